@@ -1,0 +1,65 @@
+#pragma once
+// Our own version of the utility library the data service links: install
+// paths, text conversions between the system code page (GBK), UTF-8 and
+// wide text, the ".di.log"/".di.err" writer, and a re-entrant critical
+// section with a scoped owner.
+
+#include <string>
+
+// The one path manager of the process.
+class CQvPathMgr {
+public:
+    static CQvPathMgr& Instance();
+
+    // The numbered path strings the callers use. Path 0 is the program's
+    // root folder without a closing separator; path 4 is the folder under
+    // which "/HisDownload/" is made (the root as well, by default).
+    std::string GetPath(int index) const;
+    const std::string& GetRootPath() const;
+
+    // For tests and hosts that move the installation.
+    void SetRootPath(const std::string& root);
+
+private:
+    CQvPathMgr();
+    std::string root_;
+};
+
+// The folder of the log files; created on the first write.
+void g_set_log_path(const std::string& folder);
+// Appends `text` (one complete line formed by the caller) to the log file of
+// that suffix (".di.log", ".di.err"). Silent on failure. Safe from any thread.
+void g_write_log(bool flag, const std::string& suffix, const std::string& text);
+
+std::wstring string2wstring(const std::string& ansi);
+std::string wstring2string(const std::wstring& wide);
+std::wstring utf8string2wstring(const std::string& utf8);
+std::string wstring2utf8string(const std::wstring& wide);
+
+// A re-entrant critical section.
+class CTheCriticalSection {
+public:
+    CTheCriticalSection();
+    virtual ~CTheCriticalSection();
+    CTheCriticalSection(const CTheCriticalSection&) = delete;
+    CTheCriticalSection& operator=(const CTheCriticalSection&) = delete;
+
+    void Enter();
+    void Leave();
+
+    // Enters on construction, leaves on destruction.
+    class Owner {
+    public:
+        explicit Owner(CTheCriticalSection& section) : section_(section) { section_.Enter(); }
+        ~Owner() { section_.Leave(); }
+        Owner(const Owner&) = delete;
+        Owner& operator=(const Owner&) = delete;
+
+    private:
+        CTheCriticalSection& section_;
+    };
+
+private:
+    struct Impl;
+    Impl* impl_;
+};

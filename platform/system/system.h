@@ -1,0 +1,118 @@
+#pragma once
+// The platform layer's system services: folders, the process time zone,
+// child processes, shared libraries, the single-instance lock, disk space
+// and crash reports. No window system is needed here.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat::sys {
+
+// The install root ("program folder"): TALVOR_HOME when set, otherwise the
+// folder of the running binary (/proc/self/exe).
+std::filesystem::path programFolder();
+
+// The folder of the shared object (or program) that holds `address`.
+std::filesystem::path moduleFolder(const void* address);
+
+// Local time of the whole system is China Standard Time, a fixed UTC+8.
+// Sets TZ=CST-8 for this process only.
+void setChinaTimeZone();
+
+// The per-user runtime folder for sockets and locks: $XDG_RUNTIME_DIR when
+// usable, else <tmp>/talvor-<uid>, created with mode 0700 and checked to be
+// owned by this user and not open to others. Empty when it cannot be had.
+std::filesystem::path runtimeFolder();
+
+std::filesystem::path tempFolder();
+// Bytes free for an unprivileged user on the file system of `path`; 0 on error.
+std::uint64_t freeDiskSpace(const std::filesystem::path& path);
+
+// ---- Child processes -----------------------------------------------------
+struct ProcessResult {
+    bool started = false;   // the program could be run at all
+    bool finished = false;  // it ended within the time limit
+    int exitCode = -1;      // exit status, or 128 + signal number
+};
+
+class Process {
+public:
+    Process() = default;
+    ~Process();  // neither waits nor kills: a started child runs on
+    Process(Process&&) noexcept;
+    Process& operator=(Process&&) noexcept;
+
+    // Starts `argv[0]` (a path, or a name looked up in PATH) with the whole
+    // vector as its arguments; no shell is involved.
+    bool start(const std::vector<std::string>& argv,
+               const std::filesystem::path& workingFolder = {});
+    // Waits up to `limit` (forever when nullopt); true when the child ended.
+    bool wait(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    bool running();
+    void kill();  // SIGKILL
+    void terminate();  // SIGTERM
+    int pid() const { return pid_; }
+    int exitCode() const { return exitCode_; }
+
+private:
+    int pid_ = -1;
+    int exitCode_ = -1;
+    bool reaped_ = false;
+};
+
+// Starts, waits up to `limit`, and kills the child when it overruns.
+ProcessResult runAndWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                         const std::filesystem::path& workingFolder = {});
+
+// ---- Shared libraries ----------------------------------------------------
+class Library {
+public:
+    Library() = default;
+    explicit Library(const std::filesystem::path& file) { load(file); }
+    ~Library();
+    Library(Library&&) noexcept;
+    Library& operator=(Library&&) noexcept;
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    bool load(const std::filesystem::path& file);
+    void unload();
+    bool loaded() const { return handle_ != nullptr; }
+    void* symbol(const char* name) const;
+    template <class F>
+    F function(const char* name) const { return reinterpret_cast<F>(symbol(name)); }
+    const std::string& error() const { return error_; }
+
+private:
+    void* handle_ = nullptr;
+    std::string error_;
+};
+
+// ---- Single instance -----------------------------------------------------
+// A named lock held by one process of this user at a time (a lock file in
+// the runtime folder). Released when the object goes or the process dies.
+class SingleInstanceLock {
+public:
+    explicit SingleInstanceLock(const std::string& name);
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock&) = delete;
+    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+    bool acquired() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// True when another process of this user holds the named lock now.
+bool isInstanceRunning(const std::string& name);
+
+// ---- Crash reports -------------------------------------------------------
+// On SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, writes a backtrace into
+// `reportFile` and lets the process die with the signal.
+void installCrashHandler(const std::filesystem::path& reportFile);
+
+}  // namespace plat::sys
