@@ -16,6 +16,8 @@ public:
     // which "/HisDownload/" is made (the root as well, by default).
     std::string GetPath(int index) const;
     const std::string& GetRootPath() const;
+    // The system data folder (settings, pictures, scripts): path 1.
+    std::string GetSysDataPath() const { return GetPath(1); }
 
     // For tests and hosts that move the installation.
     void SetRootPath(const std::string& root);

@@ -105,6 +105,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string name_;
 };
 
 // True when another process of this user holds the named lock now.

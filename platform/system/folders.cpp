@@ -1,0 +1,99 @@
+// Install, module, runtime and temporary folders; the process time zone;
+// free disk space.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <system_error>
+
+#include "system/system.h"
+
+namespace plat::sys {
+namespace {
+
+std::filesystem::path envPath(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return {};
+    return std::filesystem::path(value);
+}
+
+// A folder is private when it is a real directory (not a symlink), owned by
+// this user and closed to group and others. When `tighten` is set, a folder
+// of ours that is merely too open is closed instead of refused. The checks
+// run on an open descriptor, so the folder cannot be swapped in between.
+bool isPrivateFolder(const std::filesystem::path& folder, bool tighten) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    if (ok && (st.st_mode & 077) != 0) ok = tighten && ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::filesystem::path programFolder() {
+    std::filesystem::path home = envPath("TALVOR_HOME");
+    if (!home.empty()) return home;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::filesystem::current_path(ec);
+    return exe.parent_path();
+}
+
+std::filesystem::path moduleFolder(const void* address) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (address == nullptr ||
+        ::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || map == nullptr) {
+        return {};
+    }
+    std::error_code ec;
+    // The head of the link map is the main program, whose name the loader
+    // keeps empty (or as typed on the command line); /proc/self/exe is exact.
+    if (map->l_prev == nullptr || map->l_name == nullptr || *map->l_name == '\0') {
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? std::filesystem::path() : exe.parent_path();
+    }
+    std::filesystem::path file = std::filesystem::absolute(map->l_name, ec);
+    return ec ? std::filesystem::path() : file.parent_path();
+}
+
+void setChinaTimeZone() {
+    ::setenv("TZ", "CST-8", 1);
+    ::tzset();
+}
+
+std::filesystem::path tempFolder() {
+    std::filesystem::path tmp = envPath("TMPDIR");
+    return tmp.empty() ? std::filesystem::path("/tmp") : tmp;
+}
+
+std::filesystem::path runtimeFolder() {
+    std::filesystem::path xdg = envPath("XDG_RUNTIME_DIR");
+    if (!xdg.empty() && xdg.is_absolute() && isPrivateFolder(xdg, false)) return xdg;
+
+    std::filesystem::path own = tempFolder() / ("talvor-" + std::to_string(::getuid()));
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    // An existing entry may have been planted by someone else: it must be
+    // our own directory, and is made private when we left it open.
+    if (!isPrivateFolder(own, true)) return {};
+    return own;
+}
+
+std::uint64_t freeDiskSpace(const std::filesystem::path& path) {
+    struct statvfs vfs {};
+    if (::statvfs(path.c_str(), &vfs) != 0) return 0;
+    return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+}
+
+}  // namespace plat::sys

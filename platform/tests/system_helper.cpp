@@ -1,0 +1,56 @@
+// A small program the system tests start as a child process.
+//   echo <file> <code> [args...]  writes each arg on its own line, exits <code>
+//   pwd <file>                    writes the working folder, exits 0
+//   sleep <ms>                    sleeps, exits 0
+//   trylock <name>                exits 0 when the lock is had, 1 when refused
+//   hold <name>                   takes the lock and keeps it until killed
+//   running <name>                exits 0 when another process holds the lock, 1 if not
+//   crash <report> [abort]        installs the crash handler and faults
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "system/system.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 100;
+    const std::string mode = argv[1];
+    if (mode == "echo" && argc >= 4) {
+        std::ofstream out(argv[2], std::ios::binary);
+        for (int i = 4; i < argc; ++i) out << argv[i] << '\n';
+        return std::atoi(argv[3]);
+    }
+    if (mode == "pwd" && argc == 3) {
+        char buf[4096];
+        if (::getcwd(buf, sizeof buf) == nullptr) return 101;
+        std::ofstream(argv[2], std::ios::binary) << buf;
+        return 0;
+    }
+    if (mode == "sleep" && argc == 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+        return 0;
+    }
+    if (mode == "trylock" && argc == 3) {
+        plat::sys::SingleInstanceLock lock(argv[2]);
+        return lock.acquired() ? 0 : 1;
+    }
+    if (mode == "hold" && argc == 3) {
+        plat::sys::SingleInstanceLock lock(argv[2]);
+        if (!lock.acquired()) return 1;
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (mode == "running" && argc == 3) return plat::sys::isInstanceRunning(argv[2]) ? 0 : 1;
+    if (mode == "crash" && argc >= 3) {
+        plat::sys::installCrashHandler(argv[2]);
+        if (argc == 4) std::abort();
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+        return 102;
+    }
+    return 100;
+}

@@ -1,0 +1,4 @@
+// A shared object the Library tests load.
+extern "C" int talvorTestAnswer(int x) {
+    return x * 2 + 1;
+}

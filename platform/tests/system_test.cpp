@@ -1,0 +1,331 @@
+#include "system/system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace plat::sys;
+using namespace std::chrono_literals;
+
+fs::path binFolder() {
+    return moduleFolder(reinterpret_cast<const void*>(&binFolder));
+}
+std::string helper() {
+    return (binFolder() / PLATFORM_TEST_HELPER).string();
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Sets or clears one environment variable for the life of the object.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvOverride() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class SystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "talvor-systest-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    // A lock name of this test run only, so parallel runs do not meet.
+    static std::string uniqueName(const std::string& base) {
+        return base + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
+    }
+    fs::path dir_;
+    static inline int counter_ = 0;
+};
+
+// ---- Processes -----------------------------------------------------------
+
+TEST_F(SystemTest, ArgumentsArriveWholeAndTheExitCodeComesBack) {
+    const std::vector<std::string> args = {"two words",  "",          "  padded  ", "quote\" and 'single'",
+                                           "$HOME;|&>x", "上证 指数", "*"};
+    const fs::path out = dir_ / "argv.txt";
+    std::vector<std::string> argv = {helper(), "echo", out.string(), "7"};
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    ProcessResult r = runAndWait(argv, 20s);
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 7);
+    std::string expected;
+    for (const auto& a : args) expected += a + "\n";
+    EXPECT_EQ(readFile(out), expected);
+    EXPECT_FALSE(fs::exists("x"));  // no shell ran the redirection
+}
+
+TEST_F(SystemTest, ExitCodesOfEndsAndSignals) {
+    struct Case {
+        std::vector<std::string> argv;
+        int code;
+    };
+    const Case cases[] = {
+        {{"sh", "-c", "exit 0"}, 0},  // found through PATH
+        {{"/bin/sh", "-c", "exit 3"}, 3},
+        {{"/bin/sh", "-c", "kill -TERM $$"}, 128 + 15},
+        {{"/bin/sh", "-c", "kill -KILL $$"}, 128 + 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        ProcessResult r = runAndWait(c.argv, 20s);
+        EXPECT_TRUE(r.started);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.code);
+    }
+}
+
+TEST_F(SystemTest, ProgramsThatCannotRunAreNotStarted) {
+    for (std::vector<std::string> argv : {std::vector<std::string>{(dir_ / "missing").string()},
+                                          std::vector<std::string>{"talvor-no-such-program-here"},
+                                          std::vector<std::string>{}, std::vector<std::string>{""}}) {
+        ProcessResult r = runAndWait(argv, 5s);
+        EXPECT_FALSE(r.started);
+        EXPECT_FALSE(r.finished);
+    }
+    Process p;
+    EXPECT_FALSE(p.start({helper(), "pwd", "x"}, dir_ / "no-such-folder"));
+}
+
+TEST_F(SystemTest, ChildRunsInTheWorkingFolder) {
+    const fs::path out = dir_ / "cwd.txt";
+    ProcessResult r = runAndWait({helper(), "pwd", out.string()}, 20s, dir_);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(fs::path(readFile(out)), fs::canonical(dir_));
+}
+
+TEST_F(SystemTest, AnOverrunningChildIsKilled) {
+    ProcessResult r = runAndWait({helper(), "sleep", "60000"}, 50ms);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.finished);
+    EXPECT_EQ(r.exitCode, 128 + 9);
+}
+
+TEST_F(SystemTest, ProcessWaitsWithALimitAndEndsOnRequest) {
+    Process p;
+    ASSERT_TRUE(p.start({helper(), "sleep", "60000"}));
+    EXPECT_GT(p.pid(), 0);
+    EXPECT_FALSE(p.wait(10ms));
+    EXPECT_TRUE(p.running());
+
+    Process moved(std::move(p));  // the child goes with the object
+    EXPECT_EQ(p.pid(), -1);
+    EXPECT_FALSE(p.running());
+    moved.terminate();
+    EXPECT_TRUE(moved.wait());
+    EXPECT_FALSE(moved.running());
+    EXPECT_EQ(moved.exitCode(), 128 + 15);
+    EXPECT_TRUE(moved.wait(0ms));  // already reaped: answers at once
+}
+
+// ---- Single instance -----------------------------------------------------
+
+TEST_F(SystemTest, ASecondLockOfTheSameNameIsRefusedUntilTheFirstGoes) {
+    const std::string name = uniqueName("instance");
+    {
+        SingleInstanceLock first(name);
+        ASSERT_TRUE(first.acquired());
+        SingleInstanceLock second(name);
+        EXPECT_FALSE(second.acquired());
+        EXPECT_TRUE(SingleInstanceLock(uniqueName("other")).acquired());
+
+        EXPECT_EQ(runAndWait({helper(), "trylock", name}, 20s).exitCode, 1);
+        EXPECT_EQ(runAndWait({helper(), "running", name}, 20s).exitCode, 0);
+        EXPECT_FALSE(isInstanceRunning(name));  // held by this process, not another
+    }
+    EXPECT_EQ(runAndWait({helper(), "running", name}, 20s).exitCode, 1);
+    EXPECT_EQ(runAndWait({helper(), "trylock", name}, 20s).exitCode, 0);
+    EXPECT_TRUE(SingleInstanceLock(name).acquired());
+    EXPECT_FALSE(isInstanceRunning(uniqueName("never-taken")));
+}
+
+TEST_F(SystemTest, TheLockOfAKilledProcessIsFree) {
+    const std::string name = uniqueName("dying");
+    Process holder;
+    ASSERT_TRUE(holder.start({helper(), "hold", name}));
+    for (int i = 0; i < 2000 && !isInstanceRunning(name) && holder.running(); ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(isInstanceRunning(name));
+    EXPECT_FALSE(SingleInstanceLock(name).acquired());
+    holder.kill();
+    holder.wait();
+    EXPECT_FALSE(isInstanceRunning(name));
+    EXPECT_TRUE(SingleInstanceLock(name).acquired());
+}
+
+TEST_F(SystemTest, LockNamesCannotLeaveTheRuntimeFolder) {
+    const fs::path runtime = runtimeFolder();
+    ASSERT_FALSE(runtime.empty());
+    const std::string base = uniqueName("escape");
+    SingleInstanceLock lock("../" + base + "/x");
+    ASSERT_TRUE(lock.acquired());
+    EXPECT_TRUE(fs::exists(runtime / ("%2E%2E%2F" + base + "%2Fx.lock")));
+    EXPECT_FALSE(fs::exists(runtime.parent_path() / base));
+}
+
+// ---- Crash reports -------------------------------------------------------
+
+TEST_F(SystemTest, ACrashLeavesABacktraceAndTheSignal) {
+    struct Case {
+        const char* how;
+        int code;
+        const char* signal;
+    };
+    const Case cases[] = {{"segv", 128 + 11, "SIGSEGV"}, {"abort", 128 + 6, "SIGABRT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const fs::path report = dir_ / (std::string(c.how) + ".txt");
+        std::vector<std::string> argv = {helper(), "crash", report.string()};
+        if (std::string(c.how) == "abort") argv.push_back("abort");
+        ProcessResult r = runAndWait(argv, 20s);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.code);
+        const std::string text = readFile(report);
+        EXPECT_NE(text.find(c.signal), std::string::npos) << text;
+        auto trace = text.find("Backtrace:\n");
+        ASSERT_NE(trace, std::string::npos) << text;
+        EXPECT_GT(text.size(), trace + 20) << text;  // at least one frame
+    }
+}
+
+// ---- Folders -------------------------------------------------------------
+
+TEST_F(SystemTest, ProgramFolderIsTheBinaryFolderUnlessTalvorHomeIsSet) {
+    {
+        EnvOverride home("TALVOR_HOME", nullptr);
+        EXPECT_EQ(programFolder(), binFolder());
+    }
+    EnvOverride home("TALVOR_HOME", dir_.c_str());
+    EXPECT_EQ(programFolder(), dir_);
+}
+
+TEST_F(SystemTest, RuntimeFolderIsPrivate) {
+    auto expectPrivate = [](const fs::path& folder) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    };
+    expectPrivate(runtimeFolder());
+
+    EnvOverride tmp("TMPDIR", dir_.c_str());
+    const fs::path own = dir_ / ("talvor-" + std::to_string(::getuid()));
+    {
+        EnvOverride xdg("XDG_RUNTIME_DIR", nullptr);
+        EXPECT_EQ(runtimeFolder(), own);
+        expectPrivate(own);
+    }
+    {
+        // An open XDG folder is not used, and our own folder left open is closed.
+        const fs::path open = dir_ / "xdg";
+        fs::create_directory(open);
+        fs::permissions(open, fs::perms(0755));
+        fs::permissions(own, fs::perms(0755));
+        EnvOverride xdg("XDG_RUNTIME_DIR", open.c_str());
+        EXPECT_EQ(runtimeFolder(), own);
+        expectPrivate(own);
+        fs::permissions(open, fs::perms(0700));
+        EXPECT_EQ(runtimeFolder(), open);
+    }
+}
+
+TEST_F(SystemTest, APlantedRuntimeFolderIsRefused) {
+    EnvOverride tmp("TMPDIR", dir_.c_str());
+    EnvOverride xdg("XDG_RUNTIME_DIR", nullptr);
+    const fs::path target = dir_ / "elsewhere";
+    fs::create_directory(target);
+    fs::permissions(target, fs::perms(0700));
+    fs::create_directory_symlink(target, dir_ / ("talvor-" + std::to_string(::getuid())));
+    EXPECT_TRUE(runtimeFolder().empty());
+    EXPECT_FALSE(SingleInstanceLock("planted").acquired());
+}
+
+TEST_F(SystemTest, TempFolderAndFreeSpace) {
+    {
+        EnvOverride tmp("TMPDIR", dir_.c_str());
+        EXPECT_EQ(tempFolder(), dir_);
+    }
+    {
+        EnvOverride tmp("TMPDIR", nullptr);
+        EXPECT_EQ(tempFolder(), fs::path("/tmp"));
+    }
+    EXPECT_GT(freeDiskSpace(dir_), 0u);
+    EXPECT_EQ(freeDiskSpace(dir_ / "missing" / "deeper"), 0u);
+}
+
+TEST_F(SystemTest, ChinaTimeZoneIsUtcPlusEight) {
+    EnvOverride tz("TZ", "UTC0");
+    ::tzset();
+    setChinaTimeZone();
+    std::time_t epoch = 0;
+    std::tm local{};
+    ::localtime_r(&epoch, &local);
+    EXPECT_EQ(local.tm_hour, 8);
+    std::time_t summer1988 = 583675200;  // 1988-07-01 12:00 UTC: no daylight saving
+    ::localtime_r(&summer1988, &local);
+    EXPECT_EQ(local.tm_hour, 20);
+    EXPECT_EQ(local.tm_isdst, 0);
+}
+
+// ---- Shared libraries ----------------------------------------------------
+
+TEST_F(SystemTest, LibraryLoadsAndFindsSymbols) {
+    Library lib(binFolder() / PLATFORM_TEST_PLUGIN);
+    ASSERT_TRUE(lib.loaded()) << lib.error();
+    auto answer = lib.function<int (*)(int)>("talvorTestAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(20), 41);
+    EXPECT_EQ(lib.symbol("noSuchSymbol"), nullptr);
+    EXPECT_EQ(moduleFolder(reinterpret_cast<const void*>(answer)), binFolder());
+
+    Library moved = std::move(lib);
+    EXPECT_FALSE(lib.loaded());
+    EXPECT_TRUE(moved.loaded());
+    moved.unload();
+    EXPECT_FALSE(moved.loaded());
+
+    Library missing(dir_ / "libnothing.so");
+    EXPECT_FALSE(missing.loaded());
+    EXPECT_FALSE(missing.error().empty());
+    EXPECT_EQ(missing.symbol("talvorTestAnswer"), nullptr);
+}
+
+}  // namespace

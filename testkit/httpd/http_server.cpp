@@ -1,0 +1,293 @@
+// The server on Boost.Beast: one io_context served by one thread; each
+// connection reads a request, runs the handler on that thread, writes the
+// answer and, on keep-alive, reads the next.
+
+#include "http_server.h"
+
+#include <algorithm>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace testkit {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+constexpr std::uint64_t kBodyLimit = 64 * 1024 * 1024;
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+HttpResponse textResponse(int status, std::string text) {
+    HttpResponse r;
+    r.status = status;
+    r.headers["Content-Type"] = "text/plain; charset=utf-8";
+    r.body = std::move(text);
+    return r;
+}
+
+HttpRequest toRequest(const http::request<http::string_body>& in) {
+    HttpRequest r;
+    r.method = std::string(in.method_string());
+    r.target = std::string(in.target());
+    const std::size_t mark = r.target.find('?');
+    r.path = percentDecode(r.target.substr(0, mark), false);
+    if (mark != std::string::npos) {
+        const std::string query = r.target.substr(mark + 1);
+        std::size_t start = 0;
+        while (start <= query.size()) {
+            std::size_t end = query.find('&', start);
+            if (end == std::string::npos) end = query.size();
+            std::string pair = query.substr(start, end - start);
+            if (!pair.empty()) {
+                std::size_t eq = pair.find('=');
+                std::string key = percentDecode(pair.substr(0, eq), true);
+                r.query[key] =
+                    eq == std::string::npos ? std::string() : percentDecode(pair.substr(eq + 1), true);
+            }
+            start = end + 1;
+        }
+    }
+    for (const auto& field : in) {
+        std::string name = lower(std::string(field.name_string()));
+        std::string value(field.value());
+        auto [it, fresh] = r.headers.emplace(name, value);
+        if (!fresh) it->second += ", " + value;
+    }
+    r.body = in.body();
+    return r;
+}
+
+// What a connection needs of its server.
+class RequestSink {
+public:
+    virtual HttpResponse handle(const HttpRequest& request) = 0;
+
+protected:
+    ~RequestSink() = default;
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, RequestSink& sink) : socket_(std::move(socket)), sink_(sink) {}
+
+    void run() { read(); }
+
+    void close() {
+        beast::error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
+    }
+
+private:
+    void read() {
+        parser_.emplace();
+        parser_->body_limit(kBodyLimit);
+        http::async_read(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec) {  // the peer closed, the request was malformed, or we stop
+            close();
+            return;
+        }
+        const auto& in = parser_->get();
+        HttpResponse reply = sink_.handle(toRequest(in));
+
+        response_ = {};
+        response_.version(in.version());
+        response_.result(static_cast<unsigned>(reply.status));
+        bool closeAsked = false;
+        for (const auto& [name, value] : reply.headers) {
+            if (lower(name) == "connection" && lower(value) == "close") closeAsked = true;
+            response_.set(name, value);
+        }
+        response_.body() = std::move(reply.body);
+        keepAlive_ = in.keep_alive() && !closeAsked;
+        response_.keep_alive(keepAlive_);
+        response_.prepare_payload();
+        http::async_write(socket_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->onWrite(ec);
+        });
+    }
+
+    void onWrite(beast::error_code ec) {
+        if (ec || !keepAlive_) {
+            close();
+            return;
+        }
+        read();
+    }
+
+    tcp::socket socket_;
+    RequestSink& sink_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http::response<http::string_body> response_;
+    bool keepAlive_ = false;
+};
+
+struct Route {
+    std::string method;
+    std::string path;  // without the closing '*' of a prefix route
+    bool prefix = false;
+    HttpHandler handler;
+};
+
+}  // namespace
+
+struct HttpServer::Impl : RequestSink {
+    mutable std::mutex mutex;  // guards routes, log and port
+    std::vector<Route> routes;
+    std::vector<HttpRequest> log;
+    std::uint16_t port = 0;
+
+    // Set while running. The acceptor and the sessions are touched only on
+    // the server thread once it runs.
+    std::unique_ptr<asio::io_context> io;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::list<std::weak_ptr<Session>> sessions;
+    std::thread thread;
+
+    HttpResponse handle(const HttpRequest& request) override {
+        HttpHandler handler;
+        {
+            std::lock_guard lock(mutex);
+            log.push_back(request);
+            handler = match(request);
+        }
+        if (!handler) return textResponse(404, "no route for " + request.method + " " + request.path);
+        try {
+            return handler(request);
+        } catch (const std::exception& e) {
+            return textResponse(500, e.what());
+        } catch (...) {
+            return textResponse(500, "handler failed");
+        }
+    }
+
+    // REQUIRES: mutex held. Exact path over prefix, longer prefix over
+    // shorter, a named method over "*"; among equals the later route wins,
+    // so a test can replace a handler.
+    HttpHandler match(const HttpRequest& request) const {
+        const Route* best = nullptr;
+        std::size_t bestScore = 0;
+        for (const Route& r : routes) {
+            const bool methodExact = r.method == request.method;
+            if (!methodExact && r.method != "*") continue;
+            std::size_t score;
+            if (!r.prefix && r.path == request.path)
+                score = std::size_t(1) << 40;
+            else if (r.prefix && request.path.compare(0, r.path.size(), r.path) == 0)
+                score = r.path.size() + 1;
+            else
+                continue;
+            score = score * 2 + (methodExact ? 1 : 0);
+            if (score >= bestScore) {
+                best = &r;
+                bestScore = score;
+            }
+        }
+        return best != nullptr ? best->handler : HttpHandler();
+    }
+
+    void accept() {
+        acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+            if (!ec) {
+                auto session = std::make_shared<Session>(std::move(socket), *this);
+                sessions.remove_if([](const std::weak_ptr<Session>& s) { return s.expired(); });
+                sessions.push_back(session);
+                session->run();
+            }
+            accept();
+        });
+    }
+};
+
+HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {}
+
+HttpServer::~HttpServer() {
+    stop();
+}
+
+void HttpServer::route(std::string method, std::string path, HttpHandler handler) {
+    Route r;
+    r.method = std::move(method);
+    r.prefix = !path.empty() && path.back() == '*';
+    if (r.prefix) path.pop_back();
+    r.path = std::move(path);
+    r.handler = std::move(handler);
+    std::lock_guard lock(impl_->mutex);
+    impl_->routes.push_back(std::move(r));
+}
+
+bool HttpServer::start(std::uint16_t port) {
+    if (impl_->thread.joinable()) return false;
+    auto io = std::make_unique<asio::io_context>(1);
+    auto acceptor = std::make_unique<tcp::acceptor>(*io);
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    beast::error_code ec;
+    acceptor->open(endpoint.protocol(), ec);
+    if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->port = acceptor->local_endpoint().port();
+    }
+    impl_->io = std::move(io);
+    impl_->acceptor = std::move(acceptor);
+    impl_->accept();
+    impl_->thread = std::thread([io = impl_->io.get()] { io->run(); });
+    return true;
+}
+
+void HttpServer::stop() {
+    if (!impl_->thread.joinable()) return;
+    Impl& s = *impl_;
+    asio::post(*s.io, [&s] {
+        beast::error_code ec;
+        s.acceptor->close(ec);
+        for (auto& weak : s.sessions) {
+            if (auto session = weak.lock()) session->close();
+        }
+        s.io->stop();
+    });
+    s.thread.join();
+    s.sessions.clear();
+    s.acceptor.reset();
+    s.io.reset();  // destroys what is still queued, and with it the sessions
+}
+
+std::uint16_t HttpServer::port() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->port;
+}
+
+std::string HttpServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port());
+}
+
+std::vector<HttpRequest> HttpServer::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->log;
+}
+
+}  // namespace testkit

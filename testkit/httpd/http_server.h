@@ -1,0 +1,72 @@
+#pragma once
+// A small HTTP/1.1 server for tests and the demo: it stands in for the
+// outside web services on 127.0.0.1 only. Routes are plain functions; the
+// services themselves are "route modules", functions that register their
+// routes on a server.
+//
+// Threads: the server runs one thread of its own, and every handler runs on
+// it, one request at a time. route(), requests(), port() and baseUrl() may be
+// called from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+struct HttpRequest {
+    std::string method;                          // "GET", "POST", ...
+    std::string target;                          // as sent: path and query
+    std::string path;                            // decoded path without the query
+    std::map<std::string, std::string> query;    // decoded query parameters
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+struct MultipartField {
+    std::string name, filename, contentType, body;
+};
+
+// The parts of a multipart/form-data body; empty when the request is not
+// multipart or its body is malformed.
+std::vector<MultipartField> parseMultipart(const HttpRequest& request);
+
+// Decodes %XX escapes, and '+' as a space when `plusIsSpace` (query text).
+std::string percentDecode(const std::string& text, bool plusIsSpace);
+
+class HttpServer {
+public:
+    HttpServer();
+    ~HttpServer();  // stops the server
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Method "*" matches any; a path ending in "*" matches by prefix. An exact
+    // path wins over a prefix, a longer prefix over a shorter one. Unmatched
+    // requests get 404; a handler that throws gives 500.
+    void route(std::string method, std::string path, HttpHandler handler);
+
+    bool start(std::uint16_t port = 0);  // 127.0.0.1 only; 0 = ephemeral port
+    // Closes every connection and joins the thread; never call it from a handler.
+    void stop();
+    std::uint16_t port() const;
+    std::string baseUrl() const;                // "http://127.0.0.1:<port>"
+    std::vector<HttpRequest> requests() const;  // every request received so far, in order
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace testkit

@@ -1,0 +1,274 @@
+#include "http_server.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace testkit;
+
+// One libcurl handle: requests through the same client reuse its connection.
+class Client {
+public:
+    struct Reply {
+        CURLcode code = CURLE_OK;
+        long status = 0;
+        std::string body;
+        std::string headers;
+        long newConnections = 0;
+    };
+
+    Client() : curl_(curl_easy_init()) {}
+    ~Client() {
+        curl_slist_free_all(headers_);
+        curl_easy_cleanup(curl_);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    void header(const std::string& line) { headers_ = curl_slist_append(headers_, line.c_str()); }
+
+    Reply get(const std::string& url) { return perform(url); }
+
+    Reply post(const std::string& url, const std::string& body) {
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        return perform(url);
+    }
+
+    // The body is sent in pieces of `piece` bytes with chunked encoding.
+    Reply postChunked(const std::string& url, const std::string& body, std::size_t piece) {
+        upload_ = body;
+        uploadPos_ = 0;
+        uploadPiece_ = piece;
+        header("Transfer-Encoding: chunked");
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &Client::readBody);
+        curl_easy_setopt(curl_, CURLOPT_READDATA, this);
+        return perform(url);
+    }
+
+    Reply postForm(const std::string& url, const std::vector<MultipartField>& fields) {
+        curl_mime* mime = curl_mime_init(curl_);
+        for (const auto& f : fields) {
+            curl_mimepart* part = curl_mime_addpart(mime);
+            curl_mime_name(part, f.name.c_str());
+            curl_mime_data(part, f.body.data(), f.body.size());
+            if (!f.filename.empty()) curl_mime_filename(part, f.filename.c_str());
+            if (!f.contentType.empty()) curl_mime_type(part, f.contentType.c_str());
+        }
+        curl_easy_setopt(curl_, CURLOPT_MIMEPOST, mime);
+        Reply r = perform(url);
+        curl_easy_setopt(curl_, CURLOPT_MIMEPOST, nullptr);
+        curl_mime_free(mime);
+        return r;
+    }
+
+private:
+    Reply perform(const std::string& url) {
+        Reply r;
+        curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl_, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 20L);
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Client::append);
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &r.body);
+        curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Client::append);
+        curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &r.headers);
+        r.code = curl_easy_perform(curl_);
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &r.status);
+        curl_easy_getinfo(curl_, CURLINFO_NUM_CONNECTS, &r.newConnections);
+        curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);  // the next request is a GET unless told
+        return r;
+    }
+
+    static std::size_t append(char* data, std::size_t size, std::size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    }
+
+    static std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* self) {
+        auto* c = static_cast<Client*>(self);
+        std::size_t n = std::min({size * count, c->uploadPiece_, c->upload_.size() - c->uploadPos_});
+        std::memcpy(buffer, c->upload_.data() + c->uploadPos_, n);
+        c->uploadPos_ += n;
+        return n;
+    }
+
+    CURL* curl_;
+    curl_slist* headers_ = nullptr;
+    std::string upload_;
+    std::size_t uploadPos_ = 0;
+    std::size_t uploadPiece_ = 0;
+};
+
+HttpResponse text(std::string body, int status = 200) {
+    HttpResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server_.start()); }
+    std::string url(const std::string& target) const { return server_.baseUrl() + target; }
+    HttpServer server_;
+};
+
+TEST_F(HttpServerTest, GetDecodesPathQueryAndHeaders) {
+    server_.route("GET", "/a b/search", [](const HttpRequest&) {
+        HttpResponse r = text("found", 201);
+        r.headers["X-Reply"] = "yes";
+        return r;
+    });
+    Client client;
+    client.header("X-Talvor-Test: 1");
+    const std::string target = "/a%20b/search?q=%E4%B8%8A%E8%AF%81+index&empty=&flag&a%26b=c%3Dd&&last=1";
+    Client::Reply reply = client.get(url(target));
+    ASSERT_EQ(reply.code, CURLE_OK);
+    EXPECT_EQ(reply.status, 201);
+    EXPECT_EQ(reply.body, "found");
+    EXPECT_NE(reply.headers.find("X-Reply: yes"), std::string::npos) << reply.headers;
+
+    auto seen = server_.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    const HttpRequest& r = seen[0];
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.target, target);
+    EXPECT_EQ(r.path, "/a b/search");
+    const std::map<std::string, std::string> query = {
+        {"q", "上证 index"}, {"empty", ""}, {"flag", ""}, {"a&b", "c=d"}, {"last", "1"}};
+    EXPECT_EQ(r.query, query);
+    EXPECT_EQ(r.headers.at("x-talvor-test"), "1");
+    EXPECT_EQ(r.headers.at("host"), "127.0.0.1:" + std::to_string(server_.port()));
+}
+
+TEST_F(HttpServerTest, PostedFormsArriveAsMultipartFields) {
+    std::vector<MultipartField> received;
+    server_.route("POST", "/upload", [&](const HttpRequest& r) {
+        received = parseMultipart(r);
+        return text(std::to_string(received.size()));
+    });
+    std::string binary("\x00\x01\r\n--\xFF\xFE", 8);
+    binary += std::string(100000, 'z');
+    const std::vector<MultipartField> sent = {
+        {"user", "", "", "张三"},
+        {"file", "quotes.bin", "application/octet-stream", binary},
+        {"empty", "", "", ""},
+    };
+    Client client;
+    Client::Reply reply = client.postForm(url("/upload"), sent);
+    ASSERT_EQ(reply.code, CURLE_OK);
+    EXPECT_EQ(reply.body, "3");
+    ASSERT_EQ(received.size(), 3u);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(sent[i].name);
+        EXPECT_EQ(received[i].name, sent[i].name);
+        EXPECT_EQ(received[i].filename, sent[i].filename);
+        EXPECT_TRUE(received[i].body == sent[i].body) << received[i].body.size();
+    }
+    EXPECT_EQ(received[1].contentType, "application/octet-stream");
+    EXPECT_TRUE(parseMultipart(server_.requests().at(0)).size() == 3u);
+}
+
+TEST_F(HttpServerTest, PlainAndChunkedBodiesOnOneKeptAliveConnection) {
+    server_.route("POST", "/echo", [](const HttpRequest& r) { return text(r.body); });
+    Client client;
+    Client::Reply first = client.post(url("/echo"), "a=1&b=2");
+    ASSERT_EQ(first.code, CURLE_OK);
+    EXPECT_EQ(first.body, "a=1&b=2");
+    EXPECT_EQ(first.newConnections, 1);
+
+    std::string big(50000, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+    Client::Reply second = client.postChunked(url("/echo"), big, 4000);
+    ASSERT_EQ(second.code, CURLE_OK);
+    EXPECT_EQ(second.body.size(), big.size());
+    EXPECT_TRUE(second.body == big);
+    EXPECT_EQ(second.newConnections, 0);  // the connection was kept
+    EXPECT_EQ(server_.requests().at(1).headers.at("transfer-encoding"), "chunked");
+}
+
+TEST_F(HttpServerTest, UnknownRoutesGet404AndThrowingHandlers500) {
+    server_.route("GET", "/only-get", [](const HttpRequest&) { return text("ok"); });
+    server_.route("*", "/boom",
+                  [](const HttpRequest&) -> HttpResponse { throw std::runtime_error("kaput"); });
+    Client client;
+    EXPECT_EQ(client.get(url("/nothing")).status, 404);
+    EXPECT_EQ(client.post(url("/only-get"), "x").status, 404);
+    EXPECT_EQ(client.get(url("/only-get/more")).status, 404);
+    Client::Reply boom = client.post(url("/boom"), "x");
+    EXPECT_EQ(boom.status, 500);
+    EXPECT_EQ(boom.body, "kaput");
+    EXPECT_EQ(client.get(url("/only-get")).body, "ok");  // the server lives on
+    EXPECT_EQ(server_.requests().size(), 5u);            // unmatched ones are recorded too
+}
+
+TEST_F(HttpServerTest, PrefixRoutesAndTheirPrecedence) {
+    auto named = [](std::string name) { return [name](const HttpRequest&) { return text(name); }; };
+    server_.route("*", "/static/*", named("static"));
+    server_.route("*", "/static/deep/*", named("deep"));
+    server_.route("GET", "/static/special", named("special"));
+    server_.route("GET", "/static/deep/*", named("deep-get"));
+    server_.route("*", "*", named("fallback"));
+    struct Case {
+        const char* method;
+        const char* target;
+        const char* handler;
+    };
+    const Case cases[] = {
+        {"GET", "/static/a/b.txt", "static"},  {"GET", "/static/", "static"},
+        {"GET", "/static/special", "special"}, {"POST", "/static/special", "static"},
+        {"GET", "/static/deep/x", "deep-get"}, {"POST", "/static/deep/x", "deep"},
+        {"GET", "/staticx", "fallback"},       {"GET", "/", "fallback"},
+    };
+    Client client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.target);
+        Client::Reply r =
+            std::string(c.method) == "GET" ? client.get(url(c.target)) : client.post(url(c.target), "");
+        EXPECT_EQ(r.body, c.handler);
+    }
+    server_.route("GET", "/static/special", named("replaced"));
+    EXPECT_EQ(client.get(url("/static/special")).body, "replaced");
+}
+
+TEST(HttpServerLifeTest, TwoServersOnTheirOwnPorts) {
+    HttpServer one, two;
+    one.route("GET", "/who", [](const HttpRequest&) { return text("one"); });
+    two.route("GET", "/who", [](const HttpRequest&) { return text("two"); });
+    ASSERT_TRUE(one.start());
+    ASSERT_TRUE(two.start());
+    EXPECT_NE(one.port(), 0);
+    EXPECT_NE(one.port(), two.port());
+    EXPECT_EQ(one.baseUrl(), "http://127.0.0.1:" + std::to_string(one.port()));
+    Client client;
+    EXPECT_EQ(client.get(one.baseUrl() + "/who").body, "one");
+    EXPECT_EQ(client.get(two.baseUrl() + "/who").body, "two");
+    EXPECT_FALSE(HttpServer().start(one.port()));  // the port is taken
+    EXPECT_FALSE(one.start());                     // already running
+}
+
+TEST(HttpServerLifeTest, StopsWithOpenConnectionsAndStartsAgain) {
+    HttpServer server;
+    server.route("GET", "/ping", [](const HttpRequest&) { return text("pong"); });
+    ASSERT_TRUE(server.start());
+    const std::uint16_t port = server.port();
+    Client client;  // keeps its connection open across the stop
+    EXPECT_EQ(client.get(server.baseUrl() + "/ping").body, "pong");
+
+    server.stop();
+    server.stop();  // twice is harmless
+    EXPECT_EQ(Client().get(server.baseUrl() + "/ping").code, CURLE_COULDNT_CONNECT);
+
+    ASSERT_TRUE(server.start(port));
+    EXPECT_EQ(server.port(), port);
+    EXPECT_EQ(client.get(server.baseUrl() + "/ping").body, "pong");
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+}  // namespace
