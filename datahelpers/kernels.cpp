@@ -1,0 +1,197 @@
+#include "datahelpers/kernels.h"
+
+#include <limits>
+
+// Every kernel keeps the arithmetic of the plain definition in its order:
+// windowed sums are summed afresh per bar in ascending bar order (a running
+// sum would round differently), so the speed comes from running several
+// bars' sums side by side and from branch-free selection, never from
+// reordering additions. Adding +0.0 in place of a missing value leaves a sum
+// that started at +0.0 bit for bit unchanged.
+
+namespace {
+
+inline double present(double x) { return x != kMissing ? x : 0.0; }
+inline int isPresent(double x) { return x != kMissing ? 1 : 0; }
+
+int firstPresent(const double* in, int count) {
+    for (int i = 0; i < count; ++i)
+        if (in[i] != kMissing) return i;
+    return -1;
+}
+
+// Sum of the present values of in[lo..hi] in ascending order.
+inline double sumRange(const double* in, int lo, int hi) {
+    double s = 0.0;
+    for (int k = lo; k <= hi; ++k) s += present(in[k]);
+    return s;
+}
+
+// out[j] = sum of the present values of in[j - n + 1 .. j] for j in [from, to),
+// where every window lies inside the array. Four bars at a time: four
+// independent chains, each summed in ascending order.
+template <class Finish>
+void windowSums(const double* in, int n, int from, int to, Finish finish) {
+    int j = from;
+    for (; j + 3 < to; j += 4) {
+        const double* w = in + j - n + 1;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+        for (int t = 0; t < n; ++t) {
+            double a = w[t], b = w[t + 1], c = w[t + 2], d = w[t + 3];
+            s0 += present(a), c0 += isPresent(a);
+            s1 += present(b), c1 += isPresent(b);
+            s2 += present(c), c2 += isPresent(c);
+            s3 += present(d), c3 += isPresent(d);
+        }
+        finish(j, s0, c0);
+        finish(j + 1, s1, c1);
+        finish(j + 2, s2, c2);
+        finish(j + 3, s3, c3);
+    }
+    for (; j < to; ++j) {
+        double s = 0.0;
+        int c = 0;
+        for (int k = j - n + 1; k <= j; ++k) s += present(in[k]), c += isPresent(in[k]);
+        finish(j, s, c);
+    }
+}
+
+// Sliding extreme by blocks (van Herk / Gil-Werman): for the window
+// [i - w + 1, i], the suffix extreme of the previous block from i - w + 1
+// and the prefix extreme of the current block up to i. Blocks are handled
+// from the last to the first so the suffix extremes of block b - 1 can live
+// in out[] until block b's results overwrite them: no work memory.
+// `key` maps an input to the value that takes part (a missing value that must
+// not win becomes the neutral value).
+template <class Pick, class Key>
+void slidingExtreme(double* out, int w, const double* in, int count, Pick pick, Key key) {
+    if (w <= 1) {
+        for (int i = 0; i < count; ++i) out[i] = in[i];
+        return;
+    }
+    int lastBlock = (count - 1) / w;
+    for (int b = lastBlock; b >= 0; --b) {
+        const int start = b * w;
+        const int end = start + w < count ? start + w : count;
+        if (b > 0) {
+            // Suffix extremes of block b - 1, stored in its own slots.
+            const int ps = start - w;
+            double s = key(in[start - 1]);
+            out[start - 1] = s;
+            for (int k = start - 2; k >= ps; --k) {
+                s = pick(key(in[k]), s);
+                out[k] = s;
+            }
+        }
+        double p = 0.0;
+        for (int i = start; i < end; ++i) {
+            p = i == start ? key(in[i]) : pick(p, key(in[i]));
+            // Windows that begin in block b - 1 take its suffix extreme.
+            double window = (b > 0 && i - start < w - 1) ? pick(out[i - w + 1], p) : p;
+            out[i] = pick(in[i], window);
+        }
+    }
+}
+
+}  // namespace
+
+std::uint8_t CalcMA(double* out, const double* in, int count, int n) {
+    const int f = firstPresent(in, count);
+    if (f < 0) return 0;
+    for (int k = 0; k < f; ++k) out[k] = kMissing;
+    auto finish = [out](int j, double s, int c) { out[j] = c > 0 ? s / c : kMissing; };
+    // Bars whose window is cut short by the first present value.
+    const int steady = n > 0 ? f + n - 1 : count;
+    int j = f;
+    for (; j < count && j < steady; ++j) {
+        int lo = j - n + 1 > f ? j - n + 1 : f;
+        double s = 0.0;
+        int c = 0;
+        for (int k = lo; k <= j; ++k) s += present(in[k]), c += isPresent(in[k]);
+        finish(j, s, c);
+    }
+    if (n > 0 && j < count) windowSums(in, n, j, count, finish);
+    return 0;
+}
+
+std::uint8_t CalcFixedMA(double* out, const double* in, int count, int n) {
+    const int f = firstPresent(in, count);
+    if (f < 0) return 0;
+    if (n <= 0) {
+        // No window: nothing to average over.
+        for (int k = 0; k < count; ++k) out[k] = kMissing;
+        return 0;
+    }
+    const int from = f + n - 1;
+    for (int k = 0; k < from && k < count; ++k) out[k] = kMissing;
+    const double divisor = n;
+    if (from < count)
+        windowSums(in, n, from, count, [out, divisor](int j, double s, int) { out[j] = s / divisor; });
+    return 0;
+}
+
+std::uint8_t CalcEMA(const double* in, int count, double* out, int n) {
+    int k = 0;
+    for (; k < count && in[k] == kMissing; ++k) out[k] = in[k];
+    if (k >= count) return 0;
+    out[k] = in[k];
+    const double a = n - 1;
+    const double d = n + 1;
+    double prev = out[k];
+    for (++k; k < count; ++k) {
+        prev = (a * prev + 2 * in[k]) / d;
+        out[k] = prev;
+    }
+    return 0;
+}
+
+std::uint8_t CalcSMA(const double* in, double* out, int count, int n) {
+    int k = 0;
+    for (; k < count && in[k] == kMissing; ++k) out[k] = kMissing;
+    if (k >= count) return 0;
+    out[k] = in[k];
+    const double a = n - 1;
+    const double d = n;
+    double prev = out[k];
+    for (++k; k < count; ++k) {
+        prev = (a * prev + in[k]) / d;
+        out[k] = prev;
+    }
+    return 0;
+}
+
+std::uint8_t CalcLLV(double* out, int n, const double* in, int count) {
+    // A missing value is the largest double: it never lowers a minimum, so it
+    // takes part unchanged.
+    slidingExtreme(out, n, in, count, [](double a, double b) { return b < a ? b : a; },
+                   [](double x) { return x; });
+    return 0;
+}
+
+std::uint8_t CalcHHV(double* out, int n, const double* in, int count) {
+    // Earlier missing values must not win; the bar's own value always counts.
+    constexpr double kNeutral = -std::numeric_limits<double>::infinity();
+    slidingExtreme(out, n, in, count, [](double a, double b) { return b > a ? b : a; },
+                   [](double x) { return x != kMissing ? x : kNeutral; });
+    return 0;
+}
+
+std::uint8_t CalcREF(int count, double* out, int k, const double* in) {
+    if (k >= count) return 255;
+    if (k < 0) return 255;
+    for (int i = count - 1; i >= k; --i) out[i] = in[i - k];
+    for (int i = 0; i < k; ++i) out[i] = kMissing;
+    return 0;
+}
+
+std::uint8_t CalcSUM(double* out, int n, const double* in, int count) {
+    if (n <= 0) {
+        for (int i = 0; i < count; ++i) out[i] = 0.0;
+        return 0;
+    }
+    const int head = n - 1 < count ? n - 1 : count;
+    for (int i = 0; i < head; ++i) out[i] = sumRange(in, 0, i);
+    if (head < count) windowSums(in, n, head, count, [out](int j, double s, int) { out[j] = s; });
+    return 0;
+}
