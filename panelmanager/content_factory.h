@@ -1,0 +1,40 @@
+#pragma once
+// Creation of contents by class name, for pages loaded from layouts. Content
+// classes are runtime classes of the window layer (ui/runtime_class.h) whose
+// base chain leads to QvContent; each registers itself when its library
+// loads:
+//
+//   class CK_Content : public QvContent {
+//   public:
+//       DECLARE_QV_CONTENT(CK_Content)
+//       ...
+//   };
+//   IMPLEMENT_QV_CONTENT(CK_Content, QvContent)   // in one source file
+//
+// A layout can only make the page create classes derived from QvContent: a
+// name that no class answers, or that names any other runtime class, gives
+// nothing here (and the loader puts a plain QvContent in the pane).
+
+#include <string>
+
+#include "ui/runtime_class.h"
+
+class QvContent;
+
+namespace qvpanel {
+
+// A new content of the named class (the caller owns it); null when no
+// content class has that name.
+QvContent* createContent(const std::string& name);
+
+}  // namespace qvpanel
+
+// Declares the class record in the section it stands in (a public one).
+#define DECLARE_QV_CONTENT(Class)                \
+    static const plat::RuntimeClass classInfo; \
+    const plat::RuntimeClass& runtimeClass() const override { return classInfo; }
+
+// Defines and registers the class record; Base is the content class it
+// derives from.
+#define IMPLEMENT_QV_CONTENT(Class, Base) \
+    const plat::RuntimeClass Class::classInfo{#Class, &Base::classInfo, plat::RuntimeClass::factory<Class>};

@@ -1,0 +1,38 @@
+#include "panel_resources.h"
+
+#include "system/system.h"
+
+namespace qvpanel {
+namespace {
+
+plat::Color& colourSetting() {
+    static plat::Color colour = plat::rgb(0, 0, 0);
+    return colour;
+}
+
+std::filesystem::path& folderSetting() {
+    static std::filesystem::path folder = plat::sys::programFolder() / "Data" / "pic";
+    return folder;
+}
+
+int& generationSetting() {
+    static int generation = 0;
+    return generation;
+}
+
+}  // namespace
+
+plat::Color backgroundColor() { return colourSetting(); }
+void setBackgroundColor(plat::Color color) { colourSetting() = color; }
+
+std::filesystem::path pictureFolder() { return folderSetting(); }
+void setPictureFolder(const std::filesystem::path& folder) {
+    folderSetting() = folder;
+    ++generationSetting();
+}
+
+int pictureGeneration() { return generationSetting(); }
+
+plat::Image loadPicture(const char* fileName) { return plat::Image::load(folderSetting() / fileName); }
+
+}  // namespace qvpanel

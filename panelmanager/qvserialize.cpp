@@ -1,0 +1,191 @@
+#include "qvserialize.h"
+
+#include <tinyxml.h>
+
+#include <type_traits>
+#include <utility>
+
+#include "archive_text.h"
+#include "atomic_file.h"
+
+namespace {
+
+std::string textOf(const std::string& value) { return value; }
+template <class T>
+std::string textOf(const T& value) {
+    return qvpanel::archive_text::format(value);
+}
+
+}  // namespace
+
+QvSerialize::QvSerialize(std::string fileName, int archiveType)
+    : m_document(new TiXmlDocument), m_fileName(std::move(fileName)), m_archiveType(archiveType) {
+    m_document->LinkEndChild(new TiXmlDeclaration("1.0", "gb2312", ""));
+    if (m_archiveType == 0) {
+        // The file's own declaration decides the encoding; GB2312 text passes
+        // through byte for byte.
+        m_ok = m_document->LoadFile(m_fileName, TIXML_DEFAULT_ENCODING);
+    }
+}
+
+QvSerialize::~QvSerialize() { delete m_document; }
+
+bool QvSerialize::Save() {
+    m_current = nullptr;
+    m_lastSaveOk = qvpanel::writeFileAtomically(m_fileName, Text());
+    return m_lastSaveOk;
+}
+
+std::string QvSerialize::Text() const {
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    m_document->Accept(&printer);
+    return printer.Str();
+}
+
+void QvSerialize::WriteRootElement(const std::string& name) {
+    m_current = new TiXmlElement(name);
+    m_document->LinkEndChild(m_current);
+}
+
+void QvSerialize::WriteNormalElement(const std::string& name) {
+    m_parents.push_back(m_current);
+    if (m_current == nullptr) return;  // nothing to nest in: values go nowhere
+    auto* element = new TiXmlElement(name);
+    m_current->LinkEndChild(element);
+    m_current = element;
+}
+
+void QvSerialize::WriteNormalOver() {
+    if (m_parents.empty()) return;
+    m_current = m_parents.back();
+    m_parents.pop_back();
+}
+
+void QvSerialize::WriteRootOver() { Save(); }
+
+bool QvSerialize::ReadRootElement(const std::string& name) {
+    m_current = m_document->FirstChildElement(name);
+    return m_current != nullptr;
+}
+
+bool QvSerialize::ReadNormalElement(const std::string& name) {
+    m_parents.push_back(m_current);
+    m_current = m_current ? m_current->FirstChildElement(name) : nullptr;
+    return m_current != nullptr;
+}
+
+bool QvSerialize::ReadNormalOver() {
+    WriteNormalOver();
+    return true;
+}
+
+bool QvSerialize::ReadRootOver() {
+    m_current = nullptr;
+    return true;
+}
+
+TiXmlElement* QvSerialize::FindChild(const std::string& key) const {
+    return m_current ? m_current->FirstChildElement(key) : nullptr;
+}
+
+void QvSerialize::AppendValue(const std::string& key, const std::string& text) {
+    if (m_current == nullptr) return;
+    auto* element = new TiXmlElement(key);
+    element->LinkEndChild(new TiXmlText(text));
+    m_current->LinkEndChild(element);
+}
+
+void QvSerialize::ReplaceText(const std::string& key, const std::string& text,
+                              bool appendWhenMissing) {
+    TiXmlElement* element = FindChild(key);
+    if (element == nullptr) {
+        if (appendWhenMissing) AppendValue(key, text);
+        return;
+    }
+    if (TiXmlNode* first = element->FirstChild()) first->SetValue(text);
+}
+
+template <class T>
+bool QvSerialize::Get(const std::string& key, T& value) {
+    TiXmlElement* element = FindChild(key);
+    if (element == nullptr) return false;
+    TiXmlNode* first = element->FirstChild();
+    if (first == nullptr) return std::is_same_v<T, std::string>;
+    qvpanel::archive_text::parse(first->Value(), value);
+    return true;
+}
+
+template <class T>
+void QvSerialize::Set(const std::string& key, const T& value) {
+    AppendValue(key, textOf(value));
+}
+
+template <class T>
+void QvSerialize::MemSet(const std::string& key, const T& value) {
+    ReplaceText(key, textOf(value), std::is_same_v<T, int>);
+}
+
+void QvSerialize::MemInsert(const std::string& key, const std::string& value) {
+    AppendValue(key, value);
+}
+
+// ---- QvSerializeWrapper ----------------------------------------------------
+
+QvSerializeWrapper::QvSerializeWrapper(QvSerialize& archive) : m_archive(&archive), m_kind(2) {}
+
+QvSerializeWrapper::QvSerializeWrapper(QvSerialize& archive, const std::string& name, int kind)
+    : m_archive(&archive), m_kind(kind) {
+    const bool loading = archive.ArchiveType() == 0;
+    if (kind == 0) {
+        if (loading) m_ok = archive.ReadRootElement(name);
+        else archive.WriteRootElement(name);
+    } else if (kind == 1) {
+        if (loading) m_ok = archive.ReadNormalElement(name);
+        else archive.WriteNormalElement(name);
+    }
+}
+
+QvSerializeWrapper::~QvSerializeWrapper() {
+    const bool loading = m_archive->ArchiveType() == 0;
+    if (m_kind == 0) {
+        if (loading) m_archive->ReadRootOver();
+        else m_archive->WriteRootOver();
+    } else if (m_kind == 1) {
+        if (loading) m_archive->ReadNormalOver();
+        else m_archive->WriteNormalOver();
+    }
+}
+
+#define QV_WRAPPER_VALUE_OPS(T)                                                        \
+    bool QvSerializeWrapper::Get(const std::string& key, T& value) {                   \
+        return m_archive->Get(key, value);                                             \
+    }                                                                                  \
+    void QvSerializeWrapper::Set(const std::string& key, const T& value) {             \
+        m_archive->Set(key, value);                                                    \
+    }                                                                                  \
+    void QvSerializeWrapper::MemSet(const std::string& key, const T& value) {          \
+        m_archive->MemSet(key, value);                                                 \
+    }
+
+QV_WRAPPER_VALUE_OPS(bool)
+QV_WRAPPER_VALUE_OPS(std::string)
+QV_WRAPPER_VALUE_OPS(int)
+QV_WRAPPER_VALUE_OPS(unsigned int)
+QV_WRAPPER_VALUE_OPS(long)
+QV_WRAPPER_VALUE_OPS(long long)
+QV_WRAPPER_VALUE_OPS(double)
+QV_WRAPPER_VALUE_OPS(float)
+#undef QV_WRAPPER_VALUE_OPS
+
+void QvSerializeWrapper::Set(const std::string& key, const char* value) {
+    m_archive->Set(key, std::string(value ? value : ""));
+}
+
+void QvSerializeWrapper::MemSet(const std::string& key, const char* value) {
+    m_archive->MemSet(key, std::string(value ? value : ""));
+}
+
+void QvSerializeWrapper::MemInsert(const std::string& key, const std::string& value) {
+    m_archive->MemInsert(key, value);
+}

@@ -1,0 +1,57 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QThread>
+
+#include "font_internal.h"
+#include "internal.h"
+
+namespace plat {
+
+struct Application::Impl {
+    int& argc;
+    std::unique_ptr<QApplication> app;
+    Options options;
+};
+
+namespace {
+Application* current = nullptr;
+}
+
+Application::Application(int& argc, char** argv) : Application(argc, argv, Options{}) {}
+
+Application::Application(int& argc, char** argv, Options options)
+    : impl_(new Impl{argc, nullptr, options}) {
+    // The UI lives in Chinese and in pixels; Qt's own scaling would move
+    // every coordinate the system computes.
+    QApplication::setAttribute(Qt::AA_Use96Dpi);
+    impl_->app = std::make_unique<QApplication>(impl_->argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    detail::installFontSubstitutions();
+    detail::createDispatcher();
+    if (options.serveIpc) detail::startIpcServer();
+    current = this;
+}
+
+Application::~Application() {
+    if (impl_->options.serveIpc) detail::stopIpcServer();
+    detail::destroyDispatcher();
+    current = nullptr;
+}
+
+Application* Application::instance() { return current; }
+
+int Application::exec() { return QApplication::exec(); }
+
+void Application::processEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Application::quit(int code) { QCoreApplication::exit(code); }
+
+bool Application::isUiThread() { return detail::isUiThread(); }
+
+}  // namespace plat

@@ -1,0 +1,40 @@
+#pragma once
+// The UI thread's application object. Every program with windows, and every
+// test that uses them, creates one first (on the thread that will be the UI
+// thread) and keeps it for the life of the process.
+//
+// It sets up the fonts (the Windows CJK face names map to an installed CJK
+// face) and, unless told not to, serves this process's local socket so that
+// windows of other programs can reach its windows (see ipc.h).
+
+#include <memory>
+
+namespace plat {
+
+class Application {
+public:
+    struct Options {
+        bool serveIpc = true;
+    };
+    Application(int& argc, char** argv);
+    Application(int& argc, char** argv, Options options);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    static Application* instance();
+
+    // The message loop: runs until `quit`. Returns the exit code.
+    int exec();
+    // Handles every message and event pending now, then returns.
+    static void processEvents();
+    // Ends the loop of `exec` with `code` (PostQuitMessage).
+    static void quit(int code = 0);
+    static bool isUiThread();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat

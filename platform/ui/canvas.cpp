@@ -1,0 +1,493 @@
+#include "canvas.h"
+
+#include <QFontMetrics>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QTextLayout>
+#include <cmath>
+
+#include "canvas_internal.h"
+#include "font_internal.h"
+#include "image_internal.h"
+#include "qt_convert.h"
+
+namespace plat {
+
+// ---- Impl -------------------------------------------------------------------------
+
+Canvas::Impl::Impl(QImage* img) : target(img) {
+    if (target && !target->isNull()) {
+        painter = std::make_unique<QPainter>(target);
+        qfont = detail::toQFont(s.font);
+        painter->setFont(qfont);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
+    }
+}
+
+Canvas::Impl::~Impl() {
+    if (painter) painter->end();
+    painter.reset();
+    if (onEnd) onEnd();
+}
+
+QTransform Canvas::Impl::transform() const {
+    double sx = 1, sy = 1;
+    if (s.mapMode != MapMode::Text && s.winExt.cx != 0 && s.winExt.cy != 0) {
+        sx = static_cast<double>(s.vpExt.cx) / s.winExt.cx;
+        sy = static_cast<double>(s.vpExt.cy) / s.winExt.cy;
+        if (s.mapMode == MapMode::Isotropic) {
+            double m = std::min(std::abs(sx), std::abs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+        }
+    }
+    return QTransform(sx, 0, 0, sy, s.vpOrg.x - sx * s.winOrg.x, s.vpOrg.y - sy * s.winOrg.y);
+}
+
+void Canvas::Impl::applyTransform() {
+    if (painter) painter->setTransform(transform());
+}
+
+void Canvas::Impl::applyClip() {
+    if (!painter) return;
+    painter->resetTransform();
+    std::optional<QRegion> r = s.clip;
+    if (baseClip) r = r ? r->intersected(*baseClip) : *baseClip;
+    if (r)
+        painter->setClipRegion(*r);
+    else
+        painter->setClipping(false);
+    applyTransform();
+}
+
+void Canvas::Impl::setComposition() {
+    if (!painter) return;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    switch (s.rop) {
+        case Rop2::CopyPen: break;
+        case Rop2::XorPen: mode = QPainter::RasterOp_SourceXorDestination; break;
+        case Rop2::Not: mode = QPainter::RasterOp_NotDestination; break;
+        case Rop2::NotXorPen: mode = QPainter::RasterOp_NotSourceXorDestination; break;
+        case Rop2::MergePen: mode = QPainter::RasterOp_SourceOrDestination; break;
+        case Rop2::MaskPen: mode = QPainter::RasterOp_SourceAndDestination; break;
+    }
+    painter->setCompositionMode(mode);
+    // Raster operations are defined on whole pixels only.
+    painter->setRenderHint(QPainter::Antialiasing, s.antialias && s.rop == Rop2::CopyPen);
+}
+
+QPen Canvas::Impl::qpen(bool forLines) const {
+    if (s.pen.style == PenStyle::Null) return QPen(Qt::NoPen);
+    QPen p(qt::color(s.pen.color, s.pen.alpha));
+    switch (s.pen.style) {
+        case PenStyle::Dash: p.setStyle(Qt::DashLine); break;
+        case PenStyle::Dot: p.setStyle(Qt::DotLine); break;
+        case PenStyle::DashDot: p.setStyle(Qt::DashDotLine); break;
+        case PenStyle::DashDotDot: p.setStyle(Qt::DashDotDotLine); break;
+        default: p.setStyle(Qt::SolidLine); break;
+    }
+    if (s.pen.width <= 1.0f) {
+        p.setWidth(0);  // cosmetic
+        // A flat cap leaves out the end pixel, as GDI's LineTo does.
+        p.setCapStyle(forLines ? Qt::FlatCap : Qt::SquareCap);
+        p.setJoinStyle(Qt::MiterJoin);
+    } else {
+        p.setWidthF(s.pen.width);
+        p.setCapStyle(Qt::RoundCap);
+        p.setJoinStyle(Qt::RoundJoin);
+    }
+    return p;
+}
+
+QBrush Canvas::Impl::qbrush() const {
+    QColor c = qt::color(s.brush.color, s.brush.alpha);
+    switch (s.brush.style) {
+        case BrushStyle::Null: return QBrush(Qt::NoBrush);
+        case BrushStyle::HatchHorizontal: return QBrush(c, Qt::HorPattern);
+        case BrushStyle::HatchVertical: return QBrush(c, Qt::VerPattern);
+        case BrushStyle::HatchCross: return QBrush(c, Qt::CrossPattern);
+        case BrushStyle::HatchDiagonal: return QBrush(c, Qt::BDiagPattern);
+        default: return QBrush(c);
+    }
+}
+
+// ---- Canvas -----------------------------------------------------------------------
+
+Canvas::Canvas(Image& target) : impl_(std::make_unique<Impl>(&target.impl().image)) {}
+Canvas::Canvas(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Canvas::~Canvas() = default;
+Canvas::Canvas(Canvas&& o) noexcept = default;
+
+bool Canvas::isValid() const { return impl_ && impl_->painter && impl_->painter->isActive(); }
+Size Canvas::size() const { return impl_->target ? qt::size(impl_->target->size()) : Size{}; }
+
+void Canvas::setPen(const Pen& pen) { impl_->s.pen = pen; }
+void Canvas::setBrush(const Brush& brush) { impl_->s.brush = brush; }
+void Canvas::setFont(const Font& font) {
+    impl_->s.font = font;
+    impl_->qfont = detail::toQFont(font);
+    if (impl_->painter) impl_->painter->setFont(impl_->qfont);
+}
+const Pen& Canvas::pen() const { return impl_->s.pen; }
+const Brush& Canvas::brush() const { return impl_->s.brush; }
+const Font& Canvas::font() const { return impl_->s.font; }
+void Canvas::setTextColor(Color c) { impl_->s.textColor = c; }
+void Canvas::setBkColor(Color c) { impl_->s.bkColor = c; }
+void Canvas::setBkMode(BkMode mode) { impl_->s.bkMode = mode; }
+void Canvas::setRop2(Rop2 rop) { impl_->s.rop = rop; }
+Rop2 Canvas::rop2() const { return impl_->s.rop; }
+void Canvas::setAntialias(bool on) { impl_->s.antialias = on; }
+
+void Canvas::save() { impl_->saved.push_back(impl_->s); }
+void Canvas::restore() {
+    if (impl_->saved.empty()) return;
+    impl_->s = impl_->saved.back();
+    impl_->saved.pop_back();
+    setFont(impl_->s.font);
+    impl_->applyClip();
+}
+
+void Canvas::setMapMode(MapMode mode) {
+    impl_->s.mapMode = mode;
+    if (mode == MapMode::Text) impl_->s.winExt = impl_->s.vpExt = {1, 1};
+    impl_->applyTransform();
+}
+void Canvas::setWindowOrg(Point p) {
+    impl_->s.winOrg = p;
+    impl_->applyTransform();
+}
+void Canvas::setWindowExt(Size s) {
+    if (impl_->s.mapMode == MapMode::Text) return;  // fixed in MM_TEXT, as GDI
+    impl_->s.winExt = s;
+    impl_->applyTransform();
+}
+void Canvas::setViewportOrg(Point p) {
+    impl_->s.vpOrg = p;
+    impl_->applyTransform();
+}
+void Canvas::setViewportExt(Size s) {
+    if (impl_->s.mapMode == MapMode::Text) return;
+    impl_->s.vpExt = s;
+    impl_->applyTransform();
+}
+Point Canvas::logicalToDevice(Point p) const {
+    QPointF d = impl_->transform().map(QPointF(p.x, p.y));
+    return {static_cast<int>(std::lround(d.x())), static_cast<int>(std::lround(d.y()))};
+}
+Point Canvas::deviceToLogical(Point p) const {
+    QPointF d = impl_->transform().inverted().map(QPointF(p.x, p.y));
+    return {static_cast<int>(std::lround(d.x())), static_cast<int>(std::lround(d.y()))};
+}
+
+namespace {
+QRegion deviceRegion(const QTransform& t, const Rect& r) { return QRegion(t.mapRect(qt::rect(r.normalized()))); }
+}  // namespace
+
+void Canvas::setClipRect(const Rect& r) {
+    impl_->s.clip = deviceRegion(impl_->transform(), r);
+    impl_->applyClip();
+}
+void Canvas::intersectClipRect(const Rect& r) {
+    QRegion add = deviceRegion(impl_->transform(), r);
+    impl_->s.clip = impl_->s.clip ? impl_->s.clip->intersected(add) : add;
+    impl_->applyClip();
+}
+void Canvas::excludeClipRect(const Rect& r) {
+    QRegion full(QRect(QPoint(0, 0), impl_->target ? impl_->target->size() : QSize()));
+    QRegion base = impl_->s.clip ? *impl_->s.clip : full;
+    impl_->s.clip = base.subtracted(deviceRegion(impl_->transform(), r));
+    impl_->applyClip();
+}
+void Canvas::setClipRegion(const Region& rgn) {
+    impl_->s.clip = rgn.impl().region;
+    impl_->applyClip();
+}
+void Canvas::clearClip() {
+    impl_->s.clip.reset();
+    impl_->applyClip();
+}
+Rect Canvas::clipBox() const {
+    QRect full(QPoint(0, 0), impl_->target ? impl_->target->size() : QSize());
+    QRegion r(full);
+    if (impl_->s.clip) r = r.intersected(*impl_->s.clip);
+    if (impl_->baseClip) r = r.intersected(*impl_->baseClip);
+    return qt::rect(impl_->transform().inverted().mapRect(r.boundingRect()));
+}
+
+// ---- Lines and shapes ---------------------------------------------------------------
+
+void Canvas::moveTo(int x, int y) { impl_->current = {x, y}; }
+
+void Canvas::lineTo(int x, int y) {
+    if (auto* p = impl_->painter.get()) {
+        impl_->setComposition();
+        p->setPen(impl_->qpen(true));
+        p->drawLine(QPointF(impl_->current.x, impl_->current.y), QPointF(x, y));
+    }
+    impl_->current = {x, y};
+}
+
+Point Canvas::currentPosition() const { return impl_->current; }
+
+void Canvas::polyline(const std::vector<Point>& pts) {
+    if (pts.empty()) return;
+    // One line at a time: each segment leaves out its end pixel, so a joint
+    // is drawn once (XOR rubber bands stay intact).
+    moveTo(pts[0].x, pts[0].y);
+    for (std::size_t i = 1; i < pts.size(); ++i) lineTo(pts[i].x, pts[i].y);
+}
+
+void Canvas::polygon(const std::vector<Point>& pts) {
+    auto* p = impl_->painter.get();
+    if (!p || pts.size() < 2) return;
+    QPolygon poly;
+    for (auto pt : pts) poly << qt::point(pt);
+    impl_->setComposition();
+    p->setPen(Qt::NoPen);
+    p->setBrush(impl_->qbrush());
+    p->drawPolygon(poly, Qt::OddEvenFill);
+    p->setBrush(Qt::NoBrush);
+    p->setPen(impl_->qpen(false));
+    p->drawPolygon(poly, Qt::OddEvenFill);
+}
+
+void Canvas::rectangle(const Rect& rc) {
+    auto* p = impl_->painter.get();
+    Rect r = rc.normalized();
+    if (!p || r.isEmpty()) return;
+    impl_->setComposition();
+    if (impl_->s.brush.style != BrushStyle::Null) {
+        Rect inner = impl_->s.pen.style == PenStyle::Null ? r : r.inflate(-1, -1);
+        if (!inner.isEmpty()) p->fillRect(qt::rect(inner), impl_->qbrush());
+    }
+    if (impl_->s.pen.style != PenStyle::Null) {
+        p->setBrush(Qt::NoBrush);
+        p->setPen(impl_->qpen(false));
+        if (impl_->s.pen.width <= 1.0f)
+            p->drawRect(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
+        else
+            p->drawRect(QRectF(r.left, r.top, r.width() - 1, r.height() - 1));
+    }
+}
+
+void Canvas::roundRect(const Rect& rc, int ew, int eh) {
+    auto* p = impl_->painter.get();
+    Rect r = rc.normalized();
+    if (!p || r.isEmpty()) return;
+    impl_->setComposition();
+    p->setPen(impl_->qpen(false));
+    p->setBrush(impl_->qbrush());
+    p->drawRoundedRect(QRectF(r.left, r.top, r.width() - 1, r.height() - 1), ew / 2.0, eh / 2.0);
+}
+
+void Canvas::ellipse(const Rect& rc) {
+    auto* p = impl_->painter.get();
+    Rect r = rc.normalized();
+    if (!p || r.isEmpty()) return;
+    impl_->setComposition();
+    p->setPen(impl_->qpen(false));
+    p->setBrush(impl_->qbrush());
+    p->drawEllipse(QRectF(r.left, r.top, r.width() - 1, r.height() - 1));
+}
+
+void Canvas::arc(const Rect& rc, float start, float sweep) {
+    auto* p = impl_->painter.get();
+    Rect r = rc.normalized();
+    if (!p || r.isEmpty()) return;
+    impl_->setComposition();
+    p->setPen(impl_->qpen(false));
+    p->setBrush(Qt::NoBrush);
+    // Qt measures counter-clockwise in 1/16 degree.
+    p->drawArc(QRectF(r.left, r.top, r.width() - 1, r.height() - 1), static_cast<int>(std::lround(-start * 16)),
+               static_cast<int>(std::lround(-sweep * 16)));
+}
+
+void Canvas::pie(const Rect& rc, float start, float sweep) {
+    auto* p = impl_->painter.get();
+    Rect r = rc.normalized();
+    if (!p || r.isEmpty()) return;
+    impl_->setComposition();
+    p->setPen(impl_->qpen(false));
+    p->setBrush(impl_->qbrush());
+    p->drawPie(QRectF(r.left, r.top, r.width() - 1, r.height() - 1), static_cast<int>(std::lround(-start * 16)),
+               static_cast<int>(std::lround(-sweep * 16)));
+}
+
+void Canvas::lineF(float x1, float y1, float x2, float y2) {
+    auto* p = impl_->painter.get();
+    if (!p) return;
+    impl_->setComposition();
+    p->setPen(impl_->qpen(true));
+    p->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+}
+
+void Canvas::bezier(const std::vector<Point>& pts) {
+    auto* p = impl_->painter.get();
+    if (!p || pts.size() < 4) return;
+    QPainterPath path(QPointF(pts[0].x, pts[0].y));
+    for (std::size_t i = 1; i + 2 < pts.size(); i += 3) {
+        path.cubicTo(QPointF(pts[i].x, pts[i].y), QPointF(pts[i + 1].x, pts[i + 1].y),
+                     QPointF(pts[i + 2].x, pts[i + 2].y));
+    }
+    impl_->setComposition();
+    p->setPen(impl_->qpen(false));
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(path);
+}
+
+void Canvas::fillRect(const Rect& r, Color c) {
+    if (auto* p = impl_->painter.get()) {
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p->fillRect(qt::rect(r.normalized()), qt::color(c));
+    }
+}
+
+void Canvas::fillRect(const Rect& r, const Brush& b) {
+    auto* p = impl_->painter.get();
+    if (!p || b.style == BrushStyle::Null) return;
+    Brush keep = impl_->s.brush;
+    impl_->s.brush = b;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->fillRect(qt::rect(r.normalized()), impl_->qbrush());
+    impl_->s.brush = keep;
+}
+
+void Canvas::fillRectArgb(const Rect& r, Argb c) {
+    if (auto* p = impl_->painter.get()) {
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p->fillRect(qt::rect(r.normalized()), qt::colorArgb(c));
+    }
+}
+
+void Canvas::frameRect(const Rect& rc, Color c) {
+    Rect r = rc.normalized();
+    if (r.isEmpty()) return;
+    fillRect(Rect{r.left, r.top, r.right, r.top + 1}, c);
+    fillRect(Rect{r.left, r.bottom - 1, r.right, r.bottom}, c);
+    fillRect(Rect{r.left, r.top, r.left + 1, r.bottom}, c);
+    fillRect(Rect{r.right - 1, r.top, r.right, r.bottom}, c);
+}
+
+void Canvas::fillRegion(const Region& rgn, Color c) {
+    auto* p = impl_->painter.get();
+    if (!p) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const QRect& r : rgn.impl().region) p->fillRect(r, qt::color(c));
+}
+
+void Canvas::invertRect(const Rect& r) {
+    auto* p = impl_->painter.get();
+    if (!p) return;
+    p->setCompositionMode(QPainter::RasterOp_NotDestination);
+    p->fillRect(qt::rect(r.normalized()), Qt::black);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void Canvas::gradientFill(const Rect& rc, Argb from, Argb to, bool vertical) {
+    auto* p = impl_->painter.get();
+    Rect r = rc.normalized();
+    if (!p || r.isEmpty()) return;
+    QLinearGradient g(QPointF(r.left, r.top), vertical ? QPointF(r.left, r.bottom) : QPointF(r.right, r.top));
+    g.setColorAt(0, qt::colorArgb(from));
+    g.setColorAt(1, qt::colorArgb(to));
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->fillRect(qt::rect(r), QBrush(g));
+}
+
+void Canvas::setPixel(int x, int y, Color c) {
+    if (auto* p = impl_->painter.get()) {
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p->fillRect(QRect(x, y, 1, 1), qt::color(c));
+    }
+}
+
+Color Canvas::getPixel(int x, int y) const {
+    if (!impl_->target) return 0;
+    Point d = logicalToDevice({x, y});
+    if (!impl_->target->rect().contains(d.x, d.y)) return 0;
+    return qt::color(impl_->target->pixelColor(d.x, d.y));
+}
+
+// ---- Images --------------------------------------------------------------------------
+
+void Canvas::drawImage(const Image& img, int x, int y) {
+    if (img.isNull()) return;
+    drawImage(img, Rect::fromSize(x, y, img.width(), img.height()), Rect::fromSize(0, 0, img.width(), img.height()));
+}
+
+void Canvas::drawImage(const Image& img, const Rect& dst) {
+    drawImage(img, dst, Rect::fromSize(0, 0, img.width(), img.height()));
+}
+
+void Canvas::drawImage(const Image& img, const Rect& dst, const Rect& src) {
+    auto* p = impl_->painter.get();
+    if (!p || img.isNull() || dst.isEmpty() || src.isEmpty()) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, impl_->s.antialias);
+    p->drawImage(qt::rect(dst), img.impl().image, qt::rect(src));
+}
+
+void Canvas::drawImageTiled(const Image& img, const Rect& dst) {
+    auto* p = impl_->painter.get();
+    if (!p || img.isNull() || dst.isEmpty()) return;
+    p->save();
+    p->setClipRect(qt::rect(dst), Qt::IntersectClip);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (int y = dst.top; y < dst.bottom; y += img.height()) {
+        for (int x = dst.left; x < dst.right; x += img.width()) p->drawImage(QPoint(x, y), img.impl().image);
+    }
+    p->restore();
+}
+
+void Canvas::drawImageKeyed(const Image& img, const Rect& dst, const Rect& src, Color key) {
+    if (img.isNull()) return;
+    Image part = img.copy(src);
+    part.applyColorKey(key);
+    drawImage(part, dst, Rect::fromSize(0, 0, part.width(), part.height()));
+}
+
+void Canvas::drawImageFaded(const Image& img, const Rect& dst, const Rect& src, int alpha) {
+    auto* p = impl_->painter.get();
+    if (!p || img.isNull()) return;
+    p->setOpacity(std::clamp(alpha, 0, 255) / 255.0);
+    drawImage(img, dst, src);
+    p->setOpacity(1.0);
+}
+
+void Canvas::drawImageColorMatrix(const Image& img, const Rect& dst, const Rect& src, const float (&m)[5][5]) {
+    if (img.isNull()) return;
+    Image part = img.copy(src);
+    part.applyColorMatrix(m);
+    drawImage(part, dst, Rect::fromSize(0, 0, part.width(), part.height()));
+}
+
+void Canvas::blit(const Rect& dst, const Canvas& source, Point src, Rop rop) {
+    auto* p = impl_->painter.get();
+    if (!p || dst.isEmpty()) return;
+    QRect target = qt::rect(dst);
+    switch (rop) {
+        case Rop::DstInvert: invertRect(dst); return;
+        case Rop::Blackness: fillRect(dst, 0); return;
+        case Rop::Whiteness: fillRect(dst, 0xFFFFFF); return;
+        default: break;
+    }
+    if (!source.impl_->target) return;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
+    if (rop == Rop::SrcInvert) mode = QPainter::RasterOp_SourceXorDestination;
+    if (rop == Rop::SrcAnd) mode = QPainter::RasterOp_SourceAndDestination;
+    if (rop == Rop::SrcPaint) mode = QPainter::RasterOp_SourceOrDestination;
+    p->setCompositionMode(mode);
+    p->drawImage(target, *source.impl_->target, QRect(src.x, src.y, dst.width(), dst.height()));
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void Canvas::stretchBlit(const Rect& dst, const Canvas& source, const Rect& src) {
+    auto* p = impl_->painter.get();
+    if (!p || !source.impl_->target || dst.isEmpty() || src.isEmpty()) return;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(qt::rect(dst), *source.impl_->target, qt::rect(src));
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+}  // namespace plat

@@ -1,0 +1,53 @@
+#pragma once
+// Private to platform/ui: the canvas state, so that a window can build a
+// canvas on its back buffer.
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "canvas.h"
+
+struct plat::Canvas::Impl {
+    struct State {
+        Pen pen;
+        Brush brush;
+        Font font;
+        Color textColor;
+        Color bkColor;
+        BkMode bkMode;
+        Rop2 rop;
+        bool antialias;
+        MapMode mapMode;
+        Point winOrg, vpOrg;
+        Size winExt, vpExt;
+        std::optional<QRegion> clip;
+    };
+
+    QImage* target = nullptr;
+    std::unique_ptr<QPainter> painter;
+    State s{Pen{}, Brush{}, Font{}, 0, 0xFFFFFF, BkMode::Opaque, Rop2::CopyPen, false, MapMode::Text,
+            {}, {}, {1, 1}, {1, 1}, std::nullopt};
+    QFont qfont;
+    Point current;
+    // Device-space limit that every clip is intersected with (the invalid
+    // area during WM_PAINT).
+    std::optional<QRegion> baseClip;
+    std::vector<State> saved;
+    // Called after the painter ends (a window canvas shows its drawing).
+    std::function<void()> onEnd;
+
+    explicit Impl(QImage* img);
+    ~Impl();
+    void applyTransform();
+    void applyClip();
+    QTransform transform() const;
+    void setComposition();
+    QPen qpen(bool forLines) const;
+    QBrush qbrush() const;
+};

@@ -1,0 +1,79 @@
+#include "date_picker.h"
+
+#include <QDateTimeEdit>
+
+#include "ui/qt_convert.h"
+
+namespace plat {
+namespace {
+
+QDateTimeEdit* edit(QWidget* w) { return static_cast<QDateTimeEdit*>(w); }
+
+QDateTime toQt(const DateTime& v) {
+    return QDateTime(QDate(v.year, v.month, v.day), QTime(v.hour, v.minute, v.second));
+}
+
+DateTime fromQt(const QDateTime& d) {
+    return {d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(), d.time().second()};
+}
+
+}  // namespace
+
+DatePicker::~DatePicker() { destroy(); }
+
+QWidget* DatePicker::createWidget(QWidget* parent) {
+    auto* e = new QDateTimeEdit(parent);
+    const std::uint32_t s = controlStyle();
+    if (s & DTS_DATETIME) {
+        e->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
+    } else if ((s & 0xF) == DTS_TIMEFORMAT) {
+        e->setDisplayFormat("HH:mm:ss");
+    } else {
+        e->setDisplayFormat("yyyy-MM-dd");
+    }
+    e->setCalendarPopup((s & 0xF) != DTS_TIMEFORMAT && !(s & DTS_UPDOWN));
+    return e;
+}
+
+void DatePicker::onCreated() {
+    QDateTimeEdit* e = edit(nativeWidget());
+    QObject::connect(e, &QDateTimeEdit::dateTimeChanged, e, [this](const QDateTime& d) {
+        if (quiet()) return;
+        NotifyDateTime n;
+        n.value = fromQt(d);
+        notifyParent(n.hdr, DTN_DATETIMECHANGE);
+    });
+}
+
+bool DatePicker::setValue(const DateTime& v) {
+    QDateTimeEdit* e = edit(nativeWidget());
+    const QDateTime d = toQt(v);
+    if (!e || !d.isValid() || d < e->minimumDateTime() || d > e->maximumDateTime()) return false;
+    Quiet q(*this);
+    e->setDateTime(d);
+    return true;
+}
+
+DateTime DatePicker::value() const {
+    QDateTimeEdit* e = edit(nativeWidget());
+    return e ? fromQt(e->dateTime()) : DateTime{};
+}
+
+void DatePicker::setRange(const DateTime& from, const DateTime& to) {
+    QDateTimeEdit* e = edit(nativeWidget());
+    if (!e) return;
+    Quiet q(*this);
+    e->setDateTimeRange(toQt(from), toQt(to));
+}
+
+void DatePicker::setFormat(const std::wstring& pattern) {
+    if (QDateTimeEdit* e = edit(nativeWidget())) e->setDisplayFormat(qt::str(pattern));
+}
+
+void DatePicker::userSetValue(const DateTime& v) {
+    QDateTimeEdit* e = edit(nativeWidget());
+    const QDateTime d = toQt(v);
+    if (e && d.isValid()) e->setDateTime(d);
+}
+
+}  // namespace plat

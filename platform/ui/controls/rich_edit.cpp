@@ -1,0 +1,254 @@
+#include "rich_edit.h"
+
+#include <QImageReader>
+#include <QMovie>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+
+#include "ui/font_internal.h"
+#include "ui/qt_convert.h"
+
+namespace plat {
+namespace {
+
+constexpr int kObjectIdProperty = QTextFormat::UserProperty + 1;
+constexpr int kObjectSourceProperty = QTextFormat::UserProperty + 2;
+
+QTextBrowser* browser(QWidget* w) { return static_cast<QTextBrowser*>(w); }
+
+QTextCharFormat toQt(const CharFormat& f, const QFont& base) {
+    QTextCharFormat q;
+    QFont font = base;
+    if (f.face || f.height) {
+        Font spec;
+        spec.face = f.face.value_or(qt::wstr(base.family()));
+        spec.height = f.height.value_or(base.pixelSize() > 0 ? base.pixelSize() : 12);
+        font = detail::toQFont(spec);
+    }
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline || !f.link.empty());
+    q.setFont(font);
+    q.setForeground(QColor(qt::color(f.color.value_or(f.link.empty() ? 0 : rgb(0, 0, 255)))));
+    if (!f.link.empty()) {
+        q.setAnchor(true);
+        q.setAnchorHref(qt::str(f.link));
+    }
+    return q;
+}
+
+CharFormat fromQt(const QTextCharFormat& q) {
+    CharFormat f;
+    f.color = qt::color(q.foreground().color());
+    QFont font = q.font();
+    f.face = qt::wstr(font.families().isEmpty() ? font.family() : font.families().first());
+    f.height = font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF());
+    f.bold = font.bold();
+    f.italic = font.italic();
+    f.underline = font.underline();
+    if (q.isAnchor()) f.link = qt::wstr(q.anchorHref());
+    return f;
+}
+
+// Turns the frames of an animated object into the document's image
+// resource, one at a time.
+class ObjectMovie : public QMovie {
+public:
+    ObjectMovie(QTextDocument* doc, const QUrl& url, const QString& file, QObject* parent)
+        : QMovie(file, QByteArray(), parent), doc_(doc), url_(url) {
+        connect(this, &QMovie::frameChanged, this, [this](int) {
+            doc_->addResource(QTextDocument::ImageResource, url_, currentImage());
+            doc_->markContentsDirty(0, doc_->characterCount());
+        });
+    }
+
+private:
+    QTextDocument* doc_;
+    QUrl url_;
+};
+
+}  // namespace
+
+RichEdit::~RichEdit() { destroy(); }
+
+QWidget* RichEdit::createWidget(QWidget* parent) {
+    auto* b = new QTextBrowser(parent);
+    b->setOpenLinks(false);
+    b->setOpenExternalLinks(false);
+    b->setReadOnly(false);
+    b->setUndoRedoEnabled(false);
+    b->setTextInteractionFlags(Qt::TextEditorInteraction | Qt::LinksAccessibleByMouse);
+    return b;
+}
+
+void RichEdit::onCreated() {
+    QTextBrowser* b = browser(nativeWidget());
+    QObject::connect(b, &QTextEdit::textChanged, b, [this] { notifyCommand(EN_CHANGE); });
+    QObject::connect(b, &QTextBrowser::anchorClicked, b, [this, b](const QUrl& url) {
+        NotifyLink n;
+        n.url = qt::wstr(url.toString());
+        QTextCursor c = b->textCursor();
+        n.cpMin = c.selectionStart();
+        n.cpMax = c.selectionEnd();
+        notifyParent(n.hdr, EN_LINK);
+    });
+}
+
+void RichEdit::setText(const std::wstring& plain) {
+    if (QTextBrowser* b = browser(nativeWidget())) b->setPlainText(qt::str(plain));
+}
+
+std::wstring RichEdit::text() const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return {};
+    QString t = b->document()->toRawText();
+    t.replace(QChar::ParagraphSeparator, u'\n');
+    t.replace(QChar::LineSeparator, u'\n');
+    return qt::wstr(t);
+}
+
+void RichEdit::clear() {
+    if (QTextBrowser* b = browser(nativeWidget())) {
+        for (QMovie* m : b->findChildren<QMovie*>()) m->deleteLater();
+        b->clear();
+    }
+}
+
+void RichEdit::setReadOnly(bool on) {
+    if (QTextBrowser* b = browser(nativeWidget())) b->setReadOnly(on);
+}
+
+void RichEdit::setBackground(Color c) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    QPalette p = b->palette();
+    p.setColor(QPalette::Base, qt::color(c));
+    b->setPalette(p);
+}
+
+void RichEdit::appendText(const std::wstring& text, const CharFormat& format) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    QTextCursor c(b->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(qt::str(text), toQt(format, b->font()));
+}
+
+void RichEdit::insertText(const std::wstring& text, const CharFormat& format) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    QTextCursor c = b->textCursor();
+    c.insertText(qt::str(text), toQt(format, b->font()));
+    b->setTextCursor(c);
+}
+
+bool RichEdit::insertObject(const std::filesystem::path& picture, std::uint64_t id) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return false;
+    const QString file = QString::fromStdString(picture.string());
+    QImageReader reader(file);
+    const QImage first = reader.read();
+    if (first.isNull()) return false;
+    const QUrl url(QStringLiteral("plat-object:%1").arg(id));
+    QTextDocument* doc = b->document();
+    doc->addResource(QTextDocument::ImageResource, url, first);
+    QTextImageFormat f;
+    f.setName(url.toString());
+    f.setWidth(first.width());
+    f.setHeight(first.height());
+    f.setProperty(kObjectIdProperty, QVariant::fromValue<qulonglong>(id));
+    f.setProperty(kObjectSourceProperty, file);
+    QTextCursor c = b->textCursor();
+    c.insertImage(f);
+    b->setTextCursor(c);
+    if (reader.supportsAnimation() && reader.imageCount() != 1) {
+        auto* movie = new ObjectMovie(doc, url, file, b);
+        movie->start();
+    }
+    return true;
+}
+
+std::vector<RichObject> RichEdit::objects() const {
+    std::vector<RichObject> out;
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return out;
+    for (QTextBlock block = b->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextCharFormat f = frag.charFormat();
+            if (!f.isImageFormat() || !f.hasProperty(kObjectIdProperty)) continue;
+            // A fragment may hold several equal objects side by side.
+            for (int i = 0; i < frag.length(); ++i) {
+                out.push_back({frag.position() + i, f.property(kObjectIdProperty).toULongLong(),
+                               f.property(kObjectSourceProperty).toString().toStdString()});
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<RichRun> RichEdit::runs() const {
+    std::vector<RichRun> out;
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return out;
+    for (QTextBlock block = b->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            out.push_back({frag.position(), frag.length(), qt::wstr(frag.text()), fromQt(frag.charFormat())});
+        }
+    }
+    return out;
+}
+
+int RichEdit::length() const {
+    QTextBrowser* b = browser(nativeWidget());
+    return b ? b->document()->characterCount() - 1 : 0;
+}
+
+void RichEdit::setSel(int start, int end) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const int n = length();
+    if (end < 0 || end > n) end = n;
+    start = std::clamp(start, 0, n);
+    QTextCursor c = b->textCursor();
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    b->setTextCursor(c);
+}
+
+std::pair<int, int> RichEdit::getSel() const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return {0, 0};
+    QTextCursor c = b->textCursor();
+    return {c.selectionStart(), c.selectionEnd()};
+}
+
+int RichEdit::lineCount() const {
+    QTextBrowser* b = browser(nativeWidget());
+    return b ? b->document()->blockCount() : 0;
+}
+
+void RichEdit::scrollToEnd() {
+    if (QTextBrowser* b = browser(nativeWidget())) b->verticalScrollBar()->setValue(b->verticalScrollBar()->maximum());
+}
+
+void RichEdit::clickLinkAt(int position) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    QTextCursor c(b->document());
+    c.setPosition(position + 1);
+    const QString href = c.charFormat().anchorHref();
+    if (href.isEmpty()) return;
+    c.setPosition(position);
+    c.setPosition(position + 1, QTextCursor::KeepAnchor);
+    b->setTextCursor(c);
+    emit b->anchorClicked(QUrl(href));
+}
+
+}  // namespace plat

@@ -1,0 +1,73 @@
+#include "desktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "image_internal.h"
+#include "qt_convert.h"
+
+namespace plat::clipboard {
+
+bool setText(const std::wstring& text) {
+    QClipboard* c = QGuiApplication::clipboard();
+    if (!c) return false;
+    c->setText(qt::str(text));
+    return true;
+}
+
+std::wstring text() {
+    QClipboard* c = QGuiApplication::clipboard();
+    return c ? qt::wstr(c->text()) : std::wstring();
+}
+
+bool hasText() {
+    QClipboard* c = QGuiApplication::clipboard();
+    const QMimeData* d = c ? c->mimeData() : nullptr;
+    return d && d->hasText();
+}
+
+bool setImage(const Image& img) {
+    QClipboard* c = QGuiApplication::clipboard();
+    if (!c || img.isNull()) return false;
+    c->setImage(img.impl().image);
+    return true;
+}
+
+Image image() {
+    Image img;
+    if (QClipboard* c = QGuiApplication::clipboard()) {
+        QImage q = c->image();
+        if (!q.isNull()) img.impl().image = q.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return img;
+}
+
+void clear() {
+    if (QClipboard* c = QGuiApplication::clipboard()) c->clear();
+}
+
+}  // namespace plat::clipboard
+
+namespace plat::sound {
+
+void beep() { QApplication::beep(); }
+
+bool playFile(const std::filesystem::path& wav) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(wav, ec)) return false;
+    for (const char* player : {"paplay", "aplay"}) {
+        const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(player));
+        if (exe.isEmpty()) continue;
+        // The file name is one argument; no shell sees it.
+        QStringList args;
+        if (QString::fromLatin1(player) == QLatin1String("aplay")) args << QStringLiteral("-q");
+        args << QString::fromStdString(wav.string());
+        return QProcess::startDetached(exe, args);
+    }
+    return false;
+}
+
+}  // namespace plat::sound

@@ -1,0 +1,92 @@
+#include "font.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstdlib>
+
+#include "font_internal.h"
+#include "qt_convert.h"
+
+namespace plat::detail {
+namespace {
+
+// The first installed family of these takes the Chinese faces.
+const char* const kCjkCandidates[] = {"Noto Sans CJK SC", "Noto Sans SC", "WenQuanYi Micro Hei",
+                                      "WenQuanYi Zen Hei", "Droid Sans Fallback", "AR PL UMing CN",
+                                      "Noto Serif CJK SC"};
+const char* const kSerifCandidates[] = {"Noto Serif CJK SC", "AR PL UMing CN"};
+
+QString firstInstalled(const char* const* names, std::size_t count) {
+    const QStringList families = QFontDatabase::families();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (families.contains(QString::fromLatin1(names[i]))) return QString::fromLatin1(names[i]);
+    }
+    return {};
+}
+
+QString& cjkFamily() {
+    static QString family;
+    return family;
+}
+
+}  // namespace
+
+void installFontSubstitutions() {
+    QString sans = firstInstalled(kCjkCandidates, std::size(kCjkCandidates));
+    QString serif = firstInstalled(kSerifCandidates, std::size(kSerifCandidates));
+    if (serif.isEmpty()) serif = sans;
+    cjkFamily() = sans;
+    if (sans.isEmpty()) return;
+    // Sans faces of Windows.
+    for (const char* face : {"微软雅黑", "Microsoft YaHei", "黑体", "SimHei", "新宋体", "NSimSun", "宋体", "SimSun",
+                             "Tahoma", "Arial", "Verdana", "MS Shell Dlg", "MS Shell Dlg 2", "Segoe UI"}) {
+        QFont::insertSubstitution(QString::fromUtf8(face), sans);
+    }
+    for (const char* face : {"楷体", "KaiTi", "仿宋", "FangSong"}) {
+        QFont::insertSubstitution(QString::fromUtf8(face), serif);
+    }
+    // Every other face falls back to the CJK family for Chinese glyphs.
+    QFont::insertSubstitution(QStringLiteral("Sans Serif"), sans);
+    QFont app = defaultQFont();
+    QGuiApplication::setFont(app);
+}
+
+QFont toQFont(const Font& f) {
+    QFont q;
+    QString face = qt::str(f.face);
+    if (face.isEmpty()) face = QString::fromUtf8("宋体");
+    QStringList families{face};
+    if (!cjkFamily().isEmpty() && cjkFamily() != face) families << cjkFamily();
+    q.setFamilies(families);
+    int h = std::abs(f.height);
+    q.setPixelSize(h == 0 ? 12 : h);
+    q.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight / 10 * 10, 100, 900)));
+    q.setItalic(f.italic);
+    q.setUnderline(f.underline);
+    q.setStrikeOut(f.strikeOut);
+    q.setHintingPreference(QFont::PreferFullHinting);
+    return q;
+}
+
+QFont defaultQFont() { return toQFont(Font{}); }
+
+}  // namespace plat::detail
+
+namespace plat {
+
+Size textExtent(const Font& font, const std::wstring& text) {
+    QFontMetrics fm(detail::toQFont(font));
+    return {fm.horizontalAdvance(qt::str(text)), fm.height()};
+}
+
+FontMetrics fontMetrics(const Font& font) {
+    QFontMetrics fm(detail::toQFont(font));
+    return {fm.height(), fm.ascent(), fm.descent(), fm.averageCharWidth()};
+}
+
+std::wstring resolvedFamily(const Font& font) { return qt::wstr(QFontInfo(detail::toQFont(font)).family()); }
+
+}  // namespace plat

@@ -1,0 +1,17 @@
+#pragma once
+// Font resolution shared by Canvas and the controls. Private to platform/ui.
+
+#include <QFont>
+
+#include "font.h"
+
+namespace plat::detail {
+
+// Maps the Windows CJK face names to the installed CJK family and puts
+// that family behind every face for Chinese glyphs. Called once at start.
+void installFontSubstitutions();
+QFont toQFont(const Font& f);
+// The layer's default UI font (宋体, 12 px).
+QFont defaultQFont();
+
+}  // namespace plat::detail

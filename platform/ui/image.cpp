@@ -1,0 +1,193 @@
+#include "image.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <algorithm>
+#include <cmath>
+
+#include "image_internal.h"
+#include "qt_convert.h"
+
+namespace plat {
+namespace {
+
+QImage::Format qtFormat(Image::Format f) {
+    return f == Image::Format::Rgb32 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+}
+
+// Images the layer draws on are kept in one of the two raster formats the
+// paint engine handles fastest.
+QImage normalize(QImage img) {
+    if (img.isNull()) return img;
+    if (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32_Premultiplied) return img;
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+QString pathString(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+}  // namespace
+
+Image::Image() : impl_(new Impl) {}
+Image::Image(int width, int height, Format format) : impl_(new Impl) {
+    if (width > 0 && height > 0) {
+        impl_->image = QImage(width, height, qtFormat(format));
+        impl_->image.fill(format == Format::Rgb32 ? QColor(0, 0, 0) : QColor(0, 0, 0, 0));
+    }
+}
+Image::~Image() = default;
+Image::Image(const Image& o) : impl_(new Impl{o.impl_->image}) {}
+Image& Image::operator=(const Image& o) {
+    impl_->image = o.impl_->image;
+    return *this;
+}
+Image::Image(Image&& o) noexcept : impl_(new Impl{std::move(o.impl_->image)}) {}
+Image& Image::operator=(Image&& o) noexcept {
+    impl_->image = std::move(o.impl_->image);
+    return *this;
+}
+
+Image Image::load(const std::filesystem::path& file) {
+    Image img;
+    QImageReader reader(pathString(file));
+    reader.setAutoTransform(true);
+    img.impl_->image = normalize(reader.read());
+    return img;
+}
+
+Image Image::loadFromMemory(const void* data, std::size_t size) {
+    Image img;
+    QImage q;
+    q.loadFromData(static_cast<const uchar*>(data), static_cast<int>(size));
+    img.impl_->image = normalize(q);
+    return img;
+}
+
+std::vector<Image::Frame> Image::loadFrames(const std::filesystem::path& file) {
+    std::vector<Frame> frames;
+    QImageReader reader(pathString(file));
+    // A GIF's later frames may cover only part of the canvas; Qt composes
+    // them onto the previous frame, which is what a viewer shows.
+    const bool animated = reader.supportsAnimation();
+    for (int guard = 0; guard < 100000 && reader.canRead(); ++guard) {
+        QImage q = reader.read();
+        if (q.isNull()) break;
+        Frame f;
+        f.image.impl_->image = normalize(q);
+        f.delayMs = animated ? std::max(0, reader.nextImageDelay()) : 0;
+        frames.push_back(std::move(f));
+        if (!animated) break;
+    }
+    return frames;
+}
+
+bool Image::isNull() const { return impl_->image.isNull(); }
+int Image::width() const { return impl_->image.width(); }
+int Image::height() const { return impl_->image.height(); }
+bool Image::hasAlpha() const { return impl_->image.hasAlphaChannel(); }
+
+Image Image::clone() const {
+    Image img;
+    img.impl_->image = impl_->image.copy();
+    return img;
+}
+
+Image Image::copy(const Rect& r) const {
+    Image img;
+    img.impl_->image = impl_->image.copy(qt::rect(r));
+    return img;
+}
+
+Image Image::scaled(int width, int height, bool smooth) const {
+    Image img;
+    img.impl_->image = impl_->image.scaled(width, height, Qt::IgnoreAspectRatio,
+                                           smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    return img;
+}
+
+void Image::fill(Color c, int alpha) { impl_->image.fill(qt::color(c, alpha)); }
+
+Argb Image::pixel(int x, int y) const {
+    const QImage& q = impl_->image;
+    if (x < 0 || y < 0 || x >= q.width() || y >= q.height()) return 0;
+    return q.pixelColor(x, y).rgba();  // QRgb is 0xAARRGGBB, unpremultiplied here
+}
+
+Color Image::pixelColor(int x, int y) const {
+    Argb a = pixel(x, y);
+    return rgb((a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
+}
+
+void Image::setPixel(int x, int y, Argb value) {
+    QImage& q = impl_->image;
+    if (x < 0 || y < 0 || x >= q.width() || y >= q.height()) return;
+    q.setPixelColor(x, y, qt::colorArgb(value));
+}
+
+void Image::applyColorKey(Color key) {
+    QImage& q = impl_->image;
+    if (q.isNull()) return;
+    q = q.convertToFormat(QImage::Format_ARGB32);
+    const QRgb k = qRgb(redOf(key), greenOf(key), blueOf(key));
+    for (int y = 0; y < q.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(q.scanLine(y));
+        for (int x = 0; x < q.width(); ++x) {
+            if ((line[x] & 0x00FFFFFF) == (k & 0x00FFFFFF) && qAlpha(line[x]) != 0) line[x] = 0;
+        }
+    }
+    q = q.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void Image::fade(int alpha) {
+    float m[5][5] = {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, std::clamp(alpha, 0, 255) / 255.0f, 0},
+                     {0, 0, 0, 0, 1}};
+    applyColorMatrix(m);
+}
+
+void Image::applyColorMatrix(const float (&m)[5][5]) {
+    QImage& q = impl_->image;
+    if (q.isNull()) return;
+    q = q.convertToFormat(QImage::Format_ARGB32);
+    auto clamp8 = [](float v) { return std::clamp(static_cast<int>(std::lround(v * 255.0f)), 0, 255); };
+    for (int y = 0; y < q.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(q.scanLine(y));
+        for (int x = 0; x < q.width(); ++x) {
+            const float in[5] = {qRed(line[x]) / 255.0f, qGreen(line[x]) / 255.0f, qBlue(line[x]) / 255.0f,
+                                 qAlpha(line[x]) / 255.0f, 1.0f};
+            float out[4] = {0, 0, 0, 0};
+            for (int c = 0; c < 4; ++c) {
+                for (int r = 0; r < 5; ++r) out[c] += in[r] * m[r][c];
+            }
+            line[x] = qRgba(clamp8(out[0]), clamp8(out[1]), clamp8(out[2]), clamp8(out[3]));
+        }
+    }
+    q = q.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool Image::save(const std::filesystem::path& file, const std::string& format, int quality) const {
+    if (isNull()) return false;
+    QByteArray fmt = QByteArray::fromStdString(format).toUpper();
+    if (fmt.isEmpty()) {
+        std::string ext = file.extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+        fmt = (ext == ".JPG" || ext == ".JPEG") ? "JPEG" : ext == ".BMP" ? "BMP" : "PNG";
+    }
+    if (fmt == "JPG") fmt = "JPEG";
+    QImageWriter writer(pathString(file), fmt);
+    if (quality >= 0) writer.setQuality(quality);
+    QImage out = impl_->image;
+    if (fmt == "JPEG" && out.hasAlphaChannel()) out = out.convertToFormat(QImage::Format_RGB32);
+    return writer.write(out);
+}
+
+std::string Image::encodePng() const {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    impl_->image.save(&buf, "PNG");
+    return bytes.toStdString();
+}
+
+}  // namespace plat

@@ -1,0 +1,163 @@
+// The server side of this program's socket, on the UI thread. Messages
+// from other programs of the same user are handed to local windows as if
+// posted or sent here.
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "internal.h"
+#include "ipc.h"
+#include "ipc_wire.h"
+#include "window.h"
+
+namespace plat::detail {
+namespace {
+
+namespace wire = ipc::wire;
+
+struct Peer {
+    std::uint32_t pid = 0;
+    std::string buffer;
+};
+
+class Server {
+public:
+    bool start() {
+        path_ = ipc::socketPath(currentProcessId());
+        if (path_.empty()) {
+            std::fprintf(stderr, "plat: no private runtime folder; other programs cannot reach this one\n");
+            return false;
+        }
+        const QString name = QString::fromStdString(path_.string());
+        QLocalServer::removeServer(name);  // a file left by a dead process of the same pid
+        server_.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server_.listen(name)) {
+            std::fprintf(stderr, "plat: cannot serve %s: %s\n", path_.c_str(), server_.errorString().toUtf8().constData());
+            return false;
+        }
+        QObject::connect(&server_, &QLocalServer::newConnection, [this] { acceptAll(); });
+        return true;
+    }
+
+    ~Server() {
+        server_.close();
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+
+private:
+    void acceptAll() {
+        while (QLocalSocket* s = server_.nextPendingConnection()) accept(s);
+    }
+
+    void accept(QLocalSocket* s) {
+        ucred cred{};
+        socklen_t len = sizeof(cred);
+        const int fd = static_cast<int>(s->socketDescriptor());
+        // Only programs of this user may talk to our windows.
+        if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+            std::fprintf(stderr, "plat: refused a connection from uid %u\n", static_cast<unsigned>(cred.uid));
+            s->abort();
+            s->deleteLater();
+            return;
+        }
+        auto peer = std::make_shared<Peer>();
+        peer->pid = static_cast<std::uint32_t>(cred.pid);
+        QObject::connect(s, &QLocalSocket::readyRead, s, [this, s, peer] { read(s, *peer); });
+        QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        if (s->bytesAvailable() > 0) read(s, *peer);
+    }
+
+    void read(QLocalSocket* s, Peer& peer) {
+        const QByteArray data = s->readAll();
+        peer.buffer.append(data.constData(), static_cast<std::size_t>(data.size()));
+        bool bad = false;
+        while (auto body = wire::takeFrame(peer.buffer, bad)) {
+            if (!handle(s, peer, *body)) bad = true;
+            if (bad) break;
+        }
+        if (bad) {
+            std::fprintf(stderr, "plat: dropped a malformed message from process %u\n", peer.pid);
+            s->abort();
+        }
+    }
+
+    static void reply(QLocalSocket* s, std::uint64_t seq, bool ok, std::int64_t result) {
+        const std::string f = wire::Writer(wire::kReply, seq).u8(ok ? 1 : 0).i64(result).frame();
+        s->write(f.data(), static_cast<qint64>(f.size()));
+        s->flush();
+    }
+
+    // False for a malformed body (the connection is dropped).
+    bool handle(QLocalSocket* s, const Peer& peer, const std::string& body) {
+        wire::Reader r(body);
+        std::uint8_t kind = 0;
+        std::uint64_t seq = 0, to = 0;
+        if (!r.u8(kind) || !r.u64(seq) || !r.u64(to)) return false;
+        // Windows of this process only; never a relay to a third program.
+        const bool local = handleProcess(to) == currentProcessId();
+        switch (kind) {
+            case wire::kPost:
+            case wire::kSend: {
+                std::uint32_t id = 0;
+                std::uint64_t wp = 0;
+                std::int64_t lp = 0;
+                if (!r.u32(id) || !r.u64(wp) || !r.i64(lp) || !r.atEnd()) return false;
+                if (kind == wire::kPost) {
+                    if (local) post(to, id, static_cast<WParam>(wp), static_cast<LParam>(lp));
+                    return true;
+                }
+                LResult result = 0;
+                bool ok = local && sendTimeout(to, id, static_cast<WParam>(wp), static_cast<LParam>(lp),
+                                               std::chrono::milliseconds(0), &result);
+                reply(s, seq, ok, result);
+                return true;
+            }
+            case wire::kCopyData: {
+                std::uint64_t from = 0, dw = 0;
+                std::uint32_t size = 0;
+                std::string_view bytes;
+                if (!r.u64(from) || !r.u64(dw) || !r.u32(size) || !r.bytes(size, bytes) || !r.atEnd()) return false;
+                // The sender's handle must name the process that connected.
+                const bool honest = from == 0 || handleProcess(from) == peer.pid;
+                if (!honest) std::fprintf(stderr, "plat: refused copy data claiming another sender\n");
+                bool ok = honest && local && copyData(to, from, static_cast<std::uintptr_t>(dw), bytes.data(), size);
+                reply(s, seq, ok, ok ? 1 : 0);
+                return true;
+            }
+            case wire::kCommand: {
+                std::uint8_t op = 0;
+                if (!r.u8(op) || !r.atEnd()) return false;
+                const bool ok = (local || op == wire::kActivateInstance) && runCommand(to, op);
+                reply(s, seq, ok, ok ? 1 : 0);
+                return true;
+            }
+            default: return false;
+        }
+    }
+
+    QLocalServer server_;
+    std::filesystem::path path_;
+};
+
+std::unique_ptr<Server>& theServer() {
+    static std::unique_ptr<Server> s;
+    return s;
+}
+
+}  // namespace
+
+void startIpcServer() {
+    if (theServer()) return;
+    auto s = std::make_unique<Server>();
+    if (s->start()) theServer() = std::move(s);
+}
+
+void stopIpcServer() { theServer().reset(); }
+
+}  // namespace plat::detail

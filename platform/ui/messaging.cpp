@@ -1,0 +1,168 @@
+// Message delivery inside this process: the window table, `post` through
+// Qt's event queue (ordered per posting thread) and `send` as a direct call.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <mutex>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "internal.h"
+#include "message.h"
+#include "window.h"
+
+namespace plat::detail {
+namespace {
+
+std::mutex& tableLock() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<std::uint32_t, Window*>& table() {
+    static std::unordered_map<std::uint32_t, Window*> t;
+    return t;
+}
+std::uint32_t nextSerial = 1;
+
+const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::User + 0x5A1);
+
+class PostedEvent : public QEvent {
+public:
+    PostedEvent(Handle to, const Message& m) : QEvent(kPostedType), to(to), msg(m) {}
+    Handle to;
+    Message msg;
+};
+
+class Dispatcher : public QObject {
+public:
+    void customEvent(QEvent* e) override {
+        if (e->type() != kPostedType) return;
+        auto* p = static_cast<PostedEvent*>(e);
+        deliverPosted(p->to, p->msg);
+    }
+};
+
+QPointer<Dispatcher>& dispatcherSlot() {
+    static QPointer<Dispatcher> d;
+    return d;
+}
+
+}  // namespace
+
+std::uint32_t registerWindow(Window* w) {
+    std::lock_guard lock(tableLock());
+    std::uint32_t serial = nextSerial++;
+    table()[serial] = w;
+    return serial;
+}
+
+void unregisterWindow(std::uint32_t serial) {
+    std::lock_guard lock(tableLock());
+    table().erase(serial);
+}
+
+Window* lookupWindow(Handle h) {
+    if (handleProcess(h) != currentProcessId()) return nullptr;
+    std::lock_guard lock(tableLock());
+    auto it = table().find(handleSerial(h));
+    return it == table().end() ? nullptr : it->second;
+}
+
+bool windowExists(Handle h) { return lookupWindow(h) != nullptr; }
+
+QObject* dispatcher() { return dispatcherSlot().data(); }
+
+void createDispatcher() {
+    if (!dispatcherSlot()) dispatcherSlot() = new Dispatcher;
+}
+
+void destroyDispatcher() { delete dispatcherSlot().data(); }
+
+bool isUiThread() {
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void deliverPosted(Handle to, const Message& m) {
+    if (Window* w = lookupWindow(to)) w->dispatch(m.id, m.wparam, m.lparam);
+}
+
+}  // namespace plat::detail
+
+namespace plat {
+
+std::uint32_t currentProcessId() {
+    static const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+    return pid;
+}
+
+bool post(Handle to, std::uint32_t id, WParam wparam, LParam lparam) {
+    Message m{id, wparam, lparam};
+    if (handleProcess(to) != currentProcessId()) return detail::remotePost(to, m);
+    QObject* d = detail::dispatcher();
+    if (!d || !detail::windowExists(to)) return false;
+    QCoreApplication::postEvent(d, new detail::PostedEvent(to, m));
+    return true;
+}
+
+namespace {
+
+// Calls a local window on the UI thread; from another thread it blocks
+// until the UI thread has handled the message.
+bool sendLocal(Handle to, const Message& m, LResult* result) {
+    if (detail::isUiThread()) {
+        Window* w = detail::lookupWindow(to);
+        if (!w) return false;
+        LResult r = w->dispatch(m.id, m.wparam, m.lparam);
+        if (result) *result = r;
+        return true;
+    }
+    QObject* d = detail::dispatcher();
+    if (!d) return false;
+    bool found = false;
+    LResult r = 0;
+    QMetaObject::invokeMethod(
+        d,
+        [&] {
+            if (Window* w = detail::lookupWindow(to)) {
+                found = true;
+                r = w->dispatch(m.id, m.wparam, m.lparam);
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (found && result) *result = r;
+    return found;
+}
+
+}  // namespace
+
+LResult send(Handle to, std::uint32_t id, WParam wparam, LParam lparam) {
+    LResult r = 0;
+    sendTimeout(to, id, wparam, lparam, std::chrono::milliseconds(5000), &r);
+    return r;
+}
+
+bool sendTimeout(Handle to, std::uint32_t id, WParam wparam, LParam lparam, std::chrono::milliseconds limit,
+                 LResult* result) {
+    Message m{id, wparam, lparam};
+    if (handleProcess(to) != currentProcessId()) return detail::remoteSend(to, m, limit, result);
+    return sendLocal(to, m, result);
+}
+
+bool copyData(Handle to, Handle from, std::uintptr_t dwData, const void* data, std::uint32_t size,
+              std::chrono::milliseconds limit) {
+    if (handleProcess(to) != currentProcessId()) return detail::remoteCopyData(to, from, dwData, data, size, limit);
+    CopyDataStruct cds{dwData, size, data};
+    return sendLocal(to, Message{WM_COPYDATA, static_cast<WParam>(from), reinterpret_cast<LParam>(&cds)}, nullptr);
+}
+
+bool isWindow(Handle h) {
+    if (h == 0) return false;
+    if (handleProcess(h) != currentProcessId()) return detail::remoteIsWindow(h);
+    return detail::windowExists(h);
+}
+
+}  // namespace plat

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "test_app.h"
+#include "ui/canvas.h"
+#include "ui/image.h"
+#include "ui/window.h"
+
+namespace plat {
+namespace {
+
+constexpr Color kWhite = rgb(255, 255, 255);
+constexpr Color kBlack = rgb(0, 0, 0);
+constexpr Color kRed = rgb(255, 0, 0);
+
+class CanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::app();
+        img = Image(100, 80, Image::Format::Rgb32);
+        img.fill(kWhite);
+    }
+    // Pixels differing from white inside and outside a rectangle.
+    std::pair<int, int> inkInsideOutside(const Rect& r) const {
+        int in = 0, out = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) != kWhite) (r.contains({x, y}) ? in : out)++;
+        return {in, out};
+    }
+    Image img;
+};
+
+TEST_F(CanvasTest, CosmeticLinesLeaveOutTheEndPixel) {
+    {
+        Canvas c(img);
+        c.setPen(Pen{PenStyle::Solid, 0, kBlack});
+        c.line(2, 5, 10, 5);
+        c.line(20, 2, 20, 9);
+        c.polyline({{30, 30}, {40, 30}, {40, 40}});
+    }
+    struct Probe {
+        Point p;
+        Color c;
+    };
+    const Probe probes[] = {{{2, 5}, kBlack},   {{9, 5}, kBlack},   {{10, 5}, kWhite}, {{20, 2}, kBlack},
+                            {{20, 8}, kBlack},  {{20, 9}, kWhite},  {{40, 30}, kBlack}, {{40, 39}, kBlack},
+                            {{40, 40}, kWhite}, {{30, 30}, kBlack}};
+    for (const auto& p : probes) EXPECT_EQ(img.pixelColor(p.p.x, p.p.y), p.c) << p.p.x << "," << p.p.y;
+}
+
+TEST_F(CanvasTest, ShapesFillInsideTheirOutline) {
+    {
+        Canvas c(img);
+        c.setPen(Pen{PenStyle::Solid, 1, kBlack});
+        c.setBrush(Brush{BrushStyle::Solid, kRed});
+        c.rectangle(Rect{10, 10, 20, 20});
+        c.polygon({{50, 10}, {70, 10}, {60, 30}});
+        c.ellipse(Rect{10, 40, 40, 70});
+        c.setBrush(Brush{BrushStyle::Null});
+        c.rectangle(Rect{80, 40, 90, 50});
+    }
+    struct Probe {
+        Point p;
+        Color c;
+    };
+    const Probe probes[] = {
+        {{10, 10}, kBlack}, {{19, 19}, kBlack}, {{20, 20}, kWhite}, {{15, 15}, kRed},  // rectangle
+        {{60, 15}, kRed},   {{52, 25}, kWhite},                                          // polygon
+        {{25, 55}, kRed},   {{11, 41}, kWhite},                                          // ellipse
+        {{85, 45}, kWhite}, {{80, 45}, kBlack},                                          // hollow rectangle
+    };
+    for (const auto& p : probes) EXPECT_EQ(img.pixelColor(p.p.x, p.p.y), p.c) << p.p.x << "," << p.p.y;
+}
+
+TEST_F(CanvasTest, ClippingSavedStatesAndMapping) {
+    {
+        Canvas c(img);
+        c.save();
+        c.setClipRect(Rect{10, 10, 20, 20});
+        c.excludeClipRect(Rect{12, 12, 14, 14});
+        c.fillRect(Rect{0, 0, 100, 80}, kRed);
+        c.restore();
+        c.fillRect(Rect{90, 70, 95, 75}, kBlack);  // unclipped again
+
+        c.setMapMode(MapMode::Anisotropic);
+        c.setWindowExt({10, 10});
+        c.setViewportExt({20, 20});
+        c.setViewportOrg({40, 40});
+        c.fillRect(Rect{0, 0, 5, 5}, kBlack);  // device 40..50
+        EXPECT_EQ(c.logicalToDevice({5, 5}), (Point{50, 50}));
+        EXPECT_EQ(c.deviceToLogical({50, 50}), (Point{5, 5}));
+    }
+    EXPECT_EQ(img.pixelColor(10, 10), kRed);
+    EXPECT_EQ(img.pixelColor(19, 19), kRed);
+    EXPECT_EQ(img.pixelColor(12, 12), kWhite) << "excluded";
+    EXPECT_EQ(img.pixelColor(20, 20), kWhite);
+    EXPECT_EQ(img.pixelColor(92, 72), kBlack);
+    EXPECT_EQ(img.pixelColor(49, 49), kBlack);
+    EXPECT_EQ(img.pixelColor(50, 50), kWhite);
+}
+
+TEST_F(CanvasTest, XorAndNotDrawnTwiceRestoreThePixels) {
+    {
+        Canvas c(img);
+        c.fillRect(Rect{0, 0, 50, 80}, rgb(10, 120, 200));
+    }
+    const Image before = img.clone();
+    for (int round = 0; round < 2; ++round) {
+        Canvas c(img);
+        c.setRop2(Rop2::XorPen);
+        c.setPen(Pen{PenStyle::Solid, 0, kWhite});
+        c.line(0, 40, 100, 40);
+        c.line(30, 0, 30, 80);
+        c.setPen(Pen{PenStyle::Dot, 0, kWhite});
+        c.setBrush(Brush{BrushStyle::Null});
+        c.rectangle(Rect{5, 5, 60, 60});
+        c.invertRect(Rect{70, 10, 90, 30});
+        if (round == 0) {
+            EXPECT_NE(img.pixelColor(10, 40), before.pixelColor(10, 40));
+            EXPECT_EQ(img.pixelColor(80, 20), rgb(0, 0, 0));
+        }
+    }
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) ASSERT_EQ(img.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(CanvasTest, XorOnTheWindowOutsidePaintLeavesItAsItWas) {
+    test::RecordingWindow win;
+    win.painter = [](Canvas& c) { c.fillRect(Rect{0, 0, 200, 200}, rgb(30, 60, 90)); };
+    ASSERT_TRUE(win.create(nullptr, Rect::fromSize(0, 0, 120, 90), ws::Frameless | ws::Visible));
+    win.invalidate(true);
+    const Image before = win.grab();
+    auto crossHair = [&] {
+        Canvas c = win.canvas();
+        ASSERT_TRUE(c.isValid());
+        c.setRop2(Rop2::XorPen);
+        c.setPen(Pen{PenStyle::Solid, 0, kWhite});
+        c.line(0, 45, 120, 45);
+        c.line(60, 0, 60, 90);
+    };
+    crossHair();
+    EXPECT_NE(win.grab().pixelColor(10, 45), before.pixelColor(10, 45));
+    EXPECT_TRUE(win.only(WM_PAINT).size() == 1) << "drawing outside paint asks for no WM_PAINT";
+    crossHair();
+    const Image after = win.grab();
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(CanvasTest, ChineseTextIsDrawnWithinItsMeasuredExtent) {
+    const std::wstring text = L"上证指数 600000";
+    Size extent;
+    {
+        Canvas c(img);
+        c.setFont(Font{L"宋体", 14});
+        c.setBkMode(BkMode::Transparent);
+        c.setTextColor(kBlack);
+        extent = c.textExtent(text);
+        c.textOut(5, 20, text);
+    }
+    ASSERT_GT(extent.cx, 50);
+    ASSERT_GE(extent.cy, 14);
+    auto [in, out] = inkInsideOutside(Rect::fromSize(5, 20, extent.cx, extent.cy));
+    EXPECT_GT(in, 40) << "glyphs were drawn";
+    EXPECT_EQ(out, 0);
+    EXPECT_NE(resolvedFamily(Font{L"微软雅黑", 12}), L"");
+}
+
+TEST_F(CanvasTest, DrawTextWrapsElidesAndLimitsLines) {
+    Canvas c(img);
+    c.setFont(Font{L"宋体", 12});
+    const std::wstring longText = L"浦发银行 招商银行 工商银行 建设银行 农业银行 中国银行";
+    const int lineH = c.fontMetrics().height;
+
+    Rect calc{0, 0, 60, 0};
+    int h = c.drawText(longText, calc, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_GE(h, 3 * lineH) << "wrapped onto several lines";
+    EXPECT_LE(calc.width(), 60);
+
+    Rect one{0, 0, 60, 0};
+    EXPECT_EQ(c.drawText(longText, one, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT), lineH);
+    EXPECT_LE(one.width(), 60) << "elided to the width";
+
+    Rect limited{0, 0, 60, lineH * 3 / 2};
+    EXPECT_EQ(c.drawText(longText, limited, DT_WORDBREAK | DT_LINELIMIT | DT_CALCRECT), lineH);
+
+    // Right and centred alignment put the ink where asked.
+    c.setTextColor(kBlack);
+    c.setBkMode(BkMode::Transparent);
+    c.drawText(L"右", Rect{0, 40, 100, 60}, DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+    int leftmost = 100;
+    for (int y = 40; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (img.pixelColor(x, y) != kWhite) leftmost = std::min(leftmost, x);
+    EXPECT_GT(leftmost, 80);
+}
+
+TEST_F(CanvasTest, GradientsAndMemoryCanvasBlits) {
+    Image mem(20, 20, Image::Format::Rgb32);
+    {
+        Canvas m(mem);
+        m.gradientFill(Rect{0, 0, 20, 20}, toArgb(kBlack), toArgb(kWhite), false);
+    }
+    EXPECT_LT(redOf(mem.pixelColor(0, 10)), 20);
+    EXPECT_GT(redOf(mem.pixelColor(19, 10)), 230);
+    {
+        Canvas m(mem);
+        Canvas c(img);
+        c.blit(Rect::fromSize(10, 10, 20, 20), m, {0, 0});
+        EXPECT_EQ(c.getPixel(10, 15), mem.pixelColor(0, 5));
+        c.blit(Rect::fromSize(50, 10, 20, 20), m, {0, 0}, Rop::SrcInvert);
+        c.blit(Rect::fromSize(50, 10, 20, 20), m, {0, 0}, Rop::SrcInvert);
+        EXPECT_EQ(c.getPixel(55, 15), kWhite);
+        c.drawImage(mem, Rect::fromSize(0, 40, 40, 40));  // stretched
+        EXPECT_EQ(c.getPixel(1, 60), mem.pixelColor(0, 10));
+    }
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QEvent>
+#include <QWidget>
+#include <filesystem>
+
+#include "test_app.h"
+#include "ui/controls/button.h"
+#include "ui/controls/combo_box.h"
+#include "ui/controls/date_picker.h"
+#include "ui/controls/edit.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/rich_edit.h"
+#include "ui/controls/tab_strip.h"
+#include "ui/controls/tree_view.h"
+
+namespace plat {
+namespace {
+
+// The parent of the controls: records WM_COMMAND and WM_NOTIFY, and paints
+// owner-drawn items in a colour per state.
+class Host : public Window {
+public:
+    struct Note {
+        int id;
+        std::int32_t code;
+        Handle from;
+        TreeItem treeItem = 0;
+        DateTime date;
+        std::wstring url;
+    };
+    std::vector<Note> notes;
+    std::vector<int> drawnItems;
+
+    LResult handleMessage(Message& m) override {
+        if (m.id == WM_COMMAND) notes.push_back({loWord(m.wparam), hiWord(m.wparam), static_cast<Handle>(m.lparam)});
+        if (m.id == WM_NOTIFY) {
+            auto* h = reinterpret_cast<const NotifyHeader*>(m.lparam);
+            Note n{static_cast<int>(h->idFrom), h->code, h->from};
+            if (h->code == TVN_SELCHANGED) n.treeItem = reinterpret_cast<const NotifyTreeView*>(h)->itemNew;
+            if (h->code == DTN_DATETIMECHANGE) n.date = reinterpret_cast<const NotifyDateTime*>(h)->value;
+            if (h->code == EN_LINK) n.url = reinterpret_cast<const NotifyLink*>(h)->url;
+            notes.push_back(n);
+        }
+        if (m.id == WM_DRAWITEM) {
+            auto* d = reinterpret_cast<DrawItem*>(m.lparam);
+            drawnItems.push_back(d->itemId);
+            d->canvas->fillRect(d->rcItem, (d->itemState & ODS_SELECTED) ? rgb(0, 0, 200) : rgb(0, 160, 0));
+            return 1;
+        }
+        return Window::handleMessage(m);
+    }
+    std::vector<Note> notesOf(int id) const {
+        std::vector<Note> out;
+        for (const auto& n : notes)
+            if (n.id == id) out.push_back(n);
+        return out;
+    }
+    ~Host() override { destroy(); }
+};
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::app();
+        ASSERT_TRUE(host.create(nullptr, Rect::fromSize(0, 0, 400, 300), ws::Frameless | ws::Visible));
+    }
+    Host host;
+};
+
+TEST_F(ControlsTest, ButtonsNotifyClicksAndDrawOwnerFaces) {
+    Button push, owner;
+    ASSERT_TRUE(push.create(host, 101, Rect::fromSize(10, 10, 80, 24)));
+    ASSERT_TRUE(owner.create(host, 102, Rect::fromSize(100, 10, 80, 24), BS_OWNERDRAW));
+    push.setText(L"确定");
+    EXPECT_EQ(push.text(), L"确定");
+    push.click();
+    auto n = host.notesOf(101);
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_EQ(n[0].code, static_cast<std::int32_t>(BN_CLICKED));
+    EXPECT_EQ(n[0].from, push.handle());
+
+    const Image shot = host.grab();
+    EXPECT_EQ(shot.pixelColor(140, 20), rgb(0, 160, 0)) << "the owner-drawn face";
+    EXPECT_FALSE(host.drawnItems.empty());
+}
+
+TEST_F(ControlsTest, EditsEnforceDigitsLimitsAndReadOnly) {
+    Edit digits, multi, readOnly;
+    ASSERT_TRUE(digits.create(host, 201, Rect::fromSize(10, 40, 100, 22), ES_NUMBER));
+    ASSERT_TRUE(multi.create(host, 202, Rect::fromSize(10, 70, 200, 60), ES_MULTILINE | ES_NUMBER));
+    ASSERT_TRUE(readOnly.create(host, 203, Rect::fromSize(10, 140, 100, 22), ES_READONLY));
+    struct Case {
+        Edit* edit;
+        int limit;
+        std::wstring typed;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {&digits, 0, L"12ab3", L"123"},
+        {&digits, 4, L"56789", L"1235"},  // continues after "123"
+        {&multi, 3, L"9x87654", L"987"},
+        {&readOnly, 0, L"abc", L""},
+    };
+    for (const auto& c : cases) {
+        c.edit->setLimitText(c.limit);
+        c.edit->setFocus();
+        c.edit->typeText(c.typed);
+        EXPECT_EQ(c.edit->text(), c.expected);
+    }
+    EXPECT_FALSE(host.notesOf(201).empty());
+    for (const auto& note : host.notesOf(201)) EXPECT_EQ(note.code, static_cast<std::int32_t>(EN_CHANGE));
+
+    digits.setText(L"654321");
+    EXPECT_EQ(digits.text(), L"6543") << "the limit holds for set text too";
+    digits.setSel(1, 3);
+    EXPECT_EQ(digits.getSel(), (std::pair<int, int>{1, 3}));
+    digits.replaceSel(L"0");
+    EXPECT_EQ(digits.text(), L"603");
+    multi.setLimitText(0);
+    multi.setText(L"1\n2\n3");
+    EXPECT_EQ(multi.lineCount(), 3);
+}
+
+TEST_F(ControlsTest, ComboAndTabReportOnlyTheUsersChoice) {
+    ComboBox combo;
+    TabStrip tabs;
+    ASSERT_TRUE(combo.create(host, 301, Rect::fromSize(10, 10, 120, 24), CBS_DROPDOWNLIST));
+    ASSERT_TRUE(tabs.create(host, 302, Rect::fromSize(10, 50, 300, 28)));
+    for (const wchar_t* s : {L"日线", L"周线", L"月线"}) combo.addString(s);
+    combo.setItemData(2, 0xABCD);
+    EXPECT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.findStringExact(L"周线"), 1);
+    EXPECT_EQ(combo.findStringExact(L"年线"), CB_ERR);
+    EXPECT_EQ(combo.itemData(2), 0xABCDu);
+    combo.setCurSel(0);
+    EXPECT_TRUE(host.notesOf(301).empty());
+    combo.choose(2);
+    ASSERT_EQ(host.notesOf(301).size(), 1u);
+    EXPECT_EQ(host.notesOf(301)[0].code, static_cast<std::int32_t>(CBN_SELCHANGE));
+    EXPECT_EQ(combo.curSel(), 2);
+    EXPECT_EQ(combo.windowText(), L"月线");
+
+    for (const wchar_t* s : {L"分时", L"K线", L"资讯"}) tabs.insertItem(-1, s);
+    tabs.setCurSel(1);
+    EXPECT_TRUE(host.notesOf(302).empty());
+    tabs.choose(2);
+    ASSERT_EQ(host.notesOf(302).size(), 1u);
+    EXPECT_EQ(host.notesOf(302)[0].code, TCN_SELCHANGE);
+    EXPECT_EQ(tabs.curSel(), 2);
+    EXPECT_FALSE(tabs.itemRect(0).isEmpty());
+    EXPECT_EQ(tabs.hitTest(tabs.itemRect(1).center()), 1);
+}
+
+TEST_F(ControlsTest, OwnerDrawnListBoxPaintsItemsAndHitTests) {
+    ListBox list;
+    ASSERT_TRUE(list.create(host, 401, Rect::fromSize(10, 10, 150, 200), LBS_OWNERDRAWFIXED | LBS_NOTIFY));
+    list.setItemHeight(25);
+    for (const wchar_t* s : {L"浦发银行", L"招商银行", L"工商银行"}) list.addString(s);
+    list.setCurSel(1);
+    EXPECT_TRUE(host.notesOf(401).empty());
+    EXPECT_EQ(list.itemRect(1).height(), 25);
+    EXPECT_EQ(list.itemFromPoint(list.itemRect(2).center()), 2);
+    EXPECT_EQ(list.itemFromPoint({5, 190}), LB_ERR) << "below the last item";
+
+    const Image shot = host.grab();
+    const Rect r0 = list.itemRect(0).offset(10, 10), r1 = list.itemRect(1).offset(10, 10);
+    EXPECT_EQ(shot.pixelColor(r0.center().x, r0.center().y), rgb(0, 160, 0));
+    EXPECT_EQ(shot.pixelColor(r1.center().x, r1.center().y), rgb(0, 0, 200)) << "selected";
+
+    // A click on an item is the user's selection.
+    auto* view = static_cast<QAbstractItemView*>(list.nativeWidget());
+    const Point at = list.itemRect(2).center();
+    QWidget* vp = view->viewport();
+    const QPoint local = vp->mapFrom(view, QPoint(at.x, at.y));
+    QMouseEvent press(QEvent::MouseButtonPress, local, vp->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &press);
+    EXPECT_EQ(list.curSel(), 2);
+    ASSERT_FALSE(host.notesOf(401).empty());
+    EXPECT_EQ(host.notesOf(401)[0].code, static_cast<std::int32_t>(LBN_SELCHANGE));
+}
+
+TEST_F(ControlsTest, TreeKeepsItsShapeAndReportsSelection) {
+    TreeView tree;
+    ASSERT_TRUE(tree.create(host, 501, Rect::fromSize(10, 10, 200, 200)));
+    const TreeItem sys = tree.insertItem(L"系统公式");
+    const TreeItem user = tree.insertItem(L"用户公式");
+    const TreeItem macd = tree.insertItem(L"MACD", sys, kTreeLast, 7);
+    const TreeItem kdj = tree.insertItem(L"KDJ", sys);
+    const TreeItem first = tree.insertItem(L"BOLL", sys, kTreeFirst);
+    EXPECT_EQ(tree.count(), 5);
+    EXPECT_EQ(tree.childItem(kTreeRoot), sys);
+    EXPECT_EQ(tree.nextSibling(sys), user);
+    EXPECT_EQ(tree.childItem(sys), first);
+    EXPECT_EQ(tree.nextSibling(first), macd);
+    EXPECT_EQ(tree.nextSibling(macd), kdj);
+    EXPECT_EQ(tree.parentItem(kdj), sys);
+    EXPECT_EQ(tree.itemData(macd), 7u);
+    EXPECT_EQ(tree.text(kdj), L"KDJ");
+
+    EXPECT_TRUE(tree.expand(sys, true));
+    EXPECT_TRUE(tree.select(macd));
+    EXPECT_EQ(tree.selected(), macd);
+    EXPECT_TRUE(host.notesOf(501).empty()) << "the program's own changes are not reported";
+
+    const Rect r = tree.itemRect(kdj);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_EQ(tree.hitTest(r.center()), kdj);
+    auto* view = static_cast<QAbstractItemView*>(tree.nativeWidget());
+    QWidget* vp = view->viewport();
+    const QPoint local = vp->mapFrom(view, QPoint(r.center().x, r.center().y));
+    QMouseEvent press(QEvent::MouseButtonPress, local, vp->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &press);
+    auto notes = host.notesOf(501);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].code, TVN_SELCHANGED);
+    EXPECT_EQ(notes[0].treeItem, kdj);
+
+    EXPECT_TRUE(tree.deleteItem(sys));
+    EXPECT_EQ(tree.count(), 1);
+    EXPECT_EQ(tree.text(macd), L"") << "children went with their parent";
+}
+
+TEST_F(ControlsTest, DatePickerKeepsValuesInRange) {
+    DatePicker date;
+    ASSERT_TRUE(date.create(host, 601, Rect::fromSize(10, 10, 140, 24)));
+    date.setRange({2000, 1, 1}, {2030, 12, 31});
+    EXPECT_TRUE(date.setValue({2024, 2, 29}));
+    EXPECT_EQ(date.value(), (DateTime{2024, 2, 29}));
+    EXPECT_FALSE(date.setValue({2023, 2, 29})) << "not a date";
+    EXPECT_FALSE(date.setValue({1999, 12, 31})) << "outside the range";
+    EXPECT_TRUE(host.notesOf(601).empty());
+    date.userSetValue({2025, 6, 1});
+    auto notes = host.notesOf(601);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, DTN_DATETIMECHANGE);
+    EXPECT_EQ(notes[0].date, (DateTime{2025, 6, 1}));
+}
+
+TEST_F(ControlsTest, RichEditKeepsRunsObjectsAndLinks) {
+    RichEdit rich;
+    ASSERT_TRUE(rich.create(host, 701, Rect::fromSize(10, 10, 300, 200)));
+    const std::filesystem::path pic = std::filesystem::temp_directory_path() / ("plat_ui_face_" + std::to_string(::getpid()) + ".png");
+    Image face(16, 16);
+    face.fill(rgb(255, 200, 0));
+    ASSERT_TRUE(face.save(pic));
+
+    CharFormat red;
+    red.color = rgb(255, 0, 0);
+    red.bold = true;
+    rich.appendText(L"张三 ", red);
+    rich.appendText(L"你好");
+    rich.setSel(-1, -1);
+    rich.setSel(rich.length(), -1);
+    ASSERT_TRUE(rich.insertObject(pic, 42));
+    EXPECT_FALSE(rich.insertObject(pic.string() + ".missing", 43));
+    CharFormat link;
+    link.link = L"https://example.invalid/行情";
+    rich.appendText(L"链接", link);
+
+    const std::wstring text = rich.text();
+    EXPECT_EQ(text, std::wstring(L"张三 你好") + kObjectChar + L"链接");
+    auto objs = rich.objects();
+    ASSERT_EQ(objs.size(), 1u);
+    EXPECT_EQ(objs[0].id, 42u);
+    EXPECT_EQ(objs[0].position, 5);
+    auto runs = rich.runs();
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(runs[0].text, L"张三 ");
+    EXPECT_EQ(runs[0].format.color, rgb(255, 0, 0));
+    EXPECT_TRUE(runs[0].format.bold);
+    EXPECT_FALSE(runs[1].format.bold);
+
+    host.notes.clear();
+    rich.clickLinkAt(6);
+    auto notes = host.notesOf(701);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, EN_LINK);
+    EXPECT_EQ(notes[0].url, L"https://example.invalid/行情");
+    std::filesystem::remove(pic);
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,45 @@
+#pragma once
+// The application object shared by the tests of this binary, and helpers
+// that feed Qt input events to a window's widget.
+
+#include <QPoint>
+#include <QString>
+#include <Qt>
+#include <functional>
+#include <vector>
+
+#include "ui/application.h"
+#include "ui/window.h"
+
+namespace plat::test {
+
+// Created on first use on the test thread, kept until the process ends.
+Application& app();
+// Runs pending events until `done` or until the loop has spun `rounds` times.
+bool pumpUntil(const std::function<bool()>& done, int rounds = 2000);
+
+void mouse(Window& w, int type, Qt::MouseButton button, QPoint pos, Qt::MouseButtons held = Qt::NoButton,
+           Qt::KeyboardModifiers mods = Qt::NoModifier);
+void key(Window& w, int type, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {});
+void wheel(Window& w, QPoint pos, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+// Records every message a window receives.
+class RecordingWindow : public Window {
+public:
+    std::vector<Message> got;
+    std::function<void(Canvas&)> painter;
+    LResult handleMessage(Message& m) override {
+        got.push_back(m);
+        if (m.id == WM_PAINT && painter && paintCanvas()) painter(*paintCanvas());
+        return Window::handleMessage(m);
+    }
+    std::vector<Message> only(std::uint32_t id) const {
+        std::vector<Message> out;
+        for (const auto& m : got)
+            if (m.id == id) out.push_back(m);
+        return out;
+    }
+    ~RecordingWindow() override { destroy(); }
+};
+
+}  // namespace plat::test

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QWidget>
+#include <thread>
+
+#include "test_app.h"
+#include "ui/message.h"
+#include "ui/window.h"
+
+namespace plat {
+namespace {
+
+using test::RecordingWindow;
+
+TEST(MessagePacking, HelpersMatchWindowsLayout) {
+    struct Case {
+        Point p;
+        LParam packed;
+    };
+    const Case cases[] = {{{0, 0}, 0}, {{10, 20}, 0x0014000A}, {{-1, -2}, 0xFFFEFFFF}, {{32767, -32768}, 0x80007FFF}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pointToLParam(c.p), c.packed);
+        EXPECT_EQ(pointFromLParam(c.packed), c.p);
+    }
+    WParam wp = makeWheelWParam(MK_CONTROL | MK_LBUTTON, -120);
+    EXPECT_EQ(wheelDeltaFromWParam(wp), -120);
+    EXPECT_EQ(keyFlagsFromWParam(wp), MK_CONTROL | MK_LBUTTON);
+    EXPECT_EQ(makeCommandWParam(1001, EN_CHANGE), 0x030003E9u);
+    EXPECT_EQ(handleProcess(makeHandle(1234, 7)), 1234u);
+    EXPECT_EQ(handleSerial(makeHandle(1234, 7)), 7u);
+    EXPECT_EQ(WM_PAINT, 0x000Fu);
+    EXPECT_EQ(WM_LBUTTONDOWN, 0x0201u);
+    EXPECT_EQ(WM_TIMER, 0x0113u);
+    EXPECT_EQ(WM_COPYDATA, 0x004Au);
+    EXPECT_EQ(WM_USER, 0x0400u);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::app();
+        ASSERT_TRUE(win.create(nullptr, Rect::fromSize(40, 50, 200, 120), ws::Frameless));
+        win.show();
+        test::pumpUntil([] { return false; }, 3);
+        win.got.clear();
+    }
+    RecordingWindow win;
+};
+
+TEST_F(WindowTest, MouseMessagesCarryWindowsIdsAndPackedParameters) {
+    test::mouse(win, QEvent::MouseButtonPress, Qt::LeftButton, {10, 20}, Qt::LeftButton, Qt::ShiftModifier);
+    test::mouse(win, QEvent::MouseMove, Qt::NoButton, {11, 22}, Qt::LeftButton);
+    test::mouse(win, QEvent::MouseButtonRelease, Qt::LeftButton, {12, 23}, Qt::NoButton);
+    test::mouse(win, QEvent::MouseButtonDblClick, Qt::LeftButton, {12, 23}, Qt::LeftButton);
+    test::mouse(win, QEvent::MouseButtonPress, Qt::RightButton, {5, 6}, Qt::RightButton, Qt::ControlModifier);
+
+    struct Expect {
+        std::uint32_t id;
+        WParam flags;
+        Point at;
+    };
+    const Expect expected[] = {
+        {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, {10, 20}},
+        {WM_MOUSEMOVE, MK_LBUTTON, {11, 22}},
+        {WM_LBUTTONUP, 0, {12, 23}},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, {12, 23}},
+        {WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, {5, 6}},
+    };
+    std::vector<Message> mouseMsgs;
+    for (auto& m : win.got)
+        if (m.id >= WM_MOUSEMOVE && m.id <= WM_MBUTTONDBLCLK) mouseMsgs.push_back(m);
+    ASSERT_EQ(mouseMsgs.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mouseMsgs[i].id, expected[i].id);
+        EXPECT_EQ(mouseMsgs[i].wparam, expected[i].flags);
+        EXPECT_EQ(pointFromLParam(mouseMsgs[i].lparam), expected[i].at);
+    }
+}
+
+TEST_F(WindowTest, WheelGivesSignedDeltaAndScreenPosition) {
+    test::wheel(win, {30, 40}, -240, Qt::ControlModifier);
+    auto w = win.only(WM_MOUSEWHEEL);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(wheelDeltaFromWParam(w[0].wparam), -240);
+    EXPECT_EQ(keyFlagsFromWParam(w[0].wparam), MK_CONTROL);
+    EXPECT_EQ(pointFromLParam(w[0].lparam), win.clientToScreen(Point{30, 40}));
+}
+
+TEST_F(WindowTest, KeysGiveVirtualKeyCodesAndCharacters) {
+    test::key(win, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    test::key(win, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    test::key(win, QEvent::KeyPress, Qt::Key_F5);
+    test::key(win, QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier, "5");
+    test::key(win, QEvent::KeyPress, Qt::Key_Down);
+
+    auto downs = win.only(WM_KEYDOWN);
+    ASSERT_EQ(downs.size(), 4u);
+    EXPECT_EQ(downs[0].wparam, WParam('A'));
+    EXPECT_EQ(downs[1].wparam, WParam(VK_F1 + 4));
+    EXPECT_EQ(downs[2].wparam, WParam(VK_NUMPAD0 + 5));
+    EXPECT_EQ(downs[3].wparam, WParam(VK_DOWN));
+    auto chars = win.only(WM_CHAR);
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_EQ(chars[0].wparam, WParam('a'));
+    EXPECT_EQ(chars[1].wparam, WParam('5'));
+    auto ups = win.only(WM_KEYUP);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].lparam & (LParam(1) << 31), LParam(1) << 31);
+}
+
+TEST_F(WindowTest, SizePaintAndTimerMessages) {
+    win.move(Rect::fromSize(40, 50, 300, 150));
+    auto sizes = win.only(WM_SIZE);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back().wparam, SIZE_RESTORED);
+    EXPECT_EQ(loWord(sizes.back().lparam), 300);
+    EXPECT_EQ(hiWord(sizes.back().lparam), 150);
+
+    win.got.clear();
+    win.invalidate(Rect{10, 10, 20, 30}, true);
+    auto paints = win.only(WM_PAINT);
+    ASSERT_EQ(paints.size(), 1u);
+
+    // Timer ids may be addresses of objects.
+    const auto id = reinterpret_cast<std::uintptr_t>(&win);
+    win.setTimer(id, 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return win.only(WM_TIMER).size() >= 2; }));
+    win.killTimer(id);
+    EXPECT_EQ(win.only(WM_TIMER)[0].wparam, id);
+    const auto seen = win.only(WM_TIMER).size();
+    test::pumpUntil([] { return false; }, 20);
+    EXPECT_EQ(win.only(WM_TIMER).size(), seen);
+}
+
+TEST_F(WindowTest, PaintCanvasIsClippedToTheInvalidArea) {
+    win.painter = [](Canvas& c) { c.fillRect(Rect{0, 0, 1000, 1000}, rgb(255, 0, 0)); };
+    win.invalidate(Rect{10, 10, 20, 20}, true);
+    Image shot = win.grab();
+    EXPECT_EQ(shot.pixelColor(15, 15), rgb(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(25, 25), rgb(255, 255, 255)) << "outside the invalid area";
+}
+
+TEST_F(WindowTest, PostedMessagesFromAnotherThreadArriveInOrder) {
+    const Handle h = win.handle();
+    std::thread poster([h] {
+        for (int i = 0; i < 200; ++i) ASSERT_TRUE(post(h, WM_USER + 100, static_cast<WParam>(i), -i));
+    });
+    poster.join();
+    ASSERT_TRUE(test::pumpUntil([&] { return win.only(WM_USER + 100).size() == 200; }));
+    auto got = win.only(WM_USER + 100);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(got[i].wparam, WParam(i));
+        EXPECT_EQ(got[i].lparam, -i);
+    }
+}
+
+TEST_F(WindowTest, SendCallsAtOnceAndReturnsTheResult) {
+    struct Answering : Window {
+        LResult handleMessage(Message& m) override { return m.id == WM_USER + 1 ? m.wparam * 2 : defaultHandling(m); }
+    } answering;
+    ASSERT_TRUE(answering.create(nullptr, Rect::fromSize(0, 0, 10, 10), ws::Frameless));
+    EXPECT_EQ(send(answering.handle(), WM_USER + 1, 21), 42);
+    // From another thread the UI thread answers while the caller waits.
+    LResult fromThread = 0;
+    std::thread t([&] { sendTimeout(answering.handle(), WM_USER + 1, 5, 0, std::chrono::seconds(5), &fromThread); });
+    test::pumpUntil([&] { return fromThread != 0; });
+    t.join();
+    EXPECT_EQ(fromThread, 10);
+}
+
+TEST_F(WindowTest, GoneWindowsRefuseMessagesAndChildrenGetDestroy) {
+    RecordingWindow child;
+    ASSERT_TRUE(child.create(&win, Rect::fromSize(5, 5, 20, 20), ws::Child | ws::Visible));
+    const Handle parentHandle = win.handle(), childHandle = child.handle();
+    EXPECT_NE(parentHandle, childHandle);
+    EXPECT_EQ(handleProcess(childHandle), currentProcessId());
+    win.destroy();
+    EXPECT_FALSE(win.exists());
+    EXPECT_FALSE(child.exists());
+    EXPECT_EQ(child.only(WM_DESTROY).size(), 1u);
+    EXPECT_FALSE(isWindow(parentHandle));
+    EXPECT_FALSE(post(parentHandle, WM_USER));
+    EXPECT_EQ(send(childHandle, WM_USER), 0);
+}
+
+TEST_F(WindowTest, CloseMessageDestroysByDefault) {
+    const Handle h = win.handle();
+    ASSERT_TRUE(post(h, WM_CLOSE));
+    ASSERT_TRUE(test::pumpUntil([&] { return !isWindow(h); }));
+    EXPECT_EQ(win.only(WM_DESTROY).size(), 1u);
+}
+
+TEST_F(WindowTest, FramelessHitTestFromCaptionAndBorder) {
+    win.setCaptionHeight(20);
+    win.setResizeBorder(4);
+    struct Case {
+        Point client;
+        int hit;
+    };
+    const Case cases[] = {{{100, 10}, HTCAPTION}, {{100, 60}, HTCLIENT}, {{1, 60}, HTLEFT},
+                          {{198, 118}, HTBOTTOMRIGHT}, {{100, 1}, HTTOP}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(send(win.handle(), WM_NCHITTEST, 0, pointToLParam(win.clientToScreen(c.client))), c.hit)
+            << c.client.x << "," << c.client.y;
+    }
+}
+
+TEST_F(WindowTest, TooltipsByRectangleLaterOnTop) {
+    win.setTooltip(1, Rect{0, 0, 100, 100}, L"全部");
+    win.setTooltip(2, Rect{10, 10, 20, 20}, L"小块");
+    EXPECT_EQ(win.tooltipAt({15, 15}), L"小块");
+    EXPECT_EQ(win.tooltipAt({50, 50}), L"全部");
+    EXPECT_EQ(win.tooltipAt({150, 50}), L"");
+    win.removeTooltip(2);
+    EXPECT_EQ(win.tooltipAt({15, 15}), L"全部");
+}
+
+TEST_F(WindowTest, ShowStatesAndScreens) {
+    win.show(ShowCommand::Maximize);
+    test::pumpUntil([&] { return win.isMaximized(); }, 50);
+    EXPECT_TRUE(win.isMaximized());
+    win.show(ShowCommand::Restore);
+    test::pumpUntil([&] { return !win.isMaximized(); }, 50);
+    EXPECT_FALSE(win.isMaximized());
+    win.hide();
+    EXPECT_FALSE(win.isVisible());
+    auto screens = Window::screens();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_FALSE(Window::workArea(screens[0].geometry.topLeft()).isEmpty());
+}
+
+TEST_F(WindowTest, ModalLoopEndsFromAPostedMessage) {
+    struct Ending : Window {
+        LResult handleMessage(Message& m) override {
+            if (m.id == WM_USER + 7) endModalLoop(static_cast<int>(m.wparam));
+            return defaultHandling(m);
+        }
+    } dlg;
+    ASSERT_TRUE(dlg.create(&win, Rect::fromSize(0, 0, 50, 50), ws::Dialog | ws::Visible));
+    post(dlg.handle(), WM_USER + 7, 77);
+    EXPECT_EQ(dlg.runModalLoop(), 77);
+    EXPECT_TRUE(win.isEnabled());
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,192 @@
+#pragma once
+// Windows: top-level, child and pop-up windows that receive numbered
+// messages in `handleMessage`.
+//
+// A Window object is created empty and gets its window with `create`; the
+// window goes with `destroy` or with the object. WM_DESTROY reaches the
+// subclass only when `destroy` runs while the subclass still exists, so a
+// subclass that handles it calls `destroy()` in its own destructor.
+// Destroying a window destroys its child windows first (their objects stay;
+// they just no longer have a window).
+//
+// Painting: every window has a back buffer. An invalidated area is painted
+// by WM_PAINT into the back buffer (get the canvas with `paintCanvas`) and
+// then shown; drawing outside paint through `canvas()` (XOR cross-hairs,
+// rubber bands) goes to the back buffer and is shown at once.
+//
+// Threads: UI thread only, except `post` of message.h.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "cursor.h"
+#include "message.h"
+#include "region.h"
+#include "types.h"
+
+class QWidget;
+
+namespace plat {
+
+// Window styles.
+namespace ws {
+inline constexpr std::uint32_t Child = 1u << 0;        // inside the parent's client area
+inline constexpr std::uint32_t Popup = 1u << 1;        // top-level without caption, owned by the parent
+inline constexpr std::uint32_t Frameless = 1u << 2;    // top-level without system frame
+inline constexpr std::uint32_t Tool = 1u << 3;         // no task-bar entry
+inline constexpr std::uint32_t NoActivate = 1u << 4;   // showing it does not take the focus
+inline constexpr std::uint32_t Translucent = 1u << 5;  // per-pixel alpha (layered window)
+inline constexpr std::uint32_t Topmost = 1u << 6;
+inline constexpr std::uint32_t Visible = 1u << 7;      // shown at creation
+inline constexpr std::uint32_t Disabled = 1u << 8;
+inline constexpr std::uint32_t Dialog = 1u << 9;       // top-level with a dialog frame
+}  // namespace ws
+
+enum class ShowCommand { Hide, Show, ShowNoActivate, Minimize, Maximize, Restore };
+
+struct ScreenInfo {
+    Rect geometry;  // the whole screen, in virtual-desktop coordinates
+    Rect workArea;  // without task bars and docks
+    bool primary = false;
+};
+
+class Window {
+public:
+    Window();
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // `rect` is in the parent's client coordinates for a child, screen
+    // coordinates otherwise. WM_CREATE is sent before the call returns; a
+    // handler answering -1 makes creation fail. False when it failed.
+    bool create(Window* parent, const Rect& rect, std::uint32_t style, const std::wstring& caption = {});
+    void destroy();
+    bool exists() const;
+    Handle handle() const;
+    Window* parent() const;
+    std::uint32_t style() const;
+    static Window* fromHandle(Handle h);  // null for a handle of another process or a gone window
+
+    // The message procedure. Subclasses handle what they want and pass the
+    // rest to the base, which does the default processing.
+    virtual LResult handleMessage(Message& msg);
+    // Default processing: WM_CLOSE destroys, WM_NCHITTEST answers from the
+    // caption height and resize border, the rest answers 0.
+    LResult defaultHandling(Message& msg);
+    // Calls handleMessage now (what `send` does for a local window).
+    LResult dispatch(std::uint32_t id, WParam wparam = 0, LParam lparam = 0);
+
+    // ---- Geometry ---------------------------------------------------------------
+    Rect windowRect() const;  // screen coordinates (GetWindowRect)
+    Rect clientRect() const;  // (0, 0, width, height)
+    // Child: parent client coordinates; top-level: screen coordinates.
+    void move(const Rect& r, bool repaint = true);
+    Rect geometryInParent() const;
+    Point clientToScreen(Point p) const;
+    Point screenToClient(Point p) const;
+    Rect clientToScreen(const Rect& r) const;
+    Rect screenToClient(const Rect& r) const;
+    void setMinimumSize(Size s);
+
+    // ---- Show state ---------------------------------------------------------------
+    void show(ShowCommand cmd = ShowCommand::Show);
+    void hide() { show(ShowCommand::Hide); }
+    bool isVisible() const;
+    bool isMinimized() const;
+    bool isMaximized() const;
+    void bringToFront();  // raise and activate (SetForegroundWindow)
+    void setTopmost(bool on);
+    void setOpacity(int alpha);  // whole-window alpha 0..255 (layered attributes)
+
+    void setCaption(const std::wstring& text);
+    std::wstring caption() const;
+
+    // ---- Painting -------------------------------------------------------------------
+    // Marks the area for WM_PAINT; with `now` the paint happens before the
+    // call returns (InvalidateRect + UpdateWindow).
+    void invalidate(bool now = false);
+    void invalidate(const Rect& r, bool now = false);
+    void update();  // paints what is invalid now
+    // During WM_PAINT: the canvas on the back buffer, clipped to the invalid
+    // area, and that area's bounding rectangle. Null outside WM_PAINT.
+    Canvas* paintCanvas();
+    Rect paintRect() const;
+    // A canvas on the back buffer outside paint (GetDC). What it draws is
+    // shown when the canvas goes. Invalid canvas without a window.
+    Canvas canvas();
+    // The window and its children rendered into an image (a screenshot).
+    Image grab();
+    // Layered window content: the image becomes the back buffer and the
+    // window takes its size (UpdateLayeredWindow).
+    void updateLayered(const Image& img, Point topLeft, int alpha = 255);
+
+    // ---- Timers -----------------------------------------------------------------------
+    // WM_TIMER with wparam = id every `ms` milliseconds until killed. Any id,
+    // including an object's address; setting an id again restarts it.
+    void setTimer(std::uintptr_t id, unsigned ms);
+    void killTimer(std::uintptr_t id);
+
+    // ---- Input --------------------------------------------------------------------------
+    void setCapture();
+    static void releaseCapture();
+    static Handle capture();
+    void setFocus();
+    bool hasFocus() const;
+    static Handle focus();
+    void setCursor(const Cursor& c);
+    // One WM_MOUSELEAVE when the mouse next leaves the window (TME_LEAVE).
+    void trackMouseLeave();
+    void enable(bool on);
+    bool isEnabled() const;
+
+    // Tooltips shown for rectangles of the client area; ids are the caller's.
+    void setTooltip(int id, const Rect& r, const std::wstring& text);
+    void removeTooltip(int id);
+    std::wstring tooltipAt(Point client) const;
+
+    // Shape of the window; an empty region restores the full rectangle.
+    void setRegion(const Region& rgn);
+
+    // Frameless top-level windows: the default WM_NCHITTEST answers HTCAPTION
+    // for the top `height` pixels and the border codes within `border`
+    // pixels of the edges; a press there drags or resizes the window.
+    void setCaptionHeight(int height);
+    void setResizeBorder(int border);
+
+    // ---- Modal loop ---------------------------------------------------------------------
+    // Runs messages until `endModalLoop`; the window's top-level parent is
+    // disabled meanwhile. Returns the code given to endModalLoop.
+    int runModalLoop();
+    void endModalLoop(int code);
+    bool inModalLoop() const;
+
+    // ---- Screens ------------------------------------------------------------------------
+    static std::vector<ScreenInfo> screens();
+    static Rect workArea(Point screenPoint);  // of the screen holding the point
+    static Point cursorPos();  // screen coordinates
+
+    // The underlying widget, for the platform layer itself (controls, web
+    // view). Null without a window.
+    QWidget* nativeWidget() const;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+protected:
+    // Creates the widget; controls override it to supply their own.
+    virtual QWidget* createWidget(QWidget* parent);
+    // The control classes let the native widget process an event when the
+    // handler passed it on; see controls/control.h.
+    virtual bool isNativeControl() const { return false; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat

@@ -1,0 +1,94 @@
+#pragma once
+// Private to platform/ui: the state behind a Window and the translation of
+// Qt events into window messages.
+
+#include <QEventLoop>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "window.h"
+
+class QEvent;
+
+namespace plat::detail {
+
+// The widget of a plain window: a back buffer painted by WM_PAINT.
+class WindowWidget : public QWidget {
+public:
+    WindowWidget(Window* owner, QWidget* parent);
+    ~WindowWidget() override;
+    Window* owner = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+};
+
+// Translates input, focus, geometry and show events of `widget` into
+// messages for `w`. Returns true when the event is consumed: always for a
+// plain window; for a native control only when the handler did not ask for
+// the default processing.
+bool translateEvent(Window* w, QWidget* widget, QEvent* e);
+
+// Watches the widgets of native controls (and their viewports).
+class ControlEventFilter : public QObject {
+public:
+    explicit ControlEventFilter(Window* owner) : owner_(owner) {}
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    Window* owner_;
+};
+
+std::uint32_t mouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+int virtualKeyOf(int qtKey, Qt::KeyboardModifiers mods);
+Window* ownerOf(const QWidget* widget);
+
+}  // namespace plat::detail
+
+struct plat::Window::Impl {
+    Window* self = nullptr;
+    QPointer<QWidget> widget;
+    std::unique_ptr<detail::ControlEventFilter> filter;
+    std::uint32_t serial = 0;
+    Handle handle = 0;
+    Window* parent = nullptr;
+    std::vector<Window*> children;
+    std::uint32_t style = 0;
+
+    QImage back;
+    QRegion invalid;
+    Canvas* paintCanvas = nullptr;
+    QRect paintRect;
+
+    std::map<std::uintptr_t, std::unique_ptr<QTimer>> timers;
+    bool trackLeave = false;
+    struct Tip {
+        Rect rect;
+        std::wstring text;
+    };
+    std::map<int, Tip> tooltips;
+    int captionHeight = 0;
+    int resizeBorder = 0;
+    Cursor cursor;
+
+    QEventLoop* modalLoop = nullptr;
+    // Set by defaultHandling: the native control may process the event.
+    bool defaultRequested = false;
+    bool destroying = false;
+
+    void ensureBackBuffer();
+    void runPaint();
+    // The widget went (deleted by Qt with its parent, or by destroy).
+    void widgetGone();
+    int hitTest(QPoint local) const;
+};
