@@ -138,6 +138,7 @@ void Canvas::setBkMode(BkMode mode) { impl_->s.bkMode = mode; }
 void Canvas::setRop2(Rop2 rop) { impl_->s.rop = rop; }
 Rop2 Canvas::rop2() const { return impl_->s.rop; }
 void Canvas::setAntialias(bool on) { impl_->s.antialias = on; }
+void Canvas::setSmoothImages(bool on) { impl_->s.smoothImages = on; }
 
 void Canvas::save() { impl_->saved.push_back(impl_->s); }
 void Canvas::restore() {
@@ -314,6 +315,49 @@ void Canvas::pie(const Rect& rc, float start, float sweep) {
                static_cast<int>(std::lround(-sweep * 16)));
 }
 
+namespace {
+
+// Qt's arc angles are parametric (the angle on the circle that the ellipse
+// is stretched from); GDI's radial points give geometric angles. Returns
+// the start and the (positive, counter-clockwise) span in 1/16 degree.
+std::pair<int, int> radialAngles(const Rect& r, Point a, Point b) {
+    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+    const double rx = std::max(1.0, r.width() / 2.0), ry = std::max(1.0, r.height() / 2.0);
+    auto parametric = [&](Point p) {
+        const double phi = std::atan2(-(p.y - cy), p.x - cx);  // y up: counter-clockwise on screen
+        return std::atan2(rx * std::sin(phi), ry * std::cos(phi)) * 180.0 / M_PI;
+    };
+    const double start = parametric(a);
+    double span = parametric(b) - start;
+    while (span <= 0) span += 360.0;
+    if (a == b) span = 360.0;
+    return {static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(span * 16))};
+}
+
+}  // namespace
+
+void Canvas::arc(const Rect& rc, Point radialStart, Point radialEnd) {
+    auto* p = impl_->painter.get();
+    Rect r = rc.normalized();
+    if (!p || r.isEmpty()) return;
+    const auto [start, span] = radialAngles(r, radialStart, radialEnd);
+    impl_->setComposition();
+    p->setPen(impl_->qpen(false));
+    p->setBrush(Qt::NoBrush);
+    p->drawArc(QRectF(r.left, r.top, r.width() - 1, r.height() - 1), start, span);
+}
+
+void Canvas::pie(const Rect& rc, Point radialStart, Point radialEnd) {
+    auto* p = impl_->painter.get();
+    Rect r = rc.normalized();
+    if (!p || r.isEmpty()) return;
+    const auto [start, span] = radialAngles(r, radialStart, radialEnd);
+    impl_->setComposition();
+    p->setPen(impl_->qpen(false));
+    p->setBrush(impl_->qbrush());
+    p->drawPie(QRectF(r.left, r.top, r.width() - 1, r.height() - 1), start, span);
+}
+
 void Canvas::lineF(float x1, float y1, float x2, float y2) {
     auto* p = impl_->painter.get();
     if (!p) return;
@@ -424,7 +468,7 @@ void Canvas::drawImage(const Image& img, const Rect& dst, const Rect& src) {
     auto* p = impl_->painter.get();
     if (!p || img.isNull() || dst.isEmpty() || src.isEmpty()) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->setRenderHint(QPainter::SmoothPixmapTransform, impl_->s.antialias);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, impl_->s.smoothImages);
     p->drawImage(qt::rect(dst), img.impl().image, qt::rect(src));
 }
 

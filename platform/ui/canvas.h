@@ -99,7 +99,10 @@ public:
     void setBkMode(BkMode mode);
     void setRop2(Rop2 rop);
     Rop2 rop2() const;
-    void setAntialias(bool on);  // GDI+ smoothing for shapes and text
+    void setAntialias(bool on);  // GDI+ smoothing for shapes
+    // High-quality (bilinear or better) resampling of stretched images;
+    // off: nearest pixel, as StretchBlt.
+    void setSmoothImages(bool on);
     // SaveDC / RestoreDC: pen, brush, font, colours, modes, clip, mapping.
     void save();
     void restore();
@@ -135,6 +138,11 @@ public:
     // Angles in degrees, clockwise from 3 o'clock as seen on screen (GDI+).
     void arc(const Rect& r, float startAngle, float sweepAngle);
     void pie(const Rect& r, float startAngle, float sweepAngle);
+    // GDI's Arc and Pie: counter-clockwise from where the ray from the
+    // centre through `radialStart` meets the ellipse to where the ray
+    // through `radialEnd` does; equal points give the whole ellipse.
+    void arc(const Rect& r, Point radialStart, Point radialEnd);
+    void pie(const Rect& r, Point radialStart, Point radialEnd);
     // GDI+-style float lines with the current pen (antialiased when set).
     void lineF(float x1, float y1, float x2, float y2);
     void bezier(const std::vector<Point>& pts);  // 1 + 3n points

@@ -23,6 +23,7 @@ struct plat::Canvas::Impl {
         BkMode bkMode;
         Rop2 rop;
         bool antialias;
+        bool smoothImages;
         MapMode mapMode;
         Point winOrg, vpOrg;
         Size winExt, vpExt;
@@ -31,7 +32,7 @@ struct plat::Canvas::Impl {
 
     QImage* target = nullptr;
     std::unique_ptr<QPainter> painter;
-    State s{Pen{}, Brush{}, Font{}, 0, 0xFFFFFF, BkMode::Opaque, Rop2::CopyPen, false, MapMode::Text,
+    State s{Pen{}, Brush{}, Font{}, 0, 0xFFFFFF, BkMode::Opaque, Rop2::CopyPen, false, false, MapMode::Text,
             {}, {}, {1, 1}, {1, 1}, std::nullopt};
     QFont qfont;
     Point current;

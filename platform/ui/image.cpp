@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 #include "image_internal.h"
 #include "qt_convert.h"
@@ -175,11 +176,21 @@ bool Image::save(const std::filesystem::path& file, const std::string& format, i
         fmt = (ext == ".JPG" || ext == ".JPEG") ? "JPEG" : ext == ".BMP" ? "BMP" : "PNG";
     }
     if (fmt == "JPG") fmt = "JPEG";
-    QImageWriter writer(pathString(file), fmt);
-    if (quality >= 0) writer.setQuality(quality);
+    // Written aside and renamed over the target, so that a reader never
+    // sees half a picture and a failed write leaves the old file.
+    const std::filesystem::path tmp = file.string() + ".tmp-" + std::to_string(::getpid());
     QImage out = impl_->image;
     if (fmt == "JPEG" && out.hasAlphaChannel()) out = out.convertToFormat(QImage::Format_RGB32);
-    return writer.write(out);
+    bool ok;
+    {
+        QImageWriter writer(pathString(tmp), fmt);
+        if (quality >= 0) writer.setQuality(quality);
+        ok = writer.write(out);
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(tmp, file, ec);
+    if (!ok || ec) std::filesystem::remove(tmp, ec);
+    return ok && !ec;
 }
 
 std::string Image::encodePng() const {

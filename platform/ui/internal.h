@@ -42,6 +42,9 @@ bool remoteCommand(Handle to, std::uint32_t pid, std::uint8_t op, std::chrono::m
 // instance activation, on the program itself).
 bool runCommand(Handle to, std::uint8_t op);
 void startIpcServer();
+// Handles the requests other programs have sent to this one (UI thread;
+// called while the UI thread waits for another program's reply).
+void serveIncoming();
 void stopIpcServer();
 
 }  // namespace plat::detail

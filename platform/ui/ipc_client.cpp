@@ -38,14 +38,20 @@ using Clock = std::chrono::steady_clock;
 namespace wire = ipc::wire;
 
 struct Connection {
-    std::mutex lock;
+    // Recursive: while the UI thread waits for a reply it serves requests
+    // from other programs, and one of those may send to this program again.
+    std::recursive_mutex lock;
     int fd = -1;
     std::string pending;  // bytes read past the last reply
+    // Replies read while waiting for another one (a nested send's reply
+    // can arrive before the outer one, and the other way round).
+    std::map<std::uint64_t, std::pair<bool, std::int64_t>> arrived;
 
     void close() {
         if (fd >= 0) ::close(fd);
         fd = -1;
         pending.clear();
+        arrived.clear();
     }
     ~Connection() { close(); }
 };
@@ -110,9 +116,13 @@ bool writeAll(int fd, const std::string& data, Clock::time_point deadline) {
     return true;
 }
 
-// Waits for the reply with this sequence number; earlier replies (of sends
-// that gave up) are skipped.
+// Waits for the reply with this sequence number. Replies of other sends are
+// kept for them (bounded: those of sends that gave up are forgotten). On the
+// UI thread, requests from other programs are served meanwhile, so that two
+// programs sending to each other do not wait for each other until the time
+// limit (as SendMessage dispatches incoming sent messages while it waits).
 bool readReply(Connection& c, std::uint64_t seq, Clock::time_point deadline, bool& ok, std::int64_t& result) {
+    const bool ui = isUiThread();
     while (true) {
         bool bad = false;
         while (auto body = wire::takeFrame(c.pending, bad)) {
@@ -121,17 +131,25 @@ bool readReply(Connection& c, std::uint64_t seq, Clock::time_point deadline, boo
             std::uint64_t s = 0;
             std::int64_t res = 0;
             if (!r.u8(kind) || !r.u64(s) || kind != wire::kReply || !r.u8(okByte) || !r.i64(res)) continue;
-            if (s != seq) continue;
-            ok = okByte != 0;
-            result = res;
+            c.arrived[s] = {okByte != 0, res};
+            if (c.arrived.size() > 64) c.arrived.erase(c.arrived.begin());
+        }
+        if (auto it = c.arrived.find(seq); it != c.arrived.end()) {
+            ok = it->second.first;
+            result = it->second.second;
+            c.arrived.erase(it);
             return true;
         }
         if (bad) return false;
         pollfd pfd{c.fd, POLLIN, 0};
         int left = remainingMs(deadline);
         if (left == 0) return false;
-        int pr = ::poll(&pfd, 1, left);
+        int pr = ::poll(&pfd, 1, ui ? std::min(left, 5) : left);
         if (pr < 0 && errno == EINTR) continue;
+        if (pr == 0 && ui) {
+            serveIncoming();
+            continue;
+        }
         if (pr <= 0) return false;
         char buf[4096];
         ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);

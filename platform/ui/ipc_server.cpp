@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "internal.h"
@@ -24,6 +25,7 @@ namespace wire = ipc::wire;
 struct Peer {
     std::uint32_t pid = 0;
     std::string buffer;
+    bool busy = false;  // its frames are being handled further up the stack
 };
 
 class Server {
@@ -68,19 +70,40 @@ private:
         }
         auto peer = std::make_shared<Peer>();
         peer->pid = static_cast<std::uint32_t>(cred.pid);
+        peers_[s] = peer;
         QObject::connect(s, &QLocalSocket::readyRead, s, [this, s, peer] { read(s, *peer); });
         QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        QObject::connect(s, &QObject::destroyed, &server_, [this, s] { peers_.erase(s); });
         if (s->bytesAvailable() > 0) read(s, *peer);
     }
 
+public:
+    // Reads and handles what waits on every connection now.
+    void serveIncoming() {
+        server_.waitForNewConnection(0);
+        auto peers = peers_;
+        for (auto& [s, peer] : peers) {
+            if (peer->busy || !peers_.count(s)) continue;
+            if (s->bytesAvailable() > 0 || s->waitForReadyRead(0)) read(s, *peer);
+        }
+    }
+
+private:
     void read(QLocalSocket* s, Peer& peer) {
+        if (peer.busy) return;  // the outer call takes the bytes in turn
         const QByteArray data = s->readAll();
         peer.buffer.append(data.constData(), static_cast<std::size_t>(data.size()));
         bool bad = false;
+        peer.busy = true;
         while (auto body = wire::takeFrame(peer.buffer, bad)) {
             if (!handle(s, peer, *body)) bad = true;
             if (bad) break;
+            if (s->bytesAvailable() > 0) {
+                const QByteArray more = s->readAll();
+                peer.buffer.append(more.constData(), static_cast<std::size_t>(more.size()));
+            }
         }
+        peer.busy = false;
         if (bad) {
             std::fprintf(stderr, "plat: dropped a malformed message from process %u\n", peer.pid);
             s->abort();
@@ -143,6 +166,7 @@ private:
 
     QLocalServer server_;
     std::filesystem::path path_;
+    std::map<QLocalSocket*, std::shared_ptr<Peer>> peers_;
 };
 
 std::unique_ptr<Server>& theServer() {
@@ -159,5 +183,9 @@ void startIpcServer() {
 }
 
 void stopIpcServer() { theServer().reset(); }
+
+void serveIncoming() {
+    if (theServer()) theServer()->serveIncoming();
+}
 
 }  // namespace plat::detail

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "message_ids.h"
 #include "types.h"
@@ -101,5 +102,10 @@ bool isWindow(Handle h);
 
 // This process's id as handles carry it.
 std::uint32_t currentProcessId();
+
+// Handles on command lines are decimal. 0 for text that is not a whole
+// decimal number of 64 bits.
+std::string handleToString(Handle h);
+Handle handleFromString(std::string_view text);
 
 }  // namespace plat

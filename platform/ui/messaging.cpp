@@ -159,6 +159,20 @@ bool copyData(Handle to, Handle from, std::uintptr_t dwData, const void* data, s
     return sendLocal(to, Message{WM_COPYDATA, static_cast<WParam>(from), reinterpret_cast<LParam>(&cds)}, nullptr);
 }
 
+std::string handleToString(Handle h) { return std::to_string(h); }
+
+Handle handleFromString(std::string_view text) {
+    if (text.empty() || text.size() > 20) return 0;
+    Handle value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        const Handle digit = static_cast<Handle>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return 0;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 bool isWindow(Handle h) {
     if (h == 0) return false;
     if (handleProcess(h) != currentProcessId()) return detail::remoteIsWindow(h);

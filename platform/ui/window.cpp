@@ -105,7 +105,7 @@ void Window::Impl::widgetGone() {
     // Qt deleted the widget with its parent: the window is gone.
     destroying = true;
     self->dispatch(WM_DESTROY);
-    timers.clear();
+    while (!timers.empty()) self->killTimer(timers.begin()->first);
     if (parent) {
         auto& siblings = parent->impl().children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
@@ -182,6 +182,8 @@ bool Window::create(Window* parent, const Rect& rect, std::uint32_t style, const
     w->setGeometry(qt::rect(rect));
     if (!caption.empty()) w->setWindowTitle(qt::str(caption));
     if (style & ws::Disabled) w->setEnabled(false);
+    // A child without ws::Visible stays hidden when its parent shows.
+    if (child && !(style & ws::Visible)) w->hide();
 
     if (dispatch(WM_CREATE) == -1) {
         destroy();
@@ -198,7 +200,7 @@ void Window::destroy() {
     // Children first lose their windows (and get WM_DESTROY), as on Windows.
     auto children = impl_->children;
     for (Window* c : children) c->destroy();
-    impl_->timers.clear();
+    while (!impl_->timers.empty()) killTimer(impl_->timers.begin()->first);
     if (captureHandle == impl_->handle) releaseCapture();
     if (impl_->modalLoop) impl_->modalLoop->exit(IDCANCEL);
     if (impl_->parent) {
@@ -409,7 +411,13 @@ Canvas Window::canvas() {
 Image Window::grab() {
     Image img;
     if (!impl_->widget) return img;
-    img.impl().image = impl_->widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QWidget* w = impl_->widget;
+    // A translucent window keeps its alpha in the picture.
+    const bool alpha = impl_->style & ws::Translucent;
+    QImage out(w->size().expandedTo(QSize(1, 1)), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    out.fill(alpha ? QColor(0, 0, 0, 0) : QColor(255, 255, 255));
+    w->render(&out, QPoint(), QRegion(), alpha ? QWidget::DrawChildren : QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    img.impl().image = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return img;
 }
 
@@ -438,7 +446,15 @@ void Window::setTimer(std::uintptr_t id, unsigned ms) {
     t->start(static_cast<int>(std::max(1u, ms)));
 }
 
-void Window::killTimer(std::uintptr_t id) { impl_->timers.erase(id); }
+void Window::killTimer(std::uintptr_t id) {
+    auto it = impl_->timers.find(id);
+    if (it == impl_->timers.end()) return;
+    // Often called from the timer's own WM_TIMER: the timer object goes
+    // once its signal has returned.
+    it->second->stop();
+    it->second.release()->deleteLater();
+    impl_->timers.erase(it);
+}
 
 // ---- Input -------------------------------------------------------------------------------------------
 

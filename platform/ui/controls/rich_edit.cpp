@@ -25,10 +25,10 @@ QTextCharFormat toQt(const CharFormat& f, const QFont& base) {
     QTextCharFormat q;
     QFont font = base;
     if (f.face || f.height) {
-        Font spec;
-        spec.face = f.face.value_or(qt::wstr(base.family()));
-        spec.height = f.height.value_or(base.pixelSize() > 0 ? base.pixelSize() : 12);
-        font = detail::toQFont(spec);
+        Font wanted;
+        wanted.face = f.face.value_or(qt::wstr(base.family()));
+        wanted.height = f.height.value_or(base.pixelSize() > 0 ? base.pixelSize() : 12);
+        font = detail::toQFont(wanted);
     }
     font.setBold(f.bold);
     font.setItalic(f.italic);

@@ -72,6 +72,29 @@ TEST_F(CanvasTest, ShapesFillInsideTheirOutline) {
     for (const auto& p : probes) EXPECT_EQ(img.pixelColor(p.p.x, p.p.y), p.c) << p.p.x << "," << p.p.y;
 }
 
+TEST_F(CanvasTest, ArcsRunCounterClockwiseBetweenRadialPoints) {
+    {
+        Canvas c(img);
+        c.setPen(Pen{PenStyle::Solid, 0, kBlack});
+        c.arc(Rect{0, 0, 40, 20}, Point{40, 10}, Point{0, 10});  // the upper half
+        c.arc(Rect{50, 0, 90, 40}, Point{60, 60}, Point{60, 60});  // equal points: the whole ellipse
+        c.setBrush(Brush{BrushStyle::Solid, kRed});
+        c.pie(Rect{0, 40, 40, 80}, Point{40, 60}, Point{20, 40});  // the upper-right quarter
+    }
+    auto inkNear = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.pixelColor(x + dx, y + dy) != kWhite) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkNear(20, 0)) << "top of the upper half";
+    EXPECT_FALSE(inkNear(20, 19)) << "bottom left out";
+    EXPECT_TRUE(inkNear(70, 38));
+    EXPECT_TRUE(inkNear(51, 20));
+    EXPECT_EQ(img.pixelColor(28, 52), kRed) << "inside the upper-right quarter";
+    EXPECT_EQ(img.pixelColor(12, 68), kWhite) << "the lower-left quarter is not part of the pie";
+}
+
 TEST_F(CanvasTest, ClippingSavedStatesAndMapping) {
     {
         Canvas c(img);
@@ -193,6 +216,37 @@ TEST_F(CanvasTest, DrawTextWrapsElidesAndLimitsLines) {
         for (int x = 0; x < 100; ++x)
             if (img.pixelColor(x, y) != kWhite) leftmost = std::min(leftmost, x);
     EXPECT_GT(leftmost, 80);
+}
+
+TEST_F(CanvasTest, RegionsCombineAndClip) {
+    const Region a(Rect{0, 0, 20, 20});
+    const Region b(Rect{10, 10, 30, 30});
+    struct Case {
+        Region::Combine op;
+        Point p;
+        bool inside;
+    };
+    const Case cases[] = {{Region::Combine::And, {15, 15}, true}, {Region::Combine::And, {5, 5}, false},
+                          {Region::Combine::Or, {25, 25}, true},  {Region::Combine::Xor, {15, 15}, false},
+                          {Region::Combine::Xor, {5, 5}, true},   {Region::Combine::Diff, {15, 15}, false},
+                          {Region::Combine::Diff, {5, 15}, true}};
+    for (const auto& c : cases) EXPECT_EQ(a.combined(b, c.op).contains(c.p), c.inside) << static_cast<int>(c.op);
+    EXPECT_EQ(a.combined(b, Region::Combine::Or).bounds(), (Rect{0, 0, 30, 30}));
+    EXPECT_TRUE(Region::ellipse(Rect{0, 0, 20, 20}).contains({10, 10}));
+    EXPECT_FALSE(Region::ellipse(Rect{0, 0, 20, 20}).contains({1, 1}));
+    EXPECT_FALSE(Region::roundRect(Rect{0, 0, 40, 40}, 20, 20).contains({0, 0}));
+    EXPECT_TRUE(Region::polygon({{0, 0}, {20, 0}, {0, 20}}).contains({3, 3}));
+
+    {
+        Canvas c(img);
+        c.setClipRegion(Region::ellipse(Rect{40, 20, 80, 60}));
+        c.fillRect(Rect{0, 0, 100, 80}, kRed);
+        c.clearClip();
+        c.fillRegion(Region(Rect{0, 70, 10, 80}), kBlack);
+    }
+    EXPECT_EQ(img.pixelColor(60, 40), kRed);
+    EXPECT_EQ(img.pixelColor(41, 21), kWhite) << "outside the ellipse";
+    EXPECT_EQ(img.pixelColor(5, 75), kBlack);
 }
 
 TEST_F(CanvasTest, GradientsAndMemoryCanvasBlits) {

@@ -3,10 +3,15 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QMovie>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <fstream>
 #include <QEvent>
 #include <QWidget>
 #include <filesystem>
 
+#include "gif_maker.h"
 #include "test_app.h"
 #include "ui/controls/button.h"
 #include "ui/controls/combo_box.h"
@@ -36,10 +41,10 @@ public:
     std::vector<int> drawnItems;
 
     LResult handleMessage(Message& m) override {
-        if (m.id == WM_COMMAND) notes.push_back({loWord(m.wparam), hiWord(m.wparam), static_cast<Handle>(m.lparam)});
+        if (m.id == WM_COMMAND) notes.push_back({loWord(m.wparam), hiWord(m.wparam), static_cast<Handle>(m.lparam), 0, {}, {}});
         if (m.id == WM_NOTIFY) {
             auto* h = reinterpret_cast<const NotifyHeader*>(m.lparam);
-            Note n{static_cast<int>(h->idFrom), h->code, h->from};
+            Note n{static_cast<int>(h->idFrom), h->code, h->from, 0, {}, {}};
             if (h->code == TVN_SELCHANGED) n.treeItem = reinterpret_cast<const NotifyTreeView*>(h)->itemNew;
             if (h->code == DTN_DATETIMECHANGE) n.date = reinterpret_cast<const NotifyDateTime*>(h)->value;
             if (h->code == EN_LINK) n.url = reinterpret_cast<const NotifyLink*>(h)->url;
@@ -281,6 +286,27 @@ TEST_F(ControlsTest, RichEditKeepsRunsObjectsAndLinks) {
     EXPECT_EQ(notes[0].code, EN_LINK);
     EXPECT_EQ(notes[0].url, L"https://example.invalid/行情");
     std::filesystem::remove(pic);
+}
+
+TEST_F(ControlsTest, AnimatedObjectsShowTheirNextFrame) {
+    RichEdit rich;
+    ASSERT_TRUE(rich.create(host, 702, Rect::fromSize(10, 10, 200, 100)));
+    const std::filesystem::path gif = std::filesystem::temp_directory_path() / ("plat_ui_anim_" + std::to_string(::getpid()) + ".gif");
+    std::ofstream(gif, std::ios::binary) << test::makeGif({{0, 0, 0, 0}, {2, 2, 2, 2}}, {1000, 1000});
+    ASSERT_TRUE(rich.insertObject(gif, 7));
+    auto* edit = static_cast<QTextEdit*>(rich.nativeWidget());
+    auto movies = edit->findChildren<QMovie*>();
+    ASSERT_EQ(movies.size(), 1);
+    auto colourShown = [&] {
+        const QImage img = edit->document()->resource(QTextDocument::ImageResource, QUrl("plat-object:7")).value<QImage>();
+        return img.isNull() ? QColor() : img.pixelColor(0, 0);
+    };
+    movies[0]->jumpToFrame(0);
+    EXPECT_EQ(colourShown(), QColor(255, 0, 0));
+    movies[0]->jumpToNextFrame();
+    EXPECT_EQ(colourShown(), QColor(0, 0, 255)) << "the document shows the second frame";
+    rich.clear();
+    std::filesystem::remove(gif);
 }
 
 }  // namespace

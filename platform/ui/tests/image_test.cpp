@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "gif_maker.h"
 #include "test_app.h"
 #include "ui/canvas.h"
+#include "ui/cursor.h"
 #include "ui/image.h"
+#include "ui/message_ids.h"
 
 namespace plat {
 namespace {
@@ -18,66 +21,6 @@ fs::path tempDir() {
     fs::path d = fs::temp_directory_path() / ("plat_ui_image_" + std::to_string(::getpid()));
     fs::create_directories(d);
     return d;
-}
-
-// A GIF89a with a 4-colour table and one 2x2 frame per entry of `frames`
-// (palette indices) with the given delays in hundredths of a second. The
-// LZW stream sends a clear code before every two pixels, so the code width
-// stays at 3 bits and no dictionary is needed.
-std::string makeGif(const std::vector<std::vector<int>>& frames, const std::vector<int>& delays) {
-    std::string g = "GIF89a";
-    auto u16 = [&](int v) {
-        g += static_cast<char>(v & 0xFF);
-        g += static_cast<char>((v >> 8) & 0xFF);
-    };
-    u16(2);
-    u16(2);
-    g += static_cast<char>(0xF1);  // global table, 2 bits per entry
-    g += '\0';
-    g += '\0';
-    const unsigned char table[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-    g.append(reinterpret_cast<const char*>(table), sizeof table);
-    g += "\x21\xFF\x0BNETSCAPE2.0\x03\x01";
-    u16(0);
-    g += '\0';
-    for (std::size_t f = 0; f < frames.size(); ++f) {
-        g += "\x21\xF9\x04";
-        g += '\0';
-        u16(delays[f]);
-        g += '\0';
-        g += '\0';
-        g += ',';
-        u16(0);
-        u16(0);
-        u16(2);
-        u16(2);
-        g += '\0';
-        g += '\x02';  // LZW minimum code size
-        std::vector<int> codes;
-        for (std::size_t i = 0; i < frames[f].size(); ++i) {
-            if (i % 2 == 0) codes.push_back(4);
-            codes.push_back(frames[f][i]);
-        }
-        codes.push_back(5);
-        std::string data;
-        unsigned acc = 0;
-        int bits = 0;
-        for (int c : codes) {
-            acc |= static_cast<unsigned>(c) << bits;
-            bits += 3;
-            while (bits >= 8) {
-                data += static_cast<char>(acc & 0xFF);
-                acc >>= 8;
-                bits -= 8;
-            }
-        }
-        if (bits > 0) data += static_cast<char>(acc & 0xFF);
-        g += static_cast<char>(data.size());
-        g += data;
-        g += '\0';
-    }
-    g += ';';
-    return g;
 }
 
 class ImageTest : public ::testing::Test {
@@ -92,7 +35,7 @@ protected:
 
 TEST_F(ImageTest, GifFramesKeepTheirDelays) {
     const fs::path file = dir / "anim.gif";
-    std::ofstream(file, std::ios::binary) << makeGif({{0, 1, 2, 3}, {3, 3, 0, 0}, {1, 1, 1, 1}}, {10, 25, 7});
+    std::ofstream(file, std::ios::binary) << test::makeGif({{0, 1, 2, 3}, {3, 3, 0, 0}, {1, 1, 1, 1}}, {10, 25, 7});
     auto frames = Image::loadFrames(file);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].delayMs, 100);
@@ -150,6 +93,10 @@ TEST_F(ImageTest, SavesAndLoadsEveryFormat) {
         EXPECT_NEAR(blueOf(back.pixelColor(3, 3)), 255, c.tolerance);
         EXPECT_NEAR(greenOf(back.pixelColor(3, 3)), 128, c.tolerance);
     }
+    EXPECT_FALSE(src.save(dir / "no-such-folder" / "a.png"));
+    EXPECT_FALSE(Image().save(dir / "null.png"));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << "no temporary file is left";
     EXPECT_TRUE(Image::load(dir / "missing.png").isNull());
     std::ofstream(dir / "junk.png") << "not an image";
     EXPECT_TRUE(Image::load(dir / "junk.png").isNull());
@@ -170,6 +117,47 @@ TEST_F(ImageTest, FadeAndColourMatrix) {
     EXPECT_EQ(redOf(c), greenOf(c));
     EXPECT_EQ(greenOf(c), blueOf(c));
     EXPECT_NEAR(redOf(c), 200 * 0.3 + 100 * 0.59 + 50 * 0.11, 2);
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// A .cur file is an icon file of type 2 with the hot spot in place of the
+// planes and bit count of its directory entry.
+TEST_F(ImageTest, CursorsFromCurAndPngFiles) {
+    Image arrow(16, 16);
+    arrow.fill(rgb(0, 0, 0));
+    const fs::path ico = dir / "a.ico";
+    ASSERT_TRUE(arrow.save(dir / "a.png"));
+    {
+        Canvas c(arrow);
+    }
+    // Let Qt write the icon, then turn it into a cursor with hot spot (5, 7).
+    ASSERT_TRUE(arrow.save(ico, "ICO"));
+    std::string bytes;
+    {
+        std::ifstream in(ico, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(bytes.size(), 22u);
+    bytes[2] = 2;
+    bytes[10] = 5;
+    bytes[11] = 0;
+    bytes[12] = 7;
+    bytes[13] = 0;
+    std::ofstream(dir / "a.cur", std::ios::binary) << bytes;
+
+    const Cursor cur = Cursor::fromFile(dir / "a.cur");
+    EXPECT_FALSE(cur.isNull());
+    EXPECT_EQ(cur.hotSpot(), (Point{5, 7}));
+    const Cursor png = Cursor::fromFile(dir / "a.png", {3, 4});
+    EXPECT_FALSE(png.isNull());
+    EXPECT_EQ(png.hotSpot(), (Point{3, 4}));
+    EXPECT_TRUE(Cursor::fromFile(dir / "missing.cur").isNull());
+    EXPECT_EQ(Cursor::standard(IDC_HAND).standardId(), IDC_HAND);
 }
 
 }  // namespace

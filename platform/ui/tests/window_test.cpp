@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 #include <thread>
 
 #include "test_app.h"
+#include "ui/input.h"
 #include "ui/message.h"
 #include "ui/window.h"
 
@@ -34,6 +36,15 @@ TEST(MessagePacking, HelpersMatchWindowsLayout) {
     EXPECT_EQ(WM_TIMER, 0x0113u);
     EXPECT_EQ(WM_COPYDATA, 0x004Au);
     EXPECT_EQ(WM_USER, 0x0400u);
+
+    struct Parse {
+        const char* text;
+        Handle value;
+    };
+    const Parse parses[] = {{"0", 0}, {"4294967297", makeHandle(1, 1)}, {"18446744073709551615", ~Handle(0)},
+                            {"18446744073709551616", 0}, {"12a", 0}, {"-5", 0}, {"", 0}, {" 7", 0}};
+    for (const auto& p : parses) EXPECT_EQ(handleFromString(p.text), p.value) << p.text;
+    EXPECT_EQ(handleFromString(handleToString(makeHandle(4321, 99))), makeHandle(4321, 99));
 }
 
 class WindowTest : public ::testing::Test {
@@ -105,8 +116,12 @@ TEST_F(WindowTest, KeysGiveVirtualKeyCodesAndCharacters) {
     ASSERT_EQ(chars.size(), 2u);
     EXPECT_EQ(chars[0].wparam, WParam('a'));
     EXPECT_EQ(chars[1].wparam, WParam('5'));
+    EXPECT_TRUE(isKeyDown(VK_F1 + 4)) << "pressed, not released";
+    EXPECT_FALSE(isKeyDown('A'));
+    test::key(win, QEvent::KeyRelease, Qt::Key_F5);
+    EXPECT_FALSE(isKeyDown(VK_F1 + 4));
     auto ups = win.only(WM_KEYUP);
-    ASSERT_EQ(ups.size(), 1u);
+    ASSERT_EQ(ups.size(), 2u);
     EXPECT_EQ(ups[0].lparam & (LParam(1) << 31), LParam(1) << 31);
 }
 
@@ -207,6 +222,25 @@ TEST_F(WindowTest, FramelessHitTestFromCaptionAndBorder) {
     }
 }
 
+TEST_F(WindowTest, MouseLeaveOnceWhenTrackedAndEnableChanges) {
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(win.nativeWidget(), &leave);
+    EXPECT_TRUE(win.only(WM_MOUSELEAVE).empty()) << "not asked for";
+    win.trackMouseLeave();
+    QCoreApplication::sendEvent(win.nativeWidget(), &leave);
+    QCoreApplication::sendEvent(win.nativeWidget(), &leave);
+    EXPECT_EQ(win.only(WM_MOUSELEAVE).size(), 1u) << "one notice per request";
+
+    win.enable(false);
+    win.enable(false);
+    EXPECT_FALSE(win.isEnabled());
+    win.enable(true);
+    auto enables = win.only(WM_ENABLE);
+    ASSERT_EQ(enables.size(), 2u);
+    EXPECT_EQ(enables[0].wparam, 0u);
+    EXPECT_EQ(enables[1].wparam, 1u);
+}
+
 TEST_F(WindowTest, TooltipsByRectangleLaterOnTop) {
     win.setTooltip(1, Rect{0, 0, 100, 100}, L"全部");
     win.setTooltip(2, Rect{10, 10, 20, 20}, L"小块");
@@ -215,6 +249,28 @@ TEST_F(WindowTest, TooltipsByRectangleLaterOnTop) {
     EXPECT_EQ(win.tooltipAt({150, 50}), L"");
     win.removeTooltip(2);
     EXPECT_EQ(win.tooltipAt({15, 15}), L"全部");
+}
+
+TEST_F(WindowTest, LayeredWindowShowsItsImageWithAlpha) {
+    RecordingWindow layered;
+    ASSERT_TRUE(layered.create(nullptr, Rect::fromSize(0, 0, 10, 10), ws::Popup | ws::Translucent | ws::Tool | ws::Visible));
+    Image content(30, 20);
+    content.fill(rgb(255, 0, 0), 128);
+    layered.updateLayered(content, {5, 6});
+    EXPECT_EQ(layered.clientRect(), (Rect{0, 0, 30, 20}));
+    const Image shot = layered.grab();
+    EXPECT_NEAR(static_cast<int>(shot.pixel(10, 10) >> 24), 128, 2);
+    EXPECT_EQ(redOf(shot.pixelColor(10, 10)), 255);
+    EXPECT_EQ(layered.only(WM_PAINT).size(), 0u) << "the image is the content";
+}
+
+TEST_F(WindowTest, ChildWithoutVisibleStaysHidden) {
+    RecordingWindow shown, hidden;
+    ASSERT_TRUE(shown.create(&win, Rect::fromSize(0, 0, 5, 5), ws::Child | ws::Visible));
+    ASSERT_TRUE(hidden.create(&win, Rect::fromSize(0, 0, 5, 5), ws::Child));
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(hidden.isVisible());
+    EXPECT_EQ(shown.parent(), &win);
 }
 
 TEST_F(WindowTest, ShowStatesAndScreens) {
@@ -231,15 +287,18 @@ TEST_F(WindowTest, ShowStatesAndScreens) {
     EXPECT_FALSE(Window::workArea(screens[0].geometry.topLeft()).isEmpty());
 }
 
-TEST_F(WindowTest, ModalLoopEndsFromAPostedMessage) {
+TEST_F(WindowTest, ModalLoopEndsFromATimerThatKillsItself) {
     struct Ending : Window {
         LResult handleMessage(Message& m) override {
-            if (m.id == WM_USER + 7) endModalLoop(static_cast<int>(m.wparam));
+            if (m.id == WM_TIMER) {
+            killTimer(m.wparam);  // from inside its own tick
+            endModalLoop(77);
+        }
             return defaultHandling(m);
         }
     } dlg;
     ASSERT_TRUE(dlg.create(&win, Rect::fromSize(0, 0, 50, 50), ws::Dialog | ws::Visible));
-    post(dlg.handle(), WM_USER + 7, 77);
+    dlg.setTimer(5, 1);
     EXPECT_EQ(dlg.runModalLoop(), 77);
     EXPECT_TRUE(win.isEnabled());
 }

@@ -1,5 +1,6 @@
 #include "web_view.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,12 +22,15 @@
 namespace plat {
 namespace {
 
-// Chromium refuses to run as root with its sandbox; the test machines and
-// some kiosks run as root. Only then is the sandbox turned off.
-void allowRootWithoutSandbox() {
+// Runs when the library loads, before the application object exists.
+// The engine shares OpenGL contexts with the widgets. Chromium refuses to
+// run as root with its sandbox (test machines run as root); only then is
+// the sandbox turned off.
+void prepareEngine() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (::getuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 }
-Q_CONSTRUCTOR_FUNCTION(allowRootWithoutSandbox)
+Q_CONSTRUCTOR_FUNCTION(prepareEngine)
 
 std::map<std::string, QWebEngineProfile*>& profiles() {
     // Profiles outlive every page that uses them: kept for the process.
