@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datahelpers/kernels.h"
+#include "datahelpers/window_sums.h"
 
 // Each kernel keeps the arithmetic of its indicator's definition, operation
 // for operation and in the same order; recurrences that the definition runs
@@ -53,7 +54,9 @@ struct SmaStep {
     }
 };
 
-inline double present(double x) { return x != M ? x : 0.0; }
+using datahelpers::detail::isPresent;
+using datahelpers::detail::present;
+using datahelpers::detail::windowSums;
 
 int firstPresent(const double* in, int n) {
     for (int i = 0; i < n; ++i)
@@ -68,6 +71,16 @@ inline double maAt(const double* in, int j, int f, int w) {
     int c = 0;
     for (int k = lo; k <= j; ++k) s += present(in[k]), c += in[k] != M;
     return c > 0 ? s / c : M;
+}
+
+// Calls fn(j, CalcMA(in, w)[j]) for every bar j from the first present one
+// (f >= 0): bars whose window is cut by f one by one, the rest four at a time.
+template <class Fn>
+void forEachMA(const double* in, int n, int w, int f, Fn fn) {
+    const int steady = w > 0 ? f + w - 1 : n;
+    int j = f;
+    for (; j < n && j < steady; ++j) fn(j, maAt(in, j, f, w));
+    if (w > 0 && j < n) windowSums(in, w, j, n, [&fn](int k, double s, int c) { fn(k, c > 0 ? s / c : M); });
 }
 
 }  // namespace
@@ -112,23 +125,77 @@ std::uint8_t BOLL(double** in, int n, const std::uint16_t* p, std::uint8_t, doub
     const int w = p[0];
     const double width = p[1];
     const int f = firstPresent(c, n);
-    for (int i = 0; i < n; ++i) {
-        // MID is CalcMA(C, N): missing before the first present close.
-        double m = (f < 0 || i < f) ? M : maAt(c, i, f, w);
-        if (f >= 0) mid[i] = m;
-        // Where MID is missing the bands are too (they would be infinities).
+    // Bands of bar i from its MID; missing where MID is (they would be
+    // infinities) and below bar N - 1.
+    auto bands = [&](int i, double m, double s) {
         if (w == 0 || i < w - 1 || m == M) {
             upper[i] = lower[i] = M;
-            continue;
-        }
-        double s = 0.0;
-        for (int k = i - w + 1; k <= i; ++k) {
-            double dev = c[k] - m;
-            s += dev * dev;
+            return;
         }
         double d = std::sqrt(s / w);
         upper[i] = m + width * d;
         lower[i] = m - width * d;
+    };
+    auto deviation = [&](int i, double m) {
+        double s = 0.0;
+        if (w == 0 || i < w - 1 || m == M) return s;
+        for (int k = i - w + 1; k <= i; ++k) {
+            double dev = c[k] - m;
+            s += dev * dev;
+        }
+        return s;
+    };
+    // MID is CalcMA(C, N): missing before the first present close.
+    const int start = f < 0 ? n : f;
+    for (int i = 0; i < start; ++i) {
+        mid[i] = M;
+        bands(i, M, 0);
+    }
+    const int steady = w > 0 ? std::max(start + w - 1, start) : n;
+    int i = start;
+    for (; i < n && i < steady; ++i) {
+        double m = maAt(c, i, f, w);
+        mid[i] = m;
+        bands(i, m, deviation(i, m));
+    }
+    // Four bars at a time: their means, then their deviations, each an
+    // independent chain in ascending bar order.
+    if (i < n && w > 0) {
+        i = datahelpers::detail::forEachBlock(c, w, i, n, [&](int b, bool full) {
+            const double* x = c + b - w + 1;
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            int c0 = w, c1 = w, c2 = w, c3 = w;
+            if (full) {
+                for (int t = 0; t < w; ++t) {
+                    s0 += x[t];
+                    s1 += x[t + 1];
+                    s2 += x[t + 2];
+                    s3 += x[t + 3];
+                }
+            } else {
+                c0 = c1 = c2 = c3 = 0;
+                for (int t = 0; t < w; ++t) {
+                    s0 += present(x[t]), c0 += isPresent(x[t]);
+                    s1 += present(x[t + 1]), c1 += isPresent(x[t + 1]);
+                    s2 += present(x[t + 2]), c2 += isPresent(x[t + 2]);
+                    s3 += present(x[t + 3]), c3 += isPresent(x[t + 3]);
+                }
+            }
+            const double m0 = c0 > 0 ? s0 / c0 : M, m1 = c1 > 0 ? s1 / c1 : M;
+            const double m2 = c2 > 0 ? s2 / c2 : M, m3 = c3 > 0 ? s3 / c3 : M;
+            double v0 = 0.0, v1 = 0.0, v2 = 0.0, v3 = 0.0;
+            for (int t = 0; t < w; ++t) {
+                double d0 = x[t] - m0, d1 = x[t + 1] - m1, d2 = x[t + 2] - m2, d3 = x[t + 3] - m3;
+                v0 += d0 * d0, v1 += d1 * d1, v2 += d2 * d2, v3 += d3 * d3;
+            }
+            mid[b] = m0, mid[b + 1] = m1, mid[b + 2] = m2, mid[b + 3] = m3;
+            bands(b, m0, v0), bands(b + 1, m1, v1), bands(b + 2, m2, v2), bands(b + 3, m3, v3);
+        });
+    }
+    for (; i < n; ++i) {
+        double m = maAt(c, i, f, w);
+        mid[i] = m;
+        bands(i, m, deviation(i, m));
     }
     return 0;
 }
@@ -193,27 +260,25 @@ std::uint8_t DMI(double** in, int n, const std::uint16_t* p, std::uint8_t, doubl
     const int m = p[1];
     if (n <= 0) return 0;
 
-    // Directional movements, kept in the PDI and MDI arrays until the sums
-    // of every later window have used them.
+    // Directional movements in the PDI and MDI arrays and true ranges in the
+    // ADX array, kept until the sums of every later window have used them.
     pdi[0] = mdi[0] = M;
+    adx[0] = h[0] - l[0];
     for (int i = 1; i < n; ++i) {
         double hd = h[i] - h[i - 1];
         double ld = l[i - 1] - l[i];
         pdi[i] = (hd > 0 && hd > ld) ? hd : 0;
         mdi[i] = (ld > 0 && ld > hd) ? ld : 0;
+        adx[i] = std::max(std::max(h[i] - l[i], CalcAbs(h[i] - c[i - 1])), CalcAbs(l[i] - c[i - 1]));
     }
-    auto tr = [&](int i) {
-        if (i == 0) return h[0] - l[0];
-        return std::max(std::max(h[i] - l[i], CalcAbs(h[i] - c[i - 1])), CalcAbs(l[i] - c[i - 1]));
-    };
     // From the last bar back, so a bar's movement is overwritten only after
-    // every window that holds it has been summed. DX goes to ADXR's array.
+    // every window that holds it has been summed.
     for (int i = n - 1; i >= 0; --i) {
         double sp = 0.0, sm = 0.0, st = 0.0;
         for (int k = i - w + 1 < 0 ? 0 : i - w + 1; k <= i; ++k) {
             sp += present(pdi[k]);
             sm += present(mdi[k]);
-            st += present(tr(k));
+            st += present(adx[k]);
         }
         double pv = 0, mv = 0;
         if (i >= 1 && !(st == M || st == 0 || sp == M || sm == M)) {
@@ -223,6 +288,7 @@ std::uint8_t DMI(double** in, int n, const std::uint16_t* p, std::uint8_t, doubl
         pdi[i] = pv;
         mdi[i] = mv;
     }
+    // DX in ADXR's array.
     for (int i = 0; i < n; ++i) {
         if (i < m - 1 || pdi[i] == M || mdi[i] == M || mdi[i] + pdi[i] == 0) {
             adxr[i] = M;
@@ -244,10 +310,11 @@ std::uint8_t BIAS(double** in, int n, const std::uint16_t* p, std::uint8_t, doub
     const int f = firstPresent(c, n);
     for (int k = 0; k < 3; ++k) {
         double* bias = out[k];
-        for (int i = 0; i < n; ++i) {
-            double ma = (f < 0 || i < f) ? M : maAt(c, i, f, p[k]);
-            bias[i] = ma == M ? M : (c[i] - ma) / ma * 100;
-        }
+        fillMissing(bias, n);
+        if (f < 0) continue;
+        forEachMA(c, n, p[k], f, [c, bias](int j, double ma) {
+            bias[j] = ma == M ? M : (c[j] - ma) / ma * 100;
+        });
     }
     return 0;
 }
@@ -257,11 +324,14 @@ std::uint8_t DMA(double** in, int n, const std::uint16_t* p, std::uint8_t, doubl
     double* ddd = out[0];
     double* ama = out[1];
     const int f = firstPresent(c, n);
-    for (int i = 0; i < n; ++i) {
-        double s = (f < 0 || i < f) ? M : maAt(c, i, f, p[0]);
-        double l = (f < 0 || i < f) ? M : maAt(c, i, f, p[1]);
-        ddd[i] = (s == M || l == M) ? M : s - l;
+    // MA(C, SHORT) in DDD, MA(C, LONG) in AMA, then their difference.
+    fillMissing(ddd, n);
+    fillMissing(ama, n);
+    if (f >= 0) {
+        forEachMA(c, n, p[0], f, [ddd](int j, double ma) { ddd[j] = ma; });
+        forEachMA(c, n, p[1], f, [ama](int j, double ma) { ama[j] = ma; });
     }
+    for (int i = 0; i < n; ++i) ddd[i] = (ddd[i] == M || ama[i] == M) ? M : ddd[i] - ama[i];
     fillMissing(ama, n);
     CalcMA(ama, ddd, n, p[2]);
     return 0;
@@ -312,13 +382,20 @@ std::uint8_t PSY(double** in, int n, const std::uint16_t* p, std::uint8_t, doubl
     const double* c = in[0];
     double* psy = out[0];
     const int w = p[0];
+    // The count of rising bars in the window moves with it: an integer, so
+    // keeping it running changes no result.
+    auto rose = [c](int k) { return c[k - 1] < c[k] ? 1 : 0; };
+    int ups = 0;
     for (int i = 0; i < n; ++i) {
         if (w == 0 || i < w) {  // a window of no bars has no share
             psy[i] = M;
             continue;
         }
-        int ups = 0;
-        for (int k = i - w + 1; k <= i; ++k) ups += c[k - 1] < c[k];
+        if (i == w) {
+            for (int k = 1; k <= w; ++k) ups += rose(k);
+        } else {
+            ups += rose(i) - rose(i - w);
+        }
         psy[i] = static_cast<double>(ups) / w * 100;
     }
     return 0;
@@ -402,19 +479,15 @@ std::uint8_t SAR(double** in, int n, const std::uint16_t* p, std::uint8_t, doubl
     mark[w] = up ? 2 : 1;
     double af = 0.02;
     for (int i = w + 1; i < n; ++i) {
-        double f, g;
-        if (h[i - 1] > hi) {
-            f = h[i - 1];
-        } else {
-            f = h[i - w];
-            for (int k = i - w + 1; k < i; ++k) f = std::max(f, h[k]);
+        // Both window extremes in one scan, then the choice: cheaper than
+        // skipping the scan behind a branch that data decides.
+        double wh = h[i - w], wl = l[i - w];
+        for (int k = i - w + 1; k < i; ++k) {
+            wh = std::max(wh, h[k]);
+            wl = std::min(wl, l[k]);
         }
-        if (l[i - 1] < lo) {
-            g = l[i - 1];
-        } else {
-            g = l[i - w];
-            for (int k = i - w + 1; k < i; ++k) g = std::min(g, l[k]);
-        }
+        const double f = h[i - 1] > hi ? h[i - 1] : wh;
+        const double g = l[i - 1] < lo ? l[i - 1] : wl;
         const double ep = up ? f : g;
         if (pending) {
             sar[i] = ep;

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "datahelpers/json.h"
 #include "datahelpers/json_node.h"
@@ -32,9 +33,26 @@ JsonNode* JsonParse(const char* text) {
 JsonNode* json_from_text(const char* text) { return JsonParse(text); }
 
 void JsonRelease(JsonNode* node) {
-    if (node == nullptr) return;
-    if (node->data != nullptr && --node->data->refs <= 0) delete node->data;
-    delete node;
+    // With a work list instead of recursion: releasing a deeply nested
+    // document must not exhaust the stack.
+    std::vector<JsonNode*> pending;
+    while (node != nullptr) {
+        JsonNodeData* d = node->data;
+        delete node;
+        if (d != nullptr && --d->refs <= 0) {
+            if (d->children != nullptr) {
+                JsonChildArray& c = *d->children;
+                pending.insert(pending.end(), c.items, c.items + c.count);
+                c.count = 0;  // taken over: the array frees only itself
+            }
+            delete d;
+        }
+        node = nullptr;
+        if (!pending.empty()) {
+            node = pending.back();
+            pending.pop_back();
+        }
+    }
 }
 
 int JsonKindOf(JsonNode* node) {
@@ -105,15 +123,11 @@ JsonNode* JsonAsArray(JsonNode* node) {
 // ---- Building values ----------------------------------------------------------
 
 JsonNode* json_node_new(int kind) {
-    JsonNodeData* d = nullptr;
-    switch (kind) {
-        case kJsonString: d = JsonNodeData::Make(kJsonString); break;
-        case kJsonNumber: d = JsonNodeData::Make(kJsonNumber); d->text = "0"; break;
-        case kJsonBool: d = JsonNodeData::Make(kJsonBool); d->text = "false"; break;
-        case kJsonArray: d = JsonNodeData::Make(kJsonArray); break;
-        case kJsonObject: d = JsonNodeData::Make(kJsonObject); break;
-        default: d = JsonNodeData::Make(kJsonNull); d->text = "null"; break;
-    }
+    // Scalars start as their zero value; anything that is not a kind is null.
+    static const char* const kZeroText[] = {"null", "", "0", "false", "", ""};
+    if (kind < kJsonNull || kind > kJsonObject) kind = kJsonNull;
+    JsonNodeData* d = JsonNodeData::Make(static_cast<std::uint8_t>(kind));
+    d->text.assign(kZeroText[kind]);
     d->parsed = true;
     return JsonNewHandle(d);
 }

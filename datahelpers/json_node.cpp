@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "datahelpers/json.h"
 #include "datahelpers/json_node.h"
@@ -203,21 +205,36 @@ int JsonNodeData::AsInt() {
     return static_cast<int>(v);
 }
 
-JsonNodeData* JsonNodeData::Clone() const {
+// Copies one value without its children.
+static JsonNodeData* shallowCopy(const JsonNodeData* from) {
     auto* d = new JsonNodeData;
-    d->kind = kind;
-    d->name = name;
-    d->nameFlag = nameFlag;
-    d->text = text;
-    d->escaped = escaped;
-    d->number = number;
-    d->parsed = parsed;
-    if (children != nullptr) {
-        d->children = new JsonChildArray;
-        for (std::uint32_t i = 0; i < children->count; ++i)
-            d->children->Append(JsonNewHandle(children->items[i]->data->Clone()));
-    }
+    d->kind = from->kind;
+    d->name = from->name;
+    d->nameFlag = from->nameFlag;
+    d->text = from->text;
+    d->escaped = from->escaped;
+    d->number = from->number;
+    d->parsed = from->parsed;
+    if (from->children != nullptr) d->children = new JsonChildArray;
     return d;
+}
+
+JsonNodeData* JsonNodeData::Clone() const {
+    // Level by level with a work list: a deeply nested document must not
+    // exhaust the stack.
+    JsonNodeData* root = shallowCopy(this);
+    std::vector<std::pair<const JsonNodeData*, JsonNodeData*>> work{{this, root}};
+    while (!work.empty()) {
+        auto [from, to] = work.back();
+        work.pop_back();
+        if (from->children == nullptr) continue;
+        for (std::uint32_t i = 0; i < from->children->count; ++i) {
+            JsonNodeData* child = shallowCopy(from->children->items[i]->data);
+            to->children->Append(JsonNewHandle(child));
+            work.emplace_back(from->children->items[i]->data, child);
+        }
+    }
+    return root;
 }
 
 JsonNode* JsonNewHandle(JsonNodeData* data) { return new JsonNode{data}; }

@@ -56,7 +56,15 @@ bool isPlainNumber(const std::string& t) {
     return i == t.size();
 }
 
-void writeValue(std::string& out, JsonNodeData* d) {
+// Values nested deeper than this are written as null: the writer recurses,
+// and no document of the system comes near it.
+constexpr int kMaxDepth = 512;
+
+void writeValue(std::string& out, JsonNodeData* d, int depth) {
+    if (depth > kMaxDepth) {
+        out += "null";
+        return;
+    }
     d->Fetch();
     switch (d->kind) {
         case kJsonString:
@@ -85,7 +93,7 @@ void writeValue(std::string& out, JsonNodeData* d) {
                     writeEscaped(out, child->name);
                     out += ':';
                 }
-                writeValue(out, child);
+                writeValue(out, child, depth + 1);
             }
             out += object ? '}' : ']';
             break;
@@ -102,7 +110,7 @@ char* JsonWrite(JsonNode* node) {
     std::string out;
     if (node != nullptr) {
         node->data->Fetch();
-        if (node->data->kind == kJsonArray || node->data->kind == kJsonObject) writeValue(out, node->data);
+        if (node->data->kind == kJsonArray || node->data->kind == kJsonObject) writeValue(out, node->data, 0);
     }
     char* text = static_cast<char*>(std::malloc(out.size() + 1));
     if (text == nullptr) return nullptr;

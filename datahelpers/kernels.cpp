@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "datahelpers/window_sums.h"
+
 // Every kernel keeps the arithmetic of the plain definition in its order:
 // windowed sums are summed afresh per bar in ascending bar order (a running
 // sum would round differently), so the speed comes from running several
@@ -11,8 +13,9 @@
 
 namespace {
 
-inline double present(double x) { return x != kMissing ? x : 0.0; }
-inline int isPresent(double x) { return x != kMissing ? 1 : 0; }
+using datahelpers::detail::isPresent;
+using datahelpers::detail::present;
+using datahelpers::detail::windowSums;
 
 int firstPresent(const double* in, int count) {
     for (int i = 0; i < count; ++i)
@@ -25,36 +28,6 @@ inline double sumRange(const double* in, int lo, int hi) {
     double s = 0.0;
     for (int k = lo; k <= hi; ++k) s += present(in[k]);
     return s;
-}
-
-// out[j] = sum of the present values of in[j - n + 1 .. j] for j in [from, to),
-// where every window lies inside the array. Four bars at a time: four
-// independent chains, each summed in ascending order.
-template <class Finish>
-void windowSums(const double* in, int n, int from, int to, Finish finish) {
-    int j = from;
-    for (; j + 3 < to; j += 4) {
-        const double* w = in + j - n + 1;
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        int c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-        for (int t = 0; t < n; ++t) {
-            double a = w[t], b = w[t + 1], c = w[t + 2], d = w[t + 3];
-            s0 += present(a), c0 += isPresent(a);
-            s1 += present(b), c1 += isPresent(b);
-            s2 += present(c), c2 += isPresent(c);
-            s3 += present(d), c3 += isPresent(d);
-        }
-        finish(j, s0, c0);
-        finish(j + 1, s1, c1);
-        finish(j + 2, s2, c2);
-        finish(j + 3, s3, c3);
-    }
-    for (; j < to; ++j) {
-        double s = 0.0;
-        int c = 0;
-        for (int k = j - n + 1; k <= j; ++k) s += present(in[k]), c += isPresent(in[k]);
-        finish(j, s, c);
-    }
 }
 
 // Sliding extreme by blocks (van Herk / Gil-Werman): for the window

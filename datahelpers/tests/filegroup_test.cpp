@@ -21,7 +21,7 @@ class FileGroupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("filegroup-" + std::to_string(::getpid()) + "-" +
+               (std::string("filegroup-") + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -127,7 +127,7 @@ TEST_F(FileGroupTest, ProcessLogLinePrefix) {
     write("[E] %d %s(%d): %s", 2, "Fn", 10, "message");
     log.Configure(0, "p", "log", dir_.c_str(), 0, 1);
     write("plain");
-    const std::regex stamped("<" + std::to_string(::getpid()) +
+    const std::regex stamped(std::string("<") + std::to_string(::getpid()) +
                              R"( > \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[E\] 2 Fn\(10\): message\r\nplain\r\n)");
     EXPECT_TRUE(std::regex_match(read(file(0, "p")), stamped)) << read(file(0, "p"));
 }

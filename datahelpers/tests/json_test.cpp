@@ -1,6 +1,7 @@
 #include "datahelpers/json.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdlib>
 #include <random>
@@ -65,7 +66,10 @@ TEST(JsonReaderTest, DocumentsAndTheirChildren) {
         EXPECT_EQ(JsonChildCount(d.h), r.children);
         EXPECT_EQ(JsonKindOf(d.h), r.kind);
         std::string joined;
-        for (unsigned i = 0; i < JsonChildCount(d.h); ++i) joined += (i ? "|" : "") + str(JsonChildAt(i, d.h));
+        for (unsigned i = 0; i < JsonChildCount(d.h); ++i) {
+            if (i > 0) joined += '|';
+            joined += str(JsonChildAt(i, d.h));
+        }
         EXPECT_EQ(joined, r.values);
     }
 }
@@ -213,6 +217,49 @@ TEST(JsonReaderTest, ArbitraryBytesNeverBreakTheReader) {
         walk(arr.h, 0);
         std::free(JsonWrite(d.h));
     }
+}
+
+// Runs f on a thread with a small stack, where recursion over every level of
+// a deeply nested document would overflow.
+template <class F>
+void onSmallStack(F f) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    auto body = [](void* p) -> void* {
+        (*static_cast<F*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &f), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST(JsonReaderTest, DeepNestingNeedsNoDeepStack) {
+    const int depth = 2500;
+    std::string text(depth, '[');
+    text += '1';
+    text.append(depth, ']');
+    Doc d(text.c_str());
+    onSmallStack([&d] {
+        ASSERT_NE(d.h, nullptr);
+        JsonNode* n = d.h;
+        for (int i = 0; i < depth && n != nullptr; ++i) n = JsonChildAt(0u, n);  // parses every level
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(JsonAsInt(n), 1);
+        Doc copy(JsonAsArray(d.h));                   // shares the value...
+        EXPECT_NE(JsonChildAt(0u, copy.h), nullptr);  // ...until a deep private copy is taken
+    });
+    // The writer recurses up to its depth limit, well within a thread's
+    // ordinary stack, and writes null below it.
+    std::string written = take(JsonWrite(d.h));
+    EXPECT_EQ(written.substr(0, 4), "[[[[");
+    EXPECT_NE(written.find("null"), std::string::npos);
+    onSmallStack([&d] {
+        JsonRelease(d.h);  // every level, released without recursion
+        d.h = nullptr;
+    });
 }
 
 TEST(JsonWriterTest, BuildsAndWritesCompactAscii) {

@@ -1,0 +1,58 @@
+// Replacement of the live static database by a downloaded copy.
+
+#include <filesystem>
+
+#include "feedgate/store/db_mgr.h"
+#include "feedgate/store/static_services.h"
+#include "feedgate/store/store_log.h"
+
+using fgstore::Database;
+using fgstore::DbError;
+
+bool CDBMgr::RePlaceStaticDBFile() {
+    const std::string source = fgstore::rootPath("/Qvtemp/talvor_static.dat");
+    const std::string target = DataFile("talvor_static.dat");
+    bool result = false;
+    auto move = [&]() {
+        std::error_code ec;
+        // rename() replaces the target in one step, so no reader ever finds
+        // half a file.
+        std::filesystem::rename(source, target, ec);
+        if (ec) fgstore::logError("CDBMgr::RePlaceStaticDBFile, move failed, " + ec.message() + "\r\n");
+        return !ec;
+    };
+    {
+        GuardedLock<qvmutex> guard(lock_);
+        const bool wasOpen = static_ != nullptr;
+        try {
+            if (wasOpen) release(static_);
+            // The memory and dynamic databases hold the file through their
+            // "static" alias: they let go of it before it is replaced.
+            if (memory_) DetachStaticDB(memory_.get());
+            for (auto it = dynamic_.rbegin(); it != dynamic_.rend(); ++it)
+                if (*it) DetachStaticDB(it->get());
+            // A caller may still hold the old connection: the file is not
+            // replaced under it.
+            if (WaitForReleasedConnections(releaseWaitMs_)) {
+                result = move();
+            } else {
+                fgstore::logError("CDBMgr::RePlaceStaticDBFile, static database still in use\r\n");
+            }
+            if (wasOpen) {
+                static_ = std::make_shared<Database>();
+                static_->open(target);
+                CreateCustomDBFunction(static_.get());
+                CreateDBTable(static_.get(), "static-view");
+                CreateDBTable(static_.get(), "static-table-dynamic");
+            }
+        } catch (const DbError& e) {
+            fgstore::logError(std::string("CDBMgr::RePlaceStaticDBFile, ") + e.what() + "\r\n");
+            result = false;
+        }
+        if (memory_) AttachStaticDB(memory_.get());
+        for (auto it = dynamic_.rbegin(); it != dynamic_.rend(); ++it)
+            if (*it) AttachStaticDB(it->get());
+    }
+    if (auto& load = fgstore::storeServices().loadStaticData) load();
+    return result;
+}

@@ -1,0 +1,107 @@
+#include "testkit/seed/schema.h"
+
+namespace testkit::seed::schema {
+
+const char* const kConfigTables = R"(
+create table sql_statement(sql text, name text, category text, [order] integer);
+create table title_info(fld_TitleID integer primary key, fld_ValueType integer, fld_Reserved2 integer,
+  fld_Source integer, fld_Format integer, fld_Reserved5 integer, fld_Caption text, fld_Table text, fld_Field text,
+  fld_AttrBelow integer, fld_AttrAbove integer, fld_AttrPlain integer, fld_Reserved12 text, fld_Attribute integer,
+  fld_SortExpr text);
+create table string_table(name text, id integer, content text, fld_User text);
+)";
+
+const char* const kStaticTables = R"(
+create table secu_ex_info(fld_Secu_Ex integer primary key, fld_Name text, fld_Desc text, fld_open_inteval1 text,
+  fld_open_inteval2 text, fld_open_inteval3 text, fld_open_inteval4 text, fld_trade_mins integer,
+  fld_min_index_begin integer);
+create table code_info(fld_ID integer primary key, fld_Code text, fld_Name text, fld_Market integer,
+  fld_Secu_Ex integer, fld_Type integer, fld_Scale_Len integer, fld_Status integer, fld_Updated_Date text,
+  fld_attr integer);
+create index code_info_code on code_info(fld_Code);
+create table code_future_info(fld_ID integer primary key, fld_moneysign integer);
+create table block_info(fld_Blockid integer primary key, fld_Blockno text, fld_Block_Name text, fld_ID integer,
+  fld_Attr integer, fld_Type integer, fld_Count integer, fld_Status integer, fld_Updated_Date text);
+create table block_code_info(fld_Blockid integer, fld_ID integer, fld_Status integer, fld_Updated_Date text);
+create index block_code_info_block on block_code_info(fld_Blockid);
+create index block_code_info_id on block_code_info(fld_ID);
+create table allocate_info(fld_ID integer, fld_Dividend_Date text, fld_Alloc_Interest real, fld_Give real,
+  fld_Extend real, fld_Match real, fld_Exact_Match_Price real);
+create index allocate_info_id on allocate_info(fld_ID);
+create table finance_info(fld_ID integer primary key, fld_TotalShares integer, fld_FloatShares integer,
+  fld_EPS real, fld_NetAssetPS real, fld_ListDate text);
+)";
+
+// fld_Groupid is left out on purpose: the data service adds it when it
+// opens the client database.
+const char* const kClientTables = R"(
+create table block_info(fld_Blockid integer, fld_Blockno text, fld_Block_Name text, fld_ID integer,
+  fld_Usersort integer, fld_User text);
+create table block_code_info(fld_Blockid integer, fld_ID integer, fld_Usersort integer, fld_User text);
+create table string_table(name text, id integer, content text, fld_User text);
+)";
+
+namespace {
+
+std::string quoteColumns(const char* key) {
+    std::string columns = std::string(key) + " integer primary key";
+    const char* names[] = {"time", "last", "volume", "amount", "open_interest", "last_close", "open", "high", "low",
+                           "buy_price1", "buy_price2", "buy_price3", "buy_price4", "buy_price5",
+                           "sell_price1", "sell_price2", "sell_price3", "sell_price4", "sell_price5",
+                           "buy_volume1", "buy_volume2", "buy_volume3", "buy_volume4", "buy_volume5",
+                           "sell_volume1", "sell_volume2", "sell_volume3", "sell_volume4", "sell_volume5",
+                           "in_volume", "out_volume", "last_volume", "settle", "open_volume", "last_price",
+                           "deal_count", "income_rate", "entrust_ratio", "entrust_difference", "increase_speed",
+                           "projected_volume"};
+    for (const char* n : names) columns += std::string(", ") + n + " integer";
+    return columns;
+}
+
+}  // namespace
+
+const std::vector<StoredStatement>& storedStatements() {
+    static const std::vector<StoredStatement> rows = {
+        {"create view if not exists v_code as select a.fld_ID, a.fld_Code, a.fld_Name, a.fld_Market, a.fld_Type, "
+         "a.fld_Scale_Len, b.fld_TotalShares, b.fld_FloatShares from code_info a left join finance_info b on "
+         "a.fld_ID = b.fld_ID;",
+         "v_code", "static-view"},
+        {"create table if not exists finance_info(fld_ID integer primary key, fld_TotalShares integer, "
+         "fld_FloatShares integer, fld_EPS real, fld_NetAssetPS real, fld_ListDate text);",
+         "finance_info", "static-table-dyncreate"},
+        {"create table if not exists block_code_info(fld_Blockid integer, fld_ID integer);", "block_code_info", "memory"},
+        {"create table if not exists t_quote(" + quoteColumns("commodity_id") + ");", "t_quote", "memory dynamic"},
+        {"create view if not exists v_quote as select q.*, c.fld_Code, c.fld_Name, c.fld_Type, c.fld_Scale_Len from "
+         "t_quote q left join static.code_info c on q.commodity_id = c.fld_ID;",
+         "v_quote", "memory"},
+        {"create table if not exists stockid_tab(ss_stockid integer, ss_stockname text);", "stockid_tab", "index"},
+        {"create table if not exists t_history(commodity_id integer, period integer, time integer, close integer, "
+         "volume integer, amount integer, open_interest integer, last_close integer, open integer, high integer, "
+         "low integer); create index if not exists t_history_key on t_history(commodity_id, period, time);",
+         "t_history", "history"},
+    };
+    return rows;
+}
+
+const std::vector<TitleRow>& titleRows() {
+    // source: 1 commodity attribute, 2 real-time quote, 3 table column, 7 expression over a table.
+    static const std::vector<TitleRow> rows = {
+        {7, 11, 1, 4, "代码", "code_info", "fld_Code", "fld_Code"},
+        {8, 11, 1, 4, "名称", "code_info", "fld_Name", "fld_Name collate pinyin"},
+        {33, 5, 2, 1, "最新", "", "", "last"},
+        {34, 5, 2, 1, "昨收", "", "", "last_close"},
+        {36, 5, 2, 1, "开盘", "", "", "open"},
+        {37, 5, 2, 1, "最高", "", "", "high"},
+        {38, 5, 2, 1, "最低", "", "", "low"},
+        {90, 5, 2, 1, "涨跌", "", "", "last - last_close"},
+        {91, 5, 2, 9, "涨幅", "", "", "(last - last_close) * 1.0 / last_close"},
+        {97, 10, 2, 8, "量比", "", "", "volume"},
+        {200, 7, 3, 10, "总股本", "finance_info", "fld_TotalShares", "fld_TotalShares"},
+        {201, 7, 3, 10, "流通股本", "finance_info", "fld_FloatShares", "fld_FloatShares"},
+        {202, 10, 3, 1, "每股收益", "finance_info", "fld_EPS", "fld_EPS"},
+        {203, 12, 3, 4, "上市日期", "finance_info", "fld_ListDate", "fld_ListDate"},
+        {210, 10, 7, 3, "总市值", "finance_info", "$33$ * fld_TotalShares", "last * b.fld_TotalShares"},
+    };
+    return rows;
+}
+
+}  // namespace testkit::seed::schema

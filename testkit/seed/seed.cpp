@@ -1,0 +1,152 @@
+#include "testkit/seed/seed.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <variant>
+#include <vector>
+
+#include "testkit/seed/schema.h"
+
+namespace testkit::seed {
+
+namespace {
+
+using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+
+class Db {
+public:
+    explicit Db(const std::string& path) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        std::filesystem::remove(path, ec);
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) ok_ = false;
+        exec("pragma journal_mode=off; begin;");
+    }
+    ~Db() {
+        if (ok_) exec("commit;");
+        sqlite3_close(db_);
+    }
+    void exec(const std::string& sql) {
+        if (!ok_) return;
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            std::fprintf(stderr, "seed: %s: %s\n", message ? message : "?", sql.c_str());
+            ok_ = false;
+        }
+        sqlite3_free(message);
+    }
+    void insert(const std::string& sql, const std::vector<Value>& values) {
+        if (!ok_) return;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "seed: %s: %s\n", sqlite3_errmsg(db_), sql.c_str());
+            ok_ = false;
+            return;
+        }
+        int i = 1;
+        for (const Value& v : values) {
+            if (auto n = std::get_if<std::int64_t>(&v)) sqlite3_bind_int64(stmt, i, *n);
+            else if (auto d = std::get_if<double>(&v)) sqlite3_bind_double(stmt, i, *d);
+            else if (auto s = std::get_if<std::string>(&v)) sqlite3_bind_text(stmt, i, s->c_str(), -1, SQLITE_TRANSIENT);
+            else sqlite3_bind_null(stmt, i);
+            ++i;
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            std::fprintf(stderr, "seed: %s: %s\n", sqlite3_errmsg(db_), sql.c_str());
+            ok_ = false;
+        }
+        sqlite3_finalize(stmt);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = true;
+};
+
+std::int64_t n(std::int64_t v) { return v; }
+
+std::string dateText(int date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+    return text;
+}
+
+}  // namespace
+
+bool writeConfigDb(const std::string& path, const SeedOptions& options) {
+    Db db(path);
+    db.exec(schema::kConfigTables);
+    int order = 0;
+    for (const schema::StoredStatement& s : schema::storedStatements())
+        db.insert("insert into sql_statement values(?,?,?,?);", {s.sql, s.name, s.category, n(++order)});
+    for (const schema::TitleRow& t : schema::titleRows())
+        db.insert("insert into title_info values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
+                  {n(t.id), n(t.valueType), n(0), n(t.source), n(t.format), n(0), t.caption, t.table, t.field, n(2), n(1),
+                   n(0), std::string(), n(0), t.sortExpr});
+    const std::vector<std::string> events = {"大笔买入", "大笔卖出", "封涨停板", "封跌停板", "打开涨停", "打开跌停", "快速拉升", "快速下跌"};
+    for (std::size_t i = 0; i < events.size(); ++i)
+        db.insert("insert into string_table values(?,?,?,'');", {std::string("MarketMonitor"), n(static_cast<std::int64_t>(i)), events[i]});
+    const std::string base = options.serviceBaseUrl;
+    db.insert("insert into string_table values(?,?,?,'');", {std::string("HisDataDownloadURL"), n(0), base + "/history/"});
+    const char* custom[] = {"/custom/state", "/custom/upload", "/custom/default", "/custom/logout", "/custom/reserved"};
+    for (int i = 0; i < 5; ++i)
+        db.insert("insert into string_table values(?,?,?,'');", {std::string("CustomCommodityInterfaceURL"), n(i), base + custom[i]});
+    db.insert("insert into string_table values(?,?,?,'');", {std::string("StaticUpdateURL"), n(0), base + "/update/static.zip"});
+    return db.ok();
+}
+
+bool writeStaticDb(const world::World& world, const std::string& path) {
+    Db db(path);
+    db.exec(schema::kStaticTables);
+    for (const world::Exchange& e : world.exchanges()) {
+        std::vector<Value> v{n(e.number), e.name, e.desc};
+        for (std::size_t i = 0; i < 4; ++i) v.push_back(i < e.sessions.size() ? e.sessions[i].text() : std::string());
+        v.push_back(n(e.tradeMins()));
+        v.push_back(n(e.minIndexBegin()));
+        db.insert("insert into secu_ex_info values(?,?,?,?,?,?,?,?,?);", v);
+    }
+    const std::string updated = dateText(world.config().lastDate) + " 08:00:00";
+    for (const world::Commodity& c : world.commodities()) {
+        db.insert("insert into code_info values(?,?,?,?,?,?,?,?,?,?);",
+                  {n(c.id), c.code, c.name, n(c.market), n(c.exchange), n(c.type), n(c.scale), n(1), updated, n(c.blockRow)});
+        if (c.kind == world::Kind::Future) db.insert("insert into code_future_info values(?,?);", {n(c.id), n(c.moneySign)});
+        if (c.totalShares > 0)
+            db.insert("insert into finance_info values(?,?,?,?,?,?);",
+                      {n(c.id), n(c.totalShares), n(c.floatShares), 0.01 * static_cast<double>(c.id % 150),
+                       1.0 + 0.01 * static_cast<double>(c.id % 900), dateText(20000101 + static_cast<int>(c.id % 20) * 10000)});
+    }
+    for (const world::Block& b : world.blocks()) {
+        db.insert("insert into block_info values(?,?,?,?,?,?,?,?,?);",
+                  {n(b.row), b.blockno, b.name, n(b.indexId), n(static_cast<std::int64_t>(b.category)), n(b.typeCode),
+                   n(static_cast<std::int64_t>(b.members.size())), n(1), updated});
+        for (std::uint32_t m : b.members) db.insert("insert into block_code_info values(?,?,1,?);", {n(b.row), n(m), updated});
+    }
+    for (const world::ExRights& e : world.exRights())
+        db.insert("insert into allocate_info values(?,?,?,?,?,?,?);",
+                  {n(e.id), dateText(e.date), e.cashPerShare, e.bonusPerShare, e.transferPerShare, e.rightsPerShare, e.rightsPrice});
+    return db.ok();
+}
+
+bool writeClientDb(const std::string& path, const SeedOptions& options) {
+    Db db(path);
+    db.exec(schema::kClientTables);
+    db.insert("insert into block_info values(1,'',?,NULL,0,?);", {std::string("自选股"), options.user});
+    return db.ok();
+}
+
+bool writeInstall(const world::World& world, const std::string& root, const SeedOptions& options) {
+    const std::string data = root + "/Data/";
+    bool ok = writeConfigDb(data + "talvor_config.dat", options) && writeStaticDb(world, data + "talvor_static.dat") &&
+              writeClientDb(data + "talvor_client.dat", options);
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/sys/backup", ec);
+    std::filesystem::create_directories(root + "/Qvtemp", ec);
+    std::filesystem::copy_file(data + "talvor_static.dat", root + "/sys/backup/talvor_static.bak",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    return ok && !ec;
+}
+
+}  // namespace testkit::seed

@@ -1,0 +1,144 @@
+#include "testkit/world/world.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace testkit::world {
+namespace {
+
+const World& smallWorld() {
+    static const World world(WorldConfig::small());
+    return world;
+}
+
+TEST(World, SameSeedGivesSameMarket) {
+    const World a(WorldConfig::small()), &b = smallWorld();
+    ASSERT_EQ(a.commodities().size(), b.commodities().size());
+    const std::uint32_t id = a.commodities()[20].id;
+    const auto barsA = a.dailyBars(id, 20250101, 20250301), barsB = b.dailyBars(id, 20250101, 20250301);
+    ASSERT_EQ(barsA.size(), barsB.size());
+    for (std::size_t i = 0; i < barsA.size(); ++i) EXPECT_EQ(barsA[i].close, barsB[i].close);
+    WorldConfig other = WorldConfig::small();
+    other.seed += 1;
+    const World c(other);
+    EXPECT_NE(c.dailyBars(id, 20250101, 20250301).back().close, barsA.back().close);
+}
+
+TEST(World, SingleDaysMatchTheWholeWalk) {
+    const World w(WorldConfig::small());
+    const Commodity* future = nullptr;
+    for (const Commodity& c : w.commodities())
+        if (c.kind == Kind::Future) future = &c;
+    for (std::uint32_t id : {w.commodityByCode(1, "600000")->id, future->id}) {
+        const int first = w.tradingDays().front(), last = w.tradingDays().back();
+        const std::vector<Bar> whole = World(WorldConfig::small()).dailyBars(id, first, last);
+        ASSERT_EQ(whole.size(), w.tradingDays().size());
+        for (std::size_t k : {std::size_t{0}, std::size_t{127}, std::size_t{128}, std::size_t{300}, whole.size() - 1}) {
+            const auto one = w.dailyBar(id, w.tradingDays()[k]);
+            ASSERT_TRUE(one);
+            EXPECT_EQ(one->close, whole[k].close) << k;
+            EXPECT_EQ(one->openInterest, whole[k].openInterest) << k;
+        }
+    }
+}
+
+TEST(World, EveryKindIsPresentWithUniqueIdsAndCodes) {
+    std::set<Kind> kinds;
+    std::set<std::uint32_t> ids;
+    std::set<std::pair<int, std::string>> codes;
+    for (const Commodity& c : smallWorld().commodities()) {
+        kinds.insert(c.kind);
+        EXPECT_TRUE(ids.insert(c.id).second) << c.id;
+        EXPECT_TRUE(codes.insert({c.exchange, c.code}).second) << c.code;
+        EXPECT_LT(c.id, 0xFFFC0000u);
+        EXPECT_FALSE(c.name.empty());
+    }
+    EXPECT_EQ(kinds.size(), 6u);
+}
+
+TEST(World, SessionsIncludeANightSessionAcrossMidnight) {
+    const Exchange* sh = smallWorld().exchange(1);
+    ASSERT_NE(sh, nullptr);
+    EXPECT_EQ(sh->sessions[0].text(), "0930-1130");
+    EXPECT_EQ(sh->tradeMins(), 240);
+    const Exchange* shfe = smallWorld().exchange(4);
+    ASSERT_NE(shfe, nullptr);
+    EXPECT_TRUE(shfe->sessions[0].crossesMidnight());
+    EXPECT_EQ(shfe->sessions[0].text(), "2100-0230");
+}
+
+TEST(World, BarsRespectLimitsAndMinutesAddUpToTheDay) {
+    const World& w = smallWorld();
+    const Commodity* share = w.commodityByCode(1, "600000");
+    ASSERT_NE(share, nullptr);
+    for (const Bar& b : w.dailyBars(share->id, 20240101, 20241231)) {
+        EXPECT_LE(b.close, b.lastClose * 1.1 + 1);
+        EXPECT_GE(b.close, b.lastClose * 0.9 - 1);
+        EXPECT_LE(b.low, std::min(b.open, b.close));
+        EXPECT_GE(b.high, std::max(b.open, b.close));
+    }
+    const int day = 20250612;
+    const auto bar = w.dailyBar(share->id, day);
+    ASSERT_TRUE(bar);
+    const auto minutes = w.minutes(share->id, day);
+    ASSERT_EQ(minutes.size(), 240u);
+    EXPECT_EQ(minutes.front().time, 20250612093100000ULL);
+    EXPECT_EQ(minutes.back().time, 20250612150000000ULL);
+    EXPECT_EQ(minutes.back().price, bar->close);
+    std::int64_t volume = 0;
+    for (const Minute& m : minutes) volume += m.volume;
+    EXPECT_EQ(volume, bar->volume);
+    std::int64_t tickVolume = 0;
+    for (const Tick& t : w.ticks(share->id, day)) tickVolume += t.volume;
+    EXPECT_EQ(tickVolume, bar->volume);
+}
+
+TEST(World, NightMinutesBelongToTheNextTradingDay) {
+    const World& w = smallWorld();
+    const Commodity* gold = nullptr;
+    for (const Commodity& c : w.commodities())
+        if (c.code.rfind("au", 0) == 0) gold = &c;
+    ASSERT_NE(gold, nullptr);
+    const auto minutes = w.minutes(gold->id, 20250609);  // a Monday: its night was Friday evening
+    ASSERT_EQ(minutes.size(), static_cast<std::size_t>(w.exchange(4)->tradeMins()));
+    EXPECT_EQ(minutes.front().time, 20250606210100000ULL);
+    EXPECT_EQ(w.tradingDayOf(*gold, 20250607010000000ULL), 20250609);
+    const Quote q = w.quoteAt(gold->id, 20250607010000000ULL);
+    EXPECT_TRUE(q.trading);
+    EXPECT_EQ(q.tradingDay, 20250609);
+}
+
+TEST(World, QuoteFollowsTheMinutes) {
+    const World& w = smallWorld();
+    const std::uint32_t id = w.commodityByCode(1, "600000")->id;
+    const auto minutes = w.minutes(id, 20250612);
+    const Quote before = w.quoteAt(id, 20250612090000000ULL);
+    EXPECT_FALSE(before.trading);
+    EXPECT_EQ(before.last, before.lastClose);
+    const Quote during = w.quoteAt(id, 20250612100000000ULL);
+    EXPECT_TRUE(during.trading);
+    EXPECT_EQ(during.last, minutes[29].price);
+    EXPECT_GT(during.sellPrice[0], during.buyPrice[0]);
+    const Quote after = w.quoteAt(id, 20250612200000000ULL);
+    EXPECT_EQ(after.last, w.dailyBar(id, 20250612)->close);
+}
+
+TEST(World, BlocksHaveIndexCommoditiesAndMembers) {
+    const World& w = smallWorld();
+    int industries = 0;
+    for (const Block& b : w.blocks()) {
+        const Commodity* index = w.commodity(b.indexId);
+        ASSERT_NE(index, nullptr) << b.name;
+        EXPECT_EQ(index->blockRow, b.row);
+        if (b.category == BlockCategory::Industry) {
+            ++industries;
+            EXPECT_EQ(b.blockno.size(), 4u);
+        }
+    }
+    EXPECT_GT(industries, 0);
+    EXPECT_FALSE(w.exRights().empty());
+}
+
+}  // namespace
+}  // namespace testkit::world

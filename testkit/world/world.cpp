@@ -1,0 +1,737 @@
+#include "testkit/world/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "testkit/world/world_names.h"
+
+namespace testkit::world {
+
+namespace {
+
+std::uint64_t splitmix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// Salts keep the random streams of different quantities apart.
+enum Salt : std::uint64_t {
+    kReturn = 1, kOpen, kHigh, kLow, kVolume, kInterest, kMinuteStep, kMinuteExtreme,
+    kMinuteWeight, kTickCount, kBook, kIndustry, kRegion, kConcept, kDividend, kName,
+    kPrice, kShares,
+};
+
+std::string sixDigits(int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", n);
+    return text;
+}
+
+int dayNumber(int date) {  // days since 1970-01-01 (civil calendar)
+    int y = date / 10000, m = date / 100 % 100, d = date % 100;
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int dateOfDayNumber(int z) {
+    z += 719468;
+    const int era = (z >= 0 ? z : z - 146096) / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int y = yoe + era * 400;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    const int d = doy - (153 * mp + 2) / 5 + 1;
+    const int m = mp + (mp < 10 ? 3 : -9);
+    y += m <= 2;
+    return y * 10000 + m * 100 + d;
+}
+
+double volatility(Kind kind) {
+    switch (kind) {
+        case Kind::AShare: return 0.022;
+        case Kind::Index: return 0.012;
+        case Kind::BlockIndex: return 0.014;
+        case Kind::Fund: return 0.015;
+        case Kind::Bond: return 0.002;
+        case Kind::Future: return 0.015;
+    }
+    return 0.02;
+}
+
+}  // namespace
+
+std::string Session::text() const {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02d%02d-%02d%02d", beginMin / 60, beginMin % 60, endMin / 60,
+                  endMin % 60);
+    return buffer;
+}
+
+int Exchange::tradeMins() const {
+    int total = 0;
+    for (const Session& s : sessions) total += s.length();
+    return total;
+}
+
+bool Exchange::hasNightSession() const {
+    return !sessions.empty() && sessions.front().beginMin >= 18 * 60;
+}
+
+int addDays(int date, int days) { return dateOfDayNumber(dayNumber(date) + days); }
+
+int weekday(int date) {
+    const int n = dayNumber(date);
+    return ((n % 7) + 7 + 4) % 7;  // 1970-01-01 was a Thursday
+}
+
+std::uint64_t makeTime(int date, int minuteOfDay, int second) {
+    return (static_cast<std::uint64_t>(date) * 1000000ULL + static_cast<std::uint64_t>(minuteOfDay / 60) * 10000ULL +
+            static_cast<std::uint64_t>(minuteOfDay % 60) * 100ULL + static_cast<std::uint64_t>(second)) *
+           1000ULL;
+}
+
+WorldConfig WorldConfig::small() { return WorldConfig{}; }
+
+WorldConfig WorldConfig::full() {
+    WorldConfig c;
+    c.shanghaiShares = 1500;
+    c.shenzhenShares = 1500;
+    c.funds = 200;
+    c.bonds = 150;
+    c.futureMonths = 6;
+    c.firstDate = 20160104;
+    c.lastDate = 20261211;
+    return c;
+}
+
+World::World(WorldConfig config) : config_(config) {
+    for (int d = config_.firstDate; d <= config_.lastDate; d = addDays(d, 1)) {
+        const int w = weekday(d);
+        if (w != 0 && w != 6) days_.push_back(d);
+    }
+    buildExchanges();
+    buildCommodities();
+    buildBlocks();
+    buildExRights();
+}
+
+std::uint64_t World::hash(std::uint64_t a, std::uint64_t b, std::uint64_t c) const {
+    return splitmix(splitmix(splitmix(config_.seed ^ a) ^ b) ^ c);
+}
+
+double World::uniform(std::uint64_t a, std::uint64_t b, std::uint64_t c) const {
+    return static_cast<double>(hash(a, b, c) >> 11) * (1.0 / 9007199254740992.0);
+}
+
+double World::normal(std::uint64_t a, std::uint64_t b, std::uint64_t c) const {
+    const double u1 = std::max(uniform(a, b, c), 1e-12);
+    const double u2 = uniform(a, b, c ^ 0x5555555555555555ULL);
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+}
+
+std::int32_t World::roundToTick(const Commodity& c, double price) const {
+    const double steps = std::round(price / c.tick);
+    return std::max<std::int32_t>(c.tick, static_cast<std::int32_t>(steps) * c.tick);
+}
+
+void World::buildExchanges() {
+    const Session stockAm{570, 690}, stockPm{780, 900};
+    exchanges_ = {
+        {1, "SH", "上海证券交易所", "上海", {stockAm, stockPm}},
+        {2, "SZ", "深圳证券交易所", "深圳", {stockAm, stockPm}},
+        {3, "CFFEX", "中国金融期货交易所", "中金所", {stockAm, stockPm}},
+        {4, "SHFE", "上海期货交易所", "上期所", {{1260, 150}, {540, 615}, {630, 690}, {810, 900}}},
+        {5, "DCE", "大连商品交易所", "大商所", {{1260, 1380}, {540, 615}, {630, 690}, {810, 900}}},
+        {6, "BK", "板块指数", "板块", {stockAm, stockPm}},
+    };
+}
+
+void World::buildCommodities() {
+    auto add = [&](Commodity c) {
+        c.scale = 1;
+        for (int i = 0; i < c.decimals; ++i) c.scale *= 10;
+        commodities_.push_back(std::move(c));
+    };
+    auto share = [&](std::uint16_t exchange, int code, std::int32_t type, std::size_t serial) {
+        Commodity c;
+        c.exchange = c.market = exchange;
+        c.code = sixDigits(code);
+        c.id = exchange * 1000000u + static_cast<std::uint32_t>(code);
+        c.type = type;
+        c.kind = Kind::AShare;
+        c.decimals = 2;
+        c.lot = 100;
+        c.tick = 1;
+        const bool growth = code >= 300000 && code < 301000;
+        c.limitRate = growth ? 0.20 : 0.10;
+        c.name = shareName(serial + exchange * 7919u, static_cast<int>(hash(c.id, kIndustry, 0) % kIndustryCount));
+        c.basePrice = static_cast<std::int32_t>(300 + hash(c.id, kPrice, 0) % 4700);
+        c.totalShares = static_cast<std::int64_t>(1 + hash(c.id, kShares, 0) % 200) * 50000000LL;
+        c.floatShares = c.totalShares / 10 * 7;
+        add(c);
+    };
+    // Exchange indices.
+    struct IndexDef { std::uint16_t exchange; int code; const char* name; std::int32_t base; };
+    const IndexDef indices[] = {
+        {1, 1, "上证指数", 296000}, {1, 16, "上证50", 245000}, {1, 300, "沪深300", 352000},
+        {1, 905, "中证500", 531000}, {2, 399001, "深证成指", 945000}, {2, 399006, "创业板指", 185000},
+    };
+    for (const IndexDef& d : indices) {
+        Commodity c;
+        c.exchange = c.market = d.exchange;
+        c.code = sixDigits(d.code);
+        c.id = d.exchange * 1000000u + static_cast<std::uint32_t>(d.code);
+        c.type = d.exchange == 1 ? type_code::kShanghaiIndex : type_code::kShenzhenIndex;
+        c.kind = Kind::Index;
+        c.decimals = 2;
+        c.lot = 100;
+        c.name = d.name;
+        c.basePrice = d.base;
+        add(c);
+    }
+    for (int i = 0; i < config_.shanghaiShares && i < 4000; ++i)
+        share(1, 600000 + (i * 37) % 4000, type_code::kShanghaiShare, static_cast<std::size_t>(i));
+    for (int i = 0; i < config_.shenzhenShares && i < 2999; ++i) {
+        const int code = i % 4 == 3 ? 300000 + (i / 4 * 7) % 1000 : 1 + (i * 13) % 2999;
+        share(2, code, type_code::kShenzhenShare, static_cast<std::size_t>(i));
+    }
+    for (int i = 0; i < config_.funds && i < 900; ++i) {
+        Commodity c;
+        c.exchange = c.market = 1;
+        const int code = 510000 + i * 10;
+        c.code = sixDigits(code);
+        c.id = 1000000u + static_cast<std::uint32_t>(code);
+        c.type = type_code::kFund;
+        c.kind = Kind::Fund;
+        c.decimals = 3;
+        c.lot = 100;
+        c.tick = 1;
+        c.limitRate = 0.10;
+        c.name = fundName(static_cast<std::size_t>(i));
+        c.basePrice = static_cast<std::int32_t>(800 + hash(c.id, kPrice, 0) % 3200);
+        c.totalShares = 2000000000LL;
+        c.floatShares = c.totalShares;
+        add(c);
+    }
+    for (int i = 0; i < config_.bonds && i < 400; ++i) {
+        Commodity c;
+        c.exchange = c.market = 1;
+        const int code = 19500 + i;
+        c.code = sixDigits(code);
+        c.id = 1000000u + static_cast<std::uint32_t>(code);
+        c.type = type_code::kBond;
+        c.kind = Kind::Bond;
+        c.decimals = 3;
+        c.lot = 10;
+        c.tick = 1;
+        c.name = bondName(static_cast<std::size_t>(i));
+        c.basePrice = static_cast<std::int32_t>(98000 + hash(c.id, kPrice, 0) % 5000);
+        c.totalShares = 100000000LL;
+        c.floatShares = c.totalShares;
+        add(c);
+    }
+    // Futures: products per exchange, contracts of the months after the last date.
+    struct Product { std::uint16_t exchange; const char* code; const char* name; int decimals; std::int32_t tick;
+                     std::int32_t base; double limit; std::int32_t type; };
+    const Product products[] = {
+        {3, "IF", "沪深300股指", 1, 2, 35200, 0.10, type_code::kFinancialFuture},
+        {3, "IC", "中证500股指", 1, 2, 53100, 0.10, type_code::kFinancialFuture},
+        {4, "cu", "沪铜", 0, 10, 68000, 0.06, type_code::kCommodityFuture},
+        {4, "au", "沪金", 2, 2, 45000, 0.06, type_code::kCommodityFuture},
+        {4, "rb", "螺纹钢", 0, 1, 3600, 0.06, type_code::kCommodityFuture},
+        {5, "m", "豆粕", 0, 1, 3100, 0.05, type_code::kCommodityFuture},
+        {5, "i", "铁矿石", 1, 5, 8000, 0.08, type_code::kCommodityFuture},
+    };
+    int year = config_.lastDate / 10000 % 100, month = config_.lastDate / 100 % 100;
+    for (std::size_t p = 0; p < std::size(products); ++p) {
+        const Product& d = products[p];
+        int y = year, m = month;
+        for (int k = 0; k < config_.futureMonths && k < 99; ++k) {
+            if (++m > 12) { m = 1; ++y; }
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, "%02d%02d", y % 100, m);
+            Commodity c;
+            c.exchange = c.market = d.exchange;
+            c.code = std::string(d.code) + suffix;
+            c.name = std::string(d.name) + suffix;
+            c.id = d.exchange * 1000000u + static_cast<std::uint32_t>(p * 100 + static_cast<std::size_t>(k) + 1);
+            c.type = d.type;
+            c.kind = Kind::Future;
+            c.decimals = d.decimals;
+            c.lot = 1;
+            c.tick = d.tick;
+            c.limitRate = d.limit;
+            c.moneySign = 1;
+            c.basePrice = d.base;
+            add(c);
+        }
+    }
+}
+
+void World::buildBlocks() {
+    std::vector<Commodity> indexCommodities;
+    auto blockIndex = [&](Block& b, std::int32_t base) {
+        Commodity c;
+        c.exchange = c.market = 6;
+        c.code = "88" + sixDigits(static_cast<int>(b.row)).substr(2);
+        c.id = 6000000u + b.row;
+        c.type = type_code::kBlockIndex;
+        c.kind = Kind::BlockIndex;
+        c.decimals = 2;
+        c.scale = 100;
+        c.lot = 100;
+        c.name = b.name + "指数";
+        c.basePrice = base;
+        c.blockRow = b.row;
+        b.indexId = c.id;
+        indexCommodities.push_back(c);
+    };
+    // Categories first: their members are the index commodities of their blocks.
+    auto makeBlock = [](std::uint32_t row, std::string blockno, std::string name, BlockCategory category) {
+        Block b;
+        b.row = row;
+        b.blockno = std::move(blockno);
+        b.name = std::move(name);
+        b.category = category;
+        return b;
+    };
+    Block typeCat = makeBlock(5, "10", "分类板块", BlockCategory::Category);
+    Block industryCat = makeBlock(1, "13", "行业板块", BlockCategory::Category);
+    Block regionCat = makeBlock(2, "14", "地区板块", BlockCategory::Category);
+    Block conceptCat = makeBlock(3, "15", "概念板块", BlockCategory::Category);
+
+    struct TypeDef { const char* name; std::int32_t type; };
+    const TypeDef types[] = {{"上证A股", type_code::kShanghaiShare}, {"深证A股", type_code::kShenzhenShare},
+                             {"基金", type_code::kFund}, {"债券", type_code::kBond},
+                             {"指数", type_code::kShanghaiIndex}};
+    std::vector<Block> subs;
+    for (std::size_t i = 0; i < std::size(types); ++i) {
+        Block b = makeBlock(static_cast<std::uint32_t>(10 + i), "10" + sixDigits(static_cast<int>(i + 1)).substr(4),
+                types[i].name, BlockCategory::Type);
+        b.typeCode = types[i].type;
+        for (const Commodity& c : commodities_) {
+            const bool isIndex = c.kind == Kind::Index;
+            if (c.type == b.typeCode || (b.typeCode == type_code::kShanghaiIndex && isIndex)) b.members.push_back(c.id);
+        }
+        subs.push_back(std::move(b));
+    }
+    for (int j = 0; j < kIndustryCount; ++j) {
+        Block b = makeBlock(static_cast<std::uint32_t>(100 + j), "13" + sixDigits(j + 1).substr(4), industryName(j), BlockCategory::Industry);
+        for (const Commodity& c : commodities_)
+            if (c.kind == Kind::AShare && static_cast<int>(hash(c.id, kIndustry, 0) % kIndustryCount) == j)
+                b.members.push_back(c.id);
+        subs.push_back(std::move(b));
+    }
+    for (int j = 0; j < kRegionCount; ++j) {
+        Block b = makeBlock(static_cast<std::uint32_t>(200 + j), "14" + sixDigits(j + 1).substr(4), regionName(j), BlockCategory::Region);
+        for (const Commodity& c : commodities_)
+            if (c.kind == Kind::AShare && static_cast<int>(hash(c.id, kRegion, 0) % kRegionCount) == j)
+                b.members.push_back(c.id);
+        subs.push_back(std::move(b));
+    }
+    for (int j = 0; j < kConceptCount; ++j) {
+        Block b = makeBlock(static_cast<std::uint32_t>(300 + j), "15" + sixDigits(j + 1).substr(4), conceptName(j), BlockCategory::Concept);
+        for (const Commodity& c : commodities_)
+            if (c.kind == Kind::AShare && uniform(c.id, kConcept, static_cast<std::uint64_t>(j)) < 0.12)
+                b.members.push_back(c.id);
+        subs.push_back(std::move(b));
+    }
+    for (Block& b : subs) blockIndex(b, 100000);
+    for (Block* cat : {&typeCat, &industryCat, &regionCat, &conceptCat}) {
+        blockIndex(*cat, 100000);
+        for (const Block& b : subs)
+            if (b.blockno.compare(0, 2, cat->blockno) == 0) cat->members.push_back(b.indexId);
+    }
+    blocks_ = {industryCat, regionCat, conceptCat, typeCat};
+    for (Block& b : subs) blocks_.push_back(std::move(b));
+    for (Block& b : blocks_) std::sort(b.members.begin(), b.members.end());
+    std::sort(blocks_.begin(), blocks_.end(), [](const Block& a, const Block& b) { return a.row < b.row; });
+    for (Commodity& c : indexCommodities) commodities_.push_back(std::move(c));
+    std::sort(commodities_.begin(), commodities_.end(),
+              [](const Commodity& a, const Commodity& b) { return a.id < b.id; });
+}
+
+void World::buildExRights() {
+    const int firstYear = config_.firstDate / 10000, lastYear = config_.lastDate / 10000;
+    for (const Commodity& c : commodities_) {
+        if (c.kind != Kind::AShare) continue;
+        for (int y = firstYear; y <= lastYear; ++y) {
+            if (uniform(c.id, kDividend, static_cast<std::uint64_t>(y)) > 0.6) continue;
+            int date = addDays(y * 10000 + 601, static_cast<int>(hash(c.id, kDividend, y + 1) % 45));
+            while (date <= config_.lastDate && !isTradingDay(date)) date = addDays(date, 1);
+            if (date < config_.firstDate || date > config_.lastDate || date == days_.front()) continue;
+            ExRights e;
+            e.id = c.id;
+            e.date = date;
+            e.cashPerShare = 0.05 + 0.05 * static_cast<double>(hash(c.id, kDividend, y + 2) % 8);
+            const double u = uniform(c.id, kDividend, static_cast<std::uint64_t>(y + 3));
+            if (u < 0.12) e.bonusPerShare = 0.3;
+            else if (u < 0.2) e.transferPerShare = 0.5;
+            exRights_.push_back(e);
+        }
+    }
+    std::sort(exRights_.begin(), exRights_.end(),
+              [](const ExRights& a, const ExRights& b) { return a.id != b.id ? a.id < b.id : a.date < b.date; });
+}
+
+const Exchange* World::exchange(std::uint16_t number) const {
+    for (const Exchange& e : exchanges_)
+        if (e.number == number) return &e;
+    return nullptr;
+}
+
+const Commodity* World::commodity(std::uint32_t id) const {
+    auto it = std::lower_bound(commodities_.begin(), commodities_.end(), id,
+                               [](const Commodity& c, std::uint32_t v) { return c.id < v; });
+    return it != commodities_.end() && it->id == id ? &*it : nullptr;
+}
+
+const Commodity* World::commodityByCode(std::uint16_t exchange, const std::string& code) const {
+    for (const Commodity& c : commodities_)
+        if (c.exchange == exchange && c.code == code) return &c;
+    return nullptr;
+}
+
+const Block* World::block(std::uint32_t row) const {
+    for (const Block& b : blocks_)
+        if (b.row == row) return &b;
+    return nullptr;
+}
+
+std::vector<ExRights> World::exRights(std::uint32_t id) const {
+    std::vector<ExRights> out;
+    auto it = std::lower_bound(exRights_.begin(), exRights_.end(), id,
+                               [](const ExRights& e, std::uint32_t v) { return e.id < v; });
+    for (; it != exRights_.end() && it->id == id; ++it) out.push_back(*it);
+    return out;
+}
+
+bool World::isTradingDay(int date) const { return std::binary_search(days_.begin(), days_.end(), date); }
+
+int World::nextTradingDay(int date) const {
+    auto it = std::upper_bound(days_.begin(), days_.end(), date);
+    return it == days_.end() ? 0 : *it;
+}
+
+int World::previousTradingDay(int date) const {
+    auto it = std::lower_bound(days_.begin(), days_.end(), date);
+    return it == days_.begin() ? 0 : *(it - 1);
+}
+
+void World::walk(const Commodity& c, std::size_t lastIndex, std::vector<Bar>* out, std::size_t firstIndex) const {
+    // Start from the checkpoint before firstIndex: the walk of a day depends
+    // only on the state before it and on the seed, so the bars are the same.
+    WalkState state;
+    std::size_t start = 0;
+    {
+        std::lock_guard<std::mutex> lock(checkpointLock_);
+        std::vector<WalkState>& points = checkpoints_[c.id];
+        if (points.empty()) points.push_back(WalkState{static_cast<double>(c.basePrice), c.kind == Kind::Future ? 150000.0 : 0.0});
+        const std::size_t wanted = std::min(firstIndex, lastIndex) / kCheckpointStride;
+        while (points.size() <= wanted) {
+            WalkState next = points.back();
+            runDays(c, (points.size() - 1) * kCheckpointStride, points.size() * kCheckpointStride - 1, next, nullptr, 0);
+            points.push_back(next);
+        }
+        start = wanted * kCheckpointStride;
+        state = points[wanted];
+    }
+    runDays(c, start, lastIndex, state, out, firstIndex);
+}
+
+void World::runDays(const Commodity& c, std::size_t from, std::size_t lastIndex, WalkState& state, std::vector<Bar>* out,
+                    std::size_t firstIndex) const {
+    const std::vector<ExRights> events = exRights(c.id);
+    std::size_t nextEvent = 0;
+    const double sigma = volatility(c.kind);
+    double& close = state.close;
+    double& interest = state.interest;
+    const double baseVolume = c.kind == Kind::AShare ? static_cast<double>(c.floatShares) * 0.004
+                              : c.kind == Kind::Index ? 2.0e10
+                              : c.kind == Kind::BlockIndex ? 3.0e9
+                              : c.kind == Kind::Fund ? 5.0e7
+                              : c.kind == Kind::Bond ? 2.0e5
+                                                     : 1.2e5;
+    for (std::size_t k = from; k <= lastIndex && k < days_.size(); ++k) {
+        const int date = days_[k];
+        double ref = close;
+        while (nextEvent < events.size() && events[nextEvent].date < date) ++nextEvent;
+        if (nextEvent < events.size() && events[nextEvent].date == date) {
+            const ExRights& e = events[nextEvent];
+            const double s = static_cast<double>(c.scale);
+            ref = (close - e.cashPerShare * s + e.rightsPrice * s * e.rightsPerShare) /
+                  (1.0 + e.bonusPerShare + e.transferPerShare + e.rightsPerShare);
+        }
+        const std::int32_t refTick = roundToTick(c, ref);
+        const double up = c.limitRate > 0 ? std::floor(refTick * (1 + c.limitRate) / c.tick) * c.tick : 1e18;
+        const double down = c.limitRate > 0 ? std::ceil(refTick * (1 - c.limitRate) / c.tick) * c.tick : c.tick;
+        auto clip = [&](double p) { return std::clamp(p, std::max<double>(down, c.tick), up); };
+        const double drift = -0.02 * std::log(std::max(ref, 1.0) / c.basePrice);
+        const std::uint64_t d = static_cast<std::uint64_t>(date);
+        const double newClose = clip(ref * std::exp(drift * sigma + sigma * normal(c.id, d, kReturn)));
+        const double open = clip(ref * std::exp(0.3 * sigma * normal(c.id, d, kOpen)));
+        const double high = clip(std::max(open, newClose) * (1 + 0.4 * sigma * std::fabs(normal(c.id, d, kHigh))));
+        const double low = clip(std::min(open, newClose) * (1 - 0.4 * sigma * std::fabs(normal(c.id, d, kLow))));
+        close = roundToTick(c, newClose);
+        if (out && k >= firstIndex) {
+            Bar b;
+            b.time = static_cast<std::uint64_t>(date) * 1000000000ULL;
+            b.lastClose = refTick;
+            b.close = static_cast<std::int32_t>(close);
+            b.open = roundToTick(c, open);
+            b.high = std::max({roundToTick(c, high), b.open, b.close});
+            b.low = std::min({roundToTick(c, low), b.open, b.close});
+            const double lots = baseVolume / c.lot * std::exp(0.4 * normal(c.id, d, kVolume));
+            b.volume = std::max<std::int64_t>(1, static_cast<std::int64_t>(lots)) * c.lot;
+            b.amount = std::round(static_cast<double>(b.volume) * (b.open + b.high + b.low + b.close) / 4.0 /
+                                  static_cast<double>(c.scale));
+            if (c.kind == Kind::Future) {
+                interest = std::max(1000.0, interest * (1 + 0.03 * normal(c.id, d, kInterest)));
+                b.openInterest = static_cast<std::int64_t>(interest);
+            }
+            out->push_back(b);
+        } else if (c.kind == Kind::Future) {
+            interest = std::max(1000.0, interest * (1 + 0.03 * normal(c.id, d, kInterest)));
+        }
+    }
+}
+
+std::vector<Bar> World::dailyBars(std::uint32_t id, int fromDate, int toDate) const {
+    std::vector<Bar> out;
+    const Commodity* c = commodity(id);
+    if (!c || fromDate > toDate) return out;
+    auto lo = std::lower_bound(days_.begin(), days_.end(), fromDate);
+    auto hi = std::upper_bound(days_.begin(), days_.end(), toDate);
+    if (lo >= hi) return out;
+    out.reserve(static_cast<std::size_t>(hi - lo));
+    walk(*c, static_cast<std::size_t>(hi - days_.begin()) - 1, &out, static_cast<std::size_t>(lo - days_.begin()));
+    return out;
+}
+
+std::optional<Bar> World::dailyBar(std::uint32_t id, int date) const {
+    std::vector<Bar> bars = dailyBars(id, date, date);
+    if (bars.empty()) return std::nullopt;
+    return bars.front();
+}
+
+std::vector<std::uint64_t> World::minuteTimes(const Commodity& c, int date) const {
+    std::vector<std::uint64_t> times;
+    const Exchange* e = exchange(c.exchange);
+    if (!e) return times;
+    int evening = previousTradingDay(date);
+    if (evening == 0) {
+        evening = addDays(date, -1);
+        while (weekday(evening) == 0 || weekday(evening) == 6) evening = addDays(evening, -1);
+    }
+    for (const Session& s : e->sessions) {
+        int day = (e->hasNightSession() && &s == &e->sessions.front()) ? evening : date;
+        for (int m = 1; m <= s.length(); ++m) {
+            int minute = s.beginMin + m;
+            int calendar = day;
+            if (minute >= 1440) {
+                minute -= 1440;
+                calendar = addDays(day, 1);
+            }
+            times.push_back(makeTime(calendar, minute));
+        }
+    }
+    return times;
+}
+
+std::vector<Bar> World::minuteBars(std::uint32_t id, int date) const {
+    std::vector<Bar> bars;
+    const Commodity* c = commodity(id);
+    std::optional<Bar> day = dailyBar(id, date);
+    if (!c || !day) return bars;
+    const std::vector<std::uint64_t> times = minuteTimes(*c, date);
+    const std::size_t n = times.size();
+    if (n < 3) return bars;
+    const double sigma = volatility(c->kind) * day->lastClose / std::sqrt(static_cast<double>(n));
+    const std::uint64_t d = static_cast<std::uint64_t>(date);
+    std::vector<double> walkNoise(n + 1, 0.0);
+    for (std::size_t m = 1; m <= n; ++m) walkNoise[m] = walkNoise[m - 1] + sigma * normal(id, d * 1000 + m, kMinuteStep);
+    std::vector<std::int32_t> price(n);
+    for (std::size_t m = 0; m < n; ++m) {
+        const double t = static_cast<double>(m + 1) / static_cast<double>(n);
+        const double p = day->open + (day->close - day->open) * t + walkNoise[m + 1] - t * walkNoise[n];
+        price[m] = std::clamp(roundToTick(*c, p), day->low, day->high);
+    }
+    price[n - 1] = day->close;
+    const std::size_t highAt = hash(id, d, kMinuteExtreme) % (n - 1);
+    std::size_t lowAt = hash(id, d, kMinuteExtreme + 100) % (n - 1);
+    if (lowAt == highAt) lowAt = (highAt + 1) % (n - 1);
+    price[highAt] = day->high;
+    price[lowAt] = day->low;
+    // Volume: a U-shaped profile over the day, in whole lots.
+    std::vector<double> weight(n);
+    double total = 0;
+    for (std::size_t m = 0; m < n; ++m) {
+        const double x = 2.0 * static_cast<double>(m) / static_cast<double>(n) - 1.0;
+        weight[m] = 1.0 + 1.5 * x * x + 0.5 * uniform(id, d * 1000 + m, kMinuteWeight);
+        total += weight[m];
+    }
+    const std::int64_t dayLots = day->volume / c->lot;
+    std::int64_t given = 0;
+    double valueSum = 0;
+    std::vector<std::int64_t> lots(n);
+    for (std::size_t m = 0; m < n; ++m) {
+        lots[m] = m + 1 == n ? dayLots - given : static_cast<std::int64_t>(static_cast<double>(dayLots) * weight[m] / total);
+        given += lots[m];
+        valueSum += static_cast<double>(lots[m]) * price[m];
+    }
+    std::optional<Bar> previous = date == days_.front() ? std::nullopt : dailyBar(id, previousTradingDay(date));
+    const double interestFrom = previous ? static_cast<double>(previous->openInterest) : static_cast<double>(day->openInterest);
+    std::int32_t last = day->open;
+    for (std::size_t m = 0; m < n; ++m) {
+        Bar b;
+        b.time = times[m];
+        b.open = last;
+        b.close = price[m];
+        b.high = std::max(last, price[m]);
+        b.low = std::min(last, price[m]);
+        b.lastClose = day->lastClose;
+        b.volume = lots[m] * c->lot;
+        b.amount = valueSum > 0 ? day->amount * static_cast<double>(lots[m]) * price[m] / valueSum : 0;
+        if (c->kind == Kind::Future) {
+            const double t = static_cast<double>(m + 1) / static_cast<double>(n);
+            b.openInterest = static_cast<std::int64_t>(interestFrom + (static_cast<double>(day->openInterest) - interestFrom) * t);
+        }
+        last = price[m];
+        bars.push_back(b);
+    }
+    return bars;
+}
+
+std::vector<Minute> World::minutes(std::uint32_t id, int date) const {
+    std::vector<Minute> out;
+    const Commodity* c = commodity(id);
+    if (!c) return out;
+    std::int64_t volume = 0;
+    double amount = 0;
+    for (const Bar& b : minuteBars(id, date)) {
+        volume += b.volume;
+        amount += b.amount;
+        Minute m;
+        m.time = b.time;
+        m.price = b.close;
+        m.volume = b.volume;
+        m.amount = b.amount;
+        m.openInterest = b.openInterest;
+        m.average = volume > 0 ? static_cast<std::int32_t>(std::lround(amount / static_cast<double>(volume) * c->scale)) : b.close;
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<Tick> World::ticks(std::uint32_t id, int date) const {
+    std::vector<Tick> out;
+    const Commodity* c = commodity(id);
+    if (!c) return out;
+    const std::vector<Bar> bars = minuteBars(id, date);
+    std::int32_t last = bars.empty() ? 0 : bars.front().open;
+    for (std::size_t m = 0; m < bars.size(); ++m) {
+        const Bar& b = bars[m];
+        const std::int64_t lots = b.volume / c->lot;
+        if (lots <= 0) continue;
+        const std::int64_t count = std::min<std::int64_t>(lots, 1 + static_cast<std::int64_t>(hash(id, b.time, kTickCount) % 4));
+        // The minute's ticks happen inside the minute before its end label.
+        const std::uint64_t hhmm = b.time / 100000 % 10000;
+        int minuteOfDay = static_cast<int>(hhmm / 100 * 60 + hhmm % 100) - 1;
+        int calendar = static_cast<int>(b.time / 1000000000ULL);
+        if (minuteOfDay < 0) {
+            minuteOfDay += 1440;
+            calendar = addDays(calendar, -1);
+        }
+        std::int64_t given = 0;
+        for (std::int64_t j = 0; j < count; ++j) {
+            Tick t;
+            t.time = makeTime(calendar, minuteOfDay, static_cast<int>((j + 1) * 60 / (count + 1)));
+            const double f = static_cast<double>(j + 1) / static_cast<double>(count);
+            t.price = j + 1 == count ? b.close : roundToTick(*c, last + (b.close - last) * f);
+            const std::int64_t part = j + 1 == count ? lots - given : lots / count;
+            given += part;
+            t.volume = part * c->lot;
+            t.direction = t.price >= last ? 1 : 2;
+            t.openInterest = b.openInterest;
+            last = t.price;
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+int World::tradingDayOf(const Commodity& c, std::uint64_t time) const {
+    const Exchange* e = exchange(c.exchange);
+    const int date = static_cast<int>(time / 1000000000ULL);
+    const std::uint64_t hhmm = time / 100000 % 10000;
+    const int minute = static_cast<int>(hhmm / 100 * 60 + hhmm % 100);
+    if (date < days_.front()) return 0;
+    if (e && e->hasNightSession()) {
+        const Session& night = e->sessions.front();
+        if (minute >= night.beginMin && isTradingDay(date)) return nextTradingDay(date);
+        if (night.crossesMidnight() && minute < night.endMin) {
+            const int evening = addDays(date, -1);
+            if (isTradingDay(evening)) return nextTradingDay(evening);
+        }
+    }
+    if (date > days_.back()) return days_.back();
+    return isTradingDay(date) ? date : previousTradingDay(date);
+}
+
+Quote World::quoteAt(std::uint32_t id, std::uint64_t time) const {
+    Quote q;
+    q.id = id;
+    q.time = time;
+    const Commodity* c = commodity(id);
+    if (!c) return q;
+    const int day = tradingDayOf(*c, time);
+    std::optional<Bar> bar = day ? dailyBar(id, day) : std::nullopt;
+    if (!bar) return q;
+    q.tradingDay = day;
+    q.lastClose = bar->lastClose;
+    if (c->limitRate > 0) {
+        q.limitUp = static_cast<std::int32_t>(std::floor(bar->lastClose * (1 + c->limitRate) / c->tick)) * c->tick;
+        q.limitDown = static_cast<std::int32_t>(std::ceil(bar->lastClose * (1 - c->limitRate) / c->tick)) * c->tick;
+    }
+    const std::vector<Bar> bars = minuteBars(id, day);
+    std::size_t done = 0;
+    while (done < bars.size() && bars[done].time <= time) ++done;
+    q.trading = done > 0 && done < bars.size();
+    if (done == 0) {
+        q.last = bar->lastClose;
+    } else {
+        q.open = bar->open;
+        q.high = q.low = bar->open;
+        for (std::size_t m = 0; m < done; ++m) {
+            q.high = std::max(q.high, bars[m].close);
+            q.low = std::min(q.low, bars[m].close);
+            q.volume += bars[m].volume;
+            q.amount += bars[m].amount;
+            q.openInterest = bars[m].openInterest;
+            q.dealCount += 1 + static_cast<std::int32_t>(hash(id, bars[m].time, kTickCount) % 4);
+        }
+        q.last = bars[done - 1].close;
+        if (done == bars.size()) q.high = bar->high, q.low = bar->low;
+    }
+    if (c->kind != Kind::Index && c->kind != Kind::BlockIndex) {
+        for (int level = 0; level < 5; ++level) {
+            q.buyPrice[level] = std::max(c->tick, q.last - c->tick * level);
+            q.sellPrice[level] = q.last + c->tick * (level + 1);
+            if (q.limitUp && q.sellPrice[level] > q.limitUp) q.sellPrice[level] = 0;
+            if (q.limitDown && q.buyPrice[level] < q.limitDown) q.buyPrice[level] = 0;
+            q.buyVolume[level] = static_cast<std::int64_t>(1 + hash(id, time, kBook + level) % 500) * c->lot;
+            q.sellVolume[level] = static_cast<std::int64_t>(1 + hash(id, time, kBook + 10 + level) % 500) * c->lot;
+        }
+    }
+    return q;
+}
+
+}  // namespace testkit::world

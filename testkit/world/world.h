@@ -1,0 +1,245 @@
+#pragma once
+// A deterministic synthetic market for the test servers and the demo.
+//
+// The same WorldConfig (seed and sizes) always gives the same exchanges,
+// commodities, blocks, bars, minutes, ticks and quotes. Only the static part
+// (exchanges, commodities, blocks, ex-rights) is held in memory; bars,
+// minutes and ticks are computed on each call from the seed, so a full-size
+// world costs a few megabytes.
+//
+// Units, as the data API carries them:
+// - prices are integers scaled by the commodity's `scale` (10^decimals);
+// - volumes are counted in shares or contracts (a stock's volume is a
+//   multiple of its lot), amounts in yuan;
+// - times are decimal timestamps (YYYYMMDDhhmmss * 1000 + ms), dates
+//   YYYYMMDD, all in China Standard Time;
+// - texts are UTF-8.
+//
+// Thread safety: a World does not change after construction (apart from an
+// internal cache of walk states under its own lock); any thread may call any
+// const operation.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+namespace testkit::world {
+
+// One trading session of an exchange in minutes of the day (hour * 60 +
+// minute). A session whose end is below its begin passes midnight.
+struct Session {
+    int beginMin = 0;
+    int endMin = 0;
+    bool crossesMidnight() const { return endMin < beginMin; }
+    int length() const { return crossesMidnight() ? endMin - beginMin + 1440 : endMin - beginMin; }
+    // "HHMM-HHMM", the form of the exchange table.
+    std::string text() const;
+};
+
+struct Exchange {
+    std::uint16_t number = 0;  // exchange number (fld_Secu_Ex); also the market number
+    std::string code;          // "SH", "SZ", "CFFEX", ...
+    std::string name;          // Chinese name
+    std::string desc;
+    std::vector<Session> sessions;  // in trading order; a night session comes first
+    int tradeMins() const;
+    // Minute of the day of the first session's begin.
+    int minIndexBegin() const { return sessions.empty() ? 570 : sessions.front().beginMin; }
+    bool hasNightSession() const;
+};
+
+enum class Kind { AShare, Index, BlockIndex, Fund, Bond, Future };
+
+// Type codes (fld_Type) the world gives its commodities.
+namespace type_code {
+inline constexpr std::int32_t kShanghaiShare = 1;
+inline constexpr std::int32_t kShenzhenShare = 2;
+inline constexpr std::int32_t kShanghaiIndex = 3;
+inline constexpr std::int32_t kShenzhenIndex = 4;
+inline constexpr std::int32_t kFund = 6;
+inline constexpr std::int32_t kBond = 8;
+inline constexpr std::int32_t kFinancialFuture = 10;
+inline constexpr std::int32_t kBlockIndex = 11;
+inline constexpr std::int32_t kCommodityFuture = 14;
+}  // namespace type_code
+
+struct Commodity {
+    std::uint32_t id = 0;
+    std::string code;
+    std::string name;
+    std::uint16_t market = 0;
+    std::uint16_t exchange = 0;
+    std::int32_t type = 0;
+    Kind kind = Kind::AShare;
+    int decimals = 2;
+    std::uint32_t scale = 100;  // 10^decimals
+    int lot = 100;              // shares or contracts per lot
+    std::int32_t tick = 1;      // smallest price step, scaled
+    double limitRate = 0;       // daily price limit as a fraction of the reference; 0 none
+    std::int32_t basePrice = 0; // scaled price on the first day of the world
+    std::int32_t moneySign = 0; // futures: currency sign (1 yuan); 0 otherwise
+    std::uint32_t blockRow = 0; // block indices: row key of their block; 0 otherwise
+    std::int64_t totalShares = 0;  // shares, funds, bonds: issued units
+    std::int64_t floatShares = 0;
+};
+
+enum class BlockCategory { Type, Industry, Region, Concept, Category };
+
+struct Block {
+    std::uint32_t row = 0;     // fld_Blockid; the block id is 0xFFFC0000 + row
+    std::string blockno;       // "13" for a category, "1301" for its blocks
+    std::string name;
+    BlockCategory category = BlockCategory::Industry;
+    std::uint32_t indexId = 0; // the block's index commodity
+    std::int32_t typeCode = 0; // type blocks: the commodity type they gather; 0 otherwise
+    std::vector<std::uint32_t> members;  // ascending ids
+};
+
+struct Bar {
+    std::uint64_t time = 0;  // the day at 00:00 (daily bars) or the minute's end
+    std::int32_t open = 0, high = 0, low = 0, close = 0;
+    std::int32_t lastClose = 0;  // reference price of the day (after ex-rights)
+    std::int64_t volume = 0;
+    double amount = 0;
+    std::int64_t openInterest = 0;
+};
+
+// One time-share minute: the last price and the volume of that minute.
+struct Minute {
+    std::uint64_t time = 0;  // end of the minute
+    std::int32_t price = 0;
+    std::int64_t volume = 0;
+    double amount = 0;
+    std::int64_t openInterest = 0;
+    std::int32_t average = 0;  // scaled average price of the day so far
+};
+
+struct Tick {
+    std::uint64_t time = 0;
+    std::int32_t price = 0;
+    std::int64_t volume = 0;
+    std::int32_t direction = 0;  // 1 buy, 2 sell
+    std::int64_t openInterest = 0;
+};
+
+struct ExRights {
+    std::uint32_t id = 0;
+    int date = 0;              // YYYYMMDD, first day traded ex-rights
+    double cashPerShare = 0;   // yuan
+    double bonusPerShare = 0;  // "give"
+    double transferPerShare = 0;  // "extend"
+    double rightsPerShare = 0;    // "match"
+    double rightsPrice = 0;       // yuan
+};
+
+struct Quote {
+    std::uint32_t id = 0;
+    std::uint64_t time = 0;  // the instant asked for, or the close of the day
+    int tradingDay = 0;
+    std::int32_t last = 0, lastClose = 0, open = 0, high = 0, low = 0;
+    std::int32_t limitUp = 0, limitDown = 0;  // 0 when the commodity has no limit
+    std::int64_t volume = 0;
+    double amount = 0;
+    std::int64_t openInterest = 0;
+    std::int32_t buyPrice[5] = {}, sellPrice[5] = {};
+    std::int64_t buyVolume[5] = {}, sellVolume[5] = {};
+    std::int32_t dealCount = 0;
+    bool trading = false;  // the instant lies inside a session
+};
+
+struct WorldConfig {
+    std::uint64_t seed = 20141125;
+    int shanghaiShares = 60;
+    int shenzhenShares = 60;
+    int funds = 10;
+    int bonds = 10;
+    int futureMonths = 2;  // contracts listed per futures product
+    int firstDate = 20240102;
+    int lastDate = 20261211;
+
+    // A few hundred commodities and three years: fast enough for tests.
+    static WorldConfig small();
+    // A few thousand commodities and ten years: the demo.
+    static WorldConfig full();
+};
+
+class World {
+public:
+    explicit World(WorldConfig config = WorldConfig::small());
+
+    const WorldConfig& config() const { return config_; }
+    const std::vector<Exchange>& exchanges() const { return exchanges_; }
+    const Exchange* exchange(std::uint16_t number) const;
+    const std::vector<Commodity>& commodities() const { return commodities_; }
+    const Commodity* commodity(std::uint32_t id) const;
+    const Commodity* commodityByCode(std::uint16_t exchange, const std::string& code) const;
+    const std::vector<Block>& blocks() const { return blocks_; }
+    const Block* block(std::uint32_t row) const;
+    const std::vector<ExRights>& exRights() const { return exRights_; }
+    std::vector<ExRights> exRights(std::uint32_t id) const;
+
+    // Weekdays from firstDate to lastDate (the world has no holidays).
+    const std::vector<int>& tradingDays() const { return days_; }
+    bool isTradingDay(int date) const;
+    // The trading day after (or before) a date; 0 past the ends.
+    int nextTradingDay(int date) const;
+    int previousTradingDay(int date) const;
+
+    // Daily bars of the trading days in [fromDate, toDate], oldest first.
+    std::vector<Bar> dailyBars(std::uint32_t id, int fromDate, int toDate) const;
+    std::optional<Bar> dailyBar(std::uint32_t id, int date) const;
+    // The minutes of one trading day, in trading order; a night session
+    // belongs to the next trading day and carries its calendar dates.
+    std::vector<Minute> minutes(std::uint32_t id, int date) const;
+    // Minute bars of one trading day (open/high/low/close per minute).
+    std::vector<Bar> minuteBars(std::uint32_t id, int date) const;
+    std::vector<Tick> ticks(std::uint32_t id, int date) const;
+    // The quote at an instant (decimal timestamp): during a session the
+    // state after the last finished minute; outside, the last close.
+    Quote quoteAt(std::uint32_t id, std::uint64_t time) const;
+    // The trading day an instant belongs to (evening night sessions belong
+    // to the next trading day); 0 outside the world's range.
+    int tradingDayOf(const Commodity& c, std::uint64_t time) const;
+
+private:
+    void buildExchanges();
+    void buildCommodities();
+    void buildBlocks();
+    void buildExRights();
+    std::uint64_t hash(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
+    double uniform(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
+    double normal(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
+    std::int32_t roundToTick(const Commodity& c, double price) const;
+    // The price walk's state before a day: the previous close (unrounded
+    // steps are never carried) and the open interest.
+    struct WalkState {
+        double close = 0;
+        double interest = 0;
+    };
+    static constexpr std::size_t kCheckpointStride = 128;
+    // Bars of the days firstIndex..lastIndex (indexes into tradingDays()).
+    void walk(const Commodity& c, std::size_t lastIndex, std::vector<Bar>* out, std::size_t firstIndex) const;
+    void runDays(const Commodity& c, std::size_t from, std::size_t lastIndex, WalkState& state, std::vector<Bar>* out,
+                 std::size_t firstIndex) const;
+    std::vector<std::uint64_t> minuteTimes(const Commodity& c, int date) const;
+
+    WorldConfig config_;
+    std::vector<Exchange> exchanges_;
+    std::vector<Commodity> commodities_;
+    std::vector<Block> blocks_;
+    std::vector<ExRights> exRights_;
+    std::vector<int> days_;
+    // Walk states every kCheckpointStride days per commodity, made on demand.
+    mutable std::mutex checkpointLock_;
+    mutable std::unordered_map<std::uint32_t, std::vector<WalkState>> checkpoints_;
+};
+
+// Calendar helpers on YYYYMMDD dates.
+int addDays(int date, int days);
+int weekday(int date);  // 0 Sunday .. 6 Saturday
+std::uint64_t makeTime(int date, int minuteOfDay, int second = 0);
+
+}  // namespace testkit::world
