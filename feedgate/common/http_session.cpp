@@ -1,0 +1,116 @@
+#include "feedgate/common/http_session.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "feedgate/common/dns_retry.h"
+#include "feedgate/common/http_settings.h"
+#include "proxywatch/proxywatch.h"
+#include "qvutility.h"
+
+namespace feedgate::common {
+namespace {
+
+// A resolve through the DNS servers may take this long at most.
+constexpr int kResolveTimeoutMs = 3000;
+
+void initCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t writeToString(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* target) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(target)) * size;
+}
+
+struct Handle {
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
+    curl_mime* mime = nullptr;
+    ~Handle() {
+        if (mime) curl_mime_free(mime);
+        if (headers) curl_slist_free_all(headers);
+        if (resolve) curl_slist_free_all(resolve);
+        if (curl) curl_easy_cleanup(curl);
+    }
+};
+
+// Pins the URL's host to the address the DNS servers give; false when they
+// give none.
+bool pinAddress(Handle& h, const std::string& url) {
+    std::string host;
+    int port = 0;
+    if (!urlHostPort(url, host, port)) return false;
+    const std::string address = resolveWithServers(host, dnsServers(), kResolveTimeoutMs);
+    if (address.empty()) return false;
+    if (h.resolve) curl_slist_free_all(h.resolve);
+    h.resolve = curl_slist_append(nullptr, resolveEntry(host, port, address).c_str());
+    curl_easy_setopt(h.curl, CURLOPT_RESOLVE, h.resolve);
+    return true;
+}
+
+}  // namespace
+
+TransferResult perform(const Transfer& t) {
+    initCurl();
+    TransferResult result;
+    Handle h;
+    if (!h.curl) return result;
+
+    std::int32_t kind = 0;
+    char proxy[kProxyTextSize] = {};
+    if (!GetCurrentConfig(&kind, proxy)) {
+        g_write_log(true, ".di.err", std::string(t.who) + " GetCurrentConfig failed\r\n");
+        kind = 0;
+    }
+    CURL* c = h.curl;
+    curl_easy_setopt(c, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(c, CURLOPT_PROXY, kind == kProxyHttp ? proxy : "");
+    if (!t.cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, t.cookie.c_str());
+    if (t.timeout_ms > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(t.timeout_ms));
+    if (t.body) {
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToString);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, t.body);
+    } else if (t.file) {
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToFile);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, t.file);
+    }
+    if (t.post) {
+        h.mime = curl_mime_init(c);
+        for (size_t i = 0; i < t.names.size(); ++i) {
+            curl_mimepart* part = curl_mime_addpart(h.mime);
+            curl_mime_name(part, t.names[i].c_str());
+            curl_mime_data(part, t.values[i].data(), t.values[i].size());
+        }
+        curl_easy_setopt(c, CURLOPT_MIMEPOST, h.mime);
+        h.headers = curl_slist_append(nullptr, "Expect:");
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
+    }
+    result.setup = true;
+
+    bool pinned = dnsServersPreferred() && pinAddress(h, t.url);
+    CURLcode code = curl_easy_perform(c);
+    if (code == CURLE_COULDNT_RESOLVE_HOST && !pinned && pinAddress(h, t.url)) {
+        code = curl_easy_perform(c);
+        if (code == CURLE_OK) setDnsServersPreferred(true);
+    }
+    result.code = code;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    return result;
+}
+
+}  // namespace feedgate::common

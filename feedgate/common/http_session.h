@@ -1,0 +1,32 @@
+#pragma once
+// One transfer of the HTTP helpers with the rules they share: proxy from
+// the proxy reader, user agent, redirects, http and https only, TLS peers
+// verified, the DNS-server retry. Internal to feedgate_common.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace feedgate::common {
+
+struct Transfer {
+    std::string url;
+    std::string cookie;  // sent as the Cookie header when not empty
+    int timeout_ms = 0;  // whole-transfer limit; none when 0 or less
+    bool post = false;   // multipart POST of fields
+    std::vector<std::string> names, values;
+    std::string* body = nullptr;  // appended to, or
+    std::FILE* file = nullptr;    // written to
+    // Name of the helper in ".di.err" lines ("GetURLData", ...).
+    const char* who = "";
+};
+
+struct TransferResult {
+    bool setup = false;  // the transfer could be set up
+    int code = -1;       // CURLcode
+    long status = 0;     // HTTP status; 0 when none was received
+};
+
+TransferResult perform(const Transfer& transfer);
+
+}  // namespace feedgate::common

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "feedgate/wire/wire_codec.h"
+#include "market_sim.h"
+#include "socket_io.h"
+#include "stream_format.h"
+#include "testkit/world/world.h"
+#include "wait_for.h"
+
+namespace fw = feedgate::wire;
+namespace ms = testkit::marketsim;
+
+namespace {
+
+const testkit::world::World& world() {
+    static testkit::world::World w;
+    return w;
+}
+
+// A bare client of the stream format, to talk to the server directly.
+class RawClient {
+public:
+    explicit RawClient(std::uint16_t port) : fd_(wirelink::io::connectTo("127.0.0.1", port, 2000)) {}
+    ~RawClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool send(const std::vector<std::uint8_t>& frame) {
+        std::uint8_t prefix[4];
+        wirelink::stream::putLength(prefix, static_cast<std::uint32_t>(frame.size()));
+        return wirelink::io::writeAll(fd_, prefix, 4) && wirelink::io::writeAll(fd_, frame.data(), frame.size());
+    }
+    // The next frame; empty when the connection closed or nothing came.
+    std::vector<std::uint8_t> next(int wait_ms = 5000) {
+        std::vector<std::uint8_t> frame;
+        const auto r = wirelink::io::readFrame(fd_, frame, stop_, wait_ms);
+        if (r != wirelink::io::ReadResult::Frame) frame.clear();
+        return frame;
+    }
+    bool signIn(const char* user = "demo", const char* password = "demo") {
+        fw::AuthReq auth;
+        std::strcpy(auth.user, user);
+        std::strcpy(auth.password, password);
+        auth.type = 1;
+        send(fw::BuildRequestFrame(fw::kTypeAuth, false, std::vector<fw::AuthReq>{auth}));
+        auto answer = next();
+        fw::FrameView view;
+        if (!fw::DecodeFrame(answer.data(), answer.size(), view) || view.header.type != 0x9001) return false;
+        feedgate::ByteReader in(view.payload, view.payload_size);
+        fw::AuthResp resp;
+        if (!fw::Decode(in, resp) || resp.result != 0) return false;
+        send(fw::BuildLoginFrame(resp.cookie));
+        answer = next();
+        return fw::DecodeFrame(answer.data(), answer.size(), view) && view.header.type == 0x9002 &&
+               view.payload_size >= 4 && view.payload[0] == 0;
+    }
+    // Sends a request with a serial number and returns the first answer
+    // carrying it.
+    std::vector<std::uint8_t> ask(std::vector<std::uint8_t> frame, std::uint16_t serial) {
+        if (!frame.empty()) {  // an empty frame: only wait for the serial number
+            fw::WriteSerialNumber(frame, serial);
+            send(frame);
+        }
+        for (;;) {
+            auto f = next();
+            if (f.empty()) return f;
+            fw::FrameView view;
+            if (fw::DecodeFrame(f.data(), f.size(), view) && view.header.serial_number == serial) return f;
+        }
+    }
+
+private:
+    int fd_;
+    std::atomic<bool> stop_{false};
+};
+
+class MarketSimTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(sim_.start(0)); }
+    ms::MarketSim sim_{world()};
+};
+
+template <typename T>
+std::vector<std::uint8_t> request(std::uint16_t type, std::vector<T> records) {
+    return fw::BuildRequestFrame(type, false, records);
+}
+
+TEST_F(MarketSimTest, RequestBeforeSignInClosesTheConnection) {
+    RawClient client(sim_.port());
+    client.send(request(fw::kTypeMarketStatus, std::vector<fw::MsReq>{{1, 0}}));
+    EXPECT_TRUE(client.next().empty());
+    EXPECT_TRUE(wiretest::waitFor([&] { return sim_.refused() == 1; }));
+}
+
+TEST_F(MarketSimTest, WrongPasswordIsRefused) {
+    RawClient client(sim_.port());
+    EXPECT_FALSE(client.signIn("demo", "nope"));
+    EXPECT_EQ(sim_.signIns(), 0);
+}
+
+TEST_F(MarketSimTest, EveryRequestKindIsAnsweredWithAConsistentBody) {
+    RawClient client(sim_.port());
+    ASSERT_TRUE(client.signIn());
+    const std::uint32_t share = 1000000u + 600000u;
+    ASSERT_NE(world().commodity(share), nullptr);
+    const std::uint32_t block = fw::ToWireBlockId(0xFFFC0000u + world().blocks().front().row);
+    fw::QsReq qs;
+    qs.block_id = block;
+    qs.title_id = 91;
+    qs.rows = 5;
+    fw::MinReq min;
+    min.cid = share;
+    min.min_index = 570;
+    min.rows = 1000;
+    fw::HisReq his;
+    his.cid = share;
+    his.period = 6;
+    his.time = 30010101000000000LL;
+    his.rows = -20;
+    fw::FsReq fs;
+    fs.block_id = block;
+    fs.title_id = 91;
+    fs.rows = 8;
+    fw::HisMinReq hm;
+    hm.cid = share;
+    hm.start_date = static_cast<std::uint32_t>(world().tradingDays().back());
+    hm.days = 2;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> frame;
+        std::uint16_t answer_type;
+    } cases[] = {
+        {"market status", request(1, std::vector<fw::MsReq>{{1, 0}, {4, 0}}), 0x8001},
+        {"quote list", request(2, std::vector<fw::QlReq>{{static_cast<std::int32_t>(share), 0}}), 0x8002},
+        {"sorted page", request(3, std::vector<fw::QsReq>{qs}), 0x8003},
+        {"short sorted page", request(10, std::vector<fw::QsReq>{qs}), 0x800A},
+        {"minutes", request(4, std::vector<fw::MinReq>{min}), 0x8004},
+        {"deals", request(5, std::vector<fw::DlReq>{{static_cast<std::int32_t>(share), 0, 50}}), 0x8005},
+        {"price statistics", request(6, std::vector<fw::PsReq>{{static_cast<std::int32_t>(share), 0}}), 0x8006},
+        {"history", request(8, std::vector<fw::HisReq>{his}), 0x8008},
+        {"full sort", request(9, std::vector<fw::FsReq>(6, fs)), 0x8009},
+        {"market monitor", request(11, std::vector<fw::MMReq>{{1, 0, 20}}), 0x800B},
+        {"history minutes", request(12, std::vector<fw::HisMinReq>{hm}), 0x800C},
+        {"subscription form", fw::BuildRequestFrame(2, true, std::vector<fw::QlReq>{{static_cast<std::int32_t>(share), 0}}), 0xC002},
+    };
+    std::uint16_t serial = 1;
+    for (auto& c : cases) {
+        const auto answer = client.ask(c.frame, serial++);
+        fw::FrameView view;
+        ASSERT_TRUE(fw::DecodeFrame(answer.data(), answer.size(), view)) << c.name;
+        EXPECT_EQ(view.header.type, c.answer_type) << c.name;
+        EXPECT_EQ(view.header.return_code, 0) << c.name;
+        EXPECT_TRUE(fw::CheckFrame(view)) << c.name;
+        EXPECT_GT(view.payload_size, 0u) << c.name;
+    }
+}
+
+TEST_F(MarketSimTest, RecordNumberThatDoesNotFitThePayloadIsRefused) {
+    RawClient client(sim_.port());
+    ASSERT_TRUE(client.signIn());
+    auto frame = request(2, std::vector<fw::QlReq>{{1000001, 0}});
+    frame[6] = 5;  // record_number 5 for one record
+    const auto answer = client.ask(frame, 9);
+    fw::FrameView view;
+    ASSERT_TRUE(fw::DecodeFrame(answer.data(), answer.size(), view));
+    EXPECT_EQ(view.header.return_code, ms::kReturnBadRequest);
+    EXPECT_EQ(view.payload_size, 0u);
+}
+
+TEST_F(MarketSimTest, ScriptedActions) {
+    RawClient client(sim_.port());
+    ASSERT_TRUE(client.signIn());
+    const auto status = request(1, std::vector<fw::MsReq>{{1, 0}});
+    sim_.script(1, ms::Action::Drop);
+    sim_.script(1, ms::Action::Malformed);
+    auto first = status;
+    fw::WriteSerialNumber(first, 1);
+    client.send(first);
+    EXPECT_TRUE(client.next(300).empty());  // dropped: nothing comes
+    const auto malformed = client.ask(status, 2);
+    fw::FrameView view;
+    ASSERT_TRUE(fw::DecodeFrame(malformed.data(), malformed.size(), view));
+    EXPECT_FALSE(fw::CheckFrame(view));
+    const auto normal = client.ask(status, 3);
+    ASSERT_TRUE(fw::DecodeFrame(normal.data(), normal.size(), view));
+    EXPECT_TRUE(fw::CheckFrame(view));
+    sim_.script(1, ms::Action::Delay, 1, 100);
+    const auto delayed = client.ask(status, 4);  // arrives, later
+    ASSERT_TRUE(fw::DecodeFrame(delayed.data(), delayed.size(), view));
+    EXPECT_EQ(view.header.serial_number, 4);
+    sim_.script(0, ms::Action::Close);
+    EXPECT_TRUE(client.ask(status, 5).empty());
+}
+
+TEST_F(MarketSimTest, MarketStatusFollowsTheSessions) {
+    const int day = world().tradingDays().back();
+    struct Case {
+        int minute;
+        int status;
+    } cases[] = {{9 * 60, 0}, {10 * 60, 2}, {12 * 60, 3}, {14 * 60, 2}, {16 * 60, 3}};
+    for (const auto& c : cases) {
+        sim_.setTime(testkit::world::makeTime(day, c.minute));
+        EXPECT_EQ(sim_.marketStatus(1), c.status) << c.minute;
+    }
+    sim_.setMarketStatus(1, 2);  // a fixed status wins over the sessions
+    EXPECT_EQ(sim_.marketStatus(1), 2);
+    sim_.setMarketStatus(1, -1);
+    EXPECT_EQ(sim_.marketStatus(1), 3);
+}
+
+TEST_F(MarketSimTest, PushSubscriptionGetsLiveFramesWhileTrading) {
+    RawClient client(sim_.port());
+    ASSERT_TRUE(client.signIn());
+    sim_.setMarketStatus(1, 2);
+    const std::int32_t share = 1600000;
+    const auto first = client.ask(fw::BuildRequestFrame(fw::kTypePushQuoteList, false,
+                                                        std::vector<fw::QlReq>{{share, 0}}), 5);
+    fw::FrameView view;
+    ASSERT_TRUE(fw::DecodeFrame(first.data(), first.size(), view));
+    EXPECT_EQ(view.header.type, 0xC802);
+    EXPECT_EQ(sim_.pushSubscriptions(), 1);
+    // Live frames carry serial number 0.
+    const auto live = client.ask({}, 0);
+    ASSERT_TRUE(fw::DecodeFrame(live.data(), live.size(), view));
+    EXPECT_EQ(view.header.type, 0xC802);
+    EXPECT_EQ(view.header.record_number, 1);
+
+    feedgate::ByteWriter cancel;
+    cancel.u32(static_cast<std::uint32_t>(share));
+    cancel.u32(fw::kTypePushQuoteList);
+    cancel.u8(0);
+    std::vector<std::uint8_t> frame;
+    fw::EncodeHeader(frame, fw::MakeRequestHeader(fw::kTypePushCancel, false, 1));
+    frame.insert(frame.end(), cancel.data().begin(), cancel.data().end());
+    const auto done = client.ask(frame, 6);
+    ASSERT_TRUE(fw::DecodeFrame(done.data(), done.size(), view));
+    EXPECT_EQ(view.header.type, 0xC80D);
+    EXPECT_EQ(sim_.pushSubscriptions(), 0);
+}
+
+}  // namespace

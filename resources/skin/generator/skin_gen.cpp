@@ -1,0 +1,473 @@
+// Draws the pictures of the skin and writes them, with the "images.xml"
+// list that names them, into a folder (by default the folder of this
+// program's sources' parent, resources/skin). The build keeps the
+// generated files; run `skin-gen <folder>` after changing a picture here.
+//
+// Style: a dark trading terminal. Window bodies in near-black slate, a
+// brushed steel caption band (the captions are drawn in dark navy), steel
+// blue accents, red for closing.
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/application.h"
+#include "ui/canvas.h"
+#include "ui/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::Argb;
+using plat::Image;
+
+struct Entry {
+    std::string id;
+    std::string file;
+};
+std::vector<Entry> g_entries;
+fs::path g_out;
+
+Argb rgba(int r, int g, int b, int a = 255) { return plat::argb(a, r, g, b); }
+int ch(Argb c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+Argb mix(Argb a, Argb b, double t) {
+    auto m = [&](int s) { return static_cast<int>(std::lround(ch(a, s) + (ch(b, s) - ch(a, s)) * t)); };
+    return plat::argb(m(24), m(16), m(8), m(0));
+}
+// Source-over of a colour with coverage onto a pixel.
+void blend(Image& img, int x, int y, Argb c, double cover = 1.0) {
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height() || cover <= 0) return;
+    const Argb d = img.pixel(x, y);
+    const double sa = ch(c, 24) / 255.0 * std::min(1.0, cover);
+    const double da = ch(d, 24) / 255.0;
+    const double oa = sa + da * (1 - sa);
+    if (oa <= 0) return;
+    auto comp = [&](int s) {
+        return static_cast<int>(std::lround((ch(c, s) * sa + ch(d, s) * da * (1 - sa)) / oa));
+    };
+    img.setPixel(x, y, plat::argb(static_cast<int>(std::lround(oa * 255)), comp(16), comp(8), comp(0)));
+}
+void fill(Image& img, int x0, int y0, int x1, int y1, Argb c) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) blend(img, x, y, c);
+}
+void vgradient(Image& img, int x0, int y0, int x1, int y1, Argb top, Argb bottom) {
+    for (int y = y0; y < y1; ++y) {
+        const double t = y1 - y0 > 1 ? double(y - y0) / (y1 - y0 - 1) : 0;
+        for (int x = x0; x < x1; ++x) blend(img, x, y, mix(top, bottom, t));
+    }
+}
+// Coverage of a rounded rectangle at a pixel (4x4 supersampling).
+double roundCover(double px, double py, double x0, double y0, double x1, double y1, double r) {
+    int in = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+            const double x = px + (sx + 0.5) / 4, y = py + (sy + 0.5) / 4;
+            if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+            const double cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) ++in;
+        }
+    return in / 16.0;
+}
+// A rounded box: border colour, then a vertical gradient inside.
+void roundBox(Image& img, double x0, double y0, double x1, double y1, double r, Argb border, Argb top, Argb bottom) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const double outer = roundCover(x, y, x0, y0, x1, y1, r);
+            if (outer <= 0) continue;
+            const double inner = roundCover(x, y, x0 + 1, y0 + 1, x1 - 1, y1 - 1, std::max(0.0, r - 1));
+            const double t = std::clamp((y - y0) / std::max(1.0, y1 - y0 - 1), 0.0, 1.0);
+            blend(img, x, y, border, outer);
+            blend(img, x, y, mix(top, bottom, t), inner);
+        }
+}
+// An antialiased line of width w.
+void line(Image& img, double ax, double ay, double bx, double by, double w, Argb c) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            int in = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const double px = x + (sx + 0.5) / 4, py = y + (sy + 0.5) / 4;
+                    const double dx = bx - ax, dy = by - ay;
+                    const double len2 = dx * dx + dy * dy;
+                    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+                    t = std::clamp(t, 0.0, 1.0);
+                    const double qx = ax + t * dx - px, qy = ay + t * dy - py;
+                    if (qx * qx + qy * qy <= w * w / 4) ++in;
+                }
+            if (in) blend(img, x, y, c, in / 16.0);
+        }
+}
+void disc(Image& img, double cx, double cy, double r, Argb c) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            int in = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const double px = x + (sx + 0.5) / 4 - cx, py = y + (sy + 0.5) / 4 - cy;
+                    if (px * px + py * py <= r * r) ++in;
+                }
+            if (in) blend(img, x, y, c, in / 16.0);
+        }
+}
+
+Image blank(int w, int h) {
+    Image img(w, h);
+    img.fill(0, 0);
+    return img;
+}
+
+void save(const std::string& id, const Image& img, const std::string& folder = "") {
+    const std::string file = (folder.empty() ? "" : folder + "/") + id + ".png";
+    fs::create_directories((g_out / file).parent_path());
+    if (!img.save(g_out / file, "PNG")) std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    g_entries.push_back({id, file});
+}
+
+// ---- Palette --------------------------------------------------------------------------------------
+const Argb kOuter = rgba(8, 10, 14);
+const Argb kBody = rgba(24, 28, 35);
+const Argb kCaptionTop = rgba(206, 215, 229);
+const Argb kCaptionBottom = rgba(150, 166, 190);
+const Argb kCaptionLine = rgba(96, 110, 134);
+const Argb kEdge = rgba(62, 72, 90);
+const Argb kNavy = rgba(24, 44, 79);
+const Argb kAccent = rgba(74, 128, 200);
+const Argb kMagenta = rgba(255, 0, 255);
+constexpr int kCaption = 30;
+constexpr int kBorder = 3;
+
+// ---- Window frame ------------------------------------------------------------------------------------
+// The caption band is part of the top pieces; the left, right and bottom
+// edges are three pixels: a black outline, a steel line and the body.
+Image captionColumn(int w) {
+    Image img = blank(w, kCaption);
+    vgradient(img, 0, 0, w, kCaption, kCaptionTop, kCaptionBottom);
+    fill(img, 0, 1, w, 2, rgba(236, 241, 248));  // highlight under the outline
+    fill(img, 0, 0, w, 1, kOuter);
+    fill(img, 0, kCaption - 1, w, kCaption, kCaptionLine);
+    return img;
+}
+
+void frame() {
+    save("GenWindowT", captionColumn(1), "frame");
+    Image tl = captionColumn(kBorder);
+    fill(tl, 0, 0, 1, kCaption, kOuter);
+    tl.setPixel(0, 0, kMagenta);
+    save("GenWindowTL", tl, "frame");
+    Image tr = captionColumn(kBorder);
+    fill(tr, kBorder - 1, 0, kBorder, kCaption, kOuter);
+    tr.setPixel(kBorder - 1, 0, kMagenta);
+    save("GenWindowTR", tr, "frame");
+
+    auto edgeV = [](bool left) {
+        Image img = blank(kBorder, 1);
+        for (int x = 0; x < kBorder; ++x) {
+            const int d = left ? x : kBorder - 1 - x;
+            img.setPixel(x, 0, d == 0 ? kOuter : d == 1 ? kEdge : kBody);
+        }
+        return img;
+    };
+    save("GenWindowL", edgeV(true), "frame");
+    save("GenWindowR", edgeV(false), "frame");
+    Image b = blank(1, kBorder);
+    for (int y = 0; y < kBorder; ++y) b.setPixel(0, y, y == kBorder - 1 ? kOuter : y == kBorder - 2 ? kEdge : kBody);
+    save("GenWindowB", b, "frame");
+    auto corner = [](bool left) {
+        Image img = blank(kBorder, kBorder);
+        for (int y = 0; y < kBorder; ++y)
+            for (int x = 0; x < kBorder; ++x) {
+                const int dx = left ? x : kBorder - 1 - x;
+                const int dy = kBorder - 1 - y;
+                const int d = std::min(dx, dy);
+                img.setPixel(x, y, d == 0 ? kOuter : d == 1 ? kEdge : kBody);
+            }
+        img.setPixel(left ? 0 : kBorder - 1, kBorder - 1, kMagenta);
+        return img;
+    };
+    save("GenWindowBL", corner(true), "frame");
+    save("GenWindowBR", corner(false), "frame");
+    Image c = blank(1, 1);
+    c.setPixel(0, 0, kBody);
+    save("GenWindowC", c, "frame");
+}
+
+// ---- Caption buttons -------------------------------------------------------------------------------
+enum class Glyph { Close, Min, Max, Restore };
+
+void glyph(Image& img, Glyph g, Argb c) {
+    const double cx = img.width() / 2.0, cy = 11.0;
+    switch (g) {
+        case Glyph::Close:
+            line(img, cx - 4, cy - 4, cx + 4, cy + 4, 1.6, c);
+            line(img, cx + 4, cy - 4, cx - 4, cy + 4, 1.6, c);
+            break;
+        case Glyph::Min: fill(img, static_cast<int>(cx) - 4, 14, static_cast<int>(cx) + 5, 16, c); break;
+        case Glyph::Max: {
+            const int l = static_cast<int>(cx) - 5, t = 6;
+            fill(img, l, t, l + 10, t + 2, c);
+            fill(img, l, t, l + 1, t + 10, c);
+            fill(img, l + 9, t, l + 10, t + 10, c);
+            fill(img, l, t + 9, l + 10, t + 10, c);
+            break;
+        }
+        case Glyph::Restore: {
+            const int l = static_cast<int>(cx) - 5, t = 8;
+            fill(img, l + 3, t - 3, l + 11, t - 2, c);
+            fill(img, l + 10, t - 3, l + 11, t + 5, c);
+            fill(img, l, t, l + 8, t + 2, c);
+            fill(img, l, t, l + 1, t + 8, c);
+            fill(img, l + 7, t, l + 8, t + 8, c);
+            fill(img, l, t + 7, l + 8, t + 8, c);
+            break;
+        }
+    }
+}
+
+void captionButton(const std::string& name, Glyph g, int w, Argb hoverTop, Argb hoverBottom, Argb downTop,
+                   Argb downBottom) {
+    Image normal = blank(w, 22);
+    glyph(normal, g, kNavy);
+    save(name + "Normal", normal, "caption");
+    Image hover = blank(w, 22);
+    roundBox(hover, 1, 2, w - 1, 21, 3, mix(hoverBottom, kOuter, 0.3), hoverTop, hoverBottom);
+    glyph(hover, g, rgba(255, 255, 255));
+    save(name + "Hover", hover, "caption");
+    Image down = blank(w, 22);
+    roundBox(down, 1, 2, w - 1, 21, 3, mix(downBottom, kOuter, 0.4), downTop, downBottom);
+    glyph(down, g, rgba(230, 236, 245));
+    save(name + "Down", down, "caption");
+}
+
+void captionButtons() {
+    captionButton("Close", Glyph::Close, 25, rgba(232, 84, 84), rgba(190, 40, 44), rgba(150, 28, 32), rgba(120, 20, 24));
+    const Argb ht = rgba(116, 148, 196), hb = rgba(74, 104, 152), dt = rgba(52, 78, 120), db = rgba(40, 60, 96);
+    captionButton("Min", Glyph::Min, 27, ht, hb, dt, db);
+    captionButton("Max", Glyph::Max, 27, ht, hb, dt, db);
+    captionButton("Restore", Glyph::Restore, 27, ht, hb, dt, db);
+    // The title icon: a small red and green candle chart on a navy tile.
+    Image icon = blank(32, 16);
+    roundBox(icon, 0, 0, 16, 16, 3, rgba(10, 22, 44), rgba(36, 64, 110), rgba(18, 36, 68));
+    fill(icon, 4, 3, 5, 12, rgba(230, 70, 60));
+    fill(icon, 3, 5, 6, 10, rgba(230, 70, 60));
+    fill(icon, 8, 5, 9, 14, rgba(60, 200, 110));
+    fill(icon, 7, 7, 10, 12, rgba(60, 200, 110));
+    fill(icon, 12, 2, 13, 9, rgba(230, 70, 60));
+    fill(icon, 11, 3, 14, 7, rgba(230, 70, 60));
+    save("TitleIcon", icon, "caption");
+}
+
+// ---- Push buttons, tabs, switches ---------------------------------------------------------------------
+void pushButtons() {
+    struct Look {
+        const char* suffix;
+        Argb border, top, bottom;
+    };
+    const Look looks[] = {{"Normal", rgba(78, 90, 110), rgba(60, 70, 86), rgba(40, 47, 58)},
+                          {"Hover", rgba(110, 146, 200), rgba(74, 92, 120), rgba(48, 60, 80)},
+                          {"Down", rgba(74, 128, 200), rgba(30, 40, 54), rgba(40, 54, 74)},
+                          {"Disable", rgba(52, 56, 64), rgba(40, 43, 49), rgba(36, 39, 44)}};
+    for (const Look& l : looks) {
+        Image img = blank(24, 24);
+        roundBox(img, 0, 0, 24, 24, 3, l.border, l.top, l.bottom);
+        save(std::string("Button") + l.suffix, img, "button");
+    }
+    const Look tabs[] = {{"Normal", rgba(52, 60, 74), rgba(36, 42, 52), rgba(30, 35, 44)},
+                         {"Hover", rgba(86, 104, 132), rgba(50, 60, 76), rgba(38, 46, 58)},
+                         {"Down", rgba(74, 128, 200), rgba(58, 86, 128), rgba(34, 50, 78)}};
+    for (const Look& l : tabs) {
+        Image img = blank(24, 26);
+        roundBox(img, 0, 0, 24, 30, 4, l.border, l.top, l.bottom);
+        if (std::string(l.suffix) == "Down") fill(img, 2, 0, 22, 2, rgba(120, 170, 240));
+        save(std::string("Tab") + l.suffix, img, "button");
+    }
+    auto sw = [](const std::string& id, bool on, double knobAlpha, bool disabled) {
+        Image img = blank(36, 18);
+        const Argb top = disabled ? rgba(50, 54, 60) : on ? rgba(70, 150, 96) : rgba(58, 64, 76);
+        const Argb bottom = disabled ? rgba(44, 47, 52) : on ? rgba(40, 110, 66) : rgba(40, 45, 54);
+        roundBox(img, 0, 0, 36, 18, 9, disabled ? rgba(60, 64, 70) : rgba(18, 22, 28), top, bottom);
+        const double kx = on ? 27 : 9;
+        disc(img, kx, 9, 7, rgba(10, 12, 16, 200));
+        disc(img, kx, 9, 6, mix(rgba(230, 234, 240), rgba(110, 116, 126), disabled ? 0.6 : 1 - knobAlpha));
+        save(id, img, "button");
+    };
+    sw("SwitchNormal", false, 1.0, false);
+    sw("SwitchHover", false, 0.85, false);
+    sw("SwitchDown", true, 1.0, false);
+    sw("SwitchDisable", false, 1.0, true);
+    // The drop-down button of combo boxes.
+    const Look combo[] = {{"Normal", rgba(78, 90, 110), rgba(56, 66, 82), rgba(40, 47, 58)},
+                          {"Hover", rgba(110, 146, 200), rgba(70, 88, 116), rgba(46, 58, 78)},
+                          {"Down", rgba(74, 128, 200), rgba(30, 40, 54), rgba(40, 54, 74)},
+                          {"Disable", rgba(52, 56, 64), rgba(40, 43, 49), rgba(36, 39, 44)}};
+    for (const Look& l : combo) {
+        Image img = blank(18, 22);
+        roundBox(img, 0, 0, 18, 22, 2, l.border, l.top, l.bottom);
+        line(img, 5, 9, 9, 13, 1.6, rgba(220, 226, 236));
+        line(img, 9, 13, 13, 9, 1.6, rgba(220, 226, 236));
+        save(std::string("Combo") + l.suffix, img, "button");
+    }
+}
+
+// ---- Check and radio marks -----------------------------------------------------------------------------
+void marks() {
+    struct Look {
+        const char* suffix;
+        Argb border, top, bottom, mark;
+    };
+    const Look looks[] = {{"Normal", rgba(96, 110, 134), rgba(30, 35, 44), rgba(22, 26, 33), rgba(110, 170, 250)},
+                          {"Hover", rgba(120, 166, 230), rgba(38, 46, 58), rgba(28, 34, 44), rgba(150, 200, 255)},
+                          {"Down", rgba(74, 128, 200), rgba(18, 22, 28), rgba(26, 32, 42), rgba(90, 150, 230)},
+                          {"Disabled", rgba(56, 60, 68), rgba(34, 37, 42), rgba(30, 33, 38), rgba(96, 100, 108)}};
+    for (const Look& l : looks) {
+        for (bool checked : {false, true}) {
+            Image box = blank(14, 14);
+            roundBox(box, 0, 0, 14, 14, 2, l.border, l.top, l.bottom);
+            if (checked) {
+                line(box, 3.2, 7.2, 6, 10, 2.0, l.mark);
+                line(box, 6, 10, 11, 3.8, 2.0, l.mark);
+            }
+            save(std::string(checked ? "CheckOn" : "CheckOff") + l.suffix, box, "mark");
+            Image radio = blank(14, 14);
+            disc(radio, 7, 7, 6.5, l.border);
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 14; ++x) {
+                    const double dx = x + 0.5 - 7, dy = y + 0.5 - 7;
+                    if (dx * dx + dy * dy <= 5.5 * 5.5) blend(radio, x, y, mix(l.top, l.bottom, y / 13.0));
+                }
+            if (checked) disc(radio, 7, 7, 3, l.mark);
+            save(std::string(checked ? "RadioOn" : "RadioOff") + l.suffix, radio, "mark");
+        }
+    }
+}
+
+// ---- Menu -------------------------------------------------------------------------------------------------
+void menuParts() {
+    const Argb outer = rgba(34, 46, 70), inner = rgba(132, 152, 192);
+    auto px = [&](int d) { return d == 0 ? outer : d == 1 ? inner : rgba(206, 217, 245); };
+    const int e = 3;
+    struct Corner {
+        const char* id;
+        bool right, bottom;
+    };
+    for (const Corner& c : {Corner{"MenuTopLeft", false, false}, Corner{"MenuTopRight", true, false},
+                            Corner{"MenuBottomLeft", false, true}, Corner{"MenuBottomRight", true, true}}) {
+        Image img = blank(e, e);
+        for (int y = 0; y < e; ++y)
+            for (int x = 0; x < e; ++x) {
+                const int dx = c.right ? e - 1 - x : x, dy = c.bottom ? e - 1 - y : y;
+                img.setPixel(x, y, px(std::min(dx, dy)));
+            }
+        save(c.id, img, "menu");
+    }
+    Image l = blank(e, 1), r = blank(e, 1), t = blank(1, e), b = blank(1, e);
+    for (int i = 0; i < e; ++i) {
+        l.setPixel(i, 0, px(i));
+        r.setPixel(e - 1 - i, 0, px(i));
+        t.setPixel(0, i, px(i));
+        b.setPixel(0, e - 1 - i, px(i));
+    }
+    save("MenuLeft", l, "menu");
+    save("MenuRight", r, "menu");
+    save("MenuTop", t, "menu");
+    save("MenuBottom", b, "menu");
+    Image check = blank(16, 16);
+    line(check, 3.5, 8.5, 6.8, 11.8, 2.2, rgba(4, 26, 67));
+    line(check, 6.8, 11.8, 12.8, 4.5, 2.2, rgba(4, 26, 67));
+    save("MenuCheckMark", check, "menu");
+}
+
+// ---- Scroll bars and progress bars --------------------------------------------------------------------
+void scrollParts() {
+    Image track = blank(14, 1);
+    for (int x = 0; x < 14; ++x) track.setPixel(x, 0, x == 0 ? rgba(14, 16, 20) : rgba(28, 32, 40));
+    save("ScrollTrack", track, "scroll");
+    for (bool hover : {false, true}) {
+        Image thumb = blank(14, 24);
+        roundBox(thumb, 2, 0, 13, 24, 4, hover ? rgba(120, 150, 196) : rgba(80, 92, 112),
+                 hover ? rgba(96, 116, 148) : rgba(66, 76, 94), hover ? rgba(76, 94, 124) : rgba(52, 60, 74));
+        save(hover ? "ScrollThumbHover" : "ScrollThumbNormal", thumb, "scroll");
+        for (bool up : {true, false}) {
+            Image arrow = blank(14, 14);
+            const Argb c = hover ? rgba(200, 216, 240) : rgba(130, 144, 166);
+            const double y0 = up ? 9 : 5, y1 = up ? 5 : 9;
+            line(arrow, 3.5, y0, 7, y1, 1.6, c);
+            line(arrow, 7, y1, 10.5, y0, 1.6, c);
+            save(std::string(up ? "ScrollUp" : "ScrollDown") + (hover ? "Hover" : "Normal"), arrow, "scroll");
+        }
+    }
+    Image left = blank(3, 10), right = blank(3, 10), bar = blank(1, 10), fillBar = blank(1, 10);
+    roundBox(left, 0, 0, 6, 10, 3, rgba(70, 80, 98), rgba(22, 26, 32), rgba(30, 35, 44));
+    roundBox(right, -3, 0, 3, 10, 3, rgba(70, 80, 98), rgba(22, 26, 32), rgba(30, 35, 44));
+    vgradient(bar, 0, 0, 1, 10, rgba(22, 26, 32), rgba(30, 35, 44));
+    bar.setPixel(0, 0, rgba(70, 80, 98));
+    bar.setPixel(0, 9, rgba(70, 80, 98));
+    vgradient(fillBar, 0, 0, 1, 10, rgba(120, 180, 255), rgba(40, 96, 180));
+    fillBar.setPixel(0, 0, rgba(70, 80, 98));
+    fillBar.setPixel(0, 9, rgba(70, 80, 98));
+    save("ProgressLeft", left, "scroll");
+    save("ProgressRight", right, "scroll");
+    save("ProgressTrack", bar, "scroll");
+    save("ProgressFill", fillBar, "scroll");
+}
+
+// ---- Panels ----------------------------------------------------------------------------------------------
+void panelParts() {
+    // A group box: a 1-pixel steel line with rounded corners, inside see-through.
+    const int e = 4;
+    const char* ids[] = {"GroupTL", "GroupTR", "GroupBL", "GroupBR"};
+    for (int k = 0; k < 4; ++k) {
+        Image img = blank(e, e);
+        img.fill(0xFF00FF);
+        const bool right = k % 2, bottom = k / 2;
+        Image shape = blank(2 * e, 2 * e);
+        shape.fill(0xFF00FF);
+        roundBox(shape, 0, 0, 2 * e, 2 * e, 3, kEdge, rgba(28, 33, 41), rgba(28, 33, 41));
+        for (int y = 0; y < e; ++y)
+            for (int x = 0; x < e; ++x) img.setPixel(x, y, shape.pixel(right ? x + e : x, bottom ? y + e : y));
+        save(ids[k], img, "panel");
+    }
+    Image h = blank(1, e), v = blank(e, 1), hb = blank(1, e), vr = blank(e, 1), c = blank(1, 1);
+    for (int i = 0; i < e; ++i) {
+        h.setPixel(0, i, i == 0 ? kEdge : rgba(28, 33, 41));
+        hb.setPixel(0, e - 1 - i, i == 0 ? kEdge : rgba(28, 33, 41));
+        v.setPixel(i, 0, i == 0 ? kEdge : rgba(28, 33, 41));
+        vr.setPixel(e - 1 - i, 0, i == 0 ? kEdge : rgba(28, 33, 41));
+    }
+    c.setPixel(0, 0, rgba(28, 33, 41));
+    save("GroupT", h, "panel");
+    save("GroupB", hb, "panel");
+    save("GroupL", v, "panel");
+    save("GroupR", vr, "panel");
+    save("GroupC", c, "panel");
+}
+
+void writeList() {
+    std::ofstream out(g_out / "images.xml", std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<images>\n";
+    for (const Entry& e : g_entries) out << "  <Image id=\"" << e.id << "\" file=\"" << e.file << "\"/>\n";
+    out << "</images>\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::Application app(argc, argv, plat::Application::Options{false});
+    g_out = argc > 1 ? fs::path(argv[1]) : fs::path(SKIN_GEN_DEFAULT_OUT);
+    fs::create_directories(g_out);
+    frame();
+    captionButtons();
+    pushButtons();
+    marks();
+    menuParts();
+    scrollParts();
+    panelParts();
+    writeList();
+    std::printf("%zu pictures written to %s\n", g_entries.size(), g_out.string().c_str());
+    return 0;
+}

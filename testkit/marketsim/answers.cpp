@@ -1,0 +1,499 @@
+#include "answers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "feedgate/wire/wire_codec.h"
+#include "sim_time.h"
+#include "testkit/world/world.h"
+
+namespace testkit::marketsim {
+namespace fw = feedgate::wire;
+using feedgate::ByteReader;
+using feedgate::ByteWriter;
+
+namespace {
+
+constexpr std::uint64_t kOpenEnd = 30010101000000000ULL;
+constexpr std::size_t kMaxItems = 2000;  // records of one answer at most
+
+fw::Qt toQt(const world::Commodity* c, const world::Quote& q, std::uint64_t now) {
+    fw::Qt r;
+    r.cid = q.id;
+    r.time = now;
+    r.last = q.last;
+    r.amount = static_cast<std::int64_t>(q.amount);
+    r.volume = q.volume;
+    r.open_interest = static_cast<std::int32_t>(q.openInterest);
+    r.last_close = q.lastClose;
+    r.open = q.open;
+    r.high = q.high;
+    r.low = q.low;
+    for (int i = 0; i < 5; ++i) {
+        r.buy_price[i] = q.buyPrice[i];
+        r.sell_price[i] = q.sellPrice[i];
+        r.buy_volume[i] = q.buyVolume[i];
+        r.sell_volume[i] = q.sellVolume[i];
+    }
+    r.in_volume = q.volume * 45 / 100;
+    r.out_volume = q.volume - r.in_volume;
+    r.last_volume = static_cast<std::uint64_t>(q.volume > 0 ? (q.volume % 1000) + 100 : 0);
+    r.last_inout = q.volume % 2 ? 1 : 2;
+    if (c && (c->type == world::type_code::kFinancialFuture || c->type == world::type_code::kCommodityFuture))
+        r.pre_settle = q.lastClose;
+    r.settle = q.last;
+    r.deal_count = q.dealCount;
+    r.rank = 0;
+    return r;
+}
+
+fw::ShortQt toShort(const fw::Qt& q) {
+    fw::ShortQt s;
+    s.cid = static_cast<std::int32_t>(q.cid);
+    s.time = static_cast<std::int64_t>(q.time);
+    s.last = q.last;
+    s.amount = q.amount;
+    s.volume = q.volume;
+    s.open_interest = q.open_interest;
+    s.last_close = q.last_close;
+    s.open = q.open;
+    s.high = q.high;
+    s.low = q.low;
+    s.in_volume = q.in_volume;
+    s.out_volume = q.out_volume;
+    s.last_volume = q.last_volume;
+    s.last_inout = q.last_inout;
+    s.settle = q.settle;
+    s.deal_count = q.deal_count;
+    std::int64_t bids = 0, asks = 0;
+    for (int i = 0; i < 5; ++i) bids += q.buy_volume[i], asks += q.sell_volume[i];
+    s.entrust_difference = bids - asks;
+    s.entrust_ratio = bids + asks ? static_cast<std::int32_t>((bids - asks) * 10000 / (bids + asks)) : 0;
+    return s;
+}
+
+std::int64_t sortValue(const fw::Qt& q, int title) {
+    const std::int64_t change = q.last_close ? (std::int64_t(q.last) - q.last_close) * 10000 / q.last_close : 0;
+    switch (title) {
+        case 91: return change;  // change ratio
+        case 92: return q.last_close ? (std::int64_t(q.high) - q.low) * 10000 / q.last_close : 0;
+        case 93: return q.amount;
+        case 97: return q.volume;
+        default: return q.last;
+    }
+}
+
+template <typename T>
+bool readAll(const fw::FrameView& f, std::size_t size, std::vector<T>& out) {
+    if (f.header.record_number == 0 || f.payload_size != size * f.header.record_number) return false;
+    ByteReader in(f.payload, f.payload_size);
+    return feedgate::DecodeList<T>(in, f.header.record_number, out);
+}
+
+template <typename T>
+bool readOne(const fw::FrameView& f, std::size_t size, T& out) {
+    std::vector<T> all;
+    if (f.header.record_number != 1 || !readAll(f, size, all)) return false;
+    out = all.front();
+    return true;
+}
+
+}  // namespace
+
+bool Answers::trading(std::uint32_t id) const {
+    const world::Commodity* c = world_.commodity(id);
+    return c && status_(c->market) == 2;
+}
+
+std::vector<std::uint32_t> Answers::members(std::uint32_t block) const {
+    if (block > fw::kMarketBlockBase) {
+        const world::Block* b = world_.block(block - fw::kMarketBlockBase);
+        if (b) return b->members;
+    }
+    std::vector<std::uint32_t> ids;
+    for (const auto& c : world_.commodities())
+        if (c.market == block) ids.push_back(c.id);
+    return ids;
+}
+
+std::vector<std::uint32_t> Answers::sorted(std::uint32_t block, int title, bool ascending, std::uint64_t now) const {
+    std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
+    for (std::uint32_t id : members(block))
+        keyed.emplace_back(sortValue(toQt(world_.commodity(id), world_.quoteAt(id, now), now), title), id);
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+        return ascending ? a.first < b.first : a.first > b.first;
+    });
+    std::vector<std::uint32_t> ids;
+    for (const auto& k : keyed) ids.push_back(k.second);
+    return ids;
+}
+
+std::vector<std::uint8_t> Answers::quotes(const std::vector<std::uint32_t>& ids, std::uint64_t now) const {
+    ByteWriter out;
+    for (std::uint32_t id : ids) fw::Encode(out, toQt(world_.commodity(id), world_.quoteAt(id, now), now));
+    return out.take();
+}
+
+std::vector<std::uint8_t> Answers::minutes(std::uint32_t id, int min_index, int rows, std::uint64_t now) const {
+    const world::Commodity* c = world_.commodity(id);
+    fw::MinBody body;
+    body.head.time = static_cast<std::int64_t>(now);
+    if (c) {
+        const int day = world_.tradingDayOf(*c, now);
+        const auto all = day ? world_.minutes(id, day) : std::vector<world::Minute>{};
+        const world::Quote q = world_.quoteAt(id, now);
+        body.head.last_close = q.lastClose;
+        body.head.high = q.high;
+        body.head.low = q.low;
+        if (!all.empty()) {
+            body.head.begin_time = static_cast<std::int64_t>(all.front().time);
+            body.head.end_time = static_cast<std::int64_t>(all.back().time);
+        }
+        body.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(all.size(), 0xFFFF));
+        const std::size_t limit = rows > 0 ? std::min<std::size_t>(rows, kMaxItems) : kMaxItems;
+        for (const auto& m : all) {
+            if (m.time > now || body.items.size() >= limit) break;
+            const int index = minuteOfDay(m.time);
+            if (index < min_index) continue;
+            fw::Min r;
+            r.index = static_cast<std::uint16_t>(index);
+            r.price = m.price;
+            r.amount = static_cast<std::int64_t>(m.amount);
+            r.volume = m.volume;
+            r.open_interest = static_cast<std::int32_t>(m.openInterest);
+            body.items.push_back(r);
+        }
+    }
+    body.head.count = static_cast<std::uint16_t>(body.items.size());
+    ByteWriter out;
+    fw::EncodeBody(out, body);
+    return out.take();
+}
+
+std::vector<std::uint8_t> Answers::deals(std::uint32_t id, std::int64_t after, int rows, std::uint64_t now) const {
+    const world::Commodity* c = world_.commodity(id);
+    fw::DlBody body;
+    body.head.time = static_cast<std::int64_t>(now);
+    if (c) {
+        const int day = world_.tradingDayOf(*c, now);
+        std::vector<world::Tick> ticks = day ? world_.ticks(id, day) : std::vector<world::Tick>{};
+        ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [now](const auto& t) { return t.time > now; }), ticks.end());
+        body.head.last_close = world_.quoteAt(id, now).lastClose;
+        if (!ticks.empty()) {
+            body.head.begin_time = static_cast<std::int64_t>(ticks.front().time);
+            body.head.end_time = static_cast<std::int64_t>(ticks.back().time);
+        }
+        body.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(ticks.size(), 0xFFFF));
+        std::vector<world::Tick> chosen;
+        for (const auto& t : ticks)
+            if (static_cast<std::int64_t>(t.time) > after) chosen.push_back(t);
+        const std::size_t limit = std::min<std::size_t>(rows > 0 ? rows : (rows < 0 ? -static_cast<std::int64_t>(rows) : kMaxItems), kMaxItems);
+        if (chosen.size() > limit) {
+            if (rows < 0) chosen.erase(chosen.begin(), chosen.end() - static_cast<std::ptrdiff_t>(limit));
+            else chosen.resize(limit);
+        }
+        for (const auto& t : chosen) {
+            fw::Dl d;
+            d.time = static_cast<std::int64_t>(t.time);
+            d.price = t.price;
+            d.volume = t.volume;
+            d.amount = t.volume * t.price / static_cast<std::int64_t>(c->scale);
+            d.trade_type1 = static_cast<std::uint32_t>(t.direction == 1 ? 2 : 1);
+            d.deal_count = 1;
+            body.items.push_back(d);
+        }
+    }
+    body.head.count = static_cast<std::uint16_t>(body.items.size());
+    ByteWriter out;
+    fw::EncodeBody(out, body);
+    return out.take();
+}
+
+std::vector<std::uint8_t> Answers::history(std::uint32_t id, std::uint64_t time, int rows, std::uint64_t now) const {
+    const world::Commodity* c = world_.commodity(id);
+    fw::HisBody body;
+    body.head.time = static_cast<std::int64_t>(now);
+    if (c) {
+        const int today = world_.tradingDayOf(*c, now);
+        const int last = today ? world_.previousTradingDay(today) : dateOf(now);
+        std::vector<world::Bar> bars = world_.dailyBars(id, world_.config().firstDate, last);
+        if (today) {
+            const world::Quote q = world_.quoteAt(id, now);
+            if (q.open) {
+                world::Bar b;
+                b.time = static_cast<std::uint64_t>(today) * 1000000000ULL;
+                b.open = q.open, b.high = q.high, b.low = q.low, b.close = q.last, b.lastClose = q.lastClose;
+                b.volume = q.volume, b.amount = q.amount, b.openInterest = q.openInterest;
+                bars.push_back(b);
+            }
+        }
+        if (!bars.empty()) {
+            body.head.begin_time = static_cast<std::int64_t>(bars.front().time);
+            body.head.end_time = static_cast<std::int64_t>(bars.back().time);
+        }
+        body.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(bars.size(), 0xFFFF));
+        const bool open_end = time >= kOpenEnd || time == 0;
+        std::vector<world::Bar> chosen;
+        if (rows < 0) {
+            // Backwards from time, the bar of time included.
+            for (const auto& b : bars)
+                if (open_end || b.time <= time) chosen.push_back(b);
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(-static_cast<std::int64_t>(rows)), kMaxItems);
+            if (chosen.size() > n) chosen.erase(chosen.begin(), chosen.end() - static_cast<std::ptrdiff_t>(n));
+        } else {
+            for (const auto& b : bars)
+                if (!open_end && b.time > time && chosen.size() < std::min<std::size_t>(rows, kMaxItems)) chosen.push_back(b);
+        }
+        for (const auto& b : chosen) {
+            fw::His h;
+            h.time = b.time;
+            h.close = b.close;
+            h.amount = static_cast<std::int64_t>(b.amount);
+            h.volume = b.volume;
+            h.open_interest = static_cast<std::int32_t>(b.openInterest);
+            h.last_close = b.lastClose;
+            h.open = b.open, h.high = b.high, h.low = b.low;
+            body.items.push_back(h);
+        }
+    }
+    body.head.count = static_cast<std::uint16_t>(body.items.size());
+    ByteWriter out;
+    fw::EncodeBody(out, body);
+    return out.take();
+}
+
+bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) const {
+    const std::uint16_t type = f.header.type;
+    const std::uint16_t base = type & 0x00FF;
+    const bool push_form = (type & fw::kFlagRealPush) != 0;
+    out = Reply{};
+    out.type = static_cast<std::uint16_t>(type | fw::kFlagResponse);
+    if (push_form) out.type |= fw::kFlagSubscriptionResponse;
+    ByteWriter body;
+    switch (base) {
+        case fw::kTypeMarketStatus: {
+            std::vector<fw::MsReq> reqs;
+            if (!readAll(f, fw::kMsReqSize, reqs)) return false;
+            for (const auto& r : reqs) {
+                fw::Ms ms;
+                ms.time = static_cast<std::int64_t>(now);
+                ms.market_id = r.market_id;
+                ms.market_status = static_cast<std::uint8_t>(status_(r.market_id));
+                fw::Encode(body, ms);
+            }
+            out.record_number = static_cast<std::uint16_t>(reqs.size());
+            break;
+        }
+        case fw::kTypeQuoteList: {
+            std::vector<fw::QlReq> reqs;
+            if (!readAll(f, fw::kQlReqSize, reqs)) return false;
+            std::vector<std::uint32_t> ids;
+            for (const auto& r : reqs)
+                if (r.cid != 0 && world_.commodity(static_cast<std::uint32_t>(r.cid))) ids.push_back(static_cast<std::uint32_t>(r.cid));
+            const auto bytes = quotes(ids, now);
+            body.bytes(bytes.data(), bytes.size());
+            out.record_number = static_cast<std::uint16_t>(ids.size());
+            break;
+        }
+        case fw::kTypeQuoteSort:
+        case fw::kTypeShortQuoteSort: {
+            fw::QsReq r;
+            if (!readOne(f, fw::kQsReqSize, r)) return false;
+            const auto ids = sorted(fw::FromWireBlockId(r.block_id), r.title_id, r.direction != 0, now);
+            fw::QsResp head;
+            head.time = static_cast<std::int64_t>(now);
+            std::vector<std::uint32_t> page;
+            for (std::size_t i = r.start_pos; i < ids.size() && page.size() < static_cast<std::size_t>(std::max(0, r.rows)) && page.size() < kMaxItems; ++i)
+                page.push_back(ids[i]);
+            head.count = static_cast<std::uint16_t>(page.size());
+            fw::Encode(body, head);
+            for (std::uint32_t id : page) {
+                fw::Qt q = toQt(world_.commodity(id), world_.quoteAt(id, now), now);
+                if (base == fw::kTypeQuoteSort) fw::Encode(body, q);
+                else fw::Encode(body, toShort(q));
+            }
+            out.record_number = 1;
+            break;
+        }
+        case fw::kTypeMinute: {
+            fw::MinReq r;
+            if (!readOne(f, fw::kMinReqSize, r)) return false;
+            if (push_form) body.u32(static_cast<std::uint32_t>(r.cid));
+            const auto bytes = minutes(static_cast<std::uint32_t>(r.cid), r.min_index, r.rows, now);
+            body.bytes(bytes.data(), bytes.size());
+            out.record_number = 1;
+            break;
+        }
+        case fw::kTypeDeal: {
+            fw::DlReq r;
+            if (!readOne(f, fw::kDlReqSize, r)) return false;
+            if (push_form) body.u32(static_cast<std::uint32_t>(r.cid));
+            const auto bytes = deals(static_cast<std::uint32_t>(r.cid), r.start_time, r.rows, now);
+            body.bytes(bytes.data(), bytes.size());
+            out.record_number = 1;
+            break;
+        }
+        case fw::kTypePriceStat: {
+            fw::PsReq r;
+            if (!readOne(f, fw::kPsReqSize, r)) return false;
+            const auto id = static_cast<std::uint32_t>(r.cid);
+            const world::Commodity* c = world_.commodity(id);
+            fw::PsResp head;
+            head.time = static_cast<std::int64_t>(now);
+            std::vector<fw::Ps> stats;
+            if (c) {
+                const world::Quote q = world_.quoteAt(id, now);
+                head.last_close = q.lastClose;
+                head.last = q.last;
+                const int day = world_.tradingDayOf(*c, now);
+                std::map<std::int32_t, fw::Ps> by_price;
+                for (const auto& t : day ? world_.ticks(id, day) : std::vector<world::Tick>{}) {
+                    if (t.time > now) break;
+                    fw::Ps& p = by_price[t.price];
+                    p.price = t.price;
+                    p.volume += t.volume;
+                    if (t.direction == 2) p.in_volume += t.volume;
+                    p.deal_count += 1;
+                    head.volume += t.volume;
+                }
+                for (auto& [price, p] : by_price)
+                    if (stats.size() < kMaxItems) stats.push_back(p);
+            }
+            head.count = static_cast<std::uint16_t>(stats.size());
+            fw::Encode(body, head);
+            for (const auto& p : stats) fw::Encode(body, p);
+            out.record_number = 1;
+            break;
+        }
+        case fw::kTypeHistory: {
+            fw::HisReq r;
+            if (!readOne(f, fw::kHisReqSize, r)) return false;
+            if (push_form) {
+                body.u32(static_cast<std::uint32_t>(r.cid));
+                body.u8(static_cast<std::uint8_t>(r.period));
+            }
+            const auto bytes = history(static_cast<std::uint32_t>(r.cid), static_cast<std::uint64_t>(r.time), r.rows, now);
+            body.bytes(bytes.data(), bytes.size());
+            out.record_number = 1;
+            break;
+        }
+        case fw::kTypeFullSort: {
+            std::vector<fw::FsReq> reqs;
+            if (!readAll(f, fw::kFsReqSize, reqs)) return false;
+            for (const auto& r : reqs) {
+                const auto ids = sorted(fw::FromWireBlockId(r.block_id), r.title_id, r.direction != 0, now);
+                fw::FsResp block;
+                block.time = static_cast<std::int64_t>(now);
+                for (std::size_t i = r.start_pos; i < ids.size() && block.items.size() < fw::kFsRespSlots &&
+                                                  block.items.size() < static_cast<std::size_t>(std::max(0, r.rows));
+                     ++i) {
+                    const fw::Qt q = toQt(world_.commodity(ids[i]), world_.quoteAt(ids[i], now), now);
+                    fw::Fs fs;
+                    fs.cid = ids[i];
+                    fs.last_close = q.last_close;
+                    fs.last = q.last;
+                    fs.sort_data = sortValue(q, r.title_id);
+                    block.items.push_back(fs);
+                }
+                block.count = static_cast<std::uint16_t>(block.items.size());
+                fw::Encode(body, block);
+            }
+            out.record_number = static_cast<std::uint16_t>(reqs.size());
+            break;
+        }
+        case fw::kTypeMarketMonitor: {
+            fw::MMReq r;
+            if (!readOne(f, fw::kMMReqSize, r)) return false;
+            fw::MMBody mm;
+            mm.head.time = static_cast<std::int64_t>(now);
+            const auto ids = members(r.market_id);
+            const world::Exchange* ex = world_.exchange(r.market_id);
+            if (ex && !ids.empty() && world_.isTradingDay(dateOf(now))) {
+                // One event every three minutes of the day's sessions so far.
+                const int date = dateOf(now);
+                std::vector<fw::MM> events;
+                for (const auto& s : ex->sessions) {
+                    if (s.crossesMidnight()) continue;
+                    for (int m = s.beginMin + 3; m <= s.endMin; m += 3) {
+                        const std::uint64_t t = world::makeTime(date, m);
+                        if (t > now) break;
+                        const std::uint32_t id = ids[static_cast<std::size_t>(m) * 7919u % ids.size()];
+                        const world::Quote q = world_.quoteAt(id, t);
+                        fw::MM e;
+                        e.time = static_cast<std::int64_t>(t);
+                        e.cid = static_cast<std::int32_t>(id);
+                        e.event_type = static_cast<std::uint8_t>(1 + m % 4);
+                        e.price = q.last;
+                        e.volume = q.volume / 50 + 100;
+                        e.increase_ratio = q.lastClose ? static_cast<std::int32_t>((std::int64_t(q.last) - q.lastClose) * 10000 / q.lastClose) : 0;
+                        events.push_back(e);
+                    }
+                }
+                std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+                mm.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(events.size(), 0xFFFF));
+                if (!events.empty()) {
+                    mm.head.begin_time = events.front().time;
+                    mm.head.end_time = events.back().time;
+                }
+                const std::size_t limit = std::min<std::size_t>(r.rows > 0 ? r.rows : kMaxItems, kMaxItems);
+                for (const auto& e : events)
+                    if (e.time > r.start_time && mm.items.size() < limit) mm.items.push_back(e);
+            }
+            mm.head.count = static_cast<std::uint16_t>(mm.items.size());
+            fw::EncodeBody(body, mm);
+            out.record_number = 1;
+            break;
+        }
+        case fw::kTypeHistoryMinute: {
+            fw::HisMinReq r;
+            if (!readOne(f, fw::kHisMinReqSize, r)) return false;
+            const auto id = static_cast<std::uint32_t>(r.cid);
+            fw::HisMinBody hm;
+            hm.head.time = static_cast<std::int64_t>(now);
+            if (world_.commodity(id) && r.days > 0) {
+                std::vector<int> days;
+                int day = static_cast<int>(r.start_date);
+                if (!r.match_start_date || !world_.isTradingDay(day)) day = world_.previousTradingDay(day);
+                while (day && static_cast<int>(days.size()) < std::min(r.days, 10)) {
+                    days.push_back(day);
+                    day = world_.previousTradingDay(day);
+                }
+                std::reverse(days.begin(), days.end());
+                for (std::size_t d = 0; d < days.size(); ++d) {
+                    for (const auto& m : world_.minutes(id, days[d])) {
+                        if (hm.items.empty()) {
+                            hm.head.begin_time = static_cast<std::int64_t>(m.time);
+                            hm.head.high = hm.head.low = m.price;
+                        }
+                        hm.head.end_time = static_cast<std::int64_t>(m.time);
+                        hm.head.high = std::max(hm.head.high, m.price);
+                        hm.head.low = std::min(hm.head.low, m.price);
+                        fw::HisMin x;
+                        x.offset = static_cast<std::uint16_t>(days.size() - 1 - d);
+                        x.index = static_cast<std::uint16_t>(minuteOfDay(m.time));
+                        x.price = m.price;
+                        x.amount = static_cast<std::int64_t>(m.amount);
+                        x.volume = m.volume;
+                        hm.items.push_back(x);
+                    }
+                }
+                if (!days.empty()) {
+                    auto bar = world_.dailyBar(id, days.front());
+                    if (bar) hm.head.last_close = bar->lastClose;
+                }
+            }
+            if (hm.items.size() > 0xFFFF) hm.items.resize(0xFFFF);
+            hm.head.total_count = hm.head.count = static_cast<std::uint16_t>(hm.items.size());
+            fw::EncodeBody(body, hm);
+            out.record_number = 1;
+            break;
+        }
+        default:
+            return false;
+    }
+    out.body = body.take();
+    return true;
+}
+
+}  // namespace testkit::marketsim

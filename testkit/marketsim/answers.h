@@ -1,0 +1,51 @@
+#pragma once
+// Answer bodies of the market-data protocol built from the world at a
+// simulation time. Pure functions of (world, request, time, statuses).
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "feedgate/wire/frame_header.h"
+
+namespace testkit::world {
+class World;
+}
+
+namespace testkit::marketsim {
+
+struct Reply {
+    std::uint16_t type = 0;           // response type
+    std::uint16_t record_number = 0;  // records or blocks in the body
+    std::uint8_t return_code = 0;
+    std::vector<std::uint8_t> body;
+};
+
+using StatusOf = std::function<int(std::uint16_t market)>;
+
+class Answers {
+public:
+    Answers(const world::World& world, StatusOf status) : world_(world), status_(std::move(status)) {}
+
+    // The answer to a data request (base types 1-12 in their plain,
+    // subscription and real-time push forms). False when the request's
+    // record_number or payload does not fit its type: the caller refuses it.
+    bool answer(const feedgate::wire::FrameView& request, std::uint64_t now, Reply& out) const;
+
+    // Bodies of the live push frames.
+    std::vector<std::uint8_t> quotes(const std::vector<std::uint32_t>& ids, std::uint64_t now) const;
+    std::vector<std::uint8_t> minutes(std::uint32_t id, int min_index, int rows, std::uint64_t now) const;
+    std::vector<std::uint8_t> deals(std::uint32_t id, std::int64_t after, int rows, std::uint64_t now) const;
+    std::vector<std::uint8_t> history(std::uint32_t id, std::uint64_t time, int rows, std::uint64_t now) const;
+    // Whether the market of a commodity is trading at its status now.
+    bool trading(std::uint32_t id) const;
+
+private:
+    std::vector<std::uint32_t> members(std::uint32_t block_or_market) const;
+    std::vector<std::uint32_t> sorted(std::uint32_t block, int title, bool ascending, std::uint64_t now) const;
+
+    const world::World& world_;
+    StatusOf status_;
+};
+
+}  // namespace testkit::marketsim

@@ -1,0 +1,22 @@
+#pragma once
+// Window-backed combo box (drop-down with an edit field); the system draws
+// it. Reports a user's pick on the selection-changed signal.
+
+#include "control_base.h"
+#include "reflect.h"
+#include "ui/controls/combo_box.h"
+
+namespace ui {
+
+class CTalvorComboBox : public plat::ComboBox, public CTalvorWindowControl, public IReflectedCommand {
+public:
+    CTalvorComboBox();
+    ~CTalvorComboBox() override;
+    void OnHostCreate(HWND host) override;
+    void CopyFrom(const CTalvorControlBase& source) override;
+    bool OnReflectedCommand(std::uint32_t code) override;
+
+    signal2<CEventObject*, CTalvorArgs&> selChangedSignal;
+};
+
+}  // namespace ui

@@ -1,0 +1,133 @@
+#include "skin_images.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "text/text.h"
+
+namespace ui {
+
+SkinImageTable& GetSkinImageTable() {
+    static SkinImageTable* table = new SkinImageTable();  // kept until the process ends
+    return *table;
+}
+
+const std::wstring& GetDefaultFontName() {
+    static const std::wstring name = L"宋体";
+    return name;
+}
+
+namespace {
+
+std::wstring attribute(const TiXmlElement* e, const char* name) {
+    const char* v = e->Attribute(name);
+    return v ? plat::text::fromUtf8(v) : std::wstring();
+}
+
+}  // namespace
+
+int LoadSkinImages(const std::wstring& fileName, const std::wstring& folder, SkinImageTable& table) {
+    if (fileName.empty() || folder.empty()) return 0;
+    // Lists name files with either separator; the folder is used as given.
+    const std::string path = plat::text::toUtf8(folder + fileName);
+    TiXmlDocument doc;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    const bool parsed = doc.LoadFile(f, TIXML_ENCODING_UTF8);
+    std::fclose(f);
+    if (!parsed || !doc.RootElement()) return 0;
+    for (const TiXmlElement* e = doc.RootElement()->FirstChildElement("Image"); e;
+         e = e->NextSiblingElement("Image")) {
+        std::wstring file = attribute(e, "file");
+        std::replace(file.begin(), file.end(), L'\\', L'/');
+        AddSkinImage(table, attribute(e, "id"), file.empty() ? std::wstring() : folder + file);
+    }
+    return 1;
+}
+
+int LoadSkinImagesAt(const std::wstring& fileName, const std::filesystem::path& folder) {
+    std::wstring f = plat::text::fromUtf8(folder.string());
+    if (!f.empty() && f.back() != L'/') f += L'/';
+    return LoadSkinImages(fileName, f);
+}
+
+char* CStringToUtf8(const std::wstring& text) {
+    const std::string utf8 = plat::text::toUtf8(text);
+    char* out = static_cast<char*>(std::malloc(utf8.size() + 1));
+    if (out) std::memcpy(out, utf8.c_str(), utf8.size() + 1);
+    return out;
+}
+
+void AddSkinImage(SkinImageTable& table, const std::wstring& id, const std::wstring& path) {
+    if (FindSkinImage(id, table)) return;
+    if (table.count(id)) return;  // the first entry for an id stays
+    auto entry = std::make_unique<SkinImageEntry>();
+    entry->id = id;
+    entry->file = path;
+    if (!path.empty()) {
+        plat::Image img = plat::Image::load(std::filesystem::path(plat::text::toUtf8(path)));
+        if (!img.isNull()) entry->picture = std::make_unique<plat::Image>(std::move(img));
+    }
+    table.emplace(id, std::move(entry));
+}
+
+plat::Image* FindSkinImage(const std::wstring& id, SkinImageTable& table) {
+    auto it = table.find(id);
+    return it == table.end() ? nullptr : it->second->picture.get();
+}
+
+Picture ClonePicture(const plat::Image* picture) {
+    return picture && !picture->isNull() ? std::make_unique<plat::Image>(picture->clone()) : nullptr;
+}
+
+Picture CloneSkinImage(const std::wstring& id) { return ClonePicture(FindSkinImage(id)); }
+
+void TileImage(const plat::Image* image, int height, plat::Canvas* graphics, int x, int y, int width) {
+    if (!image || image->isNull() || !graphics || height <= 0 || width <= 0) return;
+    graphics->drawImageTiled(*image, plat::Rect::fromSize(x, y, width, height));
+}
+
+void DrawFramePieces(int W, int H, const SkinFrameImages& p, plat::Canvas* g) {
+    if (!g) return;
+    auto w = [](const plat::Image* i) { return i ? i->width() : 0; };
+    auto h = [](const plat::Image* i) { return i ? i->height() : 0; };
+    auto corner = [&](const plat::Image* i, int x, int y) {
+        if (i && !i->isNull()) g->drawImage(*i, x, y);
+    };
+    corner(p.topLeft, 0, 0);
+    corner(p.topRight, W - w(p.topRight), 0);
+    if (p.top) TileImage(p.top, h(p.top), g, w(p.topLeft), 0, W - w(p.topRight) - w(p.topLeft));
+    if (p.left) TileImage(p.left, H - h(p.bottomLeft) - h(p.topLeft), g, 0, h(p.topLeft), w(p.left));
+    if (p.right)
+        TileImage(p.right, H - h(p.bottomRight) - h(p.topRight), g, W - w(p.right), h(p.topRight), w(p.right));
+    if (p.centre)
+        TileImage(p.centre, H - h(p.bottom) - h(p.top), g, w(p.left), h(p.top), W - w(p.right) - w(p.left));
+    corner(p.bottomLeft, 0, H - h(p.bottomLeft));
+    corner(p.bottomRight, W - w(p.bottomRight), H - h(p.bottomRight));
+    if (p.bottom)
+        TileImage(p.bottom, h(p.bottom), g, w(p.bottomLeft), H - h(p.bottom), W - w(p.bottomRight) - w(p.bottomLeft));
+}
+
+void DrawSkinImage(int height, int width, const SkinFrameImages& pieces, plat::Canvas* graphics, int x, int y) {
+    if (width <= 0 || height <= 0 || !graphics) return;
+    plat::Image frame(width, height);
+    frame.fill(0, 0);
+    {
+        plat::Canvas c(frame);
+        DrawFramePieces(width, height, pieces, &c);
+    }
+    DrawColorKeyed(graphics, x, y, width, height, &frame);
+}
+
+void DrawColorKeyed(plat::Canvas* graphics, int x, int y, int width, int height, const plat::Image* bitmap) {
+    if (!graphics || !bitmap || bitmap->isNull()) return;
+    graphics->drawImageKeyed(*bitmap, plat::Rect::fromSize(x, y, width, height),
+                             plat::Rect::fromSize(0, 0, bitmap->width(), bitmap->height()), kSkinTransparentKey);
+}
+
+}  // namespace ui

@@ -1,0 +1,160 @@
+// The two host windows: caption buttons, hit testing, region, maximise
+// swap, mouse routing to controls, and the control host's transparency.
+#include <gtest/gtest.h>
+
+#include "button_ex.h"
+#include "control_host.h"
+#include "talvor_dialog.h"
+#include "test_env.h"
+#include "ui_messages.h"
+
+namespace ui {
+namespace {
+
+constexpr int kBothBoxes = 9001;
+constexpr int kNoBoxes = 9002;
+
+struct Dialogs : ::testing::Test {
+    static void SetUpTestSuite() {
+        test::LoadTestSkin();
+        RegisterDialogTemplate(kBothBoxes, {{200, 120}, L"行情设置", WS_MINIMIZEBOX | WS_MAXIMIZEBOX});
+        RegisterDialogTemplate(kNoBoxes, {{200, 120}, L"提示", 0});
+    }
+};
+
+struct Counter : CEventObject {
+    int clicks = 0;
+    void Click(CEventObject*, CTalvorArgs&) { ++clicks; }
+};
+
+TEST_F(Dialogs, CaptionButtonsSitFromTheRightEdgeInListOrder) {
+    CTalvorDialog dlg(kBothBoxes, nullptr);
+    ASSERT_TRUE(dlg.Create());
+    const int W = dlg.clientRect().width();
+    EXPECT_EQ(W, DluToPixelX(200));
+    struct Expect {
+        const wchar_t* name;
+        plat::Rect rect;
+    };
+    const Expect expected[] = {
+        {L"TalvorDialog::btnClose", {W - 25, 0, W, 22}},   {L"TalvorDialog::btnMax", {W - 52, 0, W - 25, 22}},
+        {L"TalvorDialog::btnRestore", {W - 52, 0, W - 25, 22}}, {L"TalvorDialog::btnMin", {W - 77, 0, W - 50, 22}},
+        {L"TalvorDialog::btnIcon", {5, 5, 37, 21}},
+    };
+    ASSERT_EQ(dlg.children.children.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        CTalvorControlBase* c = dlg.children.children[i];
+        EXPECT_EQ(c, dlg.children.FindByName(expected[i].name));
+        EXPECT_EQ(c->rect, expected[i].rect) << i;
+    }
+    EXPECT_EQ(dlg.btnRestore->IsVisible(), 0);
+    EXPECT_EQ(dlg.btnMax->IsVisible(), 1);
+    EXPECT_EQ(dlg.btnClose->GetStyle()->tooltip, L"关闭");
+}
+
+TEST_F(Dialogs, WithoutBoxesOnlyCloseAndIconExist) {
+    CTalvorDialog dlg(kNoBoxes, nullptr);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.children.children.size(), 2u);
+    EXPECT_EQ(dlg.btnMax, nullptr);
+    EXPECT_EQ(dlg.btnMin, nullptr);
+}
+
+TEST_F(Dialogs, HitTestGivesBorderControlOrCaption) {
+    CTalvorDialog dlg(kNoBoxes, nullptr);
+    ASSERT_TRUE(dlg.Create());
+    const int R = dlg.clientRect().width(), B = dlg.clientRect().height();
+    auto* b = new CTalvorButtonEx();
+    b->SetAnchor(1 | 2, 0, 60, 80, 24);
+    dlg.AddControl(b);
+    struct Case {
+        plat::Point p;
+        int code;
+    };
+    const Case cases[] = {
+        {{1, 1}, plat::HTTOPLEFT},        {{1, B - 2}, plat::HTBOTTOMLEFT}, {{R - 2, 1}, plat::HTTOPRIGHT},
+        {{R - 2, B - 2}, plat::HTBOTTOMRIGHT}, {{3, 70}, plat::HTLEFT},    {{R - 3, 70}, plat::HTRIGHT},
+        {{100, 2}, plat::HTTOP},          {{100, B - 3}, plat::HTBOTTOM},   {{10, 70}, plat::HTCLIENT},
+        {{R - 10, 10}, plat::HTCLIENT},  // close button
+        {{15, 12}, plat::HTCAPTION},     // title icon is not hit-testable
+        {{150, 100}, plat::HTCAPTION},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dlg.HitTestClient(c.p), c.code) << c.p.x << "," << c.p.y;
+    const plat::Point screen = dlg.clientToScreen(plat::Point{10, 70});
+    EXPECT_EQ(plat::send(dlg.handle(), plat::WM_NCHITTEST, 0, plat::pointToLParam(screen)), plat::HTCLIENT);
+}
+
+TEST_F(Dialogs, RegionCutsTheFourCornerPixels) {
+    const plat::Region rgn = CreateCutCornerRegion(100, 50);
+    for (plat::Point p : {plat::Point{0, 0}, plat::Point{99, 0}, plat::Point{99, 49}, plat::Point{0, 49}})
+        EXPECT_FALSE(rgn.contains(p));
+    EXPECT_TRUE(rgn.contains({1, 0}));
+    EXPECT_TRUE(rgn.contains({50, 25}));
+    EXPECT_TRUE(CreateCutCornerRegion(3, 50).isEmpty());
+}
+
+TEST_F(Dialogs, MouseMessagesReachControlsAndClickTheButton) {
+    CTalvorDialog dlg(kNoBoxes, nullptr);
+    ASSERT_TRUE(dlg.Create());
+    auto* b = new CTalvorButtonEx();
+    b->SetAnchor(1 | 2, 20, 60, 80, 24);
+    dlg.AddControl(b);
+    Counter counter;
+    b->clickSignal.connect(&counter, &Counter::Click);
+    const plat::LParam at = plat::pointToLParam({30, 70});
+    dlg.dispatch(plat::WM_MOUSEMOVE, 0, at);
+    EXPECT_EQ(b->state, 2);
+    dlg.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+    EXPECT_EQ(b->state, 3);
+    dlg.dispatch(plat::WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(counter.clicks, 1);
+    dlg.dispatch(plat::WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(b->state, 1);
+}
+
+TEST_F(Dialogs, CloseButtonClosesTheDialogAndEnterDoesNothing) {
+    auto* dlg = new CTalvorDialog(kNoBoxes, nullptr);
+    ASSERT_TRUE(dlg->Create());
+    dlg->dispatch(plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    EXPECT_TRUE(dlg->exists());
+    const plat::LParam at = plat::pointToLParam({dlg->btnClose->rect.left + 5, 10});
+    dlg->dispatch(plat::WM_MOUSEMOVE, 0, at);
+    dlg->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+    dlg->dispatch(plat::WM_LBUTTONUP, 0, at);
+    EXPECT_FALSE(dlg->exists());
+    delete dlg;
+}
+
+TEST_F(Dialogs, MaximisingSwapsMaximiseAndRestore) {
+    CTalvorDialog dlg(kBothBoxes, nullptr);
+    ASSERT_TRUE(dlg.Create());
+    CTalvorArgs args;
+    dlg.OnMaximizeClicked(nullptr, args);
+    test::PumpUntil([&] { return dlg.isMaximized(); });
+    if (!dlg.isMaximized()) GTEST_SKIP() << "the platform did not maximise";
+    dlg.dispatch(plat::WM_SIZE, 0, plat::sizeToLParam(dlg.clientRect().width(), dlg.clientRect().height()));
+    EXPECT_EQ(dlg.btnMax->IsVisible(), 0);
+    EXPECT_EQ(dlg.btnRestore->IsVisible(), 1);
+}
+
+TEST_F(Dialogs, ControlHostIsTransparentWhereNoControlIs) {
+    plat::Window parent;
+    ASSERT_TRUE(parent.create(nullptr, plat::Rect::fromSize(0, 0, 300, 200), plat::ws::Frameless | plat::ws::Visible));
+    CTalvorControlHost host;
+    ASSERT_TRUE(host.Create(&parent, plat::Rect::fromSize(0, 0, 300, 40)));
+    auto* b = new CTalvorButtonEx();
+    b->SetAnchor(1 | 2, 10, 5, 60, 30);
+    host.AddControl(b);
+    auto hit = [&](plat::Point p) {
+        return static_cast<int>(host.dispatch(plat::WM_NCHITTEST, 0, plat::pointToLParam(host.clientToScreen(p))));
+    };
+    EXPECT_EQ(hit({20, 10}), plat::HTCLIENT);
+    EXPECT_EQ(hit({200, 10}), HTTRANSPARENT);
+    host.move(plat::Rect::fromSize(0, 0, 400, 40));
+    test::PumpUntil([&] { return host.rect.width() == 400; });
+    EXPECT_EQ(host.rect.width(), 400);
+    parent.destroy();
+}
+
+}  // namespace
+}  // namespace ui
