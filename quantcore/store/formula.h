@@ -19,6 +19,12 @@
 
 struct st_conditon_param;  // the selection condition kept with an indicator
 
+namespace quantcore {
+class BinaryInArchive;
+class BinaryOutArchive;
+class OldArchive;
+}  // namespace quantcore
+
 enum enum_formula_type : int32_t {
     FORMULA_INDICATOR = 0,
     FORMULA_EXPLORATION = 1,
@@ -41,6 +47,13 @@ inline constexpr int kMaxFormulaParams = 16;
 class CFormula {
 public:
     virtual ~CFormula();
+    // Reads the current layout into a freshly constructed record; throws
+    // archive_exception on a short read or a damaged block.
+    virtual void load(quantcore::BinaryInArchive& in);
+    // Reads the older layout (read only); throws archive_exception at its end.
+    virtual void load(quantcore::OldArchive& in);
+    // Writes the current layout.
+    virtual void save(quantcore::BinaryOutArchive& out) const;
     virtual void CopyFrom(const CFormula* other);
 
     std::wstring m_strDrawString;
@@ -130,6 +143,10 @@ public:
     // Compiles the record again and returns the regenerated source, GBK.
     // Defined by the language library, which holds the compiler.
     std::string generate_source();
+    // Two lines: whether the code looks at later bars, and whether it holds
+    // script or library calls. Defined with the executer (it binds the record
+    // to an interpreter), in quantcore_formulas.
+    std::wstring GetCheckTip();
 
     // Compresses count items into the stored code; returns the stored size.
     int EncodeCode(const tagCODE* code, int count);
@@ -155,7 +172,28 @@ public:
     static int transform_qvPeriod(int period);
     static int transform_botPeriod(int) { return 0; }
 
+    // ---- protection ----
+    bool is_need_password() const;
+    // True when the hash of the password (GBK) equals m_dwKey.
+    bool verify_password(const std::wstring& password) const;
+    // Stored code exists and either the full-protection bit is set or there is no source.
+    bool is_full_crypt() const;
+    void set_full_crypt();
+
 protected:
+    // The block key of the protected members, from fields that precede the blocks.
+    std::string generator_key() const;
+    void write_varNames(quantcore::BinaryOutArchive& out, const std::string& key) const;
+    void write_drawString(quantcore::BinaryOutArchive& out, const std::string& key) const;
+    void write_code_buff(quantcore::BinaryOutArchive& out, const std::string& key) const;
+    void write_scripts(quantcore::BinaryOutArchive& out, const std::string& key) const;
+    void write_source_code(quantcore::BinaryOutArchive& out, const std::string& key) const;
+    void read_varNames(quantcore::BinaryInArchive& in, const std::string& key);
+    void read_drawString(quantcore::BinaryInArchive& in, const std::string& key);
+    void read_code_buff(quantcore::BinaryInArchive& in, const std::string& key);
+    void read_scripts(quantcore::BinaryInArchive& in, const std::string& key);
+    void read_source_code(quantcore::BinaryInArchive& in, const std::string& key);
+
     CFormula() { m_pCode.reset(); }
     // The kind-specific part of CopyFrom, called only between records of one kind.
     virtual void CopyKindFrom(const CFormula&) {}
@@ -170,6 +208,10 @@ public:
     CStopSet(const CStopSet&) = default;
     CStopSet& operator=(const CStopSet&) = default;
     void CopyFrom(const CStopSet& other) { *this = other; }
+    void load(quantcore::BinaryInArchive& in);
+    // The older layout; this engine only reads it.
+    void load(quantcore::OldArchive& in);
+    void save(quantcore::BinaryOutArchive& out) const;
 
     int32_t m_nWord1 = 0;
     int32_t m_nWord1Bars = 20;
@@ -188,14 +230,17 @@ public:
 class CIndicator : public CFormula {
 public:
     static const uint32_t m_dwVersion = 257;
-    CIndicator() { m_nType = FORMULA_INDICATOR; }
+    CIndicator();
+    ~CIndicator() override;
+    void load(quantcore::BinaryInArchive& in) override;
+    void load(quantcore::OldArchive& in) override;
+    void save(quantcore::BinaryOutArchive& out) const override;
     int32_t m_nMainOverlay = 0;
     int32_t m_nMainChart = 0;
     std::vector<float> m_arrAxisLine;
     int32_t m_bHasCondition = 0;
-    // The selection condition kept with the indicator. Shared until the
-    // condition type joins this library, which then gives copies their own.
-    std::shared_ptr<st_conditon_param> m_pCondition;
+    // The selection condition kept with the indicator; owned.
+    std::unique_ptr<st_conditon_param> m_pCondition;
 
 protected:
     void CopyKindFrom(const CFormula& other) override;
@@ -205,12 +250,18 @@ class CExploration : public CFormula {
 public:
     static const uint32_t m_dwVersion = 256;
     CExploration() { m_nType = FORMULA_EXPLORATION; }
+    void load(quantcore::BinaryInArchive& in) override;
+    void load(quantcore::OldArchive& in) override;
+    void save(quantcore::BinaryOutArchive& out) const override;
 };
 
 class CTradeSystem : public CFormula {
 public:
     static const uint32_t m_dwVersion = 256;
     CTradeSystem() { m_nType = FORMULA_TRADE_SYSTEM; }
+    void load(quantcore::BinaryInArchive& in) override;
+    void load(quantcore::OldArchive& in) override;
+    void save(quantcore::BinaryOutArchive& out) const override;
     int32_t m_nTradePrice[4] = {5, 5, 5, 5};
     uint32_t m_crSignal[4] = {0x000000FF, 0x0000FF00, 0x00FF00FF, 0x00FF0000};
     CStopSet m_stopSet;
@@ -223,6 +274,9 @@ class CCandlesForm : public CFormula {
 public:
     static const uint32_t m_dwVersion = 256;
     CCandlesForm() { m_nType = FORMULA_CANDLES_FORM; }
+    void load(quantcore::BinaryInArchive& in) override;
+    void load(quantcore::OldArchive& in) override;
+    void save(quantcore::BinaryOutArchive& out) const override;
 };
 
 // A new empty record of a kind 0..3, null for any other.

@@ -1,4 +1,10 @@
 #include "quantcore/store/formula.h"
+#include "quantcore/store/select_condition.h"
+
+CIndicator::CIndicator() {
+    m_nType = FORMULA_INDICATOR;
+}
+CIndicator::~CIndicator() = default;
 
 void CIndicator::CopyKindFrom(const CFormula& other) {
     const auto& o = static_cast<const CIndicator&>(other);
@@ -6,7 +12,9 @@ void CIndicator::CopyKindFrom(const CFormula& other) {
     m_nMainChart = o.m_nMainChart;
     if (&o != this) m_arrAxisLine = o.m_arrAxisLine;
     m_bHasCondition = o.m_bHasCondition;
-    m_pCondition = (o.m_pCondition && o.m_bHasCondition) ? o.m_pCondition : nullptr;
+    m_pCondition.reset();
+    if (o.m_pCondition && o.m_bHasCondition)
+        m_pCondition = std::make_unique<st_conditon_param>(*o.m_pCondition);
 }
 
 void CTradeSystem::CopyKindFrom(const CFormula& other) {
@@ -18,10 +26,15 @@ void CTradeSystem::CopyKindFrom(const CFormula& other) {
 
 CFormula* new_formula_of_kind(int kind) {
     switch (kind) {
-        case FORMULA_INDICATOR: return new CIndicator();
-        case FORMULA_EXPLORATION: return new CExploration();
-        case FORMULA_TRADE_SYSTEM: return new CTradeSystem();
-        case FORMULA_CANDLES_FORM: return new CCandlesForm();
-        default: return nullptr;
+        case FORMULA_INDICATOR:
+            return new CIndicator();
+        case FORMULA_EXPLORATION:
+            return new CExploration();
+        case FORMULA_TRADE_SYSTEM:
+            return new CTradeSystem();
+        case FORMULA_CANDLES_FORM:
+            return new CCandlesForm();
+        default:
+            return nullptr;
     }
 }

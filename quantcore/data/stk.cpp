@@ -1,0 +1,114 @@
+#include "quantcore/data/stk.h"
+
+#include <algorithm>
+
+#include "quantcore/data/stk_data.h"
+#include "quantcore/store/ansi_text.h"
+
+namespace {
+std::wstring wideOf(const char16_t* text, size_t max) {
+    std::wstring out;
+    for (size_t i = 0; i < max && text[i]; ++i) out.push_back(static_cast<wchar_t>(text[i]));
+    return out;
+}
+}  // namespace
+
+void CStk::set(const stCommodity& record) {
+    m_id = record.id;
+    m_code = quantcore::wstring2string(wideOf(record.code, 32));
+    m_name = wideOf(record.name, 32);
+    m_record = record;
+}
+
+void CStk::set_exchange(const stExchangeInfo& exchange, const std::string& marketLabel, unsigned mainIndexId) {
+    m_exchange = exchange;
+    m_marketLabel = marketLabel;
+    m_mainIndex = mainIndexId;
+}
+
+bool CStk::is_index() const {
+    int t = m_record.type;
+    return t == 3 || t == 4 || t == 5 || t == 11;
+}
+
+bool CStk::is_future() const { return m_record.type == 14 || m_record.type == 22; }
+
+unsigned long CStk::GetStkType() const {
+    switch (m_record.type) {
+        case 1: return 1;
+        case 2: return 2;
+        case 3: case 4: case 5: return 0;
+        case 6: case 7: return 3;
+        case 8: return 4;
+        case 9: return 11;
+        case 10: return 7;
+        case 11: return 13;
+        default: return 5;
+    }
+}
+
+int CStk::LotSize() const {
+    int t = m_record.type;
+    if (t == 10 || t == 14 || t == 22) return 1;
+    if (t == 8) return 10;
+    return 100;
+}
+
+float CStk::GetFinData(int index) const {
+    auto it = m_fin.find(index);
+    return it == m_fin.end() ? 0.0f : it->second;
+}
+
+float CStk::GetLtg(int raw) const {
+    float value = GetFinData(GetStkType() == 2 ? 5 : 7);
+    if (raw != 0 || value >= 1) return value;
+    const CStkHisData* his = CStkData::instance().get_hisdata(m_id, PERIOD_DAY);
+    if (!his || his->get_hisdata_count() == 0) return 5000;
+    const auto& bars = his->get_data();
+    int n = static_cast<int>(bars.size());
+    float sum = 0;
+    for (int i = n - std::min(n, 100); i < n; ++i) sum += bars[i].volume;
+    return sum / 100;
+}
+
+void CStk::GetSplitDataQv(std::vector<tagSPLITDATA>& out) {
+    // No ex-rights source is wired in yet: the list stays as it is.
+    m_splits = out;
+}
+
+float CStk::GetCloseBeforHandleSplit(int i) {
+    std::vector<tagSPLITDATA> events;
+    GetSplitDataQv(events);
+    if (i < 0 || i >= static_cast<int>(events.size())) return 0;
+    const CStkHisData* days = CStkData::instance().get_hisdata(m_id, PERIOD_DAY);
+    if (!days) return 0;
+    // The two newest day bars up to the event: the older one's close.
+    int at = days->SearchIndexByTime(events[i].time, 1, 0, PERIOD_DAY);
+    if (at < 1) return 0;
+    return days->get_data(at - 1).close;
+}
+
+int CStk::GetOpenMinutes(long t) const {
+    const stExchangeInfo& x = m_exchange;
+    int count = std::clamp(x.interval_count, 0, stExchangeInfo::kMaxSessions);
+    int total = x.trade_mins;
+    if (count == 0) return 1;
+    auto hhmm = [](int minutes) { return (minutes / 60) * 100 + minutes % 60; };
+    long b = (t + 59) / 100;
+    if (b <= hhmm(x.open_begin[0])) return 1;
+    if (b >= hhmm(x.open_end[count - 1])) return total;
+    long h = b / 100, m = b % 100;
+    long result = 0;
+    for (int i = 0; i < count; ++i) {
+        int begin = hhmm(x.open_begin[i]), end = hhmm(x.open_end[i]);
+        if (begin > b) break;
+        if (end > b) {
+            result += (h - begin / 100) * 60 + m - begin % 100;
+            break;
+        }
+        result += (end / 100 - begin / 100) * 60 + end % 100 - begin % 100;
+    }
+    if (result <= 0) result = 1;
+    if (result > total) result = total;
+    return static_cast<int>(result);
+}

@@ -1,0 +1,126 @@
+#include "quantcore/data/stk_data.h"
+
+#include <mutex>
+
+CStkData& CStkData::instance() {
+    static CStkData cache;
+    return cache;
+}
+
+void CStkData::add_stk(const stCommodity& record) {
+    std::unique_lock lock(m_lock);
+    auto& slot = m_stocks[record.id];
+    if (slot) slot->set(record);
+    else slot = std::make_unique<CStk>(record);
+}
+
+void CStkData::add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode) {
+    // Converted before the exclusive lock: the conversion reads the stock's scale.
+    auto fresh = std::make_unique<CStkHisData>(id, data, period, mode);
+    std::unique_lock lock(m_lock);
+    auto& slot = m_histories[id][period];
+    if (slot) *slot = *fresh;
+    else slot = std::move(fresh);
+}
+
+void CStkData::set_hisdata(unsigned id, const CStkHisData& history) {
+    std::unique_lock lock(m_lock);
+    auto& slot = m_histories[id][history.get_data_type()];
+    if (slot) *slot = history;
+    else slot = std::make_unique<CStkHisData>(history);
+}
+
+void CStkData::push_back_data(unsigned id, const tagSTKDATA& bar, eTimePeriod_T period, eDividedInfo_T mode) {
+    std::unique_lock lock(m_lock);
+    auto& slot = m_histories[id][period];
+    if (!slot) slot = std::make_unique<CStkHisData>(period, mode);
+    slot->add_data(bar);
+}
+
+CStkHisData* CStkData::get_hisdata(unsigned id, eTimePeriod_T period) const {
+    std::shared_lock lock(m_lock);
+    auto it = m_histories.find(id);
+    if (it == m_histories.end()) return nullptr;
+    auto jt = it->second.find(period);
+    return jt == it->second.end() ? nullptr : jt->second.get();
+}
+
+CStk* CStkData::get_stock_by_id(int id) const {
+    std::shared_lock lock(m_lock);
+    auto it = m_stocks.find(static_cast<unsigned>(id));
+    return it == m_stocks.end() ? nullptr : it->second.get();
+}
+
+CStk* CStkData::get_stock_by_label(const std::string& code) const {
+    std::shared_lock lock(m_lock);
+    for (const auto& [id, stk] : m_stocks)
+        if (stk->GetLabel() == code) return stk.get();
+    return nullptr;
+}
+
+CStk* CStkData::get_stock_by_name(const std::wstring& name) const {
+    std::shared_lock lock(m_lock);
+    for (const auto& [id, stk] : m_stocks)
+        if (stk->GetName() == name) return stk.get();
+    return nullptr;
+}
+
+uint64_t CStkData::get_last_data_qvtime(unsigned id, eTimePeriod_T period, eDividedInfo_T mode) {
+    std::unique_lock lock(m_lock);
+    auto it = m_histories.find(id);
+    if (it == m_histories.end()) return 0;
+    auto jt = it->second.find(period);
+    return jt == it->second.end() ? 0 : jt->second->get_last_qvtime(mode);
+}
+
+void CStkData::prepare_hisdata(unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t time, int count,
+                               bool flag) {
+    if (m_server) return;  // the receiver of the fetch request delivers later
+    Fetcher fetcher;
+    {
+        std::shared_lock lock(m_lock);
+        fetcher = m_fetcher;
+    }
+    if (!fetcher) return;  // no data source: whatever is held stays
+    auto data = fetcher(id, period, mode, time, count, flag);
+    add_hisdata(id, data ? *data : stKchartFetchData{}, period, mode);
+}
+
+void CStkData::clean() {
+    std::unique_lock lock(m_lock);
+    m_histories.clear();
+    m_stocks.clear();
+}
+
+void CStkData::clean(int id) {
+    std::unique_lock lock(m_lock);
+    auto it = m_histories.find(static_cast<unsigned>(id));
+    if (it != m_histories.end()) it->second.clear();
+}
+
+void CStkData::set_fetcher(Fetcher fetcher) {
+    std::unique_lock lock(m_lock);
+    m_fetcher = std::move(fetcher);
+}
+
+void CStkData::scale_and_type(unsigned id, uint32_t& scale, int& type) const {
+    std::shared_lock lock(m_lock);
+    auto it = m_stocks.find(id);
+    if (it == m_stocks.end()) return;
+    scale = it->second->get_commodity().scale ? it->second->get_commodity().scale : 100;
+    type = it->second->get_commodity().type;
+}
+
+namespace quantcore {
+void update_stock_hisdata(int id, const stKchartFetchData& data) {
+    CStkData::instance().add_hisdata(static_cast<unsigned>(id), data, PERIOD_DAY, DIVIDED_FORWARD);
+}
+void clean() { CStkData::instance().clean(); }
+void clean(int id) { CStkData::instance().clean(id); }
+void push_back_data(unsigned id, const tagSTKDATA& bar, eTimePeriod_T period, eDividedInfo_T mode) {
+    CStkData::instance().push_back_data(id, bar, period, mode);
+}
+uint64_t get_last_data_qvtime(unsigned id, eTimePeriod_T period, eDividedInfo_T mode) {
+    return CStkData::instance().get_last_data_qvtime(id, period, mode);
+}
+}  // namespace quantcore

@@ -1,0 +1,68 @@
+#pragma once
+// CStkData: the process-wide cache of stocks and of their bar histories, one
+// history per commodity id and period. One reader/writer lock guards the
+// two maps (lookups shared, changes exclusive); it never guards the bars of
+// a history. Pointers handed out stay valid until clean() or clean(id).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
+#include "quantcore/data/stk.h"
+#include "quantcore/data/stk_his_data.h"
+
+class CStkData {
+public:
+    // Fetches up to count bars of (id, period, mode) ending at time; stands in
+    // for the bar data manager until it is built. Runs without the lock.
+    using Fetcher = std::function<std::shared_ptr<stKchartFetchData>(unsigned id, eTimePeriod_T period,
+                                                                      eDividedInfo_T mode, int64_t time,
+                                                                      int count, bool flag)>;
+
+    CStkData() = default;
+    CStkData(const CStkData&) = delete;
+    CStkData& operator=(const CStkData&) = delete;
+    virtual ~CStkData() { clean(); }
+    static CStkData& instance();
+
+    void add_stk(const stCommodity& record);
+    void add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode);
+    void push_back_data(unsigned id, const tagSTKDATA& bar, eTimePeriod_T period, eDividedInfo_T mode);
+    // Replaces the history of (id, period) by a copy of history (our own
+    // in-memory path, used by tests and the benchmark).
+    void set_hisdata(unsigned id, const CStkHisData& history);
+    CStkHisData* get_hisdata(unsigned id, eTimePeriod_T period) const;
+    CStk* get_stock_by_id(int id) const;
+    // The stock whose code equals the GBK code exactly, or null (stands in for
+    // the commodity table's lookup by code).
+    CStk* get_stock_by_label(const std::string& code) const;
+    // The stock of that name, or null.
+    CStk* get_stock_by_name(const std::wstring& name) const;
+    uint64_t get_last_data_qvtime(unsigned id, eTimePeriod_T period, eDividedInfo_T mode);
+    void prepare_hisdata(unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t time, int count, bool flag);
+    void clean();
+    void clean(int id);
+    void set_server(bool on) { m_server = on; }
+    void set_fetcher(Fetcher fetcher);
+
+    // Price scale (100 when unknown) and commodity type of a stock.
+    void scale_and_type(unsigned id, uint32_t& scale, int& type) const;
+
+private:
+    mutable std::shared_mutex m_lock;
+    std::map<unsigned, std::unique_ptr<CStk>> m_stocks;
+    std::map<unsigned, std::map<int, std::unique_ptr<CStkHisData>>> m_histories;
+    bool m_server = false;
+    Fetcher m_fetcher;
+};
+
+namespace quantcore {
+void update_stock_hisdata(int id, const stKchartFetchData& data);
+void clean();
+void clean(int id);
+void push_back_data(unsigned id, const tagSTKDATA& bar, eTimePeriod_T period, eDividedInfo_T mode);
+uint64_t get_last_data_qvtime(unsigned id, eTimePeriod_T period, eDividedInfo_T mode);
+}  // namespace quantcore

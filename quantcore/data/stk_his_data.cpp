@@ -1,0 +1,173 @@
+#include "quantcore/data/stk_his_data.h"
+
+#include "datahelpers/qvtime.h"
+#include "quantcore/data/stk_data.h"
+#include "quantcore/store/formula_text.h"
+
+namespace {
+const tagSTKDATA kZeroBar{};
+const tagSTKDATAEx kZeroEx{};
+}  // namespace
+
+CStkHisData::CStkHisData(eTimePeriod_T period, eDividedInfo_T mode) : m_period(period), m_mode(mode) {}
+
+CStkHisData::CStkHisData(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode)
+    : m_period(period), m_mode(mode) {
+    set(id, data, period, mode);
+}
+
+tagSTKDATA CStkHisData::convert(const stHistory_T& r, uint32_t scale, int type) {
+    tagSTKDATA bar;
+    // qvtime_to_time_t drops the milliseconds and reads the fields as local time.
+    bar.time = qvtime_to_time_t(r.time);
+    float s = scale ? static_cast<float>(scale) : 100.0f;
+    bar.open = static_cast<float>(r.open) / s;
+    bar.high = static_cast<float>(r.high) / s;
+    bar.low = static_cast<float>(r.low) / s;
+    bar.close = static_cast<float>(r.close) / s;
+    bar.volume = static_cast<float>(r.volume);
+    uint32_t word = static_cast<uint32_t>(r.open_interest);
+    bar.amount = (type == 14 || type == 22) ? static_cast<float>(word) : static_cast<float>(r.amount);
+    bar.advance = static_cast<uint16_t>(word & 0xFFFF);
+    bar.decline = static_cast<uint16_t>(word >> 16);
+    return bar;
+}
+
+void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode) {
+    uint32_t scale = 100;
+    int type = 0;
+    CStkData::instance().scale_and_type(id, scale, type);
+    m_bars.clear();
+    m_bars.reserve(data.items.size());
+    for (const stHistory_T& r : data.items) m_bars.push_back(convert(r, scale, type));
+    m_period = period;
+    m_mode = mode;
+}
+
+void CStkHisData::add_data(const tagSTKDATA& bar) {
+    if (!m_bars.empty() && m_bars.back().time == bar.time) {
+        m_bars.back() = bar;
+        return;
+    }
+    m_bars.push_back(bar);
+}
+
+void CStkHisData::get_data(int i, tagSTKDATA& out) const {
+    if (i >= 0 && i < get_hisdata_count()) out = m_bars[i];
+}
+
+const tagSTKDATA& CStkHisData::get_data(int i) const {
+    return i >= 0 && i < get_hisdata_count() ? m_bars[i] : kZeroBar;
+}
+
+void CStkHisData::get_ex_data(int i, tagSTKDATAEx& out) const {
+    if (i >= 0 && i < static_cast<int>(m_ex.size())) out = m_ex[i];
+}
+
+const tagSTKDATAEx& CStkHisData::get_ex_data(int i) const {
+    return i >= 0 && i < static_cast<int>(m_ex.size()) ? m_ex[i] : kZeroEx;
+}
+
+uint64_t CStkHisData::get_last_qvtime(eDividedInfo_T mode) {
+    if (mode != m_mode) m_bars.clear();
+    if (m_bars.empty()) return 0;
+    return time_t_to_qvtime(m_bars.back().time);
+}
+
+int CStkHisData::SearchIndexByTime(int64_t t, int floor, int exact, int period) const {
+    int n = get_hisdata_count();
+    if (n == 0) return -1;
+    if (period < 0) period = m_period;
+    auto cmp = [&](int i) { return quantcore::compare_period_time(t, m_bars[i].time, period); };
+    int r = cmp(0);
+    if (r == 0) return 0;
+    if (r < 0) return (floor == 0 && exact == 0) ? 0 : -1;
+    r = cmp(n - 1);
+    if (r == 0) return n - 1;
+    if (r > 0) return (floor != 0 && exact == 0) ? n - 1 : -1;
+    int lo = 0, hi = n - 1, mid = 0;
+    while (hi >= lo) {
+        mid = (lo + hi) / 2;
+        r = cmp(mid);
+        if (r == 0) return mid;
+        if (r < 0) hi = mid - 1;
+        else lo = mid + 1;
+    }
+    if (exact) return -1;
+    if (floor) return r < 1 ? hi : mid;
+    return r >= 0 ? lo : mid;
+}
+
+float CStkHisData::GetTradePrice(int index, int kind) const {
+    int n = get_hisdata_count();
+    if (n == 0 || index < 0 || index >= n) return 0;
+    if (kind >= 5 && kind <= 9) {
+        if (index >= n - 1) return 0;
+        ++index;
+        kind -= 5;
+    }
+    const tagSTKDATA& b = m_bars[index];
+    switch (kind) {
+        case 0: return (b.high + b.low + b.close) / 3;
+        case 1: return b.open;
+        case 2: return b.high;
+        case 3: return b.low;
+        case 4: return b.close;
+        default: return 0;
+    }
+}
+
+void CStkHisData::GetMinMaxData(float& low, float& high, int from, int to, int, int) const {
+    int n = get_hisdata_count();
+    if (from < 0) from = 0;
+    if (to < 0 || to > n - 1) to = n - 1;
+    if (to < from) return;
+    low = m_bars[from].low;
+    high = m_bars[from].high;
+    for (int i = from + 1; i <= to; ++i) {
+        if (m_bars[i].low < low) low = m_bars[i].low;
+        if (m_bars[i].high > high) high = m_bars[i].high;
+    }
+}
+
+void CStkHisData::GetMinMaxData(float& low, float& high, int from, int to, int, int, stRangeMaxPrice& range) const {
+    int n = get_hisdata_count();
+    if (from < 0) from = 0;
+    if (to < 0 || to > n - 1) to = n - 1;
+    if (to < from) return;
+    float hi = m_bars[from].high, lo = m_bars[from].low;
+    int64_t hiTime = m_bars[from].time;
+    for (int i = from; i < n; ++i) {
+        const tagSTKDATA& b = m_bars[i];
+        if (b.high > hi) { hi = b.high; hiTime = b.time; }
+        if (b.low < lo) lo = b.low;
+        if (i < to) { low = lo; high = hi; }
+        int j = i - from;
+        if (j < 10) {
+            range.high10 = range.high20 = range.high30 = hi;
+            range.time10 = range.time20 = range.time30 = hiTime;
+            range.close10 = b.close;
+            range.close10_time = b.time;
+        } else if (j < 20) {
+            range.high20 = range.high30 = hi;
+            range.time20 = range.time30 = hiTime;
+        } else if (j < 30) {
+            range.high30 = hi;
+            range.time30 = hiTime;
+        }
+    }
+    range.high_all = hi;
+    range.time_all = hiTime;
+}
+
+void CStkHisData::tune_timezone(int hours, int forward, int to_day) {
+    int64_t d = static_cast<int64_t>(hours) * 3600;
+    for (tagSTKDATA& b : m_bars) {
+        if (!forward) {
+            b.time -= d;
+        } else {
+            b.time += d;
+            if (to_day) b.time -= b.time % 86400;
+        }
+    }
+}

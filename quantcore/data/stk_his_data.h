@@ -1,0 +1,61 @@
+#pragma once
+// CStkHisData: the bars of one commodity for one period, oldest first, with
+// the ex-rights mode they were fetched with. No lock of its own: the cache
+// (CStkData) guards its maps, not the bars inside a history.
+
+#include <cstdint>
+#include <vector>
+
+#include "feedgate/api/chart_records.h"
+#include "feedgate/api/enums.h"
+#include "quantcore/data/stk_bar.h"
+
+class CStkHisData {
+public:
+    explicit CStkHisData(eTimePeriod_T period = PERIOD_DAY, eDividedInfo_T mode = DIVIDED_FORWARD);
+    CStkHisData(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode);
+    CStkHisData(const CStkHisData&) = default;
+    CStkHisData& operator=(const CStkHisData&) = default;
+    virtual ~CStkHisData() = default;
+
+    // Replaces every bar by the converted fetch records (prices / the
+    // commodity's scale; futures keep the open interest in amount).
+    void set(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode);
+    // Same time as the newest bar: overwrite it; otherwise append.
+    void add_data(const tagSTKDATA& bar);
+
+    void get_data(int i, tagSTKDATA& out) const;
+    const tagSTKDATA& get_data(int i) const;  // an all-zero record out of range
+    void get_data(std::vector<tagSTKDATA>& out) const { out = m_bars; }
+    const std::vector<tagSTKDATA>& get_data() const { return m_bars; }
+    std::vector<tagSTKDATA>& bars() { return m_bars; }
+    int get_hisdata_count() const { return static_cast<int>(m_bars.size()); }
+
+    void get_ex_data(int i, tagSTKDATAEx& out) const;
+    const tagSTKDATAEx& get_ex_data(int i) const;
+    const std::vector<tagSTKDATAEx>& get_ex_data() const { return m_ex; }
+
+    eTimePeriod_T get_data_type() const { return m_period; }
+    eDividedInfo_T get_divided_info() const { return m_mode; }
+    bool is_split() const { return true; }
+
+    // Decimal timestamp of the newest bar; a different mode empties the bars.
+    uint64_t get_last_qvtime(eDividedInfo_T mode);
+    // Bar index of time t (floor: the last bar before t when no bar holds
+    // it; exact: -1 then); period < 0 means the history's own.
+    int SearchIndexByTime(int64_t t, int floor, int exact, int period) const;
+    // Kinds 0..4 at index, 5..9 at the bar after it: typical, open, high, low, close.
+    float GetTradePrice(int index, int kind) const;
+    void GetMinMaxData(float& low, float& high, int from, int to, int, int) const;
+    void GetMinMaxData(float& low, float& high, int from, int to, int, int, stRangeMaxPrice& range) const;
+    void tune_timezone(int hours, int forward, int to_day);
+
+    // Converts one K-line record with the commodity's price scale and type.
+    static tagSTKDATA convert(const stHistory_T& record, uint32_t scale, int type);
+
+private:
+    eTimePeriod_T m_period;
+    eDividedInfo_T m_mode;
+    std::vector<tagSTKDATA> m_bars;
+    std::vector<tagSTKDATAEx> m_ex;
+};

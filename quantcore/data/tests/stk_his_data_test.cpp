@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "quantcore/data/stk_data.h"
+
+namespace {
+
+int64_t local(int y, int m, int d, int hh = 0) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = hh;
+    tm.tm_isdst = 0;
+    return static_cast<int64_t>(std::mktime(&tm));
+}
+
+tagSTKDATA bar(int64_t t, float close) {
+    tagSTKDATA b;
+    b.time = t;
+    b.open = close - 1;
+    b.high = close + 1;
+    b.low = close - 2;
+    b.close = close;
+    b.volume = 100;
+    return b;
+}
+
+CStkHisData days(int n) {
+    CStkHisData h(PERIOD_DAY, DIVIDED_FORWARD);
+    for (int i = 0; i < n; ++i) h.add_data(bar(local(2024, 3, 1 + i), 10.0f + static_cast<float>(i)));
+    return h;
+}
+
+}  // namespace
+
+TEST(StkHisDataTest, ConvertsKlineRecords) {
+    stKchartFetchData data;
+    stHistory_T r;
+    r.time = 20240301000000000ULL;
+    r.open = 1000;
+    r.high = 1250;
+    r.low = 950;
+    r.close = 1200;
+    r.volume = 5000;
+    r.amount = 600000;
+    r.open_interest = static_cast<int32_t>((7u << 16) | 9u);
+    data.items.push_back(r);
+    CStkHisData h(7777u, data, PERIOD_DAY, DIVIDED_FORWARD);
+    ASSERT_EQ(h.get_hisdata_count(), 1);
+    const tagSTKDATA& b = h.get_data(0);
+    EXPECT_EQ(b.time, local(2024, 3, 1));
+    EXPECT_FLOAT_EQ(b.close, 12.0f);
+    EXPECT_FLOAT_EQ(b.high, 12.5f);
+    EXPECT_FLOAT_EQ(b.amount, 600000.0f);
+    EXPECT_EQ(b.advance, 9);
+    EXPECT_EQ(b.decline, 7);
+}
+
+TEST(StkHisDataTest, EmptyFetchGivesZeroRecord) {
+    CStkHisData h(1u, stKchartFetchData{}, PERIOD_DAY, DIVIDED_FORWARD);
+    EXPECT_EQ(h.get_hisdata_count(), 0);
+    EXPECT_EQ(h.get_data(0).time, 0);
+    EXPECT_EQ(h.SearchIndexByTime(local(2024, 1, 1), 0, 0, -1), -1);
+}
+
+TEST(StkHisDataTest, AddDataReplacesSameTimeAndAppendsOthers) {
+    CStkHisData h = days(3);
+    h.add_data(bar(local(2024, 3, 3), 99));
+    EXPECT_EQ(h.get_hisdata_count(), 3);
+    EXPECT_FLOAT_EQ(h.get_data(2).close, 99);
+    h.add_data(bar(local(2024, 2, 1), 5));  // older: appended after the newest
+    EXPECT_EQ(h.get_hisdata_count(), 4);
+    EXPECT_FLOAT_EQ(h.get_data(3).close, 5);
+}
+
+struct SearchCase {
+    int64_t t;
+    int floor, exact, expected;
+};
+
+TEST(StkHisDataTest, SearchOneBar) {
+    CStkHisData h = days(1);
+    const SearchCase cases[] = {
+        {local(2024, 3, 1, 10), 0, 0, 0},
+        {local(2024, 2, 20), 0, 0, 0},
+        {local(2024, 2, 20), 1, 0, -1},
+        {local(2024, 3, 5), 1, 0, 0},
+        {local(2024, 3, 5), 0, 0, -1},
+    };
+    for (const SearchCase& c : cases) EXPECT_EQ(h.SearchIndexByTime(c.t, c.floor, c.exact, -1), c.expected);
+}
+
+TEST(StkHisDataTest, SearchBetweenBars) {
+    CStkHisData h(PERIOD_DAY, DIVIDED_FORWARD);
+    for (int d : {1, 4, 6, 8, 12}) h.add_data(bar(local(2024, 3, d), 1));
+    EXPECT_EQ(h.SearchIndexByTime(local(2024, 3, 6, 9), 0, 0, -1), 2);
+    EXPECT_EQ(h.SearchIndexByTime(local(2024, 3, 5), 1, 0, -1), 1);  // last bar before
+    EXPECT_EQ(h.SearchIndexByTime(local(2024, 3, 5), 0, 0, -1), 2);  // first bar after
+    EXPECT_EQ(h.SearchIndexByTime(local(2024, 3, 5), 0, 1, -1), -1);
+}
+
+TEST(StkHisDataTest, TradePriceAndExtremes) {
+    CStkHisData h = days(5);
+    EXPECT_FLOAT_EQ(h.GetTradePrice(4, 9), 0);
+    EXPECT_FLOAT_EQ(h.GetTradePrice(3, 9), h.get_data(4).close);
+    EXPECT_FLOAT_EQ(h.GetTradePrice(0, 0), (h.get_data(0).high + h.get_data(0).low + h.get_data(0).close) / 3);
+    float lo = -1, hi = -1;
+    h.GetMinMaxData(lo, hi, 3, 3, 0, 0);
+    EXPECT_FLOAT_EQ(lo, h.get_data(3).low);
+    EXPECT_FLOAT_EQ(hi, h.get_data(3).high);
+    lo = hi = -1;
+    stRangeMaxPrice range;
+    h.GetMinMaxData(lo, hi, 3, 3, 0, 0, range);
+    EXPECT_FLOAT_EQ(lo, -1);
+    EXPECT_FLOAT_EQ(hi, -1);
+    EXPECT_FLOAT_EQ(range.high_all, h.get_data(4).high);
+}
+
+TEST(StkDataTest, ModeChangeAndClean) {
+    CStkData cache;
+    stCommodity c{};
+    c.id = 42;
+    c.code[0] = u'6';
+    cache.add_stk(c);
+    stKchartFetchData data;
+    stHistory_T r;
+    r.time = 20240301000000000ULL;
+    r.open = r.high = r.low = r.close = 100;
+    data.items.push_back(r);
+    cache.add_hisdata(42, data, PERIOD_DAY, DIVIDED_FORWARD);
+    cache.add_hisdata(42, data, PERIOD_DAY, DIVIDED_NONE);
+    EXPECT_EQ(cache.get_hisdata(42, PERIOD_DAY)->get_divided_info(), DIVIDED_NONE);
+    EXPECT_EQ(cache.get_last_data_qvtime(42, PERIOD_DAY, DIVIDED_FORWARD), 0u);
+    EXPECT_EQ(cache.get_hisdata(42, PERIOD_DAY)->get_hisdata_count(), 0);
+    cache.clean(42);
+    EXPECT_EQ(cache.get_hisdata(42, PERIOD_DAY), nullptr);
+    EXPECT_NE(cache.get_stock_by_id(42), nullptr);
+}
