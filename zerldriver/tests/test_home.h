@@ -1,0 +1,49 @@
+#pragma once
+// A temporary install root for one test: TALVOR_HOME points at it while the
+// object lives, and its Zerldriver folder holds the files the test writes.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace zerltest {
+
+class TestHome {
+public:
+    TestHome() {
+        static int counter = 0;
+        root_ = std::filesystem::temp_directory_path() /
+                ("zerldriver-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "Zerldriver");
+        ::setenv("TALVOR_HOME", root_.c_str(), 1);
+    }
+    ~TestHome() {
+        ::unsetenv("TALVOR_HOME");
+        std::error_code ec;
+        if (!std::getenv("ZERLTEST_KEEP")) std::filesystem::remove_all(root_, ec);
+    }
+    std::filesystem::path folder() const { return root_ / "Zerldriver"; }
+    std::filesystem::path file(const std::string& name) const { return folder() / name; }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(file(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // settings.xml whose service-list address is `url` (a closed port by
+    // default, so a refresh fails at once and the stored list is used).
+    void writeSettings(const std::string& url = "http://127.0.0.1:9/server_v4/serverlist_lumazerl.php") const {
+        write("settings.xml", "<settings><trackspot market=\"SH\" symbol=\"600000\"/><servicelist url=\"" + url +
+                                  "\"/></settings>");
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace zerltest
