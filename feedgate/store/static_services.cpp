@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "feedgate/store/db_mgr.h"
-#include "feedgate/store/http_fetch.h"
+#include "feedgate/common/http_fetch.h"
 #include "feedgate/store/record_text.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "qvutility.h"
@@ -53,8 +53,8 @@ StoreServices makeServices() {
     s.fetchQuoteData = [](std::uint32_t) { return std::make_shared<stQuoteExt>(); };
     s.quoteTitleValue = [](const stQuoteExt&, int) { return DBL_MAX; };
     s.formatString = plainFormat;
-    s.getURLData = httpGet;
-    s.postURLData = httpPostForm;
+    s.getURLData = GetURLData;
+    s.postURLData = PostURLData;
     return s;
 }
 

@@ -46,8 +46,8 @@ struct StoreServices {
     std::function<int(const std::string&)> getCloudPoolSize;
     std::function<std::vector<std::uint32_t>(const std::string&)> getCloudPoolStocks;
     std::function<void()> ensureIndexManager;
-    // GetURLData and PostURLData. Stand-ins: the small libcurl calls of
-    // http_fetch.cpp.
+    // GetURLData and PostURLData: the data service's HTTP helpers by
+    // default; tests may install their own.
     std::function<bool(const std::string& cookie, std::string& answer, const std::string& url, int timeoutMs)> getURLData;
     std::function<bool(const std::string& url, const std::vector<std::string>& names,
                        const std::vector<std::string>& values, const std::string& cookie, std::string& answer)>

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "feedgate/store/http_fetch.h"
+#include "feedgate/common/http_fetch.h"
 #include "feedgate/store/store_log.h"
 #include "http_server.h"
 #include "qvutility.h"
@@ -45,7 +45,7 @@ TEST_F(Update, ArchiveFromTheTestkitServerApplies) {
     testkit::seed::installUpdateRoutes(server, world());
     ASSERT_TRUE(server.start());
     const std::string archive = path("/Qvtemp/static.zip");
-    ASSERT_EQ(fgstore::httpGetFile(server.baseUrl() + "/update/static.zip", archive, 5000), 0);
+    ASSERT_EQ(GetURLFile(server.baseUrl() + "/update/static.zip", archive, 5000), 0);
     EXPECT_GE(mgr().UpdateStaticData(archive, true), 0);
     EXPECT_EQ(commodityName(1, L"605999"), L"新上市股份");
     EXPECT_EQ(commodityName(1, L"600000"), L"更名科技");
@@ -68,8 +68,8 @@ TEST_F(Update, ServedDocumentsReplaceExchangeAndBlocks) {
     testkit::seed::installUpdateRoutes(server, world());
     ASSERT_TRUE(server.start());
     const std::string codes = path("/Qvtemp/codes.gz"), blocks = path("/Qvtemp/blocks.gz");
-    ASSERT_EQ(fgstore::httpGetFile(server.baseUrl() + "/update/codes.json.gz", codes, 5000), 0);
-    ASSERT_EQ(fgstore::httpGetFile(server.baseUrl() + "/update/blocks.json.gz", blocks, 5000), 0);
+    ASSERT_EQ(GetURLFile(server.baseUrl() + "/update/codes.json.gz", codes, 5000), 0);
+    ASSERT_EQ(GetURLFile(server.baseUrl() + "/update/blocks.json.gz", blocks, 5000), 0);
     {
         auto db = g_dbmgr.GetStaticDB();
         db->run("update code_info set fld_Name = 'stale' where fld_Secu_Ex = 1;");
