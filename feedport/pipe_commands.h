@@ -1,0 +1,125 @@
+#pragma once
+// The data pipe between the client library and its host program: message
+// header, command ids and the sizes of the records that cross it as raw
+// bytes. Shared by the request encoders, the reply decoders, the host and
+// the tests.
+//
+// Replies and pushed messages: a reply repeats its request's id, and the
+// reply to FetchKchartDataFromDB (85) has an id inside the range of the
+// incoming messages (65 to 86). The id alone therefore cannot tell them
+// apart; the transport does: Pipelink sends replies and pushes as frames of
+// different kinds, pipelink_reply reads only reply frames and the callback
+// sees only pushes.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace feedport {
+
+// Message header: u32 command id, u32 total length (header included).
+inline constexpr std::size_t kHeaderSize = 8;
+// First allocation of a message buffer, and the step it grows by.
+inline constexpr std::uint32_t kBufferStep = 8192;
+
+enum PipeCommand : std::uint32_t {
+    kAttendDataPullRegister = 1,
+    kAttendDataPushRegister = 2,
+    kEventNoticeRegister = 3,
+    kFetchDataEventNoticeRegister = 4,
+    kUpdateUserIndexNoticeRegister = 5,
+    kAttendDataAddRef = 6,
+    kAttendDataRelease = 7,
+    kAttendDataCheckRef = 8,
+    kFetchCommodityDataOne = 9,
+    kFetchExchangeInfo = 10,
+    kFetchMarketStatus = 11,
+    kFetchCommodity = 12,
+    kFetchCommodityDataList = 13,
+    kFetchCommodityState = 14,
+    kFetchCommodityDataByMarketID = 15,
+    kFetchBlockData = 16,
+    kFetchParentBlock = 17,
+    kFetchCommodityBlock = 18,
+    kFetchIndexBlock = 19,
+    kFetchSubBlock = 20,
+    kFetchBlockCommodity = 21,
+    kModifyBlockCommodity = 22,
+    kModifyBlock = 23,
+    kFetchAllocateData = 24,
+    kFetchFinancialData = 25,
+    kFetchStaticData = 26,
+    kFetchTitleData = 27,
+    kFetchTitleListData = 28,
+    kFetchTitleSortData = 29,
+    kFetchFullSortDataColumns = 30,
+    kFetchPriceStatchartData = 31,
+    kFetchDealchartData = 32,
+    kFetchMarketMonitor = 33,
+    kFetchMinchartData = 35,
+    kFetchMinchartData2 = 36,
+    kFetchKchartData = 37,
+    kFetchQuoteDataOne = 38,
+    kFetchQuoteDataList = 39,
+    kFetchSortData = 40,
+    kFetchFullSortDataBlock = 41,
+    kFetchAllTitle = 43,
+    kFetchURLData = 44,
+    kDownloadHisData = 45,
+    kCancelBackgroundTask = 46,
+    kUpdateStaticData = 48,
+    kUpdateStaticDataEx = 49,
+    kLoadStaticData = 50,
+    kUserLogout = 51,
+    kCloseDB = 52,
+    kCheckDB = 53,
+    kSetUserInfo = 54,
+    kSetRequestNetworkioOption = 55,
+    kGetDefaultGrouplistStock = 56,
+    kGetUserDefaultStock = 58,
+    kUpdateIndexRankingData = 59,
+    kUpdateUserIndex = 60,
+    kFetchIndexRankingDataCode = 61,
+    kFetchIndexRankingDataNumber = 62,
+    kGetUserIndex = 63,
+    kGetUserIndexFile = 64,
+    kFetchKchartDataFromDB = 85,
+    kUpdateCloudSelectStock = 88,
+};
+
+// Ids of the messages the host pushes on its own.
+inline constexpr std::uint32_t kIncomingFirst = 65;
+inline constexpr std::uint32_t kIncomingLast = 86;
+
+// Records that travel as sized records (u32 length, then the bytes).
+inline constexpr std::uint32_t kCommoditySize = 156;
+inline constexpr std::uint32_t kBlockSize = 124;
+inline constexpr std::uint32_t kAllocateSize = 76;
+inline constexpr std::uint32_t kMarketStatusSize = 11;
+// Records that travel as blocks (the bytes alone).
+inline constexpr std::uint32_t kQuoteSize = 240;
+inline constexpr std::uint32_t kTitleSize = 712;
+inline constexpr std::uint32_t kFullSortSize = 20;
+inline constexpr std::uint32_t kTitleDescSize = 8;
+inline constexpr std::uint32_t kDividedInfoSize = 12;
+inline constexpr std::uint32_t kUserInfoSize = 1088;
+inline constexpr std::uint32_t kHistorySize = 48;
+inline constexpr std::uint32_t kMinuteSize = 40;
+inline constexpr std::uint32_t kDealSize = 44;
+inline constexpr std::uint32_t kPriceStatSize = 24;
+
+enum class CommandKind { OneWay, Request };
+
+struct CommandInfo {
+    PipeCommand id;
+    std::string_view call;  // the data-API call it carries
+    CommandKind kind;
+};
+
+// Every command the client sends, in id order; the one place that names them.
+const CommandInfo* commandTable(std::size_t& count);
+// The entry of `id`; none for an id the client never sends.
+std::optional<CommandInfo> findCommand(std::uint32_t id);
+
+}  // namespace feedport

@@ -1,0 +1,227 @@
+// The client end: one connection per process. A reader thread sorts the
+// incoming frames into the reply bytes (read by pipelink_reply) and the
+// pushed messages (handed to the callback by a dispatcher thread). The
+// callback has its own thread so that it may send requests and wait for
+// their replies, which the reader keeps receiving meanwhile.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "pipelink.h"
+#include "socket_io.h"
+
+namespace pipelink {
+namespace {
+
+class BatchBuffer final : public ipcbuffer {
+public:
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+
+    int read(void* out, int count) override {
+        if (count <= 0 || !out) return 0;
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), bytes.size() - position);
+        std::memcpy(out, bytes.data() + position, n);
+        position += n;
+        return static_cast<int>(n);
+    }
+    int copy(void* out, int count, int consume) override {
+        if (count <= 0 || !out || bytes.size() - position < static_cast<std::size_t>(count)) return 0;
+        std::memcpy(out, bytes.data() + position, static_cast<std::size_t>(count));
+        if (consume != 0) position += static_cast<std::size_t>(count);
+        return count;
+    }
+    void dropConsumed() {
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(position));
+        position = 0;
+    }
+};
+
+struct Connection {
+    explicit Connection(int f) : fd(f) {}
+    ~Connection() { ::close(fd); }
+
+    const int fd;
+    pipelink_callback callback = nullptr;
+    void* context = nullptr;
+
+    std::mutex writeMutex;
+    std::mutex mutex;  // guards everything below
+    std::condition_variable changed;
+    std::deque<std::uint8_t> reply;
+    std::deque<std::vector<std::uint8_t>> pushes;
+    bool ended = false;     // the reader stopped
+    bool broken = false;    // ... because the connection failed, not because we closed it
+    bool stopping = false;  // pipelink_disconnect was called
+
+    std::thread reader;
+    std::thread dispatcher;
+
+    void readLoop() {
+        frame::Header header{};
+        std::vector<std::uint8_t> payload;
+        for (;;) {
+            const io::ReadResult r = io::readFrame(fd, header, payload);
+            if (r != io::ReadResult::Frame || header.kind == frame::kMessage) break;  // closed or broken peer
+            std::lock_guard lock(mutex);
+            if (header.kind == frame::kReply)
+                reply.insert(reply.end(), payload.begin(), payload.end());
+            else
+                pushes.push_back(std::move(payload));
+            changed.notify_all();
+        }
+        ::shutdown(fd, SHUT_RDWR);
+        std::lock_guard lock(mutex);
+        ended = true;
+        broken = !stopping;
+        changed.notify_all();
+    }
+
+    void dispatchLoop() {
+        BatchBuffer batch;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stopping || !pushes.empty() || ended; });
+            if (stopping) return;
+            if (!pushes.empty()) {
+                for (auto& p : pushes) batch.bytes.insert(batch.bytes.end(), p.begin(), p.end());
+                pushes.clear();
+                lock.unlock();
+                if (callback) callback(&batch, context, 0);
+                batch.dropConsumed();
+                lock.lock();
+                continue;
+            }
+            // Ended, every push delivered.
+            const bool tell = broken;
+            lock.unlock();
+            if (tell && callback) callback(nullptr, context, 1);
+            return;
+        }
+    }
+
+    // Safe from any thread, the callback's own included.
+    void close() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            changed.notify_all();
+        }
+        ::shutdown(fd, SHUT_RDWR);
+        if (reader.joinable()) reader.join();
+        if (dispatcher.joinable()) {
+            if (dispatcher.get_id() == std::this_thread::get_id())
+                dispatcher.detach();  // it returns to its loop, sees `stopping` and ends
+            else
+                dispatcher.join();
+        }
+    }
+};
+
+std::mutex g_mutex;  // guards g_current only; never held while waiting on a connection
+std::shared_ptr<Connection> g_current;
+
+// Ends a connection still open when the library goes away, so that its
+// threads are joined rather than destroyed running.
+struct CloseAtExit {
+    ~CloseAtExit();
+} g_closeAtExit;
+
+std::shared_ptr<Connection> current() {
+    std::lock_guard lock(g_mutex);
+    return g_current;
+}
+
+}  // namespace
+}  // namespace pipelink
+
+using namespace pipelink;
+
+bool pipelink_find(const wchar_t* name) {
+    if (!name) return false;
+    const int fd = io::connectTo(io::socketPath(name));
+    if (fd < 0) return errno == EAGAIN;  // served, but its queue of new connections is full
+    const bool ours = io::peerIsSameUser(fd);
+    ::close(fd);
+    return ours;
+}
+
+int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callback, void* context) {
+    pipelink_disconnect();
+    if (!name) return 0;
+    const auto socket = io::socketPath(name);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    int fd = io::connectTo(socket);
+    while (fd < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        fd = io::connectTo(socket);
+    }
+    if (fd < 0) return 0;
+    if (!io::peerIsSameUser(fd)) {
+        ::close(fd);
+        return 0;
+    }
+    auto conn = std::make_shared<Connection>(fd);
+    conn->callback = callback;
+    conn->context = context;
+    // The threads keep the connection alive: a dispatcher detached by a
+    // disconnect from inside the callback still uses it on its way out.
+    conn->reader = std::thread([conn] { conn->readLoop(); });
+    conn->dispatcher = std::thread([conn] { conn->dispatchLoop(); });
+    std::shared_ptr<Connection> old;
+    {
+        std::lock_guard lock(g_mutex);
+        old = std::exchange(g_current, conn);
+    }
+    if (old) old->close();  // a racing connect from another thread
+    return 1;
+}
+
+int pipelink_send(const void* data, int length) {
+    if (!data || length <= 0 || static_cast<std::uint32_t>(length) > frame::kMaxPayload) return -1;
+    const auto conn = current();
+    if (!conn) return -1;
+    {
+        std::lock_guard lock(conn->mutex);
+        if (conn->ended) return -1;
+        conn->reply.clear();  // leftovers of an earlier reply belong to no one now
+    }
+    std::lock_guard lock(conn->writeMutex);
+    if (!io::writeFrame(conn->fd, frame::kMessage, data, static_cast<std::size_t>(length))) {
+        ::shutdown(conn->fd, SHUT_RDWR);  // a half-sent frame leaves the stream unusable
+        return -1;
+    }
+    return length;
+}
+
+int pipelink_reply(void* out, int length) {
+    if (!out || length <= 0) return 0;
+    const auto conn = current();
+    if (!conn) return 0;
+    const auto want = static_cast<std::size_t>(length);
+    std::unique_lock lock(conn->mutex);
+    conn->changed.wait(lock, [&] { return conn->reply.size() >= want || conn->ended || conn->stopping; });
+    const std::size_t n = std::min(want, conn->reply.size());
+    std::copy_n(conn->reply.begin(), n, static_cast<std::uint8_t*>(out));
+    conn->reply.erase(conn->reply.begin(), conn->reply.begin() + static_cast<std::ptrdiff_t>(n));
+    return static_cast<int>(n);
+}
+
+void pipelink_disconnect() {
+    std::shared_ptr<Connection> old;
+    {
+        std::lock_guard lock(g_mutex);
+        old = std::move(g_current);
+        g_current.reset();
+    }
+    if (old) old->close();
+}
+
+pipelink::CloseAtExit::~CloseAtExit() { pipelink_disconnect(); }

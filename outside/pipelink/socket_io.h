@@ -1,0 +1,41 @@
+#pragma once
+// Socket plumbing shared by the client and the server: where a pipe's socket
+// lives, whole-buffer writes and frame reads, and the peer-user check.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame_format.h"
+
+namespace pipelink::io {
+
+// The socket of a pipe name in the per-user runtime folder. A leading
+// "\\.\PIPE\" is dropped; every character but ASCII letters, digits, '-' and
+// '_' is escaped, so no name can leave the folder. A name too long for a
+// socket address is replaced by a hash of itself. Empty when there is no
+// runtime folder.
+std::filesystem::path socketPath(std::wstring_view pipeName);
+// The lock file held by the one server of the pipe.
+std::filesystem::path lockPath(const std::filesystem::path& socket);
+// The escaped file name alone (tests check it stays in the folder).
+std::string escapeName(std::wstring_view pipeName);
+
+// A connected stream socket to `socket`, or -1 with errno set.
+int connectTo(const std::filesystem::path& socket);
+// True when the peer of `fd` runs as this process's user.
+bool peerIsSameUser(int fd);
+
+// Writes the header and payload whole; false when the connection failed.
+bool writeFrame(int fd, frame::Kind kind, const void* data, std::size_t size);
+
+enum class ReadResult { Frame, Closed, Malformed };
+// Reads one whole frame. Closed: the peer ended (or the socket failed)
+// between frames or in the middle of one; Malformed: a bad header.
+ReadResult readFrame(int fd, frame::Header& header, std::vector<std::uint8_t>& payload);
+
+}  // namespace pipelink::io

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "frame_format.h"
+#include "pipelink.h"
+#include "pipelink_server.h"
+#include "socket_io.h"
+#include "system/system.h"
+
+namespace pipelink {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string peerPath() { return (fs::read_symlink("/proc/self/exe").parent_path() / "pipelink_test_peer").string(); }
+
+std::string uniqueName() {
+    static int n = 0;
+    return "pipelink-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+}
+std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// Runs the peer to its end; its exit code, or -1 when it hung.
+int runPeer(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{peerPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = plat::sys::runAndWait(argv, 30s);
+    return r.finished ? r.exitCode : -1;
+}
+
+// A server in this process that answers "ask:<x>" with "answer:<x>." and
+// records what else happens.
+class EchoServer {
+public:
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> messages;
+    std::vector<std::string> faults;
+    int disconnects = 0;
+    Server server;
+
+    bool start(const std::wstring& name) {
+        ServerHandlers h;
+        h.onMessage = [this](ClientId id, const std::uint8_t* data, std::size_t size) {
+            const std::string m(reinterpret_cast<const char*>(data), size);
+            {
+                std::lock_guard lock(mutex);
+                messages.push_back(m);
+                cv.notify_all();
+            }
+            if (m.rfind("ask:", 0) == 0) {
+                const std::string a = "answer:" + m.substr(4) + ".";
+                server.reply(id, a.data(), a.size());
+            }
+        };
+        h.onDisconnect = [this](ClientId) {
+            std::lock_guard lock(mutex);
+            ++disconnects;
+            cv.notify_all();
+        };
+        h.onFault = [this](ClientId, const std::string& why) {
+            std::lock_guard lock(mutex);
+            faults.push_back(why);
+            cv.notify_all();
+        };
+        return server.start(name, h);
+    }
+    template <class Pred>
+    void waitFor(Pred pred) {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, pred);
+    }
+};
+
+std::string ask(const std::string& request) {
+    if (pipelink_send(request.data(), static_cast<int>(request.size())) != static_cast<int>(request.size()))
+        return "<send failed>";
+    std::string out;
+    char c;
+    while (out.empty() || out.back() != '.') {
+        if (pipelink_reply(&c, 1) != 1) return "<reply failed>";
+        out += c;
+    }
+    return out;
+}
+
+struct CallbackLog {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::string pushed;
+    int brokenCalls = 0;
+};
+
+int logCallback(ipcbuffer* buffer, void* context, int flag) {
+    auto* log = static_cast<CallbackLog*>(context);
+    std::lock_guard lock(log->mutex);
+    if (!buffer) {
+        if (flag) ++log->brokenCalls;
+    } else {
+        char buf[512];
+        for (int n; (n = buffer->read(buf, sizeof buf)) > 0;) log->pushed.append(buf, static_cast<std::size_t>(n));
+    }
+    log->cv.notify_all();
+    return 0;
+}
+
+class PipelinkTest : public ::testing::Test {
+protected:
+    void TearDown() override { pipelink_disconnect(); }
+    std::string name = uniqueName();
+    std::wstring wname = wide(name);
+};
+
+TEST_F(PipelinkTest, ClientInAnotherProcessGetsRepliesAndPushesApart) {
+    // The peer's server half is the same code; here the peer is the client.
+    Server server;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> oneWay;
+    ServerHandlers h;
+    h.onMessage = [&](ClientId id, const std::uint8_t* data, std::size_t size) {
+        const std::string m(reinterpret_cast<const char*>(data), size);
+        std::string answer;
+        if (m.rfind("ask:", 0) == 0) {
+            answer = "answer:" + m.substr(4) + ".";
+        } else if (m == "push:3") {
+            // Pushes whose bytes look like a reply must still reach only the callback.
+            for (int i = 0; i < 3; ++i) {
+                const std::string p = "pushed:" + std::to_string(i) + ".";
+                server.push(id, p.data(), p.size());
+            }
+            answer = "done.";
+        } else {
+            std::lock_guard lock(mutex);
+            oneWay.push_back(m);
+            cv.notify_all();
+            return;
+        }
+        server.reply(id, answer.data(), answer.size());
+    };
+    ASSERT_TRUE(server.start(wname, h));
+    EXPECT_TRUE(pipelink_find(wname.c_str()));
+    EXPECT_EQ(runPeer({"client", name}), 0);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(oneWay, std::vector<std::string>{"bye"});
+}
+
+TEST_F(PipelinkTest, ServerInAnotherProcess) {
+    plat::sys::Process peer;
+    ASSERT_TRUE(peer.start({peerPath(), "server", name}));
+    // The peer needs a moment to start serving; give up only when it died.
+    while (!pipelink_find(wname.c_str())) {
+        ASSERT_TRUE(peer.running());
+        std::this_thread::sleep_for(10ms);
+    }
+    CallbackLog log;
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
+    EXPECT_EQ(ask("ask:1"), "answer:1.");
+    EXPECT_EQ(ask("push:2"), "done.");
+    EXPECT_EQ(ask("ask:2"), "answer:2.");
+    {
+        std::unique_lock lock(log.mutex);
+        log.cv.wait(lock, [&] { return log.pushed.size() >= std::strlen("pushed:0.pushed:1."); });
+        EXPECT_EQ(log.pushed, "pushed:0.pushed:1.");
+    }
+    // The host going away is told to the callback once, without a buffer.
+    EXPECT_EQ(ask("quit"), "bye.");
+    {
+        std::unique_lock lock(log.mutex);
+        log.cv.wait(lock, [&] { return log.brokenCalls > 0; });
+        EXPECT_EQ(log.brokenCalls, 1);
+    }
+    EXPECT_TRUE(peer.wait(30s));
+    EXPECT_EQ(peer.exitCode(), 0);
+    EXPECT_EQ(pipelink_send("x", 1), -1);
+    EXPECT_FALSE(pipelink_find(wname.c_str()));
+    EXPECT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 0);
+}
+
+TEST_F(PipelinkTest, SecondServerOfTheSameNameIsRefused) {
+    EchoServer first;
+    ASSERT_TRUE(first.start(wname));
+    EXPECT_EQ(runPeer({"second", name}), 0);
+    Server inProcess;
+    EXPECT_FALSE(inProcess.start(wname, {}));
+    // The first still serves, and the name is free again once it stops.
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 1);
+    EXPECT_EQ(ask("ask:x"), "answer:x.");
+    pipelink_disconnect();
+    first.server.stop();
+    EXPECT_FALSE(pipelink_find(wname.c_str()));
+    EXPECT_TRUE(inProcess.start(wname, {}));
+}
+
+TEST_F(PipelinkTest, ClientOfAnotherUserIsRefused) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    EchoServer server;
+    ASSERT_TRUE(server.start(wname));
+    EXPECT_EQ(runPeer({"otheruser", io::socketPath(wname).string()}), 0);
+    server.waitFor([&] { return !server.faults.empty(); });
+    EXPECT_EQ(server.faults, std::vector<std::string>{"peer of another user refused"});
+    EXPECT_TRUE(server.messages.empty());
+}
+
+TEST_F(PipelinkTest, ServerOfAnotherUserIsRefused) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    const fs::path socket = io::socketPath(wname);
+    plat::sys::Process peer;
+    ASSERT_TRUE(peer.start({peerPath(), "otherserver", socket.string()}));
+    // The peer listens before its socket appears under the name.
+    while (!fs::exists(socket)) {
+        ASSERT_TRUE(peer.running());
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 0);
+    EXPECT_EQ(pipelink_send("x", 1), -1);
+    EXPECT_TRUE(peer.wait(30s));
+    EXPECT_EQ(peer.exitCode(), 0);
+    fs::remove(socket);
+}
+
+TEST_F(PipelinkTest, MalformedFrameDropsOnlyThatConnection) {
+    EchoServer server;
+    ASSERT_TRUE(server.start(wname));
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 1);
+    const struct {
+        const char* what;
+        std::uint8_t header[8];
+    } cases[] = {
+        {"length over the cap", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"unknown kind", {9, 0, 0, 0, 1, 0, 0, 0}},
+        {"reply kind from a client", {2, 0, 0, 0, 1, 0, 0, 0}},
+        {"reserved byte set", {1, 1, 0, 0, 1, 0, 0, 0}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int fd = io::connectTo(io::socketPath(wname));
+        ASSERT_GE(fd, 0);
+        std::uint8_t bytes[9];
+        std::memcpy(bytes, cases[i].header, 8);
+        bytes[8] = 'x';
+        ASSERT_EQ(::send(fd, bytes, sizeof bytes, MSG_NOSIGNAL), 9);
+        char c;
+        EXPECT_LE(::recv(fd, &c, 1, 0), 0) << cases[i].what;  // closed (or reset) without an answer
+        ::close(fd);
+        server.waitFor([&] { return server.faults.size() == i + 1; });
+    }
+    EXPECT_EQ(ask("ask:still"), "answer:still.");
+    EXPECT_EQ(server.messages, std::vector<std::string>{"ask:still"});
+}
+
+TEST_F(PipelinkTest, ServerStopEndsClientsAndTellsTheCallback) {
+    EchoServer server;
+    ASSERT_TRUE(server.start(wname));
+    CallbackLog log;
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
+    EXPECT_EQ(ask("ask:1"), "answer:1.");
+    server.server.stop();
+    std::unique_lock lock(log.mutex);
+    log.cv.wait(lock, [&] { return log.brokenCalls == 1; });
+    lock.unlock();
+    char c;
+    EXPECT_EQ(pipelink_reply(&c, 1), 0);
+    EXPECT_EQ(pipelink_send("ask:2", 5), -1);
+    EXPECT_TRUE(server.server.clients().empty());
+    EXPECT_FALSE(server.server.push(1, "x", 1));
+}
+
+TEST_F(PipelinkTest, CallsWithoutAConnectionFailQuietly) {
+    pipelink_disconnect();
+    pipelink_disconnect();
+    char c;
+    EXPECT_EQ(pipelink_send("x", 1), -1);
+    EXPECT_EQ(pipelink_reply(&c, 1), 0);
+    EXPECT_FALSE(pipelink_find(wname.c_str()));
+    EXPECT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 0);
+    EXPECT_FALSE(pipelink_find(nullptr));
+}
+
+// The callback may ask the server and wait for the reply, and may end the
+// connection from inside; neither blocks the library.
+struct Reentrant {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::string answer;
+    bool done = false;
+};
+
+int reentrantCallback(ipcbuffer* buffer, void* context, int) {
+    if (!buffer) return 0;
+    auto* r = static_cast<Reentrant*>(context);
+    char header[4];
+    if (buffer->copy(header, 4, 0) <= 0) return 0;
+    char rest[64];
+    buffer->read(rest, sizeof rest);
+    const std::string answer = ask("ask:inside");
+    pipelink_disconnect();
+    std::lock_guard lock(r->mutex);
+    r->answer = answer;
+    r->done = true;
+    r->cv.notify_all();
+    return 0;
+}
+
+TEST_F(PipelinkTest, CallbackMayAskAndDisconnect) {
+    EchoServer server;
+    ASSERT_TRUE(server.start(wname));
+    Reentrant r;
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &reentrantCallback, &r), 1);
+    EXPECT_EQ(ask("ask:0"), "answer:0.");
+    const auto clients = server.server.clients();
+    ASSERT_EQ(clients.size(), 1u);
+    ASSERT_TRUE(server.server.push(clients[0], "note", 4));
+    std::unique_lock lock(r.mutex);
+    r.cv.wait(lock, [&] { return r.done; });
+    EXPECT_EQ(r.answer, "answer:inside.");
+    lock.unlock();
+    server.waitFor([&] { return server.disconnects >= 1; });
+    EXPECT_EQ(pipelink_send("x", 1), -1);
+}
+
+TEST_F(PipelinkTest, UnreadRestOfAReplyIsDroppedByTheNextSend) {
+    EchoServer server;
+    ASSERT_TRUE(server.start(wname));
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 1);
+    ASSERT_EQ(pipelink_send("ask:long", 8), 8);
+    // A reply comes in one frame, so once part of it is read the rest is here.
+    char part[3];
+    ASSERT_EQ(pipelink_reply(part, 3), 3);
+    EXPECT_EQ(ask("ask:next"), "answer:next.");
+}
+
+TEST_F(PipelinkTest, LargeMessagesCrossWhole) {
+    Server server;
+    ServerHandlers h;
+    h.onMessage = [&](ClientId id, const std::uint8_t* data, std::size_t size) { server.reply(id, data, size); };
+    ASSERT_TRUE(server.start(wname, h));
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 1);
+    std::vector<std::uint8_t> big(3 * frame::kReadStep + 17);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+    ASSERT_EQ(pipelink_send(big.data(), static_cast<int>(big.size())), static_cast<int>(big.size()));
+    std::vector<std::uint8_t> back(big.size());
+    ASSERT_EQ(pipelink_reply(back.data(), static_cast<int>(back.size())), static_cast<int>(back.size()));
+    EXPECT_EQ(back, big);
+}
+
+}  // namespace
+}  // namespace pipelink
