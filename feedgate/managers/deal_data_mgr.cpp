@@ -136,13 +136,7 @@ std::shared_ptr<stDealchartFetchData> CDealDataMgr::FetchDealchartData(uint32_t 
 void CDealDataMgr::ReleaseIdle(qvtime threshold) {
     GuardedLock<qvmutex> lock(_mutex);
     try {
-        for (auto it = _buffers.begin(); it != _buffers.end();) {
-            if (it->second.last_fetch < threshold &&
-                !chartDataServices().checkAttend(it->first.id, kDealKind, 0))
-                it = _buffers.erase(it);
-            else
-                ++it;
-        }
+        chartdata::EraseIdleBuffers(_buffers, threshold, kDealKind);
     } catch (...) {
     }
 }
@@ -150,13 +144,7 @@ void CDealDataMgr::ReleaseIdle(qvtime threshold) {
 void CDealDataMgr::ClearMarket(uint16_t market) {
     GuardedLock<qvmutex> lock(_mutex);
     try {
-        for (auto it = _buffers.begin(); it != _buffers.end();) {
-            auto c = chartDataServices().fetchCommodity(it->first.id);
-            if (c && c->id == it->first.id && c->market == market)
-                it = _buffers.erase(it);
-            else
-                ++it;
-        }
+        chartdata::EraseMarketBuffers(_buffers, market);
     } catch (...) {
     }
 }

@@ -152,4 +152,30 @@ inline bool SameMinute(qvtime a, qvtime b) {
 }
 qvtime PreviousDay(qvtime day);
 uint16_t MarketOf(uint32_t id);
+
+// The buffer maps of the tick and price-statistics managers are keyed by
+// commodity and hold a last-fetch time. The caller holds the manager's lock.
+
+// Drops the buffers not fetched since `threshold` that nobody attends.
+template <class BufferMap>
+void EraseIdleBuffers(BufferMap& buffers, qvtime threshold, int dataKind) {
+    for (auto it = buffers.begin(); it != buffers.end();) {
+        if (it->second.last_fetch < threshold && !chartDataServices().checkAttend(it->first.id, dataKind, 0))
+            it = buffers.erase(it);
+        else
+            ++it;
+    }
+}
+
+// Drops the buffers of every commodity of `market` (a market clear).
+template <class BufferMap>
+void EraseMarketBuffers(BufferMap& buffers, uint16_t market) {
+    for (auto it = buffers.begin(); it != buffers.end();) {
+        auto c = chartDataServices().fetchCommodity(it->first.id);
+        if (c && c->id == it->first.id && c->market == market)
+            it = buffers.erase(it);
+        else
+            ++it;
+    }
+}
 }  // namespace chartdata

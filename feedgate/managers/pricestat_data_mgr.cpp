@@ -71,13 +71,7 @@ std::shared_ptr<stPriceStatchartFetchData> CPriceStatDataMgr::FetchPriceStatchar
 void CPriceStatDataMgr::ReleaseIdle(qvtime threshold) {
     GuardedLock<qvmutex> lock(_mutex);
     try {
-        for (auto it = _buffers.begin(); it != _buffers.end();) {
-            if (it->second.last_fetch < threshold &&
-                !chartDataServices().checkAttend(it->first.id, kPriceStatKind, 0))
-                it = _buffers.erase(it);
-            else
-                ++it;
-        }
+        chartdata::EraseIdleBuffers(_buffers, threshold, kPriceStatKind);
     } catch (...) {
     }
 }
@@ -85,13 +79,7 @@ void CPriceStatDataMgr::ReleaseIdle(qvtime threshold) {
 void CPriceStatDataMgr::ClearMarket(uint16_t market) {
     GuardedLock<qvmutex> lock(_mutex);
     try {
-        for (auto it = _buffers.begin(); it != _buffers.end();) {
-            auto c = chartDataServices().fetchCommodity(it->first.id);
-            if (c && c->id == it->first.id && c->market == market)
-                it = _buffers.erase(it);
-            else
-                ++it;
-        }
+        chartdata::EraseMarketBuffers(_buffers, market);
     } catch (...) {
     }
 }
