@@ -116,15 +116,21 @@ void CQuoteDataMgr::SaveFullSort(const std::vector<fw::FsResp>& groups, std::uin
     GuardedLock<qvmutex> lock(_fullsort_mutex);
     FullSortEntry& entry = _full_sorts[block];
     auto records = std::make_shared<std::vector<stFullSort_T>>();
+    std::vector<std::pair<int, int>> places;
     const std::size_t n = group_count < 0 ? 0 : std::min<std::size_t>(group_count, groups.size());
-    for (std::size_t g = 0; g < n; ++g)
+    for (std::size_t g = 0; g < n; ++g) {
         records->insert(records->end(), groups[g].items.begin(), groups[g].items.end());
+        // With full groups of eight this is place / 8 over the whole answer.
+        const int ranking = static_cast<int>(std::min<std::size_t>(g, 5));
+        for (std::size_t k = 0; k < groups[g].items.size(); ++k) places.emplace_back(ranking, static_cast<int>(k));
+    }
     entry.records = records;
+    entry.places = places;
     if (n > 0) entry.answer_time = static_cast<std::uint64_t>(groups[0].time);
     if (!_services.modifyBlock) return;
     for (int i = 1; i <= 6; ++i) _services.modifyBlock(RankingBlockId(block, i), {}, 2);
     for (std::size_t k = 0; k < records->size(); ++k)
-        _services.modifyBlock(RankingBlockId(block, static_cast<int>(k / kFullSortRows) + 1), {(*records)[k].cid}, 0);
+        _services.modifyBlock(RankingBlockId(block, places[k].first + 1), {(*records)[k].cid}, 0);
 }
 
 void CQuoteDataMgr::OnFullSortAnswer(std::uint32_t block, const std::vector<fw::FsResp>& groups, int group_count,
@@ -155,7 +161,11 @@ std::shared_ptr<stQuoteListFetchData> CQuoteDataMgr::FetchFullSortList(const std
             int remembered_colour = 0;
             for (std::size_t j = 0; j < entry.records->size(); ++j) {
                 const stFullSort_T& record = (*entry.records)[j];
-                const auto ranking = kFullSortRankings[std::min<std::size_t>(j / kFullSortRows, 5)];
+                const auto place = j < entry.places.size()
+                                       ? entry.places[j]
+                                       : std::pair<int, int>(static_cast<int>(std::min<std::size_t>(j / kFullSortRows, 5)),
+                                                             static_cast<int>(j % kFullSortRows));
+                const auto ranking = kFullSortRankings[place.first];
                 if (rank_index >= 0) columns[rank_index].id = static_cast<std::uint32_t>(ranking.first);
                 auto titles = _services.fetchTitles ? _services.fetchTitles(columns) : nullptr;
                 auto row = std::make_shared<std::vector<stTitleFetchData>>(columns.size());
@@ -196,7 +206,7 @@ std::shared_ptr<stQuoteListFetchData> CQuoteDataMgr::FetchFullSortList(const std
                     }
                 }
                 stTitleFetchData extra;
-                extra.colour = static_cast<std::int32_t>(j % kFullSortRows);
+                extra.colour = static_cast<std::int32_t>(place.second);
                 row->push_back(extra);
                 result->rows.push_back(row);
                 result->ids.push_back(record.cid);

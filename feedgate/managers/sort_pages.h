@@ -39,6 +39,10 @@ struct FullSortEntry {
     std::uint64_t last_access = 0;
     std::uint64_t answer_time = 0;
     std::shared_ptr<std::vector<stFullSort_T>> records = std::make_shared<std::vector<stFullSort_T>>();
+    // For each record, its ranking (0-5) and its place within that ranking.
+    // Each answer group is one ranking; a block with fewer members than the
+    // rows of a ranking gets short groups, so places are not index / 8.
+    std::vector<std::pair<int, int>> places;
 };
 
 // Rows per ranking of a full sort.

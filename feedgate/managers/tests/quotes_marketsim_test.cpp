@@ -382,9 +382,8 @@ void QuotesAgainstMarketsim::checkFullSort(bool smallest) {
 TEST_F(QuotesAgainstMarketsim, FullSortFillsEachRankingWithItsOwnGroup) { checkFullSort(false); }
 
 // A block with fewer members than a ranking has rows: the groups of the
-// answer are short. Fails today: the manager assigns rankings by position in
-// the flattened answer (place / 8), so short groups spill into the previous
-// ranking and the last rankings stay empty. Enable once that is fixed.
-TEST_F(QuotesAgainstMarketsim, DISABLED_FullSortOfASmallBlockKeepsRankingsApart) { checkFullSort(true); }
+// answer are short, and each must still fill its own ranking (counting
+// places over the flattened answer would spill them into the previous one).
+TEST_F(QuotesAgainstMarketsim, FullSortOfASmallBlockKeepsRankingsApart) { checkFullSort(true); }
 
 }  // namespace
