@@ -149,6 +149,7 @@ DbPtr CDBMgr::GetDynamicDB() {
             dynamic_[0] = db;
             AttachStaticDB(db.get());
             CreateCustomDBFunction(db.get());
+            GetConfigDB();  // the source of its tables, as for history
             CreateDBTable(db.get(), "dynamic");
         }
         return dynamic_[0];
@@ -170,6 +171,10 @@ DbPtr CDBMgr::GetHistoryDB(std::uint32_t period, std::uint16_t market) {
             std::snprintf(name, sizeof name, "talvor_history_%08u.dat", number);
             db->open(DataFile(name));
             history_[number] = db;
+            // Its tables come from the configuration database; a history
+            // database opened before it would stay without t_history and
+            // every save into it would be lost.
+            GetConfigDB();
             CreateDBTable(db.get(), "history");
             return db;
         }

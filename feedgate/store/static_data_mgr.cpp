@@ -167,7 +167,8 @@ bool CStaticDataMgr::WriteStringTable(const std::string& key, const std::vector<
 
 int CStaticDataMgr::GetHisDataLastDate(std::uint16_t market) {
     const auto values = ReadStringTable("HisDataLastDate_" + std::to_string(market), true);
-    return values.empty() ? 0 : std::atoi(values.front().c_str());
+    // A market never downloaded starts at the first month the archives hold.
+    return values.empty() ? 19901201 : std::atoi(values.front().c_str());
 }
 
 void CStaticDataMgr::SetHisDataLastDate(std::uint16_t market, int date) {

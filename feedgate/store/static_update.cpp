@@ -30,7 +30,7 @@ namespace {
 // Scripts from an update archive may change the static tables only: no
 // ATTACH, DETACH, PRAGMA, triggers, virtual or temporary objects, and
 // nothing outside the main database, so a script cannot reach another file.
-int updateAuthorizer(void*, int action, const char* arg1, const char*, const char* database, const char*) {
+int updateAuthorizer(void*, int action, const char* arg1, const char* arg2, const char* database, const char*) {
     switch (action) {
         case SQLITE_CREATE_INDEX:
         case SQLITE_CREATE_TABLE:
@@ -55,8 +55,8 @@ int updateAuthorizer(void*, int action, const char* arg1, const char*, const cha
         case SQLITE_SAVEPOINT:
         case SQLITE_RECURSIVE:
             return SQLITE_OK;
-        case SQLITE_FUNCTION:
-            return arg1 && std::string(arg1) == "load_extension" ? SQLITE_DENY : SQLITE_OK;
+        case SQLITE_FUNCTION:  // the function's name comes second
+            return arg2 && std::string(arg2) == "load_extension" ? SQLITE_DENY : SQLITE_OK;
         default:
             return SQLITE_DENY;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using namespace plat::text;
@@ -86,6 +88,29 @@ TEST(TextTest, FieldsTruncateAtAWholeCharacter) {
 
     char full[3] = {'x', 'y', 'z'};  // no terminator: reading stops at the field's end
     EXPECT_EQ(readField(full), "xyz");
+}
+
+}  // namespace
+
+namespace {
+
+// A static object whose destructor converts text, as a data manager logging
+// a commodity name at exit does; it is destroyed after the main thread's
+// own converters.
+struct ConvertsAtExit {
+    ~ConvertsAtExit() {
+        if (plat::text::toGbk(L"上证指数") != "\xC9\xCF\xD6\xA4\xD6\xB8\xCA\xFD") std::_Exit(3);
+    }
+};
+
+TEST(TextAtExit, ConversionsStillWorkInStaticDestructors) {
+    EXPECT_EXIT(
+        {
+            static ConvertsAtExit holder;
+            (void)plat::text::toGbk(L"warm up this thread's converters");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -45,14 +45,31 @@ private:
     iconv_t cd_;
 };
 
-Converter& gbkToUcs4() {
-    thread_local Converter c("UTF-32LE", "GBK");
-    return c;
+// A thread's pair lives until the thread ends. At process exit the main
+// thread's pair is gone before static objects are destroyed, and their
+// destructors may still convert (a manager logging a name): such late calls
+// get a pair of their own that lives as long as the process.
+struct ThreadConverters {
+    Converter toUcs4{"UTF-32LE", "GBK"};
+    Converter fromUcs4{"GBK", "UTF-32LE"};
+    ~ThreadConverters() { ended = true; }
+    static thread_local bool ended;  // trivially destructible: readable to the end
+};
+thread_local bool ThreadConverters::ended = false;
+
+ThreadConverters& threadConverters() {
+    if (ThreadConverters::ended) {
+        // Only a thread whose own pair is gone gets here: the main thread
+        // running exit-time destructors.
+        static ThreadConverters* const late = new ThreadConverters;  // never destroyed
+        return *late;
+    }
+    thread_local ThreadConverters converters;
+    return converters;
 }
-Converter& ucs4ToGbk() {
-    thread_local Converter c("GBK", "UTF-32LE");
-    return c;
-}
+
+Converter& gbkToUcs4() { return threadConverters().toUcs4; }
+Converter& ucs4ToGbk() { return threadConverters().fromUcs4; }
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

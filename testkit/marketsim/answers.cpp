@@ -151,11 +151,24 @@ std::vector<std::uint8_t> Answers::minutes(std::uint32_t id, int min_index, int 
             body.head.end_time = static_cast<std::int64_t>(all.back().time);
         }
         body.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(all.size(), 0xFFFF));
-        const std::size_t limit = rows > 0 ? std::min<std::size_t>(rows, kMaxItems) : kMaxItems;
+        // A positive count runs forwards from the minute index, a negative
+        // one backwards up to it (1440, the end of the day, asks for the
+        // latest minutes).
+        std::vector<world::Minute> chosen;
         for (const auto& m : all) {
-            if (m.time > now || body.items.size() >= limit) break;
+            if (m.time > now) break;
             const int index = minuteOfDay(m.time);
-            if (index < min_index) continue;
+            if (rows >= 0 ? index < min_index : index > min_index) continue;
+            chosen.push_back(m);
+        }
+        const std::size_t limit =
+            std::min<std::size_t>(rows != 0 ? static_cast<std::size_t>(rows < 0 ? -static_cast<std::int64_t>(rows) : rows) : kMaxItems, kMaxItems);
+        if (chosen.size() > limit) {
+            if (rows < 0) chosen.erase(chosen.begin(), chosen.end() - static_cast<std::ptrdiff_t>(limit));
+            else chosen.resize(limit);
+        }
+        for (const auto& m : chosen) {
+            const int index = minuteOfDay(m.time);
             fw::Min r;
             r.index = static_cast<std::uint16_t>(index);
             r.price = m.price;
@@ -185,9 +198,14 @@ std::vector<std::uint8_t> Answers::deals(std::uint32_t id, std::int64_t after, i
             body.head.end_time = static_cast<std::int64_t>(ticks.back().time);
         }
         body.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(ticks.size(), 0xFFFF));
+        // A positive count runs forwards after the start time, a negative one
+        // backwards up to it (an open-ended start asks for the latest ticks).
         std::vector<world::Tick> chosen;
-        for (const auto& t : ticks)
-            if (static_cast<std::int64_t>(t.time) > after) chosen.push_back(t);
+        for (const auto& t : ticks) {
+            const auto time = static_cast<std::int64_t>(t.time);
+            if (rows >= 0 ? time > after : (after >= static_cast<std::int64_t>(kOpenEnd) || time <= after))
+                chosen.push_back(t);
+        }
         const std::size_t limit = std::min<std::size_t>(rows > 0 ? rows : (rows < 0 ? -static_cast<std::int64_t>(rows) : kMaxItems), kMaxItems);
         if (chosen.size() > limit) {
             if (rows < 0) chosen.erase(chosen.begin(), chosen.end() - static_cast<std::ptrdiff_t>(limit));
@@ -210,24 +228,142 @@ std::vector<std::uint8_t> Answers::deals(std::uint32_t id, std::int64_t after, i
     return out.take();
 }
 
-std::vector<std::uint8_t> Answers::history(std::uint32_t id, std::uint64_t time, int rows, std::uint64_t now) const {
+namespace {
+
+// Bars of one period from the bars of a shorter one: the first bar's open
+// and reference price, the extremes, the sums, the last close, open
+// interest and time.
+world::Bar mergeBars(const std::vector<world::Bar>& group) {
+    world::Bar out = group.front();
+    for (std::size_t i = 1; i < group.size(); ++i) {
+        const world::Bar& b = group[i];
+        out.high = std::max(out.high, b.high);
+        out.low = std::min(out.low, b.low);
+        out.close = b.close;
+        out.volume += b.volume;
+        out.amount += b.amount;
+        out.openInterest = b.openInterest;
+        out.time = b.time;
+    }
+    return out;
+}
+
+template <class KeyOf>
+std::vector<world::Bar> groupBars(const std::vector<world::Bar>& bars, KeyOf keyOf) {
+    std::vector<world::Bar> out;
+    std::vector<world::Bar> group;
+    long long key = 0;
+    for (const auto& b : bars) {
+        const long long k = keyOf(b);
+        if (!group.empty() && k != key) {
+            out.push_back(mergeBars(group));
+            group.clear();
+        }
+        key = k;
+        group.push_back(b);
+    }
+    if (!group.empty()) out.push_back(mergeBars(group));
+    return out;
+}
+
+// Day number since 1970-01-01 of a yyyymmdd date (civil calendar).
+long long dayNumber(int date) {
+    const int y0 = date / 10000, m = date / 100 % 100, d = date % 100;
+    const int y = y0 - (m <= 2);
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Period codes of the request: plain, forward (18-21) and backward (22-25)
+// forms of week to year share their grouping.
+int plainPeriod(int period) {
+    if (period >= 18 && period <= 21) return period - 16;
+    if (period >= 22 && period <= 25) return period - 20;
+    return period;
+}
+
+int minutesOfPeriod(int period) {
+    switch (period) {
+        case 6: return 1;
+        case 7: return 5;
+        case 8: return 15;
+        case 9: return 30;
+        case 10: return 60;
+        default: return 0;
+    }
+}
+
+constexpr int kMinuteBarDays = 10;  // trading days of minute K-lines kept by the server
+
+}  // namespace
+
+// Daily bars up to today (today's bar from the quote so far), grouped into
+// weeks (Sunday to Saturday), months, quarters or years; or the minute bars
+// of the last trading days grouped into 1 to 60 minutes within each day.
+std::vector<world::Bar> Answers::historyBars(const world::Commodity& c, int period, std::uint64_t now) const {
+    const int today = world_.tradingDayOf(c, now);
+    const int plain = plainPeriod(period);
+    if (const int span = minutesOfPeriod(plain)) {
+        std::vector<int> days;
+        int day = today;
+        while (day && static_cast<int>(days.size()) < kMinuteBarDays) {
+            days.push_back(day);
+            day = world_.previousTradingDay(day);
+        }
+        std::reverse(days.begin(), days.end());
+        std::vector<world::Bar> out;
+        for (const int d : days) {
+            std::vector<world::Bar> minutes = world_.minuteBars(c.id, d);
+            if (d == today)
+                minutes.erase(std::remove_if(minutes.begin(), minutes.end(), [&](const auto& b) { return b.time > now; }),
+                              minutes.end());
+            std::size_t index = 0;
+            const std::vector<world::Bar> grouped =
+                groupBars(minutes, [&](const world::Bar&) { return static_cast<long long>(index++ / span); });
+            out.insert(out.end(), grouped.begin(), grouped.end());
+        }
+        return out;
+    }
+    const int last = today ? world_.previousTradingDay(today) : dateOf(now);
+    std::vector<world::Bar> bars = world_.dailyBars(c.id, world_.config().firstDate, last);
+    if (today) {
+        const world::Quote q = world_.quoteAt(c.id, now);
+        if (q.open) {
+            world::Bar b;
+            b.time = static_cast<std::uint64_t>(today) * 1000000000ULL;
+            b.open = q.open, b.high = q.high, b.low = q.low, b.close = q.last, b.lastClose = q.lastClose;
+            b.volume = q.volume, b.amount = q.amount, b.openInterest = q.openInterest;
+            bars.push_back(b);
+        }
+    }
+    const auto dateOfBar = [](const world::Bar& b) { return static_cast<int>(b.time / 1000000000ULL); };
+    switch (plain) {
+        case 2:  // weeks start on Sunday; 1970-01-01 was a Thursday
+            return groupBars(bars, [&](const world::Bar& b) { return (dayNumber(dateOfBar(b)) + 4) / 7; });
+        case 3:
+            return groupBars(bars, [&](const world::Bar& b) { return static_cast<long long>(dateOfBar(b) / 100); });
+        case 4:
+            return groupBars(bars, [&](const world::Bar& b) {
+                const int d = dateOfBar(b);
+                return static_cast<long long>(d / 10000 * 10 + (d / 100 % 100 - 1) / 3);
+            });
+        case 5:
+            return groupBars(bars, [&](const world::Bar& b) { return static_cast<long long>(dateOfBar(b) / 10000); });
+        default:
+            return bars;
+    }
+}
+
+std::vector<std::uint8_t> Answers::history(std::uint32_t id, int period, std::uint64_t time, int rows,
+                                           std::uint64_t now) const {
     const world::Commodity* c = world_.commodity(id);
     fw::HisBody body;
     body.head.time = static_cast<std::int64_t>(now);
     if (c) {
-        const int today = world_.tradingDayOf(*c, now);
-        const int last = today ? world_.previousTradingDay(today) : dateOf(now);
-        std::vector<world::Bar> bars = world_.dailyBars(id, world_.config().firstDate, last);
-        if (today) {
-            const world::Quote q = world_.quoteAt(id, now);
-            if (q.open) {
-                world::Bar b;
-                b.time = static_cast<std::uint64_t>(today) * 1000000000ULL;
-                b.open = q.open, b.high = q.high, b.low = q.low, b.close = q.last, b.lastClose = q.lastClose;
-                b.volume = q.volume, b.amount = q.amount, b.openInterest = q.openInterest;
-                bars.push_back(b);
-            }
-        }
+        const std::vector<world::Bar> bars = historyBars(*c, period, now);
         if (!bars.empty()) {
             body.head.begin_time = static_cast<std::int64_t>(bars.front().time);
             body.head.end_time = static_cast<std::int64_t>(bars.back().time);
@@ -373,7 +509,7 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                 body.u32(static_cast<std::uint32_t>(r.cid));
                 body.u8(static_cast<std::uint8_t>(r.period));
             }
-            const auto bytes = history(static_cast<std::uint32_t>(r.cid), static_cast<std::uint64_t>(r.time), r.rows, now);
+            const auto bytes = history(static_cast<std::uint32_t>(r.cid), r.period, static_cast<std::uint64_t>(r.time), r.rows, now);
             body.bytes(bytes.data(), bytes.size());
             out.record_number = 1;
             break;

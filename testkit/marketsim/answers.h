@@ -8,9 +8,7 @@
 
 #include "feedgate/wire/frame_header.h"
 
-namespace testkit::world {
-class World;
-}
+#include "testkit/world/world.h"
 
 namespace testkit::marketsim {
 
@@ -36,12 +34,15 @@ public:
     std::vector<std::uint8_t> quotes(const std::vector<std::uint32_t>& ids, std::uint64_t now) const;
     std::vector<std::uint8_t> minutes(std::uint32_t id, int min_index, int rows, std::uint64_t now) const;
     std::vector<std::uint8_t> deals(std::uint32_t id, std::int64_t after, int rows, std::uint64_t now) const;
-    std::vector<std::uint8_t> history(std::uint32_t id, std::uint64_t time, int rows, std::uint64_t now) const;
+    // K-line bars of a period code (day to year in their plain, forward and
+    // backward forms; 1 to 60 minutes over the last trading days).
+    std::vector<std::uint8_t> history(std::uint32_t id, int period, std::uint64_t time, int rows, std::uint64_t now) const;
     // Whether the market of a commodity is trading at its status now.
     bool trading(std::uint32_t id) const;
 
 private:
     std::vector<std::uint32_t> members(std::uint32_t block_or_market) const;
+    std::vector<world::Bar> historyBars(const world::Commodity& c, int period, std::uint64_t now) const;
     std::vector<std::uint32_t> sorted(std::uint32_t block, int title, bool ascending, std::uint64_t now) const;
 
     const world::World& world_;

@@ -412,7 +412,7 @@ struct MarketSim::Impl {
                 case fw::kTypePushHistory: {
                     body.u32(sub.id);
                     body.u8(static_cast<std::uint8_t>(sub.period));
-                    const auto b = answers.history(sub.id, 30010101000000000ULL, -1, now);
+                    const auto b = answers.history(sub.id, sub.period, 30010101000000000ULL, -1, now);
                     body.bytes(b.data(), b.size());
                     s.write(frameOf(fw::kTypePushHistory | fw::kFlagSubscriptionResponse, 0, 1, 0, body.take()));
                     break;

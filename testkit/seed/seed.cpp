@@ -90,7 +90,8 @@ bool writeConfigDb(const std::string& path, const SeedOptions& options) {
     for (std::size_t i = 0; i < events.size(); ++i)
         db.insert("insert into string_table values(?,?,?,'');", {std::string("MarketMonitor"), n(static_cast<std::int64_t>(i)), events[i]});
     const std::string base = options.serviceBaseUrl;
-    db.insert("insert into string_table values(?,?,?,'');", {std::string("HisDataDownloadURL"), n(0), base + "/history/"});
+    db.insert("insert into string_table values(?,?,?,'');", {std::string("HisDataDownloadURL"), n(0), base + "/data/history/"});
+    db.insert("insert into string_table values(?,?,?,'');", {std::string("IndexWebServiceURL"), n(0), base});
     const char* custom[] = {"/custom/state", "/custom/upload", "/custom/default", "/custom/logout", "/custom/reserved"};
     for (int i = 0; i < 5; ++i)
         db.insert("insert into string_table values(?,?,?,'');", {std::string("CustomCommodityInterfaceURL"), n(i), base + custom[i]});

@@ -27,13 +27,17 @@ TEST_F(DbMgr, HistoryDatabasesAreNumberedByMarketAndPeriod) {
     EXPECT_TRUE(fs::exists(path("/Data/talvor_history_00001002.dat")));
 }
 
-TEST_F(DbMgr, HistoryTablesComeFromTheConfigurationOnlyOnceItIsOpen) {
-    auto before = g_dbmgr.GetHistoryDB(1, 1);
-    EXPECT_THROW(before->prepare("select * from t_history;"), fgstore::DbError);
+// Opened before anything else (a host that saves history first), history
+// and dynamic databases still get their tables from the configuration.
+TEST_F(DbMgr, DatabasesOpenedFirstStillGetTheirTables) {
     g_dbmgr.CloseAllDB();
-    g_dbmgr.GetConfigDB();
-    auto after = g_dbmgr.GetHistoryDB(1, 1);
-    EXPECT_EQ(count(*after, "select count(*) from t_history;"), 0);
+    auto history = g_dbmgr.GetHistoryDB(1, 1);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(count(*history, "select count(*) from t_history;"), 0);
+    g_dbmgr.CloseAllDB();
+    auto dynamic = g_dbmgr.GetDynamicDB();
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(count(*dynamic, "select count(*) from sqlite_master where type='table';") > 0, true);
 }
 
 TEST_F(DbMgr, ConcurrentFirstCallsShareOneConnection) {

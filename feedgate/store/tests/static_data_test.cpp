@@ -32,7 +32,7 @@ TEST_F(StaticData, StringTablePerUserAndShared) {
     EXPECT_TRUE(mgr().ReadStringTable("Key'Quoted", true).empty());
     mgr().SetHisDataLastDate(1, 20251231);
     EXPECT_EQ(mgr().GetHisDataLastDate(1), 20251231);
-    EXPECT_EQ(mgr().GetHisDataLastDate(2), 0);
+    EXPECT_EQ(mgr().GetHisDataLastDate(2), 19901201);  // never downloaded
 }
 
 TEST_F(StaticData, MarketStatusGrowsAndIsShared) {

@@ -518,9 +518,11 @@ void NetworkIO::CancelBackgroundTask(std::int32_t request_no) {
     _cancelled_tasks.insert(static_cast<std::uint32_t>(request_no));
 }
 
+// A cancel is consumed by the task that sees it, so a later request that
+// happens to get the same number runs.
 bool NetworkIO::IsTaskCancelled(std::uint32_t request_no) {
     GuardedLock<qvmutex> lock(_cancelled_tasks_mutex);
-    return _cancelled_tasks.count(request_no) > 0;
+    return _cancelled_tasks.erase(request_no) > 0;
 }
 
 NetworkIO::QueueSizes NetworkIO::Sizes() {

@@ -51,6 +51,8 @@ public:
 
     class RealPushNetworkIO;
     class SyncRequestIO;
+    // The history-download worker; built and owned by the network IO manager.
+    class CommonRequestTast;
 
     NetworkIO();
     explicit NetworkIO(feedgate::channels::ChannelServices services);
@@ -146,6 +148,7 @@ protected:
 private:
     friend class RealPushNetworkIO;
     friend class SyncRequestIO;
+    friend class CommonRequestTast;
 
     std::uint16_t NextSerial();
     std::int64_t Now() const { return _services.now(); }

@@ -1,0 +1,53 @@
+// The shared library as a host loads it: loading starts nothing, and the
+// export table holds the data API and the shared lock but not the
+// managers behind them.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string libraryPath() {
+    if (const char* bin = std::getenv("TALVOR_TEST_BIN")) return std::string(bin) + "/libFeedgate.so";
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libFeedgate.so").string();
+}
+
+std::size_t threadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+TEST(Library, LoadsWithoutStartingThreadsAndExportsOnlyTheApi) {
+    const std::size_t before = threadCount();
+    void* library = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_EQ(threadCount(), before);
+
+    const char* exported[] = {
+        "g_criticalsection",
+        "_Z7CheckDBv",
+        "_Z7CloseDBv",
+        "_Z8TestUnitv",
+        "_Z15testHistoryDatav",
+        "_Z14LoadStaticDatav",
+        "_Z10UserLogoutv",
+    };
+    for (const char* name : exported) EXPECT_NE(dlsym(library, name), nullptr) << name;
+    const char* hidden[] = {
+        "_ZN15CStaticDataMgr8InstanceEv",
+        "_ZN12NetworkIOMgr8InstanceEv",
+        "_ZN17CCommodityDataMgr8InstanceEv",
+        "_Z11GetMarketIDj",
+        "g_dbmgr",
+    };
+    for (const char* name : hidden) EXPECT_EQ(dlsym(library, name), nullptr) << name;
+    dlclose(library);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "feedgate/netio/archive_extract.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "feedgate/common/run_command.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the archiver with its standard output written to `output`; the exit
+// code, -100 when it could not start, -101 when it overran the limit.
+int runCapturing(const std::vector<std::string>& argv, const std::string& output, std::chrono::milliseconds limit) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -100;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return -101;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -101;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -101;
+}
+
+// Checks the technical listing ("7za l -slt") of an archive: every entry
+// after the "----------" line must be a plain file. An entry without a
+// path is the one unnamed stream of a compressed file (".bz2"), extracted
+// under the archive's own name less its suffix.
+bool listingIsSafe(const std::string& listing_file) {
+    std::ifstream in(listing_file);
+    std::string line;
+    bool entries = false;
+    bool in_entry = false;
+    int count = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "----------") {
+            entries = true;
+            continue;
+        }
+        if (!entries) continue;
+        if (line.empty()) {
+            in_entry = false;
+            continue;
+        }
+        if (!in_entry) {
+            in_entry = true;
+            ++count;
+        }
+        auto value = [&](const char* key) -> const char* {
+            const std::string k = std::string(key) + " = ";
+            return line.compare(0, k.size(), k) == 0 ? line.c_str() + k.size() : nullptr;
+        };
+        if (const char* v = value("Path")) {
+            if (!IsPlainEntryName(v)) return false;
+        } else if (const char* v = value("Folder")) {
+            if (std::string(v) == "+") return false;
+        } else if (const char* v = value("Symbolic Link")) {
+            if (*v) return false;
+        } else if (const char* v = value("Hard Link")) {
+            if (*v) return false;
+        } else if (const char* v = value("Attributes")) {
+            if (*v == 'D') return false;
+        }
+    }
+    return entries && count > 0;
+}
+
+}  // namespace
+
+bool IsPlainEntryName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
+    if (name.find("..") != std::string::npos) return false;
+    if (name.front() == '.' || name.find(':') != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+bool ExtractArchive(const std::string& archive, const std::string& target, const ArchiverSettings& settings) {
+    std::error_code ec;
+    std::string pattern = (fs::path(target) / ".unpack-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return false;
+    const fs::path scratch = pattern;
+    bool ok = false;
+    do {
+        const std::string listing = (scratch / "listing.txt").string();
+        if (runCapturing({settings.program, "l", "-slt", archive}, listing, settings.limit) != 0) break;
+        if (!listingIsSafe(listing)) break;
+        fs::remove(listing, ec);
+        const fs::path out = scratch / "out";
+        if (!fs::create_directory(out, ec)) break;
+        if (RunCommandAndWait({settings.program, "x", "-y", "-bso0", "-bsp0", "-o" + out.string(), archive},
+                              settings.limit) != 0)
+            break;
+        // Only plain regular files leave the private folder.
+        std::vector<fs::path> files;
+        bool clean = true;
+        for (const auto& entry : fs::directory_iterator(out, ec)) {
+            const auto status = entry.symlink_status(ec);
+            if (ec || !fs::is_regular_file(status) || !IsPlainEntryName(entry.path().filename().string())) {
+                clean = false;
+                break;
+            }
+            files.push_back(entry.path());
+        }
+        if (ec || !clean || files.empty()) break;
+        ok = true;
+        for (const auto& f : files) {
+            fs::rename(f, fs::path(target) / f.filename(), ec);
+            if (ec) ok = false;
+        }
+    } while (false);
+    fs::remove_all(scratch, ec);
+    return ok;
+}

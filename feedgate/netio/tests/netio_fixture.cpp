@@ -1,0 +1,143 @@
+#include "netio_fixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "feedgate/managers/commodity_data_mgr.h"
+#include "feedgate/managers/deal_data_mgr.h"
+#include "feedgate/managers/history_data_mgr.h"
+#include "feedgate/managers/market_monitor_mgr.h"
+#include "feedgate/managers/min_data_mgr.h"
+#include "feedgate/managers/pricestat_data_mgr.h"
+#include "feedgate/managers/quote_data_mgr.h"
+#include "feedgate/netio/request_option.h"
+#include "feedgate/store/db_mgr.h"
+#include "feedgate/store/static_data_mgr.h"
+#include "qvutility.h"
+#include "testkit/seed/seed.h"
+
+namespace netiotest {
+
+namespace {
+// The text converter is used by the managers' destructors at exit: built
+// before any of them, it is destroyed after them.
+const bool converter_first = (wstring2string(L"0"), true);
+}  // namespace
+
+const testkit::world::World& world() {
+    static testkit::world::World w;
+    return w;
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void HomeTest::SetUp() {
+    char pattern[] = "/tmp/talvor-netio-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    setenv("TALVOR_HOME", root_.c_str(), 1);
+    g_dbmgr.CloseAllDB();
+    CQvPathMgr::Instance().SetRootPath(root_);
+    testkit::seed::SeedOptions options;
+    options.serviceBaseUrl = serviceBaseUrl();
+    ASSERT_TRUE(testkit::seed::writeInstall(world(), root_, options));
+    // As at the data service's start: the configuration database is open
+    // before any history database (their tables are made from it).
+    g_dbmgr.GetConfigDB();
+    CStaticDataMgr::Instance().ResetState();
+    CCommodityDataMgr::Instance().LoadCommodityData();
+}
+
+void HomeTest::TearDown() {
+    CHistoryDataMgr::Instance().SaveHistoryData();
+    g_dbmgr.CloseAllDB();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+feedgate::channels::ChannelServices ManagerTest::channelServices() {
+    auto s = DataServiceChannelServices();
+    s.now = [this] { return now_.load(); };
+    s.writeLogLevel = [] { return 0; };
+    s.transport.start = [] {};
+    s.transport.stop = [] {};
+    s.transport.send = [](const std::uint32_t*, const std::uint8_t*, std::int32_t) { return std::int32_t{0}; };
+    s.transport.registerReceiver = [](wirelink::Receiver) { return wirelink::Connection(); };
+    return s;
+}
+
+void ManagerTest::SetUp() {
+    HomeTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (now_ == 0) now_ = static_cast<std::int64_t>(std::time(nullptr));
+    mgr_ = std::make_unique<NetworkIOMgr>(channelServices());
+    WireNetworkServices(*mgr_);
+    CQuoteDataMgr::Instance().Reset();
+
+    auto record = [this](const std::string& name) {
+        return [this, name](const std::vector<std::uint32_t>& ids, eDataType_T kind, eTimePeriod_T period, int rows,
+                            std::uint64_t first, std::uint64_t last, int count, unsigned number) {
+            std::lock_guard lock(mutex_);
+            arrivals_.push_back({name, ids, kind, period, rows, first, last, count, number});
+        };
+    };
+    auto both = [&](CDataMgrBase& m, const std::string& name) {
+        connections_.emplace_back(m._pull_signal.connect(record(name + ".pull")));
+        connections_.emplace_back(m._push_signal.connect(record(name + ".push")));
+    };
+    auto& quotes = CQuoteDataMgr::Instance();
+    both(quotes, "quote");
+    connections_.emplace_back(quotes._sort_pull_signal.connect(record("sort.pull")));
+    connections_.emplace_back(quotes._sort_push_signal.connect(record("sort.push")));
+    connections_.emplace_back(quotes._fullsort_pull_signal.connect(record("fullsort.pull")));
+    connections_.emplace_back(quotes._fullsort_push_signal.connect(record("fullsort.push")));
+    both(CMinDataMgr::Instance(), "min");
+    both(CDealDataMgr::Instance(), "deal");
+    both(CPriceStatDataMgr::Instance(), "pricestat");
+    both(CHistoryDataMgr::Instance(), "history");
+    both(CMarketMonitorMgr::Instance(), "monitor");
+    connections_.emplace_back(CStaticDataMgr::Instance().ConnectEventNotice(
+        [this](eEventNoticeType_T kind, int value, const wchar_t* wide, const std::string& narrow, unsigned int) {
+            std::lock_guard lock(mutex_);
+            notices_.push_back({kind, value, wide ? std::wstring(wide) : std::wstring(), narrow});
+        }));
+}
+
+void ManagerTest::TearDown() {
+    connections_.clear();
+    if (mgr_) mgr_->WaitForBackgroundJobs();
+    mgr_.reset();
+    SetRequestNetworkIOOption(true);
+    // The managers are process-wide: point them away from the channel that
+    // is gone.
+    resetChartDataServices();
+    CQuoteDataMgr::Instance().SetServices(defaultQuoteMgrServices());
+    CHistoryDataMgr::Instance().SetServices(defaultHistoryServices());
+    HomeTest::TearDown();
+}
+
+std::vector<Arrival> ManagerTest::arrivals() {
+    std::lock_guard lock(mutex_);
+    return arrivals_;
+}
+
+std::vector<Notice> ManagerTest::notices() {
+    std::lock_guard lock(mutex_);
+    return notices_;
+}
+
+void ManagerTest::clearRecords() {
+    std::lock_guard lock(mutex_);
+    arrivals_.clear();
+    notices_.clear();
+}
+
+}  // namespace netiotest
