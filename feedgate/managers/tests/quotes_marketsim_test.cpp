@@ -14,6 +14,7 @@
 #include "feedgate/wire/channels/network_io.h"
 #include "feedgate/wire/wire_codec.h"
 #include "market_sim.h"
+#include "testkit/marketsim/wirelink_to_sim.h"
 #include "qdm_fixture.h"
 #include "testkit/world/world.h"
 
@@ -55,13 +56,7 @@ protected:
         mgr().SetServices(std::move(s));
 
         ASSERT_TRUE(sim_.start(0));
-        wirelink::Settings settings;
-        settings.servers = {{"127.0.0.1", sim_.port()}};
-        settings.user = "demo";
-        settings.password = "demo";
-        settings.backoff_min_ms = 20;
-        settings.backoff_max_ms = 100;
-        wirelink::configure(settings);
+        testkit::marketsim::connectWirelinkTo(sim_.port());
         auto services = feedgate::channels::defaultChannelServices();
         services.now = [] { return std::int64_t{1700000000}; };
         services.idMarket = worldMarketOf;

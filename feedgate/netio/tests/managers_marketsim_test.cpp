@@ -18,6 +18,7 @@
 #include "feedgate/managers/pricestat_data_mgr.h"
 #include "feedgate/store/db_mgr.h"
 #include "market_sim.h"
+#include "testkit/marketsim/wirelink_to_sim.h"
 #include "netio_fixture.h"
 #include "wirelink.h"
 
@@ -40,13 +41,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(sim_.start(0));
-        wirelink::Settings settings;
-        settings.servers = {{"127.0.0.1", sim_.port()}};
-        settings.user = "demo";
-        settings.password = "demo";
-        settings.backoff_min_ms = 20;
-        settings.backoff_max_ms = 100;
-        wirelink::configure(settings);
+        testkit::marketsim::connectWirelinkTo(sim_.port());
         ManagerTest::SetUp();
         if (HasFatalFailure()) return;
         // The chart managers live on the market's clock, as in a session.

@@ -7,6 +7,7 @@
 #include "channel_fixture.h"
 #include "feedgate/wire/wire_codec.h"
 #include "market_sim.h"
+#include "testkit/marketsim/wirelink_to_sim.h"
 #include "testkit/world/world.h"
 
 namespace fw = feedgate::wire;
@@ -22,13 +23,7 @@ class Roundtrip : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim_.start(0));
-        wirelink::Settings settings;
-        settings.servers = {{"127.0.0.1", sim_.port()}};
-        settings.user = "demo";
-        settings.password = "demo";
-        settings.backoff_min_ms = 20;
-        settings.backoff_max_ms = 100;
-        wirelink::configure(settings);
+        testkit::marketsim::connectWirelinkTo(sim_.port());
         auto services = feedgate::channels::defaultChannelServices();
         services.now = [this] { return now_.load(); };
         services.idMarket = wiretest::testIdMarket;
