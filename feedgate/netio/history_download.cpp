@@ -103,6 +103,18 @@ void removeFile(const std::string& path) {
 
 void logError(const std::string& text) { g_write_log(true, ".di.err", text); }
 
+// Every archive is a ".bz2" holding a second archive of the same name less
+// ".bz2" (`inner`, unpacked into `folder`), which holds the ".dat" files.
+// Both archives are gone afterwards; true when the ".dat" files are there.
+bool UnpackNested(const std::string& local, const std::string& inner, const std::string& folder,
+                  const ArchiverSettings& archiver) {
+    if (!ExtractArchive(local, folder, archiver)) return false;
+    removeFile(local);
+    if (!ExtractArchive(inner, folder, archiver)) return false;
+    removeFile(inner);
+    return true;
+}
+
 }  // namespace
 
 HisDownloadServices defaultHisDownloadServices() {
@@ -257,13 +269,8 @@ bool NetworkIO::CommonRequestTast::DayArchive(_stREQITEM& item, Request& r) {
         const std::string dat = inner + ".dat";
         removeFile(inner);
         removeFile(dat);
-        if (ExtractArchive(local, r.folder, _run.archiver)) {
-            removeFile(local);
-            if (ExtractArchive(inner, r.folder, _run.archiver)) {
-                removeFile(inner);
-                imported = HisDataArchiveToDB(dat, r.market, 1, r.start, r.end);
-            }
-        }
+        if (UnpackNested(local, inner, r.folder, _run.archiver))
+            imported = HisDataArchiveToDB(dat, r.market, 1, r.start, r.end);
         removeFile(inner);
         removeFile(dat);
     }
@@ -298,15 +305,10 @@ int NetworkIO::CommonRequestTast::MonthArchives(_stREQITEM& item, Request& r) {
             std::error_code ec;
             fs::remove_all(folder, ec);
             fs::create_directories(folder, ec);
-            if (ExtractArchive(local, folder, _run.archiver)) {
-                removeFile(local);
-                const std::string inner = folder + "kld" + month;
-                if (ExtractArchive(inner, folder, _run.archiver)) {
-                    removeFile(inner);
-                    const int rows = ImportFolder(folder, r.market, 1, r.start, r.end);
-                    if (rows > 0) ++imported;
-                    done = rows >= 0;
-                }
+            if (UnpackNested(local, folder + "kld" + month, folder, _run.archiver)) {
+                const int rows = ImportFolder(folder, r.market, 1, r.start, r.end);
+                if (rows > 0) ++imported;
+                done = rows >= 0;
             }
             removeFile(local);
             // The folder is ours alone; whatever else the archive held goes too.
@@ -346,13 +348,9 @@ int NetworkIO::CommonRequestTast::CommodityArchives(_stREQITEM& item, Request& r
                 const std::string dat = inner + ".dat";
                 removeFile(inner);
                 removeFile(dat);
-                if (ExtractArchive(local, r.folder, _run.archiver)) {
-                    removeFile(local);
-                    if (ExtractArchive(inner, r.folder, _run.archiver)) {
-                        removeFile(inner);
-                        if (HisDataFileToDB(dat, r.market, 1, r.start, r.end)) ++imported;
-                    }
-                }
+                if (UnpackNested(local, inner, r.folder, _run.archiver) &&
+                    HisDataFileToDB(dat, r.market, 1, r.start, r.end))
+                    ++imported;
                 removeFile(local);
                 removeFile(inner);
                 removeFile(dat);
