@@ -93,6 +93,13 @@ static_assert(kPriceStatSize == sizeof(stPriceStat_T));
 
 }  // namespace
 
+int kindSlot(std::uint32_t dataType) {
+    static constexpr std::uint32_t kServed[kKindSlots - 1] = {2, 3, 9, 5, 11, 6, 4, 8};
+    for (int i = 0; i < kKindSlots - 1; ++i)
+        if (kServed[i] == dataType) return i;
+    return kKindSlots - 1;
+}
+
 const CommandInfo* commandTable(std::size_t& count) {
     count = std::size(kTable);
     return kTable;

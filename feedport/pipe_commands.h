@@ -88,9 +88,22 @@ enum PipeCommand : std::uint32_t {
     kUpdateCloudSelectStock = 88,
 };
 
+// The pipe's name; Pipelink maps it to a socket in the per-user runtime folder.
+inline constexpr const char* kPipeName = "\\\\.\\PIPE\\TalvorFeedhost-";
+
 // Ids of the messages the host pushes on its own.
 inline constexpr std::uint32_t kIncomingFirst = 65;
 inline constexpr std::uint32_t kIncomingLast = 86;
+// 65 + 2 * slot is the pull message of a kind slot, 66 + 2 * slot its push.
+inline constexpr std::uint32_t kDataArrivalFirst = 65;
+inline constexpr std::uint32_t kDataArrivalLast = 82;
+inline constexpr std::uint32_t kEventNoticeMessage = 83;
+inline constexpr std::uint32_t kFetchDataNoticeMessage = 84;
+inline constexpr std::uint32_t kUserIndexNoticeMessage = 86;
+// Kind slots of the data-arrival signals: 2, 3, 9, 5, 11, 6, 4, 8, then
+// one slot for every other data kind.
+inline constexpr int kKindSlots = 9;
+int kindSlot(std::uint32_t dataType);
 
 // Records that travel as sized records (u32 length, then the bytes).
 inline constexpr std::uint32_t kCommoditySize = 156;

@@ -125,11 +125,13 @@ bool decodeBool(const Reply& reply, PipeCommand request) {
     return in->ok() && v != 0;
 }
 
-std::int32_t decodeInt(const Reply& reply, PipeCommand request) {
+std::int32_t decodeInt(const Reply& reply, PipeCommand request) { return decodeInt(reply, request, 0); }
+
+std::int32_t decodeInt(const Reply& reply, PipeCommand request, std::int32_t fallback) {
     auto in = usableReply(reply, request);
-    if (!in) return 0;
+    if (!in) return fallback;
     const std::int32_t v = in->i32();
-    return in->ok() ? v : 0;
+    return in->ok() ? v : fallback;
 }
 
 std::shared_ptr<stCommodity> decodeCommodity(const Reply& reply, PipeCommand request) {

@@ -20,6 +20,8 @@ using Reply = std::vector<std::uint8_t>;
 // Scalar replies: the first payload value.
 bool decodeBool(const Reply& reply, PipeCommand request);
 std::int32_t decodeInt(const Reply& reply, PipeCommand request);
+// `fallback` when the reply is not usable or ends before its value.
+std::int32_t decodeInt(const Reply& reply, PipeCommand request, std::int32_t fallback);
 
 // One sized record (commands 9, 11, 12, 16).
 std::shared_ptr<stCommodity> decodeCommodity(const Reply& reply, PipeCommand request);

@@ -1,0 +1,112 @@
+#pragma once
+// DataProcessor: the one client object of the process. It owns the pipe
+// connection to the host program, serialises every pipe exchange, starts the
+// host when the pipe is missing, turns incoming messages into its signals,
+// and keeps the column-definition cache.
+//
+// Threads and locks: calls run on their callers' threads; incoming messages
+// run on Pipelink's callback thread holding g_criticalsection. Lock order:
+// g_criticalsection, then the title-cache lock, then the pipe lock, then the
+// launcher's own lock. Signals never fire under the pipe lock.
+//
+// What the host has been told (registrations, subscriptions) is kept here,
+// so that a host started anew after the old one ended hears all of it again
+// before the first new exchange, and pushes resume by themselves.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include "datahelpers/qvmutex.h"
+#include "feedgate/api/feedgate_records.h"
+#include "feedgate/api/signal_types.h"
+#include "host_launcher.h"
+#include "pipe_buffer.h"
+#include "pipe_commands.h"
+
+class ipcbuffer;
+
+namespace feedport {
+
+using Message = std::vector<std::uint8_t>;
+
+class DataProcessor {
+public:
+    // Built on first use: its error log then goes to the program folder of
+    // that moment.
+    static DataProcessor& Instance();
+
+    DataProcessor();
+    ~DataProcessor();
+    DataProcessor(const DataProcessor&) = delete;
+    DataProcessor& operator=(const DataProcessor&) = delete;
+
+    // ---- the pipe ----
+    int _Connect();
+    // Makes sure the host serves the pipe; does not connect. False when that
+    // could not be done within the launcher's bound.
+    bool _OpenPipe();
+    // One-way message; the result of the last send, above 0 when sent.
+    // `replayed`: the message's effect is part of what a new connection is
+    // told anyway (registrations and subscriptions), so it is not sent again
+    // after a reconnect.
+    int Send(const Message& request, bool replayed = false);
+    // Request and reply: -1 when sending or reading the reply header failed,
+    // 0 for a reply header whose length is below 8, else 8 plus the payload
+    // bytes read into `reply`.
+    int Ask(PipeBuffer* reply, const Message& request);
+    // Ask, with the reply as bytes: empty when there is no reply; otherwise
+    // exactly the bytes received (a short reply stays short).
+    Message Exchange(const Message& request);
+    // FeedportInit: connects when the host serves the pipe; a new
+    // connection hears the registrations and subscriptions.
+    int Init();
+    void Fini();
+
+    static int OnPipeMessage(ipcbuffer* buffer, void* context, int flag);
+
+    // ---- registrations and subscriptions ----
+    boost::signals2::connection AttendDataPullRegister(eDataType_T type, const DataArrivalSlot& slot);
+    boost::signals2::connection AttendDataPushRegister(eDataType_T type, const DataArrivalSlot& slot);
+    boost::signals2::connection EventNoticeRegister(const EventNoticeSlot& slot);
+    boost::signals2::connection FetchDataEventNoticeRegister(const FetchDataNoticeSlot& slot);
+    boost::signals2::connection UpdateUserIndexNoticeRegister(const UserIndexNoticeSlot& slot);
+    void AttendDataAddRef(std::uint32_t id, eDataType_T type, eTimePeriod_T period);
+    void AttendDataRelease(std::uint32_t id, eDataType_T type, eTimePeriod_T period);
+    bool AttendDataCheckRef(std::uint32_t id, eDataType_T type, eTimePeriod_T period);
+
+    // ---- the title cache ----
+    int LoadTitleCache();
+    std::shared_ptr<stTitle> FetchTitle(eTitleID_T id);
+
+    HostLauncher& launcher() { return launcher_; }
+
+private:
+    using Triple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+
+    int sendLocked(const Message& request, bool replayed);
+    void replayLocked();
+    void dispatch(const std::uint8_t* message, std::size_t size);
+
+    boost::signals2::signal<DataArrivalSignature> push_[kKindSlots];
+    boost::signals2::signal<DataArrivalSignature> pull_[kKindSlots];
+    boost::signals2::signal<EventNoticeSignature> eventNotice_;
+    boost::signals2::signal<FetchDataNoticeSignature> fetchDataNotice_;
+    boost::signals2::signal<UserIndexNoticeSignature> userIndexNotice_;
+
+    std::map<eTitleID_T, stTitle> titles_;
+    qvmutex titleLock_;
+    qvmutex pipeLock_;
+
+    // Guarded by the pipe lock: what a new connection is told.
+    std::set<std::pair<PipeCommand, std::uint32_t>> registered_;  // commands 1 to 5 with their kind
+    std::map<Triple, int> attended_;                               // references per (id, kind, period)
+
+    HostLauncher launcher_;
+};
+
+}  // namespace feedport

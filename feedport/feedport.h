@@ -1,0 +1,22 @@
+#pragma once
+// The exports of Feedport beyond the data API (feedgate/api/feedgate_api.h),
+// under plain names so that a program can look them up by name.
+
+#include <string>
+
+#include "feedgate/api/feedgate_api.h"
+
+extern "C" {
+// Connects to the host when it already serves the pipe (it is not started
+// here; the first call that finds no pipe starts it). 1 when connected.
+FEEDGATE_API int FeedportInit();
+// Ends the connection; the next data-API call connects again.
+FEEDGATE_API void FeedportFini();
+}
+
+// UpdateStaticData and UpdateStaticDataEx are also exported under their
+// plain names (exports_plain.cpp), with the signatures of the data API:
+//   int UpdateStaticData(std::string path, bool reload);
+//   int UpdateStaticDataEx(std::string path, bool reload, int form);
+using UpdateStaticDataFn = int (*)(std::string, bool);
+using UpdateStaticDataExFn = int (*)(std::string, bool, int);

@@ -1,0 +1,63 @@
+#include "host_launcher.h"
+
+#include <cerrno>
+#include <thread>
+
+#include "datahelpers/qvlog.h"
+#include "pipelink.h"
+
+namespace feedport {
+namespace {
+constexpr std::chrono::milliseconds kPoll{50};
+}
+
+HostLauncher::HostLauncher(std::wstring pipeName, std::chrono::milliseconds bound)
+    : pipeName_(std::move(pipeName)), bound_(bound) {}
+
+void HostLauncher::setProgram(const std::filesystem::path& program) {
+    std::lock_guard lock(mutex_);
+    program_ = program;
+}
+
+std::filesystem::path HostLauncher::program() const {
+    std::lock_guard lock(mutex_);
+    return program_;
+}
+
+int HostLauncher::starts() const {
+    std::lock_guard lock(mutex_);
+    return starts_;
+}
+
+bool HostLauncher::ensureServed() {
+    std::lock_guard lock(mutex_);
+    last_.running();  // reaps a host that ended since the last start
+    if (pipelink_find(pipeName_.c_str())) return true;
+
+    plat::sys::Process host;
+    if (!host.start({program_.string()})) {
+        WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());
+        return false;
+    }
+    ++starts_;
+    const auto deadline = std::chrono::steady_clock::now() + bound_;
+    bool served = false;
+    for (;;) {
+        if (pipelink_find(pipeName_.c_str())) {
+            served = true;
+            break;
+        }
+        // A host that ended may have left because another one serves now.
+        if (!host.running()) {
+            served = pipelink_find(pipeName_.c_str());
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    last_ = std::move(host);
+    if (!served) WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());
+    return served;
+}
+
+}  // namespace feedport

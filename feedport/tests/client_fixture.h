@@ -1,0 +1,35 @@
+#pragma once
+// The fixture of the client tests: a fake host serving the pipe, a fresh
+// TALVOR_HOME, and a host program that cannot be started, so that no test
+// starts a real host by accident.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "data_processor.h"
+#include "fake_host.h"
+#include "feedport.h"
+
+namespace feedport::test {
+
+class ClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        usePrivateRuntimeFolder();
+        home_ = std::make_unique<TempFolder>("home");
+        ::setenv("TALVOR_HOME", home_->path().c_str(), 1);
+        DataProcessor::Instance().launcher().setProgram(home_->path() / "no-host");
+        ASSERT_TRUE(host_.start());
+    }
+    void TearDown() override {
+        FeedportFini();
+        host_.stop();
+    }
+
+    std::unique_ptr<TempFolder> home_;
+    FakeHost host_;
+};
+
+}  // namespace feedport::test

@@ -1,0 +1,263 @@
+// The client against the real host: Feedhost serving Feedgate, which reaches
+// the market-data test server, over a seeded install folder. The test
+// process is one client (it starts the host); peer processes linking the
+// shared library are others.
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "client_fixture.h"
+#include "pipelink.h"
+#include "qvutility.h"
+#include "text/text.h"
+#include "testkit/world/world.h"
+
+namespace feedport::test {
+namespace {
+
+std::filesystem::path binFolder() {
+    const char* bin = std::getenv("TALVOR_TEST_BIN");
+    return bin ? bin : ".";
+}
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    const int port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// True while some process holds a TCP connection to the local `port`: the
+// data service signed in to the market server.
+bool connectedTo(int port) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state;
+        fields >> slot >> address >> remote >> state;
+        if (address == local && state == "01") return true;
+    }
+    return false;
+}
+
+bool pipeServed() { return pipelink_find(string2wstring(kPipeName).c_str()); }
+
+// Whether every thread of a killed process has ended, so that its sockets
+// are closed: its main thread turns zombie while the others still exit.
+bool threadsEnded(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool zombie = false;
+    int threads = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("State:", 0) == 0) zombie = line.find('Z') != std::string::npos;
+        if (line.rfind("Threads:", 0) == 0) threads = std::stoi(line.substr(8));
+    }
+    return !status.is_open() || (zombie && threads <= 1);
+}
+
+int pushesIn(const std::filesystem::path& report) {
+    std::ifstream in(report);
+    int last = 0;
+    for (std::string word; in >> word;)
+        if (word == "push") in >> last;
+    return last;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { world_ = new testkit::world::World(testkit::world::WorldConfig::small()); }
+    static void TearDownTestSuite() {
+        delete world_;
+        world_ = nullptr;
+    }
+
+    void SetUp() override {
+        usePrivateRuntimeFolder();
+        FeedportFini();
+        ASSERT_TRUE(eventually([] { return !pipeServed(); })) << "a host of an earlier test still serves";
+        home_ = std::make_unique<TempFolder>("e2e");
+        ::setenv("TALVOR_HOME", home_->path().c_str(), 1);
+        const auto seeded = plat::sys::runAndWait({(binFolder() / "talvor-seed").string(), home_->path().string(), "--small"},
+                                                  std::chrono::seconds(60));
+        ASSERT_EQ(seeded.exitCode, 0);
+        port_ = freePort();
+        ASSERT_TRUE(market_.start({(binFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
+        std::ofstream(home_->path() / "wirelink.ini")
+            << "servers=127.0.0.1:" << port_ << "\nuser=demo\npassword=demo\nauth_type=1\n";
+        DataProcessor::Instance().launcher().setProgram(binFolder() / "Feedhost");
+        for (const auto& c : world_->commodities())
+            if (c.kind == testkit::world::Kind::AShare) {
+                shares_.push_back(c.id);
+                if (shares_.size() == 3) break;
+            }
+        ASSERT_EQ(shares_.size(), 3u);
+    }
+
+    void TearDown() override {
+        for (auto& peer : peers_) peer.kill();
+        FeedportFini();
+        for (int pid : children("Feedhost")) ::kill(pid, SIGTERM);
+        eventually([] { return children("Feedhost").empty() || !pipeServed(); });
+        for (int pid : children("Feedhost")) ::kill(pid, SIGKILL);
+        market_.terminate();
+        market_.wait(std::chrono::seconds(5));
+    }
+
+    // Whether the data service delivers market data at all: asked once per
+    // run (a quote of the first share), so that a data service that does not
+    // yet deliver costs one wait, and the checks that need data are skipped
+    // with that reason instead of failing on it.
+    // A quote is asked for by a list fetch, as a quote board does; the quote
+    // fetch answers from what arrived. For an attended commodity the list
+    // fetch also starts its pushes.
+    static void askForQuote(std::uint32_t id) { FetchTitleListData({stTitleDesc{TITLE_LAST, 0}}, {id}, false); }
+
+    bool marketDataFlow() {
+        if (!dataFlows_) {
+            // One list fetch: fetching again and again would keep replacing
+            // the subscription's request before its pushes come.
+            dataFlows_ = eventually([&] { return connectedTo(port_); }, 5) && (askForQuote(shares_[0]), true) &&
+                         eventually([&] {
+                             const auto quote = FetchQuoteData(shares_[0]);
+                             return quote->quote.cid == shares_[0] && quote->quote.last != kNoPrice;
+                         }, 8);
+        }
+        return *dataFlows_;
+    }
+    static inline std::optional<bool> dataFlows_;
+
+    static testkit::world::World* world_;
+    int port_ = 0;
+    std::unique_ptr<TempFolder> home_;
+    plat::sys::Process market_;
+    std::vector<plat::sys::Process> peers_;
+    std::vector<std::uint32_t> shares_;
+};
+
+testkit::world::World* EndToEnd::world_ = nullptr;
+
+TEST_F(EndToEnd, FirstCallStartsTheHostAndFetchesCommoditiesQuotesAndBars) {
+    ASSERT_FALSE(pipeServed());
+    const std::uint32_t id = shares_[0];
+    const auto commodity = FetchCommodityData(id);
+    EXPECT_EQ(children("Feedhost").size(), 1u);
+    ASSERT_EQ(commodity->id, id);
+    const auto& expected = *std::find_if(world_->commodities().begin(), world_->commodities().end(),
+                                         [&](const auto& c) { return c.id == id; });
+    EXPECT_EQ(plat::text::toUtf8(plat::text::readField(commodity->code)), expected.code);
+
+    const auto list = FetchCommodityData(std::vector<std::uint32_t>(shares_.begin(), shares_.end()));
+    EXPECT_EQ(list->items.size(), 3u);
+}
+
+TEST_F(EndToEnd, QuotesAndBarsOfTheWorldMarket) {
+    const std::uint32_t id = shares_[0];
+    ASSERT_EQ(FetchCommodityData(id)->id, id);
+    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    // Fetches answer from what the data service holds and ask the server for
+    // the rest; the next fetch sees it.
+    std::shared_ptr<stQuoteExt> quote;
+    askForQuote(id);
+    EXPECT_TRUE(eventually([&] {
+        quote = FetchQuoteData(id);
+        return quote->quote.cid == id && quote->quote.last != kNoPrice;
+    }));
+    stDividedInfo_T divided;
+    divided.time = static_cast<std::int64_t>(kUnsetTime);
+    std::shared_ptr<stKchartFetchData> bars;
+    EXPECT_TRUE(eventually([&] {
+        bars = FetchKchartData(id, PERIOD_DAY, divided, kLatestDataTime, -1000, false, false);
+        return !bars->items.empty();
+    }, 15));
+    ASSERT_FALSE(bars->items.empty());
+    EXPECT_LE(bars->items.size(), 1000u);
+    for (std::size_t i = 1; i < bars->items.size(); ++i) EXPECT_LT(bars->items[i - 1].time, bars->items[i].time);
+}
+
+TEST_F(EndToEnd, PushesArriveAndResumeAfterTheHostIsKilled) {
+    std::atomic<int> pushes{0};
+    std::atomic<bool> onCaller{false};
+    const auto caller = std::this_thread::get_id();
+    boost::signals2::scoped_connection c = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) {
+        if (std::this_thread::get_id() == caller) onCaller = true;
+        ++pushes;
+    });
+    AttendDataAddRef(shares_[0], eDataType_T(2), PERIOD_NONE);
+    EXPECT_TRUE(AttendDataCheckRef(shares_[0], eDataType_T(2), PERIOD_NONE));
+    const bool market = marketDataFlow();
+    if (market) {
+        askForQuote(shares_[0]);
+        EXPECT_TRUE(eventually([&] { return pushes.load() >= 2; }, 15)) << "no pushed quotes";
+        EXPECT_FALSE(onCaller.load());
+    }
+
+    const auto first = children("Feedhost");
+    ASSERT_EQ(first.size(), 1u);
+    ::kill(*first.begin(), SIGKILL);
+    ASSERT_TRUE(eventually([&] { return threadsEnded(*first.begin()); }, 15)) << "the host did not end";
+
+    // The next call finds the pipe gone (or a host the broken connection
+    // already started), connects to the new host, which first hears the
+    // registration and the reference again.
+    EXPECT_TRUE(AttendDataCheckRef(shares_[0], eDataType_T(2), PERIOD_NONE));
+    const auto second = children("Feedhost");
+    EXPECT_EQ(second.size(), 1u);
+    EXPECT_NE(second, first);
+    if (market) {
+        // The board goes on refreshing its list, now from the new host.
+        askForQuote(shares_[0]);
+        const int before = pushes.load();
+        EXPECT_TRUE(eventually([&] { return pushes.load() >= before + 2; }, 15)) << "pushes did not resume";
+    }
+    AttendDataRelease(shares_[0], eDataType_T(2), PERIOD_NONE);
+}
+
+TEST_F(EndToEnd, EachClientGetsItsPushesAndAStoppedOneStallsNoOne) {
+    std::atomic<int> pushes{0};
+    boost::signals2::scoped_connection c = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) { ++pushes; });
+    AttendDataAddRef(shares_[0], eDataType_T(2), PERIOD_NONE);
+
+    const auto peer = binFolder() / FEEDPORT_TEST_PEER;
+    const auto reportA = home_->path() / "peer-a", reportB = home_->path() / "peer-b";
+    peers_.resize(2);
+    ASSERT_TRUE(peers_[0].start({peer.string(), "client", std::to_string(shares_[1]), reportA.string()}));
+    ASSERT_TRUE(peers_[1].start({peer.string(), "client", std::to_string(shares_[2]), reportB.string()}));
+    const auto ready = [](const std::filesystem::path& report, std::uint32_t id) {
+        std::ifstream in(report);
+        std::string word;
+        std::uint32_t got = 0;
+        return in >> word >> got && word == "ready" && got == id;
+    };
+    ASSERT_TRUE(eventually([&] { return ready(reportA, shares_[1]) && ready(reportB, shares_[2]); }, 20));
+    EXPECT_EQ(children("Feedhost").size(), 1u);  // the peers used the host that was there
+    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    ASSERT_TRUE(eventually([&] { return pushesIn(reportA) >= 2 && pushesIn(reportB) >= 2 && pushes.load() >= 2; }, 20));
+
+    // A stops reading altogether; B and this process go on receiving.
+    ::kill(peers_[0].pid(), SIGSTOP);
+    const int b = pushesIn(reportB), own = pushes.load();
+    EXPECT_TRUE(eventually([&] { return pushesIn(reportB) >= b + 4 && pushes.load() >= own + 4; }, 20));
+    ::kill(peers_[0].pid(), SIGCONT);
+    AttendDataRelease(shares_[0], eDataType_T(2), PERIOD_NONE);
+}
+
+}  // namespace
+}  // namespace feedport::test

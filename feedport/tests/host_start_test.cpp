@@ -1,0 +1,95 @@
+// Starting the host program: at most one start when the pipe is missing,
+// also with two threads at once; a bounded wait; a missing program fails
+// at once.
+
+#include <signal.h>
+
+#include <fstream>
+#include <thread>
+
+#include "client_fixture.h"
+#include "host_launcher.h"
+#include "pipelink.h"
+#include "qvutility.h"
+#include "request_encoders.h"
+
+namespace feedport::test {
+namespace {
+
+class HostStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        usePrivateRuntimeFolder();
+        home_ = std::make_unique<TempFolder>("start");
+        ::setenv("TALVOR_HOME", home_->path().c_str(), 1);
+        // The stand-in host knows its part by the name it is started under.
+        const std::filesystem::path bin = std::getenv("TALVOR_TEST_BIN") ? std::getenv("TALVOR_TEST_BIN") : ".";
+        std::filesystem::create_symlink(bin / FEEDPORT_TEST_PEER, home_->path() / "Feedhost");
+    }
+    void TearDown() override {
+        FeedportFini();
+        for (int pid : children("Feedhost")) ::kill(pid, SIGKILL);
+        eventually([] { return !pipelink_find(string2wstring(kPipeName).c_str()); });
+    }
+    std::vector<int> startedHosts() const {
+        std::vector<int> pids;
+        std::ifstream in(home_->path() / "host-starts");
+        for (int pid; in >> pid;) pids.push_back(pid);
+        return pids;
+    }
+    std::filesystem::path host() const { return home_->path() / "Feedhost"; }
+
+    std::unique_ptr<TempFolder> home_;
+};
+
+TEST_F(HostStart, TwoThreadsStartOneHost) {
+    HostLauncher launcher(string2wstring(kPipeName), std::chrono::seconds(10));
+    launcher.setProgram(host());
+    bool served[2] = {};
+    std::thread a([&] { served[0] = launcher.ensureServed(); });
+    std::thread b([&] { served[1] = launcher.ensureServed(); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(served[0]);
+    EXPECT_TRUE(served[1]);
+    EXPECT_EQ(launcher.starts(), 1);
+    EXPECT_EQ(startedHosts().size(), 1u);
+}
+
+TEST_F(HostStart, ProgramThatCannotServeEndsTheWait) {
+    const struct {
+        const char* what;
+        std::filesystem::path program;
+        int starts;
+    } rows[] = {{"missing program", home_->path() / "absent", 0}, {"program that ends", "/bin/true", 1}};
+    for (const auto& r : rows) {
+        HostLauncher launcher(string2wstring(kPipeName), std::chrono::seconds(60));
+        launcher.setProgram(r.program);
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_FALSE(launcher.ensureServed()) << r.what;
+        EXPECT_EQ(launcher.starts(), r.starts) << r.what;
+        // Well inside the bound: nothing waits for a host that cannot come.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << r.what;
+    }
+}
+
+// The first call of a process without a host starts it from the library's
+// folder and is then delivered; calls of other threads wait for it.
+TEST_F(HostStart, FirstCallsStartTheHostAndAreDelivered) {
+    FeedportFini();
+    DataProcessor::Instance().launcher().setProgram(host());
+    std::atomic<int> delivered{0};
+    auto call = [&] {
+        PipeBuffer reply;
+        if (DataProcessor::Instance().Ask(&reply, request::Empty(kCheckDB)) == 8) ++delivered;
+    };
+    std::thread a(call), b(call);
+    a.join();
+    b.join();
+    EXPECT_EQ(delivered.load(), 2);
+    EXPECT_EQ(startedHosts().size(), 1u);
+    EXPECT_TRUE(pipelink_find(string2wstring(kPipeName).c_str()));
+}
+
+}  // namespace
+}  // namespace feedport::test

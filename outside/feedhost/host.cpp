@@ -1,0 +1,116 @@
+#include "host.h"
+
+#include <cstdio>
+
+#include "command_handlers.h"
+#include "feedgate/api/byte_io.h"
+#include "pipe_commands.h"
+#include "qvutility.h"
+
+namespace feedhost {
+
+namespace {
+
+void logLine(const char* suffix, const char* format, unsigned long long client, std::uint32_t a = 0,
+             std::uint32_t b = 0) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, client, a, b);
+    g_write_log(true, suffix, text);
+}
+
+}  // namespace
+
+Host::Host(DataService& service, Transport& transport, HostOptions options)
+    : service_(service), transport_(transport), options_(options) {}
+
+Host::~Host() {
+    shutdown();
+}
+
+std::shared_ptr<ClientSession> Host::sessionOrNew(ClientId client) {
+    std::lock_guard lock(mutex_);
+    auto& session = sessions_[client];
+    if (!session) {
+        logLine(".di.log", "Feedhost::Host, client %llu connected", client);
+        Transport* transport = &transport_;
+        auto outbox = std::make_shared<Outbox>(
+            [transport, client](const Message& m) { return transport->push(client, m); },
+            options_.outboxCapacity, "client " + std::to_string(client));
+        session = std::make_shared<ClientSession>(client, std::move(outbox));
+    }
+    return session;
+}
+
+// Sessions start with the first message: pipelink_find's probes connect and
+// leave without sending anything.
+void Host::onConnect(ClientId) {}
+
+void Host::onMessage(ClientId client, const std::uint8_t* data, std::size_t size) {
+    if (size < feedport::kHeaderSize) {
+        logLine(".di.err",
+                "Feedhost::Host::onMessage, client %llu: message of %u bytes without a header, dropped",
+                client, static_cast<std::uint32_t>(size));
+        return;
+    }
+    feedgate::ByteReader header(data, size);
+    const std::uint32_t id = header.u32();
+    const std::uint32_t length = header.u32();
+    const CommandHandler* handler = findHandler(id);
+    if (!handler) {
+        logLine(".di.err", "Feedhost::Host::onMessage, client %llu: unknown command %u, dropped", client, id);
+        return;
+    }
+    // A frame whose length field disagrees with its size is not trusted:
+    // the data service is not called, and a request still gets its one
+    // (default) reply so the client does not wait for ever.
+    if (length != size) {
+        logLine(".di.err", "Feedhost::Host::onMessage, client %llu: command %u with a wrong length %u",
+                client, id, length);
+        if (handler->request) transport_.reply(client, handler->defaultReply());
+        return;
+    }
+    auto session = sessionOrNew(client);
+    CommandContext context{service_, *session};
+    ArgReader args(data + feedport::kHeaderSize, size - feedport::kHeaderSize);
+    std::optional<Message> reply = handler->handle(context, args);
+    if (handler->request) {
+        if (!reply) reply = handler->defaultReply();
+        transport_.reply(client, *reply);
+    }
+}
+
+void Host::onDisconnect(ClientId client) {
+    std::shared_ptr<ClientSession> session;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = sessions_.find(client);
+        if (it == sessions_.end()) return;
+        session = std::move(it->second);
+        sessions_.erase(it);
+    }
+    const int released = session->close(service_);
+    logLine(".di.log", "Feedhost::Host, client %llu gone, %u attend references given back", client,
+            static_cast<std::uint32_t>(released));
+}
+
+void Host::shutdown() {
+    std::map<ClientId, std::shared_ptr<ClientSession>> sessions;
+    {
+        std::lock_guard lock(mutex_);
+        sessions.swap(sessions_);
+    }
+    for (auto& [id, session] : sessions) session->close(service_);
+}
+
+std::shared_ptr<ClientSession> Host::session(ClientId client) const {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(client);
+    return it == sessions_.end() ? nullptr : it->second;
+}
+
+std::size_t Host::sessionCount() const {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
+}  // namespace feedhost

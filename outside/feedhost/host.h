@@ -1,0 +1,68 @@
+#pragma once
+// The serving core of the data-service host: one session per connected
+// client, each message handled in the order the client sent it, exactly one
+// reply per request (the default result when a call fails), none for a
+// one-way command, and incoming messages through each client's own outbox.
+//
+// Thread safety: onConnect, onMessage and onDisconnect of one client come
+// from that client's thread, one after the other; different clients run at
+// the same time. shutdown() runs once the transport delivers no more calls.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "client_session.h"
+#include "data_service.h"
+#include "host_message.h"
+
+namespace feedhost {
+
+using ClientId = std::uint64_t;
+
+// Where the host's messages go; the pipe server in the program.
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // The reply to the client's last request; false when the client is gone.
+    virtual bool reply(ClientId client, const Message& message) = 0;
+    // An incoming message; may block while the client does not read.
+    virtual bool push(ClientId client, const Message& message) = 0;
+};
+
+struct HostOptions {
+    // Incoming messages kept for a client that does not read; beyond it the
+    // oldest are dropped.
+    std::size_t outboxCapacity = 8192;
+};
+
+class Host {
+public:
+    Host(DataService& service, Transport& transport, HostOptions options = {});
+    ~Host();
+
+    void onConnect(ClientId client);
+    // One whole message of a client: the 8-byte header and the payload.
+    void onMessage(ClientId client, const std::uint8_t* data, std::size_t size);
+    // Ends the client's registrations and gives back its attend references.
+    void onDisconnect(ClientId client);
+    // Closes every session left.
+    void shutdown();
+
+    // For tests and logs.
+    std::shared_ptr<ClientSession> session(ClientId client) const;
+    std::size_t sessionCount() const;
+
+private:
+    std::shared_ptr<ClientSession> sessionOrNew(ClientId client);
+
+    DataService& service_;
+    Transport& transport_;
+    const HostOptions options_;
+    mutable std::mutex mutex_;
+    std::map<ClientId, std::shared_ptr<ClientSession>> sessions_;
+};
+
+}  // namespace feedhost

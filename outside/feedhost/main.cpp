@@ -1,0 +1,91 @@
+// Feedhost: the data-service host. It loads Feedgate and serves the data
+// pipe of Feedport ("\\.\PIPE\TalvorFeedhost-", a Pipelink socket in the
+// per-user runtime folder) to every process of this user that links
+// Feedport. Feedport starts it without arguments from its own folder when
+// the pipe is missing.
+//
+// Where it finds its data. Everything comes from the install root: the
+// folder of this program, or TALVOR_HOME when that is set.
+//   - $TALVOR_HOME/Data/talvor_config.dat, talvor_static.dat,
+//     talvor_client.dat: the local databases (testkit's talvor-seed writes
+//     them: `talvor-seed $TALVOR_HOME --small --url http://127.0.0.1:<httpd>`);
+//     the history databases are written to $TALVOR_HOME/Data as well.
+//   - $TALVOR_HOME/wirelink.ini (or the file named by WIRELINK_CONFIG): the
+//     market-data servers, e.g. "servers=127.0.0.1:<port of marketsim>" with
+//     user, password and auth_type (see outside/wirelink/wirelink.ini.example).
+//   - $TALVOR_HOME/Log/: the ".di.log" and ".di.err" lines of the host and
+//     the data service.
+// The pipe lives in $XDG_RUNTIME_DIR (else <tmp>/talvor-<uid>); a test that
+// must not meet another Feedhost of the same user gives its processes a
+// private XDG_RUNTIME_DIR (mode 0700).
+//
+// So an end-to-end test seeds a folder, starts `marketsim --port 0`, writes
+// wirelink.ini with the port it prints, and starts Feedhost (or lets
+// Feedport start it) with TALVOR_HOME and XDG_RUNTIME_DIR set for it.
+//
+// Life: the pipe is served first; then the heavy start-up builds Feedgate's
+// managers and reaches the servers (the first use of the data API). A second
+// Feedhost finds the pipe served and exits at once with 0. SIGTERM or
+// SIGINT stop serving (every client's registrations and subscriptions end),
+// save the buffered K-line history and exit with 0.
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "feedgate_service.h"
+#include "pipe_host.h"
+#include "pipelink.h"
+#include "qvutility.h"
+#include "system/system.h"
+
+namespace {
+
+// Another host may be between taking the pipe's lock and listening.
+bool servedByAnother() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    do {
+        if (pipelink_find(feedhost::kPipeName)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+}  // namespace
+
+int main() {
+    plat::sys::setChinaTimeZone();
+
+    // The signals that end the host are taken by sigwait below; blocked
+    // before any thread starts, so that every thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    feedhost::FeedgateService service;
+    feedhost::PipeHost host(service);
+    if (!host.start(feedhost::kPipeName)) {
+        if (servedByAnother()) return 0;
+        g_write_log(true, ".di.err", "Feedhost::main, the data pipe cannot be served");
+        return 1;
+    }
+    g_write_log(true, ".di.log", "Feedhost::main, serving the data pipe");
+    // Clients are served meanwhile; their calls wait for the start-up only
+    // where they need the data service.
+    std::thread startUp([&service] { service.StartUp(); });
+
+    int received = 0;
+    while (sigwait(&stopSignals, &received) != 0) {
+    }
+    g_write_log(true, ".di.log", "Feedhost::main, stopping on signal " + std::to_string(received));
+
+    host.stop();
+    startUp.join();
+    service.SaveHistory();
+    g_write_log(true, ".di.log", "Feedhost::main, history saved, exiting");
+    return 0;
+}
