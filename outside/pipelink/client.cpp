@@ -60,6 +60,7 @@ struct Connection {
     bool ended = false;     // the reader stopped
     bool broken = false;    // ... because the connection failed, not because we closed it
     bool stopping = false;  // pipelink_disconnect was called
+    bool inCallback = false;  // the dispatcher is running the callback
 
     std::thread reader;
     std::thread dispatcher;
@@ -93,32 +94,41 @@ struct Connection {
             if (!pushes.empty()) {
                 for (auto& p : pushes) batch.bytes.insert(batch.bytes.end(), p.begin(), p.end());
                 pushes.clear();
+                inCallback = true;
                 lock.unlock();
                 if (callback) callback(&batch, context, 0);
                 batch.dropConsumed();
                 lock.lock();
+                inCallback = false;
                 continue;
             }
             // Ended, every push delivered.
             const bool tell = broken;
+            inCallback = tell;
             lock.unlock();
             if (tell && callback) callback(nullptr, context, 1);
             return;
         }
     }
 
-    // Safe from any thread, the callback's own included.
+    // Safe from any thread, the callback's own included. A dispatcher that
+    // is inside the callback is not waited for: the callback may itself be
+    // waiting for a lock that the caller of this close holds (a call of the
+    // data client that reconnects while an incoming message waits for the
+    // client's lock). It finishes that call, sees `stopping` and ends.
     void close() {
+        bool busy;
         {
             std::lock_guard lock(mutex);
             stopping = true;
+            busy = inCallback;
             changed.notify_all();
         }
         ::shutdown(fd, SHUT_RDWR);
         if (reader.joinable()) reader.join();
         if (dispatcher.joinable()) {
-            if (dispatcher.get_id() == std::this_thread::get_id())
-                dispatcher.detach();  // it returns to its loop, sees `stopping` and ends
+            if (busy || dispatcher.get_id() == std::this_thread::get_id())
+                dispatcher.detach();  // it keeps the connection alive until it ends
             else
                 dispatcher.join();
         }

@@ -30,7 +30,9 @@ public:
 // Called on a thread of Pipelink's own, one call after the other: with a
 // batch of incoming messages (flag 0; every pushed message arrives whole), or once without a buffer and with
 // flag 1 when the connection to the server broke. It is not called after
-// pipelink_disconnect. It may call every pipelink_* function, including
+// pipelink_disconnect; a call already under way is not waited for (it may be
+// waiting for a lock of the disconnecting thread) and finishes on its own.
+// It may call every pipelink_* function, including
 // pipelink_send and pipelink_reply (replies are read on another thread).
 using pipelink_callback = int (*)(ipcbuffer* buffer, void* context, int flag);
 

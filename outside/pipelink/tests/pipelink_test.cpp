@@ -2,6 +2,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <functional>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -350,6 +354,58 @@ TEST_F(PipelinkTest, LargeMessagesCrossWhole) {
     std::vector<std::uint8_t> back(big.size());
     ASSERT_EQ(pipelink_reply(back.data(), static_cast<int>(back.size())), static_cast<int>(back.size()));
     EXPECT_EQ(back, big);
+}
+
+}  // namespace
+}  // namespace pipelink
+
+namespace pipelink {
+namespace {
+
+// A callback that waits for a lock, as the data client's incoming messages
+// wait for its data lock.
+struct WaitsForLock {
+    std::mutex lock;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+};
+
+int lockingCallback(ipcbuffer* buffer, void* context, int) {
+    auto* w = static_cast<WaitsForLock*>(context);
+    if (buffer) {
+        char rest[64];
+        while (buffer->read(rest, sizeof rest) > 0) {
+        }
+    }
+    w->entered = true;
+    std::lock_guard hold(w->lock);
+    w->finished = true;
+    return 0;
+}
+
+// The thread that holds the lock the callback waits for may reconnect (or
+// disconnect) without waiting for that callback: waiting would deadlock.
+TEST_F(PipelinkTest, DisconnectDoesNotWaitForACallbackStuckOnTheCallersLock) {
+    const auto eventually = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition();
+    };
+    EchoServer server;
+    ASSERT_TRUE(server.start(wname));
+    static WaitsForLock w;  // the callback may still be leaving it when the test ends
+    std::unique_lock held(w.lock);
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &lockingCallback, &w), 1);
+    EXPECT_EQ(ask("ask:0"), "answer:0.");
+    const auto clients = server.server.clients();
+    ASSERT_EQ(clients.size(), 1u);
+    ASSERT_TRUE(server.server.push(clients[0], "note", 4));
+    ASSERT_TRUE(eventually([] { return w.entered.load(); }));
+    pipelink_disconnect();  // returns although the callback still waits
+    EXPECT_FALSE(w.finished.load());
+    held.unlock();
+    EXPECT_TRUE(eventually([] { return w.finished.load(); }));
 }
 
 }  // namespace
