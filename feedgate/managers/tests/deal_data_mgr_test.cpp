@@ -99,7 +99,9 @@ TEST_F(DealDataMgrTest, FetchSelectsAndRequests) {
         // Whole seconds only: ticks of the table are one second apart.
         auto r = mgr.FetchDealchartData(kStock, from_secs, c.count, false);
         ASSERT_EQ(r->items.size(), c.items);
-        if (c.items) EXPECT_EQ(static_cast<qvtime>(r->items.front().time), c.first);
+        if (c.items) {
+            EXPECT_EQ(static_cast<qvtime>(r->items.front().time), c.first);
+        }
         for (size_t i = 1; i < r->items.size(); ++i) EXPECT_LT(r->items[i - 1].time, r->items[i].time);
         EXPECT_TRUE(r->requested);
         EXPECT_EQ(r->last_close, 990);
@@ -107,7 +109,9 @@ TEST_F(DealDataMgrTest, FetchSelectsAndRequests) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].form, "deal");
         EXPECT_FALSE(sent[0].push);
-        if (c.from != TickTime(69) + 500) EXPECT_EQ(static_cast<qvtime>(sent[0].start), c.request_start);
+        if (c.from != TickTime(69) + 500) {
+            EXPECT_EQ(static_cast<qvtime>(sent[0].start), c.request_start);
+        }
         EXPECT_EQ(sent[0].rows, c.request_rows);
     }
 }

@@ -121,7 +121,9 @@ TEST_F(MinDataMgrTest, RowsFormSelectsAroundTheFromTime) {
         ASSERT_EQ(r->items.size(), c.count);
         EXPECT_EQ(r->count, static_cast<int32_t>(c.count));
         for (size_t i = 1; i < r->items.size(); ++i) EXPECT_LT(r->items[i - 1].time, r->items[i].time);
-        if (c.first_minute >= 0) EXPECT_EQ(chartdata::MinuteOfDay(r->items.front().time), c.first_minute);
+        if (c.first_minute >= 0) {
+            EXPECT_EQ(chartdata::MinuteOfDay(r->items.front().time), c.first_minute);
+        }
         EXPECT_EQ(r->begin_time, static_cast<int64_t>(At(kDay, 9, 30)));
         EXPECT_EQ(r->end_time, static_cast<int64_t>(At(kDay, 9, 39)));
         EXPECT_EQ(r->total_count, 10);
