@@ -7,37 +7,26 @@
 
 namespace feedport {
 
-void PipeMessage::text(const std::string& gbk) {
+PipeMessage& PipeMessage::bare(std::string_view gbk) {
     const std::size_t end = std::min(gbk.find('\0'), gbk.size());
-    out_.u8(1);
     out_.bytes(gbk.data(), end);
     out_.u8(0);
-}
-
-PipeMessage& PipeMessage::flagged(const wchar_t* text) {
-    if (!text) {
-        out_.u8(0);
-        return *this;
-    }
-    this->text(plat::text::toGbk(text));
     return *this;
 }
 
+PipeMessage& PipeMessage::flagged(const wchar_t* text) {
+    if (!text) return u8(0);
+    return u8(1).bare(plat::text::toGbk(text));
+}
+
 PipeMessage& PipeMessage::flagged(const std::wstring& text) {
-    if (text.empty()) {
-        out_.u8(0);
-        return *this;
-    }
+    if (text.empty()) return u8(0);
     return flagged(text.c_str());  // ends at the first NUL
 }
 
 PipeMessage& PipeMessage::flagged(const std::string& gbk) {
-    if (gbk.empty()) {
-        out_.u8(0);
-        return *this;
-    }
-    text(gbk);
-    return *this;
+    if (gbk.empty()) return u8(0);
+    return u8(1).bare(gbk);
 }
 
 PipeMessage& PipeMessage::u32List(const std::vector<std::uint32_t>& values) {
@@ -46,7 +35,7 @@ PipeMessage& PipeMessage::u32List(const std::vector<std::uint32_t>& values) {
     return *this;
 }
 
-std::vector<std::uint8_t> PipeMessage::finish(PipeCommand id) {
+std::vector<std::uint8_t> PipeMessage::finish(std::uint32_t id) {
     out_.patchU32(0, id);
     out_.patchU32(4, static_cast<std::uint32_t>(out_.size()));
     return out_.take();

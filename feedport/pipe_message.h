@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "feedgate/api/byte_io.h"
@@ -35,6 +36,9 @@ public:
     PipeMessage& u64(std::uint64_t v) { out_.u64(v); return *this; }
     PipeMessage& i64(std::int64_t v) { out_.i64(v); return *this; }
     PipeMessage& f64(double v) { out_.f64(v); return *this; }
+    PipeMessage& bytes(const void* data, std::size_t size) { out_.bytes(data, size); return *this; }
+    // The text and its NUL, no flag. The text ends at its first NUL.
+    PipeMessage& bare(std::string_view gbk);
     // Flag 1 and the text when `text` is not null (an empty text sends 1, 0).
     PipeMessage& flagged(const wchar_t* text);
     // Flag 1 and the text when the string is not empty. Text ends at its first NUL.
@@ -46,18 +50,33 @@ public:
         feedgate::Encode(out_, record);
         return *this;
     }
-    template <typename T>
-    PipeMessage& blockList(const std::vector<T>& records) {
+    // A count, then each record as a block.
+    template <typename Container>
+    PipeMessage& blockList(const Container& records) {
         out_.u32(static_cast<std::uint32_t>(records.size()));
         for (const auto& r : records) feedgate::Encode(out_, r);
         return *this;
     }
+    // A u32 length, then the record's bytes.
+    template <typename T>
+    PipeMessage& sized(const T& record) {
+        out_.u32(static_cast<std::uint32_t>(feedgate::RecordSize<T>));
+        feedgate::Encode(out_, record);
+        return *this;
+    }
+    // A count, then each record as a sized record.
+    template <typename Container>
+    PipeMessage& sizedList(const Container& records) {
+        out_.u32(static_cast<std::uint32_t>(records.size()));
+        for (const auto& r : records) sized(r);
+        return *this;
+    }
 
-    // The whole message with its header; the builder is spent afterwards.
-    std::vector<std::uint8_t> finish(PipeCommand id);
+    // The whole message with its header (a command id, or the id of an
+    // incoming message); the builder is spent afterwards.
+    std::vector<std::uint8_t> finish(std::uint32_t id);
 
 private:
-    void text(const std::string& gbk);
     feedgate::ByteWriter out_;
 };
 

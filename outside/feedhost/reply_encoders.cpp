@@ -98,16 +98,16 @@ void put(HostMessage& m, const std::vector<stAllocate_T>& r) {
 
 void put(HostMessage& m, const std::vector<stCommodityState>& r) {
     m.u32(static_cast<std::uint32_t>(r.size()));
-    for (const auto& s : r) m.u32(s.id).blocks(s.blocks);
+    for (const auto& s : r) m.u32(s.id).blockList(s.blocks);
 }
 void put(HostMessage& m, const std::vector<stQuote_T>& r) {
-    m.blocks(r);
+    m.blockList(r);
 }
 void put(HostMessage& m, const std::vector<stFullSort_T>& r) {
-    m.blocks(r);
+    m.blockList(r);
 }
 void put(HostMessage& m, const std::vector<stTitle>& r) {
-    m.blocks(r);
+    m.blockList(r);
 }
 void put(HostMessage& m, const std::vector<std::uint32_t>& r) {
     m.u32List(r);
@@ -158,7 +158,7 @@ void put(HostMessage& m, const stQuoteListFetchData& r) {
 }
 
 void put(HostMessage& m, const stKchartFetchData& r) {
-    m.blocks(r.items);
+    m.blockList(r.items);
     m.i32(r.count)
         .boolean(r.fetch_begin)
         .boolean(r.fetch_end)
@@ -168,19 +168,19 @@ void put(HostMessage& m, const stKchartFetchData& r) {
 }
 
 void put(HostMessage& m, const stMinchartFetchData& r) {
-    m.blocks(r.items);
+    m.blockList(r.items);
     m.i32(r.count).boolean(r.fetch_begin).boolean(r.fetch_end).i64(r.time).i64(r.begin_time).i64(r.end_time);
     m.i32(r.total_count).i32(r.last_close).i32(r.high).i32(r.low);
 }
 
 void put(HostMessage& m, const stDealchartFetchData& r) {
-    m.blocks(r.items);
+    m.blockList(r.items);
     m.i32(r.count).boolean(r.fetch_begin).boolean(r.fetch_end).i64(r.begin_time).i64(r.end_time);
     m.i32(r.total_count).i32(r.last_close).boolean(r.requested);
 }
 
 void put(HostMessage& m, const stPriceStatchartFetchData& r) {
-    m.blocks(r.items);
+    m.blockList(r.items);
     m.i32(r.count).i32(r.last_close).i32(r.last).i64(r.volume);
 }
 
