@@ -60,20 +60,6 @@ int scriptAuthorizer(void*, int action, const char* arg1, const char* arg2, cons
     }
 }
 
-// Clears the authorizer however the script ends.
-class AuthorizerScope {
-public:
-    explicit AuthorizerScope(sqlite3* db) : db_(db) {
-        sqlite3_set_authorizer(db_, scriptAuthorizer, nullptr);
-    }
-    ~AuthorizerScope() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
-    AuthorizerScope(const AuthorizerScope&) = delete;
-    AuthorizerScope& operator=(const AuthorizerScope&) = delete;
-
-private:
-    sqlite3* db_;
-};
-
 std::mutex& scriptLock() {
     static std::mutex lock;
     return lock;
@@ -84,16 +70,7 @@ std::mutex& scriptLock() {
 void RunIndexScript(fgstore::Database& db, const std::string& utf8Script) {
     std::lock_guard<std::mutex> guard(scriptLock());
     if (!db.isOpen()) throw fgstore::DbError("database is not open");
-    AuthorizerScope scope(db.handle());
-    try {
-        db.execScript(utf8Script);
-    } catch (const fgstore::DbError&) {
-        // A script that failed after its "begin" must not leave the
-        // connection inside the transaction: every later write would stay
-        // uncommitted.
-        db.rollbackQuietly();
-        throw;
-    }
+    db.execScriptAuthorized(utf8Script, scriptAuthorizer);
 }
 
 }  // namespace fgindex

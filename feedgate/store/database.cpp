@@ -147,6 +147,21 @@ int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 
 bool Database::inTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
 
+int Database::execScriptAuthorized(const std::string& sql, Authorizer authorizer) {
+    if (!db_) throw DbError("database not open");
+    struct Scope {
+        sqlite3* db;
+        ~Scope() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+    } scope{db_};
+    sqlite3_set_authorizer(db_, authorizer, nullptr);
+    try {
+        return execScript(sql);
+    } catch (const DbError&) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
 void Database::rollbackQuietly() {
     if (inTransaction()) sqlite3_exec(db_, "rollback;", nullptr, nullptr, nullptr);
 }

@@ -82,6 +82,12 @@ public:
     // A list of statements without parameters (sqlite3_exec); returns the
     // change count of the connection afterwards.
     int execScript(const std::string& sql);
+    // The same for a script from outside: every action of it is first put to
+    // `authorizer` (an sqlite3_set_authorizer callback), which refuses what
+    // the script may not do. A failed script is rolled back before the
+    // DbError is thrown, so it never leaves a transaction open.
+    using Authorizer = int (*)(void*, int, const char*, const char*, const char*, const char*);
+    int execScriptAuthorized(const std::string& sql, Authorizer authorizer);
     int changes() const;
     bool inTransaction() const;
     // Rolls back an open transaction; failures are ignored.

@@ -124,18 +124,13 @@ std::int64_t n64(std::int64_t v) { return v; }
 int CStaticDataMgr::_execSql(std::string sql) {
     auto db = g_dbmgr.GetStaticDB();
     if (!db || !db->isOpen()) return 0;
-    sqlite3_set_authorizer(db->handle(), updateAuthorizer, nullptr);
-    int result = 0;
     try {
-        result = db->execScript(fgstore::narrowToUtf8(sql));
+        // A failed batch is rolled back at once: it never stays open.
+        return db->execScriptAuthorized(fgstore::narrowToUtf8(sql), updateAuthorizer);
     } catch (const fgstore::DbError& e) {
-        // Roll back at once: a failed batch never stays open.
-        db->rollbackQuietly();
         fgstore::logError(std::string("CStaticDataMgr::_execSql, ") + e.what() + ", " + sql + "\r\n");
-        result = -1;
+        return -1;
     }
-    sqlite3_set_authorizer(db->handle(), nullptr, nullptr);
-    return result;
 }
 
 int CStaticDataMgr::_execBatch(const std::vector<BoundSql>& batch) {
