@@ -1,9 +1,6 @@
 #include "feedgate/netio/archive_extract.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,43 +11,12 @@
 #include <vector>
 
 #include "feedgate/common/run_command.h"
+#include "platform/system/system.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs the archiver with its standard output written to `output`; the exit
-// code, -100 when it could not start, -101 when it overran the limit.
-int runCapturing(const std::vector<std::string>& argv, const std::string& output, std::chrono::milliseconds limit) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -100;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return -101;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -101;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -101;
-}
 
 // Checks the technical listing ("7za l -slt") of an archive: every entry
 // after the "----------" line must be a plain file. An entry without a
@@ -116,7 +82,8 @@ bool ExtractArchive(const std::string& archive, const std::string& target, const
     bool ok = false;
     do {
         const std::string listing = (scratch / "listing.txt").string();
-        if (runCapturing({settings.program, "l", "-slt", archive}, listing, settings.limit) != 0) break;
+        const auto listed = plat::sys::runAndWait({settings.program, "l", "-slt", archive}, settings.limit, {}, listing);
+        if (!listed.finished || listed.exitCode != 0) break;
         if (!listingIsSafe(listing)) break;
         fs::remove(listing, ec);
         const fs::path out = scratch / "out";

@@ -1,5 +1,6 @@
 // Child processes started from an argument vector, without a shell.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -60,7 +61,8 @@ Process& Process::operator=(Process&& other) noexcept {
     return *this;
 }
 
-bool Process::start(const std::vector<std::string>& argv, const std::filesystem::path& workingFolder) {
+bool Process::start(const std::vector<std::string>& argv, const std::filesystem::path& workingFolder,
+                    const std::filesystem::path& outputFile) {
     if (argv.empty() || argv[0].empty()) return false;
     if (pid_ > 0 && !reaped_) return false;  // one child per object at a time
 
@@ -72,6 +74,12 @@ bool Process::start(const std::vector<std::string>& argv, const std::filesystem:
     SpawnSetup setup;
     if (!workingFolder.empty() &&
         posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str()) != 0) {
+        return false;
+    }
+    if (!outputFile.empty() &&
+        (posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
+         posix_spawn_file_actions_addopen(&setup.actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) != 0 ||
+         posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0) != 0)) {
         return false;
     }
     // The child starts with no blocked signals and default dispositions, not
@@ -145,10 +153,10 @@ void Process::terminate() {
 }
 
 ProcessResult runAndWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                         const std::filesystem::path& workingFolder) {
+                         const std::filesystem::path& workingFolder, const std::filesystem::path& outputFile) {
     ProcessResult result;
     Process child;
-    if (!child.start(argv, workingFolder)) return result;
+    if (!child.start(argv, workingFolder, outputFile)) return result;
     result.started = true;
     result.finished = child.wait(limit);
     if (!result.finished) {

@@ -47,9 +47,12 @@ public:
     Process& operator=(Process&&) noexcept;
 
     // Starts `argv[0]` (a path, or a name looked up in PATH) with the whole
-    // vector as its arguments; no shell is involved.
+    // vector as its arguments; no shell is involved. With `outputFile` the
+    // child's standard output goes to that file (created or emptied, mode
+    // 0600; "/dev/null" discards it) and its input and errors to /dev/null.
     bool start(const std::vector<std::string>& argv,
-               const std::filesystem::path& workingFolder = {});
+               const std::filesystem::path& workingFolder = {},
+               const std::filesystem::path& outputFile = {});
     // Waits up to `limit` (forever when nullopt); true when the child ended.
     bool wait(std::optional<std::chrono::milliseconds> limit = std::nullopt);
     bool running();
@@ -66,7 +69,8 @@ private:
 
 // Starts, waits up to `limit`, and kills the child when it overruns.
 ProcessResult runAndWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                         const std::filesystem::path& workingFolder = {});
+                         const std::filesystem::path& workingFolder = {},
+                         const std::filesystem::path& outputFile = {});
 
 // ---- Shared libraries ----------------------------------------------------
 class Library {

@@ -131,6 +131,15 @@ TEST_F(SystemTest, ChildRunsInTheWorkingFolder) {
     EXPECT_EQ(fs::path(readFile(out)), fs::canonical(dir_));
 }
 
+TEST_F(SystemTest, StandardOutputGoesToTheFileAsked) {
+    const auto out = dir_ / "listing";
+    std::ofstream(out) << "stale text of an earlier run";
+    ProcessResult r = runAndWait({"echo", "one", "two"}, 20s, {}, out);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFile(out), "one two\n");
+}
+
 TEST_F(SystemTest, AnOverrunningChildIsKilled) {
     ProcessResult r = runAndWait({helper(), "sleep", "60000"}, 50ms);
     EXPECT_TRUE(r.started);

@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,9 +19,9 @@
 #include <thread>
 
 #include "http_server.h"
+#include "platform/system/system.h"
 #include "testkit/world/world.h"
 
-extern char** environ;
 
 namespace testkit::hisarchive {
 
@@ -48,24 +46,10 @@ void putRecord(std::string& out, const DatRecord& r) {
 }
 
 // Runs a program without a shell, its output discarded; the exit code, -1
-// when it could not run.
+// when it could not run or did not end within a minute.
 int runTool(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto r = plat::sys::runAndWait(argv, std::chrono::minutes(1), {}, "/dev/null");
+    return r.finished ? r.exitCode : -1;
 }
 
 std::string readFile(const fs::path& path) {
