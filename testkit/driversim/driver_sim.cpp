@@ -1,5 +1,6 @@
 #include "driver_sim.h"
 
+#include <utility>  // Boost 1.74 asio uses std::exchange without including it
 #include <boost/asio.hpp>
 #include <chrono>
 #include <future>

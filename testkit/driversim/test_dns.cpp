@@ -1,5 +1,6 @@
 #include "test_dns.h"
 
+#include <utility>  // Boost 1.74 asio uses std::exchange without including it
 #include <boost/asio.hpp>
 #include <atomic>
 #include <thread>
