@@ -56,6 +56,12 @@ const FormulaSettings& formulaSettings() {
     return current();
 }
 
+void setFormulaSettings(const FormulaSettings& settings) {
+    formulaSettings();
+    std::lock_guard lock(g_lock);
+    current() = settings;
+}
+
 void reloadFormulaSettings() {
     formulaSettings();
     std::lock_guard lock(g_lock);

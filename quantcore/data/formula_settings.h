@@ -34,6 +34,8 @@ struct FormulaSettings {
 const FormulaSettings& formulaSettings();
 // Reads the file again (start-up after the root folder is known, tests).
 void reloadFormulaSettings();
+// Replaces the settings in use (hosts that configure in code, tests).
+void setFormulaSettings(const FormulaSettings& settings);
 // The file read: <install root>/sys/formula_engine.ini.
 std::string formulaSettingsPath();
 
