@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "quantcore/data/data_api.h"
@@ -47,7 +48,18 @@ CCommodityMgr& CCommodityMgr::instance() {
     return mgr;
 }
 
-std::string CCommodityMgr::archive_path() { return CQvPathMgr::Instance().GetPath(4) + "/temp.zip"; }
+// The data service takes update archives only from the download folder
+// ("QvTemp", in older installations "Qvtemp"); a relative name is resolved
+// there, so "temp.zip" is written there too.
+std::string CCommodityMgr::archive_path() {
+    const std::filesystem::path root = CQvPathMgr::Instance().GetPath(4);
+    std::error_code ec;
+    std::filesystem::path folder = root / "QvTemp";
+    if (!std::filesystem::is_directory(folder, ec) && std::filesystem::is_directory(root / "Qvtemp", ec))
+        folder = root / "Qvtemp";
+    std::filesystem::create_directories(folder, ec);
+    return (folder / "temp.zip").string();
+}
 
 int CCommodityMgr::download_file(const std::string& url, const std::string& path) {
     static std::once_flag once;

@@ -45,7 +45,8 @@ public:
     // The archive transfer: 0 on status 200, 1 when the transfer failed, 6 on
     // another status; libcurl's code when an option was refused.
     static int download_file(const std::string& url, const std::string& path);
-    // Where the archive is written and what the data service is told.
+    // Where the archive is written: temp.zip in the download folder, which
+    // is where the data service looks for "temp.zip".
     static std::string archive_path();
 
 private:

@@ -7,6 +7,7 @@
 
 #include "fake_data_api.h"
 #include "quantcore/data/commodity_mgr.h"
+#include "quantcore/data/exchange_mgr.h"
 #include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stk_data.h"
 
@@ -98,6 +99,7 @@ TEST_F(KDataMgrTest, QuoteValuesComputedOnceFromQuote) {
     x.open_begin[0] = 570, x.open_end[0] = 690, x.open_length[0] = 120;
     x.open_begin[1] = 780, x.open_end[1] = 900, x.open_length[1] = 120;
     service.exchanges[2] = x;
+    exchange_mgr::instance().update_exchange();
     stQuoteExt q;
     q.quote.cid = 21;
     q.quote.time = 20240102101500000ULL;

@@ -106,7 +106,7 @@ protected:
 
 TEST_F(ArchiveDownload, StoredInDownloadFolderAndApplied) {
     ASSERT_TRUE(table.update_commodity(true));
-    EXPECT_EQ(CCommodityMgr::archive_path(), root_.string() + "/temp.zip");
+    EXPECT_EQ(CCommodityMgr::archive_path(), root_.string() + "/QvTemp/temp.zip");
     EXPECT_EQ(archive(), "PK-archive");
     ASSERT_EQ(service.static_updates.size(), 1u);
     EXPECT_EQ(service.static_updates[0], "temp.zip");
