@@ -24,6 +24,11 @@
 #include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/data/stock_block_mgr.h"
+#include "quantcore/language/compile.h"
+#include "quantcore/language/data_array.h"
+#include "quantcore/language/result_item.h"
+#include "quantcore/store/formula.h"
+#include "quantcore/store/formula_executer.h"
 #include "qvutility.h"
 #include "testkit/httpd/http_server.h"
 #include "testkit/indexsvc/formula_routes.h"
@@ -203,6 +208,98 @@ TEST_F(FormulaDataEndToEnd, ReadyFlagFollowsPulledBars) {
     EXPECT_FALSE(bars->items.empty());
     kdata_->destroy();
     EXPECT_FALSE(AttendDataCheckRef(shares_[0], DATATYPE_HISTORY, PERIOD_DAY));
+}
+
+class Collector : public CFormulaExecuter {
+public:
+    bool cal_excute_result(int, const select_stock_combine_condition&, const select_stock_condition_group&, int,
+                           const select_stock_condition&, int, CFormula*,
+                           const std::vector<CFormulaResultItem*>&) override {
+        return false;
+    }
+    bool cal_excute_result(int, CFormula*, const std::vector<CFormulaResultItem*>& lines) override {
+        last.clear();
+        for (const CFormulaResultItem* item : lines) {
+            const CDataArray* d = item->m_pData;
+            std::vector<float> values;
+            if (d && d->m_nBegin >= 0)
+                for (int i = 0; i < d->m_nSize; ++i) values.push_back(i >= d->m_nBegin ? d->m_pData[i] : 0.0f);
+            last.push_back(values);
+        }
+        return true;
+    }
+    std::vector<std::vector<float>> last;
+};
+
+std::unique_ptr<CFormula> compiled(const std::wstring& source, int kind = 0) {
+    std::unique_ptr<CFormula> f(new_formula_of_kind(kind));
+    f->m_strSource = source;
+    f->set_name(L"E2E");
+    int a = 0, b = 0, c = 0;
+    EXPECT_EQ(complieFormula(f.get(), a, b, c), 0);
+    return f;
+}
+
+TEST_F(FormulaDataEndToEnd, ExecuterGivesTheWorldsValues) {
+    ASSERT_TRUE(CCommodityMgr::instance().update_commodity(false));
+    stock_block_mgr::instance().update_system_block();
+    const uint32_t id = shares_[0];
+    const testkit::world::Block* holder = nullptr;
+    for (const auto& b : world_->blocks())
+        if (std::binary_search(b.members.begin(), b.members.end(), id)) {
+            holder = &b;
+            break;
+        }
+    ASSERT_NE(holder, nullptr);
+    // The bars and the quote reach the data service on first request.
+    ASSERT_TRUE(testkit::waitFor([&] {
+        return !CKDataMgr::instance().get_k_data(id, PERIOD_DAY, DIVIDED_FORWARD, kLatestDataTime, 300, false)
+                    ->items.empty();
+    }, std::chrono::seconds(20)));
+    FetchTitleListData({stTitleDesc{TITLE_LAST, 0}}, {id}, false);
+    std::shared_ptr<stQuoteExt> quote;
+    ASSERT_TRUE(testkit::waitFor([&] {
+        quote = FetchQuoteData(id);
+        return quote->quote.cid == id && quote->quote.last_close != kNoPrice;
+    }, std::chrono::seconds(20)));
+
+    CStkData::instance().prepare_hisdata(id, PERIOD_DAY, DIVIDED_FORWARD, kLatestDataTime, 300, false);
+    const std::wstring name = plat::text::fromUtf8(holder->name);
+    auto formula = compiled(L"FA: FINANCE(7); DY: DYNAINFO(3); IB: INBLOCK('" + name + L"'); NB: INBLOCK('无此板块');");
+    Collector run;
+    ASSERT_EQ(run.execute_formula(static_cast<int>(id), formula.get()), 0);
+    ASSERT_EQ(run.last.size(), 4u);
+    ASSERT_FALSE(run.last[0].empty());
+    const float scale = static_cast<float>(worldCommodity(id).scale);
+    EXPECT_FLOAT_EQ(run.last[0].back(), static_cast<float>(worldCommodity(id).floatShares));  // circulating shares
+    EXPECT_FLOAT_EQ(run.last[1].back(), static_cast<float>(quote->quote.last_close) / scale);
+    EXPECT_EQ(run.last[2].back(), 1.0f);
+    EXPECT_EQ(run.last[3].back(), 0.0f);
+}
+
+TEST_F(FormulaDataEndToEnd, CloudFormulaMarksTheServedSigns) {
+    ASSERT_TRUE(CCommodityMgr::instance().update_commodity(false));
+    const uint32_t id = shares_[1];
+    std::shared_ptr<stKchartFetchData> fetched;
+    ASSERT_TRUE(testkit::waitFor([&] {
+        fetched = CKDataMgr::instance().get_k_data(id, PERIOD_DAY, DIVIDED_FORWARD, kLatestDataTime, 100, false);
+        return fetched->items.size() > 10;
+    }, std::chrono::seconds(20)));
+    CStkData::instance().prepare_hisdata(id, PERIOD_DAY, DIVIDED_FORWARD, kLatestDataTime, 100, false);
+    const CStkHisData* bars = CStkData::instance().get_hisdata(id, PERIOD_DAY);
+    ASSERT_NE(bars, nullptr);
+    const int n = bars->get_hisdata_count();
+    ASSERT_GT(n, 10);
+    const auto stamp = [&](int i) { return static_cast<int64_t>(time_t_to_qvtime(bars->get_data(i).time)); };
+    routes_.setSigns(id, 77, {{stamp(n - 3), 0}, {stamp(n - 8), 0}});
+    auto formula = compiled(L"X: 0;");
+    formula->m_nIndexClass = 10;
+    formula->m_nID = 77;
+    Collector run;
+    ASSERT_EQ(run.execute_formula(static_cast<int>(id), formula.get()), 0);
+    ASSERT_EQ(run.last.size(), 1u);
+    ASSERT_EQ(static_cast<int>(run.last[0].size()), n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(run.last[0][i], (i == n - 3 || i == n - 8) ? 1.0f : 0.0f) << i;
 }
 
 }  // namespace
