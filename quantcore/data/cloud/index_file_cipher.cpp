@@ -76,21 +76,27 @@ void encrypt_index_file(const std::string& dest, const std::string& source) {
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
-std::unique_ptr<char[]> decrypt_index_file(int& size, const std::string& path) {
+std::unique_ptr<char[]> decrypt_index_bytes(int& size, const unsigned char* data, size_t length) {
     size = 0;
-    std::vector<unsigned char> bytes;
-    if (!readAll(path, bytes) || bytes.size() < 8) return nullptr;
-    const int version = static_cast<int>(getLe32(bytes.data()));
-    const uint32_t n = getLe32(bytes.data() + 4);
-    if (n < 16 || n % 16 != 0 || n > bytes.size() - 8) return nullptr;
+    if (!data || length < 8) return nullptr;
+    const int version = static_cast<int>(getLe32(data));
+    const uint32_t n = getLe32(data + 4);
+    if (n < 16 || n % 16 != 0 || n > length - 8 || n > 0x7FFFFFF0u) return nullptr;
     std::vector<unsigned char> plain(n);
-    if (!crypt(false, version, bytes.data() + 8, static_cast<int>(n), plain.data())) return nullptr;
+    if (!crypt(false, version, data + 8, static_cast<int>(n), plain.data())) return nullptr;
     const uint32_t L = getLe32(plain.data());
     if (L > n - 4) return nullptr;
     std::unique_ptr<char[]> out(new char[L ? L : 1]);
     if (L) std::memcpy(out.get(), plain.data() + 4, L);
     size = static_cast<int>(L);
     return out;
+}
+
+std::unique_ptr<char[]> decrypt_index_file(int& size, const std::string& path) {
+    size = 0;
+    std::vector<unsigned char> bytes;
+    if (!readAll(path, bytes)) return nullptr;
+    return decrypt_index_bytes(size, bytes.data(), bytes.size());
 }
 
 }  // namespace quantcore

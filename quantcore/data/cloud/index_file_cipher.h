@@ -20,6 +20,8 @@ void encrypt_index_file(const std::string& dest, const std::string& source);
 // when the file cannot be read or is corrupt (shorter than 8 + n, n not a
 // multiple of 16, or L above n - 4).
 std::unique_ptr<char[]> decrypt_index_file(int& size, const std::string& path);
+// The same over the bytes of a stored file held in memory.
+std::unique_ptr<char[]> decrypt_index_bytes(int& size, const unsigned char* data, size_t length);
 // The 32-character key text of a version; key unchanged when no digest.
 void make_index_file_key(int version, std::string& key);
 
