@@ -10,10 +10,13 @@ CStkData& CStkData::instance() {
 }
 
 void CStkData::add_stk(const stCommodity& record) {
+    // Made before the exclusive lock: taking the exchange may ask the data
+    // service, and lookups must not wait for it.
+    CStk fresh(record);
     std::unique_lock lock(m_lock);
     auto& slot = m_stocks[record.id];
-    if (slot) slot->set(record);
-    else slot = std::make_unique<CStk>(record);
+    if (slot) *slot = fresh;
+    else slot = std::make_unique<CStk>(std::move(fresh));
 }
 
 void CStkData::add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode) {

@@ -32,6 +32,10 @@
 #include "qvutility.h"
 #include "testkit/httpd/http_server.h"
 #include "testkit/indexsvc/formula_routes.h"
+#include "testkit/indexsvc/index_service.h"
+#include "quantcore/data/cloud/index_cloud_data_mgr.h"
+#include "quantcore/store/favorite_formula.h"
+#include "quantcore/store/formula_tree.h"
 #include "testkit/seed/seed.h"
 #include "testkit/seed/update_archive.h"
 #include "testkit/support/wait_for.h"
@@ -100,6 +104,7 @@ protected:
         ::setenv("TALVOR_HOME", home_.c_str(), 1);
         testkit::seed::installUpdateRoutes(http_, *world_);
         routes_.install(http_);
+        indexsvc_.install(http_);
         ASSERT_TRUE(http_.start(0));
         const auto seeded = plat::sys::runAndWait(
             {(binFolder() / "talvor-seed").string(), home_.string(), "--small", "--url", http_.baseUrl()},
@@ -146,6 +151,7 @@ protected:
     std::string oldRoot_;
     testkit::HttpServer http_;
     testkit::indexsvc::FormulaRoutes routes_{testkit::seed::kSigningConstant};
+    testkit::indexsvc::IndexService indexsvc_;
     plat::sys::Process market_;
     int port_ = 0;
     std::vector<uint32_t> shares_;
@@ -300,6 +306,53 @@ TEST_F(FormulaDataEndToEnd, CloudFormulaMarksTheServedSigns) {
     ASSERT_EQ(run.last.size(), 1u);
     ASSERT_EQ(static_cast<int>(run.last[0].size()), n);
     for (int i = 0; i < n; ++i) EXPECT_EQ(run.last[0][i], (i == n - 3 || i == n - 8) ? 1.0f : 0.0f) << i;
+}
+
+TEST_F(FormulaDataEndToEnd, UserCloudFormulasFollowTheIndicatorLists) {
+    // The formula file the user keeps on the service.
+    CFormulaTree published;
+    CFormula* f = new_formula_of_kind(0);
+    f->set_name(L"ANY");
+    f->m_strSource = L"M: MA(CLOSE, 5);";
+    published.AddFormula(f);
+    const auto archive = home_ / "published.fal";
+    published.Export(archive.wstring());
+    std::ifstream in(archive, std::ios::binary);
+    indexsvc_.setFile("mine.fal", std::string(std::istreambuf_iterator<char>(in), {}));
+    const std::string name = plat::text::toGbk(L"我的云指标");
+    auto publish = [&](bool listed) {
+        testkit::indexsvc::IndexList list{"1", {}};
+        if (listed)
+            list.entries.push_back({"31", name, http_.baseUrl() + testkit::indexsvc::IndexService::filePath("mine.fal"),
+                                    "10", "2024-01-02 10:00:00"});
+        indexsvc_.setIndexDocument("demo", testkit::indexsvc::indexListDocument({list}));
+    };
+    publish(true);
+    stUserInfo user{};
+    std::snprintf(user.username, sizeof user.username, "demo");
+    SetUserInfo(&user, false);
+    ASSERT_EQ(UpdateUserIndex(), 0);
+    ASSERT_EQ(GetUserIndexFile(1)->items.size(), 1u);
+
+    CIndexCloudDataMgr cloud;
+    int changes = 0;
+    auto c = cloud.register_cloud_index_callBack([&] { ++changes; });
+    cloud.update_cloud_formula();
+    CFormula* mine = CFormulaTree::instance()->GetFoumulaByName(L"我的云指标(云)");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->m_nID, 31);
+    EXPECT_EQ(mine->m_nIndexClass, 10);
+    EXPECT_EQ(mine->cloud_index_type(), 1);
+    EXPECT_TRUE(mine->is_cloud());
+    EXPECT_EQ(changes, 1);
+    CFavoriteFormulaMgr::instance().favorite(L"我的云指标(云)");
+
+    publish(false);  // the user removed it on the service
+    ASSERT_EQ(UpdateUserIndex(), 0);
+    cloud.update_cloud_formula();
+    EXPECT_EQ(CFormulaTree::instance()->GetFoumulaByName(L"我的云指标(云)"), nullptr);
+    EXPECT_FALSE(CFavoriteFormulaMgr::instance().is_favorite(L"我的云指标(云)"));
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

@@ -118,8 +118,11 @@ TEST_F(Catalogue, DownloadStoreLoadUnloadAndRestart) {
     EXPECT_EQ(mgr().get_formula(name), f);  // still used
     mgr().release_ref(name);
     mgr().free_mem();
-    CFormula* again = mgr().get_formula(name);  // unloaded, loaded anew on demand
-    ASSERT_NE(again, nullptr);
+    // Unloaded: without its stored file it cannot come back; with it, it does.
+    std::filesystem::rename(save_ / "macd.fal", save_ / "macd.away");
+    EXPECT_EQ(mgr().get_formula(name), nullptr);
+    std::filesystem::rename(save_ / "macd.away", save_ / "macd.fal");
+    ASSERT_NE(mgr().get_formula(name), nullptr);
 
     mgr().un_unit();
     mgr_.reset();
