@@ -157,9 +157,9 @@ bool writeFormulaSettings(const std::string& root, const SeedOptions& options) {
     std::ofstream settings(root + "/sys/formula_engine.ini", std::ios::trunc);
     settings << "[services]\n"
              << "update_host=" << host << "\nupdate_port=" << port << "\n"
-             << "index_service_address=" << base << "\nindex_service_host=index.talvor.test\n"
-             << "cloud_server_address=" << base << "\ncloud_index_site=cloudindex.talvor.test\n"
-             << "cloud_data_site=clouddata.talvor.test\n"
+             << "index_service_address=" << base << "\nindex_service_host=" << kIndexServiceHost << "\n"
+             << "cloud_server_address=" << base << "\ncloud_index_site=" << kCloudIndexSite << "\n"
+             << "cloud_data_site=" << kCloudDataSite << "\n"
              << "signing_constant=" << kSigningConstant << "\n";
     std::ofstream config(root + "/cloud_index/config.ini", std::ios::trunc);
     config << "[cloud_index]\nlast_update_date=2013-03-01\n";

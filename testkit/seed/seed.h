@@ -16,6 +16,12 @@ namespace testkit::seed {
 // The signing constant the seeded formula engine and the testkit's indicator
 // web service share.
 inline constexpr const char* kSigningConstant = "tlvtest13";
+// The Host headers the seeded formula engine sends: the indicator web
+// service, and the cloud indicator service's indicator and data sites (the
+// testkit's CloudIndexService checks the last two).
+inline constexpr const char* kIndexServiceHost = "index.talvor.test";
+inline constexpr const char* kCloudIndexSite = "cloudindex.talvor.test";
+inline constexpr const char* kCloudDataSite = "clouddata.talvor.test";
 
 struct SeedOptions {
     // Base URL of the testkit HTTP host ("http://127.0.0.1:<port>"); the

@@ -33,6 +33,8 @@
 #include "testkit/httpd/http_server.h"
 #include "testkit/indexsvc/formula_routes.h"
 #include "testkit/indexsvc/index_service.h"
+#include "testkit/cloudindex/cloud_index_service.h"
+#include "quantcore/data/cloud/cloud_index_mgr.h"
 #include "quantcore/data/cloud/index_cloud_data_mgr.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
@@ -105,6 +107,7 @@ protected:
         testkit::seed::installUpdateRoutes(http_, *world_);
         routes_.install(http_);
         indexsvc_.install(http_);
+        cloud_.install(http_);
         ASSERT_TRUE(http_.start(0));
         const auto seeded = plat::sys::runAndWait(
             {(binFolder() / "talvor-seed").string(), home_.string(), "--small", "--url", http_.baseUrl()},
@@ -152,6 +155,7 @@ protected:
     testkit::HttpServer http_;
     testkit::indexsvc::FormulaRoutes routes_{testkit::seed::kSigningConstant};
     testkit::indexsvc::IndexService indexsvc_;
+    testkit::cloudindex::CloudIndexService cloud_{testkit::seed::kCloudIndexSite, testkit::seed::kCloudDataSite};
     plat::sys::Process market_;
     int port_ = 0;
     std::vector<uint32_t> shares_;
@@ -353,6 +357,24 @@ TEST_F(FormulaDataEndToEnd, UserCloudFormulasFollowTheIndicatorLists) {
     EXPECT_EQ(CFormulaTree::instance()->GetFoumulaByName(L"我的云指标(云)"), nullptr);
     EXPECT_FALSE(CFavoriteFormulaMgr::instance().is_favorite(L"我的云指标(云)"));
     EXPECT_EQ(changes, 2);
+}
+
+TEST_F(FormulaDataEndToEnd, SeededCatalogueStartsFromItsDate) {
+    cloud_.setCatalogue({"2013-02-20", "2013-03-05"});
+    cloud_.setBatch("2013-02-20", {{"1", "OLD", "10", cloud_.fileUrl(http_.baseUrl(), "old.fal")}});
+    cloud_.setBatch("2013-03-05", {{"2", "NEW", "10", cloud_.fileUrl(http_.baseUrl(), "new.fal")}});
+    cloud_.setFile("old.fal", "old bytes");
+    cloud_.setFile("new.fal", "new bytes");
+    CloudIndexMgr catalogue;
+    catalogue.set_save_path((home_ / "cloud_index").string());
+    catalogue.init();
+    catalogue.update();
+    ASSERT_TRUE(testkit::waitFor([&] { return catalogue.queued() == 0; }, std::chrono::seconds(10)));
+    const auto entries = catalogue.catalogue();
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.count("NEW" + plat::text::toGbk(L"(云)")), 1u);
+    EXPECT_TRUE(std::filesystem::exists(home_ / "cloud_index" / "new.fal"));
+    EXPECT_EQ(cloud_.refused(), 0);
 }
 
 }  // namespace
