@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "feedgate/wire/wire_codec.h"
+#include "feedgate/wire/wire_layouts.h"
 
 namespace feedgate::wire {
+
+// The trace only looks at bytes: it reads through the silent field lists, as
+// a frame it cannot read is reported by the decoder that handles the frame.
 
 namespace {
 
@@ -135,7 +139,7 @@ void appendRecords(TraceText& trace, ByteReader in, size_t count, int level) {
   auto at = [&](size_t i) {
     ByteReader r(in.current() + i * size, size);
     Item item;
-    if (Decode(r, item)) appendRecord(trace.text, item);
+    if (fields::Read(r, item)) appendRecord(trace.text, item);
   };
   if (level == 1) {
     for (size_t i = 0; i < present && trace.room(); ++i) at(i);
@@ -152,7 +156,7 @@ bool appendBlock(TraceText& trace, uint16_t base, ByteReader in, int level) {
     case kTypeQuoteSort:
     case kTypeShortQuoteSort: {
       QsResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kDefaultBuffer, "QsResp:time=%" PRId64 ",count=%d;\r\n", h.time, h.count);
       if (base == kTypeQuoteSort) appendRecords<Qt>(trace, in, h.count, level);
       else appendRecords<ShortQt>(trace, in, h.count, level);
@@ -161,7 +165,7 @@ bool appendBlock(TraceText& trace, uint16_t base, ByteReader in, int level) {
     case kTypeMinute:
     case kTypeHistoryMinute: {
       MinResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kHeadLineBuffer,
               "MinResp:time=%" PRId64 ",begin_time=%" PRId64 ",end_time=%" PRId64
               ",total_count=%d,last_close=%d,high=%d,low=%d,count=%d;\r\n",
@@ -171,7 +175,7 @@ bool appendBlock(TraceText& trace, uint16_t base, ByteReader in, int level) {
     }
     case kTypeDeal: {
       DlResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kHeadLineBuffer,
               "DlResp:time=%" PRId64 ",begin_time=%" PRId64 ",end_time=%" PRId64
               ",total_count=%d,last_close=%d,count=%d;\r\n",
@@ -181,7 +185,7 @@ bool appendBlock(TraceText& trace, uint16_t base, ByteReader in, int level) {
     }
     case kTypePriceStat: {
       PsResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kDefaultBuffer, "PsResp:time=%" PRId64 ",last_close=%d,last=%d,volume=%" PRId64 ",count=%d;\r\n",
               h.time, h.last_close, h.last, h.volume, h.count);
       appendRecords<Ps>(trace, in, h.count, level);
@@ -189,7 +193,7 @@ bool appendBlock(TraceText& trace, uint16_t base, ByteReader in, int level) {
     }
     case kTypeHistory: {
       HisResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kDefaultBuffer,
               "HisResp:time=%" PRId64 ",begin_time=%" PRId64 ",end_time=%" PRId64 ",total_count=%d,count=%d;\r\n",
               h.time, h.begin_time, h.end_time, h.total_count, h.count);
@@ -199,7 +203,7 @@ bool appendBlock(TraceText& trace, uint16_t base, ByteReader in, int level) {
     case kTypeFullSort: {
       if (in.remaining() < kFsRespSize) return false;
       QsResp h;  // same head shape: time, count
-      Decode(in, h);
+      fields::Read(in, h);
       appendf(out, kDefaultBuffer, "FsResp:time=%" PRId64 ",count=%d;\r\n", h.time, h.count);
       // The block has room for 8 records; a larger count prints those 8.
       appendRecords<Fs>(trace, ByteReader(in.current(), kFsRespSlots * kFsSize), h.count, level);
@@ -207,7 +211,7 @@ bool appendBlock(TraceText& trace, uint16_t base, ByteReader in, int level) {
     }
     case kTypeMarketMonitor: {
       MMResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kDefaultBuffer,
               "MMResp:time=%" PRId64 ",begin_time=%" PRId64 ",end_time=%" PRId64 ",total_count=%d,count=%d;\r\n",
               h.time, h.begin_time, h.end_time, h.total_count, h.count);
@@ -224,20 +228,20 @@ bool appendRequest(std::string& out, uint16_t base, ByteReader in) {
   switch (base) {
     case kTypeMarketStatus: {
       MsReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "MsReq:market_id=%d,reserve=%d", r.market_id, r.reserve);
       return true;
     }
     case kTypeQuoteList: {
       QlReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "QlReq:cid=%d,time=%" PRId64, r.cid, r.time);
       return true;
     }
     case kTypeQuoteSort:
     case kTypeShortQuoteSort: {
       QsReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer,
               "QsReq:block_id=%" PRId64 ",title_id=%d,direction=%d,start_pos=%d,rows=%d,cid=%d,time=%" PRId64,
               static_cast<int64_t>(r.block_id), r.title_id, static_cast<int>(r.direction),
@@ -246,33 +250,33 @@ bool appendRequest(std::string& out, uint16_t base, ByteReader in) {
     }
     case kTypeMinute: {
       MinReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "MinReq:cid=%d,day_offset=%d,min_index=%d,rows=%d", r.cid,
               static_cast<int>(r.day_offset), static_cast<int>(r.min_index), r.rows);
       return true;
     }
     case kTypeDeal: {
       DlReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "DlReq:cid=%d,start_time=%" PRId64 ",rows=%d", r.cid, r.start_time, r.rows);
       return true;
     }
     case kTypePriceStat: {
       PsReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "PsReq:cid=%d,time=%" PRId64, r.cid, r.time);
       return true;
     }
     case kTypeHistory: {
       HisReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "HisReq:cid=%d,period=%d,time=%" PRId64 ",rows=%d", r.cid,
               static_cast<int>(r.period), r.time, r.rows);
       return true;
     }
     case kTypeFullSort: {
       FsReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer,
               "FsReq:block_id=%" PRId64 ",title_id=%d,direction=%d,start_pos=%d,time=%" PRId64 ",rows=%d",
               static_cast<int64_t>(r.block_id), r.title_id, static_cast<int>(r.direction),
@@ -281,21 +285,21 @@ bool appendRequest(std::string& out, uint16_t base, ByteReader in) {
     }
     case kTypeMarketMonitor: {
       MMReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "MMReq:market_id=%d,start_time=%" PRId64 ",rows=%d", r.market_id, r.start_time,
               r.rows);
       return true;
     }
     case kTypeHistoryMinute: {
       HisMinReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "HisMinReq:cid=%d,match_start_date=%d,start_date=%d,days=%d", r.cid,
               static_cast<int>(r.match_start_date), static_cast<int>(r.start_date), r.days);
       return true;
     }
     case kTypeAuth: {
       AuthReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "AuthReq:user=%s,password=%s,type=%d",
               fieldText(r.user, sizeof r.user).c_str(), kMaskedSecret, r.type);
       return true;
@@ -339,7 +343,7 @@ bool appendEntry(TraceText& trace, uint16_t type, ByteReader in, int level) {
   }
   if (type == (kFlagResponse | kTypeLogin)) {
     LoginResp r;
-    if (!Decode(in, r)) return false;
+    if (!fields::Read(in, r)) return false;
     appendf(out, kDefaultBuffer, "LoginResp:result=%d", r.result);
     out += "\r\n";
     return true;
@@ -354,7 +358,7 @@ bool appendEntry(TraceText& trace, uint16_t type, ByteReader in, int level) {
   switch (base) {
     case kTypeMarketStatus: {
       Ms m;
-      if (!feedgate::Decode(in, m)) return false;
+      if (!fields::Read(in, m)) return false;
       appendf(out, kDefaultBuffer, "\tMs:time=%" PRId64 ",market_id=%d,market_status=%d", m.time, m.market_id,
               m.market_status);
       out += "\r\n";
@@ -362,7 +366,7 @@ bool appendEntry(TraceText& trace, uint16_t type, ByteReader in, int level) {
     }
     case kTypeQuoteList: {
       Qt q;
-      if (!feedgate::Decode(in, q)) return false;
+      if (!fields::Read(in, q)) return false;
       appendFullQuote(out, q);  // its line already ends in ";\r\n"
       return true;
     }
