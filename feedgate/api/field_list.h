@@ -58,8 +58,9 @@ U get(ByteReader& in) {
 
 // One scalar (integer, character, enumeration or floating point) as the
 // little-endian bytes of its type.
+// By value: the members of packed records may sit at any address.
 template <typename V>
-void putValue(ByteWriter& out, const V& v) {
+void putValue(ByteWriter& out, V v) {
   using U = typename UnsignedOfSize<sizeof(V)>::type;
   if constexpr (std::is_floating_point_v<V>) {
     U bits;
@@ -71,13 +72,15 @@ void putValue(ByteWriter& out, const V& v) {
 }
 
 template <typename V>
-void getValue(ByteReader& in, V& v) {
+V getValue(ByteReader& in) {
   using U = typename UnsignedOfSize<sizeof(V)>::type;
   const U bits = get<U>(in);
   if constexpr (std::is_floating_point_v<V>) {
+    V v;
     std::memcpy(&v, &bits, sizeof v);
+    return v;
   } else {
-    v = static_cast<V>(bits);
+    return static_cast<V>(bits);
   }
 }
 
@@ -98,26 +101,29 @@ struct Field {
   using Element = std::remove_all_extents_t<Type>;
   static constexpr size_t size = sizeof(Type);
 
+  // Members of packed records may sit at any address: they are copied
+  // through memcpy, never loaded or bound as references of their own type.
   static void encode(ByteWriter& out, const Class& r) {
-    if constexpr (std::is_array_v<Type>) {
-      if constexpr (sizeof(Element) == 1) {
-        out.bytes(r.*Member, size);
-      } else {
-        for (const Element& e : r.*Member) detail::putValue(out, e);
-      }
+    const auto* at = reinterpret_cast<const unsigned char*>(&(r.*Member));
+    if constexpr (sizeof(Element) == 1) {
+      out.bytes(at, size);
     } else {
-      detail::putValue(out, r.*Member);
+      for (size_t i = 0; i < size / sizeof(Element); ++i) {
+        Element e;
+        std::memcpy(&e, at + i * sizeof(Element), sizeof e);
+        detail::putValue<Element>(out, e);
+      }
     }
   }
   static void decode(ByteReader& in, Class& r) {
-    if constexpr (std::is_array_v<Type>) {
-      if constexpr (sizeof(Element) == 1) {
-        in.bytes(r.*Member, size);
-      } else {
-        for (Element& e : r.*Member) detail::getValue(in, e);
-      }
+    auto* at = reinterpret_cast<unsigned char*>(&(r.*Member));
+    if constexpr (sizeof(Element) == 1) {
+      in.bytes(at, size);
     } else {
-      detail::getValue(in, r.*Member);
+      for (size_t i = 0; i < size / sizeof(Element); ++i) {
+        const Element e = detail::getValue<Element>(in);
+        std::memcpy(at + i * sizeof(Element), &e, sizeof e);
+      }
     }
   }
 };
