@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "soft_check.h"
 #include "system/system.h"
 
 namespace plat::com {
@@ -105,7 +106,7 @@ const RuntimeClass* loadClass(const std::string& id) {
         std::lock_guard g(libsLock);
         auto& lib = (*libs)[r->library.string()];
         if (!lib.loaded() && !lib.load(r->library)) {
-            std::fprintf(stderr, "plat: cannot load %s: %s\n", r->library.c_str(), lib.error().c_str());
+            softFailure("com registry", "cannot load " + r->library.string() + ": " + lib.error());
             return nullptr;
         }
     }

@@ -8,13 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <string>
 #include <map>
 #include <memory>
 
 #include "internal.h"
 #include "ipc.h"
 #include "ipc_wire.h"
+#include "soft_check.h"
 #include "window.h"
 
 namespace plat::detail {
@@ -33,14 +34,14 @@ public:
     bool start() {
         path_ = ipc::socketPath(currentProcessId());
         if (path_.empty()) {
-            std::fprintf(stderr, "plat: no private runtime folder; other programs cannot reach this one\n");
+            softFailure("ipc", "no private runtime folder; other programs cannot reach this one");
             return false;
         }
         const QString name = QString::fromStdString(path_.string());
         QLocalServer::removeServer(name);  // a file left by a dead process of the same pid
         server_.setSocketOptions(QLocalServer::UserAccessOption);
         if (!server_.listen(name)) {
-            std::fprintf(stderr, "plat: cannot serve %s: %s\n", path_.c_str(), server_.errorString().toUtf8().constData());
+            softFailure("ipc", "cannot serve " + path_.string() + ": " + server_.errorString().toStdString());
             return false;
         }
         QObject::connect(&server_, &QLocalServer::newConnection, [this] { acceptAll(); });
@@ -63,7 +64,7 @@ private:
         const int fd = static_cast<int>(s->socketDescriptor());
         // Only programs of this user may talk to our windows.
         if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
-            std::fprintf(stderr, "plat: refused a connection from uid %u\n", static_cast<unsigned>(cred.uid));
+            softFailure("ipc", "refused a connection from uid " + std::to_string(cred.uid));
             s->abort();
             s->deleteLater();
             return;
@@ -105,7 +106,7 @@ private:
         }
         peer.busy = false;
         if (bad) {
-            std::fprintf(stderr, "plat: dropped a malformed message from process %u\n", peer.pid);
+            softFailure("ipc", "dropped a malformed message from process " + std::to_string(peer.pid));
             s->abort();
         }
     }
@@ -148,7 +149,9 @@ private:
                 if (!r.u64(from) || !r.u64(dw) || !r.u32(size) || !r.bytes(size, bytes) || !r.atEnd()) return false;
                 // The sender's handle must name the process that connected.
                 const bool honest = from == 0 || handleProcess(from) == peer.pid;
-                if (!honest) std::fprintf(stderr, "plat: refused copy data claiming another sender\n");
+                if (!honest)
+                    softFailure("ipc", "refused copy data from process " + std::to_string(peer.pid) +
+                                           " claiming another sender");
                 bool ok = honest && local && copyData(to, from, static_cast<std::uintptr_t>(dw), bytes.data(), size);
                 reply(s, seq, ok, ok ? 1 : 0);
                 return true;
