@@ -130,7 +130,7 @@ TEST_F(Dialogs, MaximisingSwapsMaximiseAndRestore) {
     ASSERT_TRUE(dlg.Create());
     CTalvorArgs args;
     dlg.OnMaximizeClicked(nullptr, args);
-    test::PumpUntil([&] { return dlg.isMaximized(); });
+    test::PumpUntil([&] { return dlg.isMaximized(); }, std::chrono::seconds(1));
     if (!dlg.isMaximized()) GTEST_SKIP() << "the platform did not maximise";
     dlg.dispatch(plat::WM_SIZE, 0, plat::sizeToLParam(dlg.clientRect().width(), dlg.clientRect().height()));
     EXPECT_EQ(dlg.btnMax->IsVisible(), 0);

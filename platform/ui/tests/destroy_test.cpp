@@ -205,7 +205,8 @@ TEST_F(DestroyTest, LateWebPageEventsReachNoView) {
         </body></html>)");
     web.reset();
     ASSERT_TRUE(view);
-    if (!test::pumpUntil([&] { return view && view->property("title").toString() == "later still"; }, 6000))
+    if (!test::pumpUntil([&] { return view && view->property("title").toString() == "later still"; },
+                         std::chrono::seconds(30)))
         GTEST_SKIP() << "the web engine did not start";
     EXPECT_EQ(host.notes, 0);
     flushDeferredDeletes();

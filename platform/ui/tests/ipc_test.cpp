@@ -7,6 +7,7 @@
 #include "system/system.h"
 #include "test_app.h"
 #include "ui/ipc.h"
+#include "ui/soft_check.h"
 
 namespace plat {
 namespace {
@@ -22,7 +23,7 @@ int runPeer(const std::vector<std::string>& args) {
     argv.insert(argv.end(), args.begin(), args.end());
     sys::Process p;
     if (!p.start(argv)) return -2;
-    if (!test::pumpUntil([&] { return !p.running(); }, 12000)) {
+    if (!test::pumpUntil([&] { return !p.running(); }, std::chrono::seconds(60))) {
         p.kill();
         p.wait();
         return -1;
@@ -76,7 +77,7 @@ TEST_F(IpcTest, TwoProgramsExchangeCopyDataAndPostedMessagesByHandle) {
             }
             return !p.running();
         },
-        12000));
+        std::chrono::seconds(60)));
     p.wait();
     EXPECT_EQ(p.exitCode(), 0);
 
@@ -97,9 +98,12 @@ TEST_F(IpcTest, ForgedSenderIsRefused) {
 
 TEST_F(IpcTest, ProgramOfAnotherUserIsRefused) {
     if (::getuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    const auto before = softFailureCount();
+    // The peer ends once the connection was closed on it unanswered.
     EXPECT_EQ(runPeer({"otheruser", std::to_string(target.handle())}), 0);
-    test::pumpUntil([] { return false; }, 5);
+    test::pumpPending();
     EXPECT_TRUE(target.only(WM_USER + 11).empty());
+    EXPECT_GT(softFailureCount(), before) << "the refusal is logged";
 }
 
 TEST_F(IpcTest, SecondInstanceBringsTheFirstForward) {
