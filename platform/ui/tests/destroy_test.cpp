@@ -73,6 +73,7 @@ std::function<std::unique_ptr<Control>(Window&)> maker(std::uint32_t controlStyl
 const ControlKind kKinds[] = {
     {"push button", maker<Button>(), [](QWidget* w) { static_cast<QAbstractButton*>(w)->click(); }},
     {"check box", maker<Button>(BS_AUTOCHECKBOX), [](QWidget* w) { static_cast<QAbstractButton*>(w)->click(); }},
+    {"radio button", maker<Button>(BS_AUTORADIOBUTTON), [](QWidget* w) { static_cast<QAbstractButton*>(w)->click(); }},
     {"owner-drawn button", maker<Button>(BS_OWNERDRAW), [](QWidget* w) { static_cast<QAbstractButton*>(w)->click(); }},
     {"edit", maker<Edit>(), [](QWidget* w) { static_cast<QLineEdit*>(w)->setText("600000"); }},
     {"multi-line edit", maker<Edit>(ES_MULTILINE), [](QWidget* w) { static_cast<QPlainTextEdit*>(w)->setPlainText("1\n2"); }},
@@ -83,6 +84,8 @@ const ControlKind kKinds[] = {
          c->setCurrentIndex(1);
          emit c->activated(1);  // as a choice from the list
      }},
+    {"editable combo box", maker<ComboBox>(CBS_DROPDOWN),
+     [](QWidget* w) { emit static_cast<QComboBox*>(w)->lineEdit()->textEdited("600"); }},  // as typed
     {"list box",
      maker<ListBox>(LBS_NOTIFY, [](ListBox& l) { for (const wchar_t* s : {L"浦发银行", L"招商银行"}) l.addString(s); }),
      [](QWidget* w) { static_cast<QListWidget*>(w)->setCurrentRow(1); }},
