@@ -206,6 +206,8 @@ TEST_F(DestroyTest, LateWebPageEventsReachNoView) {
     web->setHtml(LR"(<html><head><title>late title</title></head><body>
         <script>setTimeout(function () { document.title = 'later still'; location.hash = 'moved'; }, 50);</script>
         </body></html>)");
+    bool answered = false;
+    web->runScript(L"document.title", [&](const std::string&) { answered = true; });
     web.reset();
     ASSERT_TRUE(view);
     if (!test::pumpUntil([&] { return view && view->property("title").toString() == "later still"; },
@@ -214,6 +216,7 @@ TEST_F(DestroyTest, LateWebPageEventsReachNoView) {
     EXPECT_EQ(host.notes, 0);
     flushDeferredDeletes();
     EXPECT_FALSE(view);
+    EXPECT_FALSE(answered) << "a script of a destroyed view answers no one";
 }
 
 }  // namespace

@@ -220,8 +220,11 @@ void WebView::runScript(const std::wstring& script, std::function<void(const std
         if (done) done("null");
         return;
     }
-    view->page()->runJavaScript(qt::str(script), [done](const QVariant& v) {
-        if (!done) return;
+    // A page answers pending scripts when it goes, which may be long after
+    // the view was destroyed.
+    QPointer<QWidget> alive(view);
+    view->page()->runJavaScript(qt::str(script), [done, alive](const QVariant& v) {
+        if (!done || !alive || !detail::windowOfWidget(alive)) return;
         const QJsonValue value = QJsonValue::fromVariant(v);
         if (value.isUndefined() || value.isNull()) {
             done("null");
