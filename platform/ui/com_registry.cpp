@@ -28,8 +28,10 @@ std::vector<Registration> readAll() {
         Registration r;
         std::string lib;
         if (!std::getline(fields, r.progId, '\t') || !std::getline(fields, r.clsid, '\t') ||
-            !std::getline(fields, lib, '\t') || !std::getline(fields, r.className, '\t'))
+            !std::getline(fields, lib, '\t') || !std::getline(fields, r.className, '\t')) {
+            if (!line.empty()) softFailure("com registry", "skipped a line without its four fields in " + registryFile().string());
             continue;
+        }
         r.library = lib;
         out.push_back(std::move(r));
     }
