@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "system/system.h"
@@ -104,6 +105,38 @@ TEST_F(IpcTest, ProgramOfAnotherUserIsRefused) {
     test::pumpPending();
     EXPECT_TRUE(target.only(WM_USER + 11).empty());
     EXPECT_GT(softFailureCount(), before) << "the refusal is logged";
+}
+
+// The handler of a send from another program runs a loop (a message box,
+// a wait) in which that program gives up and leaves: its connection goes
+// while the send is being handled, and the answer has no one to go to.
+TEST_F(IpcTest, SenderThatLeavesDuringTheHandlerIsDroppedSafely) {
+    sys::Process p;
+    bool handled = false;
+    struct Patient : Window {
+        std::function<void()> onSend;
+        LResult handleMessage(Message& m) override {
+            if (m.id == WM_USER + 13 && onSend) onSend();
+            return Window::handleMessage(m);
+        }
+        ~Patient() override { destroy(); }
+    } patient;
+    ASSERT_TRUE(patient.create(nullptr, Rect::fromSize(0, 0, 20, 20), ws::Frameless));
+    patient.onSend = [&] {
+        EXPECT_TRUE(test::pumpUntil([&] { return !p.running(); }, std::chrono::seconds(30)));
+        // The connection's end is pending now: handling it (and the
+        // deletions it leads to) happens inside this handler.
+        for (int i = 0; i < 3; ++i) test::pumpPending();
+        handled = true;
+    };
+    const auto before = softFailureCount();
+    ASSERT_TRUE(p.start({peerPath(), "impatient", std::to_string(patient.handle())}));
+    ASSERT_TRUE(test::pumpUntil([&] { return handled; }, std::chrono::seconds(30)));
+    p.wait();
+    EXPECT_EQ(p.exitCode(), 0) << "the send failed at its limit";
+    EXPECT_GT(softFailureCount(), before) << "the answer nobody took is logged";
+    // The server goes on serving.
+    EXPECT_EQ(runPeer({"forge", std::to_string(target.handle())}), 0);
 }
 
 TEST_F(IpcTest, SecondInstanceBringsTheFirstForward) {
