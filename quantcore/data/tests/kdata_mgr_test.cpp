@@ -68,6 +68,24 @@ TEST_F(KDataMgrTest, ServerModeAsksTheHost) {
     auto t = mgr.attention_TreeChanged([&] { ++trees; });
     mgr.send_signal_tree_changed();
     EXPECT_EQ(trees, 1);
+
+    // In server mode the host hands the quote over; nothing is fetched.
+    static stQuoteExt handed;
+    handed.quote.cid = 77;
+    handed.quote.last = 4200;
+    auto q = mgr.subscribe_fetch_quote_ex_data([](unsigned id, stQuoteExt** out) {
+        if (id == 77) *out = &handed;
+    });
+    mgr.set_server();
+    EXPECT_EQ(mgr.get_dynadata(77, 7), 0);  // not computed on reading
+    mgr.update_dynadata(77);
+    mgr.update_dynadata(78);  // the host hands nothing
+    EXPECT_FLOAT_EQ(mgr.get_dynadata(77, 7), 42);  // scale 100 for a commodity the table lacks
+    EXPECT_EQ(mgr.get_dynadata(78, 7), 0);
+    EXPECT_EQ(mgr.get_financial_data(77, 7), 0);
+    EXPECT_EQ(service.count("FetchQuoteData"), 0);
+    EXPECT_EQ(service.count("FetchFinancialData"), 0);
+    CStkData::instance().set_server(false);
 }
 
 TEST_F(KDataMgrTest, FinanceValues) {
