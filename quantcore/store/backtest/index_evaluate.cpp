@@ -74,7 +74,8 @@ void CIndexEvaluate::reset_run() {
     m_lossStreak = 0;
     m_lastTradeTime = 0;
     m_tradeBar = 0;
-    m_result = stTradeTestResult{};
+    // Zeroed bytes, the tail padding included, so that equal runs give equal records.
+    std::memset(static_cast<void*>(&m_result), 0, sizeof m_result);
 }
 
 bool CIndexEvaluate::run(int id, CFormula* formula, const std::vector<CFormulaResultItem*>& lines,

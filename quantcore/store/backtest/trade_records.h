@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Trade kinds: 0..7 belong to the long side, kind + 8 is the same for the short side.
@@ -146,6 +147,8 @@ struct stTradeTestResult {
     int32_t win_bars = 0;
     int32_t loss_bars = 0;
 };
+
+static_assert(std::is_trivially_copyable_v<stTradeTestResult>);
 
 // Copies a narrow code, cut to 31 characters and zero-terminated.
 void copy_trade_code(char (&target)[32], const std::string& code);
