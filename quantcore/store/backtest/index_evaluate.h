@@ -33,7 +33,6 @@ public:
     CIndexEvaluate& operator=(const CIndexEvaluate&) = delete;
 
     void set_EvaluateOption(const _stEvaluate_Option& option) { m_option = option; }
-    const _stEvaluate_Option& get_EvaluateOption() const { return m_option; }
     const stTradeTestResult& get_EvaluateResult() const { return m_result; }
     const std::vector<stTradeTestResultDetail>& get_TradeDetail() const { return m_trades; }
     const std::vector<stTradeTestSignalDetail>& get_TradeSignalDetail() const { return m_signals; }

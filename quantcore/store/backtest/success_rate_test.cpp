@@ -75,9 +75,9 @@ void CSuccessRateTest::mark(CFormula* formula, const std::vector<CFormulaResultI
             for (size_t i = 0; i < lines.size(); ++i) {
                 if (tradeLine > 0 && static_cast<int>(i) != tradeLine - 1) continue;
                 if (!hasSeries(lines[i])) continue;
+                // Line 0 of a combined condition marks by every line, without line values.
                 const int value = tradeLine == 0 ? 0 : lineKind(lines[i]->m_strName);
-                GetTmpData(m_words.data(), tradeLine < 0 ? lineKind(lines[i]->m_strName) : value, lineKinds,
-                           lines[i]->m_pData, first, last);
+                GetTmpData(m_words.data(), value, lineKinds, lines[i]->m_pData, first, last);
             }
             return;
         case FORMULA_CANDLES_FORM:

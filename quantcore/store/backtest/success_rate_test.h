@@ -55,7 +55,8 @@ private:
         bool unfinished = false;  // without a record (outside selection mode)
     };
     // Marks the signal bars of [first, last] by the formula's kind into the
-    // words and, for trading systems, the line value of each bar.
+    // words and, for trading systems, the line value of each bar. tradeLine:
+    // -1 every line with its value; 0 every line without values; k only line k - 1.
     void mark(CFormula* formula, const std::vector<CFormulaResultItem*>& lines, const st_conditon_param& condition,
               int preBegin, int preEnd, int tradeLine, int first, int last, std::map<int, int>& lineKinds);
     Judged judge(const CStkHisData& bars, const _stParam& param, int bar, int limit, bool combined);
