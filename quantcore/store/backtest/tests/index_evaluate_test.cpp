@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
+#include "quantcore/store/backtest/success_rate_test.h"
 #include "quantcore/store/backtest/tests/backtest_fixture.h"
 #include "quantcore/store/select_condition.h"
 
@@ -116,6 +118,10 @@ void expectTrades(const std::vector<stTradeTestResultDetail>& got, const std::ve
 }
 
 }  // namespace
+
+// The runner and the signal words have one owner.
+static_assert(!std::is_copy_constructible_v<CIndexEvaluate> && !std::is_copy_assignable_v<CIndexEvaluate>);
+static_assert(!std::is_copy_constructible_v<CSuccessRateTest> && !std::is_copy_assignable_v<CSuccessRateTest>);
 
 TEST(TradeRecords, KindsAndLayout) {
     EXPECT_STREQ(trade_kind_label(0), L"多头建仓");
