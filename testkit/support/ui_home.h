@@ -19,12 +19,34 @@
 
 namespace testkit {
 
-inline plat::Application& uiApp() {
+// The test binary's private runtime folder (sockets, locks), so that its
+// windows and pipes meet no other binary's; children inherit it.
+inline void usePrivateRuntimeFolder() {
+    static const bool set = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvor-uirun-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return false;
+        static struct Remover {
+            std::filesystem::path folder;
+            ~Remover() {
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+            }
+        } remover{pattern};
+        return ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1) == 0;
+    }();
+    (void)set;
+}
+
+// The application of the test binary. The first call decides whether it
+// serves the program socket (needed when other processes send to its
+// windows); it then runs in a private runtime folder.
+inline plat::Application& uiApp(bool serveIpc = false) {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
+    if (serveIpc) usePrivateRuntimeFolder();
     // Never destroyed: the window system must outlive every static object.
-    static plat::Application* app = new plat::Application(argc, argv, plat::Application::Options{false});
+    static plat::Application* app = new plat::Application(argc, argv, plat::Application::Options{serveIpc});
     return *app;
 }
 
