@@ -41,7 +41,7 @@ bool CGridCellBase::Draw(plat::Canvas& c, int, int, plat::Rect rect, bool eraseB
     if (IsSelected() && !IsFixed()) {
         static const COLORREF selected = IGetColor(L"Q-Selected");
         c.fillRect(rect, selected);
-    } else if (eraseBkgnd || GetBackClr() != CLR_DEFAULT) {
+    } else if (eraseBkgnd || GetBackClr() != CLR_DEFAULT || !GetGrid() || back != GetGrid()->GetGridBkColor()) {
         c.fillRect(rect, back);
     }
     const plat::Font font = drawFont();

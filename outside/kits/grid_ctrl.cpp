@@ -529,7 +529,8 @@ void CGridCtrl::SendCacheHintToParent(const CCellRange& range) {
 }
 
 void CGridCtrl::drawCell(plat::Canvas& canvas, int row, int col, const plat::Rect& rect) {
-    if (CGridCellBase* cell = GetCell(row, col)) cell->Draw(canvas, row, col, rect, true);
+    // The background is already filled: a cell fills only a colour of its own.
+    if (CGridCellBase* cell = GetCell(row, col)) cell->Draw(canvas, row, col, rect, false);
 }
 
 void CGridCtrl::OnDraw(plat::Canvas& c) {
