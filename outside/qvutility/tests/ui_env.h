@@ -15,8 +15,10 @@
 namespace qvui::test {
 
 inline plat::Application& app() {
-    // The web engine refuses its sandbox as root.
-    if (::geteuid() == 0) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
+    // Set once, before the application starts threads: the web engine
+    // refuses its sandbox as root.
+    static const bool flags = ::geteuid() != 0 || ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0) == 0;
+    (void)flags;
     return testkit::uiApp(true);
 }
 

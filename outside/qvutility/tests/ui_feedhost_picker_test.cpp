@@ -36,6 +36,29 @@ std::set<int> hostChildren() {
     return out;
 }
 
+// The data service's installation. TALVOR_HOME is set before main runs,
+// while the process has a single thread: setenv racing with a getenv of
+// another thread (the window system's, the web engine's) can crash.
+struct HostHome {
+    std::filesystem::path folder;
+    HostHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvor-hosthome-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        folder = pattern;
+        ::setenv("TALVOR_HOME", pattern.c_str(), 1);
+    }
+    ~HostHome() {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+    // Empties the folder for a fresh seed.
+    void clear() const {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove_all(entry.path(), ec);
+    }
+};
+const HostHome kHostHome;
+
 class FeedhostPicker : public PickerTest {
 protected:
     static void SetUpTestSuite() { world_ = new testkit::world::World(testkit::world::WorldConfig::small()); }
@@ -47,10 +70,11 @@ protected:
         PickerTest::SetUp();
         const char* bin = std::getenv("TALVOR_TEST_BIN");
         const std::filesystem::path binFolder = bin ? bin : ".";
+        ASSERT_FALSE(kHostHome.folder.empty());
+        kHostHome.clear();
         const auto seeded = plat::sys::runAndWait(
-            {(binFolder / "talvor-seed").string(), home_->root().string(), "--small"}, std::chrono::seconds(120));
+            {(binFolder / "talvor-seed").string(), kHostHome.folder.string(), "--small"}, std::chrono::seconds(120));
         ASSERT_EQ(seeded.exitCode, 0);
-        ::setenv("TALVOR_HOME", home_->root().c_str(), 1);
         CInputSpirit::SetCommoditySource([] {
             std::vector<SpiritCommodity> out;
             for (const auto& exchange : world_->exchanges()) {
@@ -67,7 +91,6 @@ protected:
         for (int pid : hostChildren()) ::kill(pid, SIGTERM);
         testkit::pumpUntil([] { return hostChildren().empty(); }, std::chrono::seconds(10));
         for (int pid : hostChildren()) ::kill(pid, SIGKILL);
-        ::unsetenv("TALVOR_HOME");
         PickerTest::TearDown();
     }
     // Waits for a build that found the world's commodities.
