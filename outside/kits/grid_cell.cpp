@@ -50,7 +50,22 @@ bool CGridCellBase::Draw(plat::Canvas& c, int, int, plat::Rect rect, bool eraseB
     c.setBkMode(plat::BkMode::Transparent);
     const int margin = static_cast<int>(GetMargin());
     plat::Rect textRect{rect.left + margin, rect.top, rect.right - margin, rect.bottom};
-    if (GetTextRect(textRect) && !GetText().empty()) c.drawText(GetText(), textRect, GetFormat() | plat::DT_NOPREFIX);
+    if (GetTextRect(textRect) && !GetText().empty()) {
+        const std::uint32_t format = GetFormat();
+        const plat::Size extent = (format & plat::DT_SINGLELINE) ? c.textExtent(GetText()) : plat::Size{};
+        if ((format & plat::DT_SINGLELINE) && extent.cx <= textRect.width() && extent.cy <= textRect.height()) {
+            // A line that fits is placed here and drawn as it is: what
+            // DrawText would do, without its clipping and eliding.
+            int x = textRect.left, y = textRect.top;
+            if (format & plat::DT_RIGHT) x = textRect.right - extent.cx;
+            else if (format & plat::DT_CENTER) x = textRect.left + (textRect.width() - extent.cx) / 2;
+            if (format & plat::DT_VCENTER) y = textRect.top + (textRect.height() - extent.cy) / 2;
+            else if (format & plat::DT_BOTTOM) y = textRect.bottom - extent.cy;
+            c.textOut(x, y, GetText());
+        } else {
+            c.drawText(GetText(), textRect, format | plat::DT_NOPREFIX);
+        }
+    }
     if (IsFocused() && !IsFixed() && GetGrid() && GetGrid()->GetFrameFocusCell()) {
         static const COLORREF frame = IGetColor(L"UI-QiangDiaoSe");
         c.frameRect(rect, frame);
