@@ -542,7 +542,6 @@ void CGridCtrl::OnDraw(plat::Canvas& c) {
 
     const CCellRange visible = GetVisibleNonFixedCellRange();
     if (virtualMode_) SendCacheHintToParent(visible);
-    const int fixedW = GetFixedColumnWidth(), fixedH = GetFixedRowHeight();
 
     // Column and row edges of what is drawn, so each cell's rectangle is an
     // addition, not a walk from the top.
@@ -600,9 +599,6 @@ void CGridCtrl::OnDraw(plat::Canvas& c) {
             for (std::size_t ci = 1; ci < colLeft.size(); ++ci) c.line(colLeft[ci] - 1, 0, colLeft[ci] - 1, bottom);
         if (gridLines_ & GVL_HORZ)
             for (std::size_t ri = 1; ri < rowTop.size(); ++ri) c.line(0, rowTop[ri] - 1, right, rowTop[ri] - 1);
-    } else {
-        (void)fixedW;
-        (void)fixedH;
     }
     if (virtualMode_) SendCacheHintToParent(CCellRange(-1, -1, -1, -1));
 }
@@ -612,7 +608,6 @@ void CGridCtrl::OnDraw(plat::Canvas& c) {
 void CGridCtrl::OnKeyDown(unsigned key, unsigned, unsigned) {
     if (rows_ <= fixedRows_ || cols_ <= fixedCols_) return;
     const CCellID at = focus_.IsValid() ? focus_ : CCellID(topRow_, leftCol_);
-    const bool ctrl = false;
     auto nextRow = [&](int from, int step) {
         int r = from + step;
         while (r >= fixedRows_ && r < rows_ && rowHeights_[static_cast<std::size_t>(r)] == 0) r += step;
@@ -636,7 +631,7 @@ void CGridCtrl::OnKeyDown(unsigned key, unsigned, unsigned) {
             MoveFocus(std::max(fixedRows_, at.row - page), at.col);
             break;
         }
-        case plat::VK_HOME: MoveFocus(ctrl ? fixedRows_ : fixedRows_, at.col); break;
+        case plat::VK_HOME: MoveFocus(fixedRows_, at.col); break;
         case plat::VK_END: MoveFocus(rows_ - 1, at.col); break;
         default: break;
     }
