@@ -30,10 +30,14 @@
 // save the buffered K-line history and exit with 0.
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <string>
+#include <system_error>
 #include <thread>
 
+#include "feedgate/api/fault_report.h"
 #include "feedgate_service.h"
 #include "pipe_host.h"
 #include "pipelink.h"
@@ -52,10 +56,24 @@ bool servedByAnother() {
     return false;
 }
 
+// Each client holds a descriptor: take every one the system allows, so
+// that the open-file limit is reached as late as it can be.
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        g_write_log(true, ".di.err", "Feedhost::main, the open-file limit stays at " + std::to_string(before));
+}
+
 }  // namespace
 
 int main() {
     plat::sys::setChinaTimeZone();
+    raiseOpenFileLimit();
+    // What the data path drops on purpose goes to the error log.
+    fgapi::setFaultSink([](const std::string& line) { g_write_log(true, ".di.err", line); });
 
     // The signals that end the host are taken by sigwait below; blocked
     // before any thread starts, so that every thread inherits the mask.
@@ -76,7 +94,14 @@ int main() {
     g_write_log(true, ".di.log", "Feedhost::main, serving the data pipe");
     // Clients are served meanwhile; their calls wait for the start-up only
     // where they need the data service.
-    std::thread startUp([&service] { service.StartUp(); });
+    std::thread startUp;
+    try {
+        startUp = std::thread([&service] { service.StartUp(); });
+    } catch (const std::system_error& e) {
+        // No thread to spare: start up here, before waiting for the signal.
+        g_write_log(true, ".di.err", std::string("Feedhost::main, starting up without a thread of its own: ") + e.what());
+        service.StartUp();
+    }
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {
@@ -84,7 +109,7 @@ int main() {
     g_write_log(true, ".di.log", "Feedhost::main, stopping on signal " + std::to_string(received));
 
     host.stop();
-    startUp.join();
+    if (startUp.joinable()) startUp.join();
     service.SaveHistory();
     g_write_log(true, ".di.log", "Feedhost::main, history saved, exiting");
     return 0;
