@@ -280,6 +280,13 @@ int pipelink_refusal(char* out, int size) {
     return static_cast<int>(n);
 }
 
+int pipelink_connected() {
+    const auto conn = current();
+    if (!conn) return 0;
+    std::lock_guard lock(conn->mutex);
+    return conn->ended || conn->stopping ? 0 : 1;
+}
+
 void pipelink_disconnect() {
     std::shared_ptr<Connection> old;
     {

@@ -65,5 +65,7 @@ extern "C" PIPELINK_API int pipelink_send(const void* data, int length);
 extern "C" PIPELINK_API int pipelink_reply_wait(void* out, int length, int timeoutMs);
 // pipelink_reply_wait with a deadline of one minute.
 extern "C" PIPELINK_API int pipelink_reply(void* out, int length);
+// 1 while this process has a connection that has not ended, else 0.
+extern "C" PIPELINK_API int pipelink_connected();
 // Ends the connection; harmless when not connected.
 extern "C" PIPELINK_API void pipelink_disconnect();
