@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <variant>
 
@@ -25,6 +27,20 @@ namespace {
 constexpr std::chrono::milliseconds kHostStartBound{15000};
 // How long a connect waits for the host to take the client.
 constexpr std::chrono::milliseconds kConnectWait{3000};
+// Between the attempts of a listening client to reach a new host.
+constexpr std::chrono::milliseconds kReconnectPause{100};
+constexpr std::chrono::milliseconds kReconnectPauseMax{1000};
+// How long one call may take unless TALVOR_CALL_DEADLINE_MS says otherwise.
+constexpr std::chrono::milliseconds kDefaultCallDeadline{30000};
+
+std::chrono::milliseconds configuredCallDeadline() {
+    if (const char* text = std::getenv("TALVOR_CALL_DEADLINE_MS")) {
+        char* end = nullptr;
+        const long ms = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && ms > 0) return std::chrono::milliseconds(ms);
+    }
+    return kDefaultCallDeadline;
+}
 
 std::chrono::milliseconds remaining(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -55,6 +71,7 @@ DataProcessor& DataProcessor::Instance() {
 }
 
 DataProcessor::DataProcessor() : launcher_(pipeName(), kHostStartBound) {
+    callDeadline_ = configuredCallDeadline();
     launcher_.setProgram(defaultHostProgram());
     char name[32];
     std::snprintf(name, sizeof name, "Feedport%08x", static_cast<unsigned>(::getpid()));
@@ -64,7 +81,7 @@ DataProcessor::DataProcessor() : launcher_(pipeName(), kHostStartBound) {
 }
 
 DataProcessor::~DataProcessor() {
-    pipelink_disconnect();
+    Fini();
     GuardedLock<qvmutex> lock(titleLock_);
     titles_.clear();
 }
@@ -106,6 +123,7 @@ int DataProcessor::sendLocked(const Message& request, bool replayed, Clock::time
     const int size = static_cast<int>(request.size());
     const int sent = pipelink_send(request.data(), size);
     if (sent > 0) return sent;
+    if (remaining(deadline).count() == 0) return -1;
     _OpenPipe();
     if (connectWithin(std::min(kConnectWait, remaining(deadline))) > 0) {
         replayLocked();
@@ -182,24 +200,39 @@ int DataProcessor::Init() {
     return connected;
 }
 
-void DataProcessor::Fini() { pipelink_disconnect(); }
+void DataProcessor::Fini() {
+    ++fini_;
+    pipelink_disconnect();
+}
 
+// Runs on Pipelink's thread of the broken connection, which nothing else
+// waits for: it may try for a while. It gives up once the client is ended
+// (Fini) or a call of another thread has connected.
 void DataProcessor::reconnectAfterBreak() {
-    {
-        std::lock_guard lock(pipeLock_);
-        if (registered_.empty() && attended_.empty()) return;  // nothing to listen for: the next call connects
+    const unsigned era = fini_.load();
+    const auto giveUpAt = Clock::now() + std::max(callDeadline_.load(), kConnectWait);
+    auto pause = kReconnectPause;
+    for (;;) {
+        {
+            std::unique_lock lock(pipeLock_, Clock::now() + callDeadline_.load());
+            if (!lock.owns_lock() || fini_.load() != era || pipelink_connected()) return;
+            if (registered_.empty() && attended_.empty()) return;  // nothing to listen for: the next call connects
+        }
+        _OpenPipe();
+        {
+            std::unique_lock lock(pipeLock_, Clock::now() + callDeadline_.load());
+            if (!lock.owns_lock() || fini_.load() != era || pipelink_connected()) return;
+            if (connectWithin(kConnectWait) > 0) {
+                replayLocked();
+                return;
+            }
+        }
+        if (Clock::now() >= giveUpAt) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, kReconnectPauseMax);
     }
-    _OpenPipe();
-    const auto deadline = Clock::now() + callDeadline_.load();
-    std::unique_lock lock(pipeLock_, deadline);
-    // A call of another thread may have connected meanwhile, and told the
-    // new host everything already.
-    if (!lock.owns_lock() || pipelink_connected()) return;
-    if (connectWithin(std::min(kConnectWait, remaining(deadline))) > 0)
-        replayLocked();
-    else
-        WriteLog("[E] %s(%d): no host after the connection broke; the next call tries again",
-                 "DataProcessor::reconnectAfterBreak", __LINE__);
+    WriteLog("[E] %s(%d): no host after the connection broke; the next call tries again",
+             "DataProcessor::reconnectAfterBreak", __LINE__);
 }
 
 int DataProcessor::OnPipeMessage(ipcbuffer* buffer, void* context, int flag) {

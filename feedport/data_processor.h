@@ -126,7 +126,9 @@ private:
     // Re-entrant: a registration holds it around its Send. Timed: a call
     // waits for it only until its own deadline.
     std::recursive_timed_mutex pipeLock_;
+    // TALVOR_CALL_DEADLINE_MS, else 30 s.
     std::atomic<std::chrono::milliseconds> callDeadline_{std::chrono::seconds(30)};
+    std::atomic<unsigned> fini_{0};  // counts Fini calls: a reconnect under way stops at the next
 
     // Guarded by the pipe lock: what a new connection is told.
     std::set<std::pair<PipeCommand, std::uint32_t>> registered_;  // commands 1 to 5 with their kind

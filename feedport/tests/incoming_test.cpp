@@ -269,7 +269,9 @@ TEST_F(Incoming, SlotsWaitForTheModuleHoldingTheLock) {
     {
         CTheCriticalSection::Owner hold(g_criticalsection);
         host_.pushToAll(arrival(78, {1}, 4, 0));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The reply to a later request comes after the push on the same
+        // connection: once it is here, so is the push.
+        CheckDB();
         EXPECT_EQ(calls.load(), 0);
     }
     EXPECT_TRUE(eventually([&] { return calls.load() == 1; }));

@@ -30,7 +30,6 @@
 // save the buffered K-line history and exit with 0.
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -39,6 +38,7 @@
 
 #include "feedgate/api/fault_report.h"
 #include "feedgate_service.h"
+#include "open_file_limit.h"
 #include "pipe_host.h"
 #include "pipelink.h"
 #include "qvutility.h"
@@ -56,22 +56,11 @@ bool servedByAnother() {
     return false;
 }
 
-// Each client holds a descriptor: take every one the system allows, so
-// that the open-file limit is reached as late as it can be.
-void raiseOpenFileLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-    const rlim_t before = limit.rlim_cur;
-    limit.rlim_cur = limit.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-        g_write_log(true, ".di.err", "Feedhost::main, the open-file limit stays at " + std::to_string(before));
-}
-
 }  // namespace
 
 int main() {
     plat::sys::setChinaTimeZone();
-    raiseOpenFileLimit();
+    feedhost::raiseOpenFileLimit();
     // What the data path drops on purpose goes to the error log.
     fgapi::setFaultSink([](const std::string& line) { g_write_log(true, ".di.err", line); });
 

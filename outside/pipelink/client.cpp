@@ -154,8 +154,7 @@ std::string g_refusal;  // why the last connect was refused
 
 // A reply read without a deadline of the caller's own waits this long.
 constexpr int kDefaultReplyWaitMs = 60000;
-// The least time a connect waits for the server's first frame.
-constexpr std::chrono::milliseconds kGreetingWait{1000};
+
 
 // Ends a connection still open when the library goes away, so that its
 // threads are joined rather than destroyed running.
@@ -214,8 +213,7 @@ int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callb
     bool served;
     {
         std::unique_lock lock(conn->mutex);
-        conn->changed.wait_until(lock, std::max(deadline, std::chrono::steady_clock::now() + kGreetingWait),
-                                 [&] { return conn->accepted || conn->ended; });
+        conn->changed.wait_until(lock, deadline, [&] { return conn->accepted || conn->ended; });
         served = conn->accepted && !conn->ended;
         if (!served && !conn->refusal.empty()) {
             std::lock_guard last(g_mutex);

@@ -40,8 +40,8 @@ using pipelink_callback = int (*)(ipcbuffer* buffer, void* context, int flag);
 extern "C" PIPELINK_API bool pipelink_find(const wchar_t* name);
 // Connects this process to the pipe `name`, ending an earlier connection
 // first. Waits up to `timeoutMs` while the server's queue of new
-// connections is full, and for the server's word that it serves this client
-// (at least a second for that); fails at once when no server serves the
+// connections is full, and for the server's word that it serves this client;
+// fails at once when no server serves the
 // name. 1 when connected; -1 when the server refused this client (at its
 // bound of clients or out of file descriptors: pipelink_refusal says why);
 // 0 otherwise.

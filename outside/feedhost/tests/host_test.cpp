@@ -477,22 +477,26 @@ TEST_F(HostTest, RefusedMessagesAreReportedOnce) {
     });
     Message wrongLength = rq::Empty(feedport::kCheckDB);
     wrongLength[4] = 99;
+    // Lines are rate-limited per kind, and the kind names the client: each
+    // run has clients of its own.
+    static ClientId run = 0;
+    const ClientId base = 100 * ++run;
     const struct {
         ClientId client;
         Message message;
         const char* expected;
     } cases[] = {
-        {11, Message{1, 2, 3}, "shorter than its header"},
-        {12, rq::Empty(static_cast<feedport::PipeCommand>(34)), "unknown command 34"},
-        {13, rq::Empty(static_cast<feedport::PipeCommand>(65)), "unknown command 65"},
-        {14, wrongLength, "wrong length 99"},
+        {base + 1, Message{1, 2, 3}, "shorter than its header"},
+        {base + 2, rq::Empty(static_cast<feedport::PipeCommand>(34)), "unknown command 34"},
+        {base + 3, rq::Empty(static_cast<feedport::PipeCommand>(65)), "unknown command 65"},
+        {base + 4, wrongLength, "wrong length 99"},
     };
     for (const auto& c : cases) send(c.client, c.message);
     fgapi::setFaultSink(nullptr);
     ASSERT_EQ(lines.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_NE(lines[i].find(cases[i].expected), std::string::npos) << lines[i];
-        EXPECT_EQ(transport_.replies(cases[i].client).size(), cases[i].client == 14 ? 1u : 0u) << lines[i];
+        EXPECT_EQ(transport_.replies(cases[i].client).size(), i == 3 ? 1u : 0u) << lines[i];
     }
 }
 

@@ -172,10 +172,8 @@ TEST_F(PipelinkTest, ServerInAnotherProcess) {
     plat::sys::Process peer;
     ASSERT_TRUE(peer.start({peerPath(), "server", name}));
     // The peer needs a moment to start serving; give up only when it died.
-    while (!pipelink_find(wname.c_str())) {
-        ASSERT_TRUE(peer.running());
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(testkit::waitFor([&] { return pipelink_find(wname.c_str()) || !peer.running(); }, 30s));
+    ASSERT_TRUE(pipelink_find(wname.c_str()));
     CallbackLog log;
     ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
     EXPECT_EQ(ask("ask:1"), "answer:1.");
@@ -231,10 +229,8 @@ TEST_F(PipelinkTest, ServerOfAnotherUserIsRefused) {
     plat::sys::Process peer;
     ASSERT_TRUE(peer.start({peerPath(), "otherserver", socket.string()}));
     // The peer listens before its socket appears under the name.
-    while (!fs::exists(socket)) {
-        ASSERT_TRUE(peer.running());
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(testkit::waitFor([&] { return fs::exists(socket) || !peer.running(); }, 30s));
+    ASSERT_TRUE(fs::exists(socket));
     EXPECT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 0);
     EXPECT_EQ(pipelink_send("x", 1), -1);
     EXPECT_TRUE(peer.wait(30s));
@@ -397,12 +393,7 @@ int lockingCallback(ipcbuffer* buffer, void* context, int) {
 // The thread that holds the lock the callback waits for may reconnect (or
 // disconnect) without waiting for that callback: waiting would deadlock.
 TEST_F(PipelinkTest, DisconnectDoesNotWaitForACallbackStuckOnTheCallersLock) {
-    const auto eventually = [](const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return condition();
-    };
+    const auto eventually = [](const std::function<bool()>& condition) { return testkit::waitFor(condition, 10s); };
     EchoServer server;
     ASSERT_TRUE(server.start(wname));
     static WaitsForLock w;  // the callback may still be leaving it when the test ends
