@@ -438,6 +438,9 @@ bool Server::start(std::wstring_view pipeName, ServerHandlers handlers, ServerLi
         return giveUp();
     }
     state->work.emplace(state->io.get_executor());
+    // Handlers answer through reply() and push(), which find the state here:
+    // it is in place before the first client can be accepted.
+    state_ = state;
     state->accept();
     // A thread that cannot be started is one thread less, never the end of
     // the process; without any the pipe is not served.
@@ -449,6 +452,7 @@ bool Server::start(std::wstring_view pipeName, ServerHandlers handlers, ServerLi
         }
     }
     if (state->threads.empty()) {
+        state_.reset();
         state->acceptor.close(ec);
         if (state->reserveFd >= 0) ::close(state->reserveFd);
         ::unlink(socket.c_str());
@@ -456,7 +460,6 @@ bool Server::start(std::wstring_view pipeName, ServerHandlers handlers, ServerLi
         ::close(lockFd);
         return false;
     }
-    state_ = std::move(state);
     return true;
 }
 
