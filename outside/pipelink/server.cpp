@@ -170,6 +170,7 @@ struct Server::State {
         std::string refusal;
         {
             std::lock_guard lock(mutex);
+            if (stopping) return;  // stop() waits only for the clients it saw
             if (sessions.size() >= limits.maxClients) {
                 refusal = "the data host serves " + std::to_string(limits.maxClients) +
                           " clients already; try again later";
