@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/focus_reporter.h"
 #include "core/process_message_delegate.h"
 #include "core/process_messages.h"
 #include "process_msg.h"
@@ -128,6 +129,20 @@ TEST(ProcessMessageDelegate, LivePacketsAreLoggedAsUtf8) {
     ASSERT_TRUE(delegate.OnProcessMessageReceived(1, browserhost::RequestCopyDataToRoom(L"{\"t\":\"中\"}")));
     EXPECT_EQ(host.logged, (std::vector<std::string>{"[>>] CTalvorDelegate, message_body={\"t\":\"\xE4\xB8\xAD\"}"}));
     EXPECT_EQ(host.events, (std::vector<std::string>{"room 3 {\"t\":\"\xE4\xB8\xAD\"}"}));
+}
+
+TEST(FocusReports, OneMessagePerChangeOfEditableFocus) {
+    ClientRenderDelegate delegate;
+    // link, text field, text field, link, link, text field
+    const bool moves[] = {false, true, true, false, false, true};
+    const bool reported[] = {false, true, false, true, false, true};
+    for (std::size_t i = 0; i < std::size(moves); ++i) {
+        const auto message = delegate.OnFocusedNodeChanged(moves[i]);
+        ASSERT_EQ(message.has_value(), reported[i]) << i;
+        if (!message) continue;
+        EXPECT_EQ(message->name, "ClientRenderer.FocusedNodeChanged");
+        EXPECT_EQ(message->arguments, ValueList{{moves[i]}});
+    }
 }
 
 }  // namespace
