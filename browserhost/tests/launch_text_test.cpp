@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include "core/launch_text.h"
+#include "core/startup_values.h"
 
 namespace {
 
@@ -114,6 +115,29 @@ TEST_F(PrivateCache, AMissingCookieFileOrEscapingNameIsHarmless) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_FALSE(std::filesystem::exists(folder / "Cookies"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "x"));
+}
+
+TEST(CrashReport, NamedByUserAndChinaHourWithoutWrap) {
+    struct Case {
+        std::string user;
+        int year, month, day, hour, minute, second;
+        std::string name;
+    } const cases[] = {
+        {"trader", 2014, 11, 25, 23, 30, 15, "trader_cef3_3w_20141125_313015.dmp"},
+        {"trader", 2014, 11, 25, 16, 5, 0, "trader_cef3_3w_20141125_240500.dmp"},
+        {"u", 2026, 1, 2, 0, 0, 9, "u_cef3_3w_20260102_080009.dmp"},
+        {std::string(70, 'n'), 2026, 1, 2, 3, 4, 5, std::string(63, 'n') + "_cef3_3w_20260102_110405.dmp"},
+    };
+    for (const Case& c : cases) {
+        std::tm utc{};
+        utc.tm_year = c.year - 1900;
+        utc.tm_mon = c.month - 1;
+        utc.tm_mday = c.day;
+        utc.tm_hour = c.hour;
+        utc.tm_min = c.minute;
+        utc.tm_sec = c.second;
+        EXPECT_EQ(browserhost::crashReportFileName(c.user, utc), c.name);
+    }
 }
 
 }  // namespace
