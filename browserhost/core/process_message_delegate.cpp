@@ -6,6 +6,12 @@
 #include "process_msg.h"
 #include "text/text.h"
 
+namespace browserhost {
+
+void HostWindows::sendTypedText(plat::Handle to, CSendProcessMsg& message) { message.sendmsg(to, mainWindow()); }
+
+}  // namespace browserhost
+
 namespace talvor_delegate {
 
 namespace {

@@ -28,8 +28,9 @@ public:
     virtual plat::Handle parentOf(plat::Handle window) const = 0;
 
     virtual void post(plat::Handle to, std::uint32_t id, plat::WParam wparam, plat::LParam lparam) = 0;
-    // Sends a typed text; the program calls `message.sendmsg(to, ...)`.
-    virtual void sendTypedText(plat::Handle to, CSendProcessMsg& message) = 0;
+    // Sends a typed text from the main window, waiting at most 3000 ms for
+    // the target.
+    virtual void sendTypedText(plat::Handle to, CSendProcessMsg& message);
     // Wraps and sends a live packet (UTF-8) to a room window.
     virtual void sendPacketToRoom(const std::string& packet, plat::Handle room) = 0;
     virtual void log(const std::string& line) = 0;
