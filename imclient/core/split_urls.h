@@ -1,0 +1,17 @@
+#pragma once
+// Cutting a chat text into web links and the text between them.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+// (text, is-link) pairs in text order. A link is "http://", "https://",
+// "ftp://", "www." or "mailto:", one or more ASCII letters, digits or '-',
+// then the longest run of ASCII letters, digits and -._?,'/+&;%$#=~@:)(!
+// Matching is case-sensitive; the leftmost link is taken first.
+std::vector<std::pair<std::wstring, bool>> SplitUrls(std::wstring_view text);
+
+}  // namespace ui
