@@ -49,15 +49,25 @@ void CEmotionCatalog::Load(const std::filesystem::path& programFolder) {
     m_systemFilePath = programFolder / "pixmaps" / "Emotions" / "emoticons.XML";
     m_stockFilePath = programFolder / "pixmaps" / "stockEmotions" / "emoticons.xml";
     LoadFile(m_systemFilePath, false);
-    std::stable_sort(m_systemPatterns.begin(), m_systemPatterns.end(), PatternLess);
+    SortPatterns(m_systemPatterns, m_systemOwners);
     LoadFile(m_stockFilePath, true);
-    std::stable_sort(m_stockPatterns.begin(), m_stockPatterns.end(), PatternLess);
+    SortPatterns(m_stockPatterns, m_stockOwners);
     m_loaded = true;
+}
+
+void CEmotionCatalog::SortPatterns(std::vector<std::wstring>& patterns,
+                                   std::vector<const ui::CEmotion*>& owners) {
+    std::stable_sort(patterns.begin(), patterns.end(), PatternLess);
+    owners.clear();
+    owners.reserve(patterns.size());
+    for (const std::wstring& p : patterns) owners.push_back(FindEmotion(p).get());
 }
 
 void CEmotionCatalog::Clear() {
     m_systemPatterns.clear();
     m_stockPatterns.clear();
+    m_systemOwners.clear();
+    m_stockOwners.clear();
     m_patternMap.clear();
     m_systemEmotions.clear();
     m_stockEmotions.clear();
@@ -160,17 +170,15 @@ TextPieces CEmotionCatalog::SplitEmotions(std::wstring_view text, int flags) con
             ++pos;
             continue;
         }
-        const std::wstring& pattern =
-            (kind == PIECE_EMOTION ? m_systemPatterns : m_stockPatterns)[static_cast<std::size_t>(index)];
+        const auto at = static_cast<std::size_t>(index);
+        const std::wstring& pattern = (kind == PIECE_EMOTION ? m_systemPatterns : m_stockPatterns)[at];
+        const ui::CEmotion* source = (kind == PIECE_EMOTION ? m_systemOwners : m_stockOwners)[at];
         emitText(mark, pos);
-        const auto source = FindEmotion(pattern);
-        const std::wstring name = source ? source->GetName() : std::wstring();
-        const std::wstring description = source ? source->GetDescription() : std::wstring();
         std::shared_ptr<ui::CEmotion> emotion;
         if (kind == PIECE_EMOTION)
-            emotion = std::make_shared<ui::CSystemEmotion>(pattern, name, description);
+            emotion = std::make_shared<ui::CSystemEmotion>(pattern, source->GetName(), source->GetDescription());
         else
-            emotion = std::make_shared<ui::CStockEmotion>(pattern, name, description);
+            emotion = std::make_shared<ui::CStockEmotion>(pattern, source->GetName(), source->GetDescription());
         pieces.push_back(std::make_shared<CTextPiece>(CTextPiece{kind, std::move(emotion)}));
         pos += pattern.size();
         mark = pos;

@@ -75,8 +75,14 @@ private:
     void AddFace(const std::wstring& name, const std::wstring& description,
                  const std::wstring& patterns, bool stock);
 
+    // Sorts a kind's patterns and notes, beside each, the face the pattern
+    // map gives for it, so a split needs no map look-up per hit.
+    void SortPatterns(std::vector<std::wstring>& patterns, std::vector<const ui::CEmotion*>& owners);
+
     std::vector<std::wstring> m_systemPatterns;
     std::vector<std::wstring> m_stockPatterns;
+    std::vector<const ui::CEmotion*> m_systemOwners;  // parallel to m_systemPatterns
+    std::vector<const ui::CEmotion*> m_stockOwners;
     std::map<std::wstring, std::shared_ptr<ui::CEmotion>> m_patternMap;
     std::vector<std::shared_ptr<ui::CEmotion>> m_systemEmotions;
     std::vector<std::shared_ptr<ui::CEmotion>> m_stockEmotions;

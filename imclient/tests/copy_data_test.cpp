@@ -86,7 +86,9 @@ TEST(RoomRequests, ParsesBracedKeyValuePairs) {
         RoomRequest out;
         out.name = L"kept";
         EXPECT_EQ(c.ok, ParseRoomRequest(c.text, out)) << std::string(c.text.begin(), c.text.begin() + std::min<std::size_t>(c.text.size(), 40));
-        if (!c.ok) EXPECT_EQ(L"kept", out.name);
+        if (!c.ok) {
+            EXPECT_EQ(L"kept", out.name);
+        }
     }
 }
 
