@@ -19,7 +19,9 @@ bool isTailChar(wchar_t c) {
 // Length of the link starting at `pos`, 0 when none starts there. The host
 // run, the optional port and slash are all within the tail's character set,
 // so after one host character the greedy tail covers them.
-std::size_t linkAt(std::wstring_view text, std::size_t pos) {
+}  // namespace
+
+std::size_t LinkLengthAt(std::wstring_view text, std::size_t pos) {
     for (std::wstring_view prefix : kPrefixes) {
         if (text.substr(pos, prefix.size()) != prefix) continue;
         std::size_t end = pos + prefix.size();
@@ -30,13 +32,11 @@ std::size_t linkAt(std::wstring_view text, std::size_t pos) {
     return 0;
 }
 
-}  // namespace
-
 std::vector<std::pair<std::wstring, bool>> SplitUrls(std::wstring_view text) {
     std::vector<std::pair<std::wstring, bool>> pairs;
     std::size_t plainStart = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = linkAt(text, pos);
+        const std::size_t length = LinkLengthAt(text, pos);
         if (length == 0) {
             ++pos;
             continue;

@@ -14,4 +14,7 @@ namespace ui {
 // Matching is case-sensitive; the leftmost link is taken first.
 std::vector<std::pair<std::wstring, bool>> SplitUrls(std::wstring_view text);
 
+// Length of the link that starts at `pos`, 0 when none does.
+std::size_t LinkLengthAt(std::wstring_view text, std::size_t pos);
+
 }  // namespace ui

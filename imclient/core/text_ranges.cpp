@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/split_urls.h"
+
 void MergeRanges(const std::vector<TextRange>& input, std::vector<TextRange>& output) {
     output.clear();
     if (input.empty()) {
@@ -32,3 +34,18 @@ void RemoveOverlappingRanges(std::vector<TextRange>& ranges) {
         if (kept.empty() || r.first > kept.back().second) kept.push_back(r);
     ranges = std::move(kept);
 }
+
+void FindUrls(std::wstring_view text, std::vector<TextRange>& ranges) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const bool atWordStart = pos == 0 || text[pos - 1] == L'\r' || text[pos - 1] == L'\n' || text[pos - 1] == L' ';
+        const std::size_t length = atWordStart ? ui::LinkLengthAt(text, pos) : 0;
+        if (length == 0) {
+            ++pos;
+            continue;
+        }
+        ranges.emplace_back(static_cast<int>(pos), static_cast<int>(pos + length - 1));
+        pos += length;
+    }
+}
+
+bool MatchUrl(std::wstring_view text) { return ui::LinkLengthAt(text, 0) > 0; }

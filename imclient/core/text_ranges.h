@@ -2,6 +2,7 @@
 // Character ranges (first, last; both inclusive) of stock mentions and web
 // addresses found in a chat text.
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,3 +16,9 @@ void MergeRanges(const std::vector<TextRange>& input, std::vector<TextRange>& ou
 
 // Sorts the ranges and keeps each that does not overlap the last kept one.
 void RemoveOverlappingRanges(std::vector<TextRange>& ranges);
+
+// Appends the range of every web address (the link form of ui::SplitUrls)
+// that starts the text or follows a CR, an LF or a blank.
+void FindUrls(std::wstring_view text, std::vector<TextRange>& ranges);
+// True when a web address starts the text.
+bool MatchUrl(std::wstring_view text);

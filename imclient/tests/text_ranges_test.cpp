@@ -42,4 +42,28 @@ TEST(TextRanges, RemoveOverlappingKeepsTheEarlierRange) {
     }
 }
 
+TEST(TextRanges, UrlsCountAtTheStartOrAfterABlankOrLineEnd) {
+    const struct {
+        std::wstring text;
+        Ranges ranges;
+    } cases[] = {
+        {L"www.a.cn", {{0, 7}}},
+        {L"看 http://a.cn/x 和\r\nwww.b.cn\nftp://c", {{2, 14}, {19, 26}, {28, 34}}},
+        {L"看http://a.cn", {}},
+        {L"x,www.a.cn", {}},
+        {L"http:// x", {}},
+        {L"", {}},
+    };
+    for (const auto& c : cases) {
+        Ranges found{{-1, -1}};
+        FindUrls(c.text, found);
+        found.erase(found.begin());
+        EXPECT_EQ(c.ranges, found) << std::string(c.text.begin(), c.text.end());
+    }
+    EXPECT_TRUE(MatchUrl(L"https://a.cn 后"));
+    EXPECT_TRUE(MatchUrl(L"mailto:x"));
+    EXPECT_FALSE(MatchUrl(L" https://a.cn"));
+    EXPECT_FALSE(MatchUrl(L"600000"));
+}
+
 }  // namespace
