@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes, read as UTF-8, to the message markup parser and
 // checks that what it writes back reads the same again; the same bytes also
-// go to the character-format decoder.
+// go to the stored-form reader and the character-format decoder.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "core/char_format.h"
 #include "core/markup.h"
+#include "core/stored_message.h"
 #include "text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,6 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plat::text::fromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::wstring written = ui::ParseMarkup(text)->ToMarkup();
     if (ui::ParseMarkup(written)->ToMarkup() != written) std::abort();
+
+    std::wstring markup;
+    ui::CharFormat stored;
+    if (ParseMessageXml(text, markup, stored)) {
+        std::wstring again;
+        ui::CharFormat format;
+        if (!ParseMessageXml(BuildMessageXml(markup, ui::PackCharFormat(stored)), again, format)) std::abort();
+    }
 
     // A decoded record may hold a face name of 32 units without its NUL;
     // once packed, it stays the same through further round trips.
