@@ -33,7 +33,7 @@ int LoadAppOptions(const std::wstring& fileName, const std::filesystem::path& fo
     if (table == nullptr) return 0;
     ClearAppOptions(table);
     if (fileName.empty() || folder.empty()) return 0;
-    auto doc = imcore::readXmlFile(folder, std::filesystem::path(fileName), "option", "options");
+    auto doc = imcore::readXmlFile(folder, std::filesystem::path(plat::text::toUtf8(fileName)), "option", "options");
     if (!doc) return 0;
     for (const TiXmlElement* option = doc->RootElement()->FirstChildElement("AppOption");
          option != nullptr; option = option->NextSiblingElement("AppOption")) {
@@ -81,12 +81,20 @@ int PortFromOption(const std::wstring& value) {
     return static_cast<int>(port);
 }
 
+bool IsPlainUserName(const std::wstring& userName) {
+    return !userName.empty() && userName != L"." && userName != L".." &&
+           userName.find_first_of(std::wstring_view(L"/\\\0", 3)) == std::wstring::npos;
+}
+
 std::filesystem::path GetUserFolder(const std::filesystem::path& dataFolder,
                                     const std::wstring& userName) {
-    return ensureFolder(dataFolder / std::filesystem::path(userName) / "");
+    if (!IsPlainUserName(userName)) return {};
+    return ensureFolder(dataFolder / std::filesystem::path(plat::text::toUtf8(userName)) / "");
 }
 
 std::filesystem::path GetTempFolder(const std::filesystem::path& dataFolder,
                                     const std::wstring& userName) {
-    return ensureFolder(GetUserFolder(dataFolder, userName) / "temp" / "");
+    const std::filesystem::path user = GetUserFolder(dataFolder, userName);
+    if (user.empty()) return {};
+    return ensureFolder(user / "temp" / "");
 }

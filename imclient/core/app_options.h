@@ -34,8 +34,13 @@ void FreeAppOptionTable(CAppOptionTable* table);
 // The XMPP port an option value names: 8000 when empty, 0 or not a number.
 int PortFromOption(const std::wstring& value);
 
+// The user name comes from the login: it must be one plain path component
+// (not empty, ".", "..", nor holding '/', '\\' or NUL).
+bool IsPlainUserName(const std::wstring& userName);
+
 // `dataFolder`/`userName`/, created with its parents when missing. A folder
-// that cannot be created is still returned.
+// that cannot be created is still returned; an empty path for a user name
+// that is not plain, so nothing is made outside the data folder.
 std::filesystem::path GetUserFolder(const std::filesystem::path& dataFolder,
                                     const std::wstring& userName);
 // The user folder followed by "temp/", created in the same way.

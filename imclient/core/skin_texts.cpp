@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/xml_file.h"
+#include "text/text.h"
 
 namespace ui {
 namespace {
@@ -18,7 +19,7 @@ int LoadSkinTexts(const std::wstring& fileName, const std::filesystem::path& fol
     auto& table = textTable();
     table.clear();
     if (fileName.empty() || folder.empty()) return 0;
-    auto doc = imcore::readXmlFile(folder, std::filesystem::path(fileName), "text", "Texts");
+    auto doc = imcore::readXmlFile(folder, std::filesystem::path(plat::text::toUtf8(fileName)), "text", "Texts");
     if (!doc) return 0;
     for (const TiXmlElement* text = doc->RootElement()->FirstChildElement("Text");
          text != nullptr; text = text->NextSiblingElement("Text")) {

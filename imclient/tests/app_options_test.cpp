@@ -72,4 +72,14 @@ TEST(AppOptionFolders, TempFolderUnderUserFolderBothCreated) {
     EXPECT_EQ(data.path() / "alice" / "", GetUserFolder(data.path(), L"alice"));
 }
 
+TEST(AppOptionFolders, UserNamesThatAreNotOnePlainComponentGetNoFolder) {
+    imtest::TempFolder data;
+    for (const std::wstring& name : std::initializer_list<std::wstring>{L"", L".", L"..", L"../x", L"a/b", L"a\\b", std::wstring(L"a\0b", 3)}) {
+        EXPECT_TRUE(GetUserFolder(data.path(), name).empty());
+        EXPECT_TRUE(GetTempFolder(data.path(), name).empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(data.path()));
+    EXPECT_FALSE(GetTempFolder(data.path(), L"张三.li").empty());
+}
+
 }  // namespace

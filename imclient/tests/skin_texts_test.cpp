@@ -37,6 +37,9 @@ TEST(SkinTexts, EachLoadReplacesTheTableAndAFailedLoadEmptiesIt) {
     EXPECT_EQ(L"", ui::GetSkinText(L"B"));
 
     EXPECT_EQ(1, ui::LoadSkinTexts(L"empty.xml", folder.path()));
+    folder.write("皮肤.xml", R"(<Texts><Text id="C" content="中"/></Texts>)");
+    EXPECT_EQ(1, ui::LoadSkinTexts(L"皮肤.xml", folder.path()));
+    EXPECT_EQ(L"中", ui::GetSkinText(L"C"));
     EXPECT_EQ(0, ui::LoadSkinTexts(L"", folder.path()));
 }
 
