@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "file_helpers.h"
 #include "login_exchange.h"
 #include "login_log.h"
 #include "temp_folder.h"
 #include "testkit/httpd/login_routes.h"
 #include "testkit/support/wait_for.h"
 #include "token_files.h"
+#include "user_type_query.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         testkit::LoginRoutes routes;
-        routes.addAccount(kAccountGbk, {kPasswordGbk, kAccountUtf8, "LSC", "SNC", "", 1});
+        routes.addAccount(kAccountGbk, {kPasswordGbk, kAccountUtf8, "LSC", "SNC", "VIP", 1});
         routes.addAccount("banned", {"pw", "banned", "", "", "", -3});
         routes.addFile("data.zip", {std::string(4000, 'd'), kPackTime});
         routes.setVersionXml("<TalvorUpgrade><CurrentAppVersion>3</CurrentAppVersion></TalvorUpgrade>");
@@ -195,6 +197,22 @@ TEST_F(HttpClientTest, AsynchronousDownloadReportsProgressAndStep) {
     ASSERT_EQ(HttpDownloadFile(url("/files/none"), direct_, target, false, notify, false), 0);
     ASSERT_TRUE(testkit::waitFor([&] { return stepSeen(2); }));
     EXPECT_EQ(read(target), std::string(4000, 'd'));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, UserTypeQueryKeepsTheBodyWhateverTheStatus) {
+    login::TokenFiles files(dir_);
+    put("from.txt", "old");
+    const std::string service = server_.baseUrl();
+    ASSERT_TRUE(QueryUserType(service, UrlEncodeComponent(kAccountGbk), files));
+    EXPECT_EQ(read(dir_ / "from.txt"), "VIP");
+    ASSERT_TRUE(QueryUserType(service, "nobody", files));  // 404 still replaces it
+    EXPECT_EQ(read(dir_ / "from.txt"), "unknown");
+    EXPECT_FALSE(QueryUserType("http://127.0.0.1:1", "x", files));  // no transfer: kept
+    EXPECT_EQ(read(dir_ / "from.txt"), "unknown");
 }
 
 }  // namespace
