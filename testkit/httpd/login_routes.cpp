@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace testkit {
 namespace {
@@ -33,6 +36,26 @@ std::string find(const std::map<std::string, std::string>& query, const char* ke
 }
 
 }  // namespace
+
+bool makeSevenZipPackage(const std::string& folder, const std::vector<std::string>& names,
+                         const std::string& archive) {
+    std::vector<std::string> args{"7za", "a", "-bd", "-y", archive, "--"};
+    args.insert(args.end(), names.begin(), names.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, "7za", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string httpDate(std::time_t time) {
     std::tm tm{};

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "http_server.h"
 
@@ -60,6 +61,11 @@ private:
     int dataVersion_ = 0;
     std::map<std::string, ServedFile> files_;
 };
+
+// Packs the named files and folders of `folder` into the 7-Zip archive
+// `archive` with the 7za program; true when 7za succeeded.
+bool makeSevenZipPackage(const std::string& folder, const std::vector<std::string>& names,
+                         const std::string& archive);
 
 // "Sun, 06 Nov 1994 08:49:37 GMT" and back; -1 when the text is not a date.
 std::string httpDate(std::time_t time);
