@@ -44,6 +44,14 @@ public:
     void setVersionXml(std::string xml) { versionXml_ = std::move(xml); }
     void setDataVersion(int version) { dataVersion_ = version; }
     void addFile(const std::string& name, ServedFile file) { files_[name] = std::move(file); }
+    // The guest account service: a request signed with `constant` gets this
+    // account (GBK bytes), any other gets error 1.
+    void setGuest(std::string constant, std::string user, std::string password) {
+        guestConstant_ = std::move(constant);
+        guestUser_ = std::move(user);
+        guestPassword_ = std::move(password);
+    }
+    static constexpr const char* kGuest = "/rest/kmr/registerinterface.aspx";
 
     void addRoutes(HttpServer& server) const;
 
@@ -60,6 +68,7 @@ private:
     std::string versionXml_;
     int dataVersion_ = 0;
     std::map<std::string, ServedFile> files_;
+    std::string guestConstant_, guestUser_, guestPassword_;
 };
 
 // Packs the named files and folders of `folder` into the 7-Zip archive
