@@ -27,9 +27,16 @@ std::array<stHttpConnection, 4> ConnectionAttempts(const stHttpConnection& proxy
 LoginExchangeResult RunLoginExchange(const std::string& url, const std::string& logUrl,
                                      const std::array<stHttpConnection, 4>& attempts,
                                      const std::filesystem::path& installFolder,
-                                     stCookieItem* cookies, int room) {
+                                     stCookieItem* cookies, int room, ExchangeKind kind) {
     LoginExchangeResult result;
     const std::string jar = (installFolder / "qirvo_cookie.jar").string();
+    if (kind == ExchangeKind::Outside) {
+        std::error_code ec;
+        std::filesystem::remove(jar, ec);
+    }
+    const wchar_t* failure = kind == ExchangeKind::Outside
+                                 ? L"验证第三方用户失败, URL: %ls, Error=%ls"
+                                 : L"验证用户失败, URL: %ls, Error=%ls";
     std::string reply;
     int count = room;
     for (int i = 0; i < static_cast<int>(attempts.size()); ++i) {
@@ -40,7 +47,7 @@ LoginExchangeResult RunLoginExchange(const std::string& url, const std::string& 
             result.attempt = i;
             break;
         }
-        launcherLog().Write(L"验证用户失败, URL: %ls, Error=%ls", Utf8ToWide(logUrl).c_str(),
+        launcherLog().Write(failure, Utf8ToWide(logUrl).c_str(),
                             AnsiToWide(HttpLastError()).c_str());
     }
     if (result.attempt < 0) {

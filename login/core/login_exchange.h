@@ -29,9 +29,13 @@ struct LoginExchangeResult {
 // `logUrl` is what the log names (the passport address without the query).
 // The reply goes through the token files of `installFolder`; the cookie jar
 // "qirvo_cookie.jar" lies there too.
+// The outside exchange starts from an empty cookie jar, so no cookie of an
+// earlier account is sent.
+enum class ExchangeKind { Account, Outside };
 LoginExchangeResult RunLoginExchange(const std::string& url, const std::string& logUrl,
                                      const std::array<stHttpConnection, 4>& attempts,
                                      const std::filesystem::path& installFolder,
-                                     stCookieItem* cookies, int room);
+                                     stCookieItem* cookies, int room,
+                                     ExchangeKind kind = ExchangeKind::Account);
 
 inline constexpr const wchar_t kNoInternetText[] = L"不能连接Internet网络";

@@ -145,6 +145,18 @@ void LoginRoutes::addRoutes(HttpServer& server) const {
     server.route("GET", kDataVersion, [self](const HttpRequest&) {
         return HttpResponse{200, {{"Content-Type", "text/plain"}}, std::to_string(self->dataVersion_)};
     });
+    server.route("GET", kThirdPassport, [self](const HttpRequest& r) {
+        const std::string token = find(r.query, "access_token");
+        const std::string from = find(r.query, "from");
+        if (token.empty()) return xmlReply(wapuserReply(6, "", "", ""));
+        if (from != "qq" && from != "sina") return xmlReply(wapuserReply(8, "", "", ""));
+        const auto it = self->outside_.find(from + "\n" + token);
+        if (it == self->outside_.end()) return xmlReply(wapuserReply(4, "", "", ""));
+        const LoginAccount& a = it->second;
+        HttpResponse reply = xmlReply(wapuserReply(a.error, a.nameUtf8, a.loginCookie, a.snapCookie));
+        reply.headers["Set-Cookie"] = "QirvoSession=" + a.loginCookie + "; Path=/";
+        return reply;
+    });
     server.route("GET", kGuest, [self](const testkit::HttpRequest& r) {
         const bool signedRight =
             !self->guestConstant_.empty() &&

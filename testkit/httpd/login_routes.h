@@ -51,6 +51,12 @@ public:
         guestUser_ = std::move(user);
         guestPassword_ = std::move(password);
     }
+    // The outside passport: an access token and its kind ("qq", "sina")
+    // log in as the given account.
+    void addOutsideToken(const std::string& token, const std::string& from, LoginAccount account) {
+        outside_[from + "\n" + token] = std::move(account);
+    }
+    static constexpr const char* kThirdPassport = "/thirdpassport";
     static constexpr const char* kGuest = "/rest/kmr/registerinterface.aspx";
 
     void addRoutes(HttpServer& server) const;
@@ -68,6 +74,7 @@ private:
     std::string versionXml_;
     int dataVersion_ = 0;
     std::map<std::string, ServedFile> files_;
+    std::map<std::string, LoginAccount> outside_;
     std::string guestConstant_, guestUser_, guestPassword_;
 };
 
