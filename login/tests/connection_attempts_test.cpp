@@ -4,6 +4,7 @@
 
 #include "http_client.h"
 #include "login_exchange.h"
+#include "update_check.h"
 #include "temp_folder.h"
 #include "test_dns.h"
 #include "test_proxy.h"
@@ -130,6 +131,23 @@ TEST_F(ConnectionAttemptsTest, NameServerListReachesAHostTheSystemCannotResolve)
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.attempt, 2);
     EXPECT_GE(dns.queries(), 1);
+}
+
+TEST_F(ConnectionAttemptsTest, UpgradeListUsesTheFirstModeThatWorks) {
+    const std::string host = "update.talvor-login.test";
+    TestDns dns({host});
+    ASSERT_TRUE(dns.start());
+    const std::string servers = "127.0.0.1:" + std::to_string(dns.port());
+    stHttpConnection none;
+    const auto target = dir_ / "version.xml";
+    EXPECT_EQ(DownloadUpgradeList(url("127.0.0.1", testkit::LoginRoutes::kVersion),
+                                  ConnectionAttempts(none, servers), target),
+              0);
+    EXPECT_EQ(DownloadUpgradeList(url(host, testkit::LoginRoutes::kVersion),
+                                  ConnectionAttempts(none, servers), target),
+              2);
+    EXPECT_EQ(DownloadUpgradeList(url(host, "/missing"), ConnectionAttempts(none, servers), target),
+              -1);
 }
 
 }  // namespace
