@@ -1,5 +1,8 @@
 #include "login_exchange.h"
 
+#include <ctime>
+
+#include "crumbkeep_loader.h"
 #include "file_helpers.h"
 #include "login_log.h"
 #include "token_files.h"
@@ -60,5 +63,7 @@ LoginExchangeResult RunLoginExchange(const std::string& url, const std::string& 
     result.accepted = true;
     result.cookieCount = count;
     launcherLog().Write(L"得到Cookie数: %d个", count);
+    // A failed hand-over does not fail the login.
+    if (cookies) HandOverCookies(installFolder, cookies, count, std::time(nullptr));
     return result;
 }
