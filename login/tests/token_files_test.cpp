@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "temp_folder.h"
+#include "user_record.h"
 
 namespace {
 
@@ -77,6 +78,32 @@ TEST_F(TokenFiles, UserTypeBodyReplacesFromTxt) {
     put("from.txt", "old");
     ASSERT_TRUE(files.WriteUserType("Not Found"));
     EXPECT_EQ(read(files.fromPath()), "Not Found");
+}
+
+TEST_F(TokenFiles, UserRecordComesFromTheToken) {
+    struct Case {
+        std::string token;
+        std::string user;
+        std::string cookie;
+    };
+    // 64-byte field: 31 two-byte characters fit, the 32nd is not split.
+    std::string longName;
+    for (int i = 0; i < 40; ++i) longName += "\xE5\xBC\xA0";
+    std::string longGbk;
+    for (int i = 0; i < 31; ++i) longGbk += "\xD5\xC5";
+    const Case cases[] = {
+        {kComplete, "\xD5\xC5\xC8\xFD", "LoginStateCookie=AC1;SnapCookie=SC1;"},
+        {"", "default", "LoginStateCookie=;SnapCookie=;"},
+        {reply("<username>" + longName + "</username><autologincookie>" +
+               std::string(1100, 'c') + "</autologincookie>"),
+         longGbk, ""},
+    };
+    for (const auto& c : cases) {
+        const auto path = put("token.dat", c.token);
+        const stUserInfo info = MakeUserInfo(path);
+        EXPECT_EQ(std::string(info.username), c.user);
+        EXPECT_EQ(std::string(info.cookie), c.cookie);
+    }
 }
 
 }  // namespace
