@@ -1,5 +1,7 @@
 #include "product_descriptor.h"
 
+#include <cstdlib>
+
 #include "login_log.h"
 #include "temp_folder.h"
 
@@ -99,6 +101,19 @@ TEST_F(Descriptor, MalformedFileFailsAndKeepsDefaults) {
     CProductDescriptor d;
     EXPECT_FALSE(d.Open(put("talvor.xml", "<TalvorUpdate><Title>x</TalvorUpd")));
     EXPECT_EQ(d.GetTitle(), WideToAnsi(L"新Zerl"));
+}
+
+TEST(DemoDescriptor, InstalledCopyNamesEveryService) {
+    const char* bin = std::getenv("TALVOR_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    CProductDescriptor d;
+    ASSERT_TRUE(d.Open(std::filesystem::path(bin) / "talvor.xml"));
+    EXPECT_EQ(d.GetTitle(), WideToAnsi(L"新Zerl"));
+    EXPECT_EQ(d.GetLogin(), "login/login.xml");
+    for (const auto& url : {d.GetVersion(), d.GetDataVersion(), d.GetData(), d.GetIncData(),
+                            d.GetPassport(), d.GetThirdPassport()})
+        EXPECT_EQ(url.rfind("http://", 0), 0u) << url;
+    EXPECT_FALSE(d.IsReboot());
 }
 
 }  // namespace
