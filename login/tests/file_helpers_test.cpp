@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "free_space.h"
 #include "login_log.h"
 #include "temp_folder.h"
 
@@ -50,6 +51,14 @@ TEST(UrlEncodeComponent, BytesWithoutRoomAreDropped) {
 TEST(SystemErrorText, KnownCodeHasTextUnknownCodeIsEmpty) {
     EXPECT_FALSE(SystemErrorText(ENOENT).empty());
     EXPECT_TRUE(SystemErrorText(987654).empty());
+}
+
+TEST(FreeSpace, NeedsOneHundredWholeMegabytes) {
+    constexpr std::uint64_t mb = 1024 * 1024;
+    const std::pair<std::uint64_t, bool> cases[] = {
+        {100 * mb, true}, {100 * mb - 1, false}, {99 * mb + mb * 99 / 100, false},
+        {0, false}, {std::uint64_t{1} << 40, true}};
+    for (const auto& [bytes, ok] : cases) EXPECT_EQ(HasEnoughFreeSpace(bytes), ok) << bytes;
 }
 
 using FolderHelpers = TempFolderTest;
