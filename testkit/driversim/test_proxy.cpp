@@ -20,6 +20,9 @@ struct TestProxy::Impl {
     std::vector<std::thread> relays;
     int tunnels = 0;
     std::string kind, user, target, authorization;
+    std::string requiredAuthorization;  // empty: none asked
+    bool socks5Login = false;
+    std::string socks5User, socks5Password;
     bool stopping = false;
     std::uint16_t port = 0;
 
@@ -40,7 +43,8 @@ struct TestProxy::Impl {
     }
 
     // Reads the client's request; returns the target endpoint text or empty.
-    std::string handshake(tcp::socket& client, std::string& reply) {
+    // `forward` receives a plain HTTP request head to send on to the target.
+    std::string handshake(tcp::socket& client, std::string& reply, std::string& forward) {
         unsigned char first = 0;
         asio::read(client, asio::buffer(&first, 1));
         if (first == 4) {
@@ -62,29 +66,107 @@ struct TestProxy::Impl {
             target = host + ":" + std::to_string(port);
             return target;
         }
-        // HTTP CONNECT: read the head up to the blank line.
+        if (first == 5) return socks5(client, reply);
+        // HTTP: read the head up to the blank line.
         std::string head(1, static_cast<char>(first));
         char c;
         while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192 &&
                asio::read(client, asio::buffer(&c, 1)) == 1)
             head.push_back(c);
-        if (head.rfind("CONNECT ", 0) != 0) return {};
-        const std::string endpoint = head.substr(8, head.find(' ', 8) - 8);
         std::string auth;
         const auto at = head.find("Proxy-Authorization: ");
         if (at != std::string::npos) auth = head.substr(at + 21, head.find("\r\n", at) - at - 21);
-        reply = "HTTP/1.1 200 Connection established\r\n\r\n";
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            kind = "http";
+            authorization = auth;
+        }
+        if (!requiredAuthorization.empty() && auth != requiredAuthorization) {
+            asio::write(client, asio::buffer(std::string(
+                "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                "Proxy-Authenticate: Basic realm=\"testkit\"\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n")));
+            return {};
+        }
+        std::string endpoint;
+        if (head.rfind("CONNECT ", 0) == 0) {
+            endpoint = head.substr(8, head.find(' ', 8) - 8);
+            reply = "HTTP/1.1 200 Connection established\r\n\r\n";
+        } else {
+            // "GET http://host:port/path HTTP/1.1": forward it in origin form.
+            const auto method = head.find(' ');
+            const auto scheme = head.find("http://", method);
+            if (method == std::string::npos || scheme != method + 1) return {};
+            const auto hostAt = scheme + 7;
+            const auto pathAt = head.find_first_of("/ ", hostAt);
+            endpoint = head.substr(hostAt, pathAt - hostAt);
+            if (endpoint.find(':') == std::string::npos) endpoint += ":80";
+            std::string rest = head.substr(pathAt);
+            if (rest[0] == ' ') rest.insert(0, "/");
+            forward = head.substr(0, method + 1) + rest;
+        }
         std::lock_guard<std::mutex> hold(lock);
-        kind = "http";
         target = endpoint;
-        authorization = auth;
         return endpoint;
+    }
+
+    // SOCKS5 after its version byte: methods, the optional login, the request.
+    std::string socks5(tcp::socket& client, std::string& reply) {
+        unsigned char count = 0;
+        asio::read(client, asio::buffer(&count, 1));
+        std::string methods(count, '\0');
+        asio::read(client, asio::buffer(methods.data(), methods.size()));
+        const char wanted = socks5Login ? 2 : 0;
+        if (methods.find(wanted) == std::string::npos) {
+            asio::write(client, asio::buffer(std::string("\x05\xff", 2)));
+            return {};
+        }
+        asio::write(client, asio::buffer(std::string{'\x05', wanted}));
+        std::string name;
+        if (socks5Login) {
+            unsigned char len[2];
+            asio::read(client, asio::buffer(len, 2));
+            name.resize(len[1]);
+            asio::read(client, asio::buffer(name.data(), name.size()));
+            unsigned char plen = 0;
+            asio::read(client, asio::buffer(&plen, 1));
+            std::string password(plen, '\0');
+            asio::read(client, asio::buffer(password.data(), password.size()));
+            const bool accepted = name == socks5User && password == socks5Password;
+            asio::write(client, asio::buffer(std::string{'\x01', accepted ? '\x00' : '\x01'}));
+            if (!accepted) return {};
+        }
+        unsigned char head[4];
+        asio::read(client, asio::buffer(head, 4));
+        std::string host;
+        if (head[3] == 1) {
+            unsigned char ip[4];
+            asio::read(client, asio::buffer(ip, 4));
+            host = std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) +
+                   "." + std::to_string(ip[3]);
+        } else if (head[3] == 3) {
+            unsigned char len = 0;
+            asio::read(client, asio::buffer(&len, 1));
+            host.resize(len);
+            asio::read(client, asio::buffer(host.data(), host.size()));
+        } else {
+            return {};
+        }
+        unsigned char portBytes[2];
+        asio::read(client, asio::buffer(portBytes, 2));
+        reply = std::string("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10);
+        std::lock_guard<std::mutex> hold(lock);
+        kind = "socks5";
+        user = name;
+        target = host + ":" + std::to_string((portBytes[0] << 8) | portBytes[1]);
+        return target;
     }
 
     void serve(std::shared_ptr<tcp::socket> client) {
         try {
             std::string reply;
-            const std::string endpoint = handshake(*client, reply);
+            std::string forward;
+            const std::string endpoint = handshake(*client, reply, forward);
             const auto colon = endpoint.rfind(':');
             if (colon == std::string::npos) return;
             const std::string host = endpoint.substr(0, colon);
@@ -93,7 +175,8 @@ struct TestProxy::Impl {
             track(server);
             server->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
                                           static_cast<unsigned short>(std::stoi(endpoint.substr(colon + 1)))));
-            asio::write(*client, asio::buffer(reply));
+            if (!reply.empty()) asio::write(*client, asio::buffer(reply));
+            if (!forward.empty()) asio::write(*server, asio::buffer(forward));
             {
                 std::lock_guard<std::mutex> hold(lock);
                 ++tunnels;
@@ -174,6 +257,16 @@ void TestProxy::stop() {
 }
 
 std::uint16_t TestProxy::port() const { return m_impl->port; }
+
+void TestProxy::requireHttpAuthorization(std::string value) {
+    m_impl->requiredAuthorization = std::move(value);
+}
+
+void TestProxy::requireSocks5Login(std::string user, std::string password) {
+    m_impl->socks5Login = true;
+    m_impl->socks5User = std::move(user);
+    m_impl->socks5Password = std::move(password);
+}
 
 int TestProxy::tunnels() const {
     std::lock_guard<std::mutex> hold(m_impl->lock);

@@ -1,0 +1,18 @@
+#pragma once
+// Replaces a file through a temporary file in the same folder and a rename,
+// so readers see the old or the new content, never a part. `mode` is applied
+// to the new file before any byte is written.
+
+#include <filesystem>
+#include <string_view>
+#include <sys/types.h>
+
+namespace login {
+
+inline constexpr mode_t kPrivateFileMode = 0600;
+inline constexpr mode_t kSharedFileMode = 0644;
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+bool readWholeFile(const std::filesystem::path& path, std::string& bytes);
+
+}  // namespace login

@@ -1,0 +1,391 @@
+#include "http_client.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <curl/curl.h>
+
+#include "atomic_write.h"
+#include "feedgate/common/dns_retry.h"
+#include "login_log.h"
+
+namespace {
+
+constexpr const char kUserAgent[] =
+    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0; .NET CLR 1.1.4322; .NET CLR 2.0.50727; Wii)";
+constexpr const char kSocksRejected[] = "User was rejected by the SOCKS5 server";
+constexpr int kResolveTimeoutMs = 3000;
+
+std::mutex g_errorLock;
+std::string g_lastError;
+
+void setLastError(const std::string& text) {
+    std::lock_guard lock(g_errorLock);
+    g_lastError = text;
+}
+
+std::string gbk(const std::wstring& text) { return WideToAnsi(text); }
+
+void ensureGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+enum class Kind { Cookies, String, Download };
+
+struct Request {
+    Request(Kind k, std::string u, stHttpConnection c)
+        : kind(k), url(std::move(u)), connection(std::move(c)) {}
+    Kind kind;
+    std::string url;
+    stHttpConnection connection;
+    std::FILE* body = nullptr;      // Cookies and Download
+    std::string* text = nullptr;    // String
+    std::string cookieJar;          // Cookies: read and written
+    std::string cookieFile;         // String: read only
+    std::time_t condition = 0;      // Download: If-Modified-Since when not 0
+    HttpNotify progress;            // Download, asynchronous only
+    stCookieItem* cookies = nullptr;
+    int* count = nullptr;
+    long fileTime = -1;             // out: the server's file time
+};
+
+std::size_t writeToFile(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* file = static_cast<std::FILE*>(user);
+    // Without a file the data are accepted and dropped.
+    if (file) std::fwrite(data, size, n, file);
+    return size * n;
+}
+
+std::size_t writeToString(char* data, std::size_t size, std::size_t n, void* user) {
+    static_cast<std::string*>(user)->append(data, size * n);
+    return size * n;
+}
+
+int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    const auto* notify = static_cast<const HttpNotify*>(user);
+    if (now > 0 && *notify)
+        (*notify)(UM_UPDATE_PROGRESS, static_cast<std::uintptr_t>(now),
+                  static_cast<std::intptr_t>(total));
+    return 0;
+}
+
+// The engine's text for a setting it refused.
+int refused(CURLcode code) {
+    setLastError(curl_easy_strerror(code));
+    return code;
+}
+
+int perform(Request& r) {
+    ensureGlobalInit();
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        setLastError("Failed to create CURL connection");
+        return HTTP_TRANSFER_ERROR;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    struct curl_slist* resolve = nullptr;
+    auto cleanup = [&] {
+        curl_easy_cleanup(curl);
+        curl_slist_free_all(resolve);
+    };
+    const bool http = r.url.rfind("http://", 0) == 0 || r.url.rfind("https://", 0) == 0;
+    if (!http) {
+        cleanup();
+        setLastError("only http and https addresses are fetched");
+        return CURLE_UNSUPPORTED_PROTOCOL;
+    }
+
+#define SET(option, value)                                              \
+    do {                                                                \
+        const CURLcode set_code = curl_easy_setopt(curl, option, value); \
+        if (set_code != CURLE_OK) {                                     \
+            cleanup();                                                  \
+            return refused(set_code);                                   \
+        }                                                               \
+    } while (0)
+
+    SET(CURLOPT_ERRORBUFFER, errorBuffer);
+    SET(CURLOPT_URL, r.url.c_str());
+    SET(CURLOPT_CONNECTTIMEOUT, r.kind == Kind::Cookies ? 20L : 5L);
+    SET(CURLOPT_FOLLOWLOCATION, 1L);
+    SET(CURLOPT_PROTOCOLS_STR, "http,https");
+    SET(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SET(CURLOPT_USERAGENT, kUserAgent);
+    SET(CURLOPT_SSL_VERIFYPEER, 1L);
+    SET(CURLOPT_SSL_VERIFYHOST, 2L);
+    SET(CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
+    SET(CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    SET(CURLOPT_NOSIGNAL, 1L);
+    if (r.kind == Kind::String) {
+        SET(CURLOPT_WRITEFUNCTION, writeToString);
+        SET(CURLOPT_WRITEDATA, r.text);
+    } else {
+        SET(CURLOPT_WRITEFUNCTION, writeToFile);
+        SET(CURLOPT_WRITEDATA, r.body);
+    }
+
+    const auto& c = r.connection;
+    const bool proxied = !c.proxyAddress.empty() &&
+                         (c.proxyKind == PROXY_HTTP || c.proxyKind == PROXY_SOCKS5 ||
+                          c.proxyKind == PROXY_SOCKS4A);
+    if (proxied) {
+        const long type = c.proxyKind == PROXY_HTTP     ? CURLPROXY_HTTP
+                          : c.proxyKind == PROXY_SOCKS5 ? CURLPROXY_SOCKS5_HOSTNAME
+                                                        : CURLPROXY_SOCKS4A;
+        SET(CURLOPT_PROXYTYPE, type);
+        SET(CURLOPT_PROXY, c.proxyAddress.c_str());
+        if (c.proxyKind != PROXY_SOCKS4A) {
+            if (!c.proxyUser.empty()) SET(CURLOPT_PROXYUSERNAME, c.proxyUser.c_str());
+            if (!c.proxyPassword.empty()) SET(CURLOPT_PROXYPASSWORD, c.proxyPassword.c_str());
+        }
+    } else {
+        SET(CURLOPT_PROXY, "");  // no proxy from the environment either
+    }
+    if (!c.dnsServers.empty()) {
+        // This libcurl resolves through the system only: resolve with the
+        // given servers and pin the address for the transfer.
+        std::string host;
+        int port = 0;
+        if (feedgate::common::urlHostPort(r.url, host, port)) {
+            const std::string address =
+                feedgate::common::resolveWithServers(host, c.dnsServers, kResolveTimeoutMs);
+            if (address.empty()) {
+                cleanup();
+                setLastError(gbk(L"未处理的错误，return error=6(") +
+                             curl_easy_strerror(CURLE_COULDNT_RESOLVE_HOST) + "), error detail=" +
+                             host);
+                return HTTP_TRANSFER_ERROR;
+            }
+            resolve = curl_slist_append(
+                resolve, feedgate::common::resolveEntry(host, port, address).c_str());
+            SET(CURLOPT_RESOLVE, resolve);
+        }
+    }
+
+    if (r.kind == Kind::Cookies) {
+        SET(CURLOPT_TCP_NODELAY, 1L);
+        SET(CURLOPT_COOKIEFILE, r.cookieJar.c_str());
+        SET(CURLOPT_COOKIEJAR, r.cookieJar.c_str());
+    } else if (r.kind == Kind::String) {
+        if (!r.cookieFile.empty()) SET(CURLOPT_COOKIEFILE, r.cookieFile.c_str());
+    } else {
+        SET(CURLOPT_FILETIME, 1L);
+        if (r.condition != 0) {
+            SET(CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_IFMODSINCE));
+            SET(CURLOPT_TIMEVALUE_LARGE, static_cast<curl_off_t>(r.condition));
+        }
+        if (r.progress) {
+            SET(CURLOPT_NOPROGRESS, 0L);
+            SET(CURLOPT_XFERINFOFUNCTION, onProgress);
+            SET(CURLOPT_XFERINFODATA, &r.progress);
+        }
+    }
+#undef SET
+
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    long connectStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    int result = HTTP_OK;
+    const bool proxyAuth =
+        proxied && c.proxyKind == PROXY_HTTP && (status == 407 || connectStatus == 407);
+    if (proxyAuth) {
+        result = HTTP_PROXY_AUTH;
+    } else if (code != CURLE_OK) {
+        const bool socksRejected = (code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY) &&
+                                   std::strstr(errorBuffer, kSocksRejected) != nullptr;
+        char text[1024];
+        std::snprintf(text, sizeof text, "%s，return error=%d(%s), error detail=%s",
+                      gbk(L"未处理的错误").c_str(), static_cast<int>(code),
+                      curl_easy_strerror(code), errorBuffer);
+        if (socksRejected && r.kind != Kind::Cookies) {
+            result = HTTP_SOCKS_REJECTED;
+            if (r.kind == Kind::Download) setLastError(text);
+        } else {
+            result = HTTP_TRANSFER_ERROR;
+            setLastError(text);
+        }
+    } else if (status == 304 && r.kind == Kind::Download) {
+        result = HTTP_NOT_MODIFIED;
+    } else if (status != 200) {
+        char text[256];
+        std::snprintf(text, sizeof text, "%s, CURLINFO_RESPONSE_CODE=%ld",
+                      gbk(L"未处理的错误").c_str(), status);
+        setLastError(text);
+        result = HTTP_BAD_STATUS;
+    }
+
+    if (result == HTTP_OK && r.kind == Kind::Download) {
+        curl_easy_getinfo(curl, CURLINFO_FILETIME, &r.fileTime);
+    }
+    if (result == HTTP_OK && r.kind == Kind::Cookies && r.cookies && r.count) {
+        const int room = *r.count;
+        int filled = 0;
+        struct curl_slist* list = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+            for (auto* item = list; item && filled < room; item = item->next)
+                if (ParseCookieLine(item->data, r.cookies[filled])) ++filled;
+            curl_slist_free_all(list);
+        }
+        *r.count = filled;
+    }
+    cleanup();
+    return result;
+}
+
+std::string folderOf(const std::string& file) {
+    const auto parent = std::filesystem::path(file).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Creates `path` with mode 0600 when missing, so the engine's rewrite keeps it.
+void ensurePrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
+int download(const std::string& url, const stHttpConnection& connection, const std::string& target,
+             HttpNotify progress, std::time_t condition) {
+    const std::string part = target + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
+    Request r{Kind::Download, url, connection};
+    r.body = file;
+    r.condition = condition;
+    r.progress = std::move(progress);
+    const int result = perform(r);
+    if (file) std::fclose(file);
+    if (result == HTTP_OK && file && std::rename(part.c_str(), target.c_str()) == 0) {
+        if (r.fileTime != -1) {
+            struct timespec times[2];
+            times[0].tv_sec = 0;
+            times[0].tv_nsec = UTIME_NOW;
+            times[1].tv_sec = r.fileTime;
+            times[1].tv_nsec = 0;
+            ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+        }
+    } else {
+        ::unlink(part.c_str());
+    }
+    return result;
+}
+
+// The worker of asynchronous downloads; joined before the process ends.
+struct Worker {
+    std::thread thread;
+    ~Worker() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+std::mutex g_workerLock;
+Worker g_workerHolder;
+std::thread& g_worker = g_workerHolder.thread;
+
+void joinWorker() {
+    std::lock_guard lock(g_workerLock);
+    if (g_worker.joinable()) g_worker.join();
+}
+
+}  // namespace
+
+bool ParseCookieLine(const std::string& line, stCookieItem& out) {
+    std::string fields[7];
+    std::size_t start = 0;
+    for (int i = 0; i < 7; ++i) {
+        const std::size_t tab = line.find('\t', start);
+        if ((tab == std::string::npos) != (i == 6)) return false;
+        fields[i] = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        start = tab + 1;
+    }
+    static constexpr char kHttpOnly[] = "#HttpOnly_";
+    std::string domain = fields[0];
+    bool httpOnly = false;
+    if (const auto at = domain.find(kHttpOnly); at != std::string::npos) {
+        httpOnly = true;
+        domain = domain.substr(at + sizeof kHttpOnly - 1);
+    }
+    if (domain.size() >= sizeof out.domain || fields[2].size() >= sizeof out.path ||
+        fields[5].size() >= sizeof out.name || fields[6].size() >= sizeof out.value)
+        return false;
+    std::memset(&out, 0, sizeof out);
+    std::memcpy(out.domain, domain.data(), domain.size());
+    out.httpOnly = httpOnly;
+    out.tailMatch = fields[1] == "TRUE";
+    std::memcpy(out.path, fields[2].data(), fields[2].size());
+    out.secure = fields[3] == "TRUE";
+    out.expiry = static_cast<std::int32_t>(std::strtoll(fields[4].c_str(), nullptr, 10));
+    std::memcpy(out.name, fields[5].data(), fields[5].size());
+    std::memcpy(out.value, fields[6].data(), fields[6].size());
+    return true;
+}
+
+int HttpRequestWithCookies(const std::string& url, const stHttpConnection& connection,
+                           const std::string& cookieJar, std::string& reply,
+                           stCookieItem* cookies, int& count) {
+    setLastError("");
+    const std::string temp = folderOf(cookieJar) + "/qirvo_temp.$$$";
+    ensurePrivateFile(temp);
+    if (!cookieJar.empty()) ensurePrivateFile(cookieJar);
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    Request r{Kind::Cookies, url, connection};
+    r.body = file;
+    r.cookieJar = cookieJar;
+    r.cookies = cookies;
+    r.count = &count;
+    const int result = perform(r);
+    if (file) std::fclose(file);
+    if (result != HTTP_OK) return result;
+    std::string bytes;
+    if (!login::readWholeFile(temp, bytes)) return HTTP_REPLY_UNREADABLE;
+    reply = bytes.substr(0, bytes.find('\0'));
+    return HTTP_OK;
+}
+
+bool HttpGetString(const std::string& url, const stHttpConnection& connection, std::string& reply,
+                   const std::string& cookieFile) {
+    setLastError("");
+    Request r{Kind::String, url, connection};
+    r.text = &reply;
+    r.cookieFile = cookieFile;
+    return perform(r) == HTTP_OK;
+}
+
+int HttpDownloadFile(const std::string& url, const stHttpConnection& connection,
+                     const std::string& target, bool synchronous, HttpNotify notify,
+                     bool conditional) {
+    setLastError("");
+    std::time_t condition = 0;
+    struct stat st {};
+    if (conditional && ::stat(target.c_str(), &st) == 0) condition = st.st_mtime;
+    if (synchronous) return download(url, connection, target, nullptr, condition);
+
+    joinWorker();
+    std::lock_guard lock(g_workerLock);
+    g_worker = std::thread([=] {
+        const int result = download(url, connection, target, notify, condition);
+        const std::uintptr_t step = result == HTTP_OK ? 1 : result == HTTP_NOT_MODIFIED ? 3 : 2;
+        if (notify) notify(UM_UPDATE_STEP, step, 0);
+    });
+    return 0;
+}
+
+std::string HttpLastError() {
+    std::lock_guard lock(g_errorLock);
+    return g_lastError;
+}
+
+void HttpGlobalCleanup() {
+    joinWorker();
+    curl_global_cleanup();
+}

@@ -1,0 +1,69 @@
+#include "login_exchange.h"
+
+#include <ctime>
+
+#include "crumbkeep_loader.h"
+#include "file_helpers.h"
+#include "login_log.h"
+#include "token_files.h"
+
+std::string BuildPassportUrl(const std::string& passport, const std::string& accountGbk,
+                             const std::string& passwordGbk) {
+    return passport + "username=" + UrlEncodeComponent(accountGbk) +
+           "&password=" + UrlEncodeComponent(passwordGbk) + "&fromhost=QV_talvor";
+}
+
+std::array<stHttpConnection, 4> ConnectionAttempts(const stHttpConnection& proxy,
+                                                   const std::string& dnsServers) {
+    stHttpConnection direct = proxy;
+    direct.proxyKind = 0;
+    direct.dnsServers.clear();
+    stHttpConnection viaProxy = proxy;
+    viaProxy.dnsServers.clear();
+    stHttpConnection directDns = direct;
+    directDns.dnsServers = dnsServers;
+    stHttpConnection proxyDns = viaProxy;
+    proxyDns.dnsServers = dnsServers;
+    return {direct, viaProxy, directDns, proxyDns};
+}
+
+LoginExchangeResult RunLoginExchange(const std::string& url, const std::string& logUrl,
+                                     const std::array<stHttpConnection, 4>& attempts,
+                                     const std::filesystem::path& installFolder,
+                                     stCookieItem* cookies, int room, ExchangeKind kind) {
+    LoginExchangeResult result;
+    const std::string jar = (installFolder / "qirvo_cookie.jar").string();
+    if (kind == ExchangeKind::Outside) {
+        std::error_code ec;
+        std::filesystem::remove(jar, ec);
+    }
+    const wchar_t* failure = kind == ExchangeKind::Outside
+                                 ? L"验证第三方用户失败, URL: %ls, Error=%ls"
+                                 : L"验证用户失败, URL: %ls, Error=%ls";
+    std::string reply;
+    int count = room;
+    for (int i = 0; i < static_cast<int>(attempts.size()); ++i) {
+        reply.clear();
+        count = room;
+        const int code = HttpRequestWithCookies(url, attempts[i], jar, reply, cookies, count);
+        if (code == HTTP_OK) {
+            result.attempt = i;
+            break;
+        }
+        launcherLog().Write(failure, Utf8ToWide(logUrl).c_str(),
+                            AnsiToWide(HttpLastError()).c_str());
+    }
+    if (result.attempt < 0) {
+        result.message = kNoInternetText;
+        return result;
+    }
+    login::TokenFiles files(installFolder);
+    files.WriteToken(reply);
+    if (files.CheckToken(&result.message)) return result;
+    result.accepted = true;
+    result.cookieCount = count;
+    launcherLog().Write(L"得到Cookie数: %d个", count);
+    // A failed hand-over does not fail the login.
+    if (cookies) HandOverCookies(installFolder, cookies, count, std::time(nullptr));
+    return result;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Ending stale processes of the system at the launcher's start: only this
+// user's processes that run the named program of this installation are
+// ended; other installations and other users are left alone.
+
+#include <filesystem>
+#include <string>
+
+inline constexpr int kProcessListUnreadable = 608;
+
+// 0, or 608 when the process list cannot be read.
+int KillProcessesByName(const std::string& imageName, const std::filesystem::path& installFolder);

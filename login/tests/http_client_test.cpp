@@ -1,0 +1,218 @@
+#include "http_client.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <vector>
+
+#include "file_helpers.h"
+#include "login_exchange.h"
+#include "login_log.h"
+#include "temp_folder.h"
+#include "testkit/httpd/login_routes.h"
+#include "testkit/support/wait_for.h"
+#include "token_files.h"
+#include "user_type_query.h"
+
+namespace {
+
+const std::string kAccountGbk = "\xD5\xC5\xC8\xFD";          // 张三
+const std::string kAccountUtf8 = "\xE5\xBC\xA0\xE4\xB8\x89";  // 张三
+const std::string kPasswordGbk = "p\xC3\xDC w&1";             // p密 w&1
+constexpr std::time_t kPackTime = 1700000000;
+
+class HttpClientTest : public login::test::TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        testkit::LoginRoutes routes;
+        routes.addAccount(kAccountGbk, {kPasswordGbk, kAccountUtf8, "LSC", "SNC", "VIP", 1});
+        routes.addAccount("banned", {"pw", "banned", "", "", "", -3});
+        routes.addFile("data.zip", {std::string(4000, 'd'), kPackTime});
+        routes.setVersionXml("<TalvorUpgrade><CurrentAppVersion>3</CurrentAppVersion></TalvorUpgrade>");
+        routes.addRoutes(server_);
+        server_.route("GET", "/fail", [](const testkit::HttpRequest&) {
+            return testkit::HttpResponse{500, {}, "boom"};
+        });
+        ASSERT_TRUE(server_.start());
+        passport_ = server_.baseUrl() + testkit::LoginRoutes::kPassport + "?";
+    }
+    std::string url(const std::string& path) const { return server_.baseUrl() + path; }
+
+    testkit::HttpServer server_;
+    std::string passport_;
+    stHttpConnection direct_;
+};
+
+TEST_F(HttpClientTest, AccountLoginWritesTokenFilesAndCookies) {
+    const std::string request = BuildPassportUrl(passport_, kAccountGbk, kPasswordGbk);
+    EXPECT_NE(request.find("username=%D5%C5%C8%FD&password=p%C3%DC%20w%261&fromhost=QV_talvor"),
+              std::string::npos);
+    stCookieItem cookies[6];
+    const auto result = RunLoginExchange(request, passport_, ConnectionAttempts(direct_, ""), dir_,
+                                         cookies, 6);
+    ASSERT_TRUE(result.accepted) << std::string(result.message.begin(), result.message.end());
+    EXPECT_EQ(result.attempt, 0);
+    ASSERT_EQ(result.cookieCount, 1);
+    EXPECT_STREQ(cookies[0].name, "QirvoSession");
+    EXPECT_STREQ(cookies[0].value, "LSC");
+    const CTokenReader token(dir_ / "token.dat");
+    EXPECT_EQ(token.GetUserName(), kAccountUtf8);
+    EXPECT_EQ(token.GetLoginStateCookie(), "LSC");
+    EXPECT_EQ(token.GetSnapCookie(), "SNC");
+    for (const char* name : {"token.dat", "token.tmp", "qirvo_cookie.jar", "qirvo_temp.$$$"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir_ / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+}
+
+TEST_F(HttpClientTest, RejectedAndUnreachableLoginsGiveTheirTexts) {
+    struct Case {
+        std::string url;
+        std::wstring message;
+        int attempt;
+    };
+    const Case cases[] = {
+        {BuildPassportUrl(passport_, kAccountGbk, "wrong"), L"用户名或密码错误", 0},
+        {BuildPassportUrl(passport_, "banned", "pw"), L"用户被禁止登录", 0},
+        {BuildPassportUrl(passport_, "", ""), L"用户名或密码为空", 0},
+        {url("/fail?"), kNoInternetText, -1},
+    };
+    put("token.dat", "previous");
+    for (const auto& c : cases) {
+        const auto result =
+            RunLoginExchange(c.url, passport_, ConnectionAttempts(direct_, ""), dir_, nullptr, 0);
+        EXPECT_FALSE(result.accepted);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.attempt, c.attempt);
+        EXPECT_EQ(read(dir_ / "token.dat"), "previous");
+    }
+    EXPECT_EQ(server_.requests().size(), 3u + 4u);  // the failing service was tried four times
+}
+
+TEST_F(HttpClientTest, CookieTableTakesTheFirstCookiesUpToItsRoom) {
+    std::string jar;
+    for (int i = 0; i < 7; ++i)
+        jar += "127.0.0.1\tFALSE\t/\tFALSE\t0\tc" + std::to_string(i) + "\tv\n";
+    put("qirvo_cookie.jar", jar);
+    stCookieItem cookies[6];
+    int count = 6;
+    std::string reply;
+    ASSERT_EQ(HttpRequestWithCookies(BuildPassportUrl(passport_, kAccountGbk, kPasswordGbk),
+                                     direct_, (dir_ / "qirvo_cookie.jar").string(), reply, cookies,
+                                     count),
+              HTTP_OK);
+    EXPECT_EQ(count, 6);
+    EXPECT_NE(reply.find("<wapuser>"), std::string::npos);
+    EXPECT_NE(read(dir_ / "qirvo_cookie.jar").find("QirvoSession"), std::string::npos);
+}
+
+TEST(ParseCookieLine, ReadsTheSevenFields) {
+    stCookieItem item;
+    ASSERT_TRUE(ParseCookieLine("#HttpOnly_.example.cn\tTRUE\t/p\tFALSE\t0\tname\tvalue", item));
+    EXPECT_STREQ(item.domain, ".example.cn");
+    EXPECT_EQ(item.httpOnly, 1);
+    EXPECT_EQ(item.tailMatch, 1);
+    EXPECT_STREQ(item.path, "/p");
+    EXPECT_EQ(item.secure, 0);
+    EXPECT_EQ(item.expiry, 0);
+    EXPECT_STREQ(item.name, "name");
+    EXPECT_STREQ(item.value, "value");
+
+    ASSERT_TRUE(ParseCookieLine("h\ttrue\t/\tTRUE\t1893456000\tn\t", item));
+    EXPECT_EQ(item.tailMatch, 0);  // "TRUE" only, case-sensitive
+    EXPECT_EQ(item.secure, 1);
+    EXPECT_EQ(item.expiry, 1893456000);
+    EXPECT_STREQ(item.value, "");
+
+    const std::string skipped[] = {
+        "h\tTRUE\t/\tFALSE\t0\tname",                                 // six fields
+        "h\tTRUE\t/\tFALSE\t0\tn\tv\textra",                          // eight fields
+        std::string(128, 'd') + "\tTRUE\t/\tFALSE\t0\tn\tv",         // domain too long
+        "h\tTRUE\t/\tFALSE\t0\tn\t" + std::string(1024, 'v'),         // value too long
+    };
+    for (const auto& line : skipped) EXPECT_FALSE(ParseCookieLine(line, item)) << line.size();
+}
+
+TEST_F(HttpClientTest, StatusAndSchemeFailures) {
+    std::string body;
+    EXPECT_FALSE(HttpGetString(url("/fail"), direct_, body));
+    EXPECT_NE(HttpLastError().find("CURLINFO_RESPONSE_CODE=500"), std::string::npos);
+    EXPECT_EQ(HttpDownloadFile(url("/files/none"), direct_, (dir_ / "x").string(), true, nullptr,
+                               false),
+              HTTP_BAD_STATUS);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "x"));
+    EXPECT_FALSE(HttpGetString("file:///etc/passwd", direct_, body));
+    body.clear();
+    EXPECT_TRUE(HttpGetString(url(testkit::LoginRoutes::kVersion), direct_, body));
+    EXPECT_NE(body.find("<CurrentAppVersion>3"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, ConditionalDownloadKeepsServerTimeAndAnswersNotModified) {
+    const std::string target = (dir_ / "data.zip").string();
+    ASSERT_EQ(HttpDownloadFile(url("/files/data.zip"), direct_, target, true, nullptr, true), HTTP_OK);
+    EXPECT_EQ(read(target), std::string(4000, 'd'));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, kPackTime);
+
+    EXPECT_EQ(HttpDownloadFile(url("/files/data.zip"), direct_, target, true, nullptr, true),
+              HTTP_NOT_MODIFIED);
+    EXPECT_EQ(read(target), std::string(4000, 'd'));
+
+    // An older local file is replaced whole, even by a shorter body.
+    put("data.zip", std::string(9000, 'o'));
+    const struct timespec old[2] = {{0, UTIME_NOW}, {kPackTime - 100, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), old, 0), 0);
+    EXPECT_EQ(HttpDownloadFile(url("/files/data.zip"), direct_, target, true, nullptr, true), HTTP_OK);
+    EXPECT_EQ(read(target), std::string(4000, 'd'));
+}
+
+TEST_F(HttpClientTest, AsynchronousDownloadReportsProgressAndStep) {
+    std::mutex lock;
+    std::vector<std::pair<unsigned, std::uintptr_t>> seen;
+    auto notify = [&](unsigned message, std::uintptr_t w, std::intptr_t) {
+        std::lock_guard guard(lock);
+        seen.emplace_back(message, w);
+    };
+    auto stepSeen = [&](std::uintptr_t step) {
+        std::lock_guard guard(lock);
+        for (const auto& [m, w] : seen)
+            if (m == UM_UPDATE_STEP && w == step) return true;
+        return false;
+    };
+    const std::string target = (dir_ / "data.zip").string();
+    ASSERT_EQ(HttpDownloadFile(url("/files/data.zip"), direct_, target, false, notify, true), 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return stepSeen(1); }));
+    {
+        std::lock_guard guard(lock);
+        bool progress = false;
+        for (const auto& [m, w] : seen) progress = progress || (m == UM_UPDATE_PROGRESS && w > 0);
+        EXPECT_TRUE(progress);
+    }
+    ASSERT_EQ(HttpDownloadFile(url("/files/data.zip"), direct_, target, false, notify, true), 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return stepSeen(3); }));
+    ASSERT_EQ(HttpDownloadFile(url("/files/none"), direct_, target, false, notify, false), 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return stepSeen(2); }));
+    EXPECT_EQ(read(target), std::string(4000, 'd'));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, UserTypeQueryKeepsTheBodyWhateverTheStatus) {
+    login::TokenFiles files(dir_);
+    put("from.txt", "old");
+    const std::string service = server_.baseUrl();
+    ASSERT_TRUE(QueryUserType(service, UrlEncodeComponent(kAccountGbk), files));
+    EXPECT_EQ(read(dir_ / "from.txt"), "VIP");
+    ASSERT_TRUE(QueryUserType(service, "nobody", files));  // 404 still replaces it
+    EXPECT_EQ(read(dir_ / "from.txt"), "unknown");
+    EXPECT_FALSE(QueryUserType("http://127.0.0.1:1", "x", files));  // no transfer: kept
+    EXPECT_EQ(read(dir_ / "from.txt"), "unknown");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "stale_processes.h"
+
+#include "system/system.h"
+#include "temp_folder.h"
+#include "testkit/support/wait_for.h"
+
+namespace {
+
+using StaleProcesses = login::test::TempFolderTest;
+
+TEST_F(StaleProcesses, OnlyThisInstallationsProgramIsEnded) {
+    for (const char* folder : {"install", "other"}) {
+        std::filesystem::create_directories(dir_ / folder);
+        std::filesystem::copy_file("/bin/sleep", dir_ / folder / "Feedhost");
+    }
+    plat::sys::Process mine, other;
+    ASSERT_TRUE(mine.start({(dir_ / "install/Feedhost").string(), "30"}, dir_, "/dev/null"));
+    ASSERT_TRUE(other.start({(dir_ / "other/Feedhost").string(), "30"}, dir_, "/dev/null"));
+    ASSERT_TRUE(testkit::waitFor([&] {
+        std::error_code ec;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(mine.pid()) + "/exe", ec)
+                   .filename() == "Feedhost";
+    }));
+
+    EXPECT_EQ(KillProcessesByName("Feedhost", dir_ / "install"), 0);
+    EXPECT_TRUE(mine.wait(std::chrono::seconds(5)));
+    EXPECT_TRUE(other.running());
+    other.kill();
+    other.wait(std::chrono::seconds(5));
+}
+
+}  // namespace
