@@ -12,12 +12,14 @@ endfunction()
 
 # talvor_add_tests(<module> SOURCES a.cpp b.cpp LIBS x y)
 # One test binary per module, run by CTest in the fixed China zone and with
-# Qt on its offscreen platform.
+# Qt on its offscreen platform. Each binary runs in temporary folders of its
+# own (testkit/support/test_environment.h), which it removes at exit.
 function(talvor_add_tests module)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(target ${module}_tests)
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads
+    testkit_test_environment)
   talvor_pch(${target})
   add_test(NAME ${module} COMMAND ${target} --gtest_color=no)
   set_tests_properties(${module} PROPERTIES

@@ -15,6 +15,7 @@
 #include "proxywatch/proxy_log.h"
 #include "proxywatch/proxy_settings.h"
 #include "proxywatch/proxywatch.h"
+#include "testkit/support/test_environment.h"
 
 namespace fs = std::filesystem;
 using proxywatch::CGetIEProxyConfig;
@@ -269,12 +270,13 @@ TEST_F(ProxywatchTest, WatchNoticesSettingsChanges) {
 }
 
 TEST_F(ProxywatchTest, LibraryExportsByName) {
-    const char* bin = std::getenv("TALVOR_TEST_BIN");
-    if (bin == nullptr) GTEST_SKIP() << "TALVOR_TEST_BIN not set";
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    // The library writes its log beside itself: a copy is loaded, so the
+    // build's own folder stays untouched.
+    ASSERT_TRUE(testkit::copyFromTestBin("libProxywatch.so", dir_));
+    testkit::ScopedEnv config("XDG_CONFIG_HOME", dir_.string());
     fs::create_directories(dir_ / "talvor");
     std::ofstream(dir_ / "talvor" / "proxy.ini") << "ProxyServer=http=lib:81";
-    void* lib = ::dlopen((fs::path(bin) / "libProxywatch.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = ::dlopen((dir_ / "libProxywatch.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
     auto get = reinterpret_cast<bool (*)(std::int32_t*, char*)>(::dlsym(lib, "GetCurrentConfig"));
     ASSERT_NE(get, nullptr);
@@ -289,7 +291,7 @@ TEST_F(ProxywatchTest, LibraryExportsByName) {
     EXPECT_EQ(kind, 2);
     EXPECT_STREQ(text, "lib:81");
     ::dlclose(lib);
-    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(fs::exists(dir_ / "talvor.log"));
 }
 
 }  // namespace
