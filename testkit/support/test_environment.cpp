@@ -125,7 +125,9 @@ const TestFolders& testFolders() {
 
 bool copyFromTestBin(const std::filesystem::path& relative, const std::filesystem::path& root) {
     const TestFolders& made = testFolders();
-    const std::filesystem::path from = made.testBin / relative;
+    std::filesystem::path bin = envPath("TALVOR_TEST_BIN");
+    if (bin.empty()) bin = made.testBin;
+    const std::filesystem::path from = bin / relative;
     const std::filesystem::path to = (root.empty() ? made.home : root) / relative;
     std::error_code ec;
     if (!std::filesystem::exists(from, ec)) return false;

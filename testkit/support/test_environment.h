@@ -39,7 +39,8 @@ struct TestFolders {
 // The binary's folders (made on first use at the latest).
 const TestFolders& testFolders();
 
-// Copies `relative` (a file or a whole folder) from TALVOR_TEST_BIN to the
+// Copies `relative` (a file or a whole folder) from TALVOR_TEST_BIN (as it is
+// set now, else as it was at start) to the
 // same place under `root` (TALVOR_HOME by default), making the folders on
 // the way. False when the source is missing or a copy failed.
 bool copyFromTestBin(const std::filesystem::path& relative, const std::filesystem::path& root = {});
