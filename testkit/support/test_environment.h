@@ -12,8 +12,9 @@
 //   HOME             <root>/user
 //   TMPDIR           <root>/tmp       so temp_directory_path() lands inside
 // and keeps TALVOR_TEST_BIN (the build's bin folder; the binary's own folder
-// when unset). Child processes inherit all of it. At exit the process that
-// made the folder removes it whole, whatever the tests left behind.
+// when unset). Child processes inherit all of it. The folder is removed whole,
+// whatever the tests left behind: at exit, and by a small detached watcher
+// when the binary ends otherwise (_Exit, a crash, a kill).
 //
 // Tests copy what they need from TALVOR_TEST_BIN with copyFromTestBin and
 // never write into it.
