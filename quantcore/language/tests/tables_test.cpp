@@ -57,7 +57,7 @@ TEST(FunctionTable, LookupByWord) {
 
 TEST(FunctionTable, InterpreterBindsImplementations) {
     static int calls;
-    calls = 0;
+    calls = 0;  // a repeated run starts again from none
     BuiltinHandler h = [](void*, const tagINNER_FNC&) { return ++calls; };
     EXPECT_EQ(builtinHandler(23), nullptr);
     bindBuiltin(23, h);
