@@ -2,8 +2,8 @@
 // Dialog descriptions in place of resource templates: a dialog id names
 // its size in dialog units, caption and frame boxes, and the child windows
 // it starts with. Dialog units convert to pixels as Windows does for the
-// dialog font ("宋体" 9 pt: base units 6 x 12 pixels), so positions taken
-// from the original templates keep their places.
+// dialog font ("宋体" 9 pt: base units 6 x 12 pixels), so positions written
+// in dialog units keep their places.
 
 #include <cstdint>
 #include <string>

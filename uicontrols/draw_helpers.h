@@ -40,7 +40,7 @@ struct StringFormat {
 void SetTextAlignment(StringFormat& format, int flags);
 
 // The library's default font: the default face at 12 pixels (11.997 in
-// the original's fractional units), regular.
+// fractional units, rounded), regular.
 plat::Font DefaultFont();
 // Draws text in the layout rectangle in an opaque colour (0x00BBGGRR).
 void DrawString(plat::Canvas* graphics, const std::wstring& text, const plat::Font& font, const plat::Rect& layout,

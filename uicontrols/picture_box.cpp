@@ -16,7 +16,7 @@ void CTalvorPictureBox::LoadFrames(std::vector<FrameInfo> loaded) {
     currentFrame = 0;
     if (loaded.size() > 1) {
         for (auto& f : loaded) {
-            // Very short delays make browsers and the original slow down too.
+            // Very short delays are raised to 100 ms, as browsers do.
             if (f.delayMs <= 98) f.delayMs = 100;
         }
         frames = std::move(loaded);

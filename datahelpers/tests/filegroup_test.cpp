@@ -1,6 +1,7 @@
 #include "datahelpers/filegroup.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -165,22 +166,31 @@ TEST_F(FileGroupTest, LinesOfManyThreadsStayWhole) {
 }
 
 TEST_F(FileGroupTest, WriteLogBeforeInitLogGoesToTheErrorLog) {
-    // The only test that touches the process log: its default folder is the
-    // install root, taken from TALVOR_HOME.
-    ::setenv("TALVOR_HOME", dir_.c_str(), 1);
-    WriteLog("[>>] first %d", 1);
+    // The process log is made once per process and lives until it ends, so
+    // each run of this case starts a fresh process for it. Its default
+    // folder is the install root, taken from TALVOR_HOME.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("TALVOR_HOME", dir_.c_str(), 1);
+        WriteLog("[>>] first %d", 1);
+        InitLog(1, "renamed", "log", nullptr, 150, 2);
+        WriteLog("%s", std::string(100, 'z').c_str());  // still the open error file, now full
+        WriteLog("after rotation");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
     const std::string error0 = dir_.string() + "/log//error-0.log";
     ASSERT_TRUE(fs::exists(error0));
-    EXPECT_TRUE(std::regex_match(read(error0), std::regex(R"(<\d+ > \[[-0-9 :]{19}\] \[>>\] first 1\r\n)")));
-
-    InitLog(1, "renamed", "log", nullptr, 150, 2);
-    WriteLog("%s", std::string(100, 'z').c_str());  // still the open error file, now full
-    EXPECT_NE(read(error0).find(std::string(100, 'z') + "\r\n"), std::string::npos);
-    WriteLog("after rotation");
+    const std::string errorText = read(error0);
+    const std::string stamp = R"(<\d+ > \[[-0-9 :]{19}\] )";
+    EXPECT_TRUE(std::regex_match(errorText, std::regex(stamp + R"(\[>>\] first 1\r\n)" + stamp + "z{100}\r\n")))
+        << errorText;
     const std::string renamed0 = dir_.string() + "/log//renamed-0.log";
     EXPECT_NE(read(renamed0).find("after rotation\r\n"), std::string::npos);
-    EXPECT_EQ(read(error0).find("after rotation"), std::string::npos);
-    ::unsetenv("TALVOR_HOME");
 }
 
 TEST(WideToOemTest, ConvertsToGbkAndCuts) {

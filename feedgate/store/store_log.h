@@ -11,8 +11,8 @@ namespace fgstore {
 void logError(const std::string& line);
 void logInfo(const std::string& line);
 
-// A text the user must see ("message box" of the original design). The data
-// service has no window: the text is logged to ".di.err" and handed to the
+// A text the user must see (a message box in a program with windows). The
+// data service has no window: the text is logged to ".di.err" and handed to the
 // alert sink when the host installed one.
 using AlertSink = std::function<void(const std::wstring& text, const std::wstring& caption)>;
 void setAlertSink(AlertSink sink);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,8 @@
 #include "proxywatch/proxy_log.h"
 #include "proxywatch/proxy_settings.h"
 #include "proxywatch/proxywatch.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/wait_for.h"
 
 namespace fs = std::filesystem;
 using proxywatch::CGetIEProxyConfig;
@@ -202,25 +203,24 @@ TEST_F(ProxywatchTest, LogIsEmptiedAboveOneMegabyte) {
 
 // The change callback of the watch tests: a plain function, as the export takes.
 std::mutex g_mutex;
-std::condition_variable g_cv;
 int g_calls = 0;
 void onChange() {
     std::lock_guard<std::mutex> hold(g_mutex);
     ++g_calls;
-    g_cv.notify_all();
 }
 
-template <class Pred>
-bool waitFor(Pred pred) {
-    // A bound against a broken watch, not a timing condition.
-    std::unique_lock<std::mutex> hold(g_mutex);
-    return g_cv.wait_for(hold, std::chrono::seconds(20), pred);
+// Bounds against a broken watch, not timing conditions.
+bool waitCalls(int n) {
+    return testkit::waitFor(
+        [n] {
+            std::lock_guard<std::mutex> hold(g_mutex);
+            return g_calls == n;
+        },
+        std::chrono::seconds(20));
 }
 
 bool waitEvents(CGetIEProxyConfig& reader, std::uint64_t n) {
-    for (int i = 0; i < 4000 && reader.EventsHandled() < n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return reader.EventsHandled() >= n;
+    return testkit::waitFor([&] { return reader.EventsHandled() >= n; }, std::chrono::seconds(20));
 }
 
 std::int64_t g_now = 1000;
@@ -239,7 +239,7 @@ TEST_F(ProxywatchTest, WatchNoticesSettingsChanges) {
     EXPECT_FALSE(reader.StartMonitor(onChange));  // one watch at a time
 
     writeSettings("ProxyServer=p:2");
-    ASSERT_TRUE(waitFor([] { return g_calls == 1; }));
+    ASSERT_TRUE(waitCalls(1));
     ASSERT_TRUE(waitEvents(reader, 1));
     EXPECT_TRUE(reader.GetCurrentConfig(&kind, text));
     EXPECT_STREQ(text, "p:2");
@@ -252,7 +252,7 @@ TEST_F(ProxywatchTest, WatchNoticesSettingsChanges) {
     EXPECT_EQ(g_calls, 1);
     g_now += 2;
     writeSettings("ProxyServer=p:3\nProxyOverride=*.y");
-    ASSERT_TRUE(waitFor([] { return g_calls == 2; }));
+    ASSERT_TRUE(waitCalls(2));
     reader.StopMonitor();
     EXPECT_EQ(g_calls, 2);
 
@@ -269,12 +269,13 @@ TEST_F(ProxywatchTest, WatchNoticesSettingsChanges) {
 }
 
 TEST_F(ProxywatchTest, LibraryExportsByName) {
-    const char* bin = std::getenv("TALVOR_TEST_BIN");
-    if (bin == nullptr) GTEST_SKIP() << "TALVOR_TEST_BIN not set";
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    // The library writes its log beside itself: a copy is loaded, so the
+    // build's own folder stays untouched.
+    ASSERT_TRUE(testkit::copyFromTestBin("libProxywatch.so", dir_));
+    testkit::ScopedEnv config("XDG_CONFIG_HOME", dir_.string());
     fs::create_directories(dir_ / "talvor");
     std::ofstream(dir_ / "talvor" / "proxy.ini") << "ProxyServer=http=lib:81";
-    void* lib = ::dlopen((fs::path(bin) / "libProxywatch.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = ::dlopen((dir_ / "libProxywatch.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
     auto get = reinterpret_cast<bool (*)(std::int32_t*, char*)>(::dlsym(lib, "GetCurrentConfig"));
     ASSERT_NE(get, nullptr);
@@ -289,7 +290,7 @@ TEST_F(ProxywatchTest, LibraryExportsByName) {
     EXPECT_EQ(kind, 2);
     EXPECT_STREQ(text, "lib:81");
     ::dlclose(lib);
-    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(fs::exists(dir_ / "talvor.log"));
 }
 
 }  // namespace

@@ -400,15 +400,6 @@ std::string DriverSim::lastLoginPassword() const {
     return m_impl->loginPassword;
 }
 
-bool DriverSim::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 void DriverSim::setAcceptLogin(bool accept) {
     std::lock_guard<std::mutex> hold(m_impl->lock);
     m_impl->acceptLogin = accept;

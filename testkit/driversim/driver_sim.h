@@ -50,9 +50,6 @@ public:
     int loginCount() const;
     std::string lastLoginUser() const;
     std::string lastLoginPassword() const;
-    // Polls `condition` every few milliseconds until it holds or `timeoutMs`
-    // passed; returns its last value.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
     // Scripting.
     void setAcceptLogin(bool accept);

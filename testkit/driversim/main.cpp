@@ -1,10 +1,11 @@
 // driversim: runs simulated driver servers (and the service-list route on a
-// local HTTP host) for the demo, until standard input closes.
+// local HTTP host) for the demo, until it receives SIGINT, SIGTERM or SIGHUP.
 //   driversim [--servers N] [--http-port P]
 // Prints one line per server ("server <id> <port>") and "http <port>".
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ int main(int argc, char** argv) {
         if (flag == "--servers") servers = std::max(1, std::atoi(argv[i + 1]));
         if (flag == "--http-port") httpPort = std::atoi(argv[i + 1]);
     }
+    // Blocked before any server thread starts, so every thread inherits the
+    // mask and the signal is taken only by the sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, sig);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     using namespace testkit::driversim;
     std::vector<std::unique_ptr<DriverSim>> sims;
     std::vector<SimServerEntry> entries;
@@ -37,8 +45,7 @@ int main(int argc, char** argv) {
     if (!http.start(static_cast<std::uint16_t>(httpPort))) return 1;
     std::printf("http %u\n", http.port());
     std::fflush(stdout);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    int received = 0;
+    sigwait(&stopSignals, &received);
     return 0;
 }

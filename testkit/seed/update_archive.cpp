@@ -6,8 +6,10 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "qvutility.h"
 #include "testkit/seed/routes.h"
@@ -15,10 +17,11 @@
 namespace testkit::seed {
 
 std::string makeZip(const ArchiveFiles& files) {
-    char path[] = "/tmp/talvor-zip-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string pathText = (std::filesystem::temp_directory_path() / "talvor-zip-XXXXXX").string();
+    const int fd = mkstemp(pathText.data());
     if (fd < 0) return {};
     close(fd);
+    const char* path = pathText.c_str();
     zipFile zip = zipOpen64(path, APPEND_STATUS_CREATE);
     bool ok = zip != nullptr;
     for (const auto& [name, bytes] : files) {

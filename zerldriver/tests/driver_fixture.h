@@ -12,6 +12,7 @@
 #include "zerl_server.h"
 #include "zerl_server_manager.h"
 #include "zerldriver2.h"
+#include "testkit/support/wait_for.h"
 
 namespace zerltest {
 
@@ -35,7 +36,7 @@ public:
     void init() { QvZerldriver_Init(); }
     // True once `service` has a best server to send to.
     static bool usable(const std::string& service) {
-        return testkit::driversim::DriverSim::waitUntil(
+        return testkit::waitFor(
             [&] { return zerl::ZerlServerManager::Instance().BestServerOf(service) != nullptr; });
     }
 

@@ -1,13 +1,17 @@
 #pragma once
 // A temporary install root for one test: TALVOR_HOME points at it while the
-// object lives, and its Zerldriver folder holds the files the test writes.
+// object lives (and back at the test binary's own root after), and its
+// Zerldriver folder holds the files the test writes.
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "testkit/support/test_environment.h"
 
 namespace zerltest {
 
@@ -19,10 +23,10 @@ public:
                 ("zerldriver-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "Zerldriver");
-        ::setenv("TALVOR_HOME", root_.c_str(), 1);
+        home_.emplace("TALVOR_HOME", root_.string());
     }
     ~TestHome() {
-        ::unsetenv("TALVOR_HOME");
+        home_.reset();
         std::error_code ec;
         if (!std::getenv("ZERLTEST_KEEP")) std::filesystem::remove_all(root_, ec);
     }
@@ -44,6 +48,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::optional<testkit::ScopedEnv> home_;
 };
 
 }  // namespace zerltest

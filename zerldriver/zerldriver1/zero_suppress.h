@@ -23,6 +23,5 @@ std::string UnZeroCompress(const std::string& in);
 std::string UnZeroCompress2(std::size_t start, const std::string& in);
 }  // namespace NS_COMPRESS
 
-// The decoders' debugging text (the system debugger output of the original
-// platform; standard error here).
+// The decoders' debugging text, written to standard error.
 void DriverDebugText(const char* text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -28,8 +29,8 @@ testkit::marketsim::MarketSim* g_sim = nullptr;
 std::string g_base_home;
 
 std::string seededHome() {
-    char pattern[] = "/tmp/talvor-dataapi-XXXXXX";
-    if (!mkdtemp(pattern)) return std::string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvor-dataapi-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return std::string();
     const std::string root = pattern;
     if (!testkit::seed::writeInstall(world(), root, testkit::seed::SeedOptions{})) return std::string();
     std::filesystem::create_directories(root + "/QvTemp");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <fstream>
 
 #include "feedgate/dataapi/update_archive_path.h"
@@ -18,8 +19,8 @@ namespace {
 class ArchivePath : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talvor-archive-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvor-archive-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = fs::canonical(pattern).string();
         fs::create_directories(root_ + "/QvTemp/sub");
         fs::create_directories(root_ + "/QvTempX");

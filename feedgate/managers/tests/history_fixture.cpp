@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "datahelpers/qvtime.h"
 #include "feedgate/store/database.h"
@@ -45,8 +46,8 @@ std::string historyFile(std::uint16_t market, std::int32_t period) {
 }  // namespace
 
 void HistoryTest::SetUp() {
-  char pattern[] = "/tmp/talvor-history-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = (std::filesystem::temp_directory_path() / "talvor-history-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   root_ = pattern;
   g_dbmgr.CloseAllDB();
   CQvPathMgr::Instance().SetRootPath(root_);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -126,8 +127,8 @@ TEST(IndexText, TakesOnlySafeFileNamesFromUrls) {
 }
 
 TEST(IndexText, MakesDirectoryChains) {
-    char pattern[] = "/tmp/talvor-idxdir-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvor-idxdir-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string root = pattern;
     EXPECT_TRUE(fgindex::MakeDirectoryPath(root + "/index/alg1"));
     EXPECT_TRUE(fs::is_directory(root + "/index/alg1"));
@@ -141,8 +142,8 @@ TEST(IndexText, MakesDirectoryChains) {
 class IndexDataMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talvor-index-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvor-index-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         ::setenv("TALVOR_HOME", root_.c_str(), 1);
         fs::create_directories(root_ + "/Data");

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <sstream>
 
@@ -13,8 +14,8 @@
 #include "qvutility.h"
 
 void MgraStaticDbTest::SetUp() {
-    char pattern[] = "/tmp/talvor-mgra-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvor-mgra-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     std::filesystem::create_directories(root_ + "/Data");
     g_dbmgr.CloseAllDB();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <fstream>
 
 #include "feedgate/common/run_command.h"
@@ -63,8 +64,8 @@ std::string tarWith(const std::string& name, const std::string& content, char ty
 class ArchiveExtract : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talvor-unpack-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvor-unpack-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         target_ = dir_ / "target";
         fs::create_directories(target_);

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <string>
 
 #include "feedgate/managers/commodity_data_mgr.h"
 #include "feedgate/managers/deal_data_mgr.h"
@@ -40,8 +41,8 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 }
 
 void HomeTest::SetUp() {
-    char pattern[] = "/tmp/talvor-netio-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvor-netio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     setenv("TALVOR_HOME", root_.c_str(), 1);
     g_dbmgr.CloseAllDB();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <sstream>
 
@@ -18,8 +19,8 @@ const testkit::world::World& StoreTest::world() {
 }
 
 void StoreTest::SetUp() {
-    char pattern[] = "/tmp/talvor-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvor-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     g_dbmgr.CloseAllDB();
     g_dbmgr.SetReleaseWait(5000);

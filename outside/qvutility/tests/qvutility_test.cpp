@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "testkit/support/wait_for.h"
 
 namespace {
 
@@ -42,6 +47,15 @@ std::vector<std::string> splitLines(const std::string& text) {
     }
     EXPECT_EQ(start, text.size()) << "text after the last line end";
     return lines;
+}
+
+// The scheduler state of one of this process's threads ('R', 'S', ...), or
+// 0 when it has ended.
+char threadState(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
 }
 
 class QvutilityTest : public ::testing::Test {
@@ -168,15 +182,18 @@ TEST_F(QvutilityTest, ConversionsBetweenAnsiUtf8AndWide) {
 TEST(CriticalSectionTest, TheOwnerMayEnterAgainOthersWait) {
     CTheCriticalSection section;
     std::atomic<bool> entered{false};
+    std::atomic<pid_t> otherId{0};
     std::thread other;
     {
         CTheCriticalSection::Owner outer(section);
         CTheCriticalSection::Owner inner(section);  // same thread: no deadlock
         other = std::thread([&] {
+            otherId = ::gettid();
             CTheCriticalSection::Owner owner(section);
             entered = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The other thread is asleep in the kernel, waiting for the lock.
+        EXPECT_TRUE(testkit::waitFor([&] { return otherId != 0 && threadState(otherId) == 'S'; }));
         EXPECT_FALSE(entered.load());
     }
     other.join();

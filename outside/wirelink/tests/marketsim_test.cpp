@@ -7,7 +7,7 @@
 #include "socket_io.h"
 #include "stream_format.h"
 #include "testkit/world/world.h"
-#include "wait_for.h"
+#include "testkit/support/wait_for.h"
 
 namespace fw = feedgate::wire;
 namespace ms = testkit::marketsim;
@@ -90,7 +90,7 @@ TEST_F(MarketSimTest, RequestBeforeSignInClosesTheConnection) {
     RawClient client(sim_.port());
     client.send(request(fw::kTypeMarketStatus, std::vector<fw::MsReq>{{1, 0}}));
     EXPECT_TRUE(client.next().empty());
-    EXPECT_TRUE(wiretest::waitFor([&] { return sim_.refused() == 1; }));
+    EXPECT_TRUE(testkit::waitFor([&] { return sim_.refused() == 1; }));
 }
 
 TEST_F(MarketSimTest, WrongPasswordIsRefused) {

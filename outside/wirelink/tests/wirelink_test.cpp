@@ -6,11 +6,11 @@
 #include "market_sim.h"
 #include "stream_format.h"
 #include "testkit/world/world.h"
-#include "wait_for.h"
+#include "testkit/support/wait_for.h"
 #include "wirelink.h"
 
 namespace fw = feedgate::wire;
-using wiretest::waitFor;
+using testkit::waitFor;
 
 namespace {
 

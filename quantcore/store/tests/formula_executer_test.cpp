@@ -102,6 +102,12 @@ protected:
         CStkData::instance().add_stk(record(*s_share));
         CStkData::instance().add_stk(record(*s_index));
     }
+    // The tree is process-wide: the next run of this suite (or another
+    // suite) starts from an empty one.
+    static void TearDownTestSuite() {
+        CFormulaTree::instance()->clear();
+        s_share = s_index = nullptr;
+    }
     static inline const tw::World* s_world = nullptr;
     static inline const tw::Commodity* s_share = nullptr;
     static inline const tw::Commodity* s_index = nullptr;

@@ -8,6 +8,7 @@
 #include "../../tests/driver_fixture.h"
 #include "feedhost.h"
 #include "request_handler.h"
+#include "testkit/support/wait_for.h"
 
 using testkit::driversim::DriverSim;
 
@@ -65,7 +66,7 @@ protected:
     }
     template <class F>
     bool until(F condition) {
-        return DriverSim::waitUntil([&] {
+        return testkit::waitFor([&] {
             std::lock_guard<std::mutex> hold(lock);
             return condition();
         });
@@ -140,5 +141,5 @@ TEST_F(EndToEnd, TicksTrendsAndHistory) {
 
 TEST_F(EndToEnd, WithdrawReachesTheServer) {
     handler->OnRequestData(parm(104, "SH", "600000"), true);
-    ASSERT_TRUE(DriverSim::waitUntil([&] { return sim().receivedOfType(104).size() == 2; }));
+    ASSERT_TRUE(testkit::waitFor([&] { return sim().receivedOfType(104).size() == 2; }));
 }

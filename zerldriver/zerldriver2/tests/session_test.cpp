@@ -9,6 +9,7 @@
 #include "packet_format.h"
 #include "test_dns.h"
 #include "test_proxy.h"
+#include "testkit/support/wait_for.h"
 
 using testkit::driversim::DriverSim;
 using testkit::driversim::nodeDataPacket;
@@ -53,11 +54,11 @@ TEST(DriverSession, InitLogsInOnceToEveryServerAndSends) {
     driver.init();
     ASSERT_TRUE(driver.usable("SH"));
     for (auto& sim : driver.sims)
-        EXPECT_TRUE(DriverSim::waitUntil([&] { return sim->loginCount() == 1; }));
+        EXPECT_TRUE(testkit::waitFor([&] { return sim->loginCount() == 1; }));
     EXPECT_EQ(driver.sims[0]->lastLoginUser(), "qorbt47263");
     EXPECT_EQ(driver.sims[0]->lastLoginPassword(), "Zrl8kq27p");
     for (auto& [id, server] : ZerlServerManager::Instance().Servers()) {
-        EXPECT_TRUE(DriverSim::waitUntil([&] { return server->SignedIn(); }));
+        EXPECT_TRUE(testkit::waitFor([&] { return server->SignedIn(); }));
         EXPECT_GE(server->TestLinkTime(), 0);
     }
     EXPECT_EQ(QvZerldriver_GetServiceID("SQ"), 12);
@@ -73,7 +74,7 @@ TEST(DriverSession, InitLogsInOnceToEveryServerAndSends) {
             for (auto& p : s->receivedOfType(102)) all.push_back(p);
         return all;
     };
-    ASSERT_TRUE(DriverSim::waitUntil([&] { return framesOf().size() == 1; }));
+    ASSERT_TRUE(testkit::waitFor([&] { return framesOf().size() == 1; }));
     EXPECT_EQ(framesOf()[0], zerl::BuildRequestFrame(kPath, 102, 0, 5, 6));
     EXPECT_EQ(QvZerldriver_Send("SH", kPath, 107, 0, 0, 0), 0);  // a type without a frame
     // Still exactly one login per server after the traffic.
@@ -101,7 +102,7 @@ TEST(DriverSession, RefusedLoginAndRightsDecideTheBestServer) {
     ASSERT_TRUE(driver.usable("SH"));
     EXPECT_EQ(ZerlServerManager::Instance().FindService("SH")->BestServer(), 2);
     auto* refused = ZerlServerManager::Instance().FindServer(1);
-    EXPECT_TRUE(DriverSim::waitUntil([&] { return !refused->HasContext(); }));
+    EXPECT_TRUE(testkit::waitFor([&] { return !refused->HasContext(); }));
     EXPECT_FALSE(refused->SignedIn());
     EXPECT_EQ(QvZerldriver_Send("SZ", kPath, 102, 0, 0, 0), -1);
 }
@@ -111,11 +112,11 @@ TEST(DriverSession, LostConnectionsReconnectAndLogInAgain) {
     driver.init();
     ASSERT_TRUE(driver.usable("SH"));
     DriverSim& sim = *driver.sims[0];
-    ASSERT_TRUE(DriverSim::waitUntil([&] { return sim.loginCount() == 1; }));
+    ASSERT_TRUE(testkit::waitFor([&] { return sim.loginCount() == 1; }));
     sim.dropAll();
-    ASSERT_TRUE(DriverSim::waitUntil([&] { return sim.connectionsAccepted() == 2 && sim.loginCount() == 2; }));
+    ASSERT_TRUE(testkit::waitFor([&] { return sim.connectionsAccepted() == 2 && sim.loginCount() == 2; }));
     auto* server = ZerlServerManager::Instance().FindServer(1);
-    ASSERT_TRUE(DriverSim::waitUntil([&] { return server->SignedIn(); }));
+    ASSERT_TRUE(testkit::waitFor([&] { return server->SignedIn(); }));
     EXPECT_GT(QvZerldriver_Send("SH", kPath, 102, 0, 0, 0), 0);
 }
 
@@ -131,18 +132,18 @@ TEST(DriverSession, BadFramingClosesAndReconnects) {
     zerltest::DriverFixture driver(1);
     driver.init();
     DriverSim& sim = *driver.sims[0];
-    ASSERT_TRUE(DriverSim::waitUntil([&] { return sim.loginCount() == 1; }));
+    ASSERT_TRUE(testkit::waitFor([&] { return sim.loginCount() == 1; }));
     int connections = sim.connectionsAccepted();
     for (const auto& c : cases) {
         // The previous connection is gone and the new one fully signed in.
-        ASSERT_TRUE(DriverSim::waitUntil([&] { return sim.openConnections() == 1; })) << c.what;
+        ASSERT_TRUE(testkit::waitFor([&] { return sim.openConnections() == 1; })) << c.what;
         for (const char* service : {"SH", "SZ", "SQ"}) ASSERT_TRUE(driver.usable(service));
         std::string bad(12, '\0');
         zerl::writeHeader(bad.data(), c.length, 102, c.version);
         sim.sendRaw(bad);
-        EXPECT_TRUE(DriverSim::waitUntil([&] { return sim.connectionsAccepted() == connections + 1; })) << c.what;
+        EXPECT_TRUE(testkit::waitFor([&] { return sim.connectionsAccepted() == connections + 1; })) << c.what;
         connections = sim.connectionsAccepted();
-        EXPECT_TRUE(DriverSim::waitUntil([&] { return sim.loginCount() == connections; })) << c.what;
+        EXPECT_TRUE(testkit::waitFor([&] { return sim.loginCount() == connections; })) << c.what;
     }
 }
 
@@ -163,12 +164,12 @@ TEST(DriverSession, NodePacketsAreCutFromTheStream) {
     sim.sendRaw(a.substr(0, 20));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     sim.sendRaw(a.substr(20));
-    ASSERT_TRUE(DriverSim::waitUntil([&] { return packets.count() == 1; }));
+    ASSERT_TRUE(testkit::waitFor([&] { return packets.count() == 1; }));
     // Several packets in one write, an unknown type among them, in order.
     // Replies too short for their fields are passed over without effect.
     const std::string shortLogin = zerl::makePacket(12, 11), shortRights = zerl::makePacket(16, 13);
     sim.sendRaw(b + unknown + shortLogin + shortRights + invalid + a);
-    ASSERT_TRUE(DriverSim::waitUntil([&] { return packets.count() == 4; })) << packets.count();
+    ASSERT_TRUE(testkit::waitFor([&] { return packets.count() == 4; })) << packets.count();
     const auto got = packets.snapshot();
     EXPECT_EQ(got[0], std::make_pair(102, a));
     EXPECT_EQ(got[1], std::make_pair(105, b));
@@ -191,7 +192,7 @@ TEST(DriverSession, ServiceListComesFromTheHttpRoute) {
     EXPECT_EQ(driver.home.read("service.xml"), xml);
     EXPECT_EQ(ZerlServerManager::Instance().ServerCount(), 2u);
     ASSERT_TRUE(driver.usable("SQ"));
-    for (auto& sim : driver.sims) EXPECT_TRUE(DriverSim::waitUntil([&] { return sim->loginCount() == 1; }));
+    for (auto& sim : driver.sims) EXPECT_TRUE(testkit::waitFor([&] { return sim->loginCount() == 1; }));
 }
 
 TEST(DriverSession, ConnectsThroughTheConfiguredProxy) {

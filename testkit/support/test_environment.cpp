@@ -1,0 +1,141 @@
+// Makes the test binary's private folders before anything else runs and
+// removes them at exit (see test_environment.h).
+#include "test_environment.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace testkit {
+namespace {
+
+// Made on first use and never destroyed: the constructor below runs before
+// ordinary static objects are made, and the destructor after they are gone.
+TestFolders& folders() {
+    static TestFolders* made = new TestFolders;
+    return *made;
+}
+pid_t g_owner = 0;
+
+std::filesystem::path envPath(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "test environment: %s: %s\n", what.c_str(), std::strerror(errno));
+    std::_Exit(2);
+}
+
+void makeFolder(const std::filesystem::path& path, const char* variable) {
+    if (::mkdir(path.c_str(), 0700) != 0) fail("cannot make " + path.string());
+    if (variable != nullptr) ::setenv(variable, path.c_str(), 1);
+}
+
+// Runs after every exit handler, so also after the static objects of the
+// shared libraries are gone (they may still log into TALVOR_HOME as they
+// go). A child made by fork() that exits normally runs this too: only the
+// process that made the folders removes them.
+__attribute__((destructor)) void removeFolders() {
+    if (g_owner != ::getpid() || folders().root.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(folders().root, ec);
+}
+
+// Removes the folder once the test binary has ended in any way, also when
+// it ends with _Exit (which skips the removal at exit) or is killed. A
+// detached grandchild waits for the end of a pipe whose writing side only
+// this process (and children forked from it without exec) holds.
+void removeWhenGone(const std::filesystem::path& root) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::fork() != 0) ::_exit(0);  // the grandchild is no child of the tests
+        ::setsid();                      // nor in their process group
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) ::dup2(null, fd);
+        ::dup2(ends[0], 3);
+        ::close_range(4, ~0U, 0);
+        char byte;
+        while (::read(3, &byte, 1) != 0 && errno == EINTR) {
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    // ends[1] stays open until this process ends.
+}
+
+void makeFolders() {
+    if (!folders().root.empty()) return;
+    std::filesystem::path base = envPath("TMPDIR");
+    if (base.empty()) base = "/tmp";
+    std::string name = program_invocation_short_name;
+    if (name.empty() || name.size() > 40) name = "test";
+    std::string pattern = (base / ("talvor-" + name + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a folder in " + base.string());
+    folders().root = pattern;
+    g_owner = ::getpid();
+    removeWhenGone(folders().root);
+
+    std::filesystem::path bin = envPath("TALVOR_TEST_BIN");
+    if (bin.empty()) {
+        std::error_code ec;
+        bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+        ::setenv("TALVOR_TEST_BIN", bin.c_str(), 1);
+    }
+    folders().testBin = bin;
+
+    const std::filesystem::path root = folders().root;
+    folders().home = root / "home";
+    folders().runtime = root / "run";
+    folders().config = root / "config";
+    folders().data = root / "data";
+    folders().temp = root / "tmp";
+    makeFolder(folders().home, "TALVOR_HOME");
+    makeFolder(folders().runtime, "XDG_RUNTIME_DIR");
+    makeFolder(folders().config, "XDG_CONFIG_HOME");
+    makeFolder(folders().data, "XDG_DATA_HOME");
+    makeFolder(root / "cache", "XDG_CACHE_HOME");
+    makeFolder(root / "user", "HOME");
+    makeFolder(folders().temp, "TMPDIR");
+}
+
+// Runs before the static objects of the test binary (priority 101 is the
+// first one open to programs), so no test object sees the shared folders.
+__attribute__((constructor(101))) void makeFoldersAtStart() { makeFolders(); }
+
+}  // namespace
+
+const TestFolders& testFolders() {
+    makeFolders();
+    return folders();
+}
+
+bool copyFromTestBin(const std::filesystem::path& relative, const std::filesystem::path& root) {
+    const TestFolders& made = testFolders();
+    std::filesystem::path bin = envPath("TALVOR_TEST_BIN");
+    if (bin.empty()) bin = made.testBin;
+    const std::filesystem::path from = bin / relative;
+    const std::filesystem::path to = (root.empty() ? made.home : root) / relative;
+    std::error_code ec;
+    if (!std::filesystem::exists(from, ec)) return false;
+    std::filesystem::create_directories(to.parent_path(), ec);
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          ec);
+    return !ec;
+}
+
+}  // namespace testkit

@@ -1,0 +1,143 @@
+// The test binary's private folders: where the environment points, copying
+// from the build, and their removal however the binary ends.
+#include "testkit/support/test_environment.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testkit/support/wait_for.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool inside(const fs::path& path, const fs::path& root) {
+    const fs::path relative = path.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+TEST(TestEnvironment, EveryFolderVariablePointsIntoOnePrivateRoot) {
+    const testkit::TestFolders& folders = testkit::testFolders();
+    ASSERT_TRUE(fs::is_directory(folders.root));
+    struct Case {
+        const char* variable;
+        fs::path expected;
+    } cases[] = {{"TALVOR_HOME", folders.home}, {"XDG_RUNTIME_DIR", folders.runtime},
+                 {"XDG_CONFIG_HOME", folders.config}, {"XDG_DATA_HOME", folders.data},
+                 {"TMPDIR", folders.temp}, {"XDG_CACHE_HOME", {}}, {"HOME", {}}};
+    for (const Case& c : cases) {
+        const fs::path value = env(c.variable);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(value, c.expected) << c.variable;
+        }
+        EXPECT_TRUE(inside(value, folders.root)) << c.variable << " " << value;
+        EXPECT_TRUE(fs::is_directory(value)) << c.variable;
+    }
+    EXPECT_TRUE(inside(fs::temp_directory_path(), folders.root));
+    struct stat st {};
+    ASSERT_EQ(::stat(folders.runtime.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "sockets and locks live in a folder of this user only";
+    EXPECT_FALSE(folders.testBin.empty());
+    EXPECT_EQ(fs::path(env("TALVOR_TEST_BIN")), folders.testBin);
+}
+
+TEST(TestEnvironment, CopiesFilesAndFoldersFromTheBuildAndNothingMissing) {
+    // A stand-in build folder, so the test needs nothing from the real one.
+    const fs::path bin = fs::temp_directory_path() / "bin";
+    fs::create_directories(bin / "Data" / "sub");
+    std::ofstream(bin / "Data" / "a.dat") << "a";
+    std::ofstream(bin / "Data" / "sub" / "b.dat") << "b";
+    testkit::ScopedEnv fakeBin("TALVOR_TEST_BIN", bin.string());
+
+    EXPECT_TRUE(testkit::copyFromTestBin("Data"));  // into TALVOR_HOME
+    std::ifstream b(testkit::testFolders().home / "Data" / "sub" / "b.dat");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(b), {}), "b");
+    const fs::path other = fs::temp_directory_path() / "other";
+    EXPECT_TRUE(testkit::copyFromTestBin("Data/a.dat", other));
+    EXPECT_TRUE(fs::is_regular_file(other / "Data" / "a.dat"));
+    EXPECT_FALSE(testkit::copyFromTestBin("no-such-file", other));
+    EXPECT_TRUE(fs::exists(bin / "Data" / "sub" / "b.dat")) << "the source stays as it was";
+
+    fs::remove_all(bin);
+    fs::remove_all(other);
+    fs::remove_all(testkit::testFolders().home / "Data");
+}
+
+TEST(TestEnvironment, ScopedEnvPutsBackWhatWasThere) {
+    ::setenv("TALVOR_ENV_PROBE", "before", 1);
+    {
+        testkit::ScopedEnv set("TALVOR_ENV_PROBE", std::string("during"));
+        EXPECT_EQ(env("TALVOR_ENV_PROBE"), "during");
+        testkit::ScopedEnv removed("TALVOR_ENV_PROBE", std::nullopt);
+        EXPECT_EQ(std::getenv("TALVOR_ENV_PROBE"), nullptr);
+    }
+    EXPECT_EQ(env("TALVOR_ENV_PROBE"), "before");
+    ::unsetenv("TALVOR_ENV_PROBE");
+    { testkit::ScopedEnv set("TALVOR_ENV_PROBE", std::string("x")); }
+    EXPECT_EQ(std::getenv("TALVOR_ENV_PROBE"), nullptr);
+}
+
+// Run by the next test in a child copy of this binary: notes its root, leaves
+// a file in it and ends as told.
+TEST(TestEnvironment, ChildBody) {
+    const std::string how = env("TALVOR_ENV_CHILD_END");
+    if (how.empty()) GTEST_SKIP() << "only run as a child";
+    const testkit::TestFolders& folders = testkit::testFolders();
+    std::ofstream(folders.home / "left-behind") << "x";
+    std::ofstream(env("TALVOR_ENV_CHILD_OUT")) << folders.root.string();
+    if (how == "exit") std::_Exit(0);
+    if (how == "kill") ::raise(SIGKILL);
+}
+
+TEST(TestEnvironment, TheRootIsRemovedHoweverTheBinaryEnds) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (const char* how : {"return", "exit", "kill"}) {
+        SCOPED_TRACE(how);
+        const fs::path out = fs::temp_directory_path() / (std::string("child-root-") + how);
+        testkit::ScopedEnv end("TALVOR_ENV_CHILD_END", std::string(how));
+        testkit::ScopedEnv note("TALVOR_ENV_CHILD_OUT", out.string());
+        std::vector<std::string> args = {self, "--gtest_filter=TestEnvironment.ChildBody", "--gtest_repeat=1",
+                                         "--gtest_shuffle=0"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        std::ifstream in(out);
+        const fs::path root = std::string(std::istreambuf_iterator<char>(in), {});
+        ASSERT_FALSE(root.empty()) << "the child noted no root";
+        EXPECT_NE(root, testkit::testFolders().root);
+        EXPECT_TRUE(testkit::waitFor([&] { return !fs::exists(root); }, std::chrono::seconds(10))) << root;
+        fs::remove(out);
+    }
+}
+
+}  // namespace
