@@ -164,7 +164,10 @@ TEST_F(PipelinkTest, ClientInAnotherProcessGetsRepliesAndPushesApart) {
     ASSERT_TRUE(server.start(wname, h));
     EXPECT_TRUE(pipelink_find(wname.c_str()));
     EXPECT_EQ(runPeer({"client", name}), 0);
-    std::lock_guard lock(mutex);
+    // The peer may exit before the server's loop has handled its last
+    // one-way message: wait for it rather than read the list at once.
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !oneWay.empty(); }));
     EXPECT_EQ(oneWay, std::vector<std::string>{"bye"});
 }
 
