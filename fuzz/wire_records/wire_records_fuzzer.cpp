@@ -17,6 +17,12 @@ using feedgate::ByteWriter;
 
 namespace {
 
+// What was encoded again must be the front of the payload.
+void sameBytes(const ByteWriter& again, const fw::FrameView& frame) {
+    const std::size_t n = again.data().size();
+    if (n > frame.payload_size || (n > 0 && std::memcmp(again.data().data(), frame.payload, n) != 0)) __builtin_trap();
+}
+
 // Decodes the frame's records and checks that they encode back to the same
 // bytes.
 template <typename T>
@@ -26,9 +32,7 @@ void records(const fw::FrameView& frame) {
     if (out.size() != frame.header.record_number) __builtin_trap();
     ByteWriter again;
     for (const T& r : out) fw::Encode(again, r);
-    if (again.data().size() > frame.payload_size ||
-        std::memcmp(again.data().data(), frame.payload, again.data().size()) != 0)
-        __builtin_trap();
+    sameBytes(again, frame);
 }
 
 template <typename Head, typename Item>
@@ -38,9 +42,7 @@ void body(const fw::FrameView& frame) {
     if (!fw::DecodeBody(in, decoded)) return;
     ByteWriter again;
     fw::EncodeBody(again, decoded);
-    if (again.data().size() > frame.payload_size ||
-        std::memcmp(again.data().data(), frame.payload, again.data().size()) != 0)
-        __builtin_trap();
+    sameBytes(again, frame);
 }
 
 struct TypeDecoder {
