@@ -15,6 +15,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/talvor-fuzz-$target-XXXXXX")
 mkdir "$work/corpus"
 echo "fuzz_$target: new inputs in $work/corpus, crashes in $work/"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TZ=CST-8 QT_QPA_PLATFORM=offscreen
 cd "$work"

@@ -1,5 +1,6 @@
 #include "quantcore/store/formula_text.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,10 @@ std::string pinyin_initials(std::string_view s) {
 }
 
 int round_half_away(float value) {
+    // Past the int range the nearest int is the range's end.
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.5f) return INT_MAX;
+    if (value <= -2147483648.5f) return INT_MIN;
     return value < 0 ? static_cast<int>(value - 0.5f) : static_cast<int>(value + 0.5f);
 }
 

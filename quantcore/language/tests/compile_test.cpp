@@ -135,6 +135,15 @@ TEST_F(CompileTest, FailedStatementLeavesRecordCleared) {
     EXPECT_TRUE(r.formula->m_strVarNames.empty());
 }
 
+// A number past the int range in front of an output's attributes.
+TEST_F(CompileTest, AttributesAfterAHugeNumberLiteral) {
+    auto r = compile(L"A:999999999999,COLORRED,LINETHICK2; B:-999999999999,PRECISION1;");
+    ASSERT_EQ(r.error, 0);
+    ASSERT_EQ(r.formula->m_vecOutput.size(), 2u);
+    EXPECT_EQ(r.formula->m_vecOutput[0]->m_nColor, 0x0000FF);
+    EXPECT_EQ(r.formula->m_vecOutput[1]->m_nPrecision, 2);
+}
+
 TEST_F(CompileTest, RecordFilledOnSuccess) {
     auto r = compile(L"A:=C-O; B:MA(A,5),COLORRED,LINETHICK2; C>O,NOAXIS,PRECISION2; T:=ADVANCE+BIDPRICE(1);");
     ASSERT_EQ(r.error, 0);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cwchar>
+
 #include "quantcore/store/ansi_text.h"
 
 using namespace quantcore;
@@ -22,6 +26,17 @@ TEST(NumberText, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(round_half_away(-2.5f), -3);
     EXPECT_EQ(round_half_away(2.4f), 2);
     EXPECT_EQ(round_half_away(-0.4f), 0);
+    // Past the int range: the range's ends.
+    EXPECT_EQ(round_half_away(3.0e20f), INT_MAX);
+    EXPECT_EQ(round_half_away(-3.0e20f), INT_MIN);
+    EXPECT_EQ(round_half_away(std::nanf("")), 0);
+}
+
+TEST(NumberText, ValuesPastTheIntRangeReadBack) {
+    for (float value : {3.0e20f, -4.5e12f, 2147483648.0f}) {
+        const std::wstring text = number_text(value);
+        EXPECT_EQ(std::wcstof(text.c_str(), nullptr), value) << value;
+    }
 }
 
 TEST(NumberText, ValueListAndMembership) {
