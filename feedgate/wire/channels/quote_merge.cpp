@@ -100,8 +100,10 @@ void merge(const Source& src, stQuoteExt& c) {
     bool time_changed = false;
     if (q.time != r.time) {
         if (q.time != 0) {
-            c.amount_delta = static_cast<std::uint64_t>(r.amount - q.amount);
-            c.deal_count_delta = r.deal_count - q.deal_count;
+            // Differences of received totals wrap rather than overflow.
+            c.amount_delta = static_cast<std::uint64_t>(r.amount) - static_cast<std::uint64_t>(q.amount);
+            c.deal_count_delta = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.deal_count) -
+                                                           static_cast<std::uint32_t>(q.deal_count));
         } else {
             c.amount_delta = static_cast<std::uint64_t>(r.amount);
             c.deal_count_delta = r.deal_count;
@@ -218,7 +220,7 @@ void merge(const Source& src, stQuoteExt& c) {
         }
         c.bid_volume_sum = bids;
         c.ask_volume_sum = asks;
-        const std::int64_t imbalance = static_cast<std::int64_t>(bids) - static_cast<std::int64_t>(asks);
+        const auto imbalance = static_cast<std::int64_t>(bids - asks);  // wraps, as the sums do
         if (store(c.entrust_difference, imbalance)) mark(c, kColImbalance), sign(c, kColImbalance, imbalance);
         const std::uint64_t total = bids + asks;
         const std::int32_t r10000 = total ? ratio(static_cast<double>(imbalance) / static_cast<double>(total) * 10000.0) : 0;

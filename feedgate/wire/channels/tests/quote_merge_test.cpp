@@ -219,6 +219,20 @@ TEST(QuoteMerge, DerivedColumnsSaturateOnExtremeValues) {
         EXPECT_EQ(c.average_price, k.average) << k.name;
         EXPECT_EQ(c.limit_up, k.limit_up) << k.name;
     }
+    // Totals and order books at the ends of their ranges: differences wrap.
+    stQuoteExt c = cached();
+    stQuote_T q = quote();
+    q.amount = INT64_MIN + 1;
+    q.deal_count = INT_MIN + 1;
+    q.buy_volume[0] = INT64_MIN;
+    q.sell_volume[0] = INT64_MAX;
+    MergeQuote(q, c);
+    q.time += 1000;
+    q.amount = INT64_MAX;
+    q.deal_count = INT_MAX;
+    MergeQuote(q, c);
+    EXPECT_EQ(c.amount_delta, static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(INT64_MIN + 1));
+    EXPECT_EQ(c.deal_count_delta, -2);
 }
 
 TEST(QuoteMerge, TradingMinuteOffset) {
