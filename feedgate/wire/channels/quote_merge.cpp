@@ -1,6 +1,7 @@
 #include "feedgate/wire/channels/quote_merge.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -51,6 +52,13 @@ std::int32_t saturate(double value) {
     if (value >= 2147483647.0) return INT_MAX;
     if (value <= -2147483648.0) return INT_MIN;
     return static_cast<std::int32_t>(value);
+}
+
+// The same for an unsigned 64-bit count; below zero is none.
+std::uint64_t saturateCount(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 18446744073709551615.0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(value);
 }
 
 std::int32_t ratio(double value) { return saturate(std::round(static_cast<float>(value))); }
@@ -147,7 +155,7 @@ void merge(const Source& src, stQuoteExt& c) {
         } else if (c.exchange) {
             const double per_minute = static_cast<double>(c.exchange->trade_mins) /
                                       (static_cast<double>(TradingMinuteOffset(*c.exchange, q.time)) + 1.0);
-            c.projected_volume = static_cast<std::uint64_t>(per_minute * static_cast<double>(q.volume));
+            c.projected_volume = saturateCount(per_minute * static_cast<double>(q.volume));
         } else {
             c.projected_volume = static_cast<std::uint64_t>(q.volume);
         }

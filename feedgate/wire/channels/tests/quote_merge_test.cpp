@@ -233,6 +233,17 @@ TEST(QuoteMerge, DerivedColumnsSaturateOnExtremeValues) {
     MergeQuote(q, c);
     EXPECT_EQ(c.amount_delta, static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(INT64_MIN + 1));
     EXPECT_EQ(c.deal_count_delta, -2);
+
+    // A volume below zero projects to none.
+    stQuoteExt projected = cached();
+    auto exchange = std::make_shared<stExchangeInfo>();
+    exchange->trade_mins = 240;
+    exchange->open_begin[0] = 570, exchange->open_end[0] = 690, exchange->open_length[0] = 120;
+    projected.exchange = exchange;
+    q = quote();
+    q.volume = -20000;
+    MergeQuote(q, projected);
+    EXPECT_EQ(projected.projected_volume, 0u);
 }
 
 TEST(QuoteMerge, TradingMinuteOffset) {
