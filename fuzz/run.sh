@@ -18,6 +18,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TZ=CST-8 QT_QPA_PLATFORM=offscreen
+# The target's own temporary home goes inside the run's folder, so a crash
+# leaves nothing elsewhere.
+export TMPDIR=$work
 cd "$work"
 exec "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 -print_final_stats=1 \
   -artifact_prefix="$work/" "$work/corpus" "$root/fuzz/$target/corpus"
