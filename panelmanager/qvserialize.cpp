@@ -7,6 +7,7 @@
 
 #include "archive_text.h"
 #include "atomic_file.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ QvSerialize::QvSerialize(std::string fileName, int archiveType)
         // bytes whatever the declaration says: read as UTF-8, a lead byte near
         // the end of a damaged file makes the parser step past its buffer.
         m_ok = m_document->LoadFile(m_fileName, TIXML_ENCODING_LEGACY);
+        if (!m_ok) plat::softFailure("layout file", m_fileName + ": " + m_document->ErrorDesc());
     }
 }
 

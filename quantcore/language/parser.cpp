@@ -2,10 +2,9 @@
 // statements, assignments and output lines, and the finishing step.
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "quantcore/language/compile_errors.h"
 #include "quantcore/language/fnc_parser.h"
@@ -26,14 +25,15 @@ bool isTradeSignal(const std::wstring& name) {
     return name == L"ENTERLONG" || name == L"EXITLONG" || name == L"ENTERSHORT" || name == L"EXITSHORT";
 }
 
-// The number of an output attribute truncated toward zero. A literal past
-// the int range (twelve digits before ",COLORRED", say) counts as the
-// nearest int; 64 bits leave room for the values derived from it.
-std::int64_t attributeNumber(float value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483648.0f) return INT_MAX;
-    if (value < -2147483648.0f) return INT_MIN;
-    return static_cast<std::int64_t>(value);
+// A line attribute's number truncated toward zero. The number in hand may be
+// any literal of the text (the one before a comma, say 123456789012), so
+// values beyond the int range saturate and NaN gives 0 instead of a
+// conversion the language leaves undefined.
+int truncatedAttribute(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
 }
 
 struct NestingGuard {
@@ -345,7 +345,7 @@ void CFncParser::FinishOutputStatement(int symbol, bool subscripted) {
         int t = m_token;
         bool styleWord = t == TOKEN_FUNCTION && m_aux >= TOKEN_STYLE_FIRST && m_aux <= TOKEN_STYLE_LAST;
         if (!(t == TOKEN_COMMA || styleWord || (t >= TOKEN_COLOR && t <= TOKEN_TFILTER))) break;
-        const std::int64_t n = attributeNumber(m_number);
+        int n = truncatedAttribute(m_number);
         node = GetNode(symbol);
         if (styleWord) {
             node->m_nStyle = static_cast<int8_t>(m_aux - 672);
@@ -353,7 +353,7 @@ void CFncParser::FinishOutputStatement(int symbol, bool subscripted) {
             node->m_nStyle = static_cast<int8_t>(t - 672);
         } else {
             switch (t) {
-                case TOKEN_COLOR: node->m_nColor = static_cast<int>(n); break;
+                case TOKEN_COLOR: node->m_nColor = n; break;
                 case TOKEN_LINETHICK: node->m_nThick = static_cast<int8_t>(n == -1 ? -2 : 2 * n); break;
                 case TOKEN_PRECISION: node->m_nPrecision = static_cast<uint8_t>(n + 1); break;
                 case TOKEN_ALIGN: node->m_nStyle = static_cast<int8_t>(-n); break;

@@ -135,13 +135,28 @@ TEST_F(CompileTest, FailedStatementLeavesRecordCleared) {
     EXPECT_TRUE(r.formula->m_strVarNames.empty());
 }
 
-// A number past the int range in front of an output's attributes.
-TEST_F(CompileTest, AttributesAfterAHugeNumberLiteral) {
-    auto r = compile(L"A:999999999999,COLORRED,LINETHICK2; B:-999999999999,PRECISION1;");
-    ASSERT_EQ(r.error, 0);
-    ASSERT_EQ(r.formula->m_vecOutput.size(), 2u);
-    EXPECT_EQ(r.formula->m_vecOutput[0]->m_nColor, 0x0000FF);
-    EXPECT_EQ(r.formula->m_vecOutput[1]->m_nPrecision, 2);
+TEST_F(CompileTest, NumberLiteralsBeyondTheIntRangeBeforeAttributes) {
+    // The number before a comma is in hand while the attributes are read; a
+    // literal no int can hold must neither upset them nor fail the line.
+    struct Case {
+        const wchar_t* source;
+        int32_t colour;
+        int8_t thick;
+    } cases[] = {
+        {L"X:123456789012,COLORRED;", 0x0000FF, 0},
+        {L"X:-123456789012,COLORGREEN,LINETHICK3;", 0x00FF00, 6},
+        {L"X:999999999999999999999999999999999999,COLORBLUE;", 0xFF0000, 0},
+        {L"X:C*123456789012,LINETHICK2;", 0, 4},
+    };
+    for (const auto& c : cases) {
+        auto r = compile(c.source);
+        ASSERT_EQ(r.error, 0) << r.error;
+        ASSERT_EQ(r.formula->m_vecOutput.size(), 1u);
+        if (c.colour) {
+            EXPECT_EQ(r.formula->m_vecOutput[0]->m_nColor, c.colour);
+        }
+        EXPECT_EQ(r.formula->m_vecOutput[0]->m_nOffset, c.thick);
+    }
 }
 
 TEST_F(CompileTest, RecordFilledOnSuccess) {

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cmath>
-#include <cwchar>
+#include <limits>
 
 #include "quantcore/store/ansi_text.h"
 
@@ -26,17 +25,32 @@ TEST(NumberText, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(round_half_away(-2.5f), -3);
     EXPECT_EQ(round_half_away(2.4f), 2);
     EXPECT_EQ(round_half_away(-0.4f), 0);
-    // Past the int range: the range's ends.
-    EXPECT_EQ(round_half_away(3.0e20f), INT_MAX);
-    EXPECT_EQ(round_half_away(-3.0e20f), INT_MIN);
-    EXPECT_EQ(round_half_away(std::nanf("")), 0);
 }
 
-TEST(NumberText, ValuesPastTheIntRangeReadBack) {
-    for (float value : {3.0e20f, -4.5e12f, 2147483648.0f}) {
-        const std::wstring text = number_text(value);
-        EXPECT_EQ(std::wcstof(text.c_str(), nullptr), value) << value;
+TEST(NumberText, ValuesBeyondTheIntRange) {
+    // Literals such as 123456789012 reach these routines; none may convert
+    // out of range.
+    struct Case {
+        float value;
+        int rounded;
+        const wchar_t* text;
+    } cases[] = {
+        {123456789012.f, 2147483647, L"123456790528"},
+        {-123456789012.f, -2147483647 - 1, L"-123456790528"},
+        {2147483648.f, 2147483647, L"2147483648"},
+        {-2147483648.f, -2147483647 - 1, L"-2147483648"},
+        {3.0e38f, 2147483647, nullptr},
+        {2147483520.f, 2147483520, L"2147483520"},  // the largest float below 2^31
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(round_half_away(c.value), c.rounded) << c.value;
+        if (c.text) {
+            EXPECT_EQ(number_text(c.value), c.text) << c.value;
+        }
     }
+    EXPECT_EQ(round_half_away(std::nanf("")), 0);
+    EXPECT_EQ(round_half_away(std::numeric_limits<float>::infinity()), 2147483647);
+    EXPECT_EQ(number_text(3.0e38f).size(), 39u);
 }
 
 TEST(NumberText, ValueListAndMembership) {
