@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,8 @@ void writeValue(std::string& out, JsonNodeData* d, int depth) {
         case kJsonNumber:
             if (isPlainNumber(d->text)) {
                 out += d->text;
+            } else if (!std::isfinite(d->number)) {
+                out += "null";  // JSON has no infinity ("017e999" reads as one)
             } else {
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "%.17g", d->number);

@@ -23,9 +23,10 @@ QvSerialize::QvSerialize(std::string fileName, int archiveType)
     : m_document(new TiXmlDocument), m_fileName(std::move(fileName)), m_archiveType(archiveType) {
     m_document->LinkEndChild(new TiXmlDeclaration("1.0", "gb2312", ""));
     if (m_archiveType == 0) {
-        // The file's own declaration decides the encoding; GB2312 text passes
-        // through byte for byte.
-        m_ok = m_document->LoadFile(m_fileName, TIXML_DEFAULT_ENCODING);
+        // Layouts are GB2312 and pass through byte for byte. Read as legacy
+        // bytes whatever the declaration says: read as UTF-8, a lead byte near
+        // the end of a damaged file makes the parser step past its buffer.
+        m_ok = m_document->LoadFile(m_fileName, TIXML_ENCODING_LEGACY);
         if (!m_ok) plat::softFailure("layout file", m_fileName + ": " + m_document->ErrorDesc());
     }
 }

@@ -300,6 +300,14 @@ TEST(JsonWriterTest, KindsNamesAndFlags) {
     for (unsigned i = 0; i < 11; ++i) EXPECT_EQ(json_as_flag(JsonChildAt(i, d.h)), flags[i]) << i;
     EXPECT_EQ(take(JsonWrite(d.h)), "[true,false,null,0,2,\"0\",\"3\",[],{},17,0]");
 
+    // A non-JSON number form too large for a double is written as null: the
+    // text stays JSON and reads back as it was written.
+    Doc huge("[017e999,-0010e2002,017]");
+    const std::string written = take(JsonWrite(huge.h));
+    EXPECT_EQ(written, "[null,null,17]");
+    Doc again(written.c_str());
+    EXPECT_EQ(take(JsonWrite(again.h)), written);
+
     Doc n(json_node_new(kJsonNumber));
     json_set_int(n.h, -2147483647 - 1);
     EXPECT_EQ(str(n.h), "-2147483648");

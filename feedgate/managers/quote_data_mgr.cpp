@@ -231,7 +231,7 @@ void CQuoteDataMgr::OnQuoteAnswer(const feedgate::wire::QlReq* items, int item_c
     std::vector<std::int64_t> times;
     for (int i = 0; i < item_count; ++i) {
         ids.push_back(static_cast<std::uint32_t>(items[i].cid));
-        times.push_back(items[i].time);
+        times.push_back(static_cast<std::int64_t>(items[i].time));  // a copy: the packed field may be misaligned
     }
     _services.requestQuote(item_count, ids.data(), times.data(), block_tag, true);
 }

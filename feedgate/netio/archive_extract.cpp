@@ -16,13 +16,10 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Checks the technical listing ("7za l -slt") of an archive: every entry
-// after the "----------" line must be a plain file. An entry without a
-// path is the one unnamed stream of a compressed file (".bz2"), extracted
-// under the archive's own name less its suffix.
-bool listingIsSafe(const std::string& listing_file) {
+// Every entry after the "----------" line must be a plain file. An entry
+// without a path is the one unnamed stream of a compressed file (".bz2"),
+// extracted under the archive's own name less its suffix.
+bool IsSafeListing(const std::string& listing_file) {
     std::ifstream in(listing_file);
     std::string line;
     bool entries = false;
@@ -62,8 +59,6 @@ bool listingIsSafe(const std::string& listing_file) {
     return entries && count > 0;
 }
 
-}  // namespace
-
 bool IsPlainEntryName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
@@ -84,7 +79,7 @@ bool ExtractArchive(const std::string& archive, const std::string& target, const
         const std::string listing = (scratch / "listing.txt").string();
         const auto listed = plat::sys::runAndWait({settings.program, "l", "-slt", archive}, settings.limit, {}, listing);
         if (!listed.finished || listed.exitCode != 0) break;
-        if (!listingIsSafe(listing)) break;
+        if (!IsSafeListing(listing)) break;
         fs::remove(listing, ec);
         const fs::path out = scratch / "out";
         if (!fs::create_directory(out, ec)) break;

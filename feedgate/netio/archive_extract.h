@@ -22,5 +22,8 @@ struct ArchiverSettings {
 // on false nothing of the archive is left in `target`.
 bool ExtractArchive(const std::string& archive, const std::string& target, const ArchiverSettings& settings = {});
 
+// True when the technical listing ("7za l -slt") in the file names at least
+// one entry and only plain files whose names pass IsPlainEntryName.
+bool IsSafeListing(const std::string& listing_file);
 // True when an archive entry name may be written into the target folder.
 bool IsPlainEntryName(const std::string& name);

@@ -83,10 +83,12 @@ std::uint32_t idOfFileName(const std::string& name) {
     return static_cast<std::uint32_t>(id);
 }
 
+// Every value is copied out by a cast: the record is packed, and a reference
+// to one of its 64-bit fields may not bind where the field may lie.
 fgstore::DbParams insertParams(std::uint32_t id, std::int32_t period, const stHistory_T& r) {
     return {static_cast<std::int64_t>(id),      static_cast<std::int64_t>(period),
             static_cast<std::int64_t>(r.time),  static_cast<std::int64_t>(r.close),
-            r.volume,                           r.amount,
+            static_cast<std::int64_t>(r.volume), static_cast<std::int64_t>(r.amount),
             static_cast<std::int64_t>(r.open_interest), static_cast<std::int64_t>(r.last_close),
             static_cast<std::int64_t>(r.open),  static_cast<std::int64_t>(r.high),
             static_cast<std::int64_t>(r.low)};

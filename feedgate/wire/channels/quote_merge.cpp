@@ -1,6 +1,7 @@
 #include "feedgate/wire/channels/quote_merge.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -44,7 +45,23 @@ void sign(stQuoteExt& c, int column, std::int64_t value) {
 }
 
 // A ratio narrowed to single precision and rounded half away from zero.
-std::int32_t ratio(double value) { return static_cast<std::int32_t>(std::round(static_cast<float>(value))); }
+// Received values can put a derived number past 32 bits: it saturates (a
+// conversion out of range would be undefined).
+std::int32_t saturate(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return INT_MAX;
+    if (value <= -2147483648.0) return INT_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
+// The same for an unsigned 64-bit count; below zero is none.
+std::uint64_t saturateCount(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 18446744073709551615.0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(value);
+}
+
+std::int32_t ratio(double value) { return saturate(std::round(static_cast<float>(value))); }
 
 bool nameContains(const char16_t* name, std::size_t units, const char16_t* what) {
     const std::u16string_view text(name, std::char_traits<char16_t>::length(name) < units
@@ -57,6 +74,17 @@ template <typename T>
 bool store(T& field, const T& value) {
     if (field == value) return false;
     field = value;
+    return true;
+}
+
+// The quote record is packed to 4 bytes, so its 64-bit fields may sit where
+// no reference to them may bind: those are stored by copying bytes.
+template <typename T>
+bool storePacked(void* field, const T value) {
+    T old;
+    std::memcpy(&old, field, sizeof old);
+    if (old == value) return false;
+    std::memcpy(field, &value, sizeof value);
     return true;
 }
 
@@ -80,8 +108,10 @@ void merge(const Source& src, stQuoteExt& c) {
     bool time_changed = false;
     if (q.time != r.time) {
         if (q.time != 0) {
-            c.amount_delta = static_cast<std::uint64_t>(r.amount - q.amount);
-            c.deal_count_delta = r.deal_count - q.deal_count;
+            // Differences of received totals wrap rather than overflow.
+            c.amount_delta = static_cast<std::uint64_t>(r.amount) - static_cast<std::uint64_t>(q.amount);
+            c.deal_count_delta = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.deal_count) -
+                                                           static_cast<std::uint32_t>(q.deal_count));
         } else {
             c.amount_delta = static_cast<std::uint64_t>(r.amount);
             c.deal_count_delta = r.deal_count;
@@ -116,16 +146,16 @@ void merge(const Source& src, stQuoteExt& c) {
             colour(c, kColAsk1 + i, q.sell_price[i], reference);
         }
     }
-    if (store(q.amount, r.amount)) mark(c, kColAmount);
+    if (storePacked(&q.amount, r.amount)) mark(c, kColAmount);
     bool volume_changed = false;
-    if (store(q.volume, r.volume)) mark(c, kColVolume), volume_changed = true;
+    if (storePacked(&q.volume, r.volume)) mark(c, kColVolume), volume_changed = true;
     if (volume_changed || time_changed) {
         if (noAverage(type)) {
             c.projected_volume = 0;
         } else if (c.exchange) {
             const double per_minute = static_cast<double>(c.exchange->trade_mins) /
                                       (static_cast<double>(TradingMinuteOffset(*c.exchange, q.time)) + 1.0);
-            c.projected_volume = static_cast<std::uint64_t>(per_minute * static_cast<double>(q.volume));
+            c.projected_volume = saturateCount(per_minute * static_cast<double>(q.volume));
         } else {
             c.projected_volume = static_cast<std::uint64_t>(q.volume);
         }
@@ -136,8 +166,8 @@ void merge(const Source& src, stQuoteExt& c) {
         const auto& name = c.commodity->name;
         if (priceLimited(type) && name[0] != u'N') {
             const double percent = nameContains(name, 32, u"ST") ? 5.0 : 10.0;
-            c.limit_up = static_cast<std::int32_t>(q.last_close * (100.0 + percent) / 100.0 + 0.5);
-            c.limit_down = static_cast<std::int32_t>(q.last_close * (100.0 - percent) / 100.0 + 0.5);
+            c.limit_up = saturate(q.last_close * (100.0 + percent) / 100.0 + 0.5);
+            c.limit_down = saturate(q.last_close * (100.0 - percent) / 100.0 + 0.5);
             c.change_flags[kColLimitUp] = static_cast<std::uint8_t>((c.change_flags[kColLimitUp] & ~kColours) | kFlagRising);
             c.change_flags[kColLimitDown] = static_cast<std::uint8_t>((c.change_flags[kColLimitDown] & ~kColours) | kFlagFalling);
         } else {
@@ -147,12 +177,12 @@ void merge(const Source& src, stQuoteExt& c) {
     }
     if (src.book) {
         for (int i = 0; i < 5; ++i) {
-            if (store(q.buy_volume[i], r.buy_volume[i])) mark(c, kColBidVol1 + i);
-            if (store(q.sell_volume[i], r.sell_volume[i])) mark(c, kColAskVol1 + i);
+            if (storePacked(&q.buy_volume[i], r.buy_volume[i])) mark(c, kColBidVol1 + i);
+            if (storePacked(&q.sell_volume[i], r.sell_volume[i])) mark(c, kColAskVol1 + i);
         }
     }
-    if (store(q.in_volume, r.in_volume)) mark(c, kColInner), sign(c, kColInner, -1);
-    if (store(q.out_volume, r.out_volume)) mark(c, kColOuter), sign(c, kColOuter, 1);
+    if (storePacked(&q.in_volume, r.in_volume)) mark(c, kColInner), sign(c, kColInner, -1);
+    if (storePacked(&q.out_volume, r.out_volume)) mark(c, kColOuter), sign(c, kColOuter, 1);
     if (q.last_volume != r.last_volume) {
         q.last_volume = r.last_volume;
         mark(c, kColLastVolume);
@@ -186,7 +216,7 @@ void merge(const Source& src, stQuoteExt& c) {
     } else {
         const std::uint32_t scale = c.commodity->scale ? c.commodity->scale : 100;
         const std::int32_t average =
-            q.volume != 0 ? static_cast<std::int32_t>(static_cast<double>(q.amount) / static_cast<double>(q.volume) * scale + 0.5)
+            q.volume != 0 ? saturate(static_cast<double>(q.amount) / static_cast<double>(q.volume) * scale + 0.5)
                           : 0;
         if (store(c.average_price, average)) mark(c, kColAverage), colour(c, kColAverage, average, q.last_close);
     }
@@ -198,7 +228,7 @@ void merge(const Source& src, stQuoteExt& c) {
         }
         c.bid_volume_sum = bids;
         c.ask_volume_sum = asks;
-        const std::int64_t imbalance = static_cast<std::int64_t>(bids) - static_cast<std::int64_t>(asks);
+        const auto imbalance = static_cast<std::int64_t>(bids - asks);  // wraps, as the sums do
         if (store(c.entrust_difference, imbalance)) mark(c, kColImbalance), sign(c, kColImbalance, imbalance);
         const std::uint64_t total = bids + asks;
         const std::int32_t r10000 = total ? ratio(static_cast<double>(imbalance) / static_cast<double>(total) * 10000.0) : 0;

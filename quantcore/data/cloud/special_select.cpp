@@ -2,6 +2,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -10,14 +11,19 @@
 
 namespace {
 
-// Leading decimal digits of a text; 0 without any.
+// Leading decimal digits of a text; 0 without any. More digits than 64 bits
+// hold give the range's end.
 int64_t leadingNumber(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
     int64_t v = 0;
     bool negative = i < text.size() && text[i] == '-';
     if (negative || (i < text.size() && text[i] == '+')) ++i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        if (v > (INT64_MAX - digit) / 10) return negative ? INT64_MIN : INT64_MAX;
+        v = v * 10 + digit;
+    }
     return negative ? -v : v;
 }
 

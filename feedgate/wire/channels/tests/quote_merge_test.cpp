@@ -169,6 +169,83 @@ TEST(QuoteMerge, ShortQuoteTakesImbalanceFromTheRecord) {
     EXPECT_EQ(c.quote.buy_price[0], INT_MAX);  // no order book in a short quote
 }
 
+TEST(QuoteMerge, ShortQuoteStoresItsVolumesAndFlagsThem) {
+    stQuoteExt c = cached();
+    feedgate::wire::ShortQt s;
+    s.cid = 1600000;
+    s.last = 1050;
+    s.last_close = 1000;
+    s.amount = 2100000;
+    s.volume = 20000;
+    s.in_volume = 12000;
+    s.out_volume = 8000;
+    MergeShortQuote(s, c);
+    EXPECT_EQ(c.quote.in_volume, 12000);
+    EXPECT_EQ(c.quote.out_volume, 8000);
+    EXPECT_EQ(c.quote.volume, 20000);
+    s.in_volume = 12500;
+    MergeShortQuote(s, c);
+    EXPECT_TRUE(changed(c, 88));
+    EXPECT_FALSE(changed(c, 89));
+    EXPECT_EQ(colour(c, 88), kFlagFalling);
+}
+
+// Received values whose derived columns pass 32 bits saturate.
+TEST(QuoteMerge, DerivedColumnsSaturateOnExtremeValues) {
+    struct Case {
+        const char* name;
+        std::int32_t last, last_close, high, low;
+        std::int64_t amount, volume;
+        std::int32_t change_rate, amplitude, average, limit_up;
+    } cases[] = {
+        {"huge rise", INT_MAX, 1, INT_MAX, 1, 0, 1, INT_MAX, INT_MAX, 0, 1},
+        {"huge fall", INT_MIN + 1, 1, 1, INT_MIN + 1, 0, 1, INT_MIN, INT_MAX, 0, 1},
+        {"average past 32 bits", 1050, 1000, 1060, 990, INT64_MAX, 1, 500, 700, INT_MAX, 1100},
+        {"negative average", 1050, 1000, 1060, 990, INT64_MIN, 1, 500, 700, INT_MIN, 1100},
+        {"limit past 32 bits", 1050, INT_MAX, 1060, 990, 0, 1, -10000, 0, 0, INT_MAX},
+    };
+    for (const auto& k : cases) {
+        stQuoteExt c = cached();
+        stQuote_T q = quote();
+        q.last = k.last;
+        q.last_close = k.last_close;
+        q.high = k.high;
+        q.low = k.low;
+        q.amount = k.amount;
+        q.volume = k.volume;
+        MergeQuote(q, c);
+        EXPECT_EQ(c.change_rate, k.change_rate) << k.name;
+        EXPECT_EQ(c.amplitude, k.amplitude) << k.name;
+        EXPECT_EQ(c.average_price, k.average) << k.name;
+        EXPECT_EQ(c.limit_up, k.limit_up) << k.name;
+    }
+    // Totals and order books at the ends of their ranges: differences wrap.
+    stQuoteExt c = cached();
+    stQuote_T q = quote();
+    q.amount = INT64_MIN + 1;
+    q.deal_count = INT_MIN + 1;
+    q.buy_volume[0] = INT64_MIN;
+    q.sell_volume[0] = INT64_MAX;
+    MergeQuote(q, c);
+    q.time += 1000;
+    q.amount = INT64_MAX;
+    q.deal_count = INT_MAX;
+    MergeQuote(q, c);
+    EXPECT_EQ(c.amount_delta, static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(INT64_MIN + 1));
+    EXPECT_EQ(c.deal_count_delta, -2);
+
+    // A volume below zero projects to none.
+    stQuoteExt projected = cached();
+    auto exchange = std::make_shared<stExchangeInfo>();
+    exchange->trade_mins = 240;
+    exchange->open_begin[0] = 570, exchange->open_end[0] = 690, exchange->open_length[0] = 120;
+    projected.exchange = exchange;
+    q = quote();
+    q.volume = -20000;
+    MergeQuote(q, projected);
+    EXPECT_EQ(projected.projected_volume, 0u);
+}
+
 TEST(QuoteMerge, TradingMinuteOffset) {
     stExchangeInfo e;
     e.open_begin[0] = 570, e.open_end[0] = 690, e.open_length[0] = 120;

@@ -55,6 +55,8 @@ TEST(SignDocuments, Table) {
          {{20240102000000000, 0}}},
         {"leading digits", "<root><s>20240102093000000x</s><s>none</s></root>", false, true,
          {{20240102093000000, 0}, {0, 0}}},
+        {"more digits than 64 bits hold", "<root><s>2024010230000930000123</s><s>-99999999999999999999</s></root>",
+         false, true, {{INT64_MAX, 0}, {INT64_MIN, 0}}},
     };
     for (const Case& c : cases) {
         std::vector<st_special_sign> out(1);  // kept on failure
