@@ -8,6 +8,7 @@
 #include <ace/Null_Mutex.h>
 #include <curl/curl.h>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -25,6 +26,7 @@ constexpr std::size_t kWaterMark = 16384;
 constexpr std::int64_t kSessionGone = -201;
 
 std::atomic<bool> g_started{false};
+std::atomic<bool> g_busy{false};  // a request is being sent or its reply handled
 std::atomic<std::thread::id> g_requestThread{};
 
 // The operation named by one of our own request texts.
@@ -131,6 +133,7 @@ int Exchange_Query_Task::svc() {
     while (stop == 0) {
         ACE_Message_Block* block = nullptr;
         if (getq(block) == -1) continue;
+        g_busy = true;
         const std::string text(block->rd_ptr());
         std::string reply;
         const int code = spot::post_request(endpoint(), text, reply);
@@ -157,6 +160,7 @@ int Exchange_Query_Task::svc() {
         }
         for (const auto& lost : lostOrders) reportLostOrder(lost);
         block->release();
+        g_busy = false;
     }
     return 0;
 }
@@ -170,10 +174,30 @@ void queue_request(const std::string& text) {
     if (task()->put(block) == -1) block->release();
 }
 
+bool request_thread_idle() { return !g_busy.load() && task()->msg_queue()->is_empty(); }
+
 void flush_requests() { task()->flushKeepingOrders(); }
 
 std::vector<std::string> pending_requests() { return task()->pending(); }
 
-int start_request_thread() { return task()->open(); }
+namespace {
+
+// The request thread is stopped and joined when the process ends, before
+// ACE tears its singletons down (ACE waits for its threads then).
+void stopRequestThread() {
+    Exchange_Query_Task* t = task();
+    t->stop = 1;
+    t->msg_queue()->deactivate();
+    t->wait();
+}
+
+}  // namespace
+
+int start_request_thread() {
+    const bool first = !g_started.load();
+    const int result = task()->open();
+    if (first && result == 0) std::atexit(stopRequestThread);
+    return result;
+}
 
 }  // namespace spot

@@ -6,6 +6,7 @@
 #include <ace/Time_Value.h>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "protocol/operations.h"
@@ -93,7 +94,8 @@ ACE_THR_FUNC_RETURN timerThread(void*) {
 
 std::function<void()>& starter() {
     static std::function<void()> start = [] {
-        ACE_Thread_Manager::instance()->spawn(timerThread, nullptr, THR_NEW_LWP | THR_DETACHED);
+        if (ACE_Thread_Manager::instance()->spawn(timerThread, nullptr, THR_NEW_LWP | THR_DETACHED) != -1)
+            std::atexit([] { ACE_Reactor::instance()->end_reactor_event_loop(); });
     };
     return start;
 }

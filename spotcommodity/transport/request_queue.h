@@ -15,6 +15,9 @@ void flush_requests();
 // Copies of the waiting request texts, head first.
 std::vector<std::string> pending_requests();
 
+// True when nothing waits and no request is in flight.
+bool request_thread_idle();
+
 // Starts the request thread once per process (the request loop of
 // exchange_query_task.cpp); later calls do nothing. 0 on success.
 int start_request_thread();
