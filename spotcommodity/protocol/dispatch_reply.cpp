@@ -40,7 +40,7 @@ void dispatch_reply(int transport, const std::string& body, std::int64_t& retcod
     if (!reply) return;
     int kind = kUnknownReply;
     try {
-        const std::string& name = reply->name();
+        const std::string_view name = reply->name();
         retcode = reply->result().strict64("RETCODE");
         kind = lookupResultKind(name);
     } catch (const spot::ReadStop&) {

@@ -1,14 +1,11 @@
 #include "protocol/reply_tree.h"
 
-#include <boost/property_tree/xml_parser.hpp>
-#include <sstream>
-
 #include "platform/text/text.h"
 #include "protocol/wire_values.h"
 
 namespace spot {
 
-namespace pt = boost::property_tree;
+namespace rx = boost::property_tree::detail::rapidxml;
 
 namespace {
 
@@ -32,21 +29,26 @@ bool nestsTooDeep(const std::string& body) {
     return false;
 }
 
-const pt::ptree* findChild(const pt::ptree* node, std::string_view key) {
+const XmlNode* findChild(const XmlNode* node, std::string_view key) {
     if (!node) return nullptr;
-    const auto it = node->find(std::string(key));
-    return it == node->not_found() ? nullptr : &it->second;
+    for (const XmlNode* child = node->first_node(); child; child = child->next_sibling())
+        if (child->type() == rx::node_element && std::string_view(child->name(), child->name_size()) == key)
+            return child;
+    return nullptr;
 }
 
 }  // namespace
 
-const pt::ptree& FieldReader::child(std::string_view key) const {
-    const pt::ptree* found = findChild(node_, key);
+const XmlNode& FieldReader::child(std::string_view key) const {
+    const XmlNode* found = findChild(node_, key);
     if (!found) throw ReadStop{};
     return *found;
 }
 
-const std::string& FieldReader::raw(std::string_view key) const { return child(key).data(); }
+std::string_view FieldReader::raw(std::string_view key) const {
+    const XmlNode& node = child(key);
+    return {node.value(), node.value_size()};
+}
 std::wstring FieldReader::text(std::string_view key) const { return plat::text::fromGbk(raw(key)); }
 
 std::int64_t FieldReader::strict64(std::string_view key) const {
@@ -66,19 +68,17 @@ std::int64_t FieldReader::lenient64(std::string_view key) const { return wire::l
 double FieldReader::real(std::string_view key) const { return wire::lenientReal(raw(key)); }
 
 void FieldReader::eachRow(std::string_view key, const std::function<void(const FieldReader&)>& row) const {
-    for (const auto& [tag, element] : child(key)) {
-        if (!tag.empty() && tag.front() == '<') continue;  // attributes, comments, text
-        row(FieldReader(&element));
-    }
+    for (const XmlNode* element = child(key).first_node(); element; element = element->next_sibling())
+        if (element->type() == rx::node_element) row(FieldReader(element));
 }
 
 std::unique_ptr<ReplyTree> ReplyTree::parse(const std::string& body) {
     if (nestsTooDeep(body)) return nullptr;
     auto tree = std::make_unique<ReplyTree>();
+    tree->text_.assign(body.begin(), body.end());
+    tree->text_.push_back('\0');
     try {
-        std::istringstream in(body);
-        in.imbue(std::locale::classic());
-        pt::read_xml(in, tree->root_, 0);
+        tree->document_.parse<rx::parse_default>(tree->text_.data());
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -86,12 +86,18 @@ std::unique_ptr<ReplyTree> ReplyTree::parse(const std::string& body) {
 }
 
 FieldReader ReplyTree::rep() const {
-    const pt::ptree* rep = findChild(findChild(&root_, "MEBS_MOBILE"), "REP");
+    const XmlNode* rep = findChild(findChild(&document_, "MEBS_MOBILE"), "REP");
     if (!rep) throw ReadStop{};
     return FieldReader(rep);
 }
 
-const std::string& ReplyTree::name() const { return FieldReader(&rep().child("<xmlattr>")).raw("name"); }
+std::string_view ReplyTree::name() const {
+    const XmlNode* rep = findChild(findChild(&document_, "MEBS_MOBILE"), "REP");
+    if (!rep) throw ReadStop{};
+    const auto* attribute = rep->first_attribute("name", 4);
+    if (!attribute) throw ReadStop{};
+    return {attribute->value(), attribute->value_size()};
+}
 
 FieldReader ReplyTree::result() const { return FieldReader(&rep().child("RESULT")); }
 

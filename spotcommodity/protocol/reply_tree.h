@@ -4,24 +4,27 @@
 // integer throws ReadStop, which ends the reader that met it; readers catch
 // it themselves (see readUntilStop), so it never leaves the protocol layer.
 
-#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/detail/rapidxml.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace spot {
 
 struct ReadStop {};
 
 // The fields of one element: RESULT or one row of RESULTLIST.
+using XmlNode = boost::property_tree::detail::rapidxml::xml_node<char>;
+
 class FieldReader {
 public:
-    explicit FieldReader(const boost::property_tree::ptree* node) : node_(node) {}
+    explicit FieldReader(const XmlNode* node) : node_(node) {}
 
-    const std::string& raw(std::string_view key) const;  // throws ReadStop when missing
-    const boost::property_tree::ptree& child(std::string_view key) const;
+    std::string_view raw(std::string_view key) const;  // throws ReadStop when missing
+    const XmlNode& child(std::string_view key) const;
     std::wstring text(std::string_view key) const;
     std::int64_t strict64(std::string_view key) const;
     std::int32_t strict32(std::string_view key) const;
@@ -34,7 +37,7 @@ public:
     void eachRow(std::string_view key, const std::function<void(const FieldReader&)>& row) const;
 
 private:
-    const boost::property_tree::ptree* node_;
+    const XmlNode* node_;
 };
 
 class ReplyTree {
@@ -43,14 +46,15 @@ public:
     static std::unique_ptr<ReplyTree> parse(const std::string& body);
 
     // Throws ReadStop when MEBS_MOBILE.REP or its name attribute is missing.
-    const std::string& name() const;
+    std::string_view name() const;
     // MEBS_MOBILE.REP.RESULT; throws ReadStop when missing.
     FieldReader result() const;
     // MEBS_MOBILE.REP: RESULTLIST lives here.
     FieldReader rep() const;
 
 private:
-    boost::property_tree::ptree root_;
+    std::vector<char> text_;  // the parser works in place; nodes point into it
+    boost::property_tree::detail::rapidxml::xml_document<char> document_;
 };
 
 // Runs `read`; a ReadStop ends it quietly.

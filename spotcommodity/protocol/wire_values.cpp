@@ -75,8 +75,20 @@ std::int32_t lenientInt32(std::string_view text) { return lenientInt<std::int32_
 std::int64_t lenientInt64(std::string_view text) { return lenientInt<std::int64_t>(text); }
 
 double lenientReal(std::string_view text) {
-    // strtod against the classic locale: the atof reading without touching
-    // the process locale.
+    // Plain decimal numbers, what replies are made of, go through from_chars;
+    // the rare forms (hex, overflow, a sign after '+') go to strtod against
+    // the classic locale. Neither looks at the process locale.
+    std::string_view rest = text;
+    while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+    bool plus = false;
+    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1), plus = true;
+    if (rest.empty() || (plus && rest.front() == '-')) return 0.0;
+    double value = 0;
+    const auto result = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (result.ec == std::errc::invalid_argument) return 0.0;
+    const bool hexLike = result.ptr != rest.data() + rest.size() && (*result.ptr == 'x' || *result.ptr == 'X');
+    if (result.ec == std::errc() && !hexLike) return value;
+
     static const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t{});
     const std::string copy(text);
     return strtod_l(copy.c_str(), nullptr, classic);

@@ -52,6 +52,10 @@ TEST(WireValues, RealsReadAndWriteInTheClassicFormWhateverTheLocale) {
     EXPECT_DOUBLE_EQ(lenientReal(" 7.25xyz"), 7.25);
     EXPECT_DOUBLE_EQ(lenientReal(""), 0.0);
     EXPECT_DOUBLE_EQ(lenientReal("abc"), 0.0);
+    EXPECT_DOUBLE_EQ(lenientReal("+-3"), 0.0);
+    EXPECT_DOUBLE_EQ(lenientReal("+2.5"), 2.5);
+    EXPECT_DOUBLE_EQ(lenientReal("0x10"), 16.0);
+    EXPECT_DOUBLE_EQ(lenientReal("1e-400"), 0.0);
     EXPECT_EQ(formatInt(-977), "-977");
     if (german) std::setlocale(LC_NUMERIC, "C");
 }
