@@ -1,0 +1,110 @@
+// The reply dispatcher: one HTTP exchange in, one stored result and one
+// result_ready kind out.
+
+#include <chrono>
+#include <curl/curl.h>
+
+#include "platform/text/text.h"
+#include "protocol/operation_table.h"
+#include "protocol/operations.h"
+#include "store/query_result.h"
+#include "transport/request_queue.h"
+#include "transport/spot_log.h"
+
+namespace {
+
+// Runs `reader` on a new record of the kind and hands it to `store`.
+template <class Record, class Reader, class Store>
+void readAndStore(const spot::ReplyTree& reply, Reader reader, Store store) {
+    Record record;
+    reader(reply, record);
+    (QueryResult::instance()->*store)(record);
+}
+
+}  // namespace
+
+void dispatch_reply(int transport, const std::string& body, std::int64_t& retcode) {
+    QueryResult* store = QueryResult::instance();
+    if (transport != 0) {
+        ResultHeader failure;
+        failure.RETCODE = transport;
+        failure.MESSAGE = plat::text::fromGbk(curl_easy_strerror(static_cast<CURLcode>(transport)));
+        store->set_transport_error(failure);
+        store->raise(kNetwork);
+        retcode = 0;
+        return;
+    }
+    if (body.empty()) return;
+
+    const auto reply = spot::ReplyTree::parse(body);
+    if (!reply) return;
+    int kind = kUnknownReply;
+    try {
+        const std::string_view name = reply->name();
+        retcode = reply->result().strict64("RETCODE");
+        kind = lookupResultKind(name);
+    } catch (const spot::ReadStop&) {
+        return;  // no REP, no name or no readable RETCODE: dropped without a trace
+    }
+
+    switch (kind) {
+    case kUserLogin: {
+        userloginOutput session;
+        read_userlogin(*reply, session);
+        store->set_session(session);
+        if (session.RETCODE > 0 && session.CHG_PWD == 2) {
+            refresh_session_data();
+            spot::logLine("Receive 11111111111111111登录完毕\n");
+        }
+        break;
+    }
+    case kUserLogoff: {
+        ResultHeader header;
+        read_result(*reply, header);
+        store->set_logged_in(false);
+        spot::flush_requests();
+        store->set_logoff(header);
+        break;
+    }
+    case kCheckUser: readAndStore<check_userOutput>(*reply, read_check_user, &QueryResult::set_check); break;
+    case kChangePassword: readAndStore<ResultHeader>(*reply, read_result, &QueryResult::set_password); break;
+    case kFirmInfo: readAndStore<firm_infoOutput>(*reply, read_firm_info, &QueryResult::set_firm); break;
+    case kOrderSubmit: readAndStore<ResultHeader>(*reply, read_ordersubmit, &QueryResult::set_order); break;
+    case kOrderCancel: readAndStore<ResultHeader>(*reply, read_ordercancel, &QueryResult::set_cancel); break;
+    case kQueryTrade:
+        spot::logLine("Receive 8查询成交\n");
+        readAndStore<queryTradeOutput>(*reply, read_querytrade, &QueryResult::set_trades);
+        break;
+    case kSysTimeQuery: {
+        spot::logLine("Receive 9交易时间查询\n");
+        sys_time_queryOutput time;
+        store->get_time(time);
+        read_sys_time_query(*reply, time);
+        if (time.RETCODE != 0) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            time.TV_U = static_cast<std::int64_t>(seconds.count()) * 1000;
+        }
+        store->set_time(time);
+        break;
+    }
+    case kMyOrderQuery:
+        spot::logLine("Receive 10查询成交\n");
+        readAndStore<my_order_queryOutput>(*reply, read_order_query, &QueryResult::set_orders_today);
+        break;
+    case kHoldingQuery: readAndStore<holding_queryOutput>(*reply, read_holding_query, &QueryResult::set_holdings); break;
+    case kMyWeekOrderQuery:
+        spot::logLine("Receive 12当日委托指令浏览\n");
+        readAndStore<my_order_queryOutput>(*reply, read_order_query, &QueryResult::set_orders_week);
+        break;
+    case kCommodityDataQuery:
+        spot::logLine("Receive 13.行情信息查询\n");
+        readAndStore<commodity_data_queryOutput>(*reply, read_commodity_data_query, &QueryResult::set_market);
+        break;
+    case kQueryCommodity:
+        readAndStore<GoodsInfoRecordOutput>(*reply, read_querycommodity, &QueryResult::set_commodities);
+        break;
+    default: break;  // kinds 0 and 15: nothing stored
+    }
+    store->raise(kind);
+}

@@ -1,0 +1,213 @@
+// The request thread against the exchange double. The request and timer
+// threads live as long as their process, so every scenario runs in a child
+// process of this test binary, started with the scenario as its filter.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "http_server.h"
+#include "platform/system/system.h"
+#include "protocol/operations.h"
+#include "spot_exchange.h"
+#include "store/query_result.h"
+#include "testkit/support/wait_for.h"
+#include "transport/exchange_timer.h"
+#include "transport/http_transport.h"
+#include "transport/request_queue.h"
+
+namespace {
+
+constexpr const char* kChildMarker = "SPOT_LIVE_SCENARIO";
+
+bool inChild() { return std::getenv(kChildMarker) != nullptr; }
+
+class LiveExchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
+        exchange.install(server);
+        ASSERT_TRUE(server.start());
+        QueryResult::instance()->set_server_address("127.0.0.1:" + std::to_string(server.port()));
+        connection_ = QueryResult::instance()->connect([this](int kind) {
+            std::lock_guard guard(lock_);
+            kinds_.push_back(kind);
+        });
+        spot::setup_http();
+        spot::start_request_thread();
+    }
+    void TearDown() override {
+        connection_.disconnect();
+        if (inChild()) testkit::waitFor([] { return spot::request_thread_idle(); });
+    }
+
+    std::vector<int> kinds() {
+        std::lock_guard guard(lock_);
+        return kinds_;
+    }
+    int count(int kind) {
+        int n = 0;
+        for (int k : kinds()) n += k == kind;
+        return n;
+    }
+    bool logIn() {
+        send_userlogin({L"801", L"8888", L"3.0.11"});
+        return testkit::waitFor([&] { return QueryResult::instance()->get_logged_in() && count(14) >= 1; });
+    }
+    userloginOutput session() {
+        userloginOutput s;
+        QueryResult::instance()->get_session(s);
+        return s;
+    }
+    ordersubmit order(double price) {
+        ordersubmit o;
+        o.user_id = session().NAME;
+        o.SESSION_ID = session().RETCODE;
+        o.COMMODITY_ID = L"99600";
+        o.PRICE = price;
+        o.QTY = 2;
+        return o;
+    }
+
+    testkit::HttpServer server;
+    testkit::spotx::SpotExchange exchange;
+
+private:
+    std::mutex lock_;
+    std::vector<int> kinds_;
+    boost::signals2::connection connection_;
+};
+
+TEST_F(LiveExchange, LoginSendsTheBurstInOrder) {
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(testkit::waitFor([&] { return exchange.operations().size() >= 8; }));
+    EXPECT_EQ(exchange.operations(),
+              (std::vector<std::string>{"userlogin", "check_user", "firm_info", "querytrade", "my_order_query",
+                                        "my_weekorder_query", "commodity_data_query", "querycommodity"}));
+    GoodsInfoRecordOutput goods;
+    QueryResult::instance()->get_commodities(goods);
+    ASSERT_EQ(goods.list.size(), 2u);
+    EXPECT_EQ(goods.list[0].CO_N, L"白银");
+    EXPECT_EQ(session().RETCODE, exchange.lastSessionId());
+}
+
+TEST_F(LiveExchange, OrdersRestFillAndCancelWithFollowUpQueries) {
+    ASSERT_TRUE(logIn());
+    send_ordersubmit(order(1));  // far below the market: rests
+    ASSERT_TRUE(testkit::waitFor([&] { return count(12) >= 2; }));
+    ResultHeader accepted;
+    QueryResult::instance()->get_order(accepted);
+    EXPECT_EQ(accepted.RETCODE, 0);
+    my_order_queryOutput orders;
+    QueryResult::instance()->get_orders_today(orders);
+    ASSERT_EQ(orders.list.size(), 1u);
+    EXPECT_EQ(orders.list[0].OR_N, 5000000000LL);  // beyond 32 bits
+    EXPECT_EQ(exchange.restingOrders(), 1u);
+
+    send_ordercancel(idRequestRec{session().NAME, orders.list[0].OR_N, session().RETCODE});
+    ASSERT_TRUE(testkit::waitFor([&] { return count(7) == 1 && count(12) >= 3; }));
+    ResultHeader cancelled;
+    QueryResult::instance()->get_cancel(cancelled);
+    EXPECT_EQ(cancelled.RETCODE, 0);
+    EXPECT_EQ(exchange.restingOrders(), 0u);
+    QueryResult::instance()->get_orders_week(orders);
+    ASSERT_EQ(orders.list.size(), 1u);
+    EXPECT_EQ(orders.list[0].STA, 5);
+
+    send_ordersubmit(order(1e9));  // above the market: fills at once
+    ASSERT_TRUE(testkit::waitFor([&] { return count(12) >= 4; }));
+    for (int i = 0; i < 6; ++i) spot::heartbeat_tick();  // one time query announces the fill
+    ASSERT_TRUE(testkit::waitFor([&] { return count(5) >= 2; }));
+    queryTradeOutput trades;
+    QueryResult::instance()->get_trades(trades);
+    ASSERT_EQ(trades.list.size(), 1u);
+    EXPECT_EQ(trades.list[0].OR_N, 5000000001LL);
+    sys_time_queryOutput time;
+    QueryResult::instance()->get_time(time);
+    ASSERT_EQ(time.notices.size(), 1u);
+    EXPECT_EQ(time.notices[0].TDQTY, 2);
+}
+
+TEST_F(LiveExchange, SessionGoneLogsInAgainAndReportsTheLostOrders) {
+    ASSERT_TRUE(logIn());
+    const std::size_t before = exchange.operations().size();
+    exchange.delayNext("holding_query", std::chrono::milliseconds(300));
+    exchange.answerNextWith("ordersubmit", -201, L"会话已失效");
+    send_holding_query(holdingQueryRec{session().NAME, L"", session().RETCODE, 0, 120, L"CO_I", 1});
+    send_ordersubmit(order(1));   // refused with -201
+    send_ordersubmit(order(2));   // flushed by the re-login
+    send_ordercancel(idRequestRec{session().NAME, 1, session().RETCODE});  // flushed
+    ASSERT_TRUE(testkit::waitFor([&] { return count(1) >= 2 && count(7) >= 1; }));
+    ASSERT_TRUE(testkit::waitFor([&] { return QueryResult::instance()->get_logged_in(); }));
+    const auto seen = exchange.operations();
+    const std::vector<std::string> after(seen.begin() + before, seen.begin() + before + 3);
+    EXPECT_EQ(after, (std::vector<std::string>{"holding_query", "ordersubmit", "userlogin"}));
+    EXPECT_EQ(exchange.restingOrders(), 0u) << "nothing is sent again by itself";
+    ResultHeader lost;
+    QueryResult::instance()->get_order(lost);
+    EXPECT_EQ(lost.RETCODE, -201);
+    EXPECT_NE(lost.MESSAGE.find(L"重新下单"), std::wstring::npos);
+    QueryResult::instance()->get_cancel(lost);
+    EXPECT_NE(lost.MESSAGE.find(L"撤单"), std::wstring::npos);
+    EXPECT_GE(count(6), 2);  // the server's refusal and our report
+}
+
+TEST_F(LiveExchange, TimeOutStoresKindZeroAndTheNextRequestGoesOut) {
+    // The double answers one request at a time: the querycommodity behind
+    // the slow login is served once the login's delay is over.
+    spot::set_transfer_timeout_ms(300);
+    exchange.delayNext("userlogin", std::chrono::milliseconds(450));
+    send_userlogin({L"801", L"8888", L"3.0.11"});
+    send_querycommodity(userloginOutput{});
+    ASSERT_TRUE(testkit::waitFor([&] { return count(0) == 1 && count(14) >= 1; }));
+    ResultHeader failure;
+    QueryResult::instance()->get_transport_error(failure);
+    EXPECT_EQ(failure.RETCODE, 28);
+    EXPECT_EQ(failure.MESSAGE, L"Timeout was reached");
+}
+
+TEST_F(LiveExchange, EmptyAndMalformedRepliesRaiseNothing) {
+    exchange.answerNextEmpty("querycommodity");
+    exchange.answerNextMalformed("querycommodity");
+    send_querycommodity(userloginOutput{});
+    send_querycommodity(userloginOutput{});
+    send_userlogin({L"801", L"wrong", L"3.0.11"});
+    ASSERT_TRUE(testkit::waitFor([&] { return count(1) == 1; }));
+    EXPECT_EQ(kinds(), std::vector<int>{1});
+    EXPECT_EQ(session().RETCODE, -3);
+    EXPECT_EQ(session().MESSAGE, L"用户名或密码错误");
+}
+
+TEST_F(LiveExchange, NewTradingDayRunsTheBurstAgain) {
+    ASSERT_TRUE(logIn());
+    for (int i = 0; i < 6; ++i) spot::heartbeat_tick();
+    ASSERT_TRUE(testkit::waitFor([&] { return count(9) == 1; }));
+    exchange.setDay(322);
+    for (int i = 0; i < 6; ++i) spot::heartbeat_tick();
+    ASSERT_TRUE(testkit::waitFor([&] { return count(9) == 2 && count(14) == 2; }));
+    EXPECT_EQ(QueryResult::instance()->get_day_changed(), 1);
+    EXPECT_TRUE(QueryResult::instance()->get_logged_in());
+    const auto seen = exchange.operations();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "sys_time_query"), seen.end());
+}
+
+// Runs every LiveExchange scenario in a fresh process of this binary.
+TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
+    if (inChild()) GTEST_SKIP();
+    const char* bin = std::getenv("TALVOR_TEST_BIN");
+    const std::string self = bin ? std::string(bin) + "/spotcommodity_tests" : "/proc/self/exe";
+    ::setenv(kChildMarker, "1", 1);
+    for (const char* scenario :
+         {"LoginSendsTheBurstInOrder", "OrdersRestFillAndCancelWithFollowUpQueries",
+          "SessionGoneLogsInAgainAndReportsTheLostOrders", "TimeOutStoresKindZeroAndTheNextRequestGoesOut",
+          "EmptyAndMalformedRepliesRaiseNothing", "NewTradingDayRunsTheBurstAgain"}) {
+        const auto result = plat::sys::runAndWait(
+            {self, std::string("--gtest_filter=LiveExchange.") + scenario}, std::chrono::seconds(60), {}, "/dev/null");
+        EXPECT_TRUE(result.finished) << scenario;
+        EXPECT_EQ(result.exitCode, 0) << scenario;
+    }
+    ::unsetenv(kChildMarker);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The request thread: sends the queued request texts one at a time, hands
+// each reply to dispatch_reply and logs in again by itself when the server
+// says the session has gone (-201).
+
+#include <ace/Message_Block.h>
+#include <ace/Singleton.h>
+#include <ace/Task.h>
+#include <ace/Null_Mutex.h>
+#include <curl/curl.h>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "protocol/operation_table.h"
+#include "protocol/operations.h"
+#include "store/query_result.h"
+#include "transport/http_transport.h"
+#include "transport/request_queue.h"
+#include "transport/spot_log.h"
+
+namespace {
+
+constexpr std::size_t kWaterMark = 16384;
+constexpr std::int64_t kSessionGone = -201;
+
+std::atomic<bool> g_started{false};
+std::atomic<bool> g_busy{false};  // a request is being sent or its reply handled
+std::atomic<std::thread::id> g_requestThread{};
+
+// The operation named by one of our own request texts.
+std::string_view operationOf(std::string_view request) {
+    const std::string_view marker = "<REQ name=\"";
+    const auto begin = request.find(marker);
+    if (begin == std::string_view::npos) return {};
+    const auto start = begin + marker.size();
+    const auto end = request.find('"', start);
+    return end == std::string_view::npos ? std::string_view{} : request.substr(start, end - start);
+}
+
+}  // namespace
+
+class Exchange_Query_Task : public ACE_Task<ACE_MT_SYNCH> {
+public:
+    Exchange_Query_Task() { msg_queue()->high_water_mark(kWaterMark), msg_queue()->low_water_mark(kWaterMark); }
+
+    int open(void* = nullptr) override {
+        if (g_started.exchange(true)) return 0;
+        return activate();
+    }
+
+    int put(ACE_Message_Block* block, ACE_Time_Value* timeout = nullptr) override {
+        // The request thread is the only consumer: it must never wait on
+        // its own queue.
+        if (std::this_thread::get_id() == g_requestThread.load()) {
+            ACE_Time_Value noWait;  // an absolute time long past: never blocks
+            return msg_queue()->enqueue_tail(block, &noWait) == -1 ? forceTail(block) : 0;
+        }
+        return putq(block, timeout);
+    }
+
+    int svc() override;
+
+    std::vector<std::string> pending() {
+        std::vector<std::string> texts;
+        // The iterator takes the queue's lock at each step itself.
+        for (ACE_Message_Queue_Iterator<ACE_MT_SYNCH> it(*msg_queue()); !it.done(); it.advance()) {
+            ACE_Message_Block* block = nullptr;
+            if (it.next(block)) texts.emplace_back(block->rd_ptr());
+        }
+        return texts;
+    }
+
+    // Flushed requests that were orders: their senders are told.
+    std::vector<std::string> flushKeepingOrders() {
+        std::vector<std::string> lost;
+        ACE_Message_Block* block = nullptr;
+        ACE_Time_Value noWait;
+        while (!msg_queue()->is_empty() && msg_queue()->dequeue_head(block, &noWait) != -1) {
+            const std::string_view text(block->rd_ptr());
+            const auto operation = operationOf(text);
+            if (operation == "ordersubmit" || operation == "ordercancel") lost.emplace_back(operation);
+            block->release();
+        }
+        return lost;
+    }
+
+    int stop = 0;
+
+private:
+    int forceTail(ACE_Message_Block* block) {
+        // Over the high-water mark: raise it for this one block rather than
+        // deadlock the only thread that empties the queue.
+        const std::size_t mark = msg_queue()->high_water_mark();
+        msg_queue()->high_water_mark(mark + block->total_size());
+        ACE_Time_Value noWait;
+        const int result = msg_queue()->enqueue_tail(block, &noWait);
+        msg_queue()->high_water_mark(mark);
+        return result == -1 ? -1 : 0;
+    }
+};
+
+using Exchange_Query_Singleton = ACE_Singleton<Exchange_Query_Task, ACE_Null_Mutex>;
+
+namespace {
+
+Exchange_Query_Task* task() { return Exchange_Query_Singleton::instance(); }
+
+std::string endpoint() { return "http://" + QueryResult::instance()->get_server_address() + "/tradeweb/mobileServlet"; }
+
+// An order the re-login swallowed is reported as a failure of its kind; it
+// is not sent again by itself.
+void reportLostOrder(std::string_view operation) {
+    ResultHeader lost;
+    lost.RETCODE = kSessionGone;
+    lost.MESSAGE = L"登录已失效，委托未提交，请重新下单";
+    QueryResult* store = QueryResult::instance();
+    if (operation == "ordersubmit") {
+        store->set_order(lost);
+        store->raise(kOrderSubmit);
+    } else {
+        lost.MESSAGE = L"登录已失效，撤单未提交，请重新撤单";
+        store->set_cancel(lost);
+        store->raise(kOrderCancel);
+    }
+}
+
+}  // namespace
+
+int Exchange_Query_Task::svc() {
+    g_requestThread = std::this_thread::get_id();
+    while (stop == 0) {
+        ACE_Message_Block* block = nullptr;
+        if (getq(block) == -1) continue;
+        g_busy = true;
+        const std::string text(block->rd_ptr());
+        std::string reply;
+        const int code = spot::post_request(endpoint(), text, reply);
+        spot::logLineText("网络请求返回值：%s\n", curl_easy_strerror(static_cast<CURLcode>(code)));
+        std::int64_t retcode = -1;
+        dispatch_reply(code, reply, retcode);
+        spot::logLineNumber("请求返回值：%lld  \n", static_cast<std::int32_t>(retcode));
+
+        std::vector<std::string> lostOrders;
+        const auto operation = operationOf(text);
+        if (retcode == kSessionGone && (operation == "ordersubmit" || operation == "ordercancel"))
+            lostOrders.emplace_back(operation);
+        while (retcode == kSessionGone) {
+            spot::logLine("Receive 11111111111111111需要重新登录\n");
+            QueryResult::instance()->set_logged_in(false);
+            for (auto& lost : flushKeepingOrders()) lostOrders.push_back(std::move(lost));
+            userloginInput credentials;
+            QueryResult::instance()->get_credentials(credentials);
+            reply.clear();
+            spot::post_request(endpoint(), build_userlogin(credentials), reply);
+            retcode = -1;
+            dispatch_reply(code, reply, retcode);
+            spot::logLineNumber("请求返回值：%lld  \n", static_cast<std::int32_t>(retcode));
+        }
+        for (const auto& lost : lostOrders) reportLostOrder(lost);
+        block->release();
+        g_busy = false;
+    }
+    return 0;
+}
+
+namespace spot {
+
+void queue_request(const std::string& text) {
+    auto* block = new ACE_Message_Block(text.size() + 1);
+    std::memcpy(block->wr_ptr(), text.c_str(), text.size() + 1);
+    block->wr_ptr(text.size() + 1);
+    if (task()->put(block) == -1) block->release();
+}
+
+bool request_thread_idle() { return !g_busy.load() && task()->msg_queue()->is_empty(); }
+
+void flush_requests() { task()->flushKeepingOrders(); }
+
+std::vector<std::string> pending_requests() { return task()->pending(); }
+
+namespace {
+
+// The request thread is stopped and joined when the process ends, before
+// ACE tears its singletons down (ACE waits for its threads then).
+void stopRequestThread() {
+    Exchange_Query_Task* t = task();
+    t->stop = 1;
+    t->msg_queue()->deactivate();
+    t->wait();
+}
+
+}  // namespace
+
+int start_request_thread() {
+    const bool first = !g_started.load();
+    const int result = task()->open();
+    if (first && result == 0) std::atexit(stopRequestThread);
+    return result;
+}
+
+}  // namespace spot
