@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/managers/commodity_data_mgr.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ void CCommodityDataMgr::LoadCommodityData() {
             }
             loaded = true;
         } catch (...) {
+            fgapi::reportDropped("CCommodityDataMgr::LoadCommodityData");
             // A failed load ends quietly with what it has read.
         }
     }

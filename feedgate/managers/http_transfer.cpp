@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/managers/http_transfer.h"
 
 #include <chrono>
@@ -143,6 +144,7 @@ int RunCommandLine(const std::string& command_line) {
         if (argv.empty()) return -100;
         return RunCommandAndWait(argv, kCommandLimit);
     } catch (...) {
+        fgapi::reportDropped("RunCommandLine");
         return -100;
     }
 }

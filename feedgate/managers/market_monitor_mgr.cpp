@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/managers/market_monitor_mgr.h"
 
 #include <cstdlib>
@@ -131,6 +132,7 @@ void CMarketMonitorMgr::StoreMarketMonitorData(uint16_t market, const feedgate::
             entry.events[e.time] = std::move(e);
         }
     } catch (...) {
+        fgapi::reportDropped("CMarketMonitorMgr::StoreMarketMonitorData");
     }
 }
 
@@ -216,6 +218,7 @@ std::shared_ptr<stMarketMonitorFetchData> CMarketMonitorMgr::FetchMarketMonitor(
                 }
             }
         } catch (...) {
+            fgapi::reportDropped("CMarketMonitorMgr::FetchMarketMonitor");
         }
     }
     result->count = static_cast<int32_t>(result->events.size());

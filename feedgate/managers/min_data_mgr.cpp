@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/managers/min_data_mgr.h"
 
 #include <algorithm>
@@ -162,6 +163,7 @@ void CMinDataMgr::StoreMinData(uint32_t id, const feedgate::wire::MinBody& answe
             b.minutes[static_cast<qvtime>(m.time)] = m;
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::StoreMinData");
     }
 }
 
@@ -177,6 +179,7 @@ void CMinDataMgr::OnMinData(const feedgate::wire::MinBody& answer, const feedgat
             stMinDayBuffer& b = Buffer(id);
             if (!b.minutes.empty()) minute = chartdata::MinuteOfDay(b.minutes.rbegin()->first);
         } catch (...) {
+            fgapi::reportDropped("CMinDataMgr::OnMinData");
         }
     }
     chartDataServices().requestMin(chartdata::MarketOf(id), id, minute, 0, 1440, text, true);
@@ -213,6 +216,7 @@ void CMinDataMgr::OnHisMinData(const feedgate::wire::HisMinBody& answer, uint32_
             b.minutes[static_cast<qvtime>(m.time)] = m;
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::OnHisMinData");
     }
 }
 
@@ -290,6 +294,7 @@ std::shared_ptr<stMinchartFetchData> CMinDataMgr::FetchMinchartData(uint32_t id,
                     chartdata::SameMinute(static_cast<qvtime>(result->items.back().time), b.end_time);
             }
         } catch (...) {
+            fgapi::reportDropped("CMinDataMgr::FetchMinchartData");
         }
     }
     if (s.requestOption() && !push && chartdata::ValidId(id)) {
@@ -382,6 +387,7 @@ std::shared_ptr<stMinchartFetchData> CMinDataMgr::FetchMinchartData2(uint32_t id
                     }
                 }
             } catch (...) {
+                fgapi::reportDropped("CMinDataMgr::FetchMinchartData2");
             }
         }
         result->count = static_cast<int32_t>(result->items.size());
@@ -429,6 +435,7 @@ void CMinDataMgr::ReleaseIdle(qvtime threshold) {
             }
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::ReleaseIdle");
     }
 }
 
@@ -449,6 +456,7 @@ void CMinDataMgr::ClearMarket(uint16_t market) {
             }
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::ClearMarket");
     }
 }
 
@@ -481,6 +489,7 @@ void CMinDataMgr::AddQuote(const std::shared_ptr<stCommodity>& commodity, const 
             slot.volume += last_volume;
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::AddQuote");
     }
 }
 

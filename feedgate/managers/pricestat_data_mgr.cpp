@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/managers/pricestat_data_mgr.h"
 
 #include "feedgate/api/api_constants.h"
@@ -32,6 +33,7 @@ void CPriceStatDataMgr::StorePriceStatData(uint32_t id, const feedgate::wire::Ps
         b.volume = answer.head.volume;
         for (const auto& r : answer.items) b.levels[r.price] = r;
     } catch (...) {
+        fgapi::reportDropped("CPriceStatDataMgr::StorePriceStatData");
     }
 }
 
@@ -61,6 +63,7 @@ std::shared_ptr<stPriceStatchartFetchData> CPriceStatDataMgr::FetchPriceStatchar
             }
             if (!result->items.empty()) from = static_cast<int64_t>(b.time);
         } catch (...) {
+            fgapi::reportDropped("CPriceStatDataMgr::FetchPriceStatchartData");
         }
     }
     if (chartDataServices().requestOption() && !push && chartdata::ValidId(id))
@@ -73,6 +76,7 @@ void CPriceStatDataMgr::ReleaseIdle(qvtime threshold) {
     try {
         chartdata::EraseIdleBuffers(_buffers, threshold, kPriceStatKind);
     } catch (...) {
+        fgapi::reportDropped("CPriceStatDataMgr::ReleaseIdle");
     }
 }
 
@@ -81,6 +85,7 @@ void CPriceStatDataMgr::ClearMarket(uint16_t market) {
     try {
         chartdata::EraseMarketBuffers(_buffers, market);
     } catch (...) {
+        fgapi::reportDropped("CPriceStatDataMgr::ClearMarket");
     }
 }
 
@@ -109,6 +114,7 @@ void CPriceStatDataMgr::AddQuote(const std::shared_ptr<stCommodity>& commodity, 
             if (!outside) level.in_volume += last_volume;
         }
     } catch (...) {
+        fgapi::reportDropped("CPriceStatDataMgr::AddQuote");
     }
 }
 

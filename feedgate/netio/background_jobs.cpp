@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/netio/background_jobs.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ void BackgroundJobs::run() {
         try {
             job();
         } catch (...) {
+            fgapi::reportDropped("BackgroundJobs::run");
             // A failed refresh is retried by the next market-status answer.
         }
         lock.lock();

@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/netio/history_download.h"
 
 #include <cstring>
@@ -481,6 +482,7 @@ bool NetworkIO::CommonRequestTast::HisDataArchiveToDB(const std::string& path, s
         if (rows.empty()) return false;
         return writeRows(*db, rows, period, 0, 0) > 0;
     } catch (...) {
+        fgapi::reportDropped("NetworkIO::CommonRequestTast::HisDataArchiveToDB");
         return false;
     }
 }

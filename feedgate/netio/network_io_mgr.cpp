@@ -182,34 +182,34 @@ void NetworkIOMgr::NotifyFetchData(const std::string& text, const stFrameHeader_
             break;
         case fw::kTypeMinute:
             raise = first32(0);
-            data_type = 4;
-            period = 11;
+            data_type = DATATYPE_MINUTE;
+            period = PERIOD_TIMESHARE;
             break;
         case fw::kTypeDeal:
         case fw::kTypePriceStat:
             raise = first32(0);
-            data_type = type;
+            data_type = type == fw::kTypeDeal ? DATATYPE_DEAL : DATATYPE_PRICESTAT;
             break;
         case fw::kTypeHistory:
             raise = first32(0) && size >= 5;
-            data_type = 8;
+            data_type = DATATYPE_HISTORY;
             if (raise) period = nd::PlainPeriod(static_cast<std::int8_t>(body[4]));
             break;
         case fw::kTypeFullSort:
             raise = first32(fw::kWireBlockShift);
-            data_type = 9;
+            data_type = DATATYPE_FULLSORT;
             break;
         case fw::kTypeMarketMonitor:
             if (size >= 2) {
                 ids.push_back(static_cast<std::uint32_t>(body[0] | body[1] << 8));
                 raise = true;
             }
-            data_type = 11;
+            data_type = DATATYPE_MARKETMONITOR;
             break;
         case fw::kTypeHistoryMinute:
             raise = first32(0);
-            data_type = 12;
-            period = 11;
+            data_type = DATATYPE_HISTORYMINUTE;
+            period = PERIOD_TIMESHARE;
             break;
         default:
             break;

@@ -83,6 +83,9 @@ public:
                           const std::uint8_t* req_body, std::int32_t req_length, std::int32_t length, bool from_push);
     void PurgeIdleBuffers();
     void ClearMarketData(std::uint16_t market);
+    // The market-status answer's steps: the refreshes it drives, then each
+    // market's status and the market clear of a new trading day.
+    void MarketStatusSteps(const std::uint8_t* body, std::int32_t length, std::uint16_t record_number);
 
     // ---- For hosts and tests ------------------------------------------------
     void SetMarketStatusJobs(MarketStatusJobs jobs);
@@ -93,7 +96,6 @@ public:
     HisDownloadServices HistoryDownloadServices();
 
 private:
-    void MarketStatusSteps(const std::uint8_t* body, std::int32_t length, std::uint16_t record_number);
     std::int64_t Now() const { return _network_io.Services().now(); }
 
     std::int64_t _last_purge = 0;

@@ -1,6 +1,7 @@
 // CStaticDataMgr: the object, the id space, event notices, the string table,
 // market status and market-monitor event names.
 
+#include "feedgate/api/fault_report.h"
 #include "feedgate/store/static_data_mgr.h"
 
 #include <cstdlib>
@@ -66,6 +67,7 @@ void CStaticDataMgr::readDebugSettings() {
             g_set_log_path(fgstore::rootPath("/Log/"));
         }
     } catch (...) {
+        fgapi::reportDropped("CStaticDataMgr::readDebugSettings");
     }
 }
 

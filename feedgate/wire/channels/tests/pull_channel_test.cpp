@@ -295,7 +295,7 @@ TEST(UpdateRequestFromResponse, ContinuesAfterTheAnswer) {
         stFrameHeader_T h;
         h.type = 0xC004;
         NetworkIO::UpdateRequestFromResponse(req, h, payload.data(), static_cast<std::int32_t>(payload.size()));
-        feedgate::ByteReader in(req.data() + 8, req.size() - 8);
+        feedgate::ByteReader in(req.data() + fw::kFrameHeaderSize, req.size() - fw::kFrameHeaderSize);
         fw::MinReq after;
         ASSERT_TRUE(fw::Decode(in, after));
         EXPECT_EQ(after.min_index, 600);
@@ -320,7 +320,7 @@ TEST(UpdateRequestFromResponse, ContinuesAfterTheAnswer) {
         stFrameHeader_T h;
         h.type = 0x8008;
         NetworkIO::UpdateRequestFromResponse(req, h, payload.data(), static_cast<std::int32_t>(payload.size()));
-        feedgate::ByteReader in(req.data() + 8, req.size() - 8);
+        feedgate::ByteReader in(req.data() + fw::kFrameHeaderSize, req.size() - fw::kFrameHeaderSize);
         fw::HisReq after;
         ASSERT_TRUE(fw::Decode(in, after));
         EXPECT_EQ(after.rows, c.rows_after) << c.rows;
