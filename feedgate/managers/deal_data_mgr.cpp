@@ -1,4 +1,5 @@
 #include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/deal_data_mgr.h"
 
 #include <cstdlib>
@@ -10,10 +11,7 @@ constexpr uint32_t kDealKind = 5;
 constexpr int32_t kRefreshRows = 2880;
 }  // namespace
 
-CDealDataMgr& CDealDataMgr::Instance() {
-    static CDealDataMgr instance;
-    return instance;
-}
+CDealDataMgr& CDealDataMgr::Instance() { return feedgate::ServiceSlot<CDealDataMgr>::Get(); }
 
 CDealDataMgr::CDealDataMgr() {
     _data_type = kDealKind;

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "datahelpers/qvtime.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/exrights.h"
 #include "feedgate/store/database.h"
 #include "feedgate/store/db_mgr.h"
@@ -64,14 +65,7 @@ std::int32_t HistoryPlainPeriod(std::int32_t buffer_period) {
   return buffer_period;
 }
 
-CHistoryDataMgr& CHistoryDataMgr::Instance() {
-  // Built first so that they outlive the manager, whose destructor saves
-  // through them at unload.
-  CStaticDataMgr::Instance();
-  fgstore::storeServices();
-  static CHistoryDataMgr instance;
-  return instance;
-}
+CHistoryDataMgr& CHistoryDataMgr::Instance() { return feedgate::ServiceSlot<CHistoryDataMgr>::Get(); }
 
 CHistoryDataMgr::CHistoryDataMgr(HistoryServices services) : _services(std::move(services)) {
   _data_type = DATATYPE_HISTORY;

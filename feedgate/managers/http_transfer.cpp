@@ -1,4 +1,5 @@
 #include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/http_transfer.h"
 
 #include <chrono>
@@ -58,8 +59,7 @@ std::vector<std::string> splitCommandLine(const std::string& line) {
 }
 
 MarkReloadHandler& markReloadHandler() {
-    static MarkReloadHandler handler;
-    return handler;
+    return feedgate::ServiceSlot<MarkReloadHandler>::Get();
 }
 
 }  // namespace

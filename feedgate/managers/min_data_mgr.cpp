@@ -1,4 +1,5 @@
 #include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/min_data_mgr.h"
 
 #include <algorithm>
@@ -73,8 +74,7 @@ void PutFront(stMinchartFetchData& result, const stMinDayBuffer& day) {
 }  // namespace
 
 ChartDataServices& chartDataServices() {
-    static ChartDataServices services = defaultServices();
-    return services;
+    return feedgate::ServiceSlot<ChartDataServices>::Get();
 }
 
 void resetChartDataServices() {
@@ -119,10 +119,7 @@ uint16_t MarketOf(uint32_t id) {
 }
 }  // namespace chartdata
 
-CMinDataMgr& CMinDataMgr::Instance() {
-    static CMinDataMgr instance;
-    return instance;
-}
+CMinDataMgr& CMinDataMgr::Instance() { return feedgate::ServiceSlot<CMinDataMgr>::Get(); }
 
 CMinDataMgr::CMinDataMgr() {
     _data_type = kMinKind;

@@ -1,4 +1,5 @@
 #include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/pricestat_data_mgr.h"
 
 #include "feedgate/api/api_constants.h"
@@ -7,10 +8,7 @@ namespace {
 constexpr uint32_t kPriceStatKind = 6;
 }  // namespace
 
-CPriceStatDataMgr& CPriceStatDataMgr::Instance() {
-    static CPriceStatDataMgr instance;
-    return instance;
-}
+CPriceStatDataMgr& CPriceStatDataMgr::Instance() { return feedgate::ServiceSlot<CPriceStatDataMgr>::Get(); }
 
 CPriceStatDataMgr::CPriceStatDataMgr() {
     _data_type = kPriceStatKind;

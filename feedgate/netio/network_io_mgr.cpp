@@ -1,6 +1,7 @@
 #include "feedgate/netio/network_io_mgr.h"
 
 #include "feedgate/common/critical_section.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/commodity_data_mgr.h"
 #include "feedgate/managers/deal_data_mgr.h"
 #include "feedgate/managers/history_data_mgr.h"
@@ -24,34 +25,9 @@ namespace {
 // Seconds before the first cloud refresh falls due after start.
 constexpr std::int64_t kCloudStartDelay = 590;
 
-NetworkIOMgr& build() {
-    // The text converter is used by manager destructors at exit: it must be
-    // built before them so that it is destroyed after them.
-    wstring2string(L"0");
-    // The managers the dispatch reaches are built first, so that they are
-    // destroyed after the manager (and its channel threads) at exit.
-    CStaticDataMgr::Instance();
-    CCommodityDataMgr::Instance();
-    CQuoteDataMgr::Instance();
-    CMinDataMgr::Instance();
-    CDealDataMgr::Instance();
-    CPriceStatDataMgr::Instance();
-    CHistoryDataMgr::Instance();
-    CMarketMonitorMgr::Instance();
-    static NetworkIOMgr mgr(DataServiceChannelServices());
-    WireNetworkServices(mgr);
-    // Sign in at start-up rather than with the first request: a request
-    // sent before the sign-in completes waits for its resend.
-    mgr._network_io.Open();
-    return mgr;
-}
-
 }  // namespace
 
-NetworkIOMgr& NetworkIOMgr::Instance() {
-    static NetworkIOMgr& mgr = build();
-    return mgr;
-}
+NetworkIOMgr& NetworkIOMgr::Instance() { return feedgate::ServiceSlot<NetworkIOMgr>::Get(); }
 
 NetworkIOMgr::NetworkIOMgr(feedgate::channels::ChannelServices services)
     : _network_io(std::move(services)),
@@ -91,6 +67,11 @@ boost::signals2::connection NetworkIOMgr::FetchDataEventNoticeRegister(const Fet
 void NetworkIOMgr::SetMarketStatusJobs(MarketStatusJobs jobs) {
     CTheCriticalSection::Owner guard(g_criticalsection);
     _jobs = std::move(jobs);
+}
+
+MarketStatusJobs NetworkIOMgr::StatusJobs() {
+    CTheCriticalSection::Owner guard(g_criticalsection);
+    return _jobs;
 }
 
 void NetworkIOMgr::WaitForBackgroundJobs() { _background->WaitIdle(); }

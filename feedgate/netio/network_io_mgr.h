@@ -41,13 +41,12 @@ class NetworkIOMgr {
 public:
     using FetchDataNoticeSignal = boost::signals2::signal<FetchDataNoticeSignature>;
 
-    // The one manager. The first call builds it (guarded against two first
-    // callers) and wires the data managers' services to its pull channel.
+    // The running data service's manager (DataService::Start builds it).
     static NetworkIOMgr& Instance();
 
     // A manager over a pull channel with the given services; the channel's
     // clock is also the manager's clock. Nothing is wired to the data
-    // managers (see WireNetworkServices).
+    // managers (see WireDataService).
     explicit NetworkIOMgr(feedgate::channels::ChannelServices services);
     virtual ~NetworkIOMgr();
     NetworkIOMgr(const NetworkIOMgr&) = delete;
@@ -89,6 +88,7 @@ public:
 
     // ---- For hosts and tests ------------------------------------------------
     void SetMarketStatusJobs(MarketStatusJobs jobs);
+    MarketStatusJobs StatusJobs();
     // Returns when the background worker has nothing waiting or running.
     void WaitForBackgroundJobs();
     // The history download worker's services (replaced before a download).
@@ -110,10 +110,6 @@ private:
     std::unique_ptr<NetworkIO::CommonRequestTast> _history_task;
 };
 
-// Points every data manager's requests, attend checks and request option at
-// `mgr`'s pull channel and installs the managers' store services. Done once
-// by Instance(); tests call it for a manager of their own.
-void WireNetworkServices(NetworkIOMgr& mgr);
 // The pull channel services of the running data service: Wirelink, the
 // clock, the static data manager's write-log level and the market lookup.
 feedgate::channels::ChannelServices DataServiceChannelServices();

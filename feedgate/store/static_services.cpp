@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "feedgate/common/service_slot.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/common/http_fetch.h"
 #include "feedgate/store/record_text.h"
@@ -61,7 +62,7 @@ StoreServices makeServices() {
 }  // namespace
 
 StoreServices& storeServices() {
-    static StoreServices services = makeServices();
+    StoreServices& services = feedgate::ServiceSlot<StoreServices>::Get();
     return services;
 }
 

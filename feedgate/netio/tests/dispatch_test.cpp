@@ -346,9 +346,7 @@ TEST_F(Dispatch, IdleBuffersAreReleasedAtMostEvery180Seconds) {
     // The manager's clock runs well ahead of the buffers' last use.
     const std::int64_t start = now_ + 100000;
     now_ = start;
-    mgr_ = nullptr;  // rebuilt below at the new time
-    mgr_ = std::make_unique<NetworkIOMgr>(channelServices());
-    WireNetworkServices(*mgr_);
+    startService();  // restarted at the new time
     for (auto id : {idle, attended}) {
         fw::DlReq req{static_cast<std::int32_t>(id), 0, -10};
         dispatch({5, 1, enc(req)}, {0x8005, 1, encBody(deals({static_cast<std::int64_t>(kDay + 93000000)}))}, "", false);
