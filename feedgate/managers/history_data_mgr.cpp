@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "datahelpers/qvtime.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/common/service_slot.h"
 #include "feedgate/managers/exrights.h"
 #include "feedgate/store/database.h"
@@ -75,7 +76,8 @@ CHistoryDataMgr::CHistoryDataMgr(HistoryServices services) : _services(std::move
 CHistoryDataMgr::~CHistoryDataMgr() {
   try {
     SaveHistoryData();
-  } catch (const std::exception&) {
+  } catch (...) {
+    fgapi::reportDropped("CHistoryDataMgr::~CHistoryDataMgr");
   }
   _saver.Stop();
 }

@@ -31,6 +31,11 @@ void BackgroundJobs::WaitIdle() {
     _idle.wait(lock, [this] { return _jobs.empty() && !_running_job; });
 }
 
+std::uint64_t BackgroundJobs::Passes() {
+    std::lock_guard lock(_mutex);
+    return _passes;
+}
+
 void BackgroundJobs::run() {
     std::unique_lock lock(_mutex);
     for (;;) {
@@ -51,6 +56,7 @@ void BackgroundJobs::run() {
         }
         lock.lock();
         _running_job = false;
+        ++_passes;
         if (_jobs.empty()) _idle.notify_all();
     }
     _idle.notify_all();

@@ -201,8 +201,11 @@ int NetworkIO::CommonRequestTast::svc() {
             // files its request at once; the item stays at the front, so
             // downloads still run one at a time and in order.
             DownloadHistory(item);
-            GuardedLock<qvmutex> lock(owner->_task_req_mutex);
-            owner->_task_req_items.remove(item);
+            {
+                GuardedLock<qvmutex> lock(owner->_task_req_mutex);
+                owner->_task_req_items.remove(item);
+            }
+            _passes.fetch_add(1);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -76,6 +76,10 @@ MarketStatusJobs NetworkIOMgr::StatusJobs() {
 
 void NetworkIOMgr::WaitForBackgroundJobs() { _background->WaitIdle(); }
 
+std::uint64_t NetworkIOMgr::BackgroundPasses() { return _background->Passes(); }
+
+std::uint64_t NetworkIOMgr::DownloadPasses() { return _history_task->Passes(); }
+
 void NetworkIOMgr::SetHistoryDownloadServices(HisDownloadServices services) {
     _history_task->SetServices(std::move(services));
 }

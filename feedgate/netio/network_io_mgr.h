@@ -13,6 +13,7 @@
 // is touched only inside it. The web and database work that a market-status
 // answer starts runs on the manager's background worker, outside that lock.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -91,6 +92,12 @@ public:
     MarketStatusJobs StatusJobs();
     // Returns when the background worker has nothing waiting or running.
     void WaitForBackgroundJobs();
+    // Passes of the workers so far, for tests that wait for passes rather
+    // than for time: idle-buffer purges, background refresh jobs, history
+    // download requests served.
+    std::uint64_t PurgePasses() const { return _purge_passes.load(); }
+    std::uint64_t BackgroundPasses();
+    std::uint64_t DownloadPasses();
     // The history download worker's services (replaced before a download).
     void SetHistoryDownloadServices(HisDownloadServices services);
     HisDownloadServices HistoryDownloadServices();
@@ -99,6 +106,7 @@ private:
     std::int64_t Now() const { return _network_io.Services().now(); }
 
     std::int64_t _last_purge = 0;
+    std::atomic<std::uint64_t> _purge_passes{0};
     std::map<std::uint16_t, std::uint32_t> _market_clear_days;
     std::int64_t _last_ranking = 0;
     std::int64_t _last_cloud = 0;

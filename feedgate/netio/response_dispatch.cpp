@@ -544,4 +544,5 @@ void NetworkIOMgr::PurgeIdleBuffers() {
     CMinDataMgr::Instance().ReleaseIdle(cut);
     CPriceStatDataMgr::Instance().ReleaseIdle(cut);
     _last_purge = now;
+    _purge_passes.fetch_add(1);
 }

@@ -16,6 +16,7 @@
 #include "feedgate/store/static_data_mgr.h"
 #include "qvutility.h"
 #include "testkit/seed/seed.h"
+#include "testkit/support/wait_for.h"
 #include "wirelink.h"
 
 namespace dataapitest {
@@ -75,12 +76,7 @@ const testkit::world::World& world() {
 testkit::marketsim::MarketSim& sim() { return *g_sim; }
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testkit::waitFor(condition, limit, std::chrono::milliseconds(5));
 }
 
 void ApiTest::SetUp() {

@@ -17,6 +17,7 @@
 #include "feedgate/store/static_data_mgr.h"
 #include "qvutility.h"
 #include "testkit/seed/seed.h"
+#include "testkit/support/wait_for.h"
 
 namespace netiotest {
 
@@ -26,12 +27,7 @@ const testkit::world::World& world() {
 }
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testkit::waitFor(condition, limit);
 }
 
 void HomeTest::SetUp() {

@@ -323,6 +323,7 @@ int NetworkIO::svc() {
             _send_count.Set(0);
             last_send = now;
         }
+        _send_passes.fetch_add(1);
         if (sent == 0) _wake.waitFor(std::chrono::milliseconds(10));
     }
     return 0;

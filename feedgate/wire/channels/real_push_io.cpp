@@ -193,10 +193,13 @@ int NetworkIO::RealPushNetworkIO::svc() {
         for (const auto& item : given_up) _network_io->FetchDataEventNotice(102, COM_PROTO_FAILURE_NOTICE, *item);
         // The pause is taken outside the lock, so the receive thread matches
         // answers meanwhile.
+        _passes.fetch_add(1);
         if (sent == 0) _network_io->_rp_wake.waitFor(std::chrono::milliseconds(10));
     }
     return 0;
 }
+
+std::uint64_t NetworkIO::RealPushPasses() const { return _real_push_io ? _real_push_io->Passes() : 0; }
 
 void NetworkIO::RealPushNetworkIO::_signalResponse(const std::uint8_t* frame, std::uint32_t length) {
     fw::FrameView view;

@@ -28,8 +28,11 @@ protected:
         std::uint16_t n = 0;
         return answer(s, emptyBody(fw::kTypeDeal, n), n, 0, split_number, split_end);
     }
-    // Lets the worker run a few cycles.
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+    // Lets the send loop run two full rounds after the change just made.
+    void settle() {
+        const std::uint64_t from = io_->SendPasses();
+        ASSERT_TRUE(testkit::waitFor([&] { return io_->SendPasses() >= from + 2; }));
+    }
 };
 
 TEST_F(PullChannel, OneRequestInFlightAtATime) {
