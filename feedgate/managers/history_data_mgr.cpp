@@ -311,6 +311,7 @@ void CHistoryDataMgr::StoreResponse(const HistoryAnswer& answer, std::uint32_t i
     }
     entry.last_access = nowPacked();
   } catch (const std::exception&) {
+    fgapi::reportDropped("CHistoryDataMgr::StoreResponse");
   }
 }
 
@@ -358,6 +359,7 @@ void CHistoryDataMgr::AddDataToBuffer(const HistoryAnswer& answer, const feedgat
       auto found = _buffer.find(stHistoryKey{id, DATATYPE_HISTORY, request.period});
       if (found != _buffer.end() && !found->second.bars.empty()) newest = found->second.bars.rbegin()->first;
     } catch (const std::exception&) {
+      fgapi::reportDropped("CHistoryDataMgr::AddDataToBuffer");
     }
   }
   const std::uint16_t market = marketOf(id);
@@ -381,6 +383,7 @@ void CHistoryDataMgr::MarkReload(std::uint16_t market, std::int32_t period, cons
       if (commodity && commodity->id == key.commodity_id && commodity->market == market) entry.need_reload = true;
     }
   } catch (const std::exception&) {
+    fgapi::reportDropped("CHistoryDataMgr::MarkReload");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "feedgate/api/fault_report.h"
 #include "feedgate/common/service_slot.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/common/http_fetch.h"
@@ -31,6 +32,7 @@ std::shared_ptr<stCommodity> commodityFromTable(std::uint32_t id) {
         c->scale = static_cast<std::uint32_t>(q.getInt(6));
         c->status = q.getInt(7);
     } catch (const std::exception&) {
+        fgapi::reportDropped("commodityFromTable");
     }
     return c;
 }
