@@ -45,10 +45,12 @@ void DataService::Start(feedgate::channels::ChannelServices channel) {
     // Sign in at start-up rather than with the first request: a request
     // sent before the sign-in completes waits for its resend.
     _network->_network_io.Open();
+    _started.store(true, std::memory_order_release);
 }
 
 void DataService::Stop() {
     if (!_network) return;
+    _started.store(false, std::memory_order_release);
     // The channel threads end with the manager; until then the requests
     // still point at its channel.
     _network->WaitForBackgroundJobs();

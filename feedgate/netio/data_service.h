@@ -17,8 +17,8 @@
 // before any other thread of the service runs, so the service structs are
 // written before they are read and are read without a lock afterwards.
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,7 +65,8 @@ public:
     // Ends the network IO manager (its channel threads and workers) and
     // takes the fault sink back. The managers keep their buffers.
     void Stop();
-    bool Started() const { return _network != nullptr; }
+    // True from the end of Start to the beginning of Stop; any thread.
+    bool Started() const { return _started.load(std::memory_order_acquire); }
 
     NetworkIOMgr& Network();
 
@@ -93,6 +94,7 @@ private:
     feedgate::OwnedServiceObject<CMarketMonitorMgr> _monitor;
     // Built by Start, ended by Stop.
     std::unique_ptr<NetworkIOMgr> _network;
+    std::atomic<bool> _started{false};
 };
 
 // Fills every entry of every service struct of `service` (the store's, the
