@@ -4,10 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <string>
 #include <variant>
 
 #include "datahelpers/qvlog.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/api/feedgate_api.h"
 #include "frame_format.h"
 #include "incoming_messages.h"
@@ -21,6 +25,27 @@ namespace {
 
 // How long one call waits for a host it started to serve the pipe.
 constexpr std::chrono::milliseconds kHostStartBound{15000};
+// How long a connect waits for the host to take the client.
+constexpr std::chrono::milliseconds kConnectWait{3000};
+// Between the attempts of a listening client to reach a new host.
+constexpr std::chrono::milliseconds kReconnectPause{100};
+constexpr std::chrono::milliseconds kReconnectPauseMax{1000};
+// How long one call may take unless TALVOR_CALL_DEADLINE_MS says otherwise.
+constexpr std::chrono::milliseconds kDefaultCallDeadline{30000};
+
+std::chrono::milliseconds configuredCallDeadline() {
+    if (const char* text = std::getenv("TALVOR_CALL_DEADLINE_MS")) {
+        char* end = nullptr;
+        const long ms = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && ms > 0) return std::chrono::milliseconds(ms);
+    }
+    return kDefaultCallDeadline;
+}
+
+std::chrono::milliseconds remaining(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
 // Replies are read in steps, so a header that promises more than arrives
 // never makes the client allocate for it.
 constexpr std::uint32_t kReplyStep = 1u << 20;
@@ -46,20 +71,32 @@ DataProcessor& DataProcessor::Instance() {
 }
 
 DataProcessor::DataProcessor() : launcher_(pipeName(), kHostStartBound) {
+    callDeadline_ = configuredCallDeadline();
     launcher_.setProgram(defaultHostProgram());
     char name[32];
     std::snprintf(name, sizeof name, "Feedport%08x", static_cast<unsigned>(::getpid()));
     InitLog(1, name, "log", nullptr, 10485760, 3);
+    // What the client drops on purpose goes to its own log.
+    fgapi::setFaultSink([](const std::string& line) { WriteLog("[E] %s", line.c_str()); });
 }
 
 DataProcessor::~DataProcessor() {
-    pipelink_disconnect();
+    Fini();
     GuardedLock<qvmutex> lock(titleLock_);
     titles_.clear();
 }
 
-int DataProcessor::_Connect() {
-    return pipelink_connect(pipeName().c_str(), 3000, &DataProcessor::OnPipeMessage, this);
+int DataProcessor::_Connect() { return connectWithin(kConnectWait); }
+
+int DataProcessor::connectWithin(std::chrono::milliseconds wait) {
+    const int connected = pipelink_connect(pipeName().c_str(), static_cast<int>(std::max<std::int64_t>(wait.count(), 1)),
+                                           &DataProcessor::OnPipeMessage, this);
+    if (connected < 0) {
+        char why[256];
+        pipelink_refusal(why, sizeof why);
+        WriteLog("[E] %s(%d): the host refused this client: %s", "DataProcessor::_Connect", __LINE__, why);
+    }
+    return connected;
 }
 
 bool DataProcessor::_OpenPipe() { return launcher_.ensureServed(); }
@@ -82,12 +119,13 @@ void DataProcessor::replayLocked() {
     }
 }
 
-int DataProcessor::sendLocked(const Message& request, bool replayed) {
+int DataProcessor::sendLocked(const Message& request, bool replayed, Clock::time_point deadline) {
     const int size = static_cast<int>(request.size());
     const int sent = pipelink_send(request.data(), size);
     if (sent > 0) return sent;
+    if (remaining(deadline).count() == 0) return -1;
     _OpenPipe();
-    if (_Connect() > 0) {
+    if (connectWithin(std::min(kConnectWait, remaining(deadline))) > 0) {
         replayLocked();
         if (replayed) return size;
     }
@@ -96,10 +134,11 @@ int DataProcessor::sendLocked(const Message& request, bool replayed) {
 
 int DataProcessor::Send(const Message& request, bool replayed) {
     if (request.size() < kHeaderSize) return -1;
-    int sent;
+    const auto deadline = Clock::now() + callDeadline_.load();
+    int sent = -1;
     {
-        GuardedLock<qvmutex> lock(pipeLock_);
-        sent = sendLocked(request, replayed);
+        std::unique_lock lock(pipeLock_, deadline);
+        if (lock.owns_lock()) sent = sendLocked(request, replayed, deadline);
     }
     if (sent <= 0) WriteLog("[E] %d %s(%d): %d", errno, "DataProcessor::Send", __LINE__, commandOf(request));
     return sent;
@@ -107,25 +146,42 @@ int DataProcessor::Send(const Message& request, bool replayed) {
 
 int DataProcessor::Ask(PipeBuffer* reply, const Message& request) {
     if (!reply || request.size() < kHeaderSize) return -1;
-    GuardedLock<qvmutex> lock(pipeLock_);
-    if (sendLocked(request, false) <= 0) return -1;
-    if (!GrowBuffer(reply, 0) || pipelink_reply(reply->data, kHeaderSize) != static_cast<int>(kHeaderSize)) {
-        WriteLog("[E] %d %s(%d): %d", errno, "DataProcessor::Ask", __LINE__, commandOf(request));
+    const auto deadline = Clock::now() + callDeadline_.load();
+    std::unique_lock lock(pipeLock_, deadline);
+    if (!lock.owns_lock()) {
+        WriteLog("[E] %s(%d): %d: the pipe stayed busy past the call's deadline", "DataProcessor::Ask", __LINE__,
+                 commandOf(request));
         return -1;
     }
+    if (sendLocked(request, false, deadline) <= 0) return -1;
+    // A reply that does not come in time may still come: the connection is
+    // ended so that it cannot be read as the next call's.
+    const auto fail = [&](int line) {
+        pipelink_disconnect();
+        WriteLog("[E] %d %s(%d): %d: no reply by the deadline or the connection ended", errno, "DataProcessor::Ask",
+                 line, commandOf(request));
+        return -1;
+    };
+    const auto left = [&] { return static_cast<int>(remaining(deadline).count()); };
+    if (!GrowBuffer(reply, 0) || pipelink_reply_wait(reply->data, kHeaderSize, left()) != static_cast<int>(kHeaderSize))
+        return fail(__LINE__);
     reply->position = kHeaderSize;
     const auto length = static_cast<std::int32_t>(headerWord(reply->data + 4));
     // The length counts the header: anything shorter is no reply.
     if (length < static_cast<std::int32_t>(kHeaderSize)) return 0;
-    std::uint32_t left = static_cast<std::uint32_t>(length) - kHeaderSize;
-    while (left > 0) {
-        const std::uint32_t step = std::min(left, kReplyStep);
+    std::uint32_t missing = static_cast<std::uint32_t>(length) - kHeaderSize;
+    while (missing > 0) {
+        const std::uint32_t step = std::min(missing, kReplyStep);
         if (!GrowBuffer(reply, step)) break;
-        const int got = pipelink_reply(reply->data + reply->position, static_cast<int>(step));
-        if (got <= 0) break;
-        reply->position += static_cast<std::uint32_t>(got);
-        left -= static_cast<std::uint32_t>(got);
-        if (static_cast<std::uint32_t>(got) < step) break;  // the connection ended
+        const int got = pipelink_reply_wait(reply->data + reply->position, static_cast<int>(step), left());
+        if (got > 0) {
+            reply->position += static_cast<std::uint32_t>(got);
+            missing -= static_cast<std::uint32_t>(got);
+        }
+        if (got < static_cast<int>(step)) {
+            if (Clock::now() >= deadline) return fail(__LINE__);
+            break;  // the connection ended: the reply stays short
+        }
     }
     return static_cast<int>(reply->position);
 }
@@ -138,49 +194,93 @@ Message DataProcessor::Exchange(const Message& request) {
 }
 
 int DataProcessor::Init() {
-    GuardedLock<qvmutex> lock(pipeLock_);
+    std::lock_guard lock(pipeLock_);
     const int connected = _Connect();
     if (connected > 0) replayLocked();
     return connected;
 }
 
-void DataProcessor::Fini() { pipelink_disconnect(); }
+void DataProcessor::Fini() {
+    ++fini_;
+    pipelink_disconnect();
+}
+
+// Runs on Pipelink's thread of the broken connection, which nothing else
+// waits for: it may try for a while. It gives up once the client is ended
+// (Fini) or a call of another thread has connected.
+void DataProcessor::reconnectAfterBreak() {
+    const unsigned era = fini_.load();
+    const auto giveUpAt = Clock::now() + std::max(callDeadline_.load(), kConnectWait);
+    auto pause = kReconnectPause;
+    for (;;) {
+        {
+            std::unique_lock lock(pipeLock_, Clock::now() + callDeadline_.load());
+            if (!lock.owns_lock() || fini_.load() != era || pipelink_connected()) return;
+            if (registered_.empty() && attended_.empty()) return;  // nothing to listen for: the next call connects
+        }
+        _OpenPipe();
+        {
+            std::unique_lock lock(pipeLock_, Clock::now() + callDeadline_.load());
+            if (!lock.owns_lock() || fini_.load() != era || pipelink_connected()) return;
+            if (connectWithin(kConnectWait) > 0) {
+                replayLocked();
+                return;
+            }
+        }
+        if (Clock::now() >= giveUpAt) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, kReconnectPauseMax);
+    }
+    WriteLog("[E] %s(%d): no host after the connection broke; the next call tries again",
+             "DataProcessor::reconnectAfterBreak", __LINE__);
+}
 
 int DataProcessor::OnPipeMessage(ipcbuffer* buffer, void* context, int flag) {
     auto* self = static_cast<DataProcessor*>(context);
-    CTheCriticalSection::Owner hold(g_criticalsection);
     if (!buffer) {
-        if (flag != 0 && self) self->_OpenPipe();
+        // Outside g_criticalsection: starting a host takes a while.
+        if (flag != 0 && self) self->reconnectAfterBreak();
         return 0;
     }
+    CTheCriticalSection::Owner hold(g_criticalsection);
     PipeBuffer in;
     if (!self || !GrowBuffer(&in, 0)) return 0;
-    // Drops the rest of a batch whose bytes no longer make a message.
-    const auto drain = [&] {
-        while (buffer->read(in.data, static_cast<int>(kHeaderSize)) > 0) {
-        }
+    // Messages arrive whole and back to back: a length that does not fit
+    // leaves no way to find the next one, so the rest of the batch goes,
+    // and is reported.
+    const auto drain = [&](const char* why) {
+        std::size_t dropped = 0;
+        for (int n; (n = buffer->read(in.data, static_cast<int>(kHeaderSize))) > 0;) dropped += static_cast<std::size_t>(n);
+        fgapi::reportFault("pipe incoming messages", std::string(why) + ", " + std::to_string(dropped) +
+                                                         " bytes of the batch dropped");
     };
     while (buffer->copy(in.data, static_cast<int>(kHeaderSize), 0) > 0) {
         const std::uint32_t length = headerWord(in.data + 4);
         if (length < kHeaderSize || length > pipelink::frame::kMaxPayload) {
-            drain();
+            drain("a message length out of range");
             break;
         }
         in.position = 0;
         if (!GrowBuffer(&in, length) || buffer->copy(in.data, static_cast<int>(length), 0) <= 0) {
-            drain();
+            drain("a message longer than the bytes received");
             break;
         }
         const int got = buffer->read(in.data, static_cast<int>(length));
         if (got <= 0) break;
         self->dispatch(in.data, static_cast<std::size_t>(got));
     }
+    if (const int rest = buffer->read(in.data, static_cast<int>(kHeaderSize)); rest > 0)
+        drain("a message shorter than its header");
     return 0;
 }
 
 void DataProcessor::dispatch(const std::uint8_t* message, std::size_t size) {
     auto decoded = decodeIncoming(message, size);
-    if (!decoded) return;
+    if (!decoded) {
+        fgapi::reportFault("pipe incoming message " + std::to_string(headerWord(message)),
+                           "shorter than its layout, or an id that fires nothing; dropped");
+        return;
+    }
     std::visit(
         [this](auto& m) {
             using T = std::decay_t<decltype(m)>;

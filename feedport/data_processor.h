@@ -5,16 +5,32 @@
 // and keeps the column-definition cache.
 //
 // Threads and locks: calls run on their callers' threads; incoming messages
-// run on Pipelink's callback thread holding g_criticalsection. Lock order:
-// g_criticalsection, then the title-cache lock, then the pipe lock, then the
-// launcher's own lock. Signals never fire under the pipe lock.
+// run on Pipelink's callback thread holding g_criticalsection, so a slot
+// must only post (queue the work for its own thread and return): a slot
+// that waits for another thread, which may itself be waiting for
+// g_criticalsection, deadlocks both. Lock order: g_criticalsection, then the
+// title-cache lock, then the pipe lock, then the launcher's own lock.
+// Signals never fire under the pipe lock.
+//
+// Deadlines: every exchange with the host ends by its call's deadline, the
+// wait for the pipe lock included. A call whose host does not answer in
+// time gets its default result, and the connection is ended (a late reply
+// must not be taken for the next call's); the next call connects again.
+// Calls of other threads are not held up beyond their own deadlines.
+//
+// A connection that breaks while the client only listens is noticed by
+// Pipelink's thread, which reconnects (starting a host when none serves)
+// and tells the new host the registrations and subscriptions at once.
 //
 // What the host has been told (registrations, subscriptions) is kept here,
 // so that a host started anew after the old one ended hears all of it again
 // before the first new exchange, and pushes resume by themselves.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -55,9 +71,9 @@ public:
     // told anyway (registrations and subscriptions), so it is not sent again
     // after a reconnect.
     int Send(const Message& request, bool replayed = false);
-    // Request and reply: -1 when sending or reading the reply header failed,
-    // 0 for a reply header whose length is below 8, else 8 plus the payload
-    // bytes read into `reply`.
+    // Request and reply: -1 when sending or reading the reply header failed
+    // or the call's deadline passed, 0 for a reply header whose length is
+    // below 8, else 8 plus the payload bytes read into `reply`.
     int Ask(PipeBuffer* reply, const Message& request);
     // Ask, with the reply as bytes: empty when there is no reply; otherwise
     // exactly the bytes received (a short reply stays short).
@@ -84,12 +100,19 @@ public:
     std::shared_ptr<stTitle> FetchTitle(eTitleID_T id);
 
     HostLauncher& launcher() { return launcher_; }
+    // How long one call may take, the wait for the pipe included.
+    void setCallDeadline(std::chrono::milliseconds deadline) { callDeadline_ = deadline; }
+    std::chrono::milliseconds callDeadline() const { return callDeadline_; }
 
 private:
     using Triple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
 
-    int sendLocked(const Message& request, bool replayed);
+    using Clock = std::chrono::steady_clock;
+    int sendLocked(const Message& request, bool replayed, Clock::time_point deadline);
+    int connectWithin(std::chrono::milliseconds wait);
     void replayLocked();
+    // After the connection broke under a client that only listens.
+    void reconnectAfterBreak();
     void dispatch(const std::uint8_t* message, std::size_t size);
 
     boost::signals2::signal<DataArrivalSignature> push_[kKindSlots];
@@ -100,7 +123,12 @@ private:
 
     std::map<eTitleID_T, stTitle> titles_;
     qvmutex titleLock_;
-    qvmutex pipeLock_;
+    // Re-entrant: a registration holds it around its Send. Timed: a call
+    // waits for it only until its own deadline.
+    std::recursive_timed_mutex pipeLock_;
+    // TALVOR_CALL_DEADLINE_MS, else 30 s.
+    std::atomic<std::chrono::milliseconds> callDeadline_{std::chrono::seconds(30)};
+    std::atomic<unsigned> fini_{0};  // counts Fini calls: a reconnect under way stops at the next
 
     // Guarded by the pipe lock: what a new connection is told.
     std::set<std::pair<PipeCommand, std::uint32_t>> registered_;  // commands 1 to 5 with their kind

@@ -6,6 +6,12 @@
 
 #include "feedgate/api/feedgate_api.h"
 
+// Slots registered through this library (AttendDataPullRegister and the
+// other registrations) run on the pipe's own thread while it holds
+// g_criticalsection. A slot must only post: queue the work for the thread
+// that owns it (a window's thread) and return. A slot that waits for another
+// thread, which may itself be waiting for g_criticalsection, deadlocks both.
+
 extern "C" {
 // Connects to the host when it already serves the pipe (it is not started
 // here; the first call that finds no pipe starts it). 1 when connected.

@@ -130,7 +130,87 @@ struct CommandInfo {
     CommandKind kind;
 };
 
-// Every command the client sends, in id order; the one place that names them.
+namespace command_kinds {
+inline constexpr CommandKind O = CommandKind::OneWay;
+inline constexpr CommandKind R = CommandKind::Request;
+
+}  // namespace command_kinds
+
+// Every command the client sends, in id order; the one place that names
+// them and says which are answered. The host serves exactly these.
+inline constexpr CommandInfo kCommandTable[] = {
+    {kAttendDataPullRegister, "AttendDataPullRegister", command_kinds::O},
+    {kAttendDataPushRegister, "AttendDataPushRegister", command_kinds::O},
+    {kEventNoticeRegister, "EventNoticeRegister", command_kinds::O},
+    {kFetchDataEventNoticeRegister, "FetchDataEventNoticeRegister", command_kinds::O},
+    {kUpdateUserIndexNoticeRegister, "UpdateUserIndexNoticeRegister", command_kinds::O},
+    {kAttendDataAddRef, "AttendDataAddRef", command_kinds::O},
+    {kAttendDataRelease, "AttendDataRelease", command_kinds::O},
+    {kAttendDataCheckRef, "AttendDataCheckRef", command_kinds::R},
+    {kFetchCommodityDataOne, "FetchCommodityData", command_kinds::R},
+    {kFetchExchangeInfo, "FetchExchangeInfo", command_kinds::R},
+    {kFetchMarketStatus, "FetchMarketStatus", command_kinds::R},
+    {kFetchCommodity, "FetchCommodity", command_kinds::R},
+    {kFetchCommodityDataList, "FetchCommodityData", command_kinds::R},
+    {kFetchCommodityState, "FetchCommodityState", command_kinds::R},
+    {kFetchCommodityDataByMarketID, "FetchCommodityDataByMarketID", command_kinds::R},
+    {kFetchBlockData, "FetchBlockData", command_kinds::R},
+    {kFetchParentBlock, "FetchParentBlock", command_kinds::R},
+    {kFetchCommodityBlock, "FetchCommodityBlock", command_kinds::R},
+    {kFetchIndexBlock, "FetchIndexBlock", command_kinds::R},
+    {kFetchSubBlock, "FetchSubBlock", command_kinds::R},
+    {kFetchBlockCommodity, "FetchBlockCommodity", command_kinds::R},
+    {kModifyBlockCommodity, "ModifyBlockCommodity", command_kinds::R},
+    {kModifyBlock, "ModifyBlock", command_kinds::R},
+    {kFetchAllocateData, "FetchAllocateData", command_kinds::R},
+    {kFetchFinancialData, "FetchFinancialData", command_kinds::R},
+    {kFetchStaticData, "FetchStaticData", command_kinds::R},
+    {kFetchTitleData, "FetchTitleData", command_kinds::R},
+    {kFetchTitleListData, "FetchTitleListData", command_kinds::R},
+    {kFetchTitleSortData, "FetchTitleSortData", command_kinds::R},
+    {kFetchFullSortDataColumns, "FetchFullSortData", command_kinds::R},
+    {kFetchPriceStatchartData, "FetchPriceStatchartData", command_kinds::R},
+    {kFetchDealchartData, "FetchDealchartData", command_kinds::R},
+    {kFetchMarketMonitor, "FetchMarketMonitor", command_kinds::R},
+    {kFetchMinchartData, "FetchMinchartData", command_kinds::R},
+    {kFetchMinchartData2, "FetchMinchartData2", command_kinds::R},
+    {kFetchKchartData, "FetchKchartData", command_kinds::R},
+    {kFetchQuoteDataOne, "FetchQuoteData", command_kinds::R},
+    {kFetchQuoteDataList, "FetchQuoteData", command_kinds::R},
+    {kFetchSortData, "FetchSortData", command_kinds::R},
+    {kFetchFullSortDataBlock, "FetchFullSortData", command_kinds::R},
+    {kFetchAllTitle, "FetchAllTitle", command_kinds::R},
+    {kFetchURLData, "FetchURLData", command_kinds::R},
+    {kDownloadHisData, "DownloadHisData", command_kinds::R},
+    {kCancelBackgroundTask, "CancelBackgroundTask", command_kinds::O},
+    {kUpdateStaticData, "UpdateStaticData", command_kinds::R},
+    {kUpdateStaticDataEx, "UpdateStaticDataEx", command_kinds::R},
+    {kLoadStaticData, "LoadStaticData", command_kinds::O},
+    {kUserLogout, "UserLogout", command_kinds::R},
+    {kCloseDB, "CloseDB", command_kinds::R},
+    {kCheckDB, "CheckDB", command_kinds::R},
+    {kSetUserInfo, "SetUserInfo", command_kinds::O},
+    {kSetRequestNetworkioOption, "set_request_networkio_option", command_kinds::O},
+    {kGetDefaultGrouplistStock, "GetDefaultGrouplistStock", command_kinds::R},
+    {kGetUserDefaultStock, "GetUserDefaultStock", command_kinds::R},
+    {kUpdateIndexRankingData, "UpdateIndexRankingData", command_kinds::R},
+    {kUpdateUserIndex, "UpdateUserIndex", command_kinds::R},
+    {kFetchIndexRankingDataCode, "FetchIndexRankingData", command_kinds::R},
+    {kFetchIndexRankingDataNumber, "FetchIndexRankingData", command_kinds::R},
+    {kGetUserIndex, "GetUserIndex", command_kinds::R},
+    {kGetUserIndexFile, "GetUserIndexFile", command_kinds::R},
+    {kFetchKchartDataFromDB, "FetchKchartDataFromDB", command_kinds::R},
+    {kUpdateCloudSelectStock, "UpdateCloudSelectStock", command_kinds::R},
+};
+
+// The entry of `id`, also at compile time; null for an id the client never sends.
+constexpr const CommandInfo* commandInfo(std::uint32_t id) {
+    for (const CommandInfo& c : kCommandTable)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+// The table and its length.
 const CommandInfo* commandTable(std::size_t& count);
 // The entry of `id`; none for an id the client never sends.
 std::optional<CommandInfo> findCommand(std::uint32_t id);

@@ -2,6 +2,7 @@
 // (commands 1 to 8) and is remembered for the next connection.
 
 #include <cerrno>
+#include <mutex>
 
 #include "data_processor.h"
 #include "datahelpers/qvlog.h"
@@ -13,7 +14,7 @@ namespace feedport {
 boost::signals2::connection DataProcessor::AttendDataPullRegister(eDataType_T type, const DataArrivalSlot& slot) {
     int sent;
     {
-        GuardedLock<qvmutex> lock(pipeLock_);
+        std::lock_guard lock(pipeLock_);
         registered_.insert({kAttendDataPullRegister, static_cast<std::uint32_t>(type)});
         sent = Send(request::AttendDataPullRegister(type), true);
     }
@@ -26,7 +27,7 @@ boost::signals2::connection DataProcessor::AttendDataPullRegister(eDataType_T ty
 boost::signals2::connection DataProcessor::AttendDataPushRegister(eDataType_T type, const DataArrivalSlot& slot) {
     int sent;
     {
-        GuardedLock<qvmutex> lock(pipeLock_);
+        std::lock_guard lock(pipeLock_);
         registered_.insert({kAttendDataPushRegister, static_cast<std::uint32_t>(type)});
         sent = Send(request::AttendDataPushRegister(type), true);
     }
@@ -38,13 +39,13 @@ boost::signals2::connection DataProcessor::AttendDataPushRegister(eDataType_T ty
 
 namespace {
 template <typename Signal, typename Slot>
-boost::signals2::connection registerNotice(DataProcessor& processor, qvmutex& pipeLock,
+boost::signals2::connection registerNotice(DataProcessor& processor, std::recursive_timed_mutex& pipeLock,
                                            std::set<std::pair<PipeCommand, std::uint32_t>>& registered,
                                            PipeCommand command, const char* what, int line, Signal& signal,
                                            const Slot& slot) {
     int sent;
     {
-        GuardedLock<qvmutex> lock(pipeLock);
+        std::lock_guard lock(pipeLock);
         registered.insert({command, 0});
         sent = processor.Send(request::Empty(command), true);
     }
@@ -69,14 +70,14 @@ boost::signals2::connection DataProcessor::UpdateUserIndexNoticeRegister(const U
 }
 
 void DataProcessor::AttendDataAddRef(std::uint32_t id, eDataType_T type, eTimePeriod_T period) {
-    GuardedLock<qvmutex> lock(pipeLock_);
+    std::lock_guard lock(pipeLock_);
     // The data service ignores id 0, so there is nothing to tell a new host.
     if (id != 0) ++attended_[{id, static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(period)}];
     Send(request::AttendDataAddRef(id, type, period), true);
 }
 
 void DataProcessor::AttendDataRelease(std::uint32_t id, eDataType_T type, eTimePeriod_T period) {
-    GuardedLock<qvmutex> lock(pipeLock_);
+    std::lock_guard lock(pipeLock_);
     const auto it = attended_.find({id, static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(period)});
     if (it != attended_.end() && --it->second <= 0) attended_.erase(it);
     Send(request::AttendDataRelease(id, type, period), true);

@@ -1,6 +1,7 @@
 #include "panel_resources.h"
 
 #include "system/system.h"
+#include "ui/soft_check.h"
 
 namespace qvpanel {
 namespace {
@@ -33,6 +34,11 @@ void setPictureFolder(const std::filesystem::path& folder) {
 
 int pictureGeneration() { return generationSetting(); }
 
-plat::Image loadPicture(const char* fileName) { return plat::Image::load(folderSetting() / fileName); }
+plat::Image loadPicture(const char* fileName) {
+    const std::filesystem::path file = folderSetting() / fileName;
+    plat::Image picture = plat::Image::load(file);
+    if (picture.isNull()) plat::softFailure("panel picture", "no picture in " + file.string());
+    return picture;
+}
 
 }  // namespace qvpanel

@@ -8,6 +8,7 @@
 #include "qvnode.h"
 #include "qvnodepanel.h"
 #include "qvserialize.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -125,7 +126,12 @@ void QvNode::Load(QvSerialize& archive) {
     std::string className;
     scope.Get("ClassName", className);
     QvContent* created = qvpanel::createContent(className);
-    if (created == nullptr) created = new QvContent;
+    if (created == nullptr) {
+        // A content of a library that is not loaded: the pane stays plain.
+        if (!className.empty())
+            plat::softFailure("layout content", "no content class \"" + className + "\"; the pane stays empty");
+        created = new QvContent;
+    }
     created->Serialize(archive);
     created->Create(panel->GetWnd());
     content = created;

@@ -1,9 +1,11 @@
 // The page's layout document: the root element "QvNodePanel" with the
 // selected pane, the links between panes and the root node element.
 #include <cstdlib>
+#include <string>
 
 #include "qvnodepanel.h"
 #include "qvserialize.h"
+#include "ui/soft_check.h"
 #include "ui/window.h"
 
 bool QvNodePanel::Serialize(QvSerialize& archive) {
@@ -57,9 +59,12 @@ void QvNodePanel::ApplyLinks(const std::string& text) {
     for (std::size_t i = 0; i + 1 < linkTexts.size(); i += 2) {
         const long source = std::strtol(linkTexts[i].c_str(), nullptr, 10);
         const long target = std::strtol(linkTexts[i + 1].c_str(), nullptr, 10);
-        if (source < 0 || target < 0) continue;
-        if (static_cast<std::size_t>(source) >= leaves.size() || static_cast<std::size_t>(target) >= leaves.size())
+        if (source < 0 || target < 0 || static_cast<std::size_t>(source) >= leaves.size() ||
+            static_cast<std::size_t>(target) >= leaves.size()) {
+            plat::softFailure("layout link", "link " + linkTexts[i] + "-" + linkTexts[i + 1] + " names no pane of " +
+                                                 std::to_string(leaves.size()));
             continue;
+        }
         QvContent* from = leaves[static_cast<std::size_t>(source)]->GetContent();
         QvContent* to = leaves[static_cast<std::size_t>(target)]->GetContent();
         if (from && to) from->AddLinkInfo(to);
@@ -68,7 +73,10 @@ void QvNodePanel::ApplyLinks(const std::string& text) {
 
 bool QvNodePanel::Load(QvSerialize& archive) {
     QvSerializeWrapper scope(archive, "QvNodePanel", 0);
-    if (!scope.IsOK()) return false;
+    if (!scope.IsOK()) {
+        plat::softFailure("layout file", "no page (QvNodePanel) in the layout; the page is kept as it was");
+        return false;
+    }
 
     if (wnd && wnd->exists()) wnd->setFocus();
     DeleteAllNodes();

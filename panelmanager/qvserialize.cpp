@@ -7,6 +7,7 @@
 
 #include "archive_text.h"
 #include "atomic_file.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ QvSerialize::QvSerialize(std::string fileName, int archiveType)
         // The file's own declaration decides the encoding; GB2312 text passes
         // through byte for byte.
         m_ok = m_document->LoadFile(m_fileName, TIXML_DEFAULT_ENCODING);
+        if (!m_ok) plat::softFailure("layout file", m_fileName + ": " + m_document->ErrorDesc());
     }
 }
 

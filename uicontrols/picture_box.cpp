@@ -3,6 +3,7 @@
 #include "control_timers.h"
 #include "draw_helpers.h"
 #include "panel.h"
+#include "ui/soft_check.h"
 
 namespace ui {
 
@@ -33,7 +34,10 @@ void CTalvorPictureBox::SetImage(const plat::Image* p) {
 
 bool CTalvorPictureBox::LoadImageFile(const std::filesystem::path& file) {
     auto loaded = plat::Image::loadFrames(file);
-    if (loaded.empty() || loaded.front().image.isNull()) return false;
+    if (loaded.empty() || loaded.front().image.isNull()) {
+        plat::softFailure("picture box", "no picture in " + file.string());
+        return false;
+    }
     picture = std::make_unique<plat::Image>(loaded.front().image);
     std::vector<FrameInfo> list;
     for (auto& f : loaded) list.push_back({f.delayMs, f.image});

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "text/text.h"
+#include "ui/soft_check.h"
 
 namespace ui {
 
@@ -37,10 +38,16 @@ int LoadSkinImages(const std::wstring& fileName, const std::wstring& folder, Ski
     const std::string path = plat::text::toUtf8(folder + fileName);
     TiXmlDocument doc;
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
+    if (!f) {
+        plat::softFailure("skin list", "cannot open " + path);
+        return 0;
+    }
     const bool parsed = doc.LoadFile(f, TIXML_ENCODING_UTF8);
     std::fclose(f);
-    if (!parsed || !doc.RootElement()) return 0;
+    if (!parsed || !doc.RootElement()) {
+        plat::softFailure("skin list", path + " does not parse: " + (parsed ? "no root element" : doc.ErrorDesc()));
+        return 0;
+    }
     for (const TiXmlElement* e = doc.RootElement()->FirstChildElement("Image"); e;
          e = e->NextSiblingElement("Image")) {
         std::wstring file = attribute(e, "file");
@@ -71,7 +78,10 @@ void AddSkinImage(SkinImageTable& table, const std::wstring& id, const std::wstr
     entry->file = path;
     if (!path.empty()) {
         plat::Image img = plat::Image::load(std::filesystem::path(plat::text::toUtf8(path)));
-        if (!img.isNull()) entry->picture = std::make_unique<plat::Image>(std::move(img));
+        if (!img.isNull())
+            entry->picture = std::make_unique<plat::Image>(std::move(img));
+        else
+            plat::softFailure("skin picture", plat::text::toUtf8(id) + " did not load from " + plat::text::toUtf8(path));
     }
     table.emplace(id, std::move(entry));
 }

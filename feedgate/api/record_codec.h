@@ -1,10 +1,14 @@
 #pragma once
 // Byte codecs of the fixed-layout records of the data API. These records
 // cross the pipe as their exact Windows bytes; the codec writes and reads
-// them field by field, little-endian, so the bytes never depend on the host
-// compiler's layout. Decode consumes exactly RecordSize<T> bytes and fails
-// (the reader's ok() turns false, the output is left unchanged) when fewer
-// are present.
+// them field by field, little-endian, as each record's field list says
+// (record_layouts.h), so the bytes never depend on the host compiler's
+// layout. Decode consumes exactly RecordSize<T> bytes and fails (the
+// reader's ok() turns false, the output is left unchanged) when fewer are
+// present.
+//
+// Every decoder here reports its refusal once (decode_fault.h); a caller
+// whose decode failed drops the bytes without reporting again.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +58,10 @@ bool Decode(ByteReader& in, stUserInfo& r);
 // Reads the 33-byte head into the first seven fields; the rest is kept.
 bool DecodeHead(ByteReader& in, stMarketMonitorEvent& r);
 
+// The reports of the templates below.
+void ReportListTooLong(size_t record_size, size_t count, size_t present);
+void ReportRecordSizeMismatch(size_t record_size, size_t size);
+
 // Encodes one record into a new buffer of RecordSize<T> bytes.
 template <typename T>
 std::vector<uint8_t> EncodeRecord(const T& r) {
@@ -65,7 +73,10 @@ std::vector<uint8_t> EncodeRecord(const T& r) {
 // Decodes one record from a buffer that must hold exactly its bytes.
 template <typename T>
 bool DecodeRecord(const void* data, size_t size, T& r) {
-  if (size != RecordSize<T>) return false;
+  if (size != RecordSize<T>) {
+    ReportRecordSizeMismatch(RecordSize<T>, size);
+    return false;
+  }
   ByteReader in(data, size);
   return Decode(in, r);
 }
@@ -77,6 +88,7 @@ template <typename T, typename Container>
 bool DecodeList(ByteReader& in, size_t count, Container& out) {
   out.clear();
   if (count > in.remaining() / RecordSize<T>) {
+    if (in.ok()) ReportListTooLong(RecordSize<T>, count, in.remaining());
     in.fail();
     return false;
   }

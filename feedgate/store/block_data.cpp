@@ -1,5 +1,7 @@
 // System blocks, user-block listings, cloud pools and block members.
 
+#include <string>
+
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/record_text.h"
 #include "feedgate/store/static_data_mgr.h"
@@ -260,13 +262,18 @@ std::shared_ptr<std::vector<std::uint32_t>> CStaticDataMgr::FetchBlockCommodity(
         const int kind = GetIdKind(id);
         if (kind >= 1 && kind <= 5) keys[kind].push_back(GetIdNumber(id));
     }
+    // The block numbers travel as one bound JSON array, so a list of any
+    // length is one parameter (one parameter per block failed past SQLite's
+    // parameter limit).
     auto clause = [](const std::vector<std::uint32_t>& list, DbParams& params) {
-        std::string text;
+        std::string array = "[";
         for (std::size_t i = 0; i < list.size(); ++i) {
-            text += i ? " or fld_Blockid = ?" : "fld_Blockid = ?";
-            params.push_back(num(list[i]));
+            if (i) array += ',';
+            array += std::to_string(num(list[i]));
         }
-        return text;
+        array += ']';
+        params.push_back(std::move(array));
+        return std::string("fld_Blockid in (select value from json_each(?))");
     };
     std::string sql;
     std::vector<std::uint32_t> found;

@@ -1,6 +1,9 @@
 #include "feedgate/wire/frame_header.h"
 
+#include <string>
+
 #include "feedgate/api/byte_io.h"
+#include "feedgate/api/decode_fault.h"
 
 namespace feedgate::wire {
 
@@ -14,7 +17,11 @@ void EncodeHeader(std::vector<uint8_t>& out, const stFrameHeader_T& h) {
 }
 
 bool DecodeHeader(const uint8_t* data, size_t size, stFrameHeader_T& h) {
-  if (data == nullptr || size < kFrameHeaderSize) return false;
+  if (data == nullptr || size < kFrameHeaderSize) {
+    reportDecodeFault("wire frame header", data == nullptr ? std::string("no bytes")
+                                                           : std::to_string(size) + " bytes, the header needs 8");
+    return false;
+  }
   ByteReader r(data, kFrameHeaderSize);
   h.type = r.u16();
   h.serial_number = r.u16();

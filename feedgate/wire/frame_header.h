@@ -33,7 +33,8 @@ struct FrameView {
 };
 
 void EncodeHeader(std::vector<uint8_t>& out, const stFrameHeader_T& header);
-// Reads the header from the first 8 bytes; false when fewer are present.
+// Reads the header from the first 8 bytes; false (reported, decode_fault.h)
+// when fewer are present.
 bool DecodeHeader(const uint8_t* data, size_t size, stFrameHeader_T& header);
 
 // Splits a frame of the given length into header and payload. Fails when

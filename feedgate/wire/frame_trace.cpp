@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "feedgate/wire/wire_codec.h"
+#include "feedgate/wire/wire_layouts.h"
 
 namespace feedgate::wire {
+
+// The trace only looks at bytes: it reads through the silent field lists, as
+// a frame it cannot read is reported by the decoder that handles the frame.
 
 namespace {
 
@@ -19,6 +23,20 @@ constexpr size_t kHeadLineBuffer = 256;   // MinResp and DlResp header lines
 constexpr size_t kQuoteLineBuffer = 1024; // quote lines
 constexpr size_t kTextLineBuffer = 2048;  // AuthResp and LoginReq
 constexpr size_t kDefaultBuffer = 1024;
+
+// A frame's trace text: entries stop once it holds kMaxFrameTrace bytes, so
+// a large frame cannot turn into megabytes of log.
+struct TraceText {
+  std::string text;
+  bool cut = false;
+
+  // True while there is room for one more entry or record line.
+  bool room() {
+    if (text.size() < kMaxFrameTrace) return true;
+    cut = true;
+    return false;
+  }
+};
 
 __attribute__((format(printf, 3, 4))) void appendf(std::string& out, size_t limit, const char* format, ...) {
   std::vector<char> buffer(limit);
@@ -115,16 +133,16 @@ void appendRecord(std::string& out, const ShortQt& q) { appendShortQuote(out, q)
 // Prints the records of a block body by level: 1 all, 2 first and last.
 // Records are read in place and only while they lie inside the payload.
 template <typename Item>
-void appendRecords(std::string& out, ByteReader in, size_t count, int level) {
+void appendRecords(TraceText& trace, ByteReader in, size_t count, int level) {
   const size_t size = RecordSize<Item>;
   const size_t present = std::min(count, in.remaining() / size);
   auto at = [&](size_t i) {
     ByteReader r(in.current() + i * size, size);
     Item item;
-    if (Decode(r, item)) appendRecord(out, item);
+    if (fields::Read(r, item)) appendRecord(trace.text, item);
   };
   if (level == 1) {
-    for (size_t i = 0; i < present; ++i) at(i);
+    for (size_t i = 0; i < present && trace.room(); ++i) at(i);
   } else if (level == 2 && count > 0) {
     if (present > 0) at(0);
     if (count > 1 && present == count) at(count - 1);
@@ -132,71 +150,72 @@ void appendRecords(std::string& out, ByteReader in, size_t count, int level) {
 }
 
 // Appends one block entry; false when its head lies outside the payload.
-bool appendBlock(std::string& out, uint16_t base, ByteReader in, int level) {
+bool appendBlock(TraceText& trace, uint16_t base, ByteReader in, int level) {
+  std::string& out = trace.text;
   switch (base) {
     case kTypeQuoteSort:
     case kTypeShortQuoteSort: {
       QsResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kDefaultBuffer, "QsResp:time=%" PRId64 ",count=%d;\r\n", h.time, h.count);
-      if (base == kTypeQuoteSort) appendRecords<Qt>(out, in, h.count, level);
-      else appendRecords<ShortQt>(out, in, h.count, level);
+      if (base == kTypeQuoteSort) appendRecords<Qt>(trace, in, h.count, level);
+      else appendRecords<ShortQt>(trace, in, h.count, level);
       return true;
     }
     case kTypeMinute:
     case kTypeHistoryMinute: {
       MinResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kHeadLineBuffer,
               "MinResp:time=%" PRId64 ",begin_time=%" PRId64 ",end_time=%" PRId64
               ",total_count=%d,last_close=%d,high=%d,low=%d,count=%d;\r\n",
               h.time, h.begin_time, h.end_time, h.total_count, h.last_close, h.high, h.low, h.count);
-      if (base == kTypeMinute) appendRecords<Min>(out, in, h.count, level);
+      if (base == kTypeMinute) appendRecords<Min>(trace, in, h.count, level);
       return true;
     }
     case kTypeDeal: {
       DlResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kHeadLineBuffer,
               "DlResp:time=%" PRId64 ",begin_time=%" PRId64 ",end_time=%" PRId64
               ",total_count=%d,last_close=%d,count=%d;\r\n",
               h.time, h.begin_time, h.end_time, h.total_count, h.last_close, h.count);
-      appendRecords<Dl>(out, in, h.count, level);
+      appendRecords<Dl>(trace, in, h.count, level);
       return true;
     }
     case kTypePriceStat: {
       PsResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kDefaultBuffer, "PsResp:time=%" PRId64 ",last_close=%d,last=%d,volume=%" PRId64 ",count=%d;\r\n",
               h.time, h.last_close, h.last, h.volume, h.count);
-      appendRecords<Ps>(out, in, h.count, level);
+      appendRecords<Ps>(trace, in, h.count, level);
       return true;
     }
     case kTypeHistory: {
       HisResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kDefaultBuffer,
               "HisResp:time=%" PRId64 ",begin_time=%" PRId64 ",end_time=%" PRId64 ",total_count=%d,count=%d;\r\n",
               h.time, h.begin_time, h.end_time, h.total_count, h.count);
-      appendRecords<His>(out, in, h.count, level);
+      appendRecords<His>(trace, in, h.count, level);
       return true;
     }
     case kTypeFullSort: {
       if (in.remaining() < kFsRespSize) return false;
       QsResp h;  // same head shape: time, count
-      Decode(in, h);
+      fields::Read(in, h);
       appendf(out, kDefaultBuffer, "FsResp:time=%" PRId64 ",count=%d;\r\n", h.time, h.count);
       // The block has room for 8 records; a larger count prints those 8.
-      appendRecords<Fs>(out, ByteReader(in.current(), kFsRespSlots * kFsSize), h.count, level);
+      appendRecords<Fs>(trace, ByteReader(in.current(), kFsRespSlots * kFsSize), h.count, level);
       return true;
     }
     case kTypeMarketMonitor: {
       MMResp h;
-      if (!Decode(in, h)) return false;
+      if (!fields::Read(in, h)) return false;
       appendf(out, kDefaultBuffer,
               "MMResp:time=%" PRId64 ",begin_time=%" PRId64 ",end_time=%" PRId64 ",total_count=%d,count=%d;\r\n",
               h.time, h.begin_time, h.end_time, h.total_count, h.count);
-      appendRecords<MM>(out, in, h.count, level);
+      appendRecords<MM>(trace, in, h.count, level);
       return true;
     }
     default:
@@ -209,20 +228,20 @@ bool appendRequest(std::string& out, uint16_t base, ByteReader in) {
   switch (base) {
     case kTypeMarketStatus: {
       MsReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "MsReq:market_id=%d,reserve=%d", r.market_id, r.reserve);
       return true;
     }
     case kTypeQuoteList: {
       QlReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "QlReq:cid=%d,time=%" PRId64, r.cid, r.time);
       return true;
     }
     case kTypeQuoteSort:
     case kTypeShortQuoteSort: {
       QsReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer,
               "QsReq:block_id=%" PRId64 ",title_id=%d,direction=%d,start_pos=%d,rows=%d,cid=%d,time=%" PRId64,
               static_cast<int64_t>(r.block_id), r.title_id, static_cast<int>(r.direction),
@@ -231,33 +250,33 @@ bool appendRequest(std::string& out, uint16_t base, ByteReader in) {
     }
     case kTypeMinute: {
       MinReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "MinReq:cid=%d,day_offset=%d,min_index=%d,rows=%d", r.cid,
               static_cast<int>(r.day_offset), static_cast<int>(r.min_index), r.rows);
       return true;
     }
     case kTypeDeal: {
       DlReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "DlReq:cid=%d,start_time=%" PRId64 ",rows=%d", r.cid, r.start_time, r.rows);
       return true;
     }
     case kTypePriceStat: {
       PsReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "PsReq:cid=%d,time=%" PRId64, r.cid, r.time);
       return true;
     }
     case kTypeHistory: {
       HisReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "HisReq:cid=%d,period=%d,time=%" PRId64 ",rows=%d", r.cid,
               static_cast<int>(r.period), r.time, r.rows);
       return true;
     }
     case kTypeFullSort: {
       FsReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer,
               "FsReq:block_id=%" PRId64 ",title_id=%d,direction=%d,start_pos=%d,time=%" PRId64 ",rows=%d",
               static_cast<int64_t>(r.block_id), r.title_id, static_cast<int>(r.direction),
@@ -266,21 +285,21 @@ bool appendRequest(std::string& out, uint16_t base, ByteReader in) {
     }
     case kTypeMarketMonitor: {
       MMReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "MMReq:market_id=%d,start_time=%" PRId64 ",rows=%d", r.market_id, r.start_time,
               r.rows);
       return true;
     }
     case kTypeHistoryMinute: {
       HisMinReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "HisMinReq:cid=%d,match_start_date=%d,start_date=%d,days=%d", r.cid,
               static_cast<int>(r.match_start_date), static_cast<int>(r.start_date), r.days);
       return true;
     }
     case kTypeAuth: {
       AuthReq r;
-      if (!Decode(in, r)) return false;
+      if (!fields::Read(in, r)) return false;
       appendf(out, kDefaultBuffer, "AuthReq:user=%s,password=%s,type=%d",
               fieldText(r.user, sizeof r.user).c_str(), kMaskedSecret, r.type);
       return true;
@@ -295,7 +314,7 @@ bool appendRequest(std::string& out, uint16_t base, ByteReader in) {
 }
 
 // Step of the list types through the payload; 0 for block types, whose
-// entry repeats the one block for every record number.
+// payload is one block however large record_number is.
 size_t listStep(uint16_t type) {
   const bool response = IsResponseType(type);
   const uint16_t base = response ? static_cast<uint16_t>(type & ~kFlagSubscriptionResponse)
@@ -314,7 +333,8 @@ size_t listStep(uint16_t type) {
 }
 
 // One entry at the reader's position; false when nothing was printed.
-bool appendEntry(std::string& out, uint16_t type, ByteReader in, int level) {
+bool appendEntry(TraceText& trace, uint16_t type, ByteReader in, int level) {
+  std::string& out = trace.text;
   if (type == (kFlagResponse | kTypeAuth)) {
     if (in.remaining() < 4) return false;
     appendf(out, kTextLineBuffer, "AuthResp:result=%d,cookie=%s", in.i32(), kMaskedSecret);
@@ -323,7 +343,7 @@ bool appendEntry(std::string& out, uint16_t type, ByteReader in, int level) {
   }
   if (type == (kFlagResponse | kTypeLogin)) {
     LoginResp r;
-    if (!Decode(in, r)) return false;
+    if (!fields::Read(in, r)) return false;
     appendf(out, kDefaultBuffer, "LoginResp:result=%d", r.result);
     out += "\r\n";
     return true;
@@ -338,7 +358,7 @@ bool appendEntry(std::string& out, uint16_t type, ByteReader in, int level) {
   switch (base) {
     case kTypeMarketStatus: {
       Ms m;
-      if (!feedgate::Decode(in, m)) return false;
+      if (!fields::Read(in, m)) return false;
       appendf(out, kDefaultBuffer, "\tMs:time=%" PRId64 ",market_id=%d,market_status=%d", m.time, m.market_id,
               m.market_status);
       out += "\r\n";
@@ -346,12 +366,12 @@ bool appendEntry(std::string& out, uint16_t type, ByteReader in, int level) {
     }
     case kTypeQuoteList: {
       Qt q;
-      if (!feedgate::Decode(in, q)) return false;
+      if (!fields::Read(in, q)) return false;
       appendFullQuote(out, q);  // its line already ends in ";\r\n"
       return true;
     }
     default:
-      if (!appendBlock(out, base, in, level)) return false;
+      if (!appendBlock(trace, base, in, level)) return false;
       out += "\r\n";
       return true;
   }
@@ -371,7 +391,8 @@ int32_t IncreaseRatio(int32_t last, int32_t last_close) {
 
 std::string FormatFrameTrace(const stFrameHeader_T* header, const uint8_t* payload, size_t payload_size,
                              int frame_size, int level) {
-  std::string out;
+  TraceText trace;
+  std::string& out = trace.text;
   appendf(out, kDefaultBuffer, "size:%5d,", frame_size);
   if (header != nullptr) {
     appendf(out, kDefaultBuffer,
@@ -386,12 +407,15 @@ std::string FormatFrameTrace(const stFrameHeader_T* header, const uint8_t* paylo
 
   const uint16_t type = header->type;
   const size_t step = listStep(type);
-  for (size_t i = 0; i < header->record_number; ++i) {
+  // A block is traced once: its records are the payload's, not record_number's.
+  const size_t entries = step == 0 ? std::min<size_t>(header->record_number, 1) : header->record_number;
+  for (size_t i = 0; i < entries && trace.room(); ++i) {
     const size_t offset = i * step;
     if (offset > payload_size) break;
     ByteReader in(payload + offset, payload_size - offset);
-    if (!appendEntry(out, type, in, level)) break;
+    if (!appendEntry(trace, type, in, level)) break;
   }
+  if (trace.cut) appendf(out, kDefaultBuffer, "\t(trace cut at %zu bytes)\r\n", kMaxFrameTrace);
   return out;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// Little-endian codecs of the frame protocol's records and bodies. Decoders
-// check every count and length against the bytes present before they read
-// or allocate; a short or inconsistent buffer fails (the reader's ok() turns
-// false) and never reads past the buffer.
+// Little-endian codecs of the frame protocol's records and bodies, driven by
+// each record's field list (wire_layouts.h). Decoders check every count and
+// length against the bytes present before they read or allocate; a short or
+// inconsistent buffer fails (the reader's ok() turns false) and never reads
+// past the buffer. Each refusal is reported once, where it is found
+// (decode_fault.h): a caller whose decode failed drops the frame without
+// reporting again.
 
 #include <cstddef>
 #include <cstdint>

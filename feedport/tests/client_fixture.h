@@ -11,6 +11,7 @@
 #include "data_processor.h"
 #include "fake_host.h"
 #include "feedport.h"
+#include "wait_for.h"
 
 namespace feedport::test {
 
@@ -21,7 +22,9 @@ protected:
         home_ = std::make_unique<TempFolder>("home");
         ::setenv("TALVOR_HOME", home_->path().c_str(), 1);
         DataProcessor::Instance().launcher().setProgram(home_->path() / "no-host");
-        ASSERT_TRUE(host_.start());
+        // A host killed by an earlier test gives the pipe's lock back once
+        // its last thread has ended.
+        ASSERT_TRUE(testkit::waitFor([&] { return host_.start(); }));
     }
     void TearDown() override {
         FeedportFini();

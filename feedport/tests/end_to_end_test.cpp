@@ -131,7 +131,11 @@ protected:
     static void askForQuote(std::uint32_t id) { FetchTitleListData({stTitleDesc{TITLE_LAST, 0}}, {id}, false); }
 
     bool marketDataFlow() {
-        if (!dataFlows_) {
+        // Each test has a market server of its own: one where data flowed
+        // before is asked again (quickly), so a later test waits for its
+        // host to reach its own server too.
+        if (!dataFlows_ || (*dataFlows_ && flowPort_ != port_)) {
+            flowPort_ = port_;
             // One list fetch: fetching again and again would keep replacing
             // the subscription's request before its pushes come.
             dataFlows_ = eventually([&] { return connectedTo(port_); }, 5) && (askForQuote(shares_[0]), true) &&
@@ -143,6 +147,7 @@ protected:
         return *dataFlows_;
     }
     static inline std::optional<bool> dataFlows_;
+    static inline int flowPort_ = 0;
 
     static testkit::world::World* world_;
     int port_ = 0;

@@ -1,5 +1,7 @@
 #include "fake_host.h"
 
+#include "wait_for.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,12 +139,7 @@ std::set<int> children(const std::string& name) {
 }
 
 bool eventually(const std::function<bool()>& condition, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return testkit::waitFor(condition, std::chrono::seconds(seconds), std::chrono::milliseconds(10));
 }
 
 }  // namespace feedport::test

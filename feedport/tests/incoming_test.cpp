@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client_fixture.h"
+#include "feedgate/api/fault_report.h"
 #include "pipelink.h"
 #include "qvutility.h"
 #include "request_encoders.h"
@@ -192,6 +193,36 @@ TEST_F(Incoming, OneBatchFiresInOrderAndDropsWhatIsNotAMessage) {
     EXPECT_EQ(quotes.size(), 4u);
 }
 
+// Nothing incoming is dropped in silence: each drop is one report.
+TEST_F(Incoming, EveryDropIsReportedOnce) {
+    Recorder quotes;
+    boost::signals2::scoped_connection c = AttendDataPullRegister(eDataType_T(2), quotes.slot());
+    ByteWriter shortBody;
+    shortBody.u32(1);
+    Bytes truncated = arrival(65, {9, 9, 9}, 2, 9);
+    truncated.resize(truncated.size() - 6);
+    Bytes belowHeader = message(65, Bytes{});
+    belowHeader[4] = 3;
+    const struct {
+        const char* what;
+        Bytes batch;
+        std::size_t fired;
+    } cases[] = {
+        {"a body shorter than its layout", join({message(65, shortBody), arrival(65, {1}, 2, 1)}), 1},
+        {"an id that fires nothing", join({message(99, {1, 2, 3}), arrival(65, {1}, 2, 1)}), 1},
+        {"a length past the batch", join({arrival(65, {1}, 2, 1), truncated}), 1},
+        {"a length below the header", join({belowHeader, arrival(65, {1}, 2, 1)}), 0},
+        {"bytes too few for a header", join({arrival(65, {1}, 2, 1), Bytes{1, 2, 3}}), 1},
+    };
+    for (const auto& k : cases) {
+        const std::size_t before = quotes.size();
+        const std::uint64_t faults = fgapi::faultCount();
+        deliver(k.batch);
+        EXPECT_EQ(fgapi::faultCount() - faults, 1u) << k.what;
+        EXPECT_EQ(quotes.size() - before, k.fired) << k.what;
+    }
+}
+
 TEST_F(Incoming, NoticesCarryTheirArguments) {
     struct Notice {
         int kind, value;
@@ -269,7 +300,9 @@ TEST_F(Incoming, SlotsWaitForTheModuleHoldingTheLock) {
     {
         CTheCriticalSection::Owner hold(g_criticalsection);
         host_.pushToAll(arrival(78, {1}, 4, 0));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The reply to a later request comes after the push on the same
+        // connection: once it is here, so is the push.
+        CheckDB();
         EXPECT_EQ(calls.load(), 0);
     }
     EXPECT_TRUE(eventually([&] { return calls.load() == 1; }));

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "feedgate/api/fault_report.h"
 #include "incoming_messages.h"
 #include "qvutility.h"
 
@@ -10,12 +11,14 @@ namespace feedhost {
 namespace {
 
 // A slot runs on the data service's thread, inside its dispatch: nothing may
-// escape from it, not even a failed allocation.
+// escape from it, not even a failed allocation. The message is lost then,
+// and said so.
 template <typename Encode>
 void postSafely(Outbox& outbox, Encode encode) noexcept {
     try {
         outbox.post(encode());
     } catch (...) {
+        fgapi::reportDropped("Feedhost::ClientSession, incoming message");
     }
 }
 

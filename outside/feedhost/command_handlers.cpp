@@ -1,9 +1,12 @@
 #include "command_handlers.h"
 
 #include <cstdio>
+#include <string>
 #include <exception>
+#include <iterator>
 #include <type_traits>
 
+#include "feedgate/api/fault_report.h"
 #include "pipe_commands.h"
 #include "qvutility.h"
 #include "reply_encoders.h"
@@ -34,10 +37,8 @@ void putResult(HostMessage& m, const T& v) {
     reply::put(m, v);
 }
 
-void logFailure(std::uint32_t id, const char* what) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Feedhost::HandleCommand, command %u: %s", id, what);
-    g_write_log(true, ".di.err", text);
+std::string commandName(std::uint32_t id) {
+    return "pipe command " + std::to_string(id);
 }
 
 template <std::uint32_t Id, typename F>
@@ -55,11 +56,9 @@ std::optional<Message> runRequest(CommandContext& context, ArgReader& args) {
         putResult(m, F{}(context, args));
         return m.finish(Id);
     } catch (const UnusableArguments&) {
-        logFailure(Id, "arguments shorter than the command's layout, default reply");
-    } catch (const std::exception& e) {
-        logFailure(Id, e.what());
+        fgapi::reportFault(commandName(Id), "arguments shorter than the command's layout, default reply");
     } catch (...) {
-        logFailure(Id, "unknown exception, default reply");
+        fgapi::reportDropped(commandName(Id) + ", default reply");
     }
     return defaultReply<Id, F>();
 }
@@ -69,22 +68,27 @@ std::optional<Message> runOneWay(CommandContext& context, ArgReader& args) {
     try {
         F{}(context, args);
     } catch (const UnusableArguments&) {
-        logFailure(Id, "arguments shorter than the command's layout, dropped");
-    } catch (const std::exception& e) {
-        logFailure(Id, e.what());
+        fgapi::reportFault(commandName(Id), "arguments shorter than the command's layout, dropped");
     } catch (...) {
-        logFailure(Id, "unknown exception");
+        fgapi::reportDropped(commandName(Id));
     }
     return std::nullopt;
 }
 
+// Whether a command is answered comes from the client's command table
+// alone: a handler whose result disagrees with it does not compile.
 template <std::uint32_t Id, typename F>
-constexpr CommandHandler request(std::string_view name, F) {
-    return {Id, name, true, &runRequest<Id, F>, &defaultReply<Id, F>};
-}
-template <std::uint32_t Id, typename F>
-constexpr CommandHandler oneWay(std::string_view name, F) {
-    return {Id, name, false, &runOneWay<Id, F>, nullptr};
+constexpr CommandHandler handler(F) {
+    constexpr const CommandInfo* info = commandInfo(Id);
+    static_assert(info != nullptr, "the client sends no such command");
+    using R = std::invoke_result_t<F, CommandContext&, ArgReader&>;
+    if constexpr (info->kind == CommandKind::Request) {
+        static_assert(!std::is_void_v<R>, "a request is answered with a result");
+        return {Id, &runRequest<Id, F>, &defaultReply<Id, F>};
+    } else {
+        static_assert(std::is_void_v<R>, "a one-way command has no result");
+        return {Id, &runOneWay<Id, F>, nullptr};
+    }
 }
 
 using C = CommandContext;
@@ -93,35 +97,27 @@ using A = ArgReader;
 // Arguments are read into locals one by one: the order of a call's
 // arguments is not the order of their evaluation.
 const CommandHandler kHandlers[] = {
-    oneWay<kAttendDataPullRegister>("AttendDataPullRegister",
-                                    [](C& c, A& in) {
+    handler<kAttendDataPullRegister>([](C& c, A& in) {
                                         const auto kind = in.enumeration<eDataType_T>();
                                         check(in);
                                         c.session.registerDataArrival(c.service, false, kind);
                                     }),
-    oneWay<kAttendDataPushRegister>("AttendDataPushRegister",
-                                    [](C& c, A& in) {
+    handler<kAttendDataPushRegister>([](C& c, A& in) {
                                         const auto kind = in.enumeration<eDataType_T>();
                                         check(in);
                                         c.session.registerDataArrival(c.service, true, kind);
                                     }),
-    oneWay<kEventNoticeRegister>("EventNoticeRegister",
-                                 [](C& c, A&) { c.session.registerEventNotice(c.service); }),
-    oneWay<kFetchDataEventNoticeRegister>("FetchDataEventNoticeRegister",
-                                          [](C& c, A&) { c.session.registerFetchDataNotice(c.service); }),
-    oneWay<kUpdateUserIndexNoticeRegister>("UpdateUserIndexNoticeRegister",
-                                           [](C& c, A&) { c.session.registerUserIndexNotice(c.service); }),
-    oneWay<kAttendDataAddRef>("AttendDataAddRef",
-                              [](C& c, A& in) {
+    handler<kEventNoticeRegister>([](C& c, A&) { c.session.registerEventNotice(c.service); }),
+    handler<kFetchDataEventNoticeRegister>([](C& c, A&) { c.session.registerFetchDataNotice(c.service); }),
+    handler<kUpdateUserIndexNoticeRegister>([](C& c, A&) { c.session.registerUserIndexNotice(c.service); }),
+    handler<kAttendDataAddRef>([](C& c, A& in) {
                                   const auto id = in.u32();
                                   const auto type = in.enumeration<eDataType_T>();
                                   const auto period = in.enumeration<eTimePeriod_T>();
                                   check(in);
                                   c.session.addRef(c.service, id, type, period);
                               }),
-    oneWay<kAttendDataRelease>(
-        "AttendDataRelease",
-        [](C& c, A& in) {
+    handler<kAttendDataRelease>([](C& c, A& in) {
             const auto id = in.u32();
             const auto type = in.enumeration<eDataType_T>();
             const auto period = in.enumeration<eTimePeriod_T>();
@@ -136,96 +132,81 @@ const CommandHandler kHandlers[] = {
                 g_write_log(true, ".di.err", text);
             }
         }),
-    request<kAttendDataCheckRef>("AttendDataCheckRef",
-                                 [](C& c, A& in) {
+    handler<kAttendDataCheckRef>([](C& c, A& in) {
                                      const auto id = in.u32();
                                      const auto type = in.enumeration<eDataType_T>();
                                      const auto period = in.enumeration<eTimePeriod_T>();
                                      check(in);
                                      return c.service.AttendDataCheckRef(id, type, period);
                                  }),
-    request<kFetchCommodityDataOne>("FetchCommodityData",
-                                    [](C& c, A& in) {
+    handler<kFetchCommodityDataOne>([](C& c, A& in) {
                                         const auto id = in.u32();
                                         check(in);
                                         return c.service.FetchCommodityData(id);
                                     }),
-    request<kFetchExchangeInfo>("FetchExchangeInfo",
-                                [](C& c, A& in) {
+    handler<kFetchExchangeInfo>([](C& c, A& in) {
                                     const auto market = in.u16();
                                     check(in);
                                     return c.service.FetchExchangeInfo(market);
                                 }),
-    request<kFetchMarketStatus>("FetchMarketStatus",
-                                [](C& c, A& in) {
+    handler<kFetchMarketStatus>([](C& c, A& in) {
                                     const auto market = in.u16();
                                     check(in);
                                     return c.service.FetchMarketStatus(market);
                                 }),
-    request<kFetchCommodity>("FetchCommodity",
-                             [](C& c, A& in) {
+    handler<kFetchCommodity>([](C& c, A& in) {
                                  const auto market = in.i32();
                                  const auto code = in.wideText();
                                  check(in);
                                  return c.service.FetchCommodity(market, code ? code->c_str() : nullptr);
                              }),
-    request<kFetchCommodityDataList>("FetchCommodityData",
-                                     [](C& c, A& in) {
+    handler<kFetchCommodityDataList>([](C& c, A& in) {
                                          auto ids = in.u32List();
                                          check(in);
                                          return c.service.FetchCommodityData(std::move(ids));
                                      }),
-    request<kFetchCommodityState>("FetchCommodityState",
-                                  [](C& c, A& in) {
+    handler<kFetchCommodityState>([](C& c, A& in) {
                                       auto ids = in.u32List();
                                       check(in);
                                       return c.service.FetchCommodityState(std::move(ids));
                                   }),
-    request<kFetchCommodityDataByMarketID>("FetchCommodityDataByMarketID",
-                                           [](C& c, A& in) {
+    handler<kFetchCommodityDataByMarketID>([](C& c, A& in) {
                                                const auto market = in.u32();
                                                check(in);
                                                return c.service.FetchCommodityDataByMarketID(market);
                                            }),
-    request<kFetchBlockData>("FetchBlockData",
-                             [](C& c, A& in) {
+    handler<kFetchBlockData>([](C& c, A& in) {
                                  const auto block = in.u32();
                                  check(in);
                                  return c.service.FetchBlockData(block);
                              }),
-    request<kFetchParentBlock>("FetchParentBlock",
-                               [](C& c, A& in) {
+    handler<kFetchParentBlock>([](C& c, A& in) {
                                    const auto block = in.u32();
                                    check(in);
                                    return c.service.FetchParentBlock(block);
                                }),
-    request<kFetchCommodityBlock>("FetchCommodityBlock",
-                                  [](C& c, A& in) {
+    handler<kFetchCommodityBlock>([](C& c, A& in) {
                                       const auto id = in.u32();
                                       const auto flag = in.boolean();
                                       check(in);
                                       return c.service.FetchCommodityBlock(id, flag);
                                   }),
-    request<kFetchIndexBlock>("FetchIndexBlock",
-                              [](C& c, A& in) {
+    handler<kFetchIndexBlock>([](C& c, A& in) {
                                   const auto id = in.u32();
                                   check(in);
                                   return c.service.FetchIndexBlock(id);
                               }),
-    request<kFetchSubBlock>("FetchSubBlock",
-                            [](C& c, A& in) {
+    handler<kFetchSubBlock>([](C& c, A& in) {
                                 const auto blockno = in.wideText();
                                 check(in);
                                 return c.service.FetchSubBlock(blockno ? blockno->c_str() : nullptr);
                             }),
-    request<kFetchBlockCommodity>("FetchBlockCommodity",
-                                  [](C& c, A& in) {
+    handler<kFetchBlockCommodity>([](C& c, A& in) {
                                       auto blocks = in.u32List();
                                       check(in);
                                       return c.service.FetchBlockCommodity(std::move(blocks));
                                   }),
-    request<kModifyBlockCommodity>("ModifyBlockCommodity",
-                                   [](C& c, A& in) {
+    handler<kModifyBlockCommodity>([](C& c, A& in) {
                                        const auto block = in.u32();
                                        auto ids = in.u32List();
                                        const auto type = in.enumeration<eModifyBlockType>();
@@ -234,8 +215,7 @@ const CommandHandler kHandlers[] = {
                                        return c.service.ModifyBlockCommodity(block, std::move(ids), type,
                                                                              position);
                                    }),
-    request<kModifyBlock>("ModifyBlock",
-                          [](C& c, A& in) {
+    handler<kModifyBlock>([](C& c, A& in) {
                               const auto block = in.u32();
                               auto name = in.wideText();
                               const auto type = in.enumeration<eModifyBlockType>();
@@ -244,36 +224,31 @@ const CommandHandler kHandlers[] = {
                               return c.service.ModifyBlock(block, name ? std::move(*name) : std::wstring(),
                                                            type, position);
                           }),
-    request<kFetchAllocateData>("FetchAllocateData",
-                                [](C& c, A& in) {
+    handler<kFetchAllocateData>([](C& c, A& in) {
                                     const auto id = in.u32();
                                     check(in);
                                     return c.service.FetchAllocateData(id);
                                 }),
-    request<kFetchFinancialData>("FetchFinancialData",
-                                 [](C& c, A& in) {
+    handler<kFetchFinancialData>([](C& c, A& in) {
                                      auto titles = in.titleIdList();
                                      const auto id = in.u32();
                                      check(in);
                                      return c.service.FetchFinancialData(std::move(titles), id);
                                  }),
-    request<kFetchStaticData>("FetchStaticData",
-                              [](C& c, A& in) {
+    handler<kFetchStaticData>([](C& c, A& in) {
                                   auto titles = in.titleIdList();
                                   const auto id = in.u32();
                                   check(in);
                                   return c.service.FetchStaticData(std::move(titles), id);
                               }),
-    request<kFetchTitleData>("FetchTitleData",
-                             [](C& c, A& in) {
+    handler<kFetchTitleData>([](C& c, A& in) {
                                  auto titles = in.titleDescList();
                                  const auto id = in.u32();
                                  const auto passive = in.boolean();
                                  check(in);
                                  return c.service.FetchTitleData(std::move(titles), id, passive);
                              }),
-    request<kFetchTitleListData>("FetchTitleListData",
-                                 [](C& c, A& in) {
+    handler<kFetchTitleListData>([](C& c, A& in) {
                                      auto titles = in.titleDescList();
                                      auto ids = in.u32List();
                                      const auto passive = in.boolean();
@@ -281,8 +256,7 @@ const CommandHandler kHandlers[] = {
                                      return c.service.FetchTitleListData(std::move(titles), std::move(ids),
                                                                          passive);
                                  }),
-    request<kFetchTitleSortData>("FetchTitleSortData",
-                                 [](C& c, A& in) {
+    handler<kFetchTitleSortData>([](C& c, A& in) {
                                      auto titles = in.titleDescList();
                                      const auto block = in.u32();
                                      const auto column = in.enumeration<eTitleID_T>();
@@ -295,8 +269,7 @@ const CommandHandler kHandlers[] = {
                                      return c.service.FetchTitleSortData(std::move(titles), block, column,
                                                                          direction, id, start, rows, passive);
                                  }),
-    request<kFetchFullSortDataColumns>("FetchFullSortData",
-                                       [](C& c, A& in) {
+    handler<kFetchFullSortDataColumns>([](C& c, A& in) {
                                            auto titles = in.titleDescList();
                                            const auto block = in.u32();
                                            const auto passive = in.boolean();
@@ -304,15 +277,13 @@ const CommandHandler kHandlers[] = {
                                            return c.service.FetchFullSortData(std::move(titles), block,
                                                                               passive);
                                        }),
-    request<kFetchPriceStatchartData>("FetchPriceStatchartData",
-                                      [](C& c, A& in) {
+    handler<kFetchPriceStatchartData>([](C& c, A& in) {
                                           const auto id = in.u32();
                                           const auto push = in.boolean();
                                           check(in);
                                           return c.service.FetchPriceStatchartData(id, push);
                                       }),
-    request<kFetchDealchartData>("FetchDealchartData",
-                                 [](C& c, A& in) {
+    handler<kFetchDealchartData>([](C& c, A& in) {
                                      const auto id = in.u32();
                                      const auto from = in.i64();
                                      const auto count = in.i32();
@@ -320,8 +291,7 @@ const CommandHandler kHandlers[] = {
                                      check(in);
                                      return c.service.FetchDealchartData(id, from, count, push);
                                  }),
-    request<kFetchMarketMonitor>("FetchMarketMonitor",
-                                 [](C& c, A& in) {
+    handler<kFetchMarketMonitor>([](C& c, A& in) {
                                      const auto market = in.u16();
                                      const auto block = in.u32();
                                      const auto kindFilter = in.boolean();
@@ -335,8 +305,7 @@ const CommandHandler kHandlers[] = {
                                                                          std::move(kinds), time, count,
                                                                          noRequest, tag);
                                  }),
-    request<kFetchMinchartData>("FetchMinchartData",
-                                [](C& c, A& in) {
+    handler<kFetchMinchartData>([](C& c, A& in) {
                                     const auto id = in.u32();
                                     const auto from = in.i64();
                                     const auto rows = in.i32();
@@ -345,8 +314,7 @@ const CommandHandler kHandlers[] = {
                                     check(in);
                                     return c.service.FetchMinchartData(id, from, rows, push, tag);
                                 }),
-    request<kFetchMinchartData2>("FetchMinchartData2",
-                                 [](C& c, A& in) {
+    handler<kFetchMinchartData2>([](C& c, A& in) {
                                      const auto id = in.u32();
                                      const auto from = in.i64();
                                      const auto days = in.i32();
@@ -356,8 +324,7 @@ const CommandHandler kHandlers[] = {
                                      check(in);
                                      return c.service.FetchMinchartData2(id, from, days, push, tag, match);
                                  }),
-    request<kFetchKchartData>("FetchKchartData",
-                              [](C& c, A& in) {
+    handler<kFetchKchartData>([](C& c, A& in) {
                                   const auto id = in.u32();
                                   const auto period = in.enumeration<eTimePeriod_T>();
                                   const auto divided = in.dividedInfo();
@@ -369,20 +336,17 @@ const CommandHandler kHandlers[] = {
                                   return c.service.FetchKchartData(id, period, divided, start, rows, push,
                                                                    second);
                               }),
-    request<kFetchQuoteDataOne>("FetchQuoteData",
-                                [](C& c, A& in) {
+    handler<kFetchQuoteDataOne>([](C& c, A& in) {
                                     const auto id = in.u32();
                                     check(in);
                                     return c.service.FetchQuoteData(id);
                                 }),
-    request<kFetchQuoteDataList>("FetchQuoteData",
-                                 [](C& c, A& in) {
+    handler<kFetchQuoteDataList>([](C& c, A& in) {
                                      auto ids = in.u32List();
                                      check(in);
                                      return c.service.FetchQuoteData(std::move(ids));
                                  }),
-    request<kFetchSortData>("FetchSortData",
-                            [](C& c, A& in) {
+    handler<kFetchSortData>([](C& c, A& in) {
                                 const auto block = in.u32();
                                 const auto column = in.enumeration<eTitleID_T>();
                                 const auto direction = in.u32();
@@ -392,23 +356,20 @@ const CommandHandler kHandlers[] = {
                                 check(in);
                                 return c.service.FetchSortData(block, column, direction, id, start, rows);
                             }),
-    request<kFetchFullSortDataBlock>("FetchFullSortData",
-                                     [](C& c, A& in) {
+    handler<kFetchFullSortDataBlock>([](C& c, A& in) {
                                          const auto block = in.u32();
                                          check(in);
                                          return c.service.FetchFullSortData(block);
                                      }),
-    request<kFetchAllTitle>("FetchAllTitle", [](C& c, A&) { return c.service.FetchAllTitle(); }),
-    request<kFetchURLData>("FetchURLData",
-                           [](C& c, A& in) {
+    handler<kFetchAllTitle>([](C& c, A&) { return c.service.FetchAllTitle(); }),
+    handler<kFetchURLData>([](C& c, A& in) {
                                const auto value = in.u32();
                                auto url = in.narrowText();
                                const auto mode = in.i32();
                                check(in);
                                return c.service.FetchURLData(value, std::move(url), mode);
                            }),
-    request<kDownloadHisData>("DownloadHisData",
-                              [](C& c, A& in) {
+    handler<kDownloadHisData>([](C& c, A& in) {
                                   const auto market = in.u16();
                                   auto ids = in.u32List();
                                   const auto start = in.i32();
@@ -418,58 +379,49 @@ const CommandHandler kHandlers[] = {
                                   return c.service.DownloadHisData(market, std::move(ids), start, end,
                                                                    period);
                               }),
-    oneWay<kCancelBackgroundTask>("CancelBackgroundTask",
-                                  [](C& c, A& in) {
+    handler<kCancelBackgroundTask>([](C& c, A& in) {
                                       const auto task = in.i32();
                                       check(in);
                                       c.service.CancelBackgroundTask(task);
                                   }),
-    request<kUpdateStaticData>("UpdateStaticData",
-                               [](C& c, A& in) {
+    handler<kUpdateStaticData>([](C& c, A& in) {
                                    auto path = in.narrowText();
                                    const auto reload = in.boolean();
                                    check(in);
                                    return c.service.UpdateStaticData(std::move(path), reload);
                                }),
-    request<kUpdateStaticDataEx>("UpdateStaticDataEx",
-                                 [](C& c, A& in) {
+    handler<kUpdateStaticDataEx>([](C& c, A& in) {
                                      auto path = in.narrowText();
                                      const auto reload = in.boolean();
                                      const auto form = in.i32();
                                      check(in);
                                      return c.service.UpdateStaticDataEx(std::move(path), reload, form);
                                  }),
-    oneWay<kLoadStaticData>("LoadStaticData", [](C& c, A&) { c.service.LoadStaticData(); }),
-    request<kUserLogout>("UserLogout", [](C& c, A&) { return c.service.UserLogout(); }),
-    request<kCloseDB>("CloseDB", [](C& c, A&) { return c.service.CloseDB(); }),
-    request<kCheckDB>("CheckDB", [](C& c, A&) { return c.service.CheckDB(); }),
-    oneWay<kSetUserInfo>("SetUserInfo",
-                         [](C& c, A& in) {
+    handler<kLoadStaticData>([](C& c, A&) { c.service.LoadStaticData(); }),
+    handler<kUserLogout>([](C& c, A&) { return c.service.UserLogout(); }),
+    handler<kCloseDB>([](C& c, A&) { return c.service.CloseDB(); }),
+    handler<kCheckDB>([](C& c, A&) { return c.service.CheckDB(); }),
+    handler<kSetUserInfo>([](C& c, A& in) {
                              const auto info = in.userInfo();
                              const auto syncNow = in.boolean();
                              check(in);
                              c.service.SetUserInfo(&info, syncNow);
                          }),
-    oneWay<kSetRequestNetworkioOption>("set_request_networkio_option",
-                                       [](C& c, A& in) {
+    handler<kSetRequestNetworkioOption>([](C& c, A& in) {
                                            const auto on = in.boolean();
                                            check(in);
                                            c.service.set_request_networkio_option(on);
                                        }),
-    request<kGetDefaultGrouplistStock>("GetDefaultGrouplistStock",
-                                       [](C& c, A&) { return c.service.GetDefaultGrouplistStock(); }),
-    request<kGetUserDefaultStock>("GetUserDefaultStock",
-                                  [](C& c, A& in) {
+    handler<kGetDefaultGrouplistStock>([](C& c, A&) { return c.service.GetDefaultGrouplistStock(); }),
+    handler<kGetUserDefaultStock>([](C& c, A& in) {
                                       auto user = in.narrowText();
                                       const auto value = in.u32();
                                       check(in);
                                       return c.service.GetUserDefaultStock(std::move(user), value);
                                   }),
-    request<kUpdateIndexRankingData>("UpdateIndexRankingData",
-                                     [](C& c, A&) { return c.service.UpdateIndexRankingData(); }),
-    request<kUpdateUserIndex>("UpdateUserIndex", [](C& c, A&) { return c.service.UpdateUserIndex(); }),
-    request<kFetchIndexRankingDataCode>("FetchIndexRankingData",
-                                        [](C& c, A& in) {
+    handler<kUpdateIndexRankingData>([](C& c, A&) { return c.service.UpdateIndexRankingData(); }),
+    handler<kUpdateUserIndex>([](C& c, A&) { return c.service.UpdateUserIndex(); }),
+    handler<kFetchIndexRankingDataCode>([](C& c, A& in) {
                                             auto code = in.narrowText();
                                             const auto a = in.i32();
                                             const auto b = in.i32();
@@ -477,8 +429,7 @@ const CommandHandler kHandlers[] = {
                                             check(in);
                                             return c.service.FetchIndexRankingData(std::move(code), a, b, d);
                                         }),
-    request<kFetchIndexRankingDataNumber>("FetchIndexRankingData",
-                                          [](C& c, A& in) {
+    handler<kFetchIndexRankingDataNumber>([](C& c, A& in) {
                                               const auto a = in.i32();
                                               const auto b = in.i32();
                                               const auto d = in.i32();
@@ -486,20 +437,17 @@ const CommandHandler kHandlers[] = {
                                               check(in);
                                               return c.service.FetchIndexRankingData(a, b, d, e);
                                           }),
-    request<kGetUserIndex>("GetUserIndex",
-                           [](C& c, A& in) {
+    handler<kGetUserIndex>([](C& c, A& in) {
                                const auto kind = in.i32();
                                check(in);
                                return c.service.GetUserIndex(kind);
                            }),
-    request<kGetUserIndexFile>("GetUserIndexFile",
-                               [](C& c, A& in) {
+    handler<kGetUserIndexFile>([](C& c, A& in) {
                                    const auto kind = in.i32();
                                    check(in);
                                    return c.service.GetUserIndexFile(kind);
                                }),
-    request<kFetchKchartDataFromDB>("FetchKchartDataFromDB",
-                                    [](C& c, A& in) {
+    handler<kFetchKchartDataFromDB>([](C& c, A& in) {
                                         const auto id = in.u32();
                                         const auto period = in.enumeration<eTimePeriod_T>();
                                         const auto divided = in.dividedInfo();
@@ -511,11 +459,15 @@ const CommandHandler kHandlers[] = {
                                         return c.service.FetchKchartDataFromDB(id, period, divided, from, to,
                                                                                flag1, flag2);
                                     }),
-    request<kUpdateCloudSelectStock>("UpdateCloudSelectStock",
-                                     [](C& c, A&) { return c.service.UpdateCloudSelectStock(); }),
+    handler<kUpdateCloudSelectStock>([](C& c, A&) { return c.service.UpdateCloudSelectStock(); }),
 };
 
 }  // namespace
+
+const CommandHandler* allHandlers(std::size_t& count) {
+    count = std::size(kHandlers);
+    return kHandlers;
+}
 
 const CommandHandler* findHandler(std::uint32_t id) {
     for (const auto& h : kHandlers)

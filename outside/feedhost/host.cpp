@@ -1,9 +1,11 @@
 #include "host.h"
 
 #include <cstdio>
+#include <string>
 
 #include "command_handlers.h"
 #include "feedgate/api/byte_io.h"
+#include "feedgate/api/fault_report.h"
 #include "pipe_commands.h"
 #include "qvutility.h"
 
@@ -35,7 +37,8 @@ std::shared_ptr<ClientSession> Host::sessionOrNew(ClientId client) {
         Transport* transport = &transport_;
         auto outbox = std::make_shared<Outbox>(
             [transport, client](const Message& m) { return transport->push(client, m); },
-            options_.outboxCapacity, "client " + std::to_string(client));
+            [transport, client] { return transport->busy(client); }, options_.outboxCapacity,
+            "client " + std::to_string(client));
         session = std::make_shared<ClientSession>(client, std::move(outbox));
     }
     return session;
@@ -46,34 +49,35 @@ std::shared_ptr<ClientSession> Host::sessionOrNew(ClientId client) {
 void Host::onConnect(ClientId) {}
 
 void Host::onMessage(ClientId client, const std::uint8_t* data, std::size_t size) {
+    const std::string from = "pipe message of client " + std::to_string(client);
     if (size < feedport::kHeaderSize) {
-        logLine(".di.err",
-                "Feedhost::Host::onMessage, client %llu: message of %u bytes without a header, dropped",
-                client, static_cast<std::uint32_t>(size));
+        fgapi::reportFault(from, "shorter than its header, dropped");
         return;
     }
     feedgate::ByteReader header(data, size);
     const std::uint32_t id = header.u32();
     const std::uint32_t length = header.u32();
-    const CommandHandler* handler = findHandler(id);
+    // The client's table says what a command is and whether it is answered.
+    const auto info = feedport::findCommand(id);
+    const CommandHandler* handler = info ? findHandler(id) : nullptr;
     if (!handler) {
-        logLine(".di.err", "Feedhost::Host::onMessage, client %llu: unknown command %u, dropped", client, id);
+        fgapi::reportFault(from, "unknown command " + std::to_string(id) + ", dropped");
         return;
     }
+    const bool request = info->kind == feedport::CommandKind::Request;
     // A frame whose length field disagrees with its size is not trusted:
     // the data service is not called, and a request still gets its one
     // (default) reply so the client does not wait for ever.
     if (length != size) {
-        logLine(".di.err", "Feedhost::Host::onMessage, client %llu: command %u with a wrong length %u",
-                client, id, length);
-        if (handler->request) transport_.reply(client, handler->defaultReply());
+        fgapi::reportFault(from, "command " + std::to_string(id) + " with a wrong length " + std::to_string(length));
+        if (request) transport_.reply(client, handler->defaultReply());
         return;
     }
     auto session = sessionOrNew(client);
     CommandContext context{service_, *session};
     ArgReader args(data + feedport::kHeaderSize, size - feedport::kHeaderSize);
     std::optional<Message> reply = handler->handle(context, args);
-    if (handler->request) {
+    if (request) {
         if (!reply) reply = handler->defaultReply();
         transport_.reply(client, *reply);
     }
@@ -91,6 +95,10 @@ void Host::onDisconnect(ClientId client) {
     const int released = session->close(service_);
     logLine(".di.log", "Feedhost::Host, client %llu gone, %u attend references given back", client,
             static_cast<std::uint32_t>(released));
+}
+
+void Host::onWritable(ClientId client) {
+    if (auto s = session(client)) s->outbox()->writable();
 }
 
 void Host::shutdown() {

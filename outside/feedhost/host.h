@@ -5,8 +5,8 @@
 // one-way command, and incoming messages through each client's own outbox.
 //
 // Thread safety: onConnect, onMessage and onDisconnect of one client come
-// from that client's thread, one after the other; different clients run at
-// the same time. shutdown() runs once the transport delivers no more calls.
+// one after the other, never at the same time; different clients run at the
+// same time. onWritable may come from any thread. shutdown() runs once the transport delivers no more calls.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,14 +28,21 @@ public:
     virtual ~Transport() = default;
     // The reply to the client's last request; false when the client is gone.
     virtual bool reply(ClientId client, const Message& message) = 0;
-    // An incoming message; may block while the client does not read.
+    // An incoming message; never blocks. False when the client is gone.
     virtual bool push(ClientId client, const Message& message) = 0;
+    // True while the transport holds enough for the client; the host then
+    // keeps its pushes until onWritable.
+    virtual bool busy(ClientId) { return false; }
 };
 
 struct HostOptions {
     // Incoming messages kept for a client that does not read; beyond it the
     // oldest are dropped.
     std::size_t outboxCapacity = 8192;
+    // Clients served at once by the pipe; one more is refused with a reason.
+    std::size_t maxClients = 256;
+    // Threads that serve every client of the pipe.
+    unsigned threads = 4;
 };
 
 class Host {
@@ -48,6 +55,8 @@ public:
     void onMessage(ClientId client, const std::uint8_t* data, std::size_t size);
     // Ends the client's registrations and gives back its attend references.
     void onDisconnect(ClientId client);
+    // The transport can take more pushes for the client.
+    void onWritable(ClientId client);
     // Closes every session left.
     void shutdown();
 

@@ -32,9 +32,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <string>
+#include <system_error>
 #include <thread>
 
+#include "feedgate/api/fault_report.h"
 #include "feedgate_service.h"
+#include "open_file_limit.h"
 #include "pipe_host.h"
 #include "pipelink.h"
 #include "qvutility.h"
@@ -56,6 +60,9 @@ bool servedByAnother() {
 
 int main() {
     plat::sys::setChinaTimeZone();
+    feedhost::raiseOpenFileLimit();
+    // What the data path drops on purpose goes to the error log.
+    fgapi::setFaultSink([](const std::string& line) { g_write_log(true, ".di.err", line); });
 
     // The signals that end the host are taken by sigwait below; blocked
     // before any thread starts, so that every thread inherits the mask.
@@ -76,7 +83,14 @@ int main() {
     g_write_log(true, ".di.log", "Feedhost::main, serving the data pipe");
     // Clients are served meanwhile; their calls wait for the start-up only
     // where they need the data service.
-    std::thread startUp([&service] { service.StartUp(); });
+    std::thread startUp;
+    try {
+        startUp = std::thread([&service] { service.StartUp(); });
+    } catch (const std::system_error& e) {
+        // No thread to spare: start up here, before waiting for the signal.
+        g_write_log(true, ".di.err", std::string("Feedhost::main, starting up without a thread of its own: ") + e.what());
+        service.StartUp();
+    }
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {
@@ -84,7 +98,7 @@ int main() {
     g_write_log(true, ".di.log", "Feedhost::main, stopping on signal " + std::to_string(received));
 
     host.stop();
-    startUp.join();
+    if (startUp.joinable()) startUp.join();
     service.SaveHistory();
     g_write_log(true, ".di.log", "Feedhost::main, history saved, exiting");
     return 0;

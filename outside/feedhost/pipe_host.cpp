@@ -1,5 +1,6 @@
 #include "pipe_host.h"
 
+#include "feedgate/api/fault_report.h"
 #include "pipelink_server.h"
 #include "qvutility.h"
 
@@ -16,6 +17,7 @@ public:
         return server_.reply(client, m.data(), m.size());
     }
     bool push(ClientId client, const Message& m) override { return server_.push(client, m.data(), m.size()); }
+    bool busy(ClientId client) override { return server_.busy(client); }
 
 private:
     pipelink::Server& server_;
@@ -24,7 +26,11 @@ private:
 }  // namespace
 
 struct PipeHost::Impl {
-    Impl(DataService& service, HostOptions options) : transport(server), host(service, transport, options) {}
+    Impl(DataService& service, HostOptions options) : transport(server), host(service, transport, options) {
+        limits.maxClients = options.maxClients;
+        limits.threads = options.threads;
+    }
+    pipelink::ServerLimits limits;
     pipelink::Server server;
     ServerTransport transport;
     Host host;
@@ -45,10 +51,14 @@ bool PipeHost::start(const std::wstring& pipeName) {
         host->onMessage(id, data, size);
     };
     handlers.onDisconnect = [host](pipelink::ClientId id) { host->onDisconnect(id); };
+    handlers.onWritable = [host](pipelink::ClientId id) { host->onWritable(id); };
+    // Through the rate-limited reporter: a peer that sends garbage in a loop
+    // cannot flood the log.
     handlers.onFault = [](pipelink::ClientId id, const std::string& why) {
-        g_write_log(true, ".di.err", "Feedhost::PipeHost, client " + std::to_string(id) + " dropped: " + why);
+        fgapi::reportFault("pipe client " + std::to_string(id), why);
     };
-    return impl_->server.start(pipeName, std::move(handlers));
+    handlers.onRefusing = [](const std::string& why) { g_write_log(true, ".di.err", "Feedhost::PipeHost, " + why); };
+    return impl_->server.start(pipeName, std::move(handlers), impl_->limits);
 }
 
 void PipeHost::stop() {

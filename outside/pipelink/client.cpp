@@ -13,6 +13,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -63,6 +65,8 @@ struct Connection {
     bool broken = false;    // ... because the connection failed, not because we closed it
     bool stopping = false;  // pipelink_disconnect was called
     bool inCallback = false;  // the dispatcher is running the callback
+    bool accepted = false;    // the server's first frame said it serves us
+    std::string refusal;      // ... or why it does not
 
     std::thread reader;
     std::thread dispatcher;
@@ -74,7 +78,14 @@ struct Connection {
             const io::ReadResult r = io::readFrame(fd, header, payload);
             if (r != io::ReadResult::Frame || header.kind == frame::kMessage) break;  // closed or broken peer
             std::lock_guard lock(mutex);
-            if (header.kind == frame::kReply)
+            if (header.kind == frame::kRefused) {
+                refusal.assign(payload.begin(), payload.begin() + std::min<std::size_t>(payload.size(), frame::kMaxRefusal));
+                if (refusal.empty()) refusal = "refused";
+                break;
+            }
+            if (header.kind == frame::kAccept)
+                accepted = true;
+            else if (header.kind == frame::kReply)
                 reply.insert(reply.end(), payload.begin(), payload.end());
             else
                 pushes.push_back(std::move(payload));
@@ -105,7 +116,7 @@ struct Connection {
                 continue;
             }
             // Ended, every push delivered.
-            const bool tell = broken;
+            const bool tell = broken && accepted;  // a connection never served was never announced
             inCallback = tell;
             lock.unlock();
             if (tell && callback) callback(nullptr, context, 1);
@@ -137,8 +148,13 @@ struct Connection {
     }
 };
 
-std::mutex g_mutex;  // guards g_current only; never held while waiting on a connection
+std::mutex g_mutex;  // guards g_current and g_refusal; never held while waiting on a connection
 std::shared_ptr<Connection> g_current;
+std::string g_refusal;  // why the last connect was refused
+
+// A reply read without a deadline of the caller's own waits this long.
+constexpr int kDefaultReplyWaitMs = 60000;
+
 
 // Ends a connection still open when the library goes away, so that its
 // threads are joined rather than destroyed running.
@@ -185,12 +201,35 @@ int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callb
     conn->context = context;
     // The threads keep the connection alive: a dispatcher detached by a
     // disconnect from inside the callback still uses it on its way out.
-    conn->reader = std::thread([conn] { conn->readLoop(); });
-    conn->dispatcher = std::thread([conn] { conn->dispatchLoop(); });
+    try {
+        conn->reader = std::thread([conn] { conn->readLoop(); });
+        conn->dispatcher = std::thread([conn] { conn->dispatchLoop(); });
+    } catch (const std::system_error&) {
+        conn->close();
+        return 0;
+    }
+    // The server's first frame says whether it serves this client; a server
+    // at its bound says why it does not.
+    bool served;
+    {
+        std::unique_lock lock(conn->mutex);
+        conn->changed.wait_until(lock, deadline, [&] { return conn->accepted || conn->ended; });
+        served = conn->accepted && !conn->ended;
+        if (!served && !conn->refusal.empty()) {
+            std::lock_guard last(g_mutex);
+            g_refusal = conn->refusal;
+        }
+    }
+    if (!served) {
+        const bool refused = !conn->refusal.empty();
+        conn->close();
+        return refused ? -1 : 0;
+    }
     std::shared_ptr<Connection> old;
     {
         std::lock_guard lock(g_mutex);
         old = std::exchange(g_current, conn);
+        g_refusal.clear();
     }
     if (old) old->close();  // a racing connect from another thread
     return 1;
@@ -213,17 +252,37 @@ int pipelink_send(const void* data, int length) {
     return length;
 }
 
-int pipelink_reply(void* out, int length) {
+int pipelink_reply(void* out, int length) { return pipelink_reply_wait(out, length, kDefaultReplyWaitMs); }
+
+int pipelink_reply_wait(void* out, int length, int timeoutMs) {
     if (!out || length <= 0) return 0;
     const auto conn = current();
     if (!conn) return 0;
     const auto want = static_cast<std::size_t>(length);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::unique_lock lock(conn->mutex);
-    conn->changed.wait(lock, [&] { return conn->reply.size() >= want || conn->ended || conn->stopping; });
+    conn->changed.wait_until(lock, deadline,
+                             [&] { return conn->reply.size() >= want || conn->ended || conn->stopping; });
     const std::size_t n = std::min(want, conn->reply.size());
     std::copy_n(conn->reply.begin(), n, static_cast<std::uint8_t*>(out));
     conn->reply.erase(conn->reply.begin(), conn->reply.begin() + static_cast<std::ptrdiff_t>(n));
     return static_cast<int>(n);
+}
+
+int pipelink_refusal(char* out, int size) {
+    std::lock_guard lock(g_mutex);
+    if (!out || size <= 0) return static_cast<int>(g_refusal.size());
+    const std::size_t n = std::min(g_refusal.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(out, g_refusal.data(), n);
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+int pipelink_connected() {
+    const auto conn = current();
+    if (!conn) return 0;
+    std::lock_guard lock(conn->mutex);
+    return conn->ended || conn->stopping ? 0 : 1;
 }
 
 void pipelink_disconnect() {

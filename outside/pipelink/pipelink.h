@@ -40,18 +40,32 @@ using pipelink_callback = int (*)(ipcbuffer* buffer, void* context, int flag);
 extern "C" PIPELINK_API bool pipelink_find(const wchar_t* name);
 // Connects this process to the pipe `name`, ending an earlier connection
 // first. Waits up to `timeoutMs` while the server's queue of new
-// connections is full; fails at once when no server serves the name.
-// 1 when connected, 0 when not.
+// connections is full, and for the server's word that it serves this client;
+// fails at once when no server serves the
+// name. 1 when connected; -1 when the server refused this client (at its
+// bound of clients or out of file descriptors: pipelink_refusal says why);
+// 0 otherwise.
 extern "C" PIPELINK_API int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callback,
                                              void* context);
+// Why the last pipelink_connect was refused, as the server put it; copied
+// into `out` with a terminating NUL, cut to `size` - 1 bytes. The length of
+// the text (0 after a connect that was not refused).
+extern "C" PIPELINK_API int pipelink_refusal(char* out, int size);
 // Sends `length` bytes as one message. A request and the reading of its
 // reply form one exchange: the caller keeps other threads' sends out of it
 // (the data client does so with its pipe lock). The length sent, or -1 when not
 // connected, the connection failed or the arguments are unusable.
 extern "C" PIPELINK_API int pipelink_send(const void* data, int length);
 // Reads up to `length` bytes of the reply to the last request, waiting until
-// that many have come or the connection ends; the count read (0 when none).
+// that many have come, the connection ends or `timeoutMs` has passed; the
+// count read (0 when none). A caller whose wait ran out does not know where
+// the rest of that reply would fall: it ends the connection (the data
+// client does) before the next exchange.
 // Bytes of an earlier reply left unread are dropped by the next send.
+extern "C" PIPELINK_API int pipelink_reply_wait(void* out, int length, int timeoutMs);
+// pipelink_reply_wait with a deadline of one minute.
 extern "C" PIPELINK_API int pipelink_reply(void* out, int length);
+// 1 while this process has a connection that has not ended, else 0.
+extern "C" PIPELINK_API int pipelink_connected();
 // Ends the connection; harmless when not connected.
 extern "C" PIPELINK_API void pipelink_disconnect();

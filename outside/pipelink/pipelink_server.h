@@ -1,6 +1,8 @@
 #pragma once
 // The serving side of a Pipelink pipe: one server per pipe name and user,
-// any number of clients, each served on a thread of its own.
+// any number of clients up to a bound, all served by one event loop over a
+// small fixed set of threads. A client costs a socket and a few buffers, no
+// thread of its own; its incoming bytes are held only as they arrive.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +19,32 @@ namespace pipelink {
 using ClientId = std::uint64_t;
 
 struct ServerHandlers {
-    // One message of a client, on that client's thread, in the order sent.
-    // A request is answered by calling Server::reply from here (or later).
+    // One message of a client, in the order sent, on one of the server's
+    // threads; a client's handlers never run at the same time as each other.
+    // The thread serves other clients too, so a handler that blocks for long
+    // holds up a share of the server. A request is answered by calling
+    // Server::reply from here (or later).
     std::function<void(ClientId, const std::uint8_t* data, std::size_t size)> onMessage;
     std::function<void(ClientId)> onConnect;     // optional
     std::function<void(ClientId)> onDisconnect;  // optional, after the last onMessage
     // A connection dropped for a fault: refused peer user, malformed frame.
     std::function<void(ClientId, const std::string& why)> onFault;  // optional
+    // A client whose pushes waited (busy() was true) can take more now.
+    std::function<void(ClientId)> onWritable;  // optional
+    // New clients are being refused: the client bound or the process's
+    // open-file limit is reached. Told once per stretch of refusals, not once
+    // per refused client; the refused clients read `why` from their pipe.
+    std::function<void(const std::string& why)> onRefusing;  // optional
+};
+
+struct ServerLimits {
+    // Clients served at once; one more is refused with a clear error.
+    std::size_t maxClients = 256;
+    // Threads of the event loop (handlers included).
+    unsigned threads = 4;
+    // Bytes queued for one client that does not read, beyond which busy()
+    // says so and the client's further requests wait to be read.
+    std::size_t maxQueuedBytes = 8u << 20;
 };
 
 class PIPELINK_API Server {
@@ -35,19 +56,25 @@ public:
 
     // Serves `pipeName`. Each connection runs onConnect and onDisconnect,
     // pipelink_find's short probes included. False when another server of this user already
-    // serves it, or the socket cannot be made.
-    bool start(std::wstring_view pipeName, ServerHandlers handlers);
-    // Closes every connection, waits for the client threads and removes the
-    // socket. REQUIRES: not called from a handler, nor at the same time as
-    // start(); reply() and push() may race with it and then return false.
+    // serves it, or the socket or none of the threads can be made.
+    bool start(std::wstring_view pipeName, ServerHandlers handlers, ServerLimits limits = {});
+    // Closes every connection, waits for their onDisconnect and the threads,
+    // and removes the socket. REQUIRES: not called from a handler, nor at the
+    // same time as start(); reply() and push() may race with it and then
+    // return false.
     void stop();
     bool serving() const;
 
     // The reply to a client's request; false when that client is gone.
+    // Never blocks: the bytes are queued and written as the client reads.
     bool reply(ClientId client, const void* data, std::size_t size);
     // An incoming message for the client's callback; the client hands it
-    // over whole, so push one complete message per call.
+    // over whole, so push one complete message per call. Never blocks;
+    // false when the client is gone. A caller that must bound what a slow
+    // client holds checks busy() first and waits for onWritable.
     bool push(ClientId client, const void* data, std::size_t size);
+    // True while more than maxQueuedBytes wait to be written to the client.
+    bool busy(ClientId client) const;
     std::vector<ClientId> clients() const;
 
 private:

@@ -1,3 +1,9 @@
+// The server: one event loop over the listening socket and every client
+// socket, run by a few threads. Each client's work runs on a strand of its
+// own, so its messages are handled one after the other and in order, while
+// different clients run at the same time. Reads grow a client's buffer only
+// by the bytes that have arrived; writes are queued and never block the
+// caller.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -5,10 +11,27 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "pipelink_server.h"
@@ -18,98 +41,342 @@ namespace pipelink {
 
 namespace {
 
+namespace asio = boost::asio;
+using Local = asio::local::stream_protocol;
+using ErrorCode = boost::system::error_code;
+
+// A buffer above this is given back once its message was handled; smaller
+// ones are kept for the next message.
+constexpr std::size_t kKeptBuffer = 64 * 1024;
+// How soon a listener that ran out of descriptors tries again.
+constexpr std::chrono::milliseconds kAcceptRetry{20};
+
 struct Session {
-    explicit Session(int f) : fd(f) {}
-    ~Session() { ::close(fd); }
-    const int fd;
-    std::mutex writeMutex;  // one frame at a time: replies and pushes come from any thread
+    Session(Local::socket s, ClientId i) : socket(std::move(s)), id(i) {}
+
+    Local::socket socket;  // its executor is the client's strand
+    const ClientId id;
+
+    // On the strand only.
+    std::array<std::uint8_t, frame::kHeaderSize> header{};
+    std::uint32_t length = 0;
+    std::vector<std::uint8_t> payload;
+    bool readPaused = false;  // waits for the client to read what is queued
+    bool ended = false;
+
+    // The outgoing frames, from any thread.
+    std::mutex mutex;
+    std::deque<std::vector<std::uint8_t>> outgoing;
+    std::size_t queued = 0;  // bytes in `outgoing`
+    bool writing = false;    // a write of outgoing.front() is under way
+    bool closed = false;
+    bool wantWritable = false;
 };
+
+std::vector<std::uint8_t> makeFrame(frame::Kind kind, const void* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(frame::kHeaderSize + size);
+    frame::encodeHeader(bytes.data(), kind, static_cast<std::uint32_t>(size));
+    if (size > 0) std::memcpy(bytes.data() + frame::kHeaderSize, data, size);
+    return bytes;
+}
+
+// The one frame a refused client gets, written without waiting: a new
+// connection's socket buffer always has room for it.
+void sendRefusal(int fd, const std::string& why) {
+    const auto bytes = makeFrame(frame::kRefused, why.data(), std::min<std::size_t>(why.size(), frame::kMaxRefusal));
+    [[maybe_unused]] const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
 
 }  // namespace
 
 struct Server::State {
-    mutable std::mutex mutex;
+    explicit State(unsigned threads)
+        : io(static_cast<int>(threads)), listener(asio::make_strand(io)), acceptor(listener), retry(listener) {}
+
+    asio::io_context io;
+    asio::strand<asio::io_context::executor_type> listener;  // the acceptor's work, one step at a time
+    Local::acceptor acceptor;
+    asio::steady_timer retry;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<std::thread> threads;
+
     ServerHandlers handlers;
-    int listenFd = -1;
+    ServerLimits limits;
     int lockFd = -1;
+    int reserveFd = -1;  // given up to answer one client when out of descriptors
     std::filesystem::path socket;
+
+    mutable std::mutex mutex;  // guards everything below
+    std::condition_variable changed;
+    std::map<ClientId, std::shared_ptr<Session>> sessions;
+    ClientId nextId = 1;
     bool stopping = false;
     bool stopped = false;
-    ClientId nextId = 1;
-    std::map<ClientId, std::shared_ptr<Session>> sessions;
-    std::map<ClientId, std::thread> threads;
-    std::vector<ClientId> finished;  // threads that ended and wait to be joined
-    std::thread acceptThread;
-
-    void reapFinished() {
-        std::vector<std::thread> done;
-        {
-            std::lock_guard lock(mutex);
-            for (ClientId id : finished) {
-                auto it = threads.find(id);
-                if (it == threads.end()) continue;
-                done.push_back(std::move(it->second));
-                threads.erase(it);
-            }
-            finished.clear();
-        }
-        for (auto& t : done) t.join();
-    }
+    bool refusing = false;
 
     void fault(ClientId id, const std::string& why) {
         if (handlers.onFault) handlers.onFault(id, why);
     }
 
-    void serveClient(ClientId id, std::shared_ptr<Session> session) {
-        if (handlers.onConnect) handlers.onConnect(id);
-        frame::Header header{};
-        std::vector<std::uint8_t> payload;
-        for (;;) {
-            const io::ReadResult r = io::readFrame(session->fd, header, payload);
-            if (r == io::ReadResult::Closed) break;
-            if (r == io::ReadResult::Malformed || header.kind != frame::kMessage) {
-                fault(id, "malformed frame");
-                break;
-            }
-            if (handlers.onMessage) handlers.onMessage(id, payload.data(), payload.size());
+    void noteRefusing(const std::string& why) {
+        {
+            std::lock_guard lock(mutex);
+            if (refusing) return;
+            refusing = true;
         }
-        ::shutdown(session->fd, SHUT_RDWR);
-        if (handlers.onDisconnect) handlers.onDisconnect(id);
-        std::lock_guard lock(mutex);
-        sessions.erase(id);
-        finished.push_back(id);
+        if (handlers.onRefusing) handlers.onRefusing(why);
     }
 
-    void acceptLoop() {
-        for (;;) {
-            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
-                if (errno == EINTR || errno == ECONNABORTED) continue;
+    // ---- the listener ----------------------------------------------------
+
+    void accept() {
+        acceptor.async_accept(asio::make_strand(io),
+                              [this](const ErrorCode& ec, Local::socket s) { accepted(ec, std::move(s)); });
+    }
+
+    bool isStopping() const {
+        std::lock_guard lock(mutex);
+        return stopping;
+    }
+
+    void accepted(const ErrorCode& ec, Local::socket s) {
+        if (isStopping() || ec == asio::error::operation_aborted) return;
+        if (ec) {
+            const int e = ec.value();
+            if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) {
+                refuseOutOfDescriptors();
+                retry.expires_after(kAcceptRetry);
+                retry.async_wait([this](const ErrorCode& w) {
+                    if (!w && !isStopping()) accept();
+                });
+                return;
+            }
+            accept();  // EINTR, ECONNABORTED and the like concern that one client
+            return;
+        }
+        accept();
+        const int fd = s.native_handle();
+        if (!io::peerIsSameUser(fd)) {
+            // Another user learns nothing, not even a refusal text.
+            ClientId id;
+            {
                 std::lock_guard lock(mutex);
-                if (stopping) return;
-                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                    // Out of descriptors: keep serving the clients we have.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    continue;
+                id = nextId++;
+            }
+            fault(id, "peer of another user refused");
+            return;  // `s` closes the connection
+        }
+        std::shared_ptr<Session> session;
+        std::string refusal;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;  // stop() waits only for the clients it saw
+            if (sessions.size() >= limits.maxClients) {
+                refusal = "the data host serves " + std::to_string(limits.maxClients) +
+                          " clients already; try again later";
+            } else {
+                refusing = false;
+                const ClientId id = nextId++;
+                session = std::make_shared<Session>(std::move(s), id);
+                sessions[id] = session;
+            }
+        }
+        if (!session) {
+            sendRefusal(fd, refusal);
+            noteRefusing("client bound of " + std::to_string(limits.maxClients) + " reached, refusing new clients");
+            return;  // `s` closes the connection
+        }
+        begin(session);
+    }
+
+    // Out of descriptors the listener cannot even take a client to tell it
+    // so: the reserve descriptor makes room for one, which hears why.
+    void refuseOutOfDescriptors() {
+        if (reserveFd >= 0) {
+            ::close(reserveFd);
+            reserveFd = -1;
+        }
+        const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            sendRefusal(fd, "the data host is out of file descriptors; try again later");
+            ::close(fd);
+        }
+        reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        noteRefusing("out of file descriptors, refusing new clients");
+    }
+
+    // ---- one client --------------------------------------------------------
+
+    void begin(const std::shared_ptr<Session>& s) {
+        ErrorCode ignored;
+        s->socket.non_blocking(true, ignored);
+        asio::dispatch(s->socket.get_executor(), [this, s] {
+            if (handlers.onConnect) handlers.onConnect(s->id);
+            send(s, frame::kAccept, nullptr, 0);
+            readHeader(s);
+        });
+    }
+
+    void readHeader(const std::shared_ptr<Session>& s) {
+        if (s->ended) return;
+        asio::async_read(s->socket, asio::buffer(s->header), [this, s](const ErrorCode& ec, std::size_t) {
+            if (ec) return end(s);
+            frame::Header h{};
+            if (!frame::decodeHeader(s->header.data(), h) || h.kind != frame::kMessage) {
+                fault(s->id, "malformed frame");
+                return end(s);
+            }
+            s->length = h.length;
+            s->payload.clear();
+            if (h.length == 0) return deliver(s);
+            readPayload(s);
+        });
+    }
+
+    // Waits for bytes and takes what has come: the buffer never runs ahead
+    // of what the client actually sent.
+    void readPayload(const std::shared_ptr<Session>& s) {
+        s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
+            if (ec) return end(s);
+            ErrorCode e;
+            const std::size_t have = s->payload.size();
+            const std::size_t available = s->socket.available(e);
+            const std::size_t want = std::min<std::size_t>(std::max<std::size_t>(available, 1), s->length - have);
+            s->payload.resize(have + want);
+            const std::size_t got = s->socket.read_some(asio::buffer(s->payload.data() + have, want), e);
+            s->payload.resize(have + got);
+            if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted)
+                return readPayload(s);
+            if (e) return end(s);
+            if (s->payload.size() < s->length) return readPayload(s);
+            deliver(s);
+        });
+    }
+
+    void deliver(const std::shared_ptr<Session>& s) {
+        if (handlers.onMessage) {
+            try {
+                handlers.onMessage(s->id, s->payload.data(), s->payload.size());
+            } catch (const std::exception& e) {
+                fault(s->id, std::string("message handler failed: ") + e.what());
+            } catch (...) {
+                fault(s->id, "message handler failed");
+            }
+        }
+        if (s->payload.capacity() > kKeptBuffer)
+            std::vector<std::uint8_t>().swap(s->payload);
+        else
+            s->payload.clear();
+        bool pause;
+        {
+            std::lock_guard lock(s->mutex);
+            pause = s->queued > limits.maxQueuedBytes;
+        }
+        // A client that sends but does not read its replies is read no
+        // further until it catches up.
+        if (pause)
+            s->readPaused = true;
+        else
+            readHeader(s);
+    }
+
+    // On the strand; once per client.
+    void end(const std::shared_ptr<Session>& s) {
+        if (s->ended) return;
+        s->ended = true;
+        ErrorCode ignored;
+        s->socket.shutdown(Local::socket::shutdown_both, ignored);
+        if (handlers.onDisconnect) handlers.onDisconnect(s->id);
+        {
+            std::lock_guard lock(s->mutex);
+            s->closed = true;
+            if (!s->writing) {
+                s->outgoing.clear();
+                s->queued = 0;
+            }
+        }
+        s->socket.close(ignored);  // a write under way ends with an error and frees its frame
+        std::lock_guard lock(mutex);
+        sessions.erase(s->id);
+        changed.notify_all();
+    }
+
+    bool send(const std::shared_ptr<Session>& s, frame::Kind kind, const void* data, std::size_t size) {
+        if (!s || size > frame::kMaxPayload || (size > 0 && !data)) return false;
+        auto bytes = makeFrame(kind, data, size);
+        {
+            std::lock_guard lock(s->mutex);
+            if (s->closed) return false;
+            s->queued += bytes.size();
+            s->outgoing.push_back(std::move(bytes));
+            if (s->writing) return true;
+            s->writing = true;
+        }
+        asio::post(s->socket.get_executor(), [this, s] { writeNext(s); });
+        return true;
+    }
+
+    // On the strand.
+    void writeNext(const std::shared_ptr<Session>& s) {
+        const std::vector<std::uint8_t>* front;
+        {
+            std::lock_guard lock(s->mutex);
+            if (s->outgoing.empty() || s->closed) {
+                s->writing = false;
+                s->outgoing.clear();
+                s->queued = 0;
+                return;
+            }
+            front = &s->outgoing.front();  // stays put: the deque only grows at the back meanwhile
+        }
+        asio::async_write(s->socket, asio::buffer(*front), [this, s](const ErrorCode& ec, std::size_t) {
+            bool writable = false;
+            std::size_t queued;
+            {
+                std::lock_guard lock(s->mutex);
+                s->queued -= s->outgoing.front().size();
+                s->outgoing.pop_front();
+                if (ec) s->closed = true;
+                if (s->wantWritable && s->queued <= limits.maxQueuedBytes / 2) {
+                    s->wantWritable = false;
+                    writable = true;
                 }
+                queued = s->queued;
+            }
+            if (ec) {
+                // A half-written frame leaves the stream unusable: the read
+                // side ends the client.
+                ErrorCode ignored;
+                s->socket.shutdown(Local::socket::shutdown_both, ignored);
+                if (s->readPaused) end(s);
+                writeNext(s);
                 return;
             }
-            reapFinished();
-            std::unique_lock lock(mutex);
-            if (stopping) {
-                ::close(fd);
+            if (s->readPaused && queued <= limits.maxQueuedBytes) {
+                s->readPaused = false;
+                readHeader(s);
+            }
+            if (writable && handlers.onWritable) handlers.onWritable(s->id);
+            writeNext(s);
+        });
+    }
+
+    std::shared_ptr<Session> find(ClientId client) const {
+        std::lock_guard lock(mutex);
+        auto it = sessions.find(client);
+        return it == sessions.end() ? nullptr : it->second;
+    }
+
+    void runLoop() {
+        for (;;) {
+            try {
+                io.run();
                 return;
+            } catch (const std::exception& e) {
+                fault(0, std::string("event loop: ") + e.what());
+            } catch (...) {
+                fault(0, "event loop: unknown exception");
             }
-            const ClientId id = nextId++;
-            if (!io::peerIsSameUser(fd)) {
-                lock.unlock();
-                ::close(fd);
-                fault(id, "peer of another user refused");
-                continue;
-            }
-            auto session = std::make_shared<Session>(fd);
-            sessions[id] = session;
-            threads[id] = std::thread([this, id, session] { serveClient(id, session); });
         }
     }
 };
@@ -117,10 +384,12 @@ struct Server::State {
 Server::Server() = default;
 Server::~Server() { stop(); }
 
-bool Server::start(std::wstring_view pipeName, ServerHandlers handlers) {
+bool Server::start(std::wstring_view pipeName, ServerHandlers handlers, ServerLimits limits) {
     if (serving()) return false;
     const std::filesystem::path socket = io::socketPath(pipeName);
     if (socket.empty()) return false;
+    limits.threads = std::max(1u, limits.threads);
+    limits.maxClients = std::max<std::size_t>(1, limits.maxClients);
 
     // The lock file, held while serving, makes the first server the only one:
     // a second one of the same name fails here instead of taking the socket
@@ -147,45 +416,87 @@ bool Server::start(std::wstring_view pipeName, ServerHandlers handlers) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, socket.c_str(), socket.string().size() + 1);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(socket.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+    const auto giveUp = [&] {
         if (fd >= 0) ::close(fd);
         ::unlink(socket.c_str());
+        ::unlink(lockFile.c_str());
+        ::close(lockFd);
+        return false;
+    };
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(socket.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0)
+        return giveUp();
+    auto state = std::make_shared<State>(limits.threads);
+    state->handlers = std::move(handlers);
+    state->limits = limits;
+    state->lockFd = lockFd;
+    state->socket = socket;
+    state->reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ErrorCode ec;
+    state->acceptor.assign(Local(), fd, ec);
+    if (ec) {
+        if (state->reserveFd >= 0) ::close(state->reserveFd);
+        return giveUp();
+    }
+    state->work.emplace(state->io.get_executor());
+    // Handlers answer through reply() and push(), which find the state here:
+    // it is in place before the first client can be accepted.
+    state_ = state;
+    state->accept();
+    // A thread that cannot be started is one thread less, never the end of
+    // the process; without any the pipe is not served.
+    for (unsigned i = 0; i < limits.threads; ++i) {
+        try {
+            state->threads.emplace_back([s = state.get()] { s->runLoop(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (state->threads.empty()) {
+        state_.reset();
+        state->acceptor.close(ec);
+        if (state->reserveFd >= 0) ::close(state->reserveFd);
+        ::unlink(socket.c_str());
+        ::unlink(lockFile.c_str());
         ::close(lockFd);
         return false;
     }
-    auto state = std::make_shared<State>();
-    state->handlers = std::move(handlers);
-    state->listenFd = fd;
-    state->lockFd = lockFd;
-    state->socket = socket;
-    state->acceptThread = std::thread([s = state.get()] { s->acceptLoop(); });
-    state_ = std::move(state);
     return true;
 }
 
 void Server::stop() {
     if (!serving()) return;
     State& s = *state_;
+    std::vector<std::shared_ptr<Session>> sessions;
     {
         std::lock_guard lock(s.mutex);
         s.stopping = true;
-        for (auto& [id, session] : s.sessions) ::shutdown(session->fd, SHUT_RDWR);
+        for (auto& [id, session] : s.sessions) sessions.push_back(session);
     }
-    ::shutdown(s.listenFd, SHUT_RDWR);  // wakes accept()
-    s.acceptThread.join();
-    // Sessions accepted after the first round of shutdowns.
-    std::map<ClientId, std::thread> threads;
+    asio::post(s.listener, [&s] {
+        ErrorCode ignored;
+        s.acceptor.close(ignored);
+        s.retry.cancel();
+    });
+    for (auto& session : sessions) {
+        asio::post(session->socket.get_executor(), [&s, session] {
+            if (session->readPaused) return s.end(session);
+            ErrorCode ignored;
+            session->socket.shutdown(Local::socket::shutdown_both, ignored);  // the read ends the client
+        });
+    }
     {
-        std::lock_guard lock(s.mutex);
-        for (auto& [id, session] : s.sessions) ::shutdown(session->fd, SHUT_RDWR);
-        threads.swap(s.threads);
+        std::unique_lock lock(s.mutex);
+        s.changed.wait(lock, [&] { return s.sessions.empty(); });
     }
-    for (auto& [id, t] : threads) t.join();
+    s.work.reset();
+    s.io.stop();
+    for (auto& t : s.threads) t.join();
+    s.threads.clear();
     ::unlink(s.socket.c_str());
-    ::close(s.listenFd);
     ::unlink(io::lockPath(s.socket).c_str());
     ::close(s.lockFd);  // releases the lock last, once the socket and its file are gone
+    if (s.reserveFd >= 0) ::close(s.reserveFd);
     // The state stays, empty, so that reply() and push() from other threads
     // find no client instead of a freed object.
     std::lock_guard lock(s.mutex);
@@ -198,38 +509,24 @@ bool Server::serving() const {
     return !state_->stopped;
 }
 
-namespace {
-
-bool writeTo(const std::shared_ptr<Session>& session, frame::Kind kind, const void* data, std::size_t size) {
-    if (!session) return false;
-    std::lock_guard lock(session->writeMutex);
-    if (io::writeFrame(session->fd, kind, data, size)) return true;
-    ::shutdown(session->fd, SHUT_RDWR);  // a half-written frame leaves the stream unusable
-    return false;
-}
-
-}  // namespace
-
 bool Server::reply(ClientId client, const void* data, std::size_t size) {
     if (!state_) return false;
-    std::shared_ptr<Session> session;
-    {
-        std::lock_guard lock(state_->mutex);
-        auto it = state_->sessions.find(client);
-        if (it != state_->sessions.end()) session = it->second;
-    }
-    return writeTo(session, frame::kReply, data, size);
+    return state_->send(state_->find(client), frame::kReply, data, size);
 }
 
 bool Server::push(ClientId client, const void* data, std::size_t size) {
     if (!state_) return false;
-    std::shared_ptr<Session> session;
-    {
-        std::lock_guard lock(state_->mutex);
-        auto it = state_->sessions.find(client);
-        if (it != state_->sessions.end()) session = it->second;
-    }
-    return writeTo(session, frame::kPush, data, size);
+    return state_->send(state_->find(client), frame::kPush, data, size);
+}
+
+bool Server::busy(ClientId client) const {
+    if (!state_) return false;
+    const auto s = state_->find(client);
+    if (!s) return false;
+    std::lock_guard lock(s->mutex);
+    if (s->queued <= state_->limits.maxQueuedBytes) return false;
+    s->wantWritable = true;
+    return true;
 }
 
 std::vector<ClientId> Server::clients() const {

@@ -140,13 +140,18 @@ ReadResult readFrame(int fd, frame::Header& header, std::vector<std::uint8_t>& p
     std::uint8_t raw[frame::kHeaderSize];
     if (!readAll(fd, raw, sizeof raw)) return ReadResult::Closed;
     if (!frame::decodeHeader(raw, header)) return ReadResult::Malformed;
+    // The buffer grows by what arrives (a step at most ahead of it), so a
+    // header that promises more than comes never costs its full length.
     payload.clear();
     std::size_t have = 0;
     while (have < header.length) {
         const std::size_t step = std::min<std::size_t>(frame::kReadStep, header.length - have);
         payload.resize(have + step);
-        if (!readAll(fd, payload.data() + have, step)) return ReadResult::Closed;
-        have += step;
+        const ssize_t r = ::recv(fd, payload.data() + have, step, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return ReadResult::Closed;
+        have += static_cast<std::size_t>(r);
+        payload.resize(have);
     }
     return ReadResult::Frame;
 }

@@ -15,3 +15,9 @@ std::wstring utf8string2wstring(const std::string& utf8) {
 std::string wstring2utf8string(const std::wstring& wide) {
     return plat::text::toUtf8(wide);
 }
+std::wstring StringConvert(const std::string& ansi) {
+    return plat::text::fromGbk(ansi);
+}
+std::wstring StringConvert(const std::wstring& wide) {
+    return wide;
+}

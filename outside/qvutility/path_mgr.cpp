@@ -17,10 +17,14 @@ CQvPathMgr& CQvPathMgr::Instance() {
 
 CQvPathMgr::CQvPathMgr() : root_(withoutClosingSeparator(plat::sys::programFolder().string())) {}
 
-// Everything is installed in one folder, so the installation folder (0),
-// the system data folder (1) and the download root (4) are all the root;
-// numbers nobody uses give an empty string.
+bool CQvPathMgr::g_bMenuExPopup = false;
+
+// Programs and their data live in the root (0), as does the cache and
+// download folder (4); the system data (settings, theme, pictures, scripts,
+// login list, XML resources) lives in "sys" under it (1). Numbers nobody
+// uses give an empty string.
 std::string CQvPathMgr::GetPath(int index) const {
+    if (index == 1) return root_ + "/sys";
     return index >= 0 && index <= 4 ? root_ : std::string();
 }
 

@@ -7,6 +7,7 @@
 #include "qvserialize.h"
 #include "temp_folder.h"
 #include "test_page.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -158,7 +159,10 @@ TEST_F(DocumentTest, LinksPairUpAndIgnoreWhatLiesBeyondTheLeaves) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.link);
         TempFolder::write(path, document(std::string("<link>") + row.link + "</link>", kProbeLeaf, kRect));
+        const auto before = plat::softFailureCount();
         ASSERT_TRUE(load(*panel, path));
+        // A pair naming no pane is skipped, and said.
+        EXPECT_EQ(plat::softFailureCount() > before, row.kept.size() > 2);
         EXPECT_EQ(panel->linkTexts, row.kept);
         const bool linked = probe(0)->GetLinkInfo() == std::vector<QvContent*>{probe(1)};
         EXPECT_EQ(linked, row.firstLinksSecond);
@@ -170,7 +174,9 @@ TEST_F(DocumentTest, UnknownOrForeignClassNamesLoadAsEmptyPanes) {
                             "<ClassName>ForeignObject</ClassName>", "<ClassName>Object</ClassName>", ""}) {
         SCOPED_TRACE(cls);
         TempFolder::write(path, document("<selectNode>1</selectNode>", cls, kRect));
+        const auto before = plat::softFailureCount();
         ASSERT_TRUE(load(*panel, path));
+        EXPECT_EQ(plat::softFailureCount() > before, *cls != '\0') << "a named class that is not there is said";
         ASSERT_EQ(panel->GetLeafNodes().size(), 2u);
         EXPECT_STREQ(panel->GetContentByIndex(0)->GetRuntimeClassName(), "QvContent");
         ASSERT_NE(probe(1), nullptr);
@@ -184,10 +190,20 @@ TEST_F(DocumentTest, MissingRootLeavesThePageUnchanged) {
     panel->CutActiveNode(UM_CUT2COLS);
     QvNode* root = panel->GetRootNode();
     TempFolder::write(path, std::string(kDeclaration) + "<Other />");
-    EXPECT_FALSE(load(*panel, path));
-    EXPECT_EQ(panel->GetRootNode(), root);
-    EXPECT_FALSE(load(*panel, folder.file("missing.pag")));
-    EXPECT_EQ(panel->GetLeafNodes().size(), 2u);
+    for (const std::string& file : {path, folder.file("missing.pag")}) {
+        SCOPED_TRACE(file);
+        const auto before = plat::softFailureCount();
+        EXPECT_FALSE(load(*panel, file));
+        EXPECT_GT(plat::softFailureCount(), before) << "a layout that cannot be used is said";
+        EXPECT_EQ(panel->GetRootNode(), root);
+        EXPECT_EQ(panel->GetLeafNodes().size(), 2u);
+    }
+    // A file cut short is said as well.
+    TempFolder::write(path, std::string(kDeclaration) + "<QvNodePanel><QvNode0>");
+    const auto before = plat::softFailureCount();
+    QvSerialize archive(path, 0);
+    EXPECT_FALSE(archive.IsOK());
+    EXPECT_GT(plat::softFailureCount(), before);
 }
 
 TEST_F(DocumentTest, OddDocumentsStillGiveAUsablePage) {

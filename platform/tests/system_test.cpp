@@ -8,7 +8,8 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
-#include <thread>
+
+#include "testkit/support/wait_for.h"
 
 namespace {
 
@@ -189,8 +190,7 @@ TEST_F(SystemTest, TheLockOfAKilledProcessIsFree) {
     const std::string name = uniqueName("dying");
     Process holder;
     ASSERT_TRUE(holder.start({helper(), "hold", name}));
-    for (int i = 0; i < 2000 && !isInstanceRunning(name) && holder.running(); ++i)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(testkit::waitFor([&] { return isInstanceRunning(name) || !holder.running(); }, 10s));
     ASSERT_TRUE(isInstanceRunning(name));
     EXPECT_FALSE(SingleInstanceLock(name).acquired());
     holder.kill();

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "font_internal.h"
+#include "native_theme.h"
 #include "internal.h"
 
 namespace plat {
@@ -30,6 +31,7 @@ Application::Application(int& argc, char** argv, Options options)
     impl_->app = std::make_unique<QApplication>(impl_->argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     detail::installFontSubstitutions();
+    applyNativeTheme(currentNativeTheme());
     detail::createDispatcher();
     if (options.serveIpc) detail::startIpcServer();
     current = this;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "soft_check.h"
 #include "system/system.h"
 
 namespace plat::com {
@@ -27,8 +28,10 @@ std::vector<Registration> readAll() {
         Registration r;
         std::string lib;
         if (!std::getline(fields, r.progId, '\t') || !std::getline(fields, r.clsid, '\t') ||
-            !std::getline(fields, lib, '\t') || !std::getline(fields, r.className, '\t'))
+            !std::getline(fields, lib, '\t') || !std::getline(fields, r.className, '\t')) {
+            if (!line.empty()) softFailure("com registry", "skipped a line without its four fields in " + registryFile().string());
             continue;
+        }
         r.library = lib;
         out.push_back(std::move(r));
     }
@@ -105,7 +108,7 @@ const RuntimeClass* loadClass(const std::string& id) {
         std::lock_guard g(libsLock);
         auto& lib = (*libs)[r->library.string()];
         if (!lib.loaded() && !lib.load(r->library)) {
-            std::fprintf(stderr, "plat: cannot load %s: %s\n", r->library.c_str(), lib.error().c_str());
+            softFailure("com registry", "cannot load " + r->library.string() + ": " + lib.error());
             return nullptr;
         }
     }

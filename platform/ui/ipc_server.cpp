@@ -4,17 +4,19 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <string>
 #include <map>
 #include <memory>
 
 #include "internal.h"
 #include "ipc.h"
 #include "ipc_wire.h"
+#include "soft_check.h"
 #include "window.h"
 
 namespace plat::detail {
@@ -33,14 +35,14 @@ public:
     bool start() {
         path_ = ipc::socketPath(currentProcessId());
         if (path_.empty()) {
-            std::fprintf(stderr, "plat: no private runtime folder; other programs cannot reach this one\n");
+            softFailure("ipc server", "no private runtime folder; other programs cannot reach this one");
             return false;
         }
         const QString name = QString::fromStdString(path_.string());
         QLocalServer::removeServer(name);  // a file left by a dead process of the same pid
         server_.setSocketOptions(QLocalServer::UserAccessOption);
         if (!server_.listen(name)) {
-            std::fprintf(stderr, "plat: cannot serve %s: %s\n", path_.c_str(), server_.errorString().toUtf8().constData());
+            softFailure("ipc server", "cannot serve " + path_.string() + ": " + server_.errorString().toStdString());
             return false;
         }
         QObject::connect(&server_, &QLocalServer::newConnection, [this] { acceptAll(); });
@@ -63,7 +65,7 @@ private:
         const int fd = static_cast<int>(s->socketDescriptor());
         // Only programs of this user may talk to our windows.
         if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
-            std::fprintf(stderr, "plat: refused a connection from uid %u\n", static_cast<unsigned>(cred.uid));
+            softFailure("ipc connection", "refused a connection from uid " + std::to_string(cred.uid));
             s->abort();
             s->deleteLater();
             return;
@@ -89,14 +91,21 @@ public:
     }
 
 private:
-    void read(QLocalSocket* s, Peer& peer) {
+    void read(QLocalSocket* socket, Peer& peer) {
         if (peer.busy) return;  // the outer call takes the bytes in turn
+        // A window's handler may run an event loop in which the other
+        // program leaves and its socket is deleted.
+        const QPointer<QLocalSocket> s(socket);
         const QByteArray data = s->readAll();
         peer.buffer.append(data.constData(), static_cast<std::size_t>(data.size()));
         bool bad = false;
         peer.busy = true;
         while (auto body = wire::takeFrame(peer.buffer, bad)) {
             if (!handle(s, peer, *body)) bad = true;
+            if (!s) {  // gone with what it had sent
+                peer.busy = false;
+                return;
+            }
             if (bad) break;
             if (s->bytesAvailable() > 0) {
                 const QByteArray more = s->readAll();
@@ -105,19 +114,24 @@ private:
         }
         peer.busy = false;
         if (bad) {
-            std::fprintf(stderr, "plat: dropped a malformed message from process %u\n", peer.pid);
+            softFailure("ipc message", "dropped a malformed message from process " + std::to_string(peer.pid));
             s->abort();
         }
     }
 
-    static void reply(QLocalSocket* s, std::uint64_t seq, bool ok, std::int64_t result) {
+    static void reply(const QPointer<QLocalSocket>& s, const Peer& peer, std::uint64_t seq, bool ok,
+                      std::int64_t result) {
+        if (!s || s->state() != QLocalSocket::ConnectedState) {
+            softFailure("ipc answer", "process " + std::to_string(peer.pid) + " left before its answer");
+            return;
+        }
         const std::string f = wire::Writer(wire::kReply, seq).u8(ok ? 1 : 0).i64(result).frame();
         s->write(f.data(), static_cast<qint64>(f.size()));
         s->flush();
     }
 
     // False for a malformed body (the connection is dropped).
-    bool handle(QLocalSocket* s, const Peer& peer, const std::string& body) {
+    bool handle(const QPointer<QLocalSocket>& s, const Peer& peer, const std::string& body) {
         wire::Reader r(body);
         std::uint8_t kind = 0;
         std::uint64_t seq = 0, to = 0;
@@ -138,7 +152,7 @@ private:
                 LResult result = 0;
                 bool ok = local && sendTimeout(to, id, static_cast<WParam>(wp), static_cast<LParam>(lp),
                                                std::chrono::milliseconds(0), &result);
-                reply(s, seq, ok, result);
+                reply(s, peer, seq, ok, result);
                 return true;
             }
             case wire::kCopyData: {
@@ -148,16 +162,18 @@ private:
                 if (!r.u64(from) || !r.u64(dw) || !r.u32(size) || !r.bytes(size, bytes) || !r.atEnd()) return false;
                 // The sender's handle must name the process that connected.
                 const bool honest = from == 0 || handleProcess(from) == peer.pid;
-                if (!honest) std::fprintf(stderr, "plat: refused copy data claiming another sender\n");
+                if (!honest)
+                    softFailure("ipc copy data", "refused copy data from process " + std::to_string(peer.pid) +
+                                           " claiming another sender");
                 bool ok = honest && local && copyData(to, from, static_cast<std::uintptr_t>(dw), bytes.data(), size);
-                reply(s, seq, ok, ok ? 1 : 0);
+                reply(s, peer, seq, ok, ok ? 1 : 0);
                 return true;
             }
             case wire::kCommand: {
                 std::uint8_t op = 0;
                 if (!r.u8(op) || !r.atEnd()) return false;
                 const bool ok = (local || op == wire::kActivateInstance) && runCommand(to, op);
-                reply(s, seq, ok, ok ? 1 : 0);
+                reply(s, peer, seq, ok, ok ? 1 : 0);
                 return true;
             }
             default: return false;

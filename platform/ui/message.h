@@ -5,8 +5,13 @@
 //
 // Threads: `post` may be called from any thread; the message is handled on
 // the UI thread, after the messages posted before it by the same thread.
-// `send` and `sendTimeout` with a local receiver must be called on the UI
-// thread; they call the receiver directly and return its result.
+// `send` and `sendTimeout` with a local receiver call it directly on the UI
+// thread; from another thread they hand the message to the UI thread and
+// wait for its result, at most the time limit (5 s for `send`). A message
+// the UI thread has not begun when the limit passes is withdrawn; one it is
+// handling runs on and its result is lost, so a pointer parameter sent from
+// another thread must stay valid until the receiver returns (`copyData`
+// copies its bytes and needs no such care).
 
 #include <chrono>
 #include <cstdint>
@@ -77,8 +82,9 @@ struct NotifyHeader {
 // the receiver does not exist (or its program cannot be reached).
 bool post(Handle to, std::uint32_t id, WParam wparam = 0, LParam lparam = 0);
 
-// Calls the receiver and returns its result; 0 when it does not exist.
-// A receiver in another program is reached with a time limit of 5 s.
+// Calls the receiver and returns its result; 0 when it does not exist or
+// has not answered within 5 s (a receiver in another program, or a local
+// one called from another thread).
 LResult send(Handle to, std::uint32_t id, WParam wparam = 0, LParam lparam = 0);
 
 // As `send`, but fails when the receiver has not answered within `limit`.

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 #include <unordered_map>
@@ -110,9 +113,28 @@ bool post(Handle to, std::uint32_t id, WParam wparam, LParam lparam) {
 
 namespace {
 
-// Calls a local window on the UI thread; from another thread it blocks
-// until the UI thread has handled the message.
-bool sendLocal(Handle to, const Message& m, LResult* result) {
+// A send from another thread, handed to the UI thread. Shared by the two
+// threads, so that a sender that gave up leaves nothing dangling behind.
+struct PendingSend {
+    enum class Stage { Waiting, Running, Done, Withdrawn };
+    std::mutex mutex;
+    std::condition_variable changed;
+    Stage stage = Stage::Waiting;
+    bool found = false;
+    LResult result = 0;
+    Message msg;
+    // WM_COPYDATA: the record and its bytes are copied here, so a receiver
+    // still running after the sender gave up reads memory that is alive.
+    std::string bytes;
+    CopyDataStruct record{};
+};
+
+// Calls a local window on the UI thread; from another thread it waits at
+// most `limit` for the UI thread to handle the message. A message the UI
+// thread has not begun by then is withdrawn (never handled later); one it is
+// handling runs on, and its result is dropped.
+bool sendLocal(Handle to, const Message& m, std::chrono::milliseconds limit, LResult* result,
+               const CopyDataStruct* copy = nullptr) {
     if (detail::isUiThread()) {
         Window* w = detail::lookupWindow(to);
         if (!w) return false;
@@ -121,27 +143,54 @@ bool sendLocal(Handle to, const Message& m, LResult* result) {
         return true;
     }
     QObject* d = detail::dispatcher();
-    if (!d) return false;
-    bool found = false;
-    LResult r = 0;
+    if (!d || !detail::windowExists(to)) return false;
+    auto pending = std::make_shared<PendingSend>();
+    pending->msg = m;
+    if (copy) {
+        if (copy->cbData > 0 && copy->lpData)
+            pending->bytes.assign(static_cast<const char*>(copy->lpData), copy->cbData);
+        pending->record = CopyDataStruct{copy->dwData, copy->cbData, copy->lpData ? pending->bytes.data() : nullptr};
+        pending->msg.lparam = reinterpret_cast<LParam>(&pending->record);
+    }
     QMetaObject::invokeMethod(
         d,
-        [&] {
+        [pending, to] {
+            {
+                std::lock_guard lock(pending->mutex);
+                if (pending->stage == PendingSend::Stage::Withdrawn) return;
+                pending->stage = PendingSend::Stage::Running;
+            }
+            bool found = false;
+            LResult r = 0;
             if (Window* w = detail::lookupWindow(to)) {
                 found = true;
-                r = w->dispatch(m.id, m.wparam, m.lparam);
+                r = w->dispatch(pending->msg.id, pending->msg.wparam, pending->msg.lparam);
             }
+            std::lock_guard lock(pending->mutex);
+            pending->found = found;
+            pending->result = r;
+            pending->stage = PendingSend::Stage::Done;
+            pending->changed.notify_all();
         },
-        Qt::BlockingQueuedConnection);
-    if (found && result) *result = r;
-    return found;
+        Qt::QueuedConnection);
+    std::unique_lock lock(pending->mutex);
+    const bool done = pending->changed.wait_for(lock, std::max(limit, std::chrono::milliseconds(0)),
+                                                [&] { return pending->stage == PendingSend::Stage::Done; });
+    if (!done) {
+        if (pending->stage == PendingSend::Stage::Waiting) pending->stage = PendingSend::Stage::Withdrawn;
+        return false;
+    }
+    if (pending->found && result) *result = pending->result;
+    return pending->found;
 }
+
+constexpr std::chrono::milliseconds kDefaultSendLimit{5000};
 
 }  // namespace
 
 LResult send(Handle to, std::uint32_t id, WParam wparam, LParam lparam) {
     LResult r = 0;
-    sendTimeout(to, id, wparam, lparam, std::chrono::milliseconds(5000), &r);
+    sendTimeout(to, id, wparam, lparam, kDefaultSendLimit, &r);
     return r;
 }
 
@@ -149,14 +198,15 @@ bool sendTimeout(Handle to, std::uint32_t id, WParam wparam, LParam lparam, std:
                  LResult* result) {
     Message m{id, wparam, lparam};
     if (handleProcess(to) != currentProcessId()) return detail::remoteSend(to, m, limit, result);
-    return sendLocal(to, m, result);
+    return sendLocal(to, m, limit, result);
 }
 
 bool copyData(Handle to, Handle from, std::uintptr_t dwData, const void* data, std::uint32_t size,
               std::chrono::milliseconds limit) {
     if (handleProcess(to) != currentProcessId()) return detail::remoteCopyData(to, from, dwData, data, size, limit);
     CopyDataStruct cds{dwData, size, data};
-    return sendLocal(to, Message{WM_COPYDATA, static_cast<WParam>(from), reinterpret_cast<LParam>(&cds)}, nullptr);
+    return sendLocal(to, Message{WM_COPYDATA, static_cast<WParam>(from), reinterpret_cast<LParam>(&cds)}, limit,
+                     nullptr, &cds);
 }
 
 std::string handleToString(Handle h) { return std::to_string(h); }

@@ -1,8 +1,10 @@
 #include "runtime_class.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
+#include <string>
+
+#include "soft_check.h"
 
 namespace plat {
 namespace {
@@ -32,7 +34,7 @@ RuntimeClass::RuntimeClass(const char* name, const RuntimeClass* base, Factory c
     Registry& r = registry();
     std::lock_guard g(r.lock);
     if (std::any_of(r.classes.begin(), r.classes.end(), [&](const RuntimeClass* c) { return std::string_view(c->name_) == name_; })) {
-        std::fprintf(stderr, "plat: class \"%s\" is registered twice; the first one is created\n", name_);
+        softFailure("runtime class", "class \"" + std::string(name_) + "\" is registered twice; the first one is created");
     }
     r.classes.push_back(this);
 }

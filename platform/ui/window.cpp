@@ -20,6 +20,19 @@ namespace plat {
 namespace {
 Handle captureHandle = 0;
 const char* const kOwnerProperty = "plat.window";
+
+// Makes a destroyed window unreachable from its widget. The widget lives on
+// until the event loop deletes it, and the functions connected to its
+// signals, or to those of its inner objects (a web page, a combo box's line
+// edit, a tree's model), hold the window object, which may be gone by then:
+// a page title that arrives late would call into freed memory. Blocked
+// objects deliver no signal (`destroyed` still goes out, so Qt's own
+// guards keep working); the widget is hidden and about to go, so nothing
+// it would tell matters any more.
+void silenceWidget(QWidget* w) {
+    w->blockSignals(true);
+    for (QObject* inner : w->findChildren<QObject*>()) inner->blockSignals(true);
+}
 }  // namespace
 
 // ---- WindowWidget -----------------------------------------------------------------
@@ -53,6 +66,12 @@ void WindowWidget::paintEvent(QPaintEvent* e) {
 void WindowWidget::closeEvent(QCloseEvent* e) {
     e->ignore();
     if (owner) owner->dispatch(WM_CLOSE);
+}
+
+Window* windowOfWidget(const QObject* widget) {
+    if (!widget) return nullptr;
+    const QVariant v = widget->property(kOwnerProperty);
+    return v.isValid() ? detail::lookupWindow(v.toULongLong()) : nullptr;
 }
 
 Window* ownerOf(const QWidget* widget) {
@@ -212,6 +231,7 @@ void Window::destroy() {
     if (auto* ww = dynamic_cast<detail::WindowWidget*>(w)) ww->owner = nullptr;
     if (impl_->filter) w->removeEventFilter(impl_->filter.get());
     impl_->filter.reset();
+    silenceWidget(w);
     w->hide();
     // The widget may be in the middle of one of its own events (WM_CLOSE).
     w->deleteLater();

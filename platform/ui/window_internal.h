@@ -53,6 +53,17 @@ std::uint32_t mouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods
 int virtualKeyOf(int qtKey, Qt::KeyboardModifiers mods);
 Window* ownerOf(const QWidget* widget);
 
+// The live window whose own widget `widget` is; null once that window was
+// destroyed (its handle is gone from the table at once, while the widget
+// lives on until the event loop deletes it). Widget subclasses and helpers
+// that call back into their window find it through this, never through a
+// kept pointer, which would outlive the window object.
+Window* windowOfWidget(const QObject* widget);
+template <class T>
+T* liveOwner(const QObject* widget) {
+    return static_cast<T*>(windowOfWidget(widget));
+}
+
 }  // namespace plat::detail
 
 struct plat::Window::Impl {

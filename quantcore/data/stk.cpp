@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "datahelpers/qvtime.h"
+#include "quantcore/data/commodity_mgr.h"
+#include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/store/ansi_text.h"
 
@@ -18,12 +21,8 @@ void CStk::set(const stCommodity& record) {
     m_code = quantcore::wstring2string(wideOf(record.code, 32));
     m_name = wideOf(record.name, 32);
     m_record = record;
-}
-
-void CStk::set_exchange(const stExchangeInfo& exchange, const std::string& marketLabel, unsigned mainIndexId) {
-    m_exchange = exchange;
-    m_marketLabel = marketLabel;
-    m_mainIndex = mainIndexId;
+    exchange_mgr::instance().get_exchange(record.exchange, m_exchange);
+    m_mainIndex = exchange_mgr::instance().get_main_index_id(record.exchange);
 }
 
 bool CStk::is_index() const {
@@ -47,17 +46,11 @@ unsigned long CStk::GetStkType() const {
     }
 }
 
-int CStk::LotSize() const {
-    int t = m_record.type;
-    if (t == 10 || t == 14 || t == 22) return 1;
-    if (t == 8) return 10;
-    return 100;
-}
+int CStk::LotSize() const { return lot_size_of(m_record); }
 
-float CStk::GetFinData(int index) const {
-    auto it = m_fin.find(index);
-    return it == m_fin.end() ? 0.0f : it->second;
-}
+float CStk::GetFinData(int index) const { return CKDataMgr::instance().get_financial_data(m_id, index); }
+
+float CStk::GetDynaDataByIndex(int index) const { return CKDataMgr::instance().get_dynadata(m_id, index); }
 
 float CStk::GetLtg(int raw) const {
     float value = GetFinData(GetStkType() == 2 ? 5 : 7);
@@ -72,7 +65,18 @@ float CStk::GetLtg(int raw) const {
 }
 
 void CStk::GetSplitDataQv(std::vector<tagSPLITDATA>& out) {
-    // No ex-rights source is wired in yet: the list stays as it is.
+    std::vector<stAllocate_T> events;
+    CKDataMgr::instance().get_allocate_data(m_id, events);
+    const float scale = static_cast<float>(m_record.scale ? m_record.scale : 1);
+    for (const stAllocate_T& e : events) {
+        tagSPLITDATA d;
+        d.time = qvtime_to_time_t(static_cast<qvtime>(e.dividend_date));
+        d.bonus_ratio = static_cast<float>(e.give + e.extend);
+        d.rights_ratio = static_cast<float>(e.match);
+        d.rights_price = static_cast<float>(e.exact_match_price) / scale;
+        d.cash_dividend = static_cast<float>(e.alloc_interest) / scale;
+        out.push_back(d);
+    }
     m_splits = out;
 }
 
@@ -80,16 +84,14 @@ float CStk::GetCloseBeforHandleSplit(int i) {
     std::vector<tagSPLITDATA> events;
     GetSplitDataQv(events);
     if (i < 0 || i >= static_cast<int>(events.size())) return 0;
-    const CStkHisData* days = CStkData::instance().get_hisdata(m_id, PERIOD_DAY);
-    if (!days) return 0;
-    // The two newest day bars up to the event: the older one's close.
-    int at = days->SearchIndexByTime(events[i].time, 1, 0, PERIOD_DAY);
-    if (at < 1) return 0;
-    return days->get_data(at - 1).close;
+    auto days = CKDataMgr::instance().get_k_data(m_id, PERIOD_DAY, DIVIDED_FORWARD, events[i].time, 2, false);
+    if (!days || days->items.size() != 2) return 0;
+    const float scale = static_cast<float>(m_record.scale ? m_record.scale : 1);
+    return static_cast<float>(days->items.front().close) / scale;
 }
 
 int CStk::GetOpenMinutes(long t) const {
-    const stExchangeInfo& x = m_exchange;
+    const stExchangeInfo& x = m_exchange.info;
     int count = std::clamp(x.interval_count, 0, stExchangeInfo::kMaxSessions);
     int total = x.trade_mins;
     if (count == 0) return 1;

@@ -3,10 +3,8 @@
 // exchange and sessions, its labels, and the values the built-ins read.
 // No lock: created and updated under the cache's exclusive lock, read by
 // interpreter threads.
-//
-// Until the exchange table and the bar data manager of this library exist,
-// the exchange record, market label, main index id and the financial values
-// are set on the object directly (set_exchange, set_fin_data).
+// The exchange comes from exchange_mgr when the record is set; financial and
+// quote values, ex-rights events and bars from CKDataMgr.
 
 #include <cstdint>
 #include <map>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "feedgate/api/commodity_records.h"
+#include "quantcore/data/exchange_mgr.h"
 
 struct tagSPLITDATA {
     int64_t time = 0;
@@ -31,29 +30,28 @@ public:
     CStk& operator=(const CStk&) = default;
     virtual ~CStk() = default;
 
+    // Takes the record and fills the exchange and main index from the
+    // exchange table (fetching the exchange on first use).
     void set(const stCommodity& record);
-    void set_exchange(const stExchangeInfo& exchange, const std::string& marketLabel, unsigned mainIndexId);
-    void set_fin_data(int index, float value) { m_fin[index] = value; }
 
     unsigned getStockId() const { return m_id; }
     const stCommodity& get_commodity() const { return m_record; }
-    const stExchangeInfo& get_exchange() const { return m_exchange; }
+    const stExchangeInfo& get_exchange() const { return m_exchange.info; }
     unsigned get_main_index_id() const { return m_mainIndex; }
     const std::string& GetLabel() const { return m_code; }  // GBK
-    std::string GetLongLabel() const { return m_marketLabel + m_code; }
-    const std::string& GetMarketLabel() const { return m_marketLabel; }
+    std::string GetLongLabel() const { return m_exchange.label + m_code; }
+    const std::string& GetMarketLabel() const { return m_exchange.label; }
     const std::wstring& GetName() const { return m_name; }
 
     bool is_index() const;
     bool is_future() const;
     bool is_bonds() const { return GetStkType() == 4; }
     unsigned long GetStkType() const;
-    // Shares of one lot: the trade unit isn't carried by this record, so 1
-    // for types 10, 14, 22, 10 for type 8, else 100.
+    // Shares of one lot (lot_size_of the record).
     int LotSize() const;
 
     float GetFinData(int index) const;
-    float GetDynaDataByIndex(int) const { return 0; }
+    float GetDynaDataByIndex(int index) const;
     // Circulating capital; with raw 0 and no financial value, an estimate
     // from the cached day bars (5000 without any).
     float GetLtg(int raw) const;
@@ -71,8 +69,6 @@ private:
     std::vector<uint32_t> m_unused1, m_unused2;
     std::vector<tagSPLITDATA> m_splits;
     stCommodity m_record{};
-    stExchangeInfo m_exchange{};
+    exchange_info m_exchange;
     unsigned m_mainIndex = 0;
-    std::string m_marketLabel;
-    std::map<int, float> m_fin;
 };

@@ -2,16 +2,21 @@
 
 #include <mutex>
 
+#include "quantcore/data/kdata_mgr.h"
+
 CStkData& CStkData::instance() {
     static CStkData cache;
     return cache;
 }
 
 void CStkData::add_stk(const stCommodity& record) {
+    // Made before the exclusive lock: taking the exchange may ask the data
+    // service, and lookups must not wait for it.
+    CStk fresh(record);
     std::unique_lock lock(m_lock);
     auto& slot = m_stocks[record.id];
-    if (slot) slot->set(record);
-    else slot = std::make_unique<CStk>(record);
+    if (slot) *slot = fresh;
+    else slot = std::make_unique<CStk>(std::move(fresh));
 }
 
 void CStkData::add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode) {
@@ -51,13 +56,6 @@ CStk* CStkData::get_stock_by_id(int id) const {
     return it == m_stocks.end() ? nullptr : it->second.get();
 }
 
-CStk* CStkData::get_stock_by_label(const std::string& code) const {
-    std::shared_lock lock(m_lock);
-    for (const auto& [id, stk] : m_stocks)
-        if (stk->GetLabel() == code) return stk.get();
-    return nullptr;
-}
-
 CStk* CStkData::get_stock_by_name(const std::wstring& name) const {
     std::shared_lock lock(m_lock);
     for (const auto& [id, stk] : m_stocks)
@@ -75,14 +73,12 @@ uint64_t CStkData::get_last_data_qvtime(unsigned id, eTimePeriod_T period, eDivi
 
 void CStkData::prepare_hisdata(unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t time, int count,
                                bool flag) {
-    if (m_server) return;  // the receiver of the fetch request delivers later
-    Fetcher fetcher;
-    {
-        std::shared_lock lock(m_lock);
-        fetcher = m_fetcher;
+    if (m_server) {
+        // The receiver of the signal delivers the bars later.
+        if (!get_hisdata(id, period)) CKDataMgr::instance().notify_fetch_k_data(id, period, mode, time, count);
+        return;
     }
-    if (!fetcher) return;  // no data source: whatever is held stays
-    auto data = fetcher(id, period, mode, time, count, flag);
+    auto data = CKDataMgr::instance().get_k_data(id, period, mode, time, count, flag);
     add_hisdata(id, data ? *data : stKchartFetchData{}, period, mode);
 }
 
@@ -96,11 +92,6 @@ void CStkData::clean(int id) {
     std::unique_lock lock(m_lock);
     auto it = m_histories.find(static_cast<unsigned>(id));
     if (it != m_histories.end()) it->second.clear();
-}
-
-void CStkData::set_fetcher(Fetcher fetcher) {
-    std::unique_lock lock(m_lock);
-    m_fetcher = std::move(fetcher);
 }
 
 void CStkData::scale_and_type(unsigned id, uint32_t& scale, int& type) const {

@@ -5,7 +5,6 @@
 // a history. Pointers handed out stay valid until clean() or clean(id).
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -16,12 +15,6 @@
 
 class CStkData {
 public:
-    // Fetches up to count bars of (id, period, mode) ending at time; stands in
-    // for the bar data manager until it is built. Runs without the lock.
-    using Fetcher = std::function<std::shared_ptr<stKchartFetchData>(unsigned id, eTimePeriod_T period,
-                                                                      eDividedInfo_T mode, int64_t time,
-                                                                      int count, bool flag)>;
-
     CStkData() = default;
     CStkData(const CStkData&) = delete;
     CStkData& operator=(const CStkData&) = delete;
@@ -36,17 +29,16 @@ public:
     void set_hisdata(unsigned id, const CStkHisData& history);
     CStkHisData* get_hisdata(unsigned id, eTimePeriod_T period) const;
     CStk* get_stock_by_id(int id) const;
-    // The stock whose code equals the GBK code exactly, or null (stands in for
-    // the commodity table's lookup by code).
-    CStk* get_stock_by_label(const std::string& code) const;
     // The stock of that name, or null.
     CStk* get_stock_by_name(const std::wstring& name) const;
     uint64_t get_last_data_qvtime(unsigned id, eTimePeriod_T period, eDividedInfo_T mode);
+    // Not in server mode: fetches up to count bars ending at time through
+    // CKDataMgr (without the lock) and stores them. In server mode: asks the
+    // host through the fetch-kdata signal when no history is held.
     void prepare_hisdata(unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t time, int count, bool flag);
     void clean();
     void clean(int id);
     void set_server(bool on) { m_server = on; }
-    void set_fetcher(Fetcher fetcher);
 
     // Price scale (100 when unknown) and commodity type of a stock.
     void scale_and_type(unsigned id, uint32_t& scale, int& type) const;
@@ -56,7 +48,6 @@ private:
     std::map<unsigned, std::unique_ptr<CStk>> m_stocks;
     std::map<unsigned, std::map<int, std::unique_ptr<CStkHisData>>> m_histories;
     bool m_server = false;
-    Fetcher m_fetcher;
 };
 
 namespace quantcore {

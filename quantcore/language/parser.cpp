@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "quantcore/language/compile_errors.h"
 #include "quantcore/language/fnc_parser.h"
@@ -22,6 +23,17 @@ constexpr int kMaxNesting = 200;
 
 bool isTradeSignal(const std::wstring& name) {
     return name == L"ENTERLONG" || name == L"EXITLONG" || name == L"ENTERSHORT" || name == L"EXITSHORT";
+}
+
+// A line attribute's number truncated toward zero. The number in hand may be
+// any literal of the text (the one before a comma, say 123456789012), so
+// values beyond the int range saturate and NaN gives 0 instead of a
+// conversion the language leaves undefined.
+int truncatedAttribute(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
 }
 
 struct NestingGuard {
@@ -333,7 +345,7 @@ void CFncParser::FinishOutputStatement(int symbol, bool subscripted) {
         int t = m_token;
         bool styleWord = t == TOKEN_FUNCTION && m_aux >= TOKEN_STYLE_FIRST && m_aux <= TOKEN_STYLE_LAST;
         if (!(t == TOKEN_COMMA || styleWord || (t >= TOKEN_COLOR && t <= TOKEN_TFILTER))) break;
-        int n = static_cast<int>(m_number);  // truncation toward zero
+        int n = truncatedAttribute(m_number);
         node = GetNode(symbol);
         if (styleWord) {
             node->m_nStyle = static_cast<int8_t>(m_aux - 672);

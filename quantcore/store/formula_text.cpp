@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "quantcore/store/ansi_text.h"
 
@@ -99,7 +100,12 @@ std::string pinyin_initials(std::string_view s) {
 }
 
 int round_half_away(float value) {
-    return value < 0 ? static_cast<int>(value - 0.5f) : static_cast<int>(value + 0.5f);
+    if (std::isnan(value)) return 0;
+    const float shifted = value < 0 ? value - 0.5f : value + 0.5f;
+    // Beyond the int range the conversion would be undefined: saturate.
+    if (shifted >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (shifted <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(shifted);
 }
 
 namespace {
@@ -111,6 +117,9 @@ std::wstring formatted(const char* format, double value) {
 }  // namespace
 
 std::wstring number_text(float value) {
+    // Every float this large is a whole number: print all its digits, which
+    // an int could not hold.
+    if (std::isfinite(value) && std::fabs(value) >= 2147483648.0f) return formatted("%.0f", value);
     if (std::fabs(value - static_cast<float>(round_half_away(value))) < 0.00001f) {
         return std::to_wstring(round_half_away(value));
     }

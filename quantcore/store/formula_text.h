@@ -18,7 +18,8 @@ void split_joined_text(std::string_view text, std::vector<std::wstring>& pieces,
 // At most 7 pinyin initials, capital letters and digits, of a GBK name.
 std::string pinyin_initials(std::string_view gbk);
 
-// Nearest integer, halves away from zero.
+// Nearest integer, halves away from zero; beyond the int range the nearest
+// int limit, and 0 for NaN.
 int round_half_away(float value);
 
 // The shortest of "%d", "%.1f", "%.2f", "%.3f" that shows the value closely

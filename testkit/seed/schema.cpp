@@ -100,6 +100,10 @@ const std::vector<TitleRow>& titleRows() {
         {202, 10, 3, 1, "每股收益", "finance_info", "fld_EPS", "fld_EPS"},
         {203, 12, 3, 4, "上市日期", "finance_info", "fld_ListDate", "fld_ListDate"},
         {210, 10, 7, 3, "总市值", "finance_info", "$33$ * fld_TotalShares", "last * b.fld_TotalShares"},
+        // The fundamental columns the formula engine's FINANCE values read.
+        {284, 10, 3, 1, "每股收益", "finance_info", "fld_EPS", "fld_EPS"},
+        {294, 7, 3, 10, "总股本", "finance_info", "fld_TotalShares", "fld_TotalShares"},
+        {295, 7, 3, 10, "流通股本", "finance_info", "fld_FloatShares", "fld_FloatShares"},
     };
     return rows;
 }

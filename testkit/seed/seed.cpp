@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <variant>
 #include <vector>
 
@@ -138,6 +139,33 @@ bool writeClientDb(const std::string& path, const SeedOptions& options) {
     return db.ok();
 }
 
+bool writeFormulaSettings(const std::string& root, const SeedOptions& options) {
+    std::string host = "127.0.0.1", port = "8080";
+    const std::string& base = options.serviceBaseUrl;
+    const auto scheme = base.find("://");
+    const std::string authority = scheme == std::string::npos ? base : base.substr(scheme + 3);
+    const auto colon = authority.rfind(':');
+    if (colon != std::string::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    } else {
+        host = authority;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/sys", ec);
+    std::filesystem::create_directories(root + "/cloud_index", ec);
+    std::ofstream settings(root + "/sys/formula_engine.ini", std::ios::trunc);
+    settings << "[services]\n"
+             << "update_host=" << host << "\nupdate_port=" << port << "\n"
+             << "index_service_address=" << base << "\nindex_service_host=" << kIndexServiceHost << "\n"
+             << "cloud_server_address=" << base << "\ncloud_index_site=" << kCloudIndexSite << "\n"
+             << "cloud_data_site=" << kCloudDataSite << "\n"
+             << "signing_constant=" << kSigningConstant << "\n";
+    std::ofstream config(root + "/cloud_index/config.ini", std::ios::trunc);
+    config << "[cloud_index]\nlast_update_date=2013-03-01\n";
+    return static_cast<bool>(settings) && static_cast<bool>(config);
+}
+
 bool writeInstall(const world::World& world, const std::string& root, const SeedOptions& options) {
     const std::string data = root + "/Data/";
     bool ok = writeConfigDb(data + "talvor_config.dat", options) && writeStaticDb(world, data + "talvor_static.dat") &&
@@ -147,6 +175,7 @@ bool writeInstall(const world::World& world, const std::string& root, const Seed
     std::filesystem::create_directories(root + "/Qvtemp", ec);
     std::filesystem::copy_file(data + "talvor_static.dat", root + "/sys/backup/talvor_static.bak",
                                std::filesystem::copy_options::overwrite_existing, ec);
+    ok = writeFormulaSettings(root, options) && ok;
     return ok && !ec;
 }
 

@@ -13,6 +13,16 @@
 
 namespace testkit::seed {
 
+// The signing constant the seeded formula engine and the testkit's indicator
+// web service share.
+inline constexpr const char* kSigningConstant = "tlvtest13";
+// The Host headers the seeded formula engine sends: the indicator web
+// service, and the cloud indicator service's indicator and data sites (the
+// testkit's CloudIndexService checks the last two).
+inline constexpr const char* kIndexServiceHost = "index.talvor.test";
+inline constexpr const char* kCloudIndexSite = "cloudindex.talvor.test";
+inline constexpr const char* kCloudDataSite = "clouddata.talvor.test";
+
 struct SeedOptions {
     // Base URL of the testkit HTTP host ("http://127.0.0.1:<port>"); the
     // string table's service addresses point at its routes.
@@ -20,6 +30,11 @@ struct SeedOptions {
     // The user whose default group the client database holds.
     std::string user = "default";
 };
+
+// The formula engine's settings ("sys/formula_engine.ini": its services on
+// the testkit host) and the cloud catalogue's starting date
+// ("cloud_index/config.ini"); false on failure.
+bool writeFormulaSettings(const std::string& root, const SeedOptions& options);
 
 // Each writer creates (or replaces) one SQLite file; false on failure.
 bool writeConfigDb(const std::string& path, const SeedOptions& options);

@@ -106,7 +106,10 @@ std::string blockDocument(const std::vector<world::Block>& blocks) {
 }
 
 void installUpdateRoutes(HttpServer& server, const world::World& world) {
-    serveFile(server, "/update/static.zip", makeZip(demoUpdateScripts(world)), "application/zip");
+    const std::string archive = makeZip(demoUpdateScripts(world));
+    serveFile(server, "/update/static.zip", archive, "application/zip");
+    // The formula engine's refill downloads the same archive from here.
+    serveFile(server, "/data/data.zip", archive, "application/zip");
     std::vector<world::Commodity> shanghai;
     for (const world::Commodity& c : world.commodities())
         if (c.exchange == 1) shanghai.push_back(c);

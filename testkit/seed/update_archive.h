@@ -32,6 +32,7 @@ std::string blockDocument(const std::vector<world::Block>& blocks);
 
 // The update files of the demo on the testkit host:
 //   GET /update/static.zip       the scripts of demoUpdateScripts
+//   GET /data/data.zip           the same archive, for the formula engine
 //   GET /update/codes.json.gz    the commodities of exchange 1 (a kind 1 update)
 //   GET /update/blocks.json.gz   the industry blocks (a kind 3 update)
 void installUpdateRoutes(HttpServer& server, const world::World& world);

@@ -5,6 +5,7 @@
 
 #include "draw_helpers.h"
 #include "text/text.h"
+#include "ui/soft_check.h"
 
 namespace menu {
 
@@ -24,7 +25,10 @@ bool CResImage::LoadFromFile(const std::wstring& path) {
     if (ext == L"png") k = kImage;
     if (k == kNone) return false;
     plat::Image img = plat::Image::load(std::filesystem::path(plat::text::toUtf8(path)));
-    if (img.isNull()) return false;
+    if (img.isNull()) {
+        plat::softFailure("menu picture", "no picture in " + plat::text::toUtf8(path));
+        return false;
+    }
     image = std::make_unique<plat::Image>(std::move(img));
     kind = k;
     return true;

@@ -2,10 +2,22 @@
 // swap, mouse routing to controls, and the control host's transparency.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "button_ex.h"
+#include "combo_box.h"
 #include "control_host.h"
+#include "edit.h"
+#include "list_box.h"
+#include "panel.h"
+#include "picture_box.h"
+#include "progress_bar.h"
+#include "push_buttons.h"
+#include "talvor_button.h"
 #include "talvor_dialog.h"
 #include "test_env.h"
+#include "text_label.h"
 #include "ui_messages.h"
 
 namespace ui {
@@ -130,7 +142,7 @@ TEST_F(Dialogs, MaximisingSwapsMaximiseAndRestore) {
     ASSERT_TRUE(dlg.Create());
     CTalvorArgs args;
     dlg.OnMaximizeClicked(nullptr, args);
-    test::PumpUntil([&] { return dlg.isMaximized(); });
+    test::PumpUntil([&] { return dlg.isMaximized(); }, std::chrono::seconds(1));
     if (!dlg.isMaximized()) GTEST_SKIP() << "the platform did not maximise";
     dlg.dispatch(plat::WM_SIZE, 0, plat::sizeToLParam(dlg.clientRect().width(), dlg.clientRect().height()));
     EXPECT_EQ(dlg.btnMax->IsVisible(), 0);
@@ -154,6 +166,73 @@ TEST_F(Dialogs, ControlHostIsTransparentWhereNoControlIs) {
     test::PumpUntil([&] { return host.rect.width() == 400; });
     EXPECT_EQ(host.rect.width(), 400);
     parent.destroy();
+}
+
+// A dialog with one control of a kind, made with the dialog's windows.
+struct OneControlDialog : CTalvorDialog {
+    explicit OneControlDialog(std::function<CTalvorControlBase*()> make)
+        : CTalvorDialog(kNoBoxes, nullptr), make(std::move(make)) {}
+    void OnCreateControls() override {
+        control = make();
+        control->SetAnchor(1 | 2, 20, 50, 120, 40);
+        AddControl(control);
+    }
+    std::function<CTalvorControlBase*()> make;
+    CTalvorControlBase* control = nullptr;
+};
+
+TEST_F(Dialogs, DialogDeletedWithInputStillQueuedForEachControlKind) {
+    struct Kind {
+        const char* name;
+        std::function<CTalvorControlBase*()> make;
+    };
+    auto kind = [](const char* name, auto* (*make)()) { return Kind{name, [make] { return make(); }}; };
+    const Kind kinds[] = {
+        kind("windowless button", +[] { return new CTalvorButtonEx(); }),
+        kind("radio box", +[] { return new CTalvorRadioBox(); }),
+        kind("check box", +[] { return new CTalvorCheckBox(); }),
+        kind("push button", +[] { return new CTalvorPushButtonEx(); }),
+        kind("switch button", +[] { return new CTalvorSwitchButton(); }),
+        kind("link button", +[] { return new CTalvorLinkButton(); }),
+        kind("panel", +[] { return new CTalvorPanel(); }),
+        kind("picture box", +[] { return new CTalvorPictureBox(); }),
+        kind("progress bar", +[] { return new CTalvorProgressBar(); }),
+        kind("text", +[] { return new CTalvorText(); }),
+        kind("window button", +[] { return new CTalvorButton(); }),
+        kind("edit", +[] { return new CTalvorEdit(); }),
+        kind("combo box", +[] { return new CTalvorComboBox(); }),
+        kind("list box", +[] { return new CTalvorListBox(); }),
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        auto dlg = std::make_unique<OneControlDialog>(k.make);
+        ASSERT_TRUE(dlg->Create());
+        ASSERT_NE(dlg->control, nullptr);
+        const plat::LParam at = plat::pointToLParam(dlg->control->rect.center());
+        const plat::Handle h = dlg->handle();
+        ASSERT_TRUE(plat::post(h, plat::WM_MOUSEMOVE, 0, at));
+        ASSERT_TRUE(plat::post(h, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at));
+        ASSERT_TRUE(plat::post(h, plat::WM_LBUTTONUP, 0, at));
+        if (auto* own = dynamic_cast<plat::Window*>(dlg->control)) {
+            ASSERT_TRUE(own->exists()) << "a window-backed control has its window";
+            ASSERT_TRUE(plat::post(own->handle(), plat::WM_KEYDOWN, 'A', 0));
+            ASSERT_TRUE(plat::post(own->handle(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam({2, 2})));
+        }
+        dlg.reset();
+        // A message posted after the queued ones arrives after them.
+        struct Marker : plat::Window {
+            bool seen = false;
+            plat::LResult handleMessage(plat::Message& m) override {
+                if (m.id == plat::WM_USER + 5) seen = true;
+                return defaultHandling(m);
+            }
+            ~Marker() override { destroy(); }
+        } marker;
+        ASSERT_TRUE(marker.create(nullptr, plat::Rect::fromSize(0, 0, 4, 4), plat::ws::Frameless));
+        ASSERT_TRUE(plat::post(marker.handle(), plat::WM_USER + 5));
+        EXPECT_TRUE(test::PumpUntil([&] { return marker.seen; }));
+        EXPECT_FALSE(plat::isWindow(h));
+    }
 }
 
 }  // namespace

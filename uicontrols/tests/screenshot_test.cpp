@@ -192,7 +192,7 @@ TEST(Screenshots, SkinnedDialogWithEveryControlKind) {
     // Hover the 下单 button so one state picture differs.
     CTalvorControlBase* ok = dlg.children.children[dlg.children.children.size() - 4];
     dlg.dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam(ok->rect.center()));
-    test::PumpUntil([] { return false; }, 20);
+    test::PumpPending();
     plat::Image shot = dlg.grab();
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.width(), dlg.clientRect().width());
@@ -240,7 +240,7 @@ TEST(Screenshots, OpenPopupMenuWithSubMenu) {
         for (int k : {plat::VK_DOWN, plat::VK_DOWN, plat::VK_DOWN}) w->dispatch(plat::WM_KEYDOWN, k, 0);
         w->dispatch(plat::WM_KEYDOWN, plat::VK_DOWN, 0);  // 黄金分割 in the sub-menu
         menu::CTalvorMenuPanel* sub = tools->subMenu.get();
-        test::PumpUntil([] { return false; }, 10);
+        test::PumpPending();
         // A dark chart-like backdrop with both panels at their places.
         const int left = root->x - 20, top = root->y - 20;
         composed = plat::Image(sub->x + sub->width + 20 - left, std::max(root->height, sub->y + sub->height - top) + 40);

@@ -9,6 +9,7 @@
 #include "skin_images.h"
 #include "test_env.h"
 #include "text/text.h"
+#include "ui/soft_check.h"
 
 namespace ui {
 namespace {
@@ -58,15 +59,38 @@ TEST_F(SkinList, ReadsImageChildrenAndKeepsTheFirstEntryOfAnId) {
     EXPECT_EQ(FindSkinImage(L"Absent", table), nullptr);
 }
 
-TEST_F(SkinList, FailuresReturnZeroAndLeaveTheTable) {
+TEST_F(SkinList, FailuresReturnZeroLeaveTheTableAndAreLogged) {
     Write("bad.xml", "<images><Image id=\"X\" file=\"red.png\">");
     Write("empty.xml", "<images/>");
-    EXPECT_EQ(LoadSkinImages(L"", folder, table), 0);
-    EXPECT_EQ(LoadSkinImages(L"a.xml", L"", table), 0);
-    EXPECT_EQ(LoadSkinImages(L"missing.xml", folder, table), 0);
-    EXPECT_EQ(LoadSkinImages(L"bad.xml", folder, table), 0);
-    EXPECT_TRUE(table.empty());
-    EXPECT_EQ(LoadSkinImages(L"empty.xml", folder, table), 1);
+    struct Case {
+        const wchar_t* file;
+        bool inFolder;
+        int result;
+        bool logged;  // a list that is named but cannot be read is told
+    };
+    const Case cases[] = {
+        {L"", true, 0, false},          {L"a.xml", false, 0, false}, {L"missing.xml", true, 0, true},
+        {L"bad.xml", true, 0, true},    {L"empty.xml", true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::text::toUtf8(c.file));
+        const auto before = plat::softFailureCount();
+        EXPECT_EQ(LoadSkinImages(c.file, c.inFolder ? folder : std::wstring(), table), c.result);
+        EXPECT_EQ(plat::softFailureCount() > before, c.logged);
+        EXPECT_TRUE(table.empty());
+    }
+}
+
+TEST_F(SkinList, PictureThatDoesNotLoadLeavesAnEmptyEntryAndIsLogged) {
+    Write("pictures.xml", "<images><Image id=\"Red\" file=\"red.png\"/><Image id=\"Gone\" file=\"gone.png\"/>"
+                          "<Image id=\"Broken\" file=\"broken.png\"/></images>");
+    std::ofstream(dir / "broken.png") << "not a picture";
+    const auto before = plat::softFailureCount();
+    ASSERT_EQ(LoadSkinImages(L"pictures.xml", folder, table), 1);
+    EXPECT_NE(FindSkinImage(L"Red", table), nullptr);
+    EXPECT_EQ(FindSkinImage(L"Gone", table), nullptr);
+    EXPECT_EQ(FindSkinImage(L"Broken", table), nullptr);
+    EXPECT_EQ(plat::softFailureCount() - before, 2u);
 }
 
 TEST(Skin, TheInstalledSkinHasEveryIdTheLibraryAsksFor) {

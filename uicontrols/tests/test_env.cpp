@@ -1,9 +1,9 @@
 #include "test_env.h"
 
 #include <chrono>
-#include <thread>
 
 #include "skin_images.h"
+#include "testkit/support/wait_for.h"
 #include "text/text.h"
 
 namespace ui::test {
@@ -25,13 +25,15 @@ void LoadTestSkin() {
     (void)loaded;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-        if (done()) return true;
-        plat::Application::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+void PumpPending() { plat::Application::processEvents(); }
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return testkit::waitFor(
+        [&] {
+            PumpPending();
+            return done();
+        },
+        timeout, std::chrono::milliseconds(1));
 }
 
 }  // namespace ui::test

@@ -161,3 +161,105 @@ TEST(ByteReader, FailureIsStickyAndReadsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a of a byte string: a compact golden value for a whole record.
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 1469598103934665603ULL;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ULL;
+  return h;
+}
+
+template <typename T>
+std::vector<uint8_t> patternedBytes() {
+  return feedgate::EncodeRecord(patterned<T>(sizeof(T) * 3 + 1));
+}
+
+// The bytes of every record, pinned: a change of field order, width or bit
+// packing shows here even when encoder and decoder change alike.
+TEST(RecordCodec, GoldenBytesOfEveryRecord) {
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint64_t hash;
+  };
+  const Row rows[] = {
+      {"stCommodity", patternedBytes<stCommodity>(), 0xdbaba5b8e673af36ULL},
+      {"stBlock", patternedBytes<stBlock>(), 0x7234ef095943a429ULL},
+      {"stMarketStatus_T", patternedBytes<stMarketStatus_T>(), 0xffb462bd84caa1d4ULL},
+      {"stQuote_T", patternedBytes<stQuote_T>(), 0xf27974e33326014bULL},
+      {"stFullSort_T", patternedBytes<stFullSort_T>(), 0xf924c52b4d824895ULL},
+      {"stTitle", patternedBytes<stTitle>(), 0xfcf35c26cdc01b79ULL},
+      {"stTitleDesc", patternedBytes<stTitleDesc>(), 0xe8c4f6e44cb7470fULL},
+      {"stHistory_T", patternedBytes<stHistory_T>(), 0x728014e1558f427dULL},
+      {"stMinute_T", patternedBytes<stMinute_T>(), 0xb83f9593d1f69aa7ULL},
+      {"stDeal_T", patternedBytes<stDeal_T>(), 0x39d97ffc96c9dfe3ULL},
+      {"stPriceStat_T", patternedBytes<stPriceStat_T>(), 0x9f3e3549a81bc06dULL},
+      {"stAllocate_T", patternedBytes<stAllocate_T>(), 0x292089c9834a0207ULL},
+      {"stDividedInfo_T", patternedBytes<stDividedInfo_T>(), 0x229e65fcc499ef97ULL},
+      {"stUserInfo", patternedBytes<stUserInfo>(), 0x39bcd2b1d92d7f23ULL},
+  };
+  for (const auto& row : rows) EXPECT_EQ(fnv1a(row.bytes), row.hash) << row.name;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string text;
+  for (uint8_t b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+TEST(RecordCodec, GoldenBitWordsAndMarketMonitorHead) {
+  stDeal_T d;
+  d.time = 0x0102030405060708;
+  d.price = -2;
+  d.amount = 3;
+  d.volume = 4;
+  d.trade_type1 = 2;
+  d.trade_type2 = 5;
+  d.deal_count = 0xABCDEF;
+  d.interest_change = -1;
+  d.open_volume = 7;
+  d.close_volume = 8;
+  EXPECT_EQ(hexOf(feedgate::EncodeRecord(d)),
+            "0807060504030201feffffff03000000000000000400000000000000"
+            "16efcdabffffffff0700000008000000");
+
+  stMinute_T m;
+  m.time = 1;
+  m.price = 2;
+  m.amount = 3;
+  m.volume = 4;
+  m.average = 5;
+  m.open_interest = 6;
+  m.red_green = 0x81;
+  m.index_lead = 0x123456;
+  EXPECT_EQ(hexOf(feedgate::EncodeRecord(m)),
+            "01000000000000000200000003000000000000000400000000000000050000000600000081563412");
+
+  stQuote_T q;
+  q.last_volume = (1ULL << 62) - 1;
+  q.last_inout = 2;
+  const auto quote = feedgate::EncodeRecord(q);
+  EXPECT_EQ(hexOf(std::vector<uint8_t>(quote.begin() + 188, quote.begin() + 196)), "ffffffffffffffbf");
+
+  stMarketMonitorEvent e;
+  e.time = 0x1122334455667788;
+  e.cid = 0xA1B2C3D4;
+  e.event_type = 0x7E;
+  e.price = -3;
+  e.volume = 0x0102030405060708;
+  e.increase_ratio = 0x10203040;
+  e.increase_speed = -256;
+  ByteWriter out;
+  feedgate::EncodeHead(out, e);
+  EXPECT_EQ(hexOf(out.data()),
+            "8877665544332211d4c3b2a17efdffffff0807060504030201403020100"
+            "0ffffff");
+}
+
+}  // namespace

@@ -25,9 +25,10 @@ TEST(RecordDefaults, CommodityIsZeroExceptScale) {
 
 TEST(RecordDefaults, MarketStatusIsUnknown) {
   stMarketStatus_T s;
-  EXPECT_EQ(s.time, 0);
-  EXPECT_EQ(s.market_id, 0);
-  EXPECT_EQ(s.market_status, 255);
+  // Copies: gtest binds references, and packed members may be misaligned.
+  EXPECT_EQ(int64_t{s.time}, 0);
+  EXPECT_EQ(uint16_t{s.market_id}, 0);
+  EXPECT_EQ(uint8_t{s.market_status}, 255);
 }
 
 TEST(RecordDefaults, ExchangeHasNoSessions) {

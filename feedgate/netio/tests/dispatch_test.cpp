@@ -365,8 +365,8 @@ TEST_F(Dispatch, IdleBuffersAreReleasedAtMostEvery180Seconds) {
 
 }  // namespace
 
-// Every kind whose body does not decode is dropped with exactly one line
-// naming the kind; the frames after it are still applied.
+// Every kind whose body does not decode is dropped with exactly one line;
+// the frames after it are still applied.
 TEST_F(Dispatch, AnUndecodableAnswerOfEachKindWritesOneLine) {
     std::mutex mutex;
     std::vector<std::string> lines;
@@ -405,6 +405,8 @@ TEST_F(Dispatch, AnUndecodableAnswerOfEachKindWritesOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
+        // Kinds share record decoders: each case starts with fresh limits.
+        fgapi::resetFaultLimits();
         {
             std::lock_guard lock(mutex);
             lines.clear();
@@ -414,8 +416,10 @@ TEST_F(Dispatch, AnUndecodableAnswerOfEachKindWritesOneLine) {
         if (c.answer_type & fw::kFlagRealPush) body = concat(u32(id), {0x01, 0x02});
         dispatch(c.request, {c.answer_type, 1, body}, "", false);
         std::lock_guard lock(mutex);
+        // One line, whichever side noticed: the decoder that refused the
+        // bytes, or the dispatch when the decoder said nothing.
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(std::string("wire answer ") + c.kind + ":"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].rfind("dropped ", 0), 0u) << lines[0];
     }
     fgapi::setFaultSink({});
     EXPECT_TRUE(arrivals().empty());

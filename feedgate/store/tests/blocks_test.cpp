@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <set>
 
+#include <sqlite3.h>
+
 #include "feedgate/store/static_services.h"
 #include "store_fixture.h"
 
@@ -21,6 +23,25 @@ std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> v) {
     return v;
 }
 
+// How many parameters one statement of this SQLite may bind.
+std::size_t sqliteParameterLimit() {
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    const int limit = sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    sqlite3_close(db);
+    return static_cast<std::size_t>(limit);
+}
+
+// A list of more block ids than one statement may bind: first and last the
+// given blocks, between them ids of the same kind that hold nothing.
+std::vector<unsigned> oversizedList(unsigned first, unsigned last, unsigned emptyBase, unsigned emptySpan) {
+    std::vector<unsigned> ids{first};
+    const std::size_t total = sqliteParameterLimit() + 2;
+    for (std::size_t i = 0; ids.size() + 1 < total; ++i) ids.push_back(emptyBase + static_cast<unsigned>(i % emptySpan));
+    ids.push_back(last);
+    return ids;
+}
+
 TEST_F(Blocks, SystemBlocksAndTheirMembers) {
     const Block& industry = firstOf(world(), BlockCategory::Industry);
     auto block = mgr().FetchBlockData(kSystemBlockBase + industry.row);
@@ -34,6 +55,24 @@ TEST_F(Blocks, SystemBlocksAndTheirMembers) {
     EXPECT_TRUE(mgr().IsBlockMember(kSystemBlockBase + industry.row, industry.members.front()));
     EXPECT_FALSE(mgr().IsBlockMember(kSystemBlockBase + 9999, industry.members.front()));
     EXPECT_FALSE(mgr().HasBlock(kSystemBlockBase + 9999));
+}
+
+TEST_F(Blocks, MembersOfMoreBlocksThanOneStatementBinds) {
+    const Block& industry = firstOf(world(), BlockCategory::Industry);
+    const Block* other = nullptr;
+    unsigned lastRow = 0;
+    for (const Block& b : world().blocks()) {
+        lastRow = std::max(lastRow, b.row);
+        if (b.category != BlockCategory::Industry && !b.members.empty() && b.row != industry.row) other = &b;
+    }
+    ASSERT_NE(other, nullptr);
+    ASSERT_LT(lastRow + 1000, 0x10000u);
+    const auto ids = oversizedList(kSystemBlockBase + industry.row, kSystemBlockBase + other->row,
+                                   kSystemBlockBase + lastRow + 1, 0x10000u - lastRow - 1);
+    ASSERT_GT(ids.size(), sqliteParameterLimit());
+    std::vector<std::uint32_t> expected(industry.members.begin(), industry.members.end());
+    expected.insert(expected.end(), other->members.begin(), other->members.end());
+    EXPECT_EQ(sorted(*mgr().FetchBlockCommodity(ids)), sorted(expected));
 }
 
 TEST_F(Blocks, SubBlocksOfACategory) {
@@ -163,6 +202,21 @@ TEST_F(UserGroups, MembersAddMoveRemoveWithCustomFlags) {
     EXPECT_EQ(mgr().ModifyBlockCommodity(kDefaultUserBlock, {}, MODIFY_RESET_COMMODITY, 0), MODIFY_RESULT_OK);
     EXPECT_TRUE(mgr().FetchBlockCommodity({kDefaultUserBlock})->empty());
     EXPECT_EQ(mgr().ModifyBlockCommodity(kSystemBlockBase + 100, {a}, MODIFY_ADD_COMMODITY, 0), MODIFY_RESULT_MARKET_BLOCK);
+}
+
+TEST_F(UserGroups, MembersOfMoreUserAndTemporaryBlocksThanOneStatementBinds) {
+    setUser("carol");
+    const std::uint32_t a = 1600000, b = 2000001;
+    ASSERT_EQ(mgr().ModifyBlockCommodity(kDefaultUserBlock, {a, b}, MODIFY_ADD_COMMODITY, 0), MODIFY_RESULT_OK);
+    const auto users = oversizedList(kDefaultUserBlock, kDefaultUserBlock, kUserBlockBase + 100, 3000);
+    EXPECT_EQ(*mgr().FetchBlockCommodity(users), (std::vector<std::uint32_t>{a, b}));
+
+    g_dbmgr.GetConfigDB();
+    const std::uint32_t temp = kTempBlockBase + 5;
+    ASSERT_EQ(mgr().ModifyBlockCommodity(temp, {7, 9}, MODIFY_ADD_COMMODITY, 0), MODIFY_RESULT_OK);
+    const auto temps = oversizedList(temp, temp, kTempBlockBase + 100, 30000);
+    EXPECT_EQ(sorted(*mgr().FetchBlockCommodity(temps)), (std::vector<std::uint32_t>{7, 9}));
+    EXPECT_EQ(mgr().ModifyBlockCommodity(temp, {}, MODIFY_RESET_COMMODITY, 0), MODIFY_RESULT_OK);
 }
 
 TEST_F(UserGroups, TemporaryBlocksLiveInTheMemoryDatabase) {

@@ -5,6 +5,7 @@
 #include "feedgate/store/static_services.h"
 #include "qvutility.h"
 #include "store_fixture.h"
+#include "testkit/seed/schema.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,7 @@ TEST_F(StaticData, DebugSettingSetsTheWriteLogLevel) {
 TEST_F(StaticData, TitlesLoadAndApplyRequestedFormats) {
     EXPECT_EQ(mgr().FetchTitle(static_cast<eTitleID_T>(9999))->id, 0);
     const auto all = mgr().FetchAllTitle();
-    EXPECT_EQ(all->size(), 15u);
+    EXPECT_EQ(all->size(), testkit::seed::schema::titleRows().size());  // every seeded title
     auto name = mgr().FetchTitle(TITLE_NAME);
     EXPECT_EQ(std::u16string(name->name), u"名称");
     auto titles = mgr().FetchTitles(std::vector<stTitleDesc>{{33, 0}, {33, 5}});

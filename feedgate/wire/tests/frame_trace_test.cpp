@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -305,11 +306,50 @@ TEST(FrameTrace, EveryBodyRecordKind) {
                 "entrust_difference=-3000000000,increaseRatio=0;\r\n\r\n");
 }
 
-TEST(FrameTrace, BlockEntryRepeatsForEveryRecordNumber) {
+TEST(FrameTrace, BlockEntryPrintsOnceWhateverTheRecordNumber) {
   ByteWriter ps;
   Encode(ps, PsResp{1, 2, 3, 4, 0});
   const std::string once = "PsResp:time=1,last_close=2,last=3,volume=4,count=0;\r\n\r\n";
-  EXPECT_EQ(trace(frameOf(0x8006, 2, ps.take())), hdr("8006", 2, 34) + once + once);
+  EXPECT_EQ(trace(frameOf(0x8006, 2, ps.take())), hdr("8006", 2, 34) + once);
+
+  // An 8 KB deal body claiming the largest record number: each deal once.
+  ByteWriter dl;
+  const uint16_t deals = (8192 - kDlRespSize) / kDlSize;
+  Encode(dl, DlResp{1, 2, 3, deals, 0, deals});
+  for (int i = 0; i < deals; ++i) feedgate::Encode(dl, Dl{});
+  const std::string text = trace(frameOf(0x8005, kMaxRecordNumber, dl.take()));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), deals);
+  EXPECT_LT(text.size(), 200u * deals);
+}
+
+TEST(FrameTrace, OneFramesTraceIsBounded) {
+  // A quote list whose every record prints a long line: the text stops near
+  // the bound and says so.
+  const size_t quotes = 2000;
+  std::vector<uint8_t> payload;
+  for (size_t i = 0; i < quotes; ++i) {
+    const auto one = feedgate::EncodeRecord(Qt{});
+    payload.insert(payload.end(), one.begin(), one.end());
+  }
+  const std::string text = trace(frameOf(0x8002, quotes, payload));
+  EXPECT_GE(text.size(), kMaxFrameTrace);
+  EXPECT_LT(text.size(), kMaxFrameTrace + 2048);
+  const std::string marker = "\t(trace cut at 262144 bytes)\r\n";
+  ASSERT_GT(text.size(), marker.size());
+  EXPECT_EQ(text.substr(text.size() - marker.size()), marker);
+
+  // History blocks step through the payload and print overlapping bars; the
+  // bound holds there too.
+  ByteWriter his;
+  const uint16_t bars = 1000;
+  Encode(his, HisResp{1, 2, 3, bars, bars});
+  for (int i = 0; i < bars; ++i) feedgate::Encode(his, His{});
+  const std::string history = trace(frameOf(0x8008, kMaxRecordNumber, his.take()));
+  EXPECT_LT(history.size(), kMaxFrameTrace + 2048);
+  EXPECT_NE(history.find("trace cut"), std::string::npos);
+
+  // A small frame is never cut.
+  EXPECT_EQ(trace(frameOf(0x8001, 1, feedgate::EncodeRecord(Ms{}))).find("trace cut"), std::string::npos);
 }
 
 TEST(FrameTrace, NeverReadsPastThePayload) {

@@ -292,3 +292,67 @@ TEST(WireCodec, EveryTruncationOfAValidFrameFails) {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 1469598103934665603ULL;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ULL;
+  return h;
+}
+
+template <typename T>
+std::vector<uint8_t> patternedBytes() {
+  ByteWriter out;
+  Encode(out, patterned<T>(sizeof(T) * 3 + 1));
+  return out.take();
+}
+
+// The bytes of every wire layout, pinned: a change of field order, width or
+// bit packing shows here even when encoder and decoder change alike.
+TEST(WireCodec, GoldenBytesOfEveryLayout) {
+  FsResp block;
+  block.time = 0x0102030405060708;
+  block.count = 2;
+  block.items = {patterned<Fs>(5), patterned<Fs>(6)};
+  ByteWriter fs;
+  ASSERT_TRUE(Encode(fs, block));
+  ByteWriter auth;
+  Encode(auth, AuthResp{-7, "sid=1;"});
+  ByteWriter login;
+  Encode(login, LoginResp{0x01020304});
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint64_t hash;
+  };
+  const Row rows[] = {
+      {"MsReq", patternedBytes<MsReq>(), 0x0c917f2401893f5bULL},
+      {"QlReq", patternedBytes<QlReq>(), 0x229e65fcc499ef97ULL},
+      {"QsReq", patternedBytes<QsReq>(), 0x77092ae0826ec7cfULL},
+      {"MinReq", patternedBytes<MinReq>(), 0x230f04fb38500b49ULL},
+      {"DlReq", patternedBytes<DlReq>(), 0x605e2789a9084021ULL},
+      {"PsReq", patternedBytes<PsReq>(), 0x229e65fcc499ef97ULL},
+      {"HisReq", patternedBytes<HisReq>(), 0xc8e289be5ae7699aULL},
+      {"FsReq", patternedBytes<FsReq>(), 0x9f3e3549a81bc06dULL},
+      {"MMReq", patternedBytes<MMReq>(), 0xdfe0678a2d505609ULL},
+      {"HisMinReq", patternedBytes<HisMinReq>(), 0x229e65fcc499ef97ULL},
+      {"AuthReq", patternedBytes<AuthReq>(), 0xd333673a997796d3ULL},
+      {"Min", patternedBytes<Min>(), 0x4d3350d5feb7a1ebULL},
+      {"HisMin", patternedBytes<HisMin>(), 0x0cc873812704758bULL},
+      {"MM", patternedBytes<MM>(), 0xd3e55ccd372aecaaULL},
+      {"ShortQt", patternedBytes<ShortQt>(), 0x040a78717f0b2b39ULL},
+      {"QsResp", patternedBytes<QsResp>(), 0x230f04fb38500b49ULL},
+      {"MinResp", patternedBytes<MinResp>(), 0xb83f9593d1f69aa7ULL},
+      {"DlResp", patternedBytes<DlResp>(), 0x05d7d89094425839ULL},
+      {"PsResp", patternedBytes<PsResp>(), 0x0cc873812704758bULL},
+      {"HisResp", patternedBytes<HisResp>(), 0x77092ae0826ec7cfULL},
+      {"MMResp", patternedBytes<MMResp>(), 0x77092ae0826ec7cfULL},
+      {"FsResp", fs.take(), 0xeb4617cf81107d0fULL},
+      {"AuthResp", auth.take(), 0xd62a0cd2b4ff33f2ULL},
+      {"LoginResp", login.take(), 0xb9e1a6c1e45b5d83ULL},
+  };
+  for (const auto& row : rows) EXPECT_EQ(fnv1a(row.bytes), row.hash) << row.name;
+}
+
+}  // namespace

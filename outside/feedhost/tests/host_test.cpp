@@ -19,7 +19,9 @@
 #include <set>
 #include <thread>
 
+#include "command_handlers.h"
 #include "fake_service.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/api/byte_io.h"
 #include "pipe_commands.h"
 #include "qvutility.h"
@@ -41,24 +43,33 @@ public:
         replies_[client].push_back(m);
         return true;
     }
-    // Holds the pushes of a blocked client until it is released.
     bool push(ClientId client, const Message& m) override {
-        std::unique_lock lock(mutex_);
-        ++pushing_[client];
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return blocked_.count(client) == 0; });
+        std::lock_guard lock(mutex_);
         pushes_[client].push_back(m);
         changed_.notify_all();
+        return true;
+    }
+    // A blocked client is busy: the host keeps its pushes until release().
+    bool busy(ClientId client) override {
+        std::lock_guard lock(mutex_);
+        if (blocked_.count(client) == 0) return false;
+        ++busyAnswers_[client];
         return true;
     }
     void block(ClientId c) {
         std::lock_guard lock(mutex_);
         blocked_.insert(c);
     }
-    void release(ClientId c) {
+    void release(ClientId c, Host& host) {
+        {
+            std::lock_guard lock(mutex_);
+            blocked_.erase(c);
+        }
+        host.onWritable(c);
+    }
+    int busyAnswers(ClientId c) {
         std::lock_guard lock(mutex_);
-        blocked_.erase(c);
-        changed_.notify_all();
+        return busyAnswers_[c];
     }
     std::vector<Message> replies(ClientId c) {
         std::lock_guard lock(mutex_);
@@ -73,16 +84,12 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 10s, [&] { return pushes_[c].size() >= n; });
     }
-    bool waitPushing(ClientId c) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return pushing_[c] > 0; });
-    }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::set<ClientId> blocked_;
-    std::map<ClientId, int> pushing_;
+    std::map<ClientId, int> busyAnswers_;
     std::map<ClientId, std::vector<Message>> replies_, pushes_;
 };
 
@@ -354,27 +361,28 @@ TEST_F(HostTest, ASlowClientNeitherBlocksTheFiringNorTheOthers) {
     send(2, rq::AttendDataPullRegister(DATATYPE_DEAL));
     transport_.block(1);
 
-    service_.fireData(false, DATATYPE_DEAL, {0});
-    ASSERT_TRUE(transport_.waitPushing(1));  // client 1's sender is now stuck in its first push
     // Every firing returns, and client 2 gets each one, although client 1
-    // reads nothing.
-    for (std::uint32_t i = 1; i <= 100; ++i) {
+    // takes nothing.
+    for (std::uint32_t i = 0; i <= 100; ++i) {
         service_.fireData(false, DATATYPE_DEAL, {i});
         ASSERT_TRUE(transport_.waitPushes(2, i + 1));
     }
+    EXPECT_GT(transport_.busyAnswers(1), 0);
+    EXPECT_TRUE(transport_.pushes(1).empty());
 
     const auto outbox = host().session(1)->outbox();
-    EXPECT_EQ(outbox->dropped(), 90u);  // 100 queued behind the stuck one, 10 kept
-    transport_.release(1);
-    ASSERT_TRUE(transport_.waitPushes(1, 11));
+    EXPECT_EQ(outbox->dropped(), 91u);  // 101 fired, 10 kept
+    EXPECT_EQ(outbox->queued(), 10u);
+    transport_.release(1, host());
+    ASSERT_TRUE(transport_.waitPushes(1, 10));
     const auto pushes = transport_.pushes(1);
-    // The newest survive, the oldest were dropped.
-    feedgate::ByteReader last(pushes.back());
-    last.skip(12);
-    EXPECT_EQ(last.u32(), 100u);
-    feedgate::ByteReader firstKept(pushes[1]);
-    firstKept.skip(12);
-    EXPECT_EQ(firstKept.u32(), 91u);
+    ASSERT_EQ(pushes.size(), 10u);
+    // The newest survive, in order; the oldest were dropped.
+    for (std::size_t k = 0; k < pushes.size(); ++k) {
+        feedgate::ByteReader in(pushes[k]);
+        in.skip(12);
+        EXPECT_EQ(in.u32(), 91u + k);
+    }
 }
 
 // ---- Subscriptions ----------------------------------------------------------
@@ -435,6 +443,61 @@ TEST_F(HostTest, TheCookieNeverReachesTheLogs) {
         EXPECT_EQ(text.find("TOPSECRET"), std::string::npos) << entry.path();
     }
     EXPECT_TRUE(transport_.replies(1).empty());
+}
+
+}  // namespace
+}  // namespace feedhost
+
+namespace feedhost {
+namespace {
+
+// The host serves exactly the client's commands, answering those the
+// client's table calls requests and no others.
+TEST(CommandTable, EveryCommandOfTheClientHasItsHandlerAndNoOther) {
+    std::size_t commands = 0, handlers = 0;
+    const feedport::CommandInfo* table = feedport::commandTable(commands);
+    const CommandHandler* all = allHandlers(handlers);
+    EXPECT_EQ(handlers, commands);
+    for (std::size_t i = 0; i < commands; ++i) {
+        const CommandHandler* h = findHandler(table[i].id);
+        ASSERT_NE(h, nullptr) << table[i].call;
+        EXPECT_EQ(h->defaultReply != nullptr, table[i].kind == feedport::CommandKind::Request) << table[i].call;
+    }
+    for (std::size_t i = 0; i < handlers; ++i) EXPECT_TRUE(feedport::findCommand(all[i].id)) << all[i].id;
+}
+
+// Bytes the host cannot use are said in one reporter line each, and a
+// request among them still gets its one reply.
+TEST_F(HostTest, RefusedMessagesAreReportedOnce) {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    fgapi::setFaultSink([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    Message wrongLength = rq::Empty(feedport::kCheckDB);
+    wrongLength[4] = 99;
+    // Lines are rate-limited per kind, and the kind names the client: each
+    // run has clients of its own.
+    static ClientId run = 0;
+    const ClientId base = 100 * ++run;
+    const struct {
+        ClientId client;
+        Message message;
+        const char* expected;
+    } cases[] = {
+        {base + 1, Message{1, 2, 3}, "shorter than its header"},
+        {base + 2, rq::Empty(static_cast<feedport::PipeCommand>(34)), "unknown command 34"},
+        {base + 3, rq::Empty(static_cast<feedport::PipeCommand>(65)), "unknown command 65"},
+        {base + 4, wrongLength, "wrong length 99"},
+    };
+    for (const auto& c : cases) send(c.client, c.message);
+    fgapi::setFaultSink(nullptr);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_NE(lines[i].find(cases[i].expected), std::string::npos) << lines[i];
+        EXPECT_EQ(transport_.replies(cases[i].client).size(), i == 3 ? 1u : 0u) << lines[i];
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "feedgate/api/byte_io.h"
 #include "pipe_commands.h"
 #include "pipe_host.h"
+#include "wait_for.h"
 #include "pipelink.h"
 #include "reply_decoders.h"
 #include "request_encoders.h"
@@ -54,12 +55,7 @@ private:
 
 template <typename Pred>
 bool waitFor(Pred pred, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return pred();
+    return testkit::waitFor(pred, limit, 20ms);
 }
 
 int ignoreIncoming(ipcbuffer*, void*, int) {

@@ -27,7 +27,9 @@ TEST(FrameHeader, DecodesOnlyWellFormedHeaders) {
         {"over the cap", {1, 0, 0, 0, 1, 0, 0, 0x10}, false, {}, 0},
         {"huge length", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, false, {}, 0},
         {"kind 0", {0, 0, 0, 0, 1, 0, 0, 0}, false, {}, 0},
-        {"kind 4", {4, 0, 0, 0, 1, 0, 0, 0}, false, {}, 0},
+        {"accept", {4, 0, 0, 0, 0, 0, 0, 0}, true, frame::kAccept, 0},
+        {"refusal with its text", {5, 0, 0, 0, 9, 0, 0, 0}, true, frame::kRefused, 9},
+        {"kind 6", {6, 0, 0, 0, 1, 0, 0, 0}, false, {}, 0},
         {"reserved byte set", {1, 0, 1, 0, 1, 0, 0, 0}, false, {}, 0},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <functional>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "pipelink_server.h"
 #include "socket_io.h"
 #include "system/system.h"
+#include "wait_for.h"
 
 namespace pipelink {
 namespace {
@@ -117,6 +119,14 @@ int logCallback(ipcbuffer* buffer, void* context, int flag) {
     return 0;
 }
 
+// The first frame of a served raw connection: the server's accept.
+bool readsGreeting(int fd) {
+    std::uint8_t raw[frame::kHeaderSize];
+    frame::Header h{};
+    return ::recv(fd, raw, sizeof raw, MSG_WAITALL) == static_cast<ssize_t>(sizeof raw) &&
+           frame::decodeHeader(raw, h) && h.kind == frame::kAccept && h.length == 0;
+}
+
 class PipelinkTest : public ::testing::Test {
 protected:
     void TearDown() override { pipelink_disconnect(); }
@@ -162,10 +172,8 @@ TEST_F(PipelinkTest, ServerInAnotherProcess) {
     plat::sys::Process peer;
     ASSERT_TRUE(peer.start({peerPath(), "server", name}));
     // The peer needs a moment to start serving; give up only when it died.
-    while (!pipelink_find(wname.c_str())) {
-        ASSERT_TRUE(peer.running());
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(testkit::waitFor([&] { return pipelink_find(wname.c_str()) || !peer.running(); }, 30s));
+    ASSERT_TRUE(pipelink_find(wname.c_str()));
     CallbackLog log;
     ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
     EXPECT_EQ(ask("ask:1"), "answer:1.");
@@ -221,10 +229,8 @@ TEST_F(PipelinkTest, ServerOfAnotherUserIsRefused) {
     plat::sys::Process peer;
     ASSERT_TRUE(peer.start({peerPath(), "otherserver", socket.string()}));
     // The peer listens before its socket appears under the name.
-    while (!fs::exists(socket)) {
-        ASSERT_TRUE(peer.running());
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(testkit::waitFor([&] { return fs::exists(socket) || !peer.running(); }, 30s));
+    ASSERT_TRUE(fs::exists(socket));
     EXPECT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 0);
     EXPECT_EQ(pipelink_send("x", 1), -1);
     EXPECT_TRUE(peer.wait(30s));
@@ -252,6 +258,7 @@ TEST_F(PipelinkTest, MalformedFrameDropsOnlyThatConnection) {
         std::memcpy(bytes, cases[i].header, 8);
         bytes[8] = 'x';
         ASSERT_EQ(::send(fd, bytes, sizeof bytes, MSG_NOSIGNAL), 9);
+        EXPECT_TRUE(readsGreeting(fd)) << cases[i].what;
         char c;
         EXPECT_LE(::recv(fd, &c, 1, 0), 0) << cases[i].what;  // closed (or reset) without an answer
         ::close(fd);
@@ -386,16 +393,13 @@ int lockingCallback(ipcbuffer* buffer, void* context, int) {
 // The thread that holds the lock the callback waits for may reconnect (or
 // disconnect) without waiting for that callback: waiting would deadlock.
 TEST_F(PipelinkTest, DisconnectDoesNotWaitForACallbackStuckOnTheCallersLock) {
-    const auto eventually = [](const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return condition();
-    };
+    const auto eventually = [](const std::function<bool()>& condition) { return testkit::waitFor(condition, 10s); };
     EchoServer server;
     ASSERT_TRUE(server.start(wname));
     static WaitsForLock w;  // the callback may still be leaving it when the test ends
-    std::unique_lock held(w.lock);
+    std::unique_lock held(w.lock);  // also waits for an earlier run's callback to leave
+    w.entered = false;
+    w.finished = false;
     ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &lockingCallback, &w), 1);
     EXPECT_EQ(ask("ask:0"), "answer:0.");
     const auto clients = server.server.clients();
@@ -406,6 +410,142 @@ TEST_F(PipelinkTest, DisconnectDoesNotWaitForACallbackStuckOnTheCallersLock) {
     EXPECT_FALSE(w.finished.load());
     held.unlock();
     EXPECT_TRUE(eventually([] { return w.finished.load(); }));
+}
+
+}  // namespace
+}  // namespace pipelink
+
+namespace pipelink {
+namespace {
+
+long residentKb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+// A served raw connection (its greeting read), or -1.
+int rawClient(const std::wstring& name) {
+    const int fd = io::connectTo(io::socketPath(name));
+    if (fd < 0) return -1;
+    if (!readsGreeting(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(PipelinkTest, ClientsBeyondTheBoundAreRefusedWithAReasonAndOneNotice) {
+    Server server;
+    std::mutex mutex;
+    std::vector<std::string> notices;
+    std::atomic<int> disconnects{0};
+    ServerHandlers h;
+    h.onMessage = [&](ClientId id, const std::uint8_t* data, std::size_t size) { server.reply(id, data, size); };
+    h.onDisconnect = [&](ClientId) { ++disconnects; };
+    h.onRefusing = [&](const std::string& why) {
+        std::lock_guard lock(mutex);
+        notices.push_back(why);
+    };
+    ServerLimits limits;
+    limits.maxClients = 2;
+    ASSERT_TRUE(server.start(wname, h, limits));
+    const int a = rawClient(wname), b = rawClient(wname);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return server.clients().size() == 2; }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pipelink_connect(wname.c_str(), 1000, nullptr, nullptr), -1);
+        char why[128];
+        EXPECT_GT(pipelink_refusal(why, sizeof why), 0);
+        EXPECT_NE(std::string(why).find("clients already"), std::string::npos) << why;
+    }
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(notices.size(), 1u);  // one notice for the whole stretch
+        EXPECT_NE(notices[0].find("bound of 2"), std::string::npos) << notices[0];
+    }
+    EXPECT_EQ(pipelink_send("x", 1), -1);
+    ::close(a);
+    ASSERT_TRUE(testkit::waitFor([&] { return disconnects.load() == 1; }));
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 1000, nullptr, nullptr), 1);
+    EXPECT_EQ(pipelink_refusal(nullptr, 0), 0);
+    ::close(b);
+}
+
+TEST_F(PipelinkTest, HalfSentFramesHoldOnlyTheBytesThatArrived) {
+    EchoServer server;
+    ASSERT_TRUE(server.start(wname));
+    const long before = residentKb();
+    std::vector<int> fds;
+    // Each promises the largest payload and sends three bytes of it.
+    const std::uint8_t partial[11] = {1, 0, 0, 0, 0, 0, 0, 0x10, 'a', 'b', 'c'};
+    for (int i = 0; i < 200; ++i) {
+        const int fd = rawClient(wname);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, partial, sizeof partial, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof partial));
+        fds.push_back(fd);
+    }
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 1);
+    EXPECT_EQ(ask("ask:meanwhile"), "answer:meanwhile.");  // the others are still served
+    EXPECT_LT(residentKb() - before, 64 * 1024) << "kB grown for 200 half-sent frames";
+    for (int fd : fds) ::close(fd);
+    ASSERT_TRUE(server.server.clients().size() <= 201);
+    server.waitFor([&] { return server.disconnects >= 200; });
+    EXPECT_EQ(server.messages, std::vector<std::string>{"ask:meanwhile"});
+}
+
+TEST_F(PipelinkTest, AReplyThatNeverComesEndsAtTheDeadline) {
+    Server server;
+    ServerHandlers h;
+    h.onMessage = [](ClientId, const std::uint8_t*, std::size_t) {};  // answers nothing
+    ASSERT_TRUE(server.start(wname, h));
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 1);
+    ASSERT_EQ(pipelink_send("ask:1", 5), 5);
+    const auto start = std::chrono::steady_clock::now();
+    char c[4];
+    EXPECT_EQ(pipelink_reply_wait(c, sizeof c, 200), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 190ms);
+    EXPECT_LT(waited, 5s);
+}
+
+TEST_F(PipelinkTest, PushesToAClientThatDoesNotReadMakeItBusyUntilItReads) {
+    Server server;
+    std::atomic<int> writable{0};
+    ServerHandlers h;
+    h.onWritable = [&](ClientId) { ++writable; };
+    ServerLimits limits;
+    limits.maxQueuedBytes = 256 * 1024;
+    ASSERT_TRUE(server.start(wname, h, limits));
+    const int fd = rawClient(wname);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return server.clients().size() == 1; }));
+    const ClientId id = server.clients().front();
+    const std::vector<std::uint8_t> chunk(64 * 1024, 7);
+    int pushed = 0;
+    // The socket's own buffers take a few chunks; then the queue fills.
+    while (!server.busy(id) && pushed < 1000) {
+        ASSERT_TRUE(server.push(id, chunk.data(), chunk.size()));
+        ++pushed;
+    }
+    ASSERT_TRUE(server.busy(id)) << pushed << " chunks pushed";
+    EXPECT_EQ(writable.load(), 0);
+    std::size_t expected = static_cast<std::size_t>(pushed) * (chunk.size() + frame::kHeaderSize), read = 0;
+    std::vector<std::uint8_t> sink(1 << 16);
+    while (read < expected) {
+        const ssize_t r = ::recv(fd, sink.data(), sink.size(), 0);
+        ASSERT_GT(r, 0);
+        read += static_cast<std::size_t>(r);
+    }
+    EXPECT_TRUE(testkit::waitFor([&] { return writable.load() == 1; }));
+    EXPECT_FALSE(server.busy(id));
+    ::close(fd);
 }
 
 }  // namespace

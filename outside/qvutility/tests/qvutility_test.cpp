@@ -74,8 +74,9 @@ TEST_F(QvutilityTest, RootPathIsTheProgramFolderWithoutAClosingSeparator) {
 
     paths.SetRootPath("/opt/talvor//");
     EXPECT_EQ(paths.GetRootPath(), "/opt/talvor");
-    for (int index : {0, 1, 4}) EXPECT_EQ(paths.GetPath(index), "/opt/talvor") << index;
-    EXPECT_EQ(paths.GetSysDataPath(), "/opt/talvor");
+    for (int index : {0, 4}) EXPECT_EQ(paths.GetPath(index), "/opt/talvor") << index;
+    EXPECT_EQ(paths.GetPath(1), "/opt/talvor/sys");
+    EXPECT_EQ(paths.GetSysDataPath(), "/opt/talvor/sys");
     EXPECT_EQ(paths.GetPath(0) + "/Data/talvor_static.dat", "/opt/talvor/Data/talvor_static.dat");
 }
 

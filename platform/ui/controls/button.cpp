@@ -7,33 +7,33 @@
 
 #include "owner_draw.h"
 #include "ui/qt_convert.h"
+#include "ui/window_internal.h"
 
 namespace plat {
 namespace {
 
 class OwnerDrawnButton : public QPushButton {
 public:
-    OwnerDrawnButton(Button* owner, QWidget* parent) : QPushButton(parent), owner_(owner) {}
+    explicit OwnerDrawnButton(QWidget* parent) : QPushButton(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        Button* owner = detail::liveOwner<Button>(this);
+        if (!owner) return;  // destroyed, waiting for deletion
         QPainter p(this);
-        detail::paintWithCanvas(p, rect(), [this](Canvas& c, const Rect& r) {
+        detail::paintWithCanvas(p, rect(), [this, owner](Canvas& c, const Rect& r) {
             DrawItem item;
             item.ctlType = ODT_BUTTON;
-            item.ctlId = owner_->id();
-            item.hwndItem = owner_->handle();
+            item.ctlId = owner->id();
+            item.hwndItem = owner->handle();
             item.canvas = &c;
             item.rcItem = r;
             if (isDown()) item.itemState |= ODS_SELECTED;
             if (!isEnabled()) item.itemState |= ODS_DISABLED;
             if (hasFocus()) item.itemState |= ODS_FOCUS;
-            owner_->drawItem(item);
+            owner->drawItem(item);
         });
     }
-
-private:
-    Button* owner_;
 };
 
 }  // namespace
@@ -44,7 +44,7 @@ QWidget* Button::createWidget(QWidget* parent) {
     switch (controlStyle() & 0xF) {
         case BS_AUTOCHECKBOX: return new QCheckBox(parent);
         case BS_AUTORADIOBUTTON: return new QRadioButton(parent);
-        case BS_OWNERDRAW: return new OwnerDrawnButton(this, parent);
+        case BS_OWNERDRAW: return new OwnerDrawnButton(parent);
         default: {
             auto* b = new QPushButton(parent);
             b->setDefault((controlStyle() & 0xF) == BS_DEFPUSHBUTTON);

@@ -4,21 +4,24 @@
 #include <QLineEdit>
 
 #include "ui/qt_convert.h"
+#include "ui/window_internal.h"
 
 namespace plat {
 namespace {
 
+// Tells its window of the pop-up list; a destroyed window (its widget
+// hides on the way out and closes the list) hears nothing.
 class NotifyingCombo : public QComboBox {
 public:
     NotifyingCombo(std::function<void(std::uint32_t)> notify, QWidget* parent)
         : QComboBox(parent), notify_(std::move(notify)) {}
     void showPopup() override {
-        notify_(CBN_DROPDOWN);
+        if (detail::windowOfWidget(this)) notify_(CBN_DROPDOWN);
         QComboBox::showPopup();
     }
     void hidePopup() override {
         QComboBox::hidePopup();
-        notify_(CBN_CLOSEUP);
+        if (detail::windowOfWidget(this)) notify_(CBN_CLOSEUP);
     }
 
 private:

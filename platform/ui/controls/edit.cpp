@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 
 #include "ui/qt_convert.h"
+#include "ui/window_internal.h"
 
 namespace plat {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 // in a multi-line edit (a QLineEdit enforces both itself).
 class PlainEdit : public QPlainTextEdit {
 public:
-    PlainEdit(Edit* owner, QWidget* parent) : QPlainTextEdit(parent), owner_(owner) {}
+    explicit PlainEdit(QWidget* parent) : QPlainTextEdit(parent) {}
     bool digitsOnly = false;
 
 protected:
@@ -27,14 +28,12 @@ protected:
         const QString t = e->text();
         if (!t.isEmpty() && t[0].isPrint()) {
             if (digitsOnly && !t[0].isDigit()) return;
-            const int limit = owner_->limitText();
+            const Edit* owner = detail::liveOwner<Edit>(this);
+            const int limit = owner ? owner->limitText() : 0;
             if (limit > 0 && toPlainText().size() - textCursor().selectedText().size() + t.size() > limit) return;
         }
         QPlainTextEdit::keyPressEvent(e);
     }
-
-private:
-    Edit* owner_;
 };
 
 }  // namespace
@@ -44,7 +43,7 @@ Edit::~Edit() { destroy(); }
 QWidget* Edit::createWidget(QWidget* parent) {
     const std::uint32_t s = controlStyle();
     if (s & ES_MULTILINE) {
-        auto* e = new PlainEdit(this, parent);
+        auto* e = new PlainEdit(parent);
         e->digitsOnly = s & ES_NUMBER;
         e->setReadOnly(s & ES_READONLY);
         if (s & ES_NOBORDER) e->setFrameShape(QFrame::NoFrame);

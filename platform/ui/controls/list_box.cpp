@@ -7,35 +7,41 @@
 
 #include "owner_draw.h"
 #include "ui/qt_convert.h"
+#include "ui/window_internal.h"
 
 namespace plat {
 namespace {
 
 class OwnerDrawDelegate : public QStyledItemDelegate {
 public:
-    OwnerDrawDelegate(ListBox* owner, QObject* parent) : QStyledItemDelegate(parent), owner_(owner) {}
+    // `list` is the list box's widget, the delegate's parent.
+    explicit OwnerDrawDelegate(QWidget* list) : QStyledItemDelegate(list), list_(list) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        ListBox* owner = detail::liveOwner<ListBox>(list_);
+        if (!owner) return;  // destroyed, waiting for deletion
         detail::paintWithCanvas(*painter, option.rect, [&](Canvas& c, const Rect& r) {
             DrawItem item;
             item.ctlType = ODT_LISTBOX;
-            item.ctlId = owner_->id();
+            item.ctlId = owner->id();
             item.itemId = index.row();
-            item.hwndItem = owner_->handle();
+            item.hwndItem = owner->handle();
             item.canvas = &c;
             item.rcItem = r;
             item.itemData = static_cast<std::uintptr_t>(index.data(Qt::UserRole).toULongLong());
             if (option.state & QStyle::State_Selected) item.itemState |= ODS_SELECTED;
             if (option.state & QStyle::State_HasFocus) item.itemState |= ODS_FOCUS;
             if (!(option.state & QStyle::State_Enabled)) item.itemState |= ODS_DISABLED;
-            owner_->drawItem(item);
+            owner->drawItem(item);
         });
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), owner_->itemHeight());
+        const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+        const ListBox* owner = detail::liveOwner<ListBox>(list_);
+        return owner ? QSize(natural.width(), owner->itemHeight()) : natural;
     }
 
 private:
-    ListBox* owner_;
+    QWidget* list_;
 };
 
 QListWidget* list(QWidget* w) { return static_cast<QListWidget*>(w); }
@@ -48,7 +54,7 @@ QWidget* ListBox::createWidget(QWidget* parent) {
     auto* l = new QListWidget(parent);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setUniformItemSizes(true);
-    if (controlStyle() & LBS_OWNERDRAWFIXED) l->setItemDelegate(new OwnerDrawDelegate(this, l));
+    if (controlStyle() & LBS_OWNERDRAWFIXED) l->setItemDelegate(new OwnerDrawDelegate(l));
     return l;
 }
 

@@ -11,6 +11,7 @@
 #include <QTextImageFormat>
 
 #include "ui/font_internal.h"
+#include "ui/native_theme.h"
 #include "ui/qt_convert.h"
 
 namespace plat {
@@ -34,7 +35,8 @@ QTextCharFormat toQt(const CharFormat& f, const QFont& base) {
     font.setItalic(f.italic);
     font.setUnderline(f.underline || !f.link.empty());
     q.setFont(font);
-    q.setForeground(QColor(qt::color(f.color.value_or(f.link.empty() ? 0 : rgb(0, 0, 255)))));
+    // Text without a colour of its own takes the theme's text colour, links its accent.
+    q.setForeground(QColor(qt::color(f.color.value_or(f.link.empty() ? currentNativeTheme().text : currentNativeTheme().accent))));
     if (!f.link.empty()) {
         q.setAnchor(true);
         q.setAnchorHref(qt::str(f.link));

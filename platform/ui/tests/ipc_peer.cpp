@@ -8,6 +8,8 @@
 //       anyway and writes raw frames; exits 0 when the server closed the
 //       connection without an answer.
 //   second <name>: a later instance; asks the first to come forward.
+//   impatient <window>: sends to <window> with a short limit and leaves
+//       when it passed; exits 0 when the send failed.
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -100,6 +102,10 @@ int otherUser(Handle target) {
     return n <= 0 ? 0 : 23;  // any answer means the server listened
 }
 
+int impatient(Handle target) {
+    return sendTimeout(target, WM_USER + 13, 0, 0, std::chrono::milliseconds(200)) ? 8 : 0;
+}
+
 int second(const std::string& name) {
     ipc::SingleInstance s(name);
     if (s.isFirst()) return 6;
@@ -118,5 +124,6 @@ int main(int argc, char** argv) {
     if (mode == "forge") return forge(parseHandle(argv[2]));
     if (mode == "otheruser") return otherUser(parseHandle(argv[2]));
     if (mode == "second") return second(argv[2]);
+    if (mode == "impatient") return impatient(parseHandle(argv[2]));
     return 2;
 }

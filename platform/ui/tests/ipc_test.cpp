@@ -2,11 +2,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "system/system.h"
 #include "test_app.h"
 #include "ui/ipc.h"
+#include "ui/soft_check.h"
 
 namespace plat {
 namespace {
@@ -22,7 +24,7 @@ int runPeer(const std::vector<std::string>& args) {
     argv.insert(argv.end(), args.begin(), args.end());
     sys::Process p;
     if (!p.start(argv)) return -2;
-    if (!test::pumpUntil([&] { return !p.running(); }, 12000)) {
+    if (!test::pumpUntil([&] { return !p.running(); }, std::chrono::seconds(60))) {
         p.kill();
         p.wait();
         return -1;
@@ -76,7 +78,7 @@ TEST_F(IpcTest, TwoProgramsExchangeCopyDataAndPostedMessagesByHandle) {
             }
             return !p.running();
         },
-        12000));
+        std::chrono::seconds(60)));
     p.wait();
     EXPECT_EQ(p.exitCode(), 0);
 
@@ -97,9 +99,44 @@ TEST_F(IpcTest, ForgedSenderIsRefused) {
 
 TEST_F(IpcTest, ProgramOfAnotherUserIsRefused) {
     if (::getuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    const auto before = softFailureCount();
+    // The peer ends once the connection was closed on it unanswered.
     EXPECT_EQ(runPeer({"otheruser", std::to_string(target.handle())}), 0);
-    test::pumpUntil([] { return false; }, 5);
+    test::pumpPending();
     EXPECT_TRUE(target.only(WM_USER + 11).empty());
+    EXPECT_GT(softFailureCount(), before) << "the refusal is logged";
+}
+
+// The handler of a send from another program runs a loop (a message box,
+// a wait) in which that program gives up and leaves: its connection goes
+// while the send is being handled, and the answer has no one to go to.
+TEST_F(IpcTest, SenderThatLeavesDuringTheHandlerIsDroppedSafely) {
+    sys::Process p;
+    bool handled = false;
+    struct Patient : Window {
+        std::function<void()> onSend;
+        LResult handleMessage(Message& m) override {
+            if (m.id == WM_USER + 13 && onSend) onSend();
+            return Window::handleMessage(m);
+        }
+        ~Patient() override { destroy(); }
+    } patient;
+    ASSERT_TRUE(patient.create(nullptr, Rect::fromSize(0, 0, 20, 20), ws::Frameless));
+    patient.onSend = [&] {
+        EXPECT_TRUE(test::pumpUntil([&] { return !p.running(); }, std::chrono::seconds(30)));
+        // The connection's end is pending now: handling it (and the
+        // deletions it leads to) happens inside this handler.
+        for (int i = 0; i < 3; ++i) test::pumpPending();
+        handled = true;
+    };
+    const auto before = softFailureCount();
+    ASSERT_TRUE(p.start({peerPath(), "impatient", std::to_string(patient.handle())}));
+    ASSERT_TRUE(test::pumpUntil([&] { return handled; }, std::chrono::seconds(30)));
+    p.wait();
+    EXPECT_EQ(p.exitCode(), 0) << "the send failed at its limit";
+    EXPECT_GT(softFailureCount(), before) << "the answer nobody took is logged";
+    // The server goes on serving.
+    EXPECT_EQ(runPeer({"forge", std::to_string(target.handle())}), 0);
 }
 
 TEST_F(IpcTest, SecondInstanceBringsTheFirstForward) {

@@ -116,7 +116,7 @@ TEST(ScreenshotTest, DemoWindowIsRenderedToPng) {
     RichEdit rich;
     rich.create(win, 8, Rect::fromSize(420, 290, 400, 110));
     CharFormat name;
-    name.color = rgb(0, 0, 200);
+    name.color = rgb(110, 170, 255);
     name.bold = true;
     rich.appendText(L"张三 10:30:05\n", name);
     rich.appendText(L"今天大盘走势不错，浦发银行放量上涨。");

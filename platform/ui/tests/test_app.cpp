@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <gtest/gtest.h>
+
+#include "testkit/support/wait_for.h"
 
 namespace plat::test {
 
@@ -18,18 +20,37 @@ Application& app() {
     return *a;
 }
 
-bool pumpUntil(const std::function<bool()>& done, int rounds) {
-    // Each round waits for an event or for the 5 ms tick, so `rounds`
-    // bounds the time spent waiting for another process.
-    QTimer tick;
-    tick.start(5);
-    for (int i = 0; i < rounds; ++i) {
-        if (done()) return true;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return done();
+void pumpPending() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return testkit::waitFor(
+        [&] {
+            pumpPending();
+            return done();
+        },
+        timeout, std::chrono::milliseconds(1));
+}
+
+namespace {
+
+// Widgets of windows destroyed during a test are deleted when it ends: the
+// tests handle events outside a running event loop, where Qt keeps
+// deferred deletions, and nothing of one test may live on into the next.
+class DeferredDeletions : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+const bool kDeletionsRegistered = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletions);
+    return true;
+}();
+
+}  // namespace
 
 void mouse(Window& w, int type, Qt::MouseButton button, QPoint pos, Qt::MouseButtons held,
            Qt::KeyboardModifiers mods) {

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <Qt>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -15,8 +16,10 @@ namespace plat::test {
 
 // Created on first use on the test thread, kept until the process ends.
 Application& app();
-// Runs pending events until `done` or until the loop has spun `rounds` times.
-bool pumpUntil(const std::function<bool()>& done, int rounds = 2000);
+// Handles events until `done` holds (true) or `timeout` has passed (false).
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Handles the events pending now, without waiting for more.
+void pumpPending();
 
 void mouse(Window& w, int type, Qt::MouseButton button, QPoint pos, Qt::MouseButtons held = Qt::NoButton,
            Qt::KeyboardModifiers mods = Qt::NoModifier);

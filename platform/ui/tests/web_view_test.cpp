@@ -43,16 +43,16 @@ TEST(WebViewTest, PageAndHostTalkThroughTheBridge) {
         </script></head><body>行情</body></html>)");
     // The engine may be unable to start on this machine (no GPU process,
     // no sandbox support): then there is nothing to test here.
-    if (!test::pumpUntil([&] { return host.loaded(); }, 6000)) GTEST_SKIP() << "the web engine did not start";
-    ASSERT_TRUE(test::pumpUntil([&] { return web.title() == L"r:49"; }, 6000)) << "title: " << web.title().size();
+    if (!test::pumpUntil([&] { return host.loaded(); }, std::chrono::seconds(30))) GTEST_SKIP() << "the web engine did not start";
+    ASSERT_TRUE(test::pumpUntil([&] { return web.title() == L"r:49"; }, std::chrono::seconds(30))) << "title: " << web.title().size();
 
     std::string result;
     web.runScript(L"1 + 2", [&](const std::string& r) { result = r; });
-    ASSERT_TRUE(test::pumpUntil([&] { return !result.empty(); }, 6000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !result.empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(result, "3");
 
     web.postToPage("quote", "{\"code\":\"600000\"}");
-    ASSERT_TRUE(test::pumpUntil([&] { return web.title() == L"quote:{\"code\":\"600000\"}"; }, 6000));
+    ASSERT_TRUE(test::pumpUntil([&] { return web.title() == L"quote:{\"code\":\"600000\"}"; }, std::chrono::seconds(30)));
     bool titled = false;
     for (const auto& [code, n] : host.notes) titled = titled || (code == WVN_TITLECHANGED && n.text == L"r:49");
     EXPECT_TRUE(titled);

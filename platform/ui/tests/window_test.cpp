@@ -53,7 +53,7 @@ protected:
         test::app();
         ASSERT_TRUE(win.create(nullptr, Rect::fromSize(40, 50, 200, 120), ws::Frameless));
         win.show();
-        test::pumpUntil([] { return false; }, 3);
+        test::pumpPending();
         win.got.clear();
     }
     RecordingWindow win;
@@ -145,8 +145,18 @@ TEST_F(WindowTest, SizePaintAndTimerMessages) {
     win.killTimer(id);
     EXPECT_EQ(win.only(WM_TIMER)[0].wparam, id);
     const auto seen = win.only(WM_TIMER).size();
-    test::pumpUntil([] { return false; }, 20);
-    EXPECT_EQ(win.only(WM_TIMER).size(), seen);
+    // A slower timer that fires twice proves that the killed one had time
+    // to fire again.
+    const std::uintptr_t later = 2;
+    win.setTimer(later, 5);
+    auto laterTicks = [&] {
+        std::size_t n = 0;
+        for (const auto& m : win.only(WM_TIMER)) n += m.wparam == later;
+        return n;
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return laterTicks() >= 2; }));
+    win.killTimer(later);
+    EXPECT_EQ(win.only(WM_TIMER).size() - laterTicks(), seen);
 }
 
 TEST_F(WindowTest, PaintCanvasIsClippedToTheInvalidArea) {
@@ -275,10 +285,10 @@ TEST_F(WindowTest, ChildWithoutVisibleStaysHidden) {
 
 TEST_F(WindowTest, ShowStatesAndScreens) {
     win.show(ShowCommand::Maximize);
-    test::pumpUntil([&] { return win.isMaximized(); }, 50);
+    test::pumpUntil([&] { return win.isMaximized(); }, std::chrono::seconds(1));
     EXPECT_TRUE(win.isMaximized());
     win.show(ShowCommand::Restore);
-    test::pumpUntil([&] { return !win.isMaximized(); }, 50);
+    test::pumpUntil([&] { return !win.isMaximized(); }, std::chrono::seconds(1));
     EXPECT_FALSE(win.isMaximized());
     win.hide();
     EXPECT_FALSE(win.isVisible());

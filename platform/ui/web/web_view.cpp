@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "ui/qt_convert.h"
+#include "ui/window_internal.h"
 #include "web_bridge.h"
 
 namespace plat {
@@ -45,8 +47,10 @@ public:
 
 protected:
     // A page asked for a new window: a throw-away page learns its address,
-    // reports it and goes.
+    // reports it and goes. A page whose view was destroyed (its window
+    // object may be gone) opens nothing.
     QWebEnginePage* createWindow(WebWindowType) override {
+        if (!detail::windowOfWidget(parent())) return nullptr;
         auto* scout = new QWebEnginePage(profile(), this);
         auto report = newWindow_;
         connect(scout, &QWebEnginePage::urlChanged, scout, [scout, report](const QUrl& url) {
@@ -69,10 +73,16 @@ struct WebView::Impl {
     std::string bridgeName = "host";
     detail::WebBridge bridge;
     QWebChannel channel;
+    // The page outlives this object until the event loop deletes its view;
+    // it must not keep the channel, which goes with this object.
+    QPointer<QWebEnginePage> page;
 };
 
 WebView::WebView() : web_(new Impl) {}
-WebView::~WebView() { destroy(); }
+WebView::~WebView() {
+    destroy();
+    if (web_->page) web_->page->setWebChannel(nullptr);
+}
 
 void WebView::setStorage(const std::string& name, const std::filesystem::path& folder) {
     web_->storageName = name;
@@ -115,6 +125,7 @@ QWidget* WebView::createWidget(QWidget* parent) {
         },
         view);
     view->setPage(page);
+    web_->page = page;
 
     web_->channel.registerObject(QString::fromStdString(web_->bridgeName), &web_->bridge);
     page->setWebChannel(&web_->channel);
@@ -209,8 +220,11 @@ void WebView::runScript(const std::wstring& script, std::function<void(const std
         if (done) done("null");
         return;
     }
-    view->page()->runJavaScript(qt::str(script), [done](const QVariant& v) {
-        if (!done) return;
+    // A page answers pending scripts when it goes, which may be long after
+    // the view was destroyed.
+    QPointer<QWidget> alive(view);
+    view->page()->runJavaScript(qt::str(script), [done, alive](const QVariant& v) {
+        if (!done || !alive || !detail::windowOfWidget(alive)) return;
         const QJsonValue value = QJsonValue::fromVariant(v);
         if (value.isUndefined() || value.isNull()) {
             done("null");

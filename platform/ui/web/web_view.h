@@ -60,7 +60,8 @@ public:
     bool isLoading() const;
 
     // Runs script in the page; `done` gets the result as JSON ("null" for
-    // undefined) on the UI thread.
+    // undefined) on the UI thread; it is not called once the view was
+    // destroyed (what it captured may be gone with the view).
     void runScript(const std::wstring& script, std::function<void(const std::string& resultJson)> done = {});
     // Raises `message(event, json)` in the page.
     void postToPage(const std::string& event, const std::string& json);

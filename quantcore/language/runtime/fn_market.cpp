@@ -5,7 +5,11 @@
 #include <ctime>
 #include <cwctype>
 
+#include <list>
+
+#include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stk_data.h"
+#include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/language/language_tables.h"
 #include "quantcore/language/runtime/family.h"
 #include "quantcore/language/runtime/lunar.h"
@@ -86,6 +90,20 @@ float dynaValue(const CStk* stock, int field) {
     return v;
 }
 
+// Members of the first block holding the stock's main index, less the
+// index quote's advancing and declining issues; 0 without quote or block.
+float unchangedIssues(const CStk& stock) {
+    const unsigned index = stock.get_main_index_id();
+    std::list<unsigned> blocks;
+    stock_block_mgr::instance().get_blocks_by_stock_id(index, blocks);
+    if (blocks.empty()) return 0;
+    auto quote = CKDataMgr::instance().get_quote(index);
+    if (!quote || quote->quote.cid != index) return 0;
+    const auto word = static_cast<uint32_t>(quote->quote.open_interest);
+    const int members = stock_block_mgr::instance().get_block_stocks_count(blocks.front());
+    return static_cast<float>(members - static_cast<int>(word & 0xFFFF) - static_cast<int>(word >> 16));
+}
+
 // One conversion of a whole number v (number form rounded, series +0.3).
 float convert(K k, long v, const CStk* stock) {
     switch (k) {
@@ -119,7 +137,7 @@ void marketData(CFncRunner& r, int id, int argc) {
         case K::VolUnit: resultNumber(r, argc, 100); return;
         case K::MinDiff: resultNumber(r, argc, 0.01f); return;
         case K::KongPan: resultNumber(r, argc, 0); return;
-        case K::PingPan: resultNumber(r, argc, 0); return;  // needs the index quote and blocks
+        case K::PingPan: resultNumber(r, argc, stock ? unchangedIssues(*stock) : 0.0f); return;
         case K::Capital:
             resultNumber(r, argc, stock ? stock->GetFinData(7) / static_cast<float>(stock->LotSize()) : 0.0f);
             return;

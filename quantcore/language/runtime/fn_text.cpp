@@ -6,7 +6,11 @@
 #include <cstring>
 #include <cwctype>
 
+#include <list>
+
+#include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/stk_data.h"
+#include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/language/formula_lookup.h"
 #include "quantcore/language/runtime/family.h"
 #include "quantcore/store/ansi_text.h"
@@ -58,9 +62,43 @@ void text(CFncRunner& r, int id, int argc) {
             resultString(r, argc, s ? wide(s->GetLabel()) : L"");
             return;
         }
-        // Blocks come from the block manager, which is not wired in yet.
-        case X::BlkName: case X::StkFromBlk: resultString(r, argc, L""); return;
-        case X::InBlock: case X::StkInBlock: case X::StkCount: resultNumber(r, argc, 0); return;
+        case X::BlkName: {
+            std::wstring names;
+            if (stock) stock_block_mgr::instance().get_block_names_by_stockid(stock->getStockId(), names);
+            resultString(r, argc, names);
+            return;
+        }
+        case X::InBlock: {
+            bool in = stock && stock_block_mgr::instance().is_exist_stock(stock->getStockId(), str(0));
+            resultNumber(r, argc, in ? 1.0f : 0.0f);
+            return;
+        }
+        case X::StkInBlock: {
+            CStk* s = r.FindStockByCode(str(0));
+            bool in = s && stock_block_mgr::instance().is_exist_stock(s->getStockId(), str(1));
+            resultNumber(r, argc, in ? 1.0f : 0.0f);
+            return;
+        }
+        case X::StkFromBlk: {
+            const auto& blocks = stock_block_mgr::instance();
+            std::list<unsigned> members;
+            if (unsigned block = blocks.get_id_by_name(str(0))) blocks.get_block_commodity(block, members);
+            const int i = whole(num(1) - 0.8f);
+            std::wstring code;
+            if (i >= 0 && i < static_cast<int>(members.size())) {
+                stCommodity record = CCommodityMgr::instance().get_commodity(*std::next(members.begin(), i));
+                for (size_t k = 0; k < 32 && record.code[k]; ++k) code.push_back(static_cast<wchar_t>(record.code[k]));
+            }
+            resultString(r, argc, code);
+            return;
+        }
+        case X::StkCount: {
+            const auto& blocks = stock_block_mgr::instance();
+            stBlock block{};
+            if (unsigned id = blocks.get_id_by_name(str(0))) blocks.get_block_by_id(id, block);
+            resultNumber(r, argc, static_cast<float>(block.count));
+            return;
+        }
         case X::StrCmp: {
             std::string a = ansi(str(0)), b = ansi(str(1));
             int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
+#include "datahelpers/qvtime.h"
+#include "quantcore/data/cloud/special_select.h"
 #include "quantcore/language/runtime/chip_cost.h"
 #include "quantcore/store/formula.h"
 
@@ -555,10 +558,11 @@ void CFncRunner::MarkTradeSignals() {
 }
 
 void CFncRunner::SelectionSigns() {
-    // The sign records come from the special-selection service, which is not
-    // wired in yet: the lines are zero series valid from bar 0.
+    // The results are the signs the indicator web service publishes for the
+    // commodity: 1.0 at each bar whose time is a sign's time.
     int lines = m_nFormulaType == FORMULA_TRADE_SYSTEM ? 2 : 1;
     m_nResultCount = 0;
+    CDataArray* series[2] = {nullptr, nullptr};
     for (int k = 0; k < lines; ++k) {
         CFormulaResultItem* item = NextResultItem();
         int s = ParamCount() + k;
@@ -570,6 +574,19 @@ void CFncRunner::SelectionSigns() {
         item->m_bDraw = 0;
         item->m_pDrawItem = nullptr;
         item->m_pData = n->m_pSeries;
+        series[k] = n->m_pSeries;
+    }
+    std::vector<st_special_sign> signs;
+    signs.reserve(5000);
+    if (m_pStock && m_pFormula)
+        special_select_stock_data().fetch_signs(m_pStock->getStockId(), m_pFormula->m_nID, m_nFormulaType, signs);
+    const tagSTKDATA* bars = Bars();
+    for (int i = 0; bars && i < m_nBarCount && !signs.empty(); ++i) {
+        const auto t = static_cast<int64_t>(time_t_to_qvtime(bars[i].time));
+        for (const st_special_sign& sign : signs) {
+            if (sign.first_time == t) series[0]->m_pData[i] = 1.0f;
+            if (series[1] && sign.second_time == t) series[1]->m_pData[i] = 1.0f;
+        }
     }
     FreeRunData();
 }

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "platform/system/system.h"
+#include "quantcore/data/commodity_mgr.h"
+#include "quantcore/data/exchange_mgr.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/language/formula_lookup.h"
 #include "quantcore/language/function_table.h"
@@ -71,13 +73,14 @@ void CFncRunner::AddRefCommodity(unsigned id, int period) {
 
 CStk* CFncRunner::FindStockByCode(const std::wstring& code) const {
     CStkData& cache = CStkData::instance();
+    const CCommodityMgr& table = CCommodityMgr::instance();
     std::string narrow = wstring2string(code);
-    if (CStk* s = cache.get_stock_by_label(narrow)) return s;
-    // A market prefix of two characters ("SH600000"): match the long label.
+    if (unsigned id = table.get_commodity_id(narrow)) return cache.get_stock_by_id(static_cast<int>(id));
+    // A market label in front ("SH600000"): the code of that exchange.
     if (narrow.size() > 2) {
-        std::string rest = narrow.substr(2);
-        CStk* s = cache.get_stock_by_label(rest);
-        if (s && s->GetLongLabel() == narrow) return s;
+        if (unsigned short exchange = exchange_mgr::instance().get_exchange_id(narrow.substr(0, 2)))
+            if (unsigned id = table.get_commodity_id(exchange, narrow.substr(2)))
+                return cache.get_stock_by_id(static_cast<int>(id));
     }
     return nullptr;
 }

@@ -135,6 +135,30 @@ TEST_F(CompileTest, FailedStatementLeavesRecordCleared) {
     EXPECT_TRUE(r.formula->m_strVarNames.empty());
 }
 
+TEST_F(CompileTest, NumberLiteralsBeyondTheIntRangeBeforeAttributes) {
+    // The number before a comma is in hand while the attributes are read; a
+    // literal no int can hold must neither upset them nor fail the line.
+    struct Case {
+        const wchar_t* source;
+        int32_t colour;
+        int8_t thick;
+    } cases[] = {
+        {L"X:123456789012,COLORRED;", 0x0000FF, 0},
+        {L"X:-123456789012,COLORGREEN,LINETHICK3;", 0x00FF00, 6},
+        {L"X:999999999999999999999999999999999999,COLORBLUE;", 0xFF0000, 0},
+        {L"X:C*123456789012,LINETHICK2;", 0, 4},
+    };
+    for (const auto& c : cases) {
+        auto r = compile(c.source);
+        ASSERT_EQ(r.error, 0) << r.error;
+        ASSERT_EQ(r.formula->m_vecOutput.size(), 1u);
+        if (c.colour) {
+            EXPECT_EQ(r.formula->m_vecOutput[0]->m_nColor, c.colour);
+        }
+        EXPECT_EQ(r.formula->m_vecOutput[0]->m_nOffset, c.thick);
+    }
+}
+
 TEST_F(CompileTest, RecordFilledOnSuccess) {
     auto r = compile(L"A:=C-O; B:MA(A,5),COLORRED,LINETHICK2; C>O,NOAXIS,PRECISION2; T:=ADVANCE+BIDPRICE(1);");
     ASSERT_EQ(r.error, 0);

@@ -56,7 +56,8 @@ TEST(FunctionTable, LookupByWord) {
 }
 
 TEST(FunctionTable, InterpreterBindsImplementations) {
-    static int calls = 0;
+    static int calls;
+    calls = 0;  // a repeated run starts again from none
     BuiltinHandler h = [](void*, const tagINNER_FNC&) { return ++calls; };
     EXPECT_EQ(builtinHandler(23), nullptr);
     bindBuiltin(23, h);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "quantcore/store/ansi_text.h"
 
 using namespace quantcore;
@@ -22,6 +25,32 @@ TEST(NumberText, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(round_half_away(-2.5f), -3);
     EXPECT_EQ(round_half_away(2.4f), 2);
     EXPECT_EQ(round_half_away(-0.4f), 0);
+}
+
+TEST(NumberText, ValuesBeyondTheIntRange) {
+    // Literals such as 123456789012 reach these routines; none may convert
+    // out of range.
+    struct Case {
+        float value;
+        int rounded;
+        const wchar_t* text;
+    } cases[] = {
+        {123456789012.f, 2147483647, L"123456790528"},
+        {-123456789012.f, -2147483647 - 1, L"-123456790528"},
+        {2147483648.f, 2147483647, L"2147483648"},
+        {-2147483648.f, -2147483647 - 1, L"-2147483648"},
+        {3.0e38f, 2147483647, nullptr},
+        {2147483520.f, 2147483520, L"2147483520"},  // the largest float below 2^31
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(round_half_away(c.value), c.rounded) << c.value;
+        if (c.text) {
+            EXPECT_EQ(number_text(c.value), c.text) << c.value;
+        }
+    }
+    EXPECT_EQ(round_half_away(std::nanf("")), 0);
+    EXPECT_EQ(round_half_away(std::numeric_limits<float>::infinity()), 2147483647);
+    EXPECT_EQ(number_text(3.0e38f).size(), 39u);
 }
 
 TEST(NumberText, ValueListAndMembership) {

@@ -31,7 +31,10 @@ void define(const std::wstring& name, const std::wstring& source) {
 class ReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override { quantcore::setFormulaLookup(&lookup); }
-    void TearDown() override { CStkData::instance().clean(); }
+    void TearDown() override {
+        CStkData::instance().set_server(false);
+        CStkData::instance().clean();
+    }
 };
 
 }  // namespace
@@ -81,6 +84,7 @@ TEST_F(ReferenceTest, WeeklyLineOnDailyBars) {
     }
     cache.set_hisdata(500, weekly);
     cache.set_hisdata(500, daily);
+    cache.set_server(true);  // the histories are delivered here, not fetched
 
     auto f = compileFormula(L"X: \"WK.N#WEEK\";");
     CFncRunner runner;
@@ -128,6 +132,7 @@ TEST_F(ReferenceTest, FiveMinuteLineOnDailyBars) {
         }
     cache.set_hisdata(501, minutes);
     cache.set_hisdata(501, daily);
+    cache.set_server(true);  // the histories are delivered here, not fetched
     auto f = compileFormula(L"X: \"M5.N#MIN5\";");
     CFncRunner runner;
     runner.SetStock(cache.get_stock_by_id(501));

@@ -1,0 +1,36 @@
+// The decoders of what the cloud indicator services and the disk hand the
+// formula engine: stored index files, sign documents, group texts. The
+// first byte picks the decoder; the rest is its input.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quantcore/data/cloud/cloud_index_group_mgr.h"
+#include "quantcore/data/cloud/index_file_cipher.h"
+#include "quantcore/data/cloud/special_select.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    switch (data[0] % 4) {
+        case 0: {
+            int length = 0;
+            auto plain = quantcore::decrypt_index_bytes(length, data + 1, size - 1);
+            if (plain && length > 0) (void)plain[length - 1];
+            break;
+        }
+        case 1:
+        case 2: {
+            std::vector<st_special_sign> signs;
+            special_select_stock_data::parse_signs(rest, 1, 2, data[0] % 4 == 1, signs);
+            break;
+        }
+        case 3: {
+            CloudIndexGroupMgr groups;  // no posting hook: nothing leaves the process
+            groups.invoke_index_group(rest);
+            break;
+        }
+    }
+    return 0;
+}

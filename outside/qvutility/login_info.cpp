@@ -1,0 +1,98 @@
+#include "login_info.h"
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "qvutility.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path tokenFile() { return fs::path(CQvPathMgr::Instance().GetPath(0)) / "token.dat"; }
+fs::path loginList() { return fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "login" / "login.xml"; }
+
+bool readWhole(const fs::path& file, std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+// The text of the first <autologin> element directly in the list, as a
+// position range; false when there is none.
+bool findAutologin(const std::string& xml, std::size_t& begin, std::size_t& end) {
+    const std::string open = "<autologin>", close = "</autologin>";
+    const std::size_t at = xml.find(open);
+    if (at == std::string::npos) return false;
+    begin = at + open.size();
+    end = xml.find(close, begin);
+    return end != std::string::npos;
+}
+
+// The login list belongs to the user: written to a temporary file and
+// renamed over the old one.
+bool writeAtomically(const fs::path& file, const std::string& text) {
+    const fs::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << text;
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    fs::rename(temp, file, ec);
+    if (ec) fs::remove(temp, ec);
+    return !ec;
+}
+
+}  // namespace
+
+LoginInfoMgr::LoginInfoMgr() {
+    std::string xml;
+    std::size_t begin = 0, end = 0;
+    if (readWhole(loginList(), xml) && findAutologin(xml, begin, end)) {
+        loaded_ = true;
+        m_bautologin = xml.substr(begin, end - begin) == "1";
+    }
+}
+
+LoginInfoMgr::~LoginInfoMgr() {
+    std::string xml;
+    if (!readWhole(loginList(), xml)) return;
+    const std::string value = m_bautologin ? "1" : "0";
+    std::size_t begin = 0, end = 0;
+    if (findAutologin(xml, begin, end)) {
+        if (xml.compare(begin, end - begin, value) == 0) return;
+        xml.replace(begin, end - begin, value);
+    } else {
+        const std::size_t close = xml.rfind("</logininfolist>");
+        if (close == std::string::npos) return;  // not a login list: leave it alone
+        xml.insert(close, "<autologin>" + value + "</autologin>");
+    }
+    writeAtomically(loginList(), xml);
+}
+
+std::vector<std::string> LoginInfoMgr::getcurrentinfo() const {
+    std::vector<std::string> fields(3);
+    std::ifstream in(tokenFile(), std::ios::binary);
+    if (!in) return fields;
+    try {
+        boost::property_tree::ptree tree;
+        boost::property_tree::read_xml(in, tree);
+        fields[0] = tree.get<std::string>("wapuser.username", "");
+        fields[1] = tree.get<std::string>("wapuser.autologincookie", "");
+        fields[2] = tree.get<std::string>("wapuser.snapcookie", "");
+    } catch (const std::exception&) {
+        g_write_log(true, ".di.err", "LoginInfoMgr::getcurrentinfo, token file not readable\r\n");
+    }
+    return fields;
+}

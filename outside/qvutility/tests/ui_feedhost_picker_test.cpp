@@ -1,0 +1,167 @@
+// The picker against the real data service: Feedhost over a seeded
+// installation, reached through Feedport's data API, as the main program
+// installs it as the spirit's commodity source.
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "feedport.h"
+#include "picker_fixture.h"
+#include "system/system.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
+
+namespace qvui::test {
+namespace {
+
+std::set<int> hostChildren() {
+    std::set<int> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream status(entry.path() / "status");
+        std::string line, name;
+        int parent = -1;
+        bool zombie = false;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.rfind("PPid:", 0) == 0) parent = std::stoi(line.substr(5));
+            if (line.rfind("State:", 0) == 0) zombie = line.find('Z') != std::string::npos;
+        }
+        if (name == "Feedhost" && parent == ::getpid() && !zombie) out.insert(std::stoi(pid));
+    }
+    return out;
+}
+
+// The data service's installation. TALVOR_HOME is set before main runs,
+// while the process has a single thread: setenv racing with a getenv of
+// another thread (the window system's, the web engine's) can crash.
+struct HostHome {
+    std::filesystem::path folder;
+    HostHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvor-hosthome-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        folder = pattern;
+        ::setenv("TALVOR_HOME", pattern.c_str(), 1);
+    }
+    ~HostHome() {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+    // Empties the folder for a fresh seed.
+    void clear() const {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove_all(entry.path(), ec);
+    }
+};
+const HostHome kHostHome;
+
+class FeedhostPicker : public PickerTest {
+protected:
+    static void SetUpTestSuite() { world_ = new testkit::world::World(testkit::world::WorldConfig::small()); }
+    static void TearDownTestSuite() {
+        delete world_;
+        world_ = nullptr;
+    }
+    void SetUp() override {
+        PickerTest::SetUp();
+        const char* bin = std::getenv("TALVOR_TEST_BIN");
+        const std::filesystem::path binFolder = bin ? bin : ".";
+        ASSERT_FALSE(kHostHome.folder.empty());
+        kHostHome.clear();
+        const auto seeded = plat::sys::runAndWait(
+            {(binFolder / "talvor-seed").string(), kHostHome.folder.string(), "--small"}, std::chrono::seconds(120));
+        ASSERT_EQ(seeded.exitCode, 0);
+        CInputSpirit::SetCommoditySource([] {
+            std::vector<SpiritCommodity> out;
+            for (const auto& exchange : world_->exchanges()) {
+                const auto list = FetchCommodityDataByMarketID(exchange.number);
+                if (!list) continue;
+                for (const auto& c : list->items)
+                    out.push_back({c.id, plat::text::readField(c.code), plat::text::readField(c.name), c.market});
+            }
+            return out;
+        });
+    }
+    void TearDown() override {
+        FeedportFini();
+        for (int pid : hostChildren()) ::kill(pid, SIGTERM);
+        testkit::pumpUntil([] { return hostChildren().empty(); }, std::chrono::seconds(10));
+        for (int pid : hostChildren()) ::kill(pid, SIGKILL);
+        PickerTest::TearDown();
+    }
+    // Waits for a build that found the world's commodities.
+    bool buildWithCommodities(const std::vector<std::string>& keys, const std::vector<std::string>& names) {
+        const auto before = CInputSpirit::BuildCount();
+        CInputSpirit::InitDB(keys, names);
+        return testkit::pumpUntil([&] { return CInputSpirit::BuildCount() > before; }, std::chrono::seconds(60)) &&
+               CInputSpirit::CommodityCount() > 0;
+    }
+    static testkit::world::World* world_;
+};
+
+testkit::world::World* FeedhostPicker::world_ = nullptr;
+
+TEST_F(FeedhostPicker, CodesAndInitialsListTheWorldsCommoditiesAndEnterReportsOne) {
+    ASSERT_TRUE(buildWithCommodities(gbk({L"MACD", L"KDJ"}), gbk({L"平滑异同平均", L"随机指标"})));
+    EXPECT_GE(CInputSpirit::CommodityCount(), world_->commodities().size() / 2);
+
+    // A few shares of each exchange: found by code and by pinyin initials.
+    int checked = 0;
+    for (const auto& c : world_->commodities()) {
+        if (c.kind != testkit::world::Kind::AShare || checked >= 6 || c.id % 7 != 0) continue;
+        ++checked;
+        const std::wstring code = plat::text::fromUtf8(c.code);
+        const std::wstring initials = Hz2Py(plat::text::fromUtf8(c.name));
+        auto has = [&](const std::vector<SpiritEntry>& list) {
+            return std::any_of(list.begin(), list.end(), [&](const SpiritEntry& e) { return e.id == c.id && e.kind == 0; });
+        };
+        EXPECT_TRUE(has(CInputSpirit::Match(code))) << c.code;
+        EXPECT_TRUE(has(CInputSpirit::Match(initials, 500))) << c.code;
+    }
+    ASSERT_GT(checked, 0);
+
+    // Typed into the picker: the first match of the full code is the share.
+    const auto share = std::find_if(world_->commodities().begin(), world_->commodities().end(),
+                                     [](const auto& c) { return c.kind == testkit::world::Kind::AShare; });
+    CSelectGoodsDlg picker(nullptr, true, true);
+    std::vector<Chosen> chosen;
+    picker.subscribeKeyInputCallback([&](int id, std::string code, std::string name, int kind, int extra) {
+        chosen.push_back({id, code, name, kind, extra});
+    });
+    ASSERT_TRUE(picker.create(0));
+    for (char ch : share->code) picker.key_down(static_cast<wchar_t>(ch), 0);
+    ASSERT_FALSE(picker.matches().empty());
+    const auto row = std::find_if(picker.matches().begin(), picker.matches().end(),
+                                  [&](const SpiritEntry& e) { return e.id == share->id; });
+    ASSERT_NE(row, picker.matches().end());
+    for (auto i = picker.matches().begin(); i != row; ++i) plat::send(picker.handle(), plat::WM_KEYDOWN, plat::VK_DOWN, 0);
+    plat::send(picker.handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(static_cast<std::uint32_t>(chosen[0].id), share->id);
+    EXPECT_EQ(chosen[0].code, share->code);
+    EXPECT_EQ(string2wstring(chosen[0].name), plat::text::fromUtf8(share->name));
+    EXPECT_EQ(chosen[0].kind, 0);
+}
+
+TEST_F(FeedhostPicker, FormulasComeBackAsKindOneAndUpdateFormulaReplacesThem) {
+    ASSERT_TRUE(buildWithCommodities(gbk({L"MACD", L"KDJ"}), gbk({L"平滑异同平均", L"随机指标"})));
+    const std::size_t commodities = CInputSpirit::CommodityCount();
+    auto kdj = CInputSpirit::Match(L"KDJ");
+    ASSERT_FALSE(kdj.empty());
+    EXPECT_EQ(kdj.back().kind, 1);
+    EXPECT_EQ(kdj.back().name, L"随机指标");
+    ASSERT_TRUE(build(gbk({L"BOLL"}), gbk({L"布林线"}), false));
+    EXPECT_TRUE(std::none_of(CInputSpirit::Match(L"KDJ").begin(), CInputSpirit::Match(L"KDJ").end(),
+                             [](const SpiritEntry& e) { return e.kind == 1; }));
+    const auto boll = CInputSpirit::Match(L"BOLL");
+    ASSERT_EQ(boll.size(), 1u);
+    EXPECT_EQ(boll[0].kind, 1);
+    EXPECT_EQ(CInputSpirit::CommodityCount(), commodities);
+}
+
+}  // namespace
+}  // namespace qvui::test

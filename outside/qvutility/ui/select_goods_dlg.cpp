@@ -1,0 +1,254 @@
+#include "select_goods_dlg.h"
+
+#include <algorithm>
+
+#include "qvutility.h"
+
+namespace {
+constexpr int kListWidth = 300;
+constexpr int kBarWidth = 8;
+constexpr std::size_t kMatchLimit = 200;
+}  // namespace
+
+// The drop-down list: a pop-up that never takes the focus, so typing goes
+// on in the edit box.
+class CSelectGoodsDlg::List : public plat::Window {
+public:
+    explicit List(CSelectGoodsDlg& owner) : owner_(owner) {}
+    ~List() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override {
+        switch (m.id) {
+            case plat::WM_PAINT:
+                if (auto* c = paintCanvas()) owner_.paintList(*c, clientRect());
+                return 0;
+            case plat::WM_ERASEBKGND:
+                return 1;
+            case plat::WM_LBUTTONDOWN: {
+                const int row = owner_.first_ + plat::yFromLParam(m.lparam) / std::max(1, owner_.itemHeight_);
+                if (row >= 0 && row < static_cast<int>(owner_.matches_.size())) owner_.choose(row);
+                return 0;
+            }
+            case plat::WM_MOUSEWHEEL: {
+                const int delta = plat::wheelDeltaFromWParam(m.wparam);
+                owner_.select(owner_.selected_ + (delta > 0 ? -3 : 3));
+                return 0;
+            }
+        }
+        return Window::handleMessage(m);
+    }
+
+private:
+    CSelectGoodsDlg& owner_;
+};
+
+CSelectGoodsDlg::CSelectGoodsDlg(plat::Window* parent, bool hideOnChoose, bool listBelow)
+    : hideOnChoose_(hideOnChoose), listBelow_(listBelow), parent_(parent), list_(std::make_unique<List>(*this)) {}
+
+CSelectGoodsDlg::~CSelectGoodsDlg() {
+    list_.reset();
+    destroy();
+}
+
+boost::signals2::connection CSelectGoodsDlg::subscribeKeyInputCallback(const KeyInputSlot& slot) {
+    return keyInput_.connect(slot);
+}
+
+void CSelectGoodsDlg::set_bk_img_path(const std::wstring& path) {
+    bkImagePath_ = path;
+    bkImage_ = plat::Image::load(std::filesystem::path(path));
+}
+void CSelectGoodsDlg::set_edit_text_color(COLORREF c) { editText_ = c; }
+void CSelectGoodsDlg::set_edit_bk_color(COLORREF c) { editBk_ = c; }
+void CSelectGoodsDlg::set_edit_border_color(COLORREF c) { editBorder_ = c; }
+void CSelectGoodsDlg::set_edit_font(const LOGFONTW& f) { editFont_ = qvtheme::toFont(f); }
+void CSelectGoodsDlg::set_list_bk_color(COLORREF c) { listBk_ = c; }
+void CSelectGoodsDlg::set_list_border_color(COLORREF c) { listBorder_ = c; }
+void CSelectGoodsDlg::set_list_item_height(int h) { itemHeight_ = std::max(8, h); }
+void CSelectGoodsDlg::set_list_item_color(COLORREF text, COLORREF selectedText, COLORREF background,
+                                          COLORREF selectedBackground) {
+    itemText_ = text;
+    itemSelText_ = selectedText;
+    itemBk_ = background;
+    itemSelBk_ = selectedBackground;
+}
+void CSelectGoodsDlg::set_list_font(const LOGFONTW& f) { listFont_ = qvtheme::toFont(f); }
+void CSelectGoodsDlg::set_max_visible_rows(int rows) { maxRows_ = std::max(1, rows); }
+void CSelectGoodsDlg::set_border_width(int w) { borderWidth_ = std::max(0, w); }
+void CSelectGoodsDlg::set_show_list_vertbar(bool show) { showVertBar_ = show; }
+void CSelectGoodsDlg::set_hide_on_kill_focus(bool hide) { hideOnKillFocus_ = hide; }
+
+bool CSelectGoodsDlg::create(int) {
+    if (exists()) return true;
+    const std::uint32_t popup = plat::ws::Popup | plat::ws::Frameless | plat::ws::Tool;
+    if (!Window::create(parent_, plat::Rect{0, 0, 207, 22}, popup)) return false;
+    list_->create(this, plat::Rect{0, 22, kListWidth, 22 + itemHeight_}, popup | plat::ws::NoActivate);
+    return exists();
+}
+
+plat::Window* CSelectGoodsDlg::listWindow() const { return list_.get(); }
+
+void CSelectGoodsDlg::key_down(wchar_t ch, plat::LParam) {
+    if (!exists() || ch < 0x20 || ch == 0x7F) return;
+    key_down(std::wstring(1, ch));
+}
+
+void CSelectGoodsDlg::key_down(const std::wstring& text) {
+    if (!exists() || text.empty()) return;
+    if (!isVisible()) input_.clear();
+    input_ += text;
+    show();
+    setFocus();
+    refresh();
+}
+
+void CSelectGoodsDlg::refresh() {
+    seenBuild_ = CInputSpirit::BuildCount();
+    matches_ = CInputSpirit::Match(input_, kMatchLimit);
+    selected_ = 0;
+    first_ = 0;
+    placeList();
+    invalidate();
+}
+
+void CSelectGoodsDlg::close() {
+    input_.clear();
+    matches_.clear();
+    if (list_->exists()) list_->hide();
+    if (exists()) hide();
+}
+
+void CSelectGoodsDlg::placeList() {
+    if (!list_->exists()) return;
+    if (matches_.empty() || !isVisible()) {
+        list_->hide();
+        return;
+    }
+    const int rows = std::min<int>(maxRows_, static_cast<int>(matches_.size()));
+    const plat::Rect edit = windowRect();
+    const int width = std::max(edit.width(), kListWidth);
+    const int height = rows * itemHeight_ + 2;
+    const int top = listBelow_ ? edit.bottom : edit.top - height;
+    list_->move(plat::Rect::fromSize(edit.left, top, width, height));
+    list_->show(plat::ShowCommand::ShowNoActivate);
+    list_->invalidate();
+}
+
+void CSelectGoodsDlg::select(int row) {
+    if (matches_.empty()) return;
+    selected_ = std::clamp(row, 0, static_cast<int>(matches_.size()) - 1);
+    const int rows = std::min<int>(maxRows_, static_cast<int>(matches_.size()));
+    if (selected_ < first_) first_ = selected_;
+    if (selected_ >= first_ + rows) first_ = selected_ - rows + 1;
+    if (list_->exists()) list_->invalidate();
+}
+
+void CSelectGoodsDlg::choose(int row) {
+    if (row < 0 || row >= static_cast<int>(matches_.size())) return;
+    const SpiritEntry entry = matches_[static_cast<std::size_t>(row)];
+    if (hideOnChoose_) close();
+    keyInput_(static_cast<int>(entry.id), wstring2string(entry.code), wstring2string(entry.name), entry.kind,
+              entry.extra);
+}
+
+plat::LResult CSelectGoodsDlg::handleMessage(plat::Message& m) {
+    switch (m.id) {
+        case plat::WM_PAINT:
+            if (auto* c = paintCanvas()) paintEdit(*c);
+            return 0;
+        case plat::WM_ERASEBKGND:
+            return 1;
+        case plat::WM_CHAR:
+            if (m.wparam >= 0x20 && m.wparam != 0x7F) {
+                input_ += static_cast<wchar_t>(m.wparam);
+                refresh();
+            }
+            return 0;
+        case plat::WM_KEYDOWN:
+            switch (static_cast<int>(m.wparam)) {
+                case plat::VK_RETURN:
+                    if (matches_.empty()) close();
+                    else choose(selected_);
+                    return 0;
+                case plat::VK_ESCAPE:
+                    close();
+                    return 0;
+                case plat::VK_BACK:
+                    if (!input_.empty()) input_.pop_back();
+                    if (input_.empty()) close();
+                    else refresh();
+                    return 0;
+                case plat::VK_UP: select(selected_ - 1); return 0;
+                case plat::VK_DOWN: select(selected_ + 1); return 0;
+                case plat::VK_PRIOR: select(selected_ - maxRows_); return 0;
+                case plat::VK_NEXT: select(selected_ + maxRows_); return 0;
+            }
+            break;
+        case plat::WM_MOUSEWHEEL:
+            select(selected_ + (plat::wheelDeltaFromWParam(m.wparam) > 0 ? -3 : 3));
+            return 0;
+        case plat::WM_KILLFOCUS:
+            if (hideOnKillFocus_ && isVisible()) close();
+            return 0;
+        case plat::WM_MOVE:
+        case plat::WM_SIZE:
+            placeList();
+            break;
+    }
+    return Window::handleMessage(m);
+}
+
+void CSelectGoodsDlg::paintEdit(plat::Canvas& c) {
+    const plat::Rect client = clientRect();
+    if (!bkImage_.isNull()) {
+        c.drawImage(bkImage_, client);
+    } else {
+        c.fillRect(client, editBk_);
+    }
+    for (int i = 0; i < borderWidth_ && i * 2 < client.width() && i * 2 < client.height(); ++i)
+        c.frameRect(client.inflate(-i, -i), editBorder_);
+    const int inset = std::min(borderWidth_, 3) + 4;
+    plat::Rect text{client.left + inset, client.top, client.right - inset, client.bottom};
+    c.setFont(editFont_);
+    c.setBkMode(plat::BkMode::Transparent);
+    c.setTextColor(editText_);
+    c.drawText(input_, text, plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
+    // The caret after the text.
+    const int x = text.left + c.textExtent(input_).cx + 1;
+    const int h = std::min(client.height() - 6, editFont_.height + 2);
+    if (x < text.right) c.fillRect(plat::Rect::fromSize(x, client.center().y - h / 2, 1, h), editText_);
+}
+
+void CSelectGoodsDlg::paintList(plat::Canvas& c, const plat::Rect& client) {
+    c.fillRect(client, listBk_);
+    c.setFont(listFont_);
+    c.setBkMode(plat::BkMode::Transparent);
+    const int count = static_cast<int>(matches_.size());
+    const int rows = std::min(maxRows_, count);
+    const bool bar = showVertBar_ && count > rows;
+    const int right = client.right - 1 - (bar ? kBarWidth : 0);
+    const int codeWidth = 84;
+    const int kindWidth = 44;
+    for (int i = 0; i < rows; ++i) {
+        const int index = first_ + i;
+        if (index >= count) break;
+        const SpiritEntry& e = matches_[static_cast<std::size_t>(index)];
+        const plat::Rect row{client.left + 1, client.top + 1 + i * itemHeight_, right, client.top + 1 + (i + 1) * itemHeight_};
+        const bool sel = index == selected_;
+        if (sel) c.fillRect(row, itemSelBk_);
+        c.setTextColor(sel ? itemSelText_ : itemText_);
+        const unsigned flags = plat::DT_VCENTER | plat::DT_SINGLELINE | plat::DT_NOPREFIX | plat::DT_END_ELLIPSIS;
+        c.drawText(e.code, plat::Rect{row.left + 8, row.top, row.left + 8 + codeWidth, row.bottom}, flags | plat::DT_LEFT);
+        c.drawText(e.name, plat::Rect{row.left + 12 + codeWidth, row.top, row.right - kindWidth, row.bottom},
+                   flags | plat::DT_LEFT);
+        c.drawText(e.kind == 0 ? L"" : L"公式", plat::Rect{row.right - kindWidth, row.top, row.right - 6, row.bottom},
+                   flags | plat::DT_RIGHT);
+    }
+    if (bar) {
+        const plat::Rect track{right, client.top + 1, client.right - 1, client.bottom - 1};
+        c.fillRect(track, IGetColor(L"UI-GunDongTiaoGuiDaoSe"));
+        const int h = std::max(12, track.height() * rows / count);
+        const int top = track.top + (track.height() - h) * first_ / std::max(1, count - rows);
+        c.fillRect(plat::Rect{track.left + 1, top, track.right - 1, top + h}, IGetColor(L"UI-GunDongTiaoHuaKuaiSe"));
+    }
+    c.frameRect(client, listBorder_);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The type-ahead picker: a pop-up edit box that collects what the user types
+// and a pop-up list below it with the keyboard spirit's matches (commodities
+// and formulas). Enter, or a click on a row, reports the chosen entry through
+// the key-input signal and hides the picker; Escape hides it.
+//
+// The host creates it once, styles it, places it (it is a pop-up: screen
+// coordinates) and hands it the characters it catches with `key_down`.
+//
+// Threads: UI thread only.
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input_spirit.h"
+#include "theme.h"
+#include "ui/window.h"
+
+class CSelectGoodsDlg : public plat::Window {
+public:
+    // (id, code, name, kind, extra): id is the commodity id, or 10002 for a
+    // formula; code and name are narrow (system code page); kind 0 is a
+    // commodity, 1 a formula or command.
+    using KeyInputSlot = std::function<void(int, std::string, std::string, int, int)>;
+
+    // `hideOnChoose`: a choice hides the picker; `listBelow`: the list opens
+    // under the edit box (else above it).
+    CSelectGoodsDlg(plat::Window* parent, bool hideOnChoose, bool listBelow);
+    ~CSelectGoodsDlg() override;
+
+    boost::signals2::connection subscribeKeyInputCallback(const KeyInputSlot& slot);
+
+    // Look, before or after create.
+    void set_bk_img_path(const std::wstring& path);
+    void set_edit_text_color(COLORREF color);
+    void set_edit_bk_color(COLORREF color);
+    void set_edit_border_color(COLORREF color);
+    void set_edit_font(const LOGFONTW& font);
+    void set_list_bk_color(COLORREF color);
+    void set_list_border_color(COLORREF color);
+    void set_list_item_height(int height);
+    void set_list_item_color(COLORREF text, COLORREF selectedText, COLORREF background, COLORREF selectedBackground);
+    void set_list_font(const LOGFONTW& font);
+    void set_max_visible_rows(int rows);
+    void set_border_width(int width);
+    void set_show_list_vertbar(bool show);
+    // Whether the picker hides when it loses the focus to another window.
+    void set_hide_on_kill_focus(bool hide);
+
+    // Creates the (hidden) picker window, 207 x 22 until moved. `style` is
+    // kept for the host; true when the window exists.
+    bool create(int style);
+
+    // A character typed elsewhere: it starts or continues the input and
+    // shows the picker with its matches. Nothing before `create`.
+    void key_down(wchar_t ch, plat::LParam lParam);
+    // Text typed through an input method, appended as a whole.
+    void key_down(const std::wstring& text);
+
+    // State, for the host and for tests.
+    const std::wstring& input() const { return input_; }
+    const std::vector<SpiritEntry>& matches() const { return matches_; }
+    int selectedRow() const { return selected_; }
+    plat::Window* listWindow() const;
+    // Reads the spirit again for the current input (after a database build).
+    void refresh();
+    // Hides the picker and its list and forgets the input.
+    void close();
+
+    plat::LResult handleMessage(plat::Message& msg) override;
+
+private:
+    class List;
+    friend class List;
+    void paintEdit(plat::Canvas& canvas);
+    void paintList(plat::Canvas& canvas, const plat::Rect& client);
+    void placeList();
+    void select(int row);
+    void choose(int row);
+    int firstVisible() const { return first_; }
+
+    bool hideOnChoose_;
+    bool listBelow_;
+    bool hideOnKillFocus_ = true;
+    plat::Window* parent_;
+    std::unique_ptr<List> list_;
+    boost::signals2::signal<void(int, std::string, std::string, int, int)> keyInput_;
+
+    std::wstring input_;
+    std::vector<SpiritEntry> matches_;
+    int selected_ = 0;
+    int first_ = 0;
+    std::uint64_t seenBuild_ = 0;
+
+    std::wstring bkImagePath_;
+    plat::Image bkImage_;
+    COLORREF editText_ = 0x00E6D2C8;
+    COLORREF editBk_ = 0x00291A13;
+    COLORREF editBorder_ = 0x0056453B;
+    plat::Font editFont_{L"宋体", 14};
+    COLORREF listBk_ = 0x005F4B40;
+    COLORREF listBorder_ = 0x005F4B40;
+    int itemHeight_ = 25;
+    COLORREF itemText_ = 0x00E6D2C8;
+    COLORREF itemSelText_ = 0x00FFFFFF;
+    COLORREF itemBk_ = 0x005F4B40;
+    COLORREF itemSelBk_ = 0x00784828;
+    plat::Font listFont_{L"宋体", 14};
+    int maxRows_ = 8;
+    int borderWidth_ = 1;
+    bool showVertBar_ = false;
+};

@@ -1,0 +1,220 @@
+#include "system/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "text/text.h"
+
+namespace plat::sys {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One lock per file (by its absolute path), so that a read-modify-write of
+// one thread is never interleaved with another's.
+std::mutex& lockOf(const fs::path& file) {
+    static std::mutex tableLock;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::error_code ec;
+    const std::string key = fs::absolute(file, ec).lexically_normal().string();
+    std::lock_guard guard(tableLock);
+    auto& slot = locks[key];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    return *slot;
+}
+
+std::wstring trim(const std::wstring& s) {
+    const auto first = s.find_first_not_of(L" \t\r");
+    if (first == std::wstring::npos) return {};
+    const auto last = s.find_last_not_of(L" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+bool sameName(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::vector<std::wstring> readLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::wstring> lines;
+    if (!in) return lines;
+    std::ostringstream all;
+    all << in.rdbuf();
+    std::string bytes = all.str();
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(text::fromGbk(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::optional<std::wstring> sectionName(const std::wstring& line) {
+    const std::wstring t = trim(line);
+    if (t.size() < 2 || t.front() != L'[') return std::nullopt;
+    const auto close = t.find(L']');
+    if (close == std::wstring::npos) return std::nullopt;
+    return trim(t.substr(1, close - 1));
+}
+
+// Key and value of a "key=value" line; nothing for comments and other lines.
+bool keyValue(const std::wstring& line, std::wstring& key, std::wstring& value) {
+    const std::wstring t = trim(line);
+    if (t.empty() || t.front() == L';' || t.front() == L'#') return false;
+    const auto eq = t.find(L'=');
+    if (eq == std::wstring::npos) return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') value = value.substr(1, value.size() - 2);
+    return !key.empty();
+}
+
+// Line index range [begin, end) of the section's body; begin is the header
+// line. Nothing when the section is missing.
+bool findSection(const std::vector<std::wstring>& lines, const std::wstring& section, std::size_t& header,
+                 std::size_t& end) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto name = sectionName(lines[i]);
+        if (!name || !sameName(*name, section)) continue;
+        header = i;
+        end = i + 1;
+        while (end < lines.size() && !sectionName(lines[end])) ++end;
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::wstring> lookUp(const std::vector<std::wstring>& lines, const std::wstring& section,
+                                   const std::wstring& key) {
+    std::size_t header = 0, end = 0;
+    if (!findSection(lines, section, header, end)) return std::nullopt;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        std::wstring k, v;
+        if (keyValue(lines[i], k, v) && sameName(k, key)) return v;
+    }
+    return std::nullopt;
+}
+
+bool writeLines(const fs::path& file, const std::vector<std::wstring>& lines) {
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    std::string bytes;
+    for (const auto& line : lines) bytes += text::toGbk(line) + "\r\n";
+    std::string temp = file.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    // Keep the mode of the file it replaces (mkstemp makes 0600).
+    struct stat old {};
+    ::fchmod(fd, ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ok = ::fsync(fd) == 0 && ok;
+    ::close(fd);
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::wstring getPrivateProfileString(const std::wstring& section, const std::wstring& key,
+                                     const std::wstring& fallback, const fs::path& file) {
+    std::lock_guard guard(lockOf(file));
+    return lookUp(readLines(file), section, key).value_or(fallback);
+}
+
+int getPrivateProfileInt(const std::wstring& section, const std::wstring& key, int fallback, const fs::path& file) {
+    const std::wstring text = getPrivateProfileString(section, key, L"", file);
+    if (text.empty()) return fallback;
+    wchar_t* end = nullptr;
+    const long value = std::wcstol(text.c_str(), &end, 10);
+    return end == text.c_str() ? fallback : static_cast<int>(value);
+}
+
+std::vector<std::wstring> getPrivateProfileKeys(const std::wstring& section, const fs::path& file) {
+    std::lock_guard guard(lockOf(file));
+    const auto lines = readLines(file);
+    std::vector<std::wstring> keys;
+    std::size_t header = 0, end = 0;
+    if (!findSection(lines, section, header, end)) return keys;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        std::wstring k, v;
+        if (keyValue(lines[i], k, v)) keys.push_back(k);
+    }
+    return keys;
+}
+
+bool writePrivateProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+                               const fs::path& file) {
+    std::lock_guard guard(lockOf(file));
+    auto lines = readLines(file);
+    std::size_t header = 0, end = 0;
+    if (!findSection(lines, section, header, end)) {
+        lines.push_back(L"[" + section + L"]");
+        lines.push_back(key + L"=" + value);
+        return writeLines(file, lines);
+    }
+    std::size_t lastKey = header;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        std::wstring k, v;
+        if (!keyValue(lines[i], k, v)) continue;
+        lastKey = i;
+        if (sameName(k, key)) {
+            lines[i] = k + L"=" + value;
+            return writeLines(file, lines);
+        }
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), key + L"=" + value);
+    return writeLines(file, lines);
+}
+
+bool deletePrivateProfileKey(const std::wstring& section, const std::wstring& key, const fs::path& file) {
+    std::lock_guard guard(lockOf(file));
+    auto lines = readLines(file);
+    std::size_t header = 0, end = 0;
+    if (!findSection(lines, section, header, end)) return true;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        std::wstring k, v;
+        if (keyValue(lines[i], k, v) && sameName(k, key)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            return writeLines(file, lines);
+        }
+    }
+    return true;
+}
+
+}  // namespace plat::sys

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "testkit/support/wait_for.h"
+#include "ui/soft_check.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SoftCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> serial{0};
+        const std::string unique = std::to_string(::getpid()) + "_" + std::to_string(++serial);
+        folder_ = fs::temp_directory_path() / ("plat_ui_softcheck_" + unique) / "Log";
+        // Kinds are process-wide and rate-limited: each run of a test has its own.
+        kind_ = "kind " + unique;
+        setSoftCheckLogFolder(folder_);
+    }
+    void TearDown() override {
+        setSoftCheckLogFolder({});
+        fs::remove_all(folder_.parent_path());
+    }
+    // Every line logged into the folder (one date file per day).
+    std::string logged() const {
+        std::string all;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder_, ec)) {
+            if (e.path().extension() != ".err") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            all += s.str();
+        }
+        return all;
+    }
+    static int count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    fs::path folder_;
+    std::string kind_;
+};
+
+TEST_F(SoftCheckTest, OneLinePerKindAndTheSuppressedAreToldLater) {
+    const auto before = softFailureCount();
+    for (int i = 0; i < 3; ++i) softFailure(kind_, "skin picture GenWindowTL.bmp did not load");
+    EXPECT_EQ(softFailureCount() - before, 3u) << "suppressed lines still count";
+    const std::string first = logged();
+    EXPECT_EQ(count(first, kind_ + ": skin picture GenWindowTL.bmp did not load\r\n"), 1) << first;
+
+    softFailure(kind_ + " other", "bad layout");
+    EXPECT_EQ(count(logged(), kind_ + " other: bad layout"), 1) << "another kind has its own line";
+
+    // Once the interval has passed, the next line tells what was held back.
+    ASSERT_TRUE(testkit::waitFor(
+        [&] {
+            softFailure(kind_, "again");
+            return count(logged(), kind_ + ": again") == 1;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(50)));
+    EXPECT_NE(logged().find("more like it suppressed"), std::string::npos) << logged();
+}
+
+int checkedHalf(int value) {
+    PLAT_CHECK(value > 0, return -1);
+    return value / 2;
+}
+
+TEST_F(SoftCheckTest, CheckRunsItsActionAndGoesOn) {
+    EXPECT_EQ(checkedHalf(8), 4);
+    const auto before = softFailureCount();
+    // The line of this place may be held back by an earlier run in this
+    // process: check until it is written.
+    ASSERT_TRUE(testkit::waitFor(
+        [&] {
+            EXPECT_EQ(checkedHalf(0), -1);
+            return logged().find("soft_check_test.cpp:") != std::string::npos;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(50)));
+    EXPECT_NE(logged().find("check failed: value > 0"), std::string::npos) << logged();
+    EXPECT_EQ(logged().find("/tests/"), std::string::npos) << "a source place is told by its file name";
+    EXPECT_GT(softFailureCount(), before);
+}
+
+TEST_F(SoftCheckTest, DroppedExceptionsAreToldByTheirText) {
+    try {
+        throw std::runtime_error("no such content class");
+    } catch (...) {
+        softDropped(kind_);
+    }
+    try {
+        throw 42;
+    } catch (...) {
+        softDropped(kind_ + " odd");
+    }
+    const std::string text = logged();
+    EXPECT_NE(text.find(kind_ + ": dropped after no such content class"), std::string::npos) << text;
+    EXPECT_NE(text.find(kind_ + " odd: dropped after exception of an unknown type"), std::string::npos) << text;
+}
+
+TEST_F(SoftCheckTest, WithoutAFolderOrWithAnUnwritableOneLinesGoToStderr) {
+    const struct {
+        fs::path folder;
+        const char* label;
+    } cases[] = {{fs::path(), "no folder"}, {fs::path("/proc/plat_ui_softcheck_refused"), "unwritable"}};
+    for (const auto& c : cases) {
+        setSoftCheckLogFolder(c.folder);
+        testing::internal::CaptureStderr();
+        softFailure(kind_ + " " + c.label, "refused a message");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(kind_ + " " + c.label + ": refused a message"), std::string::npos) << c.label << err;
+    }
+}
+
+}  // namespace
+}  // namespace plat
