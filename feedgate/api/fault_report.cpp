@@ -22,6 +22,7 @@ std::mutex mutex;
 FaultSink sink;
 std::map<std::string, KindState, std::less<>> kinds;
 std::uint64_t total = 0;
+thread_local std::uint64_t threadTotal = 0;
 
 }  // namespace
 
@@ -33,6 +34,7 @@ void setFaultSink(FaultSink newSink) {
 void reportFault(std::string_view what, std::string_view why) {
     std::string line;
     FaultSink out;
+    ++threadTotal;
     {
         std::lock_guard lock(mutex);
         ++total;
@@ -78,6 +80,13 @@ void reportDropped(std::string_view where) noexcept {
         // Reporting itself failed (out of memory): nothing more can be said.
     }
 }
+
+void resetFaultLimits() {
+    std::lock_guard lock(mutex);
+    kinds.clear();
+}
+
+std::uint64_t threadFaultCount() { return threadTotal; }
 
 std::uint64_t faultCount() {
     std::lock_guard lock(mutex);

@@ -30,7 +30,24 @@ void reportFault(std::string_view what, std::string_view why);
 // (its text when it is a std::exception) under `where`. Never throws.
 void reportDropped(std::string_view where) noexcept;
 
+// Forgets every kind's rate limit, so the next fault of each kind gives its
+// line at once (tests that check the lines of one kind again).
+void resetFaultLimits();
+
 // Faults reported since start (counted even when their line is suppressed).
 std::uint64_t faultCount();
+// Faults reported by the calling thread since it started.
+std::uint64_t threadFaultCount();
+
+// Runs `decode` (a call that returns false when it refuses bytes). A refusal
+// the decoder did not report itself is reported under `what` and `why`, so
+// each refusal gives exactly one line whichever side noticed it.
+template <class Decode>
+bool decodeOrReport(std::string_view what, std::string_view why, Decode&& decode) {
+    const std::uint64_t before = threadFaultCount();
+    if (decode()) return true;
+    if (threadFaultCount() == before) reportFault(what, why);
+    return false;
+}
 
 }  // namespace fgapi

@@ -25,6 +25,12 @@
 namespace feedgate::dataapi {
 
 namespace {
+std::atomic<std::uint64_t> g_paused_passes{0};
+}  // namespace
+
+std::uint64_t ReplayPausedPasses() { return g_paused_passes.load(); }
+
+namespace {
 
 // A fraction between 0 and 2 of v from two draws.
 std::int64_t depthVolume(std::int64_t v, const std::function<int()>& draw) {
@@ -220,6 +226,7 @@ int procAddTestQuoteToBuffer(stTestQuoteReplay* control) {
             if (++next < state.times.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         } else if (run == 1) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            feedgate::dataapi::g_paused_passes.fetch_add(1);
         } else {
             break;
         }

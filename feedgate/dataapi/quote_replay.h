@@ -27,4 +27,8 @@ void ApplyReplayTick(stQuoteExt& quote, const ReplayTick& tick, std::uint64_t ti
 // "insert into t_quote values(...);" with the 39 values of the quote part.
 std::string ReplayQuoteRow(const stQuote_T& quote);
 
+// Rounds a replay has spent paused so far (all replays of the process):
+// tests wait for paused rounds, not for time.
+std::uint64_t ReplayPausedPasses();
+
 }  // namespace feedgate::dataapi

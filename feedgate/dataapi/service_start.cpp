@@ -1,41 +1,42 @@
 #include "feedgate/dataapi/service_start.h"
 
-#include <atomic>
+#include <memory>
 #include <mutex>
 
-#include "feedgate/api/feedgate_api.h"
-#include "feedgate/netio/network_io_mgr.h"
-#include "feedgate/store/static_services.h"
+#include "feedgate/netio/data_service.h"
 
 namespace feedgate::dataapi {
 
 namespace {
 
-std::atomic<bool> g_started{false};
-std::once_flag g_once;
+std::mutex g_start_mutex;
 // Set while this thread runs the start-up, so that an export reached from
 // inside it does not wait for itself.
 thread_local bool t_starting = false;
 
-void start() {
-    // The store reloads the static tables through the export after an
-    // update, so the commodity table follows the new static database.
-    fgstore::storeServices().loadStaticData = [] { LoadStaticData(); };
-    NetworkIOMgr::Instance();
+// The process's own data service, built by the first export when no other
+// owner (a test) has installed one. Destroyed at exit, before the
+// process-wide objects built ahead of it (the database registry, the lock).
+DataService& processService() {
+    static DataService service;
+    return service;
 }
 
 }  // namespace
 
 void EnsureDataService() {
-    if (g_started.load(std::memory_order_acquire) || t_starting) return;
-    std::call_once(g_once, [] {
-        struct Starting {
-            Starting() { t_starting = true; }
-            ~Starting() { t_starting = false; }
-        } starting;
-        start();
-        g_started.store(true, std::memory_order_release);
-    });
+    if (t_starting) return;
+    DataService* service = DataService::Installed();
+    if (service && service->Started()) return;
+    std::lock_guard lock(g_start_mutex);
+    service = DataService::Installed();
+    if (!service) service = &processService();
+    if (service->Started()) return;
+    struct Starting {
+        Starting() { t_starting = true; }
+        ~Starting() { t_starting = false; }
+    } starting;
+    service->Start();
 }
 
 }  // namespace feedgate::dataapi

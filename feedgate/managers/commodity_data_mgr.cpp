@@ -1,3 +1,5 @@
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/commodity_data_mgr.h"
 
 #include <algorithm>
@@ -37,10 +39,7 @@ std::wstring fieldText(const char16_t* field, size_t size) {
 
 }  // namespace
 
-CCommodityDataMgr& CCommodityDataMgr::Instance() {
-    static CCommodityDataMgr instance;
-    return instance;
-}
+CCommodityDataMgr& CCommodityDataMgr::Instance() { return feedgate::ServiceSlot<CCommodityDataMgr>::Get(); }
 
 CCommodityDataMgr::CCommodityDataMgr() { _data_type = kCommodityDataType; }
 
@@ -71,6 +70,7 @@ void CCommodityDataMgr::LoadCommodityData() {
             }
             loaded = true;
         } catch (...) {
+            fgapi::reportDropped("CCommodityDataMgr::LoadCommodityData");
             // A failed load ends quietly with what it has read.
         }
     }
@@ -197,10 +197,3 @@ uint16_t GetMarketID(uint32_t id) {
     }
 }
 
-void InstallCommodityDataServices() {
-    auto& services = fgstore::storeServices();
-    services.setCustomFlag = [](bool flag, std::set<std::uint32_t> ids) {
-        CCommodityDataMgr::Instance().SetCustomCommodity(flag ? 1 : 0, ids);
-    };
-    services.fetchCommodityData = [](std::uint32_t id) { return CCommodityDataMgr::Instance().FetchCommodityData(id); };
-}

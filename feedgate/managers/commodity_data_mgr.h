@@ -23,9 +23,14 @@
 #include "feedgate/api/title_records.h"
 #include "feedgate/managers/data_mgr_base.h"
 
+namespace feedgate {
+template <class T>
+class OwnedServiceObject;
+}
+
 class CCommodityDataMgr : public CDataMgrBase {
 public:
-    // The one manager, built on first use (safe against two first callers).
+    // The running data service's manager (DataService owns it).
     static CCommodityDataMgr& Instance();
     ~CCommodityDataMgr() override;
 
@@ -54,6 +59,8 @@ public:
     size_t Size();
 
 private:
+    // Built only by the data service (DataService).
+    friend class feedgate::OwnedServiceObject<CCommodityDataMgr>;
     CCommodityDataMgr();
     // Loads when the table is empty; the caller must not hold _mutex.
     void ensureLoaded();
@@ -81,6 +88,3 @@ std::wstring FormatCommodityName(const std::wstring& name);
 // block's index commodity, 0 for every other id (and for unknown ids).
 uint16_t GetMarketID(uint32_t id);
 
-// Installs this manager's operations into the store's services, in place of
-// the store's stand-ins (custom flags, one-id commodity lookup).
-void InstallCommodityDataServices();

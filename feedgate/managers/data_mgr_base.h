@@ -10,8 +10,8 @@
 // A slot may disconnect itself or any other slot while the signal runs; a
 // slot disconnected during a fire is not called afterwards.
 //
-// Pattern of a manager: a static Instance() builds it on first use (a
-// function-static local, so two first callers get one object); fetches and
+// Pattern of a manager: the data service (DataService) owns it and a static
+// Instance() returns the running service's object; fetches and
 // stores take _mutex (GuardedLock<qvmutex>) for the buffers only; the
 // dispatcher stores first and fires afterwards, so a slot that fetches finds
 // the data.

@@ -1,3 +1,5 @@
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/deal_data_mgr.h"
 
 #include <cstdlib>
@@ -9,10 +11,7 @@ constexpr uint32_t kDealKind = 5;
 constexpr int32_t kRefreshRows = 2880;
 }  // namespace
 
-CDealDataMgr& CDealDataMgr::Instance() {
-    static CDealDataMgr instance;
-    return instance;
-}
+CDealDataMgr& CDealDataMgr::Instance() { return feedgate::ServiceSlot<CDealDataMgr>::Get(); }
 
 CDealDataMgr::CDealDataMgr() {
     _data_type = kDealKind;
@@ -43,6 +42,7 @@ void CDealDataMgr::StoreDealData(uint32_t id, feedgate::wire::DlBody& answer) {
             previous = &r;
         }
     } catch (...) {
+        fgapi::reportDropped("CDealDataMgr::StoreDealData");
     }
 }
 
@@ -58,6 +58,7 @@ void CDealDataMgr::OnDealData(feedgate::wire::DlBody& answer, const feedgate::wi
             stDealBuffer& b = Take(id);
             if (!b.ticks.empty()) last = b.ticks.rbegin()->first;
         } catch (...) {
+            fgapi::reportDropped("CDealDataMgr::OnDealData");
         }
     }
     chartDataServices().requestDeal(chartdata::MarketOf(id), id, static_cast<int64_t>(last), kRefreshRows, "",
@@ -120,6 +121,7 @@ std::shared_ptr<stDealchartFetchData> CDealDataMgr::FetchDealchartData(uint32_t 
                                     static_cast<qvtime>(result->items.back().time) == b.end_time;
             }
         } catch (...) {
+            fgapi::reportDropped("CDealDataMgr::FetchDealchartData");
         }
     }
     if (chartDataServices().requestOption() && !push && chartdata::ValidId(id)) {
@@ -138,6 +140,7 @@ void CDealDataMgr::ReleaseIdle(qvtime threshold) {
     try {
         chartdata::EraseIdleBuffers(_buffers, threshold, kDealKind);
     } catch (...) {
+        fgapi::reportDropped("CDealDataMgr::ReleaseIdle");
     }
 }
 
@@ -146,6 +149,7 @@ void CDealDataMgr::ClearMarket(uint16_t market) {
     try {
         chartdata::EraseMarketBuffers(_buffers, market);
     } catch (...) {
+        fgapi::reportDropped("CDealDataMgr::ClearMarket");
     }
 }
 
@@ -165,6 +169,7 @@ void CDealDataMgr::AddQuote(const std::shared_ptr<stCommodity>&, const stQuoteEx
         tick.trade_type1 = static_cast<uint32_t>(q.last_inout);
         tick.deal_count = static_cast<uint32_t>(ext.deal_count_delta);
     } catch (...) {
+        fgapi::reportDropped("CDealDataMgr::AddQuote");
     }
 }
 

@@ -147,9 +147,3 @@ std::wstring FormatString(double value, int32_t type, int32_t format, uint32_t s
     return FormatValueString(value, type, format, scale, title);
 }
 
-void InstallDisplayFormatServices() {
-    fgstore::storeServices().formatString = [](double value, std::int32_t type, std::int32_t format,
-                                               std::uint32_t scale, std::int32_t title) {
-        return FormatString(value, type, format, scale, title);
-    };
-}

@@ -18,6 +18,3 @@ std::wstring FormatValueString(double value, int32_t type, int32_t format, uint3
 // The same text; the data API's name of the routine.
 std::wstring FormatString(double value, int32_t type, int32_t format, uint32_t scale, int32_t title);
 
-// Installs FormatString into the store's services, in place of the store's
-// stand-in (the static column values of FetchTitleData).
-void InstallDisplayFormatServices();

@@ -7,6 +7,8 @@
 #include <exception>
 
 #include "datahelpers/qvtime.h"
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/exrights.h"
 #include "feedgate/store/database.h"
 #include "feedgate/store/db_mgr.h"
@@ -64,14 +66,7 @@ std::int32_t HistoryPlainPeriod(std::int32_t buffer_period) {
   return buffer_period;
 }
 
-CHistoryDataMgr& CHistoryDataMgr::Instance() {
-  // Built first so that they outlive the manager, whose destructor saves
-  // through them at unload.
-  CStaticDataMgr::Instance();
-  fgstore::storeServices();
-  static CHistoryDataMgr instance;
-  return instance;
-}
+CHistoryDataMgr& CHistoryDataMgr::Instance() { return feedgate::ServiceSlot<CHistoryDataMgr>::Get(); }
 
 CHistoryDataMgr::CHistoryDataMgr(HistoryServices services) : _services(std::move(services)) {
   _data_type = DATATYPE_HISTORY;
@@ -81,7 +76,8 @@ CHistoryDataMgr::CHistoryDataMgr(HistoryServices services) : _services(std::move
 CHistoryDataMgr::~CHistoryDataMgr() {
   try {
     SaveHistoryData();
-  } catch (const std::exception&) {
+  } catch (...) {
+    fgapi::reportDropped("CHistoryDataMgr::~CHistoryDataMgr");
   }
   _saver.Stop();
 }
@@ -315,6 +311,7 @@ void CHistoryDataMgr::StoreResponse(const HistoryAnswer& answer, std::uint32_t i
     }
     entry.last_access = nowPacked();
   } catch (const std::exception&) {
+    fgapi::reportDropped("CHistoryDataMgr::StoreResponse");
   }
 }
 
@@ -362,6 +359,7 @@ void CHistoryDataMgr::AddDataToBuffer(const HistoryAnswer& answer, const feedgat
       auto found = _buffer.find(stHistoryKey{id, DATATYPE_HISTORY, request.period});
       if (found != _buffer.end() && !found->second.bars.empty()) newest = found->second.bars.rbegin()->first;
     } catch (const std::exception&) {
+      fgapi::reportDropped("CHistoryDataMgr::AddDataToBuffer");
     }
   }
   const std::uint16_t market = marketOf(id);
@@ -385,6 +383,7 @@ void CHistoryDataMgr::MarkReload(std::uint16_t market, std::int32_t period, cons
       if (commodity && commodity->id == key.commodity_id && commodity->market == market) entry.need_reload = true;
     }
   } catch (const std::exception&) {
+    fgapi::reportDropped("CHistoryDataMgr::MarkReload");
   }
 }
 

@@ -127,6 +127,8 @@ class CHistoryDataMgr : public CDataMgrBase {
   void ReleaseIdleData(std::uint64_t cut);
   // Waits until every queued save has been written (tests, shutdown).
   void FlushSaves();
+  // Saves the saver thread has finished so far.
+  std::uint64_t SavePasses() { return _saver.Passes(); }
 
   // Copies the entry of key into out; false when the key is not buffered.
   // For tests and diagnostics.

@@ -9,6 +9,7 @@
 
 #include "datahelpers/qvlog.h"
 #include "datahelpers/qvtime.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/managers/history_data_mgr.h"
 #include "feedgate/store/database.h"
 #include "feedgate/store/db_mgr.h"
@@ -91,6 +92,11 @@ void HistorySaver::Stop() {
   if (_thread.joinable()) _thread.join();
 }
 
+std::uint64_t HistorySaver::Passes() {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _passes;
+}
+
 void HistorySaver::run() {
   std::unique_lock<std::mutex> lock(_mutex);
   for (;;) {
@@ -104,11 +110,13 @@ void HistorySaver::run() {
     lock.unlock();
     try {
       if (_writer) _writer(job);
-    } catch (const std::exception&) {
-      // The writer logs its own failures; a lost save never stops the queue.
+    } catch (...) {
+      // A lost save never stops the queue.
+      fgapi::reportDropped("history save");
     }
     lock.lock();
     _running_job = false;
+    ++_passes;
     _done.notify_all();
   }
 }

@@ -48,6 +48,8 @@ class HistorySaver {
   // Returns when the queue is empty and no job runs.
   void Flush();
   void Stop();
+  // Saves finished so far (tests wait for saves, not for time).
+  std::uint64_t Passes();
 
  private:
   void run();
@@ -62,5 +64,6 @@ class HistorySaver {
   std::uint32_t _running_id = 0;
   std::int32_t _running_period = 0;
   bool _stop = false;
+  std::uint64_t _passes = 0;
   std::thread _thread;
 };

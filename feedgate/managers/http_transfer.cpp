@@ -1,3 +1,5 @@
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/http_transfer.h"
 
 #include <chrono>
@@ -57,8 +59,7 @@ std::vector<std::string> splitCommandLine(const std::string& line) {
 }
 
 MarkReloadHandler& markReloadHandler() {
-    static MarkReloadHandler handler;
-    return handler;
+    return feedgate::ServiceSlot<MarkReloadHandler>::Get();
 }
 
 }  // namespace
@@ -143,6 +144,7 @@ int RunCommandLine(const std::string& command_line) {
         if (argv.empty()) return -100;
         return RunCommandAndWait(argv, kCommandLimit);
     } catch (...) {
+        fgapi::reportDropped("RunCommandLine");
         return -100;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "datahelpers/qvlog.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/http_transfer.h"
 #include "feedgate/managers/index_document.h"
 #include "feedgate/managers/index_text.h"
@@ -54,10 +55,7 @@ const Item* findId(const Record& record, int32_t id) {
 
 }  // namespace
 
-CIndexDataMgr& CIndexDataMgr::Instance() {
-    static CIndexDataMgr instance;
-    return instance;
-}
+CIndexDataMgr& CIndexDataMgr::Instance() { return feedgate::ServiceSlot<CIndexDataMgr>::Get(); }
 
 CIndexDataMgr::CIndexDataMgr() : m_indexPath(CQvPathMgr::Instance().GetRootPath() + "/index") {}
 
@@ -205,19 +203,3 @@ std::shared_ptr<stUserIndexFile> CIndexDataMgr::GetIndexList(unsigned n) {
     return n >= 1 && n <= 4 ? GetUserIndexFile(static_cast<int>(n)) : std::make_shared<stUserIndexFile>();
 }
 
-void InstallIndexDataServices() {
-    auto& services = fgstore::storeServices();
-    services.getIndexList = [](unsigned n) {
-        std::vector<fgstore::IndexListEntry> entries;
-        const auto list = CIndexDataMgr::Instance().GetIndexList(n);
-        for (const auto& item : list->items) entries.push_back({item.indexname, item.indexclass});
-        return entries;
-    };
-    services.getCloudPoolSize = [](const std::string& name) {
-        return CIndexDataMgr::Instance().GetCloudPoolSize(name);
-    };
-    services.getCloudPoolStocks = [](const std::string& name) {
-        return *CIndexDataMgr::Instance().GetCloudPoolStocks(name);
-    };
-    services.ensureIndexManager = [] { CIndexDataMgr::Instance(); };
-}

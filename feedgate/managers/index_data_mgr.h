@@ -36,7 +36,7 @@ struct IndexDocItem;
 
 class CIndexDataMgr : public CDataMgrBase {
 public:
-    // The one manager of the process, built on first use.
+    // The running data service's manager (DataService owns it).
     static CIndexDataMgr& Instance();
 
     // Fixes the index folder (CQvPathMgr root + "/index"). The process uses
@@ -108,7 +108,3 @@ private:
     int m_documentChanged = 0;
 };
 
-// Installs this manager into fgstore::storeServices() (getIndexList,
-// getCloudPoolSize, getCloudPoolStocks, ensureIndexManager) in place of the
-// store's stand-ins.
-void InstallIndexDataServices();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "feedgate/managers/http_transfer.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/managers/index_data_mgr.h"
 #include "feedgate/managers/index_sql_script.h"
 #include "feedgate/managers/index_web_service.h"
@@ -120,6 +121,7 @@ std::shared_ptr<std::vector<uint32_t>> CIndexDataMgr::GetCloudStockIds(const std
         auto q = db->prepare("select ss_stockid FROM stockid_tab where ss_stockname=?;", {poolName(name)});
         while (q.step()) ids->push_back(static_cast<uint32_t>(q.getInt64(0)));
     } catch (const fgstore::DbError&) {
+        fgapi::reportDropped("CIndexDataMgr::GetCloudStockIds");
     }
     return ids;
 }

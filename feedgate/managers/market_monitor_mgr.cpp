@@ -1,3 +1,5 @@
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/market_monitor_mgr.h"
 
 #include <cstdlib>
@@ -36,8 +38,7 @@ std::wstring U16ToWide(const char16_t* text, size_t size) {
 }  // namespace
 
 MarketMonitorServices& marketMonitorServices() {
-    static MarketMonitorServices services = defaultServices();
-    return services;
+    return feedgate::ServiceSlot<MarketMonitorServices>::Get();
 }
 
 void resetMarketMonitorServices() {
@@ -85,10 +86,7 @@ std::wstring MarketMonitorText(const feedgate::wire::MM& r, int32_t type, uint32
     }
 }
 
-CMarketMonitorMgr& CMarketMonitorMgr::Instance() {
-    static CMarketMonitorMgr instance;
-    return instance;
-}
+CMarketMonitorMgr& CMarketMonitorMgr::Instance() { return feedgate::ServiceSlot<CMarketMonitorMgr>::Get(); }
 
 CMarketMonitorMgr::CMarketMonitorMgr() {
     _data_type = kMonitorKind;
@@ -131,6 +129,7 @@ void CMarketMonitorMgr::StoreMarketMonitorData(uint16_t market, const feedgate::
             entry.events[e.time] = std::move(e);
         }
     } catch (...) {
+        fgapi::reportDropped("CMarketMonitorMgr::StoreMarketMonitorData");
     }
 }
 
@@ -216,6 +215,7 @@ std::shared_ptr<stMarketMonitorFetchData> CMarketMonitorMgr::FetchMarketMonitor(
                 }
             }
         } catch (...) {
+            fgapi::reportDropped("CMarketMonitorMgr::FetchMarketMonitor");
         }
     }
     result->count = static_cast<int32_t>(result->events.size());

@@ -33,6 +33,7 @@ struct MarketMonitorServices {
     // One commodity per id, in order; the default record for an unknown id.
     std::function<std::vector<stCommodity>(const std::vector<uint32_t>&)> fetchCommodities;
 };
+// The running data service's set (see ChartDataServices).
 MarketMonitorServices& marketMonitorServices();
 void resetMarketMonitorServices();
 

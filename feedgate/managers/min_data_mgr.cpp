@@ -1,3 +1,5 @@
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/min_data_mgr.h"
 
 #include <algorithm>
@@ -72,8 +74,7 @@ void PutFront(stMinchartFetchData& result, const stMinDayBuffer& day) {
 }  // namespace
 
 ChartDataServices& chartDataServices() {
-    static ChartDataServices services = defaultServices();
-    return services;
+    return feedgate::ServiceSlot<ChartDataServices>::Get();
 }
 
 void resetChartDataServices() {
@@ -118,10 +119,7 @@ uint16_t MarketOf(uint32_t id) {
 }
 }  // namespace chartdata
 
-CMinDataMgr& CMinDataMgr::Instance() {
-    static CMinDataMgr instance;
-    return instance;
-}
+CMinDataMgr& CMinDataMgr::Instance() { return feedgate::ServiceSlot<CMinDataMgr>::Get(); }
 
 CMinDataMgr::CMinDataMgr() {
     _data_type = kMinKind;
@@ -162,6 +160,7 @@ void CMinDataMgr::StoreMinData(uint32_t id, const feedgate::wire::MinBody& answe
             b.minutes[static_cast<qvtime>(m.time)] = m;
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::StoreMinData");
     }
 }
 
@@ -177,6 +176,7 @@ void CMinDataMgr::OnMinData(const feedgate::wire::MinBody& answer, const feedgat
             stMinDayBuffer& b = Buffer(id);
             if (!b.minutes.empty()) minute = chartdata::MinuteOfDay(b.minutes.rbegin()->first);
         } catch (...) {
+            fgapi::reportDropped("CMinDataMgr::OnMinData");
         }
     }
     chartDataServices().requestMin(chartdata::MarketOf(id), id, minute, 0, 1440, text, true);
@@ -213,6 +213,7 @@ void CMinDataMgr::OnHisMinData(const feedgate::wire::HisMinBody& answer, uint32_
             b.minutes[static_cast<qvtime>(m.time)] = m;
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::OnHisMinData");
     }
 }
 
@@ -290,6 +291,7 @@ std::shared_ptr<stMinchartFetchData> CMinDataMgr::FetchMinchartData(uint32_t id,
                     chartdata::SameMinute(static_cast<qvtime>(result->items.back().time), b.end_time);
             }
         } catch (...) {
+            fgapi::reportDropped("CMinDataMgr::FetchMinchartData");
         }
     }
     if (s.requestOption() && !push && chartdata::ValidId(id)) {
@@ -382,6 +384,7 @@ std::shared_ptr<stMinchartFetchData> CMinDataMgr::FetchMinchartData2(uint32_t id
                     }
                 }
             } catch (...) {
+                fgapi::reportDropped("CMinDataMgr::FetchMinchartData2");
             }
         }
         result->count = static_cast<int32_t>(result->items.size());
@@ -429,6 +432,7 @@ void CMinDataMgr::ReleaseIdle(qvtime threshold) {
             }
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::ReleaseIdle");
     }
 }
 
@@ -449,6 +453,7 @@ void CMinDataMgr::ClearMarket(uint16_t market) {
             }
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::ClearMarket");
     }
 }
 
@@ -481,6 +486,7 @@ void CMinDataMgr::AddQuote(const std::shared_ptr<stCommodity>& commodity, const 
             slot.volume += last_volume;
         }
     } catch (...) {
+        fgapi::reportDropped("CMinDataMgr::AddQuote");
     }
 }
 

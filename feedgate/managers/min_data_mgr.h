@@ -31,7 +31,8 @@
 
 class NetworkIO;
 
-// Every entry is set; the defaults are noted. Install before the first fetch;
+// Every entry is set; the unwired defaults are noted. The data service owns
+// the one set and wires it when it starts, before any of its threads runs;
 // entries are read without a lock.
 struct ChartDataServices {
     // The process-wide request option (set_request_networkio_option).
@@ -49,7 +50,7 @@ struct ChartDataServices {
     // The current local time as a decimal timestamp. Default: the clock.
     std::function<qvtime()> now;
     // The request builders of the network IO (0 filed, -1 refused). `push`
-    // is the attended flag. Default: -1 (no network IO yet).
+    // is the attended flag. Unwired (before Start, after Stop): -1.
     std::function<int(uint16_t market, uint32_t id, uint16_t min_index, uint16_t day_offset, int32_t rows,
                       const std::string& text, bool push)>
         requestMin;
@@ -70,8 +71,9 @@ struct ChartDataServices {
         requestMarketMonitor;
 };
 
+// The running data service's set.
 ChartDataServices& chartDataServices();
-// Puts the defaults back.
+// Puts the unwired defaults back.
 void resetChartDataServices();
 // Points the request entries and checkAttend at `io`, which must outlive
 // their use.

@@ -1,3 +1,5 @@
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/pricestat_data_mgr.h"
 
 #include "feedgate/api/api_constants.h"
@@ -6,10 +8,7 @@ namespace {
 constexpr uint32_t kPriceStatKind = 6;
 }  // namespace
 
-CPriceStatDataMgr& CPriceStatDataMgr::Instance() {
-    static CPriceStatDataMgr instance;
-    return instance;
-}
+CPriceStatDataMgr& CPriceStatDataMgr::Instance() { return feedgate::ServiceSlot<CPriceStatDataMgr>::Get(); }
 
 CPriceStatDataMgr::CPriceStatDataMgr() {
     _data_type = kPriceStatKind;
@@ -32,6 +31,7 @@ void CPriceStatDataMgr::StorePriceStatData(uint32_t id, const feedgate::wire::Ps
         b.volume = answer.head.volume;
         for (const auto& r : answer.items) b.levels[r.price] = r;
     } catch (...) {
+        fgapi::reportDropped("CPriceStatDataMgr::StorePriceStatData");
     }
 }
 
@@ -61,6 +61,7 @@ std::shared_ptr<stPriceStatchartFetchData> CPriceStatDataMgr::FetchPriceStatchar
             }
             if (!result->items.empty()) from = static_cast<int64_t>(b.time);
         } catch (...) {
+            fgapi::reportDropped("CPriceStatDataMgr::FetchPriceStatchartData");
         }
     }
     if (chartDataServices().requestOption() && !push && chartdata::ValidId(id))
@@ -73,6 +74,7 @@ void CPriceStatDataMgr::ReleaseIdle(qvtime threshold) {
     try {
         chartdata::EraseIdleBuffers(_buffers, threshold, kPriceStatKind);
     } catch (...) {
+        fgapi::reportDropped("CPriceStatDataMgr::ReleaseIdle");
     }
 }
 
@@ -81,6 +83,7 @@ void CPriceStatDataMgr::ClearMarket(uint16_t market) {
     try {
         chartdata::EraseMarketBuffers(_buffers, market);
     } catch (...) {
+        fgapi::reportDropped("CPriceStatDataMgr::ClearMarket");
     }
 }
 
@@ -109,6 +112,7 @@ void CPriceStatDataMgr::AddQuote(const std::shared_ptr<stCommodity>& commodity, 
             if (!outside) level.in_volume += last_volume;
         }
     } catch (...) {
+        fgapi::reportDropped("CPriceStatDataMgr::AddQuote");
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "datahelpers/qvtime.h"
 #include "datahelpers/titlevalue.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/column_values.h"
 #include "feedgate/managers/commodity_data_mgr.h"
 #include "feedgate/managers/display_format.h"
@@ -140,10 +141,7 @@ void InitMemoryDBQuote(const std::vector<std::uint32_t>& ids) {
     runQuoteBatch(batch, "InitMemoryDBQuote");
 }
 
-CQuoteDataMgr& CQuoteDataMgr::Instance() {
-    static CQuoteDataMgr instance;
-    return instance;
-}
+CQuoteDataMgr& CQuoteDataMgr::Instance() { return feedgate::ServiceSlot<CQuoteDataMgr>::Get(); }
 
 CQuoteDataMgr::CQuoteDataMgr() : _services(defaultQuoteMgrServices()) { _data_type = 2; }
 

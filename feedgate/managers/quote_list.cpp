@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/quote_data_mgr.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
@@ -13,8 +14,7 @@ namespace quotelist {
 namespace {
 
 QuoteListServices& services() {
-    static QuoteListServices s = defaultQuoteListServices();
-    return s;
+    return feedgate::ServiceSlot<QuoteListServices>::Get();
 }
 
 bool usable(const char* text, std::size_t size) { return strnlen(text, size) >= 2; }

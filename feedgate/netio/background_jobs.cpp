@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/netio/background_jobs.h"
 
 #include <algorithm>
@@ -30,6 +31,11 @@ void BackgroundJobs::WaitIdle() {
     _idle.wait(lock, [this] { return _jobs.empty() && !_running_job; });
 }
 
+std::uint64_t BackgroundJobs::Passes() {
+    std::lock_guard lock(_mutex);
+    return _passes;
+}
+
 void BackgroundJobs::run() {
     std::unique_lock lock(_mutex);
     for (;;) {
@@ -45,10 +51,12 @@ void BackgroundJobs::run() {
         try {
             job();
         } catch (...) {
+            fgapi::reportDropped("BackgroundJobs::run");
             // A failed refresh is retried by the next market-status answer.
         }
         lock.lock();
         _running_job = false;
+        ++_passes;
         if (_jobs.empty()) _idle.notify_all();
     }
     _idle.notify_all();

@@ -27,6 +27,8 @@ public:
     void Post(const std::string& name, std::function<void()> job);
     // Returns when no job waits or runs (tests, shutdown).
     void WaitIdle();
+    // Jobs finished so far (tests wait for jobs, not for time).
+    std::uint64_t Passes();
 
 private:
     void run();
@@ -36,5 +38,6 @@ private:
     std::deque<std::pair<std::string, std::function<void()>>> _jobs;
     bool _running_job = false;
     bool _stop = false;
+    std::uint64_t _passes = 0;
     std::thread _thread;
 };

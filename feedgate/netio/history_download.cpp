@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/netio/history_download.h"
 
 #include <cstring>
@@ -202,8 +203,11 @@ int NetworkIO::CommonRequestTast::svc() {
             // files its request at once; the item stays at the front, so
             // downloads still run one at a time and in order.
             DownloadHistory(item);
-            GuardedLock<qvmutex> lock(owner->_task_req_mutex);
-            owner->_task_req_items.remove(item);
+            {
+                GuardedLock<qvmutex> lock(owner->_task_req_mutex);
+                owner->_task_req_items.remove(item);
+            }
+            _passes.fetch_add(1);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -483,6 +487,7 @@ bool NetworkIO::CommonRequestTast::HisDataArchiveToDB(const std::string& path, s
         if (rows.empty()) return false;
         return writeRows(*db, rows, period, 0, 0) > 0;
     } catch (...) {
+        fgapi::reportDropped("NetworkIO::CommonRequestTast::HisDataArchiveToDB");
         return false;
     }
 }

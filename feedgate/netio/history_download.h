@@ -10,6 +10,7 @@
 // when done, never during a download, so a caller filing the next download
 // never waits for the running one.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,8 @@ public:
     void SetOwner(NetworkIO* owner) { _network_io.store(owner); }
     void SetServices(HisDownloadServices services);
     HisDownloadServices Services();
+    // Download requests served so far (tests wait for them, not for time).
+    std::uint64_t Passes() const { return _passes.load(); }
 
     // Runs one download; true when at least one file was imported.
     bool DownloadHistory(const ReqItemPtr& item);
@@ -98,6 +101,7 @@ private:
                      std::uint32_t end);
 
     std::atomic<NetworkIO*> _network_io{nullptr};
+    std::atomic<std::uint64_t> _passes{0};
     std::mutex _services_mutex;
     HisDownloadServices _services;
     HisDownloadServices _run;  // the copy used by the download under way

@@ -1,6 +1,7 @@
 #include "feedgate/netio/network_io_mgr.h"
 
 #include "feedgate/common/critical_section.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/commodity_data_mgr.h"
 #include "feedgate/managers/deal_data_mgr.h"
 #include "feedgate/managers/history_data_mgr.h"
@@ -24,34 +25,9 @@ namespace {
 // Seconds before the first cloud refresh falls due after start.
 constexpr std::int64_t kCloudStartDelay = 590;
 
-NetworkIOMgr& build() {
-    // The text converter is used by manager destructors at exit: it must be
-    // built before them so that it is destroyed after them.
-    wstring2string(L"0");
-    // The managers the dispatch reaches are built first, so that they are
-    // destroyed after the manager (and its channel threads) at exit.
-    CStaticDataMgr::Instance();
-    CCommodityDataMgr::Instance();
-    CQuoteDataMgr::Instance();
-    CMinDataMgr::Instance();
-    CDealDataMgr::Instance();
-    CPriceStatDataMgr::Instance();
-    CHistoryDataMgr::Instance();
-    CMarketMonitorMgr::Instance();
-    static NetworkIOMgr mgr(DataServiceChannelServices());
-    WireNetworkServices(mgr);
-    // Sign in at start-up rather than with the first request: a request
-    // sent before the sign-in completes waits for its resend.
-    mgr._network_io.Open();
-    return mgr;
-}
-
 }  // namespace
 
-NetworkIOMgr& NetworkIOMgr::Instance() {
-    static NetworkIOMgr& mgr = build();
-    return mgr;
-}
+NetworkIOMgr& NetworkIOMgr::Instance() { return feedgate::ServiceSlot<NetworkIOMgr>::Get(); }
 
 NetworkIOMgr::NetworkIOMgr(feedgate::channels::ChannelServices services)
     : _network_io(std::move(services)),
@@ -93,7 +69,16 @@ void NetworkIOMgr::SetMarketStatusJobs(MarketStatusJobs jobs) {
     _jobs = std::move(jobs);
 }
 
+MarketStatusJobs NetworkIOMgr::StatusJobs() {
+    CTheCriticalSection::Owner guard(g_criticalsection);
+    return _jobs;
+}
+
 void NetworkIOMgr::WaitForBackgroundJobs() { _background->WaitIdle(); }
+
+std::uint64_t NetworkIOMgr::BackgroundPasses() { return _background->Passes(); }
+
+std::uint64_t NetworkIOMgr::DownloadPasses() { return _history_task->Passes(); }
 
 void NetworkIOMgr::SetHistoryDownloadServices(HisDownloadServices services) {
     _history_task->SetServices(std::move(services));
@@ -182,34 +167,34 @@ void NetworkIOMgr::NotifyFetchData(const std::string& text, const stFrameHeader_
             break;
         case fw::kTypeMinute:
             raise = first32(0);
-            data_type = 4;
-            period = 11;
+            data_type = DATATYPE_MINUTE;
+            period = PERIOD_TIMESHARE;
             break;
         case fw::kTypeDeal:
         case fw::kTypePriceStat:
             raise = first32(0);
-            data_type = type;
+            data_type = type == fw::kTypeDeal ? DATATYPE_DEAL : DATATYPE_PRICESTAT;
             break;
         case fw::kTypeHistory:
             raise = first32(0) && size >= 5;
-            data_type = 8;
+            data_type = DATATYPE_HISTORY;
             if (raise) period = nd::PlainPeriod(static_cast<std::int8_t>(body[4]));
             break;
         case fw::kTypeFullSort:
             raise = first32(fw::kWireBlockShift);
-            data_type = 9;
+            data_type = DATATYPE_FULLSORT;
             break;
         case fw::kTypeMarketMonitor:
             if (size >= 2) {
                 ids.push_back(static_cast<std::uint32_t>(body[0] | body[1] << 8));
                 raise = true;
             }
-            data_type = 11;
+            data_type = DATATYPE_MARKETMONITOR;
             break;
         case fw::kTypeHistoryMinute:
             raise = first32(0);
-            data_type = 12;
-            period = 11;
+            data_type = DATATYPE_HISTORYMINUTE;
+            period = PERIOD_TIMESHARE;
             break;
         default:
             break;

@@ -13,6 +13,7 @@
 // is touched only inside it. The web and database work that a market-status
 // answer starts runs on the manager's background worker, outside that lock.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,13 +42,12 @@ class NetworkIOMgr {
 public:
     using FetchDataNoticeSignal = boost::signals2::signal<FetchDataNoticeSignature>;
 
-    // The one manager. The first call builds it (guarded against two first
-    // callers) and wires the data managers' services to its pull channel.
+    // The running data service's manager (DataService::Start builds it).
     static NetworkIOMgr& Instance();
 
     // A manager over a pull channel with the given services; the channel's
     // clock is also the manager's clock. Nothing is wired to the data
-    // managers (see WireNetworkServices).
+    // managers (see WireDataService).
     explicit NetworkIOMgr(feedgate::channels::ChannelServices services);
     virtual ~NetworkIOMgr();
     NetworkIOMgr(const NetworkIOMgr&) = delete;
@@ -83,20 +83,30 @@ public:
                           const std::uint8_t* req_body, std::int32_t req_length, std::int32_t length, bool from_push);
     void PurgeIdleBuffers();
     void ClearMarketData(std::uint16_t market);
+    // The market-status answer's steps: the refreshes it drives, then each
+    // market's status and the market clear of a new trading day.
+    void MarketStatusSteps(const std::uint8_t* body, std::int32_t length, std::uint16_t record_number);
 
     // ---- For hosts and tests ------------------------------------------------
     void SetMarketStatusJobs(MarketStatusJobs jobs);
+    MarketStatusJobs StatusJobs();
     // Returns when the background worker has nothing waiting or running.
     void WaitForBackgroundJobs();
+    // Passes of the workers so far, for tests that wait for passes rather
+    // than for time: idle-buffer purges, background refresh jobs, history
+    // download requests served.
+    std::uint64_t PurgePasses() const { return _purge_passes.load(); }
+    std::uint64_t BackgroundPasses();
+    std::uint64_t DownloadPasses();
     // The history download worker's services (replaced before a download).
     void SetHistoryDownloadServices(HisDownloadServices services);
     HisDownloadServices HistoryDownloadServices();
 
 private:
-    void MarketStatusSteps(const std::uint8_t* body, std::int32_t length, std::uint16_t record_number);
     std::int64_t Now() const { return _network_io.Services().now(); }
 
     std::int64_t _last_purge = 0;
+    std::atomic<std::uint64_t> _purge_passes{0};
     std::map<std::uint16_t, std::uint32_t> _market_clear_days;
     std::int64_t _last_ranking = 0;
     std::int64_t _last_cloud = 0;
@@ -108,10 +118,6 @@ private:
     std::unique_ptr<NetworkIO::CommonRequestTast> _history_task;
 };
 
-// Points every data manager's requests, attend checks and request option at
-// `mgr`'s pull channel and installs the managers' store services. Done once
-// by Instance(); tests call it for a manager of their own.
-void WireNetworkServices(NetworkIOMgr& mgr);
 // The pull channel services of the running data service: Wirelink, the
 // clock, the static data manager's write-log level and the market lookup.
 feedgate::channels::ChannelServices DataServiceChannelServices();

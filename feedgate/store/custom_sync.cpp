@@ -6,6 +6,7 @@
 #include <set>
 
 #include "datahelpers/json.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/static_services.h"
@@ -80,6 +81,7 @@ bool CStaticDataMgr::IncrementCustomCommodityConfigVersion() {
         m_changeTime = now();
         return true;
     } catch (...) {
+        fgapi::reportDropped("CStaticDataMgr::IncrementCustomCommodityConfigVersion");
         return false;
     }
 }

@@ -1,3 +1,4 @@
+#include "feedgate/api/fault_report.h"
 #include "feedgate/store/db_mgr.h"
 
 #include <chrono>
@@ -26,6 +27,7 @@ CDBMgr::~CDBMgr() {
     try {
         CloseAllDB();
     } catch (...) {
+        fgapi::reportDropped("CDBMgr");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "feedgate/store/database.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/store_log.h"
@@ -50,6 +51,7 @@ bool CStaticDataMgr::CheckStaticDB() {
         try {
             db.close();
         } catch (const fgstore::DbError&) {
+            fgapi::reportDropped("CStaticDataMgr::CheckStaticDB");
         }
     }
     if (sound) return true;

@@ -1,6 +1,8 @@
 // CStaticDataMgr: the object, the id space, event notices, the string table,
 // market status and market-monitor event names.
 
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/store/static_data_mgr.h"
 
 #include <cstdlib>
@@ -35,10 +37,7 @@ std::uint32_t GetIdNumber(std::uint32_t id) {
     }
 }
 
-CStaticDataMgr& CStaticDataMgr::Instance() {
-    static CStaticDataMgr instance;  // built once, also under concurrent first calls
-    return instance;
-}
+CStaticDataMgr& CStaticDataMgr::Instance() { return feedgate::ServiceSlot<CStaticDataMgr>::Get(); }
 
 CStaticDataMgr::CStaticDataMgr() {
     std::strcpy(m_user.username, "default");
@@ -66,6 +65,7 @@ void CStaticDataMgr::readDebugSettings() {
             g_set_log_path(fgstore::rootPath("/Log/"));
         }
     } catch (...) {
+        fgapi::reportDropped("CStaticDataMgr::readDebugSettings");
     }
 }
 

@@ -65,6 +65,11 @@ struct stBlockMember {
     std::int32_t status = 0;
 };
 
+namespace feedgate {
+template <class T>
+class OwnedServiceObject;
+}
+
 class CStaticDataMgr : public CDataMgrBase {
 public:
     static CStaticDataMgr& Instance();
@@ -171,6 +176,8 @@ public:
     int _execBatch(const std::vector<fgstore::BoundSql>& batch);
 
 private:
+    // Built only by the data service (DataService).
+    friend class feedgate::OwnedServiceObject<CStaticDataMgr>;
     CStaticDataMgr();
     // Puts the copy taken before an update back over the static database.
     void restoreStaticBackup(const std::string& backup);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/common/http_fetch.h"
 #include "feedgate/store/record_text.h"
@@ -30,6 +32,7 @@ std::shared_ptr<stCommodity> commodityFromTable(std::uint32_t id) {
         c->scale = static_cast<std::uint32_t>(q.getInt(6));
         c->status = q.getInt(7);
     } catch (const std::exception&) {
+        fgapi::reportDropped("commodityFromTable");
     }
     return c;
 }
@@ -61,7 +64,7 @@ StoreServices makeServices() {
 }  // namespace
 
 StoreServices& storeServices() {
-    static StoreServices services = makeServices();
+    StoreServices& services = feedgate::ServiceSlot<StoreServices>::Get();
     return services;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // What the local databases and static data need of their neighbours in the
-// data service (the data managers, the data API, the HTTP helpers). The
-// neighbours install their functions here when they start; until then each
-// entry has a small stand-in of our own, noted below, so the store works on
-// its own (tests, the seed tool).
-//
-// Install entries before the first API call; they are read without a lock.
+// data service (the data managers, the HTTP helpers). The data service
+// (DataService) owns the one set: it starts with a small stand-in of our
+// own in each entry, noted below, so the store works on its own (tests, the
+// seed tool), and WireDataService replaces every stand-in when the service
+// starts, before any of its threads runs; entries are read without a lock.
 
 #include <cstdint>
 #include <functional>
@@ -54,9 +53,9 @@ struct StoreServices {
         postURLData;
 };
 
-// The one set of services of the process, with the stand-ins filled in.
+// The running data service's set.
 StoreServices& storeServices();
-// Puts the stand-ins back (tests, a host that unloads its managers).
+// Puts the stand-ins back.
 void resetStoreServices();
 
 }  // namespace fgstore

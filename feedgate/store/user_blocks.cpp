@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "feedgate/api/fault_report.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/static_services.h"
@@ -71,6 +72,7 @@ void CStaticDataMgr::UpdateCustomCommodityBuffer() {
     } catch (const DbError& e) {
         fgstore::logError(std::string("CStaticDataMgr::UpdateCustomCommodityBuffer, ") + e.what() + ", " + sql + "\r\n");
     } catch (...) {
+        fgapi::reportDropped("CStaticDataMgr::UpdateCustomCommodityBuffer");
     }
     m_blockMembers[kUserBlockBase];
 }

@@ -17,6 +17,7 @@
 #include "feedgate/store/static_data_mgr.h"
 #include "qvutility.h"
 #include "testkit/seed/seed.h"
+#include "testkit/support/wait_for.h"
 #include "wirelink.h"
 
 namespace dataapitest {
@@ -76,12 +77,7 @@ const testkit::world::World& world() {
 testkit::marketsim::MarketSim& sim() { return *g_sim; }
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testkit::waitFor(condition, limit, std::chrono::milliseconds(5));
 }
 
 void ApiTest::SetUp() {
@@ -90,8 +86,9 @@ void ApiTest::SetUp() {
     g_dbmgr.CloseAllDB();
     CQvPathMgr::Instance().SetRootPath(root_);
     g_set_log_path("");
-    CStaticDataMgr::Instance().ResetState();
-    CQuoteDataMgr::Instance().Reset();
+    // Each test's data service signs in anew: with the server's own cookie,
+    // whatever user an earlier test signed in.
+    wirelink_set_user_info("", "");
     LoadStaticData();
 }
 

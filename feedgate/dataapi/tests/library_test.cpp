@@ -27,7 +27,9 @@ TEST(Library, LoadsWithoutStartingThreadsAndExportsOnlyTheApi) {
     const std::size_t before = threadCount();
     void* library = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(library, nullptr) << dlerror();
-    EXPECT_EQ(threadCount(), before);
+    // A thread an earlier test's service left ending may go meanwhile; none
+    // may come.
+    EXPECT_LE(threadCount(), before);
 
     const char* exported[] = {
         "g_criticalsection",

@@ -199,8 +199,10 @@ TEST_F(Replay, PauseHoldsTheCurrentTime) {
     control.progress = &Replay::onProgress;
     std::strncpy(control.database, testDb_.c_str(), sizeof control.database - 1);
     std::atomic<int> result{99};
+    const std::uint64_t paused_from = feedgate::dataapi::ReplayPausedPasses();
     std::thread t([&] { result = procAddTestQuoteToBuffer(&control); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    // Three paused rounds go by without a replayed time.
+    EXPECT_TRUE(dataapitest::waitFor([&] { return feedgate::dataapi::ReplayPausedPasses() >= paused_from + 3; }));
     EXPECT_TRUE(progressSeen().empty());
     std::atomic_ref<std::int32_t>(control.run_state).store(2);
     EXPECT_TRUE(dataapitest::waitFor([] { return !progressSeen().empty(); }));

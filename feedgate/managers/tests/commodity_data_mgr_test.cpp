@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "feedgate/netio/data_service.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_services.h"
 #include "mgra_static_fixture.h"
@@ -141,7 +142,7 @@ TEST_F(CommodityDataMgrTest, MarketOfIds) {
 TEST_F(CommodityDataMgrTest, InstalledServicesReachTheManager) {
     seedThree();
     reload();
-    InstallCommodityDataServices();
+    WireStoreServices(fgstore::storeServices());
     EXPECT_EQ(CCommodityDataMgr::Instance().GetDataType(), 256);
     auto& services = fgstore::storeServices();
     EXPECT_EQ(services.fetchCommodityData(7)->market, 1);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "feedgate/netio/data_service.h"
 #include "feedgate/store/static_services.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(DisplayFormat, NotANumberDoesNotBreakDates) {
 }
 
 TEST(DisplayFormat, InstalledIntoTheStoreServices) {
-    InstallDisplayFormatServices();
+    WireStoreServices(fgstore::storeServices());
     EXPECT_EQ(fgstore::storeServices().formatString(1234, 0, 9, 100, 5), L"12.34%");
     fgstore::resetStoreServices();
 }

@@ -19,6 +19,7 @@
 
 #include "datahelpers/qvlog.h"
 #include "feedgate/managers/index_text.h"
+#include "feedgate/netio/data_service.h"
 #include "feedgate/store/database.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/record_text.h"
@@ -624,7 +625,7 @@ TEST_F(IndexDataMgrTest, RankingWithoutTableLogsAndAnswersEmpty) {
 // ---- The store's service entries ----------------------------------------
 
 TEST_F(IndexDataMgrTest, StoreBuildsCloudPoolBlocksThroughTheManager) {
-    InstallIndexDataServices();
+    WireStoreServices(fgstore::storeServices());
     CIndexDataMgr& shared = CIndexDataMgr::Instance();
     service_.setIndexDocument("alice", gbk(testkit::indexsvc::indexListDocument({
                                            {"1", {{"1", "趋势", "", "2", ""}, {"2", "研究", "", "1", ""}}},

@@ -16,6 +16,7 @@
 #include "market_sim.h"
 #include "testkit/marketsim/wirelink_to_sim.h"
 #include "qdm_fixture.h"
+#include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
 
 namespace fw = feedgate::wire;
@@ -65,10 +66,7 @@ protected:
                                     std::int32_t rlen, const stFrameHeader_T* ah, const std::uint8_t* ap,
                                     std::int32_t alen) { onResponse(rh, rp, rlen, ah, ap, alen); });
         io_->Open();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!wirelink::status().signed_in && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(wirelink::status().signed_in);
+        ASSERT_TRUE(testkit::waitFor([] { return wirelink::status().signed_in; }, std::chrono::seconds(20)));
     }
 
     void TearDown() override {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "feedgate/api/api_constants.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/managers/deal_data_mgr.h"
 #include "feedgate/managers/history_data_mgr.h"
 #include "feedgate/managers/min_data_mgr.h"
@@ -345,9 +346,7 @@ TEST_F(Dispatch, IdleBuffersAreReleasedAtMostEvery180Seconds) {
     // The manager's clock runs well ahead of the buffers' last use.
     const std::int64_t start = now_ + 100000;
     now_ = start;
-    mgr_ = nullptr;  // rebuilt below at the new time
-    mgr_ = std::make_unique<NetworkIOMgr>(channelServices());
-    WireNetworkServices(*mgr_);
+    startService();  // restarted at the new time
     for (auto id : {idle, attended}) {
         fw::DlReq req{static_cast<std::int32_t>(id), 0, -10};
         dispatch({5, 1, enc(req)}, {0x8005, 1, encBody(deals({static_cast<std::int64_t>(kDay + 93000000)}))}, "", false);
@@ -365,3 +364,86 @@ TEST_F(Dispatch, IdleBuffersAreReleasedAtMostEvery180Seconds) {
 }
 
 }  // namespace
+
+// Every kind whose body does not decode is dropped with exactly one line;
+// the frames after it are still applied.
+TEST_F(Dispatch, AnUndecodableAnswerOfEachKindWritesOneLine) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    fgapi::resetFaultLimits();
+    fgapi::setFaultSink([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    const std::uint32_t id = stock();
+    const auto cid = static_cast<std::int32_t>(id);
+    fw::QsReq sort_req;
+    sort_req.block_id = fw::ToWireBlockId(0xFFFC0000u + world().blocks().front().row);
+    fw::HisMinReq hismin_req;
+    hismin_req.cid = cid;
+    const std::vector<std::uint8_t> garbage{0x01};
+    struct Case {
+        const char* kind;
+        Frame request;
+        std::uint16_t answer_type;
+    };
+    const Case cases[] = {
+        {"DATA_MARKETSTATUS", {fw::kTypeMarketStatus, 1, enc(fw::MsReq{1, 0})}, 0x8001},
+        {"DATA_QUOTE", {fw::kTypeQuoteList, 1, enc(fw::QlReq{cid, 0})}, 0x8002},
+        {"DATA_QUOTESORT", {fw::kTypeQuoteSort, 1, enc(sort_req)}, 0x8003},
+        {"DATA_MIN", {fw::kTypeMinute, 1, enc(fw::MinReq{})}, 0x8004},
+        {"DATA_DEAL", {fw::kTypeDeal, 1, enc(fw::DlReq{cid, 0, -5})}, 0x8005},
+        {"DATA_PRICESTAT", {fw::kTypePriceStat, 1, enc(fw::PsReq{cid, 0})}, 0x8006},
+        {"DATA_HISTORY", {fw::kTypeHistory, 1, enc(fw::HisReq{cid, 1, 0, -2})}, 0x8008},
+        {"DATA_FULLSORT", {fw::kTypeFullSort, 1, enc(fw::FsReq{sort_req.block_id, 0, 0, 0, 0, 8})}, 0x8009},
+        {"DATA_MARKETMONITOR", {fw::kTypeMarketMonitor, 1, enc(fw::MMReq{1, 0, -30})}, 0x800B},
+        {"DATA_HISMIN", {fw::kTypeHistoryMinute, 1, enc(hismin_req)}, 0x800C},
+        {"DATA_MIN [REAL PUSH]", {}, 0xC804},
+        {"DATA_DEAL [REAL PUSH]", {}, 0xC805},
+        {"DATA_HISTORY [REAL PUSH]", {}, 0xC808},
+        {"DATA_QUOTE [REAL PUSH]", {}, 0xC802},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // Kinds share record decoders: each case starts with fresh limits.
+        fgapi::resetFaultLimits();
+        {
+            std::lock_guard lock(mutex);
+            lines.clear();
+        }
+        // Real pushes carry the commodity id (and a period code) first.
+        std::vector<std::uint8_t> body = garbage;
+        if (c.answer_type & fw::kFlagRealPush) body = concat(u32(id), {0x01, 0x02});
+        dispatch(c.request, {c.answer_type, 1, body}, "", false);
+        std::lock_guard lock(mutex);
+        // One line, whichever side noticed: the decoder that refused the
+        // bytes, or the dispatch when the decoder said nothing.
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("dropped ", 0), 0u) << lines[0];
+    }
+    fgapi::setFaultSink({});
+    EXPECT_TRUE(arrivals().empty());
+
+    // The next good answer of a kind is applied as usual.
+    const fw::DlReq good_req{cid, static_cast<std::int64_t>(kDay), -5};
+    dispatch({fw::kTypeDeal, 1, enc(good_req)}, {0x8005, 1, encBody(deals({static_cast<std::int64_t>(kDay + 93100000)}))},
+             "", false);
+    EXPECT_EQ(arrivals().size(), 1u);
+}
+
+// An answer of a kind that needs its request but comes without one is
+// dropped with a line of its own.
+TEST_F(Dispatch, AnAnswerWithoutItsRequestIsReported) {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    fgapi::resetFaultLimits();
+    fgapi::setFaultSink([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    dispatch({}, {0x8005, 1, encBody(deals({static_cast<std::int64_t>(kDay + 93100000)}))}, "", false);
+    fgapi::setFaultSink({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("answer without its request"), std::string::npos) << lines[0];
+    EXPECT_TRUE(arrivals().empty());
+}

@@ -12,19 +12,15 @@
 #include "feedgate/managers/min_data_mgr.h"
 #include "feedgate/managers/pricestat_data_mgr.h"
 #include "feedgate/managers/quote_data_mgr.h"
+#include "feedgate/netio/data_service.h"
 #include "feedgate/netio/request_option.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "qvutility.h"
 #include "testkit/seed/seed.h"
+#include "testkit/support/wait_for.h"
 
 namespace netiotest {
-
-namespace {
-// The text converter is used by the managers' destructors at exit: built
-// before any of them, it is destroyed after them.
-const bool converter_first = (wstring2string(L"0"), true);
-}  // namespace
 
 const testkit::world::World& world() {
     static testkit::world::World w;
@@ -32,12 +28,7 @@ const testkit::world::World& world() {
 }
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testkit::waitFor(condition, limit);
 }
 
 void HomeTest::SetUp() {
@@ -79,9 +70,7 @@ void ManagerTest::SetUp() {
     HomeTest::SetUp();
     if (HasFatalFailure()) return;
     if (now_ == 0) now_ = static_cast<std::int64_t>(std::time(nullptr));
-    mgr_ = std::make_unique<NetworkIOMgr>(channelServices());
-    WireNetworkServices(*mgr_);
-    CQuoteDataMgr::Instance().Reset();
+    startService();
 
     auto record = [this](const std::string& name) {
         return [this, name](const std::vector<std::uint32_t>& ids, eDataType_T kind, eTimePeriod_T period, int rows,
@@ -112,16 +101,19 @@ void ManagerTest::SetUp() {
         }));
 }
 
+void ManagerTest::startService() {
+    DataService& service = *DataService::Installed();
+    service.Stop();
+    service.Start(channelServices());
+    mgr_ = &service.Network();
+}
+
 void ManagerTest::TearDown() {
     connections_.clear();
     if (mgr_) mgr_->WaitForBackgroundJobs();
-    mgr_.reset();
+    mgr_ = nullptr;
+    DataService::Installed()->Stop();
     SetRequestNetworkIOOption(true);
-    // The managers are process-wide: point them away from the channel that
-    // is gone.
-    resetChartDataServices();
-    CQuoteDataMgr::Instance().SetServices(defaultQuoteMgrServices());
-    CHistoryDataMgr::Instance().SetServices(defaultHistoryServices());
     HomeTest::TearDown();
 }
 

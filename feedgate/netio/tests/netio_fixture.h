@@ -1,8 +1,8 @@
 #pragma once
 // Fixtures of the network IO manager's tests: a fresh install folder seeded
-// from the test world (TALVOR_HOME), a network IO manager of the test's own
-// with a settable clock and its services wired into the data managers, and
-// a recorder of the managers' data-arrival signals.
+// from the test world (TALVOR_HOME), the test's own data service started
+// over a channel with a settable clock, and a recorder of the managers'
+// data-arrival signals.
 
 #include <gtest/gtest.h>
 
@@ -67,8 +67,11 @@ protected:
     std::vector<Notice> notices();
     void clearRecords();
 
+    // (Re)starts the test's data service over channelServices().
+    void startService();
+
     std::atomic<std::int64_t> now_{0};
-    std::unique_ptr<NetworkIOMgr> mgr_;
+    NetworkIOMgr* mgr_ = nullptr;  // the started data service's
 
 private:
     std::mutex mutex_;

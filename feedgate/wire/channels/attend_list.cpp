@@ -112,9 +112,9 @@ void NetworkIO::AttendDataRelease(std::uint32_t id, std::uint32_t data_type, std
             auto it = _req_item_map.find(key);
             if (it == _req_item_map.end()) return;
             // A request in flight will find no taker for its answer: free the lane now.
-            const std::int32_t was = it->second->send_stat;
-            it->second->send_stat = 2;
-            if (was == 1 || was == 3) {
+            const SendState was = it->second->send_stat;
+            it->second->send_stat = SendState::Answered;
+            if (was == SendState::AwaitingAnswer || was == SendState::PartlyAnswered) {
                 GuardedLock<qvmutex> count(_send_count);
                 if (_send_count.Get() > 0) _send_count.Decrement();
             }

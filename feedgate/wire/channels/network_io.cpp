@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "datahelpers/qvlog.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/common/critical_section.h"
 #include "feedgate/wire/channels/channel_log.h"
 #include "feedgate/wire/channels/real_push_io.h"
@@ -79,6 +80,7 @@ void NetworkIO::Open() {
                 [this](const std::uint8_t* frame, std::int32_t length) { _signalResponse(frame, length); });
         _opened = true;
     } catch (...) {
+        fgapi::reportDropped("NetworkIO::Open");
         _opened = false;
     }
 }
@@ -206,22 +208,22 @@ int NetworkIO::svc() {
                 if (!IsRunning()) return Step::Stop;
                 const std::int64_t now = Now();
                 switch (item->send_stat) {
-                    case 2: {
+                    case SendState::Answered: {
                         GuardedLock<qvmutex> map(_req_item_map_mutex);
                         auto found = _req_item_map.find(item->key());
                         if (found != _req_item_map.end() && found->second == item) _req_item_map.erase(found);
                         return Step::Remove;
                     }
-                    case 3:
+                    case SendState::PartlyAnswered:
                         return Step::ToEnd;
-                    case 1:
-                    case 4: {
+                    case SendState::AwaitingAnswer:
+                    case SendState::SendFailed: {
                         const std::int64_t age = now - item->time;
                         if (age < kResendSeconds) return Step::Keep;
                         if (item->try_times >= kMaxTries) {
                             if (LogLevel() != 0)
                                 LogInfo("NetworkIO::svc, timeout retry failed, ri->try_times:" + std::to_string(item->try_times) +
-                                        ", ri->send_stat:" + std::to_string(item->send_stat) +
+                                        ", ri->send_stat:" + std::to_string(static_cast<int>(item->send_stat)) +
                                         ", _send_count:" + std::to_string(_send_count.Get()) + "\r\n");
                             given_up.push_back(item);
                             {
@@ -235,7 +237,7 @@ int NetworkIO::svc() {
                         item->time = now;
                         item->try_times += 1;
                         if (SendItem(*item)) {
-                            item->send_stat = 1;
+                            item->send_stat = SendState::AwaitingAnswer;
                             {
                                 GuardedLock<qvmutex> count(_send_count);
                                 if (_send_count.Get() < 1) _send_count.Increment();
@@ -254,12 +256,12 @@ int NetworkIO::svc() {
                         item->time = now;
                         item->try_times += 1;
                         if (SendItem(*item)) {
-                            item->send_stat = 1;
+                            item->send_stat = SendState::AwaitingAnswer;
                             _send_count.Increment();
                             ++sent;
                             TraceFrame(item->frame.data(), item->frame.size());
                         } else {
-                            item->send_stat = 4;
+                            item->send_stat = SendState::SendFailed;
                             if (LogLevel() != 0) LogError("NetworkIO::svc, pull, send failed\r\n");
                         }
                         return Step::ToEnd;
@@ -278,9 +280,9 @@ int NetworkIO::svc() {
                     if (found != _push_req_item_map.end() && found->second == item) _push_req_item_map.erase(found);
                     return Step::Remove;
                 }
-                if (item->send_stat == 1) {
+                if (item->send_stat == SendState::AwaitingAnswer) {
                     if (now - item->time < kResendSeconds) return Step::Keep;
-                    item->send_stat = 0;
+                    item->send_stat = SendState::New;
                     GuardedLock<qvmutex> count(_send_count);
                     if (_send_count.Get() > 0) _send_count.Decrement();
                     return Step::ToEnd;
@@ -290,7 +292,7 @@ int NetworkIO::svc() {
                 last_send = now;
                 if (SendItem(*item)) {
                     item->time = now;
-                    item->send_stat = 1;
+                    item->send_stat = SendState::AwaitingAnswer;
                     _send_count.Increment();
                     ++sent;
                     TraceFrame(item->frame.data(), item->frame.size());
@@ -321,6 +323,7 @@ int NetworkIO::svc() {
             _send_count.Set(0);
             last_send = now;
         }
+        _send_passes.fetch_add(1);
         if (sent == 0) _wake.waitFor(std::chrono::milliseconds(10));
     }
     return 0;
@@ -328,8 +331,13 @@ int NetworkIO::svc() {
 
 void NetworkIO::_signalResponse(const std::uint8_t* frame, std::int32_t length) {
     fw::FrameView view;
-    if (!frame || length < static_cast<std::int32_t>(fw::kFrameHeaderSize) ||
-        !fw::DecodeFrame(frame, static_cast<std::size_t>(length), view))
+    if (!frame || length < static_cast<std::int32_t>(fw::kFrameHeaderSize)) {
+        fgapi::reportFault("wire frame", "shorter than its header");
+        return;
+    }
+    if (!fgapi::decodeOrReport("wire frame", "refused", [&] {
+            return fw::DecodeFrame(frame, static_cast<std::size_t>(length), view);
+        }))
         return;
     const stFrameHeader_T& h = view.header;
     if (fw::IsPushChannelType(h.type)) {
@@ -337,7 +345,8 @@ void NetworkIO::_signalResponse(const std::uint8_t* frame, std::int32_t length) 
         return;
     }
     // A body that does not hold what its header promises is never handed on.
-    const bool consistent = view.payload_size == 0 || fw::CheckFrame(view);
+    const bool consistent = view.payload_size == 0 || fgapi::decodeOrReport("wire answer", "body does not hold what its header promises",
+                                                                            [&] { return fw::CheckFrame(view); });
 
     ReqItemPtr found;
     std::vector<std::uint8_t> request;
@@ -347,19 +356,19 @@ void NetworkIO::_signalResponse(const std::uint8_t* frame, std::int32_t length) 
     if (h.type & fw::kFlagSubscription) {
         GuardedLock<qvmutex> subs(_push_req_mutex);
         for (auto& item : _push_req_items) {
-            if (item->send_stat != 1 || item->serial() != h.serial_number) continue;
+            if (item->send_stat != SendState::AwaitingAnswer || item->serial() != h.serial_number) continue;
             if (!sameType(item->type(), h.type)) {
                 LogProcessError("NetworkIO::_signalResponse", __LINE__, "序号相同 但对应不上的返回包");
                 break;
             }
             found = item;
             if (!consistent) {
-                item->send_stat = 0;  // sent again at its next interval
+                item->send_stat = SendState::New;  // sent again at its next interval
                 break;
             }
             request = item->frame;
             text = item->text;
-            item->send_stat = 2;
+            item->send_stat = SendState::Answered;
             if (item->attend && item->attend->ref_count > 0 && item->recordsLength() > 0)
                 UpdateRequestFromResponse(item->frame, h, view.payload, static_cast<std::int32_t>(view.payload_size));
             keep_for_notice = item->notify;
@@ -368,20 +377,20 @@ void NetworkIO::_signalResponse(const std::uint8_t* frame, std::int32_t length) 
     } else {
         GuardedLock<qvmutex> queue(_req_mutex);
         for (auto& item : _req_items) {
-            if ((item->send_stat != 1 && item->send_stat != 3) || item->serial() != h.serial_number) continue;
+            if ((item->send_stat != SendState::AwaitingAnswer && item->send_stat != SendState::PartlyAnswered) || item->serial() != h.serial_number) continue;
             if (!sameType(item->type(), h.type)) {
                 LogProcessError("NetworkIO::_signalResponse", __LINE__, "序号相同 但对应不上的返回包");
                 break;
             }
             found = item;
             if (!consistent) {
-                item->send_stat = 4;  // resent after its time-out, or given up after its tries
+                item->send_stat = SendState::SendFailed;  // resent after its time-out, or given up after its tries
                 break;
             }
             request = item->frame;
             text = item->text;
             part = !fw::IsComplete(h);
-            item->send_stat = part ? 3 : 2;
+            item->send_stat = part ? SendState::PartlyAnswered : SendState::Answered;
             keep_for_notice = item->notify;
             break;
         }
@@ -405,14 +414,14 @@ void NetworkIO::_signalResponse(const std::uint8_t* frame, std::int32_t length) 
             _req_items.splice(_req_items.end(), _prepare_req_items);
         }
         fw::HisReq answered;
-        feedgate::ByteReader in(request.data() + 8, request.size() - 8);
-        if (request.size() >= 8 + fw::kHisReqSize && fw::Decode(in, answered)) {
+        feedgate::ByteReader in(request.data() + fw::kFrameHeaderSize, request.size() - fw::kFrameHeaderSize);
+        if (request.size() >= fw::kFrameHeaderSize + fw::kHisReqSize && fw::Decode(in, answered)) {
             GuardedLock<qvmutex> queue(_req_mutex);
             for (auto it = _req_items.begin(); it != _req_items.end();) {
                 _stREQITEM& other = **it;
                 fw::HisReq waiting;
                 feedgate::ByteReader win(other.records(), static_cast<std::size_t>(other.recordsLength()));
-                const bool covered = other.type() == fw::kTypeHistory && other.send_stat == 0 &&
+                const bool covered = other.type() == fw::kTypeHistory && other.send_stat == SendState::New &&
                                      fw::Decode(win, waiting) && waiting.rows < 0 && waiting.cid == answered.cid &&
                                      waiting.period == answered.period && waiting.time == answered.time &&
                                      answered.rows < 0 && -static_cast<std::int64_t>(answered.rows) >= -static_cast<std::int64_t>(waiting.rows);
@@ -447,8 +456,9 @@ void NetworkIO::_signalResponse(const std::uint8_t* frame, std::int32_t length) 
     if (view.payload_size > 0 && (h.type & fw::kFlagResponse)) {
         stFrameHeader_T req_header;
         fw::DecodeHeader(request.data(), request.size(), req_header);
-        const std::uint8_t* req_records = request.size() > 8 ? request.data() + 8 : nullptr;
-        const std::int32_t req_length = static_cast<std::int32_t>(request.size() - 8);
+        const std::uint8_t* req_records =
+            request.size() > fw::kFrameHeaderSize ? request.data() + fw::kFrameHeaderSize : nullptr;
+        const std::int32_t req_length = static_cast<std::int32_t>(request.size() - fw::kFrameHeaderSize);
         const std::int32_t family = (h.type >> 12) & 0x3;
         const bool subscription = (h.type & fw::kFlagSubscription) != 0;
         if (family == 1) {
@@ -509,6 +519,7 @@ void NetworkIO::FetchDataEventNotice(std::int32_t kind, eComProtoType_T proto, c
         const stFrameHeader_T header = item.header();
         _event_notice_signal(item.text, &header, item.records(), item.recordsLength(), proto, kind);
     } catch (...) {
+        fgapi::reportDropped("NetworkIO::FetchDataEventNotice");
         if (LogLevel() != 0) LogError("NetworkIO::FetchDataEventNotice, exception!\r\n");
     }
 }

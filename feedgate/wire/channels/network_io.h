@@ -140,6 +140,10 @@ public:
     };
     QueueSizes Sizes();
     std::int32_t SendCount() { return _send_count.Get(); }
+    // Rounds of the pull channel's and the push channel's send loops so far:
+    // a test waits for rounds to pass instead of for time.
+    std::uint64_t SendPasses() const { return _send_passes.load(); }
+    std::uint64_t RealPushPasses() const;
     const feedgate::channels::ChannelServices& Services() const { return _services; }
 
 protected:
@@ -215,6 +219,7 @@ private:
     // Built last, after every container and lock they point into.
     std::unique_ptr<SyncRequestIO> _sync_request_io;
     std::unique_ptr<RealPushNetworkIO> _real_push_io;
+    std::atomic<std::uint64_t> _send_passes{0};
 };
 
 // Queues hold at most this many requests; a new request beyond it is refused.

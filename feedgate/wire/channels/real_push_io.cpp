@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "feedgate/api/fault_report.h"
 #include "feedgate/common/critical_section.h"
 #include "feedgate/wire/channels/channel_log.h"
 #include "feedgate/wire/wire_codec.h"
@@ -116,24 +117,24 @@ int NetworkIO::RealPushNetworkIO::svc() {
             const std::int64_t now = _network_io->Now();
             const int level = _network_io->LogLevel();
             switch (item.send_stat) {
-                case 2: {
+                case SendState::Answered: {
                     ScopedLock map("_rp_req_item_map_mutex", *_rp_req_item_map_mutex, "svc", 0);
                     auto found = _rp_req_item_map->find(item.key());
                     if (found != _rp_req_item_map->end() && found->second == *it) _rp_req_item_map->erase(found);
                     _rp_req_items->erase(it);
                     break;
                 }
-                case 3:
+                case SendState::PartlyAnswered:
                     _rp_req_items->splice(_rp_req_items->end(), *_rp_req_items, it);
                     break;
-                case 1:
-                case 4: {
+                case SendState::AwaitingAnswer:
+                case SendState::SendFailed: {
                     const std::int64_t age = now - item.time;
                     if (age < kResendSeconds) break;
                     if (item.try_times >= kMaxTries) {
                         if (level != 0)
                             LogInfo("NetworkIO::svc, timeout retry failed, ri->try_times:" + std::to_string(item.try_times) +
-                                    ", ri->send_stat:" + std::to_string(item.send_stat) +
+                                    ", ri->send_stat:" + std::to_string(static_cast<int>(item.send_stat)) +
                                     ", _send_count:" + std::to_string(_send_count.Get()) + "\r\n");
                         given_up.push_back(*it);
                         _rp_req_items->erase(it);
@@ -146,7 +147,7 @@ int NetworkIO::RealPushNetworkIO::svc() {
                     item.time = now;
                     item.try_times += 1;
                     if (Send(item)) {
-                        item.send_stat = 1;
+                        item.send_stat = SendState::AwaitingAnswer;
                         {
                             GuardedLock<qvmutex> count(_send_count);
                             if (_send_count.Get() < 1) _send_count.Increment();
@@ -166,12 +167,12 @@ int NetworkIO::RealPushNetworkIO::svc() {
                     item.time = now;
                     item.try_times += 1;
                     if (Send(item)) {
-                        item.send_stat = 1;
+                        item.send_stat = SendState::AwaitingAnswer;
                         _send_count.Increment();
                         ++sent;
                         _network_io->TraceFrame(item.frame.data(), item.frame.size());
                     } else {
-                        item.send_stat = 4;
+                        item.send_stat = SendState::SendFailed;
                         if (level != 0) LogError("NetworkIO::svc, pull, send failed\r\n");
                     }
                     _rp_req_items->splice(_rp_req_items->end(), *_rp_req_items, it);
@@ -192,16 +193,25 @@ int NetworkIO::RealPushNetworkIO::svc() {
         for (const auto& item : given_up) _network_io->FetchDataEventNotice(102, COM_PROTO_FAILURE_NOTICE, *item);
         // The pause is taken outside the lock, so the receive thread matches
         // answers meanwhile.
+        _passes.fetch_add(1);
         if (sent == 0) _network_io->_rp_wake.waitFor(std::chrono::milliseconds(10));
     }
     return 0;
 }
 
+std::uint64_t NetworkIO::RealPushPasses() const { return _real_push_io ? _real_push_io->Passes() : 0; }
+
 void NetworkIO::RealPushNetworkIO::_signalResponse(const std::uint8_t* frame, std::uint32_t length) {
     fw::FrameView view;
-    if (!frame || length < fw::kFrameHeaderSize || !fw::DecodeFrame(frame, length, view)) return;
+    if (!frame || length < fw::kFrameHeaderSize) {
+        fgapi::reportFault("wire push frame", "shorter than its header");
+        return;
+    }
+    if (!fgapi::decodeOrReport("wire push frame", "refused", [&] { return fw::DecodeFrame(frame, length, view); }))
+        return;
     const stFrameHeader_T& h = view.header;
-    const bool consistent = consistentFrame(view);
+    const bool consistent = fgapi::decodeOrReport("wire push frame", "body does not hold what its header promises",
+                                                  [&] { return consistentFrame(view); });
     std::vector<std::uint8_t> request;
     std::string text;
     std::uint16_t market = 0;
@@ -213,7 +223,7 @@ void NetworkIO::RealPushNetworkIO::_signalResponse(const std::uint8_t* frame, st
         try {
             for (auto& item : *_rp_req_items) {
                 if (item->serial() != h.serial_number) continue;
-                if (item->send_stat != 1 && item->send_stat != 3) break;  // no match: handed on as pushed
+                if (item->send_stat != SendState::AwaitingAnswer && item->send_stat != SendState::PartlyAnswered) break;  // no match: handed on as pushed
                 if ((item->type() & 0x7FFF) != (h.type & 0x7FFF)) {
                     LogProcessError("NetworkIO::RealPushNetworkIO::_signalResponse", __LINE__,
                                     "序号相同 但对应不上的返回包");
@@ -222,7 +232,7 @@ void NetworkIO::RealPushNetworkIO::_signalResponse(const std::uint8_t* frame, st
                 matched_item = item;
                 if (!consistent) {
                     // Like a lost answer: resent after its time-out, the lane freed now.
-                    item->send_stat = 4;
+                    item->send_stat = SendState::SendFailed;
                     answered = true;
                     break;
                 }
@@ -230,15 +240,16 @@ void NetworkIO::RealPushNetworkIO::_signalResponse(const std::uint8_t* frame, st
                 text = item->text;
                 market = item->market_id;
                 if (fw::IsComplete(h)) {
-                    item->send_stat = 2;
+                    item->send_stat = SendState::Answered;
                     answered = true;
                 } else {
-                    item->send_stat = 3;
+                    item->send_stat = SendState::PartlyAnswered;
                 }
                 if (item->notify) notice = item;
                 break;
             }
         } catch (...) {
+            fgapi::reportDropped("NetworkIO::RealPushNetworkIO::_signalResponse");
         }
     }
     if (_network_io->LogLevel() != 0) _network_io->TraceFrame(frame, length);
@@ -259,8 +270,9 @@ void NetworkIO::RealPushNetworkIO::_signalResponse(const std::uint8_t* frame, st
         if (length != fw::kFrameHeaderSize && (h.type & fw::kFlagResponse)) {
             stFrameHeader_T req_header;
             fw::DecodeHeader(request.data(), request.size(), req_header);
-            _network_io->_response_signal(text, &req_header, request.size() > 8 ? request.data() + 8 : nullptr,
-                                          static_cast<std::int32_t>(request.size() - 8), &h, view.payload, payload_length);
+            _network_io->_response_signal(
+                text, &req_header, request.size() > fw::kFrameHeaderSize ? request.data() + fw::kFrameHeaderSize : nullptr,
+                static_cast<std::int32_t>(request.size() - fw::kFrameHeaderSize), &h, view.payload, payload_length);
             _network_io->AttendMarketStatusIfUnknown(market);
             if (notice) _network_io->FetchDataEventNotice(104, COM_PROTO_FAILURE_NOTICE, *notice);
         }

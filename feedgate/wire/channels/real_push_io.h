@@ -20,6 +20,7 @@ public:
     void _signalResponse(const std::uint8_t* frame, std::uint32_t length);
 
     std::int32_t SendCount() { return _send_count.Get(); }
+    std::uint64_t Passes() const { return _passes.load(); }
 
 protected:
     int svc() override;
@@ -37,4 +38,5 @@ private:
     qvmutex* _rp_req_item_map_mutex;
     qvmutex _send_count;
     qvmutex _serial_no;
+    std::atomic<std::uint64_t> _passes{0};
 };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "feedgate/api/fault_report.h"
 #include "feedgate/wire/channels/network_io.h"
 #include "feedgate/wire/wire_codec.h"
 
@@ -30,6 +31,7 @@ std::uint32_t keyNumber(const std::string& key_text) {
     try {
         return static_cast<std::uint32_t>(std::stoll(key_text));
     } catch (...) {
+        fgapi::reportDropped("keyNumber");
         return 0;
     }
 }

@@ -58,7 +58,7 @@ void NetworkIO::UpdateRequestFromResponse(std::vector<std::uint8_t>& request, co
     switch (answer.type) {
         case 0xC002: {
             const std::size_t quotes = std::min<std::size_t>(answer.record_number, n / fw::kFullQuoteSize);
-            const std::size_t records = request.size() < 8 ? 0 : (request.size() - 8) / fw::kQlReqSize;
+            const std::size_t records = request.size() < fw::kFrameHeaderSize ? 0 : (request.size() - fw::kFrameHeaderSize) / fw::kQlReqSize;
             std::size_t from = 0;
             for (std::size_t q = 0; q < quotes; ++q) {
                 std::int32_t cid = 0;

@@ -138,12 +138,7 @@ void ChannelTest::TearDown() {
 }
 
 bool ChannelTest::waitSent(std::size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (loop_.count() < n) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testkit::waitFor([&] { return loop_.count() >= n; }, std::chrono::seconds(20), std::chrono::milliseconds(1));
 }
 
 std::vector<std::uint8_t> ChannelTest::answer(const Sent& request, const std::vector<std::uint8_t>& body,

@@ -16,6 +16,7 @@
 
 #include "feedgate/wire/channels/network_io.h"
 #include "feedgate/wire/wire_codec.h"
+#include "testkit/support/wait_for.h"
 
 namespace wiretest {
 
@@ -109,15 +110,9 @@ protected:
 }  // namespace wiretest
 
 namespace wiretest {
-// Polls until the condition holds or a generous limit passes; never used to
-// measure time.
+// testkit::waitFor with the channel tests' generous limit.
 inline bool waitFor(const std::function<bool()>& condition,
                     std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testkit::waitFor(condition, limit);
 }
 }  // namespace wiretest

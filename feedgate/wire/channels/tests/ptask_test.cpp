@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "feedgate/wire/channels/ptask.h"
+#include "testkit/support/wait_for.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ TEST(ptask, StartTwiceRunsOneThread) {
     EXPECT_EQ(task.Start(), 0);
     EXPECT_EQ(task.Start(), 0);
     EXPECT_TRUE(task.IsRunning());
-    while (task.runs == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testkit::waitFor([&] { return task.runs > 0; }));
     task.Stop();
     EXPECT_FALSE(task.IsRunning());
-    while (task.inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testkit::waitFor([&] { return !task.inside; }));
     EXPECT_EQ(task.runs.load(), 1);
 }
 
@@ -64,7 +65,7 @@ TEST(ptask, DestructorReturnsOnlyAfterSvcEnded) {
     auto task = std::make_unique<CountingTask>("t");
     task->finished = &finished;
     task->Start();
-    while (!task->inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testkit::waitFor([&] { return task->inside.load(); }));
     task.reset();
     EXPECT_TRUE(finished.load());
 }
@@ -72,9 +73,8 @@ TEST(ptask, DestructorReturnsOnlyAfterSvcEnded) {
 TEST(ptask, SvcReturningByItselfClearsTheFlag) {
     CountingTask task("t", false);
     task.Start();
-    while (task.runs == 0 || task.inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    for (int i = 0; i < 1000 && task.IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(task.IsRunning());
+    ASSERT_TRUE(testkit::waitFor([&] { return task.runs > 0 && !task.inside; }));
+    EXPECT_TRUE(testkit::waitFor([&] { return !task.IsRunning(); }));
 }
 
 TEST(ptask, StopRightAfterStartIsNotLost) {
@@ -93,10 +93,10 @@ namespace {
 TEST(ptask, RestartAfterStopRunsAgain) {
     CountingTask task("t");
     task.Start();
-    while (task.runs == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testkit::waitFor([&] { return task.runs > 0; }));
     task.Stop();
     EXPECT_EQ(task.Start(), 0);  // waits for the first run's thread, then starts anew
-    while (task.runs < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testkit::waitFor([&] { return task.runs >= 2; }));
     EXPECT_TRUE(task.IsRunning());
 }
 

@@ -28,8 +28,11 @@ protected:
         std::uint16_t n = 0;
         return answer(s, emptyBody(fw::kTypeDeal, n), n, 0, split_number, split_end);
     }
-    // Lets the worker run a few cycles.
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+    // Lets the send loop run two full rounds after the change just made.
+    void settle() {
+        const std::uint64_t from = io_->SendPasses();
+        ASSERT_TRUE(testkit::waitFor([&] { return io_->SendPasses() >= from + 2; }));
+    }
 };
 
 TEST_F(PullChannel, OneRequestInFlightAtATime) {
@@ -295,7 +298,7 @@ TEST(UpdateRequestFromResponse, ContinuesAfterTheAnswer) {
         stFrameHeader_T h;
         h.type = 0xC004;
         NetworkIO::UpdateRequestFromResponse(req, h, payload.data(), static_cast<std::int32_t>(payload.size()));
-        feedgate::ByteReader in(req.data() + 8, req.size() - 8);
+        feedgate::ByteReader in(req.data() + fw::kFrameHeaderSize, req.size() - fw::kFrameHeaderSize);
         fw::MinReq after;
         ASSERT_TRUE(fw::Decode(in, after));
         EXPECT_EQ(after.min_index, 600);
@@ -320,7 +323,7 @@ TEST(UpdateRequestFromResponse, ContinuesAfterTheAnswer) {
         stFrameHeader_T h;
         h.type = 0x8008;
         NetworkIO::UpdateRequestFromResponse(req, h, payload.data(), static_cast<std::int32_t>(payload.size()));
-        feedgate::ByteReader in(req.data() + 8, req.size() - 8);
+        feedgate::ByteReader in(req.data() + fw::kFrameHeaderSize, req.size() - fw::kFrameHeaderSize);
         fw::HisReq after;
         ASSERT_TRUE(fw::Decode(in, after));
         EXPECT_EQ(after.rows, c.rows_after) << c.rows;

@@ -22,7 +22,11 @@ protected:
         fw::Encode(out, fw::MinResp{});
         return out.take();
     }
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+    // Lets the push loop run two full rounds after the change just made.
+    void settle() {
+        const std::uint64_t from = io_->RealPushPasses();
+        ASSERT_TRUE(testkit::waitFor([&] { return io_->RealPushPasses() >= from + 2; }));
+    }
 };
 
 TEST_F(PushChannel, OwnLaneSerialsAndRoute) {
