@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "feedgate/managers/quote_data_mgr.h"
+#include "feedgate/netio/data_service.h"
 #include "feedgate/netio/network_io_mgr.h"
 #include "feedgate/wire/wire_codec.h"
 #include "fuzz_support.h"
@@ -32,8 +33,8 @@ void start() {
     services.transport.stop = [] {};
     services.transport.send = [](const std::uint32_t*, const std::uint8_t*, std::int32_t) { return std::int32_t{0}; };
     services.transport.registerReceiver = nullptr;
-    g_mgr = new NetworkIOMgr(services);
-    WireNetworkServices(*g_mgr);
+    fuzz::dataService().Start(services);
+    g_mgr = &fuzz::dataService().Network();
     CQuoteDataMgr::Instance().Reset();
 }
 

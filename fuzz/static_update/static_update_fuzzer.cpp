@@ -12,6 +12,7 @@
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/zip_extract.h"
 #include "fuzz_support.h"
+#include "seeded_install.h"
 #include "qvutility.h"
 #include "testkit/seed/update_archive.h"
 #include "testkit/world/world.h"
@@ -19,8 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const bool converter_first = (wstring2string(L"0"), true);
 
 void unzip(const fs::path& archive) {
     const fs::path box = fuzz::processHome() / "box";
@@ -41,12 +40,14 @@ void unzip(const fs::path& archive) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::processHome();
+    fuzz::dataService();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const fs::path file = fuzz::writeScratch("update.bin", data + 1, size - 1);
+    fuzz::dataService();  // the replay has no initialize step
     CStaticDataMgr& mgr = CStaticDataMgr::Instance();
     switch (data[0] % 3) {
         case 0:

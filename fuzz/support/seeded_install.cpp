@@ -4,6 +4,7 @@
 #include <string>
 
 #include "feedgate/managers/commodity_data_mgr.h"
+#include "feedgate/netio/data_service.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "fuzz_support.h"
@@ -11,18 +12,20 @@
 #include "testkit/seed/seed.h"
 
 namespace fuzz {
-namespace {
-// Built before the managers, so destroyed after them (their destructors use it).
-const bool converter_first = (wstring2string(L"0"), true);
-}  // namespace
 
 const testkit::world::World& world() {
     static testkit::world::World w;
     return w;
 }
 
+DataService& dataService() {
+    static auto* service = new DataService;
+    return *service;
+}
+
 void seedInstall() {
     static const bool done = [] {
+        dataService();
         const std::string root = (processHome() / "home").string();
         CQvPathMgr::Instance().SetRootPath(root);
         testkit::seed::SeedOptions options;

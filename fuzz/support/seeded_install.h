@@ -4,6 +4,8 @@
 
 #include "testkit/world/world.h"
 
+class DataService;
+
 namespace fuzz {
 
 const testkit::world::World& world();
@@ -12,6 +14,10 @@ const testkit::world::World& world();
 // path manager at it, opens the configuration database and loads the
 // static data and commodities, as the data service does at its start.
 void seedInstall();
+
+// The process's one data service (built by seedInstall, never destroyed:
+// inputs run until the process ends). Not started.
+DataService& dataService();
 
 // The first A share of market 1 in the world.
 std::uint32_t worldStock();
