@@ -36,7 +36,7 @@ public:
 class has_slots {
 public:
     has_slots() = default;
-    // A copy receives from the same signals as the original.
+    // A copy receives from the same signals as the object it was copied from.
     has_slots(const has_slots& other) {
         for (_signal_base* s : other.m_senders) {
             s->SlotDuplicate(&other, this);

@@ -23,7 +23,7 @@ wchar_t initialOf(wchar_t c) {
     if (c >= L'a' && c <= L'z') return static_cast<wchar_t>(c - L'a' + L'A');
     if (c < 0x80) return c;
     const std::string gbk = plat::text::toGbk(std::wstring(1, c));
-    // A character GBK cannot hold comes back as a replacement: keep the original.
+    // A character GBK cannot hold comes back as a replacement: keep the input character.
     if (gbk.size() != 2 || plat::text::fromGbk(gbk) != std::wstring(1, c)) return c;
     const unsigned code = (static_cast<unsigned char>(gbk[0]) << 8) | static_cast<unsigned char>(gbk[1]);
     if (code < kStarts[0].code || code > kLevelOneEnd) return c;

@@ -75,7 +75,7 @@ TEST_F(ImageTest, ColourKeyedPngLeavesTheKeyOut) {
     keyed.applyColorKey(kKey);
     EXPECT_EQ(keyed.pixel(1, 1) >> 24, 0u);
     EXPECT_EQ(keyed.pixel(10, 10) >> 24, 255u);
-    EXPECT_EQ(loaded.pixelColor(1, 1), kKey) << "the clone was changed, not the original";
+    EXPECT_EQ(loaded.pixelColor(1, 1), kKey) << "the clone was changed, not the image it was cloned from";
 }
 
 TEST_F(ImageTest, SavesAndLoadsEveryFormat) {
