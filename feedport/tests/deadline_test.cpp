@@ -21,6 +21,7 @@
 #include "qvutility.h"
 #include "request_encoders.h"
 #include "wait_for.h"
+#include "testkit/support/processes.h"
 
 namespace feedport::test {
 namespace {
@@ -37,11 +38,6 @@ struct Attended {
     std::uint32_t id;
     eDataType_T kind;
 };
-
-std::filesystem::path binFolder() {
-    const char* bin = std::getenv("TALVOR_TEST_BIN");
-    return bin ? bin : ".";
-}
 
 Bytes quotePush() {
     feedgate::ByteWriter arrival;  // a pushed quote list without ids
@@ -65,11 +61,11 @@ protected:
     void TearDown() override {
         DataProcessor::Instance().setCallDeadline(30s);
         ClientTest::TearDown();
-        for (int pid : children("Feedhost")) {
+        for (int pid : testkit::livingChildren("Feedhost")) {
             ::kill(pid, SIGCONT);
             ::kill(pid, SIGKILL);
         }
-        testkit::waitFor([] { return children("Feedhost").empty(); });
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); });
     }
     static constexpr std::chrono::milliseconds kDeadline{400};
 };
@@ -81,14 +77,14 @@ TEST_F(Deadlines, AStoppedHostFailsEachCallAtItsDeadlineAndTheNextCallAfterItGoe
     host_.stop();
     // The stand-in host program: a real process that answers every request.
     const auto standIn = home_->path() / "Feedhost";
-    std::filesystem::create_symlink(binFolder() / FEEDPORT_TEST_PEER, standIn);
+    std::filesystem::create_symlink(testkit::testBinFolder() / FEEDPORT_TEST_PEER, standIn);
     DataProcessor::Instance().launcher().setProgram(standIn);
     auto& processor = DataProcessor::Instance();
     const auto answered = [&] { return processor.Exchange(rq::Empty(kCheckDB)).size() == kHeaderSize; };
     processor.setCallDeadline(30s);  // the first call waits for the host to start
     ASSERT_TRUE(answered());         // and gets its (empty) answer
     processor.setCallDeadline(kDeadline);
-    const auto hosts = children("Feedhost");
+    const auto hosts = testkit::livingChildren("Feedhost");
     ASSERT_EQ(hosts.size(), 1u);
     const int pid = *hosts.begin();
 
@@ -110,7 +106,7 @@ TEST_F(Deadlines, AStoppedHostFailsEachCallAtItsDeadlineAndTheNextCallAfterItGoe
     }
     ::kill(pid, SIGCONT);
     EXPECT_TRUE(answered());
-    EXPECT_EQ(children("Feedhost"), hosts);  // no second host was started meanwhile
+    EXPECT_EQ(testkit::livingChildren("Feedhost"), hosts);  // no second host was started meanwhile
 }
 
 // A client that only listens (no call of its own) reconnects when its host

@@ -19,27 +19,10 @@
 #include "qvutility.h"
 #include "text/text.h"
 #include "testkit/world/world.h"
+#include "testkit/support/processes.h"
 
 namespace feedport::test {
 namespace {
-
-std::filesystem::path binFolder() {
-    const char* bin = std::getenv("TALVOR_TEST_BIN");
-    return bin ? bin : ".";
-}
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    const int port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // True while some process holds a TCP connection to the local `port`: the
 // data service signed in to the market server.
@@ -95,14 +78,14 @@ protected:
         ASSERT_TRUE(eventually([] { return !pipeServed(); })) << "a host of an earlier test still serves";
         home_ = std::make_unique<TempFolder>("e2e");
         ::setenv("TALVOR_HOME", home_->path().c_str(), 1);
-        const auto seeded = plat::sys::runAndWait({(binFolder() / "talvor-seed").string(), home_->path().string(), "--small"},
+        const auto seeded = plat::sys::runAndWait({(testkit::testBinFolder() / "talvor-seed").string(), home_->path().string(), "--small"},
                                                   std::chrono::seconds(60));
         ASSERT_EQ(seeded.exitCode, 0);
-        port_ = freePort();
-        ASSERT_TRUE(market_.start({(binFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
+        port_ = testkit::freeLoopbackPort();
+        ASSERT_TRUE(market_.start({(testkit::testBinFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
         std::ofstream(home_->path() / "wirelink.ini")
             << "servers=127.0.0.1:" << port_ << "\nuser=demo\npassword=demo\nauth_type=1\n";
-        DataProcessor::Instance().launcher().setProgram(binFolder() / "Feedhost");
+        DataProcessor::Instance().launcher().setProgram(testkit::testBinFolder() / "Feedhost");
         for (const auto& c : world_->commodities())
             if (c.kind == testkit::world::Kind::AShare) {
                 shares_.push_back(c.id);
@@ -114,9 +97,9 @@ protected:
     void TearDown() override {
         for (auto& peer : peers_) peer.kill();
         FeedportFini();
-        for (int pid : children("Feedhost")) ::kill(pid, SIGTERM);
-        eventually([] { return children("Feedhost").empty() || !pipeServed(); });
-        for (int pid : children("Feedhost")) ::kill(pid, SIGKILL);
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+        eventually([] { return testkit::livingChildren("Feedhost").empty() || !pipeServed(); });
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
         market_.terminate();
         market_.wait(std::chrono::seconds(5));
     }
@@ -163,7 +146,7 @@ TEST_F(EndToEnd, FirstCallStartsTheHostAndFetchesCommoditiesQuotesAndBars) {
     ASSERT_FALSE(pipeServed());
     const std::uint32_t id = shares_[0];
     const auto commodity = FetchCommodityData(id);
-    EXPECT_EQ(children("Feedhost").size(), 1u);
+    EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u);
     ASSERT_EQ(commodity->id, id);
     const auto& expected = *std::find_if(world_->commodities().begin(), world_->commodities().end(),
                                          [&](const auto& c) { return c.id == id; });
@@ -214,7 +197,7 @@ TEST_F(EndToEnd, PushesArriveAndResumeAfterTheHostIsKilled) {
         EXPECT_FALSE(onCaller.load());
     }
 
-    const auto first = children("Feedhost");
+    const auto first = testkit::livingChildren("Feedhost");
     ASSERT_EQ(first.size(), 1u);
     ::kill(*first.begin(), SIGKILL);
     ASSERT_TRUE(eventually([&] { return threadsEnded(*first.begin()); }, 15)) << "the host did not end";
@@ -223,7 +206,7 @@ TEST_F(EndToEnd, PushesArriveAndResumeAfterTheHostIsKilled) {
     // already started), connects to the new host, which first hears the
     // registration and the reference again.
     EXPECT_TRUE(AttendDataCheckRef(shares_[0], eDataType_T(2), PERIOD_NONE));
-    const auto second = children("Feedhost");
+    const auto second = testkit::livingChildren("Feedhost");
     EXPECT_EQ(second.size(), 1u);
     EXPECT_NE(second, first);
     if (market) {
@@ -240,7 +223,7 @@ TEST_F(EndToEnd, EachClientGetsItsPushesAndAStoppedOneStallsNoOne) {
     boost::signals2::scoped_connection c = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) { ++pushes; });
     AttendDataAddRef(shares_[0], eDataType_T(2), PERIOD_NONE);
 
-    const auto peer = binFolder() / FEEDPORT_TEST_PEER;
+    const auto peer = testkit::testBinFolder() / FEEDPORT_TEST_PEER;
     const auto reportA = home_->path() / "peer-a", reportB = home_->path() / "peer-b";
     peers_.resize(2);
     ASSERT_TRUE(peers_[0].start({peer.string(), "client", std::to_string(shares_[1]), reportA.string()}));
@@ -252,7 +235,7 @@ TEST_F(EndToEnd, EachClientGetsItsPushesAndAStoppedOneStallsNoOne) {
         return in >> word >> got && word == "ready" && got == id;
     };
     ASSERT_TRUE(eventually([&] { return ready(reportA, shares_[1]) && ready(reportB, shares_[2]); }, 20));
-    EXPECT_EQ(children("Feedhost").size(), 1u);  // the peers used the host that was there
+    EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u);  // the peers used the host that was there
     if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
     ASSERT_TRUE(eventually([&] { return pushesIn(reportA) >= 2 && pushesIn(reportB) >= 2 && pushes.load() >= 2; }, 20));
 

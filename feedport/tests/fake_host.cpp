@@ -118,26 +118,6 @@ void FakeHost::pushToAll(const Bytes& m) {
     for (auto c : server_.clients()) server_.push(c, m.data(), m.size());
 }
 
-std::set<int> children(const std::string& name) {
-    std::set<int> out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream status(entry.path() / "status");
-        std::string line, comm;
-        int parent = -1;
-        bool ended = false;  // a zombie: ended, not yet reaped
-        while (std::getline(status, line)) {
-            if (line.rfind("State:", 0) == 0) ended = line.find('Z') != std::string::npos;
-            if (line.rfind("Name:", 0) == 0) comm = line.substr(line.find_first_not_of(" \t", 5));
-            if (line.rfind("PPid:", 0) == 0) parent = std::stoi(line.substr(5));
-        }
-        if (comm == name && parent == ::getpid() && !ended) out.insert(std::stoi(pid));
-    }
-    return out;
-}
-
 bool eventually(const std::function<bool()>& condition, int seconds) {
     return testkit::waitFor(condition, std::chrono::seconds(seconds), std::chrono::milliseconds(10));
 }

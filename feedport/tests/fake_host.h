@@ -20,6 +20,7 @@
 #include "feedgate/api/byte_io.h"
 #include "pipe_commands.h"
 #include "pipelink_server.h"
+#include "testkit/support/processes.h"
 
 namespace feedport::test {
 
@@ -77,9 +78,6 @@ private:
     std::vector<Bytes> received_;
     std::map<std::uint32_t, Responder> responders_;
 };
-
-// This process's children named `name`.
-std::set<int> children(const std::string& name);
 
 // Waits for `condition` with polling; false when the deadline passes.
 bool eventually(const std::function<bool()>& condition, int seconds = 10);

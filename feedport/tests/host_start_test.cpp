@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override {
         FeedportFini();
-        for (int pid : children("Feedhost")) ::kill(pid, SIGKILL);
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
         eventually([] { return !pipelink_find(string2wstring(kPipeName).c_str()); });
     }
     std::vector<int> startedHosts() const {

@@ -9,20 +9,9 @@
 #include "system/system.h"
 #include "temp_folder.h"
 #include "testkit/support/wait_for.h"
+#include "testkit/support/processes.h"
 
 namespace {
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 bool accepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -53,7 +42,7 @@ TEST_F(TlsPeerTest, SelfSignedServerIsRefused) {
          "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
         std::chrono::seconds(60), dir_, "/dev/null");
     ASSERT_TRUE(made.finished && made.exitCode == 0);
-    const int port = freePort();
+    const int port = testkit::freeLoopbackPort();
     ASSERT_TRUE(server_.start({"openssl", "s_server", "-quiet", "-www", "-key", key, "-cert", cert,
                                "-accept", "127.0.0.1:" + std::to_string(port)},
                               dir_, "/dev/null"));

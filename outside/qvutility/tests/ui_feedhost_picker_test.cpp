@@ -12,29 +12,10 @@
 #include "system/system.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
+#include "testkit/support/processes.h"
 
 namespace qvui::test {
 namespace {
-
-std::set<int> hostChildren() {
-    std::set<int> out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream status(entry.path() / "status");
-        std::string line, name;
-        int parent = -1;
-        bool zombie = false;
-        while (std::getline(status, line)) {
-            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
-            if (line.rfind("PPid:", 0) == 0) parent = std::stoi(line.substr(5));
-            if (line.rfind("State:", 0) == 0) zombie = line.find('Z') != std::string::npos;
-        }
-        if (name == "Feedhost" && parent == ::getpid() && !zombie) out.insert(std::stoi(pid));
-    }
-    return out;
-}
 
 // The data service's installation. TALVOR_HOME is set before main runs,
 // while the process has a single thread: setenv racing with a getenv of
@@ -88,9 +69,9 @@ protected:
     }
     void TearDown() override {
         FeedportFini();
-        for (int pid : hostChildren()) ::kill(pid, SIGTERM);
-        testkit::pumpUntil([] { return hostChildren().empty(); }, std::chrono::seconds(10));
-        for (int pid : hostChildren()) ::kill(pid, SIGKILL);
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+        testkit::pumpUntil([] { return testkit::livingChildren("Feedhost").empty(); }, std::chrono::seconds(10));
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
         PickerTest::TearDown();
     }
     // Waits for a build that found the world's commodities.

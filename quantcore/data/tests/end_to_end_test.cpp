@@ -43,48 +43,10 @@
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
+#include "testkit/support/processes.h"
 
 namespace qdata_e2e {
 namespace {
-
-std::filesystem::path binFolder() {
-    const char* bin = std::getenv("TALVOR_TEST_BIN");
-    return bin ? bin : ".";
-}
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    const int port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// This process's living children of that name.
-std::set<int> children(const std::string& name) {
-    std::set<int> out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream status(entry.path() / "status");
-        std::string line, comm;
-        int parent = -1;
-        bool ended = false;
-        while (std::getline(status, line)) {
-            if (line.rfind("State:", 0) == 0) ended = line.find('Z') != std::string::npos;
-            if (line.rfind("Name:", 0) == 0) comm = line.substr(line.find_first_not_of(" \t", 5));
-            if (line.rfind("PPid:", 0) == 0) parent = std::stoi(line.substr(5));
-        }
-        if (comm == name && parent == ::getpid() && !ended) out.insert(std::stoi(pid));
-    }
-    return out;
-}
 
 class FormulaDataEndToEnd : public ::testing::Test {
 protected:
@@ -110,11 +72,11 @@ protected:
         cloud_.install(http_);
         ASSERT_TRUE(http_.start(0));
         const auto seeded = plat::sys::runAndWait(
-            {(binFolder() / "talvor-seed").string(), home_.string(), "--small", "--url", http_.baseUrl()},
+            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small", "--url", http_.baseUrl()},
             std::chrono::seconds(60));
         ASSERT_EQ(seeded.exitCode, 0);
-        port_ = freePort();
-        ASSERT_TRUE(market_.start({(binFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
+        port_ = testkit::freeLoopbackPort();
+        ASSERT_TRUE(market_.start({(testkit::testBinFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
         std::ofstream(home_ / "wirelink.ini")
             << "servers=127.0.0.1:" << port_ << "\nuser=demo\npassword=demo\nauth_type=1\n";
         oldRoot_ = CQvPathMgr::Instance().GetRootPath();
@@ -131,9 +93,9 @@ protected:
         kdata_.reset();
         quantcore::data::setDataApi(quantcore::data::offlineDataApi());
         FeedportFini();
-        for (int pid : children("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return children("Feedhost").empty(); }, std::chrono::seconds(10));
-        for (int pid : children("Feedhost")) ::kill(pid, SIGKILL);
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, std::chrono::seconds(10));
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
         market_.terminate();
         market_.wait(std::chrono::seconds(5));
         http_.stop();
