@@ -5,7 +5,6 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <curl/curl.h>
 #include <openssl/evp.h>
 
 #include "http_client.h"
@@ -51,37 +50,12 @@ bool parseGuestReply(const std::string& body, std::string& user, std::string& pa
     }
 }
 
-namespace {
-
-std::size_t collect(char* data, std::size_t size, std::size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
-}  // namespace
 
 bool requestGuestAccount(const GuestSettings& settings, std::time_t now, std::string& user,
                          std::string& password) {
     const std::string url = guestAccountUrl(settings, now);
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
-    CURL* curl = curl_easy_init();
-    if (!curl) return false;
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "curl/7.26.0");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 20000L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(curl);  // the reply alone decides
-    curl_easy_cleanup(curl);
+    HttpDirectGet(url, body);  // the reply alone decides
     return parseGuestReply(body, user, password);
 }
 

@@ -84,6 +84,12 @@ int HttpDownloadFile(const std::string& url, const stHttpConnection& connection,
                      const std::string& target, bool synchronous, HttpNotify notify,
                      bool conditional);
 
+// A direct GET of a small service answer: no proxy, no redirects, 20 s,
+// TLS peers verified, the low-speed limit; http and https only. What was
+// received is appended to `body` either way; true when the transfer
+// completed.
+bool HttpDirectGet(const std::string& url, std::string& body);
+
 std::string HttpLastError();  // GBK text of the last failure
 void HttpGlobalCleanup();
 
