@@ -88,7 +88,7 @@ TEST_F(Deadlines, AStoppedHostFailsEachCallAtItsDeadlineAndTheNextCallAfterItGoe
     ASSERT_EQ(hosts.size(), 1u);
     const int pid = *hosts.begin();
 
-    ::kill(pid, SIGSTOP);
+    ASSERT_TRUE(testkit::stopProcess(pid));
     std::vector<std::future<Clock::duration>> calls;
     for (int i = 0; i < 3; ++i) {
         calls.push_back(std::async(std::launch::async, [] {

@@ -240,7 +240,7 @@ TEST_F(EndToEnd, EachClientGetsItsPushesAndAStoppedOneStallsNoOne) {
     ASSERT_TRUE(eventually([&] { return pushesIn(reportA) >= 2 && pushesIn(reportB) >= 2 && pushes.load() >= 2; }, 20));
 
     // A stops reading altogether; B and this process go on receiving.
-    ::kill(peers_[0].pid(), SIGSTOP);
+    ASSERT_TRUE(testkit::stopProcess(peers_[0].pid()));
     const int b = pushesIn(reportB), own = pushes.load();
     EXPECT_TRUE(eventually([&] { return pushesIn(reportB) >= b + 4 && pushes.load() >= own + 4; }, 20));
     ::kill(peers_[0].pid(), SIGCONT);

@@ -1,12 +1,15 @@
 #include "processes.h"
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+
+#include "wait_for.h"
 
 namespace testkit {
 
@@ -43,6 +46,32 @@ std::set<int> livingChildren(const std::string& name) {
         if (comm == name && parent == ::getpid() && !ended) out.insert(std::atoi(pid.c_str()));
     }
     return out;
+}
+
+namespace {
+
+// True when every thread of `pid` is in the stopped state ('T' or 't').
+bool allThreadsStopped(int pid) {
+    std::error_code ec;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The state follows the closing parenthesis of the program name.
+        const auto close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size()) return false;
+        const char state = text[close + 2];
+        if (state != 'T' && state != 't') return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+bool stopProcess(int pid) {
+    if (::kill(pid, SIGSTOP) != 0) return false;
+    return waitFor([pid] { return allThreadsStopped(pid); }, std::chrono::seconds(5));
 }
 
 std::filesystem::path testBinFolder() {

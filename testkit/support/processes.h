@@ -15,6 +15,11 @@ int freeLoopbackPort();
 // program name is `name`, read from /proc.
 std::set<int> livingChildren(const std::string& name);
 
+// Sends SIGSTOP to `pid` and waits (up to five seconds) until every thread
+// of it is stopped: the kernel stops a thread only when it next leaves the
+// kernel, so a test that needs a silent peer must not trust kill() alone.
+bool stopProcess(int pid);
+
 // The build's program folder (TALVOR_TEST_BIN), else the current folder.
 std::filesystem::path testBinFolder();
 
