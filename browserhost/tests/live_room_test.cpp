@@ -114,3 +114,29 @@ TEST(LivePacket, SetIdTwiceKeepsOneMember) {
 }
 
 }  // namespace
+
+#include "core/room_resources.h"
+
+namespace {
+
+TEST(RoomResources, FirstMatchingFragmentAnywhereInTheAddress) {
+    struct Case {
+        const char* url;
+        int id;  // 0: loaded from the network
+    } const cases[] = {
+        {"https://any.host:81/x/ChatBoxes/expert.html?q=1", 104},
+        {"http://h/ChatBoxes/css.css?f=/ChatBoxes/user.html", 103},
+        {"http://h/TopicChatBoxes/css.css", 112},
+        {"http://h/TopicChatBoxes/bookbar.css", 113},
+        {"http://h/TopicChatBoxes/BookBar.html", 0},
+        {"http://h/TopicChatBoxes/bookBar.html", 111},
+        {"http://h/chatboxes/user.html", 0},
+    };
+    for (const Case& c : cases) {
+        const auto row = browserhost::roomResourceFor(c.url);
+        EXPECT_EQ(row ? row->id : 0, c.id) << c.url;
+    }
+    EXPECT_EQ(browserhost::roomResourceFor("http://h/ChatBoxes/js/DataBase.js")->mime, "text/javascript");
+}
+
+}  // namespace
