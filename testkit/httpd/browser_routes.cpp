@@ -1,0 +1,90 @@
+#include "browser_routes.h"
+
+#include <chrono>
+
+namespace testkit {
+
+namespace {
+
+HttpResponse html(std::string body) {
+    HttpResponse r;
+    r.headers["Content-Type"] = "text/html; charset=utf-8";
+    r.body = std::move(body);
+    return r;
+}
+
+// Reports through the page object so the parent program sees it.
+const char* const kReport = "function report(t) { qvclient.uiapp.loadurl(t); }";
+
+}  // namespace
+
+void BrowserRoutes::addRoutes(HttpServer& server) {
+    server.route("GET", kPage, [](const HttpRequest&) {
+        return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>行情资讯</title>"
+                                "<style>body{background:#1d202c;color:#d6dae4;font:14px sans-serif}</style><script>") +
+                    kReport +
+                    "var last = '';"
+                    "function size() { var s = 'size:' + innerWidth + 'x' + innerHeight;"
+                    " if (s !== last && innerWidth > 100) { last = s; report(s); } }"
+                    "window.addEventListener('resize', size);"
+                    "window.addEventListener('load', function () { report('loaded ' + location.pathname); });"
+                    "</script></head><body><h1>今日行情</h1><a id='link' href='#top'>上证指数</a>"
+                    "<input id='field' value=''></body></html>");
+    });
+    server.route("GET", kNatives, [](const HttpRequest&) {
+        return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>natives</title><script>") +
+                    kReport +
+                    "window.onload = function () { var u = qvclient.uiapp;"
+                    " u.loadurl('a.htm'); u.loadurl();"
+                    " u.changetoolboxcontext('x', 'y');"
+                    " u.nextto('a', 'b', 'c');"
+                    " u.entryliveroom('r1');"
+                    " u.installSelect('A', 'B');"
+                    " u.gotolable('a', 'b', 'c', 'd');"
+                    " u.wapuserinfo('a', 'b', 'c', 'd');"
+                    " u.gotoguba('g1', 'g2', 'g3');"
+                    " u.IndicatorsCloud('f', 7); u.IndicatorsCloud('f', '7');"
+                    " u.callindexgroup('grp');"
+                    " u.call_QuantSelStock(3, 'b', 'c', 'd');"
+                    " report('company:' + u.company());"
+                    " try { u.enablekeyboard(); report('no exception'); } catch (e) { report('raised:' + e.message); }"
+                    " try { u.setQuoteCallback(1, 2); } catch (e) { report('raised:' + e.message); }"
+                    " report('getInstalled:' + u.getInstalled());"
+                    " report('done'); };"
+                    "</script></head><body>natives</body></html>");
+    });
+    server.route("GET", kSlow, [this](const HttpRequest&) {
+        std::unique_lock<std::mutex> guard(lock_);
+        slowRequested_ = true;
+        released_.wait_for(guard, std::chrono::seconds(30), [this] { return release_; });
+        return html("<!DOCTYPE html><html><head><title>slow</title></head><body>slow</body></html>");
+    });
+    server.route("GET", kPopupOpener, [](const HttpRequest& r) {
+        const auto kind = r.query.count("kind") ? r.query.at("kind") : std::string("0");
+        return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>opener</title><script>"
+                                "var reloads = 0; function Reload() { reloads++; document.title = 'reloaded ' + reloads; }"
+                                "window.onload = function () { qvclient.uiapp.") +
+                    (kind == "1" ? "poppage2" : "poppage") +
+                    "(location.origin + '/browser/page.html', '委托确认', true, 520, 360); };"
+                    "</script></head><body>opener</body></html>");
+    });
+    server.route("GET", kConsole, [](const HttpRequest&) {
+        return html("<!DOCTYPE html><html><head><title>console</title><script>console.log('第一行');"
+                    "console.error('second line');</script></head><body>console</body></html>");
+    });
+}
+
+void BrowserRoutes::release() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        release_ = true;
+    }
+    released_.notify_all();
+}
+
+bool BrowserRoutes::slowRequested() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return slowRequested_;
+}
+
+}  // namespace testkit
