@@ -12,7 +12,8 @@ namespace browserhost {
 namespace {
 constexpr int kBorder = 1;
 const plat::Color kBorderColor = plat::rgb(102, 121, 156);
-const plat::Color kTitleColor = plat::rgb(29, 45, 86);
+// Light on the dark caption of our skin.
+const plat::Color kTitleColor = plat::rgb(0xd6, 0xda, 0xe4);
 }  // namespace
 
 CChildPage::CChildPage(HostContext& context) : context_(context), handler_(context, 0) {

@@ -21,15 +21,25 @@ const char* const kReport = "function report(t) { qvclient.uiapp.loadurl(t); }";
 void BrowserRoutes::addRoutes(HttpServer& server) {
     server.route("GET", kPage, [](const HttpRequest&) {
         return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>行情资讯</title>"
-                                "<style>body{background:#1d202c;color:#d6dae4;font:14px sans-serif}</style><script>") +
+                                "<style>body{margin:0;padding:12px 16px;background:#1d202c;color:#d6dae4;font:14px sans-serif}"
+                                "h1{font-size:18px;color:#f0c040;margin:0 0 10px}"
+                                "table{border-collapse:collapse;width:100%}td,th{padding:5px 8px;border-bottom:1px solid #3a4156}"
+                                "th{color:#8f98ad;font-weight:normal;text-align:left}td.up{color:#ff5050}td.down{color:#3cc864}"
+                                "a{color:#6fa8ff;text-decoration:none}"
+                                "input{background:#14161f;color:#d6dae4;border:1px solid #3a4156;padding:4px 6px;margin-top:10px}"
+                                "</style><script>") +
                     kReport +
                     "var last = '';"
                     "function size() { var s = 'size:' + innerWidth + 'x' + innerHeight;"
                     " if (s !== last && innerWidth > 100) { last = s; report(s); } }"
                     "window.addEventListener('resize', size);"
                     "window.addEventListener('load', function () { report('loaded ' + location.pathname); });"
-                    "</script></head><body><h1>今日行情</h1><a id='link' href='#top'>上证指数</a>"
-                    "<input id='field' value=''></body></html>");
+                    "</script></head><body><h1>今日行情</h1><table>"
+                    "<tr><th>名称</th><th>最新</th><th>涨跌幅</th></tr>"
+                    "<tr><td><a id='link' href='#top'>上证指数</a></td><td class='up'>3245.61</td><td class='up'>+0.82%</td></tr>"
+                    "<tr><td>深证成指</td><td class='down'>10562.37</td><td class='down'>-0.35%</td></tr>"
+                    "<tr><td>创业板指</td><td class='up'>2143.08</td><td class='up'>+1.06%</td></tr>"
+                    "</table><input id='field' placeholder='输入代码或简称'></body></html>");
     });
     server.route("GET", kNatives, [](const HttpRequest&) {
         return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>natives</title><script>") +

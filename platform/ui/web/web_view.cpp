@@ -31,6 +31,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "ui/image_internal.h"
 #include "ui/qt_convert.h"
 #include "ui/window_internal.h"
 #include "web_bridge.h"
@@ -489,6 +490,15 @@ void WebView::copySelection() {
     if (web_->page) web_->page->triggerAction(QWebEnginePage::Copy);
 }
 WebView::Impl* WebView::webImpl() { return web_.get(); }
+
+Image WebView::grabPage() {
+    Image img;
+    QWidget* view = nativeWidget();
+    QWidget* surface = view ? view->focusProxy() : nullptr;
+    if (!surface) return img;
+    img.impl().image = surface->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return img;
+}
 
 void WebView::navigate(const std::wstring& url) {
     auto* view = static_cast<QWebEngineView*>(nativeWidget());

@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "ui/controls/control.h"
+#include "ui/image.h"
 
 namespace plat {
 
@@ -154,6 +155,9 @@ public:
     int browserId() const;
     // Copies the page's selection to the clipboard.
     void copySelection();
+    // The page as last drawn by the engine (Window::grab does not reach
+    // into the engine's surface); null before the first frame.
+    Image grabPage();
 
     void navigate(const std::wstring& url);
     void setHtml(const std::wstring& html, const std::wstring& baseUrl = L"about:blank");
