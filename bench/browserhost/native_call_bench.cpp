@@ -17,6 +17,7 @@
 
 #include "app/client_handler.h"
 #include "app/page_browser.h"
+#include "datahelpers/qvlog.h"
 #include "ui/application.h"
 #include "ui/window.h"
 
@@ -33,7 +34,10 @@ struct Fixture {
     std::unique_ptr<browserhost::PageBrowser> browser;
 
     Fixture() {
-        context.programFolder = std::filesystem::temp_directory_path();
+        context.programFolder = std::filesystem::temp_directory_path() / "browserhost-bench";
+        std::filesystem::create_directories(context.programFolder);
+        // Every call writes a log line: into the temporary folder, one file.
+        InitLog(1, "bench", "log", (context.programFolder.string() + "/").c_str(), 0x300000, 1);
         host.create(nullptr, plat::Rect::fromSize(0, 0, 400, 300), plat::ws::Frameless | plat::ws::Visible);
         handler = std::make_unique<browserhost::ClientHandler>(context, host.handle());
         browser = std::make_unique<browserhost::PageBrowser>(*handler, false);
