@@ -26,6 +26,7 @@
 #include "test_environment.h"
 #include "text/text.h"
 #include "ui/image.h"
+#include "system/system.h"
 #include "ui_home.h"
 
 namespace {
@@ -304,6 +305,90 @@ TEST_F(HostWindows, MainPageInputAlsoReachesTheParent) {
     key(Qt::Key_Z, Qt::AltModifier, QString());
     ASSERT_TRUE(pump([&] { return parent_.count(plat::WM_SYSKEYDOWN) == 1; }, 10));
     EXPECT_EQ(parent_.count(plat::WM_KEYDOWN), 1);  // Alt+Z went, the plain key did not
+}
+
+TEST_F(HostWindows, FormulaRequestShowsOneDialogAndTellsThePage) {
+    std::filesystem::copy_file(testkit::testBinFolder() / "libbrowserhost_test_formula.so",
+                               context_.programFolder / "libqv3wformula.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    startMain(testkit::BrowserRoutes::kPage);
+    PageBrowser* browser = context_.currentView->browser();
+    std::string defined;
+    browser->runScript(L"window.SetCloudSavedFileName = function (saved, path, main, n) {"
+                       L" document.title = [saved, path, main, n].join('|'); }; 'ok'",
+                       [&](const std::string& r) { defined = r; });
+    ASSERT_TRUE(pump([&] { return !defined.empty(); }));
+    plat::post(context_.currentView->handle(), QV_3WFORMULA_REQUEST);
+    ASSERT_TRUE(pump([&] { return browser->title() != L"行情资讯"; }));
+    EXPECT_EQ(browser->title(), L"1|/home/trader/公式/云\"指标\".fal|1|5");
+    plat::sys::Library stub(context_.programFolder / "libqv3wformula.so");
+    auto shown = stub.function<int (*)()>("formulaStubShown");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown(), 1);
+}
+
+TEST_F(HostWindows, LoadErrorsReachTheParentAndShowTheErrorPage) {
+    startMain(testkit::BrowserRoutes::kPage);
+    // Nothing listens on the port of a server that stopped.
+    testkit::HttpServer gone;
+    ASSERT_TRUE(gone.start());
+    const std::string deadUrl = gone.baseUrl() + "/x.html";
+    gone.stop();
+    CSendProcessMsg open(kRequestOpenUrl, 0, plat::text::fromUtf8(deadUrl), L"");
+    open.sendmsg(main_->handle(), parent_.handle());
+    ASSERT_TRUE(pump([&] { return parent_.count(QV_3WLOADERROR) > 0; }));
+    for (const auto& m : parent_.messages)
+        if (m.id == QV_3WLOADERROR) EXPECT_EQ(m.lparam, -102);
+    PageBrowser* browser = context_.currentView->browser();
+    ASSERT_TRUE(pump([&] { return browser->title() == L"页面加载失败"; }));
+    EXPECT_EQ(main_->views().entries(), 1u);  // one view, reused
+}
+
+TEST_F(HostWindows, ImModeOffersPressesToTheParent) {
+    parent_.lbuttonAnswer = 2;
+    startMain(testkit::BrowserRoutes::kPage, kPageModeIm);
+    PageBrowser* browser = context_.currentView->browser();
+    QWidget* input = browser->nativeWidget()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const QPointF at(30, 40);
+        QMouseEvent e(type, at, input->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &e);
+    }
+    ASSERT_EQ(parent_.count(UM_LBUTTONDOWN), 2);
+    for (const auto& m : parent_.messages) {
+        if (m.id != UM_LBUTTONDOWN) continue;
+        // In the parent's client coordinates: the main window fills it.
+        EXPECT_EQ(plat::pointFromLParam(m.lparam).x, 30);
+        EXPECT_EQ(plat::pointFromLParam(m.lparam).y, 40);
+    }
+    // No keys go to the parent in this mode.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(input, &down);
+    EXPECT_EQ(parent_.count(plat::WM_KEYDOWN), 0);
+}
+
+TEST_F(HostWindows, ParentSwitchesAndTypeZeroRequests) {
+    startMain(testkit::BrowserRoutes::kPage);
+    plat::post(main_->handle(), QV_3WENABLE_KEYBOARD, 0, 1);
+    plat::post(main_->handle(), QV_3WENABLE_FOCUS, 0, 1);
+    ASSERT_TRUE(pump([&] { return context_.keyboardFlag && context_.focusFlag; }));
+    const int focusReports = parent_.count(QV_3WSETFOCUS);
+    plat::post(main_->handle(), QV_3WENABLE_FOCUS, 0, 0);
+    ASSERT_TRUE(pump([&] { return parent_.count(QV_3WSETFOCUS) == focusReports + 1; }));
+    context_.focusFlag = true;
+    // about:blank loads in the same browser and clears the focus switch.
+    CSendProcessMsg blank(kRequestOpenUrl, 0, L"about:blank", L"");
+    blank.sendmsg(main_->handle(), parent_.handle());
+    EXPECT_FALSE(context_.focusFlag);
+    ASSERT_TRUE(pump([&] { return context_.currentView->browser()->url() == L"about:blank"; }));
+    // Close requests of mode 0 go on to the parent.
+    plat::post(main_->handle(), QV_3WCLOSEREQUEST);
+    ASSERT_TRUE(pump([&] { return parent_.count(QV_3WCLOSEREQUEST) == 1; }));
+    // 45626 asks the parent to close.
+    plat::post(main_->handle(), QV_3W_UICLOSE);
+    ASSERT_TRUE(pump([&] { return !parent_.exists(); }));
 }
 
 }  // namespace
