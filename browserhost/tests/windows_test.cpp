@@ -383,6 +383,11 @@ TEST_F(HostWindows, ParentSwitchesAndTypeZeroRequests) {
     blank.sendmsg(main_->handle(), parent_.handle());
     EXPECT_FALSE(context_.focusFlag);
     ASSERT_TRUE(pump([&] { return context_.currentView->browser()->url() == L"about:blank"; }));
+    // (Back to a page of the server: a view torn down while it shows
+    // about:blank takes the engine down with the next view of the process.)
+    CSendProcessMsg back(kRequestOpenUrl, 0, plat::text::fromUtf8(url(testkit::BrowserRoutes::kConsole)), L"");
+    back.sendmsg(main_->handle(), parent_.handle());
+    ASSERT_TRUE(pump([&] { return context_.currentView->browser()->title() == L"console"; }));
     // Close requests of mode 0 go on to the parent.
     plat::post(main_->handle(), QV_3WCLOSEREQUEST);
     ASSERT_TRUE(pump([&] { return parent_.count(QV_3WCLOSEREQUEST) == 1; }));
