@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "test_environment.h"
 #include "text/text.h"
 #include "ui/image.h"
+#include "ui/dialogs.h"
 #include "system/system.h"
 #include "ui_home.h"
 
@@ -388,12 +391,42 @@ TEST_F(HostWindows, ParentSwitchesAndTypeZeroRequests) {
     CSendProcessMsg back(kRequestOpenUrl, 0, plat::text::fromUtf8(url(testkit::BrowserRoutes::kConsole)), L"");
     back.sendmsg(main_->handle(), parent_.handle());
     ASSERT_TRUE(pump([&] { return context_.currentView->browser()->title() == L"console"; }));
+    // Its console lines went to the log folder.
+    const auto consoleLog = context_.programFolder / "log" / "console.log";
+    ASSERT_TRUE(pump([&] {
+        std::ifstream in(consoleLog, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text.find("Message: 第一行\r\nSource: ") != std::string::npos && text.find("second line") != std::string::npos;
+    }, 10));
     // Close requests of mode 0 go on to the parent.
     plat::post(main_->handle(), QV_3WCLOSEREQUEST);
     ASSERT_TRUE(pump([&] { return parent_.count(QV_3WCLOSEREQUEST) == 1; }));
     // 45626 asks the parent to close.
     plat::post(main_->handle(), QV_3W_UICLOSE);
     ASSERT_TRUE(pump([&] { return !parent_.exists(); }));
+}
+
+TEST_F(HostWindows, DownloadsKeepOnlyTheFileName) {
+    std::vector<plat::FileChooserInfo> asked;
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo& info) {
+        asked.push_back(info);
+        return std::vector<std::filesystem::path>{info.initial};
+    });
+    startMain(testkit::BrowserRoutes::kPage);
+    CSendProcessMsg open(kRequestOpenUrl, 0, plat::text::fromUtf8(url(testkit::BrowserRoutes::kDownload)), L"");
+    open.sendmsg(main_->handle(), parent_.handle());
+    const auto saved = std::filesystem::path(std::getenv("HOME")) / "Documents" / "report.csv";
+    ASSERT_TRUE(pump([&] {
+        std::ifstream in(saved, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {}) == "code,name\n600036,bank\n";
+    }));
+    plat::setFileChooserAnswerer({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, plat::FileChooserInfo::Kind::Save);
+    EXPECT_EQ(asked[0].initial, saved);
+    // No download made the main page fail.
+    EXPECT_EQ(parent_.count(QV_3WLOADERROR), 0);
+    std::filesystem::remove(saved);
 }
 
 }  // namespace

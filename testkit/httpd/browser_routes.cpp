@@ -78,6 +78,13 @@ void BrowserRoutes::addRoutes(HttpServer& server) {
                     "(location.origin + '/browser/page.html', '委托确认', true, 520, 360); };"
                     "</script></head><body>opener</body></html>");
     });
+    server.route("GET", kDownload, [](const HttpRequest&) {
+        HttpResponse r;
+        r.headers["Content-Type"] = "application/octet-stream";
+        r.headers["Content-Disposition"] = "attachment; filename=\"../../report.csv\"";
+        r.body = "code,name\n600036,bank\n";
+        return r;
+    });
     server.route("GET", kConsole, [](const HttpRequest&) {
         return html("<!DOCTYPE html><html><head><title>console</title><script>console.log('第一行');"
                     "console.error('second line');</script></head><body>console</body></html>");

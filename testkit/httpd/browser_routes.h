@@ -20,6 +20,8 @@ public:
     static constexpr const char* kSlow = "/browser/slow.html";
     static constexpr const char* kPopupOpener = "/browser/popup.html";
     static constexpr const char* kConsole = "/browser/console.html";
+    // A file offered for download under a name that tries to leave its folder.
+    static constexpr const char* kDownload = "/browser/download";
 
     ~BrowserRoutes() { release(); }
     void addRoutes(HttpServer& server);
