@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/launch_text.h"
 #include "core/login_list.h"
-#include "ui/types.h"
+#include "ui/window.h"
 
 namespace browserhost {
 
@@ -42,6 +44,9 @@ struct HostContext {
     ChildView* currentView = nullptr;
     LoginList logins;
     LiveLibrary* live = nullptr;
+
+    // Windows that pages opened by script; they go with the context.
+    std::vector<std::unique_ptr<plat::Window>> scriptWindows;
 
     // Windows whose parent lives in another program: their logical parent.
     std::map<plat::Handle, plat::Handle> outsideParents;

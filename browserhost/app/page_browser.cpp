@@ -93,6 +93,10 @@ PageBrowser::PageBrowser(ClientHandler& handler, bool hookInput)
     setProfileOptions({std::string(kUserAgent), std::string(kPageLocale) + ",zh;q=0.9"});
     addScript(pageScript(), true);
     applyBrowserSwitches(*this, c.switches);
+    // Pages never show a context menu.
+    setContextMenuEnabled(false);
+    // Windows a page opens by script get a window of their own.
+    setNewWindowHandler([this]() -> plat::WebView* { return openScriptWindow(handler_.context()); });
     setSyncCallHandler([this](const std::string& request) { return answerPageCall(request); });
     setDialogHandler([this](const plat::WebDialog& d) -> std::optional<plat::WebDialogAnswer> {
         // Owned by the browser's host window.

@@ -35,6 +35,10 @@ private:
     std::unique_ptr<Natives> natives_;
 };
 
+// A window for a page a page opened by script (window.open): top-level,
+// with a browser of the host's profile; kept until the program ends.
+PageBrowser* openScriptWindow(HostContext& context);
+
 // The page-side script: the call function, the editable-focus report and
 // the page object's wrappers.
 const std::string& pageScript();

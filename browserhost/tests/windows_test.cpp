@@ -282,6 +282,19 @@ TEST_F(HostWindows, RoomsRunEarlyPacketsInOrderOnceReady) {
     ASSERT_TRUE(pump([&] { return holder.count(WM_3WLOADFANISH) > loads; }));
     plat::copyData(room->handle(), holder.handle(), 0, WrapPacket(packet(135, {})), std::chrono::milliseconds(3000));
     EXPECT_TRUE(room->ready());
+    auto pageReady = [&] {
+        std::string r;
+        room->browser()->runScript(L"document.body.getAttribute('data-ready') || 'no'", [&](const std::string& v) { r = v; });
+        testkit::pumpUntil([&] { return !r.empty(); }, std::chrono::seconds(5));
+        return r;
+    };
+    EXPECT_EQ(pageReady(), "\"no\"");
+    // 15 s after it, a load runs it again.
+    now += 15;
+    const int loads2 = holder.count(WM_3WLOADFANISH);
+    room->browser()->reload();
+    ASSERT_TRUE(pump([&] { return holder.count(WM_3WLOADFANISH) > loads2; }));
+    ASSERT_TRUE(pump([&] { return pageReady() == "\"1\""; }, 20));
 
 }
 
@@ -404,6 +417,16 @@ TEST_F(HostWindows, ParentSwitchesAndTypeZeroRequests) {
     // 45626 asks the parent to close.
     plat::post(main_->handle(), QV_3W_UICLOSE);
     ASSERT_TRUE(pump([&] { return !parent_.exists(); }));
+}
+
+TEST_F(HostWindows, WindowsOpenedByScriptAndClosedByTheirPage) {
+    startMain(testkit::BrowserRoutes::kPage);
+    context_.currentView->browser()->runScript(L"window.w = window.open(location.origin + '/browser/page.html'); 1");
+    ASSERT_TRUE(pump([&] { return context_.scriptWindows.size() == 1 && context_.scriptWindows[0]->caption() == L"行情资讯"; }));
+    const int inits = parent_.count(QV_3WINITFANISH);
+    context_.currentView->browser()->runScript(L"window.w.close(); 1");
+    ASSERT_TRUE(pump([&] { return !context_.scriptWindows[0]->exists(); }));
+    EXPECT_EQ(parent_.count(QV_3WINITFANISH), inits);  // the main page's reports only
 }
 
 TEST_F(HostWindows, DownloadsKeepOnlyTheFileName) {

@@ -137,6 +137,7 @@ struct WebView::Impl {
     std::vector<std::pair<std::string, bool>> scripts;
     std::vector<std::pair<WebSetting, bool>> settings;
     std::string defaultEncoding;
+    bool contextMenu = true;
     int browserId = nextBrowserId++;
 
     std::function<std::string(const std::string&)> syncCall;
@@ -398,6 +399,7 @@ QWidget* WebView::createWidget(QWidget* parent) {
         page->scripts().insert(added);
     }
     for (const auto& [setting, on] : web_->settings) page->settings()->setAttribute(attributeOf(setting), on);
+    if (!web_->contextMenu) view->setContextMenuPolicy(Qt::NoContextMenu);
     if (!web_->defaultEncoding.empty())
         page->settings()->setDefaultTextEncoding(QString::fromStdString(web_->defaultEncoding));
     return view;
@@ -468,6 +470,10 @@ void WebView::addScript(const std::string& source, bool allFrames) { web_->scrip
 void WebView::setSetting(WebSetting setting, bool on) {
     web_->settings.emplace_back(setting, on);
     if (web_->page) web_->page->settings()->setAttribute(attributeOf(setting), on);
+}
+void WebView::setContextMenuEnabled(bool on) {
+    web_->contextMenu = on;
+    if (QWidget* view = nativeWidget()) view->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
 }
 void WebView::setDefaultTextEncoding(const std::string& encoding) { web_->defaultEncoding = encoding; }
 void WebView::setSyncCallHandler(std::function<std::string(const std::string&)> handler) { web_->syncCall = std::move(handler); }

@@ -128,6 +128,8 @@ public:
     // frame (`allFrames`) or of the main frame only. Before create.
     void addScript(const std::string& source, bool allFrames);
     void setSetting(WebSetting setting, bool on);
+    // Off: a right click in the page shows no menu of the engine's.
+    void setContextMenuEnabled(bool on);
     void setDefaultTextEncoding(const std::string& encoding);
 
     // Handlers, all called on the UI thread.
