@@ -88,6 +88,17 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
             hostLog("[>>] WndProc::WM_DESTROY");
             if (onDestroyed) onDestroyed();
             return 0;
+        case plat::WM_COMMAND:
+            // The commands of the top-level window: about and quit.
+            if (plat::loWord(m.wparam) == 104) {
+                plat::messageBox(handle(), L"Qv3W，1.0 版", L"关于 Qv3W", plat::MB_OK | plat::MB_ICONINFORMATION);
+                return 0;
+            }
+            if (plat::loWord(m.wparam) == 105) {
+                destroy();
+                return 0;
+            }
+            break;
         case plat::WM_COPYDATA:
             if (m.lparam) copyData(*reinterpret_cast<const plat::CopyDataStruct*>(m.lparam));
             return 0;

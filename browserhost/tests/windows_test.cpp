@@ -411,6 +411,16 @@ TEST_F(HostWindows, ParentSwitchesAndTypeZeroRequests) {
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         return text.find("Message: 第一行\r\nSource: ") != std::string::npos && text.find("second line") != std::string::npos;
     }, 10));
+    // The about command and the login error box answer through message boxes.
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& b) {
+        boxes.push_back(b.caption + L":" + b.text);
+        return plat::IDOK;
+    });
+    main_->dispatch(plat::WM_COMMAND, 104, 0);
+    main_->dispatch(QV_3WLOGINERROR);
+    plat::setMessageBoxAnswerer({});
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"关于 Qv3W:Qv3W，1.0 版", L"新Zerl:用户名或密码错误，请重新输入！"}));
     // Close requests of mode 0 go on to the parent.
     plat::post(main_->handle(), QV_3WCLOSEREQUEST);
     ASSERT_TRUE(pump([&] { return parent_.count(QV_3WCLOSEREQUEST) == 1; }));
