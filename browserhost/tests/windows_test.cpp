@@ -439,6 +439,25 @@ TEST_F(HostWindows, WindowsOpenedByScriptAndClosedByTheirPage) {
     EXPECT_EQ(parent_.count(QV_3WINITFANISH), inits);  // the main page's reports only
 }
 
+TEST_F(HostWindows, CloseRequestDuringALoadHidesAndStops) {
+    startMain(testkit::BrowserRoutes::kPage);
+    bool ended = false;
+    main_->onDestroyed = [&] { ended = true; };
+    main_->show();
+    CSendProcessMsg slow(kRequestOpenUrl, 0, plat::text::fromUtf8(url(testkit::BrowserRoutes::kSlow)), L"");
+    slow.sendmsg(main_->handle(), parent_.handle());
+    ASSERT_TRUE(pump([&] { return routes_.slowRequested() && context_.currentView->handler().isLoading(); }));
+    plat::post(main_->handle(), QV_3W9091);
+    ASSERT_TRUE(pump([&] { return !main_->isVisible() && !context_.currentView->handler().isLoading(); }));
+    EXPECT_TRUE(context_.currentView->handler().closeRequested());
+    EXPECT_FALSE(ended);
+    // The next request ends the window (and with it the program).
+    routes_.release();
+    plat::post(main_->handle(), QV_3W9091);
+    ASSERT_TRUE(pump([&] { return ended; }));
+    EXPECT_TRUE(context_.closing);
+}
+
 TEST_F(HostWindows, DownloadsKeepOnlyTheFileName) {
     std::vector<plat::FileChooserInfo> asked;
     plat::setFileChooserAnswerer([&](const plat::FileChooserInfo& info) {
