@@ -22,6 +22,7 @@ LoginSettings loadLoginSettings(const std::filesystem::path& installFolder) {
     settings.dnsServers = setting(L"DnsServers", settings.dnsServers, file);
     settings.guest.service = setting(L"GuestService", settings.guest.service, file);
     settings.guest.signingConstant = setting(L"GuestSigningConstant", settings.guest.signingConstant, file);
+    settings.userTypeService = setting(L"UserTypeService", settings.userTypeService, file);
     return settings;
 }
 

@@ -5,6 +5,7 @@
 //   DnsServers            name servers of the DNS retries (comma-separated)
 //   GuestService          the membership service's address
 //   GuestSigningConstant  the 12-character signing word of its requests
+//   UserTypeService       the indicator web service that names the user's type
 
 #include <filesystem>
 #include <string>
@@ -15,10 +16,12 @@ namespace login {
 
 inline constexpr const char kDefaultDnsServers[] = "114.114.114.114,223.5.5.5,119.29.29.29,180.76.76.76";
 inline constexpr const char kDefaultGuestService[] = "http://member.qirvo.com";
+inline constexpr const char kDefaultUserTypeService[] = "http://kmr.qirvo.com";
 
 struct LoginSettings {
     std::string dnsServers = kDefaultDnsServers;
     GuestSettings guest{kDefaultGuestService};
+    std::string userTypeService = kDefaultUserTypeService;
 };
 
 std::filesystem::path loginSettingsFile(const std::filesystem::path& installFolder);
