@@ -144,16 +144,20 @@ void CTalvorLoginApp::runDefaultWindows() {
     {
         CTalvorLoginDlg dialog(*this);
         dialog.showOutsidePage = [this](const std::string&, const std::string& url, const std::wstring& caption) {
-            CThirdLoginDlg page(m_installFolder, m_loginList);
-            page.m_caption = caption;
-            page.m_url = url;
-            return page.run() == plat::IDOK ? page.userName() : std::string();
+            return ShowOutsidePage(url, caption);
         };
         if (dialog.run(ownInstance_.get()) != plat::IDOK) return;
     }
     CUpdateDlg data(*this, UPDATE_MODE_DATA);
     data.dataService = dataService;
     data.run(ownInstance_.get());
+}
+
+std::string CTalvorLoginApp::ShowOutsidePage(const std::string& url, const std::wstring& caption) {
+    CThirdLoginDlg page(m_installFolder, m_loginList);
+    page.m_caption = caption;
+    page.m_url = url;
+    return page.run() == plat::IDOK ? page.userName() : std::string();
 }
 
 int CTalvorLoginApp::ExitInstance() {

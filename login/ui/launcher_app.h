@@ -66,8 +66,13 @@ public:
     std::array<stHttpConnection, 4> connectionAttempts() const;
     stHttpConnection modeConnection() const { return connectionAttempts()[m_connectionMode & 3]; }
 
-private:
+    // The two backgrounds and the two outside-account icons of the install folder.
     void loadPictures();
+    // The outside login's page in the browser host: the account it reported,
+    // or "" when the user closed it.
+    std::string ShowOutsidePage(const std::string& url, const std::wstring& caption);
+
+private:
     bool otherInstanceRaised();
     void runDefaultWindows();
 

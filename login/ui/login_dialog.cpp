@@ -209,7 +209,15 @@ plat::LResult CTalvorLoginDlg::handleMessage(plat::Message& m) {
             }
             account_.setFocus();
             bringToFront();
-            if (app_.m_loginList.GetAutoLogin()) OnLogin();
+            if (!app_.m_loginList.GetAutoLogin()) return 0;
+            // A remembered outside account signs in with its stored token;
+            // the passport would refuse its name and password.
+            if (m_entry.from == "qq")
+                OutsideLogin("qq", app_.m_descriptor.GetQqAuthorize(), L"授权使用腾讯微博账号");
+            else if (m_entry.from == "sina")
+                OutsideLogin("sina", app_.m_descriptor.GetSinaAuthorize(), L"网站接入 - 新浪微博");
+            else
+                OnLogin();
             return 0;
         }
         case plat::WM_COMMAND: {
