@@ -15,6 +15,7 @@
 #include "hand_over.h"
 #include "launcher_app.h"
 #include "login_dialog.h"
+#include "third_login_dialog.h"
 #include "temp_folder.h"
 #include "testkit/httpd/login_routes.h"
 #include "testkit/support/processes.h"
@@ -263,6 +264,37 @@ TEST_F(LauncherWindowsTest, OutsideAccountThroughTheBrowserPageThenItsStoredToke
     EXPECT_EQ(second.run(nullptr), plat::IDOK);
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), "qqfan");
+}
+
+TEST_F(LauncherWindowsTest, ClosingThePageWindowEndsTheBrowserAndKeepsTheList) {
+    routes_.addFile("help", {"<html><body>help</body></html>", 1700000000});
+    startServer();
+    writeLoginList("", "", 0);
+    fs::create_symlink(testkit::testFolders().testBin / "qv3w-standin", install_ / "Qv3W");
+    const std::string listBefore = read(install_ / "login/login.xml");
+    auto app = makeApp();
+    login::ui::CThirdLoginDlg page(install_, app->m_loginList);
+    page.m_caption = L"新浪、QQ登录说明";
+    page.m_url = server_.baseUrl() + "/files/help";
+    int browser = 0;
+    login::test::Driver driver({
+        [&] { return page.browserReady(); },
+        [&] {
+            browser = page.browserProcess();
+            EXPECT_TRUE(page.grab().save(login::test::ShotPath("login_outside_dialog.png")));
+            const plat::Rect close = page.closeRect();
+            const plat::LParam at = plat::makeLParam(static_cast<std::uint16_t>((close.left + close.right) / 2),
+                                                     static_cast<std::uint16_t>((close.top + close.bottom) / 2));
+            page.dispatch(plat::WM_LBUTTONDOWN, 0, at);
+            page.dispatch(plat::WM_LBUTTONUP, 0, at);
+            return true;
+        },
+    });
+    EXPECT_EQ(page.run(), plat::IDCANCEL);
+    EXPECT_GT(browser, 0);
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(browser)));  // ended and reaped
+    EXPECT_EQ(read(install_ / "login/login.xml"), listBefore);
+    EXPECT_TRUE(page.userName().empty());
 }
 
 // A peer that announces a large file, sends part of it and then holds the

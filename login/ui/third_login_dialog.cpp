@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "launcher_pictures.h"
 #include "login_list.h"
 #include "login_log.h"
 #include "outside_login.h"
@@ -32,6 +33,11 @@ CThirdLoginDlg::CThirdLoginDlg(const fs::path& installFolder, CLoginList& list)
     close_ = picture(pic / "htmldlgclose.png");
     closeHot_ = picture(pic / "htmldlgclose-h.png");
     titleIcon_ = picture(installFolder / "pixmaps" / "titleicon.png");
+    // Without the skin's title icon the launcher's own icon stands in.
+    if (titleIcon_.isNull()) {
+        const plat::Image icon = picture(pictureFolder(installFolder) / "app_icon.png");
+        if (!icon.isNull()) titleIcon_ = icon.scaled(20, 20);
+    }
 }
 
 CThirdLoginDlg::~CThirdLoginDlg() {

@@ -34,6 +34,8 @@ public:
     // The account the page reported, after IDOK.
     const std::string& userName() const { return userName_; }
     int browserProcess() const { return browser_.pid(); }
+    bool browserReady() const { return browserReady_; }
+    plat::Rect closeRect() const;  // the close button, client coordinates
 
     int run();
     plat::LResult handleMessage(plat::Message& m) override;
@@ -50,7 +52,6 @@ private:
     void layoutBrowser();
     void closeBrowser();
     void paint(plat::Canvas& canvas);
-    plat::Rect closeRect() const;
 
     std::filesystem::path installFolder_;
     CLoginList& list_;

@@ -210,6 +210,42 @@ void badge(const std::string& name, plat::Color fill, const std::wstring& letter
     save(image, name);
 }
 
+// The frame of the outside-login window: the top band in three pieces, the
+// bottom edge and the close button.
+void shareFrame() {
+    const int h = 30;
+    auto band = [&](int w, const std::string& name, bool leftEdge, bool rightEdge) {
+        Image image(w, h);
+        Canvas c(image);
+        c.gradientFill(Rect{0, 0, w, h}, argb(255, 30, 48, 82), argb(255, 18, 24, 36), true);
+        c.fillRect(Rect{0, h - 1, w, h}, kAccent);
+        if (leftEdge) c.fillRect(Rect{0, 0, 1, h}, rgb(102, 121, 156));
+        if (rightEdge) c.fillRect(Rect{w - 1, 0, w, h}, rgb(102, 121, 156));
+        c.fillRect(Rect{0, 0, w, 1}, rgb(102, 121, 156));
+        save(image, name);
+    };
+    band(6, "share_left.png", true, false);
+    band(1, "share_center.png", false, false);
+    band(6, "share_right.png", false, true);
+    Image bottom(1, 1);
+    bottom.fill(rgb(102, 121, 156));
+    save(bottom, "share_buttom.png");
+    for (const bool hot : {false, true}) {
+        Image image = transparent(20, 20);
+        Canvas c(image);
+        c.setAntialias(true);
+        if (hot) {
+            c.setPen({plat::PenStyle::Null});
+            c.setBrush({plat::BrushStyle::Solid, rgb(200, 50, 50)});
+            c.roundRect(Rect{0, 0, 20, 20}, 4, 4);
+        }
+        c.setPen({plat::PenStyle::Solid, 2, rgb(230, 236, 245)});
+        c.lineF(6, 6, 14, 14);
+        c.lineF(14, 6, 6, 14);
+        save(image, hot ? "htmldlgclose-h.png" : "htmldlgclose.png");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +263,7 @@ int main(int argc, char** argv) {
     checkBox("check_on.png", true);
     star();
     appIcon();
+    shareFrame();
     badge("qq.ico", rgb(18, 150, 219), L"Q");
     badge("sina.ico", rgb(230, 22, 45), L"微");
     std::printf("pictures written to %s\n", g_out.c_str());
