@@ -450,6 +450,7 @@ TEST_F(LauncherWindowsTest, StartUpEndsWithANoticeBelowOneHundredMegabytes) {
         bool ran = false;
         app.freeSpace = [&](const fs::path&) { return row.bytes; };
         app.runWindows = [&] { ran = true; };
+        app.installCrashHandler = nullptr;  // the test binary keeps its own
         testkit::ScopedEnv home("TALVOR_HOME", dir_.string());
         EXPECT_FALSE(app.InitInstance());
         app.ExitInstance();

@@ -45,6 +45,7 @@ CTalvorLoginApp& theApp() {
 CTalvorLoginApp::CTalvorLoginApp() {
     freeSpace = [](const fs::path& folder) { return plat::sys::freeDiskSpace(folder); };
     runWindows = [this] { runDefaultWindows(); };
+    installCrashHandler = [] { InstallCrashHandler(true); };
 }
 
 stHttpConnection CTalvorLoginApp::proxyConnection() const {
@@ -92,7 +93,7 @@ bool CTalvorLoginApp::otherInstanceRaised() {
 }
 
 bool CTalvorLoginApp::InitInstance() {
-    InstallCrashHandler(true);
+    if (installCrashHandler) installCrashHandler();
     plat::sys::setChinaTimeZone();
     m_installFolder = plat::sys::programFolder();
     launcherLog().Init(L"Talvor");

@@ -47,6 +47,9 @@ public:
     std::function<std::uint64_t(const std::filesystem::path&)> freeSpace;
     // The data side for the data mode (the program binds the data-point client).
     DataService dataService;
+    // Installs the crash report handler; tests that run the start-up in
+    // their own process replace it.
+    std::function<void()> installCrashHandler;
     // Runs the three windows once start-up has passed; tests replace it.
     std::function<void()> runWindows;
 
