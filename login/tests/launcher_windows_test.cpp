@@ -438,6 +438,24 @@ TEST_F(LauncherWindowsTest, DataModeEndsWhenTheMainProgramCannotStart) {
     EXPECT_EQ(dialog.run(nullptr), plat::IDOK);
 }
 
+TEST_F(LauncherWindowsTest, ProxyComesFromTheProxyReaderWhenItIsInstalled) {
+    startServer();
+    writeLoginList("", "", 0);
+    testkit::ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "config").string());
+    fs::create_directories(dir_ / "config/talvor");
+    std::ofstream(dir_ / "config/talvor/proxy.ini") << "ProxyServer=http=proxy.example:8080";
+    auto app = makeApp();
+    app->RecheckProxy();  // no reader in the install folder
+    EXPECT_EQ(app->m_proxyKind, 0);
+    EXPECT_EQ(app->m_proxyAddress, "");
+    ASSERT_TRUE(testkit::copyFromTestBin("libProxywatch.so", install_));
+    app->RecheckProxy();
+    EXPECT_EQ(app->m_proxyKind, 2);
+    EXPECT_EQ(app->m_proxyAddress, "proxy.example:8080");
+    EXPECT_EQ(app->connectionAttempts()[1].proxyAddress, "proxy.example:8080");
+    EXPECT_EQ(app->connectionAttempts()[2].proxyKind, 0);
+}
+
 TEST_F(LauncherWindowsTest, StartUpEndsWithANoticeBelowOneHundredMegabytes) {
     const struct {
         std::uint64_t bytes;

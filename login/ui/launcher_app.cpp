@@ -26,16 +26,15 @@ std::wstring wide(const std::string& utf8) { return Utf8ToWide(utf8); }
 
 std::string orDefault(const std::string& value, const char* fallback) { return value.empty() ? fallback : value; }
 
-// The animated-picture control's registration in the copied installation.
-bool registerGifControl(const fs::path& folder, const std::string& name) {
+}  // namespace
+
+bool RegisterControl(const fs::path& folder, const std::string& name) {
     plat::com::Registration r;
     r.progId = name + ".GifCtrl.1";
     r.library = folder / ("lib" + name + ".so");
     r.className = name;
     return plat::com::registerServer(r);
 }
-
-}  // namespace
 
 CTalvorLoginApp& theApp() {
     static CTalvorLoginApp app;
@@ -62,7 +61,8 @@ std::array<stHttpConnection, 4> CTalvorLoginApp::connectionAttempts() const {
 }
 
 void CTalvorLoginApp::RecheckProxy() {
-    char text[256] = {};
+    // The reader writes up to 259 bytes and the terminator.
+    char text[260] = {};
     plat::sys::Library proxywatch(m_installFolder / "libProxywatch.so");
     using GetConfigFn = bool (*)(std::int32_t*, char*);
     if (const auto get = proxywatch.loaded() ? proxywatch.function<GetConfigFn>("GetCurrentConfig") : nullptr) {
@@ -102,7 +102,7 @@ bool CTalvorLoginApp::InitInstance() {
     m_dnsServers = m_settings.dnsServers;
     loadPictures();
 
-    const auto migration = MigrateInstallation(m_installFolder, DefaultShortcutPlaces(), registerGifControl);
+    const auto migration = MigrateInstallation(m_installFolder, DefaultShortcutPlaces(), RegisterControl);
     if (migration.shortcutReplaced)
         plat::messageBox(0, L"QirvoOstrel更名为Qirvo新Zerl，软件程序现已完成更新！\n谢谢您的支持！",
                          wide(m_descriptor.GetTitle()), plat::MB_ICONWARNING);

@@ -83,6 +83,10 @@ private:
     std::unique_ptr<plat::ipc::SingleInstance> ownInstance_;  // held until the launcher ends
 };
 
+// Registers the animated-picture control of `folder` in the user's class
+// registry (what installing a control does); true when recorded.
+bool RegisterControl(const std::filesystem::path& folder, const std::string& name);
+
 // The process's one application object.
 CTalvorLoginApp& theApp();
 

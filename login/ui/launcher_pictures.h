@@ -1,7 +1,7 @@
 #pragma once
 // The launcher's pictures: the bitmaps its dialogs name by number, kept as
 // files in "sys/pic/login/" of the install folder, and the two backgrounds
-// and two icons that start-up loads (Part of the install layout).
+// and two icons that start-up loads.
 
 #include <filesystem>
 

@@ -193,6 +193,7 @@ void CUpdateDlg::RunSoftwareStep(int code) {
             if (targetFolder_ != app_.m_installFolder) {
                 MigrateShortcuts(DefaultShortcutPlaces(), targetFolder_, true);
                 RetargetShortcuts(DefaultShortcutPlaces(), app_.m_installFolder, targetFolder_, kLauncherFile);
+                RegisterControl(targetFolder_, "QvDynamicGifCtrl");
             }
             app_.m_descriptor.Reload(targetFolder_ / "talvor.xml");
             restartRequired_ = app_.m_descriptor.IsReboot();

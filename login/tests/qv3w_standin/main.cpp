@@ -28,14 +28,14 @@ public:
 
 int main(int argc, char** argv) {
     plat::Application application(argc, argv);
-    std::string spec;
+    std::string fields;
     for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--kmr=", 0) == 0) spec = std::string(argv[i]).substr(6);
-    const auto first = spec.find(';');
+        if (std::string(argv[i]).rfind("--kmr=", 0) == 0) fields = std::string(argv[i]).substr(6);
+    const auto first = fields.find(';');
     if (first == std::string::npos) return 2;
-    const plat::Handle dialog = static_cast<plat::Handle>(std::strtoll(spec.substr(0, first).c_str(), nullptr, 10));
-    const auto second = spec.find(';', first + 1);
-    const std::string url = spec.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    const plat::Handle dialog = static_cast<plat::Handle>(std::strtoll(fields.substr(0, first).c_str(), nullptr, 10));
+    const auto second = fields.find(';', first + 1);
+    const std::string url = fields.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
 
     BrowserWindow window;
     window.create(nullptr, plat::Rect{0, 0, 400, 300}, 0, L"Qv3W");
