@@ -129,7 +129,8 @@ TEST_F(LauncherWindowsTest, OwnAccountSignsInWithTrimmedGbkTextAndIsRemembered) 
             return true;
         },
         [&] {
-            dialog.OnLogin();
+            // Enter in the password field signs in.
+            dialog.passwordEdit().dispatch(plat::WM_KEYDOWN, plat::VK_RETURN, 0);
             return true;
         },
     });
