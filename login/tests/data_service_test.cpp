@@ -73,10 +73,15 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    std::vector<unsigned> run(const std::string& archiveBytes) {
+    // The data mode with the local data version `local` against a server
+    // at version 2 that serves `archiveBytes` as both archives.
+    std::vector<unsigned> run(const std::string& archiveBytes, int local = 0) {
+        list_.SetCurrentConfigVer(local);
+        list_.Save();
         testkit::LoginRoutes routes;
         routes.setDataVersion(2);
         routes.addFile("data.zip", {archiveBytes, 1700000000});
+        routes.addFile("incdata.zip", {archiveBytes, 1700000000});
         routes.addRoutes(server_);
         EXPECT_TRUE(server_.start());
         login::DataUpdateSettings settings;
@@ -86,7 +91,10 @@ protected:
         settings.incDataUrl = server_.baseUrl() + "/files/incdata.zip";
         settings.loginList = &list_;
         login::DataService service;
-        service.checkDb = [] { return CheckDB(); };
+        service.checkDb = [this] {
+            ++checks_;
+            return CheckDB();
+        };
         service.apply = [](const std::string& archive) {
             return login::ApplyDataArchive(testkit::testBinFolder() / login::kFeedportFile, archive);
         };
@@ -129,6 +137,7 @@ protected:
     std::optional<testkit::ScopedEnv> home_env_;
     testkit::HttpServer server_;
     CLoginList list_;
+    int checks_ = 0;
 };
 
 TEST_F(DataServiceTest, TheDataHostAppliesTheArchiveAndTheVersionMovesOn) {
@@ -139,6 +148,18 @@ TEST_F(DataServiceTest, TheDataHostAppliesTheArchiveAndTheVersionMovesOn) {
     EXPECT_EQ(saved.GetCurrentConfigVer(), 2);
     CloseDB();
     EXPECT_EQ(listedShareRows(home_ / "Data/talvor_static.dat"), 1);
+}
+
+TEST_F(DataServiceTest, OneVersionBehindSoundStoresTakeTheIncrementalArchive) {
+    const auto codes = run(testkit::seed::makeZip(testkit::seed::demoUpdateScripts(*world_)), 1);
+    EXPECT_EQ(codes, (std::vector<unsigned>{0, 1, 11, 12}));
+    EXPECT_EQ(checks_, 1);  // the seeded stores pass the data host's check
+    const auto requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().path, "/files/incdata.zip");
+    CLoginList saved;
+    ASSERT_TRUE(saved.Open(home_ / "login/login.xml"));
+    EXPECT_EQ(saved.GetCurrentConfigVer(), 2);
 }
 
 TEST_F(DataServiceTest, ADamagedArchiveIsRefusedAndTheVersionStays) {
