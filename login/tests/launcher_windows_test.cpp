@@ -175,6 +175,32 @@ TEST_F(LauncherWindowsTest, RejectedPasswordKeepsTheDialogAndTheList) {
     EXPECT_FALSE(fs::exists(install_ / "token.dat"));
 }
 
+TEST_F(LauncherWindowsTest, LeavingAChangedAccountFieldFillsTheRememberedPassword) {
+    startServer();
+    writeLoginList("<users><username>zhang</username><password>secret</password></users>", "", 0);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    std::vector<std::wstring> passwords;
+    auto leaveAccount = [&] {
+        dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_ACCOUNT, plat::EN_KILLFOCUS),
+                        static_cast<plat::LParam>(dialog.accountEdit().handle()));
+        passwords.push_back(dialog.passwordEdit().text());
+    };
+    login::test::Driver driver({
+        [&] { return dialog.isVisible(); },
+        [&] {
+            dialog.accountEdit().setText(L" zhang ");
+            leaveAccount();  // changed: looked up
+            dialog.passwordEdit().setText(L"typed");
+            leaveAccount();  // unchanged since: not looked up again
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+    EXPECT_EQ(passwords, (std::vector<std::wstring>{L"secret", L"typed"}));
+}
+
 TEST_F(LauncherWindowsTest, AutoLoginSignsInWithoutTheUser) {
     startServer();
     writeLoginList("<users><username>" + kZhangSanUtf8 + "</username><password>pa ss~*</password></users>",
