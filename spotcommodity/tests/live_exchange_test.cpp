@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "http_server.h"
 #include "platform/system/system.h"
@@ -16,6 +18,7 @@
 #include "transport/exchange_timer.h"
 #include "transport/http_transport.h"
 #include "transport/request_queue.h"
+#include "transport/spot_log.h"
 
 namespace {
 
@@ -90,6 +93,14 @@ TEST_F(LiveExchange, LoginSendsTheBurstInOrder) {
     ASSERT_EQ(goods.list.size(), 2u);
     EXPECT_EQ(goods.list[0].CO_N, L"白银");
     EXPECT_EQ(session().RETCODE, exchange.lastSessionId());
+
+    // The log is a file of the user's data folder and holds no request
+    // text, password or session id.
+    std::ostringstream log;
+    log << std::ifstream(spot::logFile()).rdbuf();
+    EXPECT_NE(log.str().find("请求返回值"), std::string::npos);
+    for (const std::string secret : {"<REQ", "PASSWORD", "SESSION_ID"})
+        EXPECT_EQ(log.str().find(secret), std::string::npos) << secret;
 }
 
 TEST_F(LiveExchange, OrdersRestFillAndCancelWithFollowUpQueries) {
@@ -153,6 +164,25 @@ TEST_F(LiveExchange, SessionGoneLogsInAgainAndReportsTheLostOrders) {
     EXPECT_GE(count(6), 2);  // the server's refusal and our report
 }
 
+TEST_F(LiveExchange, ReloginRefusedAgainGivesUpAfterThreeAttempts) {
+    ASSERT_TRUE(logIn());
+    const userloginOutput stillValid = session();
+    const std::size_t before = exchange.operations().size();
+    exchange.answerNextWith("ordersubmit", -201, L"会话已失效");
+    for (int i = 0; i < 3; ++i) exchange.answerNextWith("userlogin", -201, L"会话已失效");
+    send_ordersubmit(order(1));
+    ASSERT_TRUE(testkit::waitFor([&] { return count(6) >= 2; }));
+    send_querycommodity(stillValid);  // the next request still goes out
+    ASSERT_TRUE(testkit::waitFor([&] { return count(14) >= 2; }));
+    const auto seen = exchange.operations();
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + before, seen.end()),
+              (std::vector<std::string>{"ordersubmit", "userlogin", "userlogin", "userlogin", "querycommodity"}));
+    EXPECT_FALSE(QueryResult::instance()->get_logged_in());
+    ResultHeader lost;
+    QueryResult::instance()->get_order(lost);
+    EXPECT_EQ(lost.RETCODE, -201);
+}
+
 TEST_F(LiveExchange, TimeOutStoresKindZeroAndTheNextRequestGoesOut) {
     // The double answers one request at a time: the querycommodity behind
     // the slow login is served once the login's delay is over.
@@ -200,7 +230,8 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
     ::setenv(kChildMarker, "1", 1);
     for (const char* scenario :
          {"LoginSendsTheBurstInOrder", "OrdersRestFillAndCancelWithFollowUpQueries",
-          "SessionGoneLogsInAgainAndReportsTheLostOrders", "TimeOutStoresKindZeroAndTheNextRequestGoesOut",
+          "SessionGoneLogsInAgainAndReportsTheLostOrders", "ReloginRefusedAgainGivesUpAfterThreeAttempts",
+          "TimeOutStoresKindZeroAndTheNextRequestGoesOut",
           "EmptyAndMalformedRepliesRaiseNothing", "NewTradingDayRunsTheBurstAgain"}) {
         const auto result = plat::sys::runAndWait(
             {self, std::string("--gtest_filter=LiveExchange.") + scenario}, std::chrono::seconds(60), {}, "/dev/null");
