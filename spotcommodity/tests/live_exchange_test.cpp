@@ -13,6 +13,7 @@
 #include "platform/system/system.h"
 #include "protocol/operations.h"
 #include "spot_exchange.h"
+#include "testkit/world/world_spot.h"
 #include "store/query_result.h"
 #include "testkit/support/wait_for.h"
 #include "transport/exchange_timer.h"
@@ -90,7 +91,7 @@ TEST_F(LiveExchange, LoginSendsTheBurstInOrder) {
                                         "my_weekorder_query", "commodity_data_query", "querycommodity"}));
     GoodsInfoRecordOutput goods;
     QueryResult::instance()->get_commodities(goods);
-    ASSERT_EQ(goods.list.size(), 2u);
+    ASSERT_EQ(goods.list.size(), testkit::world::spotContracts().size());
     EXPECT_EQ(goods.list[0].CO_N, L"白银");
     EXPECT_EQ(session().RETCODE, exchange.lastSessionId());
 
