@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "conditions/condition_mgr.h"
 #include "http_server.h"
 #include "platform/system/system.h"
 #include "protocol/operations.h"
@@ -184,6 +187,43 @@ TEST_F(LiveExchange, ReloginRefusedAgainGivesUpAfterThreeAttempts) {
     EXPECT_EQ(lost.RETCODE, -201);
 }
 
+TEST_F(LiveExchange, PriceConditionWithCountTwoFiresOnceAtTheExchange) {
+    // Every reading of the exchange clock moves it one second, so every
+    // market reply is a change.
+    auto ticks = std::make_shared<std::atomic<std::int64_t>>(1765600000000);
+    exchange.setClock([ticks] { return ticks->fetch_add(1000); });
+    ASSERT_TRUE(logIn());
+    CCondition_Mgr store(std::filesystem::temp_directory_path() / "live-condition.xml");
+    ConditionRec rule;
+    rule.state = kConditionRunning;
+    rule.t_code = L"600";
+    rule.idx_text = L"1 2 0 1.00";  // last price at or above 1, twice in a row
+    rule.t_direction = 1;
+    rule.price_mode = 0;
+    rule.volume = 1;
+    rule.valid_idx = 1;
+    store.add_Condition(rule);
+
+    const auto submitted = [&] {
+        int n = 0;
+        for (const auto& op : exchange.operations()) n += op == "ordersubmit";
+        return n;
+    };
+    for (int i = 1; i <= 4; ++i) {
+        send_commodity_data_query(session());
+        ASSERT_TRUE(testkit::waitFor([&] { return count(13) >= i + 1; }));  // the login burst brought one
+        if (i == 1) EXPECT_EQ(submitted(), 0) << "one change counts once; the rule needs two";
+    }
+    ASSERT_TRUE(testkit::waitFor([&] { return count(12) >= 2; }));  // the order's follow-up queries
+    EXPECT_EQ(submitted(), 1);
+    std::vector<ConditionRec> fired;
+    store.get_Conditions(2, fired);
+    ASSERT_EQ(fired.size(), 1u);
+    ResultHeader accepted;
+    QueryResult::instance()->get_order(accepted);
+    EXPECT_EQ(accepted.RETCODE, 0);
+}
+
 TEST_F(LiveExchange, TimeOutStoresKindZeroAndTheNextRequestGoesOut) {
     // The double answers one request at a time: the querycommodity behind
     // the slow login is served once the login's delay is over.
@@ -232,6 +272,7 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
     for (const char* scenario :
          {"LoginSendsTheBurstInOrder", "OrdersRestFillAndCancelWithFollowUpQueries",
           "SessionGoneLogsInAgainAndReportsTheLostOrders", "ReloginRefusedAgainGivesUpAfterThreeAttempts",
+          "PriceConditionWithCountTwoFiresOnceAtTheExchange",
           "TimeOutStoresKindZeroAndTheNextRequestGoesOut",
           "EmptyAndMalformedRepliesRaiseNothing", "NewTradingDayRunsTheBurstAgain"}) {
         const auto result = plat::sys::runAndWait(
