@@ -263,20 +263,24 @@ TEST_F(LiveExchange, NewTradingDayRunsTheBurstAgain) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), "sys_time_query"), seen.end());
 }
 
-// Runs every LiveExchange scenario in a fresh process of this binary.
+// Runs every scenario that needs the request thread in a fresh process of
+// this binary (the thread lives as long as its process).
 TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
     if (inChild()) GTEST_SKIP();
     const char* bin = std::getenv("TALVOR_TEST_BIN");
     const std::string self = bin ? std::string(bin) + "/spotcommodity_tests" : "/proc/self/exe";
     ::setenv(kChildMarker, "1", 1);
     for (const char* scenario :
-         {"LoginSendsTheBurstInOrder", "OrdersRestFillAndCancelWithFollowUpQueries",
-          "SessionGoneLogsInAgainAndReportsTheLostOrders", "ReloginRefusedAgainGivesUpAfterThreeAttempts",
-          "PriceConditionWithCountTwoFiresOnceAtTheExchange",
-          "TimeOutStoresKindZeroAndTheNextRequestGoesOut",
-          "EmptyAndMalformedRepliesRaiseNothing", "NewTradingDayRunsTheBurstAgain"}) {
-        const auto result = plat::sys::runAndWait(
-            {self, std::string("--gtest_filter=LiveExchange.") + scenario}, std::chrono::seconds(60), {}, "/dev/null");
+         {"LiveExchange.LoginSendsTheBurstInOrder", "LiveExchange.OrdersRestFillAndCancelWithFollowUpQueries",
+          "LiveExchange.SessionGoneLogsInAgainAndReportsTheLostOrders",
+          "LiveExchange.ReloginRefusedAgainGivesUpAfterThreeAttempts",
+          "LiveExchange.PriceConditionWithCountTwoFiresOnceAtTheExchange",
+          "LiveExchange.TimeOutStoresKindZeroAndTheNextRequestGoesOut",
+          "LiveExchange.EmptyAndMalformedRepliesRaiseNothing", "LiveExchange.NewTradingDayRunsTheBurstAgain",
+          "SpotFacade.PaneStartsFromSpotIniAndLogsInThroughItsWindows",
+          "SpotFacade.OrdersAreConfirmedQueuedAndRefusalsShown"}) {
+        const auto result = plat::sys::runAndWait({self, std::string("--gtest_filter=") + scenario},
+                                                  std::chrono::seconds(60), {}, "/dev/null");
         EXPECT_TRUE(result.finished) << scenario;
         EXPECT_EQ(result.exitCode, 0) << scenario;
     }
