@@ -147,7 +147,7 @@ TEST_F(LiveExchange, OrdersRestFillAndCancelWithFollowUpQueries) {
 TEST_F(LiveExchange, SessionGoneLogsInAgainAndReportsTheLostOrders) {
     ASSERT_TRUE(logIn());
     const std::size_t before = exchange.operations().size();
-    exchange.delayNext("holding_query", std::chrono::milliseconds(300));
+    exchange.delayNext("holding_query", std::chrono::milliseconds(1000));
     exchange.answerNextWith("ordersubmit", -201, L"会话已失效");
     send_holding_query(holdingQueryRec{session().NAME, L"", session().RETCODE, 0, 120, L"CO_I", 1});
     send_ordersubmit(order(1));   // refused with -201
@@ -226,8 +226,14 @@ TEST_F(LiveExchange, PriceConditionWithCountTwoFiresOnceAtTheExchange) {
 
 TEST_F(LiveExchange, TimeOutStoresKindZeroAndTheNextRequestGoesOut) {
     // The double answers one request at a time: the querycommodity behind
-    // the slow login is served once the login's delay is over.
+    // the slow login is served once the login's delay is over. The limit
+    // goes back up as soon as the time-out is reported (on the request
+    // thread, before the next request is taken), so only the login can
+    // time out however slow the machine.
     spot::set_transfer_timeout_ms(300);
+    boost::signals2::scoped_connection relax = QueryResult::instance()->connect([](int kind) {
+        if (kind == 0) spot::set_transfer_timeout_ms(20000);
+    });
     exchange.delayNext("userlogin", std::chrono::milliseconds(450));
     send_userlogin({L"801", L"8888", L"3.0.11"});
     send_querycommodity(userloginOutput{});
