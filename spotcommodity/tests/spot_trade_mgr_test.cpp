@@ -287,6 +287,19 @@ TEST_F(SpotFacade, OrdersAreConfirmedQueuedAndRefusalsShown) {
     facade.signal_CallBack(kOrderCancel);
     EXPECT_EQ(recorded.messages.back(), L"委托不存在");
     EXPECT_FALSE(facade.cancel_Order(std::vector<std::int64_t>{}));
+    recorded.answer = false;
+    EXPECT_FALSE(facade.cancel_Order(std::int64_t{5}));
+    EXPECT_EQ(recorded.questions.back(), L"您确定要撤销该委托单？？");
+
+    recorded.pages.clear();
+    const std::vector<int> kinds = {kNetwork, kUserLogin, kFirmInfo, kHoldingQuery, kCommodityDataQuery, kQueryCommodity, 500};
+    for (int kind : kinds) facade.signal_CallBack(kind);
+    EXPECT_EQ(recorded.pages, (std::vector<int>{kFirmInfo, kHoldingQuery, kQueryCommodity}));
+    ASSERT_GE(recorded.orderLogKinds.size(), kinds.size());
+    EXPECT_EQ(std::vector<int>(recorded.orderLogKinds.end() - static_cast<std::ptrdiff_t>(kinds.size()),
+                               recorded.orderLogKinds.end()),
+              kinds)
+        << "the order-log dialog hears every kind";
 }
 
 }  // namespace
