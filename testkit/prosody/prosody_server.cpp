@@ -134,6 +134,8 @@ bool ProsodyServer::writeConfig() const {
     c << "VirtualHost " << luaString(domain_) << "\n";
     c << "Component " << luaString(conferenceDomain()) << " \"muc\"\n";
     c << "\trestrict_room_creation = false\n";
+    // Rooms open at once: clients here never fill a configuration form.
+    c << "\tmuc_room_locking = false\n";
     std::ofstream out(folder_ / "prosody.cfg.lua", std::ios::binary | std::ios::trunc);
     out << c.str();
     return static_cast<bool>(out);

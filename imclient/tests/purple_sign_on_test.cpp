@@ -1,0 +1,182 @@
+// Signing on through the chat library against the local XMPP server: the
+// client's own signals, the expert flag, errors and what ends a session.
+#include <purple.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/app_options.h"
+#include "purple/account_services.h"
+#include "purple/core_setup.h"
+#include "purple/talvor_account.h"
+#include "purple_session.h"
+
+namespace imtest {
+namespace {
+
+// Counts of the signals a test watches; connected for one test.
+struct SignalLog {
+    int talvorSignedOn = 0;
+    std::vector<int> masterhand;
+    int accountSignedOff = 0;
+
+    void connect() {
+        purple_signal_connect(CTalvorAccount::Instance().Handle(), "talvor-signed-on", this,
+                              PURPLE_CALLBACK(+[](SignalLog* log) { ++log->talvorSignedOn; }), this);
+        purple_signal_connect(CTalvorAccount::Instance().Handle(), "talvor-account-got-masterhand", this,
+                              PURPLE_CALLBACK(+[](int flag, SignalLog* log) { log->masterhand.push_back(flag); }),
+                              this);
+        purple_signal_connect(purple_accounts_get_handle(), "account-signed-off", this,
+                              PURPLE_CALLBACK(+[](PurpleAccount*, SignalLog* log) { ++log->accountSignedOff; }),
+                              this);
+    }
+    ~SignalLog() { purple_signals_disconnect_by_handle(this); }
+};
+
+using SignOn = PurpleSession;
+
+TEST_F(SignOn, SignedOnAccountLearnsItsExpertFlag) {
+    const struct {
+        const char* user;
+        const char* password;
+        int flag;
+    } cases[] = {{"alice", "alice-cookie", 1}, {"bob", "bob-cookie", 0}};
+    for (const auto& c : cases) {
+        SignalLog log;
+        log.connect();
+        PurpleAccount* account = signOn(c.user, c.password);
+        ASSERT_NE(account, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return !log.masterhand.empty(); })) << c.user << "\n" << server_->log();
+        EXPECT_EQ(log.talvorSignedOn, 1) << c.user;
+        EXPECT_EQ(log.masterhand, std::vector<int>{c.flag}) << c.user;
+        EXPECT_EQ(CTalvorAccount::Instance().IsMasterhand(), c.flag == 1);
+        EXPECT_EQ(GetCurrentAccount(), account);
+        EXPECT_EQ(GetCurrentAccountName(), std::string(c.user) + "@localhost/talvor");
+        EXPECT_TRUE(IsMyself(std::string(c.user) + "@localhost"));
+        EXPECT_FALSE(IsMyself("carol@localhost"));
+        purple_account_disconnect(account);
+        ASSERT_TRUE(pumpUntil([&] { return log.accountSignedOff == 1; }));
+    }
+}
+
+TEST_F(SignOn, ProgressAndStatusChoicesReachTheMainWindow) {
+    PurpleAccount* account = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(account); })) << server_->log();
+    EXPECT_TRUE(window_.saw("SetStatusText "));
+    window_.calls.clear();
+    ShowAccountStatus(account);
+    EXPECT_EQ(window_.calls.front(), "ClearStatusChoices");
+    EXPECT_TRUE(window_.saw("AddStatusChoice Available 2"));
+    EXPECT_TRUE(window_.saw("AddStatusChoice Away 5"));
+    EXPECT_EQ(window_.calls.back(), "SelectStatusChoice 2");
+    EXPECT_EQ(TranslateStatusName("Available"), L"在线");
+    EXPECT_EQ(TranslateStatusName("Do not disturb"), L"忙碌");
+}
+
+TEST_F(SignOn, WrongPasswordIsReportedAndEndsInSignedOff) {
+    SignalLog log;
+    log.connect();
+    signOn("bob", "not-the-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return window_.saw("OnConnectionError"); }));
+    EXPECT_TRUE(window_.saw("OnConnectionError " + std::to_string(PURPLE_CONNECTION_ERROR_AUTHENTICATION_FAILED)))
+        << window_.calls.back();
+    EXPECT_TRUE(pumpUntil([&] { return log.accountSignedOff == 1; }));
+    EXPECT_EQ(log.talvorSignedOn, 0);
+}
+
+TEST_F(SignOn, AnAttemptThatNeverConnectsEndsInSignedOff) {
+    SignalLog log;
+    log.connect();
+    server_->stop();
+    signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return window_.saw("OnConnectionError"); }));
+    EXPECT_TRUE(window_.saw("OnConnectionError " + std::to_string(PURPLE_CONNECTION_ERROR_NETWORK_ERROR)));
+    EXPECT_TRUE(pumpUntil([&] { return log.accountSignedOff == 1; }));
+}
+
+TEST_F(SignOn, LosingTheServerIsReportedAndARestartedCoreSignsOnAgain) {
+    SignalLog first;
+    first.connect();
+    ASSERT_TRUE(pumpUntil([&] { return connected(signOn("bob", "bob-cookie")); })) << server_->log();
+    server_->stop();
+    ASSERT_TRUE(pumpUntil([&] { return window_.saw("OnConnectionError"); }));
+    EXPECT_TRUE(window_.saw("OnConnectionError " + std::to_string(PURPLE_CONNECTION_ERROR_NETWORK_ERROR)))
+        << window_.calls.back();
+    EXPECT_TRUE(pumpUntil([&] { return first.accountSignedOff == 1; }));
+
+    ASSERT_TRUE(server_->start()) << server_->log();
+    ShutdownLibpurple();
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    SignalLog second;
+    second.connect();
+    PurpleAccount* account = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return second.talvorSignedOn == 1; })) << server_->log();
+    EXPECT_TRUE(connected(account));
+}
+
+TEST_F(SignOn, ShuttingTheCoreDownSignsTheAccountOff) {
+    int signedOff = 0;
+    purple_signal_connect(purple_accounts_get_handle(), "account-signed-off", &signedOff,
+                          PURPLE_CALLBACK(+[](PurpleAccount*, int* count) { ++*count; }), &signedOff);
+    ASSERT_TRUE(pumpUntil([&] { return connected(signOn("bob", "bob-cookie")); })) << server_->log();
+    ShutdownLibpurple();
+    EXPECT_EQ(signedOff, 1);
+    EXPECT_FALSE(IsLibpurpleStarted());
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+}
+
+TEST_F(SignOn, NoSecretReachesTheDebugLinesOrOtherUsers) {
+    PurpleAccount* account = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(account); })) << server_->log();
+    ASSERT_FALSE(debugLines_.empty());
+    for (const auto& line : debugLines_) {
+        EXPECT_EQ(line.find("bob-cookie"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Ym9iLWNvb2tpZ"), std::string::npos) << line;  // Base64 of the cookie
+    }
+    purple_blist_schedule_save();
+    ShutdownLibpurple();  // writes the account and buddy files
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path() / "purple")) {
+        struct stat info {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 077, 0u) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+}
+
+TEST_F(SignOn, AccountIsMadeOnlyWithNameAndPasswordAndFoundAgain) {
+    auto& talvor = CTalvorAccount::Instance();
+    EXPECT_EQ(talvor.CreateAccount(L"", L"pw", false), nullptr);
+    EXPECT_EQ(talvor.CreateAccount(L"dave", L"", false), nullptr);
+    talvor.SetLoginInfo(L"dave", L"pw");
+    EXPECT_EQ(talvor.FindAccount(), nullptr);
+    PurpleAccount* made = talvor.CreateAccount(L"dave", L"pw", false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(talvor.FindAccount(), made);
+    EXPECT_STREQ(purple_account_get_username(made), "dave@localhost/talvor");
+    EXPECT_TRUE(purple_account_get_bool(made, "allow_stranger_message", FALSE));
+    EXPECT_FALSE(purple_account_get_remember_password(made));
+    // Loopback may sign in without TLS; any other server needs verified TLS.
+    EXPECT_STREQ(purple_account_get_string(made, "connection_security", ""), "opportunistic_tls");
+    GetAppOptionTable()->entries[L"AccountDomain"] = L"im.example.cn";
+    PurpleAccount* remote = talvor.CreateAccount(L"dave", L"pw", true);
+    EXPECT_STREQ(purple_account_get_string(remote, "connection_security", ""), "require_tls");
+    EXPECT_FALSE(purple_account_get_bool(remote, "auth_plain_in_clear", TRUE));
+}
+
+TEST_F(SignOn, AnAccountWithoutPasswordGetsTheDefaultOneAndThePort) {
+    auto& talvor = CTalvorAccount::Instance();
+    talvor.SetLoginInfo(L"erin", L"x");
+    PurpleAccount* account = talvor.CreateAccount(L"erin", L"x", false);
+    purple_account_set_password(account, nullptr);
+    server_->addUser("erin", "vorbe");
+    ConnectTalvorAccount(account);
+    EXPECT_STREQ(purple_account_get_password(account), "vorbe");
+    EXPECT_EQ(purple_account_get_int(account, "port", -1), server_->port());
+    EXPECT_TRUE(pumpUntil([&] { return connected(account); })) << server_->log();
+}
+
+}  // namespace
+}  // namespace imtest
