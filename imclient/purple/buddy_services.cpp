@@ -113,3 +113,88 @@ std::wstring GetBuddyStatusName(PurpleBuddy* buddy) {
     PurpleStatus* status = purple_presence_get_active_status(purple_buddy_get_presence(buddy));
     return status ? plat::text::fromUtf8(purple_status_get_name(status)) : std::wstring();
 }
+
+void RemoveBuddy(PurpleBuddy* buddy) {
+    if (buddy == nullptr) return;
+    purple_account_remove_buddy(purple_buddy_get_account(buddy), buddy, purple_buddy_get_group(buddy));
+    purple_blist_remove_buddy(buddy);
+}
+
+void RemoveGroup(PurpleGroup* group) {
+    if (group == nullptr) return;
+    auto* node = reinterpret_cast<PurpleBlistNode*>(group);
+    // The server forgets the buddies first; an empty group can then go.
+    for (PurpleBlistNode* contact = node->child; contact != nullptr;) {
+        PurpleBlistNode* nextContact = contact->next;
+        for (PurpleBlistNode* child = contact->child; child != nullptr;) {
+            PurpleBlistNode* next = child->next;
+            if (PURPLE_BLIST_NODE_IS_BUDDY(child)) RemoveBuddy(reinterpret_cast<PurpleBuddy*>(child));
+            child = next;
+        }
+        contact = nextContact;
+    }
+    if (node->child == nullptr) purple_blist_remove_group(group);
+}
+
+void MoveBuddyToGroup(PurpleBuddy* buddy, const std::string& groupUtf8) {
+    if (buddy == nullptr || groupUtf8.empty()) return;
+    PurpleGroup* group = purple_find_group(groupUtf8.c_str());
+    if (group == nullptr) {
+        group = purple_group_new(groupUtf8.c_str());
+        purple_blist_add_group(group, nullptr);
+    }
+    // Adding a buddy elsewhere moves it; the protocol is told by the list.
+    purple_blist_add_contact(purple_buddy_get_contact(buddy), group, nullptr);
+}
+
+int RenameBlistNode(PurpleBlistNode* node, const std::string& nameUtf8) {
+    if (node == nullptr || nameUtf8.empty()) return 0;
+    if (PURPLE_BLIST_NODE_IS_GROUP(node)) {
+        if (purple_find_group(nameUtf8.c_str()) != nullptr) return 1;
+        purple_blist_rename_group(reinterpret_cast<PurpleGroup*>(node), nameUtf8.c_str());
+        return 0;
+    }
+    if (PURPLE_BLIST_NODE_IS_CONTACT(node)) {
+        purple_blist_alias_contact(reinterpret_cast<PurpleContact*>(node), nameUtf8.c_str());
+    } else if (PURPLE_BLIST_NODE_IS_BUDDY(node)) {
+        auto* buddy = reinterpret_cast<PurpleBuddy*>(node);
+        purple_blist_alias_buddy(buddy, nameUtf8.c_str());
+        serv_alias_buddy(buddy);
+    }
+    return 0;
+}
+
+std::wstring GetBuddyLocalAlias(PurpleBuddy* buddy) {
+    const char* alias = buddy ? purple_buddy_get_local_buddy_alias(buddy) : nullptr;
+    return alias ? plat::text::fromUtf8(alias) : std::wstring();
+}
+
+std::wstring GetChatNodeName(PurpleBlistNode* node) {
+    if (node == nullptr || !PURPLE_BLIST_NODE_IS_CHAT(node)) return {};
+    const char* name = purple_chat_get_name(reinterpret_cast<PurpleChat*>(node));
+    return name ? plat::text::fromUtf8(name) : std::wstring();
+}
+
+std::wstring HistoryTitle(PurpleAccount* account, int kind, const std::string& nameUtf8) {
+    const std::wstring user = plat::text::fromUtf8(JidToUserName(nameUtf8));
+    if (kind == 1) return L"圈子" + plat::text::fromUtf8(nameUtf8);
+    const bool buddy = account != nullptr && purple_find_buddy(account, nameUtf8.c_str()) != nullptr;
+    return (buddy ? L"好友" : L"陌生人") + user;
+}
+
+void OpenHistoryWindow(PurpleAccount* account, int kind, const std::string& nameUtf8) {
+    if (account == nullptr) return (void)purple_debug_error("assert", "pAccount != NULL\n");
+    if (nameUtf8.empty()) return (void)purple_debug_error("assert", "strBuddyName != NULL\n");
+    const PurpleLogType type = kind == 1 ? PURPLE_LOG_CHAT : PURPLE_LOG_IM;
+    const std::string normalized = purple_normalize(account, nameUtf8.c_str());
+    std::vector<std::string> paths;
+    GList* logs = purple_log_get_logs(type, normalized.c_str(), account);
+    for (GList* it = logs; it != nullptr; it = it->next) {
+        auto* log = static_cast<PurpleLog*>(it->data);
+        auto* data = static_cast<PurpleLogCommonLoggerData*>(log->logger_data);
+        if (data != nullptr && data->path != nullptr) paths.emplace_back(data->path);
+        purple_log_free(log);
+    }
+    g_list_free(logs);
+    if (auto* window = MainWindowServices()) window->ShowHistory(HistoryTitle(account, kind, nameUtf8), paths);
+}

@@ -39,3 +39,22 @@ std::wstring GetBuddyStatusName(PurpleBuddy* buddy);
 
 // The relation flags of a buddy (set by the server's roster extension).
 inline constexpr const char* kBuddyRelationSetting = "relation";
+
+// Buddy-list changes, also on the server.
+void RemoveBuddy(PurpleBuddy* buddy);
+void RemoveGroup(PurpleGroup* group);
+void MoveBuddyToGroup(PurpleBuddy* buddy, const std::string& groupUtf8);
+// A group is renamed (non-zero when a group of the new name exists, which
+// is left as it is); a contact or buddy gets the name as its alias.
+int RenameBlistNode(PurpleBlistNode* node, const std::string& nameUtf8);
+// The alias stored in the buddy record; empty when none.
+std::wstring GetBuddyLocalAlias(PurpleBuddy* buddy);
+// A chat node's name; empty for none.
+std::wstring GetChatNodeName(PurpleBlistNode* node);
+
+// The title and the log files of the history with `name` (kind 1: a
+// circle's chat), handed to the main window's history window.
+void OpenHistoryWindow(PurpleAccount* account, int kind, const std::string& nameUtf8);
+// The title of that history window: "圈子" + circle, "好友" + user for a
+// buddy, else "陌生人" + user.
+std::wstring HistoryTitle(PurpleAccount* account, int kind, const std::string& nameUtf8);

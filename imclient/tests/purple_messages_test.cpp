@@ -163,6 +163,44 @@ TEST_F(Messages, StoredFormAndFormatCrossIntactAndAreLogged) {
     }
 }
 
+TEST_F(Messages, HistoryListsTheLogOfAPartnerUnderItsTitle) {
+    befriend();
+    PurpleConversation* own = OpenImWithUser("bob@localhost", alice_);
+    ASSERT_TRUE(SendInstantMessage(own, BuildMessageXml(L"hi", ui::PackCharFormat(ui::DefaultCharFormat()))));
+    OpenHistoryWindow(alice_, 0, "bob@localhost");
+    EXPECT_EQ(window_.calls.back(), "ShowHistory 好友bob");
+    ASSERT_EQ(window_.historyPaths.size(), 1u);
+    EXPECT_EQ(fs::path(window_.historyPaths[0]).extension(), ".xml");
+    OpenHistoryWindow(alice_, 0, "carol@localhost");
+    EXPECT_EQ(window_.calls.back(), "ShowHistory 陌生人carol");
+    EXPECT_TRUE(window_.historyPaths.empty());
+    OpenHistoryWindow(alice_, 1, "投资圈");
+    EXPECT_EQ(window_.calls.back(), "ShowHistory 圈子投资圈");
+    const auto before = window_.calls.size();
+    OpenHistoryWindow(nullptr, 0, "bob@localhost");
+    OpenHistoryWindow(alice_, 0, "");
+    EXPECT_EQ(window_.calls.size(), before);
+}
+
+TEST_F(Messages, BuddyListChangesReachTheList) {
+    befriend();
+    PurpleBuddy* bob = FindBuddy("bob@localhost");
+    EXPECT_EQ(RenameBlistNode(reinterpret_cast<PurpleBlistNode*>(bob), "老王"), 0);
+    EXPECT_EQ(GetBuddyLocalAlias(bob), L"老王");
+    MoveBuddyToGroup(bob, "同事");
+    EXPECT_EQ(GetGroupDisplayName(purple_buddy_get_group(bob)), L"同事");
+    auto* colleagues = reinterpret_cast<PurpleBlistNode*>(purple_find_group("同事"));
+    EXPECT_EQ(RenameBlistNode(colleagues, "好友"), 1);  // that name is taken
+    EXPECT_EQ(RenameBlistNode(colleagues, "伙伴"), 0);
+    EXPECT_EQ(GetGroupDisplayName(purple_buddy_get_group(bob)), L"伙伴");
+    window_.calls.clear();
+    RemoveBuddy(bob);
+    EXPECT_FALSE(IsInBuddyList("bob@localhost"));
+    EXPECT_TRUE(window_.saw("RemoveBlistNode"));
+    RemoveGroup(purple_find_group("伙伴"));
+    EXPECT_EQ(purple_find_group("伙伴"), nullptr);
+}
+
 TEST_F(Messages, NoMessageIsSentWithoutAConnection) {
     alice_ = signOn("alice", "alice-cookie");
     ASSERT_TRUE(pumpUntil([&] { return connected(alice_); })) << server_->log();

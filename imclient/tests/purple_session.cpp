@@ -69,6 +69,11 @@ void RecordingMainWindow::OnConversationWritten(PurpleConversation* conversation
     written.push_back(conversation);
 }
 
+void RecordingMainWindow::ShowHistory(const std::wstring& title, const std::vector<std::string>& logPaths) {
+    calls.push_back("ShowHistory " + narrow(title));
+    historyPaths = logPaths;
+}
+
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {

@@ -47,7 +47,8 @@ public:
     void PresentCircleChat(PurpleConversation* conversation) override;
     void CloseConversationWindow(PurpleConversation*) override {}
     void OnConversationWritten(PurpleConversation* conversation) override;
-    void ShowHistory(const std::wstring&, const std::vector<std::string>&) override {}
+    void ShowHistory(const std::wstring& title, const std::vector<std::string>& logPaths) override;
+    std::vector<std::string> historyPaths;
 };
 
 // Runs glib's default context until `done` holds (up to 30 s: a loaded
