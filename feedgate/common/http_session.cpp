@@ -99,7 +99,12 @@ TransferResult perform(const Transfer& t) {
         }
         curl_easy_setopt(c, CURLOPT_MIMEPOST, h.mime);
         h.headers = curl_slist_append(nullptr, "Expect:");
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
+    }
+    for (const std::string& line : t.headers) h.headers = curl_slist_append(h.headers, line.c_str());
+    if (h.headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
+    if (t.responseHeaders) {
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, writeToString);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, t.responseHeaders);
     }
     result.setup = true;
 

@@ -18,6 +18,10 @@ struct Transfer {
     // Per field, when given and not empty: the part is a file upload of
     // that name (its bytes in `values`).
     std::vector<std::string> fileNames;
+    // Extra request header lines ("Name: value"), sent as they are.
+    std::vector<std::string> headers;
+    // When set, the response's header lines are appended to it.
+    std::string* responseHeaders = nullptr;
     std::string* body = nullptr;  // appended to, or
     std::FILE* file = nullptr;    // written to
     // Name of the helper in ".di.err" lines ("GetURLData", ...).

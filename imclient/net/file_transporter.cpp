@@ -64,12 +64,10 @@ fs::path CFileTransporterImpl::DownloadsFolder() {
 }
 
 void CFileTransporterImpl::start(std::shared_ptr<Job> job) {
-    reap(false);
     if (job->set) (inFlight_.get()->*(job->set)).insert(job->key);
     job->transfer.cookie = GetCookieManager().CookieValue();
-    auto done = std::make_shared<bool>(false);
     std::weak_ptr<InFlight> inFlight = inFlight_;
-    std::thread worker([job, done, inFlight] {
+    workers_.Start([job, inFlight] {
         std::FILE* file = nullptr;
         fs::path partial;
         if (!job->target.empty()) {
@@ -102,23 +100,10 @@ void CFileTransporterImpl::start(std::shared_ptr<Job> job) {
             if (auto flight = inFlight.lock(); flight && job->set) (flight.get()->*(job->set)).erase(job->key);
             if (job->completion) job->completion(result, job->context);
         });
-        *done = true;
     });
-    workers_.push_back(Worker{std::move(worker), done});
 }
 
-void CFileTransporterImpl::reap(bool all) {
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (all || *it->done) {
-            if (it->thread.joinable()) it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void CFileTransporterImpl::Shutdown() { reap(true); }
+void CFileTransporterImpl::Shutdown() { workers_.JoinAll(); }
 
 bool CFileTransporterImpl::Upload(const fs::path& file, const std::wstring& context, TransferCompletion completion,
                                   std::wstring* error) {

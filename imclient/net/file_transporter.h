@@ -15,14 +15,10 @@
 #include <thread>
 #include <vector>
 
-namespace utils {
+#include "net/http_result.h"
+#include "net/worker_set.h"
 
-struct THttpResponseResult {
-    int errorCode = 0;  // 0 success; else the transfer failed
-    long status = 0;    // HTTP status; 0 when none came
-    std::wstring body;  // reply body (UTF-8 decoded); empty for downloads
-    std::filesystem::path file;  // the downloaded file
-};
+namespace utils {
 
 // (result, the context text given with the request)
 using TransferCompletion = std::function<void(const THttpResponseResult&, const std::wstring&)>;
@@ -73,14 +69,9 @@ private:
         std::set<std::string> uploadingFiles, uploadingUrls, downloadingUrls;
     };
     void start(std::shared_ptr<Job> job);
-    void reap(bool all);
 
     std::shared_ptr<InFlight> inFlight_ = std::make_shared<InFlight>();
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<bool> done;
-    };
-    std::vector<Worker> workers_;
+    WorkerSet workers_;
 };
 
 }  // namespace utils
