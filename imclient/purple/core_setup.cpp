@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/app_options.h"
 #include "purple/event_loop.h"
 #include "purple/talvor_account.h"
 #include "purple/ui_ops.h"
@@ -14,6 +15,7 @@
 namespace {
 
 bool g_started = false;
+std::function<void()> g_debugWindowOpener;
 std::function<void(const std::string&)> g_debugSink;
 
 // The chat library masks the PLAIN credentials it prints, but other paths
@@ -46,7 +48,10 @@ void uiInit() {
     CTalvorAccount::Instance().AttachToCore();
 }
 
-void debugUiInit() { purple_debug_set_ui_ops(&debugOps); }
+void debugUiInit() {
+    purple_debug_set_ui_ops(&debugOps);
+    DebugUiInit();
+}
 
 GHashTable* uiInfo() {
     static GHashTable* info = [] {
@@ -102,3 +107,14 @@ void ShutdownLibpurple() {
 bool IsLibpurpleStarted() { return g_started; }
 
 void SetDebugLineSink(std::function<void(const std::string&)> sink) { g_debugSink = std::move(sink); }
+
+void SetDebugWindowOpener(std::function<void()> opener) { g_debugWindowOpener = std::move(opener); }
+
+void DebugUiInit() {
+    if (GetAppOption(L"DebugWindow") == L"1" && purple_prefs_get_bool("/talvor/debug/enabled")) ShowDebugWindow();
+}
+
+void ShowDebugWindow() {
+    if (g_debugWindowOpener) g_debugWindowOpener();
+    purple_prefs_set_bool("/talvor/debug/enabled", TRUE);
+}

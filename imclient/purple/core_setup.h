@@ -26,3 +26,11 @@ void UiPrefsInit();
 // Where the chat library's debug lines go (the debug window); none by
 // default. Lines that carry a password or a cookie never reach it.
 void SetDebugLineSink(std::function<void(const std::string& lineUtf8)> sink);
+
+// Opens the debug window; the IM windows install it. None by default.
+void SetDebugWindowOpener(std::function<void()> opener);
+// At the core's start: when the option "DebugWindow" is "1" and the
+// preference "/talvor/debug/enabled" is set, opens the debug window.
+void DebugUiInit();
+// Opens the debug window and sets "/talvor/debug/enabled".
+void ShowDebugWindow();

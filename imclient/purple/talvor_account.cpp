@@ -7,6 +7,7 @@
 #include "core/app_options.h"
 #include "core/user_ids.h"
 #include "text/text.h"
+#include "purple/account_services.h"
 #include "purple/core_setup.h"
 
 namespace {
@@ -147,4 +148,26 @@ void ConnectTalvorAccount(PurpleAccount* account) {
     if (!purple_account_is_connected(account) && !purple_account_is_connecting(account))
         purple_account_connect(account);
     purple_account_set_bool(account, "allow_stranger_message", FALSE);
+}
+
+void SetAccountIcon(const std::filesystem::path& file) {
+    PurpleAccount* account = GetCurrentAccount();
+    if (file.empty() || account == nullptr) return;
+    gchar* data = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(file.c_str(), &data, &size, nullptr)) return;
+    // The chat library takes the bytes.
+    purple_buddy_icons_set_account_icon(account, reinterpret_cast<guchar*>(data), size);
+    purple_signal_emit(CTalvorAccount::Instance().Handle(), "talvor-account-icon-changed", 1);
+}
+
+std::filesystem::path GetAccountIconFile() {
+    PurpleAccount* account = GetCurrentAccount();
+    PurpleStoredImage* image = account ? purple_buddy_icons_find_account_icon(account) : nullptr;
+    if (image == nullptr) return {};
+    std::filesystem::path path;
+    if (const char* name = purple_imgstore_get_filename(image))
+        path = std::filesystem::path(purple_buddy_icons_get_cache_dir()) / name;
+    purple_imgstore_unref(image);
+    return path;
 }

@@ -64,5 +64,14 @@ private:
 // connects.
 void ConnectTalvorAccount(PurpleAccount* account);
 
+// Sets the signed-on account's picture from the file and emits
+// "talvor-account-icon-changed" (1). Nothing for an empty path, an
+// unreadable file or without a signed-on account.
+#include <filesystem>
+void SetAccountIcon(const std::filesystem::path& file);
+// The signed-on account's own picture in the chat library's icon cache;
+// empty when it has none.
+std::filesystem::path GetAccountIconFile();
+
 // True for the host names that stay on this machine (plaintext allowed).
 bool IsLoopbackHost(const std::string& host);

@@ -13,6 +13,7 @@
 #include "core/stored_message.h"
 #include "purple/buddy_services.h"
 #include "purple/conversation_services.h"
+#include "purple/room_services.h"
 #include "purple/xml_logger.h"
 #include "purple_session.h"
 #include "text/text.h"
@@ -233,6 +234,11 @@ TEST_F(Messages, ChatRoomMembersHearEachOther) {
     }));
     EXPECT_EQ(GetConversationUiData(bobRoom)->senderUtf8, "alice");
     EXPECT_EQ(GetConversationUiData(bobRoom)->storedMessage, L"大家好 & <welcome>");
+    EXPECT_TRUE(IsChatRoomFounder(bobRoom, "alice"));
+    EXPECT_TRUE(IsChatRoomOperator(bobRoom, "alice"));
+    EXPECT_FALSE(IsChatRoomFounder(bobRoom, "bob"));
+    EXPECT_FALSE(IsChatRoomOperator(bobRoom, "bob"));
+    EXPECT_FALSE(IsChatRoomOperator(nullptr, "bob"));
     EXPECT_EQ(SendChatMessage("x", nullptr), 0);
     EXPECT_EQ(IsRoomJoined(alice_, "elsewhere@conference.localhost"), 0);
 }

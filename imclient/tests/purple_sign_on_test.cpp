@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/app_options.h"
 #include "purple/account_services.h"
@@ -176,6 +178,45 @@ TEST_F(SignOn, AnAccountWithoutPasswordGetsTheDefaultOneAndThePort) {
     EXPECT_STREQ(purple_account_get_password(account), "vorbe");
     EXPECT_EQ(purple_account_get_int(account, "port", -1), server_->port());
     EXPECT_TRUE(pumpUntil([&] { return connected(account); })) << server_->log();
+}
+
+TEST_F(SignOn, AccountIconIsStoredPrivatelyAndAnnounced) {
+    std::vector<int> changed;
+    purple_signal_connect(CTalvorAccount::Instance().Handle(), "talvor-account-icon-changed", &changed,
+                          PURPLE_CALLBACK(+[](int flag, std::vector<int>* log) { log->push_back(flag); }), &changed);
+    SetAccountIcon(folder_.write("ignored.png", "x"));  // not signed on: nothing
+    EXPECT_TRUE(changed.empty());
+    ASSERT_TRUE(pumpUntil([&] { return connected(signOn("bob", "bob-cookie")); })) << server_->log();
+    EXPECT_TRUE(GetAccountIconFile().empty());
+    SetAccountIcon({});
+    SetAccountIcon(folder_.path() / "missing.png");
+    EXPECT_TRUE(changed.empty());
+    const std::string picture = std::string("\x89PNG\r\n\x1a\n") + "-picture-bytes";
+    SetAccountIcon(folder_.write("face.png", picture));
+    EXPECT_EQ(changed, std::vector<int>{1});
+    const auto stored = GetAccountIconFile();
+    ASSERT_FALSE(stored.empty());
+    std::ifstream in(stored, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), picture);
+    struct stat info {};
+    ASSERT_EQ(::stat(stored.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(SignOn, DebugWindowOpensAtStartWhenOptionAndPreferenceSaySo) {
+    int opened = 0;
+    SetDebugWindowOpener([&] { ++opened; });
+    ShowDebugWindow();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(purple_prefs_get_bool("/talvor/debug/enabled"));
+    ShutdownLibpurple();
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    EXPECT_EQ(opened, 1);  // the option is off
+    GetAppOptionTable()->entries[L"DebugWindow"] = L"1";
+    ShutdownLibpurple();
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    EXPECT_EQ(opened, 2);
+    SetDebugWindowOpener(nullptr);
 }
 
 }  // namespace
