@@ -62,5 +62,3 @@ void ShowAccountStatus(PurpleAccount* account) {
     if (status != nullptr)
         window->SelectStatusChoice(static_cast<int>(purple_status_type_get_primitive(purple_status_get_type(status))));
 }
-
-void NoteConnectionEnded(PurpleConnection*) {}

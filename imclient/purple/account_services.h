@@ -25,6 +25,3 @@ void FillStatusChoices(PurpleAccount* account);
 void ShowAccountStatus(PurpleAccount* account);
 // The display text of a status name ("Available" -> "在线").
 std::wstring TranslateStatusName(const std::string& nameUtf8);
-
-// Called when a connection has ended (the disconnected UI operation).
-void NoteConnectionEnded(PurpleConnection* connection);

@@ -41,10 +41,11 @@ void reportDisconnectReason(PurpleConnection*, PurpleConnectionError reason, con
     if (auto* window = MainWindowServices()) window->OnConnectionError(text ? text : "", static_cast<int>(reason));
 }
 
-void disconnected(PurpleConnection* connection) { NoteConnectionEnded(connection); }
-
-PurpleConnectionUiOps ops = {connectProgress,       nullptr, disconnected, nullptr, nullptr, networkConnected,
-                             networkDisconnected,   reportDisconnectReason,   nullptr, nullptr, nullptr};
+// The chat library itself emits "account-signed-off" for every connection
+// that ends, also one that never connected and those a core shutdown
+// closes; nothing is added here for it.
+PurpleConnectionUiOps ops = {connectProgress,     nullptr, nullptr, nullptr, nullptr, networkConnected,
+                             networkDisconnected, reportDisconnectReason, nullptr, nullptr, nullptr};
 
 }  // namespace
 

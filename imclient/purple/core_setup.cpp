@@ -44,6 +44,7 @@ void uiInit() {
     InstallBlistUiOps();
     InstallConversationUiOps();
     InstallNotifyUiOps();
+    InstallRequestUiOps();
     RegisterXmlLogger();
     CTalvorAccount::Instance().AttachToCore();
 }

@@ -6,5 +6,6 @@ void InstallAccountUiOps();
 void InstallBlistUiOps();
 void InstallConversationUiOps();
 void InstallNotifyUiOps();
+void InstallRequestUiOps();
 // Resets what the tables remember of the core that ended.
 void ForgetBlistNodes();

@@ -39,7 +39,8 @@ public:
     void RemoveBlistNode(PurpleBlistNode* node) override;
     void ShowAddContact(const std::wstring& userId) override;
     void ShowValidationRequest(const FriendRequest& request) override;
-    std::wstring GetFindContactText() override { return {}; }
+    std::wstring findText;
+    std::wstring GetFindContactText() override { return findText; }
     void ShowSearchRows(const std::vector<std::wstring>& rows) override;
     void ShowNotice(const std::wstring& text) override;
     void AttachConversationToLiveRoom(PurpleConversation*) override {}

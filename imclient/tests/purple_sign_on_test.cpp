@@ -219,5 +219,49 @@ TEST_F(SignOn, DebugWindowOpensAtStartWhenOptionAndPreferenceSaySo) {
     SetDebugWindowOpener(nullptr);
 }
 
+using Requests = PurpleSession;
+
+TEST_F(Requests, QuestionsAreAnsweredLaterWithTheRefusingAction) {
+    static std::vector<int> chosen;
+    chosen.clear();
+    const auto record = +[](void*, int index) { chosen.push_back(index); };
+    purple_request_action(nullptr, "Accept certificate?", nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 2,
+                          "Accept", record, "Reject", record);
+    EXPECT_TRUE(chosen.empty());  // never inside the request call
+    ASSERT_TRUE(pumpUntil([&] { return !chosen.empty(); }));
+    EXPECT_EQ(chosen, std::vector<int>{1});
+
+    // A request the library closes first is never answered.
+    void* handle = purple_request_action(nullptr, "Again?", nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                         2, "Yes", record, "No", record);
+    purple_request_close(PURPLE_REQUEST_ACTION, handle);
+    purple_request_action(nullptr, "Later", nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 1, "OK", record);
+    ASSERT_TRUE(pumpUntil([&] { return chosen.size() == 2; }));
+    EXPECT_EQ(chosen, (std::vector<int>{1, 0}));
+}
+
+TEST_F(Requests, AUserFormTakesTheFindContactText) {
+    static std::string sent;
+    static int cancelled = 0;
+    sent.clear();
+    cancelled = 0;
+    window_.findText = L"张三";
+    const auto ok = +[](void*, PurpleRequestFields* fields) { sent = purple_request_fields_get_string(fields, "user"); };
+    const auto cancel = +[](void*, PurpleRequestFields*) { ++cancelled; };
+    const auto makeForm = [](const char* label) {
+        PurpleRequestFields* fields = purple_request_fields_new();
+        PurpleRequestFieldGroup* group = purple_request_field_group_new(nullptr);
+        purple_request_fields_add_group(fields, group);
+        purple_request_field_group_add_field(group, purple_request_field_string_new("user", label, nullptr, FALSE));
+        return fields;
+    };
+    purple_request_fields(nullptr, "Search", nullptr, nullptr, makeForm("User"), "OK", G_CALLBACK(ok), "Cancel",
+                          G_CALLBACK(cancel), nullptr, nullptr, nullptr, nullptr);
+    purple_request_fields(nullptr, "Other", nullptr, nullptr, makeForm("Nick"), "OK", G_CALLBACK(ok), "Cancel",
+                          G_CALLBACK(cancel), nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !sent.empty() && cancelled == 1; }));
+    EXPECT_EQ(sent, "张三");
+}
+
 }  // namespace
 }  // namespace imtest
