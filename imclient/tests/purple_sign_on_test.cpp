@@ -116,6 +116,22 @@ TEST_F(SignOn, LosingTheServerIsReportedAndARestartedCoreSignsOnAgain) {
     EXPECT_TRUE(connected(account));
 }
 
+TEST_F(SignOn, NetworkLossKeepsThePasswordAndNetworkReturnTellsTheWindow) {
+    SignalLog log;
+    log.connect();
+    PurpleAccount* account = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(account); })) << server_->log();
+    ASSERT_FALSE(purple_account_get_remember_password(account));
+    purple_connections_get_ui_ops()->network_disconnected();
+    EXPECT_TRUE(window_.saw("OnConnectionError 0 Unable to connect"));
+    EXPECT_TRUE(pumpUntil([&] { return log.accountSignedOff == 1; }));
+    EXPECT_STREQ(purple_account_get_password(account), "bob-cookie");
+    purple_connections_get_ui_ops()->network_connected();
+    EXPECT_TRUE(window_.saw("OnNetworkConnected"));
+    purple_account_connect(account);
+    EXPECT_TRUE(pumpUntil([&] { return connected(account); }));
+}
+
 TEST_F(SignOn, ShuttingTheCoreDownSignsTheAccountOff) {
     int signedOff = 0;
     purple_signal_connect(purple_accounts_get_handle(), "account-signed-off", &signedOff,
