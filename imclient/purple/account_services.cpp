@@ -62,3 +62,27 @@ void ShowAccountStatus(PurpleAccount* account) {
     if (status != nullptr)
         window->SelectStatusChoice(static_cast<int>(purple_status_type_get_primitive(purple_status_get_type(status))));
 }
+
+AccountFontSettings ReadAccountFontSettings() {
+    AccountFontSettings settings;
+    PurpleAccount* account = GetCurrentAccount();
+    if (account == nullptr) return settings;
+    settings.bold = purple_account_get_bool(account, "font-bold", FALSE);
+    settings.italic = purple_account_get_bool(account, "font-italic", FALSE);
+    settings.underline = purple_account_get_bool(account, "font-underline", FALSE);
+    settings.name = plat::text::fromUtf8(purple_account_get_string(account, "font-name", "宋体"));
+    settings.size = purple_account_get_int(account, "font-size", 12);
+    settings.color = static_cast<std::uint32_t>(purple_account_get_int(account, "font-color", 0));
+    return settings;
+}
+
+void WriteAccountFontSettings(const AccountFontSettings& settings) {
+    PurpleAccount* account = GetCurrentAccount();
+    if (account == nullptr) return;
+    purple_account_set_bool(account, "font-bold", settings.bold);
+    purple_account_set_bool(account, "font-italic", settings.italic);
+    purple_account_set_bool(account, "font-underline", settings.underline);
+    purple_account_set_string(account, "font-name", plat::text::toUtf8(settings.name).c_str());
+    purple_account_set_int(account, "font-size", settings.size);
+    purple_account_set_int(account, "font-color", static_cast<int>(settings.color));
+}

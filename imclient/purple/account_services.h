@@ -3,6 +3,7 @@
 //
 // Threads: UI thread only.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "purple/purple_types.h"
@@ -25,3 +26,21 @@ void FillStatusChoices(PurpleAccount* account);
 void ShowAccountStatus(PurpleAccount* account);
 // The display text of a status name ("Available" -> "在线").
 std::wstring TranslateStatusName(const std::string& nameUtf8);
+
+// The chat windows' input font, kept in the signed-on account's settings
+// ("font-bold", "font-italic", "font-underline", "font-name", "font-size",
+// "font-color").
+struct AccountFontSettings {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    std::wstring name = L"宋体";
+    int size = 12;            // points
+    std::uint32_t color = 0;  // 0x00BBGGRR
+
+    bool operator==(const AccountFontSettings&) const = default;
+};
+// The defaults without a signed-on account.
+AccountFontSettings ReadAccountFontSettings();
+// Nothing without a signed-on account.
+void WriteAccountFontSettings(const AccountFontSettings& settings);

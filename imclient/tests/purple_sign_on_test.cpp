@@ -132,6 +132,24 @@ TEST_F(SignOn, NetworkLossKeepsThePasswordAndNetworkReturnTellsTheWindow) {
     EXPECT_TRUE(pumpUntil([&] { return connected(account); }));
 }
 
+TEST_F(SignOn, FontSettingsLiveInTheSignedOnAccount) {
+    EXPECT_EQ(ReadAccountFontSettings(), AccountFontSettings{});
+    WriteAccountFontSettings({true, false, true, L"微软雅黑", 14, 0x0000FF});  // no account: dropped
+    EXPECT_EQ(ReadAccountFontSettings(), AccountFontSettings{});
+    PurpleAccount* account = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(account); })) << server_->log();
+    EXPECT_EQ(ReadAccountFontSettings().name, L"宋体");
+    const AccountFontSettings chosen{true, false, true, L"微软雅黑", 14, 0x0000FF};
+    WriteAccountFontSettings(chosen);
+    EXPECT_EQ(ReadAccountFontSettings(), chosen);
+    // Kept with the account across a restart of the core.
+    ShutdownLibpurple();
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    account = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(account); })) << server_->log();
+    EXPECT_EQ(ReadAccountFontSettings(), chosen);
+}
+
 TEST_F(SignOn, ShuttingTheCoreDownSignsTheAccountOff) {
     int signedOff = 0;
     purple_signal_connect(purple_accounts_get_handle(), "account-signed-off", &signedOff,

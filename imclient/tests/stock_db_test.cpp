@@ -64,6 +64,17 @@ TEST_F(StockDb, MentionsAreCodesOfFourToEightCharactersAndNames) {
     EXPECT_NE(std::find(words.begin(), words.end(), L"短码"), words.end());
 }
 
+TEST_F(StockDb, MentionsAreCountedWithTheirRanges) {
+    ASSERT_TRUE(CStockDBImpl::Instance().Open(folder_.path() / "Data" / "talvor_static.dat"));
+    std::vector<TextRange> ranges{{99, 99}};
+    EXPECT_EQ(CountStockMentions(L"买600036招商银行，X1不算", ranges), 2);
+    EXPECT_EQ(ranges, (std::vector<TextRange>{{99, 99}, {1, 6}, {7, 10}}));
+    ranges.clear();
+    EXPECT_EQ(CountStockMentions(L"600000600000", ranges), 2);
+    EXPECT_EQ(CountStockMentions(L"nothing here", ranges), 0);
+    CStockDBImpl::Instance().Open(folder_.path() / "missing.dat");
+}
+
 TEST(StockDbOption, OpensTheStaticDatabaseUnderTheTerminalFolder) {
     TempFolder folder;
     GetAppOptionTable()->entries[L"talvor_path"] = plat::text::fromUtf8(folder.path().string());
