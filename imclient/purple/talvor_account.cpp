@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/app_options.h"
+#include "core/foundation.h"
 #include "core/user_ids.h"
 #include "text/text.h"
 #include "purple/account_services.h"
@@ -170,4 +171,12 @@ std::filesystem::path GetAccountIconFile() {
         path = std::filesystem::path(purple_buddy_icons_get_cache_dir()) / name;
     purple_imgstore_unref(image);
     return path;
+}
+
+std::filesystem::path GetUserFolder() {
+    return GetUserFolder(GetUserDataFolder(), CTalvorAccount::Instance().GetUserName());
+}
+
+std::filesystem::path GetTempFolder() {
+    return GetTempFolder(GetUserDataFolder(), CTalvorAccount::Instance().GetUserName());
 }

@@ -73,5 +73,11 @@ void SetAccountIcon(const std::filesystem::path& file);
 // empty when it has none.
 std::filesystem::path GetAccountIconFile();
 
+// The signed-in user's folder under the client's data folder, and its
+// "temp/" folder, made when missing; empty for a user name that is not one
+// plain path component.
+std::filesystem::path GetUserFolder();
+std::filesystem::path GetTempFolder();
+
 // True for the host names that stay on this machine (plaintext allowed).
 bool IsLoopbackHost(const std::string& host);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/app_options.h"
+#include "core/foundation.h"
 #include "purple/account_services.h"
 #include "purple/core_setup.h"
 #include "purple/talvor_account.h"
@@ -200,6 +201,17 @@ TEST_F(SignOn, AccountIsMadeOnlyWithNameAndPasswordAndFoundAgain) {
     PurpleAccount* remote = talvor.CreateAccount(L"dave", L"pw", true);
     EXPECT_STREQ(purple_account_get_string(remote, "connection_security", ""), "require_tls");
     EXPECT_FALSE(purple_account_get_bool(remote, "auth_plain_in_clear", TRUE));
+}
+
+TEST_F(SignOn, UserFoldersFollowTheLoginName) {
+    auto& talvor = CTalvorAccount::Instance();
+    talvor.SetLoginInfo(L"frank", L"pw");
+    EXPECT_EQ(GetUserFolder(), GetUserDataFolder() / "frank" / "");
+    EXPECT_EQ(GetTempFolder(), GetUserDataFolder() / "frank" / "temp" / "");
+    EXPECT_TRUE(std::filesystem::is_directory(GetTempFolder()));
+    talvor.SetLoginInfo(L"../evil", L"pw");
+    EXPECT_TRUE(GetUserFolder().empty());
+    EXPECT_TRUE(GetTempFolder().empty());
 }
 
 TEST_F(SignOn, AnAccountWithoutPasswordGetsTheDefaultOneAndThePort) {
