@@ -45,6 +45,7 @@ void uiInit() {
     InstallConversationUiOps();
     InstallNotifyUiOps();
     InstallRequestUiOps();
+    InstallRoomlistUiOps();
     RegisterXmlLogger();
     CTalvorAccount::Instance().AttachToCore();
 }

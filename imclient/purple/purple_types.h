@@ -7,3 +7,5 @@ typedef struct _PurpleConversation PurpleConversation;
 typedef struct _PurpleBlistNode PurpleBlistNode;
 typedef struct _PurpleBuddy PurpleBuddy;
 typedef struct _PurpleGroup PurpleGroup;
+typedef struct _PurpleRoomlist PurpleRoomlist;
+typedef struct _PurpleRoomlistRoom PurpleRoomlistRoom;

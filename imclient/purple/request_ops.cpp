@@ -2,8 +2,9 @@
 // its own: a question (a certificate that cannot be verified, plain
 // authentication without encryption, ...) is answered with its last action,
 // which by the library's convention refuses; a form whose field is labelled
-// "User" is filled with the find-contact dialog's search text and sent;
-// any other form or input is cancelled. Answers come after the request
+// "User" is filled with the find-contact dialog's search text and sent; an
+// input that proposes a value (the conference server of a room list) takes
+// it; any other form or input (a password among them) is cancelled. Answers come after the request
 // call has returned, and never once the library has closed the request.
 #include <purple.h>
 
@@ -49,13 +50,14 @@ void* requestAction(const char*, const char*, const char*, int, PurpleAccount*, 
     return pending;
 }
 
-void* requestInput(const char*, const char*, const char*, const char* value, gboolean, gboolean, gchar*, const char*,
-                   GCallback, const char*, GCallback cancel, PurpleAccount*, const char*, PurpleConversation*,
-                   void* userData) {
+void* requestInput(const char*, const char*, const char*, const char* value, gboolean, gboolean masked, gchar*,
+                   const char*, GCallback ok, const char*, GCallback cancel, PurpleAccount*, const char*,
+                   PurpleConversation*, void* userData) {
     auto* pending = new Pending{PURPLE_REQUEST_INPUT};
     const std::string text = value ? value : "";
-    answerLater(pending, [cancel, userData, text] {
-        if (cancel) reinterpret_cast<PurpleRequestInputCb>(cancel)(userData, text.c_str());
+    const GCallback answer = !masked && !text.empty() && ok ? ok : cancel;
+    answerLater(pending, [answer, userData, text] {
+        if (answer) reinterpret_cast<PurpleRequestInputCb>(answer)(userData, text.c_str());
     });
     return pending;
 }

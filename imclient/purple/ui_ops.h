@@ -7,5 +7,6 @@ void InstallBlistUiOps();
 void InstallConversationUiOps();
 void InstallNotifyUiOps();
 void InstallRequestUiOps();
+void InstallRoomlistUiOps();
 // Resets what the tables remember of the core that ended.
 void ForgetBlistNodes();

@@ -13,6 +13,7 @@
 #include "core/stored_message.h"
 #include "purple/buddy_services.h"
 #include "purple/conversation_services.h"
+#include "purple/room_list.h"
 #include "purple/room_services.h"
 #include "purple/xml_logger.h"
 #include "purple_session.h"
@@ -200,6 +201,39 @@ TEST_F(Messages, BuddyListChangesReachTheList) {
     EXPECT_TRUE(window_.saw("RemoveBlistNode"));
     RemoveGroup(purple_find_group("伙伴"));
     EXPECT_EQ(purple_find_group("伙伴"), nullptr);
+}
+
+// Records the rooms of a room list.
+struct RoomCollector : IRoomListReceiver {
+    std::vector<std::string> rooms;
+    int loaded = 0;
+    void AddRoom(PurpleRoomlistRoom* room) override { rooms.push_back(room->name ? room->name : ""); }
+    void OnRoomListLoaded() override { ++loaded; }
+};
+
+TEST_F(Messages, RoomListShowsTheOpenRooms) {
+    alice_ = signOn("alice", "alice-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(alice_); })) << server_->log();
+    bob_ = signOnPartner("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(bob_); })) << server_->log();
+    JoinChatRoom(alice_, "trading", "conference.localhost", "alice");
+    ASSERT_TRUE(pumpUntil([&] { return IsRoomJoined(alice_, "trading@conference.localhost") != 0; }));
+
+    RoomCollector first, second;
+    PurpleRoomlist* slot = nullptr;
+    FetchRoomList(bob_, &first, &slot);
+    ASSERT_NE(slot, nullptr);
+    // A new request replaces the first, which hears nothing more.
+    FetchRoomList(bob_, &second, &slot);
+    ASSERT_TRUE(pumpUntil([&] { return second.loaded == 1; })) << server_->log();
+    EXPECT_NE(std::find(second.rooms.begin(), second.rooms.end(), "trading"), second.rooms.end());
+    EXPECT_TRUE(first.rooms.empty());
+    ReleaseRoomList(&slot);
+    EXPECT_EQ(slot, nullptr);
+
+    purple_account_disconnect(bob_);
+    FetchRoomList(bob_, &first, &slot);
+    EXPECT_EQ(slot, nullptr);
 }
 
 TEST_F(Messages, NoMessageIsSentWithoutAConnection) {

@@ -136,6 +136,7 @@ bool ProsodyServer::writeConfig() const {
     c << "\trestrict_room_creation = false\n";
     // Rooms open at once: clients here never fill a configuration form.
     c << "\tmuc_room_locking = false\n";
+    c << "\tmuc_room_default_public = true\n";
     std::ofstream out(folder_ / "prosody.cfg.lua", std::ios::binary | std::ios::trunc);
     out << c.str();
     return static_cast<bool>(out);
