@@ -71,7 +71,10 @@ PurpleAccount* CTalvorAccount::CreateAccount(const std::wstring& userName, const
     const std::string name = utf8(userName) + "@" + server + "/" + utf8(GetResource());
     PurpleAccount* account = purple_account_new(name.c_str(), "prpl-jabber");
     purple_account_set_password(account, utf8(password).c_str());
-    purple_account_set_remember_password(account, remember ? TRUE : FALSE);
+    // In embedded use the password is the terminal's login cookie, which
+    // is never stored: only a stand-alone client remembers its password.
+    const bool standalone = GetAppOption(L"Standalone") == L"1";
+    purple_account_set_remember_password(account, remember && standalone ? TRUE : FALSE);
     // The account reaches the domain's host on the configured port itself,
     // without a service lookup.
     purple_account_set_string(account, "connect_server", server.c_str());

@@ -31,7 +31,9 @@ public:
     // The chat library's XMPP account for the login information; none
     // when there is none.
     PurpleAccount* FindAccount() const;
-    // None when the user name or the password is empty. The account talks
+    // None when the user name or the password is empty. The password is
+    // remembered only when asked and the client runs stand-alone (option
+    // "Standalone" "1"): in embedded use it is the login cookie. The account talks
     // to the server named by the domain; it requires TLS with a verified
     // certificate unless that server is this machine's loopback address.
     PurpleAccount* CreateAccount(const std::wstring& userName, const std::wstring& password, bool remember);

@@ -195,6 +195,10 @@ TEST_F(SignOn, AccountIsMadeOnlyWithNameAndPasswordAndFoundAgain) {
     EXPECT_STREQ(purple_account_get_username(made), "dave@localhost/talvor");
     EXPECT_TRUE(purple_account_get_bool(made, "allow_stranger_message", FALSE));
     EXPECT_FALSE(purple_account_get_remember_password(made));
+    // The login cookie of embedded use is never remembered.
+    EXPECT_FALSE(purple_account_get_remember_password(talvor.CreateAccount(L"gina", L"cookie", true)));
+    GetAppOptionTable()->entries[L"Standalone"] = L"1";
+    EXPECT_TRUE(purple_account_get_remember_password(talvor.CreateAccount(L"hank", L"pw", true)));
     // Loopback may sign in without TLS; any other server needs verified TLS.
     EXPECT_STREQ(purple_account_get_string(made, "connection_security", ""), "opportunistic_tls");
     GetAppOptionTable()->entries[L"AccountDomain"] = L"im.example.cn";
