@@ -198,3 +198,26 @@ void OpenHistoryWindow(PurpleAccount* account, int kind, const std::string& name
     g_list_free(logs);
     if (auto* window = MainWindowServices()) window->ShowHistory(HistoryTitle(account, kind, nameUtf8), paths);
 }
+
+std::filesystem::path GetBuddyIconFile(const std::string& userUtf8) {
+    PurpleBuddy* buddy = FindBuddy(userUtf8);
+    PurpleBuddyIcon* icon = buddy ? purple_buddy_get_icon(buddy) : nullptr;
+    if (icon == nullptr) return {};
+    char* path = purple_buddy_icon_get_full_path(icon);
+    std::filesystem::path file = path ? path : "";
+    g_free(path);
+    return file;
+}
+
+void QueryBuddyForMenu(PurpleBuddy* buddy) {
+    if (buddy == nullptr) return;
+    PurpleAccount* account = purple_buddy_get_account(buddy);
+    PurpleConnection* connection = purple_account_get_connection(account);
+    PurplePlugin* prpl = connection ? purple_connection_get_prpl(connection) : nullptr;
+    PurplePluginProtocolInfo* info = prpl ? PURPLE_PLUGIN_PROTOCOL_INFO(prpl) : nullptr;
+    if (info == nullptr || info->send_raw == nullptr) return;
+    char* to = g_markup_escape_text(purple_buddy_get_name(buddy), -1);
+    const std::string presence = std::string("<presence to='") + to + "' type='subscribe'/>";
+    g_free(to);
+    info->send_raw(connection, presence.c_str(), static_cast<int>(presence.size()));
+}

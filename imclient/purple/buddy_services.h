@@ -40,6 +40,14 @@ std::wstring GetBuddyStatusName(PurpleBuddy* buddy);
 // The relation flags of a buddy (set by the server's roster extension).
 inline constexpr const char* kBuddyRelationSetting = "relation";
 
+// The file of the buddy's picture in the chat library's icon cache; empty
+// when the user is no buddy or has no picture.
+#include <filesystem>
+std::filesystem::path GetBuddyIconFile(const std::string& userUtf8);
+// Asks the user again to authorise the signed-on account (a subscription
+// request), for a buddy whose authorisation is missing.
+void QueryBuddyForMenu(PurpleBuddy* buddy);
+
 // Buddy-list changes, also on the server.
 void RemoveBuddy(PurpleBuddy* buddy);
 void RemoveGroup(PurpleGroup* group);

@@ -71,3 +71,9 @@ int IsRoomJoined(PurpleAccount* account, const std::string& roomUtf8) {
     if (account == nullptr || roomUtf8.empty()) return 0;
     return purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, roomUtf8.c_str(), account) != nullptr;
 }
+
+void LeaveChatRoom(PurpleConversation* conversation) {
+    if (conversation == nullptr || purple_conversation_get_type(conversation) != PURPLE_CONV_TYPE_CHAT) return;
+    // Destroying a chat that was not left leaves it on the server first.
+    purple_conversation_destroy(conversation);
+}

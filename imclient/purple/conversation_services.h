@@ -41,6 +41,9 @@ std::wstring GetConferenceServer();
 // Non-zero when a chat conversation of that room exists on the account.
 int IsRoomJoined(PurpleAccount* account, const std::string& roomUtf8);
 
+// Leaves the chat room and destroys its conversation (its window goes).
+void LeaveChatRoom(PurpleConversation* conversation);
+
 // The message text of a received body: the chat library's HTML back to
 // the text that was sent (entities decoded, line breaks restored).
 std::string UnescapeMessageHtml(const char* html);

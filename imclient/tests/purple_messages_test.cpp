@@ -72,6 +72,32 @@ TEST_F(Messages, FriendsSeeEachOthersPresence) {
     EXPECT_TRUE(pumpUntil([&] { return GetUserOnlineState("bob@localhost") == -1; }));
 }
 
+TEST_F(Messages, AskingAgainForAuthorisationReachesThePartner) {
+    alice_ = signOn("alice", "alice-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(alice_); })) << server_->log();
+    bob_ = signOnPartner("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(bob_); })) << server_->log();
+    AddBuddyToGroup("好友", "bob@localhost", "", "");
+    ASSERT_TRUE(pumpUntil([&] { return window_.requests.size() == 1; }));
+    window_.requests.front().deny();
+    // A message from bob after his denial: once it reached alice, the
+    // server has handled the denial too (one stream keeps its order).
+    PurpleConversation* fromBob = purple_conversation_new(PURPLE_CONV_TYPE_IM, bob_, "alice@localhost/talvor");
+    window_.written.clear();
+    ASSERT_TRUE(SendInstantMessage(fromBob, L"after the denial"));
+    ASSERT_TRUE(pumpUntil([&] {
+        for (PurpleConversation* c : window_.written)
+            if (purple_conversation_get_account(c) == alice_) return true;
+        return false;
+    }));
+    QueryBuddyForMenu(FindBuddy("bob@localhost"));
+    EXPECT_TRUE(pumpUntil([&] { return window_.requests.size() == 2; }));
+    EXPECT_EQ(window_.requests.back().userUtf8, "alice@localhost");
+    EXPECT_TRUE(GetBuddyIconFile("bob@localhost").empty());
+    EXPECT_TRUE(GetBuddyIconFile("nobody@localhost").empty());
+    QueryBuddyForMenu(nullptr);
+}
+
 TEST_F(Messages, GroupsAreMadeOnceAndNamesCutAtTheDollar) {
     alice_ = signOn("alice", "alice-cookie");
     ASSERT_TRUE(pumpUntil([&] { return connected(alice_); })) << server_->log();
@@ -275,6 +301,11 @@ TEST_F(Messages, ChatRoomMembersHearEachOther) {
     EXPECT_FALSE(IsChatRoomOperator(nullptr, "bob"));
     EXPECT_EQ(SendChatMessage("x", nullptr), 0);
     EXPECT_EQ(IsRoomJoined(alice_, "elsewhere@conference.localhost"), 0);
+
+    // Leaving takes the conversation down; the others see the member go.
+    LeaveChatRoom(aliceRoom);
+    EXPECT_EQ(IsRoomJoined(alice_, room), 0);
+    EXPECT_TRUE(pumpUntil([&] { return g_list_length(purple_conv_chat_get_users(PURPLE_CONV_CHAT(bobRoom))) == 1; }));
 }
 
 }  // namespace
