@@ -1,5 +1,7 @@
 #include "core/foundation.h"
 
+#include <glib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,4 +100,16 @@ std::string UrlEncode(std::wstring_view text) {
 bool IsPlainFileName(std::wstring_view name) {
     if (name.empty() || name == L"." || name == L"..") return false;
     return name.find_first_of(std::wstring_view(L"/\\\0", 3)) == std::wstring_view::npos;
+}
+
+std::wstring GetFileMd5(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_MD5);
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        g_checksum_update(checksum, reinterpret_cast<const guchar*>(buffer), static_cast<gssize>(in.gcount()));
+    std::wstring hex = plat::text::fromUtf8(g_checksum_get_string(checksum));
+    g_checksum_free(checksum);
+    return hex;
 }

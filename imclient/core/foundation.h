@@ -27,6 +27,9 @@ void SplitString(std::wstring_view text, wchar_t separator, std::vector<std::wst
 // The text percent-encoded as UTF-8, for a query value: letters, digits and
 // "-_.~" stay, every other byte becomes %XX.
 std::string UrlEncode(std::wstring_view text);
+// The MD5 of the file's contents as lower-case hexadecimal text; empty when
+// the file cannot be read.
+std::wstring GetFileMd5(const std::filesystem::path& path);
 // True when `name` is one plain file name: not empty, not "." or "..",
 // without '/', '\\' or NUL. Names from peers and servers must be.
 bool IsPlainFileName(std::wstring_view name);
