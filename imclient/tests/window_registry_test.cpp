@@ -4,7 +4,12 @@
 
 #include <optional>
 
+#include <glib.h>
+
+#include "app/glib_modal.h"
 #include "app/window_registry.h"
+#include "dialog_template.h"
+#include "ui/dialogs.h"
 #include "core/copy_data.h"
 #include "ui/application.h"
 #include "ui/message.h"
@@ -89,6 +94,33 @@ TEST(WindowRegistry, CommandsReachTheTerminalAsCopyData) {
     EXPECT_EQ(terminal.received->type, 7);
     EXPECT_EQ(terminal.received->context, L"code=600000");
     EXPECT_EQ(terminal.sender, client.handle());
+}
+
+TEST(GlibModal, GlibSourcesRunWhileADialogIsOpen) {
+    app();
+    ui::RegisterDialogTemplate(9101, {{200, 100}, L"测试"});
+    ProbeWindow owner;
+    plat::Dialog dialog;
+    // A glib timer, as the chat library's are, ends the dialog.
+    struct Ending {
+        plat::Dialog* dialog;
+        bool enabledDuring = true;
+        plat::Window* owner;
+    } ending{&dialog, true, &owner};
+    g_timeout_add(
+        10,
+        [](gpointer data) -> gboolean {
+            auto* e = static_cast<Ending*>(data);
+            e->enabledDuring = e->owner->isEnabled();
+            EndGlibModal(*e->dialog, 42);
+            return G_SOURCE_REMOVE;
+        },
+        &ending);
+    EXPECT_EQ(RunGlibModal(&owner, 9101, dialog), 42);
+    EXPECT_FALSE(ending.enabledDuring);
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_FALSE(dialog.exists());
+    EXPECT_EQ(RunGlibModal(&owner, 9199, dialog), -1);  // no such description
 }
 
 }  // namespace
