@@ -7,7 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/portraits.h"
+#include "app/qirvo_im_client_app.h"
 #include "core/app_options.h"
+#include "skin_images.h"
+#include "ui/image.h"
 #include "core/foundation.h"
 #include "purple/account_services.h"
 #include "purple/core_setup.h"
@@ -245,12 +249,39 @@ TEST_F(SignOn, AccountIconIsStoredPrivatelyAndAnnounced) {
     SetAccountIcon(folder_.write("face.png", picture));
     EXPECT_EQ(changed, std::vector<int>{1});
     const auto stored = GetAccountIconFile();
+    EXPECT_EQ(stored.parent_path().filename(), "icons");
     ASSERT_FALSE(stored.empty());
     std::ifstream in(stored, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), picture);
     struct stat info {};
     ASSERT_EQ(::stat(stored.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(SignOn, PortraitsComeFromTheIconCacheElseTheDefault) {
+    plat::Image fallback(4, 4), own(7, 5);
+    fallback.fill(0x00808080);
+    own.fill(0x0000FF00);
+    ASSERT_TRUE(fallback.save(folder_.path() / "default.png"));
+    ASSERT_TRUE(own.save(folder_.path() / "own.png"));
+    ui::GetSkinImageTable().clear();
+    ui::AddSkinImage(ui::GetSkinImageTable(), L"DefaultPortrait", (folder_.path() / "default.png").wstring());
+
+    ASSERT_TRUE(pumpUntil([&] { return connected(signOn("bob", "bob-cookie")); })) << server_->log();
+    auto portrait = LoadAccountPortrait();
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(portrait->width(), 4);
+    SetAccountIcon(folder_.path() / "own.png");
+    portrait = LoadAccountPortrait();
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(portrait->width(), 7);
+    EXPECT_EQ(LoadBuddyPortrait("nobody@localhost")->width(), 4);
+
+    int status = 0;
+    LoadImageFromFile(folder_.write("text.png", "not a picture"), status);
+    EXPECT_NE(status, 0);
+    ui::ReleaseSkinImageTable();
+    EXPECT_EQ(LoadBuddyPortrait("nobody@localhost"), nullptr);
 }
 
 TEST_F(SignOn, DebugWindowOpensAtStartWhenOptionAndPreferenceSaySo) {
