@@ -77,3 +77,38 @@ void LeaveChatRoom(PurpleConversation* conversation) {
     // Destroying a chat that was not left leaves it on the server first.
     purple_conversation_destroy(conversation);
 }
+
+namespace {
+
+IConversationWindow* windowOf(PurpleBuddy* buddy) {
+    if (buddy == nullptr) return nullptr;
+    PurpleConversation* conversation = purple_find_conversation_with_account(
+        PURPLE_CONV_TYPE_IM, purple_buddy_get_name(buddy), purple_buddy_get_account(buddy));
+    ConversationUiData* data = GetConversationUiData(conversation);
+    return data ? data->chatWindow : nullptr;
+}
+
+void presenceChanged(PurpleBuddy* buddy) {
+    if (IConversationWindow* window = windowOf(buddy)) {
+        window->UpdatePortrait();
+        window->UpdateStatusTip();
+    }
+}
+
+void aliased(PurpleBlistNode* node, const char*) {
+    PurpleBuddy* buddy = nullptr;
+    if (PURPLE_BLIST_NODE_IS_BUDDY(node)) buddy = reinterpret_cast<PurpleBuddy*>(node);
+    else if (PURPLE_BLIST_NODE_IS_CONTACT(node)) buddy = purple_contact_get_priority_buddy(reinterpret_cast<PurpleContact*>(node));
+    if (IConversationWindow* window = windowOf(buddy)) window->UpdateTitle();
+}
+
+int g_signalHandle;
+
+}  // namespace
+
+void ConnectBuddySignals() {
+    void* blist = purple_blist_get_handle();
+    for (const char* signal : {"buddy-signed-on", "buddy-signed-off", "buddy-status-changed", "buddy-icon-changed"})
+        purple_signal_connect(blist, signal, &g_signalHandle, PURPLE_CALLBACK(presenceChanged), nullptr);
+    purple_signal_connect(blist, "blist-node-aliased", &g_signalHandle, PURPLE_CALLBACK(aliased), nullptr);
+}

@@ -7,6 +7,16 @@
 
 #include "purple/purple_types.h"
 
+// The window showing a conversation, as the core reaches it: the buddy's
+// presence, picture and alias changes of a one-to-one chat.
+class IConversationWindow {
+public:
+    virtual ~IConversationWindow() = default;
+    virtual void UpdatePortrait() = 0;
+    virtual void UpdateStatusTip() = 0;
+    virtual void UpdateTitle() = 0;
+};
+
 // Made for every conversation when it is created (its UI data); freed when
 // it is destroyed. The write operations keep the last written message.
 struct ConversationUiData {
@@ -15,7 +25,7 @@ struct ConversationUiData {
     std::string senderUtf8;     // who wrote it
     std::wstring storedMessage; // the stored message form (HTML unescaped)
     int flags = 0;              // chat-library flags: 1 sent, 2 received
-    void* chatWindow = nullptr; // the window showing it; set by the window
+    IConversationWindow* chatWindow = nullptr;  // set and cleared by the window
 };
 
 ConversationUiData* GetConversationUiData(PurpleConversation* conversation);
@@ -43,6 +53,10 @@ int IsRoomJoined(PurpleAccount* account, const std::string& roomUtf8);
 
 // Leaves the chat room and destroys its conversation (its window goes).
 void LeaveChatRoom(PurpleConversation* conversation);
+
+// Routes the buddy signals (signed on or off, status, picture, alias) to
+// the window of the one-to-one chat with that buddy; at the core's start.
+void ConnectBuddySignals();
 
 // The message text of a received body: the chat library's HTML back to
 // the text that was sent (entities decoded, line breaks restored).

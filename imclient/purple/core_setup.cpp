@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/app_options.h"
+#include "purple/conversation_services.h"
 #include "purple/event_loop.h"
 #include "purple/talvor_account.h"
 #include "purple/ui_ops.h"
@@ -48,6 +49,7 @@ void uiInit() {
     InstallRoomlistUiOps();
     RegisterXmlLogger();
     CTalvorAccount::Instance().AttachToCore();
+    ConnectBuddySignals();
 }
 
 void debugUiInit() {

@@ -98,6 +98,30 @@ TEST_F(Messages, AskingAgainForAuthorisationReachesThePartner) {
     QueryBuddyForMenu(nullptr);
 }
 
+// A chat window that counts what the core asks of it.
+struct CountingChatWindow : IConversationWindow {
+    int portraits = 0, tips = 0, titles = 0;
+    void UpdatePortrait() override { ++portraits; }
+    void UpdateStatusTip() override { ++tips; }
+    void UpdateTitle() override { ++titles; }
+};
+
+TEST_F(Messages, ThePartnersPresenceAndAliasReachTheChatWindow) {
+    befriend();
+    PurpleConversation* chat = OpenImWithUser("bob@localhost", alice_);
+    CountingChatWindow window;
+    GetConversationUiData(chat)->chatWindow = &window;
+    purple_account_set_status(bob_, "away", TRUE, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return window.tips >= 1; }));
+    EXPECT_GE(window.portraits, 1);
+    RenameBlistNode(reinterpret_cast<PurpleBlistNode*>(FindBuddy("bob@localhost")), "老王");
+    EXPECT_GE(window.titles, 1);
+    const int tips = window.tips;
+    purple_account_disconnect(bob_);
+    EXPECT_TRUE(pumpUntil([&] { return window.tips > tips; }));
+    GetConversationUiData(chat)->chatWindow = nullptr;
+}
+
 TEST_F(Messages, GroupsAreMadeOnceAndNamesCutAtTheDollar) {
     alice_ = signOn("alice", "alice-cookie");
     ASSERT_TRUE(pumpUntil([&] { return connected(alice_); })) << server_->log();
