@@ -4,7 +4,11 @@
 
 #include <ctime>
 
+#include "core/app_options.h"
+#include "core/user_ids.h"
+#include "net/ui_dispatcher.h"
 #include "purple/conversation_services.h"
+#include "purple/room_services.h"
 #include "purple/main_window_services.h"
 #include "purple/ui_ops.h"
 #include "text/text.h"
@@ -49,6 +53,33 @@ void writeConv(PurpleConversation* conversation, const char* name, const char*, 
     window->OnConversationWritten(conversation);
 }
 
+// A room the signed-on user founds by joining did not exist: it is left
+// with a notice, unless the user's option (the user part of the account)
+// reads "SuperAdmin". Circle chats are exempt. The room is left after the
+// current callback, which still uses the conversation.
+void chatAddUsers(PurpleConversation* conversation, GList* users, gboolean) {
+    const std::string name = purple_conversation_get_name(conversation);
+    if (IsCircleChatName(name)) return;
+    PurpleConvChat* chat = PURPLE_CONV_CHAT(conversation);
+    const char* nick = purple_conv_chat_get_nick(chat);
+    for (GList* it = users; it != nullptr; it = it->next) {
+        auto* user = static_cast<PurpleConvChatBuddy*>(it->data);
+        if (nick == nullptr || user->name == nullptr || std::string(user->name) != nick ||
+            !(user->flags & PURPLE_CBFLAGS_FOUNDER))
+            continue;
+        PurpleAccount* account = purple_conversation_get_account(conversation);
+        const std::string own = JidToUserName(purple_account_get_username(account));
+        if (GetAppOption(plat::text::fromUtf8(own)) == L"SuperAdmin") return;
+        if (auto* window = MainWindowServices()) window->ShowNotice(L"聊天室不存在，可能已经关闭！");
+        utils::CAsyncFuncWndDispatcherImpl::Instance().Post([account, name] {
+            if (PurpleConversation* room =
+                    purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, name.c_str(), account))
+                LeaveChatRoom(room);
+        });
+        return;
+    }
+}
+
 void present(PurpleConversation* conversation) {
     auto* window = MainWindowServices();
     if (window == nullptr) return;
@@ -57,7 +88,7 @@ void present(PurpleConversation* conversation) {
 }
 
 PurpleConversationUiOps ops = {
-    create,  destroy, nullptr, nullptr, writeConv, nullptr, nullptr, nullptr, nullptr, present,
+    create,  destroy, nullptr, nullptr, writeConv, chatAddUsers, nullptr, nullptr, nullptr, present,
     nullptr, nullptr, nullptr, nullptr, nullptr,   nullptr, nullptr, nullptr, nullptr,
 };
 

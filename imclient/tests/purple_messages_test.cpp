@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/app_options.h"
 #include "core/char_format.h"
 #include "core/stored_message.h"
 #include "purple/buddy_services.h"
@@ -262,6 +263,7 @@ struct RoomCollector : IRoomListReceiver {
 };
 
 TEST_F(Messages, RoomListShowsTheOpenRooms) {
+    GetAppOptionTable()->entries[L"alice"] = L"SuperAdmin";
     alice_ = signOn("alice", "alice-cookie");
     ASSERT_TRUE(pumpUntil([&] { return connected(alice_); })) << server_->log();
     bob_ = signOnPartner("bob", "bob-cookie");
@@ -296,7 +298,17 @@ TEST_F(Messages, NoMessageIsSentWithoutAConnection) {
     EXPECT_EQ(OpenImWithUser("bob@localhost", nullptr), nullptr);
 }
 
+TEST_F(Messages, ARoomOnlyAnAdministratorMayFoundIsLeftWithANotice) {
+    bob_ = signOnPartner("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(bob_); })) << server_->log();
+    JoinChatRoom(bob_, "closed", "conference.localhost", "bob");
+    ASSERT_TRUE(pumpUntil([&] { return window_.saw("ShowNotice 聊天室不存在，可能已经关闭！"); })) << server_->log();
+    EXPECT_TRUE(pumpUntil([&] { return IsRoomJoined(bob_, "closed@conference.localhost") == 0; }));
+}
+
 TEST_F(Messages, ChatRoomMembersHearEachOther) {
+    // alice may found rooms.
+    GetAppOptionTable()->entries[L"alice"] = L"SuperAdmin";
     alice_ = signOn("alice", "alice-cookie");
     ASSERT_TRUE(pumpUntil([&] { return connected(alice_); })) << server_->log();
     bob_ = signOnPartner("bob", "bob-cookie");
