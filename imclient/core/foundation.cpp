@@ -36,6 +36,25 @@ std::wstring GetFileExtension(std::wstring_view path) {
     return std::wstring(path.substr(dot));
 }
 
+bool CopyPathSilently(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (from.empty() || to.empty() || !fs::exists(from, ec)) return false;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool DeletePathSilently(const fs::path& path) {
+    std::error_code ec;
+    if (path.empty() || !fs::exists(fs::symlink_status(path, ec))) return false;
+    fs::remove_all(path, ec);
+    return !ec;
+}
+
+bool PathExists(const fs::path& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
 fs::path GetSystemTempFolder() {
     std::error_code ec;
     fs::path folder = fs::temp_directory_path(ec);

@@ -14,6 +14,12 @@ bool CreateDirectoryTree(const std::filesystem::path& folder);
 bool GetPathFileSize(const std::filesystem::path& path, std::uint64_t& size);
 // The text from the last '.' of the last path component on; empty without.
 std::wstring GetFileExtension(std::wstring_view path);
+// Copy a file or a whole folder (replacing what is there), or delete one,
+// without asking anything; true on success.
+bool CopyPathSilently(const std::filesystem::path& from, const std::filesystem::path& to);
+bool DeletePathSilently(const std::filesystem::path& path);
+// True for an existing file or folder.
+bool PathExists(const std::filesystem::path& path);
 // The system's temporary folder, without a trailing separator.
 std::filesystem::path GetSystemTempFolder();
 // The client's folder under the user's data folder, with a trailing

@@ -78,5 +78,24 @@ TEST(Foundation, FoldersAndSizes) {
     EXPECT_NE(data.find("talvor/QirvoIM"), std::string::npos);
 }
 
+TEST(Foundation, CopyAndDeleteFilesAndFoldersSilently) {
+    TempFolder folder;
+    folder.write("tree/a.txt", "A");
+    folder.write("tree/sub/b.txt", "B");
+    const auto copy = folder.path() / "copy";
+    EXPECT_TRUE(CopyPathSilently(folder.path() / "tree", copy));
+    EXPECT_TRUE(PathExists(copy / "sub" / "b.txt"));
+    folder.write("tree/a.txt", "A2");
+    EXPECT_TRUE(CopyPathSilently(folder.path() / "tree" / "a.txt", copy / "a.txt"));  // replaced
+    std::uint64_t size = 0;
+    ASSERT_TRUE(GetPathFileSize(copy / "a.txt", size));
+    EXPECT_EQ(size, 2u);
+    EXPECT_FALSE(CopyPathSilently(folder.path() / "missing", copy / "x"));
+    EXPECT_TRUE(DeletePathSilently(copy));
+    EXPECT_FALSE(PathExists(copy));
+    EXPECT_FALSE(DeletePathSilently(copy));
+    EXPECT_FALSE(PathExists({}));
+}
+
 }  // namespace
 }  // namespace imtest
