@@ -1,5 +1,8 @@
 // The library's one reader and its four exports.
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/system/system.h"
 #include "proxywatch/proxy_config.h"
 #include "proxywatch/proxy_settings.h"
@@ -9,9 +12,17 @@ namespace {
 
 int g_anchor;  // an address inside this library, to find its folder
 
+// The log goes to the program folder: beside this library in an
+// installation, or TALVOR_HOME when that names the install root (tests and
+// programs run from a build's folder keep their output there).
+std::filesystem::path logFile() {
+    const char* home = std::getenv("TALVOR_HOME");
+    const auto folder = home && *home ? std::filesystem::path(home) : plat::sys::moduleFolder(&g_anchor);
+    return folder / "talvor.log";
+}
+
 // Built when the library is loaded, destroyed when it is unloaded.
-proxywatch::CGetIEProxyConfig g_reader(proxywatch::DefaultSettingsFile(),
-                                       plat::sys::moduleFolder(&g_anchor) / "talvor.log");
+proxywatch::CGetIEProxyConfig g_reader(proxywatch::DefaultSettingsFile(), logFile());
 
 }  // namespace
 
