@@ -1,0 +1,11 @@
+#pragma once
+// Messages the chart data objects post to their host window. Receivers
+// compare goods ids on their low 16 bits.
+
+#include <cstdint>
+
+// wParam 0 (pull) or 1 (push), or kMineTextArrived when only the
+// information-mine text came (repaint, no reload); lParam (period << 16) |
+// (goods id & 0xFFFF).
+inline constexpr std::uint32_t UM_KDATACOMING = 45422;
+inline constexpr std::uint32_t kMineTextArrived = 2;

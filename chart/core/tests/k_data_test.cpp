@@ -1,0 +1,349 @@
+// CK_Data's loading, paging, refresh and price range over a recording data
+// API that serves a fixed series of daily bars.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "chart_data_api.h"
+#include "chart_messages.h"
+#include "chart_values.h"
+#include "datahelpers/qvtime.h"
+#include "k_data.h"
+#include "testkit/support/ui_home.h"
+#include "ui/window.h"
+
+namespace {
+
+struct FetchCall {
+    std::int64_t time;
+    int count;
+    int mode;
+    bool push;
+};
+
+// A data service holding `available` daily bars; answers like the real one:
+// a negative count gives the bars up to and including the time, a positive
+// count the bars from the time on.
+class FakeHistory {
+public:
+    explicit FakeHistory(int available, int type = 1) : type_(type) {
+        std::tm tm{};
+        tm.tm_year = 2000 - 1900;
+        tm.tm_mon = 0;
+        tm.tm_mday = 3;
+        tm.tm_isdst = -1;
+        const std::int64_t start = std::mktime(&tm);
+        for (int i = 0; i < available; ++i) {
+            stHistory_T bar;
+            bar.time = time_t_to_qvtime(start + static_cast<std::int64_t>(i) * 86400);
+            bar.open = 1000 + i % 50;
+            bar.close = 1005 + i % 50;
+            bar.high = 1010 + i % 50;
+            bar.low = 990 + i % 50;
+            bar.last_close = 1000;
+            bar.volume = 100 + i;
+            bars.push_back(bar);
+        }
+    }
+
+    void install() {
+        ChartDataApi api;
+        api.fetchCommodity = [this](std::uint32_t id) {
+            auto c = std::make_shared<stCommodity>();
+            c->id = id;
+            c->type = type_;
+            c->scale = 100;
+            c->code[0] = u'6';
+            c->code[1] = u'0';
+            return c;
+        };
+        api.fetchKchart = [this](std::uint32_t, eTimePeriod_T, stDividedInfo_T divided, std::int64_t time, int count,
+                                 bool push) {
+            calls.push_back({time, count, divided.mode, push});
+            auto answer = std::make_shared<stKchartFetchData>();
+            std::vector<std::size_t> picked;
+            if (count < 0) {
+                for (std::size_t i = bars.size(); i-- > 0 && static_cast<int>(picked.size()) < -count;)
+                    if (qvtime_to_time_t(bars[i].time) <= time) picked.insert(picked.begin(), i);
+            } else {
+                for (std::size_t i = 0; i < bars.size() && static_cast<int>(picked.size()) < count; ++i)
+                    if (qvtime_to_time_t(bars[i].time) >= time) picked.push_back(i);
+            }
+            for (auto i : picked) answer->items.push_back(bars[i]);
+            answer->count = static_cast<int>(answer->items.size());
+            answer->fetch_begin = !picked.empty() && picked.front() == 0;
+            answer->fetch_end = !picked.empty() && picked.back() == bars.size() - 1;
+            return answer;
+        };
+        api.attendAddRef = [this](std::uint32_t, eDataType_T, eTimePeriod_T) { ++attends; };
+        api.attendRelease = [this](std::uint32_t, eDataType_T, eTimePeriod_T) { --attends; };
+        api.fetchUrl = [this](unsigned id, std::string url, int mode) {
+            urls.push_back(url);
+            EXPECT_EQ(mode, 1000);
+            (void)id;
+            return ++urlRequest;
+        };
+        api.eventNoticeRegister = [this](const EventNoticeSlot& slot) { return notices.connect(slot); };
+        setChartDataApi(api);
+    }
+
+    std::int64_t timeOf(std::size_t i) const { return qvtime_to_time_t(bars[i].time); }
+
+    std::vector<stHistory_T> bars;
+    std::vector<FetchCall> calls;
+    std::vector<std::string> urls;
+    boost::signals2::signal<EventNoticeSignature> notices;
+    int attends = 0;
+    int urlRequest = 40;
+
+private:
+    int type_;
+};
+
+class KDataTest : public ::testing::Test {
+protected:
+    void TearDown() override { setChartDataApi(feedportChartDataApi()); }
+
+    // A loaded data object: shown count `shown`, the first load done.
+    std::unique_ptr<CK_Data> loaded(FakeHistory& history, int shown, plat::Window* host = nullptr) {
+        history.install();
+        auto data = std::make_unique<CK_Data>(host);
+        data->connect_DataSignal([this](int code) { codes.push_back(code); });
+        data->set_ShowCount(shown);
+        data->set_StockId(600000, 0);
+        const auto request = data->get_FetchRequest();
+        data->fetch_Data(request.time, true, request.count, true);
+        return data;
+    }
+
+    std::vector<int> codes;
+};
+
+TEST_F(KDataTest, FirstLoadAsksForHistoryAndShowsTheNewestBars) {
+    FakeHistory history(3000);
+    auto data = loaded(history, 120);
+    ASSERT_EQ(data->history_size(), 5000);
+    ASSERT_EQ(history.calls.size(), 1u);
+    EXPECT_EQ(history.calls[0].time, kNewestBarsTime);
+    EXPECT_EQ(history.calls[0].count, -5120);
+    EXPECT_TRUE(history.calls[0].push);
+    EXPECT_EQ(data->get_Count(), 3000);
+    EXPECT_EQ(data->get_FirstIndex(), 2880);
+    EXPECT_EQ(data->get_LastIndex(), 2999);
+    EXPECT_EQ(codes, std::vector<int>{DATA_LOADED});
+    EXPECT_TRUE(data->is_AtEnd());
+    EXPECT_FALSE(data->is_AtBegin());
+    EXPECT_EQ(history.attends, 1);
+    EXPECT_EQ(data->get_Int64Value(2999, L"ShiJian"), history.timeOf(2999));
+    EXPECT_EQ(data->get_Int64Value(3000, L"ShiJian"), kEmptyInt64);
+    EXPECT_EQ(data->get_Int64Value(0, L"Nothing"), kEmptyInt64);
+    double high = 0, low = 0;
+    data->get_ValueRange(high, low);
+    EXPECT_DOUBLE_EQ(high, 10.59);
+    EXPECT_DOUBLE_EQ(low, 9.90);
+}
+
+TEST_F(KDataTest, EmptyFirstLoadSendsLoadedWithEmptyRange) {
+    FakeHistory history(0);
+    auto data = loaded(history, 120);
+    EXPECT_EQ(codes, std::vector<int>{DATA_LOADED});
+    double high = 0, low = 0;
+    data->get_ValueRange(high, low);
+    EXPECT_TRUE(is_EmptyValue(high));
+    EXPECT_TRUE(is_EmptyValue(low));
+}
+
+TEST_F(KDataTest, ScrollLeftPastTheHeldBarsFetchesAnOlderPage) {
+    FakeHistory history(6000);
+    auto data = loaded(history, 120);
+    ASSERT_EQ(data->get_Count(), 5120);
+    const std::int64_t oldFirst = data->get_Int64Value(0, L"ShiJian");
+    data->set_ShowRange(5, 124);
+    codes.clear();
+    EXPECT_FALSE(data->scroll_Bars(10, true));
+    ASSERT_EQ(history.calls.size(), 2u);
+    EXPECT_EQ(history.calls[1].time, oldFirst);
+    EXPECT_EQ(history.calls[1].count, -11);
+    EXPECT_EQ(data->get_Count(), 5130);  // ten older bars before the old first one
+    EXPECT_EQ(data->get_Int64Value(10, L"ShiJian"), oldFirst);
+    EXPECT_EQ(data->get_FirstIndex(), 0);
+    EXPECT_EQ(data->get_LastIndex(), 119);
+    EXPECT_EQ(codes, std::vector<int>{DATA_OLDER_ADDED});
+}
+
+TEST_F(KDataTest, ScrollWithinTheHeldBarsMakesNoRequest) {
+    FakeHistory history(3000);
+    auto data = loaded(history, 120);
+    data->set_ShowRange(30, 149);
+    codes.clear();
+    EXPECT_TRUE(data->scroll_Bars(10, true));
+    EXPECT_EQ(data->get_FirstIndex(), 20);
+    EXPECT_EQ(data->get_LastIndex(), 139);
+    EXPECT_TRUE(data->scroll_Bars(2000, false));
+    EXPECT_EQ(data->get_LastIndex(), 2139);
+    EXPECT_EQ(data->get_FirstIndex(), 2020);
+    EXPECT_EQ(codes, (std::vector<int>{DATA_RANGE_CHANGED, DATA_RANGE_CHANGED}));
+    EXPECT_EQ(history.calls.size(), 1u);
+}
+
+TEST_F(KDataTest, ShowMoreBarsThanHeldPagesOlderBars) {
+    FakeHistory history(6000);
+    auto data = loaded(history, 120);
+    data->set_ShowCount(5200);
+    codes.clear();
+    EXPECT_FALSE(data->set_ShowBars(5200));
+    ASSERT_EQ(history.calls.size(), 2u);
+    EXPECT_EQ(history.calls[1].count, -(5200 - 5119));
+    EXPECT_EQ(data->get_FirstIndex(), 0);
+    EXPECT_EQ(data->get_LastIndex(), 5199);
+    EXPECT_EQ(codes, std::vector<int>{DATA_RANGE_CHANGED});
+    // Enough held now: the range grows to the left of the last bar.
+    codes.clear();
+    data->set_ShowCount(300);
+    data->set_ShowRange(4000, 4199);
+    codes.clear();
+    EXPECT_TRUE(data->set_ShowBars(300));
+    EXPECT_EQ(data->get_FirstIndex(), 3900);
+    EXPECT_EQ(data->get_LastIndex(), 4199);
+}
+
+TEST_F(KDataTest, ZoomKeepsTheCursorBarInPlace) {
+    FakeHistory history(3000);
+    auto data = loaded(history, 120);
+    data->set_CursorPos(60);  // bar 2940
+    EXPECT_TRUE(data->zoom_Cursor(120, 60));
+    EXPECT_EQ(data->get_CursorPos(), 30);
+    EXPECT_EQ(data->get_FirstIndex(), 2910);
+    EXPECT_EQ(data->get_LastIndex(), 2969);
+    data->set_CursorPos(-1);
+    EXPECT_TRUE(data->zoom_Cursor(60, 30));
+    EXPECT_EQ(data->get_FirstIndex(), 2940);
+}
+
+TEST_F(KDataTest, RefreshOfTheFormingBarKeepsTheRangeAndTellsWhetherExtremesMoved) {
+    FakeHistory history(3000);
+    auto data = loaded(history, 120);
+    codes.clear();
+    EXPECT_FALSE(data->refresh_Data());  // the same bar again: nothing moved
+    history.bars.back().high = 5000;
+    EXPECT_TRUE(data->refresh_Data());
+    EXPECT_EQ(history.calls.back().count, 1000);
+    EXPECT_EQ(history.calls.back().time, history.timeOf(2999));
+    EXPECT_EQ(data->get_Count(), 3000);
+    EXPECT_EQ(data->get_FirstIndex(), 2880);
+    EXPECT_EQ(data->highest_bar(), 2999);
+    EXPECT_EQ(codes, (std::vector<int>{DATA_REFRESHED, DATA_REFRESHED}));
+    // New bars move the range to the newest.
+    stHistory_T next = history.bars.back();
+    next.time = time_t_to_qvtime(history.timeOf(2999) + 86400);
+    history.bars.push_back(next);
+    data->refresh_Data();
+    EXPECT_EQ(data->get_Count(), 3001);
+    EXPECT_EQ(data->get_LastIndex(), 3000);
+    EXPECT_EQ(data->get_FirstIndex(), 2881);
+}
+
+TEST_F(KDataTest, PriceRangeSkipsFillersAndMissingPricesAndKeepsTheEarliestTie) {
+    FakeHistory history(10);
+    for (auto& bar : history.bars) bar.high = 1000, bar.low = 900;
+    history.bars[3].high = 1200;
+    history.bars[6].high = 1200;
+    history.bars[4].time = ~std::uint64_t{0};  // a filler
+    history.bars[4].low = 1;
+    history.bars[5].low = kEmptyPrice32;
+    history.bars[5].high = 99999;
+    auto data = loaded(history, 10);
+    data->calc_Range(0, 9);
+    EXPECT_EQ(data->highest_bar(), 3);
+    double high = 0, low = 0;
+    data->get_ValueRange(high, low);
+    EXPECT_DOUBLE_EQ(high, 12.0);
+    EXPECT_DOUBLE_EQ(low, 9.0);
+    data->calc_Range(5, 4);
+    data->get_ValueRange(high, low);
+    EXPECT_TRUE(is_EmptyValue(high));
+}
+
+TEST_F(KDataTest, ExRightsModeOnlyForStocks) {
+    for (int type : {1, 2, 3}) {
+        FakeHistory history(50, type);
+        history.install();
+        CK_Data data;
+        data.set_DividedInfo({static_cast<std::int64_t>(19700101080000000LL), 1});
+        data.set_ShowCount(20);
+        data.set_StockId(1, 0);
+        data.fetch_Data(kNewestBarsTime, true, 100, false);
+        ASSERT_EQ(history.calls.size(), 1u);
+        EXPECT_EQ(history.calls[0].mode, type == 3 ? 0 : 1) << type;
+        setChartDataApi(feedportChartDataApi());
+    }
+}
+
+TEST_F(KDataTest, FindTimeIndexExactOnly) {
+    FakeHistory history(100);
+    auto data = loaded(history, 50);
+    const auto bars = data->get_FetchData();
+    EXPECT_EQ(CK_Data::find_TimeIndex(bars, history.timeOf(0)), 0);
+    EXPECT_EQ(CK_Data::find_TimeIndex(bars, history.timeOf(57)), 57);
+    EXPECT_EQ(CK_Data::find_TimeIndex(bars, history.timeOf(99)), 99);
+    EXPECT_EQ(CK_Data::find_TimeIndex(bars, history.timeOf(57) + 3600), -1);
+    EXPECT_EQ(CK_Data::find_TimeIndex(nullptr, history.timeOf(0)), -1);
+}
+
+TEST_F(KDataTest, SameGoodsChangesNothingAndAnotherReattends) {
+    FakeHistory history(100);
+    auto data = loaded(history, 50);
+    codes.clear();
+    data->set_StockId(600000, 0);
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(history.attends, 1);
+    EXPECT_EQ(data->get_Count(), 100);
+    data->set_StockId(600001, 0);
+    EXPECT_EQ(history.attends, 1);  // released the old, attended the new
+    EXPECT_EQ(data->get_Count(), 0);
+    EXPECT_EQ(data->get_LastIndex(), -1);
+    EXPECT_EQ(data->get_FetchRequest().count, 5050);
+    data->set_Period(PERIOD_MIN5);
+    EXPECT_EQ(history.attends, 1);
+    EXPECT_EQ(data->get_StockId(), 600001u);
+    data.reset();
+    EXPECT_EQ(history.attends, 0);
+}
+
+TEST_F(KDataTest, MineNoticeTakenOnlyForItsRequestAndGoods) {
+    testkit::uiApp();
+    plat::Window host;
+    ASSERT_TRUE(host.create(nullptr, {0, 0, 100, 100}, 0));
+    FakeHistory history(100);
+    auto data = loaded(history, 50, &host);
+    ASSERT_EQ(history.urls.size(), 1u);
+    EXPECT_NE(history.urls[0].find("/servlet/mine?t=1&c=60"), std::string::npos) << history.urls[0];
+    const int request = history.urlRequest;
+    // Another transfer's answer (a fund flow) and an answer for other goods are not mine text.
+    history.notices(NOTICE_URL_FETCHED, request + 1, L"true", "fund flow", 600000);
+    history.notices(NOTICE_URL_FETCHED, request, L"true", "other goods", 600001);
+    EXPECT_EQ(data->get_InfoText(), "");
+    history.notices(NOTICE_URL_FETCHED, request, L"true", "mine text", 600000);
+    EXPECT_EQ(data->get_InfoText(), "mine text");
+    // Answered once: a repeat of the notice is not taken again.
+    history.notices(NOTICE_URL_FETCHED, request, L"true", "again", 600000);
+    EXPECT_EQ(data->get_InfoText(), "mine text");
+    // Loaded again with text held: no new request.
+    data->fetch_Data(kNewestBarsTime, true, 100, false);
+    EXPECT_EQ(history.urls.size(), 1u);
+}
+
+TEST_F(KDataTest, MineUrlEscapesTheCode) {
+    stCommodity c;
+    c.type = 3;
+    c.code[0] = u'A';
+    c.code[1] = u'&';
+    c.code[2] = u'1';
+    EXPECT_EQ(mine_Url("http://h:1", &c), "http://h:1/servlet/mine?t=3&c=A%261");
+    EXPECT_EQ(mine_Url("", &c), "");
+    EXPECT_EQ(mine_Url("http://h", nullptr), "");
+}
+
+}  // namespace
