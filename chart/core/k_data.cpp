@@ -30,9 +30,11 @@ void postArrival(plat::Handle host, std::uint32_t wparam, eTimePeriod_T period, 
 
 }  // namespace
 
-CK_Data::CK_Data() : CK_Data(nullptr) {}
+CK_Data::CK_Data() : CK_Data(nullptr, true) {}
 
-CK_Data::CK_Data(plat::Window* host) : CGraphBasicData(host) {
+CK_Data::CK_Data(plat::Window* host) : CK_Data(host, true) {}
+
+CK_Data::CK_Data(plat::Window* host, bool notices) : CGraphBasicData(host) {
     const auto& setting = CGraphSetting::instance();
     history_size_ = setting.auto_share ? 600 : 5000;
     period_ = PERIOD_DAY;
@@ -56,7 +58,7 @@ CK_Data::CK_Data(plat::Window* host) : CGraphBasicData(host) {
                                                                       int count, unsigned tag) {
             on_PushData(ids, type, period, rows, first, last, count, tag);
         });
-    if (api.eventNoticeRegister)
+    if (notices && api.eventNoticeRegister)
         notice_connection_ = api.eventNoticeRegister([this](eEventNoticeType_T type, int value, const wchar_t* text,
                                                             const std::string& data, unsigned id) {
             on_EventNotice(type, value, text, data, id);
@@ -133,7 +135,7 @@ void CK_Data::get_ValueRange(double& highest, double& lowest) const {
 }
 
 void CK_Data::get_PercentRange(float& highest, float& lowest) const {
-    const std::int64_t close = get_Int64Value(first_index_, L"ShouPanJia");
+    const std::int64_t close = bar_Value(range_Source(), first_index_, L"ShouPanJia");
     if ((is_EmptyValue(highest_) && !(lowest_ < highest_)) || close == kEmptyInt64 || close == kEmptyPrice32 ||
         close == 0) {
         highest = lowest = kEmptyFloat;
@@ -145,15 +147,19 @@ void CK_Data::get_PercentRange(float& highest, float& lowest) const {
 }
 
 double CK_Data::get_BasePrice() const {
-    const std::int64_t close = get_Int64Value(first_index_, L"ShouPanJia");
+    const std::int64_t close = bar_Value(range_Source(), first_index_, L"ShouPanJia");
     if (close == kEmptyInt64 || close == kEmptyPrice32) return kEmptyDouble;
     return static_cast<double>(close) / price_ScaleOf(get_PriceDigits());
 }
 
 std::int64_t CK_Data::get_Int64Value(int index, const std::wstring& key) const {
-    if (!bars_ || index < 0 || index >= static_cast<int>(bars_->items.size())) return kEmptyInt64;
-    const stHistory_T& bar = bars_->items[static_cast<std::size_t>(index)];
-    if (key == L"ShiJian") return qvtime_to_time_t(bar.time);
+    return bar_Value(bars_.get(), index, key);
+}
+
+std::int64_t CK_Data::bar_Value(const stKchartFetchData* bars, int index, const std::wstring& key) {
+    if (bars == nullptr || index < 0 || index >= static_cast<int>(bars->items.size())) return kEmptyInt64;
+    const stHistory_T& bar = bars->items[static_cast<std::size_t>(index)];
+    if (key == L"ShiJian") return isFiller(bar) ? kEmptyInt64 : qvtime_to_time_t(bar.time);
     if (key == L"KaiPanJia") return bar.open;
     if (key == L"ZuiGaoJia") return bar.high;
     if (key == L"ZuiDiJia") return bar.low;
@@ -413,10 +419,10 @@ void CK_Data::calc_Range(int first, int last) {
     highest_bar_ = lowest_bar_ = first;
     if (first > last) return;
     bool any = false;
-    if (bars_) {
-        const int n = static_cast<int>(bars_->items.size());
+    if (const stKchartFetchData* bars = range_Source()) {
+        const int n = static_cast<int>(bars->items.size());
         for (int i = std::max(first, 0); i <= last && i < n; ++i) {
-            const stHistory_T& bar = bars_->items[static_cast<std::size_t>(i)];
+            const stHistory_T& bar = bars->items[static_cast<std::size_t>(i)];
             if (isFiller(bar) || bar.high == kEmptyPrice32 || bar.low == kEmptyPrice32) continue;
             if (!any) {
                 highest_ = bar.high;

@@ -36,7 +36,7 @@ public:
     bool add_Attend() override;
     bool release_Attend() override;
 
-    std::shared_ptr<stKchartFetchData> get_FetchData() const { return bars_; }
+    virtual std::shared_ptr<stKchartFetchData> get_FetchData() const { return bars_; }
     // Loads bars; see k_data.cpp. False when nothing came.
     virtual bool fetch_Data(std::int64_t time, bool older, int count, bool push);
     virtual void on_PullData(const std::vector<std::uint32_t>& ids, eDataType_T type, eTimePeriod_T period, int rows,
@@ -67,11 +67,19 @@ public:
     int lowest_bar() const { return lowest_bar_; }
 
 protected:
+    // With the pull and push relays; the event notice only with `notices`.
+    CK_Data(plat::Window* host, bool notices);
+
     enum class Merge { Append, ByTime };
     // Fetches (time, count) and merges the answer; the number of bars that came.
     int load(std::int64_t time, int count, bool push, Merge style);
     void merge_Bars(const std::shared_ptr<stKchartFetchData>& answer);
-    std::int64_t time_Of(int index) const { return get_Int64Value(index, L"ShiJian"); }
+    // Time of one of the goods' own bars.
+    std::int64_t time_Of(int index) const { return bar_Value(bars_.get(), index, L"ShiJian"); }
+    // A series value of a bar list (the keys of get_Int64Value).
+    static std::int64_t bar_Value(const stKchartFetchData* bars, int index, const std::wstring& key);
+    // The bars the shown range and the price range refer to.
+    virtual const stKchartFetchData* range_Source() const { return bars_.get(); }
     void request_Mine();
 
     int history_size_ = 5000;
