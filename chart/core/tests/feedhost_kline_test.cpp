@@ -67,8 +67,19 @@ protected:
         world_ = nullptr;
     }
 
+    // Ends the data service of an earlier test (or of a stray call that
+    // started one over the unseeded folder).
+    static void endDataService() {
+        FeedportFini();
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
+    }
+
     void SetUp() override {
         testkit::uiApp();
+        endDataService();
         home_ = testkit::testFolders().home;  // TALVOR_HOME of this binary: Feedhost's installation
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
@@ -94,24 +105,23 @@ protected:
     }
 
     void TearDown() override {
-        FeedportFini();
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+        endDataService();
+        setChartDataApi(ChartDataApi{});
         sim_.reset();
         CQvPathMgr::Instance().SetRootPath(oldRoot_);
     }
 
     // Makes the request the data object left, as the block does on a new
-    // subscription (the service then fetches from the server); while it has
-    // not answered, waits for the pull arrival of the goods and period and
-    // loads as the main graph does then.
+    // subscription (the service then fetches from the server), and loads as
+    // the main graph does when the pull arrival of the goods and period
+    // comes. A request made while the service was still signing in to the
+    // server goes unanswered: it is made again.
     static bool loadWhenArrived(CK_Data& data, ChartHost& host, std::uint32_t id, int period) {
         const auto request = data.get_FetchRequest();
-        if (data.fetch_Data(request.time, true, request.count, false)) return true;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!host.waitArrival(0, id, period)) return false;
-            if (data.fetch_Data(request.time, true, request.count, true)) return true;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (data.fetch_Data(request.time, true, request.count, false)) return true;
+            if (host.waitArrival(0, id, period, 20s) && data.fetch_Data(request.time, true, request.count, true))
+                return true;
         }
         return false;
     }

@@ -21,7 +21,8 @@ using charttest::FakeHistory;
 
 class KDataTest : public ::testing::Test {
 protected:
-    void TearDown() override { setChartDataApi(feedportChartDataApi()); }
+    // No table: a stray call never starts the data service.
+    void TearDown() override { setChartDataApi(ChartDataApi{}); }
 
     // A loaded data object: shown count `shown`, the first load done.
     std::unique_ptr<CK_Data> loaded(FakeHistory& history, int shown, plat::Window* host = nullptr) {
@@ -187,14 +188,15 @@ TEST_F(KDataTest, ExRightsModeOnlyForStocks) {
     for (int type : {1, 2, 3}) {
         FakeHistory history(50, type);
         history.install();
-        CK_Data data;
-        data.set_DividedInfo({static_cast<std::int64_t>(19700101080000000LL), 1});
-        data.set_ShowCount(20);
-        data.set_StockId(1, 0);
-        data.fetch_Data(kNewestBarsTime, true, 100, false);
+        {
+            CK_Data data;
+            data.set_DividedInfo({static_cast<std::int64_t>(19700101080000000LL), 1});
+            data.set_ShowCount(20);
+            data.set_StockId(1, 0);
+            data.fetch_Data(kNewestBarsTime, true, 100, false);
+        }
         ASSERT_EQ(history.calls.size(), 1u);
         EXPECT_EQ(history.calls[0].mode, type == 3 ? 0 : 1) << type;
-        setChartDataApi(feedportChartDataApi());
     }
 }
 

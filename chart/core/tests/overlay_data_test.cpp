@@ -71,7 +71,8 @@ protected:
         };
         setChartDataApi(api);
     }
-    void TearDown() override { setChartDataApi(feedportChartDataApi()); }
+    // No table: a stray call never starts the data service.
+    void TearDown() override { setChartDataApi(ChartDataApi{}); }
 
     std::vector<charttest::FetchCall> mainCalls, overlayCalls;
 };
