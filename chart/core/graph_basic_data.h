@@ -82,6 +82,9 @@ public:
     void set_CursorPos(int position) { cursor_pos_ = position; }
     int cursor_position() const { return cursor_pos_; }
     plat::Window* host() const { return host_; }
+    // Set once the goods an indicator formula refers to were requested.
+    bool referenced_goods() const { return referenced_goods_; }
+    void set_referenced_goods(bool on) { referenced_goods_ = on; }
 
 protected:
     void send_Change(int code) { data_signal_(code); }
