@@ -9,3 +9,6 @@
 // (goods id & 0xFFFF).
 inline constexpr std::uint32_t UM_KDATACOMING = 45422;
 inline constexpr std::uint32_t kMineTextArrived = 2;
+// wParam of UM_KDATACOMING posted to the main data's host window when a
+// pro-sticks transfer finished on its worker: the owner calls apply_Answer.
+inline constexpr std::uint32_t kProSticksArrived = 3;
