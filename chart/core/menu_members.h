@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace plat {
+class Menu;
+}
+
 // One choice of a menu node, as read from kmenu_component.xml.
 struct stMenuItem {
     stMenuItem() = default;  // is_default left unset: its creators assign it
@@ -73,3 +77,8 @@ public:
 private:
     std::wstring title_;
 };
+
+// Position of the first item of the menu whose caption (read up to 256
+// characters) contains the text; -1 when none. The K-line and time-share
+// contents find items such as "公司资料" of their context menus with it.
+int get_posMenuByName(const plat::Menu& menu, const std::wstring& text);

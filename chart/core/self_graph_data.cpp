@@ -6,6 +6,7 @@
 #include "chart_values.h"
 #include "datahelpers/qvtime.h"
 #include "k_data.h"
+#include "pro_sticks_data.h"
 #include "quantcore/data/cloud/cloud_index_group_mgr.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/language/compile_errors.h"
@@ -34,9 +35,9 @@ bool arrayRange(const CDataArray* a, int first, int last, float& lo, float& hi) 
 
 }  // namespace
 
-CSelfGraph_Data::CSelfGraph_Data(plat::Window* host, CGraphBasicData* source)
+CSelfGraph_Data::CSelfGraph_Data(plat::Window* host, CGraphBasicData* source, bool follow_data)
     : CGraphBasicData(host), source_(source) {
-    if (source_ != nullptr)
+    if (source_ != nullptr && follow_data)
         source_connection_ = source_->connect_DataSignal([this](int code) { on_SourceChanged(code); });
 }
 
@@ -325,4 +326,47 @@ CFormula* find_Formula(const std::wstring& name, const CSelfGraph_Data& data) {
 int formula_Placement(const CFormula* formula) {
     const auto* indicator = dynamic_cast<const CIndicator*>(formula);
     return indicator ? indicator->m_nMainOverlay : 0;
+}
+
+CKinkoHyo_Data::CKinkoHyo_Data(plat::Window* host, CProSticks_Data* source)
+    : CSelfGraph_Data(host, source, false), sticks_(source) {
+    if (sticks_ != nullptr) source_connection_ = sticks_->connect_TypeSignal([this](int code) { on_SourceChanged(code); });
+}
+
+bool CKinkoHyo_Data::compute_Data(int code) {
+    reset_Data();
+    if (sticks_ == nullptr) return false;
+    stKchartFetchData bars;
+    for (const auto& r : sticks_->records()->records) {
+        stHistory_T bar;
+        bar.time = 0;
+        bar.close = static_cast<std::int32_t>(r.modal_point);
+        bar.amount = 0;
+        bar.volume = 0;
+        bar.open_interest = 0;
+        bar.last_close = kEmptyPrice32;
+        bar.open = static_cast<std::int32_t>(r.open);
+        bar.high = static_cast<std::int32_t>(r.value_plus);
+        bar.low = static_cast<std::int32_t>(r.value_minus);
+        bars.items.push_back(bar);
+    }
+    bars.count = static_cast<std::int32_t>(bars.items.size());
+    CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name_);
+    if (formula == nullptr) return false;
+    run(formula, bars);
+    if (last_error_ != 0 || lines_.empty()) return false;
+    take_SourceRange();
+    calc_ValueRange();
+    send_Type(code);
+    send_Change(DATA_RANGE_CHANGED);
+    return true;
+}
+
+void CKinkoHyo_Data::on_SourceChanged(int code) {
+    if (lines_.empty()) return;
+    take_SourceRange();
+    highest_ = lowest_ = kEmptyDouble;
+    calc_ValueRange();
+    send_Type(code);
+    send_Change(DATA_VALUES_ONLY);
 }

@@ -31,7 +31,7 @@ struct TimeShareSourceHooks {
 
 class CSelfGraph_Data : public CGraphBasicData, public CFormulaExecuter {
 public:
-    CSelfGraph_Data(plat::Window* host, CGraphBasicData* source);
+    CSelfGraph_Data(plat::Window* host, CGraphBasicData* source) : CSelfGraph_Data(host, source, true) {}
     ~CSelfGraph_Data() override;
 
     static void set_TimeShareHooks(TimeShareSourceHooks hooks);
@@ -80,6 +80,8 @@ public:
     CGraphBasicData* source() const { return source_; }
 
 protected:
+    // follow_data: connect to the source's data signal (the base's way).
+    CSelfGraph_Data(plat::Window* host, CGraphBasicData* source, bool follow_data);
     bool is_TimeShareSource() const { return source_ != nullptr && source_->get_Period() == PERIOD_TIMESHARE; }
     // The shown range from the source (time-share: as the Part for 19.1xx says).
     void take_SourceRange();
@@ -101,3 +103,19 @@ protected:
 CFormula* find_Formula(const std::wstring& name, const CSelfGraph_Data& data);
 // The formula's placement value: 1 or 2 for an indicator drawn on the price scale.
 int formula_Placement(const CFormula* formula);
+
+class CProSticks_Data;
+
+// Indicator data over bars built from the pro-sticks series: one bar per
+// day record (close = modal point, open = the K-line open, high and low =
+// the upper and lower values). It follows the series' type signal and only
+// re-ranges on it; the owner runs compute_Data once the series is loaded.
+class CKinkoHyo_Data : public CSelfGraph_Data {
+public:
+    CKinkoHyo_Data(plat::Window* host, CProSticks_Data* source);
+    bool compute_Data(int code) override;
+    void on_SourceChanged(int code) override;
+
+private:
+    CProSticks_Data* sticks_;
+};

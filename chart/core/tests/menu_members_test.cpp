@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "menu_members.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -44,6 +45,19 @@ TEST(MenuMembers, ItemCaptionDoublesTheFirstAmpersandOnlyAtConstruction) {
     CQvTopic topic;
     topic.set_Title(L"K线图");
     EXPECT_EQ(topic.title(), L"K线图");
+}
+
+TEST(MenuMembers, MenuItemFoundByPartOfItsCaption) {
+    plat::Menu menu;
+    menu.appendItem(1, L"画线工具");
+    menu.appendSeparator();
+    menu.appendItem(2, L"公司资料(F10)");
+    menu.appendItem(3, L"公司资料");
+    EXPECT_EQ(get_posMenuByName(menu, L"公司资料"), 2);
+    EXPECT_EQ(get_posMenuByName(menu, L"画线"), 0);
+    EXPECT_EQ(get_posMenuByName(menu, L"没有"), -1);
+    plat::Menu empty;
+    EXPECT_EQ(get_posMenuByName(empty, L"x"), -1);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 #include "fake_history.h"
 #include "k_data.h"
 #include "pro_sticks_data.h"
+#include "quantcore/data/data_api.h"
+#include "quantcore/store/formula_tree.h"
+#include "self_graph_data.h"
+#include "testkit/support/test_environment.h"
+#include "text/text.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
 
@@ -109,6 +114,31 @@ TEST_F(ProSticksTest, SignedRequestAndSeriesMappedOnTheMainRange) {
     EXPECT_EQ(data.get_LastIndex(), 69);
     main_->set_ShowRange(0, 60);
     EXPECT_EQ(data.get_LastIndex(), -1);
+}
+
+TEST_F(ProSticksTest, IndicatorOverTheSeriesFollowsItsTypeSignal) {
+    quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+    const auto file = testkit::testFolders().testBin / "Data" / "SysFml.fal";
+    ASSERT_GT(CFormulaTree::instance()->Load(plat::text::fromUtf8(file.string())), 0);
+    CProSticks_Data sticks(main_.get());
+    sticks.set_StockId(600000, 0);
+    ASSERT_TRUE(loadSeries(sticks));
+    CKinkoHyo_Data kinko(nullptr, &sticks);
+    std::vector<int> codes;
+    kinko.connect_DataSignal([&](int code) { codes.push_back(code); });
+    kinko.change_Formula(L"MA", L"");
+    ASSERT_TRUE(kinko.compute_Data(0));
+    EXPECT_FALSE(kinko.lines().empty());
+    EXPECT_EQ(kinko.get_FirstIndex(), 80);
+    EXPECT_EQ(kinko.get_LastIndex(), 199);
+    // The main range moves: the series remaps and the indicator only re-ranges.
+    const auto lines = kinko.lines();
+    codes.clear();
+    main_->set_ShowRange(150, 269);
+    EXPECT_EQ(kinko.lines(), lines);
+    EXPECT_EQ(kinko.get_FirstIndex(), 50);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), DATA_VALUES_ONLY);
 }
 
 TEST_F(ProSticksTest, WrongSigningWordOrUnknownGoodsShowNothing) {
