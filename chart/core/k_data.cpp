@@ -305,9 +305,11 @@ void CK_Data::on_EventNotice(eEventNoticeType_T type, int value, const wchar_t* 
     if (type != NOTICE_URL_FETCHED || host_handle_ == 0) return;
     {
         std::lock_guard<std::mutex> lock(mine_mutex_);
-        // Only the answer of our own mine request for our goods: other
-        // transfers (fund flows, pages) answer through the same notice.
-        if (mine_request_ < 0 || value != mine_request_ || id != mine_goods_) return;
+        // Only the answer of our own mine request: other transfers (fund
+        // flows, pages) answer through the same notice. The request was made
+        // for the goods held then; a change of goods forgets it (reset_Data).
+        // A notice that names a goods must name that one.
+        if (mine_request_ < 0 || value != mine_request_ || (id != 0 && id != mine_goods_)) return;
         mine_request_ = -1;
         mine_text_ = text != nullptr && std::wstring(text) == L"true" ? data : std::string();
     }

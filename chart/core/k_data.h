@@ -52,7 +52,8 @@ public:
     void set_DividedInfo(const stDividedInfo_T& info);
     void calc_Range(int first, int last);
     // The data API's event notice (callback thread): takes the answer of the
-    // mine request this object made for its goods, nothing else, and posts
+    // mine request this object made for its current goods (by the request
+    // number the transfer was given), nothing else, and posts
     // kMineTextArrived so the host repaints.
     void on_EventNotice(eEventNoticeType_T type, int value, const wchar_t* text, const std::string& data,
                         unsigned id);

@@ -10,12 +10,19 @@
 #include <vector>
 
 #include "chart_data_api.h"
+#include "chart_routes.h"
+#include "chart_services.h"
+#include "chart_values.h"
 #include "chart_messages.h"
 #include "datahelpers/qvtime.h"
 #include "feedport.h"
 #include "k_data.h"
 #include "modal_add_data.h"
 #include "overlay_alignment.h"
+#include "quantcore/data/data_api.h"
+#include "quantcore/store/formula_tree.h"
+#include "self_graph_data.h"
+#include "text/text.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/support/processes.h"
@@ -107,6 +114,7 @@ protected:
     void TearDown() override {
         endDataService();
         setChartDataApi(ChartDataApi{});
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
         sim_.reset();
         CQvPathMgr::Instance().SetRootPath(oldRoot_);
     }
@@ -194,6 +202,77 @@ TEST_F(FeedhostKLine, LoadsPagesRefreshesAndReattends) {
     ASSERT_TRUE(loadWhenArrived(*data, host_, share_->id, PERIOD_WEEK));
     EXPECT_GT(data->get_Count(), 20);
     EXPECT_LT(data->get_Count(), before);
+}
+
+// Library formulas over the bars the data service delivered; the lines
+// follow the main data's range changes.
+TEST_F(FeedhostKLine, LibraryFormulasRunOverTheLoadedBars) {
+    quantcore::data::setDataApi(quantcore::data::feedportDataApi());
+    const auto file = testkit::testFolders().testBin / "Data" / "SysFml.fal";
+    ASSERT_GT(CFormulaTree::instance()->Load(plat::text::fromUtf8(file.string())), 0);
+    auto data = loadedData(share_->id, 120);
+    ASSERT_GT(data->get_Count(), 200);
+    for (const wchar_t* name : {L"MACD", L"VOL"}) {
+        CSelfGraph_Data indicator(&host_, data.get());
+        std::vector<int> codes;
+        indicator.connect_DataSignal([&](int code) { codes.push_back(code); });
+        indicator.change_Formula(name, L"");
+        ASSERT_TRUE(indicator.compute_Data(DATA_LOADED)) << indicator.get_ErrorText(indicator.last_error());
+        EXPECT_FALSE(indicator.get_LineNames().empty());
+        EXPECT_EQ(indicator.get_LastIndex(), data->get_LastIndex());
+        double high = 0, low = 0;
+        indicator.get_ValueRange(high, low);
+        EXPECT_FALSE(is_EmptyValue(high)) << std::string(name, name + 3);
+        // A traded day has volume.
+        if (std::wstring(name) == L"VOL") EXPECT_GT(indicator.get_Value(0, data->get_LastIndex() - 3, L"VOLUME"), 0);
+        // Code 1 from the main data: the formula runs again over the new range.
+        codes.clear();
+        data->set_ShowRange(data->get_FirstIndex() - 30, data->get_LastIndex() - 30);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), DATA_RANGE_CHANGED);
+        EXPECT_EQ(indicator.get_FirstIndex(), data->get_FirstIndex());
+        // Code 2: only the value range follows.
+        codes.clear();
+        indicator.on_SourceChanged(DATA_VALUES_ONLY);
+        EXPECT_EQ(codes, std::vector<int>{DATA_VALUES_ONLY});
+        data->set_ShowRange(data->get_FirstIndex() + 30, data->get_LastIndex() + 30);
+    }
+}
+
+// The information mine of a day chart, fetched by the data service: the
+// text of the goods' own request is taken from its notice.
+TEST_F(FeedhostKLine, InformationMineTextArrivesThroughTheDataService) {
+    testkit::ChartServiceConfig config;
+    const std::string wanted = share_->code;
+    config.mine_days = [this, wanted](int, const std::string& code) {
+        std::vector<std::pair<int, std::string>> days;
+        if (code != wanted) return days;
+        // The days the goods moved more than 4%: the world's news days.
+        const auto& all = world_->tradingDays();
+        const auto bars = world_->dailyBars(share_->id, all[all.size() - 120], all.back());
+        for (std::size_t i = 1; i < bars.size(); ++i)
+            if (std::abs(bars[i].close - bars[i - 1].close) * 25 > bars[i - 1].close)
+                days.emplace_back(static_cast<int>(bars[i].time / 1000000000ULL), "price move");
+        return days;
+    };
+    testkit::HttpServer mine;
+    testkit::ChartServiceRoutes(config).addRoutes(mine);
+    ASSERT_TRUE(mine.start(0));
+    std::ofstream(home_ / "sys" / "talvor.ini", std::ios::app) << "\n[ChartServices]\ninfo_mine_url=" << mine.baseUrl() << "\n";
+    reloadChartServices();
+    auto data = loadedData(share_->id, 120);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !data->get_InfoText().empty(); }, 30s));
+    EXPECT_NE(data->get_InfoText().find("|price move"), std::string::npos);
+    ASSERT_FALSE(mine.requests().empty());
+    EXPECT_EQ(mine.requests()[0].path, "/servlet/mine");
+    EXPECT_EQ(mine.requests()[0].query.at("c"), share_->code);
+    // The host is told to repaint.
+    EXPECT_TRUE(testkit::pumpUntil([&] {
+        return std::any_of(host_.arrivals.begin(), host_.arrivals.end(),
+                           [](const ChartHost::Arrival& a) { return a.wparam == kMineTextArrived; });
+    }));
+    mine.stop();
+    reloadChartServices();
 }
 
 // The world trades every goods on every trading day, so the overlay's bars

@@ -252,6 +252,14 @@ TEST_F(KDataTest, MineNoticeTakenOnlyForItsRequestAndGoods) {
     // Loaded again with text held: no new request.
     data->fetch_Data(kNewestBarsTime, true, 100, false);
     EXPECT_EQ(history.urls.size(), 1u);
+    // Another goods: the answer to the earlier goods' request is not taken.
+    data->set_StockId(600001, 0);
+    data->fetch_Data(kNewestBarsTime, true, 100, false);
+    ASSERT_EQ(history.urls.size(), 2u);
+    history.notices(NOTICE_URL_FETCHED, request, L"true", "old goods", 0);
+    EXPECT_EQ(data->get_InfoText(), "");
+    history.notices(NOTICE_URL_FETCHED, history.urlRequest, L"true", "new goods", 0);
+    EXPECT_EQ(data->get_InfoText(), "new goods");
 }
 
 TEST_F(KDataTest, MineUrlEscapesTheCode) {
