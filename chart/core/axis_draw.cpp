@@ -79,3 +79,16 @@ void CTimeChartXCoordinateView::Paint(plat::Canvas& dc, const plat::Rect&, const
     }
     dc.restore();
 }
+
+void draw_GraphFrame(plat::Canvas& dc, plat::Color colour, int left, int top, int right, int bottom) {
+    dc.save();
+    dc.setRop2(plat::Rop2::CopyPen);
+    dc.setPen({plat::PenStyle::Solid, 0, colour});
+    dc.moveTo(right, top);
+    dc.lineTo(left, top);
+    dc.lineTo(left, bottom);
+    dc.moveTo(right, top);
+    dc.lineTo(right, bottom);
+    dc.lineTo(left - 1, bottom);
+    dc.restore();
+}

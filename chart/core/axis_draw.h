@@ -51,3 +51,7 @@ public:
     int flag = 0;
     int grid_pen_width = 1;
 };
+
+// The border of a graph: top edge from right to left, left edge down, right
+// edge down and the bottom edge back to left - 1, in a 1-pixel pen.
+void draw_GraphFrame(plat::Canvas& dc, plat::Color colour, int left, int top, int right, int bottom);

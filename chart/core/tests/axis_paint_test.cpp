@@ -272,4 +272,15 @@ TEST_F(AxisPaintTest, ValueTicksKeepLabelsInsideTheStrip) {
     for (int y : {5, 195}) EXPECT_EQ(image.pixelColor(60, y), 0u) << y;
 }
 
+TEST(GraphFrame, FourEdgesInThePenColour) {
+    plat::Image image(60, 40);
+    plat::Canvas dc(image);
+    dc.fillRect({0, 0, 60, 40}, 0);
+    const plat::Color red = plat::rgb(200, 30, 30);
+    draw_GraphFrame(dc, red, 5, 5, 50, 30);
+    for (const plat::Point p : {plat::Point{20, 5}, plat::Point{5, 20}, plat::Point{50, 20}, plat::Point{20, 30}})
+        EXPECT_EQ(image.pixelColor(p.x, p.y), red) << p.x << "," << p.y;
+    EXPECT_EQ(image.pixelColor(20, 20), 0u);
+}
+
 }  // namespace
