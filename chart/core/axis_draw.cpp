@@ -29,7 +29,7 @@ void CY_CoordinateView::Paint(plat::Canvas& dc, const plat::Rect&, const std::ve
         const int end = right_side ? edge + tick_length : edge - tick_length;
         dc.line(edge, tick.y, end, tick.y);
         // The label keeps inside the strip; the tick stays on its true row.
-        const int row = std::clamp(tick.y, rect_.top + height / 2, rect_.bottom - height / 2);
+        const int row = std::min(std::max(tick.y, rect_.top + height / 2), rect_.bottom - height / 2);
         const int left = right_side ? rect_.left + tick_length + 2 : rect_.right - tick_length - 2 - widest;
         const plat::Rect box{left, row - height / 2, left + widest, row - height / 2 + height};
         dc.setTextColor(tick.colour);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/font.h"
+#include "ui/types.h"
 
 namespace plat {
 class Window;
@@ -71,6 +72,20 @@ public:
     short time_line_width = 1;
     int divided_info = 0;            // persisted "Divided_Info"
     plat::Font axis_font;
+
+    // The indicator layout a small graph's double click leaves for the next
+    // K-line content that is created (it takes it over and clears the flag).
+    struct PendingLayout {
+        bool pending = false;
+        std::wstring main_indicator;
+        std::vector<std::wstring> panes;
+    } pending_layout;
+    // The cross-hair one block shows, read by the others to draw theirs.
+    struct SharedCrossHair {
+        plat::Point point{-1, -1};
+        plat::Rect rect;
+    } shared_cross_hair;
+    bool cloud_request = false;  // a cloud indicator request is under way
 
 private:
     void load_Settings();
