@@ -10,6 +10,7 @@
 #include "chart_messages.h"
 #include "chart_values.h"
 #include "datahelpers/qvtime.h"
+#include "graph_setting.h"
 #include "k_data.h"
 #include "fake_history.h"
 #include "testkit/support/ui_home.h"
@@ -260,6 +261,40 @@ TEST_F(KDataTest, MineNoticeTakenOnlyForItsRequestAndGoods) {
     EXPECT_EQ(data->get_InfoText(), "");
     history.notices(NOTICE_URL_FETCHED, history.urlRequest, L"true", "new goods", 0);
     EXPECT_EQ(data->get_InfoText(), "new goods");
+}
+
+TEST_F(KDataTest, ExRightsChoiceIsRememberedAndReloads) {
+    FakeHistory history(100);
+    auto data = loaded(history, 50);
+    auto& setting = CGraphSetting::instance();
+    const int saved = setting.divided_info;
+    data->set_DividedInfo({static_cast<std::int64_t>(19700101080000000LL), 2});
+    EXPECT_EQ(setting.divided_info, 2);
+    EXPECT_EQ(data->get_DividedInfo().mode, 2);
+    EXPECT_EQ(data->get_Count(), 0);
+    EXPECT_EQ(data->get_FetchRequest().count, data->history_size() + 50);
+    EXPECT_EQ(data->get_FetchRequest().time, kNewestBarsTime);
+    setting.divided_info = saved;
+}
+
+TEST_F(KDataTest, FinancialValueInPercent) {
+    FakeHistory history(10);
+    history.install();
+    ChartDataApi api = chartDataApi();
+    std::vector<std::uint32_t> asked;
+    api.fetchFinancial = [&](std::vector<eTitleID_T> titles, std::uint32_t id) {
+        asked.push_back(id);
+        EXPECT_EQ(titles.size(), 1u);
+        return id == 7 ? std::make_shared<std::vector<double>>(std::vector<double>{0.0125, 3})
+                       : std::make_shared<std::vector<double>>();
+    };
+    setChartDataApi(api);
+    CK_Data data;
+    data.set_StockId(7, 0);
+    EXPECT_DOUBLE_EQ(get_FinancialValue(data, static_cast<eTitleID_T>(1)), 1.25);
+    data.set_StockId(8, 0);
+    EXPECT_DOUBLE_EQ(get_FinancialValue(data, static_cast<eTitleID_T>(1)), 0);
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{7, 8}));
 }
 
 TEST_F(KDataTest, MineUrlEscapesTheCode) {
