@@ -5,11 +5,13 @@
 //
 // Threads: UI thread only; the first call of instance() must happen there.
 
+#include <any>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "menu_members.h"
 #include "ui/font.h"
 #include "ui/types.h"
 
@@ -52,6 +54,28 @@ public:
     std::map<int, std::wstring> get_PeriodTable() const { return period_names_; }
     // The title links, loaded on first use; false when loading failed.
     bool get_TitleUrls(std::vector<stTitleUrl>& out);
+
+    // The single-stock panel's forms by file name (rows, columns and its own
+    // cell records). A name already cached keeps its first form.
+    template <class Cell>
+    void add_FormLayout(const std::wstring& name, int rows, int columns, const std::vector<Cell>& cells) {
+        forms_.emplace(name, FormLayout{rows, columns, std::any(cells)});
+    }
+    template <class Cell>
+    bool find_FormLayout(const std::wstring& name, int& rows, int& columns, std::vector<Cell>& cells) const {
+        const auto found = forms_.find(name);
+        if (found == forms_.end()) return false;
+        const auto* held = std::any_cast<std::vector<Cell>>(&found->second.cells);
+        if (held == nullptr) return false;
+        rows = found->second.rows;
+        columns = found->second.columns;
+        cells = *held;
+        return true;
+    }
+
+    // The K-line indicator menu as read once per process.
+    void set_MenuTree(std::vector<stMenuNode> nodes) { menu_tree = std::move(nodes); }
+    std::vector<stMenuNode> menu_tree;
 
     // Writes the persisted keys now (also done by the destructor).
     bool save_Settings() const;
@@ -96,4 +120,10 @@ private:
     std::map<std::wstring, bool> solid_bodies_;
     std::map<int, std::wstring> period_names_;
     std::vector<stTitleUrl> title_urls_;
+    struct FormLayout {
+        int rows = 0;
+        int columns = 0;
+        std::any cells;
+    };
+    std::map<std::wstring, FormLayout> forms_;
 };

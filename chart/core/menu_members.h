@@ -21,6 +21,16 @@ struct stMenuItem {
     bool is_default;  // the file's "default"
 };
 
+// One node of the K-line indicator menu, as read from kmenu_component.xml.
+struct stMenuNode {
+    std::wstring node_name;
+    std::wstring tDisplay;
+    int tProduct = 0;
+    int node_type = 0;
+    int command_id = 0;
+    std::vector<stMenuItem> items;
+};
+
 // One indicator of an index group.
 struct stIndexGroupEntry {
     std::string indexid;

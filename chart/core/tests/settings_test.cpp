@@ -88,6 +88,34 @@ TEST_F(SettingsFiles, PeriodNamesFillStylesAndSizesWithoutWindow) {
     EXPECT_EQ(s.get_TimeAxisHeight(nullptr), 20);
 }
 
+TEST_F(SettingsFiles, FormCacheKeepsTheFirstFormAndMenuTreeIsReplaced) {
+    CGraphSetting s(ini(), folder_);
+    struct Cell {
+        int id;
+        std::wstring text;
+    };
+    int rows = 0, columns = 0;
+    std::vector<Cell> cells;
+    EXPECT_FALSE(s.find_FormLayout(L"PanKou_5.dat", rows, columns, cells));
+    s.add_FormLayout(L"PanKou_5.dat", 3, 2, std::vector<Cell>{{1, L"买一"}, {2, L"卖一"}});
+    s.add_FormLayout(L"PanKou_5.dat", 9, 9, std::vector<Cell>{});
+    ASSERT_TRUE(s.find_FormLayout(L"PanKou_5.dat", rows, columns, cells));
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, 2);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[1].text, L"卖一");
+    EXPECT_FALSE(s.find_FormLayout(L"other.dat", rows, columns, cells));
+
+    stMenuNode node;
+    node.node_name = L"指标";
+    node.items.push_back(stMenuItem(L"1", L"MACD", L"", true));
+    s.set_MenuTree({node, node});
+    EXPECT_EQ(s.menu_tree.size(), 2u);
+    s.set_MenuTree({node});
+    ASSERT_EQ(s.menu_tree.size(), 1u);
+    EXPECT_EQ(s.menu_tree[0].items[0].name, L"MACD");
+}
+
 TEST_F(SettingsFiles, TitleLinksStopAtTheFirstIncompleteEntry) {
     // GBK names ("公司" is B9 AB CB BE).
     write("title_url.xml",
