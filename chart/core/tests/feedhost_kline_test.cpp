@@ -19,7 +19,10 @@
 #include "k_data.h"
 #include "modal_add_data.h"
 #include "overlay_alignment.h"
+#include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/data_api.h"
+#include "quantcore/language/compile.h"
+#include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
 #include "text/text.h"
@@ -237,6 +240,58 @@ TEST_F(FeedhostKLine, LibraryFormulasRunOverTheLoadedBars) {
         EXPECT_EQ(codes, std::vector<int>{DATA_VALUES_ONLY});
         data->set_ShowRange(data->get_FirstIndex() + 30, data->get_LastIndex() + 30);
     }
+}
+
+// A formula that reads another goods' closes: the first run names the goods
+// it refers to and asks the data service for its bars; once they came, the
+// line holds that goods' closes day by day.
+TEST_F(FeedhostKLine, FormulaReadingAnotherGoods) {
+    quantcore::data::setDataApi(quantcore::data::feedportDataApi());
+    ASSERT_TRUE(CCommodityMgr::instance().update_commodity(false));
+    const world::Commodity* other = nullptr;
+    for (const auto& c : world_->commodities())
+        if (c.kind == world::Kind::AShare && c.id != share_->id) {
+            other = &c;
+            break;
+        }
+    ASSERT_NE(other, nullptr);
+    auto* formula = new CIndicator;
+    formula->set_name(L"CHART_OTHER_CLOSE");
+    formula->m_strSource = L"OTHER:\"" + plat::text::fromUtf8(other->code) + L"$CLOSE\";";
+    int start = 0, stop = 0, line = 0;
+    ASSERT_EQ(complieFormula(formula, start, stop, line), 0);
+    CFormulaTree::instance()->AddFormula(formula);
+    struct Remove {
+        ~Remove() { CFormulaTree::instance()->remove_formula(L"CHART_OTHER_CLOSE"); }
+    } remove;
+
+    auto data = loadedData(share_->id, 120);
+    CSelfGraph_Data indicator(&host_, data.get());
+    indicator.change_Formula(L"CHART_OTHER_CLOSE", L"");
+    indicator.compute_Data(DATA_LOADED);
+    EXPECT_TRUE(indicator.has_RefCommodity(other->id, PERIOD_DAY));
+    EXPECT_TRUE(data->referenced_goods());
+    // The close of the other goods on the day of the last shown bar.
+    const int last = data->get_LastIndex();
+    const std::time_t t = static_cast<std::time_t>(data->get_Int64Value(last, L"ShiJian"));
+    std::tm day{};
+    localtime_r(&t, &day);
+    const auto bar = world_->dailyBar(other->id, (day.tm_year + 1900) * 10000 + (day.tm_mon + 1) * 100 + day.tm_mday);
+    ASSERT_TRUE(bar.has_value());
+    // The engine reads the other goods' bars with its own ex-rights
+    // adjustment, so the value is that close adjusted, not the raw one; the
+    // main goods' close it is not.
+    const double expected = bar->close / static_cast<double>(other->scale);
+    const double own = data->get_Int64Value(last, L"ShouPanJia") / static_cast<double>(share_->scale);
+    auto matches = [&] {
+        const double v = indicator.get_Value(0, last, L"OTHER");
+        return !is_EmptyValue(v) && std::abs(v - expected) < 0.1 * expected && std::abs(v - own) > 1e-6;
+    };
+    for (int attempt = 0; attempt < 5 && !matches(); ++attempt) {
+        host_.waitArrival(0, other->id, PERIOD_DAY, 20s);
+        indicator.compute_Data(DATA_LOADED);
+    }
+    EXPECT_TRUE(matches()) << indicator.get_Value(0, last, L"OTHER") << " vs " << expected;
 }
 
 // The information mine of a day chart, fetched by the data service: the
