@@ -21,19 +21,24 @@ std::filesystem::path logFile() {
     return folder / "talvor.log";
 }
 
-// Built when the library is loaded, destroyed when it is unloaded.
-proxywatch::CGetIEProxyConfig g_reader(proxywatch::DefaultSettingsFile(), logFile());
+// Built at the first call (the environment is complete by then; a library's
+// static objects are made before the program's), destroyed when the library
+// is unloaded.
+proxywatch::CGetIEProxyConfig& reader() {
+    static proxywatch::CGetIEProxyConfig instance(proxywatch::DefaultSettingsFile(), logFile());
+    return instance;
+}
 
 }  // namespace
 
 extern "C" {
 
-bool GetCurrentConfig(std::int32_t* kind, char* text) { return g_reader.GetCurrentConfig(kind, text); }
+bool GetCurrentConfig(std::int32_t* kind, char* text) { return reader().GetCurrentConfig(kind, text); }
 
-bool StartMonitorIEConfig(void (*onChange)()) { return g_reader.StartMonitor(onChange); }
+bool StartMonitorIEConfig(void (*onChange)()) { return reader().StartMonitor(onChange); }
 
-void StopMonitorIEConfig() { g_reader.StopMonitor(); }
+void StopMonitorIEConfig() { reader().StopMonitor(); }
 
-bool GetProxyConfig(std::int32_t scheme, char* text) { return g_reader.GetProxyConfig(scheme, text); }
+bool GetProxyConfig(std::int32_t scheme, char* text) { return reader().GetProxyConfig(scheme, text); }
 
 }  // extern "C"
