@@ -55,6 +55,8 @@ public:
     void InvalidateRows(int a, int b);
     void LayoutScrollBars();
     void SetWrapUpDown(bool on) { m_bWrapUpDown = on; }
+    // Whether the last press started a row or cell selection.
+    bool IsSelecting() const { return m_MouseMode != MOUSE_NOTHING; }
     bool GetWrapUpDown() const { return m_bWrapUpDown; }
     // Scrolls the rows so that `pos` (a row count) is the first scrolled-in row.
     void ScrollToTop() { SetScrollPos32(SB_VERT, 0); }

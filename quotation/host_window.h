@@ -14,3 +14,13 @@ void SetQuotationHostWnd(plat::Handle window);
 plat::Handle GetQuotationHostWnd();
 
 }  // namespace qvquote
+
+namespace qvquote {
+
+// The application's main window, told of every custom-stock group change
+// (UM_SELFBLOCKCHANGED). Without one the top-level window above the host
+// window takes its place.
+void SetQuotationMainWnd(plat::Handle window);
+plat::Handle GetQuotationMainWnd();
+
+}  // namespace qvquote

@@ -30,6 +30,14 @@ public:
     void DropListState(std::uint32_t block);
     void Clear() { m_states.clear(); }
 
+    // The commodity a closed list of the block had selected (0: none).
+    void SaveCommodityId(std::uint32_t block, std::uint32_t commodity) { m_commodities[block] = commodity; }
+    std::uint32_t LastCommodityId(std::uint32_t block) const {
+        const auto it = m_commodities.find(block);
+        return it == m_commodities.end() ? 0 : it->second;
+    }
+
 private:
     std::map<std::uint32_t, QuoteListState> m_states;
+    std::map<std::uint32_t, std::uint32_t> m_commodities;
 };

@@ -66,6 +66,7 @@ fw::ShortQt toShort(const fw::Qt& q) {
     s.last_inout = q.last_inout;
     s.settle = q.settle;
     s.deal_count = q.deal_count;
+    s.rank = q.rank;
     std::int64_t bids = 0, asks = 0;
     for (int i = 0; i < 5; ++i) bids += q.buy_volume[i], asks += q.sell_volume[i];
     s.entrust_difference = bids - asks;
@@ -444,8 +445,10 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                 page.push_back(ids[i]);
             head.count = static_cast<std::uint16_t>(page.size());
             fw::Encode(body, head);
-            for (std::uint32_t id : page) {
+            for (std::size_t k = 0; k < page.size(); ++k) {
+                const std::uint32_t id = page[k];
                 fw::Qt q = toQt(world_.commodity(id), world_.quoteAt(id, now), now);
+                q.rank = static_cast<decltype(q.rank)>(r.start_pos + k);  // the row's place in the sorted list
                 if (base == fw::kTypeQuoteSort) fw::Encode(body, q);
                 else fw::Encode(body, toShort(q));
             }

@@ -1,0 +1,248 @@
+// The quote list through the real data path: a CQuotation made by class
+// name in an offscreen page, over Feedport, the host program Feedhost and
+// the market simulator, on a seeded install folder.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "content_factory.h"
+#include "data_api.h"
+#include "feedgate/api/feedgate_api.h"
+#include "feedport.h"
+#include "host_window.h"
+#include "page_host.h"
+#include "platform/system/system.h"
+#include "quotation.h"
+#include "quotation_ids.h"
+#include "quote_status_mgr.h"
+#include "qvutility.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/support/wait_for.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
+#include "theme.h"
+
+namespace {
+
+using namespace qvquote;
+namespace fs = std::filesystem;
+
+double number(const std::wstring& text) {
+    std::wstring digits;
+    for (wchar_t ch : text)
+        if ((ch >= L'0' && ch <= L'9') || ch == L'.' || ch == L'-') digits.push_back(ch);
+    try {
+        return digits.empty() ? 0 : std::stod(digits);
+    } catch (...) {
+        return 0;
+    }
+}
+
+class ListEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { world_ = new testkit::world::World(testkit::world::WorldConfig::small()); }
+    static void TearDownTestSuite() {
+        delete world_;
+        world_ = nullptr;
+    }
+
+    void SetUp() override {
+        testkit::usePrivateRuntimeFolder();
+        testkit::uiApp();
+        FeedportFini();
+        std::string pattern = (fs::temp_directory_path() / "qv-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        env_ = std::make_unique<testkit::ScopedEnv>("TALVOR_HOME", home_.string());
+        CQvPathMgr::Instance().SetRootPath(home_.string());
+        const auto seeded = plat::sys::runAndWait(
+            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, std::chrono::seconds(60));
+        ASSERT_EQ(seeded.exitCode, 0);
+        const fs::path bin = testkit::testBinFolder();
+        fs::create_directories(home_ / "sys" / "pic");
+        for (const char* f : {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "sys/pic/quote-bg.png", "sys/pic/no.cur"}) {
+            std::error_code ec;
+            fs::copy_file(bin / f, home_ / f, fs::copy_options::overwrite_existing, ec);
+        }
+        fs::create_directories(home_ / "pixmaps");
+        fs::copy(fs::path(QUOTATION_SKIN_DIR) / "scroll", home_ / "pixmaps" / "scroll", fs::copy_options::recursive);
+        CXeScrollBar::SetSkinFolder(home_ / "pixmaps" / "scroll");
+        qvtheme::load(home_ / "sys" / "theme.ini");
+        port_ = testkit::freeLoopbackPort();
+        ASSERT_TRUE(market_.start({(bin / "marketsim").string(), "--port", std::to_string(port_), "--start", "20261211100000"}));
+        std::ofstream(home_ / "wirelink.ini") << "servers=127.0.0.1:" << port_ << "\nuser=demo\npassword=demo\nauth_type=1\n";
+
+        // The real data API, with the page fetches counted.
+        DataApi api = feedportDataApi();
+        auto real = api.fetchTitleSortData;
+        api.fetchTitleSortData = [this, real](std::vector<stTitleDesc> t, std::uint32_t b, eTitleID_T s, unsigned d,
+                                              unsigned id, unsigned start, int rows, bool passive) {
+            ++fetches_;
+            return real(std::move(t), b, s, d, id, start, rows, passive);
+        };
+        setDataApi(std::move(api));
+        CTitleGroupMgr::ReleaseInstance();
+        CQuoteStatusMgr::Instance().Clear();
+
+        for (const auto& b : world_->blocks())
+            if (b.members.size() > 30 && b.category != testkit::world::BlockCategory::Category && (block_ == 0 || b.members.size() > blockSize_)) {
+                block_ = 0xFFFC0000u + b.row;
+                blockSize_ = b.members.size();
+            }
+        ASSERT_NE(block_, 0u);
+    }
+
+    void TearDown() override {
+        host_.reset();
+        setDataApi(feedportDataApi());
+        CTitleGroupMgr::ReleaseInstance();
+        FeedportFini();
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, std::chrono::seconds(10));
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+        market_.terminate();
+        market_.wait(std::chrono::seconds(5));
+        SetQuotationHostWnd(0);
+        env_.reset();
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+
+    // A page of the given size holding one quote list made by class name,
+    // showing the test block.
+    CQuotation* openList(int width, int height) {
+        host_ = std::make_unique<test::PageHost>();
+        if (!host_->open(width, height)) return nullptr;
+        auto* list = dynamic_cast<CQuotation*>(qvpanel::createContent("CQuotation"));
+        if (!list) return nullptr;
+        list->Create(host_.get());
+        host_->panel->SetContent(list);
+        host_->panel->SetRect(host_->clientRect());
+        QvShare share;
+        share.block_id = block_;
+        QvContent::SetShare(share);
+        list->fetchgoodsdata({});
+        return list;
+    }
+
+    static int shownRows(CQuotation* list) {
+        const CRange r = list->GetDataSource()->GetRange(list->GetGridCtrl(0));
+        return r.last >= r.first && r.first > 0 ? r.last - r.first + 1 : 0;
+    }
+    bool pageShown(CQuotation* list, unsigned start) {
+        return testkit::pumpUntil(
+            [&] {
+                const CRange r = list->GetDataSource()->GetRange(list->GetGridCtrl(0));
+                return shownRows(list) == list->GetCondition().m_nRowCount &&
+                       r.first == static_cast<int>(start) + 1;
+            },
+            std::chrono::seconds(30));
+    }
+    std::vector<double> column(CQuotation* list, int title) {
+        std::vector<double> out;
+        CGridCtrlEx* grid = list->GetGridCtrl(0);
+        const CRange r = list->GetDataSource()->GetRange(grid);
+        for (int row = r.first; row <= r.last; ++row)
+            if (auto v = list->GetDataSource()->GetData(grid, row, title); v && v->text != L"--") out.push_back(number(v->text));
+        return out;
+    }
+
+    static testkit::world::World* world_;
+    fs::path home_;
+    std::unique_ptr<testkit::ScopedEnv> env_;
+    plat::sys::Process market_;
+    int port_ = 0;
+    std::uint32_t block_ = 0;
+    std::size_t blockSize_ = 0;
+    std::atomic<int> fetches_{0};
+    std::unique_ptr<test::PageHost> host_;
+};
+
+testkit::world::World* ListEndToEnd::world_ = nullptr;
+
+TEST_F(ListEndToEnd, ShowsSortsPagesAndFlashesAWorldBlock) {
+    CQuotation* list = openList(1920, 1080);
+    ASSERT_NE(list, nullptr);
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    ASSERT_TRUE(grid && grid->exists());
+    EXPECT_EQ(grid->GetRowCount(), static_cast<int>(blockSize_) + 1) << "a row per member below the header";
+
+    // The first page: sorted by title 91 descending, exactly the wholly
+    // visible rows.
+    ASSERT_TRUE(pageShown(list, 0)) << "rows shown: " << shownRows(list) << " of " << list->GetCondition().m_nRowCount
+                                    << ", range " << list->GetDataSource()->GetRange(grid).first << ".."
+                                    << list->GetDataSource()->GetRange(grid).last << ", visible "
+                                    << grid->GetWhollyVisibleRowCount();
+    const CQuotationCondition& c = list->GetCondition();
+    EXPECT_EQ(c.m_nBlockID, block_);
+    EXPECT_EQ(static_cast<int>(c.m_nSortTitle), 91);
+    EXPECT_EQ(c.m_nDirection, 0u);
+    EXPECT_EQ(c.m_nRowCount, grid->GetWhollyVisibleRowCount());
+    const auto rates = column(list, 91);
+    ASSERT_GE(rates.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(rates.rbegin(), rates.rend())) << "descending by title 91";
+    EXPECT_TRUE(grid->GetFocusCell().IsValid()) << "the first complete page selects a row";
+
+    // A header click sorts the other way.
+    const int rateColumn = CTitleGroupMgr::FindTitleIndex(91, list->GetTitleGroup()->GetTitles());
+    plat::Rect header;
+    ASSERT_TRUE(grid->GetCellRect(0, rateColumn, header));
+    const plat::Point hp{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
+    grid->dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam(hp));
+    grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(hp));
+    EXPECT_EQ(list->GetCondition().m_nDirection, 1u);
+    ASSERT_TRUE(testkit::pumpUntil([&] {
+        const auto up = column(list, 91);
+        return up.size() >= 10 && std::is_sorted(up.begin(), up.end()) && up.front() <= rates.back();
+    }, std::chrono::seconds(30))) << "ascending after the click";
+
+    // Page Down pages on the key's release.
+    const int page = list->GetCondition().m_nRowCount;
+    grid->dispatch(plat::WM_KEYDOWN, plat::VK_NEXT, 1);
+    EXPECT_TRUE(grid->m_bScrolling);
+    grid->dispatch(plat::WM_KEYUP, plat::VK_NEXT, 1);
+    EXPECT_FALSE(grid->m_bScrolling);
+    ASSERT_TRUE(pageShown(list, static_cast<unsigned>(grid->GetScrollPos32(SB_VERT)))) << "the next page";
+    EXPECT_GT(grid->GetScrollPos32(SB_VERT), 0);
+    EXPECT_LE(grid->GetScrollPos32(SB_VERT), page);
+
+    // Dragging the thumb asks nothing until the release, then once.
+    const plat::Handle bar = grid->GetScrollBarCtrl(SB_VERT)->handle();
+    const int asked = fetches_;
+    for (int pos : {3, 5, 8}) {
+        grid->dispatch(plat::WM_VSCROLL, plat::makeWParam(SB_THUMBTRACK, static_cast<std::uint16_t>(pos)), static_cast<plat::LParam>(bar));
+        grid->invalidate(true);
+    }
+    EXPECT_TRUE(grid->m_bScrolling);
+    EXPECT_EQ(fetches_, asked) << "no request while the thumb is dragged";
+    grid->dispatch(plat::WM_VSCROLL, plat::makeWParam(SB_THUMBPOSITION, 8), static_cast<plat::LParam>(bar));
+    grid->dispatch(plat::WM_VSCROLL, plat::makeWParam(SB_ENDSCROLL, 0), static_cast<plat::LParam>(bar));
+    EXPECT_FALSE(grid->m_bScrolling);
+    grid->update();
+    EXPECT_EQ(list->GetCondition().m_nStartPos, static_cast<unsigned>(grid->GetScrollPos32(SB_VERT)));
+    EXPECT_EQ(fetches_, asked + 1) << "one request at the release";
+    ASSERT_TRUE(pageShown(list, list->GetCondition().m_nStartPos));
+
+    // The wheel pages too.
+    const unsigned before = list->GetCondition().m_nStartPos;
+    grid->dispatch(plat::WM_MOUSEWHEEL, plat::makeWheelWParam(0, -120), plat::pointToLParam(grid->clientToScreen(plat::Point{50, 100})));
+    grid->update();
+    EXPECT_GT(list->GetCondition().m_nStartPos, before);
+
+    // Pushes flash changed cells.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !grid->m_mapFlash.empty(); }, std::chrono::seconds(30)))
+        << "a pushed change flashes its cell";
+
+    const fs::path shot = fs::path(QUOTATION_SHOT_DIR) / "quotation_list.png";
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !grid->m_mapFlash.empty(); }, std::chrono::seconds(10)));
+    host_->invalidate(true);
+    EXPECT_TRUE(host_->grab().save(shot.string()));
+}
+
+}  // namespace
