@@ -17,6 +17,7 @@
 #include "page_host.h"
 #include "platform/system/system.h"
 #include "quotation.h"
+#include "quotation_board.h"
 #include "quotation_ids.h"
 #include "quote_status_mgr.h"
 #include "qvutility.h"
@@ -114,12 +115,13 @@ protected:
         fs::remove_all(home_, ec);
     }
 
-    // A page of the given size holding one quote list made by class name,
+    // A page of the given size holding one content made by class name,
     // showing the test block.
-    CQuotation* openList(int width, int height) {
+    template <class Content>
+    Content* openContent(const char* className, int width, int height) {
         host_ = std::make_unique<test::PageHost>();
         if (!host_->open(width, height)) return nullptr;
-        auto* list = dynamic_cast<CQuotation*>(qvpanel::createContent("CQuotation"));
+        auto* list = dynamic_cast<Content*>(qvpanel::createContent(className));
         if (!list) return nullptr;
         list->Create(host_.get());
         host_->panel->SetContent(list);
@@ -130,6 +132,7 @@ protected:
         list->fetchgoodsdata({});
         return list;
     }
+    CQuotation* openList(int width, int height) { return openContent<CQuotation>("CQuotation", width, height); }
 
     static int shownRows(CQuotation* list) {
         const CRange r = list->GetDataSource()->GetRange(list->GetGridCtrl(0));
@@ -259,6 +262,50 @@ TEST_F(ListEndToEnd, ShowsSortsPagesAndFlashesAWorldBlock) {
     grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 5, cell.top + 5}));
     host_->invalidate(true);
     EXPECT_TRUE(host_->grab().save(shot.string()));
+}
+
+TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
+    // A page of two rows: the board above a quote list of the same block.
+    auto* board = openContent<CQuotationBoard>("CQuotationBoard", 1920, 1080);
+    ASSERT_NE(board, nullptr);
+    std::vector<double> cut{0.42};
+    host_->panel->CutActiveNode(45101, &cut);
+    auto* list = dynamic_cast<CQuotation*>(qvpanel::createContent("CQuotation"));
+    ASSERT_NE(list, nullptr);
+    list->Create(host_.get());
+    host_->panel->GetNodeByIndex(1)->SetContent(list);
+    host_->panel->SetRect(host_->clientRect());
+    board->SetRect(board->get_Rect());
+    list->fetchgoodsdata({});
+
+    auto filled = [&] {
+        for (int i = 0; i < 6; ++i) {
+            CGridCtrlEx* g = board->GetGridCtrl(i);
+            const CRange r = board->GetDataSource()->GetRange(g);
+            if (r.last - r.first + 1 != CQuotationBoard::kRowsPerList) return false;
+        }
+        return shownRows(list) > 0;
+    };
+    ASSERT_TRUE(testkit::pumpUntil(filled, std::chrono::seconds(30))) << "six lists of eight rows";
+    // The gainers' list runs down, the losers' list up.
+    const int value = CTitleGroupMgr::FindTitleIndex(118, board->GetTitleGroup()->GetTitles());
+    ASSERT_GE(value, 0);
+    std::vector<double> gainers, losers;
+    for (int row = 0; row < 8; ++row) {
+        gainers.push_back(number(board->GetGridCtrl(0)->GetItemText(row, value)));
+        losers.push_back(number(board->GetGridCtrl(3)->GetItemText(row, value)));
+    }
+    EXPECT_GT(gainers.front(), losers.front());
+    EXPECT_TRUE(std::is_sorted(gainers.rbegin(), gainers.rend()));
+    EXPECT_TRUE(std::is_sorted(losers.begin(), losers.end()));
+
+    CGridCtrlEx* first = board->GetGridCtrl(0);
+    plat::Rect cell;
+    ASSERT_TRUE(first->GetCellRect(2, 1, cell));
+    first->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam({cell.left + 4, cell.top + 4}));
+    first->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 4, cell.top + 4}));
+    host_->invalidate(true);
+    EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_board.png").string()));
 }
 
 }  // namespace

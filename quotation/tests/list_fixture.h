@@ -99,9 +99,10 @@ public:
                    c.m_nRowCount == grid()->GetWhollyVisibleRowCount();
         });
     }
-    plat::Point centre(int row, int col) const {
+    plat::Point centre(int row, int col) const { return centreOf(grid(), row, col); }
+    static plat::Point centreOf(CGridCtrlEx* g, int row, int col) {
         plat::Rect r;
-        grid()->GetCellRect(row, col, r);
+        g->GetCellRect(row, col, r);
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
     void click(int row, int col) {

@@ -93,9 +93,14 @@ const std::vector<TitleRow>& titleRows() {
         {36, 5, 2, 1, "开盘", "", "", "open"},
         {37, 5, 2, 1, "最高", "", "", "high"},
         {38, 5, 2, 1, "最低", "", "", "low"},
+        {39, 5, 2, 1, "现价", "", "", "last"},
         {90, 5, 2, 1, "涨跌", "", "", "last - last_close"},
         {91, 5, 2, 9, "涨幅", "", "", "(last - last_close) * 1.0 / last_close"},
+        {92, 5, 2, 9, "涨速", "", "", "last"},
+        {93, 5, 2, 9, "振幅", "", "", "(high - low) * 1.0 / last_close"},
         {97, 10, 2, 8, "量比", "", "", "volume"},
+        // The ranking value of the full sorts: each ranking's own column.
+        {118, 5, 2, 9, "排名值", "", "", ""},
         // The row number of the sorted lists: filled by the list itself.
         {119, 5, 0, 11, "序号", "", "", ""},
         {200, 7, 3, 10, "总股本", "finance_info", "fld_TotalShares", "fld_TotalShares"},
