@@ -18,6 +18,7 @@
 #include "platform/system/system.h"
 #include "quotation.h"
 #include "quotation_board.h"
+#include "market_monitor.h"
 #include "quotation_ids.h"
 #include "quote_status_mgr.h"
 #include "qvutility.h"
@@ -306,6 +307,48 @@ TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
     first->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 4, cell.top + 4}));
     host_->invalidate(true);
     EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_board.png").string()));
+}
+
+TEST_F(ListEndToEnd, MarketMonitorShowsTheWorldsEvents) {
+    // A quote list above the event lists of every block.
+    CQuotation* list = openList(1920, 1080);
+    ASSERT_NE(list, nullptr);
+    std::vector<double> cut{0.62};
+    host_->panel->CutActiveNode(45101, &cut);
+    auto* monitor = dynamic_cast<CMarketMonitor*>(qvpanel::createContent("CMarketMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    monitor->Create(host_.get());
+    host_->panel->GetNodeByIndex(1)->SetContent(monitor);
+    host_->panel->SetRect(host_->clientRect());
+    QvShare share;
+    QvContent::SetShare(share);
+    monitor->fetchgoodsdata({});
+    ASSERT_GE(monitor->GetGridCount(), 3) << "side-by-side lists across the width";
+    const int window = monitor->RowsPerList() * monitor->GetGridCount();
+    EXPECT_EQ(monitor->GetCondition().count, -window);
+
+    auto shownEvents = [&] {
+        const auto shown = monitor->GetDataSource()->Shown();
+        return shown ? static_cast<int>(shown->events.size()) : 0;
+    };
+    ASSERT_TRUE(testkit::pumpUntil([&] { return shownEvents() > 0 && shownRows(list) > 0; }, std::chrono::seconds(30)))
+        << "events arrive: " << shownEvents() << " rows " << shownRows(list) << " asked " << monitor->GetCondition().count;
+    const auto shown = monitor->GetDataSource()->Shown();
+    for (std::size_t i = 1; i < shown->events.size(); ++i)
+        EXPECT_LE(shown->events[i - 1].time, shown->events[i].time) << "oldest first";
+    // A double click opens the event's commodity.
+    CGridCtrlEx* first = monitor->GetGridCtrl(0);
+    plat::Rect cell;
+    ASSERT_TRUE(first->GetCellRect(0, 1, cell));
+    host_->got.clear();
+    first->dispatch(plat::WM_LBUTTONDBLCLK, 0, plat::pointToLParam({cell.left + 3, cell.top + 3}));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !host_->received(UM_OPENSTOCK).empty(); }));
+    const auto* event = monitor->GetDataSource()->GetRecord(0);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(host_->received(UM_OPENSTOCK)[0].wparam, event->cid);
+
+    host_->invalidate(true);
+    EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_monitor.png").string()));
 }
 
 }  // namespace

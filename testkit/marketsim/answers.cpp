@@ -575,9 +575,19 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                     mm.head.begin_time = events.front().time;
                     mm.head.end_time = events.back().time;
                 }
-                const std::size_t limit = std::min<std::size_t>(r.rows > 0 ? r.rows : kMaxItems, kMaxItems);
-                for (const auto& e : events)
-                    if (e.time > r.start_time && mm.items.size() < limit) mm.items.push_back(e);
+                if (r.rows < 0) {
+                    // Backwards: the newest events before the start time, oldest first.
+                    const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(-static_cast<std::int64_t>(r.rows)), kMaxItems);
+                    std::vector<fw::MM> before;
+                    for (const auto& e : events)
+                        if (e.time < r.start_time) before.push_back(e);
+                    const std::size_t skip = before.size() > limit ? before.size() - limit : 0;
+                    mm.items.assign(before.begin() + static_cast<std::ptrdiff_t>(skip), before.end());
+                } else {
+                    const std::size_t limit = std::min<std::size_t>(r.rows > 0 ? r.rows : kMaxItems, kMaxItems);
+                    for (const auto& e : events)
+                        if (e.time > r.start_time && mm.items.size() < limit) mm.items.push_back(e);
+                }
             }
             mm.head.count = static_cast<std::uint16_t>(mm.items.size());
             fw::EncodeBody(body, mm);
