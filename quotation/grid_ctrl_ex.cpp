@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "grid_callback.h"
 #include "qvutility.h"
@@ -17,22 +18,24 @@ COLORREF selectedColor() {
     return color;
 }
 
-// Draws one line as DrawText would, placing a line that fits by hand.
+// One line in the rectangle with the format's alignment: one text layout
+// per cell, which is what a full repaint spends most of its time on.
 void drawAligned(plat::Canvas& c, const std::wstring& text, const plat::Rect& r, std::uint32_t format) {
-    if (text.empty()) return;
-    if (format & plat::DT_SINGLELINE) {
-        const plat::Size extent = c.textExtent(text);
-        if (extent.cx <= r.width() && extent.cy <= r.height()) {
-            int x = r.left, y = r.top;
-            if (format & plat::DT_RIGHT) x = r.right - extent.cx;
-            else if (format & plat::DT_CENTER) x = r.left + (r.width() - extent.cx) / 2;
-            if (format & plat::DT_VCENTER) y = r.top + (r.height() - extent.cy) / 2;
-            else if (format & plat::DT_BOTTOM) y = r.bottom - extent.cy;
-            c.textOut(x, y, text);
-            return;
-        }
+    if (!text.empty()) c.drawText(text, r, format | plat::DT_NOPREFIX);
+}
+
+// The font of a logical-font record; the last one is kept, as every cell
+// of a grid usually draws with the same.
+const plat::Font& fontOf(const LOGFONTW& record) {
+    static LOGFONTW last;
+    static plat::Font font;
+    static bool made = false;
+    if (!made || std::memcmp(&last, &record, sizeof record) != 0) {
+        last = record;
+        font = qvtheme::toFont(record);
+        made = true;
     }
-    c.drawText(text, r, format | plat::DT_NOPREFIX);
+    return font;
 }
 
 // The cell shared by every virtual-mode request of every grid.
@@ -53,7 +56,6 @@ bool CGridCellEx::Draw(plat::Canvas& c, int, int, plat::Rect rect, bool) {
     const plat::Rect client = grid->GetGridClientRect();
     // A cut-off row or column stays blank over the background.
     if (rect.bottom >= client.bottom || rect.right >= client.right) return false;
-    c.save();
     c.setBkMode(plat::BkMode::Transparent);
     const CGridCellBase* def = GetDefaultCell();
     COLORREF text = GetTextClr();
@@ -71,7 +73,10 @@ bool CGridCellEx::Draw(plat::Canvas& c, int, int, plat::Rect rect, bool) {
         c.fillRect(grown, GetBackClr());
     }
     c.setTextColor(text);
-    c.setFont(drawFont());
+    const LOGFONTW* record = GetFont();
+    if (!record && def) record = def->GetFont();
+    const plat::Font& font = record ? fontOf(*record) : c.font();
+    if (!(c.font() == font)) c.setFont(font);
     const int margin = static_cast<int>(GetMargin());
     plat::Rect textRect{rect.left + margin, rect.top + margin / 2, rect.right - margin + 1, rect.bottom - margin / 2 + 1};
     GetTextRect(textRect);
@@ -97,7 +102,6 @@ bool CGridCellEx::Draw(plat::Canvas& c, int, int, plat::Rect rect, bool) {
     } else {
         drawAligned(c, value, textRect, format);
     }
-    c.restore();
     return true;
 }
 
@@ -254,8 +258,14 @@ void CGridCtrlEx::OnDraw(plat::Canvas& c) {
     c.intersectClipRect(client);
     c.fillRect(client, GetGridBkColor());
     const int fixedHeight = GetFixedRowHeight();
-    if (fixedHeight > 0 && clip.top < fixedHeight && !m_header.isNull())
-        c.drawImage(m_header, plat::Rect{0, 0, client.width() - (IsScrollBarShown(SB_VERT) && m_bShowVertBar ? 1 : 0), fixedHeight});
+    if (fixedHeight > 0 && clip.top < fixedHeight && !m_header.isNull()) {
+        // Scaled once per size: a stretch at every paint costs a picture of
+        // the band each time.
+        const int w = client.width() - (IsScrollBarShown(SB_VERT) && m_bShowVertBar ? 1 : 0);
+        if (m_headerScaled.isNull() || m_headerScaled.size().cx != w || m_headerScaled.size().cy != fixedHeight)
+            m_headerScaled = m_header.scaled(std::max(1, w), fixedHeight);
+        c.drawImage(m_headerScaled, 0, 0);
+    }
 
     CCellRange visible = GetVisibleNonFixedCellRange();
     if (GetVirtualMode()) SendCacheHintToParent(visible);

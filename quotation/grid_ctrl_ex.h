@@ -65,6 +65,9 @@ public:
     CXeScrollBar* GetScrollBarCtrl(int bar) const override;
     CGridCellBase* GetCell(int row, int col) override;
     const plat::Image& HeaderPicture() const { return m_header; }
+    // Paints the grid as its window would onto any canvas (pictures of a
+    // list, measurements).
+    void DrawTo(plat::Canvas& canvas) { OnDraw(canvas); }
 
     plat::LResult handleMessage(plat::Message& msg) override;
 
@@ -96,6 +99,7 @@ private:
     mutable CXeScrollBar m_horzBar;
     mutable CXeScrollBar m_vertBar;
     plat::Image m_header;
+    plat::Image m_headerScaled;  // the picture at the size last drawn
     COLORREF m_crFlash;
     bool m_bWrapUpDown = false;
     bool m_bInSize = false;
