@@ -98,6 +98,15 @@ private:
 class CQuotationData : public CQuotationDataBase<CQuotationCondition> {
 public:
     explicit CQuotationData(IDataCallback* callback);
+    // A copy shares the subscriptions and callback of its source and copies
+    // the cache, the grids and the request; it has no trace of its own.
+    CQuotationData(const CQuotationData& other)
+        : CQuotationDataBase(other), m_watchedBlock(other.m_watchedBlock.load()) {}
+    CQuotationData& operator=(const CQuotationData& other) {
+        CQuotationDataBase::operator=(other);
+        m_watchedBlock.store(other.m_watchedBlock.load());
+        return *this;
+    }
     ~CQuotationData() override;
 
     void ChangeCondition(CQuotationCondition& condition) override;

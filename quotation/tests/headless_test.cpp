@@ -13,6 +13,7 @@
 #include "quotation_data.h"
 #include "quotation_ids.h"
 #include "quote_status_mgr.h"
+#include "quotation_base.h"
 #include "recording_api.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
@@ -154,6 +155,15 @@ TEST_F(TitleGroups, ShippedFilesDefineTheListAndBoardGroups) {
     EXPECT_EQ(CTitleGroupMgr::FindTitleIndex(8, mgr.GetGroup(1)->GetTitles()), 0);
     EXPECT_EQ(CTitleGroupMgr::FindTitleIndex(12345, mgr.GetGroup(1)->GetTitles()), -1);
     for (const auto& t : mgr.GetGroup(0)->GetTitles()) EXPECT_GT(t->attribute, 0) << "column " << t->id << " has a length";
+}
+
+TEST(RowCommodity, TitleSixTextsThatAreNotNumbersReadAsZero) {
+    const struct {
+        const wchar_t* text;
+        std::uint32_t id;
+    } cases[] = {{L"600000", 600000}, {L"4294967295", 4294967295u}, {L"", 0}, {L"--", 0},
+                 {L"12a", 0},        {L"-5", 0},                    {L"4294967296", 0}};
+    for (const auto& c : cases) EXPECT_EQ(CommodityFromText(c.text), c.id) << std::string(c.text, c.text + std::wcslen(c.text));
 }
 
 // ---- List state memory ------------------------------------------------------------

@@ -351,4 +351,37 @@ TEST_F(ListEndToEnd, MarketMonitorShowsTheWorldsEvents) {
     EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_monitor.png").string()));
 }
 
+TEST_F(ListEndToEnd, GroupEditsReachTheDataService) {
+    CQuotation* list = openList(1600, 700);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pageShown(list, 0));
+    auto members = [] {
+        const auto ids = FetchBlockCommodity({kSelfBlockFirst});
+        return ids ? *ids : std::vector<std::uint32_t>{};
+    };
+    // Empty the group, then add three of the block's commodities from the list.
+    ModifyBlockCommodity(kSelfBlockFirst, {}, MODIFY_RESET_COMMODITY, kAppendPosition);
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    std::vector<std::uint32_t> added;
+    for (int row = 1; row <= 3; ++row) {
+        const std::uint32_t id = list->GetCommodityByCell(grid, CCellID(row, 3));
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(list->AddToSelfblock(id, kSelfBlockFirst), kSelfBlockFirst);
+        added.push_back(id);
+    }
+    EXPECT_EQ(members(), added) << "read back from the data service";
+    ASSERT_TRUE(testkit::pumpUntil([&] { return host_->received(UM_SELFBLOCKCHANGED).size() == 3; }));
+
+    // The list on the group, in user order; the Delete key takes the focused row out.
+    list->fetchgoodsdata({0, kSelfBlockFirst});
+    EXPECT_EQ(static_cast<int>(list->GetCondition().m_nSortTitle), 4096);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return shownRows(list) == 3; }, std::chrono::seconds(30)));
+    EXPECT_EQ(list->GetCommodityByCell(grid, CCellID(1, 3)), added[0]);
+    grid->SelectRowAt(2, 3);
+    grid->dispatch(plat::WM_KEYDOWN, plat::VK_DELETE, 1);
+    grid->dispatch(plat::WM_KEYUP, plat::VK_DELETE, 1);
+    EXPECT_EQ(members(), (std::vector<std::uint32_t>{added[0], added[2]}));
+    EXPECT_EQ(grid->GetRowCount(), 3) << "the header and the two left";
+}
+
 }  // namespace

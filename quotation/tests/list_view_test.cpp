@@ -39,6 +39,12 @@ TEST_F(QuoteList, RequestsTheWhollyVisibleRows) {
             blank = blank && shot.pixelColor(x, y) == grid()->GetGridBkColor();
     EXPECT_TRUE(blank) << "the last, partly visible row stays empty";
     EXPECT_EQ(grid()->GetItemText(20, 2).find(L"8:1019"), 0u) << "names are padded after the text";
+    // A display length far beyond the text is padded at the length needed.
+    const int wide = CTitleGroupMgr::FindTitleIndex(210, list_->GetTitleGroup()->GetTitles());
+    list_->GetTitleGroup()->GetTitles()[static_cast<std::size_t>(wide)]->attribute = 60;
+    const std::wstring padded = grid()->GetItemText(3, wide);
+    EXPECT_EQ(padded.size(), 60u - 8u + 8u);
+    EXPECT_EQ(padded.substr(padded.size() - 8), L"210:1002") << "numbers line up right";
 }
 
 TEST_F(QuoteList, HeaderClicksSortAndFlip) {

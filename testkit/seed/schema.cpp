@@ -103,6 +103,8 @@ const std::vector<TitleRow>& titleRows() {
         {118, 5, 2, 9, "排名值", "", "", ""},
         // The row number of the sorted lists: filled by the list itself.
         {119, 5, 0, 11, "序号", "", "", ""},
+        // The user order of a custom-stock group (its own statement).
+        {4096, 5, 3, 11, "自选顺序", "block_code_info", "fld_Usersort", "fld_Usersort"},
         {200, 7, 3, 10, "总股本", "finance_info", "fld_TotalShares", "fld_TotalShares"},
         {201, 7, 3, 10, "流通股本", "finance_info", "fld_FloatShares", "fld_FloatShares"},
         {202, 10, 3, 1, "每股收益", "finance_info", "fld_EPS", "fld_EPS"},
