@@ -29,8 +29,9 @@ CMarketMonitorData::~CMarketMonitorData() {
     if (api.enterCallbackLock) api.enterCallbackLock();
     m_pull.disconnect();
     m_push.disconnect();
-    if (api.attendDataRelease) api.attendDataRelease(1, DATATYPE_MARKETMONITOR, PERIOD_NONE);
     if (api.leaveCallbackLock) api.leaveCallbackLock();
+    // Released after the lock: the release is a request over the pipe.
+    if (api.attendDataRelease) api.attendDataRelease(1, DATATYPE_MARKETMONITOR, PERIOD_NONE);
 }
 
 std::shared_ptr<stMarketMonitorFetchData> CMarketMonitorData::fetch(bool localOnly) const {

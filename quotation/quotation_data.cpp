@@ -97,12 +97,18 @@ void CQuotationDataBase<T>::subscribe() {
 }
 
 template <class T>
-CQuotationDataBase<T>::~CQuotationDataBase() {
+void CQuotationDataBase<T>::unsubscribe() {
     // Under the callback thread's lock no slot runs into this source while
     // it goes; the source's own lock is not taken here.
     CallbackLock hold;
     if (m_pullConnection) m_pullConnection->disconnect();
     if (m_pushConnection) m_pushConnection->disconnect();
+}
+
+template <class T>
+CQuotationDataBase<T>::~CQuotationDataBase() {
+    unsubscribe();
+    // Released after the lock: the release is a request over the pipe.
     if (dataApi().attendDataRelease) dataApi().attendDataRelease(m_condition.m_nBlockID, m_eType, PERIOD_NONE);
 }
 
@@ -226,7 +232,10 @@ template class CQuotationDataBase<CBoardCondition>;
 
 CQuotationData::CQuotationData(IDataCallback* callback) : CQuotationDataBase(DATATYPE_SORT, callback) {}
 
-CQuotationData::~CQuotationData() { ForceDeallocPerformace(m_nTrace); }
+CQuotationData::~CQuotationData() {
+    unsubscribe();
+    ForceDeallocPerformace(m_nTrace);
+}
 
 void CQuotationData::ChangeCondition(CQuotationCondition& condition) {
     if (condition.m_nBlockID == 0) return;
@@ -343,7 +352,10 @@ CBoardData::CBoardData(IDataCallback* callback) : CQuotationDataBase(DATATYPE_FU
     m_condition.m_nBlockID = kBoardStartBlock;
 }
 
-CBoardData::~CBoardData() { ForceDeallocPerformace(m_nTrace); }
+CBoardData::~CBoardData() {
+    unsubscribe();
+    ForceDeallocPerformace(m_nTrace);
+}
 
 void CBoardData::ChangeCondition(CBoardCondition& condition) {
     const DataApi& api = dataApi();

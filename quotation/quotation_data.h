@@ -79,6 +79,10 @@ protected:
     // Posts the message to the host window (callback thread).
     void postToHost(std::uint32_t message, const std::vector<std::uint32_t>& ids) const;
     void invalidateGrids(bool now) const;
+    // Ends both subscriptions under the callback thread's lock; the concrete
+    // sources call it first in their destructors, so no signal reaches a
+    // source that is half destroyed.
+    void unsubscribe();
 
     std::map<int, Page> m_mapCache;
     std::map<int, std::uint32_t> m_mapBlocks;
