@@ -1,5 +1,10 @@
 // The shared library's entry. The engine starts with the first trade pane
-// (its facade joins this library later), not when the library loads.
-#include "protocol/operations.h"
+// (CSpotTrade_Mgr::create_SpotTrade), not when the library loads.
+#include "facade/spot_trade_mgr.h"
 
-extern "C" __attribute__((visibility("default"))) void InitQvSpotCommodityDLL() {}
+namespace {
+// The module's own handle: an address inside it.
+char g_moduleAnchor;
+}  // namespace
+
+extern "C" void* InitQvSpotCommodityDLL() { return &g_moduleAnchor; }

@@ -1,5 +1,8 @@
 #include "protocol/reply_tree.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "platform/text/text.h"
 #include "protocol/wire_values.h"
 
@@ -13,18 +16,46 @@ namespace {
 // stack. Replies of the exchange nest four levels deep.
 constexpr int kMaxDepth = 64;
 
+// Counts tags, not characters: text between tags is skipped with memchr.
+// An opening tag is read to its end outside quoted attribute values, so a
+// "/>" inside a value or inside text never passes for a closed element.
 bool nestsTooDeep(const std::string& body) {
     int depth = 0;
-    for (std::size_t i = 0; i + 1 < body.size(); ++i) {
-        if (body[i] != '<') {
-            if (body[i] == '/' && body[i + 1] == '>') --depth;
+    const char* p = body.data();
+    const char* const end = p + body.size();
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (!p || p + 1 >= end) return false;
+        const char next = p[1];
+        if (next == '/') {
+            --depth;
+            p += 2;
             continue;
         }
-        const char next = body[i + 1];
-        if (next == '/') --depth;
-        else if (next != '!' && next != '?') {
-            if (++depth > kMaxDepth) return true;
+        if (next == '!' || next == '?') {
+            // Comments and character data hide their '<' from the count.
+            const std::string_view rest(p, static_cast<std::size_t>(end - p));
+            const std::string_view close = rest.starts_with("<!--")        ? "-->"
+                                           : rest.starts_with("<![CDATA[") ? "]]>"
+                                                                           : "";
+            const std::size_t at = close.empty() ? std::string_view::npos : rest.find(close, 4);
+            p += close.empty() ? 2 : at == std::string_view::npos ? rest.size() : at + close.size();
+            continue;
         }
+        if (++depth > kMaxDepth) return true;
+        char quote = 0;
+        const char* q = p + 1;
+        for (; q < end; ++q) {
+            if (quote) {
+                if (*q == quote) quote = 0;
+            } else if (*q == '"' || *q == '\'') {
+                quote = *q;
+            } else if (*q == '>') {
+                break;
+            }
+        }
+        if (q < end && q[-1] == '/' && !quote) --depth;
+        p = q + 1;
     }
     return false;
 }
@@ -37,10 +68,43 @@ const XmlNode* findChild(const XmlNode* node, std::string_view key) {
     return nullptr;
 }
 
+std::size_t hashName(std::string_view name) {
+    std::size_t h = 2166136261u;
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+std::string_view nameOf(const XmlNode* node) { return {node->name(), node->name_size()}; }
+
 }  // namespace
 
+const XmlNode* FieldReader::lookup(std::string_view key) const {
+    if (indexed_ == 0 && node_) {
+        indexed_ = 1;
+        std::size_t count = 0;
+        for (const XmlNode* c = node_->first_node(); c && indexed_ == 1; c = c->next_sibling()) {
+            if (c->type() != rx::node_element) continue;
+            if (++count > kMaxIndexed) {
+                indexed_ = -1;
+                break;
+            }
+            for (std::size_t slot = hashName(nameOf(c)) % kSlots;; slot = (slot + 1) % kSlots) {
+                if (!slots_[slot]) {
+                    slots_[slot] = c;
+                    break;
+                }
+                if (nameOf(slots_[slot]) == nameOf(c)) break;  // the first of a name stays
+            }
+        }
+    }
+    if (indexed_ != 1) return findChild(node_, key);
+    for (std::size_t slot = hashName(key) % kSlots; slots_[slot]; slot = (slot + 1) % kSlots)
+        if (nameOf(slots_[slot]) == key) return slots_[slot];
+    return nullptr;
+}
+
 const XmlNode& FieldReader::child(std::string_view key) const {
-    const XmlNode* found = findChild(node_, key);
+    const XmlNode* found = lookup(key);
     if (!found) throw ReadStop{};
     return *found;
 }
@@ -72,13 +136,65 @@ void FieldReader::eachRow(std::string_view key, const std::function<void(const F
         if (element->type() == rx::node_element) row(FieldReader(element));
 }
 
+namespace {
+
+// The parser's node blocks and the reply's text buffer are kept per thread
+// and reused by the next reply, so a large reply does not make the memory
+// system hand out (and take back) megabytes for every request.
+constexpr std::size_t kSpareBlocks = 32;
+constexpr std::size_t kSpareTextBytes = std::size_t{4} << 20;
+
+struct BlockHeader {
+    std::size_t size;
+    alignas(std::max_align_t) char data[1];
+};
+
+struct SpareBlocks {
+    std::vector<BlockHeader*> blocks;
+    ~SpareBlocks() {
+        for (BlockHeader* b : blocks) ::operator delete(b);
+    }
+};
+thread_local SpareBlocks t_spareBlocks;
+thread_local std::vector<char> t_spareText;
+
+void* takeBlock(std::size_t size) {
+    auto& spare = t_spareBlocks.blocks;
+    for (std::size_t i = spare.size(); i-- > 0;) {
+        if (spare[i]->size < size) continue;
+        BlockHeader* block = spare[i];
+        spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(i));
+        return block->data;
+    }
+    auto* block = static_cast<BlockHeader*>(::operator new(offsetof(BlockHeader, data) + size));
+    block->size = size;
+    return block->data;
+}
+
+void giveBlock(void* data) {
+    auto* block = reinterpret_cast<BlockHeader*>(static_cast<char*>(data) - offsetof(BlockHeader, data));
+    if (t_spareBlocks.blocks.size() < kSpareBlocks) t_spareBlocks.blocks.push_back(block);
+    else ::operator delete(block);
+}
+
+}  // namespace
+
+ReplyTree::ReplyTree() { document_.set_allocator(takeBlock, giveBlock); }
+
+ReplyTree::~ReplyTree() {
+    document_.clear();  // blocks back to this thread's spares
+    if (t_spareText.capacity() < text_.capacity() && text_.capacity() <= kSpareTextBytes) t_spareText.swap(text_);
+}
+
 std::unique_ptr<ReplyTree> ReplyTree::parse(const std::string& body) {
     if (nestsTooDeep(body)) return nullptr;
     auto tree = std::make_unique<ReplyTree>();
+    tree->text_.swap(t_spareText);
     tree->text_.assign(body.begin(), body.end());
     tree->text_.push_back('\0');
     try {
-        tree->document_.parse<rx::parse_default>(tree->text_.data());
+        // Element values are all the readers use: no separate text nodes.
+        tree->document_.parse<rx::parse_no_data_nodes>(tree->text_.data());
     } catch (const std::exception&) {
         return nullptr;
     }

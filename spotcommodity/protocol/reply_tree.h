@@ -4,6 +4,7 @@
 // integer throws ReadStop, which ends the reader that met it; readers catch
 // it themselves (see readUntilStop), so it never leaves the protocol layer.
 
+#include <array>
 #include <boost/property_tree/detail/rapidxml.hpp>
 #include <cstdint>
 #include <functional>
@@ -37,11 +38,26 @@ public:
     void eachRow(std::string_view key, const std::function<void(const FieldReader&)>& row) const;
 
 private:
+    // The first child of each name, hashed once per element on its first
+    // lookup, so reading all fields of a row costs one pass over the row
+    // instead of one scan per field. Elements with many children are
+    // searched one by one instead.
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kMaxIndexed = 48;
+    const XmlNode* lookup(std::string_view key) const;
+
     const XmlNode* node_;
+    mutable std::array<const XmlNode*, kSlots> slots_{};
+    mutable int indexed_ = 0;  // 0 not yet, 1 indexed, -1 searched one by one
 };
 
 class ReplyTree {
 public:
+    ReplyTree();
+    ~ReplyTree();
+    ReplyTree(const ReplyTree&) = delete;
+    ReplyTree& operator=(const ReplyTree&) = delete;
+
     // Null when the body is not well-formed XML or nests too deep.
     static std::unique_ptr<ReplyTree> parse(const std::string& body);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace spot {
 
@@ -25,5 +26,20 @@ void writeOrderSettings(const OrderSettings& settings, const std::filesystem::pa
 
 // [network] entry `entry` (at most 127 characters), as narrow GBK host:port.
 std::string readServerAddress(int entry, const std::filesystem::path& file = settingsFile());
+
+// What the login dialog keeps: the account options of [system] and the
+// server list of [network].
+struct LoginSettings {
+    bool remember_acc = false;  // any value but 0 counts as set
+    bool save_acc = false;      // the account field is masked
+    std::wstring account;       // read only when remember_acc is set
+    int server_type = 1;
+    std::vector<std::wstring> servers;  // [network] "0" .. count-1, count 2 when missing
+};
+
+LoginSettings readLoginSettings(const std::filesystem::path& file = settingsFile());
+// remember_acc and save_acc as "1"/"0"; account when remembered, else empty;
+// server_type "1" for any entry but 0, else "0". [network] is never written.
+void writeLoginSettings(const LoginSettings& settings, const std::filesystem::path& file = settingsFile());
 
 }  // namespace spot

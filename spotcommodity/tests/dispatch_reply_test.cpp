@@ -87,11 +87,31 @@ TEST_F(Dispatch, UnreadableRepliesAreDroppedWithoutATrace) {
             for (int i = 0; i < 5000; ++i) deep += "<a>";
             return deep;
         }(),
+        // "/>" in text or in a quoted value closes nothing: still too deep
+        // for the parser's stack.
+        [] {
+            std::string deep = "<MEBS_MOBILE>";
+            for (int i = 0; i < 200000; ++i) deep += "<a>/>";
+            return deep;
+        }(),
+        [] {
+            std::string deep = "<MEBS_MOBILE>";
+            for (int i = 0; i < 200000; ++i) deep += "<a b=\"/>\">";
+            return deep;
+        }(),
     };
     for (const auto& body : bodies) EXPECT_EQ(dispatch(body), -1) << body.substr(0, 80);
     EXPECT_TRUE(kinds.empty());
     EXPECT_EQ(dispatch(""), -1);
     EXPECT_TRUE(kinds.empty());
+}
+
+TEST_F(Dispatch, SelfClosedElementsAndQuotedValuesDoNotCountAsDepth) {
+    std::string body = "<MEBS_MOBILE><REP name=\"querytrade\" note=\"a/>b>c\"><RESULT><RETCODE>4</RETCODE>";
+    for (int i = 0; i < 200; ++i) body += "<x/><y k='>'/><!-- <z> -->";
+    body += "<MESSAGE/></RESULT></REP></MEBS_MOBILE>";
+    EXPECT_EQ(dispatch(body), 4);
+    EXPECT_EQ(kinds, std::vector<int>{8});
 }
 
 TEST_F(Dispatch, RetcodeWithBlanksIsRead) {

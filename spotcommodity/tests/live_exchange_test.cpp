@@ -4,18 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
+#include "conditions/condition_mgr.h"
 #include "http_server.h"
 #include "platform/system/system.h"
 #include "protocol/operations.h"
 #include "spot_exchange.h"
+#include "testkit/world/world_spot.h"
 #include "store/query_result.h"
 #include "testkit/support/wait_for.h"
 #include "transport/exchange_timer.h"
 #include "transport/http_transport.h"
 #include "transport/request_queue.h"
+#include "transport/spot_log.h"
 
 namespace {
 
@@ -87,9 +94,17 @@ TEST_F(LiveExchange, LoginSendsTheBurstInOrder) {
                                         "my_weekorder_query", "commodity_data_query", "querycommodity"}));
     GoodsInfoRecordOutput goods;
     QueryResult::instance()->get_commodities(goods);
-    ASSERT_EQ(goods.list.size(), 2u);
+    ASSERT_EQ(goods.list.size(), testkit::world::spotContracts().size());
     EXPECT_EQ(goods.list[0].CO_N, L"白银");
     EXPECT_EQ(session().RETCODE, exchange.lastSessionId());
+
+    // The log is a file of the user's data folder and holds no request
+    // text, password or session id.
+    std::ostringstream log;
+    log << std::ifstream(spot::logFile()).rdbuf();
+    EXPECT_NE(log.str().find("请求返回值"), std::string::npos);
+    for (const std::string secret : {"<REQ", "PASSWORD", "SESSION_ID"})
+        EXPECT_EQ(log.str().find(secret), std::string::npos) << secret;
 }
 
 TEST_F(LiveExchange, OrdersRestFillAndCancelWithFollowUpQueries) {
@@ -132,7 +147,7 @@ TEST_F(LiveExchange, OrdersRestFillAndCancelWithFollowUpQueries) {
 TEST_F(LiveExchange, SessionGoneLogsInAgainAndReportsTheLostOrders) {
     ASSERT_TRUE(logIn());
     const std::size_t before = exchange.operations().size();
-    exchange.delayNext("holding_query", std::chrono::milliseconds(300));
+    exchange.delayNext("holding_query", std::chrono::milliseconds(1000));
     exchange.answerNextWith("ordersubmit", -201, L"会话已失效");
     send_holding_query(holdingQueryRec{session().NAME, L"", session().RETCODE, 0, 120, L"CO_I", 1});
     send_ordersubmit(order(1));   // refused with -201
@@ -153,10 +168,72 @@ TEST_F(LiveExchange, SessionGoneLogsInAgainAndReportsTheLostOrders) {
     EXPECT_GE(count(6), 2);  // the server's refusal and our report
 }
 
+TEST_F(LiveExchange, ReloginRefusedAgainGivesUpAfterThreeAttempts) {
+    ASSERT_TRUE(logIn());
+    const userloginOutput stillValid = session();
+    const std::size_t before = exchange.operations().size();
+    exchange.answerNextWith("ordersubmit", -201, L"会话已失效");
+    for (int i = 0; i < 3; ++i) exchange.answerNextWith("userlogin", -201, L"会话已失效");
+    send_ordersubmit(order(1));
+    ASSERT_TRUE(testkit::waitFor([&] { return count(6) >= 2; }));
+    send_querycommodity(stillValid);  // the next request still goes out
+    ASSERT_TRUE(testkit::waitFor([&] { return count(14) >= 2; }));
+    const auto seen = exchange.operations();
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + before, seen.end()),
+              (std::vector<std::string>{"ordersubmit", "userlogin", "userlogin", "userlogin", "querycommodity"}));
+    EXPECT_FALSE(QueryResult::instance()->get_logged_in());
+    ResultHeader lost;
+    QueryResult::instance()->get_order(lost);
+    EXPECT_EQ(lost.RETCODE, -201);
+}
+
+TEST_F(LiveExchange, PriceConditionWithCountTwoFiresOnceAtTheExchange) {
+    // Every reading of the exchange clock moves it one second, so every
+    // market reply is a change.
+    auto ticks = std::make_shared<std::atomic<std::int64_t>>(1765600000000);
+    exchange.setClock([ticks] { return ticks->fetch_add(1000); });
+    ASSERT_TRUE(logIn());
+    CCondition_Mgr store(std::filesystem::temp_directory_path() / "live-condition.xml");
+    ConditionRec rule;
+    rule.state = kConditionRunning;
+    rule.t_code = L"600";
+    rule.idx_text = L"1 2 0 1.00";  // last price at or above 1, twice in a row
+    rule.t_direction = 1;
+    rule.price_mode = 0;
+    rule.volume = 1;
+    rule.valid_idx = 1;
+    store.add_Condition(rule);
+
+    const auto submitted = [&] {
+        int n = 0;
+        for (const auto& op : exchange.operations()) n += op == "ordersubmit";
+        return n;
+    };
+    for (int i = 1; i <= 4; ++i) {
+        send_commodity_data_query(session());
+        ASSERT_TRUE(testkit::waitFor([&] { return count(13) >= i + 1; }));  // the login burst brought one
+        if (i == 1) EXPECT_EQ(submitted(), 0) << "one change counts once; the rule needs two";
+    }
+    ASSERT_TRUE(testkit::waitFor([&] { return count(12) >= 2; }));  // the order's follow-up queries
+    EXPECT_EQ(submitted(), 1);
+    std::vector<ConditionRec> fired;
+    store.get_Conditions(2, fired);
+    ASSERT_EQ(fired.size(), 1u);
+    ResultHeader accepted;
+    QueryResult::instance()->get_order(accepted);
+    EXPECT_EQ(accepted.RETCODE, 0);
+}
+
 TEST_F(LiveExchange, TimeOutStoresKindZeroAndTheNextRequestGoesOut) {
     // The double answers one request at a time: the querycommodity behind
-    // the slow login is served once the login's delay is over.
+    // the slow login is served once the login's delay is over. The limit
+    // goes back up as soon as the time-out is reported (on the request
+    // thread, before the next request is taken), so only the login can
+    // time out however slow the machine.
     spot::set_transfer_timeout_ms(300);
+    boost::signals2::scoped_connection relax = QueryResult::instance()->connect([](int kind) {
+        if (kind == 0) spot::set_transfer_timeout_ms(20000);
+    });
     exchange.delayNext("userlogin", std::chrono::milliseconds(450));
     send_userlogin({L"801", L"8888", L"3.0.11"});
     send_querycommodity(userloginOutput{});
@@ -192,18 +269,24 @@ TEST_F(LiveExchange, NewTradingDayRunsTheBurstAgain) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), "sys_time_query"), seen.end());
 }
 
-// Runs every LiveExchange scenario in a fresh process of this binary.
+// Runs every scenario that needs the request thread in a fresh process of
+// this binary (the thread lives as long as its process).
 TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
     if (inChild()) GTEST_SKIP();
     const char* bin = std::getenv("TALVOR_TEST_BIN");
     const std::string self = bin ? std::string(bin) + "/spotcommodity_tests" : "/proc/self/exe";
     ::setenv(kChildMarker, "1", 1);
     for (const char* scenario :
-         {"LoginSendsTheBurstInOrder", "OrdersRestFillAndCancelWithFollowUpQueries",
-          "SessionGoneLogsInAgainAndReportsTheLostOrders", "TimeOutStoresKindZeroAndTheNextRequestGoesOut",
-          "EmptyAndMalformedRepliesRaiseNothing", "NewTradingDayRunsTheBurstAgain"}) {
-        const auto result = plat::sys::runAndWait(
-            {self, std::string("--gtest_filter=LiveExchange.") + scenario}, std::chrono::seconds(60), {}, "/dev/null");
+         {"LiveExchange.LoginSendsTheBurstInOrder", "LiveExchange.OrdersRestFillAndCancelWithFollowUpQueries",
+          "LiveExchange.SessionGoneLogsInAgainAndReportsTheLostOrders",
+          "LiveExchange.ReloginRefusedAgainGivesUpAfterThreeAttempts",
+          "LiveExchange.PriceConditionWithCountTwoFiresOnceAtTheExchange",
+          "LiveExchange.TimeOutStoresKindZeroAndTheNextRequestGoesOut",
+          "LiveExchange.EmptyAndMalformedRepliesRaiseNothing", "LiveExchange.NewTradingDayRunsTheBurstAgain",
+          "SpotFacade.PaneStartsFromSpotIniAndLogsInThroughItsWindows",
+          "SpotFacade.OrdersAreConfirmedQueuedAndRefusalsShown"}) {
+        const auto result = plat::sys::runAndWait({self, std::string("--gtest_filter=") + scenario},
+                                                  std::chrono::seconds(60), {}, "/dev/null");
         EXPECT_TRUE(result.finished) << scenario;
         EXPECT_EQ(result.exitCode, 0) << scenario;
     }

@@ -24,6 +24,10 @@ namespace {
 
 constexpr std::size_t kWaterMark = 16384;
 constexpr std::int64_t kSessionGone = -201;
+// A server that answers the re-login itself with -201 would keep the request
+// thread logging in forever; after this many attempts in a row it gives up
+// and stays logged out until the user logs in again.
+constexpr int kMaxRelogins = 3;
 
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_busy{false};  // a request is being sent or its reply handled
@@ -146,7 +150,12 @@ int Exchange_Query_Task::svc() {
         const auto operation = operationOf(text);
         if (retcode == kSessionGone && (operation == "ordersubmit" || operation == "ordercancel"))
             lostOrders.emplace_back(operation);
-        while (retcode == kSessionGone) {
+        for (int attempt = 0; retcode == kSessionGone; ++attempt) {
+            if (attempt == kMaxRelogins) {
+                spot::logLine("重新登录失败，停止自动登录\n");
+                QueryResult::instance()->set_logged_in(false);
+                break;
+            }
             spot::logLine("Receive 11111111111111111需要重新登录\n");
             QueryResult::instance()->set_logged_in(false);
             for (auto& lost : flushKeepingOrders()) lostOrders.push_back(std::move(lost));

@@ -9,6 +9,7 @@
 
 #include "http_server.h"
 #include "platform/text/text.h"
+#include "testkit/world/world_spot.h"
 
 namespace testkit::spotx {
 
@@ -25,7 +26,20 @@ struct Commodity {
     std::string code;  // server form
     std::wstring name;
     double base, spread;
+    const world::SpotContract* contract;
 };
+
+std::vector<Commodity> worldCommodities() {
+    std::vector<Commodity> list;
+    for (const auto& c : world::spotContracts())
+        list.push_back({"99" + c.code, plat::text::fromUtf8(c.name), c.basePrice, c.tick, &c});
+    return list;
+}
+
+const world::World& spotWorld() {
+    static const world::World world;
+    return world;
+}
 
 struct Order {
     std::int64_t number;
@@ -88,7 +102,7 @@ std::string document(const std::string& name, std::int64_t retcode, const std::w
 struct SpotExchange::Book {
     mutable std::mutex lock;
     std::map<std::string, User> users{{kUser, {kPassword, 2}}, {kUserMustChange, {kPassword, 1}}};
-    std::vector<Commodity> commodities{{"99600", L"白银", 5000, 1}, {"99601", L"铜锭", 60000, 10}};
+    std::vector<Commodity> commodities = worldCommodities();
     std::map<std::int64_t, std::string> sessions;  // session id -> user
     std::int64_t nextSession = 1000;
     std::int64_t nextOrder = 5000000000LL;  // past the 32-bit range on purpose
@@ -107,8 +121,8 @@ struct SpotExchange::Book {
     std::vector<Injection> injections;
     std::vector<std::string> seen;
 
-    // Bid and offer move with the clock: one step every second, a ten-step cycle.
-    double last(const Commodity& c) const { return c.base + static_cast<double>((clock() / 1000) % 10) * c.spread; }
+    // The world's price of the second on the exchange clock.
+    double last(const Commodity& c) const { return world::spotLastPrice(spotWorld(), *c.contract, clock()); }
     const Commodity* commodity(const std::string& code) const {
         for (const auto& c : commodities)
             if (c.code == code) return &c;
@@ -231,7 +245,7 @@ std::string SpotExchange::Book::market(const std::string& name) {
                     field("PR_C", num(c.base)) + field("BID", num(price - c.spread)) + field("BI_D", "10") +
                     field("OFFER", num(price + c.spread)) + field("OF_D", "10") + field("HIGH", num(price)) +
                     field("LOW", num(price)) + field("LAST", num(price)) + field("AVG", num(price)) +
-                    field("CHA", num(price - c.base)) + field("VO_T", "100") + field("TT_O", "1000") + "</REC>";
+                    field("CHA", num(price - c.base)) + field("VO_T", std::to_string(clock() / 1000 % 1000000)) + field("TT_O", "1000") + "</REC>";
         } else {
             rows += "<REC>" + field("MA_I", "1") + field("CO_I", c.code) + field("CO_N", gbk(c.name)) +
                     field("L_SET", "20271231") + field("STA", "1") + field("CT_S", "1") +

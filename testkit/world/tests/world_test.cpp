@@ -1,7 +1,9 @@
 #include "testkit/world/world.h"
+#include "testkit/world/world_spot.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace testkit::world {
@@ -138,6 +140,45 @@ TEST(World, BlocksHaveIndexCommoditiesAndMembers) {
     }
     EXPECT_GT(industries, 0);
     EXPECT_FALSE(w.exRights().empty());
+}
+
+}  // namespace
+}  // namespace testkit::world
+
+namespace testkit::world {
+namespace {
+
+TEST(WorldSpot, PricesAreDeterministicAndStayNearTheBase) {
+    const World& a = smallWorld();
+    const World& b = smallWorld();
+    WorldConfig config = WorldConfig::small();
+    config.seed = 7;
+    const World other(config);
+    int differentSeconds = 0, differentWorlds = 0;
+    for (const auto& c : spotContracts()) {
+        EXPECT_EQ(spotContract(c.code), &c);
+        for (std::int64_t ms = 1765600000000; ms < 1765600000000 + 30000; ms += 1000) {
+            const double price = spotLastPrice(a, c, ms);
+            EXPECT_EQ(price, spotLastPrice(b, c, ms + 999)) << "same second";
+            EXPECT_LE(std::abs(price - c.basePrice), 10 * c.tick + 1e-9) << c.code;
+            const double steps = (price - c.basePrice) / c.tick;
+            EXPECT_NEAR(steps, std::round(steps), 1e-6) << c.code;
+            differentSeconds += price != spotLastPrice(a, c, ms + 1000);
+            differentWorlds += price != spotLastPrice(other, c, ms);
+        }
+    }
+    EXPECT_GT(differentSeconds, 0);
+    EXPECT_GT(differentWorlds, 0);
+}
+
+TEST(WorldSpot, TheSpotExchangeKeepsTheQuoteExchangesAsTheyAre) {
+    const World& w = smallWorld();
+    EXPECT_EQ(w.exchange(spotExchange().number), nullptr);
+    ASSERT_EQ(spotExchange().sessions.size(), 3u);
+    std::set<int> openings;
+    for (const auto& s : spotExchange().sessions) openings.insert(s.beginMin);
+    EXPECT_EQ(openings, (std::set<int>{9 * 60, 13 * 60 + 30, 19 * 60}));
+    EXPECT_EQ(spotContract("999"), nullptr);
 }
 
 }  // namespace

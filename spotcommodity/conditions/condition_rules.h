@@ -1,0 +1,55 @@
+#pragma once
+// The rules of conditional orders as plain functions: reading a price
+// condition, the opening and time tests, the order a condition sends, the
+// trading day of a moment and the condition's text. No store, no lock.
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "conditions/condition_rec.h"
+#include "protocol/spot_records.h"
+
+namespace spot {
+
+struct PriceCondition {
+    int kind = 1;        // 1 LAST, 2 BID, 3 OFFER
+    int count = 1;       // N consecutive qualifying updates
+    int comparison = 0;  // 0: price >= threshold, otherwise price <= threshold
+    double threshold = 0;
+};
+
+// Missing or unreadable numbers keep the defaults above.
+PriceCondition parsePriceCondition(const std::wstring& idx_text);
+// "kind N comparison threshold", the threshold with two decimals.
+std::wstring formatPriceCondition(const PriceCondition& condition);
+
+double priceOfKind(const commodityDataRec& record, int kind);
+bool priceConditionHolds(const PriceCondition& condition, double price);
+
+// The moment of a time-of-day condition (its idx_text); 0 when unreadable.
+std::time_t conditionTime(const std::wstring& idx_text);
+
+// 09:00 and 19:00 (any second), 13:30 from its second 1 on; local time.
+bool openingReached(std::time_t now);
+// The local hour and minute of `now` equal those of `target` and its second
+// is not below the target's.
+bool timeOfDayReached(std::time_t now, std::time_t target);
+
+// The order a firing condition sends, or nothing when it would be priced 0
+// (no market record, no limit in the commodity list) or there is no session.
+std::optional<ordersubmit> conditionOrder(const ConditionRec& condition, const userloginOutput& session,
+                                          const commodity_data_queryOutput& market,
+                                          const GoodsInfoRecordOutput& commodities);
+
+// The trading day a moment belongs to, as a local YYYYMMDD: from 16:00 the
+// next day (the night session opens it), and a weekend rolls to Monday.
+int tradingDayOf(std::time_t moment);
+
+// The text of a condition; with `with_order` its order part follows.
+std::wstring conditionText(const ConditionRec& condition, bool with_order);
+
+// The display form of a code: "99" and more loses the "99".
+std::wstring displayCode(const std::wstring& code);
+
+}  // namespace spot
