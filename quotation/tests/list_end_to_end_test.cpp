@@ -231,9 +231,11 @@ TEST_F(ListEndToEnd, ShowsSortsPagesAndFlashesAWorldBlock) {
     const plat::Rect thumb = bar->ThumbRect();
     const plat::Point grip{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
     bar->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(grip));
+    plat::Image scratch(grid->clientRect().width(), grid->clientRect().height());
     for (int step = 1; step <= 4; ++step) {
         bar->dispatch(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::pointToLParam({grip.x, grip.y - step * 60}));
-        grid->invalidate(true);
+        plat::Canvas painted(scratch);
+        grid->DrawTo(painted);  // a paint while the thumb is held
     }
     EXPECT_TRUE(grid->m_bScrolling);
     EXPECT_EQ(grid->GetScrollPos32(SB_VERT), 0) << "the rows follow the thumb";
@@ -241,7 +243,7 @@ TEST_F(ListEndToEnd, ShowsSortsPagesAndFlashesAWorldBlock) {
     bar->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({grip.x, grip.y - 240}));
     EXPECT_FALSE(grid->m_bScrolling);
     grid->update();
-    EXPECT_EQ(list->GetCondition().m_nStartPos, 0u);
+    EXPECT_TRUE(testkit::pumpUntil([&] { return list->GetCondition().m_nStartPos == 0; }));
     EXPECT_EQ(fetches_, asked + 1) << "one request at the release";
     ASSERT_TRUE(pageShown(list, list->GetCondition().m_nStartPos));
 
@@ -249,7 +251,7 @@ TEST_F(ListEndToEnd, ShowsSortsPagesAndFlashesAWorldBlock) {
     const unsigned before = list->GetCondition().m_nStartPos;
     grid->dispatch(plat::WM_MOUSEWHEEL, plat::makeWheelWParam(0, -120), plat::pointToLParam(grid->clientToScreen(plat::Point{50, 100})));
     grid->update();
-    EXPECT_GT(list->GetCondition().m_nStartPos, before);
+    EXPECT_TRUE(testkit::pumpUntil([&] { return list->GetCondition().m_nStartPos > before; })) << "the wheel pages";
 
     // Pushes flash changed cells.
     ASSERT_TRUE(testkit::pumpUntil([&] { return !grid->m_mapFlash.empty(); }, std::chrono::seconds(30)))
