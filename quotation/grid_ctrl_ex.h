@@ -58,7 +58,7 @@ public:
     // Whether the last press started a row or cell selection.
     bool IsSelecting() const { return m_MouseMode != MOUSE_NOTHING; }
     bool GetWrapUpDown() const { return m_bWrapUpDown; }
-    // Scrolls the rows so that `pos` (a row count) is the first scrolled-in row.
+    // Scrolls the rows back to the first one.
     void ScrollToTop() { SetScrollPos32(SB_VERT, 0); }
 
     plat::Rect GetGridClientRect() const override;

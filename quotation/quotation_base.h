@@ -87,7 +87,6 @@ protected:
     COLORREF m_crBorder;
     std::unique_ptr<plat::Menu> m_pPopMenu;
     std::unique_ptr<QvWindowTip> m_pTipWnd;
-    std::map<int, plat::Size> m_mapWidths;  // this view's measured lengths
 };
 
 // The commodity of a row, read from its title 6 text; 0 when it names none.
