@@ -344,6 +344,12 @@ TEST_F(QuoteList, OpeningAndLinkage) {
     key(plat::VK_RETURN);
     opened = posted(UM_OPENSTOCK);
     ASSERT_EQ(opened.size(), 1u);
+
+    // The grid tells the view that it got the focus; the page hears it.
+    grid()->dispatch(plat::WM_SETFOCUS);
+    const auto focus = posted(QV_3WSETFOCUS);
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus[0].lparam, reinterpret_cast<plat::LParam>(static_cast<QvContent*>(list_.get())));
 }
 
 TEST_F(QuoteList, BorderFlagGoesThroughTheLayout) {
