@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -175,18 +176,31 @@ CDataArray* CFncRunner::Temp() {
     return m_pTemp.get();
 }
 
-const CDataArray* CFncRunner::PriceSeries(int field) {
-    CDataArray& s = m_price[field];
-    if (s.m_nBegin >= 0) return &s;
-    s.SetSize(m_nBarCount, -1);
-    const tagSTKDATA* bars = Bars();
-    if (!bars) return &s;
-    for (int i = 0; i < m_nBarCount; ++i) {
-        const tagSTKDATA& b = bars[i];
-        s.m_pData[i] = field == 0 ? b.open : field == 1 ? b.high : field == 2 ? b.low : field == 3 ? b.close : b.volume;
+void CFncRunner::PriceView::release() {
+    if (column) {
+        series.m_pData = nullptr;
+        series.m_nSize = series.m_nMaxSize = 0;
+        column.reset();
     }
-    s.m_nBegin = 0;
-    return &s;
+    series.m_nBegin = -1;
+}
+
+const CDataArray* CFncRunner::PriceSeries(int field) {
+    PriceView& view = m_price[field];
+    if (view.series.m_nBegin >= 0) return &view.series;
+    view.release();
+    CStkHisData::Column column = Bars() ? m_pHisData->column(field) : nullptr;
+    if (!column || static_cast<int>(column->size()) < m_nBarCount) {
+        view.series.SetSize(m_nBarCount, -1);
+        return &view.series;
+    }
+    // Read only: the built-ins take the bar field series as const.
+    std::free(view.series.m_pData);
+    view.series.m_pData = const_cast<float*>(column->data());
+    view.series.m_nSize = view.series.m_nMaxSize = m_nBarCount;
+    view.series.m_nBegin = 0;
+    view.column = std::move(column);
+    return &view.series;
 }
 
 CMovingCost* CFncRunner::ChipCost() {
@@ -205,7 +219,7 @@ int CFncRunner::Run() {
     m_calc.pBars = Bars();
     if (m_nError == 0) {
         std::fill(std::begin(m_calc.nScratch), std::end(m_calc.nScratch), 0);
-        for (CDataArray& p : m_price) p.m_nBegin = -1;
+        for (PriceView& p : m_price) p.release();
         Temp();
         for (int i = 0; i < m_drawList.GetItemCount(); ++i) m_drawList.GetDrawItem(i)->m_nBegin = -1;
         int params = ParamCount();
@@ -405,7 +419,10 @@ void CFncRunner::Assign(const tagCODE& item) {
         case kKindSeries:
             if (!n->m_pSeries) n->m_pSeries = new CDataArray;
             n->m_nKind = kKindSeries;
-            if (value.pData && value.pData->m_nBegin >= 0) {
+            if (value.pData && value.pData->m_nBegin >= 0 && value.pData->m_nSize == m_nBarCount) {
+                // The entry is popped next: its series moves into the variable.
+                std::swap(n->m_pSeries, value.pData);
+            } else if (value.pData && value.pData->m_nBegin >= 0) {
                 n->m_pSeries->CopyFrom(value.pData);
                 n->m_pSeries->m_nBegin = value.pData->m_nBegin;
             } else {

@@ -157,7 +157,14 @@ private:
     std::vector<tagSTACKITEM> m_stack;
     int m_top = 0;
     std::unique_ptr<CDataArray> m_pTemp;
-    std::array<CDataArray, 5> m_price;
+    // A bar field series that reads the history's shared column in place.
+    struct PriceView {
+        CDataArray series;            // m_pData borrowed from column while it is set
+        CStkHisData::Column column;
+        ~PriceView() { release(); }
+        void release();
+    };
+    std::array<PriceView, 5> m_price;
     std::unique_ptr<CStkHisData> m_mainIndex;
     int m_mainIndexBegin = -1;
     bool m_mainIndexMade = false;
