@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "quantcore/language/runtime/block_extremes.h"
 #include "quantcore/language/runtime/family.h"
 
 namespace quantcore::runtime {
@@ -30,8 +31,14 @@ const Members<W>& members() {
 using Begin = int;
 constexpr Begin kNone = -1;
 
-struct Higher { static bool better(float a, float b) { return a > b; } };
-struct Lower { static bool better(float a, float b) { return a < b; } };
+struct Higher {
+    static constexpr bool kHigh = true;
+    static bool better(float a, float b) { return a > b; }
+};
+struct Lower {
+    static constexpr bool kHigh = false;
+    static bool better(float a, float b) { return a < b; }
+};
 
 // ---- number parameter ----
 
@@ -112,6 +119,10 @@ Begin extreme(const float* x, int b, int count, int n, float* o) {
         std::copy(x, x + count, o);
         return b;
     }
+    if (!hasNaN(x, b, count)) {
+        blockExtreme<Cmp::kHigh>(x, b, count, n, o);
+        return b;
+    }
     float e = x[b];
     for (int i = b; i < count; ++i) {
         if (i < b + n) {
@@ -139,6 +150,10 @@ Begin extremeBars(const float* x, int b, int count, int n, float* o) {
             o[i] = static_cast<float>(i - k);
         }
         return b;
+    }
+    if (!hasNaN(x, b, count)) {
+        blockExtremeBars<Cmp::kHigh>(x, b, count, n, o);
+        return b + n - 1;
     }
     for (int i = b + n - 1; i < count; ++i) {
         int k = i;
