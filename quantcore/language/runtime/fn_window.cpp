@@ -387,6 +387,15 @@ void window(CFncRunner& r, int id, int argc) {
     W w = members()(id);
     tagSTACKITEM& ex = r.Arg(argc, 0);
     tagSTACKITEM& en = r.Arg(argc, 1);
+    if (w == W::Ema && isSeries(ex) && isNumber(en) && hasValues(ex.pData)) {
+        // EMA: none when n <= 0 or b >= count - 1; begin b (as ema above).
+        const int n = rounded(en.fValue), b = ex.pData->m_nBegin;
+        if (n > 0 && b < r.BarCount() - 1 &&
+            r.DeferRecurrence(argc, DeferredRecurrences::Kind::Ema, b, b, 2.0f, static_cast<float>(n - 1),
+                              static_cast<float>(n + 1)))
+            return;
+    }
+    r.ForceArguments(argc);
     if (isString(ex) || isString(en)) { resultNone(r, argc); return; }
     const CDataArray* x = asSeries(r, ex);
     if (!hasValues(x)) { resultNone(r, argc); return; }
@@ -413,6 +422,7 @@ void smaTma(CFncRunner& r, int id, int argc) {
     tagSTACKITEM& em = r.Arg(argc, 2);
     int count = r.BarCount();
     if (w == W::Tma) {
+        r.ForceArguments(argc);
         if ((isNumber(ex) && isNumber(en) && isNumber(em)) || isString(ex) || isString(en) || isString(em)) {
             resultNone(r, argc);
             return;
@@ -431,9 +441,16 @@ void smaTma(CFncRunner& r, int id, int argc) {
         resultSeries(r, argc, out);
         return;
     }
+    int n = rounded(en.fValue), m = rounded(em.fValue);
+    if (isSeries(ex) && hasValues(ex.pData) && n > 0 && m > 0 && m < n && ex.pData->m_nBegin < count - 1) {
+        const int b = ex.pData->m_nBegin;
+        if (r.DeferRecurrence(argc, DeferredRecurrences::Kind::Sma, b, b + 1, static_cast<float>(m),
+                              static_cast<float>(n - m), static_cast<float>(n)))
+            return;
+    }
+    r.ForceArguments(argc);
     if (isString(ex)) { resultNone(r, argc); return; }
     const CDataArray* x = asSeries(r, ex);
-    int n = rounded(en.fValue), m = rounded(em.fValue);
     if (!hasValues(x) || n <= 0 || m <= 0 || m >= n || x->m_nBegin >= count - 1) { resultNone(r, argc); return; }
     int b = x->m_nBegin;
     CDataArray* out = r.Temp();

@@ -21,6 +21,7 @@
 #include "quantcore/language/draw_item.h"
 #include "quantcore/language/result_item.h"
 #include "quantcore/language/runtime/calc_param.h"
+#include "quantcore/language/runtime/deferred_recurrences.h"
 #include "quantcore/language/symtab.h"
 
 class CMovingCost;
@@ -101,7 +102,27 @@ public:
     // The result temporary, sized to the bar count (values kept, begin -1).
     CDataArray* Temp();
     // The result temporary as it stands (a callee may have filled it).
-    CDataArray* TempAsIs() { return m_pTemp.get(); }
+    CDataArray* TempAsIs() {
+        ForceIfInvolved(m_pTemp.get());
+        return m_pTemp.get();
+    }
+    // Deferred recurrences (deferred_recurrences.h). Defer replaces the
+    // call's arguments by the series of argument 0 rewritten in place from
+    // bar start; the caller has checked that argument 0 is a series with
+    // values and the parameters give values. False when nothing was deferred
+    // (every pending job has then been run).
+    bool DeferRecurrence(int argc, quantcore::runtime::DeferredRecurrences::Kind kind, int start, int begin, float a, float b,
+                         float d);
+    void ForceRecurrences() {
+        if (!m_deferred.empty()) m_deferred.run(m_nBarCount);
+    }
+    // Runs the pending jobs when a job writes the series of an argument.
+    void ForceArguments(int argc) {
+        for (int i = 0; i < argc && !m_deferred.empty(); ++i) ForceIfInvolved(Arg(argc, i).pData);
+    }
+    void ForceIfInvolved(const CDataArray* s) {
+        if (!m_deferred.empty() && m_deferred.involves(s)) m_deferred.run(m_nBarCount);
+    }
     // One of the five cached bar field series (0 open .. 4 volume), filled
     // on first use in a run.
     const CDataArray* PriceSeries(int field);
@@ -172,4 +193,5 @@ private:
     int m_outputCounter = 0, m_varCounter = 0;
     std::unique_ptr<CMovingCost> m_chipCost;
     std::vector<std::pair<std::wstring, void*>> m_libraries;
+    quantcore::runtime::DeferredRecurrences m_deferred;
 };

@@ -1,0 +1,58 @@
+#pragma once
+// Recurrences (EMA, SMA) that a run has asked for but not yet computed.
+// Each one is a chain where every bar waits on the previous bar's multiply,
+// add and divide; computed one after another, a CPU runs one chain at a
+// time. Deferred until something reads their values, the chains pending at
+// that moment run in one loop over the bars, so their divides overlap; a
+// chain fed by another (SMA of an SMA, a variable read of a pending series)
+// runs one step behind it in the same loop.
+//
+// A job rewrites its target series in place, from its first bar on, with
+// exactly the arithmetic of the one-chain loop (same operations, same order),
+// so the values are the same bits. The runner forces the jobs before any
+// code reads or writes a series a job involves.
+//
+// Owned by one runner; one thread.
+
+#include <vector>
+
+class CDataArray;
+
+namespace quantcore::runtime {
+
+class DeferredRecurrences {
+public:
+    enum class Kind : unsigned char { Copy, Ema, Sma };
+    static constexpr int kMaxJobs = 12;
+
+    bool empty() const { return m_jobs.empty(); }
+    bool full() const { return static_cast<int>(m_jobs.size()) >= kMaxJobs; }
+    // Whether a pending job writes this series.
+    bool involves(const CDataArray* series) const {
+        for (const Job& j : m_jobs)
+            if (j.target == series) return true;
+        return false;
+    }
+    // The newest job writing target, or -1.
+    int latest(const CDataArray* target) const;
+    // Adds a job over bars [start, count) of target: bar start takes the
+    // input's value, later bars the step. The input is the target's own
+    // values, or the values of the newest job writing source when it has one.
+    // Ema: (a * x + b * prev) / d; Sma: (b * prev + a * x) / d; Copy: x.
+    void add(Kind kind, CDataArray* target, const CDataArray* source, int start, float a, float b, float d);
+    // Runs every pending job over count bars, then forgets them.
+    void run(int count);
+    void clear() { m_jobs.clear(); }
+
+private:
+    struct Job {
+        Kind kind;
+        CDataArray* target;
+        int source;  // index of the job giving x, or -1: the target's own values
+        int start;
+        float a, b, d;
+    };
+    std::vector<Job> m_jobs;
+};
+
+}  // namespace quantcore::runtime
