@@ -65,6 +65,18 @@ const wchar_t* const kFormulas[] = {
     L"A := C; X: HHV(A, 250); Y: LLV(A, 250); Z: HHV(A, BARSCOUNT(C)); W: LLVBARS(A, 250);",
     L"T := (H + L + C) / 3; CCI: (T - MA(T, 14)) / (0.015 * AVEDEV(T, 14));",
     L"VARIABLE: S := 0; FOR I := 1 TO 3 DO S := S + I; X: C * S;",
+    // Recurrences read, reassigned, chained and nested while still pending.
+    L"A := EMA(C, 5); B := A; A := C; X: B + A; Y: EMA(A, 3);",
+    L"A := EMA(C, 5); X: HHV(A, 3); Y: REF(A, 2); Z: SMA(A, 4, 1) + EMA(A, 2);",
+    L"K := SMA(C, 3, 1); D := SMA(K, 3, 1); K := SMA(D, 5, 2); X: K - D; Y: EMA(EMA(EMA(C, 3), 4), 5);",
+    L"X1: EMA(REF(C, 5), 0); X2: SMA(C, 1, 1); X3: SMA(C, 5, 5); X4: SMA(H, 5, 0); X5: EMA(C, 1);",
+    L"X: EMA(EMA(EMA(EMA(EMA(EMA(EMA(EMA(EMA(EMA(EMA(EMA(EMA(EMA(C, 2), 3), 4), 5), 6), 7), 8), 9), 10), 11), 12),"
+    L" 13), 14), 15);",
+    L"A := EMA(C, 5); B := EMA(H, 5); X: IF(A > B, A, B); Y: CROSS(A, B); Z: COUNT(A > B, 10);",
+    L"A := REF(C, 30); X: SMA(A, 6, 1); Y: EMA(A, 6); Z: SMA(X, 3, 1) * 2 - Y;",
+    L"A := IF(MOD(BARPOS, 6) = 0, POW(0 - C, 0.5), C); X: EMA(A, 5); Y: SMA(A, 5, 2); Z: X / Y;",
+    L"A := EMA(C, 5); X: A; Y: A; Z: A + A; W: 2 * SMA(A, 3, 1) - A / 3;",
+    L"A := EMA(C, 3); B := EMA(A, 300); C1 := SMA(B, 5, 1); X: C1; Y: EMA(REF(C, 2), 40) - EMA(REF(C, 9), 40);",
     L"X1: SUM(C, 20); X2: MA(C, 20); X3: REF(C, 20); X4: COUNT(C > O, 20); X5: HHV(C, 20); X6: LLV(C, 20);",
 };
 
