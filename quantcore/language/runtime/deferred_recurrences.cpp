@@ -12,9 +12,42 @@ int DeferredRecurrences::latest(const CDataArray* target) const {
     return -1;
 }
 
+bool DeferredRecurrences::involves(const CDataArray* series) const {
+    for (const Job& j : m_jobs)
+        if (j.target == series || (series && j.sourceData && j.sourceData == series->m_pData)) return true;
+    return false;
+}
+
+bool DeferredRecurrences::copyNow(CDataArray* target, int count) {
+    const int at = latest(target);
+    if (at < 0) return false;
+    const Job& job = m_jobs[at];
+    if (job.kind != Kind::Copy || job.source >= 0 || !job.sourceData) return false;
+    for (int j = 0; j < static_cast<int>(m_jobs.size()); ++j)
+        if ((j != at && m_jobs[j].target == target) || m_jobs[j].source == at) return false;
+    if (job.start < count)
+        std::copy(job.sourceData + job.start, job.sourceData + count, target->m_pData + job.start);
+    m_jobs.erase(m_jobs.begin() + at);
+    for (Job& later : m_jobs)
+        if (later.source > at) --later.source;
+    return true;
+}
+
+const float* DeferredRecurrences::takeBackCopy(const CDataArray* target) {
+    if (m_jobs.empty()) return nullptr;
+    const Job& job = m_jobs.back();
+    if (job.kind != Kind::Copy || job.target != target || job.source >= 0 || latest(target) != static_cast<int>(m_jobs.size()) - 1)
+        return nullptr;
+    const float* data = job.sourceData;
+    m_jobs.pop_back();
+    return data;
+}
+
 void DeferredRecurrences::add(Kind kind, CDataArray* target, const CDataArray* source, int start, float a, float b,
                               float d) {
-    m_jobs.push_back(Job{kind, target, latest(source), start, a, b, d});
+    const int from = latest(source);
+    const float* stored = from < 0 && source != target ? source->m_pData : nullptr;
+    m_jobs.push_back(Job{kind, target, from, start, a, b, d, stored});
 }
 
 namespace {
@@ -64,13 +97,14 @@ void DeferredRecurrences::run(int count) {
         for (int j = 0; j < n; ++j) {
             const Job& job = m_jobs[j];
             if (i < job.start) continue;
-            const float x = job.source < 0 ? out[j][i] : value[job.source];
+            const float x = job.source >= 0 ? value[job.source] : job.sourceData ? job.sourceData[i] : out[j][i];
             value[j] = i == job.start ? x : step(job.kind, value[j], x, job.a, job.b, job.d);
             out[j][i] = value[j];
         }
     }
     const float* in[kMaxJobs];
-    for (int j = 0; j < n; ++j) in[j] = m_jobs[j].source < 0 ? out[j] : out[m_jobs[j].source];
+    for (int j = 0; j < n; ++j)
+        in[j] = m_jobs[j].source >= 0 ? out[m_jobs[j].source] : m_jobs[j].sourceData ? m_jobs[j].sourceData : out[j];
     switch (n) {
         case 1: steadyBars<1>(m_jobs.data(), out, in, value, i, count); break;
         case 2: steadyBars<2>(m_jobs.data(), out, in, value, i, count); break;

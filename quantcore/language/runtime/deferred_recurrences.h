@@ -27,19 +27,22 @@ public:
 
     bool empty() const { return m_jobs.empty(); }
     bool full() const { return static_cast<int>(m_jobs.size()) >= kMaxJobs; }
-    // Whether a pending job writes this series.
-    bool involves(const CDataArray* series) const {
-        for (const Job& j : m_jobs)
-            if (j.target == series) return true;
-        return false;
-    }
+    // Whether a pending job writes or reads this series.
+    bool involves(const CDataArray* series) const;
     // The newest job writing target, or -1.
     int latest(const CDataArray* target) const;
     // Adds a job over bars [start, count) of target: bar start takes the
-    // input's value, later bars the step. The input is the target's own
-    // values, or the values of the newest job writing source when it has one.
+    // input's value, later bars the step. The input is the values of the
+    // newest job writing source when it has one, else source's stored values
+    // (the target's own when source is the target).
     // Ema: (a * x + b * prev) / d; Sma: (b * prev + a * x) / d; Copy: x.
     void add(Kind kind, CDataArray* target, const CDataArray* source, int start, float a, float b, float d);
+    // When the newest job is a copy of stored values into target, drops it
+    // and gives those values (the reader takes them in place); else null.
+    const float* takeBackCopy(const CDataArray* target);
+    // When target's only job is a copy of stored values that no job reads,
+    // makes that copy now (count bars) and drops the job; false otherwise.
+    bool copyNow(CDataArray* target, int count);
     // Runs every pending job over count bars, then forgets them.
     void run(int count);
     void clear() { m_jobs.clear(); }
@@ -48,9 +51,10 @@ private:
     struct Job {
         Kind kind;
         CDataArray* target;
-        int source;  // index of the job giving x, or -1: the target's own values
+        int source;  // index of the job giving x, or -1: sourceData, else the target's own values
         int start;
         float a, b, d;
+        const float* sourceData;  // stored values of another series (a bar field column)
     };
     std::vector<Job> m_jobs;
 };

@@ -395,9 +395,12 @@ void window(CFncRunner& r, int id, int argc) {
                               static_cast<float>(n + 1)))
             return;
     }
+    // Every window function reads X without writing it: a bar field is read
+    // from its column in place.
+    const CDataArray* view = r.ReadOnlySeries(ex);
     r.ForceArguments(argc);
     if (isString(ex) || isString(en)) { resultNone(r, argc); return; }
-    const CDataArray* x = asSeries(r, ex);
+    const CDataArray* x = isSeries(ex) ? view : asSeries(r, ex);
     if (!hasValues(x)) { resultNone(r, argc); return; }
     CDataArray* out = r.Temp();
     int count = r.BarCount();

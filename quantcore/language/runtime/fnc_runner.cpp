@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -182,6 +183,33 @@ bool CFncRunner::DeferRecurrence(int argc, quantcore::runtime::DeferredRecurrenc
     Pop(argc);
     PushSeries(series);  // back into the slot it came from: no copy
     return true;
+}
+
+void CFncRunner::PushPriceField(int argc, int field) {
+    const CDataArray* column = PriceSeries(field);
+    Pop(argc);
+    if (!NeedSlot()) return;
+    tagSTACKITEM& e = m_stack[m_top + 1];
+    if (!e.pData) e.pData = new CDataArray;
+    ForceIfInvolved(e.pData);
+    if (m_deferred.full()) ForceRecurrences();
+    ++m_top;
+    e.nKind = kKindSeries;
+    e.pData->SetSize(m_nBarCount, -1);
+    if (!column->m_pData || column->m_nBegin < 0) return;
+    e.pData->m_nBegin = 0;
+    m_deferred.add(quantcore::runtime::DeferredRecurrences::Kind::Copy, e.pData, column, 0, 0, 0, 0);
+}
+
+const CDataArray* CFncRunner::ReadOnlySeries(tagSTACKITEM& e) {
+    if (e.nKind != kKindSeries || !e.pData || m_deferred.empty()) return e.pData;
+    const float* data = m_deferred.takeBackCopy(e.pData);
+    if (!data) return e.pData;
+    for (PriceView& p : m_price)
+        if (p.series.m_pData == data && p.series.m_nBegin >= 0) return &p.series;
+    // Not a column after all: make the copy now.
+    std::memcpy(e.pData->m_pData, data, sizeof(float) * static_cast<size_t>(m_nBarCount));
+    return e.pData;
 }
 
 void CFncRunner::NumberToSeries(tagSTACKITEM& e) {

@@ -116,12 +116,23 @@ public:
     void ForceRecurrences() {
         if (!m_deferred.empty()) m_deferred.run(m_nBarCount);
     }
+    // Removes the call's arguments and pushes bar field `field` (0 open ..
+    // 4 volume) of a run with bars; its values are copied from the history's
+    // column only when something needs them in a series of its own.
+    void PushPriceField(int argc, int field);
+    // The values of a series argument to read, not write: the bar field
+    // column itself when the argument is such a copy not yet made (which is
+    // then never made), else the argument's series.
+    const CDataArray* ReadOnlySeries(tagSTACKITEM& e);
     // Runs the pending jobs when a job writes the series of an argument.
     void ForceArguments(int argc) {
         for (int i = 0; i < argc && !m_deferred.empty(); ++i) ForceIfInvolved(Arg(argc, i).pData);
     }
     void ForceIfInvolved(const CDataArray* s) {
-        if (!m_deferred.empty() && m_deferred.involves(s)) m_deferred.run(m_nBarCount);
+        if (m_deferred.empty() || !m_deferred.involves(s)) return;
+        // A bar field's copy alone is made at once, leaving the chains pending.
+        if (m_deferred.copyNow(const_cast<CDataArray*>(s), m_nBarCount) && !m_deferred.involves(s)) return;
+        m_deferred.run(m_nBarCount);
     }
     // One of the five cached bar field series (0 open .. 4 volume), filled
     // on first use in a run.
