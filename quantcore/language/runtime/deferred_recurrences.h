@@ -7,6 +7,10 @@
 // chain fed by another (SMA of an SMA, a variable read of a pending series)
 // runs one step behind it in the same loop.
 //
+// Copies wait the same way: a bar field read is a copy of the history's
+// column not yet made, which a chain reads straight from the column and a
+// window function never needs at all.
+//
 // A job rewrites its target series in place, from its first bar on, with
 // exactly the arithmetic of the one-chain loop (same operations, same order),
 // so the values are the same bits. The runner forces the jobs before any
