@@ -1,5 +1,5 @@
 // The server: a few event loops, one thread each; the listening socket is
-// served by the first, and each client by one of the others, taken in turn. A loop
+// served by the first, and each client by one loop, taken in turn. A loop
 // of its own thread never hands its work to another thread, so a request
 // wakes only the thread that serves it. Each client's work runs on a strand
 // of its own, so its messages are handled one after the other and in order,
@@ -141,11 +141,7 @@ struct Server::State {
     // ---- the listener ----------------------------------------------------
 
     void accept() {
-        // The first loop keeps the listener: a client's handler that blocks
-        // must not keep new clients out. With one thread it serves all.
-        const std::size_t first = running > 1 ? 1 : 0;
-        const std::size_t span = std::max<std::size_t>(running - first, 1);
-        asio::io_context& loop = *loops[first + nextLoop++ % span];
+        asio::io_context& loop = *loops[nextLoop++ % std::max<std::size_t>(running, 1)];
         acceptor.async_accept(asio::make_strand(loop),
                               [this](const ErrorCode& ec, Local::socket s) { accepted(ec, std::move(s)); });
     }
