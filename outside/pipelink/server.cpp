@@ -1,9 +1,7 @@
-// The server: a few event loops, one thread each; the listening socket is
-// served by the first, and each client by one loop, taken in turn. A loop
-// of its own thread never hands its work to another thread, so a request
-// wakes only the thread that serves it. Each client's work runs on a strand
-// of its own, so its messages are handled one after the other and in order,
-// while clients of different loops run at the same time. Reads grow a client's buffer only
+// The server: one event loop over the listening socket and every client
+// socket, run by a few threads. Each client's work runs on a strand of its
+// own, so its messages are handled one after the other and in order, while
+// different clients run at the same time. Reads grow a client's buffer only
 // by the bytes that have arrived; writes are queued and never block the
 // caller.
 #include <fcntl.h>
@@ -32,7 +30,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -94,22 +91,14 @@ void sendRefusal(int fd, const std::string& why) {
 
 struct Server::State {
     explicit State(unsigned threads)
-        : loops(makeLoops(threads)), listener(asio::make_strand(*loops[0])), acceptor(listener), retry(listener) {}
+        : io(static_cast<int>(threads)), listener(asio::make_strand(io)), acceptor(listener), retry(listener) {}
 
-    static std::vector<std::unique_ptr<asio::io_context>> makeLoops(unsigned count) {
-        std::vector<std::unique_ptr<asio::io_context>> loops;
-        for (unsigned i = 0; i < std::max(1u, count); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
-        return loops;
-    }
-
-    std::vector<std::unique_ptr<asio::io_context>> loops;  // one per thread
+    asio::io_context io;
     asio::strand<asio::io_context::executor_type> listener;  // the acceptor's work, one step at a time
     Local::acceptor acceptor;
     asio::steady_timer retry;
-    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<std::thread> threads;
-    std::size_t running = 0;  // loops with a thread: clients go only to these
-    std::size_t nextLoop = 0;  // on the listener strand
 
     ServerHandlers handlers;
     ServerLimits limits;
@@ -141,8 +130,7 @@ struct Server::State {
     // ---- the listener ----------------------------------------------------
 
     void accept() {
-        asio::io_context& loop = *loops[nextLoop++ % std::max<std::size_t>(running, 1)];
-        acceptor.async_accept(asio::make_strand(loop),
+        acceptor.async_accept(asio::make_strand(io),
                               [this](const ErrorCode& ec, Local::socket s) { accepted(ec, std::move(s)); });
     }
 
@@ -385,7 +373,7 @@ struct Server::State {
         return it == sessions.end() ? nullptr : it->second;
     }
 
-    void runLoop(asio::io_context& io) {
+    void runLoop() {
         for (;;) {
             try {
                 io.run();
@@ -456,21 +444,20 @@ bool Server::start(std::wstring_view pipeName, ServerHandlers handlers, ServerLi
         if (state->reserveFd >= 0) ::close(state->reserveFd);
         return giveUp();
     }
-    for (auto& loop : state->loops) state->work.emplace_back(loop->get_executor());
+    state->work.emplace(state->io.get_executor());
     // Handlers answer through reply() and push(), which find the state here:
     // it is in place before the first client can be accepted.
     state_ = state;
+    state->accept();
     // A thread that cannot be started is one thread less, never the end of
-    // the process; without any the pipe is not served. Its loop gets no client.
-    for (auto& loop : state->loops) {
+    // the process; without any the pipe is not served.
+    for (unsigned i = 0; i < limits.threads; ++i) {
         try {
-            state->threads.emplace_back([s = state.get(), l = loop.get()] { s->runLoop(*l); });
+            state->threads.emplace_back([s = state.get()] { s->runLoop(); });
         } catch (const std::system_error&) {
             break;
         }
     }
-    state->running = state->threads.size();
-    if (!state->threads.empty()) asio::post(state->listener, [s = state.get()] { s->accept(); });
     if (state->threads.empty()) {
         state_.reset();
         state->acceptor.close(ec);
@@ -508,8 +495,8 @@ void Server::stop() {
         std::unique_lock lock(s.mutex);
         s.changed.wait(lock, [&] { return s.sessions.empty(); });
     }
-    s.work.clear();
-    for (auto& loop : s.loops) loop->stop();
+    s.work.reset();
+    s.io.stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
     ::unlink(s.socket.c_str());
