@@ -233,12 +233,11 @@ struct Server::State {
         });
     }
 
-    // Takes what has come and waits for more: the buffer never runs ahead
-    // of what the client actually sent. The payload usually comes with its
-    // header, so it is read at once on this thread, and the request is
-    // served without another round through the event loop.
+    // Waits for bytes and takes what has come: the buffer never runs ahead
+    // of what the client actually sent.
     void readPayload(const std::shared_ptr<Session>& s) {
-        for (;;) {
+        s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
+            if (ec) return end(s);
             ErrorCode e;
             const std::size_t have = s->payload.size();
             const std::size_t available = s->socket.available(e);
@@ -246,13 +245,11 @@ struct Server::State {
             s->payload.resize(have + want);
             const std::size_t got = s->socket.read_some(asio::buffer(s->payload.data() + have, want), e);
             s->payload.resize(have + got);
-            if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted) break;
+            if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted)
+                return readPayload(s);
             if (e) return end(s);
-            if (s->payload.size() >= s->length) return deliver(s);
-        }
-        s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
-            if (ec) return end(s);
-            readPayload(s);
+            if (s->payload.size() < s->length) return readPayload(s);
+            deliver(s);
         });
     }
 
@@ -315,10 +312,7 @@ struct Server::State {
             if (s->writing) return true;
             s->writing = true;
         }
-        // From a handler on the client's strand (a reply to the request it
-        // is serving) this writes at once from this thread; from elsewhere
-        // it is queued to the strand.
-        asio::dispatch(s->socket.get_executor(), [this, s] { writeNext(s); });
+        asio::post(s->socket.get_executor(), [this, s] { writeNext(s); });
         return true;
     }
 
