@@ -346,6 +346,19 @@ TEST_F(Messages, ChatRoomMembersHearEachOther) {
     EXPECT_TRUE(pumpUntil([&] { return g_list_length(purple_conv_chat_get_users(PURPLE_CONV_CHAT(bobRoom))) == 1; }));
 }
 
+TEST_F(Messages, AFilesBytesBecomeTheBuddysPicture) {
+    befriend();
+    const fs::path picture = folder_.write("logo.png", std::string("\x89PNG\r\n\x1a\n", 8) + "picture bytes");
+    SendFileDataToUser(folder_.path() / "missing.png", "bob@localhost");
+    EXPECT_TRUE(GetBuddyIconFile("bob@localhost").empty());
+    SendFileDataToUser(picture, "bob@localhost");
+    const fs::path icon = GetBuddyIconFile("bob@localhost");
+    ASSERT_FALSE(icon.empty());
+    std::ifstream in(icon, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, std::string("\x89PNG\r\n\x1a\n", 8) + "picture bytes");
+}
+
 TEST_F(Messages, TheFounderKicksAndBansMembers) {
     GetAppOptionTable()->entries[L"alice"] = L"SuperAdmin";
     alice_ = signOn("alice", "alice-cookie");
