@@ -39,8 +39,12 @@ void CXmlDocument::LoadFile(const std::filesystem::path& path) {
     if (!in) throw CXmlException("Open File Error");
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    LoadXml(bytes.str());
+}
+
+void CXmlDocument::LoadXml(const std::string& utf8) {
     auto doc = std::make_unique<TiXmlDocument>();
-    doc->Parse(bytes.str().c_str(), nullptr, TIXML_ENCODING_UTF8);
+    doc->Parse(utf8.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (doc->Error() || doc->RootElement() == nullptr) throw CXmlException("Parse Error");
     doc_ = std::move(doc);
 }

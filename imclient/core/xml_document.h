@@ -47,6 +47,8 @@ public:
     // Throws CXmlException "Open File Error" when the file cannot be read,
     // "Parse Error" when it is no XML.
     void LoadFile(const std::filesystem::path& path);
+    // The same for a document in a text (a web reply); "Parse Error".
+    void LoadXml(const std::string& utf8);
     // The root element; a null node before a load.
     CXmlNode Root() const;
 
