@@ -5,6 +5,7 @@
 #include "core/app_options.h"
 #include "core/foundation.h"
 #include "core/skin_texts.h"
+#include "plugin/plugin_mgr.h"
 #include "purple/core_setup.h"
 #include "skin_images.h"
 #include "system/system.h"
@@ -46,6 +47,8 @@ bool CQirvoIMClientApp::InitInstance(int& argc, char** argv) {
     const std::filesystem::path skin = folder / "pixmaps";
     ui::LoadSkinImagesAt(L"images.xml", skin);
     ui::LoadSkinTexts(L"texts.xml", skin);
+    // Before the main window, whose buddy menu lists their entries.
+    platform::CPluginMgr::Instance().LoadInstalled();
 
     if (g_factory) {
         const plat::Handle window = g_factory();
@@ -64,6 +67,7 @@ bool CQirvoIMClientApp::InitInstance(int& argc, char** argv) {
 int CQirvoIMClientApp::Run() {
     const int code = application_ ? application_->exec() : exitCode_;
     ShutdownLibpurple();
+    platform::CPluginMgr::Instance().UnloadAll();
     ui::ReleaseSkinImageTable();
     FreeAppOptionTable(GetAppOptionTable());
     return code;

@@ -221,3 +221,16 @@ void QueryBuddyForMenu(PurpleBuddy* buddy) {
     g_free(to);
     info->send_raw(connection, presence.c_str(), static_cast<int>(presence.size()));
 }
+
+void SendFileDataToUser(const std::filesystem::path& file, const std::string& userIdUtf8) {
+    PurpleAccount* account = GetCurrentAccount();
+    if (account == nullptr || purple_account_get_connection(account) == nullptr || userIdUtf8.empty()) return;
+    gchar* data = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(file.c_str(), &data, &length, nullptr) || length == 0) {
+        g_free(data);
+        return;
+    }
+    // The chat library takes the bytes over.
+    purple_buddy_icons_set_for_user(account, userIdUtf8.c_str(), data, length, nullptr);
+}

@@ -66,3 +66,8 @@ void OpenHistoryWindow(PurpleAccount* account, int kind, const std::string& name
 // The title of that history window: "圈子" + circle, "好友" + user for a
 // buddy, else "陌生人" + user.
 std::wstring HistoryTitle(PurpleAccount* account, int kind, const std::string& nameUtf8);
+
+// Stores the file's bytes as the picture of the signed-on account's buddy
+// `userIdUtf8` (as if the buddy had sent it); nothing without a connection
+// or when the file cannot be read.
+void SendFileDataToUser(const std::filesystem::path& file, const std::string& userIdUtf8);

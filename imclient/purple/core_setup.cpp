@@ -10,6 +10,7 @@
 #include "purple/conversation_services.h"
 #include "purple/event_loop.h"
 #include "purple/talvor_account.h"
+#include "purple/room_moderation.h"
 #include "purple/ui_ops.h"
 #include "purple/xml_logger.h"
 
@@ -49,6 +50,7 @@ void uiInit() {
     InstallRoomlistUiOps();
     RegisterXmlLogger();
     CTalvorAccount::Instance().AttachToCore();
+    AttachRoomModeration();
     ConnectBuddySignals();
 }
 
@@ -103,6 +105,7 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
 void ShutdownLibpurple() {
     if (!g_started) return;
     CTalvorAccount::Instance().DetachFromCore();
+    DetachRoomModeration();
     purple_core_quit();
     ForgetBlistNodes();
     g_started = false;

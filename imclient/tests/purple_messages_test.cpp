@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +16,7 @@
 #include "purple/buddy_services.h"
 #include "purple/conversation_services.h"
 #include "purple/room_list.h"
+#include "purple/room_moderation.h"
 #include "purple/room_services.h"
 #include "purple/xml_logger.h"
 #include "purple_session.h"
@@ -342,6 +344,79 @@ TEST_F(Messages, ChatRoomMembersHearEachOther) {
     LeaveChatRoom(aliceRoom);
     EXPECT_EQ(IsRoomJoined(alice_, room), 0);
     EXPECT_TRUE(pumpUntil([&] { return g_list_length(purple_conv_chat_get_users(PURPLE_CONV_CHAT(bobRoom))) == 1; }));
+}
+
+TEST_F(Messages, AFilesBytesBecomeTheBuddysPicture) {
+    befriend();
+    const fs::path picture = folder_.write("logo.png", std::string("\x89PNG\r\n\x1a\n", 8) + "picture bytes");
+    SendFileDataToUser(folder_.path() / "missing.png", "bob@localhost");
+    EXPECT_TRUE(GetBuddyIconFile("bob@localhost").empty());
+    SendFileDataToUser(picture, "bob@localhost");
+    const fs::path icon = GetBuddyIconFile("bob@localhost");
+    ASSERT_FALSE(icon.empty());
+    std::ifstream in(icon, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, std::string("\x89PNG\r\n\x1a\n", 8) + "picture bytes");
+}
+
+TEST_F(Messages, TheFounderKicksAndBansMembers) {
+    GetAppOptionTable()->entries[L"alice"] = L"SuperAdmin";
+    alice_ = signOn("alice", "alice-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(alice_); })) << server_->log();
+    bob_ = signOnPartner("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(bob_); })) << server_->log();
+    const std::string room = "desk@conference.localhost";
+    JoinChatRoom(alice_, "desk", "conference.localhost", "alice");
+    ASSERT_TRUE(pumpUntil([&] { return IsRoomJoined(alice_, room) != 0; })) << server_->log();
+    JoinChatRoom(bob_, "desk", "conference.localhost", "bob");
+    ASSERT_TRUE(pumpUntil([&] { return IsRoomJoined(bob_, room) != 0; })) << server_->log();
+    PurpleConversation* aliceRoom = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, room.c_str(), alice_);
+    ASSERT_TRUE(pumpUntil([&] { return g_list_length(purple_conv_chat_get_users(PURPLE_CONV_CHAT(aliceRoom))) == 2; }));
+
+    std::vector<std::string> members;
+    bool membersCame = false;
+    RequestRoomMembers(room, [&](const std::vector<std::string>& ids) { members = ids, membersCame = true; });
+    ASSERT_TRUE(pumpUntil([&] { return membersCame; }));
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{room + "/alice", room + "/bob"}));
+
+    EXPECT_EQ(AddToBlackList("", "carol"), 0);
+    EXPECT_EQ(AddToBlackList(room, ""), 0);
+    EXPECT_EQ(RemoveFromBlackList("", "carol"), 0);
+    EXPECT_EQ(AddToBlackList(room, "carol"), 1);
+    // Replies come in order: once this list came, the ban above was done.
+    std::vector<std::string> banned{"stale"};
+    bool listed = false;
+    RequestBlackList(room, [&](const std::vector<std::string>& ids) { banned = ids, listed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return listed; })) << server_->log();
+    EXPECT_EQ(banned, std::vector<std::string>{"carol@localhost"});
+    EXPECT_EQ(RemoveFromBlackList(room, "carol"), 1);
+    listed = false;
+    RequestBlackList(room, [&](const std::vector<std::string>& ids) { banned = ids, listed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return listed; })) << server_->log();
+    EXPECT_TRUE(banned.empty());
+
+    KickFromRoom(room, "bob@localhost");
+    EXPECT_TRUE(pumpUntil([&] { return g_list_length(purple_conv_chat_get_users(PURPLE_CONV_CHAT(aliceRoom))) == 1; }));
+    // A banned member cannot come back.
+    EXPECT_EQ(AddToBlackList(room, "bob"), 1);
+    listed = false;
+    RequestBlackList(room, [&](const std::vector<std::string>& ids) { banned = ids, listed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return listed; }));
+    EXPECT_EQ(banned, std::vector<std::string>{"bob@localhost"});
+
+    // No room of the account, or no connection: nothing is sent, so no
+    // completion can ever come.
+    bool answered = false;
+    RequestRoomMembers("elsewhere@conference.localhost", [&](const std::vector<std::string>&) { answered = true; });
+    purple_account_disconnect(bob_);
+    purple_account_disconnect(alice_);
+    RequestBlackList(room, [&](const std::vector<std::string>&) { answered = true; });
+    RequestRoomMembers(room, [&](const std::vector<std::string>&) { answered = true; });
+    EXPECT_EQ(AddToBlackList(room, "carol"), 1);
+    KickFromRoom(room, "bob");
+    pumpUntil([] { return true; });
+    EXPECT_FALSE(answered);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Web requests of the IM windows against a local web server: header lines,
-// the cookie line, completion on the UI thread, cookies of the reply.
+// the cookie line, completion on the UI thread, cookies of the reply, and
+// users' data documents.
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "core/app_options.h"
 #include "http_server.h"
+#include "im_web_routes.h"
+#include "net/user_data.h"
 #include "net/web_request.h"
+#include "text/text.h"
 #include "purple_session.h"
 
 namespace imtest {
@@ -69,6 +74,71 @@ TEST(WebRequest, GetCompletesOnTheUiThreadWithBodyStatusAndCookies) {
     ASSERT_TRUE(pumpUntil([&] { return results.size() == 2; }));
     EXPECT_EQ(results[1].status, 404);
     factory.Shutdown();
+}
+
+TEST(UserData, AddressesComeFromTheOptionWithTheNamePercentEncoded) {
+    const struct {
+        const wchar_t* option;  // nullptr: no option
+        const wchar_t* user;
+        const char* address;
+    } cases[] = {
+        {nullptr, L"alice", ""},
+        {L"users.example.com", L"alice", "https://users.example.com/qirvoclient/getuserforim.aspx?username=alice&type=1"},
+        {L"http://127.0.0.1:9/", L"a&type=2 张", "http://127.0.0.1:9/qirvoclient/getuserforim.aspx?username=a%26type%3D2%20%E5%BC%A0&type=1"},
+    };
+    for (const auto& c : cases) {
+        auto& options = GetAppOptionTable()->entries;
+        options.erase(L"UserDataServer");
+        if (c.option) options[L"UserDataServer"] = c.option;
+        EXPECT_EQ(UserDataAddress(c.user, 1), c.address);
+    }
+    FreeAppOptionTable(GetAppOptionTable());
+}
+
+TEST(UserData, RecordsArriveLaterWithErrorsFlagged) {
+    testkit::HttpServer server;
+    testkit::ImWebRoutes routes;
+    routes.install(server);
+    ASSERT_TRUE(server.start());
+    routes.addUserData("alice", "<?xml version=\"1.0\" encoding=\"utf-8\"?><user><truename>王小丫</truename>"
+                                "<logourl>http://h/al.png</logourl></user>");
+    routes.addUserData("broken", "<user><truename>");
+    GetAppOptionTable()->entries[L"UserDataServer"] = L"http://127.0.0.1:" + std::to_wstring(server.port());
+
+    const struct {
+        const wchar_t* user;
+        bool error;
+        const wchar_t* trueName;
+    } cases[] = {
+        {L"alice", false, L"王小丫"},
+        {L"nobody", true, L""},  // 404
+        {L"broken", true, L""},  // not a document
+    };
+    for (const auto& c : cases) {
+        bool came = false, error = false;
+        UserDataRecord record;
+        std::wstring user;
+        FetchUserData(c.user, [&](const UserDataRecord& r, const std::wstring& u, bool e) {
+            record = r, user = u, error = e, came = true;
+        });
+        EXPECT_FALSE(came);  // never before the current message ends
+        ASSERT_TRUE(pumpUntil([&] { return came; })) << plat::text::toUtf8(c.user);
+        EXPECT_EQ(user, c.user);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(record.Get(L"truename"), c.trueName);
+    }
+    const auto requests = routes.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].query.at("type"), "1");
+    EXPECT_TRUE(requests[0].cookie.empty());
+
+    GetAppOptionTable()->entries.erase(L"UserDataServer");
+    bool came = false, error = false;
+    FetchUserData(L"alice", [&](const UserDataRecord&, const std::wstring&, bool e) { error = e, came = true; });
+    ASSERT_TRUE(pumpUntil([&] { return came; }));
+    EXPECT_TRUE(error);
+    GetWebRequestFactory().Shutdown();
+    FreeAppOptionTable(GetAppOptionTable());
 }
 
 }  // namespace

@@ -9,6 +9,11 @@ void ImWebRoutes::addFile(const std::string& path, std::string bytes) {
     files_[path] = std::move(bytes);
 }
 
+void ImWebRoutes::addUserData(const std::string& user, std::string xml) {
+    std::lock_guard<std::mutex> guard(lock_);
+    users_[user] = std::move(xml);
+}
+
 std::vector<ImWebRequest> ImWebRoutes::requests() const {
     std::lock_guard<std::mutex> guard(lock_);
     return requests_;
@@ -55,6 +60,19 @@ void ImWebRoutes::install(HttpServer& server) {
         const auto it = files_.find(request.path.substr(std::string(kFiles).size() + 1));
         if (it == files_.end()) response.status = 404;
         else response.body = it->second;
+        return response;
+    });
+    server.route("GET", kUserData, [this](const HttpRequest& request) {
+        ImWebRequest seen = describe(request);
+        HttpResponse response;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const auto name = seen.query.find("username");
+            const auto it = name == seen.query.end() ? users_.end() : users_.find(name->second);
+            if (it == users_.end()) response.status = 404;
+            else response.body = it->second, response.headers["Content-Type"] = "text/xml; charset=utf-8";
+        }
+        record(std::move(seen));
         return response;
     });
     server.route("POST", kWeibo, [this](const HttpRequest& request) {

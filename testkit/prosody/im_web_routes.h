@@ -1,7 +1,7 @@
 #pragma once
 // The IM client's web services for tests and the demo, an httpd route
-// module: the picture upload, stored files for download and the
-// micro-blog post. Every request is recorded (cookie header included, so
+// module: the picture upload, stored files for download, the
+// micro-blog post and users' data documents. Every request is recorded (cookie header included, so
 // tests can see that it was sent; nothing is logged).
 //
 // Threads: handlers run on the server's thread; the public members may be
@@ -28,9 +28,13 @@ public:
     static constexpr const char* kUpload = "/im/upload";
     static constexpr const char* kFiles = "/im/files";  // + "/ab/abcd.png"
     static constexpr const char* kWeibo = "/im/weibo";
+    // ?username=<name>&type=1: the user's data document, 404 for others.
+    static constexpr const char* kUserData = "/qirvoclient/getuserforim.aspx";
 
     // A file served at kFiles + "/" + path.
     void addFile(const std::string& path, std::string bytes);
+    // The document kUserData answers for `user`.
+    void addUserData(const std::string& user, std::string xml);
     void install(HttpServer& server);
     std::vector<ImWebRequest> requests() const;
 
@@ -39,6 +43,7 @@ private:
 
     mutable std::mutex lock_;
     std::map<std::string, std::string> files_;
+    std::map<std::string, std::string> users_;
     std::vector<ImWebRequest> requests_;
 };
 
