@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "conditions/condition_rules.h"  // displayCode
+
 namespace spot {
 namespace {
 
@@ -75,7 +77,7 @@ std::vector<std::wstring> orderTypeTexts(int name_ordertype) {
 std::wstring codeOfLine(const std::wstring& line) { return line.substr(0, line.find(L' ')); }
 
 std::wstring commodityLine(const GoodsInfoRecord& goods) {
-    std::wstring line = goods.CO_I;
+    std::wstring line = displayCode(goods.CO_I);
     if (line.size() < 10) line.append(10 - line.size(), L' ');
     return line + goods.CO_N;
 }

@@ -284,7 +284,10 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
           "LiveExchange.TimeOutStoresKindZeroAndTheNextRequestGoesOut",
           "LiveExchange.EmptyAndMalformedRepliesRaiseNothing", "LiveExchange.NewTradingDayRunsTheBurstAgain",
           "SpotFacade.PaneStartsFromSpotIniAndLogsInThroughItsWindows",
-          "SpotFacade.OrdersAreConfirmedQueuedAndRefusalsShown"}) {
+          "SpotFacade.OrdersAreConfirmedQueuedAndRefusalsShown",
+          "SpotWindowsLive.PromptLoginPanelOrdersAndLogOff",
+          "SpotWindowsLive.DemandedPasswordChangeLogsInAgainWithTheNewPassword",
+          "SpotWindowsLive.RefusedPasswordChangeLogsOff"}) {
         const auto result = plat::sys::runAndWait({self, std::string("--gtest_filter=") + scenario},
                                                   std::chrono::seconds(60), {}, "/dev/null");
         EXPECT_TRUE(result.finished) << scenario;

@@ -1,0 +1,267 @@
+// The trading windows offscreen against the exchange double: the prompt
+// strip, the login dialog with its picture, the order-entry panel placing
+// orders through message boxes, log-off, and the demanded password change.
+// The request thread lives as long as its process, so these scenarios run
+// in child processes (SpotExchange.ScenariosPassInTheirOwnProcess).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "facade/spot_trade_mgr.h"
+#include "http_server.h"
+#include "platform/system/ini_file.h"
+#include "platform/system/system.h"
+#include "platform/text/text.h"
+#include "panel/order_entry_rules.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/message.h"
+#include "spot_exchange.h"
+#include "store/query_result.h"
+#include "testkit/support/wait_for.h"
+#include "transport/request_queue.h"
+#include "ui/modify_password_dialog.h"
+#include "ui/spot_login_dialog.h"
+#include "ui/spot_windows.h"
+#include "ui/trade_block.h"
+#include "ui/ui_messages.h"
+
+namespace {
+
+bool inChild() { return std::getenv("SPOT_LIVE_SCENARIO") != nullptr; }
+
+plat::Application& app() {
+    static int argc = 1;
+    static char name[] = "spotcommodity_tests";
+    static char* argv[] = {name, nullptr};
+    static plat::Application* application = new plat::Application(argc, argv);
+    return *application;
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        plat::Application::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::filesystem::path shot(const char* name) { return std::filesystem::path(SPOT_SHOT_DIR) / name; }
+
+// The chart pane's part a trade content plays: it paints the facade into
+// its window and passes clicks on.
+class PaneHost : public plat::Window {
+public:
+    CSpotTrade_Mgr* facade = nullptr;
+    plat::LResult handleMessage(plat::Message& m) override {
+        switch (m.id) {
+        case plat::WM_PAINT: {
+            plat::Canvas& c = *paintCanvas();
+            c.fillRect(clientRect(), plat::rgb(16, 19, 25));
+            if (facade) facade->Paint(&c, clientRect());
+            return 0;
+        }
+        case plat::WM_LBUTTONUP:
+            if (facade) facade->OnLButtonUp(0, plat::pointFromLParam(m.lparam));
+            return 0;
+        default: return Window::handleMessage(m);
+        }
+    }
+    ~PaneHost() override { destroy(); }
+};
+
+class SpotWindowsLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
+        app();
+        exchange.install(server);
+        ASSERT_TRUE(server.start());
+        ini = plat::sys::programFolder() / "trade" / "spot.ini";
+        std::filesystem::create_directories(ini.parent_path());
+        plat::sys::writePrivateProfileString(L"network", L"1", L"127.0.0.1:" + std::to_wstring(server.port()), ini);
+        plat::sys::writePrivateProfileString(L"system", L"server_type", L"1", ini);
+        CSpotTrade_Mgr::set_windows_factory([this](CSpotTrade_Mgr& f, plat::Handle h) {
+            auto w = std::make_unique<spot::SpotWindows>(f, h);
+            windows = w.get();
+            return std::unique_ptr<SpotTradeWindows>(std::move(w));
+        });
+        plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
+            std::lock_guard guard(lock);
+            boxes.push_back(info.text);
+            return answer(info);
+        });
+        ASSERT_TRUE(host.create(nullptr, {0, 0, 900, 260}, plat::ws::Frameless | plat::ws::Visible));
+        host.facade = &facade;
+        facade.create_SpotTrade(host.handle());
+        facade.set_Rect(host.clientRect());
+    }
+    void TearDown() override {
+        if (!inChild()) return;
+        plat::setMessageBoxAnswerer(nullptr);
+        spot::setModalShownHook(nullptr);
+        host.facade = nullptr;
+        testkit::waitFor([] { return spot::request_thread_idle(); });
+        std::filesystem::remove_all(ini.parent_path());
+    }
+
+    std::vector<std::wstring> boxTexts() {
+        std::lock_guard guard(lock);
+        return boxes;
+    }
+    int seen(const std::string& operation) {
+        const auto ops = exchange.operations();
+        return static_cast<int>(std::count(ops.begin(), ops.end(), operation));
+    }
+    CQvSpotLogin& openLogin() {
+        host.invalidate(true);
+        plat::send(host.handle(), plat::WM_LBUTTONUP, 0, plat::pointToLParam(facade.prompt_rect().center()));
+        EXPECT_TRUE(windows && windows->loginDialog());
+        CQvSpotLogin& login = *windows->loginDialog();
+        EXPECT_TRUE(pumpUntil([&] { return login.isVisible(); }));
+        return login;
+    }
+    void logIn(CQvSpotLogin& login, const wchar_t* user) {
+        login.accountEdit().setText(user);
+        login.passwordEdit().setText(L"8888");
+        login.codeEdit().setText(plat::text::fromGbk(login.expectedCode()));
+        login.loginButton().click();
+    }
+
+    std::function<int(const plat::MessageBoxInfo&)> answer = [](const plat::MessageBoxInfo&) { return plat::IDOK; };
+    testkit::HttpServer server;
+    testkit::spotx::SpotExchange exchange;
+    std::filesystem::path ini;
+    spot::SpotWindows* windows = nullptr;
+    PaneHost host;
+    CSpotTrade_Mgr facade;
+    std::mutex lock;
+    std::vector<std::wstring> boxes;
+};
+
+TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
+    ASSERT_TRUE(windows);
+    ASSERT_TRUE(windows->panel());
+    host.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(host.grab().save(shot("spot_prompt_strip.png")));
+    EXPECT_FALSE(windows->panelVisible());
+
+    CQvSpotLogin& login = openLogin();
+    EXPECT_FALSE(login.expectedCode().empty());
+    EXPECT_FALSE(login.codeImage().isNull());
+    EXPECT_EQ(login.codeImage().width(), 72);
+    login.accountEdit().setText(L"801");
+    login.passwordEdit().setText(L"8888");
+    ASSERT_TRUE(login.grab().save(shot("spot_login.png")));
+
+    // A wrong code (a blank added) is refused here and sends nothing.
+    const std::string firstCode = login.expectedCode();
+    login.codeEdit().setText(plat::text::fromGbk(firstCode) + L" ");
+    login.loginButton().click();
+    EXPECT_EQ(boxTexts(), std::vector<std::wstring>{L"验证码不正确！"});
+    EXPECT_EQ(seen("userlogin"), 0);
+
+    logIn(login, L"801");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && !login.isVisible(); }));
+    EXPECT_TRUE(login.passwordEdit().text().empty());
+    ASSERT_TRUE(pumpUntil([&] { return windows->panel()->commodityBox().count() > 0 && facade.get_FundInfo(); }));
+    EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"server_type", L"?", ini), L"1");
+
+    // The first commodity at the counter price; the info line tells how many
+    // lots the funds open.
+    CTrade_Block& panel = *windows->panel();
+    panel.commodityBox().choose(0);
+    const std::wstring code = spot::codeOfLine(panel.commodityBox().windowText());
+    ASSERT_FALSE(code.empty());
+    ASSERT_TRUE(pumpUntil([&] { return facade.get_priceBycode(code, 3) > 0; }));
+    panel.resetButton().click();
+    EXPECT_EQ(panel.buyPrice(), facade.get_priceBycode(code, 3));
+    EXPECT_EQ(panel.sellPrice(), facade.get_priceBycode(code, 2));
+    EXPECT_EQ(panel.infoLine().rfind(L"参考可订立量:", 0), 0u) << panel.infoLine();
+
+    // The upper limit as price kind, then a price off the tick.
+    panel.pricePicker().choose(3);
+    EXPECT_EQ(panel.buyPrice(), facade.get_CommodityInfo(code)->SP_U);
+    const GoodsInfoRecord goods = *facade.get_CommodityInfo(code);
+    panel.pricePicker().setWindowText(std::to_wstring(goods.SP_U + 1000));
+    plat::send(panel.handle(), plat::WM_COMMAND, plat::makeCommandWParam(3040, plat::CBN_EDITCHANGE), 0);
+    panel.volumeEdit().setText(L"2");
+    panel.buyButton().click();
+    ASSERT_FALSE(boxTexts().empty());
+    const std::wstring refusal = boxTexts().back();
+    EXPECT_TRUE(refusal.find(L"不能大于") != std::wstring::npos || refusal.find(L"不合法") != std::wstring::npos)
+        << refusal;
+    EXPECT_EQ(panel.focusedField(), 3005);
+
+    // A buy at the counter price with the confirmation answered.
+    panel.pricePicker().choose(0);
+    panel.volumeEdit().setText(L"2");
+    const std::size_t before = boxTexts().size();
+    panel.buyButton().click();
+    ASSERT_EQ(boxTexts().size(), before + 1);
+    EXPECT_NE(boxTexts().back().find(L"确定下委托单吗？"), std::wstring::npos);
+    EXPECT_NE(boxTexts().back().find(L"买入"), std::wstring::npos);
+    EXPECT_EQ(panel.volumeEdit().text(), L"0");
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordersubmit") == 1; }));
+
+    // Closing type: the info line lists what can be transferred.
+    panel.typeBox().choose(1);
+    ASSERT_TRUE(pumpUntil([&] { return panel.infoLine().rfind(L"可转让", 0) == 0; }));
+    panel.typeBox().choose(0);
+    ASSERT_TRUE(pumpUntil([&] { return panel.infoLine().rfind(L"参考可订立量:", 0) == 0; }));
+    ASSERT_TRUE(host.grab().save(shot("spot_panel.png")));
+
+    // A declined confirmation sends nothing.
+    answer = [](const plat::MessageBoxInfo&) { return plat::IDCANCEL; };
+    panel.volumeEdit().setText(L"1");
+    panel.sellButton().click();
+    EXPECT_EQ(panel.volumeEdit().text(), L"1");
+
+    ASSERT_TRUE(facade.logout());
+    ASSERT_TRUE(pumpUntil([&] { return !windows->panelVisible(); }));
+    EXPECT_FALSE(QueryResult::instance()->get_logged_in());
+    EXPECT_EQ(seen("ordersubmit"), 1);
+}
+
+TEST_F(SpotWindowsLive, DemandedPasswordChangeLogsInAgainWithTheNewPassword) {
+    int asked = 0;
+    spot::setModalShownHook([&](plat::Dialog& dialog) {
+        auto* form = dynamic_cast<CModifyPassword*>(&dialog);
+        if (!form) return;
+        ++asked;
+        form->oldEdit().setText(L"8888");
+        form->newEdit().setText(L"4321");
+        form->confirmEdit().setText(L"4321");
+        plat::post(form->handle(), plat::WM_COMMAND, plat::makeCommandWParam(plat::IDOK, plat::BN_CLICKED),
+                   static_cast<plat::LParam>(form->okButton().handle()));
+    });
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"802");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && !login.isVisible(); }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QueryResult::instance()->get_logged_in());
+    EXPECT_EQ(seen("change_password"), 1);
+    EXPECT_EQ(seen("userlogin"), 2);
+    userloginInput credentials;
+    QueryResult::instance()->get_credentials(credentials);
+    EXPECT_EQ(credentials.PASSWORD, L"4321");
+}
+
+TEST_F(SpotWindowsLive, RefusedPasswordChangeLogsOff) {
+    spot::setModalShownHook([&](plat::Dialog& dialog) {
+        if (auto* form = dynamic_cast<CModifyPassword*>(&dialog)) form->endDialog(plat::IDCANCEL);
+    });
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"802");
+    ASSERT_TRUE(pumpUntil([&] { return seen("userlogoff") == 1; }));
+    EXPECT_NE(std::find(boxTexts().begin(), boxTexts().end(), L"您没有修改密码！系统将注销！"), boxTexts().end());
+    EXPECT_FALSE(windows->panelVisible());
+}
+
+}  // namespace
