@@ -287,7 +287,9 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
           "SpotFacade.OrdersAreConfirmedQueuedAndRefusalsShown",
           "SpotWindowsLive.PromptLoginPanelOrdersAndLogOff",
           "SpotWindowsLive.DemandedPasswordChangeLogsInAgainWithTheNewPassword",
-          "SpotWindowsLive.RefusedPasswordChangeLogsOff"}) {
+          "SpotWindowsLive.RefusedPasswordChangeLogsOff",
+          "SpotWindowsLive.QuickCloseSellsTheLineAndEndsOnItsFill",
+          "SpotWindowsLive.SettingsPasswordPageChangesThePasswordAndStays"}) {
         const auto result = plat::sys::runAndWait({self, std::string("--gtest_filter=") + scenario},
                                                   std::chrono::seconds(60), {}, "/dev/null");
         EXPECT_TRUE(result.finished) << scenario;

@@ -23,7 +23,11 @@
 #include "store/query_result.h"
 #include "testkit/support/wait_for.h"
 #include "transport/request_queue.h"
+#include "protocol/operations.h"
+#include "ui/message_dialog.h"
 #include "ui/modify_password_dialog.h"
+#include "ui/order_log_dialog.h"
+#include "ui/settings_dialog.h"
 #include "ui/spot_login_dialog.h"
 #include "ui/spot_windows.h"
 #include "ui/trade_block.h"
@@ -80,6 +84,7 @@ protected:
     void SetUp() override {
         if (!inChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
         app();
+        QueryResult::instance()->reset_for_test();
         exchange.install(server);
         ASSERT_TRUE(server.start());
         ini = plat::sys::programFolder() / "trade" / "spot.ini";
@@ -229,6 +234,69 @@ TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
     EXPECT_EQ(seen("ordersubmit"), 1);
 }
 
+TEST_F(SpotWindowsLive, QuickCloseSellsTheLineAndEndsOnItsFill) {
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"801");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    CTrade_Block& panel = *windows->panel();
+    panel.commodityBox().choose(0);
+    const std::wstring code = spot::codeOfLine(panel.commodityBox().windowText());
+    ASSERT_TRUE(pumpUntil([&] { return facade.get_priceBycode(code, 3) > 0; }));
+    panel.resetButton().click();
+    panel.volumeEdit().setText(L"3");
+    panel.buyButton().click();  // at the offer: filled at once
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordersubmit") == 1 && seen("my_weekorder_query") >= 2; }));
+
+    spot::stTradeOrder line;
+    line.CO_I = L"99" + code;
+    line.BU_H = 3;
+    EXPECT_FALSE(windows->startQuickOrders({}, facade.strip_rect(), 2));
+    ASSERT_TRUE(windows->startQuickOrders({line}, facade.strip_rect(), 2));
+    CShowOrderLog_Dlg& log = *windows->orderLog();
+    EXPECT_TRUE(log.isVisible());
+    EXPECT_EQ(log.button().text(), L"终止");
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordersubmit") == 2 && log.run().watchedOrder() > 0; }));
+    EXPECT_NE(log.logEdit().text().find(L"自动下单：" + code + L" 卖出 平仓 3手"), std::wstring::npos);
+    EXPECT_NE(log.logEdit().text().find(L"下单完毕，委托号："), std::wstring::npos);
+
+    // The heartbeat's fill notices finish the run.
+    userloginOutput session;
+    QueryResult::instance()->get_session(session);
+    send_sys_time_query(sysTimeRequestRec{session.NAME, 0, 0, session.RETCODE, false});
+    ASSERT_TRUE(pumpUntil([&] { return log.run().finished(); }));
+    EXPECT_EQ(log.button().text(), L"确定");
+    EXPECT_NE(log.logEdit().text().find(L"已全部成交"), std::wstring::npos);
+    ASSERT_TRUE(log.grab().save(shot("spot_order_log.png")));
+    log.button().click();
+    EXPECT_FALSE(log.isVisible());
+    EXPECT_EQ(seen("ordersubmit"), 2);
+}
+
+TEST_F(SpotWindowsLive, SettingsPasswordPageChangesThePasswordAndStays) {
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"801");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible(); }));
+    bool changed = false;
+    spot::setModalShownHook([&](plat::Dialog& dialog) {
+        auto* settings = dynamic_cast<CTrade_SettingDlg*>(&dialog);
+        if (!settings) return;
+        settings->tabs().choose(1);
+        CModifyPassword& page = *settings->passwordPage();
+        EXPECT_EQ(settings->tabs().curSel(), 1);
+        page.oldEdit().setText(L"8888");
+        page.newEdit().setText(L"1357");
+        page.confirmEdit().setText(L"1357");
+        page.okButton().click();
+        changed = pumpUntil([&] { return seen("change_password") == 1 && page.oldEdit().text().empty(); });
+        settings->endDialog(plat::IDOK);
+    });
+    CTrade_SettingDlg settings(&facade);
+    EXPECT_EQ(settings.runModal(&host), plat::IDOK);
+    EXPECT_TRUE(changed);
+    const auto texts = boxTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), L"密码修改成功！！"), texts.end());
+}
+
 TEST_F(SpotWindowsLive, DemandedPasswordChangeLogsInAgainWithTheNewPassword) {
     int asked = 0;
     spot::setModalShownHook([&](plat::Dialog& dialog) {
@@ -260,8 +328,114 @@ TEST_F(SpotWindowsLive, RefusedPasswordChangeLogsOff) {
     CQvSpotLogin& login = openLogin();
     logIn(login, L"802");
     ASSERT_TRUE(pumpUntil([&] { return seen("userlogoff") == 1; }));
-    EXPECT_NE(std::find(boxTexts().begin(), boxTexts().end(), L"您没有修改密码！系统将注销！"), boxTexts().end());
+    const auto texts = boxTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), L"您没有修改密码！系统将注销！"), texts.end());
     EXPECT_FALSE(windows->panelVisible());
+}
+
+// ---- Dialogs without the exchange ---------------------------------------------
+
+class SpotDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
+            boxes.push_back(info.text);
+            return plat::IDOK;
+        });
+    }
+    void TearDown() override {
+        plat::setMessageBoxAnswerer(nullptr);
+        spot::setModalShownHook(nullptr);
+    }
+    std::vector<std::wstring> boxes;
+};
+
+TEST_F(SpotDialogs, TradingSettingsChangeTheFacadeAtOnce) {
+    CSpotTrade_Mgr facade;
+    facade.name_ordertype = 1;
+    facade.makesure_open = 1;
+    facade.default_ordernum = 1;
+    std::wstring captionAfterSwitch;
+    spot::setModalShownHook([&](plat::Dialog& dialog) {
+        auto* settings = dynamic_cast<CTrade_SettingDlg*>(&dialog);
+        if (!settings) return;
+        CTradeSetting& page = *settings->tradePage();
+        EXPECT_EQ(page.closeModeCaption(), L"转让方式");
+        EXPECT_EQ(page.closeModeRadio(0).text(), L"不指定转让");
+        EXPECT_TRUE(page.wordingRadio(1).isChecked());
+        EXPECT_EQ(page.quantityEdit().text(), L"1");
+        page.wordingRadio(0).click();
+        captionAfterSwitch = page.closeModeCaption();
+        EXPECT_EQ(page.closeModeRadio(1).text(), L"指定时间平仓");
+        page.confirmBox().click();  // untick
+        page.quantityEdit().typeText(L"5");
+        page.quickBox().click();  // a tick that changes no setting
+        page.closeModeRadio(0).click();
+        EXPECT_TRUE(page.wordingRadio(0).isChecked()) << "the two radio groups stay apart";
+        EXPECT_TRUE(boxes.empty());
+        page.quantityEdit().setText(L"");
+        EXPECT_EQ(boxes, std::vector<std::wstring>{L"请输入一个整数。"});
+        page.quantityEdit().setText(L"15");
+        EXPECT_TRUE(settings->grab().save(shot("spot_settings.png")));
+        settings->endDialog(plat::IDOK);
+    });
+    CTrade_SettingDlg settings(&facade);
+    EXPECT_EQ(settings.runModal(nullptr), plat::IDOK);
+    EXPECT_EQ(captionAfterSwitch, L"平仓方式");
+    EXPECT_EQ(facade.name_ordertype, 0);
+    EXPECT_EQ(facade.makesure_open, 0);
+    EXPECT_EQ(facade.makesure_openfail, 1);
+    EXPECT_EQ(facade.close_mode, 0);
+    EXPECT_EQ(facade.default_ordernum, 15);
+}
+
+TEST_F(SpotDialogs, PasswordFormRefusesIncompleteInputWithoutSending) {
+    userloginOutput session;
+    session.NAME = L"801";
+    session.RETCODE = 7;
+    struct Case {
+        const wchar_t *old, *fresh, *confirm, *message;
+    } cases[] = {{L"", L"1", L"1", L"没有填写旧密码！！"},
+                 {L"8888", L"", L"x", L"没有填写新密码！！"},
+                 {L"8888", L"abc", L"ABC", L"两次输入的新密码不一致！！"}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        bool checked = false;
+        spot::setModalShownHook([&](plat::Dialog& dialog) {
+            auto* form = dynamic_cast<CModifyPassword*>(&dialog);
+            if (!form) return;
+            form->oldEdit().setText(c.old);
+            form->newEdit().setText(c.fresh);
+            form->confirmEdit().setText(c.confirm);
+            form->okButton().click();
+            EXPECT_EQ(boxes, std::vector<std::wstring>{c.message});
+            EXPECT_EQ(form->oldEdit().text(), c.old);
+            EXPECT_TRUE(form->newEdit().text().empty());
+            EXPECT_TRUE(form->confirmEdit().text().empty());
+            checked = true;
+            form->endDialog(plat::IDCANCEL);
+        });
+        CModifyPassword form(&session);
+        EXPECT_EQ(form.runModal(nullptr), plat::IDCANCEL);
+        EXPECT_TRUE(checked) << c.message;
+        EXPECT_TRUE(spot::pending_requests().empty());
+    }
+}
+
+TEST_F(SpotDialogs, BroadcastMessagesOneALine) {
+    EXPECT_EQ(CShowMessageDlg::joined({}), L"");
+    std::wstring shown;
+    spot::setModalShownHook([&](plat::Dialog& dialog) {
+        if (auto* box = dynamic_cast<CShowMessageDlg*>(&dialog)) {
+            shown = box->textBox().text();
+            box->endDialog(plat::IDOK);
+        }
+    });
+    CShowMessageDlg box;
+    box.messages = {L"系统公告", L"今日休市"};
+    box.runModal(nullptr);
+    EXPECT_EQ(shown, L"系统公告\n今日休市\n");
 }
 
 }  // namespace

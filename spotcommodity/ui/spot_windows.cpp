@@ -4,6 +4,7 @@
 #include "pages/query_copies.h"
 #include "platform/ui/dialogs.h"
 #include "protocol/operation_table.h"
+#include "ui/order_log_dialog.h"
 #include "ui/spot_login_dialog.h"
 #include "ui/spot_look.h"
 #include "ui/trade_block.h"
@@ -95,6 +96,30 @@ void SpotWindows::showLoginDialog(const std::function<void(int&)>& on_result) {
         login_->move(plat::Rect::fromSize(x, y, d.width(), d.height()));
     }
     login_->show(plat::ShowCommand::ShowNoActivate);
+}
+
+bool SpotWindows::handHoldingsToOrderLog(const plat::Rect& strip, int mode) {
+    return startQuickOrders({}, strip, mode);
+}
+
+bool SpotWindows::startQuickOrders(const std::vector<stTradeOrder>& lines, const plat::Rect& strip, int mode) {
+    if (lines.empty()) return false;
+    if (!orderLog_) {
+        orderLog_ = std::make_unique<CShowOrderLog_Dlg>(&facade_);
+        if (!orderLog_->createHidden(plat::Window::fromHandle(host_))) {
+            orderLog_.reset();
+            return false;
+        }
+    }
+    plat::Rect onScreen = strip;
+    if (plat::Window* host = plat::Window::fromHandle(host_)) onScreen = host->clientToScreen(strip);
+    orderLog_->load(lines);
+    orderLog_->start(mode, onScreen);
+    return true;
+}
+
+void SpotWindows::orderLogKind(int kind) {
+    if (orderLog_) orderLog_->result(kind);
 }
 
 void SpotWindows::message(const std::wstring& text) { plat::messageBox(host_, text, L"提示", plat::MB_OK); }

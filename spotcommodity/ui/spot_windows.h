@@ -9,12 +9,15 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "facade/spot_trade_windows.h"
+#include "pages/holding_lines.h"
 
 class CSpotTrade_Mgr;
 class CTrade_Block;
 class CQvSpotLogin;
+class CShowOrderLog_Dlg;
 namespace plat {
 class Window;
 }
@@ -53,6 +56,12 @@ public:
     const InformationRecord* fundInfo() override;
 
     void showLoginDialog(const std::function<void(int&)>& on_result) override;
+    // Quick reverse and close need the holdings page's selected lines,
+    // which come with the query window; until then nothing is selected.
+    bool handHoldingsToOrderLog(const plat::Rect& strip, int mode) override;
+    void orderLogKind(int kind) override;
+    // Starts a quick reverse (1) or close (2) over `lines`; false without lines.
+    bool startQuickOrders(const std::vector<stTradeOrder>& lines, const plat::Rect& strip, int mode);
 
     void message(const std::wstring& text) override;
     bool confirm(const std::wstring& text) override;
@@ -62,6 +71,7 @@ public:
 
     CTrade_Block* panel() { return panel_.get(); }
     CQvSpotLogin* loginDialog() { return login_.get(); }
+    CShowOrderLog_Dlg* orderLog() { return orderLog_.get(); }
 
 private:
     CSpotTrade_Mgr& facade_;
@@ -69,6 +79,7 @@ private:
     std::unique_ptr<QueryCopies> pages_;
     std::unique_ptr<CTrade_Block> panel_;
     std::unique_ptr<CQvSpotLogin> login_;
+    std::unique_ptr<CShowOrderLog_Dlg> orderLog_;
 };
 
 // The windows the facade of a new pane gets from now on.
