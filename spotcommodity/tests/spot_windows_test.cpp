@@ -24,7 +24,9 @@
 #include "testkit/support/wait_for.h"
 #include "transport/request_queue.h"
 #include "protocol/operations.h"
+#include "ui/input_spirit.h"
 #include "ui/message_dialog.h"
+#include "ui/qv_list_ctrl.h"
 #include "ui/modify_password_dialog.h"
 #include "ui/order_log_dialog.h"
 #include "ui/settings_dialog.h"
@@ -191,11 +193,20 @@ TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
     EXPECT_EQ(panel.infoLine().rfind(L"参考可订立量:", 0), 0u) << panel.infoLine();
 
     // The upper limit as price kind, then a price off the tick.
-    panel.pricePicker().choose(3);
+    // A click in the price box opens the kinds; a click on "涨停价" takes it.
+    plat::send(panel.pricePicker().edit().handle(), plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({5, 5}));
+    CQvListCtrlDlg& drop = *panel.pricePicker().dropList;
+    ASSERT_TRUE(drop.isVisible());
+    ASSERT_TRUE(drop.grab().save(shot("spot_price_kinds.png")));
+    EXPECT_EQ(drop.windowRect().top, panel.pricePicker().edit().windowRect().bottom + 1);
+    plat::send(drop.handle(), plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({20, 5 + 3 * 20 + 10}));
+    EXPECT_FALSE(drop.isVisible());
+    EXPECT_EQ(panel.pricePicker().edit().text(), L"涨停价");
+    EXPECT_EQ(panel.priceKind(), 3);
     EXPECT_EQ(panel.buyPrice(), facade.get_CommodityInfo(code)->SP_U);
     const GoodsInfoRecord goods = *facade.get_CommodityInfo(code);
-    panel.pricePicker().setWindowText(std::to_wstring(goods.SP_U + 1000));
-    plat::send(panel.handle(), plat::WM_COMMAND, plat::makeCommandWParam(3040, plat::CBN_EDITCHANGE), 0);
+    panel.pricePicker().edit().setText(std::to_wstring(goods.SP_U + 1000));
+    EXPECT_EQ(panel.buyPrice(), goods.SP_U + 1000);
     panel.volumeEdit().setText(L"2");
     panel.buyButton().click();
     ASSERT_FALSE(boxTexts().empty());
@@ -205,7 +216,8 @@ TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
     EXPECT_EQ(panel.focusedField(), 3005);
 
     // A buy at the counter price with the confirmation answered.
-    panel.pricePicker().choose(0);
+    panel.pricePicker().set_curSel(0);
+    EXPECT_EQ(panel.pricePicker().edit().text(), L"对手价");
     panel.volumeEdit().setText(L"2");
     const std::size_t before = boxTexts().size();
     panel.buyButton().click();
@@ -421,6 +433,98 @@ TEST_F(SpotDialogs, PasswordFormRefusesIncompleteInputWithoutSending) {
         EXPECT_TRUE(checked) << c.message;
         EXPECT_TRUE(spot::pending_requests().empty());
     }
+}
+
+ListRow textRow(const char* text, plat::Font font = {}) {
+    ListRow row;
+    row.backColor = plat::rgb(255, 255, 255);
+    row.selBackColor = plat::rgb(209, 232, 255);
+    ListCell cell;
+    cell.text = text;
+    cell.width = 200;
+    cell.font = font;
+    row.cells.push_back(cell);
+    return row;
+}
+
+TEST_F(SpotDialogs, OwnerDrawnListSelectsPagesAndClicks) {
+    CQvListCtrlDlg drop;
+    ASSERT_TRUE(drop.create_Dialog(nullptr));
+    CQvListCtrl& list = drop.list;
+    EXPECT_EQ(list.get_cellText(0), "");
+    list.select_Next();  // nothing to move in an empty list
+    drop.place({0, 0, 240, 110});
+    EXPECT_EQ(list.get_pageRows(), 5);
+    int clicks = 0;
+    drop.selected.connect([&] { ++clicks; });
+
+    for (const char* text : {"a", "b", "c", "d", "e", "f", "g"}) list.add_Row(textRow(text));
+    list.add_Row(textRow("h", plat::Font{L"宋体", 14}));
+    EXPECT_EQ(list.fontCount(), 2u);
+    EXPECT_EQ(list.row(0).selected, 1);
+    EXPECT_EQ(list.get_cellText(0), "a");
+
+    struct Step {
+        std::function<void()> act;
+        int curSel, top;
+    } steps[] = {
+        {[&] { list.select_Prev(); }, 0, 0},
+        {[&] { list.page_Down(); }, 4, 0},
+        {[&] { list.select_Next(); }, 5, 1},
+        {[&] { list.page_Down(); }, 7, 3},
+        {[&] { list.page_Down(); }, 7, 3},
+        {[&] { list.page_Up(); }, 3, 3},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].act();
+        EXPECT_EQ(list.curSel, steps[i].curSel) << i;
+        EXPECT_EQ(list.get_topIndex(), steps[i].top) << i;
+        EXPECT_EQ(list.row(list.curSel).selected, 1) << i;
+    }
+    // Rows 3..7 are shown; a click on the second band takes row 4, again raises again.
+    plat::send(drop.handle(), plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({20, 5 + 20 + 10}));
+    EXPECT_EQ(list.curSel, 4);
+    EXPECT_EQ(list.row(3).selected, 0);
+    plat::send(drop.handle(), plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({20, 5 + 20 + 10}));
+    EXPECT_EQ(clicks, 2);
+    plat::send(drop.handle(), plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({20, 108}));
+    EXPECT_EQ(clicks, 2);
+    plat::send(drop.handle(), plat::WM_MOUSEWHEEL, plat::makeWheelWParam(0, 120), 0);
+    EXPECT_EQ(list.curSel, 3);
+    plat::send(drop.handle(), plat::WM_KEYDOWN, static_cast<plat::WParam>(plat::VK_DOWN), 0);
+    EXPECT_EQ(list.curSel, 4);
+}
+
+TEST_F(SpotDialogs, PriceInputTakesNumbersAndPriceKinds) {
+    plat::Window host;
+    ASSERT_TRUE(host.create(nullptr, {0, 0, 300, 300}, plat::ws::Frameless | plat::ws::Visible));
+    CInputSpirit spirit;
+    spirit.set_Rect({20, 20, 120, 40});
+    ASSERT_TRUE(spirit.create_Spirit(&host));
+    EXPECT_EQ(spirit.edit().text(), L"输入代码、拼音、简称");
+    for (const wchar_t* kind : {L"对手价", L"挂单价", L"最新价", L"涨停价", L"跌停价"})
+        spirit.add_Item(plat::text::toGbk(kind));
+    int taken = 0;
+    spirit.connect_Selected([&] { ++taken; });
+
+    spirit.edit().setText(L"");
+    spirit.edit().typeText(L"1a2.,5");
+    EXPECT_EQ(spirit.edit().text(), L"12.5");
+
+    spirit.set_curSel(2);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(spirit.edit().text(), L"最新价");
+    EXPECT_EQ(spirit.dropList->list.row(2).selected, 1);
+    spirit.set_curSel(-1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(spirit.edit().text(), L"最新价");
+
+    spirit.dropAbove = true;
+    spirit.show_List();
+    EXPECT_TRUE(spirit.dropped());
+    EXPECT_EQ(spirit.dropList->windowRect().bottom, spirit.edit().windowRect().top - 1);
+    spirit.hide_List();
+    EXPECT_FALSE(spirit.dropList->isVisible());
 }
 
 TEST_F(SpotDialogs, BroadcastMessagesOneALine) {

@@ -7,6 +7,7 @@
 #include "pages/query_copies.h"
 #include "panel/order_entry_rules.h"
 #include "platform/ui/dialogs.h"
+#include "platform/text/text.h"
 #include "platform/ui/message.h"
 #include "store/query_result.h"
 #include "ui/spot_look.h"
@@ -22,7 +23,7 @@ constexpr int kSell = 3017;
 constexpr int kReset = 3025;
 constexpr int kCondition = 3026;
 constexpr int kVolume = 3027;
-constexpr int kPicker = 3040;  // the price picker standing in for the hidden edit 3005
+constexpr int kPicker = CInputSpirit::kEditId;  // the price picker's box (edit 3005 stays unused)
 constexpr int kMaxVolume = 100000000;
 
 // Dialog units of the panel's font to pixels (6 x 12 base units).
@@ -76,8 +77,19 @@ bool CTrade_Block::createPanel(plat::Window& host) {
 void CTrade_Block::buildControls() {
     const plat::Font font = spot::look::uiFont();
     commodity_.create(*this, kCommodity, dlu(55, 15, 66, 14), plat::CBS_DROPDOWN);
-    picker_.create(*this, kPicker, shifted(dlu(52, 35, 61, 14), 5), plat::CBS_DROPDOWN);
-    for (int row = 0; row < spot::kPriceKindCount; ++row) picker_.addString(spot::priceKindText(row));
+    // The price picker: the drop-down of price kinds hangs below the box.
+    picker_.dropAbove = false;
+    picker_.listHeight = 110;
+    picker_.dropList->list.backColor = plat::rgb(255, 255, 255);
+    picker_.dropList->list.borderColor = plat::rgb(222, 222, 222);
+    picker_.itemBackColor = plat::rgb(255, 255, 255);
+    picker_.itemSelBackColor = plat::rgb(209, 232, 255);
+    picker_.itemTextColor = plat::rgb(0, 0, 0);
+    picker_.itemSelTextColor = plat::rgb(0, 0, 0);
+    picker_.set_Rect(shifted(dlu(52, 35, 61, 14), 5));
+    picker_.create_Spirit(this);
+    for (int row = 0; row < spot::kPriceKindCount; ++row) picker_.add_Item(plat::text::toGbk(spot::priceKindText(row)));
+    picker_.connect_Selected([this] { priceKindChosen(picker_.dropList->list.curSel); });
     volume_.create(*this, kVolume, dlu(52, 65, 61, 14), plat::ES_NUMBER);
     type_.create(*this, kType, dlu(54, 87, 66, 13), plat::CBS_DROPDOWNLIST);
     buy_.setSide(plat::rgb(72, 26, 32), plat::rgb(255, 110, 110));
@@ -88,7 +100,7 @@ void CTrade_Block::buildControls() {
     reset_.setText(L"复 位");
     condition_.create(*this, kCondition, dlu(79, 145, 44, 12));
     condition_.setText(L"条件单");
-    for (plat::Control* c : std::initializer_list<plat::Control*>{&commodity_, &picker_, &volume_, &type_, &buy_,
+    for (plat::Control* c : std::initializer_list<plat::Control*>{&commodity_, &picker_.edit(), &volume_, &type_, &buy_,
                                                                   &sell_, &reset_, &condition_})
         c->setFont(font);
 }
@@ -124,8 +136,7 @@ void CTrade_Block::setSidePrices(const std::wstring& code) {
 }
 
 void CTrade_Block::showPriceKind() {
-    picker_.setCurSel(priceKind_);
-    picker_.setWindowText(spot::priceKindText(priceKind_));
+    picker_.set_curSel(priceKind_);
 }
 
 void CTrade_Block::refillCommodities() {
@@ -182,7 +193,7 @@ void CTrade_Block::priceKindChosen(int row) {
 
 void CTrade_Block::priceTyped() {
     if (!isVisible()) return;
-    const std::wstring text = picker_.windowText();
+    const std::wstring text = picker_.edit().text();
     if (spot::priceKindRow(text) >= 0) {
         updateInfoLine();
         return;
@@ -195,7 +206,6 @@ void CTrade_Block::priceTyped() {
     const double value = std::wcstod(text.c_str(), &end);
     if (end == text.c_str() || *end != L'\0') return;  // not a number: nothing changes
     price_ = value;
-    picker_.setCurSel(-1);
     setCaptions(value);
     updateInfoLine();
 }
@@ -210,7 +220,7 @@ void CTrade_Block::typeChosen() {
 
 void CTrade_Block::focusField(int id) {
     focused_ = id;
-    if (id == kPrice) picker_.setFocus();
+    if (id == kPrice) picker_.edit().setFocus();
     else volume_.setFocus();
 }
 
@@ -302,8 +312,7 @@ plat::LResult CTrade_Block::handleMessage(plat::Message& m) {
         if (id == kCommodity && code == plat::CBN_SELCHANGE) commodityChosen(false, true);
         else if (id == kCommodity && code == plat::CBN_EDITCHANGE) commodityChosen(false, false);
         else if (id == kType && code == plat::CBN_SELCHANGE) typeChosen();
-        else if (id == kPicker && code == plat::CBN_SELCHANGE) priceKindChosen(picker_.curSel());
-        else if (id == kPicker && code == plat::CBN_EDITCHANGE) priceTyped();
+        else if (id == kPicker && code == plat::EN_CHANGE) priceTyped();
         return 0;
     }
     default: return Window::handleMessage(m);

@@ -15,6 +15,7 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/window.h"
 #include "protocol/spot_records.h"
+#include "ui/input_spirit.h"
 #include "ui/side_button.h"
 
 class CSpotTrade_Mgr;
@@ -39,7 +40,7 @@ public:
 
     // Controls, for the tests that drive the panel as a user does.
     plat::ComboBox& commodityBox() { return commodity_; }
-    plat::ComboBox& pricePicker() { return picker_; }
+    CInputSpirit& pricePicker() { return picker_; }
     plat::Edit& volumeEdit() { return volume_; }
     plat::ComboBox& typeBox() { return type_; }
     plat::Button& buyButton() { return buy_; }
@@ -72,7 +73,8 @@ private:
 
     CSpotTrade_Mgr& facade_;
     spot::QueryCopies& pages_;
-    plat::ComboBox commodity_, picker_, type_;
+    plat::ComboBox commodity_, type_;
+    CInputSpirit picker_;
     plat::Edit volume_;
     spot::SideButton buy_, sell_;
     plat::Button reset_, condition_;
