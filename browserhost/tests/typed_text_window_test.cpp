@@ -49,7 +49,7 @@ private:
 };
 
 TEST(TypedTextWindows, APageRequestArrivesAsATypedText) {
-    testkit::uiApp();
+    testkit::uiApp(true);
     Receiver main, parent;
     ASSERT_TRUE(main.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
     ASSERT_TRUE(parent.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));

@@ -193,7 +193,9 @@ TEST_F(LiveExchange, PriceConditionWithCountTwoFiresOnceAtTheExchange) {
     auto ticks = std::make_shared<std::atomic<std::int64_t>>(1765600000000);
     exchange.setClock([ticks] { return ticks->fetch_add(1000); });
     ASSERT_TRUE(logIn());
-    CCondition_Mgr store(std::filesystem::temp_directory_path() / "live-condition.xml");
+    const auto file = std::filesystem::temp_directory_path() / "live-condition.xml";
+    std::filesystem::remove(file);
+    CCondition_Mgr store(file);
     ConditionRec rule;
     rule.state = kConditionRunning;
     rule.t_code = L"600";
@@ -290,8 +292,11 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
           "SpotWindowsLive.RefusedPasswordChangeLogsOff",
           "SpotWindowsLive.QuickCloseSellsTheLineAndEndsOnItsFill",
           "SpotWindowsLive.SettingsPasswordPageChangesThePasswordAndStays"}) {
-        const auto result = plat::sys::runAndWait({self, std::string("--gtest_filter=") + scenario},
-                                                  std::chrono::seconds(60), {}, "/dev/null");
+        // Once, in order: the request thread and the stores outlive a
+        // repeat, so the suite's shuffle and repeat settings stay here.
+        const auto result = plat::sys::runAndWait(
+            {self, std::string("--gtest_filter=") + scenario, "--gtest_repeat=1", "--gtest_shuffle=0"},
+            std::chrono::seconds(60), {}, "/dev/null");
         EXPECT_TRUE(result.finished) << scenario;
         EXPECT_EQ(result.exitCode, 0) << scenario;
     }

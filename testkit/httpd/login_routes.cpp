@@ -133,6 +133,11 @@ HttpResponse LoginRoutes::file(const HttpRequest& request) const {
     return r;
 }
 
+std::vector<std::string> LoginRoutes::logouts() const {
+    const std::lock_guard hold(logouts_->lock);
+    return logouts_->names;
+}
+
 void LoginRoutes::addRoutes(HttpServer& server) const {
     auto self = std::make_shared<LoginRoutes>(*this);
     server.route("GET", kPassport, [self](const HttpRequest& r) { return self->passport(r); });
@@ -143,7 +148,12 @@ void LoginRoutes::addRoutes(HttpServer& server) const {
     });
     server.route("GET", kVersion, [self](const HttpRequest&) { return xmlReply(self->versionXml_); });
     server.route("GET", kDataVersion, [self](const HttpRequest&) {
-        return HttpResponse{200, {{"Content-Type", "text/plain"}}, std::to_string(self->dataVersion_)};
+        return HttpResponse{200, {{"Content-Type", "text/plain"}}, self->dataVersion_};
+    });
+    server.route("GET", kLogout, [self](const HttpRequest& r) {
+        const std::lock_guard hold(self->logouts_->lock);
+        self->logouts_->names.push_back(find(r.query, "username"));
+        return HttpResponse{200, {{"Content-Type", "text/plain"}}, "ok"};
     });
     server.route("GET", kThirdPassport, [self](const HttpRequest& r) {
         const std::string token = find(r.query, "access_token");

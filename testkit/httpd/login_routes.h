@@ -9,6 +9,8 @@
 
 #include <ctime>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,9 @@ public:
     // `name` as the launcher sends it (GBK bytes); the reply names it in UTF-8.
     void addAccount(const std::string& name, LoginAccount account);
     void setVersionXml(std::string xml) { versionXml_ = std::move(xml); }
-    void setDataVersion(int version) { dataVersion_ = version; }
+    void setDataVersion(int version) { dataVersion_ = std::to_string(version); }
+    // The body of the data-version answer as it stands (empty, malformed).
+    void setDataVersionText(std::string text) { dataVersion_ = std::move(text); }
     void addFile(const std::string& name, ServedFile file) { files_[name] = std::move(file); }
     // The guest account service: a request signed with `constant` gets this
     // account (GBK bytes), any other gets error 1.
@@ -58,6 +62,11 @@ public:
     }
     static constexpr const char* kThirdPassport = "/thirdpassport";
     static constexpr const char* kGuest = "/rest/kmr/registerinterface.aspx";
+    // The account service's logout: "?username=" and the name as sent.
+    static constexpr const char* kLogout = "/logout.php";
+    // The user names of the logout requests received so far, in order; the
+    // copy the server serves from shares them.
+    std::vector<std::string> logouts() const;
 
     void addRoutes(HttpServer& server) const;
 
@@ -72,7 +81,12 @@ private:
 
     std::map<std::string, LoginAccount> accounts_;
     std::string versionXml_;
-    int dataVersion_ = 0;
+    std::string dataVersion_ = "0";
+    struct Received {
+        mutable std::mutex lock;
+        std::vector<std::string> names;
+    };
+    std::shared_ptr<Received> logouts_ = std::make_shared<Received>();
     std::map<std::string, ServedFile> files_;
     std::map<std::string, LoginAccount> outside_;
     std::string guestConstant_, guestUser_, guestPassword_;

@@ -1,0 +1,108 @@
+// Qv3W: shows one web page for another program of the system, inside that
+// program's window, and reports to it by window messages.
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/desktop_services.h"
+#include "app/engine_switches.h"
+#include "app/host_context.h"
+#include "app/live_library.h"
+#include "app/main_window.h"
+#include "core/launch_text.h"
+#include "core/startup_values.h"
+#include "datahelpers/qvlog.h"
+#include "system/ini_file.h"
+#include "system/system.h"
+#include "text/text.h"
+#include "ui/application.h"
+
+namespace {
+
+std::string commandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        if (i) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+std::string userName() {
+    const char* user = std::getenv("USER");
+    return user && *user ? user : "user";
+}
+
+void appendEngineFlags(const std::vector<std::string>& flags) {
+    std::string value;
+    if (const char* old = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) value = old;
+    for (const std::string& f : flags) value += (value.empty() ? "" : " ") + f;
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", value.c_str(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace browserhost;
+    plat::sys::setChinaTimeZone();
+    InitLog(1, "Qv3w", "log", nullptr, 0x300000, 1);
+
+    const std::filesystem::path dataFolder = userDataFolder() / "talvor";
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        std::error_code ec;
+        std::filesystem::create_directories(dataFolder / "crash", ec);
+        plat::sys::installCrashHandler(dataFolder / "crash" / crashReportFileName(userName(), utc));
+    }
+    WriteLog("[>>] wWinMain, HINSTANCE=%08x, CmdLine=%s", static_cast<unsigned>(::getpid()),
+             plat::text::utf8ToGbk(commandLine(argc, argv)).c_str());
+
+    std::vector<std::wstring> wide;
+    std::vector<std::string> narrow;
+    for (int i = 1; i < argc; ++i) {
+        narrow.emplace_back(argv[i]);
+        wide.push_back(plat::text::fromUtf8(argv[i]));
+    }
+    HostContext context;
+    context.launch = readLaunchArguments(wide);
+    context.parent = static_cast<plat::Handle>(context.launch.parentWindow);
+    context.pageMode = static_cast<int>(context.launch.pageMode);
+    context.programFolder = plat::sys::programFolder();
+    context.switches = readSwitches(narrow);
+
+    appendEngineFlags(engineFlags(context.switches));
+    WriteLog("[>>] settings.multi_threaded_message_loop=%d", context.switches.count("multi-threaded-message-loop") ? 1 : 0);
+    const auto given = context.switches.find("remote-debugging-port");
+    WriteLog("[>>] settings.remote_debugging_port=%d", given == context.switches.end() ? 0 : std::atoi(given->second.c_str()));
+    // The debugging port is a setting and listens on this machine only.
+    const int debugPort = plat::sys::getPrivateProfileInt(L"Qv3W", L"DebugPort", kDefaultDebuggingPort,
+                                                          context.sysFolder() / "talvor.ini");
+    if (debugPort > 0)
+        ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", ("127.0.0.1:" + std::to_string(debugPort)).c_str(), 1);
+    else
+        ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    WriteLog("[>>] g_hParentWnd=%lld", static_cast<long long>(context.parent));
+
+    const std::filesystem::path privateCache = preparePrivateCache(dataFolder / "cache", context.launch);
+    context.cacheFolder = privateCache;
+    context.storageName = privateCache.filename().string();
+
+    LiveLibrary live;
+    if (live.LoadLiveLibrary(plat::sys::moduleFolder(reinterpret_cast<const void*>(&commandLine))) != 0) return 0;
+    context.live = &live;
+    live.serveRoomPages();
+
+    plat::Application app(argc, argv);
+    int code = 0;
+    {
+        MainWindow window(context);
+        window.onDestroyed = [] { plat::Application::quit(0); };
+        if (!window.createMain()) return 0;
+        code = app.exec();
+    }
+    return code;
+}

@@ -1,0 +1,20 @@
+// TalvorLogin: updates the software, signs the user in, refreshes the
+// pre-market data and starts the main program. The process ends when the
+// last of its windows closes.
+#include "data_update.h"
+#include "feedgate/api/feedgate_api.h"
+#include "launcher_app.h"
+#include "ui/application.h"
+
+int main(int argc, char** argv) {
+    plat::Application application(argc, argv);
+    login::ui::CTalvorLoginApp& app = login::ui::theApp();
+    app.dataService.checkDb = [] { return CheckDB(); };
+    app.dataService.closeDb = [] { return CloseDB(); };
+    app.dataService.setUserInfo = [](const stUserInfo& info) { SetUserInfo(&info, true); };
+    app.dataService.apply = [&app](const std::string& archive) {
+        return login::ApplyDataArchive(app.m_installFolder / login::kFeedportFile, archive);
+    };
+    app.InitInstance();
+    return app.ExitInstance();
+}

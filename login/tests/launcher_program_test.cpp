@@ -1,0 +1,126 @@
+// The TalvorLogin program as the user starts it: the whole run against the
+// test host up to the main program (a stand-in that closes the launcher's
+// window), and a second launcher or a running main program that makes a new
+// launcher end at once.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "hand_over.h"
+#include "launcher_app.h"
+#include "login_list.h"
+#include "temp_folder.h"
+#include "testkit/httpd/login_routes.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/wait_for.h"
+#include "token_files.h"
+#include "ui_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class LauncherProgramTest : public login::test::TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        // The data host the launcher starts outlives it; it becomes ours to end.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        install_ = dir_ / "install";
+        fs::create_directories(install_ / "login");
+        login::test::CopyLauncherPictures(install_);
+        routes_.addAccount("zhang", {"secret", "zhang", "LS1", "SN1", "VIP", 1});
+        routes_.setVersionXml("<TalvorUpgrade><CurrentAppVersion>5</CurrentAppVersion>"
+                              "<CurrentConfigVersion>2</CurrentConfigVersion></TalvorUpgrade>");
+        routes_.setDataVersion(4);
+        routes_.addRoutes(server_);
+        ASSERT_TRUE(server_.start());
+        const std::string base = server_.baseUrl();
+        put("install/talvor.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><TalvorUpdate><Title>\xE6\x96\xB0Zerl</Title>"
+            "<Version>" + base + "/update/version.xml</Version><CurrentVersion>5</CurrentVersion>"
+            "<CurrentConfigVersion>2</CurrentConfigVersion><DataVersion>" + base + "/update/dataversion"
+            "</DataVersion><Login>login/login.xml</Login><Passport>" + base + "/passport?</Passport>"
+            "<bkgnd_login>bg-login.png</bkgnd_login><bkgnd_update>bg-update.png</bkgnd_update></TalvorUpdate>");
+        put("install/sys/talvor.ini", "[TalvorLogin]\nDnsServers=127.0.0.1\nUserTypeService=" + base + "\n");
+        fs::create_symlink(testkit::testBinFolder() / "talvor-standin", install_ / "Talvor");
+    }
+    void TearDown() override {
+        for (auto* p : {&first_, &second_})
+            if (p->pid() > 0 && p->running()) {
+                p->kill();
+                p->wait(10s);
+            }
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 20s);
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        server_.stop();
+        TempFolderTest::TearDown();
+    }
+
+    void writeLoginList(int autoLogin) {
+        put("install/login/login.xml",
+            "<logininfolist><logininfo><users><username>zhang</username><password>secret</password></users>"
+            "</logininfo><currentuser>zhang</currentuser><currentconfigver>4</currentconfigver><autologin>" +
+                std::to_string(autoLogin) + "</autologin></logininfolist>");
+    }
+
+    bool startLauncher(plat::sys::Process& process) {
+        testkit::ScopedEnv home("TALVOR_HOME", install_.string());
+        return process.start({(testkit::testBinFolder() / "TalvorLogin").string()}, install_, "/dev/null");
+    }
+
+    fs::path install_;
+    testkit::LoginRoutes routes_;
+    testkit::HttpServer server_;
+    plat::sys::Process first_, second_;
+};
+
+TEST_F(LauncherProgramTest, SignsInAndHandsOverToTheMainProgramWhichClosesIt) {
+    writeLoginList(1);
+    ASSERT_TRUE(startLauncher(first_));
+    ASSERT_TRUE(first_.wait(120s)) << "the launcher did not end";
+    EXPECT_EQ(first_.exitCode(), 0);
+    std::ifstream started(install_ / "talvor-started.txt");
+    std::string handle, marker;
+    started >> handle >> marker;
+    EXPECT_EQ(marker, login::kLaunchMarker);
+    // The handle names a window of the launcher's process.
+    EXPECT_EQ(std::stoll(handle) >> 32, first_.pid());
+    EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), "zhang");
+    std::ifstream log(install_ / "Talvor.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\xCA\xD5\xB5\xBDWM_CLOSE"), std::string::npos);  // 收到WM_CLOSE, in GBK
+    EXPECT_EQ(text.find("secret"), std::string::npos);  // the password never reaches the log
+}
+
+TEST_F(LauncherProgramTest, ASecondLauncherEndsWhileTheFirstWaitsForTheUser) {
+    writeLoginList(0);
+    ASSERT_TRUE(startLauncher(first_));
+    ASSERT_TRUE(testkit::waitFor([] { return plat::sys::isInstanceRunning(login::ui::kLauncherInstance); }, 60s));
+    ASSERT_TRUE(startLauncher(second_));
+    ASSERT_TRUE(second_.wait(60s));
+    EXPECT_EQ(second_.exitCode(), 0);
+    EXPECT_TRUE(first_.running());
+}
+
+TEST_F(LauncherProgramTest, ARunningMainProgramMakesTheLauncherEnd) {
+    writeLoginList(1);
+    plat::sys::SingleInstanceLock main(login::ui::kMainProgramInstance);
+    ASSERT_TRUE(main.acquired());
+    ASSERT_TRUE(startLauncher(first_));
+    ASSERT_TRUE(first_.wait(60s));
+    EXPECT_EQ(first_.exitCode(), 0);
+    EXPECT_FALSE(fs::exists(install_ / "QvTemp"));  // it ended before preparing anything
+    EXPECT_FALSE(fs::exists(install_ / "token.dat"));
+}
+
+}  // namespace

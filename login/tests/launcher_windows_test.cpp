@@ -1,0 +1,508 @@
+// The launcher's windows against the test web host: the login dialog (own
+// account, rejection, auto-login, guest, outside account through the
+// browser stand-in), the update dialog in software mode (mid-download and
+// a full program-then-configuration run) and in data mode up to the main
+// program closing it, and the start-up's free-space check. Screenshots of
+// the login dialog and the update dialog go to the build folder.
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "hand_over.h"
+#include "launcher_app.h"
+#include "login_dialog.h"
+#include "third_login_dialog.h"
+#include "temp_folder.h"
+#include "testkit/httpd/login_routes.h"
+#include "testkit/support/processes.h"
+#include "text/text.h"
+#include "token_files.h"
+#include "ui/dialogs.h"
+#include "ui/message.h"
+#include "ui_support.h"
+#include "update_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using login::ui::CTalvorLoginApp;
+using login::ui::CTalvorLoginDlg;
+using login::ui::CUpdateDlg;
+
+const std::string kZhangSan = "\xD5\xC5\xC8\xFD";  // 张三 in GBK
+const std::string kZhangSanUtf8 = "\xE5\xBC\xA0\xE4\xB8\x89";
+
+class LauncherWindowsTest : public login::test::TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        login::test::App();
+        install_ = dir_ / "install";
+        fs::create_directories(install_ / "login");
+        fs::create_directories(install_ / "QvTemp");  // made by the start-up
+        login::test::CopyLauncherPictures(install_);
+        testkit::copyFromTestBin("libCrumbkeep.so", install_);
+        routes_.addAccount(kZhangSan, {"pa ss~*", kZhangSanUtf8, "LS1", "SN1", "VIP", 1});
+        routes_.setGuest("abcdefghijkl", "guest42", "gpw42");
+        routes_.addAccount("guest42", {"gpw42", "guest42", "LSG", "SNG", "", 1});
+        routes_.addOutsideToken("T1", "qq", {"", "qqfan", "LSQ", "SNQ", "", 1});
+        routes_.addFile("authorize-qq",
+                        {"type=login;my=1;context=T1;qq;qqfan;QP;reverse=0;", 1700000000});
+        plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
+            boxes_.push_back(info.text);
+            return plat::IDOK;
+        });
+    }
+    void TearDown() override {
+        plat::setMessageBoxAnswerer(nullptr);
+        HttpGlobalCleanup();
+        server_.stop();
+        TempFolderTest::TearDown();
+    }
+
+    void startServer(std::uint16_t port = 0) {
+        routes_.addRoutes(server_);
+        ASSERT_TRUE(server_.start(port));
+        const std::string base = server_.baseUrl();
+        put("install/talvor.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><TalvorUpdate><Title>\xE6\x96\xB0Zerl</Title>"
+            "<Version>" + base + "/update/version.xml</Version><CurrentVersion>5</CurrentVersion>"
+            "<CurrentConfigVersion>2</CurrentConfigVersion><Reboot>0</Reboot>"
+            "<DataVersion>" + base + "/update/dataversion</DataVersion>"
+            "<Data>" + base + "/files/data.zip</Data><IncData>" + base + "/files/incdata.zip</IncData>"
+            "<Login>login/login.xml</Login><Passport>" + base + "/passport?</Passport>"
+            "<ThirdPassport>" + base + "/thirdpassport?</ThirdPassport>"
+            "<qqAuthorize>" + base + "/files/authorize-qq</qqAuthorize>"
+            "<bkgnd_login>bg-login.png</bkgnd_login><bkgnd_update>bg-update.png</bkgnd_update></TalvorUpdate>");
+    }
+
+    void writeLoginList(const std::string& users, const std::string& current, int autoLogin, int dataVersion = 0) {
+        put("install/login/login.xml", "<logininfolist><logininfo>" + users + "</logininfo><currentuser>" +
+                                           current + "</currentuser><currentconfigver>" +
+                                           std::to_string(dataVersion) + "</currentconfigver><autologin>" +
+                                           std::to_string(autoLogin) + "</autologin></logininfolist>");
+    }
+
+    std::unique_ptr<CTalvorLoginApp> makeApp() {
+        auto app = std::make_unique<CTalvorLoginApp>();
+        app->m_installFolder = install_;
+        app->m_descriptor.Open(install_ / "talvor.xml");
+        app->loadPictures();
+        app->m_loginList.Open(install_ / "login/login.xml");
+        app->m_settings.guest = {server_.baseUrl(), "abcdefghijkl"};
+        app->m_settings.userTypeService = server_.baseUrl();
+        app->m_dnsServers.clear();
+        return app;
+    }
+
+    CLoginList savedList() {
+        CLoginList list;
+        list.Open(install_ / "login/login.xml");
+        return list;
+    }
+
+    fs::path install_;
+    testkit::LoginRoutes routes_;
+    testkit::HttpServer server_;
+    std::vector<std::wstring> boxes_;
+};
+
+TEST_F(LauncherWindowsTest, OwnAccountSignsInWithTrimmedGbkTextAndIsRemembered) {
+    startServer();
+    writeLoginList("", "", 0);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    login::test::Driver driver({
+        [&] {
+            if (!dialog.isVisible()) return false;
+            dialog.accountEdit().setText(L"  张三 ");
+            dialog.passwordEdit().setText(L" pa ss~* ");
+            return true;
+        },
+        [&] {
+            EXPECT_TRUE(dialog.grab().save(login::test::ShotPath("login_dialog.png")));
+            return true;
+        },
+        [&] {
+            // Enter in the password field signs in.
+            dialog.passwordEdit().dispatch(plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDOK);
+    EXPECT_TRUE(boxes_.empty());
+    CLoginList list = savedList();
+    EXPECT_EQ(list.GetCurrentUser(), kZhangSan);
+    stLoginUser user;
+    ASSERT_TRUE(list.FindUser(kZhangSan, user, ""));
+    EXPECT_EQ(user.password, "pa ss~*");
+    EXPECT_TRUE(list.GetAutoLogin());  // no record before: the box starts checked
+    EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), kZhangSanUtf8);
+    std::ifstream from(install_ / "from.txt");
+    std::string type;
+    std::getline(from, type);
+    EXPECT_EQ(type, "VIP");
+}
+
+TEST_F(LauncherWindowsTest, RejectedPasswordKeepsTheDialogAndTheList) {
+    startServer();
+    writeLoginList("<users><username>" + kZhangSanUtf8 + "</username><password>wrong</password></users>",
+                   kZhangSanUtf8, 1);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    // The remembered account signs in by itself and is refused.
+    std::wstring shown;
+    login::test::Driver driver({
+        [&] { return !boxes_.empty(); },
+        [&] {
+            shown = dialog.accountEdit().text();
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], L"用户名或密码错误");
+    EXPECT_EQ(shown, L"张三");
+    stLoginUser user;
+    ASSERT_TRUE(savedList().FindUser(kZhangSan, user, ""));
+    EXPECT_EQ(user.password, "wrong");
+    EXPECT_FALSE(fs::exists(install_ / "token.dat"));
+}
+
+TEST_F(LauncherWindowsTest, LeavingAChangedAccountFieldFillsTheRememberedPassword) {
+    startServer();
+    writeLoginList("<users><username>zhang</username><password>secret</password></users>", "", 0);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    std::vector<std::wstring> passwords;
+    auto leaveAccount = [&] {
+        dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_ACCOUNT, plat::EN_KILLFOCUS),
+                        static_cast<plat::LParam>(dialog.accountEdit().handle()));
+        passwords.push_back(dialog.passwordEdit().text());
+    };
+    login::test::Driver driver({
+        [&] { return dialog.isVisible(); },
+        [&] {
+            dialog.accountEdit().setText(L" zhang ");
+            leaveAccount();  // changed: looked up
+            dialog.passwordEdit().setText(L"typed");
+            leaveAccount();  // unchanged since: not looked up again
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+    EXPECT_EQ(passwords, (std::vector<std::wstring>{L"secret", L"typed"}));
+}
+
+TEST_F(LauncherWindowsTest, AutoLoginSignsInWithoutTheUser) {
+    startServer();
+    writeLoginList("<users><username>" + kZhangSanUtf8 + "</username><password>pa ss~*</password></users>",
+                   kZhangSanUtf8, 1);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    EXPECT_EQ(dialog.run(nullptr), plat::IDOK);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(savedList().GetAutoLogin());
+}
+
+TEST_F(LauncherWindowsTest, AutoLoginWithoutPasswordAsksForIt) {
+    startServer();
+    writeLoginList("<users><username>" + kZhangSanUtf8 + "</username><password></password></users>",
+                   kZhangSanUtf8, 1);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    login::test::Driver driver({
+        [&] { return !boxes_.empty(); },
+        [&] {
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{L"密码不能为空！"});
+}
+
+TEST_F(LauncherWindowsTest, GuestAccountIsShownThenSignedIn) {
+    startServer();
+    writeLoginList("", "", 0);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    login::test::Driver driver({
+        [&] { return dialog.isVisible(); },
+        [&] {
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_GUEST, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDOK);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], L"用户名：guest42  密码：gpw42");
+    EXPECT_EQ(savedList().GetCurrentUser(), "guest42");
+    EXPECT_TRUE(savedList().GetAutoLogin());
+}
+
+TEST_F(LauncherWindowsTest, OutsideAccountThroughTheBrowserPageThenItsStoredToken) {
+    startServer();
+    writeLoginList("", "", 0);
+    // A link, so the stand-in finds its libraries beside its real file.
+    fs::create_symlink(testkit::testFolders().testBin / "qv3w-standin", install_ / "Qv3W");
+    auto app = makeApp();
+    int pages = 0;
+    auto page = [&](const std::string&, const std::string& url, const std::wstring& caption) {
+        ++pages;
+        return app->ShowOutsidePage(url, caption);
+    };
+    {
+        CTalvorLoginDlg dialog(*app);
+        dialog.showOutsidePage = page;
+        login::test::Driver driver({
+            [&] { return dialog.isVisible(); },
+            [&] {
+                dialog.OutsideLogin("qq", app->m_descriptor.GetQqAuthorize(), L"授权使用腾讯微博账号");
+                return true;
+            },
+        });
+        EXPECT_EQ(dialog.run(nullptr), plat::IDOK);
+    }
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(boxes_.empty()) << plat::text::toUtf8(boxes_.empty() ? L"" : boxes_[0]);
+    CLoginList list = savedList();
+    stLoginUser user;
+    ASSERT_TRUE(list.FindUser("qqfan", user, "qq"));
+    EXPECT_EQ(user.token, "T1");
+    EXPECT_EQ(user.password, "QP");
+    EXPECT_EQ(list.GetCurrentUser(), "qqfan");
+    EXPECT_TRUE(list.GetAutoLogin());
+    EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), "qqfan");
+
+    // The next start signs the outside account in by its stored token,
+    // without the page.
+    fs::remove(install_ / "token.dat");
+    auto again = makeApp();
+    CTalvorLoginDlg second(*again);
+    second.showOutsidePage = page;
+    EXPECT_EQ(second.run(nullptr), plat::IDOK);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), "qqfan");
+}
+
+TEST_F(LauncherWindowsTest, ClosingThePageWindowEndsTheBrowserAndKeepsTheList) {
+    routes_.addFile("help", {"<html><body>help</body></html>", 1700000000});
+    startServer();
+    writeLoginList("", "", 0);
+    fs::create_symlink(testkit::testFolders().testBin / "qv3w-standin", install_ / "Qv3W");
+    const std::string listBefore = read(install_ / "login/login.xml");
+    auto app = makeApp();
+    login::ui::CThirdLoginDlg page(install_, app->m_loginList);
+    page.m_caption = L"新浪、QQ登录说明";
+    page.m_url = server_.baseUrl() + "/files/help";
+    int browser = 0;
+    login::test::Driver driver({
+        [&] { return page.browserReady(); },
+        [&] {
+            browser = page.browserProcess();
+            EXPECT_TRUE(page.grab().save(login::test::ShotPath("login_outside_dialog.png")));
+            const plat::Rect close = page.closeRect();
+            const plat::LParam at = plat::makeLParam(static_cast<std::uint16_t>((close.left + close.right) / 2),
+                                                     static_cast<std::uint16_t>((close.top + close.bottom) / 2));
+            page.dispatch(plat::WM_LBUTTONDOWN, 0, at);
+            page.dispatch(plat::WM_LBUTTONUP, 0, at);
+            return true;
+        },
+    });
+    EXPECT_EQ(page.run(), plat::IDCANCEL);
+    EXPECT_GT(browser, 0);
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(browser)));  // ended and reaped
+    EXPECT_EQ(read(install_ / "login/login.xml"), listBefore);
+    EXPECT_TRUE(page.userName().empty());
+}
+
+// A peer that announces a large file, sends part of it and then holds the
+// connection, so a download stays in progress until the peer closes.
+class StallingPeer {
+public:
+    StallingPeer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::listen(listener_, 1);
+        thread_ = std::thread([this] {
+            const int peer = ::accept(listener_, nullptr, nullptr);
+            if (peer < 0) return;
+            char request[4096];
+            ::recv(peer, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
+            ::send(peer, head.data(), head.size(), MSG_NOSIGNAL);
+            const std::string part(420000, 'x');
+            ::send(peer, part.data(), part.size(), MSG_NOSIGNAL);
+            while (!release_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::close(peer);
+        });
+    }
+    ~StallingPeer() {
+        release_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    void release() { release_ = true; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> release_{false};
+    std::thread thread_;
+};
+
+TEST_F(LauncherWindowsTest, UpdateDialogShowsTheDownloadInProgress) {
+    StallingPeer peer;
+    routes_.setVersionXml("<TalvorUpgrade><AppPack>" + peer.url("/NewPack.7z") +
+                          "</AppPack><CurrentAppVersion>6</CurrentAppVersion><CurrentConfigVersion>2"
+                          "</CurrentConfigVersion></TalvorUpgrade>");
+    startServer();
+    writeLoginList("", "", 0);
+    auto app = makeApp();
+    CUpdateDlg dialog(*app, login::ui::UPDATE_MODE_SOFTWARE);
+    login::test::Driver driver({
+        [&] { return dialog.percent() >= 40 && dialog.percent() < 100; },
+        [&] {
+            EXPECT_EQ(dialog.statusText(), L"软件下载中...");
+            EXPECT_EQ(dialog.ratioText(), std::to_wstring(dialog.percent()) + L"%");
+            EXPECT_TRUE(dialog.grab().save(login::test::ShotPath("login_update_dialog.png")));
+            peer.release();
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDOK);  // the cut download finishes the dialog
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(app->m_connectionMode, 0);
+    EXPECT_FALSE(app->GetDialogRect().right == 0 && app->GetDialogRect().left == 0);
+}
+
+TEST_F(LauncherWindowsTest, SoftwareModeInstallsTheProgramThenTheConfiguration) {
+    put("pkg/inc/Talvor", "program 6");
+    put("pkg/cfg/sys/talvor.ini", "config 4");
+    ASSERT_TRUE(testkit::makeSevenZipPackage((dir_ / "pkg/inc").string(), {"Talvor"}, (dir_ / "inc.7z").string()));
+    ASSERT_TRUE(testkit::makeSevenZipPackage((dir_ / "pkg/cfg").string(), {"sys"}, (dir_ / "cfg.7z").string()));
+    routes_.addFile("inc.7z", {read(dir_ / "inc.7z"), 1700000000});
+    routes_.addFile("cfg.7z", {read(dir_ / "cfg.7z"), 1700000000});
+    const int port = testkit::freeLoopbackPort();
+    const std::string files = "http://127.0.0.1:" + std::to_string(port) + "/files/";
+    routes_.setVersionXml("<TalvorUpgrade><AppPack>" + files + "full.7z</AppPack><CurrentAppVersion>6"
+                          "</CurrentAppVersion><ConfigPack>" + files + "cfg.7z</ConfigPack>"
+                          "<CurrentConfigVersion>4</CurrentConfigVersion><PackageList><p><LastVersion>5"
+                          "</LastVersion><CurrentConfigVersion>3</CurrentConfigVersion><Pack>" + files +
+                          "inc.7z</Pack></p></PackageList></TalvorUpgrade>");
+    startServer(static_cast<std::uint16_t>(port));
+    put("install/Talvor", "program 5");
+    writeLoginList("", "", 0, 7);
+    auto app = makeApp();
+    CUpdateDlg dialog(*app, login::ui::UPDATE_MODE_SOFTWARE);
+    EXPECT_EQ(dialog.run(nullptr), plat::IDOK);
+    EXPECT_EQ(dialog.mode(), login::ui::UPDATE_MODE_CONFIG);
+    EXPECT_EQ(read(install_ / "Talvor"), "program 6");
+    EXPECT_EQ(read(install_ / "sys/talvor.ini"), "config 4");
+    CProductDescriptor descriptor;
+    descriptor.Open(install_ / "talvor.xml");
+    EXPECT_EQ(descriptor.GetCurrentVersion(), "6");
+    EXPECT_EQ(descriptor.GetCurrentConfigVersion(), "4");
+    EXPECT_EQ(savedList().GetCurrentConfigVer(), 0);
+}
+
+TEST_F(LauncherWindowsTest, DataModeStartsTheMainProgramAndEndsWhenItClosesTheWindow) {
+    routes_.setDataVersion(3);
+    routes_.addFile("data.zip", {"FULL", 1700000000});
+    startServer();
+    writeLoginList("", "", 0, 1);
+    put("install/token.dat", "<wapuser><error>1</error><username>u</username><snapcookie>S</snapcookie>"
+                             "<autologincookie>L</autologincookie></wapuser>");
+    auto app = makeApp();
+    CUpdateDlg dialog(*app, login::ui::UPDATE_MODE_DATA);
+    std::string applied;
+    std::atomic<int> handed{0}, closed{0};
+    dialog.dataService.checkDb = [] { return true; };
+    dialog.dataService.apply = [&](const std::string& archive) {
+        applied = read(archive);
+        return true;
+    };
+    dialog.dataService.setUserInfo = [&](const stUserInfo&) { ++handed; };
+    dialog.dataService.closeDb = [&] { return ++closed; };
+    std::int64_t handle = 0;
+    dialog.startMain = [&](std::int64_t h, plat::sys::Process&) {
+        handle = h;
+        // The main program, once up, closes the launcher's window.
+        plat::post(static_cast<plat::Handle>(h), plat::WM_CLOSE);
+        return true;
+    };
+    EXPECT_EQ(dialog.run(nullptr), plat::IDOK);
+    EXPECT_EQ(applied, "FULL");
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(dialog.percent(), 100);
+    EXPECT_EQ(savedList().GetCurrentConfigVer(), 3);
+}
+
+TEST_F(LauncherWindowsTest, DataModeEndsWhenTheMainProgramCannotStart) {
+    routes_.setDataVersion(1);
+    startServer();
+    writeLoginList("", "", 0, 1);
+    auto app = makeApp();
+    CUpdateDlg dialog(*app, login::ui::UPDATE_MODE_DATA);  // the real start: no program in the folder
+    EXPECT_EQ(dialog.run(nullptr), plat::IDOK);
+}
+
+TEST_F(LauncherWindowsTest, ProxyComesFromTheProxyReaderWhenItIsInstalled) {
+    startServer();
+    writeLoginList("", "", 0);
+    testkit::ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "config").string());
+    fs::create_directories(dir_ / "config/talvor");
+    std::ofstream(dir_ / "config/talvor/proxy.ini") << "ProxyServer=http=proxy.example:8080";
+    auto app = makeApp();
+    app->RecheckProxy();  // no reader in the install folder
+    EXPECT_EQ(app->m_proxyKind, 0);
+    EXPECT_EQ(app->m_proxyAddress, "");
+    ASSERT_TRUE(testkit::copyFromTestBin("libProxywatch.so", install_));
+    app->RecheckProxy();
+    EXPECT_EQ(app->m_proxyKind, 2);
+    EXPECT_EQ(app->m_proxyAddress, "proxy.example:8080");
+    EXPECT_EQ(app->connectionAttempts()[1].proxyAddress, "proxy.example:8080");
+    EXPECT_EQ(app->connectionAttempts()[2].proxyKind, 0);
+}
+
+TEST_F(LauncherWindowsTest, StartUpEndsWithANoticeBelowOneHundredMegabytes) {
+    const struct {
+        std::uint64_t bytes;
+        bool windows;
+    } rows[] = {{100ull * 1024 * 1024, true}, {100ull * 1024 * 1024 - 1, false}};
+    put("talvor.xml", "<TalvorUpdate><Login>login/login.xml</Login></TalvorUpdate>");
+    for (const auto& row : rows) {
+        boxes_.clear();
+        CTalvorLoginApp app;
+        bool ran = false;
+        app.freeSpace = [&](const fs::path&) { return row.bytes; };
+        app.runWindows = [&] { ran = true; };
+        app.installCrashHandler = nullptr;  // the test binary keeps its own
+        testkit::ScopedEnv home("TALVOR_HOME", dir_.string());
+        EXPECT_FALSE(app.InitInstance());
+        app.ExitInstance();
+        EXPECT_EQ(ran, row.windows) << row.bytes;
+        EXPECT_EQ(boxes_.empty(), row.windows) << row.bytes;
+        if (!row.windows) EXPECT_EQ(boxes_[0], L"磁盘空闲空间太小，至少100M以上.\n请清理磁盘空间");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include "launcher_app.h"
+
+#include <memory>
+
+#include "crash_dump.h"
+#include "folder_migration.h"
+#include "free_space.h"
+#include "login_exchange.h"
+#include "login_dialog.h"
+#include "login_log.h"
+#include "stale_processes.h"
+#include "system/system.h"
+#include "ui/com_registry.h"
+#include "ui/dialogs.h"
+#include "ui/ipc.h"
+#include "third_login_dialog.h"
+#include "update_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace login::ui {
+
+namespace {
+
+std::wstring wide(const std::string& utf8) { return Utf8ToWide(utf8); }
+
+std::string orDefault(const std::string& value, const char* fallback) { return value.empty() ? fallback : value; }
+
+}  // namespace
+
+bool RegisterControl(const fs::path& folder, const std::string& name) {
+    plat::com::Registration r;
+    r.progId = name + ".GifCtrl.1";
+    r.library = folder / ("lib" + name + ".so");
+    r.className = name;
+    return plat::com::registerServer(r);
+}
+
+CTalvorLoginApp& theApp() {
+    static CTalvorLoginApp app;
+    return app;
+}
+
+CTalvorLoginApp::CTalvorLoginApp() {
+    freeSpace = [](const fs::path& folder) { return plat::sys::freeDiskSpace(folder); };
+    runWindows = [this] { runDefaultWindows(); };
+    installCrashHandler = [] { InstallCrashHandler(true); };
+}
+
+stHttpConnection CTalvorLoginApp::proxyConnection() const {
+    stHttpConnection c;
+    c.proxyKind = m_proxyKind;
+    c.proxyAddress = m_proxyAddress;
+    c.proxyUser = m_proxyUser;
+    c.proxyPassword = m_proxyPassword;
+    return c;
+}
+
+std::array<stHttpConnection, 4> CTalvorLoginApp::connectionAttempts() const {
+    return ConnectionAttempts(proxyConnection(), m_dnsServers);
+}
+
+void CTalvorLoginApp::RecheckProxy() {
+    // The reader writes up to 259 bytes and the terminator.
+    char text[260] = {};
+    plat::sys::Library proxywatch(m_installFolder / "libProxywatch.so");
+    using GetConfigFn = bool (*)(std::int32_t*, char*);
+    if (const auto get = proxywatch.loaded() ? proxywatch.function<GetConfigFn>("GetCurrentConfig") : nullptr) {
+        std::int32_t kind = 0;
+        m_proxyKind = get(&kind, text) ? kind : 0;
+    }
+    m_proxyAddress = text;
+    launcherLog().Write(L"ReCheck, Type=%d, Proxy=%ls", m_proxyKind, AnsiToWide(m_proxyAddress).c_str());
+}
+
+void CTalvorLoginApp::loadPictures() {
+    const std::string login = orDefault(m_descriptor.GetBkgndLogin(), "bg-login.gif");
+    const std::string update = orDefault(m_descriptor.GetBkgndUpdate(), "bg-update.gif");
+    m_loginBackground = plat::Image::load(m_installFolder / login);
+    m_updateBackground = plat::Image::load(m_installFolder / update);
+    m_sinaIcon = plat::Image::load(m_installFolder / "sys" / "pic" / "sina.ico");
+    m_qqIcon = plat::Image::load(m_installFolder / "sys" / "pic" / "qq.ico");
+}
+
+bool CTalvorLoginApp::otherInstanceRaised() {
+    if (plat::sys::isInstanceRunning(kMainProgramInstance)) {
+        // The main program raises its own main window when asked.
+        plat::ipc::SingleInstance main(kMainProgramInstance);
+        if (!main.isFirst()) main.activateFirst();
+        return true;
+    }
+    return false;
+}
+
+bool CTalvorLoginApp::InitInstance() {
+    if (installCrashHandler) installCrashHandler();
+    plat::sys::setChinaTimeZone();
+    m_installFolder = plat::sys::programFolder();
+    launcherLog().Init(L"Talvor");
+    m_descriptor.Open(m_installFolder / "talvor.xml");
+    m_settings = loadLoginSettings(m_installFolder);
+    m_dnsServers = m_settings.dnsServers;
+    loadPictures();
+
+    const auto migration = MigrateInstallation(m_installFolder, DefaultShortcutPlaces(), RegisterControl);
+    if (migration.shortcutReplaced)
+        plat::messageBox(0, L"QirvoOstrel更名为Qirvo新Zerl，软件程序现已完成更新！\n谢谢您的支持！",
+                         wide(m_descriptor.GetTitle()), plat::MB_ICONWARNING);
+
+    if (otherInstanceRaised()) return false;
+    ownInstance_ = std::make_unique<plat::ipc::SingleInstance>(kLauncherInstance);
+    if (!ownInstance_->isFirst()) {
+        ownInstance_->activateFirst();
+        return false;
+    }
+
+    for (const char* program : {"Talvor", "Qv3W", "QirvoIMClient", "Feedhost"})
+        KillProcessesByName(program, m_installFolder);
+
+    std::error_code ec;
+    fs::create_directories(m_installFolder / "QvTemp", ec);
+
+    launcherLog().Write(L"检查磁盘空间");
+    const std::string folder = m_installFolder.string() + "/";
+    launcherLog().Write(L"检查: %ls", wide(folder).c_str());
+    const std::uint64_t available = freeSpace(m_installFolder);
+    launcherLog().Write(L"Available=%llu, Free=%llu", static_cast<unsigned long long>(available),
+                        static_cast<unsigned long long>(available));
+    if (!HasEnoughFreeSpace(available)) {
+        plat::messageBox(0, L"磁盘空闲空间太小，至少100M以上.\n请清理磁盘空间", kProductTitle,
+                         plat::MB_ICONWARNING);
+        return false;
+    }
+
+    m_loginList.Open(m_installFolder / m_descriptor.GetLogin());
+    runWindows();
+    return false;
+}
+
+void CTalvorLoginApp::runDefaultWindows() {
+    {
+        CUpdateDlg software(*this, UPDATE_MODE_SOFTWARE);
+        software.run(ownInstance_.get());
+    }
+    {
+        CTalvorLoginDlg dialog(*this);
+        dialog.showOutsidePage = [this](const std::string&, const std::string& url, const std::wstring& caption) {
+            return ShowOutsidePage(url, caption);
+        };
+        if (dialog.run(ownInstance_.get()) != plat::IDOK) return;
+    }
+    CUpdateDlg data(*this, UPDATE_MODE_DATA);
+    data.dataService = dataService;
+    data.run(ownInstance_.get());
+}
+
+std::string CTalvorLoginApp::ShowOutsidePage(const std::string& url, const std::wstring& caption) {
+    CThirdLoginDlg page(m_installFolder, m_loginList);
+    page.m_caption = caption;
+    page.m_url = url;
+    return page.run() == plat::IDOK ? page.userName() : std::string();
+}
+
+int CTalvorLoginApp::ExitInstance() {
+    launcherLog().Write(L"TalvorLogin Exited.\n");
+    HttpGlobalCleanup();
+    ownInstance_.reset();
+    return 0;
+}
+
+}  // namespace login::ui

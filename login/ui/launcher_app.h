@@ -1,0 +1,93 @@
+#pragma once
+// The launcher's application object: the start-up sequence and what the
+// three windows share (install folder, descriptor, login list, proxy and
+// connection settings, the last dialog's place, the pictures).
+//
+// Threads: fields are written on the UI thread only; workers of the
+// dialogs read the connection settings while the UI thread waits in a
+// modal dialog.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data_update.h"
+#include "http_client.h"
+#include "login_list.h"
+#include "login_settings.h"
+#include "product_descriptor.h"
+#include "ui/image.h"
+#include "ui/ipc.h"
+#include "ui/types.h"
+
+namespace login::ui {
+
+// The main program's single-instance name and window title, and the launcher's own.
+inline constexpr const char kMainProgramInstance[] = "Talvor2011-6-7";
+inline constexpr const char kLauncherInstance[] = "{F57FE09B-21BC-4025-84E9-BA979FE3CC7A}";
+inline constexpr const wchar_t kProductTitle[] = L"新Zerl";
+
+class CTalvorLoginApp {
+public:
+    CLoginList m_loginList;
+    CProductDescriptor m_descriptor;
+    std::filesystem::path m_installFolder;
+    int m_proxyKind = 0;
+    std::string m_proxyAddress, m_proxyUser, m_proxyPassword;
+    std::string m_dnsServers = kDefaultDnsServers;
+    int m_connectionMode = 0;
+    LoginSettings m_settings;
+    plat::Image m_loginBackground, m_updateBackground, m_sinaIcon, m_qqIcon;
+
+    // Free bytes for the user on the install folder's file system; tests
+    // replace it.
+    std::function<std::uint64_t(const std::filesystem::path&)> freeSpace;
+    // The data side for the data mode (the program binds the data-point client).
+    DataService dataService;
+    // Installs the crash report handler; tests that run the start-up in
+    // their own process replace it.
+    std::function<void()> installCrashHandler;
+    // Runs the three windows once start-up has passed; tests replace it.
+    std::function<void()> runWindows;
+
+    CTalvorLoginApp();
+
+    // The start-up sequence up to the windows; false when the launcher ends
+    // early (another instance, too little space). Then the windows run.
+    bool InitInstance();
+    int ExitInstance();
+
+    void SetDialogRect(int left, int top, int right, int bottom) { dialogRect_ = {left, top, right, bottom}; }
+    plat::Rect GetDialogRect() const { return dialogRect_; }
+    void RecheckProxy();
+
+    // The settings of the proxy reader's proxy, and of every connection mode.
+    stHttpConnection proxyConnection() const;
+    std::array<stHttpConnection, 4> connectionAttempts() const;
+    stHttpConnection modeConnection() const { return connectionAttempts()[m_connectionMode & 3]; }
+
+    // The two backgrounds and the two outside-account icons of the install folder.
+    void loadPictures();
+    // The outside login's page in the browser host: the account it reported,
+    // or "" when the user closed it.
+    std::string ShowOutsidePage(const std::string& url, const std::wstring& caption);
+
+private:
+    bool otherInstanceRaised();
+    void runDefaultWindows();
+
+    plat::Rect dialogRect_;
+    std::unique_ptr<plat::ipc::SingleInstance> ownInstance_;  // held until the launcher ends
+};
+
+// Registers the animated-picture control of `folder` in the user's class
+// registry (what installing a control does); true when recorded.
+bool RegisterControl(const std::filesystem::path& folder, const std::string& name);
+
+// The process's one application object.
+CTalvorLoginApp& theApp();
+
+}  // namespace login::ui

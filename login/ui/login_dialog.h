@@ -1,0 +1,96 @@
+#pragma once
+// CTalvorLoginDlg: the sign-in dialog of the launcher. An own account (name
+// and password), a guest account made by one click, automatic sign-in with
+// the remembered account, and the QQ and Sina accounts through the outside
+// login. IDOK means signed in: token file written, cookies handed over,
+// login list up to date.
+//
+// Threads: UI thread; the requests block it as they are synchronous.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "http_client.h"
+#include "launcher_controls.h"
+#include "login_list.h"
+#include "ui/dialogs.h"
+
+namespace plat::ipc {
+class SingleInstance;
+}
+
+namespace login::ui {
+
+class CTalvorLoginApp;
+
+// Control ids of the dialog.
+enum LoginControl : int {
+    IDC_ACCOUNT = 1000,
+    IDC_PASSWORD = 1001,
+    IDC_CANCEL_BUTTON = 1008,
+    IDC_GUEST = 1013,
+    IDC_REGISTER = 1005,
+    IDC_FIND_PASSWORD = 1006,
+    IDC_QQ = 1024,
+    IDC_SINA = 1026,
+    IDC_THIRD_HELP = 1029,
+};
+inline constexpr unsigned UM_DEFERRED_START = 0x0400 + 257;  // 1281
+
+class CTalvorLoginDlg : public plat::Dialog {
+public:
+    static constexpr int kTemplateWidth = 475;  // 317 x 210 dialog units
+    static constexpr int kTemplateHeight = 315;
+
+    explicit CTalvorLoginDlg(CTalvorLoginApp& app);
+    ~CTalvorLoginDlg() override;
+
+    int run(plat::ipc::SingleInstance* instance);
+
+    // Opens a web page (the links); the launcher hands it to the browser.
+    std::function<void(const std::string& url)> openPage;
+    // The outside login's page step: shows the authorisation page and
+    // answers the user name it reported, or "" when the user closed it.
+    std::function<std::string(const std::string& from, const std::string& url, const std::wstring& caption)>
+        showOutsidePage;
+    std::function<void(CTalvorLoginDlg&)> onShown;
+
+    // The login command, the guest command and the outside login.
+    void OnLogin();
+    void OnGuest();
+    void OutsideLogin(const std::string& from, const std::string& url, const std::wstring& caption);
+
+    CMyEdit& accountEdit() { return account_; }
+    CMyEdit& passwordEdit() { return password_; }
+    CLoginCheckBox& autoLogin() { return autoLogin_; }
+    CIconLink& link(int id);
+
+    plat::LResult handleMessage(plat::Message& m) override;
+
+protected:
+    bool onInitDialog() override;
+    void onOK() override { OnLogin(); }
+    void onCancel() override {}  // only the cancel button ends the dialog
+
+private:
+    bool LoginExchange(const std::string& url, const std::string& logUrl, bool outside);
+    int OutsideExchange(const std::string& url);
+    void fillPassword();
+    void paint(plat::Canvas& canvas);
+    void message(const std::wstring& text, unsigned icon);
+    std::wstring title() const;
+
+    CTalvorLoginApp& app_;
+    stLoginUser m_entry;
+    bool accountChanged_ = false;
+    plat::Image background_;
+    CMyEdit account_, password_;
+    CMyButton login_, cancel_, guest_;
+    CLoginCheckBox autoLogin_;
+    CMyStatic accountLabel_, passwordLabel_;
+    CIconLink register_, findPassword_, qq_, sina_, help_;
+    std::array<stCookieItem, 6> cookies_{};
+};
+
+}  // namespace login::ui

@@ -1,0 +1,20 @@
+# Writes a C++ source holding the named files as byte arrays, and a table
+# from resource number to bytes.
+# -D OUT=<file> -D ENTRIES=<id>=<file>,<id>=<file>,...
+set(body "// Made by the build from the room pages; do not edit.\n#include <cstddef>\n\nnamespace qvimlive {\n")
+set(table "")
+string(REPLACE "," ";" ENTRIES "${ENTRIES}")
+foreach(entry IN LISTS ENTRIES)
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 id)
+  list(GET parts 1 file)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const unsigned char r${id}[] = {${bytes}0};\n")
+  string(APPEND table "    {${id}, r${id}, ${size}},\n")
+endforeach()
+string(APPEND body "struct Resource { int id; const unsigned char* bytes; std::size_t size; };\n")
+string(APPEND body "extern const Resource kResources[] = {\n${table}    {0, nullptr, 0},\n};\n}  // namespace qvimlive\n")
+file(WRITE "${OUT}" "${body}")

@@ -1,0 +1,57 @@
+// The room page's functions that the IM client calls through the browser
+// host, and the calls the page makes back through qvclient.uiapp.
+var room = { ready: false, active: true, formula: '' };
+
+function nowText() {
+  var d = new Date();
+  function two(n) { return (n < 10 ? '0' : '') + n; }
+  return two(d.getHours()) + ':' + two(d.getMinutes()) + ':' + two(d.getSeconds());
+}
+function addLine(kind, who, text) {
+  var box = document.getElementById('messages');
+  var p = document.createElement('div');
+  p.className = 'msg ' + kind;
+  if (who) { var w = document.createElement('span'); w.className = 'who'; w.textContent = who; p.appendChild(w); }
+  var t = document.createElement('span'); t.textContent = text; p.appendChild(t);
+  var at = document.createElement('span'); at.className = 'at'; at.textContent = nowText(); p.appendChild(at);
+  box.appendChild(p);
+  box.scrollTop = box.scrollHeight;
+  return p;
+}
+function setText(id, text) { var e = document.getElementById(id); if (e) e.textContent = text; }
+function uiapp() { return window.qvclient && qvclient.uiapp ? qvclient.uiapp : null; }
+
+function RoomReady() { room.ready = true; document.body.setAttribute('data-ready', '1');
+  if (uiapp()) uiapp().InitializeCompleted(); }
+function StartLive() { var e = document.getElementById('live'); e.className = 'live on'; e.textContent = '直播中'; }
+function EndLive() { var e = document.getElementById('live'); e.className = 'live'; e.textContent = '未开播'; }
+function SelectStock(code, name, market) { setText('stock', (name || '') + ' ' + (code || '')); }
+function SwitchStockFigures(code, name, market, figure) { setText('stock', (name || '') + ' ' + (code || '') + ' ' + (figure || '')); }
+function InsertExpertMsg(who, text) { addLine('expert', who, text); }
+function InsertImage(id, src) { var p = addLine('expert', '', ''); var i = document.createElement('img');
+  i.id = 'img-' + id; i.src = src; p.appendChild(i); }
+function UpdateImage(id, src) { var i = document.getElementById('img-' + id); if (i) i.src = src; }
+function InsertPublicMsg(who, text, at) { addLine('public', who, text); }
+function InsertQuestion(who, text) { addLine('question', who, '问：' + text); }
+function InsertAnswer(text, isPublic) { addLine('answer', '', '答：' + text + (isPublic ? '' : '（私）')); }
+function ExpertJoinIn() { addLine('notice', '', '主持人进入了房间'); }
+function ExpertLeft() { addLine('notice', '', '主持人离开了房间'); }
+function OperatorJoinIn() { addLine('notice', '', '管理员进入了房间'); }
+function OperatorLeft() { addLine('notice', '', '管理员离开了房间'); }
+function BeKicked(who) { addLine('notice', '', (who || '您') + ' 被请出了房间'); }
+function BeAddtoBlackList(who) { addLine('notice', '', (who || '您') + ' 被加入了黑名单'); }
+function OnClickStock() {}
+function OnClickUrl() {}
+function Active(on) { room.active = !!on; }
+function SearchStockResult(list) { setText('search', list); }
+function UpdateAudienceNumber(n) { setText('audience', '在线 ' + n + ' 人'); }
+function UpdateExpertIcon(src) { var i = document.getElementById('expert-icon'); if (i) i.src = src; }
+function UpdateWindowSize(w, h) { document.body.style.minWidth = w + 'px'; }
+function SwitchFormulaCB(name) { room.formula = name; setText('formula', name); }
+
+function sendPublic() {
+  var input = document.getElementById('say');
+  if (!input.value || !uiapp()) return;
+  uiapp().SendPublicMessage(input.value);
+  input.value = '';
+}

@@ -1,0 +1,107 @@
+#include "browser_routes.h"
+
+#include <chrono>
+
+namespace testkit {
+
+namespace {
+
+HttpResponse html(std::string body) {
+    HttpResponse r;
+    r.headers["Content-Type"] = "text/html; charset=utf-8";
+    r.body = std::move(body);
+    return r;
+}
+
+// Reports through the page object so the parent program sees it.
+const char* const kReport = "function report(t) { qvclient.uiapp.loadurl(t); }";
+
+}  // namespace
+
+void BrowserRoutes::addRoutes(HttpServer& server) {
+    server.route("GET", kPage, [](const HttpRequest&) {
+        return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>行情资讯</title>"
+                                "<style>body{margin:0;padding:12px 16px;background:#1d202c;color:#d6dae4;font:14px sans-serif}"
+                                "h1{font-size:18px;color:#f0c040;margin:0 0 10px}"
+                                "table{border-collapse:collapse;width:100%}td,th{padding:5px 8px;border-bottom:1px solid #3a4156}"
+                                "th{color:#8f98ad;font-weight:normal;text-align:left}td.up{color:#ff5050}td.down{color:#3cc864}"
+                                "a{color:#6fa8ff;text-decoration:none}"
+                                "input{background:#14161f;color:#d6dae4;border:1px solid #3a4156;padding:4px 6px;margin-top:10px}"
+                                "</style><script>") +
+                    kReport +
+                    "var last = '';"
+                    "function size() { var s = 'size:' + innerWidth + 'x' + innerHeight;"
+                    " if (s !== last && innerWidth > 100) { last = s; report(s); } }"
+                    "window.addEventListener('resize', size);"
+                    "window.addEventListener('load', function () { report('loaded ' + location.pathname); });"
+                    "</script></head><body><h1>今日行情</h1><table>"
+                    "<tr><th>名称</th><th>最新</th><th>涨跌幅</th></tr>"
+                    "<tr><td><a id='link' href='#top'>上证指数</a></td><td class='up'>3245.61</td><td class='up'>+0.82%</td></tr>"
+                    "<tr><td>深证成指</td><td class='down'>10562.37</td><td class='down'>-0.35%</td></tr>"
+                    "<tr><td>创业板指</td><td class='up'>2143.08</td><td class='up'>+1.06%</td></tr>"
+                    "</table><input id='field' placeholder='输入代码或简称'></body></html>");
+    });
+    server.route("GET", kNatives, [](const HttpRequest&) {
+        return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>natives</title><script>") +
+                    kReport +
+                    "window.onload = function () { var u = qvclient.uiapp;"
+                    " u.loadurl('a.htm'); u.loadurl();"
+                    " u.changetoolboxcontext('x', 'y');"
+                    " u.nextto('a', 'b', 'c');"
+                    " u.entryliveroom('r1');"
+                    " u.installSelect('A', 'B');"
+                    " u.gotolable('a', 'b', 'c', 'd');"
+                    " u.wapuserinfo('a', 'b', 'c', 'd');"
+                    " u.gotoguba('g1', 'g2', 'g3');"
+                    " u.IndicatorsCloud('f', 7); u.IndicatorsCloud('f', '7');"
+                    " u.callindexgroup('grp');"
+                    " u.call_QuantSelStock(3, 'b', 'c', 'd');"
+                    " report('company:' + u.company());"
+                    " try { u.enablekeyboard(); report('no exception'); } catch (e) { report('raised:' + e.message); }"
+                    " try { u.setQuoteCallback(1, 2); } catch (e) { report('raised:' + e.message); }"
+                    " report('getInstalled:' + u.getInstalled());"
+                    " report('done'); };"
+                    "</script></head><body>natives</body></html>");
+    });
+    server.route("GET", kSlow, [this](const HttpRequest&) {
+        std::unique_lock<std::mutex> guard(lock_);
+        slowRequested_ = true;
+        released_.wait_for(guard, std::chrono::seconds(30), [this] { return release_; });
+        return html("<!DOCTYPE html><html><head><title>slow</title></head><body>slow</body></html>");
+    });
+    server.route("GET", kPopupOpener, [](const HttpRequest& r) {
+        const auto kind = r.query.count("kind") ? r.query.at("kind") : std::string("0");
+        return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>opener</title><script>"
+                                "var reloads = 0; function Reload() { reloads++; document.title = 'reloaded ' + reloads; }"
+                                "window.onload = function () { qvclient.uiapp.") +
+                    (kind == "1" ? "poppage2" : "poppage") +
+                    "(location.origin + '/browser/page.html', '委托确认', true, 520, 360); };"
+                    "</script></head><body>opener</body></html>");
+    });
+    server.route("GET", kDownload, [](const HttpRequest&) {
+        HttpResponse r;
+        r.headers["Content-Type"] = "application/octet-stream";
+        r.headers["Content-Disposition"] = "attachment; filename=\"../../report.csv\"";
+        r.body = "code,name\n600036,bank\n";
+        return r;
+    });
+    server.route("GET", kConsole, [](const HttpRequest&) {
+        return html("<!DOCTYPE html><html><head><title>console</title><script>console.log('第一行');"
+                    "console.error('second line');</script></head><body>console</body></html>");
+    });
+}
+
+void BrowserRoutes::release() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        release_ = true;
+    }
+    released_.notify_all();
+}
+
+bool BrowserRoutes::slowRequested() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return slowRequested_;
+}
+
+}  // namespace testkit

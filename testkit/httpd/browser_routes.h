@@ -1,0 +1,39 @@
+#pragma once
+// Test pages of the browser host: a plain page that reports its size, a
+// page that calls the natives of qvclient.uiapp, a page that loads slowly
+// until released, a pop-up opener and a page that writes to the console.
+//
+// Threads: handlers run on the server's thread; release() from any thread.
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "http_server.h"
+
+namespace testkit {
+
+class BrowserRoutes {
+public:
+    static constexpr const char* kPage = "/browser/page.html";
+    static constexpr const char* kNatives = "/browser/natives.html";
+    static constexpr const char* kSlow = "/browser/slow.html";
+    static constexpr const char* kPopupOpener = "/browser/popup.html";
+    static constexpr const char* kConsole = "/browser/console.html";
+    // A file offered for download under a name that tries to leave its folder.
+    static constexpr const char* kDownload = "/browser/download";
+
+    ~BrowserRoutes() { release(); }
+    void addRoutes(HttpServer& server);
+    // Lets a slow page's answer go (at the latest it goes after 30 s).
+    void release();
+    bool slowRequested() const;
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable released_;
+    bool release_ = false;
+    bool slowRequested_ = false;
+};
+
+}  // namespace testkit
