@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "facade/spot_trade_mgr.h"
 #include "http_server.h"
@@ -33,6 +34,7 @@
 #include "ui/spot_login_dialog.h"
 #include "ui/spot_windows.h"
 #include "ui/trade_block.h"
+#include "ui/web_dialog.h"
 #include "ui/ui_messages.h"
 
 namespace {
@@ -43,6 +45,9 @@ plat::Application& app() {
     static int argc = 1;
     static char name[] = "spotcommodity_tests";
     static char* argv[] = {name, nullptr};
+    // The announcement's web engine refuses its sandbox as root.
+    static const bool flags = ::geteuid() != 0 || ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0) == 0;
+    (void)flags;
     static plat::Application* application = new plat::Application(argc, argv);
     return *application;
 }
@@ -179,6 +184,10 @@ TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
     EXPECT_TRUE(login.passwordEdit().text().empty());
     ASSERT_TRUE(pumpUntil([&] { return windows->panel()->commodityBox().count() > 0 && facade.get_FundInfo(); }));
     EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"server_type", L"?", ini), L"1");
+    // The announcement opens with the login and loads the exchange's page once.
+    ASSERT_TRUE(windows->announcement());
+    EXPECT_TRUE(pumpUntil([&] { return exchange.noticeRequests() == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(CShowWebDialog::noticeAddress("127.0.0.1:8080"), L"http://127.0.0.1:8080/notice.jsp");
 
     // The first commodity at the counter price; the info line tells how many
     // lots the funds open.

@@ -6,6 +6,7 @@
 #include "protocol/operation_table.h"
 #include "ui/order_log_dialog.h"
 #include "ui/spot_login_dialog.h"
+#include "ui/web_dialog.h"
 #include "ui/spot_look.h"
 #include "ui/trade_block.h"
 
@@ -96,6 +97,17 @@ void SpotWindows::showLoginDialog(const std::function<void(int&)>& on_result) {
         login_->move(plat::Rect::fromSize(x, y, d.width(), d.height()));
     }
     login_->show(plat::ShowCommand::ShowNoActivate);
+}
+
+void SpotWindows::showAnnouncement() {
+    if (!announcement_) {
+        announcement_ = std::make_unique<CShowWebDialog>();
+        if (!announcement_->createHidden(plat::Window::fromHandle(host_))) {
+            announcement_.reset();
+            return;
+        }
+    }
+    announcement_->show(plat::ShowCommand::ShowNoActivate);
 }
 
 bool SpotWindows::handHoldingsToOrderLog(const plat::Rect& strip, int mode) {

@@ -18,6 +18,7 @@ class CSpotTrade_Mgr;
 class CTrade_Block;
 class CQvSpotLogin;
 class CShowOrderLog_Dlg;
+class CShowWebDialog;
 namespace plat {
 class Window;
 }
@@ -56,6 +57,7 @@ public:
     const InformationRecord* fundInfo() override;
 
     void showLoginDialog(const std::function<void(int&)>& on_result) override;
+    void showAnnouncement() override;
     // Quick reverse and close need the holdings page's selected lines,
     // which come with the query window; until then nothing is selected.
     bool handHoldingsToOrderLog(const plat::Rect& strip, int mode) override;
@@ -72,6 +74,7 @@ public:
     CTrade_Block* panel() { return panel_.get(); }
     CQvSpotLogin* loginDialog() { return login_.get(); }
     CShowOrderLog_Dlg* orderLog() { return orderLog_.get(); }
+    CShowWebDialog* announcement() { return announcement_.get(); }
 
 private:
     CSpotTrade_Mgr& facade_;
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<CTrade_Block> panel_;
     std::unique_ptr<CQvSpotLogin> login_;
     std::unique_ptr<CShowOrderLog_Dlg> orderLog_;
+    std::unique_ptr<CShowWebDialog> announcement_;
 };
 
 // The windows the facade of a new pane gets from now on.
