@@ -35,6 +35,7 @@
 #include "ui/spot_windows.h"
 #include "ui/trade_block.h"
 #include "ui/web_dialog.h"
+#include "ui/window_tip.h"
 #include "ui/ui_messages.h"
 
 namespace {
@@ -534,6 +535,48 @@ TEST_F(SpotDialogs, PriceInputTakesNumbersAndPriceKinds) {
     EXPECT_EQ(spirit.dropList->windowRect().bottom, spirit.edit().windowRect().top - 1);
     spirit.hide_List();
     EXPECT_FALSE(spirit.dropList->isVisible());
+}
+
+TEST_F(SpotDialogs, TipMeasuresOnceMovesAndHidesOnItsTimer) {
+    plat::Window owner;
+    ASSERT_TRUE(owner.create(nullptr, {100, 100, 400, 300}, plat::ws::Frameless | plat::ws::Visible));
+    spot::QvWindowTip tip;
+    tip.delay = 3000;
+    tip.autoHide = true;
+    ASSERT_TRUE(tip.Create(&owner));
+    EXPECT_EQ(tip.width(), 1);
+    tip.set_Text(L"刷新");
+    EXPECT_EQ(tip.height(), 18);
+    const int width = tip.width();
+    EXPECT_GT(width, 15);
+    tip.set_Text(L"刷新");  // same text: same size
+    EXPECT_EQ(tip.width(), width);
+    tip.set_Text(L"系统设置与修改密码");
+    EXPECT_GT(tip.width(), width);
+    EXPECT_EQ(tip.height(), 18);
+
+    tip.show_At({10, 20});
+    ASSERT_TRUE(tip.window()->isVisible());
+    EXPECT_TRUE(tip.shown());
+    EXPECT_EQ(tip.window()->windowRect().width(), tip.width());
+    tip.show_At({40, 20});  // moves, still shown
+    EXPECT_TRUE(tip.window()->isVisible());
+    EXPECT_EQ(tip.window()->windowRect().left, owner.windowRect().left + 40);
+    plat::send(tip.window()->handle(), plat::WM_TIMER, spot::QvWindowTip::kTimer, 0);
+    EXPECT_FALSE(tip.window()->isVisible());
+    EXPECT_FALSE(tip.shown());
+
+    // Without auto-hide the timer shows it; in follow mode the timer hides it.
+    tip.autoHide = false;
+    plat::send(tip.window()->handle(), plat::WM_TIMER, spot::QvWindowTip::kTimer, 0);
+    EXPECT_TRUE(tip.window()->isVisible());
+    tip.follow = true;
+    tip.show_At({40, 20});
+    EXPECT_TRUE(tip.window()->isVisible());
+    plat::send(tip.window()->handle(), plat::WM_TIMER, spot::QvWindowTip::kTimer, 0);
+    EXPECT_FALSE(tip.window()->isVisible());
+    tip.destroy();
+    EXPECT_EQ(tip.window(), nullptr);
 }
 
 TEST_F(SpotDialogs, BroadcastMessagesOneALine) {
