@@ -30,6 +30,7 @@
 #include "ui/qv_list_ctrl.h"
 #include "ui/modify_password_dialog.h"
 #include "ui/order_log_dialog.h"
+#include "ui/set_net_dialog.h"
 #include "ui/settings_dialog.h"
 #include "ui/spot_login_dialog.h"
 #include "ui/spot_windows.h"
@@ -577,6 +578,65 @@ TEST_F(SpotDialogs, TipMeasuresOnceMovesAndHidesOnItsTimer) {
     EXPECT_FALSE(tip.window()->isVisible());
     tip.destroy();
     EXPECT_EQ(tip.window(), nullptr);
+}
+
+TEST_F(SpotDialogs, LoginKeepsAccountOptionsAndTheServerChoice) {
+    const auto ini = plat::sys::programFolder() / "trade" / "spot.ini";
+    std::filesystem::create_directories(ini.parent_path());
+    plat::sys::writePrivateProfileString(L"system", L"remember_acc", L"0", ini);
+    plat::sys::writePrivateProfileString(L"system", L"account", L"old", ini);
+    plat::sys::writePrivateProfileString(L"system", L"server_type", L"5", ini);
+    plat::sys::writePrivateProfileString(L"network", L"0", L"127.0.0.1:1", ini);
+    plat::sys::writePrivateProfileString(L"network", L"1", L"127.0.0.1:2", ini);
+    QueryResult::instance()->reset_for_test();
+    QueryResult::instance()->set_server_address("127.0.0.1:9");
+    {
+        CQvSpotLogin login;
+        ASSERT_TRUE(login.createHidden(nullptr));
+        EXPECT_TRUE(login.accountEdit().text().empty()) << "not remembered: not shown";
+        login.passwordEdit().typeText(L"12345678901234567");
+        EXPECT_EQ(login.passwordEdit().text().size(), 16u);
+
+        // Masking the account keeps its text.
+        login.accountEdit().setText(L"801");
+        login.protectBox().click();
+        EXPECT_NE(login.accountEdit().controlStyle() & plat::ES_PASSWORD, 0u);
+        EXPECT_EQ(login.accountEdit().text(), L"801");
+        login.protectBox().click();
+        EXPECT_EQ(login.accountEdit().controlStyle() & plat::ES_PASSWORD, 0u);
+
+        // The network dialog's choice picks an entry of [network].
+        int pick = 0;
+        spot::setModalShownHook([&](plat::Dialog& dialog) {
+            if (auto* net = dynamic_cast<CSetNetDlg*>(&dialog)) {
+                net->radio(pick).click();
+                net->endDialog(plat::IDOK);
+            }
+        });
+        login.networkButton().click();
+        EXPECT_EQ(QueryResult::instance()->get_server_address(), "127.0.0.1:1");
+        pick = 1;
+        login.networkButton().click();
+        EXPECT_EQ(QueryResult::instance()->get_server_address(), "127.0.0.1:2");
+
+        // An empty account sends nothing and says nothing.
+        login.accountEdit().setText(L"");
+        login.codeEdit().setText(plat::text::fromGbk(login.expectedCode()));
+        const std::string before = login.expectedCode();
+        login.loginButton().click();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(spot::pending_requests().empty());
+
+        login.rememberBox().click();
+        login.accountEdit().setText(L"801");
+        login.exitButton().click();
+        EXPECT_FALSE(login.isVisible());
+    }
+    EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"account", L"?", ini), L"801");
+    EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"remember_acc", L"?", ini), L"1");
+    EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"server_type", L"?", ini), L"1");
+    std::filesystem::remove_all(ini.parent_path());
+    QueryResult::instance()->reset_for_test();
 }
 
 TEST_F(SpotDialogs, BroadcastMessagesOneALine) {

@@ -48,6 +48,11 @@ plat::LResult CSetNetDlg::handleMessage(plat::Message& m) {
         return 0;
     }
     if (m.id == plat::WM_COMMAND && plat::hiWord(m.wparam) == plat::BN_CLICKED && m.lparam != 0) {
+        // A click on a server reads the choice at once.
+        if (plat::loWord(m.wparam) == kFirst || plat::loWord(m.wparam) == kSecond) {
+            choice = plat::loWord(m.wparam) == kFirst ? 0 : 1;
+            return 0;
+        }
         // Clicks on the two buttons come with the button's handle.
         if (plat::loWord(m.wparam) == plat::IDOK) {
             onOK();
