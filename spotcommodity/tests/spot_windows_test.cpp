@@ -5,6 +5,7 @@
 // in child processes (SpotExchange.ScenariosPassInTheirOwnProcess).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -94,6 +95,12 @@ protected:
         if (!inChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
         app();
         QueryResult::instance()->reset_for_test();
+        // Prices move each second of the exchange clock: hold it inside one
+        // second (each reading a millisecond later), so a price read from
+        // the market data still crosses when the order arrives.
+        exchange.setClock([ticks = std::make_shared<std::atomic<int>>(0)] {
+            return std::int64_t{1765600000000} + ticks->fetch_add(1) % 1000;
+        });
         exchange.install(server);
         ASSERT_TRUE(server.start());
         ini = plat::sys::programFolder() / "trade" / "spot.ini";
