@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "panel/condition_form.h"
 #include "panel/order_entry_rules.h"
 #include "panel/price_input_rules.h"
 #include "panel/quick_order_run.h"
@@ -172,6 +173,91 @@ TEST(PriceInputRules, TakesDigitsAndPointsAndDropsBesideTheBox) {
     EXPECT_TRUE(raise);
     EXPECT_EQ(spot::priceChoiceRow(-1, 5, 3, raise), 3);
     EXPECT_FALSE(raise);
+}
+
+// ---- Conditional-order editor -------------------------------------------------
+
+TEST(ConditionForm, SavedRecordsAndTheFormReadBack) {
+    spot::ConditionForm form;
+    form.code = L"AG01";
+    form.priceKind = 2;
+    form.count = 2;
+    form.comparison = 1;
+    form.threshold = 3456.5;
+    form.direction = 1;
+    form.orderType = 2;
+    form.priceMode = -1;
+    form.orderPrice = 3400.5;
+    form.quantity = 0;
+    struct Case {
+        int defaultOrdernum, volume;
+    } volumes[] = {{5, 5}, {0, 1}, {-3, 1}};
+    for (const Case& c : volumes) {
+        const ConditionRec rec = spot::conditionRecord(form, c.defaultOrdernum, 77);
+        EXPECT_EQ(rec.volume, c.volume) << c.defaultOrdernum;
+        EXPECT_EQ(rec.idx_text, L"3 2 1 3456.50");
+        EXPECT_EQ(rec.t_direction, 2);
+        EXPECT_EQ(rec.t_type, 3);
+        EXPECT_EQ(rec.state, 1);
+        EXPECT_EQ(rec.tri_time, 77);
+    }
+    EXPECT_EQ(spot::conditionHeader(form), L"AG01， 价格 3400.50， 数量 0");
+    form.priceMode = 2;
+    form.quantity = 3;
+    EXPECT_EQ(spot::conditionHeader(form), L"AG01， 价格 最新价， 数量 3");
+
+    ConditionRec stored;
+    stored.id = 9;
+    stored.t_code = L"AG01";
+    stored.idx_text = L"3 2 1 3456.50";
+    stored.t_direction = 2;
+    stored.t_type = 1;
+    bool threshold = false, time = false;
+    spot::ConditionForm back = spot::formForRecord(stored, threshold, time);
+    EXPECT_TRUE(threshold);
+    EXPECT_FALSE(time);
+    EXPECT_EQ(back.priceKind, 2);
+    EXPECT_EQ(back.count, 2);
+    EXPECT_EQ(back.comparison, 1);
+    EXPECT_EQ(back.threshold, 3456.5);
+    EXPECT_EQ(back.direction, 1);
+    EXPECT_EQ(back.priceMode, 0) << "editing starts again at the counter price";
+    EXPECT_EQ(back.quantity, 1);
+    stored.cnd_idx = 2;
+    stored.idx_text = L"1700000000";
+    back = spot::formForRecord(stored, threshold, time);
+    EXPECT_TRUE(time);
+    EXPECT_EQ(back.time, 1700000000);
+    EXPECT_EQ(spot::conditionRecord(back, 1, 0).idx_text, L"1700000000");
+    stored.cnd_idx = 1;
+    EXPECT_EQ(spot::conditionRecord(spot::formForRecord(stored, threshold, time), 1, 0).idx_text, L"");
+}
+
+TEST(ConditionForm, SaveIsRefusedForCountThresholdAndTypedPrice) {
+    struct Case {
+        int count;
+        double threshold;
+        int priceMode;
+        double orderPrice;
+        std::wstring message;
+        int focus;
+    } cases[] = {
+        {0, 10, 0, 0, L"条件的行情笔数不能 <= 0,请重新设置！", 3027},
+        {2, 0, 0, 0, L"条件填写的价格不能 <= 0, 请重新填写！", 3005},
+        {2, 10, -1, 0, L"下单价格填写不正确, 请重新填写！", 0},
+        {2, 10, -1, 9.5, L"", 0},
+        {2, 10, 3, 0, L"", 0},
+    };
+    for (const Case& c : cases) {
+        spot::ConditionForm form;
+        form.count = c.count;
+        form.threshold = c.threshold;
+        form.priceMode = c.priceMode;
+        form.orderPrice = c.orderPrice;
+        int focus = -1;
+        EXPECT_EQ(spot::conditionFormProblem(form, focus), c.message) << c.count << " " << c.threshold;
+        EXPECT_EQ(focus, c.focus);
+    }
 }
 
 // ---- Quick reverse and quick close ------------------------------------------

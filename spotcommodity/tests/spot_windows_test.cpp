@@ -26,6 +26,8 @@
 #include "testkit/support/wait_for.h"
 #include "transport/request_queue.h"
 #include "protocol/operations.h"
+#include "conditions/condition_mgr.h"
+#include "ui/condition_dialog.h"
 #include "ui/input_spirit.h"
 #include "ui/message_dialog.h"
 #include "ui/qv_list_ctrl.h"
@@ -63,6 +65,36 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Runs a function from the event loop: inside a modal dialog's loop, once
+// the dialog is shown.
+class Later : public plat::Window {
+public:
+    Later() { create(nullptr, {0, 0, 1, 1}, plat::ws::Popup | plat::ws::Frameless); }
+    ~Later() override { destroy(); }
+    void run(std::function<void()> fn) {
+        fn_ = std::move(fn);
+        plat::post(handle(), plat::WM_USER + 1);
+    }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::WM_USER + 1 && fn_) {
+            auto fn = std::move(fn_);
+            fn_ = nullptr;
+            fn();
+            return 0;
+        }
+        return Window::handleMessage(m);
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
+std::tm toLocal(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
 }
 
 std::filesystem::path shot(const char* name) { return std::filesystem::path(SPOT_SHOT_DIR) / name; }
@@ -644,6 +676,62 @@ TEST_F(SpotDialogs, LoginKeepsAccountOptionsAndTheServerChoice) {
     EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"server_type", L"?", ini), L"1");
     std::filesystem::remove_all(ini.parent_path());
     QueryResult::instance()->reset_for_test();
+}
+
+TEST_F(SpotDialogs, ConditionEditorSavesAPriceConditionWithATypedPrice) {
+    const auto file = plat::sys::programFolder() / "trade" / "editor_conditions.xml";
+    std::filesystem::create_directories(file.parent_path());
+    {
+        CCondition_Mgr store(file);
+        CSpotTrade_Mgr facade;
+        facade.default_ordernum = 4;
+        std::function<void(CSet_ConditionDlg&)> fillEditor;
+        std::wstring headerTyped;
+        Later later;
+        spot::setModalShownHook([&](plat::Dialog& dialog) {
+            auto* editor = dynamic_cast<CSet_ConditionDlg*>(&dialog);
+            if (!editor) return;
+            later.run([&, editor] { fillEditor(*editor); });
+        });
+        fillEditor = [&](CSet_ConditionDlg& e) {
+            CSet_ConditionDlg* editor = &e;
+            EXPECT_TRUE(editor->kindRadio(0).isChecked());
+            EXPECT_EQ(editor->timePicker().value().year, toLocal(std::time(nullptr)).tm_year + 1900) << "now";
+            EXPECT_EQ(editor->header(), L"AG01， 价格 对手价， 数量 1");
+            // N 0 is refused and the editor stays.
+            editor->countEdit().setText(L"0");
+            editor->thresholdEdit().setText(L"3456.5");
+            editor->okButton().click();
+            EXPECT_EQ(boxes, std::vector<std::wstring>{L"条件的行情笔数不能 <= 0,请重新设置！"});
+            editor->countEdit().setText(L"2");
+            editor->priceKindBox().choose(2);  // "卖价": the threshold from the market (none here)
+            editor->thresholdEdit().setText(L"3456.5");
+            editor->comparisonBox().choose(1);
+            editor->directionRadio(1).click();
+            editor->typeRadio(1).click();
+            editor->priceBox().edit().setText(L"3400.5");
+            headerTyped = editor->header();
+            editor->quantityEdit().setText(L"0");
+            EXPECT_TRUE(editor->grab().save(shot("spot_condition_editor.png")));
+            editor->okButton().click();
+        };
+        CSet_ConditionDlg editor(&facade, store);
+        editor.setCode(L"AG01");
+        EXPECT_EQ(editor.runModal(nullptr), plat::IDOK);
+        EXPECT_EQ(headerTyped, L"AG01， 价格 3400.50， 数量 1");
+        std::vector<ConditionRec> pending;
+        store.get_Conditions(1, pending);
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(pending[0].t_code, L"AG01");
+        EXPECT_EQ(pending[0].idx_text, L"3 2 1 3456.50");
+        EXPECT_EQ(pending[0].t_direction, 2);
+        EXPECT_EQ(pending[0].t_type, 2);
+        EXPECT_EQ(pending[0].price_mode, -1);
+        EXPECT_EQ(pending[0].price, 3400.5);
+        EXPECT_EQ(pending[0].volume, 4);
+        store.shutdown();
+    }
+    std::filesystem::remove_all(file.parent_path());
 }
 
 TEST_F(SpotDialogs, BroadcastMessagesOneALine) {

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "conditions/condition_mgr.h"
 #include "conditions/condition_rules.h"  // displayCode
 #include "facade/spot_trade_mgr.h"
 #include "pages/query_copies.h"
@@ -10,6 +11,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/message.h"
 #include "store/query_result.h"
+#include "ui/condition_dialog.h"
 #include "ui/spot_look.h"
 #include "ui/ui_messages.h"
 
@@ -286,6 +288,12 @@ void CTrade_Block::fillOrder(const ordersubmit& order) {
     volume_.setText(std::to_wstring(volumeValue_));
 }
 
+void CTrade_Block::openConditionEditor() {
+    CSet_ConditionDlg editor(&facade_, CCondition_Mgr::instance());
+    editor.setCode(comboCode());
+    editor.runModal(this);
+}
+
 void CTrade_Block::paint() {
     plat::Canvas& c = *paintCanvas();
     c.fillRect(clientRect(), spot::look::kPanel);
@@ -307,6 +315,7 @@ plat::LResult CTrade_Block::handleMessage(plat::Message& m) {
             if (id == kBuy) placeOrder(0);
             else if (id == kSell) placeOrder(1);
             else if (id == kReset) commodityChosen(true, true);
+            else if (id == kCondition) openConditionEditor();
             return 0;
         }
         if (id == kCommodity && code == plat::CBN_SELCHANGE) commodityChosen(false, true);

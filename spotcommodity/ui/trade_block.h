@@ -46,6 +46,7 @@ public:
     plat::Button& buyButton() { return buy_; }
     plat::Button& sellButton() { return sell_; }
     plat::Button& resetButton() { return reset_; }
+    plat::Button& conditionButton() { return condition_; }
     const std::wstring& infoLine() const { return info_; }
     double buyPrice() const { return buyPrice_; }
     double sellPrice() const { return sellPrice_; }
@@ -69,6 +70,7 @@ private:
     void placeOrder(int direction);
     void updateInfoLine();
     void focusField(int id);
+    void openConditionEditor();
     void paint();
 
     CSpotTrade_Mgr& facade_;
