@@ -734,6 +734,25 @@ TEST_F(SpotDialogs, ConditionEditorSavesAPriceConditionWithATypedPrice) {
     std::filesystem::remove_all(file.parent_path());
 }
 
+TEST_F(SpotDialogs, ModalLoginEndsWithItsExitButton) {
+    Later later;
+    int shown = 0;
+    spot::setModalShownHook([&](plat::Dialog& dialog) {
+        if (auto* login = dynamic_cast<CQvSpotLogin*>(&dialog)) {
+            ++shown;
+            later.run([login] { login->exitButton().click(); });
+        }
+    });
+    CQvSpotLogin login;
+    std::vector<int> results;
+    login.login_result.connect([&](int r) { results.push_back(r); });
+    EXPECT_EQ(login.runModal(nullptr), plat::IDCANCEL);
+    EXPECT_EQ(results, std::vector<int>{2});
+    showLoginDialog(nullptr);  // a dialog of its own, ended the same way
+    EXPECT_EQ(shown, 2);
+    std::filesystem::remove_all(plat::sys::programFolder() / "trade");
+}
+
 TEST_F(SpotDialogs, BroadcastMessagesOneALine) {
     EXPECT_EQ(CShowMessageDlg::joined({}), L"");
     std::wstring shown;

@@ -49,6 +49,21 @@ bool CQvSpotLogin::createHidden(plat::Window* owner) {
     return createModeless(owner, rect, L"登  录", plat::ws::Popup | plat::ws::Frameless);
 }
 
+int CQvSpotLogin::runModal(plat::Window* owner) {
+    modal_ = true;
+    return doModal(owner, kSize, L"登  录", plat::ws::Popup | plat::ws::Frameless);
+}
+
+void CQvSpotLogin::close(int code) {
+    if (modal_) endDialog(code);
+    else hide();  // made once, kept hidden between logins
+}
+
+void showLoginDialog(plat::Window*) {
+    CQvSpotLogin login;
+    login.runModal(nullptr);
+}
+
 void CQvSpotLogin::buildControls() {
     const plat::Font font = spot::look::uiFont();
     account_.create(*this, kAccount, kAccountRect);
@@ -80,6 +95,7 @@ bool CQvSpotLogin::onInitDialog() {
         connection_ = QueryResult::instance()->connect(
             [self](int kind) { plat::post(self, UM_LOGIN_RESULT, static_cast<plat::WParam>(kind), 0); });
     }
+    if (modal_) spot::modalShown(*this);
     return true;
 }
 
@@ -150,7 +166,7 @@ void CQvSpotLogin::onCancel() {
     writeSettings();
     login_result(2);
     changeVerifyCode();
-    hide();  // made once, kept hidden between logins
+    close(plat::IDCANCEL);
 }
 
 void CQvSpotLogin::onLoginResult(int kind) {
@@ -176,7 +192,7 @@ void CQvSpotLogin::onLoginResult(int kind) {
             return;
         }
         if (exists() && isVisible()) {
-            hide();
+            close(plat::IDOK);
             login_result(1);
         }
         return;
@@ -186,7 +202,7 @@ void CQvSpotLogin::onLoginResult(int kind) {
         QueryResult::instance()->get_logoff(logoff);
         if (logoff.RETCODE != 0) tell(*this, logoff.MESSAGE);
         login_result(2);
-        hide();  // made once, kept hidden between logins
+        close(plat::IDCANCEL);
     }
 }
 

@@ -19,6 +19,10 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/image.h"
 
+class CQvSpotLogin;
+// Runs a login dialog of its own modally (the window argument is not used).
+void showLoginDialog(plat::Window* parent);
+
 class CQvSpotLogin : public plat::Dialog {
 public:
     CQvSpotLogin();
@@ -29,6 +33,8 @@ public:
 
     // Made hidden over `owner` (the desktop without one); shown by show().
     bool createHidden(plat::Window* owner);
+    // Runs the dialog modally until it closes; IDOK when logged in.
+    int runModal(plat::Window* owner);
 
     plat::Edit& accountEdit() { return account_; }
     plat::Edit& passwordEdit() { return password_; }
@@ -59,6 +65,8 @@ private:
     void onLoginResult(int kind);
     void onSetNet();
     void paint();
+    // Hides the kept dialog, or ends a modal run.
+    void close(int code);
 
     plat::Edit account_, password_, code_;
     plat::Button remember_, protect_, login_, exit_, network_;
@@ -67,6 +75,7 @@ private:
     std::filesystem::path settingsPath_;
     std::vector<std::wstring> servers_;
     int serverChoice_ = 1;
+    bool modal_ = false;
     std::wstring sentAccount_;
     boost::signals2::connection connection_;
 };
