@@ -33,6 +33,7 @@
 #include "ui/qv_list_ctrl.h"
 #include "ui/modify_password_dialog.h"
 #include "ui/order_log_dialog.h"
+#include "ui/query_block.h"
 #include "ui/set_net_dialog.h"
 #include "ui/settings_dialog.h"
 #include "ui/spot_login_dialog.h"
@@ -138,6 +139,10 @@ protected:
         ini = plat::sys::programFolder() / "trade" / "spot.ini";
         std::filesystem::create_directories(ini.parent_path());
         plat::sys::writePrivateProfileString(L"network", L"1", L"127.0.0.1:" + std::to_wstring(server.port()), ini);
+        if (const char* bin = std::getenv("TALVOR_TEST_BIN"))
+            for (const char* picture : {"spot.png", "spot_h.png"})
+                std::filesystem::copy_file(std::filesystem::path(bin) / "trade" / picture, ini.parent_path() / picture,
+                                           std::filesystem::copy_options::overwrite_existing);
         plat::sys::writePrivateProfileString(L"system", L"server_type", L"1", ini);
         CSpotTrade_Mgr::set_windows_factory([this](CSpotTrade_Mgr& f, plat::Handle h) {
             auto w = std::make_unique<spot::SpotWindows>(f, h);
@@ -149,7 +154,7 @@ protected:
             boxes.push_back(info.text);
             return answer(info);
         });
-        ASSERT_TRUE(host.create(nullptr, {0, 0, 900, 260}, plat::ws::Frameless | plat::ws::Visible));
+        ASSERT_TRUE(host.create(nullptr, {0, 0, 1280, 260}, plat::ws::Frameless | plat::ws::Visible));
         host.facade = &facade;
         facade.create_SpotTrade(host.handle());
         facade.set_Rect(host.clientRect());
@@ -282,6 +287,18 @@ TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
     ASSERT_TRUE(pumpUntil([&] { return panel.infoLine().rfind(L"可转让", 0) == 0; }));
     panel.typeBox().choose(0);
     ASSERT_TRUE(pumpUntil([&] { return panel.infoLine().rfind(L"参考可订立量:", 0) == 0; }));
+    // The query window left of the panel: eight tabs and the command icons.
+    CQuery_Block& query = *windows->queryWindow();
+    EXPECT_TRUE(query.isVisible());
+    ASSERT_EQ(query.tabs().count(), 8);
+    EXPECT_EQ(query.tabs().text(7), L"已触发的条件");
+    EXPECT_EQ(query.stripWidth(), 80);
+    EXPECT_EQ(query.geometryInParent().right, windows->panel()->geometryInParent().left);
+    const plat::Rect icons = query.iconRect();
+    plat::send(query.handle(), plat::WM_MOUSEMOVE, 0, plat::pointToLParam({icons.right - 5 - 80 + 25, icons.top + 5}));
+    EXPECT_EQ(query.hoveredIcon(), 1);
+    ASSERT_TRUE(query.tip());
+    EXPECT_TRUE(query.tip()->window()->isVisible());
     ASSERT_TRUE(host.grab().save(shot("spot_panel.png")));
 
     // A declined confirmation sends nothing.
@@ -290,8 +307,9 @@ TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
     panel.sellButton().click();
     EXPECT_EQ(panel.volumeEdit().text(), L"1");
 
-    ASSERT_TRUE(facade.logout());
-    ASSERT_TRUE(pumpUntil([&] { return !windows->panelVisible(); }));
+    // "注销登录", the third icon, logs off.
+    plat::send(query.handle(), plat::WM_LBUTTONUP, 0, plat::pointToLParam({icons.right - 5 - 80 + 45, icons.top + 5}));
+    ASSERT_TRUE(pumpUntil([&] { return !windows->panelVisible() && !query.isVisible(); }));
     EXPECT_FALSE(QueryResult::instance()->get_logged_in());
     EXPECT_EQ(seen("ordersubmit"), 1);
 }
@@ -751,6 +769,17 @@ TEST_F(SpotDialogs, ModalLoginEndsWithItsExitButton) {
     showLoginDialog(nullptr);  // a dialog of its own, ended the same way
     EXPECT_EQ(shown, 2);
     std::filesystem::remove_all(plat::sys::programFolder() / "trade");
+}
+
+TEST_F(SpotDialogs, IconStripHitTestAndLayout) {
+    const plat::Rect area = spot::iconArea({0, 0, 600, 240}, 600);
+    EXPECT_EQ(area, (plat::Rect{400, 0, 600, 20}));
+    struct Case {
+        plat::Point p;
+        int width, icon;
+    } cases[] = {{{515, 5}, 80, 0}, {{534, 5}, 80, 0}, {{535, 5}, 80, 1}, {{594, 5}, 80, 3}, {{595, 5}, 80, -1},
+                 {{514, 5}, 80, -1}, {{520, 25}, 80, -1}, {{594, 5}, 82, -1}, {{590, 5}, 3, -1}, {{590, 5}, 0, -1}};
+    for (const Case& c : cases) EXPECT_EQ(spot::iconAt(c.p, area, c.width), c.icon) << c.p.x << " " << c.width;
 }
 
 TEST_F(SpotDialogs, BroadcastMessagesOneALine) {

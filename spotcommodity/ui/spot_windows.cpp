@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "protocol/operation_table.h"
 #include "ui/order_log_dialog.h"
+#include "ui/query_block.h"
 #include "ui/spot_login_dialog.h"
 #include "ui/web_dialog.h"
 #include "ui/spot_look.h"
@@ -18,6 +19,9 @@ SpotWindows::SpotWindows(CSpotTrade_Mgr& facade, plat::Handle host)
     if (plat::Window* window = plat::Window::fromHandle(host)) {
         panel_ = std::make_unique<CTrade_Block>(facade, *pages_);
         if (!panel_->createPanel(*window)) panel_.reset();
+        query_ = std::make_unique<CQuery_Block>();
+        if (query_->create_Dialog(*window)) query_->set_ptrSpotTradeMgr(&facade);
+        else query_.reset();
     }
 }
 
@@ -36,16 +40,22 @@ void SpotWindows::showTradeWindows(bool show) {
     plat::Window* host = plat::Window::fromHandle(host_);
     if (!show) {
         panel_->hide();
+        if (query_) query_->hide();
         if (host) host->invalidate();  // the prompt comes back
         return;
     }
     if (panel_->isVisible()) return;
     panel_->show(plat::ShowCommand::ShowNoActivate);
+    if (query_) query_->show(plat::ShowCommand::ShowNoActivate);
     if (host) host->invalidate();  // the prompt goes
 }
 
 void SpotWindows::placePanel(const plat::Rect& rect) {
     if (hasPanel()) panel_->move(rect);
+}
+
+void SpotWindows::placeQueryWindow(const plat::Rect& rect) {
+    if (query_) query_->set_Rect(rect);
 }
 
 void SpotWindows::selectCommodity(const std::wstring& code) {
@@ -64,7 +74,10 @@ void SpotWindows::fillOrder(const ordersubmit& order) {
     if (hasPanel()) panel_->fillOrder(order);
 }
 
-void SpotWindows::updatePages(int kind) { pages_->refresh(kind); }
+void SpotWindows::updatePages(int kind) {
+    pages_->refresh(kind);
+    if (query_) query_->update_Data(kind);
+}
 
 void SpotWindows::volPosition(const std::wstring& code, long& buy, long& sell) { pages_->volPosition(code, buy, sell); }
 int SpotWindows::decimals(const std::wstring& code) { return pages_->decimals(code); }

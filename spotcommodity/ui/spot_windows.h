@@ -16,6 +16,7 @@
 
 class CSpotTrade_Mgr;
 class CTrade_Block;
+class CQuery_Block;
 class CQvSpotLogin;
 class CShowOrderLog_Dlg;
 class CShowWebDialog;
@@ -39,7 +40,7 @@ public:
     bool panelVisible() const override;
     void showTradeWindows(bool show) override;
     void placePanel(const plat::Rect& rect) override;
-    void placeQueryWindow(const plat::Rect&) override {}
+    void placeQueryWindow(const plat::Rect& rect) override;
     void selectCommodity(const std::wstring& code) override;
     void refillOrderTypes() override;
     void refillCommodities() override;
@@ -72,6 +73,7 @@ public:
     void invalidate(const plat::Rect& rect) override;
 
     CTrade_Block* panel() { return panel_.get(); }
+    CQuery_Block* queryWindow() { return query_.get(); }
     CQvSpotLogin* loginDialog() { return login_.get(); }
     CShowOrderLog_Dlg* orderLog() { return orderLog_.get(); }
     CShowWebDialog* announcement() { return announcement_.get(); }
@@ -81,6 +83,7 @@ private:
     plat::Handle host_ = 0;
     std::unique_ptr<QueryCopies> pages_;
     std::unique_ptr<CTrade_Block> panel_;
+    std::unique_ptr<CQuery_Block> query_;
     std::unique_ptr<CQvSpotLogin> login_;
     std::unique_ptr<CShowOrderLog_Dlg> orderLog_;
     std::unique_ptr<CShowWebDialog> announcement_;
