@@ -113,7 +113,7 @@ void BM_FetchQuoteData(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(FetchQuoteData(600000u));
 }
 // Repetitions report the median among their aggregates.
-BENCHMARK(BM_FetchQuoteData)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FetchQuoteData)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_FetchKchartData1000(benchmark::State& state) {
     host();
@@ -123,7 +123,7 @@ void BM_FetchKchartData1000(benchmark::State& state) {
         if (bars->items.size() != 1000) state.SkipWithError("short reply");
     }
 }
-BENCHMARK(BM_FetchKchartData1000)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FetchKchartData1000)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 // Messages pushed by the host and fired to a slot, per second.
 void BM_PushedMessages(benchmark::State& state) {

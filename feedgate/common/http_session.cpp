@@ -95,10 +95,16 @@ TransferResult perform(const Transfer& t) {
             curl_mimepart* part = curl_mime_addpart(h.mime);
             curl_mime_name(part, t.names[i].c_str());
             curl_mime_data(part, t.values[i].data(), t.values[i].size());
+            if (i < t.fileNames.size() && !t.fileNames[i].empty()) curl_mime_filename(part, t.fileNames[i].c_str());
         }
         curl_easy_setopt(c, CURLOPT_MIMEPOST, h.mime);
         h.headers = curl_slist_append(nullptr, "Expect:");
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
+    }
+    for (const std::string& line : t.headers) h.headers = curl_slist_append(h.headers, line.c_str());
+    if (h.headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
+    if (t.responseHeaders) {
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, writeToString);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, t.responseHeaders);
     }
     result.setup = true;
 

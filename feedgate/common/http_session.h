@@ -15,6 +15,13 @@ struct Transfer {
     int timeout_ms = 0;  // whole-transfer limit; none when 0 or less
     bool post = false;   // multipart POST of fields
     std::vector<std::string> names, values;
+    // Per field, when given and not empty: the part is a file upload of
+    // that name (its bytes in `values`).
+    std::vector<std::string> fileNames;
+    // Extra request header lines ("Name: value"), sent as they are.
+    std::vector<std::string> headers;
+    // When set, the response's header lines are appended to it.
+    std::string* responseHeaders = nullptr;
     std::string* body = nullptr;  // appended to, or
     std::FILE* file = nullptr;    // written to
     // Name of the helper in ".di.err" lines ("GetURLData", ...).

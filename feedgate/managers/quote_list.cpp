@@ -215,8 +215,10 @@ std::shared_ptr<stQuoteListFetchData> FetchTitleSortData(const std::vector<stTit
         for (std::size_t c = 0; c < descs.size() && c < row->size(); ++c)
             if (descs[c].id == 119 && qs.formatString)
                 (*row)[c].text = qs.formatString(static_cast<double>(first_place + j + 1), 0, 11, 1, 119);
+        // The trailing value carries the row's place in the sorted list.
         stTitleFetchData extra;
         extra.changed = j < flags.size() && flags[j];
+        extra.colour = static_cast<std::int32_t>(first_place + static_cast<std::int64_t>(j));
         row->push_back(extra);
     }
     return list;

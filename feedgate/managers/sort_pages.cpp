@@ -102,8 +102,10 @@ std::shared_ptr<stQuoteListFetchData> CQuoteDataMgr::FetchSortPage(const std::ve
             for (std::size_t c = 0; c < descs.size() && c < row->size(); ++c)
                 if (descs[c].id == 119 && _services.formatString)
                     (*row)[c].text = _services.formatString(places[j] + 1.0, 0, 11, 1, 119);
+            // The trailing value carries the row's place in the sorted list.
             stTitleFetchData extra;
             extra.changed = j < flags.size() && flags[j];
+            extra.colour = static_cast<std::int32_t>(places[j]);
             row->push_back(extra);
         }
     }

@@ -71,3 +71,49 @@ TEST_F(EmotionPicturesTest, ThumbnailsAreCachedAndAMissingOneIsATransparentPixel
 }
 
 }  // namespace
+
+// Picture helpers of the chat windows.
+#include "core/foundation.h"
+#include "core/picture_helpers.h"
+#include "ui/image.h"
+
+namespace imtest {
+namespace {
+
+TEST(PictureHelpers, Md5OfTheFileContents) {
+    TempFolder folder;
+    EXPECT_EQ(GetFileMd5(folder.write("empty", "")), L"d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(GetFileMd5(folder.write("abc", "abc")), L"900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(GetFileMd5(folder.path() / "missing"), L"");
+}
+
+TEST(PictureHelpers, FlattenFillsBehindTransparentPixels) {
+    plat::Image picture(3, 2, plat::Image::Format::Argb32);
+    picture.fill(0, 0);  // fully transparent
+    picture.setPixel(1, 1, 0xFF00FF00u);
+    const auto flat = FlattenPicture(0x000000FF, picture);  // red (0x00BBGGRR)
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->width(), 3);
+    EXPECT_EQ(flat->height(), 2);
+    EXPECT_EQ(flat->pixelColor(0, 0), 0x000000FFu);
+    EXPECT_EQ(flat->pixelColor(1, 1), 0x0000FF00u);
+    EXPECT_EQ(FlattenPicture(0, plat::Image()), nullptr);
+    EXPECT_EQ(FindJpegEncoder(), 0);
+}
+
+TEST(PictureHelpers, PixmapPicturesComeFromTheSkinFolderElseThePathItself) {
+    TempFolder folder;
+    plat::Image dot(1, 1);
+    dot.fill(0x00FF0000);
+    ASSERT_TRUE(dot.save(folder.path() / "dot.png"));
+    std::shared_ptr<plat::Image> out;
+    EXPECT_TRUE(LoadPixmapImage(folder.path() / "dot.png", out));  // not under pixmaps/: the path itself
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->width(), 1);
+    EXPECT_FALSE(LoadPixmapImage("no/such.png", out));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_FALSE(LoadPixmapImage(folder.write("text.png", "not a picture"), out));
+}
+
+}  // namespace
+}  // namespace imtest

@@ -3,6 +3,9 @@
 // pushed messages (handed to the callback by a dispatcher thread). The
 // callback has its own thread so that it may send requests and wait for
 // their replies, which the reader keeps receiving meanwhile.
+//
+// Replies wake only the callers waiting for them, pushes only the
+// dispatcher: a round trip wakes no thread that has nothing to do with it.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,7 +61,8 @@ struct Connection {
 
     std::mutex writeMutex;
     std::mutex mutex;  // guards everything below
-    std::condition_variable changed;
+    std::condition_variable changed;      // for callers: reply bytes, acceptance, the end
+    std::condition_variable pushChanged;  // for the dispatcher: pushes, the end
     std::deque<std::uint8_t> reply;
     std::deque<std::vector<std::uint8_t>> pushes;
     bool ended = false;     // the reader stopped
@@ -83,26 +87,30 @@ struct Connection {
                 if (refusal.empty()) refusal = "refused";
                 break;
             }
-            if (header.kind == frame::kAccept)
+            if (header.kind == frame::kAccept) {
                 accepted = true;
-            else if (header.kind == frame::kReply)
+                changed.notify_all();
+            } else if (header.kind == frame::kReply) {
                 reply.insert(reply.end(), payload.begin(), payload.end());
-            else
+                changed.notify_all();
+            } else {
                 pushes.push_back(std::move(payload));
-            changed.notify_all();
+                pushChanged.notify_one();
+            }
         }
         ::shutdown(fd, SHUT_RDWR);
         std::lock_guard lock(mutex);
         ended = true;
         broken = !stopping;
         changed.notify_all();
+        pushChanged.notify_all();
     }
 
     void dispatchLoop() {
         BatchBuffer batch;
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return stopping || !pushes.empty() || ended; });
+            pushChanged.wait(lock, [&] { return stopping || !pushes.empty() || ended; });
             if (stopping) return;
             if (!pushes.empty()) {
                 for (auto& p : pushes) batch.bytes.insert(batch.bytes.end(), p.begin(), p.end());
@@ -134,8 +142,9 @@ struct Connection {
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            busy = inCallback;
+                busy = inCallback;
             changed.notify_all();
+            pushChanged.notify_all();
         }
         ::shutdown(fd, SHUT_RDWR);
         if (reader.joinable()) reader.join();

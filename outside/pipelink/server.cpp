@@ -1,7 +1,9 @@
-// The server: one event loop over the listening socket and every client
-// socket, run by a few threads. Each client's work runs on a strand of its
-// own, so its messages are handled one after the other and in order, while
-// different clients run at the same time. Reads grow a client's buffer only
+// The server: a few event loops, one thread each; the listening socket is
+// served by the first, and each client by one of the others, taken in turn. A loop
+// of its own thread never hands its work to another thread, so a request
+// wakes only the thread that serves it. Each client's work runs on a strand
+// of its own, so its messages are handled one after the other and in order,
+// while clients of different loops run at the same time. Reads grow a client's buffer only
 // by the bytes that have arrived; writes are queued and never block the
 // caller.
 #include <fcntl.h>
@@ -30,6 +32,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -91,14 +94,22 @@ void sendRefusal(int fd, const std::string& why) {
 
 struct Server::State {
     explicit State(unsigned threads)
-        : io(static_cast<int>(threads)), listener(asio::make_strand(io)), acceptor(listener), retry(listener) {}
+        : loops(makeLoops(threads)), listener(asio::make_strand(*loops[0])), acceptor(listener), retry(listener) {}
 
-    asio::io_context io;
+    static std::vector<std::unique_ptr<asio::io_context>> makeLoops(unsigned count) {
+        std::vector<std::unique_ptr<asio::io_context>> loops;
+        for (unsigned i = 0; i < std::max(1u, count); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+        return loops;
+    }
+
+    std::vector<std::unique_ptr<asio::io_context>> loops;  // one per thread
     asio::strand<asio::io_context::executor_type> listener;  // the acceptor's work, one step at a time
     Local::acceptor acceptor;
     asio::steady_timer retry;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<std::thread> threads;
+    std::size_t running = 0;  // loops with a thread: clients go only to these
+    std::size_t nextLoop = 0;  // on the listener strand
 
     ServerHandlers handlers;
     ServerLimits limits;
@@ -130,7 +141,12 @@ struct Server::State {
     // ---- the listener ----------------------------------------------------
 
     void accept() {
-        acceptor.async_accept(asio::make_strand(io),
+        // The first loop keeps the listener: a client's handler that blocks
+        // must not keep new clients out. With one thread it serves all.
+        const std::size_t first = running > 1 ? 1 : 0;
+        const std::size_t span = std::max<std::size_t>(running - first, 1);
+        asio::io_context& loop = *loops[first + nextLoop++ % span];
+        acceptor.async_accept(asio::make_strand(loop),
                               [this](const ErrorCode& ec, Local::socket s) { accepted(ec, std::move(s)); });
     }
 
@@ -233,11 +249,12 @@ struct Server::State {
         });
     }
 
-    // Waits for bytes and takes what has come: the buffer never runs ahead
-    // of what the client actually sent.
+    // Takes what has come and waits for more: the buffer never runs ahead
+    // of what the client actually sent. The payload usually comes with its
+    // header, so it is read at once on this thread, and the request is
+    // served without another round through the event loop.
     void readPayload(const std::shared_ptr<Session>& s) {
-        s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
-            if (ec) return end(s);
+        for (;;) {
             ErrorCode e;
             const std::size_t have = s->payload.size();
             const std::size_t available = s->socket.available(e);
@@ -245,11 +262,13 @@ struct Server::State {
             s->payload.resize(have + want);
             const std::size_t got = s->socket.read_some(asio::buffer(s->payload.data() + have, want), e);
             s->payload.resize(have + got);
-            if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted)
-                return readPayload(s);
+            if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted) break;
             if (e) return end(s);
-            if (s->payload.size() < s->length) return readPayload(s);
-            deliver(s);
+            if (s->payload.size() >= s->length) return deliver(s);
+        }
+        s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
+            if (ec) return end(s);
+            readPayload(s);
         });
     }
 
@@ -312,7 +331,10 @@ struct Server::State {
             if (s->writing) return true;
             s->writing = true;
         }
-        asio::post(s->socket.get_executor(), [this, s] { writeNext(s); });
+        // From a handler on the client's strand (a reply to the request it
+        // is serving) this writes at once from this thread; from elsewhere
+        // it is queued to the strand.
+        asio::dispatch(s->socket.get_executor(), [this, s] { writeNext(s); });
         return true;
     }
 
@@ -367,7 +389,7 @@ struct Server::State {
         return it == sessions.end() ? nullptr : it->second;
     }
 
-    void runLoop() {
+    void runLoop(asio::io_context& io) {
         for (;;) {
             try {
                 io.run();
@@ -438,20 +460,21 @@ bool Server::start(std::wstring_view pipeName, ServerHandlers handlers, ServerLi
         if (state->reserveFd >= 0) ::close(state->reserveFd);
         return giveUp();
     }
-    state->work.emplace(state->io.get_executor());
+    for (auto& loop : state->loops) state->work.emplace_back(loop->get_executor());
     // Handlers answer through reply() and push(), which find the state here:
     // it is in place before the first client can be accepted.
     state_ = state;
-    state->accept();
     // A thread that cannot be started is one thread less, never the end of
-    // the process; without any the pipe is not served.
-    for (unsigned i = 0; i < limits.threads; ++i) {
+    // the process; without any the pipe is not served. Its loop gets no client.
+    for (auto& loop : state->loops) {
         try {
-            state->threads.emplace_back([s = state.get()] { s->runLoop(); });
+            state->threads.emplace_back([s = state.get(), l = loop.get()] { s->runLoop(*l); });
         } catch (const std::system_error&) {
             break;
         }
     }
+    state->running = state->threads.size();
+    if (!state->threads.empty()) asio::post(state->listener, [s = state.get()] { s->accept(); });
     if (state->threads.empty()) {
         state_.reset();
         state->acceptor.close(ec);
@@ -489,8 +512,8 @@ void Server::stop() {
         std::unique_lock lock(s.mutex);
         s.changed.wait(lock, [&] { return s.sessions.empty(); });
     }
-    s.work.reset();
-    s.io.stop();
+    s.work.clear();
+    for (auto& loop : s.loops) loop->stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
     ::unlink(s.socket.c_str());

@@ -269,10 +269,11 @@ TEST_F(ProxywatchTest, WatchNoticesSettingsChanges) {
 }
 
 TEST_F(ProxywatchTest, LibraryExportsByName) {
-    // The library writes its log beside itself: a copy is loaded, so the
-    // build's own folder stays untouched.
+    // The library writes its log in the program folder (the install root
+    // named by TALVOR_HOME), so the build's own folder stays untouched.
     ASSERT_TRUE(testkit::copyFromTestBin("libProxywatch.so", dir_));
     testkit::ScopedEnv config("XDG_CONFIG_HOME", dir_.string());
+    testkit::ScopedEnv home("TALVOR_HOME", dir_.string());
     fs::create_directories(dir_ / "talvor");
     std::ofstream(dir_ / "talvor" / "proxy.ini") << "ProxyServer=http=lib:81";
     void* lib = ::dlopen((dir_ / "libProxywatch.so").c_str(), RTLD_NOW | RTLD_LOCAL);

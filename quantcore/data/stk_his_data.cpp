@@ -1,5 +1,7 @@
 #include "quantcore/data/stk_his_data.h"
 
+#include <mutex>
+
 #include "datahelpers/qvtime.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/store/formula_text.h"
@@ -37,6 +39,7 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
     uint32_t scale = 100;
     int type = 0;
     CStkData::instance().scale_and_type(id, scale, type);
+    drop_columns();
     m_bars.clear();
     m_bars.reserve(data.items.size());
     for (const stHistory_T& r : data.items) m_bars.push_back(convert(r, scale, type));
@@ -44,7 +47,67 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
     m_mode = mode;
 }
 
+namespace {
+// Guards the column pointers of every history; held only to read or swap a pointer.
+std::mutex g_columnsLock;
+}  // namespace
+
+CStkHisData::CStkHisData(const CStkHisData& other)
+    : m_period(other.m_period), m_mode(other.m_mode), m_bars(other.m_bars), m_ex(other.m_ex) {
+    std::lock_guard<std::mutex> lock(g_columnsLock);
+    m_columns = other.m_columns;
+}
+
+CStkHisData::CStkHisData(CStkHisData&& other) noexcept
+    : m_period(other.m_period), m_mode(other.m_mode), m_bars(std::move(other.m_bars)), m_ex(std::move(other.m_ex)) {
+    std::lock_guard<std::mutex> lock(g_columnsLock);
+    m_columns = std::move(other.m_columns);
+    for (Column& c : other.m_columns) c.reset();
+}
+
+CStkHisData& CStkHisData::operator=(const CStkHisData& other) {
+    if (this == &other) return *this;
+    m_period = other.m_period;
+    m_mode = other.m_mode;
+    m_bars = other.m_bars;
+    m_ex = other.m_ex;
+    std::lock_guard<std::mutex> lock(g_columnsLock);
+    m_columns = other.m_columns;
+    return *this;
+}
+
+void CStkHisData::drop_columns() {
+    std::lock_guard<std::mutex> lock(g_columnsLock);
+    for (Column& c : m_columns) c.reset();
+}
+
+CStkHisData::Column CStkHisData::column(int field) const {
+    if (field < 0 || field >= kColumnCount) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_columnsLock);
+        if (m_columns[field]) return m_columns[field];
+    }
+    // Gathered outside the lock: two threads may gather the same column, and
+    // both results are equal.
+    auto values = std::make_shared<std::vector<float>>(m_bars.size());
+    float* out = values->data();
+    const size_t n = m_bars.size();
+    const tagSTKDATA* b = m_bars.data();
+    switch (field) {
+        case 0: for (size_t i = 0; i < n; ++i) out[i] = b[i].open; break;
+        case 1: for (size_t i = 0; i < n; ++i) out[i] = b[i].high; break;
+        case 2: for (size_t i = 0; i < n; ++i) out[i] = b[i].low; break;
+        case 3: for (size_t i = 0; i < n; ++i) out[i] = b[i].close; break;
+        case 4: for (size_t i = 0; i < n; ++i) out[i] = b[i].volume; break;
+        default: for (size_t i = 0; i < n; ++i) out[i] = b[i].amount; break;
+    }
+    std::lock_guard<std::mutex> lock(g_columnsLock);
+    if (!m_columns[field]) m_columns[field] = std::move(values);
+    return m_columns[field];
+}
+
 void CStkHisData::add_data(const tagSTKDATA& bar) {
+    drop_columns();
     if (!m_bars.empty() && m_bars.back().time == bar.time) {
         m_bars.back() = bar;
         return;
@@ -69,7 +132,10 @@ const tagSTKDATAEx& CStkHisData::get_ex_data(int i) const {
 }
 
 uint64_t CStkHisData::get_last_qvtime(eDividedInfo_T mode) {
-    if (mode != m_mode) m_bars.clear();
+    if (mode != m_mode) {
+        drop_columns();
+        m_bars.clear();
+    }
     if (m_bars.empty()) return 0;
     return time_t_to_qvtime(m_bars.back().time);
 }
@@ -161,6 +227,7 @@ void CStkHisData::GetMinMaxData(float& low, float& high, int from, int to, int, 
 }
 
 void CStkHisData::tune_timezone(int hours, int forward, int to_day) {
+    drop_columns();
     int64_t d = static_cast<int64_t>(hours) * 3600;
     for (tagSTKDATA& b : m_bars) {
         if (!forward) {

@@ -2,8 +2,15 @@
 // CStkHisData: the bars of one commodity for one period, oldest first, with
 // the ex-rights mode they were fetched with. No lock of its own: the cache
 // (CStkData) guards its maps, not the bars inside a history.
+//
+// Price columns: column() gathers one field of every bar into a float array
+// once and shares it read-only with every caller until the bars change
+// (any non-const access to them drops the columns). Several threads may
+// ask for the columns of one history at once.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "feedgate/api/chart_records.h"
@@ -14,8 +21,9 @@ class CStkHisData {
 public:
     explicit CStkHisData(eTimePeriod_T period = PERIOD_DAY, eDividedInfo_T mode = DIVIDED_FORWARD);
     CStkHisData(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode);
-    CStkHisData(const CStkHisData&) = default;
-    CStkHisData& operator=(const CStkHisData&) = default;
+    CStkHisData(const CStkHisData& other);
+    CStkHisData(CStkHisData&& other) noexcept;
+    CStkHisData& operator=(const CStkHisData& other);
     virtual ~CStkHisData() = default;
 
     // Replaces every bar by the converted fetch records (prices / the
@@ -28,7 +36,15 @@ public:
     const tagSTKDATA& get_data(int i) const;  // an all-zero record out of range
     void get_data(std::vector<tagSTKDATA>& out) const { out = m_bars; }
     const std::vector<tagSTKDATA>& get_data() const { return m_bars; }
-    std::vector<tagSTKDATA>& bars() { return m_bars; }
+    std::vector<tagSTKDATA>& bars() {
+        drop_columns();
+        return m_bars;
+    }
+    // Fields of the columns: open, high, low, close, volume, amount.
+    static constexpr int kColumnCount = 6;
+    using Column = std::shared_ptr<const std::vector<float>>;
+    // One field of every bar, oldest first; null for a field out of range.
+    Column column(int field) const;
     int get_hisdata_count() const { return static_cast<int>(m_bars.size()); }
 
     void get_ex_data(int i, tagSTKDATAEx& out) const;
@@ -54,8 +70,11 @@ public:
     static tagSTKDATA convert(const stHistory_T& record, uint32_t scale, int type);
 
 private:
+    void drop_columns();
+
     eTimePeriod_T m_period;
     eDividedInfo_T m_mode;
     std::vector<tagSTKDATA> m_bars;
     std::vector<tagSTKDATAEx> m_ex;
+    mutable std::array<Column, kColumnCount> m_columns;  // under the columns lock (stk_his_data.cpp)
 };

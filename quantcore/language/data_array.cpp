@@ -55,7 +55,8 @@ void CDataArray::CopyFrom(const CDataArray* other) {
     SetSize(other->m_nSize, other->m_nBegin);
     if (!m_pData || !other->m_pData) return;
     int from = other->m_nBegin < 0 ? other->m_nSize : other->m_nBegin;
-    for (int i = from; i < m_nSize && i < other->m_nSize; ++i) m_pData[i] = other->m_pData[i];
+    int to = m_nSize < other->m_nSize ? m_nSize : other->m_nSize;
+    if (from < to) std::memcpy(m_pData + from, other->m_pData + from, sizeof(float) * static_cast<size_t>(to - from));
 }
 
 void CDataArray::CopyFrom(float value, int tag) {

@@ -66,6 +66,7 @@ fw::ShortQt toShort(const fw::Qt& q) {
     s.last_inout = q.last_inout;
     s.settle = q.settle;
     s.deal_count = q.deal_count;
+    s.rank = q.rank;
     std::int64_t bids = 0, asks = 0;
     for (int i = 0; i < 5; ++i) bids += q.buy_volume[i], asks += q.sell_volume[i];
     s.entrust_difference = bids - asks;
@@ -444,8 +445,10 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                 page.push_back(ids[i]);
             head.count = static_cast<std::uint16_t>(page.size());
             fw::Encode(body, head);
-            for (std::uint32_t id : page) {
+            for (std::size_t k = 0; k < page.size(); ++k) {
+                const std::uint32_t id = page[k];
                 fw::Qt q = toQt(world_.commodity(id), world_.quoteAt(id, now), now);
+                q.rank = static_cast<decltype(q.rank)>(r.start_pos + k);  // the row's place in the sorted list
                 if (base == fw::kTypeQuoteSort) fw::Encode(body, q);
                 else fw::Encode(body, toShort(q));
             }
@@ -572,9 +575,19 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                     mm.head.begin_time = events.front().time;
                     mm.head.end_time = events.back().time;
                 }
-                const std::size_t limit = std::min<std::size_t>(r.rows > 0 ? r.rows : kMaxItems, kMaxItems);
-                for (const auto& e : events)
-                    if (e.time > r.start_time && mm.items.size() < limit) mm.items.push_back(e);
+                if (r.rows < 0) {
+                    // Backwards: the newest events before the start time, oldest first.
+                    const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(-static_cast<std::int64_t>(r.rows)), kMaxItems);
+                    std::vector<fw::MM> before;
+                    for (const auto& e : events)
+                        if (e.time < r.start_time) before.push_back(e);
+                    const std::size_t skip = before.size() > limit ? before.size() - limit : 0;
+                    mm.items.assign(before.begin() + static_cast<std::ptrdiff_t>(skip), before.end());
+                } else {
+                    const std::size_t limit = std::min<std::size_t>(r.rows > 0 ? r.rows : kMaxItems, kMaxItems);
+                    for (const auto& e : events)
+                        if (e.time > r.start_time && mm.items.size() < limit) mm.items.push_back(e);
+                }
             }
             mm.head.count = static_cast<std::uint16_t>(mm.items.size());
             fw::EncodeBody(body, mm);

@@ -85,6 +85,7 @@ const std::vector<StoredStatement>& storedStatements() {
 const std::vector<TitleRow>& titleRows() {
     // source: 1 commodity attribute, 2 real-time quote, 3 table column, 7 expression over a table.
     static const std::vector<TitleRow> rows = {
+        {6, 6, 1, 4, "内码", "code_info", "fld_ID", "fld_ID"},
         {7, 11, 1, 4, "代码", "code_info", "fld_Code", "fld_Code"},
         {8, 11, 1, 4, "名称", "code_info", "fld_Name", "fld_Name collate pinyin"},
         {33, 5, 2, 1, "最新", "", "", "last"},
@@ -92,9 +93,18 @@ const std::vector<TitleRow>& titleRows() {
         {36, 5, 2, 1, "开盘", "", "", "open"},
         {37, 5, 2, 1, "最高", "", "", "high"},
         {38, 5, 2, 1, "最低", "", "", "low"},
+        {39, 5, 2, 1, "现价", "", "", "last"},
         {90, 5, 2, 1, "涨跌", "", "", "last - last_close"},
         {91, 5, 2, 9, "涨幅", "", "", "(last - last_close) * 1.0 / last_close"},
+        {92, 5, 2, 9, "涨速", "", "", "last"},
+        {93, 5, 2, 9, "振幅", "", "", "(high - low) * 1.0 / last_close"},
         {97, 10, 2, 8, "量比", "", "", "volume"},
+        // The ranking value of the full sorts: each ranking's own column.
+        {118, 5, 2, 9, "排名值", "", "", ""},
+        // The row number of the sorted lists: filled by the list itself.
+        {119, 5, 0, 11, "序号", "", "", ""},
+        // The user order of a custom-stock group (its own statement).
+        {4096, 5, 3, 11, "自选顺序", "block_code_info", "fld_Usersort", "fld_Usersort"},
         {200, 7, 3, 10, "总股本", "finance_info", "fld_TotalShares", "fld_TotalShares"},
         {201, 7, 3, 10, "流通股本", "finance_info", "fld_FloatShares", "fld_FloatShares"},
         {202, 10, 3, 1, "每股收益", "finance_info", "fld_EPS", "fld_EPS"},

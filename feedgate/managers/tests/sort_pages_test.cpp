@@ -46,6 +46,8 @@ TEST_F(SortPages, AnsweredPageIsServedWithRowNumbersAndMembership) {
     EXPECT_EQ((*list->rows[1])[0].text, L"43");
     EXPECT_TRUE(list->rows[1]->back().changed) << "kStock2 is a custom-block member";
     EXPECT_FALSE(list->rows[0]->back().changed);
+    EXPECT_EQ(list->rows[0]->back().colour, 40) << "the trailing value carries the row's place";
+    EXPECT_EQ(list->rows[1]->back().colour, 42);
     ASSERT_EQ(sortRequests.size(), 1u);
     EXPECT_EQ(sortRequests[0].market, 1);
     EXPECT_EQ(sortRequests[0].time, 555) << "the page's answer time goes with the request";

@@ -553,3 +553,49 @@ TEST_F(PipelinkTest, PushesToAClientThatDoesNotReadMakeItBusyUntilItReads) {
 
 }  // namespace
 }  // namespace pipelink
+
+namespace pipelink {
+namespace {
+
+// A client whose handler is busy for long holds up only itself: the next
+// client is served meanwhile, by another thread.
+TEST_F(PipelinkTest, AClientBusyInItsHandlerHoldsUpNoOtherClient) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool blocking = false, released = false;
+    Server server;
+    ServerHandlers h;
+    h.onMessage = [&](ClientId id, const std::uint8_t* data, std::size_t size) {
+        const std::string m(reinterpret_cast<const char*>(data), size);
+        if (m == "block") {
+            std::unique_lock lock(mutex);
+            blocking = true;
+            cv.notify_all();
+            cv.wait_for(lock, 30s, [&] { return released; });
+            return;
+        }
+        const std::string a = "answer:" + m.substr(4) + ".";
+        server.reply(id, a.data(), a.size());
+    };
+    ASSERT_TRUE(server.start(wname, h));
+    const int busy = rawClient(wname);
+    ASSERT_GE(busy, 0);
+    ASSERT_TRUE(io::writeFrame(busy, frame::kMessage, "block", 5));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return blocking; }));
+    }
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 1);
+    EXPECT_EQ(ask("ask:meanwhile"), "answer:meanwhile.");
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        cv.notify_all();
+    }
+    ::close(busy);
+    pipelink_disconnect();
+    server.stop();
+}
+
+}  // namespace
+}  // namespace pipelink

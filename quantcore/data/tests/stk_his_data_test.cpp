@@ -138,3 +138,37 @@ TEST(StkDataTest, ModeChangeAndClean) {
     EXPECT_EQ(cache.get_hisdata(42, PERIOD_DAY), nullptr);
     EXPECT_NE(cache.get_stock_by_id(42), nullptr);
 }
+
+// A column is every bar's field, shared until the bars change; every way of
+// changing the bars gives a fresh column.
+TEST(StkHisDataTest, ColumnsFollowTheBars) {
+    CStkHisData h = days(3);
+    auto close = h.column(3);
+    ASSERT_TRUE(close);
+    EXPECT_EQ(*close, (std::vector<float>{10, 11, 12}));
+    EXPECT_EQ(h.column(3), close) << "gathered once, then shared";
+    EXPECT_EQ(*h.column(1), (std::vector<float>{11, 12, 13}));
+    EXPECT_FALSE(h.column(-1));
+    EXPECT_FALSE(h.column(CStkHisData::kColumnCount));
+
+    struct Change {
+        const char* what;
+        void (*apply)(CStkHisData&);
+        std::vector<float> closes;
+    };
+    const Change changes[] = {
+        {"add_data appends", [](CStkHisData& d) { d.add_data(bar(local(2024, 3, 9), 20)); }, {10, 11, 12, 20}},
+        {"add_data overwrites the newest", [](CStkHisData& d) { d.add_data(bar(local(2024, 3, 3), 30)); },
+         {10, 11, 30}},
+        {"bars() edits", [](CStkHisData& d) { d.bars()[0].close = 5; }, {5, 11, 12}},
+        {"another mode empties", [](CStkHisData& d) { d.get_last_qvtime(DIVIDED_NONE); }, {}},
+        {"assignment", [](CStkHisData& d) { d = days(1); }, {10}},
+    };
+    for (const Change& c : changes) {
+        CStkHisData copy = h;
+        EXPECT_EQ(copy.column(3), close) << c.what << ": a copy shares the columns";
+        c.apply(copy);
+        EXPECT_EQ(*copy.column(3), c.closes) << c.what;
+        EXPECT_EQ(*h.column(3), (std::vector<float>{10, 11, 12})) << c.what << ": the original keeps its bars";
+    }
+}

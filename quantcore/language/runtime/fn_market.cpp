@@ -170,9 +170,8 @@ void marketData(CFncRunner& r, int id, int argc) {
     switch (k) {
         case K::Open: case K::High: case K::Low: case K::Close: case K::Vol: {
             int field = k == K::Open ? 0 : k == K::High ? 1 : k == K::Low ? 2 : k == K::Close ? 3 : 4;
-            const CDataArray* p = r.PriceSeries(field);
-            std::copy(p->m_pData, p->m_pData + n, o);
-            break;
+            r.PushPriceField(argc, field);
+            return;
         }
         case K::Amount: fill([](const tagSTKDATA& b, int) { return b.amount; }); break;
         case K::OpenInt:

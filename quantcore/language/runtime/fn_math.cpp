@@ -133,6 +133,15 @@ void mathOne(CFncRunner& r, int id, int argc) {
             out->m_nBegin = s < n ? s : -1;
             break;
         }
+        // The common ones with the rule outside the loop, so it vectorises.
+        case M::Abs:
+            for (int i = b; i < n; ++i) o[i] = std::fabs(v[i]);
+            out->m_nBegin = b;
+            break;
+        case M::Reverse:
+            for (int i = b; i < n; ++i) o[i] = -v[i];
+            out->m_nBegin = b;
+            break;
         default:
             for (int i = b; i < n; ++i) o[i] = one(m, v[i], true);
             out->m_nBegin = b;
@@ -167,6 +176,10 @@ void mathTwo(CFncRunner& r, int id, int argc) {
             if (d == 0) std::fill(o, o + n, 0.0f);
             else if (d == -1) std::fill(o + s, o + n, 0.0f);
             else for (int i = s; i < n; ++i) o[i] = static_cast<float>(saturate(xv[i]) % d);
+        } else if (m == M::Max) {
+            for (int i = s; i < n; ++i) o[i] = xv[i] > p ? xv[i] : p;
+        } else if (m == M::Min) {
+            for (int i = s; i < n; ++i) o[i] = xv[i] < p ? xv[i] : p;
         } else {
             if (m == M::Pow) p = std::min(p, 10000.0f);
             for (int i = s; i < n; ++i) o[i] = two(m, xv[i], p);
@@ -176,7 +189,14 @@ void mathTwo(CFncRunner& r, int id, int argc) {
         const CDataArray* y = b.pData;
         int s = laterBegin(x, y);
         if (s < 0) { resultNone(r, argc); return; }
-        for (int i = s; i < n; ++i) o[i] = two(m, xv[i], y->m_pData[i]);
+        const float* yv = y->m_pData;
+        if (m == M::Max) {
+            for (int i = s; i < n; ++i) o[i] = xv[i] > yv[i] ? xv[i] : yv[i];
+        } else if (m == M::Min) {
+            for (int i = s; i < n; ++i) o[i] = xv[i] < yv[i] ? xv[i] : yv[i];
+        } else {
+            for (int i = s; i < n; ++i) o[i] = two(m, xv[i], yv[i]);
+        }
         out->m_nBegin = s;
     }
     resultSeries(r, argc, out);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "quantcore/language/runtime/block_extremes.h"
 #include "quantcore/language/runtime/family.h"
 
 namespace quantcore::runtime {
@@ -30,8 +31,14 @@ const Members<W>& members() {
 using Begin = int;
 constexpr Begin kNone = -1;
 
-struct Higher { static bool better(float a, float b) { return a > b; } };
-struct Lower { static bool better(float a, float b) { return a < b; } };
+struct Higher {
+    static constexpr bool kHigh = true;
+    static bool better(float a, float b) { return a > b; }
+};
+struct Lower {
+    static constexpr bool kHigh = false;
+    static bool better(float a, float b) { return a < b; }
+};
 
 // ---- number parameter ----
 
@@ -112,6 +119,10 @@ Begin extreme(const float* x, int b, int count, int n, float* o) {
         std::copy(x, x + count, o);
         return b;
     }
+    if (!hasNaN(x, b, count)) {
+        blockExtreme<Cmp::kHigh>(x, b, count, n, o);
+        return b;
+    }
     float e = x[b];
     for (int i = b; i < count; ++i) {
         if (i < b + n) {
@@ -139,6 +150,10 @@ Begin extremeBars(const float* x, int b, int count, int n, float* o) {
             o[i] = static_cast<float>(i - k);
         }
         return b;
+    }
+    if (!hasNaN(x, b, count)) {
+        blockExtremeBars<Cmp::kHigh>(x, b, count, n, o);
+        return b + n - 1;
     }
     for (int i = b + n - 1; i < count; ++i) {
         int k = i;
@@ -372,8 +387,20 @@ void window(CFncRunner& r, int id, int argc) {
     W w = members()(id);
     tagSTACKITEM& ex = r.Arg(argc, 0);
     tagSTACKITEM& en = r.Arg(argc, 1);
+    if (w == W::Ema && isSeries(ex) && isNumber(en) && hasValues(ex.pData)) {
+        // EMA: none when n <= 0 or b >= count - 1; begin b (as ema above).
+        const int n = rounded(en.fValue), b = ex.pData->m_nBegin;
+        if (n > 0 && b < r.BarCount() - 1 &&
+            r.DeferRecurrence(argc, DeferredRecurrences::Kind::Ema, b, b, 2.0f, static_cast<float>(n - 1),
+                              static_cast<float>(n + 1)))
+            return;
+    }
+    // Every window function reads X without writing it: a bar field is read
+    // from its column in place.
+    const CDataArray* view = r.ReadOnlySeries(ex);
+    r.ForceArguments(argc);
     if (isString(ex) || isString(en)) { resultNone(r, argc); return; }
-    const CDataArray* x = asSeries(r, ex);
+    const CDataArray* x = isSeries(ex) ? view : asSeries(r, ex);
     if (!hasValues(x)) { resultNone(r, argc); return; }
     CDataArray* out = r.Temp();
     int count = r.BarCount();
@@ -398,6 +425,7 @@ void smaTma(CFncRunner& r, int id, int argc) {
     tagSTACKITEM& em = r.Arg(argc, 2);
     int count = r.BarCount();
     if (w == W::Tma) {
+        r.ForceArguments(argc);
         if ((isNumber(ex) && isNumber(en) && isNumber(em)) || isString(ex) || isString(en) || isString(em)) {
             resultNone(r, argc);
             return;
@@ -416,9 +444,16 @@ void smaTma(CFncRunner& r, int id, int argc) {
         resultSeries(r, argc, out);
         return;
     }
+    int n = rounded(en.fValue), m = rounded(em.fValue);
+    if (isSeries(ex) && hasValues(ex.pData) && n > 0 && m > 0 && m < n && ex.pData->m_nBegin < count - 1) {
+        const int b = ex.pData->m_nBegin;
+        if (r.DeferRecurrence(argc, DeferredRecurrences::Kind::Sma, b, b + 1, static_cast<float>(m),
+                              static_cast<float>(n - m), static_cast<float>(n)))
+            return;
+    }
+    r.ForceArguments(argc);
     if (isString(ex)) { resultNone(r, argc); return; }
     const CDataArray* x = asSeries(r, ex);
-    int n = rounded(en.fValue), m = rounded(em.fValue);
     if (!hasValues(x) || n <= 0 || m <= 0 || m >= n || x->m_nBegin >= count - 1) { resultNone(r, argc); return; }
     int b = x->m_nBegin;
     CDataArray* out = r.Temp();

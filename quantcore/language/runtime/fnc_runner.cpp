@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -99,6 +101,7 @@ bool CFncRunner::ScanCode(int scan) const {
 bool CFncRunner::HasVarIndex() const { return m_pFormula && m_pFormula->m_nVarIndexCount > 0; }
 
 CSymtabNode* CFncRunner::Symbol(int index) {
+    ForceRecurrences();  // the caller may read or write the variable's series
     int first = ParamCount();
     int last = std::max(SymbolCount(), m_nUsedSymbols);
     if (index < first || index >= last) return nullptr;
@@ -145,6 +148,11 @@ void CFncRunner::PushSeries(CDataArray* series) {
     e.nKind = kKindSeries;
     if (!e.pData) e.pData = new CDataArray;
     if (series == e.pData) return;  // the entry's own series, just popped
+    if (series != m_pTemp.get()) {
+        // Copied into the entry below: neither may have pending writes.
+        ForceIfInvolved(e.pData);
+        ForceIfInvolved(series);
+    }
     if (series == m_pTemp.get()) {
         m_pTemp->SetSize(m_nBarCount, m_pTemp->m_nBegin);
         CDataArray* former = e.pData;
@@ -161,9 +169,53 @@ void CFncRunner::PushSeries(CDataArray* series) {
     }
 }
 
+bool CFncRunner::DeferRecurrence(int argc, quantcore::runtime::DeferredRecurrences::Kind kind, int start, int begin, float a,
+                                 float b, float d) {
+    tagSTACKITEM& x = Arg(argc, 0);
+    if (x.nKind != kKindSeries || !x.pData || x.pData->m_nSize != m_nBarCount || begin < 0 || begin >= m_nBarCount) {
+        ForceRecurrences();
+        return false;
+    }
+    if (m_deferred.full()) ForceRecurrences();
+    CDataArray* series = x.pData;
+    m_deferred.add(kind, series, series, start, a, b, d);
+    series->m_nBegin = begin;
+    Pop(argc);
+    PushSeries(series);  // back into the slot it came from: no copy
+    return true;
+}
+
+void CFncRunner::PushPriceField(int argc, int field) {
+    const CDataArray* column = PriceSeries(field);
+    Pop(argc);
+    if (!NeedSlot()) return;
+    tagSTACKITEM& e = m_stack[m_top + 1];
+    if (!e.pData) e.pData = new CDataArray;
+    ForceIfInvolved(e.pData);
+    if (m_deferred.full()) ForceRecurrences();
+    ++m_top;
+    e.nKind = kKindSeries;
+    e.pData->SetSize(m_nBarCount, -1);
+    if (!column->m_pData || column->m_nBegin < 0) return;
+    e.pData->m_nBegin = 0;
+    m_deferred.add(quantcore::runtime::DeferredRecurrences::Kind::Copy, e.pData, column, 0, 0, 0, 0);
+}
+
+const CDataArray* CFncRunner::ReadOnlySeries(tagSTACKITEM& e) {
+    if (e.nKind != kKindSeries || !e.pData || m_deferred.empty()) return e.pData;
+    const float* data = m_deferred.takeBackCopy(e.pData);
+    if (!data) return e.pData;
+    for (PriceView& p : m_price)
+        if (p.series.m_pData == data && p.series.m_nBegin >= 0) return &p.series;
+    // Not a column after all: make the copy now.
+    std::memcpy(e.pData->m_pData, data, sizeof(float) * static_cast<size_t>(m_nBarCount));
+    return e.pData;
+}
+
 void CFncRunner::NumberToSeries(tagSTACKITEM& e) {
     if (e.nKind == kKindSeries) return;
     if (!e.pData) e.pData = new CDataArray;
+    ForceIfInvolved(e.pData);
     e.pData->SetSize(m_nBarCount, 0);
     std::fill(e.pData->m_pData, e.pData->m_pData + m_nBarCount, e.fValue);
     e.pData->m_nBegin = m_nBarCount > 0 ? 0 : -1;
@@ -171,22 +223,36 @@ void CFncRunner::NumberToSeries(tagSTACKITEM& e) {
 }
 
 CDataArray* CFncRunner::Temp() {
+    ForceIfInvolved(m_pTemp.get());
     m_pTemp->SetSize(m_nBarCount, -1);
     return m_pTemp.get();
 }
 
-const CDataArray* CFncRunner::PriceSeries(int field) {
-    CDataArray& s = m_price[field];
-    if (s.m_nBegin >= 0) return &s;
-    s.SetSize(m_nBarCount, -1);
-    const tagSTKDATA* bars = Bars();
-    if (!bars) return &s;
-    for (int i = 0; i < m_nBarCount; ++i) {
-        const tagSTKDATA& b = bars[i];
-        s.m_pData[i] = field == 0 ? b.open : field == 1 ? b.high : field == 2 ? b.low : field == 3 ? b.close : b.volume;
+void CFncRunner::PriceView::release() {
+    if (column) {
+        series.m_pData = nullptr;
+        series.m_nSize = series.m_nMaxSize = 0;
+        column.reset();
     }
-    s.m_nBegin = 0;
-    return &s;
+    series.m_nBegin = -1;
+}
+
+const CDataArray* CFncRunner::PriceSeries(int field) {
+    PriceView& view = m_price[field];
+    if (view.series.m_nBegin >= 0) return &view.series;
+    view.release();
+    CStkHisData::Column column = Bars() ? m_pHisData->column(field) : nullptr;
+    if (!column || static_cast<int>(column->size()) < m_nBarCount) {
+        view.series.SetSize(m_nBarCount, -1);
+        return &view.series;
+    }
+    // Read only: the built-ins take the bar field series as const.
+    std::free(view.series.m_pData);
+    view.series.m_pData = const_cast<float*>(column->data());
+    view.series.m_nSize = view.series.m_nMaxSize = m_nBarCount;
+    view.series.m_nBegin = 0;
+    view.column = std::move(column);
+    return &view.series;
 }
 
 CMovingCost* CFncRunner::ChipCost() {
@@ -205,7 +271,8 @@ int CFncRunner::Run() {
     m_calc.pBars = Bars();
     if (m_nError == 0) {
         std::fill(std::begin(m_calc.nScratch), std::end(m_calc.nScratch), 0);
-        for (CDataArray& p : m_price) p.m_nBegin = -1;
+        for (PriceView& p : m_price) p.release();
+        m_deferred.clear();
         Temp();
         for (int i = 0; i < m_drawList.GetItemCount(); ++i) m_drawList.GetDrawItem(i)->m_nBegin = -1;
         int params = ParamCount();
@@ -237,6 +304,7 @@ int CFncRunner::Run() {
             while (m_nPC >= 0 && m_nPC < count)
                 if (!Execute()) break;
         }
+        ForceRecurrences();
     }
     if (m_pFormula->m_nIndexClass == 10 || m_pFormula->m_nIndexClass == 11) SelectionSigns();
     else CollectResults();
@@ -259,7 +327,7 @@ int CFncRunner::Execute() {
             case OP_PARAM: PushNumber(GetNode(item.Index())->m_fValue); break;
             case OP_VAR: ReadVariable(item); break;
             case OP_ASSIGN: Assign(item); break;
-            case OP_REFERENCE: DoCall(item); break;
+            case OP_REFERENCE: ForceRecurrences(); DoCall(item); break;
             case OP_STRING: PushString(m_pFormula->GetDrawString(static_cast<int>(item.dwValue))); break;
             case OP_JUMP_FALSE:
                 if (m_top < 1) { SetError(RUN_BAD_CODE); break; }
@@ -269,9 +337,9 @@ int CFncRunner::Execute() {
             case OP_EXIT: return 0;
             case OP_FOR_INC: GetNode(item.Index())->m_fValue += 1; break;
             case OP_FOR_DEC: GetNode(item.Index())->m_fValue -= 1; break;
-            case OP_ARRAY_DECL: DeclareArray(item); break;
-            case OP_ARRAY_INIT: FillArray(item); break;
-            case OP_DATA_SET: DataSetField(item); break;
+            case OP_ARRAY_DECL: ForceRecurrences(); DeclareArray(item); break;
+            case OP_ARRAY_INIT: ForceRecurrences(); FillArray(item); break;
+            case OP_DATA_SET: ForceRecurrences(); DataSetField(item); break;
             case 41223: PushNumber(static_cast<float>(m_nBarCount)); break;
             case OP_SCRIPT: (void)m_pFormula->GetScriptString(static_cast<int>(item.dwValue)); break;
             default:
@@ -289,6 +357,7 @@ int CFncRunner::Execute() {
 void CFncRunner::ReadVariable(const tagCODE& item) {
     CSymtabNode* n = GetNode(item.Index());
     if (n->m_bArray || item.Byte(2) == 1) {
+        ForceRecurrences();
         if (m_top < 1) { SetError(RUN_BAD_CODE); return; }
         tagSTACKITEM& top = Top();
         int i = elementIndex(top.fValue);
@@ -311,6 +380,23 @@ void CFncRunner::ReadVariable(const tagCODE& item) {
         } else {
             top.fValue = 0;
         }
+        return;
+    }
+    if (n->m_nKind == kKindSeries && n->m_pSeries && !m_deferred.empty() && m_deferred.latest(n->m_pSeries) >= 0 &&
+        n->m_pSeries->m_nBegin >= 0 && n->m_pSeries->m_nSize == m_nBarCount && NeedSlot()) {
+        // The variable's values are still to be computed: its copy joins them.
+        tagSTACKITEM& e = m_stack[m_top + 1];
+        if (!e.pData) e.pData = new CDataArray;
+        ForceIfInvolved(e.pData);
+        if (m_deferred.full() || m_deferred.empty()) {
+            ForceRecurrences();
+            PushSeries(n->m_pSeries);
+            return;
+        }
+        ++m_top;
+        e.nKind = kKindSeries;
+        e.pData->SetSize(m_nBarCount, n->m_pSeries->m_nBegin);
+        m_deferred.add(quantcore::runtime::DeferredRecurrences::Kind::Copy, e.pData, n->m_pSeries, n->m_pSeries->m_nBegin, 0, 0, 0);
         return;
     }
     if (n->m_nKind == kKindSeries) PushSeries(n->m_pSeries);
@@ -353,6 +439,9 @@ void CFncRunner::Assign(const tagCODE& item) {
     }
     CSymtabNode* n = GetNode(s);
     tagSTACKITEM& value = Top();
+    const bool moves = !drawing && !subscripted && !n->m_bArray && value.nKind == kKindSeries && value.pData &&
+                       value.pData->m_nBegin >= 0 && value.pData->m_nSize == m_nBarCount;
+    if (!moves) ForceRecurrences();
     if (drawing) {
         n->m_bDraw = 1;
         n->m_bOutput = notOutput ? 0 : 1;
@@ -405,7 +494,10 @@ void CFncRunner::Assign(const tagCODE& item) {
         case kKindSeries:
             if (!n->m_pSeries) n->m_pSeries = new CDataArray;
             n->m_nKind = kKindSeries;
-            if (value.pData && value.pData->m_nBegin >= 0) {
+            if (value.pData && value.pData->m_nBegin >= 0 && value.pData->m_nSize == m_nBarCount) {
+                // The entry is popped next: its series moves into the variable.
+                std::swap(n->m_pSeries, value.pData);
+            } else if (value.pData && value.pData->m_nBegin >= 0) {
                 n->m_pSeries->CopyFrom(value.pData);
                 n->m_pSeries->m_nBegin = value.pData->m_nBegin;
             } else {

@@ -21,6 +21,7 @@
 #include "quantcore/language/draw_item.h"
 #include "quantcore/language/result_item.h"
 #include "quantcore/language/runtime/calc_param.h"
+#include "quantcore/language/runtime/deferred_recurrences.h"
 #include "quantcore/language/symtab.h"
 
 class CMovingCost;
@@ -101,7 +102,38 @@ public:
     // The result temporary, sized to the bar count (values kept, begin -1).
     CDataArray* Temp();
     // The result temporary as it stands (a callee may have filled it).
-    CDataArray* TempAsIs() { return m_pTemp.get(); }
+    CDataArray* TempAsIs() {
+        ForceIfInvolved(m_pTemp.get());
+        return m_pTemp.get();
+    }
+    // Deferred recurrences (deferred_recurrences.h). Defer replaces the
+    // call's arguments by the series of argument 0 rewritten in place from
+    // bar start; the caller has checked that argument 0 is a series with
+    // values and the parameters give values. False when nothing was deferred
+    // (every pending job has then been run).
+    bool DeferRecurrence(int argc, quantcore::runtime::DeferredRecurrences::Kind kind, int start, int begin, float a, float b,
+                         float d);
+    void ForceRecurrences() {
+        if (!m_deferred.empty()) m_deferred.run(m_nBarCount);
+    }
+    // Removes the call's arguments and pushes bar field `field` (0 open ..
+    // 4 volume) of a run with bars; its values are copied from the history's
+    // column only when something needs them in a series of its own.
+    void PushPriceField(int argc, int field);
+    // The values of a series argument to read, not write: the bar field
+    // column itself when the argument is such a copy not yet made (which is
+    // then never made), else the argument's series.
+    const CDataArray* ReadOnlySeries(tagSTACKITEM& e);
+    // Runs the pending jobs when a job writes the series of an argument.
+    void ForceArguments(int argc) {
+        for (int i = 0; i < argc && !m_deferred.empty(); ++i) ForceIfInvolved(Arg(argc, i).pData);
+    }
+    void ForceIfInvolved(const CDataArray* s) {
+        if (m_deferred.empty() || !m_deferred.involves(s)) return;
+        // A bar field's copy alone is made at once, leaving the chains pending.
+        if (m_deferred.copyNow(const_cast<CDataArray*>(s), m_nBarCount) && !m_deferred.involves(s)) return;
+        m_deferred.run(m_nBarCount);
+    }
     // One of the five cached bar field series (0 open .. 4 volume), filled
     // on first use in a run.
     const CDataArray* PriceSeries(int field);
@@ -157,7 +189,14 @@ private:
     std::vector<tagSTACKITEM> m_stack;
     int m_top = 0;
     std::unique_ptr<CDataArray> m_pTemp;
-    std::array<CDataArray, 5> m_price;
+    // A bar field series that reads the history's shared column in place.
+    struct PriceView {
+        CDataArray series;            // m_pData borrowed from column while it is set
+        CStkHisData::Column column;
+        ~PriceView() { release(); }
+        void release();
+    };
+    std::array<PriceView, 5> m_price;
     std::unique_ptr<CStkHisData> m_mainIndex;
     int m_mainIndexBegin = -1;
     bool m_mainIndexMade = false;
@@ -165,4 +204,5 @@ private:
     int m_outputCounter = 0, m_varCounter = 0;
     std::unique_ptr<CMovingCost> m_chipCost;
     std::vector<std::pair<std::wstring, void*>> m_libraries;
+    quantcore::runtime::DeferredRecurrences m_deferred;
 };

@@ -63,6 +63,9 @@ void CFncRunner::CallFunction(int id) {
         runtime::resultNone(*this, argc);
         return;
     }
+    // The recurrence families decide themselves whether to defer; every
+    // other built-in reads and may write its arguments' series now.
+    if (fn != runtime::window && fn != runtime::smaTma) ForceArguments(argc);
     fn(*this, id, argc);
 }
 

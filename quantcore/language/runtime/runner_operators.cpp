@@ -80,6 +80,8 @@ void CFncRunner::DoOperator(int op) {
     if (m_top < 2) { SetError(RUN_BAD_CODE); return; }
     tagSTACKITEM& L = m_stack[m_top - 1];
     tagSTACKITEM& R = m_stack[m_top];
+    ForceIfInvolved(L.pData);
+    ForceIfInvolved(R.pData);
     const int count = m_nBarCount;
     if (L.nKind == kKindNumber && R.nKind == kKindNumber) {
         L.fValue = numberOp(op, L.fValue, R.fValue);

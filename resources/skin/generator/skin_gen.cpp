@@ -1,7 +1,8 @@
 // Draws the pictures of the skin and writes them, with the "images.xml"
 // list that names them, into a folder (by default the folder of this
 // program's sources' parent, resources/skin). The build keeps the
-// generated files; run `skin-gen <folder>` after changing a picture here.
+// generated files; run `skin-gen <folder> [<quote picture folder>]` after
+// changing a picture here (the quote pictures go to resources/quotation/pic).
 //
 // Style: a dark trading terminal. Window bodies in near-black slate, a
 // brushed steel caption band (the captions are drawn in dark navy), steel
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -496,6 +498,46 @@ void tradePictures() {
         std::fprintf(stderr, "cannot write the trade pictures\n");
 }
 
+// ---- Quote lists -------------------------------------------------------------------------------------
+// The header band of the quote grids (stretched to the header row) and the
+// no-drop cursor of a row dragged over nothing; not in the skin's list: the
+// quote library reads them from the system data folder's "pic".
+void quotePictures(const fs::path& folder) {
+    fs::create_directories(folder);
+    Image band = blank(64, 24);
+    vgradient(band, 0, 0, 64, 24, rgba(34, 42, 56), rgba(20, 25, 34));
+    fill(band, 0, 0, 64, 1, rgba(52, 62, 80));
+    fill(band, 0, 23, 64, 24, rgba(74, 128, 200));
+    if (!band.save(folder / "quote-bg.png", "PNG")) std::fprintf(stderr, "cannot write quote-bg.png\n");
+
+    // A 32 x 32 circle with a bar, hot spot in its centre, as a cursor file
+    // (an icon directory of type 2) holding one PNG picture.
+    Image mark = blank(32, 32);
+    const Argb red = rgba(220, 60, 60), rim = rgba(255, 255, 255);
+    for (double r = 10.5; r <= 13.0; r += 0.5)
+        for (int a = 0; a < 720; ++a) {
+            const double t = a * 3.14159265358979 / 360.0;
+            blend(mark, static_cast<int>(std::lround(16 + r * std::cos(t))), static_cast<int>(std::lround(16 + r * std::sin(t))),
+                  r >= 12.5 ? rim : red);
+        }
+    line(mark, 8.5, 8.5, 23.5, 23.5, 3.0, red);
+    const fs::path png = folder / "no-cursor.tmp.png";
+    mark.save(png, "PNG");
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    fs::remove(png);
+    std::string cur;
+    auto u16 = [&](unsigned v) { cur.push_back(static_cast<char>(v & 0xFF)), cur.push_back(static_cast<char>(v >> 8)); };
+    auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u16(0), u16(2), u16(1);                           // reserved, cursor, one picture
+    cur.push_back(32), cur.push_back(32), cur.push_back(0), cur.push_back(0);
+    u16(16), u16(16);                                 // hot spot
+    u32(static_cast<unsigned>(bytes.size())), u32(22);
+    cur += bytes;
+    std::ofstream(folder / "no.cur", std::ios::binary) << cur;
+}
+
 void writeList() {
     std::ofstream out(g_out / "images.xml", std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<images>\n";
@@ -517,6 +559,7 @@ int main(int argc, char** argv) {
     scrollParts();
     panelParts();
     writeList();
+    quotePictures(argc > 2 ? fs::path(argv[2]) : g_out / ".." / "quotation" / "pic");
     tradePictures();
     std::printf("%zu pictures written to %s\n", g_entries.size(), g_out.string().c_str());
     return 0;

@@ -56,3 +56,25 @@ TEST(RunnerTest, ExitEndsRunWithoutError) {
     ASSERT_EQ(r.run(L"X: C; EXIT; Y: O;"), 0);
     EXPECT_EQ(r.begin(0), 0);
 }
+
+// The bar fields read the history's shared columns: a run after the bars
+// changed sees the new bars, and a variable moved out of the stack keeps its
+// values when the same run reads the field again.
+TEST(RunnerColumnsTest, RunsSeeBarsChangedBetweenRuns) {
+    rt_test::Runner r(rt_test::makeDaily(30));
+    ASSERT_EQ(r.run(L"A := C; B := A * 2; X: A; Y: C + B;"), 0);
+    const float close = r.history().get_data().back().close;
+    EXPECT_EQ(r.last(0), close);
+    EXPECT_EQ(r.last(1), close + close * 2);
+    tagSTKDATA next = r.history().get_data().back();
+    next.time += 86400 * 3;
+    next.close = close + 7;
+    r.history().add_data(next);
+    r.runner().SetHisData(&r.history());
+    ASSERT_EQ(r.runner().Run(), 0);
+    EXPECT_EQ(r.last(0), close + 7);
+    EXPECT_EQ(r.last(1), (close + 7) + (close + 7) * 2);
+    r.history().bars().back().close = 1;
+    ASSERT_EQ(r.runner().Run(), 0);
+    EXPECT_EQ(r.last(0), 1.0f);
+}

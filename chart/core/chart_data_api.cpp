@@ -1,0 +1,43 @@
+#include "chart_data_api.h"
+
+#include <utility>
+
+#include "feedgate/api/feedgate_api.h"
+#include "qvutility.h"
+
+namespace {
+
+ChartDataApi& current() {
+    static ChartDataApi api = feedportChartDataApi();
+    return api;
+}
+
+}  // namespace
+
+ChartDataApi feedportChartDataApi() {
+    ChartDataApi api;
+    api.fetchCommodity = [](std::uint32_t id) { return FetchCommodityData(id); };
+    api.fetchKchart = [](std::uint32_t id, eTimePeriod_T period, stDividedInfo_T divided, std::int64_t time, int count,
+                         bool push) { return FetchKchartData(id, period, divided, time, count, push, false); };
+    api.attendAddRef = [](std::uint32_t id, eDataType_T type, eTimePeriod_T period) {
+        AttendDataAddRef(id, type, period);
+    };
+    api.attendRelease = [](std::uint32_t id, eDataType_T type, eTimePeriod_T period) {
+        AttendDataRelease(id, type, period);
+    };
+    api.pullRegister = [](eDataType_T type, const DataArrivalSlot& slot) { return AttendDataPullRegister(type, slot); };
+    api.pushRegister = [](eDataType_T type, const DataArrivalSlot& slot) { return AttendDataPushRegister(type, slot); };
+    api.eventNoticeRegister = [](const EventNoticeSlot& slot) { return EventNoticeRegister(slot); };
+    api.fetchUrl = [](unsigned value, std::string url, int mode) { return FetchURLData(value, std::move(url), mode); };
+    api.fetchFinancial = [](std::vector<eTitleID_T> titles, std::uint32_t id) {
+        return FetchFinancialData(std::move(titles), id);
+    };
+    return api;
+}
+
+const ChartDataApi& chartDataApi() { return current(); }
+
+void setChartDataApi(ChartDataApi api) { current() = std::move(api); }
+
+ChartSignalLock::ChartSignalLock() { g_criticalsection.Enter(); }
+ChartSignalLock::~ChartSignalLock() { g_criticalsection.Leave(); }

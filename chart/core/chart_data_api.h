@@ -1,0 +1,44 @@
+#pragma once
+// The data-API calls the chart data objects make, in one table. By default
+// every entry calls Feedport; a test may install its own table (a recording
+// double) and put the default back afterwards.
+//
+// Threads: install a table only while no data object exists.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feedgate/api/feedgate_records.h"
+#include "feedgate/api/signal_types.h"
+
+struct ChartDataApi {
+    std::function<std::shared_ptr<stCommodity>(std::uint32_t)> fetchCommodity;
+    std::function<std::shared_ptr<stKchartFetchData>(std::uint32_t, eTimePeriod_T, stDividedInfo_T, std::int64_t, int,
+                                                     bool)>
+        fetchKchart;
+    std::function<void(std::uint32_t, eDataType_T, eTimePeriod_T)> attendAddRef;
+    std::function<void(std::uint32_t, eDataType_T, eTimePeriod_T)> attendRelease;
+    std::function<boost::signals2::connection(eDataType_T, const DataArrivalSlot&)> pullRegister;
+    std::function<boost::signals2::connection(eDataType_T, const DataArrivalSlot&)> pushRegister;
+    std::function<boost::signals2::connection(const EventNoticeSlot&)> eventNoticeRegister;
+    // Request number of the transfer, -1 when it was not filed.
+    std::function<int(unsigned, std::string, int)> fetchUrl;
+    std::function<std::shared_ptr<std::vector<double>>(std::vector<eTitleID_T>, std::uint32_t)> fetchFinancial;
+};
+
+const ChartDataApi& chartDataApi();
+ChartDataApi feedportChartDataApi();
+void setChartDataApi(ChartDataApi api);
+
+// Enters the lock under which the data API fires its signals (the data
+// API's g_criticalsection) for the scope.
+class ChartSignalLock {
+public:
+    ChartSignalLock();
+    ~ChartSignalLock();
+    ChartSignalLock(const ChartSignalLock&) = delete;
+    ChartSignalLock& operator=(const ChartSignalLock&) = delete;
+};

@@ -1,0 +1,121 @@
+#pragma once
+// The output lines of one formula of the formula engine run over the bars
+// of a source data object (the K-line bars of the block, or time-share
+// data through a hook). A graph data object for the graphs and axes, and
+// the engine's executer that receives the run's results. It follows its
+// source: new bars run the formula again, a new shown range only re-ranges.
+//
+// Threads: UI thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graph_basic_data.h"
+#include "quantcore/store/formula_executer.h"
+
+class CFormula;
+class CFormulaResultItem;
+class CFncDrawItem;
+
+// What a time-share source (period 11) answers, installed by the time-share
+// chart: its minutes as bars, the minute index of a packed time and the
+// number of minute slots shown. Without hooks such a source runs nothing.
+struct TimeShareSourceHooks {
+    std::function<std::shared_ptr<stKchartFetchData>(CGraphBasicData&)> bars;
+    std::function<int(CGraphBasicData&, std::int64_t)> minute_index;
+    std::function<std::int64_t(CGraphBasicData&)> slot_count;
+};
+
+class CSelfGraph_Data : public CGraphBasicData, public CFormulaExecuter {
+public:
+    CSelfGraph_Data(plat::Window* host, CGraphBasicData* source) : CSelfGraph_Data(host, source, true) {}
+    ~CSelfGraph_Data() override;
+
+    static void set_TimeShareHooks(TimeShareSourceHooks hooks);
+
+    int get_CursorPos() const override;
+    bool is_AtEnd() override;
+    bool is_AtBegin() const override;
+    stDividedInfo_T get_DividedInfo() const override;
+    void reset_Data() override;
+    void get_ValueRange(double& highest, double& lowest) const override;
+
+    // Runs the formula over the source's bars; false without lines.
+    virtual bool compute_Data(int code);
+    int get_SourceDigits() const;
+    int get_SourceVolumeUnit() const;
+    bool is_ScaleVolume() const;
+    int get_SourceType() const;
+    std::wstring get_SourceCode() const;
+    int get_SourceShowCount() const;
+    virtual void on_SourceChanged(int code);
+
+    bool cal_excute_result(int id, CFormula* formula, const std::vector<CFormulaResultItem*>& lines) override;
+    bool cal_excute_result(int, const select_stock_combine_condition&, const select_stock_condition_group&, int,
+                           const select_stock_condition&, int, CFormula*,
+                           const std::vector<CFormulaResultItem*>&) override {
+        return false;
+    }
+
+    void change_Formula(const std::wstring& name, const std::wstring& cloud_group);
+    // A line's value at a bar, or a key ("ShiJian", "Flags"); the empty marker when none.
+    double get_Value(int line, int bar, const std::wstring& key) const;
+    std::vector<std::wstring> get_LineNames() const;
+    int get_LineColor(int line) const;
+    std::vector<float> get_Params() const;
+    bool has_RefCommodity(std::uint32_t id, int period);
+    int find_TimeIndex(std::int64_t packed_time) const;
+    std::int64_t get_SlotCount() const;
+    void set_MarkBars(int first, int second);
+    void calc_ValueRange();
+    const wchar_t* get_IndexName() const { return name_.c_str(); }
+    std::wstring get_ErrorText(int code) const;
+
+    const std::wstring& cloud_group() const { return cloud_group_; }
+    int last_error() const { return last_error_; }
+    const std::vector<CFormulaResultItem*>& lines() const { return lines_; }
+    CGraphBasicData* source() const { return source_; }
+
+protected:
+    // follow_data: connect to the source's data signal (the base's way).
+    CSelfGraph_Data(plat::Window* host, CGraphBasicData* source, bool follow_data);
+    bool is_TimeShareSource() const { return source_ != nullptr && source_->get_Period() == PERIOD_TIMESHARE; }
+    // The shown range from the source (time-share: as the Part for 19.1xx says).
+    void take_SourceRange();
+    // Runs the formula over bars and keeps the last error.
+    void run(CFormula* formula, const stKchartFetchData& bars);
+
+    std::wstring name_;
+    std::wstring cloud_group_;
+    int last_error_ = -1;
+    int first_mark_ = -1;
+    int second_mark_ = -1;
+    boost::signals2::connection source_connection_;
+    CGraphBasicData* source_;
+    std::vector<CFormulaResultItem*> lines_;
+};
+
+// The formula of an indicator data: from the cloud store for a cloud
+// indicator, else from the formula tree; null for an empty name.
+CFormula* find_Formula(const std::wstring& name, const CSelfGraph_Data& data);
+// The formula's placement value: 1 or 2 for an indicator drawn on the price scale.
+int formula_Placement(const CFormula* formula);
+
+class CProSticks_Data;
+
+// Indicator data over bars built from the pro-sticks series: one bar per
+// day record (close = modal point, open = the K-line open, high and low =
+// the upper and lower values). It follows the series' type signal and only
+// re-ranges on it; the owner runs compute_Data once the series is loaded.
+class CKinkoHyo_Data : public CSelfGraph_Data {
+public:
+    CKinkoHyo_Data(plat::Window* host, CProSticks_Data* source);
+    bool compute_Data(int code) override;
+    void on_SourceChanged(int code) override;
+
+private:
+    CProSticks_Data* sticks_;
+};

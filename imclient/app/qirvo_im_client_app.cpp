@@ -1,0 +1,72 @@
+#include "app/qirvo_im_client_app.h"
+
+#include <cstdio>
+
+#include "core/app_options.h"
+#include "core/foundation.h"
+#include "core/skin_texts.h"
+#include "purple/core_setup.h"
+#include "skin_images.h"
+#include "system/system.h"
+#include "text/text.h"
+#include "ui/application.h"
+#include "ui/ipc.h"
+
+namespace {
+MainWindowFactory g_factory;
+}
+
+void SetMainWindowFactory(MainWindowFactory factory) { g_factory = std::move(factory); }
+
+namespace ui {
+void ReleaseSkinImageTable() { GetSkinImageTable().clear(); }
+}  // namespace ui
+
+CQirvoIMClientApp::CQirvoIMClientApp() = default;
+CQirvoIMClientApp::~CQirvoIMClientApp() = default;
+
+bool CQirvoIMClientApp::InitInstance(int& argc, char** argv) {
+    plat::sys::setChinaTimeZone();
+    const std::filesystem::path folder = plat::sys::programFolder();
+    // Before anything else reads an option.
+    LoadAppOptions(L"imconfig.xml", folder, GetAppOptionTable());
+    application_ = std::make_unique<plat::Application>(argc, argv);
+    if (GetAppOption(L"SingleInstance") != L"0") {
+        single_ = std::make_unique<plat::ipc::SingleInstance>("QirvoIM");
+        if (!single_->isFirst()) {
+            exitCode_ = single_->activateFirst() ? 0 : 1;
+            return false;
+        }
+    }
+    standalone_ = GetAppOption(L"Standalone") == L"1";
+    const std::filesystem::path data = GetUserDataFolder();
+    CreateDirectoryTree(data / "dumps");
+    plat::sys::installCrashHandler(data / "dumps" / "QirvoIMClient.crash");
+
+    const std::filesystem::path skin = folder / "pixmaps";
+    ui::LoadSkinImagesAt(L"images.xml", skin);
+    ui::LoadSkinTexts(L"texts.xml", skin);
+
+    if (g_factory) {
+        const plat::Handle window = g_factory();
+        if (single_) single_->setMainWindow(window);
+    } else {
+        std::fputs("QirvoIMClient: no main window installed\n", stdout);
+        std::fflush(stdout);
+        plat::ipc::setActivationHandler([] {
+            std::fputs("QirvoIMClient: asked to come forward\n", stdout);
+            std::fflush(stdout);
+        });
+    }
+    return true;
+}
+
+int CQirvoIMClientApp::Run() {
+    const int code = application_ ? application_->exec() : exitCode_;
+    ShutdownLibpurple();
+    ui::ReleaseSkinImageTable();
+    FreeAppOptionTable(GetAppOptionTable());
+    return code;
+}
+
+void CQirvoIMClientApp::QuitMainLoop() { plat::Application::quit(0); }

@@ -1,0 +1,101 @@
+// Conversation UI operations: the record of every conversation, the last
+// written message, presenting windows through the main window.
+#include <purple.h>
+
+#include <ctime>
+
+#include "core/app_options.h"
+#include "core/user_ids.h"
+#include "net/ui_dispatcher.h"
+#include "purple/conversation_services.h"
+#include "purple/room_services.h"
+#include "purple/main_window_services.h"
+#include "purple/ui_ops.h"
+#include "text/text.h"
+
+namespace {
+
+std::string timeText(time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+void create(PurpleConversation* conversation) {
+    auto* data = new ConversationUiData;
+    data->conversation = conversation;
+    conversation->ui_data = data;
+    if (auto* window = MainWindowServices()) window->AttachConversationToLiveRoom(conversation);
+}
+
+void destroy(PurpleConversation* conversation) {
+    if (auto* window = MainWindowServices()) window->CloseConversationWindow(conversation);
+    delete static_cast<ConversationUiData*>(conversation->ui_data);
+    conversation->ui_data = nullptr;
+}
+
+void writeConv(PurpleConversation* conversation, const char* name, const char*, const char* message,
+               PurpleMessageFlags flags, time_t mtime) {
+    auto* data = GetConversationUiData(conversation);
+    if (data == nullptr) return;
+    if (flags & PURPLE_MESSAGE_SYSTEM) return;
+    data->senderUtf8 = name ? name : "";
+    data->flags = flags & (PURPLE_MESSAGE_SEND | PURPLE_MESSAGE_RECV);
+    data->storedMessage = plat::text::fromUtf8(UnescapeMessageHtml(message));
+    if (purple_account_is_connected(purple_conversation_get_account(conversation))) data->timeText = timeText(mtime);
+    auto* window = MainWindowServices();
+    if (window == nullptr) return;
+    if (purple_conversation_get_type(conversation) == PURPLE_CONV_TYPE_IM && (flags & PURPLE_MESSAGE_RECV) &&
+        data->chatWindow == nullptr)
+        window->PresentConversation(conversation);
+    window->OnConversationWritten(conversation);
+}
+
+// A room the signed-on user founds by joining did not exist: it is left
+// with a notice, unless the user's option (the user part of the account)
+// reads "SuperAdmin". Circle chats are exempt. The room is left after the
+// current callback, which still uses the conversation.
+void chatAddUsers(PurpleConversation* conversation, GList* users, gboolean) {
+    const std::string name = purple_conversation_get_name(conversation);
+    if (IsCircleChatName(name)) return;
+    PurpleConvChat* chat = PURPLE_CONV_CHAT(conversation);
+    const char* nick = purple_conv_chat_get_nick(chat);
+    for (GList* it = users; it != nullptr; it = it->next) {
+        auto* user = static_cast<PurpleConvChatBuddy*>(it->data);
+        if (nick == nullptr || user->name == nullptr || std::string(user->name) != nick ||
+            !(user->flags & PURPLE_CBFLAGS_FOUNDER))
+            continue;
+        PurpleAccount* account = purple_conversation_get_account(conversation);
+        const std::string own = JidToUserName(purple_account_get_username(account));
+        if (GetAppOption(plat::text::fromUtf8(own)) == L"SuperAdmin") return;
+        if (auto* window = MainWindowServices()) window->ShowNotice(L"聊天室不存在，可能已经关闭！");
+        utils::CAsyncFuncWndDispatcherImpl::Instance().Post([account, name] {
+            if (PurpleConversation* room =
+                    purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, name.c_str(), account))
+                LeaveChatRoom(room);
+        });
+        return;
+    }
+}
+
+void present(PurpleConversation* conversation) {
+    auto* window = MainWindowServices();
+    if (window == nullptr) return;
+    if (purple_conversation_get_type(conversation) == PURPLE_CONV_TYPE_CHAT) window->PresentCircleChat(conversation);
+    else window->PresentConversation(conversation);
+}
+
+PurpleConversationUiOps ops = {
+    create,  destroy, nullptr, nullptr, writeConv, chatAddUsers, nullptr, nullptr, nullptr, present,
+    nullptr, nullptr, nullptr, nullptr, nullptr,   nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+ConversationUiData* GetConversationUiData(PurpleConversation* conversation) {
+    return conversation ? static_cast<ConversationUiData*>(conversation->ui_data) : nullptr;
+}
+
+void InstallConversationUiOps() { purple_conversations_set_ui_ops(&ops); }

@@ -1,0 +1,36 @@
+#pragma once
+// Start and end of the chat library's core in this process.
+//
+// Threads: UI thread only; the core runs on glib's default context, which
+// the UI thread's loop (or a test pumping it) runs.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// The identifier under which accounts are enabled for this client.
+inline constexpr const char* kPurpleUiId = "talvor";
+
+// Starts the core with the client's UI operations, its files (accounts,
+// buddy list, preferences, logs, icons) in `userFolder`, created mode 0700
+// when missing. May be called again after ShutdownLibpurple. False when the
+// core could not start (it is then not started).
+bool InitLibpurple(const std::filesystem::path& userFolder);
+// Signs every account off and ends the core; nothing when not started.
+void ShutdownLibpurple();
+bool IsLibpurpleStarted();
+
+// Start-up preferences: the xmllog logger for conversations and the
+// system log.
+void UiPrefsInit();
+
+// Where the chat library's debug lines go (the debug window); none by
+// default. Lines that carry a password or a cookie never reach it.
+void SetDebugLineSink(std::function<void(const std::string& lineUtf8)> sink);
+
+// Opens the debug window; the IM windows install it. None by default.
+void SetDebugWindowOpener(std::function<void()> opener);
+// At the core's start: when the option "DebugWindow" is "1" and the
+// preference "/talvor/debug/enabled" is set, opens the debug window.
+void DebugUiInit();
+// Opens the debug window and sets "/talvor/debug/enabled".
+void ShowDebugWindow();

@@ -1,0 +1,81 @@
+// The QirvoIMClient program as a real process: one instance per user, a
+// second start asks the first to come forward and ends.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "system/system.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/wait_for.h"
+
+namespace imtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Program : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto* process : {&first_, &second_}) {
+            if (process->pid() > 0 && process->running()) {
+                process->terminate();
+                if (!process->wait(std::chrono::seconds(10))) process->kill(), process->wait();
+            }
+        }
+        std::error_code ec;
+        fs::remove(config_, ec);
+    }
+
+    void writeConfig(const char* singleInstance) {
+        std::ofstream(config_) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppOptions>\n"
+                               << "  <AppOption id=\"SingleInstance\" option=\"" << singleInstance << "\"/>\n"
+                               << "</AppOptions>\n";
+    }
+
+    bool start(plat::sys::Process& process, const fs::path& output) {
+        return process.start({(testkit::testBinFolder() / "QirvoIMClient").string()}, {}, output);
+    }
+
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static bool says(const fs::path& file, const std::string& text) {
+        return read(file).find(text) != std::string::npos;
+    }
+
+    const fs::path config_ = testkit::testFolders().home / "imconfig.xml";
+    const fs::path out1_ = testkit::testFolders().temp / "first.txt";
+    const fs::path out2_ = testkit::testFolders().temp / "second.txt";
+    plat::sys::Process first_, second_;
+};
+
+TEST_F(Program, ASecondStartRaisesTheFirstAndEnds) {
+    writeConfig("1");
+    ASSERT_TRUE(start(first_, out1_));
+    ASSERT_TRUE(testkit::waitFor([&] { return says(out1_, "no main window"); }, std::chrono::seconds(30)))
+        << read(out1_);
+    ASSERT_TRUE(start(second_, out2_));
+    ASSERT_TRUE(second_.wait(std::chrono::seconds(30)));
+    EXPECT_EQ(second_.exitCode(), 0);
+    EXPECT_TRUE(testkit::waitFor([&] { return says(out1_, "asked to come forward"); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(first_.running());
+}
+
+TEST_F(Program, SeveralInstancesRunWhenTheOptionAllowsIt) {
+    writeConfig("0");
+    ASSERT_TRUE(start(first_, out1_));
+    ASSERT_TRUE(testkit::waitFor([&] { return says(out1_, "no main window"); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(start(second_, out2_));
+    EXPECT_TRUE(testkit::waitFor([&] { return says(out2_, "no main window"); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(first_.running());
+    EXPECT_TRUE(second_.running());
+}
+
+}  // namespace
+}  // namespace imtest

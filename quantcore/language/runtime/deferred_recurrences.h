@@ -1,0 +1,66 @@
+#pragma once
+// Recurrences (EMA, SMA) that a run has asked for but not yet computed.
+// Each one is a chain where every bar waits on the previous bar's multiply,
+// add and divide; computed one after another, a CPU runs one chain at a
+// time. Deferred until something reads their values, the chains pending at
+// that moment run in one loop over the bars, so their divides overlap; a
+// chain fed by another (SMA of an SMA, a variable read of a pending series)
+// runs one step behind it in the same loop.
+//
+// Copies wait the same way: a bar field read is a copy of the history's
+// column not yet made, which a chain reads straight from the column and a
+// window function never needs at all.
+//
+// A job rewrites its target series in place, from its first bar on, with
+// exactly the arithmetic of the one-chain loop (same operations, same order),
+// so the values are the same bits. The runner forces the jobs before any
+// code reads or writes a series a job involves.
+//
+// Owned by one runner; one thread.
+
+#include <vector>
+
+class CDataArray;
+
+namespace quantcore::runtime {
+
+class DeferredRecurrences {
+public:
+    enum class Kind : unsigned char { Copy, Ema, Sma };
+    static constexpr int kMaxJobs = 12;
+
+    bool empty() const { return m_jobs.empty(); }
+    bool full() const { return static_cast<int>(m_jobs.size()) >= kMaxJobs; }
+    // Whether a pending job writes or reads this series.
+    bool involves(const CDataArray* series) const;
+    // The newest job writing target, or -1.
+    int latest(const CDataArray* target) const;
+    // Adds a job over bars [start, count) of target: bar start takes the
+    // input's value, later bars the step. The input is the values of the
+    // newest job writing source when it has one, else source's stored values
+    // (the target's own when source is the target).
+    // Ema: (a * x + b * prev) / d; Sma: (b * prev + a * x) / d; Copy: x.
+    void add(Kind kind, CDataArray* target, const CDataArray* source, int start, float a, float b, float d);
+    // When the newest job is a copy of stored values into target, drops it
+    // and gives those values (the reader takes them in place); else null.
+    const float* takeBackCopy(const CDataArray* target);
+    // When target's only job is a copy of stored values that no job reads,
+    // makes that copy now (count bars) and drops the job; false otherwise.
+    bool copyNow(CDataArray* target, int count);
+    // Runs every pending job over count bars, then forgets them.
+    void run(int count);
+    void clear() { m_jobs.clear(); }
+
+private:
+    struct Job {
+        Kind kind;
+        CDataArray* target;
+        int source;  // index of the job giving x, or -1: sourceData, else the target's own values
+        int start;
+        float a, b, d;
+        const float* sourceData;  // stored values of another series (a bar field column)
+    };
+    std::vector<Job> m_jobs;
+};
+
+}  // namespace quantcore::runtime

@@ -1,0 +1,60 @@
+#pragma once
+// The market monitor's data source: it keeps the event request, fetches the
+// events of the data service (data kind 11), merges what arrives with what
+// is shown and tells the view.
+//
+// Threads: pull_Data / push_Data run on the data API's callback thread only
+// as far as posting UM_MARKETMONITORPULL / PUSH to the host window; the view
+// hands them back on the UI thread, where everything else runs.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
+
+#include "feedgate/api/chart_records.h"
+#include "feedgate/api/enums.h"
+#include "quotation_data.h"
+#include "ui/types.h"
+
+struct MarketMonitorCondition {
+    std::uint16_t kind = 1;
+    std::uint32_t block = 0;  // 0: every block
+    bool filterByType = false;
+    std::vector<std::uint8_t> types;
+    std::uint64_t anchor = 30010101000000000ULL;  // after the newest event
+    std::int32_t count = 0;   // > 0 from the anchor on, < 0 up to it
+    bool localOnly = false;
+};
+
+class CMarketMonitorData {
+public:
+    explicit CMarketMonitorData(IDataCallback* callback);
+    virtual ~CMarketMonitorData();
+    CMarketMonitorData(const CMarketMonitorData&) = delete;
+    CMarketMonitorData& operator=(const CMarketMonitorData&) = delete;
+
+    virtual void ChangeCondition(const MarketMonitorCondition& condition);
+    virtual void push_Data(const std::vector<std::uint32_t>& ids, eDataType_T, eTimePeriod_T, int, std::uint64_t,
+                           std::uint64_t, int, unsigned);
+    virtual void pull_Data(const std::vector<std::uint32_t>& ids, eDataType_T, eTimePeriod_T, int, std::uint64_t,
+                           std::uint64_t, int, unsigned);
+    virtual void ProcData(bool push, std::shared_ptr<stMarketMonitorFetchData> answer);
+
+    // The shown record of that index; null past the shown ones.
+    const stMarketMonitorEvent* GetRecord(int index) const;
+    std::shared_ptr<const stMarketMonitorFetchData> Shown() const { return m_shown; }
+    const MarketMonitorCondition& GetCondition() const { return m_condition; }
+    void SetHostWnd(plat::Handle window) { m_hHost = window; }
+
+private:
+    std::shared_ptr<stMarketMonitorFetchData> fetch(bool localOnly) const;
+
+    MarketMonitorCondition m_condition;
+    plat::Handle m_hHost = 0;
+    IDataCallback* m_pCallback;
+    std::shared_ptr<stMarketMonitorFetchData> m_shown;
+    boost::signals2::scoped_connection m_pull;
+    boost::signals2::scoped_connection m_push;
+};

@@ -1,0 +1,389 @@
+// The quote list through the real data path: a CQuotation made by class
+// name in an offscreen page, over Feedport, the host program Feedhost and
+// the market simulator, on a seeded install folder.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "content_factory.h"
+#include "data_api.h"
+#include "feedgate/api/feedgate_api.h"
+#include "feedport.h"
+#include "host_window.h"
+#include "page_host.h"
+#include "platform/system/system.h"
+#include "quotation.h"
+#include "quotation_board.h"
+#include "market_monitor.h"
+#include "quotation_ids.h"
+#include "quote_status_mgr.h"
+#include "qvutility.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/support/wait_for.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
+#include "theme.h"
+
+namespace {
+
+using namespace qvquote;
+namespace fs = std::filesystem;
+
+double number(const std::wstring& text) {
+    std::wstring digits;
+    for (wchar_t ch : text)
+        if ((ch >= L'0' && ch <= L'9') || ch == L'.' || ch == L'-') digits.push_back(ch);
+    try {
+        return digits.empty() ? 0 : std::stod(digits);
+    } catch (...) {
+        return 0;
+    }
+}
+
+class ListEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { world_ = new testkit::world::World(testkit::world::WorldConfig::small()); }
+    static void TearDownTestSuite() {
+        delete world_;
+        world_ = nullptr;
+    }
+
+    void SetUp() override {
+        testkit::usePrivateRuntimeFolder();
+        testkit::uiApp();
+        FeedportFini();
+        std::string pattern = (fs::temp_directory_path() / "qv-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        env_ = std::make_unique<testkit::ScopedEnv>("TALVOR_HOME", home_.string());
+        CQvPathMgr::Instance().SetRootPath(home_.string());
+        const auto seeded = plat::sys::runAndWait(
+            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, std::chrono::seconds(60));
+        ASSERT_EQ(seeded.exitCode, 0);
+        const fs::path bin = testkit::testBinFolder();
+        fs::create_directories(home_ / "sys" / "pic");
+        for (const char* f : {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "sys/pic/quote-bg.png", "sys/pic/no.cur"}) {
+            std::error_code ec;
+            fs::copy_file(bin / f, home_ / f, fs::copy_options::overwrite_existing, ec);
+        }
+        fs::create_directories(home_ / "pixmaps");
+        fs::copy(fs::path(QUOTATION_SKIN_DIR) / "scroll", home_ / "pixmaps" / "scroll", fs::copy_options::recursive);
+        CXeScrollBar::SetSkinFolder(home_ / "pixmaps" / "scroll");
+        qvtheme::load(home_ / "sys" / "theme.ini");
+        port_ = testkit::freeLoopbackPort();
+        ASSERT_TRUE(market_.start({(bin / "marketsim").string(), "--port", std::to_string(port_), "--start", "20261211100000", "--speed", "60"}));
+        std::ofstream(home_ / "wirelink.ini") << "servers=127.0.0.1:" << port_ << "\nuser=demo\npassword=demo\nauth_type=1\n";
+
+        // The real data API, with the page fetches counted.
+        DataApi api = feedportDataApi();
+        auto real = api.fetchTitleSortData;
+        api.fetchTitleSortData = [this, real](std::vector<stTitleDesc> t, std::uint32_t b, eTitleID_T s, unsigned d,
+                                              unsigned id, unsigned start, int rows, bool passive) {
+            if (!passive) ++fetches_;
+            return real(std::move(t), b, s, d, id, start, rows, passive);
+        };
+        setDataApi(std::move(api));
+        CTitleGroupMgr::ReleaseInstance();
+        CQuoteStatusMgr::Instance().Clear();
+
+        for (const auto& b : world_->blocks())
+            if (b.members.size() > 30 && b.category != testkit::world::BlockCategory::Category && (block_ == 0 || b.members.size() > blockSize_)) {
+                block_ = 0xFFFC0000u + b.row;
+                blockSize_ = b.members.size();
+            }
+        ASSERT_NE(block_, 0u);
+    }
+
+    void TearDown() override {
+        host_.reset();
+        setDataApi(feedportDataApi());
+        CTitleGroupMgr::ReleaseInstance();
+        FeedportFini();
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, std::chrono::seconds(10));
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+        market_.terminate();
+        market_.wait(std::chrono::seconds(5));
+        SetQuotationHostWnd(0);
+        env_.reset();
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+
+    // A page of the given size holding one content made by class name,
+    // showing the test block.
+    template <class Content>
+    Content* openContent(const char* className, int width, int height) {
+        host_ = std::make_unique<test::PageHost>();
+        if (!host_->open(width, height)) return nullptr;
+        auto* list = dynamic_cast<Content*>(qvpanel::createContent(className));
+        if (!list) return nullptr;
+        list->Create(host_.get());
+        host_->panel->SetContent(list);
+        host_->panel->SetRect(host_->clientRect());
+        QvShare share;
+        share.block_id = block_;
+        QvContent::SetShare(share);
+        list->fetchgoodsdata({});
+        return list;
+    }
+    CQuotation* openList(int width, int height) { return openContent<CQuotation>("CQuotation", width, height); }
+
+    static int shownRows(CQuotation* list) {
+        const CRange r = list->GetDataSource()->GetRange(list->GetGridCtrl(0));
+        return r.last >= r.first && r.first > 0 ? r.last - r.first + 1 : 0;
+    }
+    bool pageShown(CQuotation* list, unsigned start) {
+        return testkit::pumpUntil(
+            [&] {
+                const CRange r = list->GetDataSource()->GetRange(list->GetGridCtrl(0));
+                return shownRows(list) == list->GetCondition().m_nRowCount &&
+                       r.first == static_cast<int>(start) + 1;
+            },
+            std::chrono::seconds(30));
+    }
+    std::vector<double> column(CQuotation* list, int title) {
+        std::vector<double> out;
+        CGridCtrlEx* grid = list->GetGridCtrl(0);
+        const CRange r = list->GetDataSource()->GetRange(grid);
+        for (int row = r.first; row <= r.last; ++row)
+            if (auto v = list->GetDataSource()->GetData(grid, row, title); v && v->text != L"--") out.push_back(number(v->text));
+        return out;
+    }
+
+    static testkit::world::World* world_;
+    fs::path home_;
+    std::unique_ptr<testkit::ScopedEnv> env_;
+    plat::sys::Process market_;
+    int port_ = 0;
+    std::uint32_t block_ = 0;
+    std::size_t blockSize_ = 0;
+    std::atomic<int> fetches_{0};
+    std::unique_ptr<test::PageHost> host_;
+};
+
+testkit::world::World* ListEndToEnd::world_ = nullptr;
+
+TEST_F(ListEndToEnd, ShowsSortsPagesAndFlashesAWorldBlock) {
+    CQuotation* list = openList(1920, 1080);
+    ASSERT_NE(list, nullptr);
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    ASSERT_TRUE(grid && grid->exists());
+    EXPECT_EQ(grid->GetRowCount(), static_cast<int>(blockSize_) + 1) << "a row per member below the header";
+
+    // The first page: sorted by title 91 descending, exactly the wholly
+    // visible rows.
+    ASSERT_TRUE(pageShown(list, 0)) << "rows shown: " << shownRows(list) << " of " << list->GetCondition().m_nRowCount
+                                    << ", range " << list->GetDataSource()->GetRange(grid).first << ".."
+                                    << list->GetDataSource()->GetRange(grid).last << ", visible "
+                                    << grid->GetWhollyVisibleRowCount();
+    const CQuotationCondition& c = list->GetCondition();
+    EXPECT_EQ(c.m_nBlockID, block_);
+    EXPECT_EQ(static_cast<int>(c.m_nSortTitle), 91);
+    EXPECT_EQ(c.m_nDirection, 0u);
+    EXPECT_EQ(c.m_nRowCount, grid->GetWhollyVisibleRowCount());
+    const auto rates = column(list, 91);
+    ASSERT_GE(rates.size(), 10u);
+    std::string shown;
+    for (double r : rates) shown += std::to_string(r) + " ";
+    // The market moves between the server's sort and the values shown, so
+    // neighbours may have just changed places; the order holds by and large.
+    std::size_t inversions = 0;
+    for (std::size_t i = 1; i < rates.size(); ++i) inversions += rates[i] > rates[i - 1] ? 1 : 0;
+    EXPECT_LE(inversions, rates.size() / 5) << "descending by title 91: " << shown;
+    EXPECT_GT(rates.front(), rates.back()) << shown;
+    EXPECT_TRUE(grid->GetFocusCell().IsValid()) << "the first complete page selects a row";
+
+    // A header click sorts the other way.
+    const int rateColumn = CTitleGroupMgr::FindTitleIndex(91, list->GetTitleGroup()->GetTitles());
+    plat::Rect header;
+    ASSERT_TRUE(grid->GetCellRect(0, rateColumn, header));
+    const plat::Point hp{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
+    grid->dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam(hp));
+    grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(hp));
+    EXPECT_EQ(list->GetCondition().m_nDirection, 1u);
+    ASSERT_TRUE(testkit::pumpUntil([&] {
+        const auto up = column(list, 91);
+        return up.size() >= 10 && up.front() < up.back() && up.front() <= rates.back() + 0.5;
+    }, std::chrono::seconds(30))) << "ascending after the click";
+
+    // Page Down pages on the key's release.
+    const int page = list->GetCondition().m_nRowCount;
+    grid->dispatch(plat::WM_KEYDOWN, plat::VK_NEXT, 1);
+    EXPECT_TRUE(grid->m_bScrolling);
+    grid->dispatch(plat::WM_KEYUP, plat::VK_NEXT, 1);
+    EXPECT_FALSE(grid->m_bScrolling);
+    ASSERT_TRUE(pageShown(list, static_cast<unsigned>(grid->GetScrollPos32(SB_VERT)))) << "the next page";
+    EXPECT_GT(grid->GetScrollPos32(SB_VERT), 0);
+    EXPECT_LE(grid->GetScrollPos32(SB_VERT), page);
+
+    // Dragging the thumb asks nothing until the release, then once.
+    CXeScrollBar* bar = grid->GetScrollBarCtrl(SB_VERT);
+    ASSERT_TRUE(bar->exists() && !bar->ThumbRect().isEmpty());
+    ASSERT_GT(grid->GetScrollPos32(SB_VERT), 2);
+    const int asked = fetches_;
+    const plat::Rect thumb = bar->ThumbRect();
+    const plat::Point grip{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    bar->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(grip));
+    plat::Image scratch(grid->clientRect().width(), grid->clientRect().height());
+    for (int step = 1; step <= 4; ++step) {
+        bar->dispatch(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::pointToLParam({grip.x, grip.y - step * 60}));
+        plat::Canvas painted(scratch);
+        grid->DrawTo(painted);  // a paint while the thumb is held
+    }
+    EXPECT_TRUE(grid->m_bScrolling);
+    EXPECT_EQ(grid->GetScrollPos32(SB_VERT), 0) << "the rows follow the thumb";
+    EXPECT_EQ(fetches_, asked) << "no request while the thumb is dragged";
+    bar->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({grip.x, grip.y - 240}));
+    EXPECT_FALSE(grid->m_bScrolling);
+    grid->update();
+    EXPECT_TRUE(testkit::pumpUntil([&] { return list->GetCondition().m_nStartPos == 0; }));
+    EXPECT_EQ(fetches_, asked + 1) << "one request at the release";
+    ASSERT_TRUE(pageShown(list, list->GetCondition().m_nStartPos));
+
+    // The wheel pages too.
+    const unsigned before = list->GetCondition().m_nStartPos;
+    grid->dispatch(plat::WM_MOUSEWHEEL, plat::makeWheelWParam(0, -120), plat::pointToLParam(grid->clientToScreen(plat::Point{50, 100})));
+    grid->update();
+    EXPECT_TRUE(testkit::pumpUntil([&] { return list->GetCondition().m_nStartPos > before; })) << "the wheel pages";
+
+    // Pushes flash changed cells.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !grid->m_mapFlash.empty(); }, std::chrono::seconds(30)))
+        << "a pushed change flashes its cell";
+
+    const fs::path shot = fs::path(QUOTATION_SHOT_DIR) / "quotation_list.png";
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !grid->m_mapFlash.empty(); }, std::chrono::seconds(10)));
+    plat::Rect cell;
+    ASSERT_TRUE(grid->GetCellRect(grid->GetTopleftNonFixedCell().row + 4, 4, cell));
+    grid->dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({cell.left + 5, cell.top + 5}));
+    grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 5, cell.top + 5}));
+    host_->invalidate(true);
+    EXPECT_TRUE(host_->grab().save(shot.string()));
+}
+
+TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
+    // A page of two rows: the board above a quote list of the same block.
+    auto* board = openContent<CQuotationBoard>("CQuotationBoard", 1920, 1080);
+    ASSERT_NE(board, nullptr);
+    std::vector<double> cut{0.42};
+    host_->panel->CutActiveNode(45101, &cut);
+    auto* list = dynamic_cast<CQuotation*>(qvpanel::createContent("CQuotation"));
+    ASSERT_NE(list, nullptr);
+    list->Create(host_.get());
+    host_->panel->GetNodeByIndex(1)->SetContent(list);
+    host_->panel->SetRect(host_->clientRect());
+    board->SetRect(board->get_Rect());
+    list->fetchgoodsdata({});
+
+    auto filled = [&] {
+        for (int i = 0; i < 6; ++i) {
+            CGridCtrlEx* g = board->GetGridCtrl(i);
+            const CRange r = board->GetDataSource()->GetRange(g);
+            if (r.last - r.first + 1 != CQuotationBoard::kRowsPerList) return false;
+        }
+        return shownRows(list) > 0;
+    };
+    ASSERT_TRUE(testkit::pumpUntil(filled, std::chrono::seconds(30))) << "six lists of eight rows";
+    // The gainers' list runs down, the losers' list up.
+    const int value = CTitleGroupMgr::FindTitleIndex(118, board->GetTitleGroup()->GetTitles());
+    ASSERT_GE(value, 0);
+    std::vector<double> gainers, losers;
+    for (int row = 0; row < 8; ++row) {
+        gainers.push_back(number(board->GetGridCtrl(0)->GetItemText(row, value)));
+        losers.push_back(number(board->GetGridCtrl(3)->GetItemText(row, value)));
+    }
+    EXPECT_GT(gainers.front(), losers.front());
+    EXPECT_TRUE(std::is_sorted(gainers.rbegin(), gainers.rend()));
+    EXPECT_TRUE(std::is_sorted(losers.begin(), losers.end()));
+
+    CGridCtrlEx* first = board->GetGridCtrl(0);
+    plat::Rect cell;
+    ASSERT_TRUE(first->GetCellRect(2, 1, cell));
+    first->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam({cell.left + 4, cell.top + 4}));
+    first->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 4, cell.top + 4}));
+    host_->invalidate(true);
+    EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_board.png").string()));
+}
+
+TEST_F(ListEndToEnd, MarketMonitorShowsTheWorldsEvents) {
+    // A quote list above the event lists of every block.
+    CQuotation* list = openList(1920, 1080);
+    ASSERT_NE(list, nullptr);
+    std::vector<double> cut{0.62};
+    host_->panel->CutActiveNode(45101, &cut);
+    auto* monitor = dynamic_cast<CMarketMonitor*>(qvpanel::createContent("CMarketMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    monitor->Create(host_.get());
+    host_->panel->GetNodeByIndex(1)->SetContent(monitor);
+    host_->panel->SetRect(host_->clientRect());
+    QvShare share;
+    QvContent::SetShare(share);
+    monitor->fetchgoodsdata({});
+    ASSERT_GE(monitor->GetGridCount(), 3) << "side-by-side lists across the width";
+    const int window = monitor->RowsPerList() * monitor->GetGridCount();
+    EXPECT_EQ(monitor->GetCondition().count, -window);
+
+    auto shownEvents = [&] {
+        const auto shown = monitor->GetDataSource()->Shown();
+        return shown ? static_cast<int>(shown->events.size()) : 0;
+    };
+    ASSERT_TRUE(testkit::pumpUntil([&] { return shownEvents() > 0 && shownRows(list) > 0; }, std::chrono::seconds(30)))
+        << "events arrive: " << shownEvents() << " rows " << shownRows(list) << " asked " << monitor->GetCondition().count;
+    const auto shown = monitor->GetDataSource()->Shown();
+    for (std::size_t i = 1; i < shown->events.size(); ++i)
+        EXPECT_LE(shown->events[i - 1].time, shown->events[i].time) << "oldest first";
+    // A double click opens the event's commodity.
+    CGridCtrlEx* first = monitor->GetGridCtrl(0);
+    plat::Rect cell;
+    ASSERT_TRUE(first->GetCellRect(0, 1, cell));
+    host_->got.clear();
+    first->dispatch(plat::WM_LBUTTONDBLCLK, 0, plat::pointToLParam({cell.left + 3, cell.top + 3}));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !host_->received(UM_OPENSTOCK).empty(); }));
+    const auto* event = monitor->GetDataSource()->GetRecord(0);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(host_->received(UM_OPENSTOCK)[0].wparam, event->cid);
+
+    host_->invalidate(true);
+    EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_monitor.png").string()));
+}
+
+TEST_F(ListEndToEnd, GroupEditsReachTheDataService) {
+    CQuotation* list = openList(1600, 700);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pageShown(list, 0));
+    auto members = [] {
+        const auto ids = FetchBlockCommodity({kSelfBlockFirst});
+        return ids ? *ids : std::vector<std::uint32_t>{};
+    };
+    // Empty the group, then add three of the block's commodities from the list.
+    ModifyBlockCommodity(kSelfBlockFirst, {}, MODIFY_RESET_COMMODITY, kAppendPosition);
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    std::vector<std::uint32_t> added;
+    for (int row = 1; row <= 3; ++row) {
+        const std::uint32_t id = list->GetCommodityByCell(grid, CCellID(row, 3));
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(list->AddToSelfblock(id, kSelfBlockFirst), kSelfBlockFirst);
+        added.push_back(id);
+    }
+    EXPECT_EQ(members(), added) << "read back from the data service";
+    ASSERT_TRUE(testkit::pumpUntil([&] { return host_->received(UM_SELFBLOCKCHANGED).size() == 3; }));
+
+    // The list on the group, in user order; the Delete key takes the focused row out.
+    list->fetchgoodsdata({0, kSelfBlockFirst});
+    EXPECT_EQ(static_cast<int>(list->GetCondition().m_nSortTitle), 4096);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return shownRows(list) == 3; }, std::chrono::seconds(30)));
+    EXPECT_EQ(list->GetCommodityByCell(grid, CCellID(1, 3)), added[0]);
+    grid->SelectRowAt(2, 3);
+    grid->dispatch(plat::WM_KEYDOWN, plat::VK_DELETE, 1);
+    grid->dispatch(plat::WM_KEYUP, plat::VK_DELETE, 1);
+    EXPECT_EQ(members(), (std::vector<std::uint32_t>{added[0], added[2]}));
+    EXPECT_EQ(grid->GetRowCount(), 3) << "the header and the two left";
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// The quote list and its grid in an offscreen window over the recording data
+// API: requests from scrolling, sorting and block switches, cell texts,
+// flashes, linkage and the editing of custom-stock groups.
+
+#include "list_fixture.h"
+#include "qvserialize.h"
+#include "ui/menu.h"
+
+namespace {
+
+using namespace qvquote;
+using qvquote::test::ListFixture;
+
+class QuoteList : public ListFixture {};
+
+TEST_F(QuoteList, RequestsTheWhollyVisibleRows) {
+    ASSERT_TRUE(open(kBlock, 600));
+    const int rowHeight = grid()->GetRowHeight(1);
+    // One fixed row, 20 whole rows and a part of the 21st.
+    const int height = grid()->GetRowHeight(0) + 20 * rowHeight + rowHeight / 2;
+    list_->SetRect(plat::Rect{0, 0, 1400, height});
+    ASSERT_TRUE(settle());
+    const auto last = api_.sorts.back();
+    ASSERT_EQ(grid()->clientRect().height(), height) << grid()->GetRowHeight(0) << " " << rowHeight;
+    EXPECT_EQ(last.start, 0u);
+    EXPECT_EQ(last.rows, 20);
+    EXPECT_EQ(last.block, kBlock);
+    EXPECT_EQ(last.sortTitle, 91);
+    EXPECT_EQ(last.direction, 0u);
+    EXPECT_TRUE(grid()->IsCellWhollyVisible(20, 3));
+    EXPECT_FALSE(grid()->IsCellWhollyVisible(21, 3));
+    // The part row is blank: its cells are not drawn.
+    plat::Image shot = host_->grab();
+    plat::Rect partial;
+    grid()->GetCellRect(21, 1, partial);
+    bool blank = true;
+    for (int x = partial.left; x < partial.right; ++x)
+        for (int y = partial.top; y < std::min(partial.bottom, height); ++y)
+            blank = blank && shot.pixelColor(x, y) == grid()->GetGridBkColor();
+    EXPECT_TRUE(blank) << "the last, partly visible row stays empty";
+    EXPECT_EQ(grid()->GetItemText(20, 2).find(L"8:1019"), 0u) << "names are padded after the text";
+    // A display length far beyond the text is padded at the length needed.
+    const int wide = CTitleGroupMgr::FindTitleIndex(210, list_->GetTitleGroup()->GetTitles());
+    list_->GetTitleGroup()->GetTitles()[static_cast<std::size_t>(wide)]->attribute = 60;
+    const std::wstring padded = grid()->GetItemText(3, wide);
+    EXPECT_EQ(padded.size(), 60u - 8u + 8u);
+    EXPECT_EQ(padded.substr(padded.size() - 8), L"210:1002") << "numbers line up right";
+}
+
+TEST_F(QuoteList, HeaderClicksSortAndFlip) {
+    ASSERT_TRUE(open(kBlock));
+    const int rate = CTitleGroupMgr::FindTitleIndex(91, list_->GetTitleGroup()->GetTitles());
+    const int change = CTitleGroupMgr::FindTitleIndex(90, list_->GetTitleGroup()->GetTitles());
+    const int number = CTitleGroupMgr::FindTitleIndex(119, list_->GetTitleGroup()->GetTitles());
+    struct Step {
+        int column;
+        int sortTitle;
+        unsigned direction;
+        bool asks;
+    } steps[] = {
+        {rate, 91, 1, true},   // the sort title flips
+        {rate, 91, 0, true},   // and flips back
+        {change, 90, 0, true}, // another title keeps the direction
+        {number, 90, 0, false},
+    };
+    for (const Step& s : steps) {
+        const std::size_t asked = api_.sorts.size();
+        click(0, s.column);
+        EXPECT_EQ(static_cast<int>(list_->GetCondition().m_nSortTitle), s.sortTitle) << s.column;
+        EXPECT_EQ(list_->GetCondition().m_nDirection, s.direction) << s.column;
+        EXPECT_EQ(api_.sorts.size() > asked, s.asks) << s.column;
+    }
+    EXPECT_EQ(grid()->GetItemText(0, change), L"涨跌\u2193");
+    // The sort arrow shows in red at the end of its header.
+    plat::Image shot = host_->grab();
+    plat::Rect header;
+    grid()->GetCellRect(0, change, header);
+    bool red = false;
+    for (int x = header.left; x < header.right; ++x)
+        for (int y = header.top; y < header.bottom; ++y) red = red || shot.pixelColor(x, y) == plat::rgb(255, 0, 0);
+    EXPECT_TRUE(red);
+}
+
+TEST_F(QuoteList, BlockSwitchesFollowTheShareAndTheGroups) {
+    ASSERT_TRUE(open(kBlock));
+    click(0, CTitleGroupMgr::FindTitleIndex(90, list_->GetTitleGroup()->GetTitles()));
+    list_->fetchgoodsdata({0, kSelfBlockFirst + 2});
+    EXPECT_EQ(api_.sorts.back().block, kSelfBlockFirst + 2);
+    EXPECT_EQ(api_.sorts.back().sortTitle, 4096) << "a group shows in user order";
+    EXPECT_EQ(api_.sorts.back().direction, 1u);
+    EXPECT_EQ(api_.sorts.back().start, 0u);
+    EXPECT_EQ(grid()->GetRowCount(), 11) << "ten members below the header";
+
+    // A fixed block never follows the share.
+    list_.reset();
+    host_.reset();
+    host_ = std::make_unique<test::PageHost>();
+    ASSERT_TRUE(host_->open(800, 300));
+    list_ = std::make_unique<CQuotation>();
+    list_->Properties().FixedBlock = static_cast<int>(kFixedBlockBase + kBlock);
+    ASSERT_TRUE(list_->Create(host_.get()));
+    list_->SetRect({0, 0, 800, 300});
+    QvShare share;
+    share.block_id = kSelfBlockFirst;
+    QvContent::SetShare(share);
+    list_->fetchgoodsdata({});
+    EXPECT_EQ(list_->GetCondition().m_nBlockID, kBlock);
+    list_->fetchgoodsdata({0, kSelfBlockFirst + 1});
+    EXPECT_EQ(list_->GetCondition().m_nBlockID, kBlock);
+    EXPECT_EQ(list_->GetFixedBlock(), kBlock);
+}
+
+TEST_F(QuoteList, ReopenedListComesBackWithItsState) {
+    ASSERT_TRUE(open(kBlock, 300));
+    click(0, CTitleGroupMgr::FindTitleIndex(90, list_->GetTitleGroup()->GetTitles()));
+    key(plat::VK_NEXT);
+    const unsigned start = list_->GetCondition().m_nStartPos;
+    ASSERT_GT(start, 0u) << grid()->GetScrollPos32(SB_VERT) << " rows " << grid()->GetRowCount() << " top "
+                         << grid()->GetTopleftNonFixedCell().row << " h " << grid()->clientRect().height();
+    click(static_cast<int>(start) + 3, 4);
+    const int focus = grid()->GetFocusCell().row;
+    list_.reset();
+    host_.reset();
+
+    struct Case {
+        int savedFocus;  // -1: keep what the list had
+        int expected;    // row selected by the first page
+    } cases[] = {{-1, focus}, {1, static_cast<int>(start) + 1}};
+    for (const Case& c : cases) {
+        if (c.savedFocus >= 0) {
+            QuoteListState state = CQuoteStatusMgr::Instance().LoadListState(kBlock);
+            CQuoteStatusMgr::Instance().SaveListState(state.condition, c.savedFocus);
+        }
+        ASSERT_TRUE(open(kBlock, 300));
+        EXPECT_EQ(static_cast<int>(list_->GetCondition().m_nSortTitle), 90);
+        EXPECT_EQ(list_->GetCondition().m_nStartPos, start);
+        EXPECT_EQ(grid()->GetFocusCell().row, c.expected) << "saved focus " << c.savedFocus;
+        list_.reset();
+        host_.reset();
+    }
+}
+
+TEST_F(QuoteList, ChangedPricesFlashOnPushes) {
+    ASSERT_TRUE(open(kBlock));
+    const auto& titles = list_->GetTitleGroup()->GetTitles();
+    const int rate = CTitleGroupMgr::FindTitleIndex(91, titles), name = CTitleGroupMgr::FindTitleIndex(8, titles);
+    api_.page = [](const test::SortRequest& r) {
+        auto page = test::makePage(r.titles, r.rows, r.start);
+        for (std::size_t c = 0; c < r.titles.size(); ++c)
+            if (r.titles[c].id == 91 || r.titles[c].id == 8) (*page->rows[2])[c].changed = true;
+        return page;
+    };
+    list_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH),
+                                 {reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(list_.get())),
+                                  static_cast<plat::LParam>(kBlock)});
+    EXPECT_TRUE(grid()->IsFlashing(3, rate));
+    EXPECT_FALSE(grid()->IsFlashing(3, name));
+    EXPECT_FALSE(grid()->IsFlashing(2, rate));
+    // Ticks of 200 ms: gone after the fifth; StartFlash restarts the count.
+    for (int tick = 0; tick < 4; ++tick) grid()->dispatch(plat::WM_TIMER, CGridCtrlEx::kFlashTimer);
+    grid()->StartFlash(3, rate);
+    for (int tick = 0; tick < 4; ++tick) grid()->dispatch(plat::WM_TIMER, CGridCtrlEx::kFlashTimer);
+    EXPECT_TRUE(grid()->IsFlashing(3, rate));
+    grid()->dispatch(plat::WM_TIMER, CGridCtrlEx::kFlashTimer);
+    EXPECT_FALSE(grid()->IsFlashing(3, rate));
+}
+
+TEST_F(QuoteList, KeysMoveTheFocusWithinTheGrid) {
+    ASSERT_TRUE(open(kSelfBlockFirst, 600));
+    grid()->SetFocusCell(-1, -1);
+    grid()->SetSelectedRange(CCellRange());
+    key(plat::VK_DOWN);
+    EXPECT_EQ(grid()->GetFocusCell().row, 1) << "nothing selected: the first scrolled-in row";
+    click(10, 4);
+    key(plat::VK_DOWN);
+    EXPECT_EQ(grid()->GetFocusCell().row, 1) << "wrapped from the last row";
+    key(plat::VK_UP);
+    EXPECT_EQ(grid()->GetFocusCell().row, 10) << "wrapped to the last row";
+    grid()->SetWrapUpDown(false);
+    key(plat::VK_DOWN);
+    EXPECT_EQ(grid()->GetFocusCell().row, 10);
+}
+
+TEST_F(QuoteList, GroupRowsAreReorderedByKeysAndDrags) {
+    struct Case {
+        const char* what;
+        unsigned direction;
+        std::function<void(ListFixture&)> act;
+        int type;           // -1: nothing sent
+        unsigned position;
+    } cases[] = {
+        {"drag 2 onto 5, ascending", 1,
+         [](ListFixture& f) {
+             const auto from = plat::pointToLParam(f.centre(2, 4)), to = plat::pointToLParam(f.centre(5, 4));
+             f.grid()->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, from);
+             f.grid()->dispatch(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, to);
+             f.grid()->dispatch(plat::WM_LBUTTONUP, 0, to);
+         },
+         3, 4},
+        {"drag 2 onto 5, descending", 0,
+         [](ListFixture& f) {
+             const auto from = plat::pointToLParam(f.centre(2, 4)), to = plat::pointToLParam(f.centre(5, 4));
+             f.grid()->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, from);
+             f.grid()->dispatch(plat::WM_LBUTTONUP, 0, to);
+         },
+         3, 5},
+        {"Shift+Down on 3, descending", 0, [](ListFixture& f) { f.click(3, 4), f.key(plat::VK_DOWN); }, 3, 6},
+        {"Shift+Down on the last row", 1, [](ListFixture& f) { f.click(10, 4), f.key(plat::VK_DOWN); }, -1, 0},
+        {"Shift+Up on the first row", 1, [](ListFixture& f) { f.click(1, 4), f.key(plat::VK_UP); }, -1, 0},
+    };
+    struct ShiftHeld {
+        std::function<bool(int)> saved = CQuotationBase::KeyState();
+        ShiftHeld() { CQuotationBase::KeyState() = [](int vk) { return vk == plat::VK_SHIFT; }; }
+        ~ShiftHeld() { CQuotationBase::KeyState() = saved; }
+    } shift;
+    for (const Case& c : cases) {
+        if (c.direction == 0) {
+            // The group shown in descending user order, as a list closed so left it.
+            CQuotationCondition descending;
+            descending.m_nBlockID = kSelfBlockFirst;
+            descending.m_nSortTitle = static_cast<eTitleID_T>(4096);
+            descending.m_nDirection = 0;
+            CQuoteStatusMgr::Instance().SaveListState(descending, 1);
+        }
+        ASSERT_TRUE(open(kSelfBlockFirst, 600));
+        ASSERT_EQ(list_->GetCondition().m_nDirection, c.direction) << c.what;
+        api_.modifies.clear();
+        host_->got.clear();
+        c.act(*this);
+        if (c.type < 0) {
+            EXPECT_TRUE(api_.modifies.empty()) << c.what;
+            EXPECT_TRUE(posted(UM_SELFBLOCKCHANGED).empty()) << c.what;
+        } else {
+            ASSERT_EQ(api_.modifies.size(), 1u) << c.what;
+            EXPECT_EQ(api_.modifies[0].type, c.type) << c.what;
+            EXPECT_EQ(api_.modifies[0].position, c.position) << c.what;
+            EXPECT_EQ(api_.modifies[0].block, kSelfBlockFirst) << c.what;
+            const auto changed = posted(UM_SELFBLOCKCHANGED);
+            ASSERT_EQ(changed.size(), 1u) << c.what;
+            EXPECT_EQ(changed[0].wparam, kSelfBlockFirst) << c.what;
+        }
+        list_.reset();
+        host_.reset();
+        CQuoteStatusMgr::Instance().Clear();
+    }
+}
+
+TEST_F(QuoteList, MenuAndDeleteKeyEditTheGroupShown) {
+    api_.members[kSelfBlockFirst] = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009};
+    api_.members[kSelfBlockFirst + 1] = {1002};
+    api_.commodities[1002].type = 4;
+    api_.commodities[1003].type = 1;
+    ASSERT_TRUE(open(kSelfBlockFirst, 600));
+    std::vector<plat::Menu> menus;
+    int answer = ID_DEL_SELFBLOCK_FIRST;  // delete from the group shown
+    plat::setMenuAnswerer([&](const plat::Menu& m, plat::Point) {
+        menus.push_back(m);
+        return answer;
+    });
+    const std::wstring third = grid()->GetItemText(4, 1);
+    grid()->dispatch(plat::WM_RBUTTONUP, 0, plat::pointToLParam(centre(3, 4)));
+    ASSERT_EQ(menus.size(), 1u);
+    const plat::Menu& menu = menus[0];
+    const auto* add = menu.items()[2].submenu.get();
+    const auto* del = menu.items()[3].submenu.get();
+    ASSERT_TRUE(add && del);
+    ASSERT_EQ(add->items().size(), 3u);
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_EQ(add->items()[static_cast<std::size_t>(g)].id, ID_ADD_SELFBLOCK_FIRST + g);
+        EXPECT_EQ(del->items()[static_cast<std::size_t>(g)].id, ID_DEL_SELFBLOCK_FIRST + g);
+        const bool member = g < 2;
+        EXPECT_EQ((add->items()[static_cast<std::size_t>(g)].flags & plat::MF_GRAYED) != 0, member);
+        EXPECT_EQ((del->items()[static_cast<std::size_t>(g)].flags & plat::MF_GRAYED) != 0, !member);
+    }
+    EXPECT_TRUE(menu.find(ID_COMPANY_INFO)->flags & plat::MF_GRAYED) << "type 4 has no company information";
+    ASSERT_EQ(api_.modifies.size(), 1u);
+    EXPECT_EQ(api_.modifies[0].type, 1);
+    EXPECT_EQ(api_.modifies[0].ids, (std::vector<std::uint32_t>{1002}));
+    EXPECT_EQ(grid()->GetRowCount(), 10) << "the row goes at once";
+    EXPECT_EQ(posted(UM_SELFBLOCKCHANGED).size(), 1u);
+
+    answer = ID_COMPANY_INFO;
+    api_.commodities[1002].type = 1;
+    grid()->dispatch(plat::WM_RBUTTONUP, 0, plat::pointToLParam(centre(3, 4)));
+    EXPECT_FALSE(menus.back().find(ID_COMPANY_INFO)->flags & plat::MF_GRAYED) << "type 1 has it";
+    const auto keys = posted(plat::WM_KEYUP);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].wparam, VK_F10_KEY);
+
+    // A refused edit changes nothing.
+    answer = ID_ADD_SELFBLOCK_FIRST + 2;
+    api_.modifyResult = MODIFY_RESULT_BLOCK_FULL;
+    grid()->dispatch(plat::WM_RBUTTONUP, 0, plat::pointToLParam(centre(3, 4)));
+    EXPECT_TRUE(posted(UM_SELFBLOCKCHANGED).empty());
+    EXPECT_EQ(list_->AddToSelfblock(1003, kSelfBlockFirst + 2), 0u);
+    api_.modifyResult = MODIFY_RESULT_OK;
+    EXPECT_EQ(list_->AddToSelfblock(1003, kSelfBlockFirst + 2), kSelfBlockFirst + 2);
+    EXPECT_EQ(list_->AddToSelfblock(1003, kBlock), 0u) << "only custom-stock groups";
+    plat::setMenuAnswerer(nullptr);
+
+    // The Delete key.
+    click(2, 4);
+    api_.modifies.clear();
+    key(plat::VK_DELETE);
+    ASSERT_EQ(api_.modifies.size(), 1u);
+    EXPECT_EQ(api_.modifies[0].type, 1);
+    EXPECT_EQ(grid()->GetRowCount(), 9);
+    EXPECT_EQ(grid()->GetFocusCell().row, 2);
+}
+
+TEST_F(QuoteList, OpeningAndLinkage) {
+    ASSERT_TRUE(open(kBlock));
+    struct Linked : QvContent {
+        explicit Linked(int type) { contentType = type; }
+        void RecvLinkInfo(const link_message_info& info) override { got.push_back(info); }
+        std::vector<link_message_info> got;
+    } chart(5), other(0);
+    list_->AddLinkInfo(std::vector<QvContent*>{&chart, &other});
+    stBlock indexed;
+    indexed.id = 0xFFFC0222;
+    indexed.index_id = 1004;
+    api_.blocks[indexed.id] = indexed;
+
+    click(5, 4);
+    EXPECT_EQ(list_->get_goods_info().goods_id, 1004u) << "the selection is the content's commodity";
+    EXPECT_TRUE(chart.got.empty()) << "Emit off tells nobody";
+
+    list_->SetEmitLinkage(true);
+    list_->SetModifyShareRegion(true);
+    click(5, 4);
+    ASSERT_EQ(chart.got.size(), 1u);
+    EXPECT_EQ(chart.got[0].goods_id, 1004u);
+    EXPECT_EQ(chart.got[0].block_id, kBlock);
+    ASSERT_EQ(other.got.size(), 1u);
+    EXPECT_EQ(other.got[0].goods_id, 0u);
+    EXPECT_EQ(other.got[0].block_id, indexed.id) << "a list hears the block the commodity is the index of";
+    EXPECT_EQ(QvContent::GetShare().goods_id, 1004u);
+
+    grid()->dispatch(plat::WM_LBUTTONDBLCLK, 0, plat::pointToLParam(centre(6, 4)));
+    auto opened = posted(UM_OPENSTOCK);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].wparam, 1005u);
+    EXPECT_EQ(static_cast<std::uint32_t>(opened[0].lparam), kBlock);
+    key(plat::VK_RETURN);
+    opened = posted(UM_OPENSTOCK);
+    ASSERT_EQ(opened.size(), 1u);
+
+    // The grid tells the view that it got the focus; the page hears it.
+    grid()->dispatch(plat::WM_SETFOCUS);
+    const auto focus = posted(QV_3WSETFOCUS);
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus[0].lparam, reinterpret_cast<plat::LParam>(static_cast<QvContent*>(list_.get())));
+}
+
+TEST_F(QuoteList, BorderFlagGoesThroughTheLayout) {
+    ASSERT_TRUE(open(kBlock));
+    const std::string file = (home_->root() / "layout.xml").string();
+    list_->set_border(true);
+    {
+        QvSerialize out(file, 1);
+        QvSerializeWrapper root(out, "Root", 0);
+        QvSerializeWrapper node(out, "Node", 1);
+        list_->Serialize(out);
+    }
+    CQuotation loaded;
+    {
+        QvSerialize in(file, 0);
+        QvSerializeWrapper root(in, "Root", 0);
+        QvSerializeWrapper node(in, "Node", 1);
+        ASSERT_TRUE(node.IsOK());
+        loaded.Serialize(in);
+    }
+    EXPECT_TRUE(loaded.get_border());
+    const int lookups = CQuotationBase::ColorTableLookups();
+    CQuotation another;
+    EXPECT_EQ(CQuotationBase::ColorTableLookups(), lookups) << "the colour table is read once per process";
+    EXPECT_EQ(lookups, 1);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// The chart library's web services for tests and the demo:
+//   GET /rest/testmongo.aspx?inncode=&bDate=&eDate=&code=
+//       the pro-sticks series of a goods from bDate on, as a JSON array of
+//       day records; "2" when the MD5 code does not match the query and the
+//       signing word, "1" when there are no days for the goods;
+//   GET /servlet/mine?t=&c=
+//       the information-mine text of a goods: one line "YYYYMMDD|title" per
+//       day with information.
+// The days come from a source the test or the demo installs (the world's
+// bars), so this module needs no market of its own.
+//
+// Threads: configure before the server starts; handlers run on the
+// server's thread and only read the configuration.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "http_server.h"
+
+namespace testkit {
+
+struct ChartDayBar {
+    std::uint64_t date = 0;  // packed YYYYMMDD000000000
+    double open = 0, high = 0, low = 0, close = 0;  // prices in units
+    double volume = 0;
+};
+
+struct ChartServiceConfig {
+    std::string signing_key = "tlvsticks";
+    // The day bars of a goods (id) from a packed date on; empty: unknown goods.
+    std::function<std::vector<ChartDayBar>(std::uint32_t, std::uint64_t)> bars;
+    // The information days of a goods by type and code: (YYYYMMDD, title).
+    std::function<std::vector<std::pair<int, std::string>>(int, const std::string&)> mine_days;
+};
+
+class ChartServiceRoutes {
+public:
+    explicit ChartServiceRoutes(ChartServiceConfig config) : config_(std::move(config)) {}
+    void addRoutes(HttpServer& server) const;
+
+    HttpResponse proSticks(const HttpRequest& request) const;
+    HttpResponse mine(const HttpRequest& request) const;
+    // The signature the service expects: lower-case hex MD5 of the text of
+    // inncode, bDate, eDate and the signing word.
+    std::string signature(const std::string& inncode, const std::string& begin, const std::string& end) const;
+
+private:
+    ChartServiceConfig config_;
+};
+
+}  // namespace testkit

@@ -1,0 +1,175 @@
+#include "prosody_server.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "system/system.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/wait_for.h"
+
+namespace testkit {
+
+namespace fs = std::filesystem;
+
+struct ProsodyServer::Child {
+    plat::sys::Process process;
+};
+
+namespace {
+
+// The server's file name for a host or user: every byte that is not an
+// ASCII letter or digit as "%xx" (lower-case hexadecimal).
+std::string storageName(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// A Lua string literal holding `text` byte for byte.
+std::string luaString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7f) {
+            out += '\\' + std::to_string(static_cast<int>(c));
+            // A digit after a decimal escape would join it: pad to three.
+            const auto size = std::to_string(static_cast<int>(c)).size();
+            out.insert(out.size() - size, std::string(3 - size, '0'));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+bool accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+fs::path moduleFolder() { return TALVOR_PROSODY_MODULES; }
+
+}  // namespace
+
+ProsodyServer::ProsodyServer(std::string domain) : domain_(std::move(domain)), child_(std::make_unique<Child>()) {
+    std::string pattern = (fs::temp_directory_path() / "talvor-prosody-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+    std::error_code ec;
+    fs::create_directories(folder_ / "data" / storageName(domain_) / "accounts", ec);
+    fs::create_directories(folder_ / "certs", ec);
+}
+
+ProsodyServer::~ProsodyServer() {
+    stop();
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+}
+
+bool ProsodyServer::addUser(const std::string& name, const std::string& password, bool expert) {
+    if (folder_.empty() || name.empty()) return false;
+    if (expert) experts_.insert(name);
+    const fs::path file = folder_ / "data" / storageName(domain_) / "accounts" / (storageName(name) + ".dat");
+    const fs::path temporary = file.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << "return {\n\t[\"password\"] = " << luaString(password) << ";\n};\n";
+        if (!out) return false;
+    }
+    std::error_code ec;
+    fs::rename(temporary, file, ec);
+    return !ec;
+}
+
+bool ProsodyServer::writeConfig() const {
+    const std::string root = folder_.string();
+    std::ostringstream c;
+    // Only matters when the tests run as root: stay this user, so the
+    // server can write its throwaway folder.
+    c << "run_as_root = true\n";
+    c << "pidfile = " << luaString(root + "/prosody.pid") << "\n";
+    c << "data_path = " << luaString(root + "/data") << "\n";
+    c << "certificates = " << luaString(root + "/certs") << "\n";
+    c << "plugin_paths = { " << luaString(moduleFolder().string()) << " }\n";
+    c << "log = { { levels = { min = \"info\" }, to = \"file\", filename = "
+      << luaString(root + "/prosody.log") << " } }\n";
+    c << "interfaces = { \"127.0.0.1\" }\n";
+    c << "local_interfaces = { \"127.0.0.1\" }\n";
+    c << "c2s_ports = { " << port_ << " }\n";
+    c << "s2s_ports = {}\nc2s_direct_tls_ports = {}\nhttp_ports = {}\nhttps_ports = {}\ncomponent_ports = {}\n";
+    c << "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"private\", \"vcard_legacy\", "
+         "\"register\", \"ping\", \"offline\", \"talvor_expert\" }\n";
+    c << "modules_disabled = { \"s2s\", \"tls\" }\n";
+    c << "authentication = \"internal_plain\"\n";
+    c << "storage = \"internal\"\n";
+    c << "c2s_require_encryption = false\n";
+    c << "allow_unencrypted_plain_auth = true\n";
+    c << "allow_registration = true\n";
+    c << "min_seconds_between_registrations = 0\n";
+    c << "talvor_experts = {";
+    for (const auto& expert : experts_) c << " " << luaString(expert) << ",";
+    c << " }\n";
+    c << "VirtualHost " << luaString(domain_) << "\n";
+    c << "Component " << luaString(conferenceDomain()) << " \"muc\"\n";
+    c << "\trestrict_room_creation = false\n";
+    // Rooms open at once: clients here never fill a configuration form.
+    c << "\tmuc_room_locking = false\n";
+    c << "\tmuc_room_default_public = true\n";
+    std::ofstream out(folder_ / "prosody.cfg.lua", std::ios::binary | std::ios::trunc);
+    out << c.str();
+    return static_cast<bool>(out);
+}
+
+bool ProsodyServer::start() {
+    if (folder_.empty()) return false;
+    if (running()) return true;
+    if (port_ == 0) port_ = freeLoopbackPort();
+    if (port_ == 0 || !writeConfig()) return false;
+    const std::vector<std::string> argv = {"prosody", "--config", (folder_ / "prosody.cfg.lua").string(), "-F"};
+    if (!child_->process.start(argv, folder_, folder_ / "stdout.txt")) return false;
+    const bool up = waitFor([&] { return !child_->process.running() || accepts(port_); }, std::chrono::seconds(30),
+                            std::chrono::milliseconds(20));
+    return up && child_->process.running();
+}
+
+void ProsodyServer::stop() {
+    if (!child_ || child_->process.pid() < 0 || !child_->process.running()) return;
+    child_->process.terminate();
+    if (!child_->process.wait(std::chrono::seconds(10))) {
+        child_->process.kill();
+        child_->process.wait();
+    }
+}
+
+bool ProsodyServer::running() const { return child_ && child_->process.pid() >= 0 && child_->process.running(); }
+
+std::string ProsodyServer::log() const {
+    std::ifstream in(folder_ / "prosody.log", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace testkit

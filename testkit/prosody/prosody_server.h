@@ -1,0 +1,60 @@
+#pragma once
+// A real XMPP server for tests and the demo: Debian's `prosody`, started as
+// a child process with a throwaway configuration and data folder under the
+// temporary folder. It listens on 127.0.0.1 only, on a free port, without
+// TLS (plain authentication is allowed because nothing leaves the loopback
+// interface), with in-band registration, a "conference." multi-user chat
+// component and our server module answering the expert-flag query.
+//
+// Threads: one owner thread; nothing here is called from the server.
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace testkit {
+
+// The namespace of the expert-flag query that mod_talvor_expert answers.
+inline constexpr const char* kMasterhandNamespace = "urn:xmpp:talvor:masterhand";
+
+class ProsodyServer {
+public:
+    explicit ProsodyServer(std::string domain = "localhost");
+    ~ProsodyServer();  // stops the server and removes its folder
+    ProsodyServer(const ProsodyServer&) = delete;
+    ProsodyServer& operator=(const ProsodyServer&) = delete;
+
+    // Adds (or replaces) an account; works before start and while running,
+    // since the server reads accounts from its data folder at each sign-in.
+    // `expert` users get masterhand="1"; the flag is read at start.
+    bool addUser(const std::string& name, const std::string& password, bool expert = false);
+
+    // Starts the server and waits until it accepts connections (up to 30 s,
+    // for a loaded machine). The first start takes a free port; a later
+    // start (after stop) keeps it, so clients can reconnect. False when the
+    // program is missing or never listened; log() then says why.
+    bool start();
+    // SIGTERM, then SIGKILL after ten seconds; waits until the process ended.
+    void stop();
+    bool running() const;
+
+    int port() const { return port_; }
+    const std::string& domain() const { return domain_; }
+    std::string conferenceDomain() const { return "conference." + domain_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    // The server's own log, for the message of a failed test.
+    std::string log() const;
+
+private:
+    bool writeConfig() const;
+
+    std::string domain_;
+    std::filesystem::path folder_;
+    int port_ = 0;
+    std::set<std::string> experts_;
+    struct Child;
+    std::unique_ptr<Child> child_;
+};
+
+}  // namespace testkit

@@ -1,0 +1,80 @@
+// The local XMPP server, spoken to over a raw socket: it must accept plain
+// sign-in of seeded users on loopback, refuse wrong passwords, answer the
+// expert-flag query from our module and come back on the same port after a
+// restart.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "prosody_server.h"
+#include "raw_xmpp_stream.h"
+
+namespace {
+
+TEST(ProsodyServer, OffersPlainSignInAndRegistrationOnLoopback) {
+    testkit::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    testkit::RawXmppStream stream(server.port());
+    ASSERT_TRUE(stream.connected());
+    stream.openStream(server.domain());
+    const std::string features = stream.readUntil({"</stream:features>"});
+    EXPECT_NE(features.find("<mechanism>PLAIN</mechanism>"), std::string::npos) << features;
+    EXPECT_NE(features.find("jabber.org/features/iq-register"), std::string::npos) << features;
+    EXPECT_EQ(features.find("starttls"), std::string::npos) << features;
+}
+
+TEST(ProsodyServer, SignInChecksThePassword) {
+    testkit::ProsodyServer server;
+    ASSERT_TRUE(server.addUser("alice", "cookie \"1\"\\x"));
+    ASSERT_TRUE(server.start()) << server.log();
+    const struct {
+        const char* user;
+        const char* password;
+        const char* answer;
+    } cases[] = {
+        {"alice", "cookie \"1\"\\x", "<success"},
+        {"alice", "cookie", "<failure"},
+        {"nobody", "x", "<failure"},
+    };
+    for (const auto& c : cases) {
+        testkit::RawXmppStream stream(server.port());
+        ASSERT_TRUE(stream.connected());
+        EXPECT_NE(stream.signIn(server.domain(), c.user, c.password).find(c.answer), std::string::npos)
+            << c.user << " / " << c.password;
+    }
+}
+
+TEST(ProsodyServer, AnswersTheExpertFlagQuery) {
+    testkit::ProsodyServer server;
+    ASSERT_TRUE(server.addUser("expert", "pw", true));
+    ASSERT_TRUE(server.addUser("plain", "pw"));
+    ASSERT_TRUE(server.start()) << server.log();
+    for (const auto& [user, flag] : {std::pair{"expert", "1"}, std::pair{"plain", "0"}}) {
+        testkit::RawXmppStream stream(server.port());
+        ASSERT_NE(stream.signIn(server.domain(), user, "pw").find("<success"), std::string::npos);
+        stream.openStream(server.domain());
+        stream.readUntil({"</stream:features>"});
+        ASSERT_TRUE(stream.send("<iq type='set' id='b1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></iq>"));
+        stream.readUntil({"</iq>"});
+        stream.send(std::string("<iq type='get' id='m1' to='") + server.domain() + "'><query xmlns='" +
+                    testkit::kMasterhandNamespace + "'/></iq>");
+        const std::string reply = stream.readUntil({"</iq>"});
+        EXPECT_NE(reply.find(std::string("masterhand='") + flag + "'"), std::string::npos) << user << ": " << reply;
+    }
+}
+
+TEST(ProsodyServer, ComesBackOnTheSamePortAfterAStop) {
+    testkit::ProsodyServer server;
+    ASSERT_TRUE(server.addUser("alice", "pw"));
+    ASSERT_TRUE(server.start()) << server.log();
+    const int port = server.port();
+    server.stop();
+    EXPECT_FALSE(server.running());
+    EXPECT_FALSE(testkit::RawXmppStream(port).connected());
+    ASSERT_TRUE(server.start()) << server.log();
+    EXPECT_EQ(server.port(), port);
+    testkit::RawXmppStream stream(port);
+    EXPECT_NE(stream.signIn(server.domain(), "alice", "pw").find("<success"), std::string::npos);
+}
+
+}  // namespace
