@@ -128,6 +128,56 @@ int orderDoubleClick(const orderREC& order, ordersubmit& closing) {
     return 2;
 }
 
+EntrustLists entrustLists(const std::vector<orderREC>& orders, const std::vector<queryTradeRec>* fills) {
+    EntrustLists lists;
+    for (const orderREC& order : orders) {
+        if (order.STA == 1 || order.STA == 2) lists.working.push_back(order);
+        if ((order.STA == 3 || order.STA == 2 || order.STA == 6) && fills)
+            for (auto it = fills->rbegin(); it != fills->rend(); ++it)
+                if (it->OR_N == order.OR_N) lists.fills.push_back(*it);
+    }
+    std::stable_sort(lists.working.begin(), lists.working.end(),
+                     [](const orderREC& a, const orderREC& b) { return a.TIME > b.TIME; });
+    std::stable_sort(lists.fills.begin(), lists.fills.end(),
+                     [](const queryTradeRec& a, const queryTradeRec& b) { return a.TI > b.TI; });
+    return lists;
+}
+
+const wchar_t* workingColumnTitle(int column, int name_ordertype) {
+    // The order page's columns without its tick-box column.
+    return orderColumnTitle(column + 1, name_ordertype);
+}
+
+const wchar_t* fillColumnTitle(int column, int name_ordertype) {
+    static constexpr const wchar_t* kTitles[kEntrustColumns] = {L"成交号", L"委托号", L"时间", L"交易码", L"商品码",
+                                                                L"买/卖",  L"",       L"价格", L"数量",   L""};
+    const bool words = name_ordertype != 0;
+    if (column == 6) return words ? L"订立/转让" : L"开仓/平仓";
+    if (column == 9) return words ? L"订立价" : L"开仓价";
+    return column >= 0 && column < kEntrustColumns ? kTitles[column] : L"";
+}
+
+std::wstring workingCell(const orderREC& order, int column, int name_ordertype, const DecimalsLookup& decimals) {
+    return orderCell(order, column + 1, name_ordertype, decimals);
+}
+
+std::wstring fillCell(const queryTradeRec& fill, int column, int name_ordertype, const DecimalsLookup& decimals) {
+    const std::wstring code = displayCode(fill.CO_I);
+    switch (column) {
+    case 0: return std::to_wstring(fill.TR_N);
+    case 1: return std::to_wstring(fill.OR_N);
+    case 2: return timeText(fill.TI);
+    case 3: return traderCode(fill.FI_I);
+    case 4: return code;
+    case 5: return buySellWord(fill.TY);
+    case 6: return settleWordOf(fill.SE_F, name_ordertype);
+    case 7: return money(fill.PR, decimalsOf(decimals, code));
+    case 8: return std::to_wstring(fill.QTY);
+    case 9: return money(fill.SE_F == 2 ? fill.O_PR : 0, decimalsOf(decimals, code));
+    default: return {};
+    }
+}
+
 const wchar_t* tradeColumnTitle(int column, int name_ordertype) {
     const bool words = name_ordertype != 0;
     switch (column) {

@@ -52,6 +52,19 @@ std::vector<std::int64_t> ordersToCancel(const std::vector<orderREC>& rows, cons
 // Double-click on an order row: 1 cancel it, 2 pre-fill `closing`, 0 nothing.
 int orderDoubleClick(const orderREC& order, ordersubmit& closing);
 
+// ---- Order list page ("委托"): working orders above, the day's fills below -------
+struct EntrustLists {
+    std::vector<orderREC> working;    // status 1 or 2, latest time first
+    std::vector<queryTradeRec> fills;  // fills of orders with status 2, 3 or 6, latest first
+};
+// `fills` is the trade page's copy (null without it).
+EntrustLists entrustLists(const std::vector<orderREC>& orders, const std::vector<queryTradeRec>* fills);
+inline constexpr int kEntrustColumns = 10;
+const wchar_t* workingColumnTitle(int column, int name_ordertype);
+const wchar_t* fillColumnTitle(int column, int name_ordertype);
+std::wstring workingCell(const orderREC& order, int column, int name_ordertype, const DecimalsLookup& decimals);
+std::wstring fillCell(const queryTradeRec& fill, int column, int name_ordertype, const DecimalsLookup& decimals);
+
 // ---- Trade page ("查成交") ------------------------------------------------------
 inline constexpr int kTradeColumns = 10;
 const wchar_t* tradeColumnTitle(int column, int name_ordertype);

@@ -231,6 +231,44 @@ TEST(OrderPage, DoubleClickCancelsOrPrefillsAClosingOrder) {
     EXPECT_EQ(closing.COMMODITY_ID, L"99P");
 }
 
+TEST(OrderListPage, WorkingOrdersAboveAndTheirFillsBelow) {
+    const std::vector<orderREC> orders = {order(1, L"2013-01-05 09:00:00", 1, 1), order(2, L"2013-01-05 09:30:00", 1, 2),
+                                          order(3, L"2013-01-05 09:10:00", 2, 3), order(4, L"2013-01-05 09:20:00", 2, 5),
+                                          order(5, L"2013-01-05 09:40:00", 1, 6)};
+    std::vector<queryTradeRec> fills;
+    const struct {
+        std::int64_t trade, order;
+        const wchar_t* time;
+    } made[] = {{71, 2, L"2013-01-05 09:31:00"}, {72, 3, L"2013-01-05 09:11:00"}, {73, 3, L"2013-01-05 09:12:00"},
+                {74, 4, L"2013-01-05 09:21:00"}, {75, 5, L"2013-01-05 09:41:00"}};
+    for (const auto& m : made) {
+        queryTradeRec t;
+        t.TR_N = m.trade;
+        t.OR_N = m.order;
+        t.TI = m.time;
+        t.CO_I = L"99P";
+        t.SE_F = m.trade == 72 ? 2 : 1;
+        t.O_PR = 9.5;
+        fills.push_back(t);
+    }
+    const spot::EntrustLists lists = spot::entrustLists(orders, &fills);
+    std::vector<std::int64_t> working, filled;
+    for (const auto& o : lists.working) working.push_back(o.OR_N);
+    for (const auto& f : lists.fills) filled.push_back(f.TR_N);
+    EXPECT_EQ(working, (std::vector<std::int64_t>{2, 1}));
+    // A partly filled order shows in both; a cancelled one's fill does not.
+    EXPECT_EQ(filled, (std::vector<std::int64_t>{75, 71, 73, 72}));
+    EXPECT_TRUE(spot::entrustLists(orders, nullptr).fills.empty());
+    EXPECT_EQ(spot::fillCell(lists.fills[3], 9, 1, twoDecimals), L"￥9.50");
+    EXPECT_EQ(spot::fillCell(lists.fills[0], 9, 1, twoDecimals), L"￥0.00");
+    EXPECT_EQ(spot::fillCell(lists.fills[0], 2, 1, twoDecimals), L" 09:41:00");
+    EXPECT_EQ(spot::workingCell(lists.working[0], 0, 1, twoDecimals), L"2");
+    EXPECT_EQ(spot::workingCell(lists.working[0], 9, 1, twoDecimals), L"部分成交");
+    EXPECT_EQ(std::wstring(spot::workingColumnTitle(5, 0)), L"开仓/平仓");
+    EXPECT_EQ(std::wstring(spot::fillColumnTitle(9, 0)), L"开仓价");
+    EXPECT_EQ(std::wstring(spot::fillColumnTitle(6, 1)), L"订立/转让");
+}
+
 TEST(TradePage, LastTradeFirstAndSettleFilter) {
     std::vector<queryTradeRec> trades(3);
     for (int i = 0; i < 3; ++i) {
