@@ -286,7 +286,12 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
           "LiveExchange.TimeOutStoresKindZeroAndTheNextRequestGoesOut",
           "LiveExchange.EmptyAndMalformedRepliesRaiseNothing", "LiveExchange.NewTradingDayRunsTheBurstAgain",
           "SpotFacade.PaneStartsFromSpotIniAndLogsInThroughItsWindows",
-          "SpotFacade.OrdersAreConfirmedQueuedAndRefusalsShown"}) {
+          "SpotFacade.OrdersAreConfirmedQueuedAndRefusalsShown",
+          "SpotWindowsLive.PromptLoginPanelOrdersAndLogOff",
+          "SpotWindowsLive.DemandedPasswordChangeLogsInAgainWithTheNewPassword",
+          "SpotWindowsLive.RefusedPasswordChangeLogsOff",
+          "SpotWindowsLive.QuickCloseSellsTheLineAndEndsOnItsFill",
+          "SpotWindowsLive.SettingsPasswordPageChangesThePasswordAndStays"}) {
         // Once, in order: the request thread and the stores outlive a
         // repeat, so the suite's shuffle and repeat settings stay here.
         const auto result = plat::sys::runAndWait(

@@ -101,6 +101,7 @@ std::string document(const std::string& name, std::int64_t retcode, const std::w
 
 struct SpotExchange::Book {
     mutable std::mutex lock;
+    int noticeRequests = 0;
     std::map<std::string, User> users{{kUser, {kPassword, 2}}, {kUserMustChange, {kPassword, 1}}};
     std::vector<Commodity> commodities = worldCommodities();
     std::map<std::int64_t, std::string> sessions;  // session id -> user
@@ -323,6 +324,25 @@ SpotExchange::SpotExchange() : book_(std::make_unique<Book>()) {}
 SpotExchange::~SpotExchange() = default;
 
 void SpotExchange::install(HttpServer& server) {
+    server.route("GET", kNoticePath, [book = book_.get()](const HttpRequest&) {
+        std::vector<std::wstring> texts;
+        {
+            std::lock_guard guard(book->lock);
+            ++book->noticeRequests;
+            texts = book->broadcasts;
+        }
+        std::string items;
+        for (const auto& text : texts) items += "<li>" + plat::text::toUtf8(text) + "</li>";
+        HttpResponse response;
+        response.headers["Content-Type"] = "text/html; charset=UTF-8";
+        response.body =
+            "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><title>市场公告</title>"
+            "<style>body{background:#181c23;color:#c8d2e6;font:14px sans-serif;margin:16px}"
+            "h1{color:#e6c46e;font-size:18px}li{margin:6px 0}</style></head><body>"
+            "<h1>市场公告</h1><ul><li>现货交易市场今日正常开市。</li>" +
+            items + "</ul></body></html>";
+        return response;
+    });
     server.route("POST", kServletPath, [book = book_.get()](const HttpRequest& request) {
         HttpResponse response;
         response.headers["Content-Type"] = "text/xml; charset=GB2312";
@@ -393,6 +413,11 @@ void SpotExchange::delayNext(const std::string& operation, std::chrono::millisec
     std::lock_guard guard(book_->lock);
     book_->injections.push_back({Injection::Delay, operation, 0, {}, delay});
 }
+int SpotExchange::noticeRequests() const {
+    std::lock_guard guard(book_->lock);
+    return book_->noticeRequests;
+}
+
 std::vector<std::string> SpotExchange::operations() const {
     std::lock_guard guard(book_->lock);
     return book_->seen;

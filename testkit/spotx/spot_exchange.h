@@ -20,6 +20,8 @@ class HttpServer;
 namespace testkit::spotx {
 
 inline constexpr const char* kServletPath = "/tradeweb/mobileServlet";
+// The exchange's announcement page (GET, UTF-8 HTML).
+inline constexpr const char* kNoticePath = "/notice.jsp";
 
 // Seeded users: "801" (password "8888", no change needed) and "802"
 // (password "8888", must change it: CHG_PWD 1).
@@ -52,6 +54,8 @@ public:
     std::vector<std::string> operations() const;
     std::int64_t lastSessionId() const;
     std::size_t restingOrders() const;
+    // How many times the announcement page was fetched.
+    int noticeRequests() const;
 
 private:
     struct Book;

@@ -449,6 +449,55 @@ void panelParts() {
     save("GroupC", c, "panel");
 }
 
+// The spot-trading query window's command strip (trade/spot.png gives its
+// size, trade/spot_h.png is drawn): four 20 x 20 icons, left to right
+// broadcast messages, settings, log off, quick reverse. Written beside the
+// skin, into <out>/../trade, and not listed in images.xml.
+void tradePictures() {
+    const int cell = 20;
+    const fs::path folder = g_out.parent_path() / "trade";
+    fs::create_directories(folder);
+    auto strip = [&](Argb face, Argb ink) {
+        Image img = blank(4 * cell, cell);
+        for (int i = 0; i < 4; ++i) roundBox(img, i * cell + 1, 1, i * cell + cell - 1, cell - 1, 4, kEdge, face, face);
+        // 0: a speaker with two sound waves.
+        fill(img, 4, 8, 7, 12, ink);
+        line(img, 7, 8, 11, 5, 1.5, ink);
+        line(img, 7, 12, 11, 15, 1.5, ink);
+        line(img, 11, 5, 11, 15, 1.5, ink);
+        line(img, 13.5, 8, 13.5, 12, 1.2, ink);
+        line(img, 15.5, 6.5, 15.5, 13.5, 1.2, ink);
+        // 1: a gear.
+        const double gx = cell + 10, gy = 10;
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * 3.14159265 / 4;
+            line(img, gx + 3 * std::cos(a), gy + 3 * std::sin(a), gx + 7 * std::cos(a), gy + 7 * std::sin(a), 2.2, ink);
+        }
+        disc(img, gx, gy, 5, ink);
+        disc(img, gx, gy, 2, face);
+        // 2: a power sign (log off).
+        const double px = 2 * cell + 10, py = 10.5;
+        for (int k = -5; k <= 5; ++k) {
+            const double a0 = (k * 0.5 - 1.5708) + 3.14159265, a1 = a0 + 0.5;
+            if (k == -1 || k == 0) continue;
+            line(img, px + 6 * std::cos(a0 - 1.5708), py + 6 * std::sin(a0 - 1.5708), px + 6 * std::cos(a1 - 1.5708),
+                 py + 6 * std::sin(a1 - 1.5708), 1.6, rgba(230, 90, 90));
+        }
+        line(img, px, 3.5, px, 10, 1.8, rgba(230, 90, 90));
+        // 3: two opposed arrows (reverse).
+        const double rx = 3 * cell;
+        line(img, rx + 4, 7, rx + 15, 7, 1.6, ink);
+        line(img, rx + 15, 7, rx + 12, 4, 1.6, ink);
+        line(img, rx + 5, 13, rx + 16, 13, 1.6, ink);
+        line(img, rx + 5, 13, rx + 8, 16, 1.6, ink);
+        return img;
+    };
+    const Image plain = strip(rgba(34, 40, 50), rgba(200, 210, 230));
+    const Image shown = strip(rgba(40, 54, 76), rgba(236, 200, 110));
+    if (!plain.save(folder / "spot.png", "PNG") || !shown.save(folder / "spot_h.png", "PNG"))
+        std::fprintf(stderr, "cannot write the trade pictures\n");
+}
+
 // ---- Quote lists -------------------------------------------------------------------------------------
 // The header band of the quote grids (stretched to the header row) and the
 // no-drop cursor of a row dragged over nothing; not in the skin's list: the
@@ -511,6 +560,7 @@ int main(int argc, char** argv) {
     panelParts();
     writeList();
     quotePictures(argc > 2 ? fs::path(argv[2]) : g_out / ".." / "quotation" / "pic");
+    tradePictures();
     std::printf("%zu pictures written to %s\n", g_entries.size(), g_out.string().c_str());
     return 0;
 }

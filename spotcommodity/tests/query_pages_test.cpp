@@ -1,0 +1,337 @@
+// The query pages' rows and cells: holdings summary and detail with their
+// deposits and total line, the order and trade filters, the tick boxes and
+// multi-cancel, the fund and commodity sheets.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "pages/holding_lines.h"
+#include "pages/query_rows.h"
+
+namespace {
+
+struct Goods {
+    std::map<std::wstring, GoodsInfoRecord> records;
+    spot::GoodsLookup lookup() {
+        return [this](const std::wstring& code) -> const GoodsInfoRecord* {
+            auto it = records.find(code);
+            return it == records.end() ? nullptr : &it->second;
+        };
+    }
+    GoodsInfoRecord& add(const std::wstring& code, int ma_a, int ct_s, double bma, double sma) {
+        GoodsInfoRecord& g = records[code];
+        g.CO_I = code;
+        g.MA_A = ma_a;
+        g.CT_S = ct_s;
+        g.BMA = bma;
+        g.SMA = sma;
+        return g;
+    }
+};
+
+holdingRec holding(const std::wstring& code, int buy, double buy_avg, int sell, double sell_avg) {
+    holdingRec h;
+    h.CO_I = L"99" + code;
+    h.CU_I = L"C1";
+    h.BU_H = buy;
+    h.BU_A = buy_avg;
+    h.SE_H = sell;
+    h.SE_A = sell_avg;
+    return h;
+}
+
+const spot::DecimalsLookup twoDecimals = [](const std::wstring&) { return 2; };
+
+TEST(HoldingsSummary, DepositsFollowTheMarginMethodAndSide) {
+    Goods goods;
+    goods.add(L"P", 1, 10, 20, 30);
+    goods.add(L"F", 0, 10, 300, 400);
+    struct Case {
+        holdingRec h;
+        std::wstring deposit;
+    } cases[] = {
+        {holding(L"P", 2, 50, 0, 0), L"￥200.00"},
+        {holding(L"F", 2, 50, 0, 0), L"￥600.00"},
+        // Both sides held: the sell deposit at the seller's rate replaces the buy one.
+        {holding(L"P", 5, 50, 3, 40), L"￥360.00"},
+        {holding(L"F", 0, 0, 2, 40), L"￥800.00"},
+        {holding(L"P", 0, 0, 0, 0), L"￥0.00"},
+    };
+    for (const Case& c : cases) {
+        const auto lines = spot::summaryLines({c.h}, L"全部", goods.lookup());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(spot::holdingCell(0, lines, 0, 6, twoDecimals), c.deposit) << c.h.CO_I;
+    }
+}
+
+TEST(HoldingsSummary, TotalLineAppearsFromTwoLinesAndFiltersApply) {
+    Goods goods;
+    goods.add(L"P", 1, 10, 20, 20);
+    goods.add(L"F", 0, 10, 300, 300);
+    std::vector<holdingRec> holdings = {holding(L"P", 2, 50, 0, 0), holding(L"F", 0, 0, 1, 10),
+                                        holding(L"X", 9, 1, 0, 0)};
+    holdings[0].FL_P = 12.5;
+    holdings[1].FL_P = -2.5;
+
+    auto lines = spot::summaryLines(holdings, L"全部", goods.lookup());
+    ASSERT_EQ(lines.size(), 3u);  // X has no commodity record
+    const struct {
+        int column;
+        std::wstring text;
+    } total[] = {{0, L"合计"}, {1, L"共2条"}, {2, L"2"}, {3, L""}, {4, L"1"}, {6, L"￥500.00"}, {7, L"￥10.00"}, {8, L""}};
+    for (const auto& c : total) EXPECT_EQ(spot::holdingCell(0, lines, 2, c.column, twoDecimals), c.text) << c.column;
+    EXPECT_EQ(spot::holdingCell(0, lines, 0, 0, twoDecimals), L"P");
+    EXPECT_EQ(spot::holdingCell(0, lines, 0, 3, [](const std::wstring&) { return 1; }), L"￥50.0");
+    EXPECT_EQ(spot::holdingCell(0, lines, 3, 0, twoDecimals), L"");
+
+    lines = spot::summaryLines(holdings, L"F", goods.lookup());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].CO_I, L"99F");
+    EXPECT_TRUE(spot::summaryLines(holdings, L"全部", nullptr).empty());
+}
+
+TEST(HoldingsDetail, OpeningTradesSplitOffLotsAndTheRemainderKeepsItsAverage) {
+    Goods goods;
+    goods.add(L"P", 1, 1, 10, 10);
+    const std::vector<holdingRec> holdings = {holding(L"P", 10, 100, 2, 90)};
+    queryTradeRec buy;
+    buy.CO_I = L"99P";
+    buy.TY = 1;
+    buy.SE_F = 1;
+    buy.QTY = 4;
+    buy.PR = 110;
+    queryTradeRec closing = buy;
+    closing.SE_F = 2;  // a closing trade splits nothing
+    const std::vector<queryTradeRec> trades = {buy, closing};
+
+    auto lines = spot::detailLines(holdings, trades, L"全部", 0, goods.lookup());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(spot::holdingCell(1, lines, 0, 2, twoDecimals), L"4");
+    EXPECT_EQ(spot::holdingCell(1, lines, 0, 4, twoDecimals), L"￥110.00");
+    EXPECT_EQ(spot::holdingCell(1, lines, 0, 5, twoDecimals), L"￥44.00");
+    EXPECT_EQ(spot::holdingCell(1, lines, 1, 2, twoDecimals), L"6");
+    EXPECT_EQ(spot::holdingCell(1, lines, 1, 3, twoDecimals), L"买入");
+    EXPECT_EQ(spot::holdingCell(1, lines, 1, 4, twoDecimals), L"￥93.33");
+    EXPECT_EQ(spot::holdingCell(1, lines, 2, 3, twoDecimals), L"卖出");
+    EXPECT_EQ(spot::holdingCell(1, lines, 2, 5, twoDecimals), L"￥18.00");
+    // The total counts both sides when the box shows every side.
+    EXPECT_EQ(spot::holdingCell(1, lines, 3, 2, twoDecimals), L"12");
+    EXPECT_EQ(spot::holdingCell(1, lines, 3, 1, twoDecimals), L"共3条");
+
+    lines = spot::detailLines(holdings, trades, L"全部", 2, goods.lookup());
+    ASSERT_EQ(lines.size(), 1u);  // the sell remainder only: no total for one line
+    EXPECT_EQ(lines[0].SE_H, 2);
+    EXPECT_EQ(lines[0].BU_H, 0);
+
+    std::vector<holdingRec> two = holdings;
+    two.push_back(holding(L"P", 0, 0, 3, 80));
+    lines = spot::detailLines(two, trades, L"全部", 2, goods.lookup());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(spot::holdingCell(1, lines, 2, 2, twoDecimals), L"5");
+}
+
+TEST(HoldingsPage, SelectionDoubleClickAndHeldQuantities) {
+    Goods goods;
+    goods.add(L"P", 0, 1, 1, 1);
+    const auto lines = spot::summaryLines({holding(L"P", 0, 0, 3, 10), holding(L"P", 2, 10, 0, 0),
+                                           holding(L"P", 0, 0, 0, 0)},
+                                          L"全部", goods.lookup());
+    ASSERT_EQ(lines.size(), 4u);
+    const auto chosen = spot::selectedHoldings(lines, {0, 2, 3, 9});
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].SE_H, 3);
+
+    ordersubmit order;
+    ASSERT_TRUE(spot::closingOrderFor(lines[0], order));
+    EXPECT_EQ(order.COMMODITY_ID, L"99P");
+    EXPECT_EQ(order.BUY_SELL, 1);
+    EXPECT_EQ(order.QTY, 3);
+    EXPECT_EQ(order.SETTLE_BASIS, 2);
+    EXPECT_FALSE(spot::closingOrderFor(lines[3], order));
+
+    long buy = -1, sell = -1;
+    spot::heldQuantities({holding(L"P", 1, 1, 2, 2), holding(L"P", 4, 1, 5, 1)}, L"Q", buy, sell);
+    EXPECT_EQ(buy, -1);
+    EXPECT_EQ(sell, -1);
+    spot::heldQuantities({holding(L"P", 1, 1, 2, 2), holding(L"P", 4, 1, 5, 1)}, L"P", buy, sell);
+    EXPECT_EQ(buy, 4);
+    EXPECT_EQ(sell, 5);
+}
+
+orderREC order(std::int64_t id, const std::wstring& time, int type, int status, const std::wstring& code = L"P") {
+    orderREC r;
+    r.OR_N = id;
+    r.TIME = time;
+    r.TYPE = type;
+    r.STA = status;
+    r.CO_I = L"99" + code;
+    r.SE_F = 1;
+    r.QTY = 5;
+    r.TR_I = 12;
+    return r;
+}
+
+TEST(OrderPage, FiltersSortAndCells) {
+    const std::vector<orderREC> all = {order(1, L"2013-01-05 09:59:59", 1, 1), order(2, L"2013-01-05 10:00:01", 2, 5),
+                                       order(3, L"2013-01-05 09:00:00", 1, 2, L"Q")};
+    struct Case {
+        std::wstring code;
+        int buySell, cancellable;
+        std::vector<std::int64_t> ids;
+    } cases[] = {{L"全部", 0, 0, {2, 1, 3}}, {L"全部", 0, 1, {1, 3}}, {L"全部", 2, 0, {2}},
+                 {L"Q", 0, 0, {3}},          {L"Z", 0, 0, {}}};
+    for (const Case& c : cases) {
+        std::vector<std::int64_t> ids;
+        for (const orderREC& r : spot::orderRows(all, c.code, c.buySell, c.cancellable)) ids.push_back(r.OR_N);
+        EXPECT_EQ(ids, c.ids) << c.code << c.buySell << c.cancellable;
+    }
+    const orderREC& r = all[1];
+    const struct {
+        int column;
+        std::wstring text;
+    } cells[] = {{1, L"2"},     {2, L" 10:00:01"}, {3, L"1200"},     {4, L"P"},   {5, L"卖出"},
+                 {6, L"订立"},  {7, L"￥0.00"},     {8, L"5"},        {10, L"全部撤单"}};
+    for (const auto& c : cells) EXPECT_EQ(spot::orderCell(r, c.column, 1, twoDecimals), c.text) << c.column;
+    EXPECT_EQ(spot::orderCell(r, 6, 0, twoDecimals), L"开仓");
+    EXPECT_EQ(std::wstring(spot::orderColumnTitle(6, 0)), L"开仓/平仓");
+    EXPECT_EQ(spot::timeText(L"10:00"), L"10:00");
+}
+
+TEST(OrderPage, TicksToggleAllAndCancelOnlyCancellableRows) {
+    const std::vector<orderREC> rows = {order(1, L"a", 1, 1), order(2, L"b", 1, 3), order(3, L"c", 1, 2),
+                                        order(0, L"d", 1, 1)};
+    spot::TickBoxes ticks;
+    ticks.resize(rows.size());
+    EXPECT_TRUE(spot::ordersToCancel(rows, ticks).empty());
+    EXPECT_EQ(std::wstring(ticks.toggleAll()), L"全不选");
+    EXPECT_EQ(spot::ordersToCancel(rows, ticks), (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(std::wstring(ticks.toggleAll()), L"全选");
+    EXPECT_FALSE(ticks.ticked(0));
+    ticks.set(2, true);
+    EXPECT_EQ(spot::ordersToCancel(rows, ticks), (std::vector<std::int64_t>{3}));
+    // A refresh keeps the ticks by position; a filter change clears them.
+    ticks.resize(rows.size());
+    EXPECT_TRUE(ticks.ticked(2));
+    ticks.clear();
+    EXPECT_FALSE(ticks.ticked(2));
+    EXPECT_EQ(std::wstring(ticks.caption()), L"全选");
+}
+
+TEST(OrderPage, DoubleClickCancelsOrPrefillsAClosingOrder) {
+    ordersubmit closing;
+    EXPECT_EQ(spot::orderDoubleClick(order(1, L"", 1, 1), closing), 1);
+    EXPECT_EQ(spot::orderDoubleClick(order(0, L"", 1, 3), closing), 0);
+    orderREC closed = order(2, L"", 1, 3);
+    closed.SE_F = 2;
+    EXPECT_EQ(spot::orderDoubleClick(closed, closing), 0);
+    ASSERT_EQ(spot::orderDoubleClick(order(4, L"", 1, 3), closing), 2);
+    EXPECT_EQ(closing.BUY_SELL, 2);
+    EXPECT_EQ(closing.QTY, 5);
+    EXPECT_EQ(closing.SETTLE_BASIS, 2);
+    EXPECT_EQ(closing.COMMODITY_ID, L"99P");
+}
+
+TEST(OrderListPage, WorkingOrdersAboveAndTheirFillsBelow) {
+    const std::vector<orderREC> orders = {order(1, L"2013-01-05 09:00:00", 1, 1), order(2, L"2013-01-05 09:30:00", 1, 2),
+                                          order(3, L"2013-01-05 09:10:00", 2, 3), order(4, L"2013-01-05 09:20:00", 2, 5),
+                                          order(5, L"2013-01-05 09:40:00", 1, 6)};
+    std::vector<queryTradeRec> fills;
+    const struct {
+        std::int64_t trade, order;
+        const wchar_t* time;
+    } made[] = {{71, 2, L"2013-01-05 09:31:00"}, {72, 3, L"2013-01-05 09:11:00"}, {73, 3, L"2013-01-05 09:12:00"},
+                {74, 4, L"2013-01-05 09:21:00"}, {75, 5, L"2013-01-05 09:41:00"}};
+    for (const auto& m : made) {
+        queryTradeRec t;
+        t.TR_N = m.trade;
+        t.OR_N = m.order;
+        t.TI = m.time;
+        t.CO_I = L"99P";
+        t.SE_F = m.trade == 72 ? 2 : 1;
+        t.O_PR = 9.5;
+        fills.push_back(t);
+    }
+    const spot::EntrustLists lists = spot::entrustLists(orders, &fills);
+    std::vector<std::int64_t> working, filled;
+    for (const auto& o : lists.working) working.push_back(o.OR_N);
+    for (const auto& f : lists.fills) filled.push_back(f.TR_N);
+    EXPECT_EQ(working, (std::vector<std::int64_t>{2, 1}));
+    // A partly filled order shows in both; a cancelled one's fill does not.
+    EXPECT_EQ(filled, (std::vector<std::int64_t>{75, 71, 73, 72}));
+    EXPECT_TRUE(spot::entrustLists(orders, nullptr).fills.empty());
+    EXPECT_EQ(spot::fillCell(lists.fills[3], 9, 1, twoDecimals), L"￥9.50");
+    EXPECT_EQ(spot::fillCell(lists.fills[0], 9, 1, twoDecimals), L"￥0.00");
+    EXPECT_EQ(spot::fillCell(lists.fills[0], 2, 1, twoDecimals), L" 09:41:00");
+    EXPECT_EQ(spot::workingCell(lists.working[0], 0, 1, twoDecimals), L"2");
+    EXPECT_EQ(spot::workingCell(lists.working[0], 9, 1, twoDecimals), L"部分成交");
+    EXPECT_EQ(std::wstring(spot::workingColumnTitle(5, 0)), L"开仓/平仓");
+    EXPECT_EQ(std::wstring(spot::fillColumnTitle(9, 0)), L"开仓价");
+    EXPECT_EQ(std::wstring(spot::fillColumnTitle(6, 1)), L"订立/转让");
+}
+
+TEST(TradePage, LastTradeFirstAndSettleFilter) {
+    std::vector<queryTradeRec> trades(3);
+    for (int i = 0; i < 3; ++i) {
+        trades[i].TR_N = i + 1;
+        trades[i].CO_I = L"99P";
+        trades[i].TY = 1;
+        trades[i].SE_F = i == 1 ? 1 : 2;
+        trades[i].FI_I = 7;
+    }
+    auto ids = [](const std::vector<queryTradeRec>& rows) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : rows) out.push_back(r.TR_N);
+        return out;
+    };
+    EXPECT_EQ(ids(spot::tradeRows(trades, L"全部", 0, 0)), (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_EQ(ids(spot::tradeRows(trades, L"全部", 0, 2)), (std::vector<std::int64_t>{3, 1}));
+    EXPECT_TRUE(spot::tradeRows(trades, L"全部", 2, 0).empty());
+    EXPECT_EQ(spot::tradeCell(trades[0], 2, 1, twoDecimals), L"700");
+    EXPECT_EQ(std::wstring(spot::tradeColumnTitle(8, 0)), L"平仓盈亏");
+    EXPECT_EQ(std::wstring(spot::tradeColumnTitle(9, 0)), L"开仓价");
+    EXPECT_EQ(std::wstring(spot::tradeColumnTitle(5, 1)), L"订立/转让");
+    ordersubmit closing;
+    EXPECT_FALSE(spot::tradeDoubleClick(trades[0], closing));
+    EXPECT_TRUE(spot::tradeDoubleClick(trades[1], closing));
+    EXPECT_EQ(closing.BUY_SELL, 2);
+}
+
+TEST(FundAndCommoditySheets, LabelsValuesAndRules) {
+    InformationRecord fund;
+    fund.FI = L"F01";
+    fund.CM = 12.345;
+    fund.UF = 1000;
+    EXPECT_EQ(spot::fundCell(fund, 0, 1), L"F01");
+    EXPECT_EQ(spot::fundCell(fund, 2, 1), L"12.35");
+    // Padded to 21 display columns, a CJK character counting two.
+    EXPECT_EQ(spot::fundCell(fund, 2, 0), L"       +上日保证金   ");
+    EXPECT_EQ(spot::fundCell(fund, 2, 2), L"      -当日保证金    ");
+    EXPECT_EQ(spot::fundCell(fund, 7, 0), L"当日可用资金         ");
+    EXPECT_EQ(spot::fundCell(fund, 0, 2), std::wstring(21, L' '));
+    EXPECT_EQ(spot::fundCell(fund, 7, 1), L"1000.00");
+    EXPECT_EQ(spot::fundCell(fund, 9, 3), L"99.99999%");
+    EXPECT_EQ(spot::fundCell(fund, 1, 3), L"");
+
+    GoodsInfoRecord g;
+    g.CO_I = L"P";
+    g.SPREAD = 0.01;
+    g.SP_U = 12.3;
+    g.FE_A = 1;
+    g.BCFFE = 0.0003;
+    g.MA_A = 1;
+    g.BMA = 20;
+    g.SMA = 25;
+    EXPECT_EQ(spot::commodityCell(&g, 2, 1), L"￥12.30");
+    EXPECT_EQ(spot::commodityCell(&g, 1, 3), L"0.03%");
+    EXPECT_EQ(spot::commodityCell(&g, 3, 3), L"20%");
+    EXPECT_EQ(spot::commodityCell(&g, 4, 1), L"25%");
+    g.FE_A = 2;
+    g.BCFFE = 5;
+    g.MA_A = 0;
+    EXPECT_EQ(spot::commodityCell(&g, 1, 3), L"￥5.00");
+    EXPECT_EQ(spot::commodityCell(&g, 3, 3), L"￥20.00");
+    EXPECT_EQ(spot::commodityCell(nullptr, 0, 0), L"商品码");
+    EXPECT_EQ(spot::commodityCell(nullptr, 0, 1), L"");
+}
+
+}  // namespace
