@@ -12,7 +12,10 @@ int KillProcessesByName(const std::string& imageName, const fs::path& installFol
     std::error_code ec;
     fs::directory_iterator it("/proc", ec);
     if (ec) return kProcessListUnreadable;
-    const fs::path wanted = fs::weakly_canonical(installFolder / imageName, ec);
+    // The folder itself is resolved, not the program file: a program file
+    // that links elsewhere must not make every same-named program of the
+    // folder it points into a target.
+    const fs::path wantedFolder = fs::weakly_canonical(installFolder, ec);
     const uid_t me = ::getuid();
     const pid_t self = ::getpid();
     for (const auto& entry : it) {
@@ -29,7 +32,7 @@ int KillProcessesByName(const std::string& imageName, const fs::path& installFol
         if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted))
             exe.resize(exe.size() - kDeleted.size());
         const fs::path running(exe);
-        if (running.parent_path() != wanted.parent_path() ||
+        if (running.parent_path() != wantedFolder ||
             strcasecmp(running.filename().c_str(), imageName.c_str()) != 0)
             continue;
         ::kill(pid, SIGKILL);

@@ -22,6 +22,12 @@ TEST_F(StaleProcesses, OnlyThisInstallationsProgramIsEnded) {
                    .filename() == "Feedhost";
     }));
 
+    // An installation whose program file links into another folder does not
+    // reach the programs running there.
+    std::filesystem::create_directories(dir_ / "linked");
+    std::filesystem::create_symlink(dir_ / "other/Feedhost", dir_ / "linked/Feedhost");
+    EXPECT_EQ(KillProcessesByName("Feedhost", dir_ / "linked"), 0);
+
     EXPECT_EQ(KillProcessesByName("Feedhost", dir_ / "install"), 0);
     EXPECT_TRUE(mine.wait(std::chrono::seconds(5)));
     EXPECT_TRUE(other.running());
