@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QMovie>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -90,7 +91,21 @@ QWidget* RichEdit::createWidget(QWidget* parent) {
 
 void RichEdit::onCreated() {
     QTextBrowser* b = browser(nativeWidget());
-    QObject::connect(b, &QTextEdit::textChanged, b, [this] { notifyCommand(EN_CHANGE); });
+    QObject::connect(b, &QTextEdit::textChanged, b, [this, b] {
+        // The user's typing beyond the limit is taken back at once.
+        if (limit_ > 0 && !quiet() && length() > limit_) {
+            Quiet q(*this);
+            QTextCursor c = b->textCursor();
+            const int excess = length() - limit_;
+            const int end = c.position();
+            c.setPosition(std::max(0, end - excess));
+            c.setPosition(end, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            notifyCommand(EN_MAXTEXT);
+            return;
+        }
+        notifyCommand(EN_CHANGE);
+    });
     QObject::connect(b, &QTextBrowser::anchorClicked, b, [this, b](const QUrl& url) {
         NotifyLink n;
         n.url = qt::wstr(url.toString());
@@ -102,6 +117,7 @@ void RichEdit::onCreated() {
 }
 
 void RichEdit::setText(const std::wstring& plain) {
+    Quiet q(*this);
     if (QTextBrowser* b = browser(nativeWidget())) b->setPlainText(qt::str(plain));
 }
 
@@ -251,6 +267,77 @@ void RichEdit::clickLinkAt(int position) {
     c.setPosition(position + 1, QTextCursor::KeepAnchor);
     b->setTextCursor(c);
     emit b->anchorClicked(QUrl(href));
+}
+
+int RichEdit::charFromPos(Point client) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return 0;
+    const QPoint inViewport = b->viewport()->mapFrom(b, qt::point(client));
+    return b->cursorForPosition(inViewport).position();
+}
+
+Point RichEdit::posFromChar(int position) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return {};
+    QTextCursor c(b->document());
+    c.setPosition(std::clamp(position, 0, length()));
+    const QRect r = b->cursorRect(c);
+    return qt::point(b->viewport()->mapTo(b, r.topLeft()));
+}
+
+int RichEdit::lineFromChar(int position) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return 0;
+    return b->document()->findBlock(std::clamp(position, 0, length())).blockNumber();
+}
+
+int RichEdit::lineIndex(int line) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return -1;
+    const QTextBlock block = b->document()->findBlockByNumber(line);
+    return block.isValid() ? block.position() : -1;
+}
+
+int RichEdit::firstVisibleLine() const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return 0;
+    return b->cursorForPosition(QPoint(2, 2)).block().blockNumber();
+}
+
+void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const int total = length();
+    start = std::clamp(start, 0, total);
+    end = end < 0 ? total : std::clamp(end, start, total);
+    if (start == end) return;
+    Quiet q(*this);
+    QTextCursor c(b->document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setForeground(QColor(qt::color(format.color.value_or(currentNativeTheme().text))));
+    f.setFontWeight(format.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(format.italic);
+    f.setFontUnderline(format.underline);
+    if (format.face) f.setFontFamilies({qt::str(*format.face)});
+    if (format.height) f.setProperty(QTextFormat::FontPixelSize, *format.height);
+    // Colouring is not an edit: the document's change signal stays silent.
+    const QSignalBlocker block(b);
+    c.mergeCharFormat(f);
+    b->viewport()->update();
+}
+
+void RichEdit::setLimitText(int units) { limit_ = std::max(0, units); }
+
+void RichEdit::setTabStops(int pixels) {
+    if (QTextBrowser* b = browser(nativeWidget())) b->setTabStopDistance(std::max(1, pixels));
+}
+
+void RichEdit::typeText(const std::wstring& text) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    b->insertPlainText(qt::str(text));
 }
 
 }  // namespace plat
