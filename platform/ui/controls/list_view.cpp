@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include "ui/controls/check_indicator.h"
 #include "ui/image_internal.h"
 #include "ui/qt_convert.h"
 
@@ -168,6 +169,7 @@ QWidget* ListView::createWidget(QWidget* parent) {
                                                           : QAbstractItemView::ExtendedSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setIconSize(QSize(16, 16));
+    t->setStyleSheet(detail::checkIndicatorStyle("QTableView"));
     return t;
 }
 

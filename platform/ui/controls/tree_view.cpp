@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/image_internal.h"
+#include "ui/controls/check_indicator.h"
 #include "ui/native_theme.h"
 #include "ui/qt_convert.h"
 
@@ -73,6 +74,7 @@ QWidget* TreeView::createWidget(QWidget* parent) {
 
 void TreeView::onCreated() {
     QTreeWidget* t = tree(nativeWidget());
+    if (controlStyle() & TVS_CHECKBOXES) t->setStyleSheet(detail::checkIndicatorStyle("QTreeView"));
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this, t](QTreeWidgetItem* now, QTreeWidgetItem* before) {
         if (before) showImage(t, before, false);
         if (now) showImage(t, now, true);
@@ -237,6 +239,14 @@ bool TreeView::select(TreeItem id) {
     QTreeWidgetItem* item = find(t, id);
     if (!t || (!item && id != 0)) return false;
     Quiet q(*this);
+    t->setCurrentItem(item);
+    return true;
+}
+
+bool TreeView::choose(TreeItem id) {
+    QTreeWidget* t = tree(nativeWidget());
+    QTreeWidgetItem* item = find(t, id);
+    if (!t || !item) return false;
     t->setCurrentItem(item);
     return true;
 }

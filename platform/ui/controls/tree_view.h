@@ -63,6 +63,8 @@ public:
     int count() const;  // every item
     TreeItem selected() const;
     bool select(TreeItem item);
+    // Selects as the user does (TVN_SELCHANGED follows).
+    bool choose(TreeItem item);
     bool expand(TreeItem item, bool on);
     bool isExpanded(TreeItem item) const;
     TreeItem hitTest(Point client) const;

@@ -1,0 +1,227 @@
+// The formula dialogs offscreen, driven through platform messages: the
+// import and export dialog and the dialog base's replacements.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "button_ex.h"
+#include "evaldesk/callback_mgr.h"
+#include "evaldesk/fnc_port_dlg.h"
+#include "evaldesk/formula_port.h"
+#include "quantcore/store/formula_tree.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/wait_for.h"
+#include "ui/application.h"
+#include "ui/controls/button.h"
+#include "ui/controls/edit.h"
+#include "ui/controls/tree_view.h"
+#include "ui/dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+plat::Application& app() {
+    static int argc = 1;
+    static char name[] = "evaldesk_tests";
+    static char* argv[] = {name, nullptr};
+    static plat::Application* a = new plat::Application(argc, argv, plat::Application::Options{false});
+    return *a;
+}
+
+CFormula* makeFormula(int kind, const std::wstring& name, const std::wstring& group, const std::wstring& source) {
+    CFormula* f = new_formula_of_kind(kind);
+    f->set_name(name);
+    f->SetGroup(group);
+    f->m_strSource = source;
+    f->m_strDescription = name + L"的说明";
+    return f;
+}
+
+// A click on a windowless control of a dialog, as the mouse gives it.
+void click(plat::Window& dialog, const ui::CTalvorControlBase* control) {
+    ASSERT_NE(control, nullptr);
+    const plat::LParam at = plat::pointToLParam(control->rect.center());
+    dialog.dispatch(plat::WM_MOUSEMOVE, 0, at);
+    dialog.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+    dialog.dispatch(plat::WM_LBUTTONUP, 0, at);
+}
+
+// The process-wide store with its files in a private folder, holding "MA"
+// (the same name as a formula of the import file); an import file of
+// three formulas; message boxes and the save chooser answered.
+class FormulaDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        testkit::copyFromTestBin("pixmaps");
+        dir_ = testkit::testFolders().temp / "dialogs";
+        fs::create_directories(dir_);
+        store()->SetFmlFileName((dir_ / "SysFml.fal").wstring(), L"", (dir_ / "UserFml.fal").wstring());
+        store()->AddGroupName(L"均线", 0);
+        store()->AddFormula(makeFormula(0, L"MA", L"均线", L"OLD:C;"));
+        CFormulaTree source;
+        std::vector<CFormula*> chosen = {makeFormula(0, L"MA", L"均线", L"MA1:MA(C,5);"),
+                                         makeFormula(0, L"NEWONE", L"均线", L"A:C;"),
+                                         makeFormula(2, L"THIRD", L"交易", L"ENTERLONG:C>O;")};
+        for (CFormula* f : chosen) source.AddFormula(f);
+        importFile_ = (dir_ / "in.ALG").wstring();
+        ASSERT_EQ(evaldesk::exportFormulas(chosen, importFile_), 3);
+        collection_ = std::make_unique<CFormulaTree>();
+        collection_->Import(importFile_);
+        plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
+            boxes_.push_back(info.text);
+            return (info.type & 0xF) == plat::MB_YESNO ? plat::IDYES : plat::IDOK;
+        });
+        conn_ = CCallBackMgr::instance()->attention_update(
+            [this](int kinds, std::wstring, std::wstring) { raised_.push_back(kinds); });
+    }
+    void TearDown() override {
+        conn_.disconnect();
+        plat::setMessageBoxAnswerer(nullptr);
+        plat::setFileChooserAnswerer(nullptr);
+        store()->clear();
+        for (int kind = 0; kind < 4; ++kind)
+            for (const auto& g : std::vector(store()->get_formula_type(static_cast<enum_formula_type>(kind)).groups))
+                store()->RemoveGroup(kind, g.name);
+        fs::remove_all(dir_);
+    }
+    static CFormulaTree* store() { return CFormulaTree::instance(); }
+    static void shot(plat::Window& w, const char* name) {
+        plat::Application::processEvents();
+        const plat::Image image = w.grab();
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(fs::path(EVALDESK_SHOT_DIR) / name));
+    }
+
+    fs::path dir_;
+    std::wstring importFile_;
+    std::unique_ptr<CFormulaTree> collection_;
+    std::vector<std::wstring> boxes_;
+    std::vector<int> raised_;
+    boost::signals2::connection conn_;
+};
+
+TEST_F(FormulaDialogs, ImportMarksConflictsAndOverwritesWithYesToAll) {
+    CFncPortDlg dlg(1, collection_.get());
+    ASSERT_TRUE(dlg.Create());
+    plat::TreeView* tree = dlg.Tree();
+    ASSERT_NE(tree, nullptr);
+    const plat::TreeItem ma = dlg.ItemOf(collection_->GetFoumulaByName(L"MA"));
+    const plat::TreeItem newone = dlg.ItemOf(collection_->GetFoumulaByName(L"NEWONE"));
+    ASSERT_NE(ma, 0u);
+    EXPECT_TRUE(tree->isBold(ma));
+    EXPECT_FALSE(tree->isBold(newone));
+    EXPECT_EQ(dlg.StatusText(), L"存在同名公式,点击名称改名");
+    // Checking a kind checks everything under it.
+    const plat::TreeItem indicators = tree->parentItem(tree->parentItem(ma));
+    tree->clickCheckBox(indicators);
+    EXPECT_TRUE(tree->check(ma));
+    EXPECT_TRUE(tree->check(newone));
+    const plat::TreeItem third = dlg.ItemOf(collection_->GetFoumulaByName(L"THIRD"));
+    EXPECT_FALSE(tree->check(third));
+    tree->choose(ma);
+    tree->choose(newone);
+    EXPECT_EQ(dlg.Item<plat::Edit>(394)->text(), L"A:C;");
+    shot(dlg, "evaldesk_import.png");
+    tree->clickCheckBox(tree->parentItem(tree->parentItem(third)));
+
+    int asked = 0;
+    dlg.askConflict = [&](const std::wstring&) {
+        ++asked;
+        return evaldesk::ConflictAnswer::YesToAll;
+    };
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(asked, 1);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back(), L"共导入 3 个公式");
+    EXPECT_EQ(dlg.Result(), plat::IDOK);
+    EXPECT_EQ(raised_, std::vector<int>{0x81});
+
+    // The store on disk holds them after a reload; the missing group was made on "yes".
+    CFormulaTree disk;
+    disk.Import((dir_ / "UserFml.fal").wstring());
+    ASSERT_NE(disk.GetFoumulaByName(L"MA"), nullptr);
+    EXPECT_EQ(disk.GetFoumulaByName(L"MA")->m_strSource, L"MA1:MA(C,5);");
+    EXPECT_NE(disk.GetFoumulaByName(L"THIRD"), nullptr);
+    EXPECT_TRUE(store()->is_exist_group(2, L"交易"));
+}
+
+TEST_F(FormulaDialogs, RenamingAConflictInPlaceClearsTheMark) {
+    CFncPortDlg dlg(1, collection_.get());
+    ASSERT_TRUE(dlg.Create());
+    plat::TreeView* tree = dlg.Tree();
+    CFormula* ma = collection_->GetFoumulaByName(L"MA");
+    const plat::TreeItem item = dlg.ItemOf(ma);
+    ASSERT_TRUE(tree->editLabel(item));
+    tree->endEditLabel(L"均线甲", false);
+    EXPECT_EQ(tree->text(item), L"均线甲");
+    EXPECT_FALSE(tree->isBold(item));
+    EXPECT_EQ(ma->get_py(), L"JXJ");
+    // Group items are not renamed.
+    EXPECT_FALSE(tree->editLabel(tree->parentItem(item)));
+
+    // Selecting shows the description and source; the same-name button shows the store's.
+    tree->choose(dlg.ItemOf(collection_->GetFoumulaByName(L"NEWONE")));
+    EXPECT_EQ(dlg.Item<plat::Edit>(394)->text(), L"A:C;");
+    EXPECT_EQ(dlg.Item<plat::Edit>(393)->text(), L"NEWONE的说明");
+}
+
+TEST_F(FormulaDialogs, ImportIntoOneGroupRefusesLongNames) {
+    CFncPortDlg dlg(1, collection_.get());
+    ASSERT_TRUE(dlg.Create());
+    dlg.Tree()->clickCheckBox(dlg.ItemOf(collection_->GetFoumulaByName(L"NEWONE")));
+    dlg.Item<plat::Button>(406)->setChecked(true);
+    dlg.Item<plat::Edit>(395)->setText(std::wstring(21, L'组'));
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(boxes_.back(), L"公式组名不能超过20个字符!");
+    EXPECT_TRUE(dlg.exists()) << "the dialog stays open";
+    dlg.Item<plat::Edit>(395)->setText(L"我的公式");
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(boxes_.back(), L"共导入 1 个公式");
+    EXPECT_EQ(store()->GetFoumulaByName(L"NEWONE")->group_name(), L"我的公式");
+}
+
+TEST_F(FormulaDialogs, ExportWritesTheCheckedFormulas) {
+    CFncPortDlg dlg(0, store());
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.StatusText(), L"请在选中的公式前打勾");
+    EXPECT_FALSE(dlg.Tree()->isBold(dlg.ItemOf(store()->GetFoumulaByName(L"MA"))));
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(boxes_.back(), L"请选择要输出的公式");
+
+    const fs::path out = dir_ / "chosen.ALG";
+    std::wstring proposed;
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo& info) {
+        proposed = info.initial.wstring();
+        return std::vector<fs::path>{out};
+    });
+    dlg.Tree()->clickCheckBox(dlg.ItemOf(store()->GetFoumulaByName(L"MA")));
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(proposed, L"out.ALG");
+    EXPECT_EQ(boxes_.back(), L"已导出为公式文件:" + out.wstring());
+    CFormulaTree back;
+    back.Import(out.wstring());
+    EXPECT_NE(back.GetFoumulaByName(L"MA"), nullptr);
+}
+
+TEST_F(FormulaDialogs, HiddenButtonsSwitchTheModes) {
+    CFncPortDlg dlg(1, collection_.get());
+    ASSERT_TRUE(dlg.Create());
+    auto* system = dlg.FindControl(440);
+    ASSERT_NE(system, nullptr);
+    EXPECT_FALSE(system->visible);
+    // Hidden buttons answer their keys only; the handler is what matters.
+    static_cast<ui::CTalvorButtonEx*>(system)->clickSignal(nullptr, *std::make_unique<ui::CTalvorArgs>());
+    EXPECT_EQ(dlg.StatusText(), L"导入为系统公式");
+    EXPECT_TRUE(dlg.m_bImportAsSystem);
+    // The labels keep their template ids; a check box stays native.
+    EXPECT_NE(dlg.FindControl(453), nullptr);
+    EXPECT_EQ(dlg.FindControl(406), nullptr);
+    EXPECT_NE(dlg.Item<plat::Button>(406), nullptr);
+}
+
+}  // namespace
