@@ -23,6 +23,7 @@ namespace {
 constexpr plat::Color kLabelText = plat::rgb(200, 210, 230);
 constexpr plat::Color kButtonText = plat::rgb(214, 222, 234);
 constexpr plat::Color kDisabledText = plat::rgb(96, 102, 112);
+constexpr int kComboHeight = 22;
 
 std::wstring lowerAscii(std::wstring s) {
     for (auto& c : s)
@@ -82,7 +83,10 @@ void CFormulaDialogBase::OnCreateControls() {
         std::unique_ptr<plat::Control> native = nativeFor(item.cls, item.style);
         if (!native || m_items.count(item.id)) continue;
         const std::uint32_t windowStyle = (item.style & evaldesk::kVisible) ? plat::ws::Visible : 0;
-        if (!native->create(*this, item.id, itemRect(item), item.style & 0xFFFF, windowStyle)) continue;
+        plat::Rect r = itemRect(item);
+        // A combo box's template height includes its drop-down list; the box itself is one line.
+        if (lowerAscii(item.cls) == L"combobox") r.bottom = r.top + std::min(r.height(), kComboHeight);
+        if (!native->create(*this, item.id, r, item.style & 0xFFFF, windowStyle)) continue;
         if (auto* b = dynamic_cast<plat::Button*>(native.get())) b->setText(item.text);
         if (auto* e = dynamic_cast<plat::Edit*>(native.get())) e->setText(item.text);
         if (item.style & evaldesk::kDisabled) native->enable(false);

@@ -11,6 +11,12 @@
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fnc_port_dlg.h"
 #include "evaldesk/formula_port.h"
+#include "evaldesk/small_dialogs.h"
+#include "quantcore/store/select_condition.h"
+#include "text_label.h"
+#include "ui/controls/combo_box.h"
+#include "dialog_template.h"
+#include "ui_messages.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
@@ -222,6 +228,91 @@ TEST_F(FormulaDialogs, HiddenButtonsSwitchTheModes) {
     EXPECT_NE(dlg.FindControl(453), nullptr);
     EXPECT_EQ(dlg.FindControl(406), nullptr);
     EXPECT_NE(dlg.Item<plat::Button>(406), nullptr);
+}
+
+TEST_F(FormulaDialogs, MoveToTheSameGroupIsRefused) {
+    store()->AddGroupName(L"趋势", 0);
+    CFmlModifyDlg dlg;
+    dlg.m_pFormula = store()->GetFoumulaByName(L"MA");
+    ASSERT_TRUE(dlg.Create());
+    auto* combo = dlg.Item<plat::ComboBox>(384);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->text(combo->curSel()), L"均线");
+
+    // The bottom bar: OK and Cancel 73 pixels apart at the bottom right, the window 37 pixels taller.
+    const plat::Rect client = dlg.clientRect();
+    EXPECT_EQ(client.height(), ui::DluToPixelY(52) + ui::kCaptionHeight + 37);
+    const plat::Rect ok = dlg.FindControl(plat::IDOK)->rect, cancel = dlg.FindControl(plat::IDCANCEL)->rect;
+    EXPECT_EQ(ok, plat::Rect::fromSize(client.width() - 146, client.height() - 30, 69, 24));
+    EXPECT_EQ(cancel.left - ok.left, 73);
+
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(boxes_.back(), L"与原来同公式组");
+    EXPECT_TRUE(dlg.exists());
+    combo->choose(combo->findStringExact(L"趋势"));
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(dlg.Result(), plat::IDOK);
+    EXPECT_EQ(dlg.m_strGroup, L"趋势");
+}
+
+TEST_F(FormulaDialogs, SearchHandsTheTextToTheTree) {
+    std::vector<std::pair<std::wstring, int>> searches;
+    CFmlSearchDlg dlg;
+    dlg.m_find = [&](const std::wstring& text, int direction) { searches.emplace_back(text, direction); };
+    ASSERT_TRUE(dlg.Create());
+    auto* find = dlg.Control<ui::CTalvorButtonEx>(1030);
+    click(dlg, find);
+    EXPECT_EQ(boxes_.back(), L"输入内容为空");
+    EXPECT_EQ(find->caption, L"下一个");
+    dlg.Item<plat::Edit>(392)->setText(L"ma");
+    click(dlg, find);
+    click(dlg, dlg.FindControl(409));  // 向上
+    EXPECT_EQ(dlg.Control<ui::CTalvorRadioBox>(409)->GetCheck(), 1);
+    EXPECT_EQ(dlg.Control<ui::CTalvorRadioBox>(410)->GetCheck(), 0);
+    click(dlg, find);
+    ASSERT_EQ(searches.size(), 2u);
+    EXPECT_EQ(searches[0], (std::pair<std::wstring, int>{L"MA", 1}));
+    EXPECT_EQ(searches[1], (std::pair<std::wstring, int>{L"MA", 2}));
+    EXPECT_EQ(dlg.m_strText, L"MA");
+}
+
+TEST_F(FormulaDialogs, BuySignalChoices) {
+    CIndicator formula;
+    formula.set_name(L"MACD");
+    for (const wchar_t* line : {L"DIF", L"DEA"}) {
+        formula.m_vecOutput.push_back(std::make_unique<CFormulaResultItem>());
+        formula.m_vecOutput.back()->m_strName = line;
+    }
+    CIndexEnterDlg dlg;
+    dlg.m_pFormula = &formula;
+    ASSERT_TRUE(dlg.Create());
+    auto* relation = dlg.Item<plat::ComboBox>(385);
+    auto* first = dlg.Item<plat::ComboBox>(386);
+    ASSERT_EQ(relation->count(), 8);
+    ASSERT_EQ(first->count(), 2);
+    EXPECT_FALSE(dlg.GetDlgItem(387)->isVisible());
+
+    relation->choose(3);  // 介于: the second operand and both labels show
+    EXPECT_TRUE(dlg.GetDlgItem(387)->isVisible());
+    EXPECT_EQ(dlg.Control<ui::CTalvorText>(373)->text, L"与");
+    EXPECT_EQ(dlg.Control<ui::CTalvorText>(374)->text, L"之间");
+    relation->choose(6);
+    EXPECT_EQ(dlg.Control<ui::CTalvorText>(373)->text, L"周期后上穿");
+
+    dlg.Item<plat::Button>(402)->setChecked(true);
+    relation->choose(4);  // 上穿 the indicator line itself
+    first->choose(0);
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(boxes_.back(), L"条件设置有误！");
+    EXPECT_EQ(formula.m_bHasCondition, 0);
+    first->choose(1);
+    shot(dlg, "evaldesk_buy_signal.png");
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(dlg.Result(), plat::IDOK);
+    ASSERT_NE(formula.m_pCondition, nullptr);
+    EXPECT_EQ(formula.m_pCondition->compare_type, 4);
+    EXPECT_TRUE(formula.m_pCondition->value1_is_line);
+    EXPECT_EQ(formula.m_pCondition->value1, 1.0f);
 }
 
 }  // namespace
