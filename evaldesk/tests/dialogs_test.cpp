@@ -11,7 +11,12 @@
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fnc_port_dlg.h"
 #include "evaldesk/formula_port.h"
+#include "evaldesk/select_share_dlg.h"
+#include "evaldesk/share_http.h"
 #include "evaldesk/small_dialogs.h"
+#include "platform/system/ini_file.h"
+#include "share_routes.h"
+#include <fstream>
 #include "quantcore/store/select_condition.h"
 #include "text_label.h"
 #include "ui/controls/combo_box.h"
@@ -313,6 +318,48 @@ TEST_F(FormulaDialogs, BuySignalChoices) {
     EXPECT_EQ(formula.m_pCondition->compare_type, 4);
     EXPECT_TRUE(formula.m_pCondition->value1_is_line);
     EXPECT_EQ(formula.m_pCondition->value1, 1.0f);
+}
+
+TEST_F(FormulaDialogs, SharingAPictureUploadsItAtOnce) {
+    testkit::HttpServer server;
+    testkit::ShareRoutes routes;
+    routes.addRoutes(server);
+    ASSERT_TRUE(server.start(0));
+    const fs::path ini = testkit::testFolders().home / "sys" / "talvor.ini";
+    const std::string base = server.baseUrl();
+    plat::sys::writePrivateProfileString(L"share", L"host", std::wstring(base.begin(), base.end()), ini);
+    const fs::path picture = dir_ / "k.png";
+    std::ofstream(picture, std::ios::binary) << "PNG";
+
+    struct Case {
+        const char* what;
+        int allowed;
+        testkit::ShareRoutes::Answer answer;
+        bool clickShare;
+        bool local;
+        bool uploaded;
+    } cases[] = {
+        {"sharing not allowed", 0, testkit::ShareRoutes::Answer::Address, true, true, false},
+        {"shared", 1, testkit::ShareRoutes::Answer::Address, true, false, true},
+        {"answer without an address", 1, testkit::ShareRoutes::Answer::Ok, true, false, false},
+        {"kept local", 1, testkit::ShareRoutes::Answer::Address, false, true, false},
+    };
+    for (const Case& c : cases) {
+        routes.setAnswer(c.answer);
+        CSelectShareDlg dlg(picture.string(), c.allowed);
+        ASSERT_TRUE(dlg.Create()) << c.what;
+        auto* share = dlg.Control<ui::CTalvorRadioBox>(1028);
+        ASSERT_NE(share, nullptr);
+        EXPECT_EQ(share->caption, L"分  享");
+        EXPECT_EQ(share->enabled != 0, c.allowed != 0) << c.what;
+        if (c.clickShare) click(dlg, share);
+        if (std::string(c.what) == "shared") shot(dlg, "evaldesk_share.png");
+        EXPECT_EQ(dlg.is_Local(), c.local) << c.what;
+        EXPECT_EQ(!dlg.get_uploadFilePath().empty(), c.uploaded) << c.what;
+        click(dlg, dlg.FindControl(plat::IDOK));
+        EXPECT_EQ(dlg.Result(), plat::IDOK) << c.what;
+    }
+    fs::remove(ini);
 }
 
 }  // namespace
