@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/image_internal.h"
@@ -52,11 +53,33 @@ QTreeWidget* tree(QWidget* w) { return static_cast<QTreeWidget*>(w); }
 
 TreeItem idOf(const QTreeWidgetItem* item) { return item ? item->data(0, kIdRole).toULongLong() : 0; }
 
+// Items by name, kept with the widget (a child object of this name and
+// class only), so lookups do not walk the tree.
+struct TreeIndex : QObject {
+    std::unordered_map<TreeItem, QTreeWidgetItem*> items;
+};
+constexpr const char* kIndexName = "plat.treeIndex";
+
+std::unordered_map<TreeItem, QTreeWidgetItem*>& index(QTreeWidget* t) {
+    QObject* holder = t->findChild<QObject*>(kIndexName, Qt::FindDirectChildrenOnly);
+    if (!holder) {
+        holder = new TreeIndex;
+        holder->setObjectName(kIndexName);
+        holder->setParent(t);
+    }
+    return static_cast<TreeIndex*>(holder)->items;
+}
+
 QTreeWidgetItem* find(QTreeWidget* t, TreeItem id) {
     if (!t || id == 0) return nullptr;
-    for (QTreeWidgetItemIterator it(t); *it; ++it)
-        if (idOf(*it) == id) return *it;
-    return nullptr;
+    auto& items = index(t);
+    const auto it = items.find(id);
+    return it == items.end() ? nullptr : it->second;
+}
+
+void forget(QTreeWidget* t, QTreeWidgetItem* item) {
+    index(t).erase(idOf(item));
+    for (int i = 0; i < item->childCount(); ++i) forget(t, item->child(i));
 }
 
 }  // namespace
@@ -157,8 +180,15 @@ TreeItem TreeView::insertItem(const std::wstring& text, TreeItem parent, TreeIte
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, kCheckRole, false);
     }
+    index(t)[id] = item;
     if (after == kTreeFirst) {
         p->insertChild(0, item);
+    } else if (after == kTreeSort) {
+        // Before the first sibling whose text sorts after this one.
+        const QString key = item->text(0);
+        int at = 0;
+        while (at < p->childCount() && QString::compare(p->child(at)->text(0), key, Qt::CaseInsensitive) <= 0) ++at;
+        p->insertChild(at, item);
     } else {
         // After a sibling of the parent; an unknown item appends.
         QTreeWidgetItem* a = after == kTreeLast ? nullptr : find(t, after);
@@ -169,16 +199,28 @@ TreeItem TreeView::insertItem(const std::wstring& text, TreeItem parent, TreeIte
 }
 
 bool TreeView::deleteItem(TreeItem id) {
-    QTreeWidgetItem* item = find(tree(nativeWidget()), id);
+    QTreeWidget* t = tree(nativeWidget());
+    QTreeWidgetItem* item = find(t, id);
     if (!item) return false;
     Quiet q(*this);
+    forget(t, item);
     delete item;
     return true;
 }
 
 void TreeView::deleteAllItems() {
     Quiet q(*this);
-    if (QTreeWidget* t = tree(nativeWidget())) t->clear();
+    if (QTreeWidget* t = tree(nativeWidget())) {
+        index(t).clear();
+        t->clear();
+    }
+}
+
+void TreeView::setRedraw(bool on) {
+    QTreeWidget* t = tree(nativeWidget());
+    if (!t) return;
+    t->setUpdatesEnabled(on);
+    if (on) t->viewport()->update();
 }
 
 std::wstring TreeView::text(TreeItem id) const {
@@ -223,10 +265,7 @@ TreeItem TreeView::nextSibling(TreeItem id) const {
 
 int TreeView::count() const {
     QTreeWidget* t = tree(nativeWidget());
-    int n = 0;
-    if (t)
-        for (QTreeWidgetItemIterator it(t); *it; ++it) ++n;
-    return n;
+    return t ? static_cast<int>(index(t).size()) : 0;
 }
 
 TreeItem TreeView::selected() const {

@@ -22,6 +22,8 @@ using TreeItem = std::uint64_t;
 inline constexpr TreeItem kTreeRoot = 0;  // parent of the top-level items
 inline constexpr TreeItem kTreeLast = 0;  // "insert after" for appending
 inline constexpr TreeItem kTreeFirst = ~TreeItem(0);
+// "insert after" for the place in text order among the siblings.
+inline constexpr TreeItem kTreeSort = ~TreeItem(0) - 1;
 
 inline constexpr std::uint32_t TVS_EDITLABELS = 0x0008;
 inline constexpr std::uint32_t TVS_CHECKBOXES = 0x0100;
@@ -52,6 +54,9 @@ public:
     TreeItem insertItem(const std::wstring& text, TreeItem parent = kTreeRoot, TreeItem after = kTreeLast,
                         std::uintptr_t data = 0);
     bool deleteItem(TreeItem item);  // with its children
+    // Stops painting while many items change; painting resumes (and the
+    // tree repaints) with true.
+    void setRedraw(bool on);
     void deleteAllItems();
     std::wstring text(TreeItem item) const;
     void setText(TreeItem item, const std::wstring& text);

@@ -318,6 +318,24 @@ TEST_F(MoreControls, TreePicturesBoldChecksLabelsAndDrag) {
     EXPECT_GT(ghost.height(), 10);
 }
 
+TEST_F(MoreControls, TreeSortsOnRequestAndForgetsDeletedItems) {
+    TreeView tree;
+    ASSERT_TRUE(tree.create(host, 921, Rect::fromSize(10, 10, 200, 200)));
+    const TreeItem group = tree.insertItem(L"组");
+    for (const wchar_t* name : {L"MACD", L"BOLL", L"kdj", L"MA"}) tree.insertItem(name, group, kTreeSort);
+    std::vector<std::wstring> order;
+    for (TreeItem i = tree.childItem(group); i; i = tree.nextSibling(i)) order.push_back(tree.text(i));
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"BOLL", L"kdj", L"MA", L"MACD"}));
+    const TreeItem kdj = tree.nextSibling(tree.childItem(group));
+    EXPECT_EQ(tree.count(), 5);
+    tree.setRedraw(false);
+    EXPECT_TRUE(tree.deleteItem(group));
+    tree.setRedraw(true);
+    EXPECT_EQ(tree.count(), 0);
+    EXPECT_EQ(tree.text(kdj), L"");
+    EXPECT_FALSE(tree.deleteItem(kdj));
+}
+
 TEST_F(MoreControls, RichEditPositionsFormatsAndLimit) {
     RichEdit rich;
     ASSERT_TRUE(rich.create(host, 930, Rect::fromSize(10, 10, 400, 200)));
