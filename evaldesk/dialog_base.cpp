@@ -59,6 +59,11 @@ std::unique_ptr<plat::Control> nativeFor(const std::wstring& cls, std::uint32_t 
 
 }  // namespace
 
+const plat::Image* evaldesk::formulaTreeIcons() {
+    loadSkin();
+    return ui::FindSkinImage(L"FormulaTreeIcons");
+}
+
 CFormulaDialogBase::CFormulaDialogBase(unsigned templateId, plat::Window* parent)
     : ui::CTalvorDialog(static_cast<int>(templateId), parent) {
     evaldesk::registerDialogDescriptions();

@@ -19,6 +19,12 @@ namespace plat {
 class Control;
 }
 
+namespace evaldesk {
+// The 16-pixel picture strip of the formula trees, from the skin (loaded
+// with the first formula dialog); null without a skin.
+const plat::Image* formulaTreeIcons();
+}  // namespace evaldesk
+
 class CFormulaDialogBase : public ui::CTalvorDialog {
 public:
     CFormulaDialogBase(unsigned templateId, plat::Window* parent);

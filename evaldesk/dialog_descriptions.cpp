@@ -61,6 +61,22 @@ std::map<int, DialogDescription> build() {
              {L"Button", 410, kBsAutoRadioButton | V, 80, 52, 50, 12, L"向下"},
          }});
 
+    // The common (favourite) formulas.
+    add({IDD_COMMON_FORMULA, 330, 232, L"常用指标",
+         {
+             {L"Static", -1, V, 8, 4, 100, 12, L"选择常用指标:"},
+             {L"SysTreeView32", 383, V, 8, 18, 150, 184, L""},
+             {L"Button", 1030, kBsPushButton | V, 164, 60, 58, 16, L"增 加 >>"},
+             {L"Button", 1035, kBsPushButton | V, 164, 84, 58, 16, L"<< 删 除 "},
+             {L"Button", 440, kBsPushButton | V, 164, 120, 58, 16, L"上 移"},
+             {L"Button", 441, kBsPushButton | V, 164, 144, 58, 16, L"下 移"},
+             {L"Static", -1, V, 228, 4, 100, 12, L"当前常用指标:"},
+             {L"SysListView32", 481, 0x1 | 0x1000 | 0x4000 | 0x8 | V, 228, 18, 94, 184, L""},
+             {L"Static", 373, V, 8, 204, 210, 24, L""},
+             {L"Button", 1, kBsDefPushButton | V, 228, 210, 44, 16, L"确定"},
+             {L"Button", 2, kBsPushButton | V, 278, 210, 44, 16, L"取消"},
+         }});
+
     // Importing and exporting formulas.
     add({IDD_FNC_PORT, 400, 250, L"导入公式",
          {

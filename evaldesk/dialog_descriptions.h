@@ -55,5 +55,6 @@ inline constexpr int IDD_INDEX_ENTER = 2020;
 inline constexpr int IDD_FML_MODIFY = 2997;
 inline constexpr int IDD_FML_SEARCH = 2999;
 inline constexpr int IDD_FNC_PORT = 3000;
+inline constexpr int IDD_COMMON_FORMULA = 2035;
 
 }  // namespace evaldesk

@@ -52,7 +52,7 @@ plat::TreeView* CFncPortDlg::Tree() const { return Item<plat::TreeView>(kTree); 
 bool CFncPortDlg::OnInitDialog() {
     CFormulaDialogBase::OnInitDialog();
     if (plat::TreeView* tree = Tree()) {
-        if (const plat::Image* strip = ui::FindSkinImage(L"FormulaTreeIcons"))
+        if (const plat::Image* strip = evaldesk::formulaTreeIcons())
             tree->setImageStrip(*strip, 16, plat::rgb(255, 0, 255));
     }
     if (auto* ok = Control<ui::CTalvorButtonEx>(plat::IDOK)) ok->clickSignal.connect(this, &CFncPortDlg::OnOK);

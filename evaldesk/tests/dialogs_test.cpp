@@ -25,6 +25,7 @@
 #include "quantcore/store/formula_tree.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
+#include "test_app.h"
 #include "ui/application.h"
 #include "ui/controls/button.h"
 #include "ui/controls/edit.h"
@@ -35,13 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-plat::Application& app() {
-    static int argc = 1;
-    static char name[] = "evaldesk_tests";
-    static char* argv[] = {name, nullptr};
-    static plat::Application* a = new plat::Application(argc, argv, plat::Application::Options{false});
-    return *a;
-}
 
 CFormula* makeFormula(int kind, const std::wstring& name, const std::wstring& group, const std::wstring& source) {
     CFormula* f = new_formula_of_kind(kind);
@@ -67,7 +61,7 @@ void click(plat::Window& dialog, const ui::CTalvorControlBase* control) {
 class FormulaDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        evaldesk::test::app();
         testkit::copyFromTestBin("pixmaps");
         dir_ = testkit::testFolders().temp / "dialogs";
         fs::create_directories(dir_);
