@@ -1,6 +1,7 @@
 #include "evaldesk/formula_tree_wnd.h"
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "evaldesk/dialog_base.h"
@@ -125,22 +126,25 @@ std::uint32_t CFmlTreeWnd::FormulaColor(const CFormula* f, bool* hasColor) {
 }
 
 CFmlTreeWnd::Item CFmlTreeWnd::InsertFormula(CFormula* f, Item parent) {
-    const Item item = Insert(f->GetName(), parent, formulaImage(f), false, reinterpret_cast<std::uintptr_t>(f), true);
-    SetFormulaItemText(f, item);
+    // Inserted with its whole text: the two blanks after the name sort it
+    // as the name alone would.
+    const Item item = Insert(FormulaItemText(f), parent, formulaImage(f), false, reinterpret_cast<std::uintptr_t>(f), true);
     bool colored = false;
     const std::uint32_t color = FormulaColor(f, &colored);
     if (colored) m_pTree->setItemColors(item, color, plat::currentNativeTheme().base);
     return item;
 }
 
-void CFmlTreeWnd::SetFormulaItemText(const CFormula* f, Item item) {
+std::wstring CFmlTreeWnd::FormulaItemText(const CFormula* f) {
     std::wstring text = f->GetName() + L"  " + f->description();
     if (!f->m_bSystem) {
         const bool key = f->is_need_password(), full = f->is_full_crypt();
         if (key || full) text += std::wstring(L"(") + (key ? L"加密" : L"") + (full ? L"完全" : L"") + L")";
     }
-    m_pTree->setText(item, text);
+    return text;
 }
+
+void CFmlTreeWnd::SetFormulaItemText(const CFormula* f, Item item) { m_pTree->setText(item, FormulaItemText(f)); }
 
 void CFmlTreeWnd::FillTree() {
     if (!m_pTree) return;
@@ -164,6 +168,8 @@ void CFmlTreeWnd::FillTree() {
             m_hKinds[k] = kindItem;
             std::vector<CFormula*> formulas;
             store->get_formula(static_cast<enum_formula_type>(k), formulas, false);
+            // The kind's groups by text, as made during this fill.
+            std::unordered_map<std::wstring, Item> groupItems;
             for (CFormula* f : formulas) {
                 if (!ChartAccepts(f)) continue;
                 if (m_nViewMode == 3 && !CFavoriteFormulaMgr::instance().is_favorite(f->GetName())) continue;
@@ -174,18 +180,19 @@ void CFmlTreeWnd::FillTree() {
                     std::wstring groupText;
                     if (m_bGroupMode) groupText = f->group_name().empty() ? L"其它" : f->group_name();
                     else groupText = f->modified_time() > 86400 ? FormatModifyTime(f->modified_time()) : L" 以前导入";
-                    parent = ChildWithText(kindItem, groupText);
-                    if (!parent) {
-                        parent = Insert(groupText, kindItem, kImgGroup, true, 0, true);
-                        m_pTree->setItemColors(parent, kGroupText, theme.base);
+                    Item& group = groupItems[groupText];
+                    if (!group) {
+                        group = Insert(groupText, kindItem, kImgGroup, true, 0, true);
+                        m_pTree->setItemColors(group, kGroupText, theme.base);
                     }
+                    parent = group;
                 }
                 InsertFormula(f, parent);
             }
             if (m_bExpand || m_nKindMask == 1) m_pTree->expand(kindItem, true);
             if (m_bGroupMode) {
                 for (const auto& g : type.groups) {
-                    if (ChildWithText(kindItem, g.name)) continue;
+                    if (groupItems.count(g.name)) continue;
                     const Item empty = Insert(g.name, kindItem, kImgGroup, true, 0, true);
                     m_pTree->setItemColors(empty, kGroupText, theme.base);
                 }

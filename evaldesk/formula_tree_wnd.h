@@ -57,6 +57,8 @@ public:
     int GetNodeKind(Item item);
     bool IsInCloudSection(Item item) const;
     void SetFormulaItemText(const CFormula* formula, Item item);
+    // The name, two blanks and the description; a user formula's protection after it.
+    static std::wstring FormulaItemText(const CFormula* formula);
     Item FindFormulaItemUnder(Item item, const CFormula* formula) const;
     Item FindFormulaItem(const CFormula* formula) const;
     bool SelectFormula(const CFormula* formula);

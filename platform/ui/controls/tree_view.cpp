@@ -57,18 +57,34 @@ TreeItem idOf(const QTreeWidgetItem* item) { return item ? item->data(0, kIdRole
 // class only), so lookups do not walk the tree.
 struct TreeIndex : QObject {
     std::unordered_map<TreeItem, QTreeWidgetItem*> items;
+    TreeItem nextId = 1;  // names are never reused in a tree
 };
 constexpr const char* kIndexName = "plat.treeIndex";
 
-std::unordered_map<TreeItem, QTreeWidgetItem*>& index(QTreeWidget* t) {
-    QObject* holder = t->findChild<QObject*>(kIndexName, Qt::FindDirectChildrenOnly);
+// The tree's index; the last one asked for is remembered (UI thread only)
+// until it goes away with its tree.
+TreeIndex& indexOf(QTreeWidget* t) {
+    static QTreeWidget* lastTree = nullptr;
+    static TreeIndex* last = nullptr;
+    if (t == lastTree && last) return *last;
+    auto* holder = static_cast<TreeIndex*>(t->findChild<QObject*>(kIndexName, Qt::FindDirectChildrenOnly));
     if (!holder) {
         holder = new TreeIndex;
         holder->setObjectName(kIndexName);
         holder->setParent(t);
+        QObject::connect(holder, &QObject::destroyed, [holder] {
+            if (last == holder) {
+                last = nullptr;
+                lastTree = nullptr;
+            }
+        });
     }
-    return static_cast<TreeIndex*>(holder)->items;
+    lastTree = t;
+    last = holder;
+    return *holder;
 }
+
+std::unordered_map<TreeItem, QTreeWidgetItem*>& index(QTreeWidget* t) { return indexOf(t).items; }
 
 QTreeWidgetItem* find(QTreeWidget* t, TreeItem id) {
     if (!t || id == 0) return nullptr;
@@ -91,7 +107,6 @@ QWidget* TreeView::createWidget(QWidget* parent) {
     t->setHeaderHidden(true);
     t->setColumnCount(1);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setProperty("plat.nextId", QVariant::fromValue<qulonglong>(1));
     return t;
 }
 
@@ -169,8 +184,7 @@ TreeItem TreeView::insertItem(const std::wstring& text, TreeItem parent, TreeIte
     if (!t) return 0;
     QTreeWidgetItem* p = parent == kTreeRoot ? t->invisibleRootItem() : find(t, parent);
     if (!p) return 0;
-    const TreeItem id = t->property("plat.nextId").toULongLong();
-    t->setProperty("plat.nextId", QVariant::fromValue<qulonglong>(id + 1));
+    const TreeItem id = indexOf(t).nextId++;
     auto* item = new QTreeWidgetItem(QStringList{qt::str(text)});
     item->setData(0, kIdRole, QVariant::fromValue<qulonglong>(id));
     item->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
@@ -184,11 +198,16 @@ TreeItem TreeView::insertItem(const std::wstring& text, TreeItem parent, TreeIte
     if (after == kTreeFirst) {
         p->insertChild(0, item);
     } else if (after == kTreeSort) {
-        // Before the first sibling whose text sorts after this one.
+        // After the last sibling whose text sorts at or before this one
+        // (siblings inserted this way are in order).
         const QString key = item->text(0);
-        int at = 0;
-        while (at < p->childCount() && QString::compare(p->child(at)->text(0), key, Qt::CaseInsensitive) <= 0) ++at;
-        p->insertChild(at, item);
+        int lo = 0, hi = p->childCount();
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (QString::compare(p->child(mid)->text(0), key, Qt::CaseInsensitive) <= 0) lo = mid + 1;
+            else hi = mid;
+        }
+        p->insertChild(lo, item);
     } else {
         // After a sibling of the parent; an unknown item appends.
         QTreeWidgetItem* a = after == kTreeLast ? nullptr : find(t, after);
