@@ -1,8 +1,13 @@
-// FillTree of the formula tree window over a store of 3000 formulas (four
+// 1. FillTree of the formula tree window over a store of 3000 formulas (four
 // kinds, 30 groups each), and as the reference the same number of items
 // inserted into a bare tree view under 30 groups, so ratio = fill /
 // reference is what the formula tree adds (grouping, texts, pictures,
 // colours). Target: a fill under 50 ms (the Time column, in milliseconds).
+//
+// 2. Colouring a 40,000-character formula source in the source box after
+// setting it, beside setting the same text alone, so ratio = (set and
+// colour) / set is what the colouring adds. Target: the colouring under
+// 20 ms (difference of the two Time columns).
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/evaldesk_bench --benchmark_min_time=0.5
 
@@ -11,6 +16,8 @@
 #include <string>
 
 #include "evaldesk/formula_tree_wnd.h"
+#include "evaldesk/source_box.h"
+#include "ui/controls/rich_edit.h"
 #include "quantcore/store/formula_tree.h"
 #include "ui/controls/tree_view.h"
 #include "ui_home.h"
@@ -70,6 +77,45 @@ void BM_BareTreeReference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareTreeReference)->Unit(benchmark::kMillisecond);
+
+std::wstring longSource() {
+    std::wstring text;
+    const wchar_t* lines[] = {L"DIF:EMA(CLOSE,12)-EMA(CLOSE,26);{快线}\n", L"DEA:EMA(DIF,9); // 慢线\n",
+                              L"MACD:(DIF-DEA)*2,COLORSTICK;\n", L"DRAWTEXT(CROSS(DIF,DEA),L,\"金叉\");\n"};
+    for (int i = 0; text.size() < 40000; ++i) text += lines[i % 4];
+    text.resize(40000);
+    return text;
+}
+
+struct SourceFrame {
+    plat::Window window;
+    plat::RichEdit edit;
+    CFncScriptEdit box;
+    SourceFrame() {
+        testkit::uiApp();
+        window.create(nullptr, plat::Rect{0, 0, 800, 600}, plat::ws::Frameless);
+        edit.create(window, 434, plat::Rect{0, 0, 800, 600});
+        box.Attach(&edit);
+        box.Setup();
+    }
+};
+
+void BM_SourceSetAndColour(benchmark::State& state) {
+    SourceFrame frame;
+    const std::wstring text = longSource();
+    for (auto _ : state) {
+        frame.edit.setText(text);
+        frame.box.Recolour(0, frame.edit.length());
+    }
+}
+BENCHMARK(BM_SourceSetAndColour)->Unit(benchmark::kMillisecond);
+
+void BM_SourceSetReference(benchmark::State& state) {
+    SourceFrame frame;
+    const std::wstring text = longSource();
+    for (auto _ : state) frame.edit.setText(text);
+}
+BENCHMARK(BM_SourceSetReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -118,7 +118,17 @@ void RichEdit::onCreated() {
 
 void RichEdit::setText(const std::wstring& plain) {
     Quiet q(*this);
-    if (QTextBrowser* b = browser(nativeWidget())) b->setPlainText(qt::str(plain));
+    if (QTextBrowser* b = browser(nativeWidget())) {
+        b->setPlainText(qt::str(plain));
+        // Plain text: no format carried over from what the box held before.
+        const QSignalBlocker block(b);
+        QTextCursor all(b->document());
+        all.select(QTextCursor::Document);
+        all.setCharFormat(QTextCharFormat());
+        b->setCurrentCharFormat(QTextCharFormat());
+        for (QTextBlock blk = b->document()->begin(); blk.isValid(); blk = blk.next())
+            if (!blk.layout()->formats().isEmpty()) blk.layout()->clearFormats();
+    }
 }
 
 std::wstring RichEdit::text() const {
@@ -326,6 +336,63 @@ void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
     const QSignalBlocker block(b);
     c.mergeCharFormat(f);
     b->viewport()->update();
+}
+
+void RichEdit::applyColouring(int start, int end, const std::vector<ColourSpan>& spans, Color plain) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const int total = length();
+    start = std::clamp(start, 0, total);
+    end = end < 0 ? total : std::clamp(end, start, total);
+    QTextDocument* doc = b->document();
+    // The colours are display formats of the lines' layouts, as a syntax
+    // highlighter keeps them: the text and its own formats stay untouched,
+    // and a line that is edited is coloured again by its owner.
+    size_t next = 0;
+    for (QTextBlock blk = doc->findBlock(start); blk.isValid() && blk.position() < end; blk = blk.next()) {
+        const int bs = blk.position(), be = bs + blk.length();
+        const int from = std::max(bs, start), to = std::min(be, end);
+        QList<QTextLayout::FormatRange> ranges;
+        for (const QTextLayout::FormatRange& r : blk.layout()->formats())
+            if (r.start + r.length <= from - bs || r.start >= to - bs) ranges.append(r);  // outside the range: kept
+        auto add = [&](int a, int z, Color color, bool bold) {
+            a = std::max(a, from);
+            z = std::min(z, to);
+            if (z <= a) return;
+            QTextLayout::FormatRange r;
+            r.start = a - bs;
+            r.length = z - a;
+            r.format.setForeground(qt::color(color));
+            if (bold) r.format.setFontWeight(QFont::Bold);
+            ranges.append(r);
+        };
+        int at = from;
+        while (next < spans.size() && spans[next].start < to) {
+            const ColourSpan& s = spans[next];
+            add(at, s.start, plain, false);
+            add(s.start, s.start + s.length, s.color, s.bold);
+            at = std::max(at, std::min(s.start + s.length, to));
+            if (s.start + s.length > to) break;  // continues in the next line
+            ++next;
+        }
+        add(at, to, plain, false);
+        blk.layout()->setFormats(ranges);
+    }
+    doc->markContentsDirty(start, end - start);
+}
+
+Color RichEdit::displayColorAt(int position) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return 0;
+    const QTextBlock blk = b->document()->findBlock(position);
+    if (!blk.isValid()) return 0;
+    const int offset = position - blk.position();
+    for (const QTextLayout::FormatRange& r : blk.layout()->formats())
+        if (offset >= r.start && offset < r.start + r.length && r.format.hasProperty(QTextFormat::ForegroundBrush))
+            return qt::color(r.format.foreground().color());
+    QTextCursor c(b->document());
+    c.setPosition(std::min(position + 1, length()));
+    return qt::color(c.charFormat().foreground().color());
 }
 
 void RichEdit::setLimitText(int units) { limit_ = std::max(0, units); }

@@ -84,6 +84,19 @@ public:
     // italics and underline (face and height when set), without moving the
     // selection or reporting a change.
     void setRangeFormat(int start, int end, const CharFormat& format);
+    // Colours [start, end) for display: the spans (absolute positions, in
+    // order) in their colour and boldness, the rest in `plain`. The text and
+    // its formats (runs()) stay as they are and no change is reported; a
+    // line the user edits loses its colours until it is coloured again.
+    struct ColourSpan {
+        int start = 0;
+        int length = 0;
+        Color color = 0;
+        bool bold = false;
+    };
+    void applyColouring(int start, int end, const std::vector<ColourSpan>& spans, Color plain);
+    // The colour a character is shown in (colouring first, then its format).
+    Color displayColorAt(int position) const;
     // The most UTF-16 units the user may enter (0: no limit); typing beyond
     // it is refused with EN_MAXTEXT.
     void setLimitText(int units);

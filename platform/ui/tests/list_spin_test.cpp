@@ -374,6 +374,18 @@ TEST_F(MoreControls, RichEditPositionsFormatsAndLimit) {
     EXPECT_EQ(rich.text().substr(rich.text().size() - 3), L";AB");
     EXPECT_FALSE(host.notesOf(930, static_cast<std::int32_t>(EN_MAXTEXT)).empty());
     rich.setTabStops(32);
+
+    // Display colouring leaves the text's own formats and reports nothing.
+    host.notes.clear();
+    rich.applyColouring(0, 12, {{0, 3, rgb(0, 200, 0), false}, {4, 2, rgb(0, 0, 255), false}}, rgb(9, 9, 9));
+    EXPECT_TRUE(host.notes.empty());
+    EXPECT_EQ(rich.displayColorAt(1), rgb(0, 200, 0));
+    EXPECT_EQ(rich.displayColorAt(3), rgb(9, 9, 9));
+    EXPECT_EQ(rich.displayColorAt(5), rgb(0, 0, 255));  // over the blue of the range format
+    EXPECT_EQ(rich.runs()[0].text.substr(0, 4), L"MA5:");
+    rich.setText(L"MA5");
+    EXPECT_NE(rich.displayColorAt(1), rgb(0, 200, 0)) << "new text starts plain";
+
 }
 
 }  // namespace
