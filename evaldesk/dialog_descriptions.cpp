@@ -61,6 +61,34 @@ std::map<int, DialogDescription> build() {
              {L"Button", 410, kBsAutoRadioButton | V, 80, 52, 50, 12, L"向下"},
          }});
 
+    // One line of text or a password.
+    add({IDD_INPUT, 186, 48, L"请输入",
+         {
+             {L"Static", 373, V, 4, 5, 179, 16, L""},
+             {L"Edit", 392, V, 3, 24, 179, 14, L""},
+             {L"Edit", 393, 0x20, 7, 24, 165, 14, L""},
+             {L"Button", 1, kBsDefPushButton | V, 90, 44, 44, 16, L"确定"},
+             {L"Button", 2, kBsPushButton | V, 138, 44, 44, 16, L"取消"},
+         }});
+
+    // A text of several lines.
+    add({IDD_INPUT_TEXTS, 292, 148, L"",
+         {
+             {L"Edit", 392, kEsMultiline | V, 2, 1, 289, 125, L""},
+             {L"Button", 1, kBsDefPushButton | V, 196, 130, 44, 16, L"确定"},
+             {L"Button", 2, kBsPushButton | V, 246, 130, 44, 16, L"取消"},
+         }});
+
+    // A confirmation with "yes to all".
+    add({IDD_QUERY, 240, 74, L"请确认",
+         {
+             {L"Static", 373, V, 10, 8, 222, 36, L""},
+             {L"Button", 1030, kBsPushButton | V, 12, 52, 50, 16, L"全都是"},
+             {L"Button", 1035, kBsDefPushButton | V, 68, 52, 50, 16, L"是"},
+             {L"Button", 440, kBsPushButton | V, 124, 52, 50, 16, L"否"},
+             {L"Button", 2, kBsPushButton | V, 180, 52, 50, 16, L"取消"},
+         }});
+
     // The common (favourite) formulas.
     add({IDD_COMMON_FORMULA, 330, 232, L"常用指标",
          {

@@ -56,5 +56,8 @@ inline constexpr int IDD_FML_MODIFY = 2997;
 inline constexpr int IDD_FML_SEARCH = 2999;
 inline constexpr int IDD_FNC_PORT = 3000;
 inline constexpr int IDD_COMMON_FORMULA = 2035;
+inline constexpr int IDD_INPUT = 2021;
+inline constexpr int IDD_INPUT_TEXTS = 2016;
+inline constexpr int IDD_QUERY = 2998;
 
 }  // namespace evaldesk

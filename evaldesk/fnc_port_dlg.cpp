@@ -1,6 +1,7 @@
 #include "evaldesk/fnc_port_dlg.h"
 
 #include "evaldesk/dialog_descriptions.h"
+#include "evaldesk/input_dialogs.h"
 
 #include <algorithm>
 #include <set>
@@ -30,11 +31,14 @@ int formulaImage(const CFormula* f) {
     }
 }
 
-evaldesk::ConflictAnswer askByMessageBox(plat::Handle owner, const std::wstring& text) {
-    switch (plat::messageBox(owner, text, L"导入公式", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION)) {
-        case plat::IDYES: return evaldesk::ConflictAnswer::Yes;
-        case plat::IDNO: return evaldesk::ConflictAnswer::No;
-        default: return evaldesk::ConflictAnswer::Cancel;
+evaldesk::ConflictAnswer askByQuery(plat::Window* owner, const std::wstring& text) {
+    CQueryDlg query(owner);
+    query.m_strQuestion = text;
+    if (query.DoModal() != plat::IDOK) return evaldesk::ConflictAnswer::Cancel;
+    switch (query.m_nAnswer) {
+        case CQueryDlg::kYes: return evaldesk::ConflictAnswer::Yes;
+        case CQueryDlg::kYesToAll: return evaldesk::ConflictAnswer::YesToAll;
+        default: return evaldesk::ConflictAnswer::No;
     }
 }
 
@@ -243,7 +247,7 @@ void CFncPortDlg::DoImport() {
     options.asSystem = m_bImportAsSystem;
     evaldesk::ImportQuestions questions;
     questions.conflict = askConflict ? askConflict
-                                     : [this](const std::wstring& text) { return askByMessageBox(handle(), text); };
+                                     : [this](const std::wstring& text) { return askByQuery(this, text); };
     questions.createGroup = [this](const std::wstring& text) {
         return plat::messageBox(handle(), text, L"导入公式", plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     };

@@ -5,7 +5,7 @@
 // bold; renaming one in place clears the mark once the name is free.
 //
 // The import asks the user about name conflicts through `askConflict`
-// (answers "全都是", "是", "否", "取消"); hosts may replace it.
+// (answers "全都是", "是", "否", "取消"; a CQueryDlg when not set).
 
 #include <functional>
 #include <string>

@@ -11,6 +11,7 @@
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fnc_port_dlg.h"
 #include "evaldesk/formula_port.h"
+#include "evaldesk/input_dialogs.h"
 #include "evaldesk/select_share_dlg.h"
 #include "evaldesk/share_http.h"
 #include "evaldesk/small_dialogs.h"
@@ -354,6 +355,75 @@ TEST_F(FormulaDialogs, SharingAPictureUploadsItAtOnce) {
         EXPECT_EQ(dlg.Result(), plat::IDOK) << c.what;
     }
     fs::remove(ini);
+}
+
+TEST_F(FormulaDialogs, QueryAnswers) {
+    struct Case {
+        int button;
+        int result;
+        int answer;
+    } cases[] = {{1035, plat::IDOK, CQueryDlg::kYes}, {440, plat::IDOK, CQueryDlg::kNo},
+                 {1030, plat::IDOK, CQueryDlg::kYesToAll}, {plat::IDCANCEL, plat::IDCANCEL, 0}};
+    for (const Case& c : cases) {
+        CQueryDlg dlg;
+        dlg.m_strQuestion = L"MA:系统中存在同名指标,是否将它们覆盖?";
+        ASSERT_TRUE(dlg.Create());
+        if (c.button == 1030) shot(dlg, "evaldesk_query.png");
+        click(dlg, dlg.FindControl(c.button));
+        EXPECT_EQ(dlg.Result(), c.result) << c.button;
+        EXPECT_EQ(dlg.m_nAnswer, c.answer) << c.button;
+    }
+}
+
+TEST_F(FormulaDialogs, InputRefusesEmptyTextsAndBadNames) {
+    struct Case {
+        const wchar_t* text;
+        bool checkName;
+        const wchar_t* refusal;  // null: accepted
+    } cases[] = {
+        {L"", false, L"请输入一个字符串"},
+        {L".hidden", true, L"名称不合法"},
+        {L"a/b", true, L"名称不合法"},
+        {L"a/b", false, nullptr},
+        {L"我的组", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        CInputDlg dlg(0);
+        dlg.SetLabel(L"请输入公式组名称:");
+        dlg.m_bCheckName = c.checkName;
+        ASSERT_TRUE(dlg.Create());
+        dlg.Item<plat::Edit>(392)->setText(c.text);
+        const size_t before = boxes_.size();
+        click(dlg, dlg.FindControl(plat::IDOK));
+        if (c.refusal) {
+            ASSERT_EQ(boxes_.size(), before + 1);
+            EXPECT_EQ(boxes_.back(), c.refusal);
+            EXPECT_TRUE(dlg.exists());
+        } else {
+            EXPECT_EQ(dlg.Result(), plat::IDOK);
+            EXPECT_EQ(dlg.GetText(), c.text);
+        }
+    }
+    // The password edit takes 16 characters at most.
+    CInputDlg password(1);
+    ASSERT_TRUE(password.Create());
+    password.Item<plat::Edit>(393)->typeText(L"12345678901234567890");
+    click(password, password.FindControl(plat::IDOK));
+    EXPECT_EQ(password.GetPassword(), L"1234567890123456");
+}
+
+TEST_F(FormulaDialogs, UsageNoteReadOnly) {
+    CFormula* f = store()->GetFoumulaByName(L"MA");
+    f->m_strUsage = L"用法说明";
+    CInputTextsDlg dlg;
+    dlg.SetNoteFormula(f);
+    dlg.m_bReadOnly = true;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.caption(), L"MA技术指标用法");
+    EXPECT_FALSE(dlg.FindControl(plat::IDOK)->visible);
+    EXPECT_EQ(dlg.Control<ui::CTalvorButtonEx>(plat::IDCANCEL)->caption, L"关闭");
+    EXPECT_EQ(dlg.Item<plat::Edit>(392)->text(), L"用法说明");
+    EXPECT_TRUE(dlg.Item<plat::Edit>(392)->isReadOnly());
 }
 
 }  // namespace
