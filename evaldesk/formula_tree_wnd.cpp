@@ -391,12 +391,30 @@ void CFmlTreeWnd::OnSelChanged() {
 
 bool CFmlTreeWnd::OnNotify(plat::NotifyHeader* header, std::intptr_t& result) {
     if (!m_pTree || !header || header->from != m_pTree->handle()) return false;
-    if (header->code == plat::TVN_SELCHANGED) {
-        OnSelChanged();
-        result = 1;
-        return true;
+    switch (header->code) {
+        case plat::TVN_SELCHANGED:
+            OnSelChanged();
+            result = 1;
+            return true;
+        case plat::TVN_KEYDOWN: {
+            const int key = reinterpret_cast<plat::NotifyTreeKeyDown*>(header)->wVKey;
+            const Item caret = m_pTree->selected();
+            if (key == plat::VK_DELETE && caret) {
+                const int kind = GetNodeKind(caret);
+                if (kind == kFormula || kind == kGroup) OnDelete();
+            }
+            result = 0;
+            return true;
+        }
+        case plat::TVN_BEGINDRAG: {
+            const Item item = reinterpret_cast<plat::NotifyTreeView*>(header)->itemNew;
+            const int kind = GetNodeKind(item);
+            m_hDragged = (kind == kFormula || kind == kCombined) ? item : 0;
+            result = 0;
+            return true;
+        }
+        default: return false;
     }
-    return false;
 }
 
 void CFmlTreeWnd::AnnounceChange() {

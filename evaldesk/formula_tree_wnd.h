@@ -13,6 +13,7 @@
 // Threads: UI thread only.
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 
@@ -76,6 +77,26 @@ public:
     // updated its own items.
     void AnnounceChange();
 
+    // ---- commands (the context menu's ids 1060 to 1093) ----
+    void OnCommand(int id);
+    void OnNewGroup();
+    void OnDelete();
+    void OnFavorite();
+    void OnRenameGroup();
+    void OnMoveToGroup();
+    // A drag of a formula onto a group of its kind other than its own moves
+    // it there and saves the store; false (nothing changes) otherwise.
+    bool IsDropTarget(Item dragged, Item target);
+    bool DropFormula(Item dragged, Item target);
+    Item m_hDragged = 0;  // the item a drag started on
+
+    // Stand-ins for the modal questions (hosts and tests may set them):
+    // the text of the input dialog (empty: cancelled), the group chosen
+    // for a formula, and what happens when the favourites are full.
+    std::function<std::wstring(const std::wstring& caption, const std::wstring& label, const std::wstring& text)> m_askText;
+    std::function<std::wstring(CFormula*)> m_chooseGroup;
+    std::function<void(const std::wstring&)> m_onFavoritesFull;
+
     // The formula item's colour (text), by its attributes; 0 for defaults.
     static std::uint32_t FormulaColor(const CFormula* formula, bool* hasColor);
 
@@ -104,6 +125,12 @@ public:
     std::array<std::array<Item, 4>, 4> m_hCloudKinds{};
 
 private:
+    std::wstring AskText(const std::wstring& caption, const std::wstring& label, const std::wstring& text);
+    bool Confirm(const std::wstring& text);
+    void Tell(const std::wstring& text);
+    bool MoveFormulaItem(Item item, Item group);
+    static constexpr std::uint32_t kPlainItemText = 0xE6D2C8;  // rgb(200, 210, 230)
+    static constexpr std::uint32_t kItemBase = 0x191310;       // rgb(16, 19, 25)
     bool ChartAccepts(const CFormula* formula) const;
     Item InsertFormula(CFormula* formula, Item parent);
     Item ChildWithText(Item parent, const std::wstring& text) const;

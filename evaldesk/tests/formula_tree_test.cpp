@@ -10,6 +10,7 @@
 #include "button_ex.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/common_formula_dlg.h"
+#include "evaldesk/formula_tree_commands.h"
 #include "evaldesk/formula_tree_wnd.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
@@ -301,6 +302,145 @@ TEST_F(FormulaTree, CommonFormulasDialog) {
     conn.disconnect();
     plat::setMessageBoxAnswerer(nullptr);
     EXPECT_EQ(raised, std::vector<int>{0x801});
+}
+
+class FormulaTreeCommands : public FormulaTree {
+protected:
+    void SetUp() override {
+        FormulaTree::SetUp();
+        dir_ = testkit::testFolders().temp / "tree_commands";
+        fs::create_directories(dir_);
+        CFormulaTree::instance()->SetFmlFileName((dir_ / "SysFml.fal").wstring(), L"", (dir_ / "UserFml.fal").wstring());
+        plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
+            boxes_.push_back(info.text);
+            return (info.type & 0xF) == plat::MB_YESNO ? yes_ : plat::IDOK;
+        });
+        conn_ = CCallBackMgr::instance()->attention_update(
+            [this](int kinds, std::wstring a, std::wstring) { raised_.emplace_back(kinds, a); });
+        fml_.InitTree(2, eTree_Chart_All);
+    }
+    void TearDown() override {
+        conn_.disconnect();
+        plat::setMessageBoxAnswerer(nullptr);
+        FormulaTree::TearDown();
+        fs::remove_all(dir_);
+    }
+    std::unique_ptr<CFormulaTree> disk() {
+        auto tree = std::make_unique<CFormulaTree>();
+        tree->Load((dir_ / "SysFml.fal").wstring());
+        tree->Import((dir_ / "UserFml.fal").wstring());
+        return tree;
+    }
+    fs::path dir_;
+    int yes_ = plat::IDYES;
+    std::vector<std::wstring> boxes_;
+    std::vector<std::pair<int, std::wstring>> raised_;
+    boost::signals2::connection conn_;
+};
+
+TEST_F(FormulaTreeCommands, NewGroupNames) {
+    struct Case {
+        std::wstring typed;
+        const wchar_t* refusal;  // null: made
+    } cases[] = {
+        {L"  我的组  ", nullptr},
+        {std::wstring(20, L'组'), nullptr},
+        {std::wstring(21, L'组'), L"公式组名不能超过20个字符!"},
+        {L"导出组", L"公式组命名中不能包含“修改或导入”文字!"},
+        {L"   ", L"公式组名不能为空!"},
+        {L"趋势", L"公式组: 趋势已经存在"},
+    };
+    for (const Case& c : cases) {
+        fml_.m_askText = [&](const std::wstring& caption, const std::wstring& label, const std::wstring& text) {
+            EXPECT_EQ(caption, L"新建公式组");
+            EXPECT_EQ(label, L"在 [技术指标] 下新建公式组:");
+            EXPECT_EQ(text, L"新组");
+            return c.typed;
+        };
+        tree_.choose(fml_.m_hKinds[0]);
+        boxes_.clear();
+        fml_.OnCommand(1060);
+        const std::wstring name = evaldesk::trimBlanks(c.typed);
+        if (c.refusal) {
+            EXPECT_EQ(boxes_, std::vector<std::wstring>{c.refusal}) << std::string(name.begin(), name.end());
+        } else {
+            EXPECT_TRUE(boxes_.empty());
+            EXPECT_TRUE(CFormulaTree::instance()->is_exist_group(0, name));
+            const std::vector<std::wstring> groups = childTexts(fml_.m_hKinds[0]);
+            EXPECT_NE(std::find(groups.begin(), groups.end(), name), groups.end());
+        }
+    }
+    // The groups reached the files.
+    EXPECT_TRUE(disk()->is_exist_group(0, L"我的组"));
+}
+
+TEST_F(FormulaTreeCommands, DeleteKeyRemovesAFormulaAndTellsEveryone) {
+    const plat::TreeItem own = fml_.FindFormulaItem(formula(L"OWN"));
+    tree_.choose(own);
+    yes_ = plat::IDNO;
+    tree_.dispatch(plat::WM_KEYDOWN, plat::VK_DELETE, 0);
+    EXPECT_NE(formula(L"OWN"), nullptr) << "no: nothing removed";
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back(), L"是否确认删除公式[OWN]自编?");
+    yes_ = plat::IDYES;
+    tree_.dispatch(plat::WM_KEYDOWN, plat::VK_DELETE, 0);
+    EXPECT_EQ(formula(L"OWN"), nullptr);
+    EXPECT_EQ(raised_, (std::vector<std::pair<int, std::wstring>>{{0x101, L"OWN"}}));
+    // Only the user file changed (the removed formula was the user's).
+    EXPECT_TRUE(fs::exists(dir_ / "UserFml.fal"));
+    EXPECT_FALSE(fs::exists(dir_ / "SysFml.fal"));
+    EXPECT_EQ(disk()->GetFoumulaByName(L"OWN"), nullptr);
+
+    // A whole group.
+    tree_.choose(tree_.parentItem(fml_.FindFormulaItem(formula(L"MACD"))));
+    fml_.OnCommand(1062);
+    EXPECT_EQ(boxes_.back(), L"是否确认删除公式组[趋势]及其下的所有公式?");
+    EXPECT_EQ(formula(L"MACD"), nullptr);
+    EXPECT_EQ(formula(L"DMI"), nullptr);
+    EXPECT_FALSE(CFormulaTree::instance()->is_exist_group(0, L"趋势"));
+}
+
+TEST_F(FormulaTreeCommands, FavouritesUpToEight) {
+    CFavoriteFormulaMgr::instance().replace_favorite_list({});
+    std::vector<std::wstring> full;
+    fml_.m_onFavoritesFull = [&](const std::wstring& name) { full.push_back(name); };
+    for (int i = 0; i < 9; ++i) add(0, L"F" + std::to_wstring(i), L"趋势");
+    fml_.FillTree();
+    for (int i = 0; i < 9; ++i) {
+        fml_.SelectFormula(formula((L"F" + std::to_wstring(i)).c_str()));
+        fml_.OnCommand(1063);
+    }
+    EXPECT_EQ(CFavoriteFormulaMgr::instance().get_favorite_list().size(), 8u);
+    EXPECT_EQ(full, std::vector<std::wstring>{L"F8"});
+    EXPECT_EQ(std::count_if(raised_.begin(), raised_.end(), [](const auto& r) { return r.first == 0x801; }), 8);
+    // Again on a favourite takes it off.
+    fml_.SelectFormula(formula(L"F0"));
+    fml_.OnCommand(1063);
+    EXPECT_FALSE(CFavoriteFormulaMgr::instance().is_favorite(L"F0"));
+}
+
+TEST_F(FormulaTreeCommands, DropOnAnotherGroupMovesAndSaves) {
+    const plat::TreeItem own = fml_.FindFormulaItem(formula(L"OWN"));
+    const plat::TreeItem trend = tree_.parentItem(fml_.FindFormulaItem(formula(L"MACD")));
+    const plat::TreeItem other = tree_.parentItem(own);
+    const plat::TreeItem systems = fml_.m_hKinds[2];
+    const plat::TreeItem systemGroup = tree_.childItem(systems);
+    EXPECT_FALSE(fml_.DropFormula(own, other)) << "its own group";
+    EXPECT_FALSE(fml_.DropFormula(own, fml_.FindFormulaItem(formula(L"MACD")))) << "a formula";
+    EXPECT_FALSE(fml_.DropFormula(own, systemGroup)) << "a group of another kind";
+    EXPECT_EQ(formula(L"OWN")->group_name(), L"");
+    ASSERT_TRUE(fml_.DropFormula(own, trend));
+    EXPECT_EQ(formula(L"OWN")->group_name(), L"趋势");
+    EXPECT_EQ(tree_.parentItem(fml_.FindFormulaItem(formula(L"OWN"))), trend);
+    EXPECT_EQ(disk()->GetFoumulaByName(L"OWN")->group_name(), L"趋势");
+
+    // Dragging starts only on formulas.
+    tree_.choose(trend);
+    fml_.m_askText = [](const std::wstring&, const std::wstring&, const std::wstring&) { return std::wstring(L"主图指标"); };
+    fml_.OnCommand(1075);
+    EXPECT_EQ(tree_.text(trend), L"主图指标");
+    EXPECT_EQ(formula(L"MACD")->group_name(), L"主图指标");
+    EXPECT_TRUE(CFormulaTree::instance()->is_exist_group(0, L"主图指标"));
 }
 
 }  // namespace

@@ -155,6 +155,11 @@ void TreeView::onCreated() {
 }
 
 LResult TreeView::handleMessage(Message& m) {
+    if (m.id == WM_KEYDOWN) {
+        NotifyTreeKeyDown n;
+        n.wVKey = static_cast<int>(m.wparam);
+        notifyParent(n.hdr, TVN_KEYDOWN);
+    }
     if (m.id == WM_LBUTTONDOWN) {
         pressedAt_ = pointFromLParam(m.lparam);
         pressed_ = hitTest(pressedAt_);

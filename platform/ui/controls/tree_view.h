@@ -3,7 +3,8 @@
 // until the item is deleted. Reports through WM_NOTIFY: TVN_SELCHANGED
 // (NotifyTreeView) when the user selects, TVN_ITEMEXPANDED, NM_CLICK,
 // NM_DBLCLK and NM_RCLICK; with TVS_CHECKBOXES, TVN_ITEMCHANGED when the
-// user toggles a check box; TVN_BEGINDRAG when the user starts dragging an
+// user toggles a check box; TVN_KEYDOWN (NotifyTreeKeyDown) for each key
+// pressed in the tree; TVN_BEGINDRAG when the user starts dragging an
 // item with the left button; TVN_BEGINLABELEDIT and TVN_ENDLABELEDIT
 // (NotifyTreeLabel) around editing an item's text in place: a non-zero
 // answer to the first cancels the editing, to the second keeps the text.
@@ -31,6 +32,12 @@ inline constexpr std::int32_t TVN_ITEMCHANGED = -419;
 inline constexpr std::int32_t TVN_BEGINDRAG = -456;
 inline constexpr std::int32_t TVN_BEGINLABELEDIT = -459;
 inline constexpr std::int32_t TVN_ENDLABELEDIT = -460;
+inline constexpr std::int32_t TVN_KEYDOWN = -412;
+
+struct NotifyTreeKeyDown {
+    NotifyHeader hdr;
+    int wVKey = 0;
+};
 
 struct NotifyTreeView {
     NotifyHeader hdr;
