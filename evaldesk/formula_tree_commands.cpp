@@ -3,6 +3,9 @@
 // modes and expanding.
 #include "evaldesk/formula_tree_commands.h"
 
+#include "evaldesk/formula_tree_menu.h"
+#include "ui/menu.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -69,6 +72,20 @@ void CFmlTreeWnd::OnCommand(int id) {
         case 1063: OnFavorite(); break;
         case 1072: OnMoveToGroup(); break;
         case 1075: OnRenameGroup(); break;
+        case 1074:
+            if (!m_strSearch.empty()) {
+                FindNext(m_strSearch, m_nSearchDirection);
+                break;
+            }
+            [[fallthrough]];
+        case 1073: {
+            CFmlSearchDlg dlg(m_pTree->parent());
+            dlg.m_strText = m_strSearch;
+            dlg.m_find = [this](const std::wstring& text, int direction) { FindNext(text, direction); };
+            dlg.m_onClose = [this] { m_pTree->setFocus(); };
+            dlg.DoModal();
+            break;
+        }
         case 1079:
         case 1080: {
             const Item caret = m_pTree->selected();
@@ -260,4 +277,83 @@ bool CFmlTreeWnd::DropFormula(Item dragged, Item target) {
     m_pTree->setDropHighlight(0);
     if (!IsDropTarget(dragged, target)) return false;
     return MoveFormulaItem(dragged, target);
+}
+
+plat::Menu CFmlTreeWnd::ContextMenu(Item item) {
+    plat::Menu menu;
+    if (!m_bFullMenu) {
+        menu.appendItem(1073, L"查找公式");
+        return menu;
+    }
+    if (!item) return menu;
+    const int kind = GetNodeKind(item);
+    if (kind == kDateGroup || kind == kFundamentalFolder || kind == kOtherTop || kind == kRoot) return menu;
+    if (IsInCloudSection(item)) {
+        if (kind == kFormula && m_pTree->itemData(item)) {
+            const auto* f = reinterpret_cast<const CFormula*>(m_pTree->itemData(item));
+            menu.appendItem(1063, CFavoriteFormulaMgr::instance().is_favorite(f->GetName()) ? L"取消常用" : L"设为常用");
+            menu.appendItem(1076, L"执行选股", m_nMode == 4 ? plat::MF_GRAYED : plat::MF_STRING);
+        }
+        return menu;
+    }
+    // Without the items the tree never offers here, and with the view mode checked.
+    const auto trim = [](plat::Menu source, std::initializer_list<int> drop) {
+        plat::Menu out;
+        bool lastSeparator = true;
+        for (const plat::Menu::Item& i : source.items()) {
+            if (i.flags & plat::MF_SEPARATOR) {
+                if (!lastSeparator) out.appendSeparator();
+                lastSeparator = true;
+                continue;
+            }
+            if (std::find(drop.begin(), drop.end(), i.id) != drop.end()) continue;
+            out.appendItem(i.id, i.text, i.flags);
+            lastSeparator = false;
+        }
+        return out;
+    };
+    switch (kind) {
+        case kLocalSection:
+        case kGroup:
+        case kKindItem:
+            menu = trim(evaldesk::formulaTreePopup(kind == kLocalSection ? 0 : kind == kKindItem ? 1 : 2), {1092, 1067});
+            menu.checkItem(1089 + m_nViewMode, true);
+            if (kind == kKindItem && !m_bGroupMode) menu.enableItem(1060, false);
+            break;
+        case kFormula: {
+            const auto* f = reinterpret_cast<const CFormula*>(m_pTree->itemData(item));
+            if (!f) return menu;
+            menu = trim(evaldesk::formulaTreePopup(3), {1064, 1077, 1067});
+            if (CFavoriteFormulaMgr::instance().is_favorite(f->GetName())) {
+                plat::Menu renamed;
+                for (const plat::Menu::Item& i : menu.items()) {
+                    if (i.flags & plat::MF_SEPARATOR) renamed.appendSeparator();
+                    else renamed.appendItem(i.id, i.id == 1063 ? L"取消常用" : i.text, i.flags);
+                }
+                menu = renamed;
+            }
+            if (f->m_strUsage.empty()) menu.enableItem(1070, false);
+            if (!m_bGroupMode) menu.enableItem(1072, false);
+            break;
+        }
+        case kCombinedFolder: menu = evaldesk::formulaTreePopup(4); break;
+        case kCombined: menu = evaldesk::formulaTreePopup(5); break;
+        case kPatternFolder: menu = evaldesk::formulaTreePopup(6); break;
+        case kPattern:
+            menu = evaldesk::formulaTreePopup(7);
+            if (!m_bExpand) menu.enableItem(1076, false);
+            break;
+        default: return menu;
+    }
+    if (m_nMode == 4) menu.enableItem(1076, false);
+    return menu;
+}
+
+void CFmlTreeWnd::OnRightClick(Item item) {
+    if (item) m_pTree->choose(item);
+    const plat::Menu menu = ContextMenu(item);
+    if (menu.empty()) return;
+    const plat::Rect r = m_pTree->itemRect(item);
+    const int command = menu.track(m_pTree->clientToScreen(r.isEmpty() ? plat::Point{0, 0} : r.center()));
+    if (command) OnCommand(command);
 }

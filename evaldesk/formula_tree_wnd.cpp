@@ -406,6 +406,10 @@ bool CFmlTreeWnd::OnNotify(plat::NotifyHeader* header, std::intptr_t& result) {
             result = 0;
             return true;
         }
+        case plat::NM_RCLICK:
+            OnRightClick(reinterpret_cast<plat::NotifyTreeView*>(header)->itemNew);
+            result = 1;
+            return true;
         case plat::TVN_BEGINDRAG: {
             const Item item = reinterpret_cast<plat::NotifyTreeView*>(header)->itemNew;
             const int kind = GetNodeKind(item);

@@ -22,6 +22,7 @@
 class CFormula;
 class select_stock_combine_condition;
 namespace plat {
+class Menu;
 class TreeView;
 class Window;
 struct NotifyHeader;
@@ -79,6 +80,10 @@ public:
 
     // ---- commands (the context menu's ids 1060 to 1093) ----
     void OnCommand(int id);
+    // The context menu for an item (menu 158's pop-up for its node kind,
+    // adjusted), shown and run on a right click.
+    plat::Menu ContextMenu(Item item);
+    void OnRightClick(Item item);
     void OnNewGroup();
     void OnDelete();
     void OnFavorite();

@@ -17,6 +17,7 @@
 
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/source_box.h"
+#include "quantcore/data/data_api.h"
 #include "ui/controls/rich_edit.h"
 #include "quantcore/store/formula_tree.h"
 #include "ui/controls/tree_view.h"
@@ -28,6 +29,8 @@ constexpr int kFormulas = 3000, kGroups = 30;
 
 void fillStore() {
     static const bool filled = [] {
+        // The tree's change signal lives with the data managers: no data service here.
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
         CFormulaTree* store = CFormulaTree::instance();
         for (int kind = 0; kind < 4; ++kind)
             for (int g = 0; g < kGroups; ++g) store->AddGroupName(L"组" + std::to_wstring(g), kind);

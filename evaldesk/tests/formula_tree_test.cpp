@@ -20,6 +20,7 @@
 #include "ui/controls/list_view.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
+#include "ui/menu.h"
 
 namespace fs = std::filesystem;
 
@@ -441,6 +442,42 @@ TEST_F(FormulaTreeCommands, DropOnAnotherGroupMovesAndSaves) {
     EXPECT_EQ(tree_.text(trend), L"主图指标");
     EXPECT_EQ(formula(L"MACD")->group_name(), L"主图指标");
     EXPECT_TRUE(CFormulaTree::instance()->is_exist_group(0, L"主图指标"));
+}
+
+TEST_F(FormulaTreeCommands, ContextMenusByNodeKind) {
+    const plat::TreeItem macd = fml_.FindFormulaItem(formula(L"MACD"));
+    plat::Menu fmlMenu = fml_.ContextMenu(macd);
+    EXPECT_EQ(fmlMenu.find(1064), nullptr);
+    EXPECT_EQ(fmlMenu.find(1067), nullptr);
+    ASSERT_NE(fmlMenu.find(1063), nullptr);
+    EXPECT_EQ(fmlMenu.find(1063)->text, L"设为常用");
+    EXPECT_TRUE(fmlMenu.find(1070)->flags & plat::MF_GRAYED) << "no usage note";
+    plat::Menu groupMenu = fml_.ContextMenu(tree_.parentItem(macd));
+    EXPECT_NE(groupMenu.find(1075), nullptr);
+    EXPECT_TRUE(groupMenu.find(1089)->flags & plat::MF_CHECKED);
+    EXPECT_EQ(groupMenu.find(1092), nullptr);
+    EXPECT_TRUE(fml_.ContextMenu(fml_.m_hRoot).empty());
+    EXPECT_TRUE(fml_.ContextMenu(fml_.m_hCloudKinds[0][0]).empty()) << "cloud nodes other than formulas";
+
+    // The menu's choice runs as a command: the favourite.
+    tree_.choose(macd);
+    fml_.OnCommand(1063);
+    EXPECT_TRUE(CFavoriteFormulaMgr::instance().is_favorite(L"MACD"));
+    EXPECT_EQ(fml_.ContextMenu(macd).find(1063)->text, L"取消常用");
+
+    // Without the full menu only the search is offered.
+    fml_.m_bFullMenu = 0;
+    const plat::Menu small = fml_.ContextMenu(macd);
+    ASSERT_EQ(small.items().size(), 1u);
+    EXPECT_EQ(small.items()[0].id, 1073);
+
+    // View modes from the menu rebuild the tree.
+    fml_.m_bFullMenu = 1;
+    fml_.OnCommand(1092);
+    EXPECT_EQ(fml_.m_nViewMode, 3);
+    EXPECT_EQ(fml_.m_bGroupMode, 0);
+    EXPECT_NE(fml_.FindFormulaItem(formula(L"MACD")), 0u);
+    EXPECT_EQ(fml_.FindFormulaItem(formula(L"OWN")), 0u);
 }
 
 }  // namespace
