@@ -67,6 +67,7 @@ TransferResult perform(const Transfer& t) {
     std::int32_t kind = 0;
     char proxy[kProxyTextSize] = {};
     if (!GetCurrentConfig(&kind, proxy)) {
+        if (t.need_proxy_config) return result;
         g_write_log(true, ".di.err", std::string(t.who) + " GetCurrentConfig failed\r\n");
         kind = 0;
     }
@@ -76,7 +77,7 @@ TransferResult perform(const Transfer& t) {
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, t.user_agent ? t.user_agent : kUserAgent);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(c, CURLOPT_PROXY, kind == kProxyHttp ? proxy : "");
@@ -94,13 +95,18 @@ TransferResult perform(const Transfer& t) {
         for (size_t i = 0; i < t.names.size(); ++i) {
             curl_mimepart* part = curl_mime_addpart(h.mime);
             curl_mime_name(part, t.names[i].c_str());
-            curl_mime_data(part, t.values[i].data(), t.values[i].size());
+            if (!t.file_field.empty() && t.names[i] == t.file_field) {
+                if (curl_mime_filedata(part, t.values[i].c_str()) != CURLE_OK) return result;
+            } else {
+                curl_mime_data(part, t.values[i].data(), t.values[i].size());
+            }
             if (i < t.fileNames.size() && !t.fileNames[i].empty()) curl_mime_filename(part, t.fileNames[i].c_str());
         }
         curl_easy_setopt(c, CURLOPT_MIMEPOST, h.mime);
-        h.headers = curl_slist_append(nullptr, "Expect:");
+        h.headers = curl_slist_append(h.headers, "Expect:");
     }
     for (const std::string& line : t.headers) h.headers = curl_slist_append(h.headers, line.c_str());
+    if (!t.host_header.empty()) h.headers = curl_slist_append(h.headers, ("Host:" + t.host_header).c_str());
     if (h.headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
     if (t.responseHeaders) {
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, writeToString);
@@ -112,7 +118,7 @@ TransferResult perform(const Transfer& t) {
     CURLcode code = curl_easy_perform(c);
     if (code == CURLE_COULDNT_RESOLVE_HOST && !pinned && pinAddress(h, t.url)) {
         code = curl_easy_perform(c);
-        if (code == CURLE_OK) setDnsServersPreferred(true);
+        if (code == CURLE_OK && t.remember_dns) setDnsServersPreferred(true);
     }
     result.code = code;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);

@@ -26,6 +26,17 @@ struct Transfer {
     std::FILE* file = nullptr;    // written to
     // Name of the helper in ".di.err" lines ("GetURLData", ...).
     const char* who = "";
+    // The user agent; the shared browser agent when null.
+    const char* user_agent = nullptr;
+    // Sent as "Host:" + host_header when not empty.
+    std::string host_header;
+    // The form field sent as a file part whose value is the local path.
+    std::string file_field;
+    // Without a readable proxy configuration: no request at all.
+    bool need_proxy_config = false;
+    // Whether a successful DNS retry makes later transfers resolve through
+    // the DNS servers first.
+    bool remember_dns = true;
 };
 
 struct TransferResult {

@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QMovie>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -90,7 +91,21 @@ QWidget* RichEdit::createWidget(QWidget* parent) {
 
 void RichEdit::onCreated() {
     QTextBrowser* b = browser(nativeWidget());
-    QObject::connect(b, &QTextEdit::textChanged, b, [this] { notifyCommand(EN_CHANGE); });
+    QObject::connect(b, &QTextEdit::textChanged, b, [this, b] {
+        // The user's typing beyond the limit is taken back at once.
+        if (limit_ > 0 && !quiet() && length() > limit_) {
+            Quiet q(*this);
+            QTextCursor c = b->textCursor();
+            const int excess = length() - limit_;
+            const int end = c.position();
+            c.setPosition(std::max(0, end - excess));
+            c.setPosition(end, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            notifyCommand(EN_MAXTEXT);
+            return;
+        }
+        notifyCommand(EN_CHANGE);
+    });
     QObject::connect(b, &QTextBrowser::anchorClicked, b, [this, b](const QUrl& url) {
         NotifyLink n;
         n.url = qt::wstr(url.toString());
@@ -102,7 +117,18 @@ void RichEdit::onCreated() {
 }
 
 void RichEdit::setText(const std::wstring& plain) {
-    if (QTextBrowser* b = browser(nativeWidget())) b->setPlainText(qt::str(plain));
+    Quiet q(*this);
+    if (QTextBrowser* b = browser(nativeWidget())) {
+        b->setPlainText(qt::str(plain));
+        // Plain text: no format carried over from what the box held before.
+        const QSignalBlocker block(b);
+        QTextCursor all(b->document());
+        all.select(QTextCursor::Document);
+        all.setCharFormat(QTextCharFormat());
+        b->setCurrentCharFormat(QTextCharFormat());
+        for (QTextBlock blk = b->document()->begin(); blk.isValid(); blk = blk.next())
+            if (!blk.layout()->formats().isEmpty()) blk.layout()->clearFormats();
+    }
 }
 
 std::wstring RichEdit::text() const {
@@ -251,6 +277,134 @@ void RichEdit::clickLinkAt(int position) {
     c.setPosition(position + 1, QTextCursor::KeepAnchor);
     b->setTextCursor(c);
     emit b->anchorClicked(QUrl(href));
+}
+
+int RichEdit::charFromPos(Point client) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return 0;
+    const QPoint inViewport = b->viewport()->mapFrom(b, qt::point(client));
+    return b->cursorForPosition(inViewport).position();
+}
+
+Point RichEdit::posFromChar(int position) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return {};
+    QTextCursor c(b->document());
+    c.setPosition(std::clamp(position, 0, length()));
+    const QRect r = b->cursorRect(c);
+    return qt::point(b->viewport()->mapTo(b, r.topLeft()));
+}
+
+int RichEdit::lineFromChar(int position) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return 0;
+    return b->document()->findBlock(std::clamp(position, 0, length())).blockNumber();
+}
+
+int RichEdit::lineIndex(int line) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return -1;
+    const QTextBlock block = b->document()->findBlockByNumber(line);
+    return block.isValid() ? block.position() : -1;
+}
+
+int RichEdit::firstVisibleLine() const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return 0;
+    return b->cursorForPosition(QPoint(2, 2)).block().blockNumber();
+}
+
+void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const int total = length();
+    start = std::clamp(start, 0, total);
+    end = end < 0 ? total : std::clamp(end, start, total);
+    if (start == end) return;
+    Quiet q(*this);
+    QTextCursor c(b->document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setForeground(QColor(qt::color(format.color.value_or(currentNativeTheme().text))));
+    f.setFontWeight(format.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(format.italic);
+    f.setFontUnderline(format.underline);
+    if (format.face) f.setFontFamilies({qt::str(*format.face)});
+    if (format.height) f.setProperty(QTextFormat::FontPixelSize, *format.height);
+    // Colouring is not an edit: the document's change signal stays silent.
+    const QSignalBlocker block(b);
+    c.mergeCharFormat(f);
+    b->viewport()->update();
+}
+
+void RichEdit::applyColouring(int start, int end, const std::vector<ColourSpan>& spans, Color plain) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const int total = length();
+    start = std::clamp(start, 0, total);
+    end = end < 0 ? total : std::clamp(end, start, total);
+    QTextDocument* doc = b->document();
+    // The colours are display formats of the lines' layouts, as a syntax
+    // highlighter keeps them: the text and its own formats stay untouched,
+    // and a line that is edited is coloured again by its owner.
+    size_t next = 0;
+    for (QTextBlock blk = doc->findBlock(start); blk.isValid() && blk.position() < end; blk = blk.next()) {
+        const int bs = blk.position(), be = bs + blk.length();
+        const int from = std::max(bs, start), to = std::min(be, end);
+        QList<QTextLayout::FormatRange> ranges;
+        for (const QTextLayout::FormatRange& r : blk.layout()->formats())
+            if (r.start + r.length <= from - bs || r.start >= to - bs) ranges.append(r);  // outside the range: kept
+        auto add = [&](int a, int z, Color color, bool bold) {
+            a = std::max(a, from);
+            z = std::min(z, to);
+            if (z <= a) return;
+            QTextLayout::FormatRange r;
+            r.start = a - bs;
+            r.length = z - a;
+            r.format.setForeground(qt::color(color));
+            if (bold) r.format.setFontWeight(QFont::Bold);
+            ranges.append(r);
+        };
+        int at = from;
+        while (next < spans.size() && spans[next].start < to) {
+            const ColourSpan& s = spans[next];
+            add(at, s.start, plain, false);
+            add(s.start, s.start + s.length, s.color, s.bold);
+            at = std::max(at, std::min(s.start + s.length, to));
+            if (s.start + s.length > to) break;  // continues in the next line
+            ++next;
+        }
+        add(at, to, plain, false);
+        blk.layout()->setFormats(ranges);
+    }
+    doc->markContentsDirty(start, end - start);
+}
+
+Color RichEdit::displayColorAt(int position) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return 0;
+    const QTextBlock blk = b->document()->findBlock(position);
+    if (!blk.isValid()) return 0;
+    const int offset = position - blk.position();
+    for (const QTextLayout::FormatRange& r : blk.layout()->formats())
+        if (offset >= r.start && offset < r.start + r.length && r.format.hasProperty(QTextFormat::ForegroundBrush))
+            return qt::color(r.format.foreground().color());
+    QTextCursor c(b->document());
+    c.setPosition(std::min(position + 1, length()));
+    return qt::color(c.charFormat().foreground().color());
+}
+
+void RichEdit::setLimitText(int units) { limit_ = std::max(0, units); }
+
+void RichEdit::setTabStops(int pixels) {
+    if (QTextBrowser* b = browser(nativeWidget())) b->setTabStopDistance(std::max(1, pixels));
+}
+
+void RichEdit::typeText(const std::wstring& text) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    b->insertPlainText(qt::str(text));
 }
 
 }  // namespace plat

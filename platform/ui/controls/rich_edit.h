@@ -72,9 +72,46 @@ public:
     // Plays the link click as the user does (EN_LINK follows).
     void clickLinkAt(int position);
 
+    // The character position nearest to a client point (EM_CHARFROMPOS),
+    // and the client point of a position's top left (EM_POSFROMCHAR).
+    int charFromPos(Point client) const;
+    Point posFromChar(int position) const;
+    // The line of a position and the first position of a line (0-based).
+    int lineFromChar(int position) const;
+    int lineIndex(int line) const;
+    int firstVisibleLine() const;
+    // Gives the characters of [start, end) the format's colour, boldness,
+    // italics and underline (face and height when set), without moving the
+    // selection or reporting a change.
+    void setRangeFormat(int start, int end, const CharFormat& format);
+    // Colours [start, end) for display: the spans (absolute positions, in
+    // order) in their colour and boldness, the rest in `plain`. The text and
+    // its formats (runs()) stay as they are and no change is reported; a
+    // line the user edits loses its colours until it is coloured again.
+    struct ColourSpan {
+        int start = 0;
+        int length = 0;
+        Color color = 0;
+        bool bold = false;
+    };
+    void applyColouring(int start, int end, const std::vector<ColourSpan>& spans, Color plain);
+    // The colour a character is shown in (colouring first, then its format).
+    Color displayColorAt(int position) const;
+    // The most UTF-16 units the user may enter (0: no limit); typing beyond
+    // it is refused with EN_MAXTEXT.
+    void setLimitText(int units);
+    int limitText() const { return limit_; }
+    // The distance between tab stops, in pixels.
+    void setTabStops(int pixels);
+    // Plays typing at the caret as the user does (the limit applies).
+    void typeText(const std::wstring& text);
+
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void onCreated() override;
+
+private:
+    int limit_ = 0;
 };
 
 }  // namespace plat

@@ -538,6 +538,76 @@ void quotePictures(const fs::path& folder) {
     std::ofstream(folder / "no.cur", std::ios::binary) << cur;
 }
 
+// ---- Formula dialogs ---------------------------------------------------------------------------------
+// The radio marks under the names the formula dialogs ask for, and the
+// 16-pixel picture strip of the formula trees: 80 pictures on magenta, the
+// slots the trees use drawn, the others a small neutral dot.
+void formulaDialogParts() {
+    const char* states[][2] = {{"Normal", "Normal"}, {"Hover", "Hover"}, {"Down", "Down"}, {"Disabled", "Disable"}};
+    for (const auto& st : states) {
+        for (bool checked : {false, true}) {
+            const std::string from = std::string(checked ? "RadioOn" : "RadioOff") + st[0];
+            Image img = Image::load(g_out / "mark" / (from + ".png"));
+            save(std::string(checked ? "RadioboxCheck" : "RadioboxUnCheck") + st[1], img, "mark");
+        }
+    }
+    constexpr int kSize = 16, kCount = 80;
+    Image strip(kSize * kCount, kSize);
+    strip.fill(0xFF00FF);
+    auto cell = [&](int) {
+        Image icon = blank(kSize, kSize);
+        icon.fill(0xFF00FF);
+        return icon;
+    };
+    auto put = [&](int index, const Image& icon) {
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) strip.setPixel(index * kSize + x, y, icon.pixel(x, y));
+    };
+    // A document with a coloured band: the formula kinds.
+    auto document = [&](int index, Argb band) {
+        Image icon = cell(index);
+        roundBox(icon, 2, 1, 14, 15, 1.5, rgba(150, 160, 178), rgba(222, 228, 238), rgba(196, 204, 218));
+        fill(icon, 4, 4, 12, 7, band);
+        fill(icon, 4, 9, 12, 10, rgba(120, 130, 148));
+        fill(icon, 4, 11, 10, 12, rgba(120, 130, 148));
+        put(index, icon);
+    };
+    // A folder: groups, sections and the folders of the tree.
+    auto folder = [&](int index, Argb top, Argb bottom) {
+        Image icon = cell(index);
+        roundBox(icon, 1, 3, 8, 7, 1, bottom, top, top);
+        roundBox(icon, 1, 5, 15, 14, 1.5, bottom, top, bottom);
+        put(index, icon);
+    };
+    for (int i = 0; i < kCount; ++i) {
+        Image icon = cell(i);
+        disc(icon, 8, 8, 2.5, rgba(110, 120, 138));
+        put(i, icon);
+    }
+    document(2, rgba(74, 128, 200));   // indicator in its own window
+    document(3, rgba(230, 180, 60));   // indicator on the main chart
+    document(4, rgba(80, 180, 110));   // condition selection
+    document(5, rgba(210, 80, 80));    // trading system
+    document(6, rgba(170, 110, 200));  // candlestick pattern
+    folder(15, rgba(140, 190, 250), rgba(60, 110, 180));   // cloud group
+    folder(16, rgba(120, 170, 240), rgba(50, 96, 160));    // cloud kind
+    folder(18, rgba(240, 200, 110), rgba(170, 130, 50));   // group
+    folder(19, rgba(120, 150, 200), rgba(60, 80, 120));    // section, kind
+    document(22, rgba(80, 200, 200));                      // combined condition
+    folder(45, rgba(160, 200, 140), rgba(80, 120, 70));    // fundamental conditions
+    folder(49, rgba(110, 210, 210), rgba(40, 130, 130));   // combined conditions
+    folder(78, rgba(200, 160, 230), rgba(120, 80, 160));   // pattern matching
+    {
+        Image icon = cell(29);  // the root: a small chart
+        roundBox(icon, 1, 1, 15, 15, 2, rgba(74, 128, 200), rgba(30, 44, 70), rgba(20, 30, 48));
+        line(icon, 3, 11, 6, 7, 1.4, rgba(230, 180, 60));
+        line(icon, 6, 7, 9, 9, 1.4, rgba(230, 180, 60));
+        line(icon, 9, 9, 13, 4, 1.4, rgba(230, 180, 60));
+        put(29, icon);
+    }
+    save("FormulaTreeIcons", strip, "formula");
+}
+
 void writeList() {
     std::ofstream out(g_out / "images.xml", std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<images>\n";
@@ -558,6 +628,7 @@ int main(int argc, char** argv) {
     menuParts();
     scrollParts();
     panelParts();
+    formulaDialogParts();
     writeList();
     quotePictures(argc > 2 ? fs::path(argv[2]) : g_out / ".." / "quotation" / "pic");
     tradePictures();

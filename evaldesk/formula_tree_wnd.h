@@ -1,0 +1,147 @@
+#pragma once
+// CFmlTreeWnd: the formula store shown in a tree view of a host dialog:
+// local formulas by kind and group (or by modification time, own formulas
+// or favourites only), the combined selection conditions, the fundamental
+// and pattern folders, and the cloud formulas in four categories. It
+// classifies the selection, tells its owner window about every selection
+// change (UM_FMLTREESELCHANGED), finds formulas by text and rebuilds itself
+// when another part of the system announces a change of the store.
+//
+// The host binds it to its tree-view control (Attach) and hands it the
+// control's notifications (OnNotify) from its own message handler.
+//
+// Threads: UI thread only.
+
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <string>
+
+#include <boost/signals2/connection.hpp>
+
+class CFormula;
+class select_stock_combine_condition;
+namespace plat {
+class Menu;
+class TreeView;
+class Window;
+struct NotifyHeader;
+}  // namespace plat
+
+enum eTree_Chart : int { eTree_Chart_Main = 0, eTree_Chart_Sub = 1, eTree_Chart_All = 2 };
+
+inline constexpr std::uint32_t UM_FMLTREESELCHANGED = 1034;
+
+class CFmlTreeWnd {
+public:
+    using Item = std::uint64_t;
+
+    // Node kinds (GetNodeKind).
+    enum NodeKind {
+        kLocalSection = 0, kKindItem = 1, kGroup = 2, kDateGroup = 3, kFormula = 4, kCombinedFolder = 5,
+        kCombined = 6, kPatternFolder = 7, kPattern = 8, kFundamentalFolder = 9, kOtherTop = 10, kRoot = 13,
+        kCloudSection = 14, kCloudGroup = 15, kCloudKind = 16, kNone = -1,
+    };
+
+    CFmlTreeWnd();
+    ~CFmlTreeWnd();
+    CFmlTreeWnd(const CFmlTreeWnd&) = delete;
+    CFmlTreeWnd& operator=(const CFmlTreeWnd&) = delete;
+
+    void Attach(plat::TreeView* tree);
+    plat::TreeView* Tree() const { return m_pTree; }
+
+    void SetTreeMode(unsigned short mode, int chart);
+    void InitTree(unsigned short mode, int chart);
+    void FillTree();
+    void Refresh();
+
+    int GetNodeKind(Item item);
+    bool IsInCloudSection(Item item) const;
+    void SetFormulaItemText(const CFormula* formula, Item item);
+    // The name, two blanks and the description; a user formula's protection after it.
+    static std::wstring FormulaItemText(const CFormula* formula);
+    Item FindFormulaItemUnder(Item item, const CFormula* formula) const;
+    Item FindFormulaItem(const CFormula* formula) const;
+    bool SelectFormula(const CFormula* formula);
+    bool SelectCombineConditionByName(const std::wstring& name);
+    bool SelectPatternByName(const std::wstring& name);
+    // Selects the next formula whose text holds `text`, in the direction
+    // (1 next, 2 previous); "未找到" and false when none does.
+    bool FindNext(const std::wstring& text, int direction);
+
+    // The tree's WM_NOTIFY; true when handled (result in `result`).
+    bool OnNotify(plat::NotifyHeader* header, std::intptr_t& result);
+    void OnSelChanged();
+
+    // Tells every other formula tree that the store changed; this one has
+    // updated its own items.
+    void AnnounceChange();
+
+    // ---- commands (the context menu's ids 1060 to 1093) ----
+    void OnCommand(int id);
+    // The context menu for an item (menu 158's pop-up for its node kind,
+    // adjusted), shown and run on a right click.
+    plat::Menu ContextMenu(Item item);
+    void OnRightClick(Item item);
+    void OnNewGroup();
+    void OnDelete();
+    void OnFavorite();
+    void OnRenameGroup();
+    void OnMoveToGroup();
+    // A drag of a formula onto a group of its kind other than its own moves
+    // it there and saves the store; false (nothing changes) otherwise.
+    bool IsDropTarget(Item dragged, Item target);
+    bool DropFormula(Item dragged, Item target);
+    Item m_hDragged = 0;  // the item a drag started on
+
+    // Stand-ins for the modal questions (hosts and tests may set them):
+    // the text of the input dialog (empty: cancelled), the group chosen
+    // for a formula, and what happens when the favourites are full.
+    std::function<std::wstring(const std::wstring& caption, const std::wstring& label, const std::wstring& text)> m_askText;
+    std::function<std::wstring(CFormula*)> m_chooseGroup;
+    std::function<void(const std::wstring&)> m_onFavoritesFull;
+
+    // The formula item's colour (text), by its attributes; 0 for defaults.
+    static std::uint32_t FormulaColor(const CFormula* formula, bool* hasColor);
+
+    unsigned short m_nMode = 0;
+    unsigned short m_nKindMask = 0x17;
+    unsigned short m_nSectionMask = 3;
+    int m_nViewMode = 0;
+    int m_nSelNodeKind = kRoot;
+    int m_nPrevNodeKind = kRoot;
+    int m_nSelKindValue = -1;
+    CFormula* m_pSelFormula = nullptr;
+    select_stock_combine_condition* m_pSelCombine = nullptr;
+    plat::Window* m_pOwner = nullptr;
+    int m_nSearchDirection = 1;
+    std::wstring m_strSearch;
+    int m_bExpand = 0;
+    int m_bGroupMode = 1;
+    int m_bFullMenu = 1;
+    int m_nChart = eTree_Chart_All;
+    std::wstring m_strSelText;
+
+    Item m_hRoot = 0, m_hLocal = 0, m_hCloud = 0;
+    std::array<Item, 4> m_hCloudGroups{};
+    std::array<Item, 4> m_hKinds{};
+    Item m_hCombined = 0, m_hFundamental = 0, m_hPattern = 0;
+    std::array<std::array<Item, 4>, 4> m_hCloudKinds{};
+
+private:
+    std::wstring AskText(const std::wstring& caption, const std::wstring& label, const std::wstring& text);
+    bool Confirm(const std::wstring& text);
+    void Tell(const std::wstring& text);
+    bool MoveFormulaItem(Item item, Item group);
+    static constexpr std::uint32_t kPlainItemText = 0xE6D2C8;  // rgb(200, 210, 230)
+    static constexpr std::uint32_t kItemBase = 0x191310;       // rgb(16, 19, 25)
+    bool ChartAccepts(const CFormula* formula) const;
+    Item InsertFormula(CFormula* formula, Item parent);
+    Item ChildWithText(Item parent, const std::wstring& text) const;
+    Item Insert(const std::wstring& text, Item parent, int image, bool bold, std::uintptr_t data, bool sorted);
+    void Connect();
+
+    plat::TreeView* m_pTree = nullptr;
+    boost::signals2::connection m_connection;
+};
