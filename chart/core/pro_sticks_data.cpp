@@ -6,7 +6,7 @@
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <openssl/evp.h>
+#include "text/digest.h"
 
 #include "chart_messages.h"
 #include "chart_services.h"
@@ -31,17 +31,7 @@ CK_Data* kdataOf(CGraphBasicData* data) { return dynamic_cast<CK_Data*>(data); }
 std::string pro_SticksSignature(std::uint32_t id, std::uint64_t begin, const std::string& end,
                                 const std::string& key) {
     const std::wstring text = std::to_wstring(id) + std::to_wstring(begin) + string2wstring(end) + string2wstring(key);
-    const std::string narrow = wstring2string(text);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(narrow.data(), narrow.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
+    return plat::text::md5Hex(wstring2string(text));
 }
 
 CProSticks_Data::CProSticks_Data(CGraphBasicData* main)

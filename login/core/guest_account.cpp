@@ -5,7 +5,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <openssl/evp.h>
+#include "text/digest.h"
 
 #include "http_client.h"
 
@@ -16,17 +16,7 @@ std::int64_t guestTicks(std::time_t now) {
 }
 
 std::string guestSignature(std::int64_t ticks, const std::string& constant) {
-    const std::string text = std::to_string(ticks) + constant;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
+    return plat::text::md5Hex(std::to_string(ticks) + constant);
 }
 
 std::string guestAccountUrl(const GuestSettings& settings, std::time_t now) {

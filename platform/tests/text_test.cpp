@@ -1,4 +1,5 @@
 #include "text/text.h"
+#include "text/digest.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,19 @@ struct ConvertsAtExit {
         if (plat::text::toGbk(L"上证指数") != "\xC9\xCF\xD6\xA4\xD6\xB8\xCA\xFD") std::_Exit(3);
     }
 };
+
+// The services compare these texts as they are: lower case, every byte.
+TEST(TextTest, Md5HexMatchesTheKnownDigests) {
+    const struct {
+        std::string in;
+        const char* hex;
+    } cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {std::string("a\0b", 3), "70350f6027bce3713f6b76473084309b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::text::md5Hex(c.in), c.hex) << c.in.size();
+}
 
 TEST(TextAtExit, ConversionsStillWorkInStaticDestructors) {
     EXPECT_EXIT(

@@ -4,7 +4,7 @@
 #include <memory>
 #include <sstream>
 
-#include <openssl/evp.h>
+#include "text/digest.h"
 
 namespace testkit {
 
@@ -27,17 +27,7 @@ std::string query(const HttpRequest& request, const char* key) {
 
 std::string ChartServiceRoutes::signature(const std::string& inncode, const std::string& begin,
                                           const std::string& end) const {
-    const std::string textToSign = inncode + begin + end + config_.signing_key;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(textToSign.data(), textToSign.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
+    return plat::text::md5Hex(inncode + begin + end + config_.signing_key);
 }
 
 // The series derived from the day bars: the mid price, the bar's range as

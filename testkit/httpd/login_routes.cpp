@@ -4,7 +4,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
-#include <openssl/evp.h>
+#include "text/digest.h"
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -36,18 +36,6 @@ std::string find(const std::map<std::string, std::string>& query, const char* ke
     return it == query.end() ? std::string() : it->second;
 }
 
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return hex;
-}
 
 }  // namespace
 
@@ -170,7 +158,7 @@ void LoginRoutes::addRoutes(HttpServer& server) const {
     server.route("GET", kGuest, [self](const testkit::HttpRequest& r) {
         const bool signedRight =
             !self->guestConstant_.empty() &&
-            md5Hex(find(r.query, "ticks") + self->guestConstant_) == find(r.query, "code");
+            plat::text::md5Hex(find(r.query, "ticks") + self->guestConstant_) == find(r.query, "code");
         if (!signedRight) return xmlReply("<result><error>1</error></result>");
         return xmlReply("<result><error>0</error><username>" + escapeXml(self->guestUser_) +
                         "</username><password>" + escapeXml(self->guestPassword_) +

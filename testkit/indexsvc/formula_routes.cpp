@@ -1,6 +1,6 @@
 #include "testkit/indexsvc/formula_routes.h"
 
-#include <openssl/evp.h>
+#include "text/digest.h"
 
 #include <cstdio>
 
@@ -37,18 +37,7 @@ HttpResponse failure() {
 
 }  // namespace
 
-std::string FormulaRoutes::md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string out;
-    char hex[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-        out += hex;
-    }
-    return out;
-}
+std::string FormulaRoutes::md5Hex(const std::string& text) { return plat::text::md5Hex(text); }
 
 void FormulaRoutes::install(HttpServer& server) {
     server.route("GET", "/kmrinner/kmrif/CensusIndexUseNumber", [this](const HttpRequest& r) { return usage(r); });

@@ -1,6 +1,6 @@
 #include "quantcore/data/cloud/index_statistics.h"
 
-#include <openssl/evp.h>
+#include "text/digest.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,18 +13,6 @@ namespace {
 
 constexpr auto kPeriod = std::chrono::seconds(600);
 
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-    std::string out;
-    char hex[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-        out += hex;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -62,7 +50,7 @@ std::string index_statistics::request_path(const std::string& user, int32_t id, 
     std::string signed_text = u + n + a;
     for (char& c : signed_text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const std::string code = md5Hex(signed_text + quantcore::data::formulaSettings().signing_constant);
+    const std::string code = plat::text::md5Hex(signed_text + quantcore::data::formulaSettings().signing_constant);
     return "/kmrinner/kmrif/CensusIndexUseNumber?userName=" + u + "&indexid=" + std::to_string(id) +
            "&indexName=" + n + "&actionName=" + a + "&useNumber=1&code=" + code;
 }
