@@ -4,6 +4,7 @@
 
 #include "tool_registry.h"
 #include "ui/canvas.h"
+#include "ui/image.h"
 #include "ui/window.h"
 
 void DrawLineSignals::relay_To(DrawLineSignals& to) {
@@ -164,7 +165,11 @@ void CDrawLine::set_Style(const CLineData& s) {
 }
 
 bool CDrawLine::select_At(const plat::Point& p) {
-    if (!tool || !record.visible || !tool->hit_Test(nullptr, p, record)) return false;
+    if (!tool || !record.visible) return false;
+    // Tools measure their texts on a DC; a small memory canvas measures alike.
+    plat::Image scratch(1, 1);
+    plat::Canvas measure(scratch);
+    if (!tool->hit_Test(&measure, p, record)) return false;
     selected = true;
     invalidate();
     return true;

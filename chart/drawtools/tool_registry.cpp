@@ -3,6 +3,7 @@
 #include <array>
 
 #include "draw_line_funcs.h"
+#include "shapes.h"
 #include "straight_lines.h"
 
 namespace {
@@ -31,9 +32,9 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {18, "CLinearRecusive",         2, L"线性回归",     false},
     {19, "CLinearRecusiveBelt",     6, L"线性回归带",   false},
     {20, "CTextComment",            1, L"文字标注",     false},
-    {21, "CRectangleLine",          2, L"矩形",         false},
-    {22, "CImgLine",                1, L"上涨标记",     false, 0, 0, "pic/arrow-red.png"},
-    {23, "CImgLine",                1, L"下跌标记",     false, 0, 0, "pic/arrow-green.png"},
+    {21, "CRectangleLine",          2, L"矩形",         false, 0, 0, nullptr, make_RectangleLine},
+    {22, "CImgLine",                1, L"上涨标记",     false, 0, 0, "pic/arrow-red.png", make_ImgLine},
+    {23, "CImgLine",                1, L"下跌标记",     false, 0, 0, "pic/arrow-green.png", make_ImgLine},
     {24, "CVerticalLine",           1, L"垂直线",       false},
     {25, "C3LX",                    4, L"三浪线",       false},
     {26, "C5LX",                    6, L"五浪线",       false},
@@ -65,10 +66,10 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {52, "CMultiplePath",           3, L"多通道线",     false},
     {53, "CFenceLine",              3, L"栅形线",       false},
     {54, "CGannGrid",               2, L"江恩网格",     false},
-    {55, "CSpaceTimeRectangleLine", 2, L"时空矩形",     false},
-    {56, "CBoxLine",                2, L"箱体线",       false},
-    {57, "CTriangle",               3, L"三角形",       false},
-    {58, "CParallelogram",          3, L"平行四边形",   false},
+    {55, "CSpaceTimeRectangleLine", 2, L"时空矩形",     false, 0, 0, nullptr, make_SpaceTimeRectangleLine},
+    {56, "CBoxLine",                2, L"箱体线",       false, 0, 0, nullptr, make_BoxLine},
+    {57, "CTriangle",               3, L"三角形",       false, 0, 0, nullptr, make_Triangle},
+    {58, "CParallelogram",          3, L"平行四边形",   false, 0, 0, nullptr, make_Parallelogram},
     {59, "CFibonacciCircle",        2, L"费波纳契圆",   false},
     {60, "CMultipleArc",            2, L"多圆弧",       false},
     {61, "CParabola",               2, L"抛物线",       true},
