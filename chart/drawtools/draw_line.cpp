@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "line_geometry.h"
 #include "tool_registry.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
@@ -173,4 +174,28 @@ bool CDrawLine::select_At(const plat::Point& p) {
     selected = true;
     invalidate();
     return true;
+}
+
+// ---- Conversions of the tools that keep their line ------------------------------
+
+double CDrawLineFuncs::x_ToValue(int x) const {
+    if (!owner) return 0;
+    double position = 0, value = 0;
+    owner->to_ChartPoint({x, 0}, position, value);
+    return position;
+}
+
+double CDrawLineFuncs::y_ToValue(int y) const {
+    if (!owner) return 0;
+    double position = 0, value = 0;
+    owner->to_ChartPoint({0, y}, position, value);
+    return value;
+}
+
+int CDrawLineFuncs::value_ToX(double x) const { return owner ? owner->to_ScreenPoint(x, 0).x : 0; }
+
+int CDrawLineFuncs::value_ToY(double value) const { return owner ? owner->to_ScreenPoint(0, value).y : 0; }
+
+double CDrawLineFuncs::display_Value(double v) const {
+    return owner ? drawtools::to_DisplayValue(v, owner->block_name) : v;
 }

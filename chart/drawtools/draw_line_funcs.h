@@ -30,6 +30,15 @@ public:
                            bool use_moved, bool highlight, bool selected) = 0;
     virtual bool draw_ControlPoints(plat::Canvas* dc, CLineData& line);
 
+    // Conversions through the owning line: chart x and value of a pixel column
+    // or row, and back. 0 without an owner.
+    double x_ToValue(int x) const;
+    double y_ToValue(int y) const;
+    int value_ToX(double x) const;
+    int value_ToY(double value) const;
+    // The value as the owner's block shows it (volume blocks in lots of 100).
+    double display_Value(double v) const;
+
     // The line whose conversions the tool uses; null for tools that need none.
     CDrawLine* owner = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "draw_line_funcs.h"
+#include "ratio_lines.h"
 #include "shapes.h"
 #include "straight_lines.h"
 
@@ -21,12 +22,12 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {7,  "CArcLine",                2, L"圆弧线",       false},
     {8,  "CEllipseLine",            2, L"圆或椭圆",     false},
     {9,  "CWaveChi",                3, L"波浪尺",       false},
-    {10, "CPercentLine",            2, L"黄金分割线",   false, 10},
-    {11, "CPercentLine",            2, L"百分比线",     false, 11},
-    {12, "CPeriodLine",             2, L"等周期线",     false},
-    {13, "CFabonacciPeriodLine",    1, L"斐波拉契周期线", false},
+    {10, "CPercentLine",            2, L"黄金分割线",   false, 10, 0, nullptr, make_PercentLine},
+    {11, "CPercentLine",            2, L"百分比线",     false, 11, 0, nullptr, make_PercentLine},
+    {12, "CPeriodLine",             2, L"等周期线",     false, 0, 0, nullptr, make_PeriodLine},
+    {13, "CFabonacciPeriodLine",    1, L"斐波拉契周期线", false, 0, 0, nullptr, make_FabonacciPeriodLine},
     {14, "CSpeedDownLine",          2, L"速阻线",       false},
-    {15, "CPercentLine",            2, L"波段线",       false, 15},
+    {15, "CPercentLine",            2, L"波段线",       false, 15, 0, nullptr, make_PercentLine},
     {16, "CRangeRuler",             2, L"幅度尺",       false},
     {17, "CPricePathLine",          3, L"价格通道线",   false},
     {18, "CLinearRecusive",         2, L"线性回归",     false},
@@ -42,8 +43,8 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {28, "CTouJianXing",            7, L"头肩形",       false},
     {29, "CMtouWdi",                5, L"M头W底线",     false},
     {30, "CTouchingGold",           2, L"点石成金线",   true},
-    {31, "CGoldSeparateA",          2, L"黄金分割A",    true},
-    {32, "CGoldSeparateB",          2, L"黄金分割B",    true},
+    {31, "CGoldSeparateA",          2, L"黄金分割A",    true, 0, 0, nullptr, make_GoldSeparateA},
+    {32, "CGoldSeparateB",          2, L"黄金分割B",    true, 0, 0, nullptr, make_GoldSeparateB},
     {33, "CFreeScale",              2, L"自由比例",     true},
     {34, "CTransitionChi",          2, L"转折尺",       false},
     {35, "CMeasureTarget",          2, L"量度目标",     true, 1.0, 2.0},
