@@ -3,6 +3,7 @@
 #include <array>
 
 #include "draw_line_funcs.h"
+#include "channels.h"
 #include "ratio_lines.h"
 #include "shapes.h"
 #include "straight_lines.h"
@@ -29,7 +30,7 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {14, "CSpeedDownLine",          2, L"速阻线",       false},
     {15, "CPercentLine",            2, L"波段线",       false, 15, 0, nullptr, make_PercentLine},
     {16, "CRangeRuler",             2, L"幅度尺",       false},
-    {17, "CPricePathLine",          3, L"价格通道线",   false},
+    {17, "CPricePathLine",          3, L"价格通道线",   false, 0, 0, nullptr, make_PricePathLine},
     {18, "CLinearRecusive",         2, L"线性回归",     false},
     {19, "CLinearRecusiveBelt",     6, L"线性回归带",   false},
     {20, "CTextComment",            1, L"文字标注",     false},
@@ -63,9 +64,9 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {48, "CStandard_Diff_Path",     6, L"标准差通道",   false},
     {49, "CAscend_Descend_Path",    2, L"上升通道",     true, 1},
     {50, "CAscend_Descend_Path",    2, L"下降通道",     true, 0},
-    {51, "CAndrewFork",             3, L"安德鲁音叉线", false},
-    {52, "CMultiplePath",           3, L"多通道线",     false},
-    {53, "CFenceLine",              3, L"栅形线",       false},
+    {51, "CAndrewFork",             3, L"安德鲁音叉线", false, 0, 0, nullptr, make_AndrewFork},
+    {52, "CMultiplePath",           3, L"多通道线",     false, 0, 0, nullptr, make_MultiplePath},
+    {53, "CFenceLine",              3, L"栅形线",       false, 0, 0, nullptr, make_FenceLine},
     {54, "CGannGrid",               2, L"江恩网格",     false},
     {55, "CSpaceTimeRectangleLine", 2, L"时空矩形",     false, 0, 0, nullptr, make_SpaceTimeRectangleLine},
     {56, "CBoxLine",                2, L"箱体线",       false, 0, 0, nullptr, make_BoxLine},
