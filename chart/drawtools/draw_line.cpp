@@ -199,3 +199,20 @@ int CDrawLineFuncs::value_ToY(double value) const { return owner ? owner->to_Scr
 double CDrawLineFuncs::display_Value(double v) const {
     return owner ? drawtools::to_DisplayValue(v, owner->block_name) : v;
 }
+
+int CDrawLine::snap_BarCentre(int x) {
+    drawtools::BarSlots slots;
+    if (!drawtools::bar_Slots(rect.right - rect.left, mapping.right_x, slots)) return x;
+    return drawtools::slot_Centre(x, rect.left, slots);
+}
+
+int CDrawLine::snap_BarCentreInside(int x) {
+    drawtools::BarSlots slots;
+    if (!drawtools::bar_Slots(rect.right - rect.left, mapping.right_x, slots))
+        return std::max(std::min(x, rect.right), rect.left);
+    return drawtools::bar_Centre(x, rect.left, rect.right, slots);
+}
+
+int CDrawLineFuncs::snap_Column(int x) const { return owner ? owner->snap_BarCentre(x) : x; }
+
+int CDrawLineFuncs::snap_ColumnInside(int x) const { return owner ? owner->snap_BarCentreInside(x) : x; }

@@ -47,6 +47,10 @@ public:
     // Takes the pen, text and font height of `style_record` and remembers them
     // as the defaults of new lines.
     void set_Style(const CLineData& style_record);
+    // Column x moved to the centre of its bar slot; the inside form first
+    // limits x to the rectangle.
+    int snap_BarCentre(int x);
+    int snap_BarCentreInside(int x);
     // Selects the line when the point hits it.
     bool select_At(const plat::Point& p);
     void invalidate();

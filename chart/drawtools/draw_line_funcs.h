@@ -36,6 +36,10 @@ public:
     double y_ToValue(int y) const;
     int value_ToX(double x) const;
     int value_ToY(double value) const;
+    // Column x on the centre of its bar slot (inside: first limited to the
+    // rectangle); x itself without an owner or without bars.
+    int snap_Column(int x) const;
+    int snap_ColumnInside(int x) const;
     // The value as the owner's block shows it (volume blocks in lots of 100).
     double display_Value(double v) const;
 

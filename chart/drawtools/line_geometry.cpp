@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bar_geometry.h"
 #include "draw_line_funcs.h"
 
 namespace drawtools {
@@ -83,6 +84,31 @@ void parallel_Point(const plat::Point& b, const plat::Point& c, plat::Point& d, 
     }
     const double x = (k1 * c.x - k2 * b.x + b.y - c.y) / (k1 - k2);
     d = {static_cast<int>(x), static_cast<int>(k1 * (x - c.x) + c.y)};
+}
+
+bool bar_Slots(int width, double pos_right, BarSlots& out) {
+    const int bars = static_cast<int>(pos_right);
+    if (bars <= 0 || width <= 0) return false;
+    calc_BarWidth(false, out.body, out.gap, width, bars);
+    out.slot = static_cast<double>(out.body) + out.gap;
+    return out.slot > 0;
+}
+
+int slot_Centre(int x, int left, const BarSlots& s) {
+    if (s.slot <= 0) return x;
+    if (x > left) {
+        const double k = (x - left) / s.slot;
+        if (k == std::floor(k)) return x;  // on a slot's end
+        return static_cast<int>(left + std::floor(k) * s.slot + s.body / 2.0);
+    }
+    // Leftwards: the first slot whose start lies strictly below x.
+    const double j = std::floor((left - x) / s.slot) + 1;
+    return static_cast<int>(left - j * s.slot + s.body / 2.0);
+}
+
+int bar_Centre(int x, int left, int right, const BarSlots& s) {
+    x = std::max(std::min(x, right), left);
+    return x > left ? slot_Centre(x, left, s) : x;
 }
 
 void handle_Rects(const std::vector<plat::Point>& anchors, std::vector<st_HandleRect>& out) {

@@ -38,6 +38,20 @@ void extend_Ray(const plat::Point& p0, const plat::Point& p1, plat::Point& end, 
 // vertical, or when c lies on the line a-b (the corner does not exist).
 void parallel_Point(const plat::Point& b, const plat::Point& c, plat::Point& d, const plat::Point& a);
 
+// The bar slots of a drawing rectangle: `bars` slots of body + gap pixels
+// from the left edge (the chart's bar geometry). False without bars or width.
+struct BarSlots {
+    float body = 0;
+    int gap = 0;
+    double slot = 0;
+};
+bool bar_Slots(int width, double pos_right, BarSlots& out);
+// x moved to the centre of the slot that holds it; an x exactly on a slot's
+// end stays; at or left of `left` slots are counted leftwards from it.
+int slot_Centre(int x, int left, const BarSlots& slots);
+// As slot_Centre after limiting x to [left, right]; x at left stays.
+int bar_Centre(int x, int left, int right, const BarSlots& slots);
+
 struct st_HandleRect {
     int half_size = 5;
     plat::Point anchor;

@@ -7,6 +7,7 @@
 #include "ratio_lines.h"
 #include "shapes.h"
 #include "straight_lines.h"
+#include "time_cycles.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {21, "CRectangleLine",          2, L"矩形",         false, 0, 0, nullptr, make_RectangleLine},
     {22, "CImgLine",                1, L"上涨标记",     false, 0, 0, "pic/arrow-red.png", make_ImgLine},
     {23, "CImgLine",                1, L"下跌标记",     false, 0, 0, "pic/arrow-green.png", make_ImgLine},
-    {24, "CVerticalLine",           1, L"垂直线",       false},
+    {24, "CVerticalLine",           1, L"垂直线",       false, 0, 0, nullptr, make_VerticalLine},
     {25, "C3LX",                    4, L"三浪线",       false},
     {26, "C5LX",                    6, L"五浪线",       false},
     {27, "C8LX",                    9, L"八浪线",       false},
@@ -51,12 +52,12 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {35, "CMeasureTarget",          2, L"量度目标",     true, 1.0, 2.0},
     {36, "CSolutionPoint",          2, L"解消点",       false},
     {37, "CAreaRatio",              4, L"面积比例",     false},
-    {38, "CFreeFabonacciLine",      3, L"自由费氏线",   true},
-    {39, "CFibonacciTime",          2, L"费波纳契时间", true},
-    {40, "CFreePeriod",             1, L"自由周期",     true},
+    {38, "CFreeFabonacciLine",      3, L"自由费氏线",   true, 0, 0, nullptr, make_FreeFabonacciLine},
+    {39, "CFibonacciTime",          2, L"费波纳契时间", true, 0, 0, nullptr, make_FibonacciTime},
+    {40, "CFreePeriod",             1, L"自由周期",     true, 0, 0, nullptr, make_FreePeriod},
     {41, "CTimeChi",                2, L"时间尺",       false, 10},
     {42, "CPeriodChi",              3, L"周期尺",       true},
-    {43, "CSymmetricLine",          2, L"对称线",       false},
+    {43, "CSymmetricLine",          2, L"对称线",       false, 0, 0, nullptr, make_SymmetricLine},
     {44, "CSymmetricAngleLine",     2, L"对称角度线",   false},
     {45, "CGannAngleLine",          2, L"江恩角度线",   false},
     {46, "CGannBox",                2, L"江恩箱",       false},
