@@ -3,6 +3,7 @@
 #include <array>
 
 #include "draw_line_funcs.h"
+#include "gann.h"
 #include "channels.h"
 #include "ratio_lines.h"
 #include "shapes.h"
@@ -28,7 +29,7 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {11, "CPercentLine",            2, L"百分比线",     false, 11, 0, nullptr, make_PercentLine},
     {12, "CPeriodLine",             2, L"等周期线",     false, 0, 0, nullptr, make_PeriodLine},
     {13, "CFabonacciPeriodLine",    1, L"斐波拉契周期线", false, 0, 0, nullptr, make_FabonacciPeriodLine},
-    {14, "CSpeedDownLine",          2, L"速阻线",       false},
+    {14, "CSpeedDownLine",          2, L"速阻线",       false, 0, 0, nullptr, make_SpeedDownLine},
     {15, "CPercentLine",            2, L"波段线",       false, 15, 0, nullptr, make_PercentLine},
     {16, "CRangeRuler",             2, L"幅度尺",       false},
     {17, "CPricePathLine",          3, L"价格通道线",   false, 0, 0, nullptr, make_PricePathLine},
@@ -58,9 +59,9 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {41, "CTimeChi",                2, L"时间尺",       false, 10},
     {42, "CPeriodChi",              3, L"周期尺",       true},
     {43, "CSymmetricLine",          2, L"对称线",       false, 0, 0, nullptr, make_SymmetricLine},
-    {44, "CSymmetricAngleLine",     2, L"对称角度线",   false},
-    {45, "CGannAngleLine",          2, L"江恩角度线",   false},
-    {46, "CGannBox",                2, L"江恩箱",       false},
+    {44, "CSymmetricAngleLine",     2, L"对称角度线",   false, 0, 0, nullptr, make_SymmetricAngleLine},
+    {45, "CGannAngleLine",          2, L"江恩角度线",   false, 0, 0, nullptr, make_GannAngleLine},
+    {46, "CGannBox",                2, L"江恩箱",       false, 0, 0, nullptr, make_GannBox},
     {47, "CRecusive_Path",          6, L"回归通道",     false},
     {48, "CStandard_Diff_Path",     6, L"标准差通道",   false},
     {49, "CAscend_Descend_Path",    2, L"上升通道",     true, 1},
@@ -68,7 +69,7 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {51, "CAndrewFork",             3, L"安德鲁音叉线", false, 0, 0, nullptr, make_AndrewFork},
     {52, "CMultiplePath",           3, L"多通道线",     false, 0, 0, nullptr, make_MultiplePath},
     {53, "CFenceLine",              3, L"栅形线",       false, 0, 0, nullptr, make_FenceLine},
-    {54, "CGannGrid",               2, L"江恩网格",     false},
+    {54, "CGannGrid",               2, L"江恩网格",     false, 0, 0, nullptr, make_GannGrid},
     {55, "CSpaceTimeRectangleLine", 2, L"时空矩形",     false, 0, 0, nullptr, make_SpaceTimeRectangleLine},
     {56, "CBoxLine",                2, L"箱体线",       false, 0, 0, nullptr, make_BoxLine},
     {57, "CTriangle",               3, L"三角形",       false, 0, 0, nullptr, make_Triangle},

@@ -119,6 +119,7 @@ TEST(FamilyShots, EveryBuiltToolOverBars) {
     drawFamily("drawtools_ratios.png", {10, 11, 15, 31, 32, 12, 13});
     drawFamily("drawtools_channels.png", {17, 51, 52, 53});
     drawFamily("drawtools_time_cycles.png", {24, 38, 39, 40, 43});
+    drawFamily("drawtools_gann.png", {14, 44, 45, 46, 54});
 }
 
 }  // namespace
