@@ -9,6 +9,7 @@
 #include "shapes.h"
 #include "straight_lines.h"
 #include "time_cycles.h"
+#include "wave_patterns.h"
 
 namespace {
 
@@ -40,11 +41,11 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {22, "CImgLine",                1, L"上涨标记",     false, 0, 0, "pic/arrow-red.png", make_ImgLine},
     {23, "CImgLine",                1, L"下跌标记",     false, 0, 0, "pic/arrow-green.png", make_ImgLine},
     {24, "CVerticalLine",           1, L"垂直线",       false, 0, 0, nullptr, make_VerticalLine},
-    {25, "C3LX",                    4, L"三浪线",       false},
-    {26, "C5LX",                    6, L"五浪线",       false},
-    {27, "C8LX",                    9, L"八浪线",       false},
-    {28, "CTouJianXing",            7, L"头肩形",       false},
-    {29, "CMtouWdi",                5, L"M头W底线",     false},
+    {25, "C3LX",                    4, L"三浪线",       false, 0, 0, nullptr, make_3LX},
+    {26, "C5LX",                    6, L"五浪线",       false, 0, 0, nullptr, make_5LX},
+    {27, "C8LX",                    9, L"八浪线",       false, 0, 0, nullptr, make_8LX},
+    {28, "CTouJianXing",            7, L"头肩形",       false, 0, 0, nullptr, make_TouJianXing},
+    {29, "CMtouWdi",                5, L"M头W底线",     false, 0, 0, nullptr, make_MtouWdi},
     {30, "CTouchingGold",           2, L"点石成金线",   true},
     {31, "CGoldSeparateA",          2, L"黄金分割A",    true, 0, 0, nullptr, make_GoldSeparateA},
     {32, "CGoldSeparateB",          2, L"黄金分割B",    true, 0, 0, nullptr, make_GoldSeparateB},

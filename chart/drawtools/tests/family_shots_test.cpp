@@ -52,7 +52,13 @@ std::vector<Point> sampleAnchors(int type, const plat::Rect& r) {
         const int bar = static_cast<int>(fx * r.width()) / kBarPixels;
         return Point{r.left + bar * kBarPixels + kBarPixels / 2, r.top + static_cast<int>(fy * r.height())};
     };
-    switch (count_Anchors(type)) {
+    const int n = count_Anchors(type);
+    if (type >= 25 && type <= 29) {  // zig-zag across the cell
+        std::vector<Point> zigzag;
+        for (int i = 0; i < n; ++i) zigzag.push_back(at(0.08 + 0.84 * i / (n - 1), i % 2 ? 0.3 + 0.03 * i : 0.75 - 0.03 * i));
+        return zigzag;
+    }
+    switch (n) {
         case 1: return {at(0.3, 0.45)};
         case 3:
             if (type == 51) return {at(0.12, 0.55), at(0.4, 0.3), at(0.45, 0.7)};
@@ -100,6 +106,7 @@ void drawFamily(const char* file, const std::vector<int>& types) {
         ASSERT_NE(line.tool, nullptr) << type;
         dc.save();
         dc.intersectClipRect(line.rect);
+        dc.setBkMode(plat::BkMode::Transparent);  // as the chart blocks paint
         line.tool->draw_Line(&dc, line.record, false, false, true, false, false, true);
         dc.restore();
 
@@ -120,6 +127,7 @@ TEST(FamilyShots, EveryBuiltToolOverBars) {
     drawFamily("drawtools_channels.png", {17, 51, 52, 53});
     drawFamily("drawtools_time_cycles.png", {24, 38, 39, 40, 43});
     drawFamily("drawtools_gann.png", {14, 44, 45, 46, 54});
+    drawFamily("drawtools_waves.png", {25, 26, 27, 28, 29});
 }
 
 }  // namespace
