@@ -5,6 +5,7 @@
 #include "draw_line_funcs.h"
 #include "gann.h"
 #include "channels.h"
+#include "curves.h"
 #include "ratio_lines.h"
 #include "shapes.h"
 #include "straight_lines.h"
@@ -24,7 +25,7 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {5,  "CParallelLine",           3, L"平行直线",     false, 0, 0, nullptr, make_ParallelLine},
     {6,  "CHorizonLine",            1, L"水平线",       false, 0, 0, nullptr, make_HorizonLine},
     {7,  "CArcLine",                2, L"圆弧线",       false},
-    {8,  "CEllipseLine",            2, L"圆或椭圆",     false},
+    {8,  "CEllipseLine",            2, L"圆或椭圆",     false, 0, 0, nullptr, make_EllipseLine},
     {9,  "CWaveChi",                3, L"波浪尺",       false},
     {10, "CPercentLine",            2, L"黄金分割线",   false, 10, 0, nullptr, make_PercentLine},
     {11, "CPercentLine",            2, L"百分比线",     false, 11, 0, nullptr, make_PercentLine},
@@ -78,9 +79,9 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {59, "CFibonacciCircle",        2, L"费波纳契圆",   false},
     {60, "CMultipleArc",            2, L"多圆弧",       false},
     {61, "CParabola",               2, L"抛物线",       true},
-    {62, "CParabola3",              3, L"三点曲线",     false},
-    {63, "CSinusoidal",             2, L"正弦线",       false},
-    {64, "CLogarithmScrew",         2, L"对数螺旋线",   false},
+    {62, "CParabola3",              3, L"三点曲线",     false, 0, 0, nullptr, make_Parabola3},
+    {63, "CSinusoidal",             2, L"正弦线",       false, 0, 0, nullptr, make_Sinusoidal},
+    {64, "CLogarithmScrew",         2, L"对数螺旋线",   false, 0, 0, nullptr, make_LogarithmScrew},
     {65, "CSignComment",            1, L"符号",         false},
     {66, "CPriceLabel",             2, L"价格签条",     true},
 }};

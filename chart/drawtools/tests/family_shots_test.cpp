@@ -128,6 +128,7 @@ TEST(FamilyShots, EveryBuiltToolOverBars) {
     drawFamily("drawtools_time_cycles.png", {24, 38, 39, 40, 43});
     drawFamily("drawtools_gann.png", {14, 44, 45, 46, 54});
     drawFamily("drawtools_waves.png", {25, 26, 27, 28, 29});
+    drawFamily("drawtools_curves.png", {8, 62, 63, 64});
 }
 
 }  // namespace
