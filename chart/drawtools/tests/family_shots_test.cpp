@@ -63,6 +63,7 @@ std::vector<Point> sampleAnchors(int type, const plat::Rect& r) {
         case 3:
             if (type == 51) return {at(0.12, 0.55), at(0.4, 0.3), at(0.45, 0.7)};
             if (type == 38) return {at(0.1, 0.5), at(0.16, 0.4), at(0.26, 0.6)};
+            if (type == 62) return {at(0.1, 0.7), at(0.45, 0.3), at(0.85, 0.6)};
             return {at(0.15, 0.62), at(0.5, 0.38), at(0.55, 0.7)};
         default:
             if (type == 39) return {at(0.05, 0.35), at(0.14, 0.75)};
