@@ -1,0 +1,76 @@
+#pragma once
+// One live drawn line: its record, its tool object, the block's mapping and
+// the thirteen requests through which it asks its block for data. Owned by
+// the line manager of its block.
+//
+// Threads: UI thread only.
+
+#include <memory>
+#include <string>
+
+#include "draw_line_funcs.h"
+#include "draw_line_signals.h"
+
+namespace plat {
+class Window;
+}
+
+class CDrawLine : public DrawLineSignals {
+public:
+    // A line of type 0: the manager's drawing prototype.
+    CDrawLine();
+    explicit CDrawLine(const CLineData& record);
+    virtual ~CDrawLine();
+    CDrawLine(const CDrawLine&) = delete;
+    CDrawLine& operator=(const CDrawLine&) = delete;
+
+    CLineData get_LineData() const { return record; }
+    void set_Wnd(plat::Window* w) { window = w; }
+    void set_BlockName(std::string name) { block_name = std::move(name); }
+    const std::string& get_BlockName() const { return block_name; }
+
+    void set_Rect(int left, int top, int right, int bottom);
+    // Takes the mapping when it differs from the line's (or when forced) and
+    // rebuilds the screen points.
+    void set_Mapping(const st_CoordMapping& mapping, bool force);
+    // Chart position and value to a pixel, and back; linear unless the block's
+    // value axis converts itself (kind 3). A mapping without extent (no bars
+    // or no value span) puts the point on the rectangle's left or bottom edge.
+    plat::Point to_ScreenPoint(double position, double value);
+    void to_ChartPoint(const plat::Point& p, double& position, double& value);
+    // Sets anchor `index` (-1 appends) from a screen point.
+    void set_Anchor(const plat::Point& p, int index);
+    // Rebuilds the screen points from the anchors; moves the reference bar to
+    // the newest bar when newer bars are shown.
+    void update_Points();
+    void draw(plat::Canvas* dc);
+    // Takes the pen, text and font height of `style_record` and remembers them
+    // as the defaults of new lines.
+    void set_Style(const CLineData& style_record);
+    // Column x moved to the centre of its bar slot; the inside form first
+    // limits x to the rectangle.
+    int snap_BarCentre(int x);
+    int snap_BarCentreInside(int x);
+    // Selects the line when the point hits it.
+    bool select_At(const plat::Point& p);
+    void invalidate();
+
+    CLineData record;
+    plat::Rect rect;
+    plat::Window* window = nullptr;
+    int anchors_needed = 0;
+    bool rubber_band = false;
+    bool selected = false;
+    bool moving = false;
+    plat::Point move_start;
+    bool dragging_point = false;
+    int drag_index = -1;
+    std::unique_ptr<CDrawLineFuncs> tool;
+    st_CoordMapping mapping;
+    int hot_index = -1;
+    std::string block_name;
+
+private:
+    void init();
+    int axis_Kind();
+};
