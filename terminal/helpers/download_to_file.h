@@ -15,5 +15,5 @@
 // `nameServers` are accepted for callers' sake and not used. URLs longer than
 // 511 bytes and file names longer than 255 are refused (1) before anything
 // is touched. The whole transfer is limited to two minutes.
-int DownloadToFile(const std::string& url, const std::string& proxyHost, const std::string& proxyUser,
+__attribute__((visibility("default"))) int DownloadToFile(const std::string& url, const std::string& proxyHost, const std::string& proxyUser,
                    const std::string& proxyPassword, const std::string& localFile, const std::string& nameServers);

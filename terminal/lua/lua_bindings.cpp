@@ -4,6 +4,7 @@
 #include "lua_engine.h"
 #include "qvcontent.h"
 #include "qvnodepanel.h"
+#include "quotation.h"
 #include "terminal/lua/lua_class.h"
 #include "terminal/lua/lua_scripts.h"
 
@@ -15,6 +16,10 @@ template <class T>
 void destroy(void* object) {
     delete static_cast<T*>(object);
 }
+
+// Content objects are kept as QvContent pointers and deleted through the
+// virtual destructor.
+void destroyContent(void* object) { delete static_cast<QvContent*>(object); }
 
 // ---- LINK_MESSAGE_INFO ------------------------------------------------------
 
@@ -92,6 +97,49 @@ int expandToTop(lua_State* L) {
     return 0;
 }
 
+// ---- CQuotation --------------------------------------------------------------
+
+constexpr int kQuoteListType = 0;
+
+int newQuotation(lua_State* L) {
+    pushObject(L, static_cast<QvContent*>(new CQuotation), "CQuotation", true);
+    return 1;
+}
+
+// The objects of every content class wrap the QvContent pointer, so a
+// content handed over as QvContent converts without adjustment.
+CQuotation* quotationOf(lua_State* L) {
+    auto* content = static_cast<QvContent*>(self(L));
+    return content != nullptr && content->get_ContentType() == kQuoteListType ? dynamic_cast<CQuotation*>(content)
+                                                                              : nullptr;
+}
+
+int quotationDel(lua_State* L) {
+    CQuotation* list = quotationOf(L);
+    lua_pushnumber(L, list != nullptr ? list->DelFromSelfblock() : 0);
+    return 1;
+}
+
+int quotationAdd(lua_State* L) {
+    CQuotation* list = quotationOf(L);
+    lua_pushnumber(L, list != nullptr ? list->AddToSelfblock(toUnsigned(L, 2)) : 0);
+    return 1;
+}
+
+int quotationReload(lua_State* L) {
+    if (CQuotation* list = quotationOf(L)) list->ReloadSelfBlock(toUnsigned(L, 2));
+    return 0;
+}
+
+int converToQuotation(lua_State* L) {
+    auto* content = static_cast<QvContent*>(toObject(L, 1));
+    // A content that only claims the type (a plain base content) is not a list.
+    const bool match = content != nullptr && content->get_ContentType() == kQuoteListType &&
+                       dynamic_cast<CQuotation*>(content) != nullptr;
+    pushObject(L, match ? content : nullptr, "CQuotation", false);
+    return 1;
+}
+
 int alertGlobal(lua_State* L) {
     show_error(toText(L, 1).c_str());
     return 0;
@@ -111,10 +159,17 @@ void RegisterLuaBindings() {
     addVariable(L, "LINK_MESSAGE_INFO", "commodityid", getCommodity, setCommodity);
     addVariable(L, "LINK_MESSAGE_INFO", "blockid", getBlock, setBlock);
 
-    defineClass(L, "QvContent", destroy<QvContent>, newContent);
+    defineClass(L, "QvContent", destroyContent, newContent);
     addMethod(L, "QvContent", "RecvLinkInfo", recvLinkInfo);
     addMethod(L, "QvContent", "get_ContentType", contentType);
 
+    defineClass(L, "CQuotation", destroyContent, newQuotation);
+    setParent(L, "CQuotation", "QvContent");
+    addMethod(L, "CQuotation", "DelFromSelfblock", quotationDel);
+    addMethod(L, "CQuotation", "AddToSelfblock", quotationAdd);
+    addMethod(L, "CQuotation", "ReloadSelfBlock", quotationReload);
+
+    lua_register(L, "ConverToCQuotation", converToQuotation);
     lua_register(L, "_ALERT", alertGlobal);
 }
 

@@ -135,14 +135,16 @@ TEST_F(LuaScriptsTest, BoundClasses) {
           "function Dot() local c = QvContent() return c.get_ContentType() end\n"
           "function Shared() local a = QvContent() a.tag = 12 local b = QvContent() return b.tag end\n"
           "function Collect() for i = 1, 100 do local c = QvContent() end collectgarbage() return 1 end\n"
-          "function Page() if QvNodePanel == nil then return 1 end return 0 end\n");
+          "function Page() if QvNodePanel == nil then return 1 end return 0 end\n"
+          "function NotList() if ConverToCQuotation(nil) == nil and ConverToCQuotation(1) == nil and\n"
+          "  ConverToCQuotation(QvContent()) == nil then return 1 end return 0 end\n");
     struct Case {
         const char* global;
         double result;
     };
     const Case cases[] = {
         {"NewInfo", 0}, {"Wrap", 4294705152.0}, {"Cut", 4294967295.0}, {"Type", 0},
-        {"Shared", 12}, {"Collect", 1},
+        {"Shared", 12}, {"Collect", 1}, {"NotList", 1},
     };
     for (const Case& c : cases) {
         auto text = LuaScripts::Instance().CallText("classes.lua", c.global);
