@@ -96,3 +96,8 @@ bool json_as_flag(JsonNode* node);
 // for null. Strings escape '"', '\\' and '/', write \t \n \r \b \f, and every
 // other byte outside 0x20-0x7E as \u00XX, so the text is pure ASCII.
 char* JsonWrite(JsonNode* node);
+// The same document written for reading at nesting `level` (0 for the
+// outermost): every child on a line of its own after level + 1 tabs, members
+// as "name" : value, a line feed and level tabs before the closing bracket;
+// empty containers stay {} and []. A level below 0 writes compact text.
+char* JsonWriteIndented(JsonNode* node, int level);

@@ -61,7 +61,15 @@ bool isPlainNumber(const std::string& t) {
 // and no document of the system comes near it.
 constexpr int kMaxDepth = 512;
 
-void writeValue(std::string& out, JsonNodeData* d, int depth) {
+// Indented writing (level 0 or more) puts each child on a line of its own,
+// `level` + 1 tabs deep, and a blank on each side of a member's colon;
+// level -1 writes compact text.
+void newLine(std::string& out, int level) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(level), '\t');
+}
+
+void writeValue(std::string& out, JsonNodeData* d, int depth, int level) {
     if (depth > kMaxDepth) {
         out += "null";
         return;
@@ -88,16 +96,24 @@ void writeValue(std::string& out, JsonNodeData* d, int depth) {
         case kJsonArray:
         case kJsonObject: {
             const bool object = d->kind == kJsonObject;
+            const bool indented = level >= 0;
             out += object ? '{' : '[';
-            for (std::uint32_t i = 0; i < d->children->count; ++i) {
-                if (i > 0) out += ',';
+            const std::uint32_t count = d->children->count;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (indented) {
+                    newLine(out, level + 1);
+                } else if (i > 0) {
+                    out += ',';
+                }
                 JsonNodeData* child = d->children->items[i]->data;
                 if (object) {
                     writeEscaped(out, child->name);
-                    out += ':';
+                    out += indented ? " : " : ":";
                 }
-                writeValue(out, child, depth + 1);
+                writeValue(out, child, depth + 1, indented ? level + 1 : -1);
+                if (indented && i + 1 < count) out += ',';
             }
+            if (indented && count > 0) newLine(out, level);
             out += object ? '}' : ']';
             break;
         }
@@ -107,16 +123,23 @@ void writeValue(std::string& out, JsonNodeData* d, int depth) {
     }
 }
 
-}  // namespace
-
-char* JsonWrite(JsonNode* node) {
-    std::string out;
-    if (node != nullptr) {
-        node->data->Fetch();
-        if (node->data->kind == kJsonArray || node->data->kind == kJsonObject) writeValue(out, node->data, 0);
-    }
+char* copyOut(const std::string& out) {
     char* text = static_cast<char*>(std::malloc(out.size() + 1));
     if (text == nullptr) return nullptr;
     std::memcpy(text, out.data(), out.size() + 1);
     return text;
+}
+
+}  // namespace
+
+char* JsonWrite(JsonNode* node) { return JsonWriteIndented(node, -1); }
+
+char* JsonWriteIndented(JsonNode* node, int level) {
+    std::string out;
+    if (node != nullptr) {
+        node->data->Fetch();
+        if (node->data->kind == kJsonArray || node->data->kind == kJsonObject)
+            writeValue(out, node->data, 0, level < 0 ? -1 : level);
+    }
+    return copyOut(out);
 }

@@ -314,4 +314,43 @@ TEST(JsonWriterTest, KindsNamesAndFlags) {
     EXPECT_EQ(json_as_int(n.h), -2147483647 - 1);
 }
 
+TEST(JsonWriterTest, IndentedAtEveryLevel) {
+    Doc notice(json_node_new(kJsonObject));
+    json_node_append(notice.h, json_make_number("hwnd", 5));
+    json_node_append(notice.h, json_make_number("id", 2));
+    json_node_append(notice.h, json_make_string("title", "a/b"));
+    JsonNode* list = json_node_new(kJsonArray);
+    JsonNode* named = json_make_number("n", -7);
+    json_node_append(list, named);  // an element's name is not written
+    json_node_append(list, json_node_new(kJsonObject));
+    json_node_append(list, json_node_new(kJsonArray));
+    JsonSetNameParam(list);
+    json_node_append(notice.h, list);
+    Doc empty(json_node_new(kJsonObject));
+    Doc emptyArray(json_node_new(kJsonArray));
+
+    struct Case {
+        JsonNode* node;
+        int level;
+        const char* text;
+    };
+    const Case cases[] = {
+        {notice.h, -1, R"({"hwnd":5,"id":2,"title":"a\/b","param":[-7,{},[]]})"},
+        {notice.h, 0,
+         "{\n\t\"hwnd\" : 5,\n\t\"id\" : 2,\n\t\"title\" : \"a\\/b\",\n\t\"param\" : [\n\t\t-7,\n\t\t{},\n\t\t[]\n\t]\n}"},
+        {notice.h, 2,
+         "{\n\t\t\t\"hwnd\" : 5,\n\t\t\t\"id\" : 2,\n\t\t\t\"title\" : \"a\\/b\",\n\t\t\t\"param\" : "
+         "[\n\t\t\t\t-7,\n\t\t\t\t{},\n\t\t\t\t[]\n\t\t\t]\n\t\t}"},
+        {empty.h, -1, "{}"},
+        {empty.h, 0, "{}"},
+        {emptyArray.h, 3, "[]"},
+        {nullptr, 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(take(JsonWriteIndented(c.node, c.level)), c.text) << c.level;
+
+    // Indented text reads back to the same document.
+    Doc back(take(JsonWriteIndented(notice.h, 0)).c_str());
+    EXPECT_EQ(take(JsonWrite(back.h)), take(JsonWrite(notice.h)));
+}
+
 }  // namespace

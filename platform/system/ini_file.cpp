@@ -178,6 +178,19 @@ std::vector<std::wstring> getPrivateProfileKeys(const std::wstring& section, con
     return keys;
 }
 
+std::vector<std::wstring> getPrivateProfileSections(const fs::path& file) {
+    std::lock_guard guard(lockOf(file));
+    std::vector<std::wstring> sections;
+    for (const auto& line : readLines(file)) {
+        const auto name = sectionName(line);
+        if (!name) continue;
+        bool seen = false;
+        for (const auto& s : sections) seen = seen || sameName(s, *name);
+        if (!seen) sections.push_back(*name);
+    }
+    return sections;
+}
+
 bool writePrivateProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
                                const fs::path& file) {
     std::lock_guard guard(lockOf(file));

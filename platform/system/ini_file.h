@@ -23,6 +23,9 @@ int getPrivateProfileInt(const std::wstring& section, const std::wstring& key, i
 // The keys of a section in file order.
 std::vector<std::wstring> getPrivateProfileKeys(const std::wstring& section, const std::filesystem::path& file);
 
+// The section names in file order (a repeated section once).
+std::vector<std::wstring> getPrivateProfileSections(const std::filesystem::path& file);
+
 // Sets the value, adding the section (at the end) and the key (at the end of
 // its section) when missing; creates the file and its folder. Other lines,
 // comments included, stay as they were. False when it could not be written.

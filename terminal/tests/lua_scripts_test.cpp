@@ -1,0 +1,172 @@
+// The script runner, its error reports and the bound classes.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lua_engine.h"
+#include "terminal/lua/lua_scripts.h"
+#include "testkit/support/test_environment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LuaScriptsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(OpenLuaState());
+        RegisterLuaBindings();
+        folder_ = testkit::testFolders().temp / "scripts";
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        LuaScripts::Instance().SetFolder(folder_);
+        // Reports are collected instead of logged.
+        ASSERT_TRUE(CLuaEngine::instance().do_string("reports = {} _ALERT = function(s) table.insert(reports, s) end"));
+    }
+    void TearDown() override {
+        RegisterLuaBindings();
+        fs::remove_all(folder_);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream out(folder_ / name);
+        out << text;
+    }
+    static std::vector<std::string> reports() {
+        lua_State* L = CLuaEngine::instance().get_state();
+        std::vector<std::string> out;
+        lua_getglobal(L, "reports");
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            out.emplace_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return out;
+    }
+    static int stackTop() { return lua_gettop(CLuaEngine::instance().get_state()); }
+
+    fs::path folder_;
+};
+
+TEST_F(LuaScriptsTest, CallsGlobalsWithIntegers) {
+    write("calls.lua",
+          "runs = (runs or 0) + 1\n"
+          "function Sum(a, b, c, d, e, f) return (a or 0) + (b or 0) + (c or 0) + (d or 0) + (e or 0) + (f or 0) end\n"
+          "function Half(a) return a / 2 end\n"
+          "function Runs() return runs end\n"
+          "function Name(a) if a == 1 then return 'page' .. a elseif a == 2 then return 2.5 else return nil end end\n"
+          "function Table() return {} end\n");
+    const int top = stackTop();
+    struct Case {
+        const char* global;
+        std::vector<int> args;
+        int result;
+    };
+    const Case cases[] = {
+        {"Sum", {}, 0}, {"Sum", {1}, 1}, {"Sum", {1, 2, 3}, 6}, {"Sum", {1, 2, 3, 4}, 10},
+        {"Sum", {1, 2, 3, 4, 5, 6}, 21}, {"Half", {-7}, -3}, {"Table", {}, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LuaScripts::Instance().Call("calls.lua", c.global, c.args), c.result) << c.global;
+    // The file runs again before every call.
+    const int before = LuaScripts::Instance().Call("calls.lua", "Runs");
+    EXPECT_EQ(LuaScripts::Instance().Call("calls.lua", "Runs"), before + 1);
+
+    EXPECT_EQ(LuaScripts::Instance().CallText("calls.lua", "Name", {1}), std::optional<std::string>("page1"));
+    EXPECT_EQ(LuaScripts::Instance().CallText("calls.lua", "Name", {2}), std::optional<std::string>("2.5"));
+    EXPECT_EQ(LuaScripts::Instance().CallText("calls.lua", "Name", {3}), std::nullopt);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(stackTop(), top);
+
+    // Globals are shared: a function of one file is found from another once it ran.
+    write("other.lua", "-- nothing of its own\n");
+    EXPECT_EQ(LuaScripts::Instance().Call("other.lua", "Sum", {4, 5}), 9);
+}
+
+TEST_F(LuaScriptsTest, ErrorsAreReportedWithTheStack) {
+    write("bad.lua",
+          "function Inner() error('broken here') end\n"
+          "function Outer(a) Inner() return 1 end\n");
+    write("syntax.lua", "function (\n");
+    const int top = stackTop();
+    EXPECT_EQ(LuaScripts::Instance().Call("bad.lua", "Outer", {1}), 0);
+    std::vector<std::string> r = reports();
+    ASSERT_GE(r.size(), 4u);
+    EXPECT_NE(r[0].find("broken here"), std::string::npos);
+    EXPECT_EQ(r[1], "\t<call stack>");
+    EXPECT_EQ(r[2].rfind("->\t", 0), 0u) << r[2];
+    bool inner = false, outer = false;
+    for (const auto& line : r) {
+        inner = inner || line.find("\tInner() : line 1 [@") != std::string::npos;
+        // Called from the program, the outer function has no name.
+        outer = outer || line.find("\tunknown : line 2 [@") != std::string::npos;
+    }
+    EXPECT_TRUE(inner);
+    EXPECT_TRUE(outer);
+
+    ASSERT_TRUE(CLuaEngine::instance().do_string("reports = {}"));
+    EXPECT_EQ(LuaScripts::Instance().Call("bad.lua", "Missing"), 0);
+    EXPECT_EQ(LuaScripts::Instance().CallText("missing.lua", "Missing"), std::nullopt);
+    EXPECT_EQ(LuaScripts::Instance().Call("syntax.lua", "Outer", {1}), 0);  // the old Outer still runs
+    r = reports();
+    ASSERT_GE(r.size(), 4u);
+    EXPECT_EQ(r[0], "lua_tinker::call() attempt to call global `Missing' (not a function)");
+    EXPECT_NE(r[1].find("missing.lua"), std::string::npos);
+    EXPECT_EQ(r[2], "lua_tinker::call() attempt to call global `Missing' (not a function)");
+    EXPECT_NE(r[3].find("syntax.lua"), std::string::npos);
+    EXPECT_EQ(stackTop(), top);
+}
+
+TEST_F(LuaScriptsTest, BoundClasses) {
+    write("classes.lua",
+          "function NewInfo() local i = LINK_MESSAGE_INFO() return i.commodityid + i.blockid end\n"
+          "function Wrap() local i = LINK_MESSAGE_INFO() i.commodityid = 4294705152 return i.commodityid end\n"
+          "function Cut() local i = LINK_MESSAGE_INFO() i.blockid = -1.7 return i.blockid end\n"
+          "function Type() local c = QvContent() c:RecvLinkInfo(LINK_MESSAGE_INFO()) return c:get_ContentType() end\n"
+          "function Unknown() local i = LINK_MESSAGE_INFO() return i.nothing end\n"
+          "function Dot() local c = QvContent() return c.get_ContentType() end\n"
+          "function Shared() local a = QvContent() a.tag = 12 local b = QvContent() return b.tag end\n"
+          "function Collect() for i = 1, 100 do local c = QvContent() end collectgarbage() return 1 end\n"
+          "function Page() if QvNodePanel == nil then return 1 end return 0 end\n"
+          "function NotList() if ConverToCQuotation(nil) == nil and ConverToCQuotation(1) == nil and\n"
+          "  ConverToCQuotation(QvContent()) == nil then return 1 end return 0 end\n");
+    struct Case {
+        const char* global;
+        double result;
+    };
+    const Case cases[] = {
+        {"NewInfo", 0}, {"Wrap", 4294705152.0}, {"Cut", 4294967295.0}, {"Type", 0},
+        {"Shared", 12}, {"Collect", 1}, {"NotList", 1},
+    };
+    for (const Case& c : cases) {
+        auto text = LuaScripts::Instance().CallText("classes.lua", c.global);
+        ASSERT_TRUE(text.has_value()) << c.global;
+        EXPECT_EQ(std::stod(*text), c.result) << c.global;
+    }
+    EXPECT_TRUE(reports().empty());
+
+    EXPECT_EQ(LuaScripts::Instance().Call("classes.lua", "Unknown"), 0);
+    EXPECT_EQ(LuaScripts::Instance().Call("classes.lua", "Dot"), 0);
+    const auto r = reports();
+    int unknown = 0, dot = 0;
+    for (const auto& line : r) {
+        unknown += line.find("can't find 'nothing' class variable. (forgot registering class variable ?)") !=
+                   std::string::npos;
+        dot += line.find("no class at first argument. (forgot ':' expression ?)") != std::string::npos;
+    }
+    EXPECT_EQ(unknown, 1);
+    EXPECT_EQ(dot, 1);
+
+    SetLuaPagePanel(nullptr);
+    EXPECT_EQ(LuaScripts::Instance().Call("classes.lua", "Page"), 1);
+}
+
+}  // namespace
