@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "about_dialog.h"
 #include "hand_over.h"
 #include "launcher_app.h"
 #include "login_dialog.h"
@@ -22,6 +23,7 @@
 #include "text/text.h"
 #include "token_files.h"
 #include "ui/dialogs.h"
+#include "ui/menu.h"
 #include "ui/message.h"
 #include "ui_support.h"
 #include "update_dialog.h"
@@ -199,6 +201,59 @@ TEST_F(LauncherWindowsTest, LeavingAChangedAccountFieldFillsTheRememberedPasswor
     });
     EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
     EXPECT_EQ(passwords, (std::vector<std::wstring>{L"secret", L"typed"}));
+}
+
+TEST_F(LauncherWindowsTest, WindowMenuOpensTheAboutBoxWhileCloseStaysDisabled) {
+    startServer();
+    writeLoginList("", "", 0);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    std::vector<std::wstring> entries;
+    bool closeGrayed = false;
+    plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
+        for (const auto& item : menu.items())
+            if (!(item.flags & plat::MF_SEPARATOR)) entries.push_back(item.text);
+        const auto* close = menu.find(login::ui::SC_CLOSE);
+        closeGrayed = close && (close->flags & plat::MF_GRAYED);
+        return login::ui::IDM_ABOUTBOX;
+    });
+    std::wstring aboutLine;
+    int tabRepaints = -1;
+    login::test::Driver driver({
+        [&] { return dialog.isVisible(); },
+        [&] {
+            dialog.dispatch(plat::WM_SYSCOMMAND, login::ui::SC_CLOSE, 0);  // swallowed
+            // The right button on the title band opens the window menu.
+            plat::post(dialog.handle(), plat::WM_RBUTTONUP, 0, plat::pointToLParam({200, 20}));
+            return true;
+        },
+        [&] {
+            login::ui::CAboutDlg* about = dialog.aboutBox();
+            if (!about || !about->isVisible()) return false;
+            aboutLine = about->line();
+            EXPECT_TRUE(about->grab().save(login::test::ShotPath("about_box.png")));
+            about->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(plat::IDOK, plat::BN_CLICKED), 0);
+            return true;
+        },
+        [&] {
+            if (dialog.aboutBox()) return false;
+            // Only the first Tab asks for a repaint.
+            for (auto* edit : {&dialog.accountEdit(), &dialog.passwordEdit()}) {
+                edit->dispatch(plat::WM_KEYDOWN, plat::VK_TAB, 0);
+                edit->dispatch(plat::WM_KEYUP, plat::VK_TAB, 0);
+            }
+            tabRepaints = dialog.tabRepaints();
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+    plat::setMenuAnswerer(nullptr);
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"关闭(&C)", L"关于 TalvorLogin(&A)..."}));
+    EXPECT_TRUE(closeGrayed);
+    EXPECT_EQ(aboutLine, L"TalvorLogin 5");
+    EXPECT_EQ(tabRepaints, 1);
+    EXPECT_EQ(dialog.link(login::ui::IDC_COMPANY).text(), L"官方网站");
 }
 
 TEST_F(LauncherWindowsTest, AutoLoginSignsInWithoutTheUser) {

@@ -75,6 +75,7 @@ plat::LResult CMyEdit::handleMessage(plat::Message& m) {
     const bool ctrlV = (m.id == plat::WM_KEYDOWN || m.id == plat::WM_KEYUP) && m.wparam == 'V' &&
                        plat::isKeyDown(plat::VK_CONTROL);
     if (ctrlV || m.id == plat::WM_RBUTTONDOWN || m.id == plat::WM_RBUTTONUP) return 0;
+    if ((m.id == plat::WM_KEYDOWN || m.id == plat::WM_KEYUP) && m.wparam == plat::VK_TAB && onTab) onTab();
     // Enter runs the dialog's default command, as the dialog manager does.
     if (m.id == plat::WM_KEYDOWN && m.wparam == plat::VK_RETURN && parent()) {
         plat::post(parent()->handle(), plat::WM_COMMAND, plat::makeCommandWParam(plat::IDOK, 0), 0);

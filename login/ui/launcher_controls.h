@@ -53,6 +53,8 @@ public:
     ~CMyEdit() override;
     // Ctrl+V and the right button never reach the edit box.
     plat::LResult handleMessage(plat::Message& m) override;
+    // Told of every Tab key message (down or up) before the edit moves on.
+    std::function<void()> onTab;
 };
 
 // What the windowless elements share: a rectangle in the owner's client

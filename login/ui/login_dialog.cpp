@@ -3,10 +3,12 @@
 #include <ctime>
 #include <filesystem>
 
+#include "about_dialog.h"
 #include "file_helpers.h"
 #include "guest_account.h"
 #include "launcher_app.h"
 #include "launcher_pictures.h"
+#include "ui/cursor.h"
 #include "login_exchange.h"
 #include "login_log.h"
 #include "outside_login.h"
@@ -56,6 +58,20 @@ std::wstring trim(const std::wstring& text) {
 
 std::wstring wide(const std::string& utf8) { return Utf8ToWide(utf8); }
 
+// The wait cursor over the dialog while a sign-in request blocks it.
+class WaitCursor {
+public:
+    explicit WaitCursor(plat::Window& window) : window_(window) {
+        window_.setCursor(plat::Cursor::standard(plat::IDC_WAIT));
+    }
+    ~WaitCursor() { window_.setCursor(plat::Cursor::standard(plat::IDC_ARROW)); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    plat::Window& window_;
+};
+
 // Pages open only with http(s) addresses, in the desktop's browser.
 void openInBrowser(const std::string& url) {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
@@ -66,7 +82,7 @@ void openInBrowser(const std::string& url) {
 }  // namespace
 
 CTalvorLoginDlg::CTalvorLoginDlg(CTalvorLoginApp& app)
-    : app_(app), register_(L""), findPassword_(L""), qq_(L"http://about:blank"), sina_(L"http://about:blank"),
+    : app_(app), register_(L""), findPassword_(L""), company_(L""), qq_(L"http://about:blank"), sina_(L"http://about:blank"),
       help_(L"http://about:blank") {
     openPage = openInBrowser;
 }
@@ -77,6 +93,7 @@ CIconLink& CTalvorLoginDlg::link(int id) {
     switch (id) {
         case IDC_REGISTER: return register_;
         case IDC_FIND_PASSWORD: return findPassword_;
+        case IDC_COMPANY: return company_;
         case IDC_QQ: return qq_;
         case IDC_SINA: return sina_;
         default: return help_;
@@ -131,6 +148,11 @@ bool CTalvorLoginDlg::onInitDialog() {
     findPassword_.Init(this, find.left, find.top, find.right, find.bottom);
     findPassword_.SetWindowText(L"找回密码");
     findPassword_.connectClicked([this] { openPage(app_.m_descriptor.GetFindPwd()); });
+    // Hidden: never painted nor hit, so the user cannot reach it.
+    company_.Init(this, 0, 0, 0, 0);
+    company_.SetWindowText(L"官方网站");
+    company_.connectClicked([this] { openPage(app_.m_descriptor.GetCompany()); });
+    account_.onTab = password_.onTab = [this] { onTabKey(); };
 
     accountLabel_.Init(this, 28, 112, 110, 132);
     accountLabel_.m_text = L"Qirvo账号：";
@@ -232,6 +254,17 @@ plat::LResult CTalvorLoginDlg::handleMessage(plat::Message& m) {
             return 0;
         }
         case plat::WM_CLOSE: return 0;  // only the cancel button ends the dialog
+        case plat::WM_SYSCOMMAND:
+            if ((m.wparam & 0xFFF0) == IDM_ABOUTBOX) showAbout();
+            else if ((m.wparam & 0xFFF0) != SC_CLOSE) break;
+            return 0;  // Close is disabled: only the cancel button ends the dialog
+        case plat::WM_RBUTTONUP: {
+            const plat::Point p = plat::pointFromLParam(m.lparam);
+            if (p.y >= kHeaderHeight) break;
+            const int command = windowMenu().track(clientToScreen(p));
+            if (command) plat::post(handle(), plat::WM_SYSCOMMAND, static_cast<plat::WParam>(command), 0);
+            return 0;
+        }
         case plat::WM_LBUTTONDOWN: {
             const plat::Point p = plat::pointFromLParam(m.lparam);
             if (autoLogin_.HitTest(p.x, p.y)) autoLogin_.OnLButtonDown();
@@ -265,6 +298,29 @@ plat::LResult CTalvorLoginDlg::handleMessage(plat::Message& m) {
     return Dialog::handleMessage(m);
 }
 
+plat::Menu CTalvorLoginDlg::windowMenu() const {
+    plat::Menu menu;
+    menu.appendItem(SC_CLOSE, L"关闭(&C)", plat::MF_GRAYED | plat::MF_DISABLED);
+    menu.appendSeparator();
+    menu.appendItem(IDM_ABOUTBOX, L"关于 TalvorLogin(&A)...");
+    return menu;
+}
+
+void CTalvorLoginDlg::showAbout() {
+    if (about_) return;
+    CAboutDlg about(loadLauncherPicture(app_.m_installFolder, 128), L"TalvorLogin",
+                    wide(app_.m_descriptor.GetCurrentVersion()));
+    about_ = &about;
+    about.run(this);
+    about_ = nullptr;
+}
+
+void CTalvorLoginDlg::onTabKey() {
+    if (tabRepaints_) return;
+    tabRepaints_ = 1;
+    invalidate();  // the first Tab repaints the whole dialog once
+}
+
 void CTalvorLoginDlg::fillPassword() {
     if (accountChanged_) {
         stLoginUser found;
@@ -292,6 +348,7 @@ bool CTalvorLoginDlg::LoginExchange(const std::string& url, const std::string& l
 }
 
 void CTalvorLoginDlg::OnLogin() {
+    WaitCursor wait(*this);
     const std::wstring account = trim(account_.text());
     const std::wstring password = trim(password_.text());
     if (account.empty()) {
@@ -339,7 +396,10 @@ void CTalvorLoginDlg::OnLogin() {
 
 void CTalvorLoginDlg::OnGuest() {
     std::string user, password;
-    if (!requestGuestAccount(app_.m_settings.guest, std::time(nullptr), user, password)) return;
+    {
+        WaitCursor wait(*this);
+        if (!requestGuestAccount(app_.m_settings.guest, std::time(nullptr), user, password)) return;
+    }
     account_.setText(AnsiToWide(user));
     password_.setText(AnsiToWide(password));
     autoLogin_.SetCheck(true);

@@ -15,6 +15,7 @@
 #include "launcher_controls.h"
 #include "login_list.h"
 #include "ui/dialogs.h"
+#include "ui/menu.h"
 
 namespace plat::ipc {
 class SingleInstance;
@@ -32,11 +33,17 @@ enum LoginControl : int {
     IDC_GUEST = 1013,
     IDC_REGISTER = 1005,
     IDC_FIND_PASSWORD = 1006,
+    IDC_COMPANY = 1007,  // kept hidden: it only holds the company page
     IDC_QQ = 1024,
     IDC_SINA = 1026,
     IDC_THIRD_HELP = 1029,
 };
 inline constexpr unsigned UM_DEFERRED_START = 0x0400 + 257;  // 1281
+// Window-menu commands (WM_SYSCOMMAND): the About entry and Close.
+inline constexpr int IDM_ABOUTBOX = 0x0010;
+inline constexpr int SC_CLOSE = 0xF060;
+
+class CAboutDlg;
 
 class CTalvorLoginDlg : public plat::Dialog {
 public:
@@ -65,6 +72,13 @@ public:
     CMyEdit& passwordEdit() { return password_; }
     CLoginCheckBox& autoLogin() { return autoLogin_; }
     CIconLink& link(int id);
+    // The window menu (right button on the title band): About, and Close
+    // disabled and grayed.
+    plat::Menu windowMenu() const;
+    // The About box while it is open, else null.
+    CAboutDlg* aboutBox() const { return about_; }
+    // Times the first Tab in an edit field asked for a repaint (0 or 1).
+    int tabRepaints() const { return tabRepaints_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
 
@@ -77,6 +91,8 @@ private:
     bool LoginExchange(const std::string& url, const std::string& logUrl, bool outside);
     int OutsideExchange(const std::string& url);
     void fillPassword();
+    void showAbout();
+    void onTabKey();
     void paint(plat::Canvas& canvas);
     void message(const std::wstring& text, unsigned icon);
     std::wstring title() const;
@@ -89,7 +105,9 @@ private:
     CMyButton login_, cancel_, guest_;
     CLoginCheckBox autoLogin_;
     CMyStatic accountLabel_, passwordLabel_;
-    CIconLink register_, findPassword_, qq_, sina_, help_;
+    CIconLink register_, findPassword_, company_, qq_, sina_, help_;
+    CAboutDlg* about_ = nullptr;
+    int tabRepaints_ = 0;
     std::array<stCookieItem, 6> cookies_{};
 };
 

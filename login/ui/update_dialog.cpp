@@ -17,6 +17,10 @@ namespace fs = std::filesystem;
 namespace login::ui {
 
 namespace {
+constexpr plat::WParam kWindowMenuClose = 0xF060;
+}  // namespace
+
+namespace {
 
 constexpr std::uintptr_t kPercentTimer = 1;
 constexpr std::uintptr_t kMainProgramTimer = 2;
@@ -156,6 +160,9 @@ plat::LResult CUpdateDlg::handleMessage(plat::Message& m) {
             launcherLog().Write(L"收到WM_CLOSE");
             endDialog(plat::IDOK);
             return 0;
+        case plat::WM_SYSCOMMAND:
+            if ((m.wparam & 0xFFF0) == kWindowMenuClose) return 0;  // only the launcher ends this window
+            break;
         case plat::WM_KEYDOWN:
             return 0;  // neither Enter nor Escape ends the window
         case plat::WM_COMMAND:
