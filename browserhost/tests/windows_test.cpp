@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -18,6 +21,7 @@
 
 #include "app/host_messages.h"
 #include "app/live_library.h"
+#include "app/main_menu.h"
 #include "app/main_window.h"
 #include "core/page_input.h"
 #include "browser_routes.h"
@@ -153,6 +157,48 @@ protected:
     Recorder parent_;
     std::unique_ptr<MainWindow> main_;
 };
+
+TEST_F(HostWindows, StandaloneWindowHasItsMenuBarAndAccelerators) {
+    // Without a parent the main window is an ordinary top-level window with
+    // its menus; the page sits below the bar.
+    context_.launch.fields = {L"0", plat::text::fromUtf8(url(testkit::BrowserRoutes::kPage)), L"0", L"0"};
+    main_ = std::make_unique<MainWindow>(context_);
+    ASSERT_TRUE(main_->createMain());
+    ASSERT_TRUE(pump([&] { return context_.currentView && context_.currentView->browser()->title() == L"行情资讯"; }));
+    auto* bar = main_->nativeWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(pump([&] { return context_.currentView->windowRect().top >= main_->windowRect().top + bar->height(); }));
+    std::vector<std::wstring> texts;
+    QAction* about = nullptr;
+    QAction* quit = nullptr;
+    for (QAction* top : bar->actions()) {
+        texts.push_back(top->text().toStdWString());
+        for (QAction* item : top->menu()->actions()) {
+            texts.push_back(item->text().toStdWString());
+            if (item->text().startsWith(QStringLiteral("关于"))) about = item;
+            if (item->text().startsWith(QStringLiteral("退出"))) quit = item;
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"文件(&F)", L"退出(&X)", L"帮助(&H)", L"关于(&A) ..."}));
+    ASSERT_TRUE(about && quit);
+    int boxes = 0;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& b) {
+        boxes += b.caption == L"关于 Qv3W";
+        return plat::IDOK;
+    });
+    about->trigger();
+    const bool aboutShown = pump([&] { return boxes == 1; });
+    plat::setMessageBoxAnswerer({});
+    EXPECT_TRUE(aboutShown);
+    // Alt+"?" and Alt+"/" open the about box; plain keys are no accelerators.
+    EXPECT_EQ(acceleratorCommand(L'?', true), kCommandAbout);
+    EXPECT_EQ(acceleratorCommand(L'/', true), kCommandAbout);
+    EXPECT_EQ(acceleratorCommand(L'/', false), 0);
+    EXPECT_EQ(acceleratorCommand(L'x', true), 0);
+    // Quit destroys the window.
+    quit->trigger();
+    EXPECT_TRUE(pump([&] { return !main_->exists(); }));
+}
 
 TEST_F(HostWindows, PopupPagesAreSkinnedAndReloadTheirOpener) {
     startMain(std::string(testkit::BrowserRoutes::kPopupOpener) + "?kind=1");
