@@ -17,7 +17,9 @@ struct SwitchSetting {
 // Switches of the engine's browser settings that this engine has; the
 // others (fonts, encoding detection, caret browsing, Java, style sheets,
 // page cache, databases, application cache, compositing and painting
-// details, developer tools) have no setting here and are ignored.
+// details, developer tools) have no setting here and are ignored; the XSS
+// auditor's setting is still named by the engine but does nothing, so its
+// switch is ignored too.
 constexpr std::array<SwitchSetting, 13> kSwitchSettings{{
     {"javascript-disabled", plat::WebSetting::JavascriptEnabled, true},
     {"javascript-open-windows-disallowed", plat::WebSetting::JavascriptCanOpenWindows, true},

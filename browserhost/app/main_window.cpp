@@ -2,6 +2,7 @@
 
 #include "app/host_messages.h"
 #include "app/live_library.h"
+#include "app/main_menu.h"
 #include "core/launch_text.h"
 #include "core/script_text.h"
 #include "process_msg.h"
@@ -47,11 +48,13 @@ bool MainWindow::createMain() {
         if (ok) context_.outsideParents[handle()] = context_.parent;
     } else {
         ok = create(nullptr, plat::Rect::fromSize(100, 100, 1024, 768), 0, L"Qv3W");
+        if (ok) menuHeight_ = installMainMenu(*this);
     }
     if (!ok) return false;
     context_.mainWindow = handle();
     hostLog("[>>] WndProc(WM_CREATE), HWND=" + std::to_string(handle()));
     OpenPageInView(context_, views_, context_.launch.firstUrl(), *this);
+    if (menuHeight_ > 0) postTo(handle(), plat::WM_SIZE);  // the page goes below the menu bar
     if (!hidden) show();
     return true;
 }
@@ -64,8 +67,10 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
     const plat::Handle parent = context_.parent;
     switch (m.id) {
         case plat::WM_SIZE:
+            if (menuHeight_ > 0) resizeMainMenu(*this);
             if (!isMinimized() && context_.currentView && clientRect().width() > 0) {
-                context_.currentView->move(clientRect(), false);
+                const plat::Rect area = clientRect();
+                context_.currentView->move(plat::Rect::fromSize(0, menuHeight_, area.width(), area.height() - menuHeight_), false);
                 if (PageBrowser* b = currentBrowser()) b->move(context_.currentView->clientRect(), false);
             }
             return 0;
@@ -90,11 +95,11 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
             return 0;
         case plat::WM_COMMAND:
             // The commands of the top-level window: about and quit.
-            if (plat::loWord(m.wparam) == 104) {
+            if (plat::loWord(m.wparam) == kCommandAbout) {
                 plat::messageBox(handle(), L"Qv3W，1.0 版", L"关于 Qv3W", plat::MB_OK | plat::MB_ICONINFORMATION);
                 return 0;
             }
-            if (plat::loWord(m.wparam) == 105) {
+            if (plat::loWord(m.wparam) == kCommandExit) {
                 destroy();
                 return 0;
             }

@@ -50,6 +50,7 @@ private:
     CRoomManager rooms_;
     CFloatingPage floating_;
     CTalvorFormula formula_;
+    int menuHeight_ = 0;  // the menu bar of a window without a parent
 };
 
 }  // namespace browserhost

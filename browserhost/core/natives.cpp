@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QJsonDocument>
 #include <QString>
 
 #include "core/live_room.h"
@@ -277,6 +278,30 @@ std::string wrapper(std::string_view callName, std::string_view name, std::strin
            std::string(callName) + "(\"" + std::string(name) + "\", " + arguments + ");  };";
 }
 
+// Page functions registered through the bridge, one per message name (the
+// first registration holds), living in the page's own script context: they
+// go when the page's context goes, and a new page registers afresh. The
+// formula dialog's function registers under "index_formula_msg". A callback
+// is called without a receiver with the message name and its argument list;
+// only a boolean it returns counts, anything else (or an exception) is false.
+constexpr const char* kPageCallbackScript =
+    "(function() {"
+    "  var callbacks = {};"
+    "  var showFormulaDlg = qvclient.uiapp.ShowFormulaDlg;"
+    "  qvclient.uiapp.ShowFormulaDlg = function() {"
+    "    if (arguments.length == 1 && typeof arguments[0] == 'function' &&"
+    "        !Object.prototype.hasOwnProperty.call(callbacks, 'index_formula_msg'))"
+    "      callbacks['index_formula_msg'] = arguments[0];"
+    "    return showFormulaDlg.apply(this, arguments);"
+    "  };"
+    "  Object.defineProperty(qvclient, 'runPageCallback', {value: function(name, args) {"
+    "    if (!Object.prototype.hasOwnProperty.call(callbacks, name)) return false;"
+    "    var f = callbacks[name];"
+    "    try { var r = f.call(undefined, name, args); return typeof r == 'boolean' ? r : false; }"
+    "    catch (e) { return false; }"
+    "  }});"
+    "})();";
+
 std::string liveParameters(int count) {
     std::string p;
     for (int i = 1; i <= count; ++i) {
@@ -300,7 +325,13 @@ std::string BuildBridgeScript(std::string_view callName) {
     text += BuildLiveWrappers(callName);
     for (const Native& n : kNatives) text += wrapper(callName, n.name, n.parameters, true);
     text += "})();";
+    text += kPageCallbackScript;
     return text;
+}
+
+std::string PageCallbackCall(std::string_view messageName, const QJsonArray& arguments) {
+    const QByteArray list = QJsonDocument(arguments).toJson(QJsonDocument::Compact);
+    return "qvclient.runPageCallback(" + QuoteJsString(messageName) + "," + list.toStdString() + ")";
 }
 
 NativeOutcome ExecuteNative(std::string_view name, const QJsonArray& arguments, NativeHost& host) {
@@ -327,7 +358,7 @@ bool isWebAddress(std::wstring_view url) {
     auto startsWith = [&](std::wstring_view prefix) {
         if (url.size() < prefix.size()) return false;
         for (std::size_t i = 0; i < prefix.size(); ++i)
-            if (std::towlower(url[i]) != prefix[i]) return false;
+            if (static_cast<wchar_t>(std::towlower(url[i])) != prefix[i]) return false;
         return true;
     };
     return startsWith(L"http://") || startsWith(L"https://");

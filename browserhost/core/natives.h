@@ -59,6 +59,11 @@ struct NativeOutcome {
 std::string BuildBridgeScript(std::string_view callName);
 std::string BuildLiveWrappers(std::string_view callName);
 
+// The page script that hands a message to the page function registered
+// under its name (by the formula dialog call): its value is true or false
+// as the function decided, false when none is registered.
+std::string PageCallbackCall(std::string_view messageName, const QJsonArray& arguments);
+
 // Runs one native: a live-room function becomes a live packet for the room,
 // any other name is looked up in the natives' table.
 NativeOutcome ExecuteNative(std::string_view name, const QJsonArray& arguments, NativeHost& host);

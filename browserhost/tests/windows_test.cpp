@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -18,7 +21,9 @@
 
 #include "app/host_messages.h"
 #include "app/live_library.h"
+#include "app/main_menu.h"
 #include "app/main_window.h"
+#include "core/natives.h"
 #include "core/page_input.h"
 #include "browser_routes.h"
 #include "core/live_room.h"
@@ -153,6 +158,48 @@ protected:
     Recorder parent_;
     std::unique_ptr<MainWindow> main_;
 };
+
+TEST_F(HostWindows, StandaloneWindowHasItsMenuBarAndAccelerators) {
+    // Without a parent the main window is an ordinary top-level window with
+    // its menus; the page sits below the bar.
+    context_.launch.fields = {L"0", plat::text::fromUtf8(url(testkit::BrowserRoutes::kPage)), L"0", L"0"};
+    main_ = std::make_unique<MainWindow>(context_);
+    ASSERT_TRUE(main_->createMain());
+    ASSERT_TRUE(pump([&] { return context_.currentView && context_.currentView->browser()->title() == L"行情资讯"; }));
+    auto* bar = main_->nativeWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(pump([&] { return context_.currentView->windowRect().top >= main_->windowRect().top + bar->height(); }));
+    std::vector<std::wstring> texts;
+    QAction* about = nullptr;
+    QAction* quit = nullptr;
+    for (QAction* top : bar->actions()) {
+        texts.push_back(top->text().toStdWString());
+        for (QAction* item : top->menu()->actions()) {
+            texts.push_back(item->text().toStdWString());
+            if (item->text().startsWith(QStringLiteral("关于"))) about = item;
+            if (item->text().startsWith(QStringLiteral("退出"))) quit = item;
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"文件(&F)", L"退出(&X)", L"帮助(&H)", L"关于(&A) ..."}));
+    ASSERT_TRUE(about && quit);
+    int boxes = 0;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& b) {
+        boxes += b.caption == L"关于 Qv3W";
+        return plat::IDOK;
+    });
+    about->trigger();
+    const bool aboutShown = pump([&] { return boxes == 1; });
+    plat::setMessageBoxAnswerer({});
+    EXPECT_TRUE(aboutShown);
+    // Alt+"?" and Alt+"/" open the about box; plain keys are no accelerators.
+    EXPECT_EQ(acceleratorCommand(L'?', true), kCommandAbout);
+    EXPECT_EQ(acceleratorCommand(L'/', true), kCommandAbout);
+    EXPECT_EQ(acceleratorCommand(L'/', false), 0);
+    EXPECT_EQ(acceleratorCommand(L'x', true), 0);
+    // Quit destroys the window.
+    quit->trigger();
+    EXPECT_TRUE(pump([&] { return !main_->exists(); }));
+}
 
 TEST_F(HostWindows, PopupPagesAreSkinnedAndReloadTheirOpener) {
     startMain(std::string(testkit::BrowserRoutes::kPopupOpener) + "?kind=1");
@@ -321,6 +368,53 @@ TEST_F(HostWindows, MainPageInputAlsoReachesTheParent) {
     key(Qt::Key_Z, Qt::AltModifier, QString());
     ASSERT_TRUE(pump([&] { return parent_.count(plat::WM_SYSKEYDOWN) == 1; }, 10));
     EXPECT_EQ(parent_.count(plat::WM_KEYDOWN), 1);  // Alt+Z went, the plain key did not
+}
+
+TEST_F(HostWindows, PageFunctionsRegisteredByNameAnswerMessagesUntilThePageGoes) {
+    startMain(testkit::BrowserRoutes::kPage);
+    PageBrowser* browser = context_.currentView->browser();
+    const auto run = [&](const std::wstring& script) {
+        std::string result;
+        browser->runScript(script, [&](const std::string& r) { result = r.empty() ? "(none)" : r; });
+        EXPECT_TRUE(pump([&] { return !result.empty(); }));
+        return result;
+    };
+    const auto deliver = [&](const char* name, const QJsonArray& args) {
+        return run(plat::text::fromUtf8(PageCallbackCall(name, args)));
+    };
+    // A fresh page: its script context (and what it registered) is gone.
+    const auto reloadPage = [&] {
+        run(L"window.before = 1; 1");
+        browser->reload();
+        ASSERT_TRUE(pump([&] {
+            return run(L"typeof window.before") == R"("undefined")" && run(L"typeof qvclient.runPageCallback") == R"("function")";
+        }));
+    };
+    // Nothing registered: the message is not answered.
+    EXPECT_EQ(deliver("index_formula_msg", {1}), "false");
+    // The first function holds; the second registration is dropped. Both
+    // calls still ask for the dialog.
+    run(L"qvclient.uiapp.ShowFormulaDlg(function (name, a) { window.got = name + ':' + JSON.stringify(a) + ':' + (this === undefined || this === window); return true; });"
+        L"qvclient.uiapp.ShowFormulaDlg(function () { window.got = 'second'; return true; }); 1");
+    EXPECT_EQ(deliver("index_formula_msg", {1, QStringLiteral("a\"\n")}), "true");
+    EXPECT_EQ(run(L"window.got"), R"("index_formula_msg:[1,\"a\\\"\\n\"]:true")");
+    // A name nothing registered under is not answered.
+    EXPECT_EQ(deliver("other_msg", {}), "false");
+    // The page's context goes with a reload: nothing is registered then,
+    // and a new registration takes effect. Only a boolean answer counts; a
+    // throwing function answers false.
+    reloadPage();
+    EXPECT_EQ(deliver("index_formula_msg", {}), "false");
+    run(L"qvclient.uiapp.ShowFormulaDlg(function () { return false; }); 1");
+    EXPECT_EQ(deliver("index_formula_msg", {}), "false");
+    run(L"window.answered = 0; 1");
+    reloadPage();
+    run(L"qvclient.uiapp.ShowFormulaDlg(function () { window.answered = 1; return 5; }); 1");
+    EXPECT_EQ(deliver("index_formula_msg", {}), "false");
+    EXPECT_EQ(run(L"window.answered"), "1");
+    reloadPage();
+    run(L"qvclient.uiapp.ShowFormulaDlg(function () { throw new Error('x'); }); 1");
+    EXPECT_EQ(deliver("index_formula_msg", {}), "false");
 }
 
 TEST_F(HostWindows, FormulaRequestShowsOneDialogAndTellsThePage) {
