@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datahelpers/indicators.h"
+#include "bench/formula/synthetic_bars.h"
 #include "datahelpers/kernels.h"
 #include "quantcore/language/compile.h"
 #include "quantcore/language/runtime/fnc_runner.h"
@@ -36,15 +37,7 @@ struct Pool {
             float c = 10;
             std::vector<double> cl, hi, lo, pc;
             for (int i = 0; i < kBars; ++i) {
-                s = s * 1664525u + 1013904223u;
-                tagSTKDATA b;
-                b.time = 1262304000 + static_cast<int64_t>(i) * 86400;
-                b.open = c;
-                c = std::max(1.0f, c + (static_cast<float>(s >> 8) / 16777216.0f - 0.5f) * 0.4f);
-                b.close = c;
-                b.high = std::max(b.open, c) + 0.1f;
-                b.low = std::min(b.open, c) - 0.1f;
-                b.volume = 1000.0f + static_cast<float>(s % 9000);
+                const tagSTKDATA b = bench_bars::nextBar(s, c, i);
                 h.bars().push_back(b);
                 pc.push_back(b.open);
                 cl.push_back(b.close);
