@@ -169,6 +169,6 @@ TEST(StkHisDataTest, ColumnsFollowTheBars) {
         EXPECT_EQ(copy.column(3), close) << c.what << ": a copy shares the columns";
         c.apply(copy);
         EXPECT_EQ(*copy.column(3), c.closes) << c.what;
-        EXPECT_EQ(*h.column(3), (std::vector<float>{10, 11, 12})) << c.what << ": the original keeps its bars";
+        EXPECT_EQ(*h.column(3), (std::vector<float>{10, 11, 12})) << c.what << ": the history copied from keeps its bars";
     }
 }
