@@ -554,6 +554,9 @@ int Window::runModalLoop() {
     QWidget* owner = impl_->parent && impl_->parent->nativeWidget() ? impl_->parent->nativeWidget()->window() : nullptr;
     const bool ownerWasEnabled = owner && owner->isEnabled();
     if (owner) owner->setEnabled(false);
+    // Disabling a widget disables its owned windows too; the dialog that
+    // runs the loop is the one window that must go on taking input.
+    if (owner && impl_->widget->isWindow()) impl_->widget->setEnabled(true);
     QEventLoop loop;
     impl_->modalLoop = &loop;
     QPointer<QWidget> guard = impl_->widget;

@@ -94,6 +94,7 @@ TEST_F(DialogsTest, ModalDialogRunsUntilEnded) {
         LResult handleMessage(Message& m) override {
             if (m.id == WM_USER + 1) {
                 EXPECT_FALSE(Window::fromHandle(parentHandle)->isEnabled()) << "the owner is disabled meanwhile";
+                EXPECT_TRUE(isEnabled()) << "the dialog itself takes input";
                 post(handle(), WM_COMMAND, IDOK, 0);
             }
             return Dialog::handleMessage(m);
