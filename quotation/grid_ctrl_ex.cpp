@@ -23,7 +23,7 @@ COLORREF selectedColor() {
 }
 
 // One line in the rectangle with the format's alignment: one text layout
-// per cell, which is what a full repaint spends most of its time on.
+// per cell, which is what drawing a cell spends most of its time on.
 void drawAligned(plat::Canvas& c, const std::wstring& text, const plat::Rect& r, std::uint32_t format) {
     if (!text.empty()) c.drawText(text, r, format | plat::DT_NOPREFIX);
 }

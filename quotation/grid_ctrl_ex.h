@@ -4,7 +4,9 @@
 // mouse and key event, flashes changed cells, tells the owner when the user
 // is in the middle of scrolling (m_bScrolling) so paging requests wait for
 // the end of it, draws only whole cells over the header picture, and shows
-// its scroll bars as two skinned bar controls.
+// its scroll bars as two skinned bar controls. It keeps a picture of its
+// cells between paints (GridPaintCache): a paint draws only the cells whose
+// contents changed and copies the rest from the picture.
 //
 // Threads: UI thread only; the shared cell object relies on that.
 
