@@ -291,6 +291,7 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
           "SpotWindowsLive.DemandedPasswordChangeLogsInAgainWithTheNewPassword",
           "SpotWindowsLive.RefusedPasswordChangeLogsOff",
           "SpotWindowsLive.QuickCloseSellsTheLineAndEndsOnItsFill",
+          "SpotWindowsLive.QueryPagesFollowOrdersFillsAndHoldings",
           "SpotWindowsLive.SettingsPasswordPageChangesThePasswordAndStays"}) {
         // Once, in order: the request thread and the stores outlive a
         // repeat, so the suite's shuffle and repeat settings stay here.

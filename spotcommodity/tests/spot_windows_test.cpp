@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -27,7 +28,12 @@
 #include "transport/request_queue.h"
 #include "protocol/operations.h"
 #include "conditions/condition_mgr.h"
+#include "pages/query_copies.h"
 #include "ui/condition_dialog.h"
+#include "ui/condition_pages.h"
+#include "ui/holding_page.h"
+#include "ui/order_pages.h"
+#include "ui/sheet_pages.h"
 #include "ui/input_spirit.h"
 #include "ui/message_dialog.h"
 #include "ui/qv_list_ctrl.h"
@@ -350,6 +356,174 @@ TEST_F(SpotWindowsLive, QuickCloseSellsTheLineAndEndsOnItsFill) {
     log.button().click();
     EXPECT_FALSE(log.isVisible());
     EXPECT_EQ(seen("ordersubmit"), 2);
+}
+
+// A list's notification as the list sends it when the user clicks a row.
+void notifyRow(plat::Window& page, int list_id, std::int32_t code, int row, int column = 0) {
+    plat::NotifyItemActivate n;
+    n.hdr.idFrom = static_cast<std::uintptr_t>(list_id);
+    n.hdr.code = code;
+    n.iItem = row;
+    n.iSubItem = column;
+    plat::send(page.handle(), plat::WM_NOTIFY, static_cast<plat::WParam>(list_id), reinterpret_cast<plat::LParam>(&n));
+}
+
+void selectRows(plat::ListView& list, std::initializer_list<int> rows) {
+    for (int i = 0; i < list.itemCount(); ++i) list.setItemState(i, 0, plat::LVIS_SELECTED);
+    for (int row : rows) list.setItemState(row, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
+}
+
+TEST_F(SpotWindowsLive, QueryPagesFollowOrdersFillsAndHoldings) {
+    // Cancels are asked with Yes/No; everything else with OK.
+    answer = [](const plat::MessageBoxInfo& info) { return info.type & plat::MB_YESNO ? plat::IDYES : plat::IDOK; };
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"801");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    CTrade_Block& panel = *windows->panel();
+    CQuery_Block& query = *windows->queryWindow();
+    EXPECT_EQ(query.currentPage(), 0);
+    EXPECT_TRUE(query.entrustPage().isVisible());
+    EXPECT_FALSE(query.orderPage().isVisible());
+
+    panel.commodityBox().choose(0);
+    const std::wstring code = spot::codeOfLine(panel.commodityBox().windowText());
+    ASSERT_TRUE(pumpUntil([&] { return facade.get_priceBycode(code, 3) > 0; }));
+    const GoodsInfoRecord goods = *facade.get_CommodityInfo(code);
+    // A buy of 3 at the offer fills at once; two buys at the lower limit rest.
+    panel.resetButton().click();
+    panel.volumeEdit().setText(L"3");
+    panel.buyButton().click();
+    const double step = goods.SPREAD > 0 ? goods.SPREAD : 1;
+    const double low = std::ceil(goods.SP_D / step - 1e-9) * step;
+    for (int i = 0; i < 2; ++i) {
+        panel.pricePicker().edit().setText(std::to_wstring(low));
+        panel.volumeEdit().setText(L"1");
+        panel.buyButton().click();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordersubmit") == 3; }));
+    // The heartbeat's fill notices bring the trades and the orders.
+    userloginOutput session;
+    QueryResult::instance()->get_session(session);
+    send_sys_time_query(sysTimeRequestRec{session.NAME, 0, 0, session.RETCODE, false});
+
+    // "委托": the two resting orders above, the fill below.
+    CSpot_Entrust& entrust = query.entrustPage();
+    ASSERT_TRUE(pumpUntil([&] {
+        query.change_currentPage(0);
+        return entrust.workingList().itemCount() == 2 && entrust.fillList().itemCount() >= 1;
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(entrust.workingList().itemText(0, 3), code);
+    EXPECT_EQ(entrust.workingList().itemText(0, 4), L"买入");
+    EXPECT_EQ(entrust.workingList().itemText(0, 9), L"已委托");
+    EXPECT_EQ(entrust.fillList().itemText(0, 4), code);
+    EXPECT_EQ(entrust.fillList().itemText(0, 8), L"3");
+    EXPECT_EQ(entrust.workingList().columnHeading(5), L"订立/转让");
+    host.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(host.grab().save(shot("spot_query_orders.png")));
+
+    // "查委托": three orders; "可撤" keeps the two resting ones; ticking the
+    // first and "撤单" cancels it after the question.
+    query.change_currentPage(1);
+    CQuery_Entrust& orders = query.orderPage();
+    EXPECT_TRUE(orders.isVisible());
+    EXPECT_EQ(query.tabs().curSel(), 1);
+    ASSERT_EQ(orders.list().itemCount(), 3);
+    EXPECT_EQ(orders.list().itemText(0, 10).empty(), false);
+    orders.cancellableRadio().click();
+    ASSERT_EQ(orders.list().itemCount(), 2);
+    EXPECT_EQ(orders.list().itemText(0, 10), L"已委托");
+    orders.tickAllButton().click();
+    EXPECT_EQ(orders.tickAllButton().text(), L"全不选");
+    EXPECT_TRUE(orders.list().check(0) && orders.list().check(1));
+    orders.tickAllButton().click();
+    EXPECT_EQ(orders.tickAllButton().text(), L"全选");
+    EXPECT_FALSE(orders.list().check(0) || orders.list().check(1));
+    orders.list().setCheck(0, true);
+    const std::size_t boxesBefore = boxTexts().size();
+    orders.cancelButton().click();
+    ASSERT_EQ(boxTexts().size(), boxesBefore + 1);
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordercancel") == 1; }));
+
+    // A double-click on the other working order of "委托" cancels it too.
+    query.change_currentPage(0);
+    ASSERT_TRUE(pumpUntil([&] {
+        query.change_currentPage(0);
+        return entrust.workingList().itemCount() == 1;
+    }, std::chrono::seconds(20)));
+    selectRows(entrust.workingList(), {0});
+    notifyRow(entrust, 3034, plat::NM_DBLCLK, 0);
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordercancel") == 2; }));
+    // A double-click on the opening fill pre-fills the closing sell.
+    selectRows(entrust.fillList(), {0});
+    notifyRow(entrust, 3035, plat::NM_DBLCLK, 0);
+    EXPECT_EQ(panel.volumeEdit().text(), L"3");
+    EXPECT_EQ(panel.typeIndex(), 1);
+
+    // "查成交": the fill, and nothing with the closing filter.
+    query.change_currentPage(2);
+    CQuery_Trade& trades = query.tradePage();
+    ASSERT_GE(trades.list().itemCount(), 1);
+    EXPECT_EQ(trades.list().itemText(0, 3), code);
+    trades.radio(2).click();
+    EXPECT_EQ(trades.list().itemCount(), 0);
+
+    // "查订货": the detail lots, then the summary of the one holding.
+    const int holdingQueries = seen("holding_query");
+    query.change_currentPage(3);
+    EXPECT_TRUE(pumpUntil([&] { return seen("holding_query") > holdingQueries; }));
+    CQuery_TradeOrder& holdings = query.holdingPage();
+    ASSERT_TRUE(pumpUntil([&] { return !holdings.lines().empty(); }));
+    EXPECT_EQ(holdings.mode(), 1);
+    EXPECT_EQ(holdings.list().itemText(0, 0), code);
+    EXPECT_EQ(holdings.list().itemText(0, 2), L"3");
+    EXPECT_EQ(holdings.list().itemText(0, 3), L"买入");
+    EXPECT_TRUE(holdings.quickReverseButton().isVisible());
+    holdings.summaryRadio().click();
+    EXPECT_EQ(holdings.mode(), 0);
+    EXPECT_EQ(holdings.list().columnCount(), spot::kSummaryColumns);
+    EXPECT_FALSE(holdings.quickReverseButton().isVisible());
+    ASSERT_EQ(holdings.list().itemCount(), 1);  // one holding: no total line
+    EXPECT_EQ(holdings.list().itemText(0, 2), L"3");
+    // Quick reverse without a line asks for one; with the line the order log starts.
+    plat::Rect icons = query.iconRect();
+    const int boxesNow = static_cast<int>(boxTexts().size());
+    query.do_command(3);
+    ASSERT_EQ(static_cast<int>(boxTexts().size()), boxesNow + 1);
+    EXPECT_EQ(boxTexts().back(), L"请选中一行持仓单！！");
+    selectRows(holdings.list(), {0});
+    std::vector<spot::stTradeOrder> selected;
+    query.get_selectedHolding(selected);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0].BU_H, 3);
+    host.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(host.grab().save(shot("spot_query_holdings.png")));
+    (void)icons;
+
+    // "资金信息" and "商品信息".
+    query.change_currentPage(4);
+    CQuery_Fund& fund = query.fundPage();
+    EXPECT_EQ(fund.list().itemCount(), spot::kFundRows);
+    EXPECT_EQ(fund.list().itemText(9, 3), L"99.99999%");
+    EXPECT_EQ(fund.list().itemText(0, 1), facade.get_FundInfo()->FI);
+    query.change_currentPage(5);
+    CQuery_Commodity& sheet = query.commodityPage();
+    ASSERT_FALSE(sheet.current().empty());
+    EXPECT_EQ(sheet.list().itemText(0, 1), facade.get_CommodityInfo(sheet.current())->CO_I);
+    EXPECT_EQ(sheet.list().itemText(1, 0), L"商品名称");
+    host.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(host.grab().save(shot("spot_query_commodity.png")));
+
+    // The quick reverse runs from the holdings tab with its selected line.
+    query.change_currentPage(3);
+    selectRows(holdings.list(), {0});
+    EXPECT_TRUE(query.reverse_Order());
+    ASSERT_TRUE(windows->orderLog());
+    EXPECT_TRUE(windows->orderLog()->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordersubmit") >= 4; }));
+    windows->orderLog()->button().click();  // "终止"
 }
 
 TEST_F(SpotWindowsLive, SettingsPasswordPageChangesThePasswordAndStays) {
@@ -747,6 +921,139 @@ TEST_F(SpotDialogs, ConditionEditorSavesAPriceConditionWithATypedPrice) {
         EXPECT_EQ(pending[0].price_mode, -1);
         EXPECT_EQ(pending[0].price, 3400.5);
         EXPECT_EQ(pending[0].volume, 4);
+        store.shutdown();
+    }
+    std::filesystem::remove_all(file.parent_path());
+}
+
+TEST_F(SpotDialogs, ConditionPagesPauseEditDeleteAndThePromptDeletesByRow) {
+    const auto file = plat::sys::programFolder() / "trade" / "page_conditions.xml";
+    std::filesystem::create_directories(file.parent_path());
+    {
+        CCondition_Mgr store(file);
+        spot::QueryCopies copies;
+        PaneHost host;
+        ASSERT_TRUE(host.create(nullptr, {0, 0, 900, 240}, plat::ws::Frameless | plat::ws::Visible));
+        CConditionsDlg pending(copies, store);
+        ASSERT_TRUE(pending.createPage(host, {0, 0, 900, 240}));
+        pending.show(plat::ShowCommand::ShowNoActivate);
+        CTriggered_Condition triggered(copies, store);
+        ASSERT_TRUE(triggered.createPage(host, {0, 0, 900, 240}));
+
+        ConditionRec price;
+        price.t_code = L"AG01";
+        price.cnd_idx = 0;
+        price.idx_text = L"3 2 1 3456.50";
+        price.price_mode = 0;
+        price.volume = 2;
+        store.add_Condition(price);
+        ConditionRec opening = price;
+        opening.cnd_idx = 1;
+        opening.idx_text.clear();
+        opening.t_direction = 2;
+        opening.t_type = 2;
+        opening.price_mode = -1;
+        opening.price = 3400.5;
+        opening.valid_idx = 1;
+        store.add_Condition(opening);
+        // The store's change reaches the visible page.
+        ASSERT_EQ(pending.list().itemCount(), 2);
+        EXPECT_EQ(pending.list().itemText(0, 0), L"运行中");
+        EXPECT_EQ(pending.list().itemText(0, 2), L"对手价");
+        EXPECT_EQ(pending.list().itemText(0, 3), L"买入开仓  2手");
+        EXPECT_EQ(pending.list().itemText(1, 2), L"￥3400.50");
+        EXPECT_EQ(pending.list().itemText(1, 7), L"永久有效");
+        EXPECT_FALSE(pending.list().itemText(0, 1).empty());
+        EXPECT_EQ(pending.list().itemText(2, 0), L"");
+
+        // Pause both, then a click with the first (paused) row selected
+        // offers "启用", which runs both again.
+        selectRows(pending.list(), {0, 1});
+        pending.pauseButton().click();
+        EXPECT_EQ(pending.pauseButton().text(), L"启用");
+        std::vector<ConditionRec> list;
+        store.get_Conditions(1, list);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].state + list[1].state, 0);
+        EXPECT_EQ(pending.list().itemText(0, 0), L"暂停");
+        selectRows(pending.list(), {0, 1});
+        notifyRow(pending, 3034, plat::NM_CLICK, 0);
+        EXPECT_EQ(pending.pauseButton().text(), L"启用");
+        pending.pauseButton().click();
+        EXPECT_EQ(pending.pauseButton().text(), L"暂停");
+        store.get_Conditions(1, list);
+        EXPECT_EQ(list[0].state + list[1].state, 2);
+
+        // Commands without a selection say what to select.
+        selectRows(pending.list(), {});
+        pending.pauseButton().click();
+        pending.editButton().click();
+        pending.deleteButton().click();
+        EXPECT_EQ(boxes, (std::vector<std::wstring>{L"请选中要暂停/启用的条件项！", L"请选中要修改的条件项！",
+                                                    L"请选中要删除的条件项！"}));
+
+        // "修改" opens the editor on the stored price condition.
+        int kind = -1, comparison = -1;
+        std::wstring count, threshold;
+        spot::setModalShownHook([&](plat::Dialog& dialog) {
+            auto* editor = dynamic_cast<CSet_ConditionDlg*>(&dialog);
+            if (!editor) return;
+            kind = editor->priceKindBox().curSel();
+            comparison = editor->comparisonBox().curSel();
+            count = editor->countEdit().text();
+            threshold = editor->thresholdEdit().text();
+            editor->endDialog(plat::IDCANCEL);
+        });
+        selectRows(pending.list(), {0});
+        pending.editButton().click();
+        EXPECT_EQ(kind, 2);
+        EXPECT_EQ(comparison, 1);
+        EXPECT_EQ(count, L"2");
+        EXPECT_NE(threshold.find(L"3456.5"), std::wstring::npos) << threshold;
+        ASSERT_TRUE(pending.grab().save(shot("spot_conditions_page.png")));
+
+        // "删除" removes the selected row; a fired one moves to the triggered list.
+        selectRows(pending.list(), {1});
+        pending.deleteButton().click();
+        ASSERT_EQ(pending.list().itemCount(), 1);
+        store.get_Conditions(1, list);
+        list[0].state = kConditionTriggered;
+        list[0].tri_time = 1765600000;
+        store.update_Conditions(list);
+        EXPECT_EQ(pending.list().itemCount(), 0);
+        pending.hide();
+        triggered.show(plat::ShowCommand::ShowNoActivate);
+        triggered.pageShown();
+        ASSERT_EQ(triggered.list().itemCount(), 1);
+        EXPECT_EQ(triggered.list().itemText(0, 7), L"");
+        triggered.deleteAllButton().click();
+        EXPECT_EQ(triggered.list().itemCount(), 0);
+
+        // The prompt after a login: "删除" in a row removes it, "全部删除" the rest.
+        store.add_Condition(price);
+        store.add_Condition(opening);
+        store.add_Condition(price);
+        int afterRowDelete = -1, afterDeleteAll = -1;
+        std::wstring rowType;
+        spot::setModalShownHook([&](plat::Dialog& dialog) {
+            auto* prompt = dynamic_cast<CConditionPrompt_WarDlg*>(&dialog);
+            if (!prompt) return;
+            rowType = prompt->list().itemText(1, 0);
+            EXPECT_TRUE(prompt->grab().save(shot("spot_condition_prompt.png")));
+            notifyRow(*prompt, 3034, plat::NM_CLICK, 0, 4);
+            afterRowDelete = prompt->list().itemCount();
+            notifyRow(*prompt, 3034, plat::NM_CLICK, 0, 2);  // not the "删除" column
+            prompt->deleteAllButton().click();
+            afterDeleteAll = prompt->list().itemCount();
+            prompt->endDialog(plat::IDOK);
+        });
+        CConditionPrompt_WarDlg prompt(store);
+        EXPECT_EQ(prompt.runModal(nullptr), plat::IDOK);
+        EXPECT_EQ(rowType, L"开盘触发");
+        EXPECT_EQ(afterRowDelete, 2);
+        EXPECT_EQ(afterDeleteAll, 0);
+        store.get_Conditions(1, list);
+        EXPECT_TRUE(list.empty());
         store.shutdown();
     }
     std::filesystem::remove_all(file.parent_path());

@@ -249,6 +249,27 @@ int ListView::insertColumn(int index, const std::wstring& heading, int width, in
     return at;
 }
 
+bool ListView::deleteColumn(int column) {
+    if (!model_ || column < 0 || column >= static_cast<int>(model_->columns.size())) return false;
+    model_->columns.erase(model_->columns.begin() + column);
+    for (auto& row : model_->rows)
+        if (static_cast<int>(row.texts.size()) > column) row.texts.erase(row.texts.begin() + column);
+    model_->reset();
+    return true;
+}
+
+bool ListView::setColumnHeading(int column, const std::wstring& heading) {
+    if (!model_ || column < 0 || column >= static_cast<int>(model_->columns.size())) return false;
+    model_->columns[column].heading = heading;
+    emit model_->headerDataChanged(Qt::Horizontal, column, column);
+    return true;
+}
+
+std::wstring ListView::columnHeading(int column) const {
+    if (!model_ || column < 0 || column >= static_cast<int>(model_->columns.size())) return {};
+    return model_->columns[column].heading;
+}
+
 int ListView::columnCount() const { return model_ ? static_cast<int>(model_->columns.size()) : 0; }
 
 int ListView::columnWidth(int column) const {

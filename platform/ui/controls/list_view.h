@@ -95,6 +95,10 @@ public:
 
     int insertColumn(int index, const std::wstring& heading, int width, int format = LVCFMT_LEFT);
     int columnCount() const;
+    bool deleteColumn(int column);
+    // Renames a column in place (its width, format and texts stay).
+    bool setColumnHeading(int column, const std::wstring& heading);
+    std::wstring columnHeading(int column) const;
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
 
