@@ -19,6 +19,7 @@
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 #include "panel/order_entry_rules.h"
+#include "panel/spin_steps.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message.h"
@@ -390,8 +391,17 @@ TEST_F(SpotWindowsLive, QueryPagesFollowOrdersFillsAndHoldings) {
     ASSERT_TRUE(pumpUntil([&] { return facade.get_priceBycode(code, 3) > 0; }));
     const GoodsInfoRecord goods = *facade.get_CommodityInfo(code);
     // A buy of 3 at the offer fills at once; two buys at the lower limit rest.
+    // The spins step the price by the commodity's tick and the volume by one.
     panel.resetButton().click();
-    panel.volumeEdit().setText(L"3");
+    const double offer = panel.buyPrice();
+    panel.priceSpin().button().step(1);
+    EXPECT_NEAR(panel.buyPrice(), offer + goods.SPREAD, 1e-9);
+    EXPECT_EQ(panel.pricePicker().edit().text(), spot::spinText(offer + goods.SPREAD, panel.priceSpin().range()));
+    panel.priceSpin().button().step(-1);
+    EXPECT_NEAR(panel.buyPrice(), offer, 1e-9);
+    panel.volumeEdit().setText(L"2");
+    panel.volumeSpin().button().step(1);
+    EXPECT_EQ(panel.volumeEdit().text(), L"3");
     panel.buyButton().click();
     const double step = goods.SPREAD > 0 ? goods.SPREAD : 1;
     const double low = std::ceil(goods.SP_D / step - 1e-9) * step;
@@ -896,12 +906,21 @@ TEST_F(SpotDialogs, ConditionEditorSavesAPriceConditionWithATypedPrice) {
             editor->okButton().click();
             EXPECT_EQ(boxes, std::vector<std::wstring>{L"条件的行情笔数不能 <= 0,请重新设置！"});
             editor->countEdit().setText(L"2");
+            // The spins step their boxes within their ranges.
+            editor->countSpin().button().step(1);
+            EXPECT_EQ(editor->countEdit().text(), L"3");
+            editor->countSpin().button().step(-1);
+            editor->quantitySpin().button().step(1);
+            EXPECT_EQ(editor->quantityEdit().text(), L"2");
+            editor->quantitySpin().button().step(-1);
             editor->priceKindBox().choose(2);  // "卖价": the threshold from the market (none here)
             editor->thresholdEdit().setText(L"3456.5");
             editor->comparisonBox().choose(1);
             editor->directionRadio(1).click();
             editor->typeRadio(1).click();
-            editor->priceBox().edit().setText(L"3400.5");
+            editor->priceBox().edit().setText(L"3400.49");
+            editor->priceSpin().button().step(1);
+            EXPECT_EQ(editor->priceBox().edit().text(), L"3400.50");
             headerTyped = editor->header();
             editor->quantityEdit().setText(L"0");
             EXPECT_TRUE(editor->grab().save(shot("spot_condition_editor.png")));
