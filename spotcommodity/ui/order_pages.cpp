@@ -197,6 +197,7 @@ void CQuery_Entrust::rebuild() {
     std::vector<int> ticked;
     for (int i = 0; i < list_.itemCount(); ++i)
         if (list_.check(i)) ticked.push_back(i);
+    list_.setRedraw(false);
     list_.deleteAllItems();
     const auto decimals = [this](const std::wstring& code) { return decimalsOf(code); };
     for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -206,6 +207,7 @@ void CQuery_Entrust::rebuild() {
     }
     for (int i : ticked)
         if (i < list_.itemCount()) list_.setCheck(i, true);
+    list_.setRedraw(true);
 }
 
 void CQuery_Entrust::filtersChanged() {
