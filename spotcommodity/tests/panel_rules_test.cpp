@@ -477,4 +477,22 @@ TEST(NumericSpin, StepsStayInTheRangeAndShowTheStepsDecimals) {
     EXPECT_DOUBLE_EQ(walked, 4510);
 }
 
+TEST(PriceInput, LeavingTheBoxKeepsTheListOpenOnlyOverIt) {
+    // A drop-down below a 20-pixel box: screen 100..220 wide, 141..251 high.
+    const plat::Rect drop{100, 141, 220, 251};
+    struct Case {
+        plat::Point p;
+        bool open;
+    } cases[] = {
+        {{150, 200}, true},   // over the list
+        {{150, 130}, true},   // over the box just above it
+        {{150, 125}, false},  // above the box's upper part
+        {{103, 200}, false},  // the list's left rim
+        {{216, 200}, false},  // the list's right rim
+        {{150, 260}, false},  // below the list
+        {{90, 130}, false},   // beside the box
+    };
+    for (const Case& c : cases) EXPECT_EQ(spot::dropKeepsOpen(drop, 20, c.p), c.open) << c.p.x << "," << c.p.y;
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 #include "panel/order_entry_rules.h"
+#include "panel/price_input_rules.h"
 #include "panel/spin_steps.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -777,6 +778,21 @@ TEST_F(SpotDialogs, PriceInputTakesNumbersAndPriceKinds) {
     EXPECT_EQ(spirit.dropList->windowRect().bottom, spirit.edit().windowRect().top - 1);
     spirit.hide_List();
     EXPECT_FALSE(spirit.dropList->isVisible());
+
+    // Below the box: the pointer moving over the box's lower neighbour rows
+    // and the wheel turned in the box move the list's highlight.
+    spirit.dropAbove = false;
+    spirit.show_List();
+    const int boxHeight = spirit.edit().windowRect().height();
+    plat::send(spirit.edit().handle(), plat::WM_MOUSEMOVE, 0, plat::pointToLParam({20, boxHeight + 1 + 5 + 20 + 10}));
+    EXPECT_TRUE(pumpUntil([&] { return spirit.dropList->list.curSel == 1; }));
+    plat::send(spirit.edit().handle(), plat::WM_MOUSEWHEEL, plat::makeWParam(0, static_cast<std::uint16_t>(-120)), 0);
+    EXPECT_TRUE(pumpUntil([&] { return spirit.dropList->list.curSel == 2; }));
+    // Leaving the box closes the list unless the pointer is over it.
+    const bool staysOpen =
+        spot::dropKeepsOpen(spirit.dropList->windowRect(), boxHeight, plat::Window::cursorPos());
+    plat::send(spirit.edit().handle(), plat::WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(spirit.dropList->isVisible(), staysOpen);
 }
 
 TEST_F(SpotDialogs, TipMeasuresOnceMovesAndHidesOnItsTimer) {
