@@ -8,6 +8,7 @@
 #include "pages/condition_rows.h"
 #include "pages/holding_lines.h"
 #include "pages/query_rows.h"
+#include "ui/dialog_descriptions.h"
 
 namespace {
 
@@ -412,6 +413,26 @@ TEST(ConditionLists, PauseButtonRunsOrPausesAndNamesTheNextClick) {
     EXPECT_EQ(spot::stateForPauseButton(L""), kConditionPaused);
     EXPECT_EQ(std::wstring(spot::pauseButtonCaption(kConditionPaused)), L"启用");
     EXPECT_EQ(std::wstring(spot::pauseButtonCaption(kConditionRunning)), L"暂停");
+}
+
+TEST(DialogDescriptions, EveryIdOnceAndSizesInDialogUnits) {
+    std::map<int, int> seen;
+    for (const spot::DialogDescription& d : spot::kDialogDescriptions) {
+        EXPECT_EQ(++seen[d.id], 1) << d.id;
+        EXPECT_GT(d.cx, 0) << d.id;
+        EXPECT_GT(d.cy, 0) << d.id;
+    }
+    for (int id : {3004, 3006, 3007, 3010, 3012, 3015, 3021, 3046, 3049, 3050, 3052, 8001, 8002})
+        EXPECT_EQ(seen.count(id), 1u) << id;
+    struct Case {
+        int id;
+        plat::Size pixels;
+    } cases[] = {{3004, {615, 244}}, {8001, {207, 244}}, {3021, {727, 205}}, {8002, {336, 225}}, {9999, {0, 0}}};
+    for (const Case& c : cases) EXPECT_EQ(spot::dialogPixels(c.id), c.pixels) << c.id;
+    ASSERT_TRUE(spot::dialogDescription(3046));
+    EXPECT_EQ(std::wstring(spot::dialogDescription(3046)->caption), L"条件单设置");
+    EXPECT_TRUE(spot::dialogDescription(3050)->child);
+    EXPECT_FALSE(spot::dialogDescription(8002)->child);
 }
 
 }  // namespace

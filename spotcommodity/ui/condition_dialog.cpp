@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "ui/dialog_descriptions.h"
 #include "conditions/condition_mgr.h"
 #include "facade/spot_trade_mgr.h"
 #include "panel/order_entry_rules.h"
@@ -24,7 +25,7 @@ constexpr int kThresholdSpin = 3011;
 constexpr int kCountSpin = 3012;
 constexpr int kPriceSpin = 3013;
 constexpr int kQuantitySpin = 3014;
-constexpr plat::Size kSize{490, 330};
+constexpr plat::Size kSize = spot::dialogPixels(3046);
 
 const struct {
     const wchar_t* text;

@@ -1,5 +1,6 @@
 #include "ui/condition_pages.h"
 
+#include "ui/dialog_descriptions.h"
 #include "conditions/condition_mgr.h"
 #include "facade/spot_trade_mgr.h"
 #include "pages/condition_rows.h"
@@ -173,7 +174,7 @@ plat::LResult CTriggered_Condition::notify(int id, plat::NotifyHeader& header) {
 // ---- The warning after a login -----------------------------------------------------
 
 int CConditionPrompt_WarDlg::runModal(plat::Window* owner) {
-    return doModal(owner, {640, 300}, L"条件单提示");
+    return doModal(owner, spot::dialogPixels(3052), L"条件单提示");
 }
 
 std::vector<ConditionRec> CConditionPrompt_WarDlg::pending() const { return conditionsOf(store_, false); }

@@ -1,5 +1,6 @@
 #include "ui/query_block.h"
 
+#include "ui/dialog_descriptions.h"
 #include "facade/spot_trade_mgr.h"
 #include "platform/system/system.h"
 #include "platform/ui/dialogs.h"
@@ -145,8 +146,8 @@ void CQuery_Block::get_selectedHolding(std::vector<spot::stTradeOrder>& out) con
 }
 
 bool CQuery_Block::create_Dialog(plat::Window& parent) {
-    // 410 x 163 dialog units; hidden until the session is logged in.
-    if (!create(&parent, plat::Rect::fromSize(0, 0, 615, 244), plat::ws::Child)) return false;
+    // Hidden until the session is logged in.
+    if (!create(&parent, plat::Rect::fromSize(0, 0, spot::dialogPixels(3004).cx, spot::dialogPixels(3004).cy), plat::ws::Child)) return false;
     tabs_.create(*this, kTabs, {0, 0, 615, 244});
     tabs_.setFont(spot::look::uiFont());
     for (int i = 0; i < kTabCount; ++i) tabs_.insertItem(i, kTabLabels[i]);

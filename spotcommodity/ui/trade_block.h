@@ -15,6 +15,7 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/window.h"
 #include "protocol/spot_records.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/input_spirit.h"
 #include "ui/numeric_spin.h"
 #include "ui/side_button.h"
@@ -29,8 +30,8 @@ public:
     CTrade_Block(CSpotTrade_Mgr& facade, spot::QueryCopies& pages);
     ~CTrade_Block() override;
 
-    // 138 x 163 dialog units, hidden until the session is logged in.
-    static constexpr plat::Size kSize{207, 244};
+    // Hidden until the session is logged in.
+    static constexpr plat::Size kSize = spot::dialogPixels(8001);
     bool createPanel(plat::Window& host);
 
     // What the facade asks of the panel.
