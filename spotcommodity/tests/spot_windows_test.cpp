@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "content/trade_content.h"
 #include "facade/spot_trade_mgr.h"
 #include "http_server.h"
 #include "platform/system/ini_file.h"
@@ -31,6 +32,8 @@
 #include "protocol/operations.h"
 #include "conditions/condition_mgr.h"
 #include "pages/query_copies.h"
+#include "panelmanager/content_factory.h"
+#include "panelmanager/panel_content_data.h"
 #include "ui/condition_dialog.h"
 #include "ui/condition_pages.h"
 #include "ui/holding_page.h"
@@ -535,6 +538,107 @@ TEST_F(SpotWindowsLive, QueryPagesFollowOrdersFillsAndHoldings) {
     EXPECT_TRUE(windows->orderLog()->isVisible());
     ASSERT_TRUE(pumpUntil([&] { return seen("ordersubmit") >= 4; }));
     windows->orderLog()->button().click();  // "终止"
+}
+
+// A page window holding one content: paints it and counts the requests to
+// show the trade pane.
+class PageHost : public plat::Window {
+public:
+    QvContent* content = nullptr;
+    int showTradePanel = 0;
+    plat::LResult handleMessage(plat::Message& m) override {
+        switch (m.id) {
+        case plat::WM_PAINT: {
+            plat::Canvas& c = *paintCanvas();
+            c.fillRect(clientRect(), plat::rgb(16, 19, 25));
+            if (content) content->Paint(&c, clientRect());
+            return 0;
+        }
+        case UM_SHOWTRADEPANEL: ++showTradePanel; return 0;
+        default: return Window::handleMessage(m);
+        }
+    }
+    ~PageHost() override { destroy(); }
+};
+
+TEST_F(SpotWindowsLive, TradeContentHostsTheStripFollowsTheGoodsAndPlacesQuickOrders) {
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"801");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 1; }));
+    const std::wstring first = spot::codeOfLine(windows->panel()->commodityBox().text(0));
+    const std::wstring second = spot::codeOfLine(windows->panel()->commodityBox().text(1));
+    Trade_Content::set_goods_lookup([&](std::uint32_t id) {
+        return id == 7 ? first : id == 8 ? second : std::wstring();
+    });
+
+    PageHost page;
+    ASSERT_TRUE(page.create(nullptr, {0, 0, 1280, 260}, plat::ws::Frameless | plat::ws::Visible));
+    std::unique_ptr<QvContent> made(qvpanel::createContent("Trade_Content"));
+    auto* content = dynamic_cast<Trade_Content*>(made.get());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->get_ContentType(), 7);
+    EXPECT_FALSE(content->Create(nullptr));
+    ASSERT_TRUE(content->Create(&page));
+    page.content = content;
+    // The pane is as high as the order panel.
+    EXPECT_EQ(content->GetFixedHeight(), CTrade_Block::kSize.cy);
+    content->SetRect({0, 0, 1280, 260});
+
+    // The page's goods reach the strip unless the pane is passive; a link
+    // message reaches it either way.
+    QvContent::SetShare(QvShare{7, 0});
+    content->fetchgoodsdata({});
+    EXPECT_EQ(content->strip()->get_CommodityCode(), first);
+    content->properties().Passive = true;
+    QvContent::SetShare(QvShare{8, 0});
+    content->fetchgoodsdata({});
+    EXPECT_EQ(content->strip()->get_CommodityCode(), first);
+    content->RecvLinkInfo({0, 0});
+    EXPECT_EQ(content->strip()->get_CommodityCode(), first);
+    content->RecvLinkInfo({8, 0});
+    EXPECT_EQ(content->strip()->get_CommodityCode(), second);
+
+    // Quick orders from the single-stock panel: price in hundredths, title
+    // 44 sells, 54 buys, another title orders nothing; each shows the pane.
+    answer = [](const plat::MessageBoxInfo&) { return plat::IDCANCEL; };
+    struct Case {
+        plat::WParam title;
+        const wchar_t* side;
+    } cases[] = {{44, L"卖出"}, {54, L"买入"}, {7, nullptr}};
+    for (const Case& c : cases) {
+        const std::size_t before = boxTexts().size();
+        EXPECT_EQ(content->DealCustomizedMessage(UM_QUICKORDER, {c.title, 1234}), -1);
+        if (!c.side) {
+            EXPECT_EQ(boxTexts().size(), before);
+            continue;
+        }
+        ASSERT_EQ(boxTexts().size(), before + 1);
+        EXPECT_NE(boxTexts().back().find(L"商品价格： 12.34"), std::wstring::npos) << boxTexts().back();
+        EXPECT_NE(boxTexts().back().find(c.side), std::wstring::npos) << boxTexts().back();
+        EXPECT_NE(boxTexts().back().find(second), std::wstring::npos) << boxTexts().back();
+    }
+    EXPECT_TRUE(pumpUntil([&] { return page.showTradePanel == 3; }));
+    EXPECT_EQ(content->DealCustomizedMessage(UM_QUICKORDER + 1, {44, 1234}), -1);
+    EXPECT_EQ(seen("ordersubmit"), 0);
+
+    // Clicks inside the pane are its own; outside they are left to others.
+    WINDOWS_MSG inside, outside;
+    inside.x = 20;
+    inside.y = 20;
+    outside.x = 20;
+    outside.y = 400;
+    for (int code : {45001, 45002, 45007}) {
+        EXPECT_EQ(content->DealStandardMessage(code, inside), 0) << code;
+        EXPECT_EQ(content->DealStandardMessage(code, outside), -1) << code;
+    }
+    EXPECT_EQ(content->DealStandardMessage(45003, inside), -1);
+
+    page.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(page.grab().save(shot("spot_trade_content.png")));
+    page.content = nullptr;
+    made.reset();
+    Trade_Content::set_goods_lookup(nullptr);
 }
 
 TEST_F(SpotWindowsLive, SettingsPasswordPageChangesThePasswordAndStays) {
