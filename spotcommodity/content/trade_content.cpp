@@ -13,9 +13,6 @@ IMPLEMENT_QV_CONTENT(Trade_Content, QvContent)
 namespace {
 
 constexpr int kTradeContentType = 7;
-constexpr int UM_LBUTTONDOWN = 45001;
-constexpr int UM_LBUTTONUP = 45002;
-constexpr int UM_MOUSEMOVE = 45007;
 // Title ids of the single-stock panel's trade cells: the bid sells, the offer buys.
 constexpr plat::WParam kSellTitle = 44;
 constexpr plat::WParam kBuyTitle = 54;

@@ -13,13 +13,14 @@
 #include <string>
 
 #include "panelmanager/content_factory.h"
+#include "panelmanager/panel_codes.h"  // UM_SHOWTRADEPANEL and the mouse codes
 #include "panelmanager/qvcontent.h"
 
 class CSpotTrade_Mgr;
 class CSpotTrade_SerializeData;
 
-// Panel codes and private messages the content answers.
-inline constexpr int UM_SHOWTRADEPANEL = 45437;
+// The single-stock panel's quick order: wParam the clicked title, lParam
+// the price in hundredths.
 inline constexpr int UM_QUICKORDER = 45438;
 
 class Trade_Content : public QvContent {

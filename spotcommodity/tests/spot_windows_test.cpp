@@ -34,6 +34,9 @@
 #include "pages/query_copies.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/panel_content_data.h"
+#include "panelmanager/qvnode.h"
+#include "panelmanager/qvnodepanel.h"
+#include "panelmanager/qvserialize.h"
 #include "ui/condition_dialog.h"
 #include "ui/condition_pages.h"
 #include "ui/holding_page.h"
@@ -638,6 +641,26 @@ TEST_F(SpotWindowsLive, TradeContentHostsTheStripFollowsTheGoodsAndPlacesQuickOr
     ASSERT_TRUE(page.grab().save(shot("spot_trade_content.png")));
     page.content = nullptr;
     made.reset();
+
+    // The installed page: a K-line pane above the trading pane, both framed.
+    const char* bin = std::getenv("TALVOR_TEST_BIN");
+    ASSERT_TRUE(bin);
+    PageHost pageHost;
+    ASSERT_TRUE(pageHost.create(nullptr, {0, 0, 1280, 720}, plat::ws::Frameless | plat::ws::Visible));
+    {
+        QvNodePanel layout(&pageHost, false);
+        QvSerialize archive((std::filesystem::path(bin) / "trade" / "spot_trade.pag").string(), 0);
+        ASSERT_TRUE(archive.IsOK());
+        ASSERT_TRUE(layout.Serialize(archive));
+        const std::vector<QvNode*> leaves = layout.GetLeafNodes();
+        ASSERT_EQ(leaves.size(), 2u);
+        ASSERT_TRUE(leaves[0]->GetContent());
+        auto* pane = dynamic_cast<Trade_Content*>(leaves[1]->GetContent());
+        ASSERT_TRUE(pane);
+        EXPECT_TRUE(pane->get_border());
+        EXPECT_FALSE(pane->properties().Passive);
+        EXPECT_TRUE(pane->strip());
+    }
     Trade_Content::set_goods_lookup(nullptr);
 }
 
