@@ -384,9 +384,28 @@ void selectRows(plat::ListView& list, std::initializer_list<int> rows) {
 TEST_F(SpotWindowsLive, QueryPagesFollowOrdersFillsAndHoldings) {
     // Cancels are asked with Yes/No; everything else with OK.
     answer = [](const plat::MessageBoxInfo& info) { return info.type & plat::MB_YESNO ? plat::IDYES : plat::IDOK; };
+    // A pending condition (a time of day hours away) is listed for checking
+    // right after the login.
+    CCondition_Mgr& conditions = CCondition_Mgr::instance();
+    ConditionRec later;
+    later.t_code = L"AG01";
+    later.cnd_idx = 2;
+    later.idx_text = std::to_wstring(std::time(nullptr) + 6 * 3600);
+    later.volume = 1;
+    later.valid_idx = 1;
+    conditions.add_Condition(later);
+    int promptRows = -1;
+    spot::setModalShownHook([&](plat::Dialog& dialog) {
+        if (auto* prompt = dynamic_cast<CConditionPrompt_WarDlg*>(&dialog)) {
+            promptRows = prompt->list().itemCount();
+            prompt->endDialog(plat::IDOK);
+        }
+    });
     CQvSpotLogin& login = openLogin();
     logIn(login, L"801");
     ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    EXPECT_EQ(promptRows, 1);
+    conditions.delete_Condition(later.id);
     CTrade_Block& panel = *windows->panel();
     CQuery_Block& query = *windows->queryWindow();
     EXPECT_EQ(query.currentPage(), 0);
