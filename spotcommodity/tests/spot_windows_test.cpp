@@ -522,7 +522,6 @@ TEST_F(SpotWindowsLive, QueryPagesFollowOrdersFillsAndHoldings) {
     ASSERT_EQ(holdings.list().itemCount(), 1);  // one holding: no total line
     EXPECT_EQ(holdings.list().itemText(0, 2), L"3");
     // Quick reverse without a line asks for one; with the line the order log starts.
-    plat::Rect icons = query.iconRect();
     const int boxesNow = static_cast<int>(boxTexts().size());
     query.do_command(3);
     ASSERT_EQ(static_cast<int>(boxTexts().size()), boxesNow + 1);
@@ -535,7 +534,6 @@ TEST_F(SpotWindowsLive, QueryPagesFollowOrdersFillsAndHoldings) {
     host.invalidate(true);
     plat::Application::processEvents();
     ASSERT_TRUE(host.grab().save(shot("spot_query_holdings.png")));
-    (void)icons;
 
     // "资金信息" and "商品信息".
     query.change_currentPage(4);
