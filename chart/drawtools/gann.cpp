@@ -13,21 +13,7 @@ namespace {
 
 const plat::Font kLabelFont{L"宋体", 12};
 
-plat::Pen dottedCompanion(const CLineData& line, bool highlight) {
-    plat::Pen pen = drawtools::line_Pen(line, highlight);
-    const bool geometric = line.line_width >= 2 && (line.style == 1 || line.style == 2);
-    pen.style = plat::PenStyle::Dot;
-    pen.width = geometric ? 2.f : 1.f;
-    return pen;
-}
-
 void seg(plat::Canvas& dc, const Point& a, const Point& b) { dc.line(a.x, a.y, b.x, b.y); }
-
-bool hitPairs(const Point& c, const std::vector<Point>& l, std::size_t from) {
-    for (std::size_t i = from; i + 1 < l.size(); i += 2)
-        if (drawtools::segment_Hit(c, l[i], l[i + 1])) return true;
-    return false;
-}
 
 std::wstring text(const char* pattern, double v) {
     char buf[64];
@@ -75,7 +61,7 @@ bool CGannAngleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode,
     DrawScope scope(*dc, line, xor_mode, highlight);
     dc->setBkMode(plat::BkMode::Transparent);
     const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = dottedCompanion(line, highlight);
+    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
     if (show_handles) draw_ControlPoints(dc, line);
     const auto shape = [&](const std::vector<Point>& a) {
         if (a.size() < 2) return;
@@ -128,7 +114,7 @@ bool CGannBox::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
     if (!dc || line.pixel_points.size() < 2) return false;
     std::vector<Point> l = firstTwo(line.pixel_points);
     build_Points(l, line);
-    return l.size() % 2 == 0 && hitPairs(c, l, 0);
+    return l.size() % 2 == 0 && drawtools::pairs_Hit(c, l, 0);
 }
 
 bool CGannBox::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
@@ -138,7 +124,7 @@ bool CGannBox::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool 
     DrawScope scope(*dc, line, xor_mode, highlight);
     dc->setBkMode(plat::BkMode::Transparent);
     const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = dottedCompanion(line, highlight);
+    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
     if (show_handles) draw_ControlPoints(dc, line);
     const auto shape = [&](const std::vector<Point>& a) {
         if (a.size() < 2) return;
@@ -199,7 +185,7 @@ bool CGannGrid::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
     if (!dc || line.pixel_points.size() < 2) return false;
     std::vector<Point> l = firstTwo(line.pixel_points);
     build_Points(l, line);
-    return hitPairs(c, l, 0);
+    return drawtools::pairs_Hit(c, l, 0);
 }
 
 bool CGannGrid::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,

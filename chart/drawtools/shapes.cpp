@@ -81,11 +81,7 @@ void spaceTimeOutline(plat::Canvas& dc, const CLineData& line, const Point& p0, 
     const plat::Pen solid = dc.pen();
     dc.line(p0.x, p0.y, p0.x, p1.y);
     dc.line(p1.x, p1.y, p1.x, p0.y);
-    plat::Pen dotted = solid;
-    dotted.style = plat::PenStyle::Dot;
-    dotted.width = line.line_width >= 2 && (line.style == 1 || line.style == 2) ? 2.f : 1.f;
-    dotted.color = highlight ? plat::Color(0x00FF0000) : line.color;
-    dc.setPen(dotted);
+    dc.setPen(drawtools::dotted_Pen(line, highlight));
     dc.line(p0.x, p0.y, p1.x, p0.y);
     dc.line(p1.x, p1.y, p0.x, p1.y);
     dc.setPen(solid);
