@@ -165,12 +165,17 @@ void CDrawLine::set_Style(const CLineData& s) {
     invalidate();
 }
 
-bool CDrawLine::select_At(const plat::Point& p) {
-    if (!tool || !record.visible) return false;
+bool CDrawLine::hit_Line(const plat::Point& p) {
+    if (!tool) return false;
     // Tools measure their texts on a DC; a small memory canvas measures alike.
     plat::Image scratch(1, 1);
     plat::Canvas measure(scratch);
-    if (!tool->hit_Test(&measure, p, record)) return false;
+    return tool->hit_Test(&measure, p, record);
+}
+
+bool CDrawLine::select_At(const plat::Point& p) {
+    if (!tool || !record.visible) return false;
+    if (!hit_Line(p)) return false;
     selected = true;
     invalidate();
     return true;
