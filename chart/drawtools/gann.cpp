@@ -11,15 +11,9 @@ using plat::Point;
 
 namespace {
 
-const plat::Font kLabelFont{L"宋体", 12};
-
 void seg(plat::Canvas& dc, const Point& a, const Point& b) { dc.line(a.x, a.y, b.x, b.y); }
 
-std::wstring text(const char* pattern, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, v);
-    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
-}
+std::wstring text(const char* pattern, double v) { return drawtools::format_Text(pattern, v); }
 
 void label(plat::Canvas& dc, const CLineData& line, const std::wstring& s, int x, int y) {
     dc.setTextColor(line.color);
@@ -141,7 +135,7 @@ bool CGannBox::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool 
     if (erase_last) shape(line.last_pixel_points);
     shape(p);
     if (!xor_mode && line.points.size() >= 2) {
-        dc->setFont(kLabelFont);
+        dc->setFont(drawtools::label_Font());
         const int h = dc->textExtent(L"线").cy;
         const Point p0 = p[0], p1 = p[1];
         const double v0 = line.points[0].y, v1 = line.points[1].y;
@@ -273,7 +267,7 @@ bool CSymmetricAngleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_
     shape(p);
     // Anchors on one bar have no change per bar: no label then.
     if (!xor_mode && line.points.size() >= 2 && line.points[0].x != line.points[1].x) {
-        dc->setFont(kLabelFont);
+        dc->setFont(drawtools::label_Font());
         dc->setBkMode(plat::BkMode::Transparent);
         const std::wstring s =
             text("%.2f/D", std::fabs((line.points[0].y - line.points[1].y) / (line.points[0].x - line.points[1].x)));

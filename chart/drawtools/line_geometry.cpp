@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 #include "bar_geometry.h"
 #include "draw_line_funcs.h"
@@ -162,6 +164,29 @@ plat::PenStyle pen_Style(int style) {
         case 5: return plat::PenStyle::Null;
         default: return plat::PenStyle::Solid;
     }
+}
+
+const plat::Font& label_Font() {
+    static const plat::Font font{L"宋体", 12};
+    return font;
+}
+
+std::wstring format_Text(const char* pattern, ...) {
+    char buf[256];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buf, sizeof buf, pattern, args);
+    va_end(args);
+    std::wstring out;
+    for (const char* c = buf; *c; ++c) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+    return out;
+}
+
+void write_Label(plat::Canvas& dc, plat::Color color, const std::wstring& text, int x, int top) {
+    dc.setFont(label_Font());
+    dc.setTextColor(color);
+    dc.setBkMode(plat::BkMode::Transparent);
+    dc.textOut(x, top, text);
 }
 
 plat::Pen dotted_Pen(const CLineData& line, bool highlight) {

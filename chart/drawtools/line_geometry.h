@@ -3,6 +3,7 @@
 // routine that divides guards its divisor: degenerate input gives a defined
 // answer (stated per routine) instead of a division by zero.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,12 @@ plat::PenStyle pen_Style(int style);
 // The dotted companion pen of a line's helper strokes: width 1, or 2 when a
 // dash or dot line is 2 or more wide; blue when highlighted.
 plat::Pen dotted_Pen(const CLineData& line, bool highlight);
+
+// Labels: the font of height 12 and face 宋体, texts of numbers formatted
+// printf-style, written in a colour on a transparent background.
+const plat::Font& label_Font();
+std::wstring format_Text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+void write_Label(plat::Canvas& dc, plat::Color color, const std::wstring& text, int x, int top);
 
 // The anchors a tool draws from: the moved ones while a move is under way.
 inline const std::vector<plat::Point>& drawn_Points(const CLineData& line, bool use_moved) {

@@ -11,8 +11,6 @@ using plat::Point;
 
 namespace {
 
-const plat::Font kLabelFont{L"宋体", 12};
-
 void vertical(std::vector<Point>& list, const plat::Rect& r, int x) {
     list.push_back({x, r.top});
     list.push_back({x, r.bottom});
@@ -22,17 +20,13 @@ void down(plat::Canvas& dc, const plat::Rect& r, int x) { dc.line(x, r.top, x, r
 bool hitDown(const plat::Rect& r, const Point& c, int x) { return drawtools::segment_Hit(c, {x, r.top}, {x, r.bottom}); }
 
 void label(plat::Canvas& dc, const CLineData& line, const std::wstring& text, int x, int y) {
-    dc.setFont(kLabelFont);
+    dc.setFont(drawtools::label_Font());
     dc.setTextColor(line.color);
     dc.setBkMode(plat::BkMode::Transparent);
     dc.textOut(x, y, text);
 }
 
-std::wstring ratioText(float r) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(r));
-    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
-}
+std::wstring ratioText(float r) { return drawtools::format_Text("%.3f", static_cast<double>(r)); }
 
 bool insideX(const plat::Rect& r, int x) { return r.left < x && x < r.right; }
 
@@ -278,7 +272,7 @@ bool CSymmetricLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode,
         dc->drawText(label_text, label_rect, plat::DT_SINGLELINE | plat::DT_NOCLIP);
     }
     if (!xor_mode) {
-        dc->setFont(kLabelFont);
+        dc->setFont(drawtools::label_Font());
         if (line.draw_state == 1) blot();
         if (!count.empty() && !line.pixel_points.empty()) label(*dc, line, count, line.pixel_points[0].x + 1, r.top);
     }

@@ -4,6 +4,7 @@
 
 #include "draw_line_funcs.h"
 #include "gann.h"
+#include "measuring.h"
 #include "channels.h"
 #include "curves.h"
 #include "ratio_lines.h"
@@ -50,10 +51,10 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {30, "CTouchingGold",           2, L"点石成金线",   true},
     {31, "CGoldSeparateA",          2, L"黄金分割A",    true, 0, 0, nullptr, make_GoldSeparateA},
     {32, "CGoldSeparateB",          2, L"黄金分割B",    true, 0, 0, nullptr, make_GoldSeparateB},
-    {33, "CFreeScale",              2, L"自由比例",     true},
-    {34, "CTransitionChi",          2, L"转折尺",       false},
-    {35, "CMeasureTarget",          2, L"量度目标",     true, 1.0, 2.0},
-    {36, "CSolutionPoint",          2, L"解消点",       false},
+    {33, "CFreeScale",              2, L"自由比例",     true, 0, 0, nullptr, make_FreeScale},
+    {34, "CTransitionChi",          2, L"转折尺",       false, 0, 0, nullptr, make_TransitionChi},
+    {35, "CMeasureTarget",          2, L"量度目标",     true, 1.0, 2.0, nullptr, make_MeasureTarget},
+    {36, "CSolutionPoint",          2, L"解消点",       false, 0, 0, nullptr, make_SolutionPoint},
     {37, "CAreaRatio",              4, L"面积比例",     false},
     {38, "CFreeFabonacciLine",      3, L"自由费氏线",   true, 0, 0, nullptr, make_FreeFabonacciLine},
     {39, "CFibonacciTime",          2, L"费波纳契时间", true, 0, 0, nullptr, make_FibonacciTime},

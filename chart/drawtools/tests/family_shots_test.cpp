@@ -68,6 +68,10 @@ std::vector<Point> sampleAnchors(int type, const plat::Rect& r) {
         default:
             if (type == 39) return {at(0.05, 0.35), at(0.14, 0.75)};
             if (type == 12) return {at(0.1, 0.5), at(0.25, 0.5)};
+            if (type == 33) return {at(0.2, 0.75), at(0.45, 0.3)};
+            if (type == 34) return {at(0.15, 0.8), at(0.35, 0.35)};
+            if (type == 35) return {at(0.2, 0.85), at(0.45, 0.65)};
+            if (type == 36) return {at(0.4, 0.72), at(0.52, 0.78)};
             if (type == 59) return {at(0.45, 0.4), at(0.6, 0.62)};
             if (type == 60) return {at(0.5, 0.85), at(0.62, 0.3)};
             if (type == 61) return {at(0.25, 0.8), at(0.45, 0.4)};
@@ -133,6 +137,7 @@ TEST(FamilyShots, EveryBuiltToolOverBars) {
     drawFamily("drawtools_gann.png", {14, 44, 45, 46, 54});
     drawFamily("drawtools_waves.png", {25, 26, 27, 28, 29});
     drawFamily("drawtools_curves.png", {7, 8, 59, 60, 61, 62, 63, 64});
+    drawFamily("drawtools_measuring.png", {33, 34, 35, 36});
 }
 
 }  // namespace
