@@ -10,6 +10,7 @@
 #include "ratio_lines.h"
 #include "shapes.h"
 #include "straight_lines.h"
+#include "text_notes.h"
 #include "time_cycles.h"
 #include "wave_patterns.h"
 
@@ -38,7 +39,7 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {17, "CPricePathLine",          3, L"价格通道线",   false, 0, 0, nullptr, make_PricePathLine},
     {18, "CLinearRecusive",         2, L"线性回归",     false},
     {19, "CLinearRecusiveBelt",     6, L"线性回归带",   false},
-    {20, "CTextComment",            1, L"文字标注",     false},
+    {20, "CTextComment",            1, L"文字标注",     false, 0, 0, nullptr, make_TextComment},
     {21, "CRectangleLine",          2, L"矩形",         false, 0, 0, nullptr, make_RectangleLine},
     {22, "CImgLine",                1, L"上涨标记",     false, 0, 0, "pic/arrow-red.png", make_ImgLine},
     {23, "CImgLine",                1, L"下跌标记",     false, 0, 0, "pic/arrow-green.png", make_ImgLine},
@@ -83,7 +84,7 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {62, "CParabola3",              3, L"三点曲线",     false, 0, 0, nullptr, make_Parabola3},
     {63, "CSinusoidal",             2, L"正弦线",       false, 0, 0, nullptr, make_Sinusoidal},
     {64, "CLogarithmScrew",         2, L"对数螺旋线",   false, 0, 0, nullptr, make_LogarithmScrew},
-    {65, "CSignComment",            1, L"符号",         false},
+    {65, "CSignComment",            1, L"符号",         false, 0, 0, nullptr, make_SignComment},
     {66, "CPriceLabel",             2, L"价格签条",     true},
 }};
 // clang-format on

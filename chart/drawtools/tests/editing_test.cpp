@@ -303,3 +303,43 @@ TEST_F(Editing, WavePatternComputesItsPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Editing, TextAndSignNotesAskFirst) {
+    BlockWindow& b = *block_;
+    std::wstring typed;
+    b.manager.ask_TextNote = [&](CLineData& record) {
+        record.text = typed;
+        return true;
+    };
+    bool picked = false;
+    b.manager.ask_Symbol = [&](std::wstring& sign) {
+        if (picked) sign = L"★";
+        return picked;
+    };
+    pick(20);
+    b.down({300, 100});  // an empty text: no note, and the tool is let go
+    EXPECT_TRUE(b.manager.lines().empty());
+    EXPECT_EQ(CDrawLineTools::instance().get_SelectedType(), 0);
+
+    typed = L"突破";
+    pick(20);
+    b.down({300, 100});
+    ASSERT_EQ(b.manager.lines().size(), 1u);
+    EXPECT_EQ(b.line(0)->record.draw_state, 2);  // placed by the one click
+    EXPECT_EQ(b.line(0)->record.text, L"突破");
+    EXPECT_EQ(b.line(0)->record.pixel_points, (std::vector<Point>{{300, 100}}));
+
+    pick(65);
+    b.down({400, 100});  // the picker cancelled: nothing, the tool stays picked
+    EXPECT_EQ(b.manager.lines().size(), 1u);
+    EXPECT_EQ(CDrawLineTools::instance().selected_DrawingType(), 65);
+    picked = true;
+    b.down({400, 100});
+    ASSERT_EQ(b.manager.lines().size(), 2u);
+    EXPECT_EQ(b.line(1)->record.text, L"★");
+    EXPECT_EQ(b.line(1)->record.draw_state, 2);
+}
+
+}  // namespace
