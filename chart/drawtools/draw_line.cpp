@@ -141,14 +141,20 @@ void CDrawLine::update_Points() {
         if (ok) record.anchor_ref = moved;
         for (CFeedport& p : record.points) p.x += shift;
     }
-    for (const CFeedport& p : record.points)
-        record.pixel_points.push_back(to_ScreenPoint(record.anchor_ref.x - p.x, p.y));
+    const bool path = record.type == 49 || record.type == 50;
+    for (const CFeedport& p : record.points) {
+        plat::Point q = to_ScreenPoint(record.anchor_ref.x - p.x, p.y);
+        if (path && q.x >= rect.left && q.x <= rect.right) q = snap_ToBar(q);
+        record.pixel_points.push_back(q);
+    }
+    if (path) gather_PathData();
 }
 
 void CDrawLine::draw(plat::Canvas* dc) {
     if (!record.visible || !dc || !tool) return;
     dc->save();
     dc->intersectClipRect(rect);
+    refresh_Derived();
     tool->draw_Line(dc, record, false, false, selected, false, false, selected);
     dc->restore();
 }

@@ -78,6 +78,14 @@ public:
     plat::Point snap_ToBar(plat::Point p);
     plat::Point snap_ToBarMoveCursor(plat::Point p);
     plat::Point snap_ToHotPoint(plat::Point p);
+    // Data computed from the block's bars before a paint (bar_fitting.cpp):
+    // the regression fit (18, 19, 47, 48: the anchors follow the fitted line
+    // and its parallels), the channel and curve bar records (49, 50, 30), the
+    // range box's statistics (56).
+    void refresh_Derived();
+    void fit_Regression(std::vector<plat::Point>& points);
+    // Position of anchor i on the block's bars (the reference bar less its offset).
+    double anchor_Position(std::size_t i) const;
     enum class LineCursor { Arrow, Move };
     LineCursor current_cursor = LineCursor::Arrow;
 
@@ -111,5 +119,8 @@ private:
     void compute_Points();
     plat::Point snap_Placing(plat::Point p);
     void end_Edit();
+    void gather_PathData();
+    void gather_CurveData();
+    void range_Statistics();
     bool edit_started_ = false;  // the first move or drag event drew the line once
 };

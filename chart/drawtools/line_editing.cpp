@@ -271,6 +271,12 @@ void CDrawLine::compute_Points() {
             pts[i + 2] = q;
             set_Anchor(q, static_cast<int>(i + 2));
         }
+    } else if (isRegressionTool(type) && pts.size() >= 2) {
+        // The second end never lies left of the first.
+        pts[1].x = std::max(pts[1].x, pts[0].x);
+        pts[1] = snap_ToBar(pts[1]);
+        set_Anchor(pts[1], 1);
+        fit_Regression(pts);
     } else if (isSlotSnapped(type)) {
         for (std::size_t i = 0; i < pts.size(); ++i) {
             pts[i] = snap_ToSlot(pts[i]);
@@ -402,6 +408,7 @@ bool CDrawLine::on_MouseMove(const Point& p_in) {
 
 void CDrawLine::end_Edit() {
     if (record.move_pixel_points.size() == record.pixel_points.size()) record.pixel_points = record.move_pixel_points;
+    if (record.type == 30 || record.type == 56) refresh_Derived();
     record.move_pixel_points.clear();
     record.last_pixel_points.clear();
     edit_started_ = false;
@@ -433,6 +440,7 @@ bool CDrawLine::on_LButtonUp() {
         invalidate();
     if (record.draw_state == 1 && static_cast<int>(record.points.size()) >= anchors_needed) {
         rubber_band = false;
+        if (record.type == 30 || record.type == 56) refresh_Derived();
         CDrawLineTools::instance().release_Selection();
         record.draw_state = 2;
         record.last_pixel_points.clear();

@@ -8,6 +8,7 @@
 #include "channels.h"
 #include "curves.h"
 #include "ratio_lines.h"
+#include "regression.h"
 #include "shapes.h"
 #include "straight_lines.h"
 #include "text_notes.h"
@@ -37,8 +38,8 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {15, "CPercentLine",            2, L"波段线",       false, 15, 0, nullptr, make_PercentLine},
     {16, "CRangeRuler",             2, L"幅度尺",       false},
     {17, "CPricePathLine",          3, L"价格通道线",   false, 0, 0, nullptr, make_PricePathLine},
-    {18, "CLinearRecusive",         2, L"线性回归",     false},
-    {19, "CLinearRecusiveBelt",     6, L"线性回归带",   false},
+    {18, "CLinearRecusive",         2, L"线性回归",     false, 0, 0, nullptr, make_LinearRecusive},
+    {19, "CLinearRecusiveBelt",     6, L"线性回归带",   false, 0, 0, nullptr, make_LinearRecusiveBelt},
     {20, "CTextComment",            1, L"文字标注",     false, 0, 0, nullptr, make_TextComment},
     {21, "CRectangleLine",          2, L"矩形",         false, 0, 0, nullptr, make_RectangleLine},
     {22, "CImgLine",                1, L"上涨标记",     false, 0, 0, "pic/arrow-red.png", make_ImgLine},
@@ -49,7 +50,7 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {27, "C8LX",                    9, L"八浪线",       false, 0, 0, nullptr, make_8LX},
     {28, "CTouJianXing",            7, L"头肩形",       false, 0, 0, nullptr, make_TouJianXing},
     {29, "CMtouWdi",                5, L"M头W底线",     false, 0, 0, nullptr, make_MtouWdi},
-    {30, "CTouchingGold",           2, L"点石成金线",   true},
+    {30, "CTouchingGold",           2, L"点石成金线",   true, 0, 0, nullptr, make_TouchingGold},
     {31, "CGoldSeparateA",          2, L"黄金分割A",    true, 0, 0, nullptr, make_GoldSeparateA},
     {32, "CGoldSeparateB",          2, L"黄金分割B",    true, 0, 0, nullptr, make_GoldSeparateB},
     {33, "CFreeScale",              2, L"自由比例",     true, 0, 0, nullptr, make_FreeScale},
@@ -66,10 +67,10 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {44, "CSymmetricAngleLine",     2, L"对称角度线",   false, 0, 0, nullptr, make_SymmetricAngleLine},
     {45, "CGannAngleLine",          2, L"江恩角度线",   false, 0, 0, nullptr, make_GannAngleLine},
     {46, "CGannBox",                2, L"江恩箱",       false, 0, 0, nullptr, make_GannBox},
-    {47, "CRecusive_Path",          6, L"回归通道",     false},
-    {48, "CStandard_Diff_Path",     6, L"标准差通道",   false},
-    {49, "CAscend_Descend_Path",    2, L"上升通道",     true, 1},
-    {50, "CAscend_Descend_Path",    2, L"下降通道",     true, 0},
+    {47, "CRecusive_Path",          6, L"回归通道",     false, 0, 0, nullptr, make_RecusivePath},
+    {48, "CStandard_Diff_Path",     6, L"标准差通道",   false, 0, 0, nullptr, make_StandardDiffPath},
+    {49, "CAscend_Descend_Path",    2, L"上升通道",     true, 1, 0, nullptr, make_AscendDescendPath},
+    {50, "CAscend_Descend_Path",    2, L"下降通道",     true, 0, 0, nullptr, make_AscendDescendPath},
     {51, "CAndrewFork",             3, L"安德鲁音叉线", false, 0, 0, nullptr, make_AndrewFork},
     {52, "CMultiplePath",           3, L"多通道线",     false, 0, 0, nullptr, make_MultiplePath},
     {53, "CFenceLine",              3, L"栅形线",       false, 0, 0, nullptr, make_FenceLine},
