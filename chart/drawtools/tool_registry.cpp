@@ -9,6 +9,7 @@
 #include "curves.h"
 #include "ratio_lines.h"
 #include "regression.h"
+#include "rulers.h"
 #include "shapes.h"
 #include "straight_lines.h"
 #include "text_notes.h"
@@ -29,14 +30,14 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {6,  "CHorizonLine",            1, L"水平线",       false, 0, 0, nullptr, make_HorizonLine},
     {7,  "CArcLine",                2, L"圆弧线",       false, 0, 0, nullptr, make_ArcLine},
     {8,  "CEllipseLine",            2, L"圆或椭圆",     false, 0, 0, nullptr, make_EllipseLine},
-    {9,  "CWaveChi",                3, L"波浪尺",       false},
+    {9,  "CWaveChi",                3, L"波浪尺",       false, 0, 0, nullptr, make_WaveChi},
     {10, "CPercentLine",            2, L"黄金分割线",   false, 10, 0, nullptr, make_PercentLine},
     {11, "CPercentLine",            2, L"百分比线",     false, 11, 0, nullptr, make_PercentLine},
     {12, "CPeriodLine",             2, L"等周期线",     false, 0, 0, nullptr, make_PeriodLine},
     {13, "CFabonacciPeriodLine",    1, L"斐波拉契周期线", false, 0, 0, nullptr, make_FabonacciPeriodLine},
     {14, "CSpeedDownLine",          2, L"速阻线",       false, 0, 0, nullptr, make_SpeedDownLine},
     {15, "CPercentLine",            2, L"波段线",       false, 15, 0, nullptr, make_PercentLine},
-    {16, "CRangeRuler",             2, L"幅度尺",       false},
+    {16, "CRangeRuler",             2, L"幅度尺",       false, 0, 0, nullptr, make_RangeRuler},
     {17, "CPricePathLine",          3, L"价格通道线",   false, 0, 0, nullptr, make_PricePathLine},
     {18, "CLinearRecusive",         2, L"线性回归",     false, 0, 0, nullptr, make_LinearRecusive},
     {19, "CLinearRecusiveBelt",     6, L"线性回归带",   false, 0, 0, nullptr, make_LinearRecusiveBelt},
@@ -57,12 +58,12 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {34, "CTransitionChi",          2, L"转折尺",       false, 0, 0, nullptr, make_TransitionChi},
     {35, "CMeasureTarget",          2, L"量度目标",     true, 1.0, 2.0, nullptr, make_MeasureTarget},
     {36, "CSolutionPoint",          2, L"解消点",       false, 0, 0, nullptr, make_SolutionPoint},
-    {37, "CAreaRatio",              4, L"面积比例",     false},
+    {37, "CAreaRatio",              4, L"面积比例",     false, 0, 0, nullptr, make_AreaRatio},
     {38, "CFreeFabonacciLine",      3, L"自由费氏线",   true, 0, 0, nullptr, make_FreeFabonacciLine},
     {39, "CFibonacciTime",          2, L"费波纳契时间", true, 0, 0, nullptr, make_FibonacciTime},
     {40, "CFreePeriod",             1, L"自由周期",     true, 0, 0, nullptr, make_FreePeriod},
-    {41, "CTimeChi",                2, L"时间尺",       false, 10},
-    {42, "CPeriodChi",              3, L"周期尺",       true},
+    {41, "CTimeChi",                2, L"时间尺",       false, 10, 0, nullptr, make_TimeChi},
+    {42, "CPeriodChi",              3, L"周期尺",       true, 0, 0, nullptr, make_PeriodChi},
     {43, "CSymmetricLine",          2, L"对称线",       false, 0, 0, nullptr, make_SymmetricLine},
     {44, "CSymmetricAngleLine",     2, L"对称角度线",   false, 0, 0, nullptr, make_SymmetricAngleLine},
     {45, "CGannAngleLine",          2, L"江恩角度线",   false, 0, 0, nullptr, make_GannAngleLine},
@@ -86,7 +87,7 @@ const std::array<ToolSpec, kToolTypeCount> kTools = {{
     {63, "CSinusoidal",             2, L"正弦线",       false, 0, 0, nullptr, make_Sinusoidal},
     {64, "CLogarithmScrew",         2, L"对数螺旋线",   false, 0, 0, nullptr, make_LogarithmScrew},
     {65, "CSignComment",            1, L"符号",         false, 0, 0, nullptr, make_SignComment},
-    {66, "CPriceLabel",             2, L"价格签条",     true},
+    {66, "CPriceLabel",             2, L"价格签条",     true, 0, 0, nullptr, make_PriceLabel},
 }};
 // clang-format on
 
