@@ -159,7 +159,7 @@ bool CDrawLineManager::on_MouseMove(int x, int y) {
         if (!is_SameMapping(proto.mapping, mapping_)) proto.set_Mapping(mapping_, false);
         if (type == 12 || type == 13) proto.snap_ToBarMoveCursor(p);
         else proto.snap_ToHotPoint(p);
-        const auto& bar = CDrawLineTools::instance().bar_ScreenRect;
+        const auto bar = CDrawLineTools::instance().bar_ScreenRect();
         if (bar && window_ && window_->screenToClient(*bar).contains(p)) {
             if (capturing_) release_Capture();
         } else {

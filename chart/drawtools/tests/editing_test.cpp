@@ -98,17 +98,36 @@ protected:
         fs::create_directories(folder_);
         store_ = std::make_unique<CDrawLineSerialize>(folder_);
         block_ = std::make_unique<BlockWindow>(store_.get());
-        CDrawLineTools::instance().release_Selection();
         drawtools::clip_Cursor(std::nullopt);
     }
     void TearDown() override {
+        CDrawLineTools::instance().destroy_Tools();
         block_.reset();
         store_.reset();
         fs::remove_all(folder_);
-        CDrawLineTools::instance().release_Selection();
         drawtools::clip_Cursor(std::nullopt);
     }
-    static void pick(int type) { CDrawLineTools::instance().set_SelectedType(ID_DRAWLINE_BASE + type); }
+    // Clicks the tool's cell on the tool bar, shown with the group that has it.
+    void pick(int type) {
+        CDrawLineTools& bar = CDrawLineTools::instance();
+        for (int group = 0; group <= 8; ++group) {
+            const auto items = CDrawLineTools::tool_List(group, kToolHostKLine);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (items[i].command != ID_DRAWLINE_BASE + type) continue;
+                if (!bar.is_Visible() || bar.get_Name(items[i].command) != items[i].name ||
+                    bar.items().size() != items.size()) {
+                    bar.create_Tools(group, block_.get(), kToolHostKLine);
+                    bar.set_Position(true, 1100, 0);
+                }
+                const int index = static_cast<int>(i);
+                const Point centre{bar.margin + (index % 3) * 29 + 14, 46 + (index / 3) * 29 + 14};
+                plat::send(bar.window()->handle(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(centre));
+                ASSERT_EQ(bar.selected_DrawingType(), type);
+                return;
+            }
+        }
+        FAIL() << "no cell for type " << type;
+    }
 
     fs::path folder_;
     std::unique_ptr<CDrawLineSerialize> store_;
@@ -210,6 +229,7 @@ TEST_F(Editing, MoveDragSelectAndDelete) {
     pick(1);  // with a tool selected the right click selects nothing
     EXPECT_FALSE(b.manager.select_LineAt(450, 215));
     CDrawLineTools::instance().release_Selection();
+    EXPECT_EQ(CDrawLineTools::instance().get_SelectedType(), 0);
     b.key(plat::VK_DELETE);
     EXPECT_TRUE(b.manager.lines().empty());
 }
