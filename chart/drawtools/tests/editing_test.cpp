@@ -363,3 +363,94 @@ TEST_F(Editing, TextAndSignNotesAskFirst) {
 }
 
 }  // namespace
+
+#include "chart/core/basic_block.h"
+#include "chart/drawtools/draw_line_ui.h"
+#include "ui/menu.h"
+
+namespace {
+
+TEST_F(Editing, BlockTieRoutesInputAndCommands) {
+    BlockWindow& b = *block_;
+    CBasic_Block chart_block;
+    chart_block.block_rect = kRect;
+    CDrawLineUi tie(&b.manager, &chart_block);
+    tie.wnd = &b;
+    CDrawLineTools& bar = CDrawLineTools::instance();
+
+    // Delete with nothing selected is left to the block; delete-all on no lines too.
+    EXPECT_EQ(tie.on_Message(kPaneKeyUp, {0, 0}, plat::VK_DELETE), -1);
+    pick(1);
+    EXPECT_EQ(tie.on_Command(ID_DRAWLINE_DELETEALL), -1);
+    EXPECT_EQ(bar.get_SelectedType(), 0);  // the bar's cell is let go all the same
+
+    // A double click is swallowed while a tool is picked; a line is placed through the tie.
+    pick(1);
+    EXPECT_EQ(tie.on_Message(kPaneLButtonDblClk, {300, 100}, 0), 0);
+    EXPECT_EQ(tie.on_Message(kPaneLButtonDown, {300, 100}, 0), 0);
+    EXPECT_EQ(tie.on_Message(kPaneMouseMove, {500, 100}, 0), 0);
+    b.manager.on_LButtonUp(500, 100);
+    ASSERT_EQ(b.manager.lines().size(), 1u);
+    EXPECT_EQ(tie.on_Message(kPaneLButtonDblClk, {300, 100}, 0), -1);
+
+    // Right click on the line: the menu offers editing and deleting.
+    std::vector<std::vector<std::wstring>> menus;
+    int choice = 0;
+    plat::setMenuAnswerer([&](const plat::Menu& menu, Point) {
+        std::vector<std::wstring> texts;
+        for (const auto& item : menu.items()) texts.push_back(item.text);
+        menus.push_back(texts);
+        return choice;
+    });
+    tie.edit_Style = [](CLineData& record) {
+        record.color = plat::rgb(0, 255, 0);
+        record.line_width = 2;
+        return true;
+    };
+    choice = ID_DRAWLINE_EDIT;
+    EXPECT_EQ(tie.on_Message(kPaneRButtonUp, {400, 100}, 0), 0);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], (std::vector<std::wstring>{L"编辑线", L"删除线"}));
+    EXPECT_EQ(b.line(0)->record.color, plat::rgb(0, 255, 0));
+    EXPECT_EQ(b.line(0)->record.line_width, 2);
+
+    // An up mark offers deleting only; choosing it deletes the mark.
+    pick(22);
+    b.down({600, 200});
+    b.up({600, 200});
+    ASSERT_EQ(b.manager.lines().size(), 2u);
+    choice = ID_DRAWLINE_DELETE;
+    EXPECT_EQ(tie.on_Message(kPaneRButtonUp, {600, 200}, 0), 0);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1], (std::vector<std::wstring>{L"删除线"}));
+    EXPECT_EQ(b.manager.lines().size(), 1u);
+    plat::setMenuAnswerer(nullptr);
+
+    // Escape: first the half-placed line goes (the bar stays), then the bar closes.
+    pick(1);
+    tie.on_Message(kPaneLButtonDown, {300, 300}, 0);
+    ASSERT_EQ(b.manager.lines().size(), 2u);
+    EXPECT_EQ(tie.on_Message(kPaneKeyUp, {0, 0}, plat::VK_ESCAPE), 0);
+    EXPECT_EQ(b.manager.lines().size(), 1u);
+    EXPECT_TRUE(bar.is_Visible());
+    EXPECT_EQ(tie.on_Message(kPaneKeyUp, {0, 0}, plat::VK_ESCAPE), 0);
+    EXPECT_FALSE(bar.is_Visible());
+    EXPECT_EQ(tie.on_Message(kPaneKeyUp, {0, 0}, plat::VK_ESCAPE), -1);
+
+    // Picking a tool switches the block's data window off.
+    int commands = 0;
+    struct Block : CBasic_Block {
+        int* seen;
+        explicit Block(int* s) : seen(s) {}
+        int DealCommandMessage(int command) override {
+            if (command == kCommandDataWindowOff) ++*seen;
+            return 0;
+        }
+    } data_block(&commands);
+    CDrawLineUi data_tie(&b.manager, &data_block);
+    data_tie.data_WindowOn = [] { return true; };
+    pick(2);
+    EXPECT_EQ(commands, 1);
+}
+
+}  // namespace
