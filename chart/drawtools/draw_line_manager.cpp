@@ -8,6 +8,7 @@
 #include "draw_line.h"
 #include "draw_line_serialize.h"
 #include "draw_line_tools.h"
+#include "special_char_dlg.h"
 #include "ui/cursor.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
@@ -49,6 +50,12 @@ CDrawLineManager::CDrawLineManager(CDrawLineSerialize* store)
       store_(store ? store : &CDrawLineSerialize::instance()) {
     prototype_->sig_BarPoints.connect(
         [this](const plat::Point& p, std::vector<plat::Point>& out) { sig_BarPoints(p, out); });
+    ask_Symbol = [this](std::wstring& sign) {
+        CSpecialCharDlg picker;
+        if (picker.run_Modal(window_) != plat::IDOK) return false;
+        sign = picker.symbol;
+        return true;
+    };
 }
 
 CDrawLineManager::~CDrawLineManager() {

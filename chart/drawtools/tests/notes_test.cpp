@@ -79,3 +79,35 @@ TEST_F(Notes, BackgroundBoxAndFrame) {
 }
 
 }  // namespace
+
+#include "chart/drawtools/special_char_dlg.h"
+#include "ui/message.h"
+#include "ui/message_ids.h"
+
+namespace {
+
+TEST_F(Notes, SymbolPicker) {
+    const auto g = CSpecialCharDlg::grid_In({0, 0, 300, 250});
+    EXPECT_EQ(g.cell_size, 24);  // min(29, 24)
+    const auto cellCentre = [&g](int row, int column) {
+        return Point{g.grid_left + column * g.cell_size + g.cell_size / 2, g.grid_top + row * g.cell_size + g.cell_size / 2};
+    };
+    EXPECT_EQ(CSpecialCharDlg::pick(g, cellCentre(5, 0)), L"L1");
+    EXPECT_EQ(CSpecialCharDlg::pick(g, cellCentre(8, 4)), L"★");
+    EXPECT_EQ(CSpecialCharDlg::pick(g, cellCentre(9, 4)), L"");   // below the ninth row
+    EXPECT_EQ(CSpecialCharDlg::pick(g, cellCentre(-1, 4)), L"");  // the caption row
+    EXPECT_EQ(CSpecialCharDlg::pick({}, {50, 50}), L"");          // before the first paint
+
+    CSpecialCharDlg dlg;
+    ASSERT_TRUE(dlg.createModeless(nullptr, plat::Rect::fromSize(100, 100, CSpecialCharDlg::kClientSize.cx,
+                                                                 CSpecialCharDlg::kClientSize.cy),
+                                   L"选择符号"));
+    const plat::Image shot = dlg.grab();  // paints, laying the grid out
+    ASSERT_TRUE(shot.save(std::string(DRAWTOOLS_SHOT_DIR) + "drawtools_symbol_picker.png"));
+    ASSERT_GT(dlg.grid.cell_size, 0);
+    const Point star{dlg.grid.grid_left + 4 * dlg.grid.cell_size + 3, dlg.grid.grid_top + 8 * dlg.grid.cell_size + 3};
+    plat::send(dlg.handle(), plat::WM_LBUTTONDBLCLK, 0, plat::pointToLParam(star));
+    EXPECT_EQ(dlg.symbol, L"★");
+}
+
+}  // namespace
