@@ -8,6 +8,7 @@
 #include "draw_line.h"
 #include "draw_line_serialize.h"
 #include "draw_line_tools.h"
+#include "draw_line_modify_dlg.h"
 #include "special_char_dlg.h"
 #include "ui/cursor.h"
 #include "ui/message_ids.h"
@@ -50,6 +51,12 @@ CDrawLineManager::CDrawLineManager(CDrawLineSerialize* store)
       store_(store ? store : &CDrawLineSerialize::instance()) {
     prototype_->sig_BarPoints.connect(
         [this](const plat::Point& p, std::vector<plat::Point>& out) { sig_BarPoints(p, out); });
+    ask_TextNote = [this](CLineData& record) {
+        CDrawLineModifyDlg dialog(record, window_);
+        if (dialog.DoModal() != plat::IDOK) return false;
+        record = dialog.record;
+        return true;
+    };
     ask_Symbol = [this](std::wstring& sign) {
         CSpecialCharDlg picker;
         if (picker.run_Modal(window_) != plat::IDOK) return false;

@@ -2,6 +2,7 @@
 
 #include "basic_block.h"
 #include "draw_line_manager.h"
+#include "draw_line_modify_dlg.h"
 #include "draw_line_tools.h"
 #include "ui/menu.h"
 #include "ui/message_ids.h"
@@ -9,6 +10,12 @@
 
 CDrawLineUi::CDrawLineUi(CDrawLineManager* manager, CBasic_Block* block) : manager_(manager), block_(block) {
     tools_connection_ = CDrawLineTools::instance().connect_SelectSignal([this](int v) { on_ToolsSignal(v); });
+    edit_Style = [this](CLineData& record) {
+        CDrawLineModifyDlg dialog(record, wnd);
+        if (dialog.DoModal() != plat::IDOK) return false;
+        record = dialog.record;
+        return true;
+    };
 }
 
 CDrawLineUi::~CDrawLineUi() {
