@@ -119,6 +119,7 @@ private:
     void compute_Points();
     plat::Point snap_Placing(plat::Point p);
     void end_Edit();
+    void keep_OnShownBars(std::vector<plat::Point>& moved);
     void gather_PathData();
     void gather_CurveData();
     void range_Statistics();

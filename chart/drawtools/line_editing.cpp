@@ -388,6 +388,7 @@ bool CDrawLine::on_MouseMove(const Point& p_in) {
     if (moving) {
         const int dx = p.x - move_start.x, dy = p.y - move_start.y;
         for (Point& q : moved) q = {q.x + dx, q.y + dy};
+        if ((isRegressionTool(type) || type == 49 || type == 50) && moved.size() >= 2) keep_OnShownBars(moved);
         const int snapped = moveSnappedPoints(type, moved.size());
         const std::size_t n = snapped < 0 ? moved.size() : std::min<std::size_t>(snapped, moved.size());
         for (std::size_t i = 0; i < n; ++i) moved[i] = snap_ToSlot(moved[i]);
@@ -402,6 +403,29 @@ bool CDrawLine::on_MouseMove(const Point& p_in) {
     record.move_pixel_points = std::move(moved);
     xor_Feedback(true, true);
     return true;
+}
+
+// The fitted tools keep their two ends on shown bars while they are moved:
+// the first not before the first shown bar, the second not past the newest,
+// the distance between them unchanged; the fit follows the moved ends.
+void CDrawLine::keep_OnShownBars(std::vector<Point>& moved) {
+    const int span = moved[1].x - moved[0].x;
+    double position = 0, value = 0;
+    to_ChartPoint(moved[0], position, value);
+    if (position < mapping.left_x + 1) {
+        moved[0].x = snap_BarCentreInside(to_ScreenPoint(mapping.left_x, 0).x + 1);
+        moved[1].x = moved[0].x + span;
+    }
+    const double newest = mapping.bar_count - 1;
+    if (moved[1].x > to_ScreenPoint(newest + 1, 0).x) {
+        moved[1].x = snap_BarCentreInside(to_ScreenPoint(newest, 0).x + 1);
+        moved[0].x = moved[1].x - span;
+    }
+    moved[0] = snap_ToBar(moved[0]);
+    moved[1] = snap_ToBar(moved[1]);
+    set_Anchor(moved[0], 0);
+    set_Anchor(moved[1], 1);
+    if (isRegressionTool(record.type)) fit_Regression(moved);
 }
 
 // ---- Release ------------------------------------------------------------------------------------------

@@ -187,7 +187,7 @@ void drawFamily(const char* file, const std::vector<int>& types) {
 TEST(FamilyShots, EveryBuiltToolOverBars) {
     testkit::uiApp();
     drawFamily("drawtools_straight.png", {1, 2, 3, 4, 5, 6});
-    drawFamily("drawtools_shapes.png", {21, 55, 56, 57, 58});
+    drawFamily("drawtools_shapes.png", {21, 55, 56, 57, 58, 22, 23});
     drawFamily("drawtools_ratios.png", {10, 11, 15, 31, 32, 12, 13});
     drawFamily("drawtools_channels.png", {17, 51, 52, 53});
     drawFamily("drawtools_time_cycles.png", {24, 38, 39, 40, 43});

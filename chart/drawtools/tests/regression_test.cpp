@@ -66,6 +66,7 @@ struct BarBlock {
         record.points = {{99.0 - from, v0}, {99.0 - to, v1}};
         while (static_cast<int>(record.points.size()) < count_Anchors(type)) record.points.push_back({99.0 - to, v1});
         auto l = std::make_unique<CDrawLine>(record);
+        l->set_BlockName("k_graph");
         attach(*l);
         l->set_Rect(0, 0, 400, 200);
         l->set_Mapping({20, 10, 100, 0, 100}, true);
@@ -111,6 +112,21 @@ TEST_F(Regression, FitAndParallels) {
         EXPECT_EQ(p[5], (Point{160, 110 + c.below}));
         EXPECT_EQ(line->record.points.size(), 6u);
     }
+}
+
+TEST_F(Regression, MovedChannelStopsAtTheNewestBar) {
+    auto line = block.line(47, 20, 15, 40, 15);
+    line->refresh_Derived();
+    ASSERT_TRUE(line->on_LButtonDown({120, 120}));
+    ASSERT_TRUE(line->moving);
+    line->on_MouseMove({390, 120});
+    line->on_LButtonUp();
+    const auto& p = line->record.pixel_points;
+    ASSERT_EQ(p.size(), 6u);
+    EXPECT_EQ(p[1].x / 4, 99);  // on the newest bar
+    EXPECT_EQ(p[1].x - p[0].x, 80);  // the width unchanged
+    EXPECT_NEAR(line->anchor_Position(1), 99, 1);
+    EXPECT_EQ(p[2].x, p[0].x);  // the parallels follow the fit
 }
 
 TEST_F(Regression, DrawingAndHits) {
