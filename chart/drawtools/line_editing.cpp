@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "cursor_control.h"
 #include "draw_line.h"
@@ -272,17 +273,44 @@ void CDrawLine::compute_Points() {
             set_Anchor(q, static_cast<int>(i + 2));
         }
     } else if (isRegressionTool(type) && pts.size() >= 2) {
-        // The second end never lies left of the first.
+        // Begun right of the newest shown bar: placing starts again from the first point.
+        if (to_ScreenPoint(mapping.bar_count - 1, 0).x < pts[0].x) {
+            restart_Placing();
+            return;
+        }
+        // The second end never lies left of the first, and not past the newest bar.
         pts[1].x = std::max(pts[1].x, pts[0].x);
         pts[1] = snap_ToBar(pts[1]);
         set_Anchor(pts[1], 1);
+        BarRecords bars;
+        std::vector<std::int64_t> volumes;
+        bool cut = false;
+        const Point* newest = nullptr;
+        sig_BarRange(anchor_Position(0), anchor_Position(1), bars, volumes, cut, newest);
+        if (cut && newest) {
+            pts[1].x = newest[0].x;
+            set_Anchor(pts[1], 1);
+        }
         fit_Regression(pts);
+    } else if ((type == 49 || type == 50) && pts.size() >= 2) {
+        // Begun beyond the shown bars: placing starts again from the first point.
+        BarRecords bars;
+        std::vector<st_Midas_data> data;
+        long shown = 0;
+        sig_MidasRange(anchor_Position(0), anchor_Position(1), bars, data, shown);
+        if (shown > 0 && std::min(anchor_Position(0), anchor_Position(1)) > double(shown)) restart_Placing();
     } else if (isSlotSnapped(type)) {
         for (std::size_t i = 0; i < pts.size(); ++i) {
             pts[i] = snap_ToSlot(pts[i]);
             set_Anchor(pts[i], static_cast<int>(i));
         }
     }
+}
+
+void CDrawLine::restart_Placing() {
+    record.pixel_points.resize(1);
+    record.points.resize(1);
+    rubber_band = false;
 }
 
 void CDrawLine::place_Move(Point p) {

@@ -129,6 +129,27 @@ TEST_F(Regression, MovedChannelStopsAtTheNewestBar) {
     EXPECT_EQ(p[2].x, p[0].x);  // the parallels follow the fit
 }
 
+TEST_F(Regression, PlacingRestartsRightOfTheNewestBar) {
+    auto line = block.line(18, 20, 15, 40, 15);
+    line->record.draw_state = 0;
+    line->set_Mapping({20, 10, 100, 0, 50}, true);  // 50 bars: the newest at x = 196
+    line->on_LButtonDown({300, 100});
+    ASSERT_EQ(line->record.draw_state, 1);
+    line->on_MouseMove({340, 100});
+    EXPECT_EQ(line->record.pixel_points.size(), 1u);  // back to the first point alone
+    EXPECT_EQ(line->record.points.size(), 1u);
+    EXPECT_FALSE(line->rubber_band);
+    // Begun on the bars, the second end is fitted at once.
+    auto fitted = block.line(18, 20, 15, 40, 15);
+    fitted->record.draw_state = 0;
+    fitted->on_LButtonDown({82, 100});
+    fitted->on_MouseMove({130, 100});
+    fitted->on_MouseMove({162, 100});
+    ASSERT_EQ(fitted->record.pixel_points.size(), 2u);
+    EXPECT_NEAR(fitted->record.pixel_points[0].y, 130, 1);
+    EXPECT_NEAR(fitted->record.pixel_points[1].y, 110, 1);
+}
+
 TEST_F(Regression, DrawingAndHits) {
     plat::Canvas dc(image);
     // A band short of its six points draws nothing and is never hit.
