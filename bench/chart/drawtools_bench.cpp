@@ -3,7 +3,10 @@
 // reference, measured in the same run, is 100 plain segments on the same
 // canvas: the counter "ratio" is the mixed paint's time over the reference's.
 // The target is a mixed paint under 4 ms.
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <iterator>
 
 #include <array>
 #include <cmath>

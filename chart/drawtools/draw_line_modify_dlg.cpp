@@ -1,7 +1,7 @@
 #include "draw_line_modify_dlg.h"
 
-#include <array>
 #include <filesystem>
+#include <optional>
 
 #include "button_ex.h"
 #include "combo_box.h"

@@ -1,5 +1,6 @@
 #include "rulers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

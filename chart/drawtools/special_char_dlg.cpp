@@ -1,5 +1,7 @@
 #include "special_char_dlg.h"
 
+#include <algorithm>
+
 #include "ui/canvas.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"

@@ -1,5 +1,7 @@
 #include "text_notes.h"
 
+#include <string>
+
 #include "line_geometry.h"
 #include "tool_registry.h"
 #include "ui/canvas.h"
