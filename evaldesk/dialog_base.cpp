@@ -14,6 +14,7 @@
 #include "ui/controls/list_view.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/spin_button.h"
+#include "ui/controls/tab_strip.h"
 #include "ui/controls/tree_view.h"
 #include "ui/font.h"
 #include "ui_messages.h"
@@ -53,6 +54,7 @@ std::unique_ptr<plat::Control> nativeFor(const std::wstring& cls, std::uint32_t 
     if (c == L"syslistview32") return std::make_unique<plat::ListView>();
     if (c == L"richedit20w") return std::make_unique<plat::RichEdit>();
     if (c == L"msctls_updown32") return std::make_unique<plat::SpinButton>();
+    if (c == L"systabcontrol32") return std::make_unique<plat::TabStrip>();
     if (c == L"button" && (style & 0xFFFF) == evaldesk::kBsAutoCheckBox) return std::make_unique<plat::Button>();
     return nullptr;
 }

@@ -122,6 +122,65 @@ std::map<int, DialogDescription> build() {
              {L"Button", 440, kBsPushButton, 0, 0, 0, 0, L"&S"},
              {L"Button", 441, kBsPushButton, 0, 0, 0, 0, L"&E"},
          }});
+
+    // The formula editor. Row labels and headings of the parameter grid,
+    // the trade positions, the source box and its result line; the hidden
+    // options keep their places for formulas that still carry them.
+    {
+        DialogDescription d{IDD_FORMULA_EDIT, 420, 300, L"", {}};
+        auto& i = d.items;
+        i.push_back({L"Static", -1, V, 6, 6, 30, 12, L"名称"});
+        i.push_back({L"Edit", 392, V, 34, 4, 80, 13, L""});
+        i.push_back({L"Static", -1, V, 120, 6, 30, 12, L"描述"});
+        i.push_back({L"Edit", 394, V, 148, 4, 140, 13, L""});
+        i.push_back({L"Button", 402, kBsAutoCheckBox | V, 296, 5, 10, 12, L""});
+        i.push_back({L"Static", 455, V, 308, 6, 40, 12, L"密码加密"});
+        i.push_back({L"Edit", 393, 0x20 | V, 350, 4, 64, 13, L""});
+        i.push_back({L"Static", -1, V, 6, 23, 30, 12, L"简称"});
+        i.push_back({L"Edit", 396, V, 34, 21, 80, 13, L""});
+        i.push_back({L"Button", 408, kBsAutoCheckBox | V, 120, 22, 10, 12, L""});
+        i.push_back({L"Static", 456, V, 132, 23, 40, 12, L"中文公式"});
+        i.push_back({L"Button", 404, kBsAutoCheckBox | V, 176, 22, 10, 12, L""});
+        i.push_back({L"Static", 457, V, 188, 23, 24, 12, L"主图"});
+        i.push_back({L"Button", 403, kBsAutoCheckBox | V, 216, 22, 10, 12, L""});
+        i.push_back({L"Static", 458, V, 228, 23, 40, 12, L"主图叠加"});
+        i.push_back({L"Button", 405, kBsAutoCheckBox | V, 272, 22, 10, 12, L""});
+        i.push_back({L"Static", 459, V, 284, 23, 56, 12, L"不显示坐标线"});
+        i.push_back({L"Button", 406, kBsAutoCheckBox, 344, 22, 10, 12, L"随画面重算"});
+        i.push_back({L"Button", 407, kBsAutoCheckBox, 380, 22, 10, 12, L"限制坐标"});
+        i.push_back({L"SysTabControl32", 366, V, 6, 38, 276, 14, L""});
+        i.push_back({L"Static", 389, V, 26, 55, 50, 12, L"参数名"});
+        i.push_back({L"Static", 377, V, 86, 55, 44, 12, L"缺省"});
+        i.push_back({L"Static", 375, V, 136, 55, 44, 12, L"最小"});
+        i.push_back({L"Static", 376, V, 186, 55, 44, 12, L"最大"});
+        i.push_back({L"Static", 378, V, 236, 55, 44, 12, L"测试步长"});
+        const int rows[4][5] = {{397, 398, 399, 400, 401}, {419, 420, 421, 422, 423},
+                                {424, 425, 426, 427, 428}, {429, 430, 431, 432, 433}};
+        const int xs[5] = {26, 86, 136, 186, 236}, ws[5] = {56, 46, 46, 46, 44};
+        for (int r = 0; r < 4; ++r) {
+            i.push_back({L"Static", 379 + r, V, 10, 70 + r * 16, 12, 12, std::to_wstring(r + 1)});
+            for (int c = 0; c < 5; ++c) i.push_back({L"Edit", rows[r][c], V, xs[c], 68 + r * 16, ws[c], 13, L""});
+        }
+        const struct { int id; int x, y; const wchar_t* text; } buttons[] = {
+            {1030, 292, 40, L"用法注释"}, {1035, 356, 40, L"参数精灵"}, {440, 292, 60, L"插入函数"},
+            {442, 356, 60, L"引入公式"}, {441, 292, 80, L"编译公式"}, {444, 356, 80, L"止损条件"},
+            {436, 292, 100, L"应用于图"}};
+        for (const auto& b : buttons) i.push_back({L"Button", b.id, kBsPushButton | V, b.x, b.y, 58, 16, b.text});
+        i.push_back({L"SysTabControl32", 435, V, 6, 134, 204, 14, L""});
+        i.push_back({L"Static", 452, V, 214, 136, 26, 12, L"介入点"});
+        i.push_back({L"ComboBox", 384, kCbsDropDownList | V, 242, 134, 68, 120, L""});
+        i.push_back({L"Static", 453, V, 316, 136, 34, 12, L"指示颜色"});
+        i.push_back({L"ComboBox", 385, kCbsDropDownList | V, 352, 134, 62, 120, L""});
+        i.push_back({L"Static", 451, V, 184, 136, 96, 12, L"坐标线(最多7个,分号分隔)"});
+        i.push_back({L"Edit", 395, V, 284, 134, 130, 13, L""});
+        i.push_back({L"Button", 445, kBsPushButton, 6, 152, 58, 16, L"快速计算"});
+        i.push_back({L"Button", 443, kBsPushButton, 70, 152, 58, 16, L"禁用周期"});
+        i.push_back({L"Static", 454, V, 70, 154, 344, 12, L"调试信息:"});
+        i.push_back({L"RichEdit20W", 434, kEsMultiline | V, 6, 170, 408, 124, L""});
+        i.push_back({L"Button", 1, kBsDefPushButton | V, 300, 280, 50, 16, L"确定"});
+        i.push_back({L"Button", 2, kBsPushButton | V, 360, 280, 50, 16, L"取消"});
+        add(std::move(d));
+    }
     return all;
 }
 
