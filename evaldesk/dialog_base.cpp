@@ -61,6 +61,18 @@ std::unique_ptr<plat::Control> nativeFor(const std::wstring& cls, std::uint32_t 
 
 }  // namespace
 
+ui::CTalvorButtonEx* evaldesk::newSkinnedButton(const std::wstring& name, const std::wstring& caption) {
+    loadSkin();
+    auto* b = new ui::CTalvorButtonEx();
+    b->GetStyle()->name = name;
+    b->LoadDefaultImages();
+    b->caption = caption;
+    b->textColorNormal = b->textColorHover = kButtonText;
+    b->textColorDown = plat::rgb(255, 255, 255);
+    b->textColorDisabled = kDisabledText;
+    return b;
+}
+
 const plat::Image* evaldesk::formulaTreeIcons() {
     loadSkin();
     return ui::FindSkinImage(L"FormulaTreeIcons");
@@ -125,13 +137,7 @@ void CFormulaDialogBase::ReplaceItems() {
         const std::wstring firstLine = item.text.substr(0, item.text.find(L'\n'));
         ui::CTalvorControlBase* made = nullptr;
         if (cls == L"button" && (kind == evaldesk::kBsPushButton || kind == evaldesk::kBsDefPushButton)) {
-            auto* b = new ui::CTalvorButtonEx();
-            b->GetStyle()->name = L"Base::Button" + std::to_wstring(item.id);
-            b->LoadDefaultImages();
-            b->caption = item.text;
-            b->textColorNormal = b->textColorHover = kButtonText;
-            b->textColorDown = plat::rgb(255, 255, 255);
-            b->textColorDisabled = kDisabledText;
+            auto* b = evaldesk::newSkinnedButton(L"Base::Button" + std::to_wstring(item.id), item.text);
             if (m_bBottomButtons && item.id == plat::IDOK) r = ok;
             if (m_bBottomButtons && item.id == plat::IDCANCEL) r = cancel;
             made = b;

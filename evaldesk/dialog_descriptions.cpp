@@ -123,6 +123,9 @@ std::map<int, DialogDescription> build() {
              {L"Button", 441, kBsPushButton, 0, 0, 0, 0, L"&E"},
          }});
 
+    // The formula manager: the tree; its help line and buttons are made in code.
+    add({IDD_INDEX_MANAGE, 306, 252, L" 公式管理", {{L"SysTreeView32", 383, V, 1, 13, 240, 213, L""}}});
+
     // The formula editor. Row labels and headings of the parameter grid,
     // the trade positions, the source box and its result line; the hidden
     // options keep their places for formulas that still carry them.

@@ -67,9 +67,20 @@ void CFmlTreeWnd::Tell(const std::wstring& text) { plat::messageBox(ownerHandle(
 
 void CFmlTreeWnd::OnCommand(int id) {
     switch (id) {
-        case 1060: OnNewGroup(); break;
+        case 1060: OnNew(); break;
+        case 1061: OnEdit(); break;
         case 1062: OnDelete(); break;
         case 1063: OnFavorite(); break;
+        case 1065: OnExport(); break;
+        case 1066: ImportFile(L"", false); break;
+        case 1067: ImportFile(L"", true); break;
+        case 1068:
+            if (TradeEvaluationHook()) TradeEvaluationHook()(m_pSelFormula);
+            break;
+        case 1070: OnUsageNote(); break;
+        case 1071: OnCheckFormula(); break;
+        case 1076: OnExecuteSelection(); break;
+        case 1078: OnToggleSystem(); break;
         case 1072: OnMoveToGroup(); break;
         case 1075: OnRenameGroup(); break;
         case 1074:
