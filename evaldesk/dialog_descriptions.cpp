@@ -123,6 +123,21 @@ std::map<int, DialogDescription> build() {
              {L"Button", 441, kBsPushButton, 0, 0, 0, 0, L"&E"},
          }});
 
+    // Inserting a function: categories, functions, help, the item lists.
+    add({IDD_FNC_INSERT, 400, 250, L"插入函数",
+         {
+             {L"SysListView32", 1001, 0x1 | 0x4 | 0x8 | 0x4000 | V, 6, 6, 100, 216, L""},
+             {L"Static", 373, V, 112, 6, 280, 12, L"含个函数"},
+             {L"SysListView32", 1006, 0x1 | 0x4 | 0x8 | V, 112, 20, 282, 124, L""},
+             {L"Edit", 392, kEsMultiline | kEsReadOnly | V, 112, 148, 282, 74, L""},
+             {L"ComboBox", 384, kCbsDropDownList, 6, 228, 170, 160, L""},
+             {L"ComboBox", 385, kCbsDropDownList, 6, 228, 170, 160, L""},
+             {L"Button", 1030, kBsPushButton, 180, 228, 40, 16, L"查找"},
+             {L"Button", 1035, kBsPushButton, 224, 228, 50, 16, L"继续查找"},
+             {L"Button", 1, kBsDefPushButton | V, 288, 228, 50, 16, L"确定"},
+             {L"Button", 2, kBsPushButton | V, 344, 228, 50, 16, L"取消"},
+         }});
+
     // The formula manager: the tree; its help line and buttons are made in code.
     add({IDD_INDEX_MANAGE, 306, 252, L" 公式管理", {{L"SysTreeView32", 383, V, 1, 13, 240, 213, L""}}});
 

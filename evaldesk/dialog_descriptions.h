@@ -61,5 +61,6 @@ inline constexpr int IDD_INPUT_TEXTS = 2016;
 inline constexpr int IDD_QUERY = 2998;
 inline constexpr int IDD_FORMULA_EDIT = 2015;
 inline constexpr int IDD_INDEX_MANAGE = 2014;
+inline constexpr int IDD_FNC_INSERT = 2017;
 
 }  // namespace evaldesk
