@@ -7,6 +7,7 @@
 #include "evaldesk/colour_names.h"
 #include "evaldesk/dialog_descriptions.h"
 #include "evaldesk/fml_params.h"
+#include "evaldesk/fnc_insert_dlg.h"
 #include "evaldesk/formula_tree_commands.h"
 #include "evaldesk/input_dialogs.h"
 #include "evaldesk/small_dialogs.h"
@@ -359,7 +360,15 @@ void CFormulaEditDlg::OnBtnCancel() {
 
 void CFormulaEditDlg::OnInsertFnc() {
     std::wstring text;
-    if (!m_pickFunction || !m_pickFunction(Checked(408), text)) return;
+    if (m_pickFunction) {
+        if (!m_pickFunction(Checked(408), text)) return;
+    } else {
+        CFncInsertDlg dlg(this);
+        dlg.m_bChinese = Checked(408);
+        if (dlg.DoModal() != plat::IDOK) return;
+        text = dlg.m_strResult;
+    }
+    if (text.empty()) return;
     if (plat::RichEdit* box = m_source.Edit()) {
         box->insertText(text);
         box->setFocus();
