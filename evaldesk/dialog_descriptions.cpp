@@ -138,6 +138,16 @@ std::map<int, DialogDescription> build() {
              {L"Button", 2, kBsPushButton | V, 344, 228, 50, 16, L"取消"},
          }});
 
+    // Adjusting an indicator's parameters: the frame marks the panel's place.
+    add({IDD_MODIFY_PARAMS, 274, 222, L"调整指标参数",
+         {
+             {L"Button", 389, kBsGroupBox, 2, 0, 269, 201, L""},
+             {L"Button", 1030, kBsPushButton, 7, 204, 60, 14, L"设为缺省参数"},
+             {L"Button", 1035, kBsPushButton | V, 77, 204, 60, 14, L"恢复缺省参数"},
+             {L"Button", 1, kBsDefPushButton | V, 165, 204, 43, 14, L"确定"},
+             {L"Button", 2, kBsPushButton | V, 213, 204, 43, 14, L"取消"},
+         }});
+
     // The formula manager: the tree; its help line and buttons are made in code.
     add({IDD_INDEX_MANAGE, 306, 252, L" 公式管理", {{L"SysTreeView32", 383, V, 1, 13, 240, 213, L""}}});
 
