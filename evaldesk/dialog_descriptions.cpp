@@ -148,6 +148,28 @@ std::map<int, DialogDescription> build() {
              {L"Button", 2, kBsPushButton | V, 213, 204, 43, 14, L"取消"},
          }});
 
+    // Choosing a formula, and for the condition editors a condition: the
+    // tree on the left (all that stays for charts), the condition on the right.
+    add({IDD_SELE_FML, 380, 249, L"选择指标",
+         {
+             {L"SysTreeView32", 383, V, 4, 4, 178, 218, L""},
+             {L"Button", 1030, kBsPushButton | kDisabled | V, 4, 228, 40, 16, L"用法注释"},
+             {L"Button", 1061, kBsPushButton | kDisabled | V, 48, 228, 40, 16, L"修改公式"},
+             {L"Button", 1035, kBsPushButton, 92, 228, 42, 16, L"参数指引"},
+             {L"Button", 2, kBsPushButton | V, 138, 228, 42, 16, L"取消"},
+             {L"Button", 1, kBsDefPushButton | V, 330, 228, 44, 16, L"确定"},
+             {L"Static", 377, V, 192, 7, 40, 12, L"分析周期"},
+             {L"ComboBox", 388, kCbsDropDownList | V, 234, 4, 80, 120, L""},
+             {L"Static", 373, V, 192, 22, 182, 12, L""},
+             {L"Static", 374, 0, 192, 36, 182, 116, L"Static"},
+             {L"Static", 375, 0, 192, 160, 40, 12, L""},
+             {L"ComboBox", 384, kCbsDropDownList, 234, 158, 100, 120, L""},
+             {L"Static", 376, 0, 192, 178, 80, 12, L"满足下面条件："},
+             {L"ComboBox", 385, kCbsDropDownList, 192, 194, 50, 120, L""},
+             {L"ComboBox", 386, kCbsDropDown, 246, 194, 60, 120, L""},
+             {L"ComboBox", 387, kCbsDropDown, 310, 194, 60, 120, L""},
+         }});
+
     // The formula manager: the tree; its help line and buttons are made in code.
     add({IDD_INDEX_MANAGE, 306, 252, L" 公式管理", {{L"SysTreeView32", 383, V, 1, 13, 240, 213, L""}}});
 

@@ -63,5 +63,6 @@ inline constexpr int IDD_FORMULA_EDIT = 2015;
 inline constexpr int IDD_INDEX_MANAGE = 2014;
 inline constexpr int IDD_FNC_INSERT = 2017;
 inline constexpr int IDD_MODIFY_PARAMS = 2022;
+inline constexpr int IDD_SELE_FML = 2018;
 
 }  // namespace evaldesk

@@ -10,6 +10,7 @@
 #include "evaldesk/fnc_insert_dlg.h"
 #include "evaldesk/formula_tree_commands.h"
 #include "evaldesk/input_dialogs.h"
+#include "evaldesk/sele_fml_dlg.h"
 #include "evaldesk/small_dialogs.h"
 #include "evaldesk/value_text.h"
 #include "quantcore/language/compile.h"
@@ -384,7 +385,14 @@ void CFormulaEditDlg::OnInsertIndex() {
         LoadFields();
         return;
     }
-    const std::wstring name = m_pickIndicator ? m_pickIndicator() : std::wstring();
+    std::wstring name;
+    if (m_pickIndicator) {
+        name = m_pickIndicator();
+    } else {
+        CSeleFmlDlg chooser(this);
+        chooser.set_typeTree(32, eTree_Chart_All);
+        if (chooser.DoModal() == plat::IDOK && chooser.get_Formula()) name = chooser.get_Formula()->GetName();
+    }
     if (name.empty()) return;
     const CFormula* chosen = CFormulaTree::instance()->GetFoumulaByName(name);
     if (!chosen || !CheckFmlRight(chosen)) return;
