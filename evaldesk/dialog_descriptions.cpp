@@ -170,6 +170,35 @@ std::map<int, DialogDescription> build() {
              {L"ComboBox", 387, kCbsDropDown, 310, 194, 60, 120, L""},
          }});
 
+    // A trading formula's stop and exit conditions; the checks stand
+    // beside the labels that carry their texts.
+    add({IDD_STOP_SET, 300, 116, L"交易系统止损平仓条件",
+         {
+             {L"Static", 379, V, 8, 6, 284, 12, L"止损平仓条件(满足下列条件时按照收盘价全部平仓)"},
+             {L"Button", 402, kBsAutoCheckBox | V, 8, 24, 10, 12, L""},
+             {L"Static", 380, V, 20, 25, 178, 12, L"目标利润止赢：与开仓价相比价格有利变动达到"},
+             {L"Edit", 392, V, 204, 23, 40, 13, L""},
+             {L"Static", 373, V, 248, 25, 12, 12, L"% "},
+             {L"Button", 403, kBsAutoCheckBox | V, 8, 42, 10, 12, L""},
+             {L"Static", 381, V, 20, 43, 178, 12, L"最大损失止损：与开仓价相比价格不利变动达到"},
+             {L"Edit", 393, V, 204, 41, 40, 13, L""},
+             {L"Static", 374, V, 248, 43, 12, 12, L"%"},
+             {L"Button", 404, kBsAutoCheckBox | V, 8, 60, 10, 12, L""},
+             {L"Static", 382, V, 20, 61, 100, 12, L"回落平仓：与最高市值相比"},
+             {L"Edit", 394, V, 122, 59, 28, 13, L""},
+             {L"Static", 375, V, 154, 61, 92, 12, L"周期内价格不利变动达到"},
+             {L"Edit", 395, V, 250, 59, 32, 13, L""},
+             {L"Static", 376, V, 286, 61, 10, 12, L"%"},
+             {L"Button", 405, kBsAutoCheckBox | V, 8, 78, 10, 12, L""},
+             {L"Static", 451, V, 20, 79, 100, 12, L"横盘平仓：与开仓价相比在"},
+             {L"Edit", 396, V, 122, 77, 28, 13, L""},
+             {L"Static", 377, V, 154, 79, 92, 12, L"周期内价格有利幅度小于"},
+             {L"Edit", 397, V, 250, 77, 32, 13, L""},
+             {L"Static", 378, V, 286, 79, 10, 12, L"%"},
+             {L"Button", 1, kBsDefPushButton | V, 190, 96, 46, 16, L"确定"},
+             {L"Button", 2, kBsPushButton | V, 244, 96, 46, 16, L"取消"},
+         }});
+
     // The formula manager: the tree; its help line and buttons are made in code.
     add({IDD_INDEX_MANAGE, 306, 252, L" 公式管理", {{L"SysTreeView32", 383, V, 1, 13, 240, 213, L""}}});
 

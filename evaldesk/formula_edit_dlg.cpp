@@ -12,6 +12,7 @@
 #include "evaldesk/input_dialogs.h"
 #include "evaldesk/sele_fml_dlg.h"
 #include "evaldesk/small_dialogs.h"
+#include "evaldesk/stop_set_dlg.h"
 #include "evaldesk/value_text.h"
 #include "quantcore/language/compile.h"
 #include "quantcore/language/compile_errors.h"
@@ -460,6 +461,10 @@ void CFormulaEditDlg::OnBtnStopSet() {
         dlg.DoModal();
     } else if (m_editStopSet) {
         m_editStopSet(m_pFormula);
+    } else if (m_pFormula->type() == FORMULA_TRADE_SYSTEM) {
+        CStopSetDlg dlg(this);
+        dlg.m_pStopSet = &static_cast<CTradeSystem*>(m_pFormula)->m_stopSet;
+        dlg.DoModal();
     }
 }
 

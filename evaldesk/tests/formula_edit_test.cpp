@@ -12,6 +12,7 @@
 #include "evaldesk/fml_params.h"
 #include "evaldesk/formula_edit_dlg.h"
 #include "evaldesk/formula_edit_rules.h"
+#include "evaldesk/stop_set_dlg.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "test_app.h"
@@ -191,7 +192,7 @@ protected:
         ASSERT_FALSE(image.isNull());
         ASSERT_TRUE(image.save(fs::path(EVALDESK_SHOT_DIR) / name));
     }
-    static void type(CFormulaEditDlg& dlg, int id, const std::wstring& text) {
+    static void type(CFormulaDialogBase& dlg, int id, const std::wstring& text) {
         auto* edit = dlg.Item<plat::Edit>(id);
         ASSERT_NE(edit, nullptr) << id;
         edit->setSel(0, -1);
@@ -354,6 +355,53 @@ TEST_F(FormulaEditor, NewFormulaAndInsertions) {
     EXPECT_EQ(boxes_.back(), L"公式已被修改，是否保存?\r\n(若需保存请按[是])");
     EXPECT_EQ(dlg.Result(), plat::IDCANCEL);
     EXPECT_TRUE(fresh->m_strSource.empty());
+}
+
+TEST_F(FormulaEditor, StopSettingsInPercent) {
+    CStopSet stops;
+    stops.m_fProfitTarget = 0.1f;
+    stops.m_nTrailingBars = 4;
+    {
+        CStopSetDlg dlg;
+        dlg.m_pStopSet = &stops;
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_EQ(dlg.Item<plat::Edit>(392)->text(), L"10");
+        EXPECT_EQ(dlg.Item<plat::Edit>(394)->text(), L"4");
+        plat::Application::processEvents();
+        ASSERT_TRUE(dlg.grab().save(fs::path(EVALDESK_SHOT_DIR) / "evaldesk_stop_settings.png"));
+        type(dlg, 393, L"85");
+        click(dlg, dlg.FindControl(plat::IDOK));
+        ASSERT_FALSE(boxes_.empty());
+        EXPECT_EQ(boxes_.back(), L"请输入一个介于 0 和 80 之间的数。");
+        EXPECT_EQ(stops.m_fMaxLoss, 0.081f);
+        dlg.Item<plat::Edit>(393)->setText(L"8");
+        dlg.Item<plat::Edit>(392)->setText(L"12.5");
+        dlg.Item<plat::Button>(402)->setChecked(true);
+        click(dlg, dlg.FindControl(plat::IDOK));
+        EXPECT_EQ(dlg.Result(), plat::IDOK);
+    }
+    EXPECT_FLOAT_EQ(stops.m_fProfitTarget, 0.125f);
+    EXPECT_FLOAT_EQ(stops.m_fMaxLoss, 0.08f);
+    EXPECT_EQ(stops.m_bProfitTarget, 1);
+    {
+        // Cancel after edits leaves the record alone.
+        CStopSetDlg dlg;
+        dlg.m_pStopSet = &stops;
+        ASSERT_TRUE(dlg.Create());
+        dlg.Item<plat::Edit>(392)->setText(L"50");
+        click(dlg, dlg.FindControl(plat::IDCANCEL));
+        EXPECT_EQ(dlg.Result(), plat::IDCANCEL);
+    }
+    EXPECT_FLOAT_EQ(stops.m_fProfitTarget, 0.125f);
+    // Without a record: zeros, and OK closes nothing.
+    CStopSetDlg empty;
+    ASSERT_TRUE(empty.Create());
+    EXPECT_EQ(empty.Item<plat::Edit>(392)->text(), L"0");
+    empty.Item<plat::Edit>(394)->setText(L"5");
+    empty.Item<plat::Edit>(396)->setText(L"5");
+    click(empty, empty.FindControl(plat::IDOK));
+    EXPECT_TRUE(empty.exists());
+    EXPECT_NE(empty.Result(), plat::IDOK);
 }
 
 }  // namespace
