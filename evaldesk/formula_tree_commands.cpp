@@ -18,6 +18,7 @@
 #include "evaldesk/small_dialogs.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/store/select_condition.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
 
@@ -185,6 +186,16 @@ void CFmlTreeWnd::OnDelete() {
         store->RemoveGroup(typeNumber, group);
         if (!store->m_bSysModified && !store->m_bUserModified) store->m_bGroupModified = 1;
         store->Flash2File();
+    } else if (kind == kCombined) {
+        auto& conditions = select_stock_combine_condition_mgr::instance();
+        select_stock_combine_condition* c = conditions.get(m_strSelText);
+        if (!c || !Confirm(L"是否确认删除组合条件[" + c->get_name() + L"]?")) return;
+        const select_stock_combine_condition gone = *c;
+        conditions.remove(gone);
+        m_pTree->deleteItem(caret);
+        m_pSelCombine = nullptr;
+        AnnounceChange();
+        return;
     } else {
         return;
     }

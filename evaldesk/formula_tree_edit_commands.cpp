@@ -37,6 +37,11 @@ std::function<bool(CFormula*, select_stock_combine_condition*)>& CFmlTreeWnd::Ex
     return hook;
 }
 
+std::function<bool(select_stock_combine_condition&)>& CFmlTreeWnd::CombinationEditorHook() {
+    static std::function<bool(select_stock_combine_condition&)> hook;
+    return hook;
+}
+
 plat::Handle& CFmlTreeWnd::MainWindow() {
     static plat::Handle main = 0;
     return main;
@@ -51,7 +56,20 @@ void CFmlTreeWnd::OnNew() {
         case kKindItem: OnNewGroup(); break;
         case kGroup:
         case kFormula: NewFormula(caret, GetNodeKind(caret)); break;
-        default: break;  // combined conditions and patterns have editors of their own
+        case kCombinedFolder:
+        case kCombined: {
+            select_stock_combine_condition made;
+            if (!CombinationEditorHook() || !CombinationEditorHook()(made) || made.get_name().empty()) break;
+            auto& conditions = select_stock_combine_condition_mgr::instance();
+            conditions.save(made);
+            const Item folder = GetNodeKind(caret) == kCombinedFolder ? caret : m_pTree->parentItem(caret);
+            const select_stock_combine_condition* last = conditions.get(conditions.get_count() - 1);
+            const Item item = Insert(last ? last->get_name() : made.get_name(), folder, 22, false, 6, true);
+            m_pTree->expand(folder, true);
+            m_pTree->ensureVisible(item);
+            break;
+        }
+        default: break;  // patterns have an editor of their own
     }
 }
 
@@ -89,7 +107,25 @@ void CFmlTreeWnd::NewFormula(Item caret, int nodeKind) {
 
 void CFmlTreeWnd::OnEdit() {
     const Item caret = m_pTree ? m_pTree->selected() : 0;
-    if (!caret || IsInCloudSection(caret) || GetNodeKind(caret) != kFormula) return;
+    if (!caret || IsInCloudSection(caret)) return;
+    if (GetNodeKind(caret) == kCombined) {
+        auto& conditions = select_stock_combine_condition_mgr::instance();
+        select_stock_combine_condition* c = conditions.get(m_pTree->text(caret));
+        if (!c || !CombinationEditorHook()) return;
+        const std::wstring oldName = c->get_name();
+        select_stock_combine_condition edited;
+        edited.copy(*c);
+        if (!CombinationEditorHook()(edited)) return;
+        if (edited.get_name() != oldName) {
+            conditions.delete_file(oldName);
+            c->set_name(edited.get_name());
+            m_pTree->setText(caret, edited.get_name());
+        }
+        c->copy(edited);
+        conditions.save(*c);
+        return;
+    }
+    if (GetNodeKind(caret) != kFormula) return;
     auto* f = reinterpret_cast<CFormula*>(m_pTree->itemData(caret));
     if (!f) return;
     const plat::Handle owner = ownerOf(m_pTree);

@@ -122,6 +122,9 @@ public:
     // condition selection (a formula or a combined condition).
     static std::function<void(CFormula*)>& TradeEvaluationHook();
     static std::function<bool(CFormula*, select_stock_combine_condition*)>& ExplorationHook();
+    // The combination editor: edits the condition (empty for a new one)
+    // and gives true on OK.
+    static std::function<bool(select_stock_combine_condition&)>& CombinationEditorHook();
     // The terminal's main window, which opens the condition selection.
     static plat::Handle& MainWindow();
 

@@ -17,6 +17,7 @@
 #include "evaldesk/path_text.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/store/select_condition.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
 #include "ui/application.h"
@@ -308,6 +309,43 @@ TEST_F(FormulaManager, ExportAGroupThenImportWithYesToAll) {
     // The tree was rebuilt over the new records.
     EXPECT_NE(item(L"MACD"), 0u);
     EXPECT_NE(item(L"DMI"), 0u);
+}
+
+TEST_F(FormulaManager, CombinedConditionsNewEditAndDelete) {
+    auto& conditions = select_stock_combine_condition_mgr::instance();
+    const fs::path folder = dir_ / "conditions";
+    fs::create_directories(folder);
+    conditions.set_path(folder.wstring());
+    std::wstring nextName = L"放量突破组合";
+    CFmlTreeWnd::CombinationEditorHook() = [&](select_stock_combine_condition& c) {
+        c.set_name(nextName);
+        select_stock_condition_group group;
+        group.add(select_stock_condition());
+        if (c.get_count() == 0) c.add(group);
+        return true;
+    };
+    tree().choose(fml().m_hCombined);
+    EXPECT_TRUE(enabled(CIndexManageDlg::kCreate));
+    click(*dlg_, dlg_->GetButton(CIndexManageDlg::kCreate));
+    const plat::TreeItem made = child(fml().m_hCombined, L"放量突破组合");
+    ASSERT_NE(made, 0u);
+    ASSERT_NE(conditions.get(L"放量突破组合"), nullptr);
+
+    // Renamed in the editor: the item follows, the old name is gone.
+    tree().choose(made);
+    EXPECT_TRUE(enabled(CIndexManageDlg::kModify));
+    nextName = L"缩量回调组合";
+    click(*dlg_, dlg_->GetButton(CIndexManageDlg::kModify));
+    EXPECT_EQ(tree().text(made), L"缩量回调组合");
+    EXPECT_EQ(conditions.get(L"放量突破组合"), nullptr);
+    ASSERT_NE(conditions.get(L"缩量回调组合"), nullptr);
+
+    click(*dlg_, dlg_->GetButton(CIndexManageDlg::kDelete));
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back(), L"是否确认删除组合条件[缩量回调组合]?");
+    EXPECT_EQ(conditions.get(L"缩量回调组合"), nullptr);
+    EXPECT_EQ(child(fml().m_hCombined, L"缩量回调组合"), 0u);
+    CFmlTreeWnd::CombinationEditorHook() = nullptr;
 }
 
 }  // namespace
