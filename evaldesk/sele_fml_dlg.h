@@ -7,33 +7,28 @@
 //
 // Threads: UI thread only.
 
-#include <memory>
-
 #include "evaldesk/dialog_base.h"
-#include "evaldesk/formula_tree_wnd.h"
-#include "quantcore/store/select_condition.h"
-
-class CFormula;
-class CParamDlg;
+#include "evaldesk/formula_chooser.h"
 
 class CSeleFmlDlg : public CFormulaDialogBase {
 public:
     explicit CSeleFmlDlg(plat::Window* parent = nullptr);
     ~CSeleFmlDlg() override;
 
-    void set_typeTree(unsigned short treeType, eTree_Chart chart);
+    void set_typeTree(unsigned short treeType, eTree_Chart chart) { m_chooser.SetTreeType(treeType, chart); }
     void set_ParentWnd(plat::Window* parent) { m_pParentWnd = parent; }
     void set_Formula(CFormula* formula);
-    void set_Condition(select_stock_condition* condition);
-    void prohibit_RightMenu() { m_tree.m_bFullMenu = 0; }
+    void set_Condition(select_stock_condition* condition) { m_chooser.SetCondition(condition); }
+    void set_CombineCondition(select_stock_combine_condition* combined) { m_chooser.SetCombineCondition(combined); }
+    void prohibit_RightMenu() { m_chooser.m_tree.m_bFullMenu = 0; }
 
-    CFormula* get_Formula() const { return m_pFormula; }
-    select_stock_condition* get_Condition() { return &m_condition; }
+    CFormula* get_Formula() const { return m_chooser.m_pFormula; }
+    select_stock_condition* get_Condition() { return &m_chooser.m_condition; }
     select_stock_combine_condition* get_CombineCondition();
-    int get_typeSelectTreeNode() const { return m_tree.m_nSelNodeKind; }
+    int get_typeSelectTreeNode() const { return m_chooser.m_tree.m_nSelNodeKind; }
 
-    CFmlTreeWnd& TreeWnd() { return m_tree; }
-    CParamDlg* Panel() const { return m_pPanel.get(); }
+    CFmlTreeWnd& TreeWnd() { return m_chooser.m_tree; }
+    CParamDlg* Panel() const { return m_chooser.m_pPanel.get(); }
 
     void OnBtnOK();
     void OnChangedFormulaTree();
@@ -45,30 +40,8 @@ protected:
 private:
     void OnClick(ui::CEventObject* sender, ui::CTalvorArgs&);
     void AdjustLayout();
-    void InitPeriodComboBox();
-    void ShowDataPeriod(bool show);
-    void ShowCondition(bool show);
-    void HideCondition();
-    void ShowConditionIndicator();
-    void ShowConditionTradeSystem();
-    void SetConditionParam();
-    void OnComboBoxChange2();
-    void ShowItem(int id, bool show);
-    bool UpdateCondition();
-    bool UpdateConditionParam();
-    bool UpdateCombineCondition();
     void Tell(const std::wstring& text);
 
-    int m_nChart = eTree_Chart_All;
-    CFmlTreeWnd m_tree;
-    unsigned short m_nTreeType = 32;
-    bool m_bPeriod = false;
-    st_conditon_param m_param;
-    select_stock_condition* m_pCallerCondition = nullptr;
-    select_stock_combine_condition m_combine;
-    select_stock_condition m_condition;
-    CFormula* m_pFormula = nullptr;
-    CFormula* m_pGivenFormula = nullptr;
-    std::unique_ptr<CParamDlg> m_pPanel;
+    evaldesk::FormulaChooser m_chooser;
     plat::Window* m_pParentWnd = nullptr;
 };
