@@ -1,6 +1,7 @@
 #include "evaldesk/dialog_descriptions.h"
 
 #include <map>
+#include <tuple>
 
 #include "dialog_template.h"
 
@@ -198,6 +199,27 @@ std::map<int, DialogDescription> build() {
              {L"Button", 1, kBsDefPushButton | V, 190, 96, 46, 16, L"确定"},
              {L"Button", 2, kBsPushButton | V, 244, 96, 46, 16, L"取消"},
          }});
+
+    // The chooser as a page: no buttons, the word between the two values
+    // shown; the condition selection's page has no period controls.
+    for (const auto& [id, conditionText, period] :
+         {std::tuple{2008, L"满足条件", V}, std::tuple{2025, L"满足下面条件", 0u}}) {
+        add({id, 380, 226, L"",
+             {
+                 {L"SysTreeView32", 383, V, 4, 4, 178, 218, L""},
+                 {L"Static", 377, period, 192, 7, 40, 12, L"分析周期"},
+                 {L"ComboBox", 388, kCbsDropDownList | period, 234, 4, 80, 120, L""},
+                 {L"Static", 373, V, 192, 22, 182, 12, L""},
+                 {L"Static", 374, 0, 192, 36, 182, 116, L""},
+                 {L"Static", 375, 0, 192, 160, 40, 12, L""},
+                 {L"ComboBox", 384, kCbsDropDownList, 234, 158, 100, 120, L""},
+                 {L"Static", 376, 0, 192, 178, 80, 12, conditionText},
+                 {L"ComboBox", 385, kCbsDropDownList, 192, 194, 46, 120, L""},
+                 {L"ComboBox", 386, kCbsDropDown, 242, 194, 50, 120, L""},
+                 {L"Static", 378, V, 296, 196, 30, 12, L""},
+                 {L"ComboBox", 387, kCbsDropDown, 328, 194, 46, 120, L""},
+             }});
+    }
 
     // The formula manager: the tree; its help line and buttons are made in code.
     add({IDD_INDEX_MANAGE, 306, 252, L" 公式管理", {{L"SysTreeView32", 383, V, 1, 13, 240, 213, L""}}});

@@ -75,12 +75,18 @@ evaldesk::ParamLayoutMetrics CParamDlg::Metrics() const {
 }
 
 void CParamDlg::SetFormula(CFormula* formula) {
+    // A spin button writes its clamped position into its entry when its
+    // range changes: nothing of the loading may reach the formula.
+    m_bWriting = true;
+    LoadFormula(formula);
+    m_bWriting = false;
+    Relayout(true);
+}
+
+void CParamDlg::LoadFormula(CFormula* formula) {
     m_nCount = 0;
     m_pFormula = formula;
-    if (!formula) {
-        Relayout(true);
-        return;
-    }
+    if (!formula) return;
     m_nCount = std::min<int>(formula->m_wParamCount, kMaxParams);
     for (int i = 0; i < m_nCount; ++i) {
         m_fValues[i] = formula->m_fParamValue[i];
@@ -92,14 +98,14 @@ void CParamDlg::SetFormula(CFormula* formula) {
     m_nFirstLine = 0;
     if (m_btnSetDefault) m_btnSetDefault->enable(m_nCount != 0);
     if (m_btnRestore) m_btnRestore->enable(m_nCount != 0);
-    Relayout(true);
 }
 
 void CParamDlg::WriteEntries() {
+    const bool writing = m_bWriting;
     m_bWriting = true;
     for (int i = 0; i < m_nCount; ++i)
         if (m_edits[i]) m_edits[i]->setText(evaldesk::valueText(m_fValues[i]));
-    m_bWriting = false;
+    m_bWriting = writing;
 }
 
 void CParamDlg::Relayout(bool move) {

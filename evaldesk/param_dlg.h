@@ -63,6 +63,7 @@ public:
     int m_nPanelMode = 0;
 
 private:
+    void LoadFormula(CFormula* formula);
     void Relayout(bool move);
     void WriteEntries();
     void Paint();

@@ -10,7 +10,10 @@
 #include "button_ex.h"
 #include "evaldesk/chooser_rules.h"
 #include "evaldesk/param_dlg.h"
+#include "evaldesk/sel_formula_exp_dlg.h"
 #include "evaldesk/sele_fml_dlg.h"
+#include "evaldesk/dialog_descriptions.h"
+#include "text_label.h"
 #include "quantcore/language/compile.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
@@ -121,7 +124,8 @@ protected:
         dlg.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
         dlg.dispatch(plat::WM_LBUTTONUP, 0, at);
     }
-    static plat::TreeItem itemOf(CSeleFmlDlg& dlg, const wchar_t* name) {
+    template <class Dialog>
+    static plat::TreeItem itemOf(Dialog& dlg, const wchar_t* name) {
         return dlg.TreeWnd().FindFormulaItem(CFormulaTree::instance()->GetFoumulaByName(name));
     }
     std::vector<std::wstring> boxes_;
@@ -205,6 +209,63 @@ TEST_F(Chooser, ChartChoiceNeedsAFormulaAndTheMainChart) {
     sub.set_typeTree(32, eTree_Chart_Main);
     ASSERT_TRUE(sub.Create());
     EXPECT_EQ(itemOf(sub, L"RSI"), 0u) << "the main chart's tree leaves sub-chart indicators out";
+}
+
+// The condition selection's page in a stacked dialog.
+class ConditionPageHost : public CStackedDialog {
+public:
+    ConditionPageHost() : CStackedDialog(nullptr, evaldesk::IDD_FNC_PORT) {}
+    CSelFormulaExpDlg* page() { return static_cast<CSelFormulaExpDlg*>(Page(CSelFormulaExpDlg::kExplorationTemplate)); }
+
+protected:
+    CStackedPage* CreatePage(unsigned) override {
+        auto* p = new CSelFormulaExpDlg(this);
+        p->set_typeTree(4);
+        return p;
+    }
+    void OnPageChanged(unsigned, int) override {}
+};
+
+TEST_F(Chooser, ConditionPageStartsOnMaAndGivesACombinedCondition) {
+    ConditionPageHost host;
+    ASSERT_TRUE(host.Create());
+    host.AddPage(CSelFormulaExpDlg::kExplorationTemplate);
+    host.SetPage(CSelFormulaExpDlg::kExplorationTemplate);
+    CSelFormulaExpDlg* page = host.page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->get_Formula(), nullptr);
+    EXPECT_EQ(page->get_Formula()->GetName(), L"MA");
+    EXPECT_EQ(page->SelectionText(), L"选出技术指标数值满足下列条件的证券");
+    EXPECT_FALSE(page->Item<plat::ComboBox>(388)->isEnabled());
+    EXPECT_TRUE(page->Panel()->isVisible());
+    // Loading the panel again (a spin button clamps its entry) leaves the formula's value.
+    EXPECT_EQ(page->Panel()->Entry(0)->text(), L"14");
+    EXPECT_EQ(page->get_Formula()->m_fParamValue[0], 14);
+
+    auto* compare = page->Item<plat::ComboBox>(385);
+    auto* word = page->Control<ui::CTalvorText>(378);
+    compare->choose(3);
+    EXPECT_EQ(word->text, L"到");
+    EXPECT_TRUE(word->visible);
+    compare->choose(7);
+    EXPECT_EQ(word->text, L"周期后下破");
+    compare->choose(0);
+    EXPECT_FALSE(word->visible);
+    page->Item<plat::ComboBox>(386)->setWindowText(L"10");
+    plat::Application::processEvents();
+    ASSERT_TRUE(host.grab().save(fs::path(EVALDESK_SHOT_DIR) / "evaldesk_condition_page.png"));
+
+    select_stock_combine_condition* made = page->get_combine_condition();
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->get_count(), 1);
+    EXPECT_EQ(made->get(0)->get(0)->param().formula_name, L"MA");
+    EXPECT_EQ(made->get(0)->get(0)->param().value1, 10);
+
+    // A group is no condition.
+    page->TreeWnd().Tree()->choose(page->TreeWnd().Tree()->parentItem(itemOf(*page, L"MA")));
+    EXPECT_EQ(page->get_combine_condition(), nullptr);
+    page->select_formula(CFormulaTree::instance()->GetFoumulaByName(L"RSI"));
+    EXPECT_EQ(page->get_Formula()->GetName(), L"RSI");
 }
 
 }  // namespace
