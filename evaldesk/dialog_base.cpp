@@ -95,11 +95,14 @@ CFormulaDialogBase::~CFormulaDialogBase() {
     m_mapControls.clear();
 }
 
+std::unique_ptr<plat::Control> CFormulaDialogBase::CreateNativeItem(int) { return nullptr; }
+
 void CFormulaDialogBase::OnCreateControls() {
     const evaldesk::DialogDescription* d = evaldesk::findDialogDescription(templateId);
     if (!d) return;
     for (const evaldesk::DialogItem& item : d->items) {
-        std::unique_ptr<plat::Control> native = nativeFor(item.cls, item.style);
+        std::unique_ptr<plat::Control> native = CreateNativeItem(item.id);
+        if (!native) native = nativeFor(item.cls, item.style);
         if (!native || m_items.count(item.id)) continue;
         const std::uint32_t windowStyle = (item.style & evaldesk::kVisible) ? plat::ws::Visible : 0;
         plat::Rect r = itemRect(item);

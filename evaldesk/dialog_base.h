@@ -65,6 +65,8 @@ public:
 
 protected:
     void OnCreateControls() override;
+    // A derived dialog's own control for a template item; null: the usual one.
+    virtual std::unique_ptr<plat::Control> CreateNativeItem(int id);
     bool onInitDialog() final;
     void onCancel() override { EndDialog(plat::IDCANCEL); }
     // Derived dialogs call the base's first.

@@ -60,6 +60,11 @@ CFormulaEditDlg::~CFormulaEditDlg() {
     delete m_pBackFormula;
 }
 
+std::unique_ptr<plat::Control> CFormulaEditDlg::CreateNativeItem(int id) {
+    if (id == kSourceId) return std::make_unique<evaldesk::ScriptRichEdit>(m_source);
+    return nullptr;
+}
+
 void CFormulaEditDlg::set_Formula(CFormula* formula) {
     if (!formula) return;
     delete m_pFormula;

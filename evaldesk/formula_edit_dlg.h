@@ -62,6 +62,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void onCancel() override { OnBtnCancel(); }
+    std::unique_ptr<plat::Control> CreateNativeItem(int id) override;
 
 private:
     void LayoutByType();

@@ -13,6 +13,10 @@
 #include "evaldesk/formula_edit_dlg.h"
 #include "evaldesk/formula_edit_rules.h"
 #include "evaldesk/stop_set_dlg.h"
+#include "evaldesk/tip_wnd.h"
+#include "testkit/support/wait_for.h"
+#include "ui/desktop.h"
+#include "ui/menu.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "test_app.h"
@@ -402,6 +406,59 @@ TEST_F(FormulaEditor, StopSettingsInPercent) {
     click(empty, empty.FindControl(plat::IDOK));
     EXPECT_TRUE(empty.exists());
     EXPECT_NE(empty.Result(), plat::IDOK);
+}
+
+TEST_F(FormulaEditor, SourceBoxTipsMenuAndTab) {
+    CFormulaEditDlg dlg;
+    dlg.set_Formula(ma_);
+    ASSERT_TRUE(dlg.Create());
+    plat::RichEdit* box = dlg.SourceBox().Edit();
+    ASSERT_NE(dynamic_cast<evaldesk::ScriptRichEdit*>(box), nullptr);
+
+    // Resting on a function name shows its help in the tip.
+    const unsigned short delay = CMyTipWnd::HoverDelay();
+    CMyTipWnd::HoverDelay() = 50;
+    const plat::Point at = box->posFromChar(static_cast<int>(box->text().find(L"MA(")) + 1);
+    const plat::Point spot{at.x + 2, at.y + 4};
+    CMyTipWnd::CursorSource() = [&] { return box->clientToScreen(spot); };
+    box->dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam(spot));
+    const bool shown = testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return CMyTipWnd::Showing() == dlg.SourceBox().Tip();
+    });
+    CMyTipWnd::HoverDelay() = delay;
+    CMyTipWnd::CursorSource() = [] { return plat::Window::cursorPos(); };
+    ASSERT_TRUE(shown);
+    EXPECT_NE(dlg.SourceBox().Tip()->Text().find(L"简单移动平均"), std::wstring::npos) << dlg.SourceBox().Tip()->Text();
+    box->dispatch(plat::WM_KEYDOWN, plat::VK_DOWN, 0);
+    EXPECT_EQ(CMyTipWnd::Showing(), nullptr) << "a key hides the tip";
+
+    // The edit menu: copy and delete the selection, the items follow the selection.
+    std::vector<std::pair<int, std::uint32_t>> offered;
+    int answer = 1085;
+    plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
+        offered.clear();
+        for (const plat::Menu::Item& i : menu.items()) offered.push_back({i.id, i.flags});
+        return answer;
+    });
+    box->setSel(0, 3);
+    box->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, plat::pointToLParam(spot));
+    EXPECT_EQ(plat::clipboard::text(), L"MA1");
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), (std::pair<int, std::uint32_t>{1084, plat::MF_STRING}));
+    answer = 1087;
+    box->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, plat::pointToLParam(spot));
+    EXPECT_EQ(box->text().rfind(L":MA(C,N);", 0), 0u) << "deleted";
+    box->setSel(0, 0);
+    answer = 0;
+    box->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, plat::pointToLParam(spot));
+    EXPECT_EQ(offered.front(), (std::pair<int, std::uint32_t>{1084, plat::MF_GRAYED}));
+    plat::setMenuAnswerer(nullptr);
+
+    // Tab stays in the box as a tab character.
+    box->dispatch(plat::WM_CHAR, L'\t', 0);
+    EXPECT_EQ(box->text().front(), L'\t');
+    EXPECT_TRUE(dlg.SourceBox().m_bModified);
 }
 
 }  // namespace
