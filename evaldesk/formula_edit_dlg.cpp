@@ -5,6 +5,7 @@
 #include "button_ex.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/colour_names.h"
+#include "evaldesk/condition_tree.h"
 #include "evaldesk/dialog_descriptions.h"
 #include "evaldesk/fml_params.h"
 #include "evaldesk/fnc_insert_dlg.h"
@@ -119,13 +120,9 @@ bool CFormulaEditDlg::OnInitDialog() {
     if (m_pFormula->type() == FORMULA_TRADE_SYSTEM) {
         if (auto* tab = Item<plat::TabStrip>(435))
             for (const wchar_t* page : {L"多头买入", L"多头卖出", L"空头买入", L"空头卖出"}) tab->insertItem(-1, page);
-        if (auto* colours = Item<plat::ComboBox>(385)) {
-            const stColorName* table = evaldesk::colorTable20();
-            for (int i = 0; i < evaldesk::kColorTable20Size; ++i) {
-                const int at = colours->addString(evaldesk::colorName(table[i]));
-                colours->setItemData(at, table[i].color);
-            }
-        }
+        m_colours.Attach(Item<plat::ComboBox>(385));
+        m_colours.m_nMarkerShape = 1;  // signal markers
+        m_colours.FillColors();
     }
     m_nLoadedKey = m_pFormula->key();
     LoadFields();
@@ -274,12 +271,8 @@ void CFormulaEditDlg::ShowTradePosition(int index) {
     if (index < 0 || index > 3) return;
     m_nTradePos = index;
     if (auto* price = Item<plat::ComboBox>(384)) price->setCurSel(m_fields.tradePrice[index]);
-    if (auto* colours = Item<plat::ComboBox>(385)) {
-        int found = -1;
-        for (int i = 0; i < colours->count(); ++i)
-            if (colours->itemData(i) == m_fields.tradeColor[index]) found = i;
-        colours->setCurSel(found);
-    }
+    if (m_colours.SelectColor(m_fields.tradeColor[index]) < 0)
+        if (auto* colours = Item<plat::ComboBox>(385)) colours->setCurSel(-1);
 }
 
 int CFormulaEditDlg::compile_Formula() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "evaldesk/condition_tree.h"
 #include "evaldesk/dialog_base.h"
 #include "evaldesk/formula_edit_rules.h"
 #include "evaldesk/source_box.h"
@@ -87,6 +88,7 @@ private:
 
     evaldesk::EditorFields m_fields;
     CFncScriptEdit m_source;
+    CColorPickerCB m_colours;
     CFormula* m_pFormula = nullptr;      // working copy (owned)
     CFormula* m_pRealFormula = nullptr;  // the store's record
     CFormula* m_pBackFormula = nullptr;  // the state on entry (owned)
