@@ -295,6 +295,26 @@ bool CFmlTreeWnd::IsDropTarget(Item dragged, Item target) {
     return target != ownGroup && m_pTree->parentItem(target) == m_pTree->parentItem(ownGroup);
 }
 
+void CFmlTreeWnd::OnDragMove(plat::Point client) {
+    if (!m_hDragged || !m_pTree) return;
+    const Item target = m_pTree->hitTest(client);
+    m_pTree->setDropHighlight(IsDropTarget(m_hDragged, target) ? target : 0);
+}
+
+bool CFmlTreeWnd::OnDragEnd(plat::Point client) {
+    if (!m_hDragged || !m_pTree) return false;
+    const Item dragged = m_hDragged;
+    m_hDragged = 0;
+    return DropFormula(dragged, m_pTree->hitTest(client));
+}
+
+plat::LResult evaldesk::FormulaTreeView::handleMessage(plat::Message& m) {
+    const plat::Point p{plat::xFromLParam(m.lparam), plat::yFromLParam(m.lparam)};
+    if (m.id == plat::WM_MOUSEMOVE && fml_.m_hDragged && (m.wparam & plat::MK_LBUTTON)) fml_.OnDragMove(p);
+    if (m.id == plat::WM_LBUTTONUP && fml_.m_hDragged) fml_.OnDragEnd(p);
+    return plat::TreeView::handleMessage(m);
+}
+
 bool CFmlTreeWnd::DropFormula(Item dragged, Item target) {
     m_pTree->setDropHighlight(0);
     if (!IsDropTarget(dragged, target)) return false;

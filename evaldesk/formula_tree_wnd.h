@@ -19,6 +19,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "ui/controls/tree_view.h"
 #include "ui/types.h"
 
 class CFormula;
@@ -99,6 +100,10 @@ public:
     bool IsDropTarget(Item dragged, Item target);
     bool DropFormula(Item dragged, Item target);
     Item m_hDragged = 0;  // the item a drag started on
+    // The mouse during a drag (tree client points): the group under it is
+    // highlighted while it would take the formula; releasing drops there.
+    void OnDragMove(plat::Point client);
+    bool OnDragEnd(plat::Point client);
 
     void OnNew();
     void OnEdit();
@@ -180,3 +185,19 @@ private:
     plat::TreeView* m_pTree = nullptr;
     boost::signals2::connection m_connection;
 };
+
+namespace evaldesk {
+
+// The tree view under a formula tree window: a drag it started follows
+// the mouse and ends where the button is released.
+class FormulaTreeView : public plat::TreeView {
+public:
+    explicit FormulaTreeView(CFmlTreeWnd& fml) : fml_(fml) {}
+    ~FormulaTreeView() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override;
+
+private:
+    CFmlTreeWnd& fml_;
+};
+
+}  // namespace evaldesk

@@ -66,7 +66,7 @@ void CIndexManageDlg::OnCreateControls() {
     if (!d) return;
     for (const evaldesk::DialogItem& item : d->items) {
         if (item.id != kTreeId) continue;
-        m_pTreeView = std::make_unique<plat::TreeView>();
+        m_pTreeView = std::make_unique<evaldesk::FormulaTreeView>(m_tree);
         const plat::Rect r = ui::DialogUnitsToPixels(plat::Rect::fromSize(item.x, item.y, item.cx, item.cy));
         if (m_pTreeView->create(*this, kTreeId, r, 0, plat::ws::Visible)) AddTemplateWindow(m_pTreeView.get());
     }

@@ -348,4 +348,29 @@ TEST_F(FormulaManager, CombinedConditionsNewEditAndDelete) {
     CFmlTreeWnd::CombinationEditorHook() = nullptr;
 }
 
+TEST_F(FormulaManager, DragAFormulaOntoAnotherGroup) {
+    const plat::TreeItem own = item(L"OWN");
+    const plat::TreeItem trend = child(fml().m_hKinds[0], L"趋势");
+    ASSERT_TRUE(own && trend);
+    // The tree reports the start of the drag; the mouse carries it on.
+    plat::NotifyTreeView begin;
+    begin.hdr.from = tree().handle();
+    begin.hdr.idFrom = 383;
+    begin.hdr.code = plat::TVN_BEGINDRAG;
+    begin.itemNew = own;
+    dlg_->dispatch(plat::WM_NOTIFY, 383, reinterpret_cast<plat::LParam>(&begin));
+    ASSERT_EQ(fml().m_hDragged, own);
+    tree().ensureVisible(trend);
+    plat::Application::processEvents();  // the view lays its rows out
+    const plat::Point over = tree().itemRect(trend).center();
+    ASSERT_EQ(tree().hitTest(over), trend);
+    tree().dispatch(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::pointToLParam(over));
+    EXPECT_EQ(tree().dropHighlight(), trend);
+    tree().dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(over));
+    EXPECT_EQ(fml().m_hDragged, 0u);
+    EXPECT_EQ(store()->GetFoumulaByName(L"OWN")->group_name(), L"趋势");
+    EXPECT_EQ(tree().parentItem(item(L"OWN")), trend);
+    EXPECT_EQ(tree().dropHighlight(), 0u);
+}
+
 }  // namespace
