@@ -36,6 +36,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    std::unique_ptr<plat::Control> CreateNativeItem(int id) override;
 
 private:
     evaldesk::FormulaChooser m_chooser;

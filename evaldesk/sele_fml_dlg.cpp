@@ -171,3 +171,9 @@ plat::LResult CSeleFmlDlg::handleMessage(plat::Message& m) {
     if (m_chooser.HandleMessage(m.id, m.wparam, m.lparam, result)) return result;
     return CFormulaDialogBase::handleMessage(m);
 }
+
+std::unique_ptr<plat::Control> CSeleFmlDlg::CreateNativeItem(int id) {
+    // The tree follows the mouse during a drag.
+    if (id == 383) return std::make_unique<evaldesk::FormulaTreeView>(m_chooser.m_tree);
+    return nullptr;
+}
