@@ -1,0 +1,162 @@
+#include "self_graph_view.h"
+
+#include "bar_geometry.h"
+#include "graph_setting.h"
+#include "quantcore/language/data_array.h"
+#include "quantcore/language/result_item.h"
+#include "quantcore/store/formula.h"
+#include "self_graph_data.h"
+#include "series_painter.h"
+#include "theme.h"
+#include "ui/canvas.h"
+
+CSelfGraph_ViewCore::CSelfGraph_ViewCore(CSelfGraph_Data* data) : CBasic_ViewBase(data), sdata_(data) {
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = IGetColor(L"K-ZhiBiao" + std::to_wstring(i + 1) + L"YanSe");
+    rise = IGetColor(L"K-ShangZhangYanSe");
+    fall = IGetColor(L"K-XiaDieYanSe");
+    flat = IGetColor(L"K-PingPanYanSe");
+}
+
+void CSelfGraph_ViewCore::calc_Geometry() {
+    if (sdata_ == nullptr) return;
+    const bool add_two = sdata_->is_AtEnd();
+    const int slots = sdata_->get_SourceShowCount();
+    if (slots + (add_two ? 2 : 0) <= 0) {
+        body = 0;
+        gap = 0;
+        return;
+    }
+    const plat::Rect r = get_DrawRect();
+    calc_BarWidth(add_two, body, gap, r.right - r.left, slots);
+}
+
+bool CSelfGraph_ViewCore::build_Series() {
+    if (sdata_ == nullptr) return false;
+    const int first = sdata_->get_FirstIndex(), last = sdata_->get_LastIndex();
+    if (last - first + 1 <= 0) {
+        series_.clear();
+        return false;
+    }
+    if (!dirty) return true;
+    dirty = false;
+    const std::vector<CFormulaResultItem*> results = sdata_->lines();
+    if (results.empty()) return false;
+    const CFormula* formula = find_Formula(sdata_->get_IndexName(), *sdata_);
+    if (formula == nullptr) return false;
+    const int kind = formula->type();
+    series_.clear();
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const CFormulaResultItem* item = results[k];
+        if (item == nullptr) return false;
+        stSeriesItem s;
+        s.name = item->m_strName;
+        s.style = item->m_nStyle;
+        s.shift = item->m_nShift;
+        s.width = series_Width(item->m_nOffset);
+        s.colour = item->m_nColor < 0 ? palette[std::min<std::size_t>(k, palette.size() - 1)]
+                                      : static_cast<plat::Color>(item->m_nColor);
+        s.formula_kind = kind;
+        s.drawing = item->m_bDraw != 0;
+        if (s.drawing) {
+            // Drawing functions come with their own painters; the series
+            // keeps its place so numbering stays that of the outputs.
+            series_.push_back(std::move(s));
+            continue;
+        }
+        if (kind == FORMULA_INDICATOR) {
+            const CDataArray* values = item->m_pData;
+            if (values == nullptr || s.width < 0 || values->m_nBegin < 0) continue;
+            for (int i = first; i <= last; ++i) {
+                if (i >= values->m_nSize) break;
+                stSeriesPoint p;
+                p.time = static_cast<std::int64_t>(sdata_->get_Value(0, i, L"ShiJian"));
+                p.direction = static_cast<int>(sdata_->get_Value(0, i, L"Flags"));
+                if (i >= 0 && i >= values->m_nBegin) {
+                    if (values->m_nTag != 0 && !s.points.empty())
+                        p.value = s.points.back().value;  // a constant-marked array adds no new value
+                    else if (values->m_nTag == 0)
+                        p.value = static_cast<double>(values->m_pData[i]);
+                }
+                s.points.push_back(p);
+            }
+        }
+        series_.push_back(std::move(s));
+    }
+    place_SeriesRows(series_, mapping(), true);
+    placed_high_ = high;
+    placed_low_ = low;
+    placed_area_ = get_DrawRect();
+    return true;
+}
+
+std::wstring CSelfGraph_ViewCore::make_StatusText(int code) const {
+    if (sdata_ == nullptr) return {};
+    return ::make_StatusText(sdata_->get_IndexName(), code, sdata_->get_ErrorText(code));
+}
+
+void CSelfGraph_ViewCore::draw(plat::Canvas& dc, const plat::Rect& update) {
+    const plat::Rect r = get_DrawRect();
+    if (r.intersect(update).isEmpty() || sdata_ == nullptr) return;
+    const std::wstring text = make_StatusText(sdata_->last_error() < 0 ? 0 : sdata_->last_error());
+    const bool ok = build_Series();
+    if (ok && (placed_high_ != high || placed_low_ != low || placed_area_ != r)) {
+        place_SeriesRows(series_, mapping(), true);
+        placed_high_ = high;
+        placed_low_ = low;
+        placed_area_ = r;
+    }
+    if (!ok || !text.empty()) {
+        dc.save();
+        dc.setFont(qvtheme::font(L"FINA-WenBenZiTi"));
+        dc.setBkMode(plat::BkMode::Transparent);
+        dc.setTextColor(IGetColor(L"ZuoBiaoYanSe"));
+        dc.drawText(text, r, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+        dc.restore();
+    }
+    dc.save();
+    dc.intersectClipRect({r.left, r.top, r.right + 1, r.bottom + 1});
+    calc_Geometry();
+    const stViewMapping m = mapping();
+    const CGraphSetting& settings = CGraphSetting::instance();
+    stSeriesPaint ctx;
+    ctx.area = r;
+    ctx.view_bottom = rect.bottom;
+    ctx.body = body;
+    ctx.zero_row = view_Row(m, 0.0);
+    ctx.rise = rise;
+    ctx.fall = fall;
+    ctx.flat = flat;
+    ctx.solid_rise = settings.is_SolidBody(L"up");
+    ctx.solid_fall = settings.is_SolidBody(L"down");
+    for (auto& s : series_) {
+        place_SeriesColumns(s, m);
+        if (s.drawing || s.formula_kind == FORMULA_EXPLORATION || s.formula_kind == FORMULA_TRADE_SYSTEM) continue;
+        paint_SeriesStyle(dc, s, ctx);
+    }
+    if (selected) {
+        dc.save();
+        dc.intersectClipRect(rect);
+        for (const auto& s : series_)
+            if (!s.drawing && has_SelectionMarks(s.style)) paint_SelectionMarks(dc, s);
+        dc.restore();
+    }
+    dc.restore();
+}
+
+int CSelfGraph_ViewCore::hit_Series(int x, int y, int& series_number, bool bar_only) {
+    if (sdata_ == nullptr) return -1;
+    const int shown = sdata_->get_LastIndex() - sdata_->get_FirstIndex() + 1;
+    return hit_SeriesAt(series_, mapping(), shown, x, y, bar_only, series_number);
+}
+
+bool CSelfGraph_ViewCore::select_At(const plat::Point& p) {
+    int n = -1;
+    selected = hit_Series(p.x, p.y, n, false) >= 0;
+    return selected;
+}
+
+std::wstring CSelfGraph_ViewCore::get_SeriesName(int n) const {
+    if (n < 0 || n >= static_cast<int>(series_.size())) return {};
+    return series_[static_cast<std::size_t>(n)].name;
+}
