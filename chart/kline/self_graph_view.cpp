@@ -46,6 +46,12 @@ bool CSelfGraph_ViewCore::build_Series() {
     if (formula == nullptr) return false;
     const int kind = formula->type();
     series_.clear();
+    // Time and direction of each shown bar, read once for all outputs.
+    std::vector<std::pair<std::int64_t, int>> bar_info;
+    bar_info.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int i = first; i <= last; ++i)
+        bar_info.emplace_back(static_cast<std::int64_t>(sdata_->get_Value(0, i, L"ShiJian")),
+                              static_cast<int>(sdata_->get_Value(0, i, L"Flags")));
     for (std::size_t k = 0; k < results.size(); ++k) {
         const CFormulaResultItem* item = results[k];
         if (item == nullptr) return false;
@@ -70,8 +76,9 @@ bool CSelfGraph_ViewCore::build_Series() {
             for (int i = first; i <= last; ++i) {
                 if (i >= values->m_nSize) break;
                 stSeriesPoint p;
-                p.time = static_cast<std::int64_t>(sdata_->get_Value(0, i, L"ShiJian"));
-                p.direction = static_cast<int>(sdata_->get_Value(0, i, L"Flags"));
+                const auto& info = bar_info[static_cast<std::size_t>(i - first)];
+                p.time = info.first;
+                p.direction = info.second;
                 if (i >= 0 && i >= values->m_nBegin) {
                     if (values->m_nTag != 0 && !s.points.empty())
                         p.value = s.points.back().value;  // a constant-marked array adds no new value
