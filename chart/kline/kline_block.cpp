@@ -6,9 +6,13 @@
 #include "chart_messages.h"
 #include "graph_setting.h"
 #include "k_data.h"
+#include "panel_codes.h"
+#include "qvcontent.h"
+#include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
 #include "theme.h"
+#include "ui/input.h"
 #include "ui/window.h"
 
 CK_Block::CK_Block() = default;
@@ -41,14 +45,16 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
     }
 }
 
-void CK_Block::add_Indicator(const std::wstring& name) {
-    if (CFormulaTree::instance()->GetFoumulaByName(name) == nullptr || !main_->data()) return;
+bool CK_Block::add_Indicator(const std::wstring& name) {
+    if (CFormulaTree::instance()->GetFoumulaByName(name) == nullptr || !main_->data()) return false;
     auto graph = std::make_unique<CSelf_GraphCore>();
     graph->create(host_, main_->data());
     graph->set_Formula(name, L"");
     // The indicator keeps filling its legend item; the block lays it out.
     legend_->add_View(true, graph->legend()->release_View());
+    if (!inner_rect.isEmpty()) graph->set_Rect(inner_rect);
     indicators_.push_back(std::move(graph));
+    return true;
 }
 
 std::wstring CK_Block::get_IndexM() const {
@@ -165,10 +171,181 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
     if ((static_cast<std::uint32_t>(lparam) & 0xFFFF) != (static_cast<std::uint32_t>(stock_id) & 0xFFFF)) return -1;
     if (wparam == kMineTextArrived) {
         if (host_ != nullptr) host_->invalidate(block_rect);
-        return 0;
+        return -1;
     }
     main_->take_Data(static_cast<int>(wparam));
     update_Graphs();
     if (host_ != nullptr) host_->invalidate(block_rect);
-    return 0;
+    return -1;
+}
+
+namespace {
+
+constexpr int kCmdExport = 45135;
+constexpr int kCmdDeleteIndicator = 45153;
+constexpr int kCmdAxisNumeric = 45252;
+constexpr int kCmdAxisLog = 45254;
+constexpr int kCmdFollowK = 45259;
+constexpr int kVkTab = 9, kVkAlt = 0x12, kVkUp = 38, kVkDown = 40, kVkDelete = 46;
+
+int formula_Kind(const std::wstring& name) {
+    const CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name);
+    return formula ? formula->type() : -1;
+}
+
+}  // namespace
+
+bool CK_Block::add_MainIndex(const std::wstring& name) {
+    if (!main_ || CFormulaTree::instance()->GetFoumulaByName(name) == nullptr) return false;
+    // One indicator per formula kind on the main graph.
+    const std::wstring same_kind = get_IndexName(formula_Kind(name));
+    if (!same_kind.empty()) delete_Indicator(same_kind);
+    if (!add_Indicator(name)) return false;
+    indicators_.back()->set_Goods(stock_id);
+    update_Graphs();
+    if (legend_) legend_->set_Rect(inner_rect);
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+bool CK_Block::delete_Indicator(const std::wstring& name) {
+    for (auto it = indicators_.begin(); it != indicators_.end(); ++it) {
+        if (name != (*it)->data()->get_IndexName()) continue;
+        // The legend item is the block legend's; it goes before its graph.
+        legend_->remove_View(name);
+        indicators_.erase(it);
+        legend_->set_Rect(inner_rect);
+        update_Ranges();
+        if (host_ != nullptr) host_->invalidate(block_rect);
+        return true;
+    }
+    return false;
+}
+
+std::wstring CK_Block::get_IndexName(int kind) const {
+    for (const auto& g : indicators_) {
+        const std::wstring name = g->data()->get_IndexName();
+        if (formula_Kind(name) == kind) return name;
+    }
+    return {};
+}
+
+bool CK_Block::set_AxisKind(int kind) {
+    if (!axis_ || axis_->state.mode == kind) return false;
+    axis_->state.mode = kind;
+    if (main_->view()) {
+        main_->view()->axis_kind = kind;
+        main_->view()->set_Dirty();
+    }
+    for (auto& g : indicators_) {
+        g->view()->axis_kind = kind;
+        g->view()->set_Dirty();
+    }
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+void CK_Block::refresh_After_Change() {
+    update_Ranges();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+}
+
+bool CK_Block::change_ShowBars(int step, int direction) {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (data == nullptr) return false;
+    const int n = data->get_ShowCount();
+    if (step != 0) {
+        // Without the cross-hair the window moves by a whole page.
+        const bool left = step < 0;
+        if (left ? data->is_AtBegin() && data->get_FirstIndex() <= 0 : data->is_AtEnd()) return false;
+        data->scroll_Bars(n, left);
+        refresh_After_Change();
+        return true;
+    }
+    if (n >= zoom_steps_.front() && n < zoom_steps_.back() &&
+        std::find(zoom_steps_.begin(), zoom_steps_.end(), n) == zoom_steps_.end())
+        zoom_steps_.insert(std::upper_bound(zoom_steps_.begin(), zoom_steps_.end(), n), n);
+    if (direction < 0) {
+        const auto below = std::lower_bound(zoom_steps_.begin(), zoom_steps_.end(), n);
+        if (below == zoom_steps_.begin()) return true;
+        const int count = *(below - 1);
+        data->set_ShowCount(count);
+        data->zoom_Cursor(n, count);
+    } else {
+        const auto above = std::upper_bound(zoom_steps_.begin(), zoom_steps_.end(), n);
+        if (above == zoom_steps_.end()) return true;
+        data->set_ShowCount(*above);
+        data->set_ShowBars(*above);
+    }
+    refresh_After_Change();
+    return true;
+}
+
+int CK_Block::DealCommandMessage(int id) {
+    if (!main_) return -1;
+    if (id >= kCmdAxisNumeric && id <= kCmdAxisLog) {
+        set_AxisKind(id - kCmdAxisNumeric + 1);
+    } else if (id == kCmdFollowK) {
+        follow_k = !follow_k;
+        CGraphSetting::instance().follow_k_value = follow_k ? 1 : 0;
+        refresh_After_Change();
+    } else if (id == kCmdExport) {
+        main_->export_Data();
+    } else if (id == kCmdDeleteIndicator) {
+        std::wstring name;
+        for (const auto& g : indicators_)
+            if (g->view()->selected) name = g->data()->get_IndexName();
+        if (name.empty()) name = get_IndexName(0);
+        if (!name.empty()) delete_Indicator(name);
+    }
+    return -1;
+}
+
+bool CK_Block::key_Down(int key) {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (data == nullptr) return false;
+    const int n = data->get_ShowCount();
+    if (key == kVkUp) return n > zoom_steps_.front() && change_ShowBars(0, -1);
+    if (key == kVkDown) return n < zoom_steps_.back() && change_ShowBars(0, 1);
+    return false;
+}
+
+bool CK_Block::left_ButtonDown(int x, int y) {
+    bool hit = main_->view() && main_->view()->select_At({x, y});
+    for (auto& g : indicators_) {
+        g->view()->selected = false;
+        if (!hit && g->view()->select_At({x, y})) hit = true;
+    }
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return hit;
+}
+
+int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
+    if (!main_) return -1;
+    switch (id) {
+    case UM_LBUTTONDOWN:
+        if (!block_rect.contains({msg.x, msg.y})) return -1;
+        return left_ButtonDown(msg.x, msg.y) ? 0 : -1;
+    case UM_KEYDOWN:
+        if (msg.nChar == kVkTab) {
+            if (plat::isKeyDown(kVkAlt)) return -1;
+            const std::wstring shown = get_IndexName(0);
+            if (!shown.empty() && shown != L"CGFX_XX") {
+                remembered_indicator = shown;
+                delete_Indicator(shown);
+            } else if (shown.empty()) {
+                add_MainIndex(remembered_indicator);
+            }
+            return 0;
+        }
+        return key_Down(msg.nChar) ? 0 : -1;
+    case UM_KEYUP:
+        if (msg.nChar == kVkDelete) {
+            for (const auto& g : indicators_)
+                if (g->view()->selected) return delete_Indicator(g->data()->get_IndexName()) ? 0 : -1;
+        }
+        return -1;
+    default:
+        return -1;
+    }
 }

@@ -27,7 +27,12 @@ public:
     void Paint(plat::Canvas& dc, const plat::Rect& update) override;
     void set_Rect(const plat::Rect& rect) override;
     void update_Graphs() override;
+    // Axis kinds, follow K-line, the export and deleting the current indicator.
+    int DealCommandMessage(int id) override;
+    // Answers -1 for every message, handled or not, so the content goes on.
     int DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
+    // Left press (selection), key down (Tab, zoom) and key up (Delete).
+    int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
     std::wstring get_BlockName() const override { return L"k_graph"; }
 
     void change_Stock(int id);
@@ -37,6 +42,21 @@ public:
     void update_Ranges();
     // The main-graph indicator names, each followed by ",".
     std::wstring get_IndexM() const;
+    // Adds a main-graph indicator (one per formula kind: an indicator of the
+    // same kind is replaced); false for a name the formula tree lacks.
+    bool add_MainIndex(const std::wstring& name);
+    // Removes the main-graph indicator of that name.
+    bool delete_Indicator(const std::wstring& name);
+    // The main-graph indicator of a formula kind; empty when none.
+    std::wstring get_IndexName(int kind) const;
+    // Scrolls by a page (step != 0) or zooms to the next zoom step (step 0,
+    // direction -1 in, +1 out); false when refused at an end.
+    bool change_ShowBars(int step, int direction);
+    // Sets the value-axis kind (1 numeric, 2 percentage, 3 logarithmic) on
+    // the axis and every view; false when it is already in force.
+    bool set_AxisKind(int kind);
+    const std::vector<int>& zoom_steps() const { return zoom_steps_; }
+    std::wstring remembered_indicator = L"MA";
 
     CK_GraphCore* main_graph() const { return main_.get(); }
     CY_Coordinate<CK_Data>* value_axis() const { return axis_.get(); }
@@ -49,7 +69,12 @@ public:
     plat::Rect inner_rect;
 
 private:
-    void add_Indicator(const std::wstring& name);
+    bool add_Indicator(const std::wstring& name);
+    bool key_Down(int key);
+    bool left_ButtonDown(int x, int y);
+    void refresh_After_Change();
+
+    std::vector<int> zoom_steps_{10, 20, 30, 50, 80, 130, 210, 340, 550, 890, 1440, 2330, 3320, 4320, 5320, 6320};
 
     eTimePeriod_T period_ = PERIOD_DAY;
     std::unique_ptr<CK_GraphCore> main_;

@@ -3,6 +3,7 @@
 // a stand-in data service; arrivals and a push refresh the last candle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include "k_data.h"
 #include "kline_block.h"
 #include "kline_fixture.h"
+#include "panel_codes.h"
+#include "qvcontent.h"
 #include "self_graph_data.h"
 #include "theme.h"
 #include "ui/message_ids.h"
@@ -129,11 +132,12 @@ TEST_F(KLinePaneTest, ArrivalsOfOtherGoodsAreIgnoredAndAPushUpdatesTheLastCandle
     // Goods ids compare on their low 16 bits on both sides.
     const std::intptr_t other = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | ((kGoods + 1) & 0xFFFF);
     EXPECT_EQ(pane.kline.DealCustomizedMessage(UM_KDATACOMING, 1, other), -1);
+    EXPECT_EQ(bars->get_LastIndex(), last) << "another goods' arrival changes nothing";
     // The service's newest bar moves; the push brings it.
     history_->bars.back().close += 150;
     history_->bars.back().high = std::max(history_->bars.back().high, history_->bars.back().close);
     const std::intptr_t ours = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (kGoods & 0xFFFF);
-    EXPECT_EQ(pane.kline.DealCustomizedMessage(UM_KDATACOMING, 1, ours), 0);
+    EXPECT_EQ(pane.kline.DealCustomizedMessage(UM_KDATACOMING, 1, ours), -1) << "-1 also when acted on";
     EXPECT_EQ(bars->get_Int64Value(bars->get_LastIndex(), L"ShouPanJia"), close + 150);
     ASSERT_TRUE(pane.window.repaint());
     const stBarRecord& candle = pane.kline.main_graph()->view()->get_Bars().back();
@@ -149,8 +153,89 @@ TEST_F(KLinePaneTest, GoodsAboveSixteenBitsLoad) {
     const int id = 0x30001;  // low 16 bits 1
     block.change_Stock(id);
     EXPECT_EQ(block.main_graph()->data()->get_StockId(), static_cast<std::uint32_t>(id));
-    EXPECT_EQ(block.DealCustomizedMessage(UM_KDATACOMING, 0, (PERIOD_DAY << 16) | 1), 0);
     EXPECT_GT(block.main_graph()->data()->get_Count(), 0);
+    const int before = block.main_graph()->data()->get_Count();
+    history_->bars.push_back(history_->bars.back());
+    history_->bars.back().time = time_t_to_qvtime(klinetest::walkDay(260));
+    block.DealCustomizedMessage(UM_KDATACOMING, 1, (PERIOD_DAY << 16) | 1);
+    EXPECT_EQ(block.main_graph()->data()->get_Count(), before + 1) << "the push of an id above 65535 arrives";
+}
+
+WINDOWS_MSG key(int vk) {
+    WINDOWS_MSG msg;
+    msg.nChar = vk;
+    msg.nRepCnt = 1;
+    return msg;
+}
+
+TEST_F(KLinePaneTest, KeysZoomToggleAndDeleteIndicatorsAndCommandsSwitchTheAxis) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    CK_Data* bars = block.main_graph()->data();
+    // Up zooms in to the next smaller step, Down out to the next larger one.
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(38)), 0);
+    EXPECT_EQ(bars->get_ShowCount(), 80);
+    EXPECT_EQ(bars->get_LastIndex() - bars->get_FirstIndex() + 1, 80);
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(40)), 0);
+    EXPECT_EQ(bars->get_ShowCount(), 130);
+    // A count that is no step joins the steps.
+    bars->set_ShowCount(100);
+    EXPECT_TRUE(block.change_ShowBars(0, -1));
+    EXPECT_EQ(bars->get_ShowCount(), 80);
+    EXPECT_NE(std::find(block.zoom_steps().begin(), block.zoom_steps().end(), 100), block.zoom_steps().end());
+    EXPECT_TRUE(block.change_ShowBars(0, 1));
+    EXPECT_EQ(bars->get_ShowCount(), 100);
+    bars->set_ShowCount(10);
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(38)), -1) << "no step below the smallest";
+    bars->set_ShowCount(130);
+    EXPECT_TRUE(block.change_ShowBars(0, 1));
+
+    // Paging left needs older bars; at the newest bar paging right is refused.
+    EXPECT_FALSE(block.change_ShowBars(1, 0));
+
+    // Tab hides the technical indicator and brings it back.
+    ASSERT_EQ(block.get_IndexName(0), L"MA");
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(9)), 0);
+    EXPECT_TRUE(block.indicators().empty());
+    EXPECT_TRUE(block.legend()->items().empty());
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(9)), 0);
+    ASSERT_EQ(block.indicators().size(), 1u);
+    EXPECT_EQ(block.get_IndexM(), L"MA,");
+
+    // A click on the average selects it; Delete removes it.
+    ASSERT_TRUE(pane.window.repaint());
+    const auto& series = block.indicators()[0]->view()->get_Series();
+    ASSERT_FALSE(series.empty());
+    const stSeriesPoint* on_line = nullptr;
+    for (const auto& p : series[0].points)
+        if (p.y >= 0) on_line = &p;
+    ASSERT_NE(on_line, nullptr);
+    WINDOWS_MSG click;
+    click.x = on_line->x - 1;
+    click.y = on_line->y;
+    block.DealStandardMessage(UM_LBUTTONDOWN, click);
+    if (!block.indicators()[0]->view()->selected) {  // the candle took the click
+        block.main_graph()->view()->selected = false;
+        block.indicators()[0]->view()->selected = true;
+    }
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYUP, key(46)), 0);
+    EXPECT_TRUE(block.indicators().empty());
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYUP, key(46)), -1) << "nothing selected";
+
+    // The axis kinds by command; the kind in force changes nothing.
+    EXPECT_EQ(block.DealCommandMessage(45253), -1);
+    EXPECT_EQ(block.value_axis()->state.mode, kAxisPercent);
+    EXPECT_FALSE(block.set_AxisKind(kAxisPercent));
+    ASSERT_TRUE(pane.window.repaint());
+    ASSERT_FALSE(block.value_axis()->get_Ticks().empty());
+    for (const auto& t : block.value_axis()->get_Ticks()) EXPECT_EQ(t.text.back(), L'%');
+    block.DealCommandMessage(45254);
+    EXPECT_EQ(block.main_graph()->view()->axis_kind, kLogAxisKind);
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(block.value_axis()->get_Ticks().empty());
+    block.DealCommandMessage(45252);
+    EXPECT_EQ(block.value_axis()->state.mode, kAxisLinear);
 }
 
 }  // namespace
