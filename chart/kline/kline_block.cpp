@@ -1,11 +1,13 @@
 #include "kline_block.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "axis_draw.h"
 #include "chart_messages.h"
 #include "graph_setting.h"
 #include "k_data.h"
+#include "qvutility.h"
 #include "panel_codes.h"
 #include "qvcontent.h"
 #include "quantcore/store/formula.h"
@@ -18,7 +20,8 @@
 CK_Block::CK_Block() = default;
 
 CK_Block::~CK_Block() {
-    // Indicators read the main data; they go first.
+    // Indicators and the data window read the main data; they go first.
+    inspect_.reset();
     indicators_.clear();
     legend_.reset();
     axis_.reset();
@@ -27,6 +30,7 @@ CK_Block::~CK_Block() {
 
 void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
     CBasic_Block::Create(host);
+    load_InspectConfig(std::filesystem::path(CQvPathMgr::Instance().GetPath(1)) / "Inspect.xml", inspect_rows_);
     main_ = std::make_unique<CK_GraphCore>();
     main_->create(host);
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
@@ -140,6 +144,7 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     if (legend_) legend_->Paint(dc, update);
     main_->Paint(update, dc);
     for (auto& g : indicators_) g->draw_Graph(update, dc);
+    if (inspect_) inspect_->Paint(dc);
     const plat::Rect& r = main_->rect();
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), r.left, r.top, r.right, r.bottom);
 }
@@ -186,7 +191,9 @@ constexpr int kCmdDeleteIndicator = 45153;
 constexpr int kCmdAxisNumeric = 45252;
 constexpr int kCmdAxisLog = 45254;
 constexpr int kCmdFollowK = 45259;
-constexpr int kVkTab = 9, kVkAlt = 0x12, kVkUp = 38, kVkDown = 40, kVkDelete = 46;
+constexpr int kCmdGraphInspect = 45110;
+constexpr int kVkTab = 9, kVkControl = 0x11, kVkAlt = 0x12, kVkEscape = 27, kVkEnd = 35, kVkHome = 36, kVkLeft = 37,
+              kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46;
 
 int formula_Kind(const std::wstring& name) {
     const CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name);
@@ -283,7 +290,9 @@ bool CK_Block::change_ShowBars(int step, int direction) {
 
 int CK_Block::DealCommandMessage(int id) {
     if (!main_) return -1;
-    if (id >= kCmdAxisNumeric && id <= kCmdAxisLog) {
+    if (id == kCmdGraphInspect) {
+        switch_GraphInspect();
+    } else if (id >= kCmdAxisNumeric && id <= kCmdAxisLog) {
         set_AxisKind(id - kCmdAxisNumeric + 1);
     } else if (id == kCmdFollowK) {
         follow_k = !follow_k;
@@ -301,10 +310,114 @@ int CK_Block::DealCommandMessage(int id) {
     return -1;
 }
 
-bool CK_Block::key_Down(int key) {
+plat::Point CK_Block::bar_Point(int position) const {
+    plat::Point p{-1, -1};
+    if (main_) main_->get_BarPoint(position, p);
+    return p;
+}
+
+void CK_Block::cursor_Moved() {
+    CK_Data* data = main_->data();
+    const plat::Point p = bar_Point(data->get_CursorPos());
+    if (inspect_) {
+        inspect_->set_Point(p.x, p.y);
+        inspect_->update_Values();
+    }
+    if (axis_) axis_->show_BarValue(p.x, p.y);
+    for (auto& g : indicators_) g->update_Cursor();
+    if (host_ != nullptr) host_->invalidate(legend_->get_Rect());
+}
+
+void CK_Block::switch_GraphInspect() {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (data == nullptr || data->get_LastIndex() - data->get_FirstIndex() + 1 <= 0) return;
+    if (cross_hair_on) {
+        inspect_pos_ = inspect_->get_WindowPos();
+        inspect_.reset();
+        arrow_key_ = 0;
+        cross_hair_on = false;
+        data->set_CursorPos(-1);
+        if (host_ != nullptr) host_->invalidate(block_rect);
+        return;
+    }
+    inspect_ = std::make_unique<CInspectControl<CInspectWndDraw, CK_Data>>(host_, data, inspect_rows_);
+    inspect_->show_Data(static_cast<std::uint32_t>(stock_id));
+    inspect_->show_At(graph_rect, inspect_pos_.x, inspect_pos_.y);
+    const int shown = data->get_LastIndex() - data->get_FirstIndex() + 1;
+    int cursor = -1;
+    plat::Point start{-1, -1};
+    if (arrow_key_ == kVkLeft) cursor = shown - 1;
+    if (arrow_key_ == kVkRight) cursor = 0;
+    if (cursor >= 0) start = bar_Point(cursor);
+    if (inspect_->store_Point(start.x, start.y)) {
+        cross_hair_on = true;
+        if (cursor < 0) {
+            const plat::Point p = inspect_->cursor_point();
+            cursor = main_->view() ? main_->view()->hit_Bar(p.x, p.y, true) : -1;
+            if (cursor < 0) cursor = shown - 1;
+        }
+        data->set_CursorPos(cursor);
+        inspect_->update_Values();
+    }
+    for (auto& g : indicators_) g->update_Cursor();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+}
+
+bool CK_Block::move_Cursor(int step, int repeat) {
+    CK_Data* data = main_->data();
+    const int d = plat::isKeyDown(kVkControl) ? step * 10 : step * std::max(repeat, 1);
+    const int c = data->get_CursorPos();
+    const int m = data->get_LastIndex() - data->get_FirstIndex();
+    int cursor = c + d;
+    if (c + d > m) {
+        if (!data->is_AtEnd()) data->scroll_Bars(d, false);
+        cursor = data->get_LastIndex() - data->get_FirstIndex();
+        update_Ranges();
+    } else if (c + d < 0) {
+        if (!(data->is_AtBegin() && data->get_FirstIndex() <= 0)) data->scroll_Bars(-d, true);
+        cursor = 0;
+        update_Ranges();
+    }
+    data->set_CursorPos(std::min(std::max(cursor, 0), data->get_LastIndex() - data->get_FirstIndex()));
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    cursor_Moved();
+    return true;
+}
+
+bool CK_Block::mouse_Move(int flags, int x, int y) {
+    if (!cross_hair_on || !inspect_) return false;
+    if (!graph_rect.contains({x, y})) {
+        inspect_->track_Cursor();
+        return true;
+    }
+    if (inspect_->on_MouseMove(flags, x, y)) {
+        const int bar = main_->view() ? main_->view()->hit_Bar(x, y, true) : -1;
+        if (bar >= 0) main_->data()->set_CursorPos(bar);
+        inspect_->update_Values();
+    }
+    for (auto& g : indicators_) g->update_Cursor();
+    if (host_ != nullptr && !indicators_.empty()) host_->invalidate(legend_->get_Rect());
+    return true;
+}
+
+bool CK_Block::key_Down(int key, int repeat) {
     CK_Data* data = main_ ? main_->data() : nullptr;
     if (data == nullptr) return false;
     const int n = data->get_ShowCount();
+    if (key == kVkLeft || key == kVkRight) {
+        if (!cross_hair_on) {
+            // The cross-hair comes on at the newest shown bar for Left, at the oldest for Right.
+            arrow_key_ = key;
+            switch_GraphInspect();
+            return true;
+        }
+        return move_Cursor(key == kVkLeft ? -1 : 1, repeat);
+    }
+    if ((key == kVkHome || key == kVkEnd) && cross_hair_on) {
+        data->set_CursorPos(key == kVkHome ? 0 : data->get_LastIndex() - data->get_FirstIndex());
+        cursor_Moved();
+        return true;
+    }
     if (key == kVkUp) return n > zoom_steps_.front() && change_ShowBars(0, -1);
     if (key == kVkDown) return n < zoom_steps_.back() && change_ShowBars(0, 1);
     return false;
@@ -338,8 +451,16 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
             }
             return 0;
         }
-        return key_Down(msg.nChar) ? 0 : -1;
+        return key_Down(msg.nChar, msg.nRepCnt) ? 0 : -1;
+    case UM_MOUSEMOVE:
+        if (axis_) axis_->on_MouseMove(msg.x, msg.y);
+        if (!block_rect.contains({msg.x, msg.y}) && !cross_hair_on) return -1;
+        return mouse_Move(msg.nFlags, msg.x, msg.y) ? 0 : -1;
     case UM_KEYUP:
+        if (msg.nChar == kVkEscape && cross_hair_on) {
+            switch_GraphInspect();
+            return 0;
+        }
         if (msg.nChar == kVkDelete) {
             for (const auto& g : indicators_)
                 if (g->view()->selected) return delete_Indicator(g->data()->get_IndexName()) ? 0 : -1;

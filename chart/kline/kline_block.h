@@ -13,6 +13,8 @@
 
 #include "basic_block.h"
 #include "graphs.h"
+#include "inspect_config.h"
+#include "inspect_control.h"
 #include "y_coordinate.h"
 
 class CK_Block : public CBasic_Block {
@@ -56,6 +58,14 @@ public:
     // the axis and every view; false when it is already in force.
     bool set_AxisKind(int kind);
     const std::vector<int>& zoom_steps() const { return zoom_steps_; }
+    // Turns the cross-hair and data window on (at the arrow key's end bar or
+    // the mouse) or off.
+    void switch_GraphInspect();
+    // Moves the cross-hair by `step` bars (scrolling at the window's edges).
+    bool move_Cursor(int step, int repeat);
+    // The cross-hair point of a shown bar: its column and close row.
+    plat::Point bar_Point(int position) const;
+    CInspectControlCore* inspect() const { return inspect_.get(); }
     std::wstring remembered_indicator = L"MA";
 
     CK_GraphCore* main_graph() const { return main_.get(); }
@@ -70,7 +80,9 @@ public:
 
 private:
     bool add_Indicator(const std::wstring& name);
-    bool key_Down(int key);
+    bool key_Down(int key, int repeat);
+    bool mouse_Move(int flags, int x, int y);
+    void cursor_Moved();
     bool left_ButtonDown(int x, int y);
     void refresh_After_Change();
 
@@ -81,4 +93,8 @@ private:
     std::vector<std::unique_ptr<CSelf_GraphCore>> indicators_;
     std::unique_ptr<CY_Coordinate<CK_Data>> axis_;
     std::unique_ptr<CGraphLegendControlBase> legend_;
+    InspectConfig inspect_rows_;
+    std::unique_ptr<CInspectControlCore> inspect_;
+    plat::Point inspect_pos_{0, 0};
+    int arrow_key_ = 0;
 };

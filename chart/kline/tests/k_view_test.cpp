@@ -15,6 +15,7 @@
 #include "datahelpers/qvtime.h"
 #include "k_data.h"
 #include "k_export.h"
+#include "inspect_control.h"
 #include "k_view.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
@@ -274,6 +275,42 @@ TEST_F(KViewTest, ExportTextAndFile) {
     int count = 0;
     for (std::string line; std::getline(exported, line);) ++count;
     EXPECT_EQ(count, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InspectRows, UnitTextsKeepOneDecimal) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"1234.5678万", L"1234.5万"}, {L"12.34亿", L"12.3亿"}, {L"12.3万", L"12.3万"}, {L"5095", L"5095"}, {L"--", L"--"}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(cut_UnitDecimals(in), out);
+}
+
+TEST_F(KViewTest, DataWindowRowsOfABar) {
+    HeldBars data({bar(2, 1100, 1150, 1050, 1120, 1000), bar(3, 1120, 1130, 1000, 1020, 0)});
+    auto goods = std::make_shared<stCommodity>();
+    goods->type = 1;
+    goods->scale = 100;
+    std::vector<stInspectRow> rows;
+    for (const wchar_t* id : {L"ShiJian", L"KaiPanJia", L"ShouPanJia", L"ZhangDie", L"ZhangDieFu", L"ZhenFu",
+                              L"HuanShouLv", L"ChengJiaoLiang", L"ChengJiaoJinE"})
+        rows.push_back({id, id, kEmptyDouble, L"", 0});
+    build_InspectRows(rows, data, 0, 1e8, goods.get());
+    EXPECT_EQ(rows[0].text, L"2024/01/03  ") << "daily title: date and two blanks";
+    EXPECT_EQ(rows[1].text, L"11.00");
+    EXPECT_EQ(rows[1].colour, IGetColor(L"ShangZhangYanSe")) << "open above the previous close";
+    EXPECT_EQ(rows[3].text, L"1.20");
+    EXPECT_EQ(rows[4].text, L"12.00");
+    EXPECT_EQ(rows[5].text, L"10.00");
+    EXPECT_EQ(rows[6].text, L"12.35") << "volume / share count * 100";
+    EXPECT_NE(rows[7].text, L"--");
+    // No previous close: no change percentage, no amplitude; no goods: no volume.
+    build_InspectRows(rows, data, 1, kEmptyDouble, nullptr);
+    EXPECT_EQ(rows[4].text, L"--");
+    EXPECT_EQ(rows[5].text, L"--");
+    EXPECT_EQ(rows[6].text, L"--");
+    EXPECT_EQ(rows[7].text, L"--");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // K-line graph and view tests stand on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "../../core/tests/fake_history.h"
 #include "k_data.h"
@@ -26,6 +28,14 @@ protected:
     }
     void SetUp() override {
         testkit::uiApp();
+        // The data window's rows and the block pictures, as installed.
+        const auto sys = testkit::testFolders().testBin / "sys";
+        std::filesystem::create_directories(home_.root() / "sys" / "pic");
+        for (const char* file : {"Inspect.xml", "pic/close_block_n.png", "pic/close_block_h.png"}) {
+            std::error_code ec;
+            std::filesystem::copy_file(sys / file, home_.root() / "sys" / file,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
         history_ = std::make_unique<charttest::FakeHistory>(0, 1);
         history_->bars = walkBars(300);
         history_->install();

@@ -87,6 +87,13 @@ struct Pane {
 
 class KLinePaneTest : public klinetest::ChartFixture {};
 
+WINDOWS_MSG key(int vk) {
+    WINDOWS_MSG msg;
+    msg.nChar = vk;
+    msg.nRepCnt = 1;
+    return msg;
+}
+
 TEST_F(KLinePaneTest, CandlesMovingAverageVolumeAndMacd) {
     Pane pane;
     pane.create(1920, 1080);
@@ -120,7 +127,36 @@ TEST_F(KLinePaneTest, CandlesMovingAverageVolumeAndMacd) {
                                  : last.open < last.close ? view->colours[KVIEW_RISE]
                                                           : view->colours[KVIEW_FLAT];
     EXPECT_EQ(shot.pixelColor(x, last.points[1].y), expected & 0xFFFFFF);
-    ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_pane.png"));
+
+    // Left switches the cross-hair on at the newest bar; three more steps left.
+    EXPECT_EQ(pane.kline.DealStandardMessage(UM_KEYDOWN, key(37)), 0);
+    ASSERT_TRUE(pane.kline.cross_hair_on);
+    EXPECT_EQ(bars->get_CursorPos(), 129);
+    for (int i = 0; i < 3; ++i) pane.kline.DealStandardMessage(UM_KEYDOWN, key(37));
+    EXPECT_EQ(bars->get_CursorPos(), 126);
+    ASSERT_TRUE(pane.window.repaint());
+    CInspectWndDraw* window = pane.kline.inspect()->window();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return window->isVisible(); }));
+    const auto& rows = window->rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(rows.front().text, L"--");
+    const plat::Point cross = pane.kline.bar_Point(126);
+    EXPECT_EQ(pane.kline.inspect()->cursor_point(), cross);
+    // The pane with the data window where it stands on the screen.
+    plat::Image full = pane.window.grab();
+    {
+        plat::Canvas dc(full);
+        const plat::Rect shown = pane.window.screenToClient(window->get_ShownRect());
+        dc.drawImage(window->grab(), shown.left, shown.top);
+    }
+    ASSERT_TRUE(full.save(std::string(KLINE_SHOT_DIR) + "kline_pane.png"));
+    // The cross-hair's vertical line crosses the volume-free rows of the graph.
+    EXPECT_NE(full.pixelColor(cross.x, pane.kline.inner_rect.top + 30), IGetColor(L"BeiJingYanSe") & 0xFFFFFF);
+    // Escape turns it off and the data window goes.
+    EXPECT_EQ(pane.kline.DealStandardMessage(UM_KEYUP, key(27)), 0);
+    EXPECT_FALSE(pane.kline.cross_hair_on);
+    EXPECT_EQ(pane.kline.inspect(), nullptr);
+    EXPECT_EQ(bars->cursor_position(), -1);
 }
 
 TEST_F(KLinePaneTest, ArrivalsOfOtherGoodsAreIgnoredAndAPushUpdatesTheLastCandle) {
@@ -159,13 +195,6 @@ TEST_F(KLinePaneTest, GoodsAboveSixteenBitsLoad) {
     history_->bars.back().time = time_t_to_qvtime(klinetest::walkDay(260));
     block.DealCustomizedMessage(UM_KDATACOMING, 1, (PERIOD_DAY << 16) | 1);
     EXPECT_EQ(block.main_graph()->data()->get_Count(), before + 1) << "the push of an id above 65535 arrives";
-}
-
-WINDOWS_MSG key(int vk) {
-    WINDOWS_MSG msg;
-    msg.nChar = vk;
-    msg.nRepCnt = 1;
-    return msg;
 }
 
 TEST_F(KLinePaneTest, KeysZoomToggleAndDeleteIndicatorsAndCommandsSwitchTheAxis) {
