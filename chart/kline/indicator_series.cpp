@@ -38,6 +38,11 @@ void place_SeriesRows(std::vector<stSeriesItem>& series, const stViewMapping& m,
             }
             p.y = std::isfinite(y) && y > INT32_MIN && y < INT32_MAX ? static_cast<int>(y) : kNoValueRow;
         }
+        for (auto& p : s.points) {
+            if (is_EmptyValue(p.trade_price)) continue;
+            p.trade_y = view_Row(m, p.trade_price);
+            if (p.trade_y == kNoValueRow) p.trade_y = -1;
+        }
     }
 }
 
@@ -45,9 +50,33 @@ void place_SeriesColumns(stSeriesItem& series, const stViewMapping& m) {
     const float x0 = static_cast<float>(m.area.left) + m.body * 0.5f;
     const float pitch = static_cast<float>(m.gap) + m.body;
     float x = x0 + pitch * static_cast<float>(series.shift);
+    const bool next_bar = series.formula_kind == 2 && trades_NextBar(series.trade_price_rule);
     for (auto& p : series.points) {
         if (p.y >= 0) p.x = static_cast<int>(x);
+        if (p.trade_y >= 0) p.trade_x = static_cast<int>(next_bar ? x + pitch : x);
         x += pitch;
+    }
+}
+
+int trade_Signal(const std::wstring& name) {
+    static const wchar_t* const kSignals[] = {L"ENTERLONG", L"EXITLONG", L"ENTERSHORT", L"EXITSHORT"};
+    for (int i = 0; i < 4; ++i)
+        if (name == kSignals[i]) return i;
+    return -1;
+}
+
+double trade_RulePrice(int rule, double open, double high, double low, double close) {
+    switch (rule % 5) {
+    case 0:
+        return (high + low + close) / 3;
+    case 1:
+        return open;
+    case 2:
+        return high;
+    case 3:
+        return low;
+    default:
+        return close;
     }
 }
 

@@ -36,6 +36,10 @@ struct stSeriesPoint {
     int direction = kFlagFlat;
     int x = 0;
     int y = -1;  // negative: no row
+    int mark = 0;                       // condition marks: 0 none, 1 red, 2 green
+    double trade_price = kEmptyDouble;  // trading systems: the price the signal trades at
+    int trade_x = 0;
+    int trade_y = -1;
 };
 
 struct stSeriesItem {
@@ -61,8 +65,17 @@ int series_Width(int width_byte);
 // when the range is not usable.
 void place_SeriesRows(std::vector<stSeriesItem>& series, const stViewMapping& m, bool half);
 // Columns of one series' points that have a row: the bar middles from the
-// area's left, moved right by the series' shift.
+// area's left, moved right by the series' shift. A trade price of a rule
+// trading on the next bar stands one bar further right.
 void place_SeriesColumns(stSeriesItem& series, const stViewMapping& m);
+
+// Trading-system signals by output name: 0 ENTERLONG, 1 EXITLONG,
+// 2 ENTERSHORT, 3 EXITSHORT; -1 for any other name.
+int trade_Signal(const std::wstring& name);
+// True for the trade price rules 5..9, which trade on the bar after the signal.
+inline bool trades_NextBar(int rule) { return rule >= 5 && rule <= 9; }
+// The price of a trade price rule from a bar's open, high, low and close.
+double trade_RulePrice(int rule, double open, double high, double low, double close);
 
 // The bar under x (from the area's left) and the series hit there; -1 when
 // none. With bar_only the bar alone is answered (limited to the last bar).

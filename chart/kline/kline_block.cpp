@@ -17,6 +17,15 @@
 #include "ui/input.h"
 #include "ui/window.h"
 
+namespace {
+
+int formula_Kind(const std::wstring& name) {
+    const CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name);
+    return formula ? formula->type() : -1;
+}
+
+}  // namespace
+
 CK_Block::CK_Block() = default;
 
 CK_Block::~CK_Block() {
@@ -47,6 +56,22 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
         axis_ = std::make_unique<CY_Coordinate<CK_Data>>(host, main_->data());
         axis_->grid = grid;
     }
+    if (!signal_area_ && CGraphSetting::instance().signal_area_shown) {
+        signal_area_ = std::make_unique<CSignal_Area>();
+        signal_area_->assign_Graphs(indicators_);
+    }
+}
+
+void CK_Block::toggle_SignalArea() {
+    if (signal_area_) {
+        signal_area_.reset();
+    } else {
+        signal_area_ = std::make_unique<CSignal_Area>();
+        signal_area_->assign_Graphs(indicators_);
+    }
+    CGraphSetting::instance().signal_area_shown = signal_area_ != nullptr;
+    if (!block_rect.isEmpty()) set_Rect(block_rect);
+    refresh_After_Change();
 }
 
 bool CK_Block::add_Indicator(const std::wstring& name) {
@@ -85,6 +110,10 @@ void CK_Block::set_Rect(const plat::Rect& r) {
     default:
         break;
     }
+    if (signal_area_) {
+        signal_area_->rect = {inner_rect.left, inner_rect.bottom - 20, inner_rect.right, inner_rect.bottom};
+        inner_rect.bottom -= 20;
+    }
     if (main_) main_->set_Rect(inner_rect);
     if (axis_ && settings.value_axis_shown) {
         axis_->state.side = settings.axis_placement;
@@ -107,6 +136,9 @@ void CK_Block::update_Ranges() {
     main_->get_Range(high, low);
     if (!follow_k) {
         for (auto& g : indicators_) {
+            // Signals and selections stand on the bars' prices; their 0/1
+            // outputs are no prices and would stretch the axis down to 0.
+            if (formula_Kind(g->data()->get_IndexName()) != 0) continue;
             double h = 0, l = 0;
             g->get_Range(h, l);
             if (is_EmptyValue(h) || is_EmptyValue(l)) continue;
@@ -144,6 +176,7 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     if (legend_) legend_->Paint(dc, update);
     main_->Paint(update, dc);
     for (auto& g : indicators_) g->draw_Graph(update, dc);
+    if (signal_area_) signal_area_->paint(dc);
     if (inspect_) inspect_->Paint(dc);
     const plat::Rect& r = main_->rect();
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), r.left, r.top, r.right, r.bottom);
@@ -191,14 +224,10 @@ constexpr int kCmdDeleteIndicator = 45153;
 constexpr int kCmdAxisNumeric = 45252;
 constexpr int kCmdAxisLog = 45254;
 constexpr int kCmdFollowK = 45259;
+constexpr int kCmdSignalArea = 45260;
 constexpr int kCmdGraphInspect = 45110;
 constexpr int kVkTab = 9, kVkControl = 0x11, kVkAlt = 0x12, kVkEscape = 27, kVkEnd = 35, kVkHome = 36, kVkLeft = 37,
               kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46;
-
-int formula_Kind(const std::wstring& name) {
-    const CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name);
-    return formula ? formula->type() : -1;
-}
 
 }  // namespace
 
@@ -209,6 +238,7 @@ bool CK_Block::add_MainIndex(const std::wstring& name) {
     if (!same_kind.empty()) delete_Indicator(same_kind);
     if (!add_Indicator(name)) return false;
     indicators_.back()->set_Goods(stock_id);
+    if (signal_area_) signal_area_->assign_Graphs(indicators_);
     update_Graphs();
     if (legend_) legend_->set_Rect(inner_rect);
     if (host_ != nullptr) host_->invalidate(block_rect);
@@ -220,6 +250,7 @@ bool CK_Block::delete_Indicator(const std::wstring& name) {
         if (name != (*it)->data()->get_IndexName()) continue;
         // The legend item is the block legend's; it goes before its graph.
         legend_->remove_View(name);
+        if (signal_area_) signal_area_->forget(it->get());
         indicators_.erase(it);
         legend_->set_Rect(inner_rect);
         update_Ranges();
@@ -294,6 +325,8 @@ int CK_Block::DealCommandMessage(int id) {
         switch_GraphInspect();
     } else if (id >= kCmdAxisNumeric && id <= kCmdAxisLog) {
         set_AxisKind(id - kCmdAxisNumeric + 1);
+    } else if (id == kCmdSignalArea) {
+        toggle_SignalArea();
     } else if (id == kCmdFollowK) {
         follow_k = !follow_k;
         CGraphSetting::instance().follow_k_value = follow_k ? 1 : 0;

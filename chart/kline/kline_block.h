@@ -15,6 +15,7 @@
 #include "graphs.h"
 #include "inspect_config.h"
 #include "inspect_control.h"
+#include "signal_area.h"
 #include "y_coordinate.h"
 
 class CK_Block : public CBasic_Block {
@@ -66,6 +67,9 @@ public:
     // The cross-hair point of a shown bar: its column and close row.
     plat::Point bar_Point(int position) const;
     CInspectControlCore* inspect() const { return inspect_.get(); }
+    // Creates the signal strip, or removes it when it exists.
+    void toggle_SignalArea();
+    CSignal_Area* signal_area() const { return signal_area_.get(); }
     std::wstring remembered_indicator = L"MA";
 
     CK_GraphCore* main_graph() const { return main_.get(); }
@@ -95,6 +99,7 @@ private:
     std::unique_ptr<CGraphLegendControlBase> legend_;
     InspectConfig inspect_rows_;
     std::unique_ptr<CInspectControlCore> inspect_;
+    std::unique_ptr<CSignal_Area> signal_area_;
     plat::Point inspect_pos_{0, 0};
     int arrow_key_ = 0;
 };

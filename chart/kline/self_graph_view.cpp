@@ -1,6 +1,12 @@
 #include "self_graph_view.h"
 
 #include "bar_geometry.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "qvutility.h"
+#include "trade_marks.h"
 #include "graph_setting.h"
 #include "quantcore/language/data_array.h"
 #include "quantcore/language/result_item.h"
@@ -70,7 +76,9 @@ bool CSelfGraph_ViewCore::build_Series() {
             series_.push_back(std::move(s));
             continue;
         }
-        if (kind == FORMULA_INDICATOR) {
+        if (kind == FORMULA_TRADE_SYSTEM || kind == FORMULA_EXPLORATION) {
+            if (!build_Marks(*item, kind, first, last, s)) continue;
+        } else if (kind == FORMULA_INDICATOR) {
             const CDataArray* values = item->m_pData;
             if (values == nullptr || s.width < 0 || values->m_nBegin < 0) continue;
             for (int i = first; i <= last; ++i) {
@@ -94,6 +102,48 @@ bool CSelfGraph_ViewCore::build_Series() {
     placed_high_ = high;
     placed_low_ = low;
     placed_area_ = get_DrawRect();
+    return true;
+}
+
+bool CSelfGraph_ViewCore::build_Marks(const CFormulaResultItem& item, int kind, int first, int last,
+                                      stSeriesItem& s) const {
+    const CDataArray* values = item.m_pData;
+    if (values == nullptr || s.width < 0 || values->m_nBegin < 0) return false;
+    const CGraphBasicData* source = sdata_->source();
+    if (source == nullptr) return false;
+    const double scale = std::pow(10.0, source->get_PriceDigits());
+    auto price = [source, scale](int bar, const wchar_t* key) {
+        const std::int64_t v = source->get_Int64Value(bar, key);
+        return v == kEmptyInt64 || v == kEmptyPrice32 ? kEmptyDouble : static_cast<double>(v) / scale;
+    };
+    if (kind == FORMULA_TRADE_SYSTEM) {
+        s.signal = trade_Signal(item.m_strName);
+        if (s.signal < 0) return false;
+        const auto* system = dynamic_cast<const CTradeSystem*>(find_Formula(sdata_->get_IndexName(), *sdata_));
+        s.colour = system ? system->m_crSignal[s.signal] : CTradeSystem().m_crSignal[s.signal];
+        s.trade_price_rule = system ? system->m_nTradePrice[s.signal] : 5;
+    }
+    for (int i = first; i <= last && i < values->m_nSize; ++i) {
+        stSeriesPoint p;
+        if (i >= values->m_nBegin && i >= 0) {
+            const float v = values->m_pData[i];
+            if (kind == FORMULA_TRADE_SYSTEM && v == 1.0f) {
+                const bool below = s.signal == 0 || s.signal == 3;
+                p.value = price(i, below ? L"ZuiDiJia" : L"ZuiGaoJia");
+                const int bar = trades_NextBar(s.trade_price_rule) ? i + 1 : i;
+                if (bar <= last) {
+                    const double o = price(bar, L"KaiPanJia"), h = price(bar, L"ZuiGaoJia"),
+                                 l = price(bar, L"ZuiDiJia"), c = price(bar, L"ShouPanJia");
+                    if (!is_EmptyValue(o) && !is_EmptyValue(h) && !is_EmptyValue(l) && !is_EmptyValue(c))
+                        p.trade_price = trade_RulePrice(s.trade_price_rule, o, h, l, c);
+                }
+            } else if (kind == FORMULA_EXPLORATION && v != 0.0f) {
+                p.value = price(i, L"ZuiDiJia");
+                p.mark = 1;
+            }
+        }
+        s.points.push_back(p);
+    }
     return true;
 }
 
@@ -138,8 +188,12 @@ void CSelfGraph_ViewCore::draw(plat::Canvas& dc, const plat::Rect& update) {
     ctx.solid_fall = settings.is_SolidBody(L"down");
     for (auto& s : series_) {
         place_SeriesColumns(s, m);
-        if (s.drawing || s.formula_kind == FORMULA_EXPLORATION || s.formula_kind == FORMULA_TRADE_SYSTEM) continue;
-        paint_SeriesStyle(dc, s, ctx);
+        if (s.formula_kind == FORMULA_TRADE_SYSTEM)
+            paint_TradeMarks(dc, s);
+        else if (s.formula_kind == FORMULA_EXPLORATION)
+            paint_ConditionMarks(dc, s, condition_pictures());
+        else if (!s.drawing)
+            paint_SeriesStyle(dc, s, ctx);
     }
     if (selected) {
         dc.save();
@@ -161,6 +215,16 @@ bool CSelfGraph_ViewCore::select_At(const plat::Point& p) {
     int n = -1;
     selected = hit_Series(p.x, p.y, n, false) >= 0;
     return selected;
+}
+
+const std::array<plat::Image, 2>& CSelfGraph_ViewCore::condition_pictures() {
+    if (!pictures_loaded_) {
+        const std::filesystem::path folder = std::filesystem::path(CQvPathMgr::Instance().GetPath(0)) / "pixmaps";
+        condition_pictures_[0] = plat::Image::load(folder / "xuangu_red.png");
+        condition_pictures_[1] = plat::Image::load(folder / "xuangu_green.png");
+        pictures_loaded_ = true;
+    }
+    return condition_pictures_;
 }
 
 std::wstring CSelfGraph_ViewCore::get_SeriesName(int n) const {

@@ -11,8 +11,10 @@
 
 #include "basic_view.h"
 #include "indicator_series.h"
+#include "ui/image.h"
 
 class CSelfGraph_Data;
+class CFormulaResultItem;
 
 class CSelfGraph_ViewCore : public CBasic_ViewBase {
 public:
@@ -36,7 +38,15 @@ public:
     plat::Color rise = 0, fall = 0, flat = 0;
 
 protected:
+    // Points of a trading-system (signals and trade prices) or condition
+    // (marked bars) output; false when the output is not kept.
+    bool build_Marks(const CFormulaResultItem& item, int kind, int first, int last, stSeriesItem& s) const;
+    // The red and green condition pictures, read once.
+    const std::array<plat::Image, 2>& condition_pictures();
+
     CSelfGraph_Data* sdata_;
+    std::array<plat::Image, 2> condition_pictures_;
+    bool pictures_loaded_ = false;
     std::vector<stSeriesItem> series_;
     // The range and area the rows were placed for; a new one places them again.
     double placed_high_ = kEmptyDouble;

@@ -10,6 +10,7 @@
 
 #include "graph_basic_data.h"
 #include "indicator_series.h"
+#include "trade_marks.h"
 #include "kline_fixture.h"
 #include "quantcore/language/data_array.h"
 #include "quantcore/language/result_item.h"
@@ -118,6 +119,42 @@ TEST(IndicatorSeries, StatusTexts) {
     EXPECT_EQ(make_StatusText(L"KDJ", 102, L"x"), L"KDJ指标,不能用于当前分析周期!");
     EXPECT_EQ(make_StatusText(L"DMI", 113, L"x"), L"DMI指标,需要数据2，请点击使用品种叠加功能!");
     EXPECT_EQ(make_StatusText(L"KDJ", 7, L"engine text"), L"engine text");
+}
+
+TEST(TradeMarks, RulePricesAndShapes) {
+    struct Case {
+        int rule;
+        double price;
+    };
+    // open 10, high 13, low 9, close 11
+    const Case cases[] = {{0, 11.0}, {1, 10}, {2, 13}, {3, 9}, {4, 11}, {5, 11.0}, {6, 10}, {9, 11}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(trade_RulePrice(c.rule, 10, 13, 9, 11), c.price) << c.rule;
+    EXPECT_FALSE(trades_NextBar(4));
+    EXPECT_TRUE(trades_NextBar(5));
+    EXPECT_EQ(trade_Signal(L"ENTERLONG"), 0);
+    EXPECT_EQ(trade_Signal(L"EXITSHORT"), 3);
+    EXPECT_EQ(trade_Signal(L"enterlong"), -1);
+    // The up arrow's tip stands e above its centre; the centre 7 below the low.
+    const auto up = signal_Shape(0, 50, 107);
+    ASSERT_EQ(up.size(), 7u);
+    EXPECT_EQ(up[0], (plat::Point{50, 101}));
+    EXPECT_EQ(signal_Shape(2, 50, 50).size(), 3u);
+    EXPECT_TRUE(signal_Shape(7, 50, 50).empty());
+}
+
+TEST(TradeMarks, TradePriceOfTheNextBarStandsOneBarRight) {
+    stViewMapping m = mapping100();
+    stSeriesItem s = series({5, kEmptyDouble, 5});
+    s.formula_kind = 2;
+    s.trade_price_rule = 6;
+    s.points[0].trade_price = 6;
+    std::vector<stSeriesItem> list = {s};
+    place_SeriesRows(list, m, true);
+    place_SeriesColumns(list[0], m);
+    EXPECT_GE(list[0].points[0].trade_y, 0);
+    EXPECT_EQ(list[0].points[0].trade_x, list[0].points[0].x + 10);
+    EXPECT_EQ(list[0].points[1].y, -1);
+    EXPECT_EQ(list[0].points[2].trade_y, -1) << "no trade price, no pointer";
 }
 
 class IndicatorViewTest : public klinetest::ChartFixture {};

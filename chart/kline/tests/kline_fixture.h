@@ -29,11 +29,14 @@ protected:
     void SetUp() override {
         testkit::uiApp();
         // The data window's rows and the block pictures, as installed.
-        const auto sys = testkit::testFolders().testBin / "sys";
+        const auto bin = testkit::testFolders().testBin;
         std::filesystem::create_directories(home_.root() / "sys" / "pic");
-        for (const char* file : {"Inspect.xml", "pic/close_block_n.png", "pic/close_block_h.png"}) {
+        std::filesystem::create_directories(home_.root() / "pixmaps");
+        for (const char* file : {"sys/Inspect.xml", "sys/pic/close_block_n.png", "sys/pic/close_block_h.png",
+                                 "sys/pic/买.png", "sys/pic/卖.png", "sys/pic/选.png", "pixmaps/xuangu_red.png",
+                                 "pixmaps/xuangu_green.png"}) {
             std::error_code ec;
-            std::filesystem::copy_file(sys / file, home_.root() / "sys" / file,
+            std::filesystem::copy_file(bin / std::filesystem::u8path(file), home_.root() / std::filesystem::u8path(file),
                                        std::filesystem::copy_options::overwrite_existing, ec);
         }
         history_ = std::make_unique<charttest::FakeHistory>(0, 1);

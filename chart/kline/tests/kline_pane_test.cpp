@@ -197,6 +197,51 @@ TEST_F(KLinePaneTest, GoodsAboveSixteenBitsLoad) {
     EXPECT_EQ(block.main_graph()->data()->get_Count(), before + 1) << "the push of an id above 65535 arrives";
 }
 
+TEST_F(KLinePaneTest, TradingSystemArrowsTradePricesAndSignalStrip) {
+    Pane pane;
+    pane.create(1920, 1080);
+    CK_Block& block = pane.kline;
+    ASSERT_TRUE(block.add_MainIndex(L"MA交易系统"));
+    EXPECT_EQ(block.get_IndexName(2), L"MA交易系统");
+    EXPECT_EQ(block.get_IndexName(0), L"MA") << "the technical indicator stays beside it";
+    ASSERT_NE(block.signal_area(), nullptr);
+    EXPECT_NE(block.signal_area()->trading_graph, nullptr);
+    ASSERT_TRUE(pane.window.repaint());
+    const CSelf_GraphCore* system = nullptr;
+    for (const auto& g : block.indicators())
+        if (std::wstring(g->data()->get_IndexName()) == L"MA交易系统") system = g.get();
+    ASSERT_NE(system, nullptr);
+    const auto& series = system->view()->get_Series();
+    ASSERT_EQ(series.size(), 2u) << "ENTERLONG and EXITLONG";
+    EXPECT_EQ(series[0].signal, 0);
+    EXPECT_EQ(series[0].colour, 255u) << "a new system buys in red";
+    EXPECT_EQ(series[1].colour, 65280u);
+    int signals = 0;
+    const plat::Image shot = pane.window.grab();
+    for (const auto& s : series)
+        for (const auto& p : s.points) {
+            if (p.y < 0) continue;
+            ++signals;
+            // The arrow stands 7 rows off the anchor, in the signal's colour.
+            const int cy = s.signal == 0 ? p.y + 7 : p.y - 7;
+            EXPECT_EQ(shot.pixelColor(p.x, cy), s.colour & 0xFFFFFF) << p.x;
+            if (p.trade_y >= 0) EXPECT_EQ(shot.pixelColor(p.trade_x - 2, p.trade_y), s.colour & 0xFFFFFF);
+        }
+    EXPECT_GT(signals, 2);
+    // The strip below the graph shows a badge under every signal.
+    const plat::Rect strip = block.signal_area()->rect;
+    EXPECT_EQ(strip.bottom - strip.top, 20);
+    int badge_pixels = 0;
+    for (int x = strip.left + 1; x < strip.right; ++x)
+        if (shot.pixelColor(x, strip.top + 9) != (IGetColor(L"BeiJingYanSe") & 0xFFFFFF)) ++badge_pixels;
+    EXPECT_GT(badge_pixels, signals * 4);
+    ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_trading_system.png"));
+    // The command removes the strip and the graph takes its room back.
+    block.DealCommandMessage(45260);
+    EXPECT_EQ(block.signal_area(), nullptr);
+    EXPECT_EQ(block.inner_rect.bottom, strip.bottom);
+}
+
 TEST_F(KLinePaneTest, KeysZoomToggleAndDeleteIndicatorsAndCommandsSwitchTheAxis) {
     Pane pane;
     pane.create(1200, 700);
