@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "../../core/tests/fake_history.h"
+#include "graph_setting.h"
 #include "k_data.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
@@ -39,6 +40,10 @@ protected:
             std::filesystem::copy_file(bin / std::filesystem::u8path(file), home_.root() / std::filesystem::u8path(file),
                                        std::filesystem::copy_options::overwrite_existing, ec);
         }
+        // Commands write some choices into the process-wide settings; every
+        // test starts from the defaults.
+        CGraphSetting::instance().signal_area_shown = true;
+        CGraphSetting::instance().follow_k_value = 0;
         history_ = std::make_unique<charttest::FakeHistory>(0, 1);
         history_->bars = walkBars(300);
         history_->install();
