@@ -40,6 +40,16 @@ struct stSeriesPoint {
     double trade_price = kEmptyDouble;  // trading systems: the price the signal trades at
     int trade_x = 0;
     int trade_y = -1;
+    // Drawing functions: the condition, two anchors, integer parameters, a
+    // width factor and a text.
+    bool condition = false;
+    plat::Point anchor1{0, -1};
+    plat::Point anchor2{0, -1};
+    int param = 0;
+    int param2 = 0;
+    int param3 = 0;
+    double factor = 0;
+    std::wstring text;
 };
 
 struct stSeriesItem {

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "qvutility.h"
+#include "drawing_series.h"
+#include "quantcore/language/draw_item.h"
 #include "trade_marks.h"
 #include "graph_setting.h"
 #include "quantcore/language/data_array.h"
@@ -52,6 +54,11 @@ bool CSelfGraph_ViewCore::build_Series() {
     if (formula == nullptr) return false;
     const int kind = formula->type();
     series_.clear();
+    explain_.clear();
+    stDrawContext draw_context;
+    draw_context.first = first;
+    draw_context.last = last;
+    draw_context.mapping = mapping();
     // Time and direction of each shown bar, read once for all outputs.
     std::vector<std::pair<std::int64_t, int>> bar_info;
     bar_info.reserve(static_cast<std::size_t>(last - first + 1));
@@ -71,8 +78,14 @@ bool CSelfGraph_ViewCore::build_Series() {
         s.formula_kind = kind;
         s.drawing = item->m_bDraw != 0;
         if (s.drawing) {
-            // Drawing functions come with their own painters; the series
-            // keeps its place so numbering stays that of the outputs.
+            const CFncDrawItem* record = item->m_pDrawItem;
+            if (record != nullptr) {
+                s.drawing_kind = record->m_nType;
+                if (s.drawing_kind >= DRAW_EXPLAIN && s.drawing_kind <= DRAW_EXPLAINICON)
+                    explain_.push_back(record);
+                else
+                    build_DrawSeries(*record, draw_context, s);
+            }
             series_.push_back(std::move(s));
             continue;
         }
@@ -156,13 +169,10 @@ void CSelfGraph_ViewCore::draw(plat::Canvas& dc, const plat::Rect& update) {
     const plat::Rect r = get_DrawRect();
     if (r.intersect(update).isEmpty() || sdata_ == nullptr) return;
     const std::wstring text = make_StatusText(sdata_->last_error() < 0 ? 0 : sdata_->last_error());
+    // Drawing anchors take their rows while building: a new range or area
+    // builds again.
+    if (placed_high_ != high || placed_low_ != low || placed_area_ != r) dirty = true;
     const bool ok = build_Series();
-    if (ok && (placed_high_ != high || placed_low_ != low || placed_area_ != r)) {
-        place_SeriesRows(series_, mapping(), true);
-        placed_high_ = high;
-        placed_low_ = low;
-        placed_area_ = r;
-    }
     if (!ok || !text.empty()) {
         dc.save();
         dc.setFont(qvtheme::font(L"FINA-WenBenZiTi"));
@@ -186,9 +196,28 @@ void CSelfGraph_ViewCore::draw(plat::Canvas& dc, const plat::Rect& update) {
     ctx.flat = flat;
     ctx.solid_rise = settings.is_SolidBody(L"up");
     ctx.solid_fall = settings.is_SolidBody(L"down");
+    stDrawPaint draw;
+    draw.area = r;
+    draw.body = body;
+    draw.gap = gap;
+    draw.rise = rise;
+    draw.fall = fall;
+    draw.flat = flat;
+    draw.solid_rise = ctx.solid_rise;
+    draw.solid_fall = ctx.solid_fall;
+    draw.font = qvtheme::font(L"ZuoBiaoKeDuoZiTi");
+    draw.resource_folder = std::filesystem::path(CQvPathMgr::Instance().GetPath(1)) / "formula_Icon";
+    if (!icons_loaded_) {
+        icon_strip_ = plat::Image::load(draw.resource_folder / "fncicon.png");
+        icons_loaded_ = true;
+    }
+    draw.icons = &icon_strip_;
     for (auto& s : series_) {
         place_SeriesColumns(s, m);
-        if (s.formula_kind == FORMULA_TRADE_SYSTEM)
+        if (s.drawing && s.formula_kind != FORMULA_TRADE_SYSTEM && s.formula_kind != FORMULA_EXPLORATION) {
+            place_DrawColumns(s, m);
+            paint_DrawSeries(dc, s, draw);
+        } else if (s.formula_kind == FORMULA_TRADE_SYSTEM)
             paint_TradeMarks(dc, s);
         else if (s.formula_kind == FORMULA_EXPLORATION)
             paint_ConditionMarks(dc, s, condition_pictures());
@@ -225,6 +254,41 @@ const std::array<plat::Image, 2>& CSelfGraph_ViewCore::condition_pictures() {
         pictures_loaded_ = true;
     }
     return condition_pictures_;
+}
+
+bool CSelfGraph_ViewCore::get_ExplainEntries(int bar, std::vector<stExplainItem>& out) const {
+    out.clear();
+    if (bar < 0) return false;
+    auto valid = [bar](const CDataArray* a) {
+        return a != nullptr && a->m_pData != nullptr && a->m_nBegin >= 0 && a->m_nBegin <= bar && bar < a->m_nSize;
+    };
+    for (const CFncDrawItem* record : explain_) {
+        const CDataArray* condition = record->m_pData[0];
+        if (!valid(condition) || condition->m_pData[bar] == 0.0f) continue;
+        const int kind = record->m_nType - DRAW_EXPLAIN;
+        if (kind == 0) {
+            std::wstring text;
+            for (wchar_t c : record->m_strText) {
+                if (c == L'\n') text += L'\r';
+                text += c;
+            }
+            out.push_back(stExplainItem::makeText(text, stExplainItem::Text));
+        } else if (kind == 1) {
+            const CDataArray* number = record->m_pData[1];
+            if (!valid(number)) continue;
+            const std::wstring value = format_DrawNumber(number->m_pData[bar], static_cast<int>(record->m_fParam1));
+            std::wstring text = record->m_strText;
+            const auto at = text.find(L"%f");
+            if (at != std::wstring::npos)
+                text.replace(at, 2, value);
+            else
+                text += value;
+            out.push_back(stExplainItem::makeText(text, stExplainItem::TextWithNumber));
+        } else {
+            out.push_back(stExplainItem::makeLevel(static_cast<int>(record->m_fParam1)));
+        }
+    }
+    return true;
 }
 
 std::wstring CSelfGraph_ViewCore::get_SeriesName(int n) const {

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "basic_view.h"
+#include "explain_dialog.h"
 #include "indicator_series.h"
 #include "ui/image.h"
 
 class CSelfGraph_Data;
 class CFormulaResultItem;
+class CFncDrawItem;
 
 class CSelfGraph_ViewCore : public CBasic_ViewBase {
 public:
@@ -29,6 +31,9 @@ public:
     virtual bool build_Series();
     int hit_Series(int x, int y, int& series_number, bool bar_only);
     std::wstring get_SeriesName(int n) const;
+    // The explanation entries (EXPLAIN, EXPLAINEX, EXPLAINICON) of absolute
+    // bar `bar`; false for a negative bar. Texts are cut at 1023 characters.
+    bool get_ExplainEntries(int bar, std::vector<stExplainItem>& out) const;
     std::wstring make_StatusText(int code) const;
     const std::vector<stSeriesItem>& get_Series() const { return series_; }
     // The bar geometry of the layout from the data.
@@ -45,6 +50,9 @@ protected:
     const std::array<plat::Image, 2>& condition_pictures();
 
     CSelfGraph_Data* sdata_;
+    std::vector<const CFncDrawItem*> explain_;  // the run's records, valid until the next run
+    plat::Image icon_strip_;
+    bool icons_loaded_ = false;
     std::array<plat::Image, 2> condition_pictures_;
     bool pictures_loaded_ = false;
     std::vector<stSeriesItem> series_;

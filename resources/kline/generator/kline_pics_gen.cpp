@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ui/application.h"
 #include "ui/canvas.h"
@@ -100,6 +101,54 @@ void legendIcons() {
     save(block, "sys/pic/legend_h.png");
 }
 
+// The DRAWICON strip: fifteen 16-pixel icons side by side, numbered from 1:
+// arrows up and down, circles, squares, diamonds, stars, flags, crosses.
+void iconStrip() {
+    constexpr int b = 16, n = 15;
+    plat::Image strip = transparent(b * n, b);
+    {
+    plat::Canvas dc(strip);
+    dc.setAntialias(true);
+    const plat::Color red = plat::rgb(240, 72, 72), green = plat::rgb(60, 200, 120), yellow = plat::rgb(250, 200, 50),
+                      blue = plat::rgb(90, 170, 255), white = plat::rgb(235, 235, 235);
+    auto shape = [&](int i, plat::Color c, const std::vector<plat::Point>& pts) {
+        std::vector<plat::Point> moved;
+        for (auto p : pts) moved.push_back({p.x + i * b, p.y});
+        dc.setPen({plat::PenStyle::Solid, 1, c});
+        dc.setBrush({plat::BrushStyle::Solid, c});
+        dc.polygon(moved);
+    };
+    auto circle = [&](int i, plat::Color c, bool filled) {
+        dc.setPen({plat::PenStyle::Solid, 2, c});
+        dc.setBrush(filled ? plat::Brush{plat::BrushStyle::Solid, c} : plat::Brush{plat::BrushStyle::Null, 0});
+        dc.ellipse({i * b + 3, 3, i * b + 13, 13});
+    };
+    const std::vector<plat::Point> up = {{8, 1}, {15, 8}, {11, 8}, {11, 15}, {5, 15}, {5, 8}, {1, 8}};
+    const std::vector<plat::Point> down = {{8, 15}, {1, 8}, {5, 8}, {5, 1}, {11, 1}, {11, 8}, {15, 8}};
+    const std::vector<plat::Point> diamond = {{8, 1}, {15, 8}, {8, 15}, {1, 8}};
+    const std::vector<plat::Point> star = {{8, 1}, {10, 6}, {15, 6}, {11, 9}, {13, 15}, {8, 11}, {3, 15}, {5, 9}, {1, 6}, {6, 6}};
+    const std::vector<plat::Point> flag = {{3, 1}, {14, 4}, {5, 7}, {5, 15}, {3, 15}};
+    shape(0, red, up);
+    shape(1, green, down);
+    circle(2, red, true);
+    circle(3, green, true);
+    circle(4, yellow, false);
+    shape(5, red, diamond);
+    shape(6, green, diamond);
+    shape(7, yellow, star);
+    shape(8, red, flag);
+    shape(9, green, flag);
+    dc.fillRect({10 * b + 3, 3, 10 * b + 13, 13}, blue);
+    dc.setPen({plat::PenStyle::Solid, 2, white});
+    dc.line(11 * b + 3, 3, 11 * b + 13, 13);
+    dc.line(11 * b + 13, 3, 11 * b + 3, 13);
+    shape(12, blue, up);
+    shape(13, yellow, down);
+    shape(14, white, star);
+    }
+    save(strip, "sys/formula_Icon/fncicon.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +160,6 @@ int main(int argc, char** argv) {
     conditionMark("pixmaps/xuangu_red.png", plat::rgb(240, 72, 72));
     conditionMark("pixmaps/xuangu_green.png", plat::rgb(60, 200, 120));
     legendIcons();
+    iconStrip();
     return 0;
 }
