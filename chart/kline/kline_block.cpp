@@ -32,6 +32,7 @@ CK_Block::~CK_Block() {
     // Indicators and the data window read the main data; they go first.
     inspect_.reset();
     indicators_.clear();
+    overlays_.clear();
     legend_.reset();
     axis_.reset();
     main_.reset();
@@ -60,6 +61,64 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
         signal_area_ = std::make_unique<CSignal_Area>();
         signal_area_->assign_Graphs(indicators_);
     }
+}
+
+void CK_Block::colour_Overlays() {
+    for (std::size_t i = 0; i < overlays_.size(); ++i)
+        if (auto* view = overlays_[i]->view())
+            view->override_colour = IGetColor(L"DieJiaShangPinYanSe" + std::to_wstring(i + 1));
+}
+
+bool CK_Block::add_ModalStock(int id) {
+    if (!main_ || !main_->data() || id == 0 || overlays_.size() >= 3) return false;
+    for (const auto& o : overlays_)
+        if (o->data()->get_StockId() == static_cast<std::uint32_t>(id)) return false;
+    auto graph = std::make_unique<CK_GraphCore>();
+    graph->create_Overlay(host_, main_->kind(), main_->data());
+    if (!graph->data()) return false;
+    graph->data()->set_ShowCount(main_->data()->get_ShowCount());
+    graph->data()->set_NoMine(true);  // the data of an overlay takes no selection and no mine
+    graph->set_Goods(static_cast<std::uint32_t>(id));
+    graph->set_Period(main_->data()->get_Period());
+    graph->set_Rect(inner_rect);
+    graph->take_Data(kArrivalReload);
+    overlays_.push_back(std::move(graph));
+    colour_Overlays();
+    if (axis_ && axis_->state.mode == kAxisLog) {
+        if (main_->view()) main_->view()->axis_kind = kAxisPercent;
+        for (auto& g : indicators_) g->view()->axis_kind = kAxisPercent;
+    }
+    if (axis_) axis_->state.mode = kAxisPercent;
+    update_Ranges();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+bool CK_Block::delete_ModalStock(int id) {
+    for (auto it = overlays_.begin(); it != overlays_.end(); ++it) {
+        if ((*it)->data()->get_StockId() != static_cast<std::uint32_t>(id)) continue;
+        overlays_.erase(it);
+        update_Ranges();
+        colour_Overlays();
+        if (overlays_.empty()) set_AxisKind(kAxisLinear);
+        if (host_ != nullptr) host_->invalidate(block_rect);
+        return true;
+    }
+    return false;
+}
+
+bool CK_Block::delete_ModalStocks() {
+    overlays_.clear();
+    update_Ranges();
+    set_AxisKind(kAxisLinear);
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+std::vector<int> CK_Block::get_ModalDataList() const {
+    std::vector<int> ids;
+    for (const auto& o : overlays_) ids.push_back(static_cast<int>(o->data()->get_StockId()));
+    return ids;
 }
 
 void CK_Block::toggle_SignalArea() {
@@ -115,6 +174,7 @@ void CK_Block::set_Rect(const plat::Rect& r) {
         inner_rect.bottom -= 20;
     }
     if (main_) main_->set_Rect(inner_rect);
+    for (auto& o : overlays_) o->set_Rect(inner_rect);
     if (axis_ && settings.value_axis_shown) {
         axis_->state.side = settings.axis_placement;
         axis_->set_Rect(inner_rect);
@@ -146,9 +206,44 @@ void CK_Block::update_Ranges() {
             low = is_EmptyValue(low) ? l : std::min(low, l);
         }
     }
+    // Overlays share one relative scale with the main goods: the largest
+    // rise and fall against each goods' own base price.
+    float rise = kEmptyFloat, fall = kEmptyFloat;
+    if (!overlays_.empty()) {
+        float main_rise = 0, main_fall = 0;
+        main_->get_PercentRange(main_rise, main_fall);
+        rise = main_rise;
+        fall = main_fall;
+        for (auto& o : overlays_) {
+            float h = 0, l = 0;
+            o->get_PercentRange(h, l);
+            if (is_EmptyFloat(h) || is_EmptyFloat(l)) continue;
+            rise = std::max(rise, h);
+            fall = std::min(fall, l);
+        }
+        const double base = main_->data()->get_BasePrice();
+        if (!is_EmptyFloat(rise) && !is_EmptyFloat(fall) && !is_EmptyValue(base)) {
+            high = base + base * rise;
+            low = base + base * fall;
+        } else {
+            rise = fall = kEmptyFloat;
+        }
+    }
     if (stAxisScale* scale = main_->scale()) {
         scale->shown_high = high;
         scale->shown_low = low;
+    }
+    for (auto& o : overlays_) {
+        stAxisScale* scale = o->scale();
+        const double base = o->data()->get_BasePrice();
+        if (!is_EmptyFloat(rise) && !is_EmptyValue(base)) {
+            scale->shown_high = base + base * rise;
+            scale->shown_low = base + base * fall;
+        } else {
+            scale->shown_high = high;
+            scale->shown_low = low;
+        }
+        if (o->view()) o->view()->set_Dirty();
     }
     if (main_->view()) {
         main_->view()->set_Range(high, low);
@@ -174,6 +269,7 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     }
     for (auto& g : indicators_) g->update_Cursor();
     if (legend_) legend_->Paint(dc, update);
+    for (auto& o : overlays_) o->Paint(update, dc);
     main_->Paint(update, dc);
     for (auto& g : indicators_) g->draw_Graph(update, dc);
     if (signal_area_) signal_area_->paint(dc);
@@ -206,7 +302,13 @@ void CK_Block::set_Period(eTimePeriod_T period) {
 int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) {
     if (message != static_cast<int>(UM_KDATACOMING) || !main_) return -1;
     // Ids travel on their low 16 bits; a clash with another goods only costs a refresh.
-    if ((static_cast<std::uint32_t>(lparam) & 0xFFFF) != (static_cast<std::uint32_t>(stock_id) & 0xFFFF)) return -1;
+    const std::uint32_t low16 = static_cast<std::uint32_t>(lparam) & 0xFFFF;
+    for (auto& o : overlays_) {
+        if ((o->data()->get_StockId() & 0xFFFF) != low16) continue;
+        o->take_Data(static_cast<int>(wparam));
+        update_Ranges();
+    }
+    if (low16 != (static_cast<std::uint32_t>(stock_id) & 0xFFFF)) return -1;
     if (wparam == kMineTextArrived) {
         if (host_ != nullptr) host_->invalidate(block_rect);
         return -1;

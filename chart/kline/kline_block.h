@@ -67,6 +67,13 @@ public:
     // The cross-hair point of a shown bar: its column and close row.
     plat::Point bar_Point(int position) const;
     CInspectControlCore* inspect() const { return inspect_.get(); }
+    // Overlays another goods (at most three) on a shared percentage axis;
+    // false for 0, a goods already overlaid or a fourth one.
+    bool add_ModalStock(int id);
+    bool delete_ModalStock(int id);
+    bool delete_ModalStocks();
+    std::vector<int> get_ModalDataList() const;
+    const std::vector<std::unique_ptr<CK_GraphCore>>& overlays() const { return overlays_; }
     // Creates the signal strip, or removes it when it exists.
     void toggle_SignalArea();
     CSignal_Area* signal_area() const { return signal_area_.get(); }
@@ -87,6 +94,7 @@ private:
     bool key_Down(int key, int repeat);
     bool mouse_Move(int flags, int x, int y);
     void cursor_Moved();
+    void colour_Overlays();
     bool left_ButtonDown(int x, int y);
     void refresh_After_Change();
 
@@ -94,6 +102,7 @@ private:
 
     eTimePeriod_T period_ = PERIOD_DAY;
     std::unique_ptr<CK_GraphCore> main_;
+    std::vector<std::unique_ptr<CK_GraphCore>> overlays_;
     std::vector<std::unique_ptr<CSelf_GraphCore>> indicators_;
     std::unique_ptr<CY_Coordinate<CK_Data>> axis_;
     std::unique_ptr<CGraphLegendControlBase> legend_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "chart_data_api.h"
 #include "chart_messages.h"
 #include "index_block.h"
 #include "k_data.h"
@@ -240,6 +241,68 @@ TEST_F(KLinePaneTest, TradingSystemArrowsTradePricesAndSignalStrip) {
     block.DealCommandMessage(45260);
     EXPECT_EQ(block.signal_area(), nullptr);
     EXPECT_EQ(block.inner_rect.bottom, strip.bottom);
+}
+
+TEST_F(KLinePaneTest, TwoOverlaysShareAPercentageAxis) {
+    // A second goods at ten times the main one's prices, a third like it.
+    ChartDataApi api = chartDataApi();
+    const auto fetch = api.fetchKchart;
+    api.fetchKchart = [fetch](std::uint32_t id, eTimePeriod_T period, stDividedInfo_T divided, std::int64_t time,
+                              int count, bool push) {
+        auto answer = fetch(id, period, divided, time, count, push);
+        if (id == kGoods + 1) {
+            auto scaled = std::make_shared<stKchartFetchData>(*answer);
+            for (auto& bar : scaled->items) {
+                bar.open *= 10, bar.high *= 10, bar.low *= 10, bar.close *= 10, bar.last_close *= 10;
+                bar.high += 400;  // and a bigger rise
+            }
+            return scaled;
+        }
+        return answer;
+    };
+    setChartDataApi(api);
+    Pane pane;
+    pane.create(1920, 1080);
+    CK_Block& block = pane.kline;
+    block.DealCommandMessage(45254);  // logarithmic first
+    ASSERT_TRUE(block.add_ModalStock(kGoods + 1));
+    EXPECT_EQ(block.value_axis()->state.mode, kAxisPercent);
+    EXPECT_EQ(block.main_graph()->view()->axis_kind, kAxisPercent) << "a logarithmic view turns to percentage";
+    ASSERT_TRUE(block.add_ModalStock(kGoods + 2));
+    EXPECT_FALSE(block.add_ModalStock(kGoods + 2)) << "already overlaid";
+    EXPECT_FALSE(block.add_ModalStock(0));
+    ASSERT_TRUE(block.add_ModalStock(kGoods + 3));
+    EXPECT_FALSE(block.add_ModalStock(kGoods + 4)) << "a fourth overlay is refused";
+    EXPECT_EQ(block.get_ModalDataList(), (std::vector<int>{kGoods + 1, kGoods + 2, kGoods + 3}));
+    EXPECT_TRUE(block.delete_ModalStock(kGoods + 2));
+    EXPECT_FALSE(block.delete_ModalStock(kGoods + 2));
+    ASSERT_EQ(block.overlays().size(), 2u);
+    EXPECT_EQ(block.overlays()[1]->view()->override_colour, IGetColor(L"DieJiaShangPinYanSe2"));
+
+    // The main axis spans the largest relative rise of either goods.
+    const CK_Data* main = block.main_graph()->data();
+    const CK_Data* overlay = block.overlays()[0]->data();
+    ASSERT_GT(overlay->get_LastIndex(), 0);
+    double main_high = 0, main_low = 0, overlay_high = 0, overlay_low = 0;
+    const_cast<CK_Data*>(main)->get_ValueRange(main_high, main_low);
+    const_cast<CK_Data*>(overlay)->get_ValueRange(overlay_high, overlay_low);
+    const double rise = std::max((main_high - main->get_BasePrice()) / main->get_BasePrice(),
+                                 (overlay_high - overlay->get_BasePrice()) / overlay->get_BasePrice());
+    const stAxisScale* scale = block.main_graph()->scale();
+    EXPECT_GE(scale->shown_high, main->get_BasePrice() * (1 + rise) * 0.999);
+    EXPECT_NEAR((scale->shown_high - main->get_BasePrice()) / main->get_BasePrice(),
+                (block.overlays()[0]->scale()->shown_high - overlay->get_BasePrice()) / overlay->get_BasePrice(), 1e-5)
+        << "both goods on one relative scale";
+    ASSERT_TRUE(pane.window.repaint());
+    for (const auto& t : block.value_axis()->get_Ticks()) EXPECT_EQ(t.text.back(), L'%');
+    // The overlay candles are drawn in their colour.
+    const auto& candle = block.overlays()[0]->view()->get_Bars().back();
+    const plat::Image shot = pane.window.grab();
+    EXPECT_EQ(shot.pixelColor((candle.points[0].x + candle.points[3].x) / 2 - 1, candle.points[1].y),
+              IGetColor(L"DieJiaShangPinYanSe1") & 0xFFFFFF);
+    ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_overlays.png"));
+    EXPECT_TRUE(block.delete_ModalStocks());
+    EXPECT_EQ(block.value_axis()->state.mode, kAxisLinear) << "the last overlay gone, the axis is numeric again";
 }
 
 TEST_F(KLinePaneTest, KeysZoomToggleAndDeleteIndicatorsAndCommandsSwitchTheAxis) {
