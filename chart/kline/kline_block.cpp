@@ -1,6 +1,7 @@
 #include "kline_block.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "axis_draw.h"
@@ -40,6 +41,7 @@ CK_Block::~CK_Block() {
 
 void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
     CBasic_Block::Create(host);
+    connect_LineHooks();
     load_InspectConfig(std::filesystem::path(CQvPathMgr::Instance().GetPath(1)) / "Inspect.xml", inspect_rows_);
     main_ = std::make_unique<CK_GraphCore>();
     main_->create(host);
@@ -61,6 +63,68 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
         signal_area_ = std::make_unique<CSignal_Area>();
         signal_area_->assign_Graphs(indicators_);
     }
+    lines_.set_Wnd(host);
+}
+
+void CK_Block::connect_LineHooks() {
+    auto shown = [this]() {
+        const CK_Data* d = main_ ? main_->data() : nullptr;
+        return d ? d->get_LastIndex() - d->get_FirstIndex() + 1 : 0;
+    };
+    line_hooks_.emplace_back(lines_.connect_AnchorSignal([this](const CFeedport& in, CFeedport& out, bool& ok) {
+        if (!main_ || !main_->data()) return;
+        const CK_Data* d = main_->data();
+        const double whole = std::trunc(in.x);
+        const std::int64_t t = d->get_Int64Value(static_cast<int>(whole) + d->get_FirstIndex(), L"ShiJian");
+        // Beyond the held bars there is no time either.
+        if (t != -1 && t != kEmptyInt64) {
+            out.time = static_cast<double>(t) + (in.x - whole);
+            ok = true;
+        }
+        out.value2 = out.y;
+    }));
+    line_hooks_.emplace_back(lines_.connect_AnchorSignal2([this](const CFeedport& in, CFeedport& out, bool& ok) {
+        if (!main_ || !main_->data()) return;
+        const CK_Data* d = main_->data();
+        const auto bars = d->get_FetchData();
+        if (bars && !bars->items.empty()) {
+            const double whole = std::trunc(in.time);
+            const int index = CK_Data::find_TimeIndex(bars, static_cast<std::int64_t>(whole));
+            if (index >= 0) {
+                out.x = index - d->get_FirstIndex() + (in.time - whole);
+                ok = true;
+            }
+        }
+        out.y = in.value2;
+    }));
+    line_hooks_.emplace_back(lines_.connect_ShownXRangeSignal([this, shown](long& first, long& last) {
+        if (!main_ || !main_->view() || shown() <= 0) return;
+        const stViewMapping m = main_->view()->mapping();
+        first = view_Column(m, 0);
+        last = view_Column(m, shown() - 1);
+    }));
+    line_hooks_.emplace_back(lines_.connect_AxisKindSignal([this](int& kind) {
+        if (axis_) kind = axis_->state.mode;
+    }));
+    line_hooks_.emplace_back(lines_.connect_PointToValueSignal([this](const plat::Point& p, double& v, int) {
+        if (axis_) v = axis_->y_to_Value(p.y);
+    }));
+    line_hooks_.emplace_back(lines_.connect_ValueToPointSignal([this](double v, plat::Point& p, bool half) {
+        if (axis_) p.y = axis_->get_Y(half, v);
+    }));
+    line_hooks_.emplace_back(lines_.connect_ShownCountSignal([shown](long& n) { n = shown(); }));
+    line_hooks_.emplace_back(lines_.connect_QuoteFieldSignal([this](int title, double& v) {
+        if (main_ && main_->data()) v = get_FinancialValue(*main_->data(), static_cast<eTitleID_T>(title));
+    }));
+    line_hooks_.emplace_back(lines_.connect_StateSignal([this](e_draw_state state) {
+        drawing_state = state;
+        if (state == DRAW_STATE_END && update_pending) {
+            main_->take_Data(kArrivalPushed);
+            for (auto& o : overlays_) o->take_Data(kArrivalPushed);
+            update_Ranges();
+        }
+        update_pending = false;
+    }));
 }
 
 void CK_Block::colour_Overlays() {
@@ -181,6 +245,7 @@ void CK_Block::set_Rect(const plat::Rect& r) {
     }
     for (auto& g : indicators_) g->set_Rect(inner_rect);
     if (legend_) legend_->set_Rect(inner_rect);
+    lines_.set_Rect(inner_rect.left, r.top + 21, inner_rect.right, inner_rect.bottom);
     CBasic_Block::set_Rect(r);
     set_GraphRect(r.left, r.top, r.right, r.bottom);
 }
@@ -256,6 +321,17 @@ void CK_Block::update_Ranges() {
         }
         if (g->view()) g->view()->set_Dirty();
     }
+    CK_Data* data = main_->data();
+    st_CoordMapping mapping;
+    if (const stAxisScale* scale = main_->scale()) {
+        mapping.top_value = is_EmptyValue(scale->shown_high) ? 0 : scale->shown_high;
+        mapping.bottom_value = is_EmptyValue(scale->shown_low) ? 0 : scale->shown_low;
+    }
+    if (data != nullptr) {
+        mapping.right_x = data->get_ShowCount() + (data->is_AtEnd() ? 2 : 0);
+        mapping.bar_count = data->get_LastIndex() - data->get_FirstIndex() + 1;
+    }
+    lines_.set_CoordMapping(mapping, true);
 }
 
 void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
@@ -274,12 +350,16 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     for (auto& g : indicators_) g->draw_Graph(update, dc);
     if (signal_area_) signal_area_->paint(dc);
     if (inspect_) inspect_->Paint(dc);
+    lines_.draw_Lines(&dc);
     const plat::Rect& r = main_->rect();
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), r.left, r.top, r.right, r.bottom);
 }
 
 void CK_Block::change_Stock(int id) {
     if (!main_) return;
+    // The drawn lines of the goods left go to the store; the new goods' come back.
+    lines_.save_Lines();
+    if (period_ != 0) lines_.load_Lines("k_graph", static_cast<std::uint32_t>(id), period_);
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
     main_->set_Goods(static_cast<std::uint32_t>(id));
     stock_id = id;
@@ -309,6 +389,11 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
         update_Ranges();
     }
     if (low16 != (static_cast<std::uint32_t>(stock_id) & 0xFFFF)) return -1;
+    // While a line is being drawn the bars stay as they are.
+    if (drawing_state == DRAW_STATE_BEGIN) {
+        update_pending = true;
+        return -1;
+    }
     if (wparam == kMineTextArrived) {
         if (host_ != nullptr) host_->invalidate(block_rect);
         return -1;

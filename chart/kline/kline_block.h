@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "basic_block.h"
+#include "chart/drawtools/draw_line_manager.h"
 #include "graphs.h"
 #include "inspect_config.h"
 #include "inspect_control.h"
@@ -77,6 +78,9 @@ public:
     // Creates the signal strip, or removes it when it exists.
     void toggle_SignalArea();
     CSignal_Area* signal_area() const { return signal_area_.get(); }
+    CDrawLineManager& line_manager() { return lines_; }
+    int drawing_state = 0;
+    bool update_pending = false;
     std::wstring remembered_indicator = L"MA";
 
     CK_GraphCore* main_graph() const { return main_.get(); }
@@ -95,6 +99,8 @@ private:
     bool mouse_Move(int flags, int x, int y);
     void cursor_Moved();
     void colour_Overlays();
+    // Answers the requests of the drawn lines from the main graph and axis.
+    void connect_LineHooks();
     bool left_ButtonDown(int x, int y);
     void refresh_After_Change();
 
@@ -109,6 +115,8 @@ private:
     InspectConfig inspect_rows_;
     std::unique_ptr<CInspectControlCore> inspect_;
     std::unique_ptr<CSignal_Area> signal_area_;
+    CDrawLineManager lines_;
+    std::vector<boost::signals2::scoped_connection> line_hooks_;
     plat::Point inspect_pos_{0, 0};
     int arrow_key_ = 0;
 };

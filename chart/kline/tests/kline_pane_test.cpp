@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "chart/drawtools/draw_line.h"
+#include "chart/drawtools/draw_line_serialize.h"
 #include "chart_data_api.h"
 #include "chart_messages.h"
 #include "index_block.h"
@@ -303,6 +305,64 @@ TEST_F(KLinePaneTest, TwoOverlaysShareAPercentageAxis) {
     ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_overlays.png"));
     EXPECT_TRUE(block.delete_ModalStocks());
     EXPECT_EQ(block.value_axis()->state.mode, kAxisLinear) << "the last overlay gone, the axis is numeric again";
+}
+
+TEST_F(KLinePaneTest, ATrendLineIsStoredAndShownAgainAfterSwitchingGoods) {
+    // The process keeps one store of drawn lines: this test starts and ends
+    // with no lines for its goods.
+    auto& store = CDrawLineSerialize::instance();
+    store.set_serialize_data(kGoods, PERIOD_DAY, "k_graph", {});
+    struct Clean {
+        CDrawLineSerialize& store;
+        ~Clean() { store.set_serialize_data(kGoods, PERIOD_DAY, "k_graph", {}); }
+    } clean{store};
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    CK_Data* bars = block.main_graph()->data();
+    const int newest = bars->get_LastIndex();
+    // A segment from 60 bars before the newest bar to the newest, over the candles.
+    CLineData line;
+    line.type = 1;
+    line.line_width = 1;
+    line.color = plat::rgb(255, 0, 255);
+    const double low = bars->get_Int64Value(newest - 60, L"ZuiDiJia") / 100.0;
+    const double high = bars->get_Int64Value(newest, L"ZuiGaoJia") / 100.0;
+    line.points = {{60, low, 0, 0}, {0, high, 0, 0}};
+    line.anchor_ref = {0, 0, static_cast<double>(bars->get_Int64Value(newest, L"ShiJian")), 0};
+    line.draw_state = 2;
+    ASSERT_NE(block.line_manager().add_Line(line), nullptr);
+    block.update_Ranges();
+    ASSERT_TRUE(pane.window.repaint());
+    auto drawn = [&]() -> std::vector<plat::Point> {
+        if (block.line_manager().lines().size() != 1) return {};
+        return block.line_manager().lines()[0]->record.pixel_points;
+    };
+    std::vector<plat::Point> ends = drawn();
+    ASSERT_EQ(ends.size(), 2u);
+    // The line runs from the old bar's low to the newest bar's high (anchors
+    // stand in their bar slots, within one pitch of the bar's middle).
+    const auto& view = *block.main_graph()->view();
+    const int pitch = static_cast<int>(view.body) + view.gap;
+    EXPECT_NEAR(ends[1].x, block.bar_Point(129).x, pitch);
+    EXPECT_NEAR(ends[1].y, block.value_axis()->get_Y(false, high), 2);
+    const plat::Point middle{(ends[0].x + ends[1].x) / 2, (ends[0].y + ends[1].y) / 2};
+    auto magenta_near = [&](const plat::Image& shot) {
+        for (int dy = -2; dy <= 2; ++dy)
+            if (shot.pixelColor(middle.x, middle.y + dy) == plat::rgb(255, 0, 255)) return true;
+        return false;
+    };
+    EXPECT_TRUE(magenta_near(pane.window.grab()));
+
+    // Away to another goods: its own (no) lines; back: the line again.
+    block.change_Stock(kGoods + 7);
+    EXPECT_TRUE(block.line_manager().lines().empty());
+    block.change_Stock(kGoods);
+    ASSERT_TRUE(pane.window.repaint());
+    ends = drawn();
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_NEAR(ends[1].x, block.bar_Point(129).x, pitch);
+    EXPECT_TRUE(magenta_near(pane.window.grab()));
 }
 
 TEST_F(KLinePaneTest, KeysZoomToggleAndDeleteIndicatorsAndCommandsSwitchTheAxis) {
