@@ -237,3 +237,93 @@ plat::Point CK_ViewCore::get_Point(std::int64_t time, double value) {
     calc_Points(1, &item, &p, kPointRows | kPointColumns);
     return p;
 }
+
+void CK_ViewCore::set_BarColumns(int k) {
+    const double left = (gap + static_cast<double>(body)) * k + get_DrawRect().left;
+    stBarRecord& bar = bars_[static_cast<std::size_t>(k)];
+    bar.points[0].x = static_cast<int>(left);
+    bar.points[3].x = static_cast<int>(left + body);
+    bar.points[1].x = bar.points[2].x = static_cast<int>(left + body * 0.5);
+}
+
+void CK_ViewCore::get_BarPoints(const plat::Point& p, std::vector<plat::Point>& out) {
+    out.clear();
+    prepare_Bars();
+    if (bars_.empty()) return;
+    calc_Geometry();
+    const double pitch = gap + static_cast<double>(body);
+    if (pitch <= 0) return;
+    const int k = std::min(static_cast<int>((p.x - rect.left) / pitch), bar_count_ - 1);
+    if (k < 0 || p.x < rect.left) return;
+    set_BarColumns(k);
+    const stBarRecord& bar = bars_[static_cast<std::size_t>(k)];
+    out.assign(bar.points, bar.points + 4);
+    const bool outside = p.x < bar.points[0].x || p.x > bar.points[3].x;
+    if (gap > 0 && outside && k + 1 < bar_count_) {
+        set_BarColumns(k + 1);
+        const stBarRecord& next = bars_[static_cast<std::size_t>(k + 1)];
+        out.insert(out.end(), next.points, next.points + 4);
+    }
+}
+
+void CK_ViewCore::get_VolumePoints(double from, double to, std::vector<const plat::Point*>& points,
+                                   std::vector<std::int64_t>& volumes, bool& clipped, const plat::Point*& last) {
+    if (from < 0 || to < 0 || kdata_ == nullptr) return;
+    const int shown = kdata_->get_LastIndex() - kdata_->get_FirstIndex() + 1;
+    if (bar_count_ != shown) dirty = true;
+    prepare_Bars();
+    if (bars_.empty()) return;
+    calc_Geometry();
+    clipped = std::max(from, to) > shown;
+    const int end = std::min(static_cast<int>(std::max(from, to)), bar_count_ - 1);
+    volumes.clear();
+    for (int k = static_cast<int>(std::min(from, to)); k <= end; ++k) {
+        points.push_back(bars_[static_cast<std::size_t>(k)].points);
+        volumes.push_back(kdata_->get_Int64Value(kdata_->get_FirstIndex() + k, L"ChengJiaoLiang"));
+    }
+    stBarRecord& newest = bars_.back();
+    if (newest.points[0].x == 0 && newest.points[3].x == 0) set_BarColumns(bar_count_ - 1);
+    last = newest.points;
+}
+
+st_Midas_data CK_ViewCore::bar_Record(int k) const {
+    st_Midas_data record;
+    const int index = kdata_->get_FirstIndex() + k;
+    const double scale = power_Of10(kdata_->get_PriceDigits());
+    record.high = kdata_->get_Int64Value(index, L"ZuiGaoJia") / scale;
+    record.low = kdata_->get_Int64Value(index, L"ZuiDiJia") / scale;
+    record.close = kdata_->get_Int64Value(index, L"ShouPanJia") / scale;
+    record.volume = static_cast<double>(kdata_->get_Int64Value(index, L"ChengJiaoLiang"));
+    if (k >= 0 && k < bar_count_) {
+        const stBarRecord& bar = bars_[static_cast<std::size_t>(k)];
+        record.x = bar.points[0].x + (bar.points[3].x - bar.points[0].x) / 2;
+    }
+    return record;
+}
+
+void CK_ViewCore::get_BarSeries(double from, std::vector<st_Midas_data>& out) {
+    dirty = true;
+    prepare_Bars();
+    out.clear();
+    if (kdata_ == nullptr) return;
+    for (int k = static_cast<int>(std::floor(from)); k < bar_count_; ++k) out.push_back(bar_Record(k));
+}
+
+void CK_ViewCore::get_BarSeriesBetween(double from, double to, std::vector<st_Midas_data>& out, long& count) {
+    dirty = true;
+    prepare_Bars();
+    out.clear();
+    if (kdata_ == nullptr) return;
+    count = bar_count_;
+    const int first = static_cast<int>(std::floor(from)), last = static_cast<int>(std::floor(to));
+    for (int k = first, n = 0; k <= last; ++k, ++n) {
+        const int index = kdata_->get_FirstIndex() + k;
+        bool missing = false;
+        for (const wchar_t* key : {L"ZuiGaoJia", L"ZuiDiJia", L"ShouPanJia", L"ChengJiaoLiang"})
+            missing |= kdata_->get_Int64Value(index, key) == kEmptyInt64;
+        if (missing) break;
+        st_Midas_data record = bar_Record(k);
+        record.position = from + n;
+        out.push_back(record);
+    }
+}

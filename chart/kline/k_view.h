@@ -11,6 +11,7 @@
 
 #include "basic_view.h"
 #include "candle_painter.h"
+#include "chart/drawtools/line_data.h"
 #include "ui/font.h"
 
 class CK_Data;
@@ -47,11 +48,26 @@ public:
     // The bar geometry of the layout (body and gap) from the data.
     void calc_Geometry();
 
+    // Services for the drawn lines. The four points (open, high, low, close)
+    // of the bar under p, and of the next bar when p lies in the gap after it.
+    void get_BarPoints(const plat::Point& p, std::vector<plat::Point>& out);
+    // The points and volumes of the bars from..to; clipped when the range
+    // passes the shown bars; `last` the newest shown bar's points.
+    void get_VolumePoints(double from, double to, std::vector<const plat::Point*>& points,
+                          std::vector<std::int64_t>& volumes, bool& clipped, const plat::Point*& last);
+    // High, low, close, volume and middle column of the bars from `from`
+    // (and to `to`, with positions, when `to` is given: count = shown bars).
+    void get_BarSeries(double from, std::vector<st_Midas_data>& out);
+    void get_BarSeriesBetween(double from, double to, std::vector<st_Midas_data>& out, long& count);
+
     std::array<plat::Color, 4> colours{};
 
 protected:
     void draw_Extremes(plat::Canvas& dc);
     void draw_SelectMarks(plat::Canvas& dc);
+    // Writes the x values of bar k as its last paint would have.
+    void set_BarColumns(int k);
+    st_Midas_data bar_Record(int k) const;
     static stBarRows rows_Of(const plat::Point points[4]) {
         return {points[0].y, points[1].y, points[2].y, points[3].y};
     }

@@ -97,6 +97,26 @@ void CK_Block::connect_LineHooks() {
         }
         out.y = in.value2;
     }));
+    line_hooks_.emplace_back(lines_.connect_PointSignal([this](const plat::Point& p, std::vector<plat::Point>& out) {
+        if (main_ && main_->view()) main_->view()->get_BarPoints(p, out);
+    }));
+    line_hooks_.emplace_back(lines_.connect_BarRangeSignal(
+        [this](double from, double to, DrawLineSignals::BarRecords& points, std::vector<std::int64_t>& volumes,
+               bool& clipped, const plat::Point*& last) {
+            points.clear();
+            if (main_ && main_->view()) main_->view()->get_VolumePoints(from, to, points, volumes, clipped, last);
+        }));
+    line_hooks_.emplace_back(lines_.connect_MidasFromSignal(
+        [this](double from, double, DrawLineSignals::BarRecords& points, std::vector<st_Midas_data>& out) {
+            points.clear();
+            if (main_ && main_->view()) main_->view()->get_BarSeries(from, out);
+        }));
+    line_hooks_.emplace_back(lines_.connect_MidasRangeSignal(
+        [this](double from, double to, DrawLineSignals::BarRecords& points, std::vector<st_Midas_data>& out,
+               long& count) {
+            points.clear();
+            if (main_ && main_->view()) main_->view()->get_BarSeriesBetween(from, to, out, count);
+        }));
     line_hooks_.emplace_back(lines_.connect_ShownXRangeSignal([this, shown](long& first, long& last) {
         if (!main_ || !main_->view() || shown() <= 0) return;
         const stViewMapping m = main_->view()->mapping();

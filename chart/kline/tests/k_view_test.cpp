@@ -314,3 +314,49 @@ TEST_F(KViewTest, DataWindowRowsOfABar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KViewTest, BarServicesForTheDrawnLines) {
+    std::vector<stHistory_T> items;
+    for (int d = 0; d < 8; ++d) items.push_back(bar(2 + d, 1000 + d * 10, 1100 + d * 10, 950 + d * 10, 1050 + d * 10, 1000));
+    HeldBars data(items);
+    CK_View<CK_Data> view(&data);
+    view.set_Rect(0, 0, 400, 300);
+    view.set_Range(12.0, 9.0);
+    // The bars of positions 5..9 while 8 bars are shown: 5 to 7, clipped.
+    std::vector<const plat::Point*> points;
+    std::vector<std::int64_t> volumes;
+    bool clipped = false;
+    const plat::Point* last = nullptr;
+    view.get_VolumePoints(5, 9, points, volumes, clipped, last);
+    EXPECT_EQ(points.size(), 3u);
+    EXPECT_EQ(volumes, (std::vector<std::int64_t>{12345600, 12345600, 12345600}));
+    EXPECT_TRUE(clipped);
+    ASSERT_NE(last, nullptr);
+    EXPECT_GT(last[3].x, last[0].x) << "the newest bar gets its columns";
+
+    // The open, high, low, close points of the bar under a point.
+    std::vector<plat::Point> four;
+    view.calc_Geometry();
+    const int x = view_Column(view.mapping(), 2);
+    view.get_BarPoints({x, 100}, four);
+    ASSERT_EQ(four.size(), 4u);
+    EXPECT_EQ(four[1].y, view_Row(view.mapping(), 11.2)) << "the high of bar 2";
+    view.get_BarPoints({-5, 100}, four);
+    EXPECT_TRUE(four.empty());
+
+    std::vector<st_Midas_data> series;
+    view.get_BarSeries(5.5, series);
+    ASSERT_EQ(series.size(), 3u);
+    EXPECT_DOUBLE_EQ(series[0].high, 11.5);
+    EXPECT_DOUBLE_EQ(series[0].close, 11.0);
+    long count = 0;
+    view.get_BarSeriesBetween(1, 3, series, count);
+    ASSERT_EQ(series.size(), 3u);
+    EXPECT_EQ(count, 8);
+    EXPECT_DOUBLE_EQ(series[2].position, 3);
+    EXPECT_DOUBLE_EQ(series[2].low, 9.8);
+}
+
+}  // namespace
