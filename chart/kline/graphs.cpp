@@ -21,6 +21,7 @@ void clear_Bounds(stAxisScale& scale) {
 
 CK_GraphCore::CK_GraphCore() = default;
 CK_GraphCore::~CK_GraphCore() {
+    close_view_.reset();
     view_.reset();  // the view disconnects from the data before it goes
     data_.reset();
 }
@@ -35,10 +36,13 @@ void CK_GraphCore::adopt(plat::Window* host, std::unique_ptr<CK_Data> data, int 
     kind_ = kind;
     data_ = std::move(data);
     view_.reset();
+    close_view_.reset();
     if (kind == kGraphCandles)
         view_ = std::make_unique<CK_View<CK_Data>>(data_.get());
     else if (kind == kGraphBars)
         view_ = std::make_unique<CBar_View<CK_Data>>(data_.get());
+    else if (kind == kGraphCloseLine)
+        close_view_ = std::make_unique<CClose_View<CK_Data>>(data_.get());
     fill_percent_ = 90;
     scale_ = std::make_unique<stAxisScale>(make_AxisScale(90, L"", true));
 }
@@ -51,6 +55,7 @@ void CK_GraphCore::create_Overlay(plat::Window* host, int kind, CK_Data* source)
 void CK_GraphCore::set_Rect(const plat::Rect& r) {
     rect_ = r;
     if (view_) view_->set_Rect(r.left, r.top, r.right, r.bottom);
+    if (close_view_) close_view_->set_Rect(r.left, r.top, r.right, r.bottom);
 }
 
 void CK_GraphCore::set_Goods(std::uint32_t id) {
@@ -141,6 +146,10 @@ bool CK_GraphCore::hit_Bar(int& out, int x, int y) {
 }
 
 void CK_GraphCore::Paint(const plat::Rect& update, plat::Canvas& dc) {
+    if (close_view_ && !rect_.intersect(update).isEmpty()) {
+        close_view_->set_Range(scale_->shown_high, scale_->shown_low);
+        close_view_->draw(dc, update);
+    }
     if (!view_ || rect_.intersect(update).isEmpty()) return;
     view_->set_Range(scale_->shown_high, scale_->shown_low);
     view_->draw(dc, update);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "axis_scale.h"
+#include "close_view.h"
 #include "feedgate/api/enums.h"
 #include "k_view.h"
 #include "legend.h"
@@ -43,7 +44,7 @@ public:
 
     // The main candlestick graph: K-line data subscribed on the host.
     void create(plat::Window* host);
-    // An overlaid goods drawn as candles (5), bars (6) or nothing else yet.
+    // An overlaid goods drawn as candles (5), bars (6) or a close line (7).
     void create_Overlay(plat::Window* host, int kind, CK_Data* source);
     // Takes data made elsewhere (tests, a stand-in of the data service).
     void adopt(plat::Window* host, std::unique_ptr<CK_Data> data, int kind);
@@ -63,6 +64,8 @@ public:
 
     CK_Data* data() const { return data_.get(); }
     CK_ViewCore* view() const { return view_.get(); }
+    // The close line of an overlay of kind 7; null otherwise.
+    CClose_ViewCore* close_view() const { return close_view_.get(); }
     stAxisScale* scale() const { return scale_.get(); }
     const plat::Rect& rect() const { return rect_; }
     int kind() const { return kind_; }
@@ -77,6 +80,7 @@ protected:
     plat::Window* host_ = nullptr;
     std::unique_ptr<CK_Data> data_;
     std::unique_ptr<CK_ViewCore> view_;
+    std::unique_ptr<CClose_ViewCore> close_view_;
     std::unique_ptr<stAxisScale> scale_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "basic_view.h"
 #include "candle_painter.h"
+#include "close_view.h"
 #include "datahelpers/qvtime.h"
 #include "k_data.h"
 #include "k_export.h"
@@ -357,6 +358,39 @@ TEST_F(KViewTest, BarServicesForTheDrawnLines) {
     EXPECT_EQ(count, 8);
     EXPECT_DOUBLE_EQ(series[2].position, 3);
     EXPECT_DOUBLE_EQ(series[2].low, 9.8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KViewTest, CloseLineInTheColourOfEachStep) {
+    HeldBars data({bar(2, 1000, 1100, 950, 1000, 1000), bar(3, 1000, 1100, 950, 1100, 1000),
+                   bar(4, 1000, 1100, 950, 1050, 1000), bar(5, 1000, 1100, 950, 1050, 1000)});
+    CClose_View<CK_Data> view(&data);
+    view.set_Rect(0, 0, 400, 300);
+    view.set_Range(11.5, 9.5);
+    ASSERT_TRUE(view.prepare_Points());
+    const auto& points = view.get_Points();
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(points[1].direction, 0) << "rising";
+    EXPECT_EQ(points[2].direction, 1) << "falling";
+    EXPECT_EQ(points[3].direction, 2) << "unchanged";
+    plat::Image image(420, 300);
+    plat::Canvas dc(image);
+    dc.fillRect({0, 0, 420, 300}, kBack);
+    view.draw(dc, {0, 0, 420, 300});
+    int rise = 0, fall = 0;
+    for (int x = 0; x < 420; ++x)
+        for (int y = 0; y < 300; ++y) {
+            rise += image.pixelColor(x, y) == (IGetColor(L"ShangZhangYanSe") & 0xFFFFFF);
+            fall += image.pixelColor(x, y) == (IGetColor(L"XiaDieYanSe") & 0xFFFFFF);
+        }
+    EXPECT_GT(rise, 20);
+    EXPECT_GT(fall, 20);
+    HeldBars empty({});
+    CClose_View<CK_Data> nothing(&empty);
+    EXPECT_FALSE(nothing.prepare_Points());
 }
 
 }  // namespace
