@@ -32,6 +32,9 @@ ChartDataApi feedportChartDataApi() {
     api.fetchFinancial = [](std::vector<eTitleID_T> titles, std::uint32_t id) {
         return FetchFinancialData(std::move(titles), id);
     };
+    api.fetchMinchart2 = [](std::uint32_t id, std::int64_t time, int days, bool request, unsigned owner,
+                            bool single_day) { return FetchMinchartData2(id, time, days, request, owner, single_day); };
+    api.fetchExchangeInfo = [](std::uint16_t exchange) { return FetchExchangeInfo(exchange); };
     return api;
 }
 
