@@ -51,6 +51,7 @@ public:
     void set_ModalDays(int days);
 
     plat::Rect rect() const { return rect_; }
+    plat::Color line_Colour() const { return price_pen_.color; }
     float slot_Width() const { return slot_width_; }
     const std::vector<plat::Point>& price_Points() const { return price_points_; }
     const std::vector<plat::Point>& average_Points() const { return average_points_; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -39,6 +40,25 @@ inline std::vector<stMinute_T> day(std::int64_t yyyymmdd, std::vector<std::pair<
             out.push_back(minute(at(yyyymmdd, t), price++));
             t = t % 100 == 59 ? (t / 100 + 1) * 100 : t + 1;
         }
+    return out;
+}
+
+// A day of minutes whose price walks from `start` (seeded, repeatable),
+// with volumes and amounts that move with it.
+inline std::vector<stMinute_T> walk(std::int64_t yyyymmdd, std::vector<std::pair<int, int>> intervals, int start,
+                                    unsigned seed) {
+    auto out = day(yyyymmdd, intervals, start);
+    std::uint32_t state = seed * 2654435761u + 1;
+    double price = start;
+    for (auto& m : out) {
+        state = state * 1664525u + 1013904223u;
+        const double r = static_cast<double>(state >> 8) / static_cast<double>(1u << 24) - 0.5;
+        price += r * start * 0.004 + std::sin(static_cast<double>(&m - out.data()) / 37.0) * start * 0.0006;
+        m.price = static_cast<std::int32_t>(price);
+        m.volume = 2000 + static_cast<std::int64_t>((state >> 4) % 9000);
+        m.amount = m.price * m.volume / 100;
+        m.average = m.price;
+    }
     return out;
 }
 
