@@ -15,6 +15,10 @@
 #include "theme.h"
 #include "time_chart_block.h"
 #include "time_chart_x_coordinate.h"
+#include "time_sub_block.h"
+#include "quantcore/data/data_api.h"
+#include "quantcore/store/formula_tree.h"
+#include "text/text.h"
 #include "timeshare_messages.h"
 #include "ui/image.h"
 #include "ui/message_ids.h"
@@ -33,6 +37,7 @@ class BlockHost : public plat::Window {
 public:
     CTimeChartBlock* block = nullptr;
     CTimeChartXCoordinateMgr<CTimeChartData>* axis = nullptr;
+    std::vector<CTimeSubBlock*> subs;
     int paints = 0;
     plat::LResult handleMessage(plat::Message& m) override {
         if (m.id == plat::WM_COMMAND && block != nullptr) {
@@ -42,7 +47,9 @@ public:
         if (m.id == plat::WM_PAINT && block != nullptr)
             if (plat::Canvas* dc = paintCanvas()) {
                 dc->fillRect(clientRect(), IGetColor(L"BeiJingYanSe"));
+                for (auto* sub : subs) sub->draw_Frame(*dc);
                 block->Paint(*dc, clientRect());
+                for (auto* sub : subs) sub->Paint(*dc, clientRect());
                 if (axis != nullptr) {
                     axis->Paint(*dc, clientRect());
                     axis->draw_GridLines(*dc, IGetColor(L"TimeBianKuangYanSe"));
@@ -62,6 +69,11 @@ public:
 
 class TimeBlock : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+        const auto file = testkit::testFolders().testBin / "Data" / "SysFml.fal";
+        ASSERT_GT(CFormulaTree::instance()->Load(plat::text::fromUtf8(file.string())), 0);
+    }
     void SetUp() override {
         testkit::uiApp();
         std::error_code ec;
@@ -84,19 +96,31 @@ protected:
         }
         api.answer(id, minutes, start);
     }
-    void open(int days) {
+    void open(int days, int bottom = 520) {
         block.Create(&host);
         host.block = &block;
         block.main_Data()->set_RequestedDays(days);
         block.set_StockId(1);
-        block.set_Rect({0, 0, 1000, 520});
-        block.set_CursorArea({0, 0, 1000, 520});
+        block.set_Rect({0, 0, 1000, bottom});
+        block.set_CursorArea({0, 0, 1000, bottom});
         block.main_Graph()->update_Range();
         block.update_Range();
     }
+    // A sub-chart of the indicator under the block, in rows top..bottom.
+    std::unique_ptr<CTimeSubBlock> sub(const std::wstring& name, int top, int bottom) {
+        auto s = std::make_unique<CTimeSubBlock>();
+        s->create_SubBlock(&host, name, block.main_Data());
+        s->set_StockId(1);
+        s->set_Rect({0, top, 1000, bottom});
+        s->reload_Graph();
+        host.subs.push_back(s.get());
+        return s;
+    }
     void shot(const std::string& name) {
         CTimeChartXCoordinateMgr<CTimeChartData> axis(&host, block.main_Data());
-        axis.set_Rect(block.graph_rect);
+        plat::Rect strip = block.graph_rect;
+        if (!host.subs.empty()) strip.bottom = host.subs.back()->graph_rect.bottom;
+        axis.set_Rect(strip);
         host.axis = &axis;
         ASSERT_TRUE(host.repaint());
         plat::Image picture = host.grab();
@@ -106,6 +130,7 @@ protected:
             dc.drawImage(block.inspect()->window().grab(), at.x, at.y);
         }
         host.axis = nullptr;
+        host.subs.clear();
         ASSERT_TRUE(picture.save(std::string(TIMESHARE_SHOT_DIR) + name));
     }
     testkit::UiHome home_;
@@ -223,9 +248,46 @@ TEST_F(TimeBlock, DataWindowOpensFromTheKeysAndWraps) {
     EXPECT_EQ(data->cursor_position(), -1);
 }
 
+TEST_F(TimeBlock, SubChartsComputeOverTheMinutes) {
+    // A futures contract: its amount field carries the open interest.
+    api.commodity(9, 1, 22, u"沪铜");
+    std::vector<stMinute_T> minutes = walk(20261214, kDay, 5000, 9);
+    for (std::size_t i = 0; i < minutes.size(); ++i) minutes[i].open_interest = 1000 + static_cast<int>(i);
+    api.answer(9, minutes, 5000);
+    block.Create(&host);
+    host.block = &block;
+    block.set_StockId(9);
+    block.set_Rect({0, 0, 1000, 300});
+    block.main_Graph()->update_Range();
+    struct Case {
+        const wchar_t* name;
+        int lines;
+    };
+    for (const Case& c : {Case{L"VOL1", 1}, Case{L"MACD", 3}, Case{L"VOLRATE", 1}, Case{L"OPEN_INTEREST", 1}}) {
+        auto s = sub(c.name, 300, 420);
+        ASSERT_EQ(static_cast<int>(s->data()->lines().size()), c.lines) << c.name;
+        EXPECT_NE(s->high(), kEmptyDouble) << c.name;
+        const auto points = s->line_Points(0);
+        ASSERT_EQ(points.size(), 240u) << c.name;
+        // The right edge of each minute's slot.
+        EXPECT_EQ(points[0].x - block.main_Graph()->view()->price_Points()[0].x, 1) << c.name;
+        const double last = s->data()->get_Value(0, 239, L"");
+        if (std::wstring(c.name) == L"VOL1") EXPECT_EQ(last, static_cast<double>(minutes[239].volume));
+        if (std::wstring(c.name) == L"OPEN_INTEREST") EXPECT_EQ(last, 1239.0);
+        if (std::wstring(c.name) == L"VOLRATE") {
+            double sum = 0;
+            for (const auto& m : minutes) sum += static_cast<double>(m.volume);
+            EXPECT_NEAR(last, minutes[239].volume / (sum / 240), 1e-3);
+        }
+        host.subs.clear();
+    }
+}
+
 TEST_F(TimeBlock, FiveDaysWithOverlaysAndTheDataWindowPicture) {
     serve(1, 5, 1000);
-    open(5);
+    open(5, 340);
+    auto macd = sub(L"MACD", 340, 430);
+    auto volume = sub(L"VOL1", 430, 520);
     ASSERT_EQ(block.main_Data()->get_ShowDays(), 5);
     serve(65538, 5, 5000);
     serve(3, 5, 3000);
