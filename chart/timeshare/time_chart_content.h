@@ -97,9 +97,13 @@ public:
     bool isptonborder(const plat::Point& p) const;
     // The chart as a picture (545 x 396 JPEG), offered to share or save.
     void Photograph();
-    // The share dialog step of Photograph (the program's dialog by default).
+    // The share dialog step of Photograph (the program's dialog by default)
+    // and the step that shows the share page (the content's page dialog by
+    // default); null puts the default back.
     using ShareStep = std::function<stShareChoice(const std::string& picture)>;
+    using SharePageStep = std::function<void(const std::wstring& url)>;
     static void set_ShareStep(ShareStep step);
+    static void set_SharePageStep(SharePageStep step);
     // The share page of an uploaded picture.
     static std::wstring share_PageUrl(const std::string& uploaded);
     const std::wstring& last_Share_Url() const { return last_share_url_; }

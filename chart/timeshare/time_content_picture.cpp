@@ -19,15 +19,17 @@
 
 namespace {
 
+stShareChoice runShareDialog(const std::string& picture) {
+    stShareChoice choice;
+    CSelectShareDlg dialog(picture, 0, nullptr);
+    choice.ok = dialog.DoModal() == plat::IDOK;
+    choice.share = !dialog.is_Local();
+    choice.uploaded = dialog.get_uploadFilePath();
+    return choice;
+}
+
 CTimeChartContent::ShareStep& shareStep() {
-    static CTimeChartContent::ShareStep step = [](const std::string& picture) {
-        stShareChoice choice;
-        CSelectShareDlg dialog(picture, 0, nullptr);
-        choice.ok = dialog.DoModal() == plat::IDOK;
-        choice.share = !dialog.is_Local();
-        choice.uploaded = dialog.get_uploadFilePath();
-        return choice;
-    };
+    static CTimeChartContent::ShareStep step = runShareDialog;
     return step;
 }
 
@@ -56,7 +58,14 @@ bool is_JpegPath(const std::filesystem::path& path) {
 
 }  // namespace
 
-void CTimeChartContent::set_ShareStep(ShareStep step) { shareStep() = std::move(step); }
+CTimeChartContent::SharePageStep& sharePageStep() {
+    static CTimeChartContent::SharePageStep step;
+    return step;
+}
+
+void CTimeChartContent::set_ShareStep(ShareStep step) { shareStep() = step ? std::move(step) : runShareDialog; }
+
+void CTimeChartContent::set_SharePageStep(SharePageStep step) { sharePageStep() = std::move(step); }
 
 std::wstring CTimeChartContent::share_PageUrl(const std::string& uploaded) {
     const std::string path = uploaded.size() > 2 ? uploaded.substr(2) : std::string();
@@ -67,7 +76,9 @@ std::wstring CTimeChartContent::share_PageUrl(const std::string& uploaded) {
 void CTimeChartContent::Photograph() {
     if (!paintDC) return;
     {
-        plat::Canvas dc(paintBitmap);
+        // The paint cache still holds the last painted chart.
+        plat::Canvas& dc = *paintDC;
+        dc.save();
         const auto goods = get_currentCommodity();
         const std::wstring caption = goods ? plat::text::readField(goods->name) + L"(" +
                                                  plat::text::readField(goods->code) + L")"
@@ -76,6 +87,7 @@ void CTimeChartContent::Photograph() {
         dc.setTextColor(IGetColor(L"WenBenYanSe"));
         dc.setBkMode(plat::BkMode::Transparent);
         dc.drawText(caption, plat::Rect{80, 60, 320, 100}, plat::DT_SINGLELINE | plat::DT_VCENTER | plat::DT_LEFT);
+        dc.restore();
     }
     if (paintBitmap.isNull()) return;
     const plat::Image picture = paintBitmap.scaled(545, 396, true);
@@ -91,7 +103,9 @@ void CTimeChartContent::Photograph() {
         const stShareChoice choice = shareStep()(temporary.string());
         if (choice.ok && choice.share) {
             last_share_url_ = choice.uploaded.empty() ? std::wstring() : share_PageUrl(choice.uploaded);
-            if (!last_share_url_.empty() && parentWnd != nullptr) {
+            if (!last_share_url_.empty() && sharePageStep()) {
+                sharePageStep()(last_share_url_);
+            } else if (!last_share_url_.empty() && parentWnd != nullptr) {
                 if (!share_page_) share_page_ = std::make_unique<QvHtmlDialog>(1, parentWnd, 800, 600);
                 share_page_->setinfo(last_share_url_, L"分 享");
             }

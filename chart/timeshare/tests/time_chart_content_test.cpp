@@ -23,6 +23,8 @@
 #include "timeshare_messages.h"
 #include "ui/image.h"
 #include "ui/input.h"
+#include "ui/dialogs.h"
+#include "qvutility.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
 
@@ -311,6 +313,51 @@ TEST_F(TimeContent, PickerScriptOverlaysAndTheSavedLayout) {
     reopened->get_ptrTimeChartBlock()->get_ModalStockIds(ids);
     EXPECT_EQ(ids, (std::vector<int>{3, 4}));
     EXPECT_EQ(reopened->overlay_Row()->buttons().size(), 2u);
+}
+
+TEST_F(TimeContent, PictureIsSavedOnlyAsJpegAndTheTemporaryFileGoes) {
+    namespace fs = std::filesystem;
+    auto c = open();
+    ASSERT_TRUE(host.repaint());
+    const fs::path temp = fs::path(CQvPathMgr::Instance().GetPath(0)) / "Qvtemp";
+    std::vector<std::string> offered;
+    struct Case {
+        const char* name;
+        bool ok;
+        bool written;
+    };
+    const Case cases[] = {{"upper.JPG", true, true}, {"lower.jpeg", true, true}, {"other.png", true, false},
+                          {"cancelled.jpg", false, false}};
+    for (const auto& k : cases) {
+        CTimeChartContent::set_ShareStep([&](const std::string& picture) {
+            offered.push_back(picture);
+            EXPECT_TRUE(fs::exists(picture));
+            return stShareChoice{k.ok, false, ""};
+        });
+        const fs::path target = home_.root() / k.name;
+        plat::setFileChooserAnswerer([&](const plat::FileChooserInfo&) { return std::vector<fs::path>{target}; });
+        c->Photograph();
+        EXPECT_EQ(fs::exists(target), k.written) << k.name;
+        if (k.written) EXPECT_EQ(plat::Image::load(target).width(), 545);
+    }
+    ASSERT_EQ(offered.size(), 4u);
+    for (const auto& picture : offered) EXPECT_FALSE(fs::exists(picture));
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(temp, ec));
+
+    // Sharing shows the share page of the uploaded picture, its address escaped.
+    CTimeChartContent::set_ShareStep(
+        [](const std::string&) { return stShareChoice{true, true, "D:/upload/pic 1&2.jpg"}; });
+    std::wstring page;
+    CTimeChartContent::set_SharePageStep([&](const std::wstring& url) { page = url; });
+    c->Photograph();
+    EXPECT_EQ(page, c->last_Share_Url());
+    const std::wstring url = c->last_Share_Url();
+    EXPECT_NE(url.find(L"/msg/share/ShareZBYPic.aspx?imgurl="), std::wstring::npos);
+    EXPECT_NE(url.find(L"upload%2Fpic%201%262.jpg&zbylists="), std::wstring::npos) << url;
+    CTimeChartContent::set_ShareStep(nullptr);
+    CTimeChartContent::set_SharePageStep(nullptr);
+    plat::setFileChooserAnswerer(nullptr);
 }
 
 }  // namespace
