@@ -3,7 +3,6 @@
 // exchanges, queued minute answers and the pull, push and event signals,
 // fired by the tests as the data API's callback thread would.
 
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
