@@ -144,6 +144,30 @@ TEST_F(TimeContent, SubChartsShareTheHeightAndTheNewestTakesTheLowestPlace) {
     EXPECT_FALSE(c->close_Block({c->sub_Charts()[0]->close_rect.left + 3, c->sub_Charts()[0]->close_rect.top + 3}));
 }
 
+TEST_F(TimeContent, DividerDragMovesTheDivider) {
+    auto c = open();
+    const auto* block = c->get_ptrTimeChartBlock();
+    const auto& top_sub = *c->sub_Charts().back();  // the pane right under the main block
+    const int divider = block->block_rect.bottom;
+    const int sub_bottom = top_sub.block_rect.bottom;
+    WINDOWS_MSG m;
+    m.x = 500;
+    m.y = divider;
+    EXPECT_EQ(c->DealStandardMessage(45001, m), 1);  // the press starts the drag
+    m.y = divider - 40;
+    EXPECT_EQ(c->DealStandardMessage(45007, m), 0);  // moves are taken
+    EXPECT_EQ(block->block_rect.bottom, divider - 40);
+    EXPECT_EQ(top_sub.block_rect.top, divider - 40);
+    EXPECT_EQ(top_sub.block_rect.bottom, sub_bottom);
+    m.y = sub_bottom + 100;  // past the pane: it would vanish, so the divider stays
+    c->DealStandardMessage(45007, m);
+    EXPECT_EQ(block->block_rect.bottom, divider - 40);
+    c->DealStandardMessage(45002, m);  // the release ends the drag
+    m.y = divider;
+    c->DealStandardMessage(45007, m);
+    EXPECT_EQ(block->block_rect.bottom, divider - 40);
+}
+
 TEST_F(TimeContent, TabsAndSubChartsFollowTheCommodityKind) {
     auto c = open(9);
     const auto caption = [&](int i) { return c->tabs()->entries()[static_cast<std::size_t>(i)].caption; };
