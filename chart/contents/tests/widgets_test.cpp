@@ -8,6 +8,7 @@
 
 #include "button_group.h"
 #include "button_strip.h"
+#include "button_unit.h"
 #include "chart_data_api.h"
 #include "qv_topic.h"
 #include "testkit/support/test_environment.h"
@@ -127,6 +128,32 @@ TEST_F(Widgets, ButtonRowOverflowsIntoItsPopUpList) {
     group.delete_Button(12);
     EXPECT_FALSE(group.overflow());
     EXPECT_TRUE(group.buttons()[0]->visible);
+}
+
+TEST_F(Widgets, CommandButtonsTipLongCaptionsAndFireOncePerPress) {
+    struct Case {
+        const wchar_t* caption;
+        bool tip;
+    };
+    for (const Case& c : {Case{L"五个字按钮", true}, Case{L"四个字的", false}}) {
+        CCmdButtonUnitDraw unit(7, c.caption, &host_);
+        EXPECT_EQ(unit.set_Rect({10, 10, 110, -1}).bottom, 10 + unit.get_Height());
+        EXPECT_TRUE(unit.on_MouseMove(20, 15));
+        EXPECT_EQ(unit.has_Tip(), c.tip) << unit.caption.size();
+        EXPECT_FALSE(unit.on_MouseMove(300, 200));
+        EXPECT_FALSE(unit.has_Tip());
+    }
+    CCmdButtonUnitDraw unit(7, L"买入", &host_);
+    unit.set_Rect({10, 10, 110, 30});
+    EXPECT_FALSE(unit.on_LButtonUp(20, 15));  // no press yet
+    EXPECT_TRUE(unit.on_LButtonDown(20, 15));
+    EXPECT_FALSE(unit.on_LButtonUp(300, 200));  // released outside
+    EXPECT_TRUE(unit.on_LButtonUp(20, 15));
+    EXPECT_FALSE(unit.on_LButtonUp(20, 15));  // a second release without a press
+    EXPECT_FALSE(unit.on_LButtonDown(300, 200));
+    EXPECT_FALSE(unit.active);
+    EXPECT_TRUE(unit.on_LButtonDown(20, 15));
+    EXPECT_TRUE(unit.on_LButtonUp(20, 15));
 }
 
 TEST_F(Widgets, TitleLineShowsTheCommodityName) {
