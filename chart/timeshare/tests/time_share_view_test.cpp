@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "full_width.h"
 #include "minute_fixture.h"
 #include "testkit/support/ui_home.h"
 #include "theme.h"
@@ -87,6 +88,13 @@ TEST(TimeShareTicks, LabelsEmphasisScalingAndPercentages) {
         {0, 10, false, 2, L"0.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_AxisLabel(c.value, c.high, c.percent, c.digits), c.text) << c.value;
+}
+
+TEST(FullWidth, CapitalsAndDigitsOnly) {
+    const std::pair<wchar_t, wchar_t> cases[] = {{L'A', L'\uFF21'}, {L'Z', L'\uFF3A'}, {L'0', L'\uFF10'},
+                                                 {L'9', L'\uFF19'}, {L'a', L'a'}, {L'@', L'@'},
+                                                 {L'中', L'中'}, {L' ', L' '}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(to_FullWidth(in), out) << static_cast<int>(in);
 }
 
 class PriceView : public ::testing::Test {
