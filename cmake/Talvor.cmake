@@ -89,6 +89,17 @@ function(_talvor_pch_share target)
   target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
+# Test code is built for compile speed, not run speed: the code under test
+# keeps the release optimisation in its own libraries, while the test sources
+# are compiled unoptimised and several to a compilation (most of their cost is
+# parsing the same test-framework and library headers again). A precompiled
+# header made at -O3 is unusable at -O0, so tests go without.
+set(TALVOR_TEST_UNITY_BATCH 8)
+function(talvor_test_build_settings target)
+  target_compile_options(${target} PRIVATE -O0)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TALVOR_TEST_UNITY_BATCH})
+endfunction()
+
 # talvor_add_tests(<module> SOURCES a.cpp b.cpp LIBS x y)
 # One test binary per module, run by CTest in the fixed China zone and with
 # Qt on its offscreen platform. Each binary runs in temporary folders of its
@@ -99,7 +110,7 @@ function(talvor_add_tests module)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads
     testkit_test_environment)
-  talvor_pch(${target})
+  talvor_test_build_settings(${target})
   add_test(NAME ${module} COMMAND ${target} --gtest_color=no)
   set_tests_properties(${module} PROPERTIES
     ENVIRONMENT "TZ=CST-8;QT_QPA_PLATFORM=offscreen;TALVOR_TEST_BIN=${CMAKE_BINARY_DIR}/bin"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include "chart/drawtools/curves.h"
 #include "chart/drawtools/tool_registry.h"
 #include "ui/canvas.h"
@@ -11,7 +13,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 const plat::Rect kRect{0, 0, 400, 200};
 
 CLineData curveLine(int type, std::vector<Point> pts) {
