@@ -59,7 +59,7 @@
 
 namespace {
 
-bool inChild() { return std::getenv("SPOT_LIVE_SCENARIO") != nullptr; }
+bool inScenarioChild() { return std::getenv("SPOT_LIVE_SCENARIO") != nullptr; }
 
 plat::Application& app() {
     static int argc = 1;
@@ -139,7 +139,7 @@ public:
 class SpotWindowsLive : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!inChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
+        if (!inScenarioChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
         app();
         QueryResult::instance()->reset_for_test();
         // Prices move each second of the exchange clock: hold it inside one
@@ -174,7 +174,7 @@ protected:
         facade.set_Rect(host.clientRect());
     }
     void TearDown() override {
-        if (!inChild()) return;
+        if (!inScenarioChild()) return;
         plat::setMessageBoxAnswerer(nullptr);
         spot::setModalShownHook(nullptr);
         host.facade = nullptr;

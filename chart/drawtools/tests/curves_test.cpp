@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include <algorithm>
 
 #include "chart/drawtools/curves.h"
@@ -14,7 +16,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 const plat::Rect kRect{0, 0, 400, 200};
 
 CLineData curveLine(int type, std::vector<Point> pts) {

@@ -23,7 +23,7 @@ namespace {
 
 // The parent: records notifications, answers virtual texts and colours,
 // and answers label editing and spin steps as told.
-class Host : public Window {
+class ListHost : public Window {
 public:
     struct Note {
         int id;
@@ -89,7 +89,7 @@ public:
             if (n.id == id && n.code == code) out.push_back(n);
         return out;
     }
-    ~Host() override { destroy(); }
+    ~ListHost() override { destroy(); }
 };
 
 class MoreControls : public ::testing::Test {
@@ -118,7 +118,7 @@ protected:
             }
         return s;
     }
-    Host host;
+    ListHost host;
 };
 
 TEST_F(MoreControls, ListViewRenamesAndDropsColumnsAndRefillsWithDrawingOff) {
