@@ -38,6 +38,8 @@ set(_talvor_compile_alone
   spotcommodity/pages/holding_lines.cpp
   spotcommodity/pages/query_rows.cpp
   spotcommodity/ui/condition_dialog.cpp
+  spotcommodity/ui/condition_pages.cpp
+  spotcommodity/ui/holding_page.cpp
   spotcommodity/ui/order_log_dialog.cpp
   spotcommodity/ui/spot_login_dialog.cpp
   spotcommodity/ui/trade_block.cpp

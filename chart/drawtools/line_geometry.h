@@ -26,6 +26,8 @@ bool polyline_Hit(const plat::Point& cursor, const std::vector<plat::Point>& poi
 // whether the cursor hits one, and drawing them.
 bool pairs_Hit(const plat::Point& cursor, const std::vector<plat::Point>& points, std::size_t from = 0);
 void draw_Pairs(plat::Canvas& dc, const std::vector<plat::Point>& points, std::size_t from = 0);
+// One segment between two points in the canvas's current pen.
+inline void draw_Segment(plat::Canvas& dc, const plat::Point& a, const plat::Point& b) { dc.line(a.x, a.y, b.x, b.y); }
 // Whether the cursor lies within 3 pixels of the ellipse inscribed in the box,
 // measured along its column; a column outside the box (or a box without
 // width) has no ellipse row and misses.

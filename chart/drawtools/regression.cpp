@@ -13,8 +13,6 @@ using plat::Point;
 
 namespace {
 
-void seg(plat::Canvas& dc, const Point& a, const Point& b) { dc.line(a.x, a.y, b.x, b.y); }
-
 // Handles on the two placed anchors only: the other points are computed.
 bool twoHandles(CDrawLineFuncs& tool, plat::Canvas* dc, CLineData& line) {
     if (line.pixel_points.size() <= 2) return tool.CDrawLineFuncs::draw_ControlPoints(dc, line);
@@ -49,7 +47,7 @@ bool CLinearRecusive::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode
     const auto shape = [&](const std::vector<Point>& a) {
         if (a.size() < needed_ || a[0].x == a[1].x) return;
         if (xor_mode && line.draw_state == 1) rangeMarks(*dc, line, a);
-        for (std::size_t i = 0; i + 1 < needed_; i += 2) seg(*dc, a[i], a[i + 1]);
+        for (std::size_t i = 0; i + 1 < needed_; i += 2) drawtools::draw_Segment(*dc, a[i], a[i + 1]);
     };
     if (erase_last) shape(line.last_pixel_points);
     shape(p);
@@ -86,12 +84,12 @@ bool CRecusive_Path::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode,
         if (a.size() < 6 || a[0].x == a[1].x) return;
         dc->setPen(solid);
         if (xor_mode && line.draw_state == 1) rangeMarks(*dc, line, a);
-        for (std::size_t i = 0; i < 6; i += 2) seg(*dc, a[i], a[i + 1]);
+        for (std::size_t i = 0; i < 6; i += 2) drawtools::draw_Segment(*dc, a[i], a[i + 1]);
         dc->setPen(dotted);
         for (std::size_t i = 0; i < 6; i += 2) {
             Point end;
             drawtools::extend_Ray(a[i], a[i + 1], end, line.draw_rect);
-            seg(*dc, a[i + 1], end);
+            drawtools::draw_Segment(*dc, a[i + 1], end);
         }
     };
     if (erase_last) shape(line.last_pixel_points);
@@ -140,8 +138,8 @@ bool CAscend_Descend_Path::draw_Line(plat::Canvas* dc, CLineData& line, bool xor
     DrawScope scope(*dc, line, xor_mode, highlight);
     const auto shape = [&](const std::vector<Point>& l) {
         if (l.size() == 6) {
-            seg(*dc, l[0], l[4]);
-            seg(*dc, l[2], l[5]);
+            drawtools::draw_Segment(*dc, l[0], l[4]);
+            drawtools::draw_Segment(*dc, l[2], l[5]);
         }
     };
     if (erase_last) shape(cached_points);
@@ -206,19 +204,19 @@ bool CTouchingGold::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, 
     if (!dc || line.pixel_points.size() < 2) return false;
     DrawScope scope(*dc, line, xor_mode, highlight);
     if (erase_last && line.last_pixel_points.size() >= 2)
-        seg(*dc, line.last_pixel_points[0], line.last_pixel_points[1]);
+        drawtools::draw_Segment(*dc, line.last_pixel_points[0], line.last_pixel_points[1]);
     if (use_moved && line.move_pixel_points.size() >= 2)
-        seg(*dc, line.move_pixel_points[0], line.move_pixel_points[1]);
+        drawtools::draw_Segment(*dc, line.move_pixel_points[0], line.move_pixel_points[1]);
     else if (!use_moved && line.draw_state == 1)
-        seg(*dc, line.pixel_points[0], line.pixel_points[1]);
+        drawtools::draw_Segment(*dc, line.pixel_points[0], line.pixel_points[1]);
     if (!xor_mode) {
         std::vector<Point> l(line.pixel_points.begin(), line.pixel_points.begin() + 2);
         build_Points(l, line);
         line.pixel_points[0] = l[0];
         line.pixel_points[1] = l[1];
         if (l.size() > 2) {
-            seg(*dc, l[2], l[0]);
-            for (std::size_t i = 3; i < l.size(); ++i) seg(*dc, l[i], l[i - 1]);
+            drawtools::draw_Segment(*dc, l[2], l[0]);
+            for (std::size_t i = 3; i < l.size(); ++i) drawtools::draw_Segment(*dc, l[i], l[i - 1]);
         }
     }
     if (show_handles) draw_ControlPoints(dc, line);

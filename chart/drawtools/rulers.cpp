@@ -13,8 +13,6 @@ using plat::Point;
 
 namespace {
 
-void seg(plat::Canvas& dc, const Point& a, const Point& b) { dc.line(a.x, a.y, b.x, b.y); }
-
 int lineHeight(plat::Canvas& dc) {
     dc.setFont(drawtools::label_Font());
     return dc.textExtent(L"线").cy;
@@ -57,7 +55,7 @@ bool CWaveChi::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool 
     const bool placing_third = n == 3 && line.draw_state == 1 && xor_mode;
     const auto shape = [&](const std::vector<Point>& a) {
         if (a.size() == 2) {
-            seg(*dc, a[0], a[1]);
+            drawtools::draw_Segment(*dc, a[0], a[1]);
             return;
         }
         if (a.size() < 3) return;
@@ -66,13 +64,13 @@ bool CWaveChi::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool 
         if (placing_third) {
             const plat::Rop2 rop = dc->rop2();
             dc->setRop2(scope.previous_rop());
-            seg(*dc, a[0], a[1]);
+            drawtools::draw_Segment(*dc, a[0], a[1]);
             dc->setRop2(rop);
-            seg(*dc, a[1], a[2]);
+            drawtools::draw_Segment(*dc, a[1], a[2]);
         } else {
             dc->setPen(dotted);
-            seg(*dc, a[0], a[1]);
-            seg(*dc, a[1], a[2]);
+            drawtools::draw_Segment(*dc, a[0], a[1]);
+            drawtools::draw_Segment(*dc, a[1], a[2]);
             dc->setPen(solid);
         }
         if (l.size() % 2 == 1 && l.size() >= 4) drawtools::draw_Pairs(*dc, l, 3);
@@ -125,7 +123,7 @@ bool CRangeRuler::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bo
             dc->setPen(drawtools::dotted_Pen(line, highlight));
             dc->line(xm, a[0].y, xm, a[1].y);
         } else {
-            seg(*dc, a[0], a[1]);
+            drawtools::draw_Segment(*dc, a[0], a[1]);
         }
     };
     if (erase_last) shape(line.last_pixel_points);
@@ -217,7 +215,7 @@ bool CPeriodChi::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, boo
     const bool placing_third = n == 3 && line.draw_state == 1 && xor_mode;
     const auto shape = [&](const std::vector<Point>& a) {
         if (a.size() == 2) {
-            seg(*dc, a[0], a[1]);
+            drawtools::draw_Segment(*dc, a[0], a[1]);
             return;
         }
         if (a.size() < 3) return;
@@ -229,14 +227,14 @@ bool CPeriodChi::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, boo
         if (placing_third) {
             const plat::Rop2 rop = dc->rop2();
             dc->setRop2(scope.previous_rop());
-            seg(*dc, a[0], a[1]);
+            drawtools::draw_Segment(*dc, a[0], a[1]);
             dc->setRop2(rop);
         } else {
-            seg(*dc, a[0], a[1]);
+            drawtools::draw_Segment(*dc, a[0], a[1]);
         }
         dc->line(a[0].x, a[0].y, a[0].x, bottom - h);
         dc->line(a[1].x, a[1].y, a[1].x, bottom - h);
-        seg(*dc, a[1], a[2]);
+        drawtools::draw_Segment(*dc, a[1], a[2]);
         dc->line(a[2].x, a[2].y, a[2].x, bottom - h);
         dc->setPen(dotted);
         for (int c : columns) dc->line(c, bottom - h, c, a[2].y + 1);
@@ -323,7 +321,7 @@ bool CPriceLabel::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bo
         drawtools::format_Text("%.2f", line.points.empty() ? 0.0 : display_Value(line.points[0].y));
     const auto shape = [&](const std::vector<Point>& a) {
         if (a.size() < 2) return;
-        seg(*dc, a[0], a[1]);
+        drawtools::draw_Segment(*dc, a[0], a[1]);
         dc->save();
         dc->setFont(drawtools::label_Font());
         const plat::Rect box = label_Box(a[0], a[1], dc->textExtent(text));

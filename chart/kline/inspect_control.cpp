@@ -11,19 +11,14 @@
 #include "theme.h"
 #include "ui/canvas.h"
 #include "ui/window.h"
+#include "text/number_text.h"
 
 namespace {
 
 constexpr int kMkLButton = 1;
 constexpr eTitleID_T kShareCountTitle = static_cast<eTitleID_T>(295);
 
-std::wstring fixed(double value, int digits) {
-    char buffer[400];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, std::max(digits, 0));
-    return r.ec == std::errc() ? std::wstring(buffer, r.ptr) : std::wstring();
-}
-
-std::wstring bar_Time(std::int64_t t, bool minutes) {
+std::wstring row_BarTime(std::int64_t t, bool minutes) {
     const std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     if (localtime_r(&tt, &tm) == nullptr) return {};
@@ -59,7 +54,7 @@ void build_InspectRows(std::vector<stInspectRow>& rows, const CK_Data& data, int
         row.text = L"--";
         if (row.id == L"ShiJian") {
             const std::int64_t t = data.get_Int64Value(a, L"ShiJian");
-            if (!missing(t)) row.text = bar_Time(t, data.get_Period() > 5);
+            if (!missing(t)) row.text = row_BarTime(t, data.get_Period() > 5);
             row.colour = IGetColor(L"K-ChaJiaKuangBiaoTiWenBenSe");
         } else if (row.id == L"ZhangDie" || row.id == L"ZhangFu" || row.id == L"ZhangDieFu") {
             // The installed Inspect.xml names the change percentage "ZhangDieFu".
@@ -67,7 +62,7 @@ void build_InspectRows(std::vector<stInspectRow>& rows, const CK_Data& data, int
             double v = static_cast<double>(close - previous);
             if (row.id != L"ZhangDie") v = v / static_cast<double>(previous) * p * 100;
             row.value = v;
-            row.text = fixed(v / p, d);
+            row.text = plat::text::fixedDecimals(v / p, d);
             if (v < 0) row.colour = fall;
             if (v > 0) row.colour = rise;
         } else if (row.id == L"ZhenFu") {
@@ -76,13 +71,13 @@ void build_InspectRows(std::vector<stInspectRow>& rows, const CK_Data& data, int
             if (!has_previous || missing(high) || missing(low)) continue;
             const double v = static_cast<double>(high - low) / static_cast<double>(previous) * p * 100;
             row.value = v;
-            row.text = fixed(v / p, d);
+            row.text = plat::text::fixedDecimals(v / p, d);
         } else if (row.id == L"HuanShouLv") {
             const std::int64_t volume = data.get_Int64Value(a, L"ChengJiaoLiang");
             if (missing(volume) || is_EmptyValue(share_count) || share_count <= 0) continue;
             const double v = static_cast<double>(volume) / share_count * 100;
             row.value = v;
-            row.text = fixed(v, d);
+            row.text = plat::text::fixedDecimals(v, d);
         } else if (row.id == L"ChengJiaoLiang" || row.id == L"ChengJiaoJinE" || row.id == L"ChiCangLiang") {
             const bool amount = row.id == L"ChengJiaoJinE";
             if (row.id == L"ChengJiaoLiang") row.colour = IGetColor(L"Q-ColorID4");
@@ -96,7 +91,7 @@ void build_InspectRows(std::vector<stInspectRow>& rows, const CK_Data& data, int
             const std::int64_t v = data.get_Int64Value(a, row.id);
             if (missing(v)) continue;
             row.value = static_cast<double>(v);
-            row.text = fixed(static_cast<double>(v) / p, d);
+            row.text = plat::text::fixedDecimals(static_cast<double>(v) / p, d);
             if (has_previous && v > previous) row.colour = rise;
             if (has_previous && v < previous) row.colour = fall;
         }

@@ -11,6 +11,7 @@
 #include "theme.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ bool is_VolumeLike(const std::wstring& name) {
     for (const wchar_t* n : {L"VOL", L"MAVOL", L"AMOUNT", L"VOL1", L"OI", L"OIc"})
         if (name == n) return true;
     return false;
-}
-
-std::wstring fixed(double value, int digits) {
-    char buffer[400];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, std::max(digits, 0));
-    return r.ec == std::errc() ? std::wstring(buffer, r.ptr) : std::wstring();
 }
 
 std::wstring bar_Time(std::int64_t t, bool minutes) {
@@ -52,12 +47,12 @@ std::wstring make_LegendTitle(const std::wstring& name, const std::vector<float>
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (i > 0) title += L",";
         const double v = params[i];
-        title += fixed(v, v != std::trunc(v) ? 2 : 0);
+        title += plat::text::fixedDecimals(v, v != std::trunc(v) ? 2 : 0);
     }
     return title + L")  ";
 }
 
-std::wstring format_LegendNumber(double value, int digits) { return fixed(value, value != std::trunc(value) ? digits : 0); }
+std::wstring format_LegendNumber(double value, int digits) { return plat::text::fixedDecimals(value, value != std::trunc(value) ? digits : 0); }
 
 std::wstring escape_Ampersand(std::wstring text) {
     const auto at = text.find(L'&');

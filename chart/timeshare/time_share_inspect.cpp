@@ -7,14 +7,9 @@
 #include "chart_values.h"
 #include "theme.h"
 #include "time_chart_data.h"
+#include "text/number_text.h"
 
 namespace {
-
-std::wstring fixed(double value, int decimals) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::wstring(buffer, r.ptr);
-}
 
 plat::Color directionColour(double value, double base) {
     if (value > base) return IGetColor(L"ShangZhangYanSe");
@@ -26,9 +21,9 @@ plat::Color directionColour(double value, double base) {
 
 std::wstring format_Quantity(double value) {
     const double a = std::fabs(value);
-    if (a >= 1e8) return fixed(value / 1e8, 2) + L"亿";
-    if (a >= 1e4) return fixed(value / 1e4, 2) + L"万";
-    return fixed(value, 0);
+    if (a >= 1e8) return plat::text::fixedDecimals(value / 1e8, 2) + L"亿";
+    if (a >= 1e4) return plat::text::fixedDecimals(value / 1e4, 2) + L"万";
+    return plat::text::fixedDecimals(value, 0);
 }
 
 CTimeShareInspect::CTimeShareInspect(plat::Window* host, CTimeChartData* data, const InspectConfig& config)
@@ -87,13 +82,13 @@ void CTimeShareInspect::update_Values() {
             row.text = text;
             row.colour = IGetColor(L"K-ChaJiaKuangBiaoTiWenBenSe");
         } else if (row.id == L"ZuiXinJia" || row.id == L"JunJia") {
-            row.text = fixed(v / scale, digits);
+            row.text = plat::text::fixedDecimals(v / scale, digits);
             row.colour = directionColour(static_cast<double>(v), base);
         } else if (row.id == L"ZhangDie") {
-            row.text = (v > 0 ? L"+" : L"") + fixed(v / scale, digits);
+            row.text = (v > 0 ? L"+" : L"") + plat::text::fixedDecimals(v / scale, digits);
             row.colour = directionColour(static_cast<double>(v), 0);
         } else if (row.id == L"ZhangDieFu") {
-            row.text = base > 0 ? (v > 0 ? L"+" : L"") + fixed(v / base * 100, 2) + L"%" : L"--";
+            row.text = base > 0 ? (v > 0 ? L"+" : L"") + plat::text::fixedDecimals(v / base * 100, 2) + L"%" : L"--";
             row.colour = directionColour(static_cast<double>(v), 0);
         } else {
             row.text = format_Quantity(static_cast<double>(v));

@@ -4,16 +4,11 @@
 #include <cmath>
 
 #include "theme.h"
+#include "text/number_text.h"
 
 namespace {
 
 double scaleOf(int digits) { return std::pow(10.0, digits < 0 ? 0 : digits); }
-
-std::wstring fixed(double value, int decimals) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::wstring(buffer, r.ptr);
-}
 
 }  // namespace
 
@@ -52,7 +47,7 @@ std::wstring format_AxisLabel(double value, double high, bool percent, int digit
         const std::int64_t product = divisor * multiplier;
         return L"\u00D7" + std::to_wstring(product > 100000 ? 100000 : product);
     }
-    std::wstring text = fixed(value / static_cast<double>(divisor), percent ? 2 : std::max(digits, 0));
+    std::wstring text = plat::text::fixedDecimals(value / static_cast<double>(divisor), percent ? 2 : std::max(digits, 0));
     if (percent) text += L"%";
     return text;
 }

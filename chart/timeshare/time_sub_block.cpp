@@ -11,6 +11,7 @@
 #include "quantcore/language/result_item.h"
 #include "theme.h"
 #include "time_chart_data.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ const bool kHooksInstalled = [] {
     CSelfGraph_Data::set_TimeShareHooks(std::move(hooks));
     return true;
 }();
-
-std::wstring fixed(double value, int decimals) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::wstring(buffer, r.ptr);
-}
 
 plat::Color defaultColour(std::size_t line) {
     return IGetColor(L"K-ZhiBiao" + std::to_wstring(std::min<std::size_t>(line, 9) + 1) + L"YanSe");
@@ -71,7 +66,7 @@ bool calc_GeneralTicks(int top, int bottom, double high, double low, double base
     const auto add = [&](double v, int row) {
         stAxisTick t;
         t.y = row;
-        t.text = fixed(v, std::max(digits, 0));
+        t.text = plat::text::fixedDecimals(v, std::max(digits, 0));
         t.colour = plat::rgb(204, 225, 255);
         out.push_back(t);
     };
@@ -236,7 +231,7 @@ void CTimeSubBlock::draw_Legend(plat::Canvas& dc) const {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] == nullptr || lines[i]->m_bDraw || lines[i]->m_pData == nullptr) continue;
         const double v = data_->get_Value(static_cast<int>(i), bar, L"");
-        const std::wstring text = lines[i]->m_strName + L": " + (v == kEmptyDouble ? L"--" : fixed(v, 2));
+        const std::wstring text = lines[i]->m_strName + L": " + (v == kEmptyDouble ? L"--" : plat::text::fixedDecimals(v, 2));
         dc.setTextColor(colourOf(*lines[i], i));
         dc.textOut(x, y, text);
         x += dc.textExtent(text).cx + 10;

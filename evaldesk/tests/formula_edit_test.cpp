@@ -2,6 +2,8 @@
 // offscreen, driven through its controls and platform messages.
 #include <gtest/gtest.h>
 
+#include "dialog_clicks.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -145,15 +147,6 @@ TEST_F(EditorRules, LoadingAndSmallRules) {
     EXPECT_EQ(evaldesk::gbkRangeToWide(L"AB", 1, 99), (std::pair<int, int>{1, 2}));
     EXPECT_EQ(evaldesk::shortCodeOf(L"均线交叉系统测试版"), L"JXJCXTC");
     EXPECT_EQ(evaldesk::editorCaption(*ts), L"交易系统算法编辑-(所属公式组:)");
-}
-
-// A click on a windowless control of a dialog, as the mouse gives it.
-void click(plat::Window& dialog, const ui::CTalvorControlBase* control) {
-    ASSERT_NE(control, nullptr);
-    const plat::LParam at = plat::pointToLParam(control->rect.center());
-    dialog.dispatch(plat::WM_MOUSEMOVE, 0, at);
-    dialog.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
-    dialog.dispatch(plat::WM_LBUTTONUP, 0, at);
 }
 
 // The process-wide store in a private folder with an indicator and a

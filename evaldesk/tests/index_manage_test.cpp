@@ -3,6 +3,8 @@
 // the import dialog run as the user runs them.
 #include <gtest/gtest.h>
 
+#include "dialog_clicks.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,15 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void click(plat::Window& dialog, const ui::CTalvorControlBase* control) {
-    ASSERT_NE(control, nullptr);
-    const plat::LParam at = plat::pointToLParam(control->rect.center());
-    dialog.dispatch(plat::WM_MOUSEMOVE, 0, at);
-    dialog.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
-    dialog.dispatch(plat::WM_LBUTTONUP, 0, at);
-}
-
-CFormula* add(int kind, const std::wstring& name, const std::wstring& group, bool system, const std::wstring& note = L"") {
+CFormula* addManaged(int kind, const std::wstring& name, const std::wstring& group, bool system, const std::wstring& note = L"") {
     CFormula* f = new_formula_of_kind(kind);
     f->set_name(name);
     f->SetGroup(group);
@@ -50,11 +44,11 @@ CFormula* add(int kind, const std::wstring& name, const std::wstring& group, boo
 }
 
 // A host holding a second formula tree, as another open dialog would.
-class Host : public plat::Window {
+class ManagerHost : public plat::Window {
 public:
     CFmlTreeWnd fml;
     plat::TreeView tree;
-    ~Host() override { destroy(); }
+    ~ManagerHost() override { destroy(); }
 };
 
 class FormulaManager : public ::testing::Test {
@@ -68,13 +62,13 @@ protected:
         s->SetFmlFileName((dir_ / "SysFml.fal").wstring(), L"", (dir_ / "UserFml.fal").wstring());
         s->AddGroupName(L"趋势", 0);
         s->AddGroupName(L"均线", 0);
-        add(0, L"MACD", L"趋势", true, L"平滑异同平均");
-        add(0, L"DMI", L"趋势", true, L"趋向指标");
-        add(0, L"BOLL", L"均线", true, L"布林线");
-        add(0, L"OWN", L"均线", false, L"自编指标");
-        add(1, L"XG1", L"选股", true, L"放量突破");
-        add(2, L"SYS1", L"系统", true, L"均线交易");
-        CFormula* cloud = add(0, L"趋势云(云)", L"", true);
+        addManaged(0, L"MACD", L"趋势", true, L"平滑异同平均");
+        addManaged(0, L"DMI", L"趋势", true, L"趋向指标");
+        addManaged(0, L"BOLL", L"均线", true, L"布林线");
+        addManaged(0, L"OWN", L"均线", false, L"自编指标");
+        addManaged(1, L"XG1", L"选股", true, L"放量突破");
+        addManaged(2, L"SYS1", L"系统", true, L"均线交易");
+        CFormula* cloud = addManaged(0, L"趋势云(云)", L"", true);
         cloud->set_cloud(true);
         cloud->set_cloud_index_type(1);
         favorites_ = CFavoriteFormulaMgr::instance().get_favorite_list();
@@ -180,7 +174,7 @@ TEST_F(FormulaManager, FavouriteTwiceAndEscapeOnRelease) {
 }
 
 TEST_F(FormulaManager, NewGroupNewFormulaAndEditThroughTheEditor) {
-    Host other;
+    ManagerHost other;
     ASSERT_TRUE(other.create(nullptr, plat::Rect::fromSize(0, 0, 300, 500), plat::ws::Frameless));
     ASSERT_TRUE(other.tree.create(other, 383, plat::Rect::fromSize(0, 0, 300, 500)));
     other.fml.Attach(&other.tree);

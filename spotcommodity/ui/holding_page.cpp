@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kList = 3034, kCommodity = 3000, kBuySell = 3002;
+constexpr int kBuySell = 3002;
 constexpr int kSummary = 3019, kDetail = 3022;
 constexpr int kRefresh = 3013, kQuickReverse = 3014, kQuickClose = 3015;
 constexpr int kBuySellLabel = 2;  // after the frame and the commodity label
@@ -22,7 +22,7 @@ void CQuery_TradeOrder::build(plat::Size size) {
     using spot::kFilterTop;
     addFrame({0, 0, size.cx - 3, size.cy - 1}, L"订货查询");
     addLabel({8, kFilterTop, 48, kFilterTop + kFilterHeight}, L"品  种");
-    makeCombo(commodity_, kCommodity, {50, kFilterTop, 190, kFilterTop + kFilterHeight}, true);
+    makeCombo(commodity_, spot::kCommodityFilter, {50, kFilterTop, 190, kFilterTop + kFilterHeight}, true);
     addLabel({200, kFilterTop, 236, kFilterTop + kFilterHeight}, L"买/卖");
     makeCombo(buySell_, kBuySell, {238, kFilterTop, 318, kFilterTop + kFilterHeight}, false);
     makeButton(summary_, kSummary, {332, kFilterTop, 412, kFilterTop + kFilterHeight}, L"订货汇总",
@@ -32,7 +32,7 @@ void CQuery_TradeOrder::build(plat::Size size) {
     makeButton(refresh_, kRefresh, {0, 0, 50, kFilterHeight}, L"刷新");
     makeButton(quickClose_, kQuickClose, {0, 0, 70, kFilterHeight}, L"快捷平仓");
     makeButton(quickReverse_, kQuickReverse, {0, 0, 70, kFilterHeight}, L"快捷反手");
-    makeList(list_, kList, {4, spot::kListTop, size.cx - 5, size.cy - 4}, plat::LVS_OWNERDATA);
+    makeList(list_, spot::kQueryList, {4, spot::kListTop, size.cx - 5, size.cy - 4}, plat::LVS_OWNERDATA);
     for (const wchar_t* item : {L"全部", L"买入", L"卖出"}) buySell_.addString(item);
     buySell_.setCurSel(0);
     detail_.setChecked(mode_ == 1);
@@ -131,14 +131,14 @@ void CQuery_TradeOrder::command(int id, int code) {
         case kQuickClose: quickOrder(false); break;
         default: break;
         }
-    } else if (code == plat::CBN_SELCHANGE && (id == kCommodity || id == kBuySell)) {
-        if (id == kCommodity && commodity_.curSel() < 0) return;
+    } else if (code == plat::CBN_SELCHANGE && (id == spot::kCommodityFilter || id == kBuySell)) {
+        if (id == spot::kCommodityFilter && commodity_.curSel() < 0) return;
         rebuild();
     }
 }
 
 plat::LResult CQuery_TradeOrder::notify(int id, plat::NotifyHeader& header) {
-    if (id != kList) return 0;
+    if (id != spot::kQueryList) return 0;
     switch (header.code) {
     case plat::LVN_GETDISPINFO: {
         auto& info = reinterpret_cast<plat::NotifyListDispInfo&>(header);

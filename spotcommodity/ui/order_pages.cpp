@@ -13,8 +13,8 @@ using plat::LVCFMT_RIGHT;
 using spot::kFilterHeight;
 using spot::kFilterTop;
 
-constexpr int kList = 3034, kFillList = 3035;
-constexpr int kCommodity = 3000, kBuySell = 3002;
+constexpr int kFillList = 3035;
+constexpr int kBuySell = 3002;
 constexpr int kRadio0 = 3019, kRadio1 = 3022, kRadio2 = 3024;
 constexpr int kTickAll = 3017, kCancel = 3025;
 
@@ -56,7 +56,7 @@ void CSpot_Entrust::build(plat::Size size) {
     addFrame({0, 0, size.cx - 3, half - 1}, L"未成交委托");
     addFrame({0, half, size.cx - 3, size.cy - 1}, L"已成交委托");
     const std::uint32_t style = plat::LVS_SINGLESEL | plat::LVS_OWNERDATA;
-    makeList(working_, kList, {4, 18, size.cx - 5, half - 5}, style);
+    makeList(working_, spot::kQueryList, {4, 18, size.cx - 5, half - 5}, style);
     makeList(fills_, kFillList, {4, half + 18, size.cx - 5, size.cy - 5}, style);
     const int w = working_.clientRect().width();
     setColumns(working_, columnsOf(kWorkingFormats, w, [&](int c) { return spot::workingColumnTitle(c, nameOrderType()); }));
@@ -102,7 +102,7 @@ void CSpot_Entrust::refresh_Lists() {
 }
 
 plat::LResult CSpot_Entrust::notify(int id, plat::NotifyHeader& header) {
-    const bool working = id == kList;
+    const bool working = id == spot::kQueryList;
     if (header.code == plat::LVN_GETDISPINFO) {
         auto& info = reinterpret_cast<plat::NotifyListDispInfo&>(header);
         auto decimals = [this](const std::wstring& code) { return decimalsOf(code); };
@@ -141,7 +141,7 @@ plat::LResult CSpot_Entrust::notify(int id, plat::NotifyHeader& header) {
 void CQuery_Entrust::build(plat::Size size) {
     addFrame({0, 0, size.cx - 3, size.cy - 1}, L"委托查询");
     addLabel({8, kFilterTop, 48, kFilterTop + kFilterHeight}, L"品  种");
-    makeCombo(commodity_, kCommodity, {50, kFilterTop, 190, kFilterTop + kFilterHeight}, true);
+    makeCombo(commodity_, spot::kCommodityFilter, {50, kFilterTop, 190, kFilterTop + kFilterHeight}, true);
     addLabel({200, kFilterTop, 236, kFilterTop + kFilterHeight}, L"买/卖");
     makeCombo(buySell_, kBuySell, {238, kFilterTop, 318, kFilterTop + kFilterHeight}, false);
     makeButton(all_, kRadio0, {332, kFilterTop, 392, kFilterTop + kFilterHeight}, L"全部", plat::BS_AUTORADIOBUTTON);
@@ -149,7 +149,7 @@ void CQuery_Entrust::build(plat::Size size) {
                plat::BS_AUTORADIOBUTTON);
     makeButton(tickAll_, kTickAll, {0, 0, 60, kFilterHeight}, L"全选");
     makeButton(cancel_, kCancel, {0, 0, 60, kFilterHeight}, L"撤单");
-    makeList(list_, kList, listRect(size), plat::LVS_SINGLESEL, plat::LVS_EX_CHECKBOXES);
+    makeList(list_, spot::kQueryList, listRect(size), plat::LVS_SINGLESEL, plat::LVS_EX_CHECKBOXES);
     setColumns(list_, columnsOf(kOrderFormats, list_.clientRect().width(),
                                 [&](int c) { return spot::orderColumnTitle(c, nameOrderType()); }));
     for (const auto& item : kBuySellItems) buySell_.addString(item);
@@ -229,13 +229,13 @@ void CQuery_Entrust::command(int id, int code) {
         if (!numbers.empty() && facade_) facade_->cancel_Order(numbers);
     } else if ((id == kRadio0 || id == kRadio1) && code == plat::BN_CLICKED) {
         filtersChanged();
-    } else if ((id == kBuySell || id == kCommodity) && code == plat::CBN_SELCHANGE) {
+    } else if ((id == kBuySell || id == spot::kCommodityFilter) && code == plat::CBN_SELCHANGE) {
         filtersChanged();
     }
 }
 
 plat::LResult CQuery_Entrust::notify(int id, plat::NotifyHeader& header) {
-    if (id != kList || header.code != plat::NM_DBLCLK || !facade_) return 0;
+    if (id != spot::kQueryList || header.code != plat::NM_DBLCLK || !facade_) return 0;
     const orderREC* o = rowAt(rows_, list_.nextSelected(-1));
     if (!o) return 0;
     ordersubmit closing;
@@ -252,13 +252,13 @@ plat::LResult CQuery_Entrust::notify(int id, plat::NotifyHeader& header) {
 void CQuery_Trade::build(plat::Size size) {
     addFrame({0, 0, size.cx - 3, size.cy - 1}, L"委托成交");
     addLabel({8, kFilterTop, 48, kFilterTop + kFilterHeight}, L"品  种");
-    makeCombo(commodity_, kCommodity, {50, kFilterTop, 190, kFilterTop + kFilterHeight}, true);
+    makeCombo(commodity_, spot::kCommodityFilter, {50, kFilterTop, 190, kFilterTop + kFilterHeight}, true);
     addLabel({200, kFilterTop, 236, kFilterTop + kFilterHeight}, L"买/卖");
     makeCombo(buySell_, kBuySell, {238, kFilterTop, 318, kFilterTop + kFilterHeight}, false);
     makeButton(all_, kRadio0, {332, kFilterTop, 392, kFilterTop + kFilterHeight}, L"全部", plat::BS_AUTORADIOBUTTON);
     makeButton(opening_, kRadio1, {394, kFilterTop, 454, kFilterTop + kFilterHeight}, L"订立", plat::BS_AUTORADIOBUTTON);
     makeButton(closing_, kRadio2, {456, kFilterTop, 516, kFilterTop + kFilterHeight}, L"转让", plat::BS_AUTORADIOBUTTON);
-    makeList(list_, kList, listRect(size), plat::LVS_SINGLESEL | plat::LVS_OWNERDATA);
+    makeList(list_, spot::kQueryList, listRect(size), plat::LVS_SINGLESEL | plat::LVS_OWNERDATA);
     setColumns(list_, columnsOf(kTradeFormats, list_.clientRect().width(),
                                 [&](int c) { return spot::tradeColumnTitle(c, nameOrderType()); }));
     for (const auto& item : kBuySellItems) buySell_.addString(item);
@@ -311,12 +311,12 @@ void CQuery_Trade::rebuild() {
 
 void CQuery_Trade::command(int id, int code) {
     if (((id == kRadio0 || id == kRadio1 || id == kRadio2) && code == plat::BN_CLICKED) ||
-        ((id == kBuySell || id == kCommodity) && code == plat::CBN_SELCHANGE))
+        ((id == kBuySell || id == spot::kCommodityFilter) && code == plat::CBN_SELCHANGE))
         rebuild();
 }
 
 plat::LResult CQuery_Trade::notify(int id, plat::NotifyHeader& header) {
-    if (id != kList) return 0;
+    if (id != spot::kQueryList) return 0;
     if (header.code == plat::LVN_GETDISPINFO) {
         auto& info = reinterpret_cast<plat::NotifyListDispInfo&>(header);
         if (const queryTradeRec* t = rowAt(rows_, info.iItem))

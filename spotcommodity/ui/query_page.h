@@ -85,6 +85,10 @@ private:
     std::vector<Painted> painted_;
 };
 
+// Control ids every page gives its list and its commodity filter.
+inline constexpr int kQueryList = 3034;
+inline constexpr int kCommodityFilter = 3000;
+
 // Filter-row geometry shared by the pages.
 inline constexpr int kFilterTop = 18;
 inline constexpr int kFilterHeight = 22;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kList = 3034, kCommodity = 3000;
 
 std::vector<spot::ColumnSpec> sheetColumns(int width, bool values_right) {
     const int w = (width - 18) / 4;
@@ -21,7 +20,7 @@ std::vector<spot::ColumnSpec> sheetColumns(int width, bool values_right) {
 
 void CQuery_Fund::build(plat::Size size) {
     addFrame({0, 0, size.cx - 3, size.cy - 1}, L"资金查询");
-    makeList(list_, kList, {4, 18, size.cx - 5, size.cy - 4}, plat::LVS_SINGLESEL | plat::LVS_OWNERDATA);
+    makeList(list_, spot::kQueryList, {4, 18, size.cx - 5, size.cy - 4}, plat::LVS_SINGLESEL | plat::LVS_OWNERDATA);
     setColumns(list_, sheetColumns(list_.clientRect().width(), true));
     list_.setItemCount(spot::kFundRows);
 }
@@ -38,7 +37,7 @@ void CQuery_Fund::refresh(int kind) {
 }
 
 plat::LResult CQuery_Fund::notify(int id, plat::NotifyHeader& header) {
-    if (id != kList || header.code != plat::LVN_GETDISPINFO) return 0;
+    if (id != spot::kQueryList || header.code != plat::LVN_GETDISPINFO) return 0;
     auto& info = reinterpret_cast<plat::NotifyListDispInfo&>(header);
     static const InformationRecord kEmpty{};
     const InformationRecord* fund = copies_.fund();
@@ -52,8 +51,8 @@ plat::LResult CQuery_Fund::notify(int id, plat::NotifyHeader& header) {
 void CQuery_Commodity::build(plat::Size size) {
     addFrame({0, 0, size.cx - 3, size.cy - 1}, L"商品查询");
     addLabel({8, spot::kFilterTop, 48, spot::kFilterTop + spot::kFilterHeight}, L"品  种");
-    makeCombo(commodity_, kCommodity, {50, spot::kFilterTop, 240, spot::kFilterTop + spot::kFilterHeight}, true);
-    makeList(list_, kList, {4, spot::kListTop, size.cx - 5, size.cy - 4}, plat::LVS_SINGLESEL | plat::LVS_OWNERDATA);
+    makeCombo(commodity_, spot::kCommodityFilter, {50, spot::kFilterTop, 240, spot::kFilterTop + spot::kFilterHeight}, true);
+    makeList(list_, spot::kQueryList, {4, spot::kListTop, size.cx - 5, size.cy - 4}, plat::LVS_SINGLESEL | plat::LVS_OWNERDATA);
     setColumns(list_, sheetColumns(list_.clientRect().width(), false));
     list_.setItemCount(spot::kCommodityRows);
     refill();
@@ -82,14 +81,14 @@ void CQuery_Commodity::refill() {
 }
 
 void CQuery_Commodity::command(int id, int code) {
-    if (id != kCommodity || code != plat::CBN_SELCHANGE) return;
+    if (id != spot::kCommodityFilter || code != plat::CBN_SELCHANGE) return;
     const int chosen = commodity_.curSel();
     current_ = chosen >= 0 ? spot::codeOfLine(commodity_.text(chosen)) : std::wstring();
     list_.redrawItems(0, spot::kCommodityRows);
 }
 
 plat::LResult CQuery_Commodity::notify(int id, plat::NotifyHeader& header) {
-    if (id != kList || header.code != plat::LVN_GETDISPINFO) return 0;
+    if (id != spot::kQueryList || header.code != plat::LVN_GETDISPINFO) return 0;
     auto& info = reinterpret_cast<plat::NotifyListDispInfo&>(header);
     if (info.iItem >= 0 && info.iItem < spot::kCommodityRows)
         info.text = spot::commodityCell(current_.empty() ? nullptr : copies_.commodity(current_), info.iItem,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include <cmath>
 
 #include "chart/drawtools/draw_line.h"
@@ -15,7 +17,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 
 class Measuring : public testing::Test {
 protected:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include <array>
 #include <cmath>
 
@@ -17,7 +19,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 constexpr double kFirstTime = 1700000000;
 
 // 400 x 200 pixels, 100 bars of 4 pixels, values 10 (bottom) to 20 (top).

@@ -13,7 +13,7 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kYellow = plat::rgb(255, 215, 0);
+constexpr plat::Color kGold = plat::rgb(255, 215, 0);
 constexpr plat::Color kLabelRed = 0x000000FF;
 
 class Rulers : public testing::Test {
@@ -26,7 +26,7 @@ protected:
         CLineData line;
         line.type = type;
         line.line_width = 1;
-        line.color = kYellow;
+        line.color = kGold;
         line.draw_rect = {0, 0, 400, 400};
         line.pixel_points = std::move(pts);
         line.points = std::move(anchors);
@@ -53,7 +53,7 @@ TEST_F(Rulers, WaveRulerLevels) {
     CLineData line = ruler(9, {{100, 300}, {150, 200}, {200, 260}});
     plat::Canvas dc(image);
     ASSERT_TRUE(tool.draw_Line(&dc, line, false, false, false, false, false, false));
-    EXPECT_GT(count({251, 192, 290, 206}, kYellow), 0);  // "61.8%"
+    EXPECT_GT(count({251, 192, 290, 206}, kGold), 0);  // "61.8%"
     EXPECT_TRUE(tool.hit_Test(nullptr, {230, 199}, line));
     EXPECT_FALSE(tool.hit_Test(nullptr, {280, 199}, line));
     CLineData two = ruler(9, {{100, 300}, {150, 200}});
@@ -91,7 +91,7 @@ TEST_F(Rulers, TimeRulerAndAreaRatio) {
     CLineData span = ruler(41, {{100, 200}, {180, 250}}, {{30, 10}, {10, 10}});
     plat::Canvas dc(image);
     ASSERT_TRUE(time->draw_Line(&dc, span, false, false, false, false, false, false));
-    EXPECT_GT(count({120, 225, 160, 250}, kYellow), 0);  // "20(T)" above the ruler
+    EXPECT_GT(count({120, 225, 160, 250}, kGold), 0);  // "20(T)" above the ruler
     EXPECT_TRUE(time->hit_Test(nullptr, {180, 258}, span));  // the end tick
     EXPECT_FALSE(time->hit_Test(nullptr, {180, 263}, span));
 
@@ -99,11 +99,11 @@ TEST_F(Rulers, TimeRulerAndAreaRatio) {
     CLineData legs = ruler(37, {{50, 300}, {100, 200}, {150, 250}, {250, 100}});
     image.fill(0);
     ASSERT_TRUE(area->draw_Line(&dc, legs, false, false, false, false, false, false));
-    EXPECT_GT(count({103, 252, 230, 266}, kYellow), 0);  // the two ratios under the third anchor's row
+    EXPECT_GT(count({103, 252, 230, 266}, kGold), 0);  // the two ratios under the third anchor's row
     CLineData flat = ruler(37, {{100, 300}, {100, 200}, {150, 250}, {250, 100}});  // first leg without width
     image.fill(0);
     ASSERT_TRUE(area->draw_Line(&dc, flat, false, false, false, false, false, false));
-    EXPECT_EQ(count({103, 252, 230, 266}, kYellow), 0);
+    EXPECT_EQ(count({103, 252, 230, 266}, kGold), 0);
     EXPECT_TRUE(area->hit_Test(&dc, {200, 175}, legs));
 }
 
@@ -134,7 +134,7 @@ TEST_F(Rulers, PriceLabelBoxSide) {
     CLineData line = ruler(66, {{100, 100}, {150, 80}}, {{0, 12.345}, {0, 12}});
     plat::Canvas dc(image);
     ASSERT_TRUE(tool->draw_Line(&dc, line, false, false, false, false, false, false));
-    EXPECT_GT(count({150, 70, 200, 92}, kYellow), 20);  // frame and "12.35"
+    EXPECT_GT(count({150, 70, 200, 92}, kGold), 20);  // frame and "12.35"
     EXPECT_TRUE(tool->hit_Test(&dc, {125, 90}, line));
     EXPECT_FALSE(tool->hit_Test(&dc, {180, 80}, line));  // the frame is not hit
 }

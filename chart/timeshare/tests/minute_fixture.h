@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
@@ -18,6 +19,10 @@
 #include "datahelpers/qvtime.h"
 
 namespace tstest {
+
+// A share's trading day and the five trading days the tests walk through.
+inline const std::vector<std::pair<int, int>> kDay = {{930, 1130}, {1300, 1500}};
+inline constexpr std::int64_t kDates[] = {20261208, 20261209, 20261210, 20261211, 20261214};
 
 inline std::int64_t at(std::int64_t yyyymmdd, int hhmm) { return yyyymmdd * 1000000000 + hhmm * 100000LL; }
 

@@ -28,8 +28,8 @@ namespace {
 
 using tstest::walk;
 
-const std::vector<std::pair<int, int>> kDay = {{930, 1130}, {1300, 1500}};
-const std::int64_t kDates[] = {20261208, 20261209, 20261210, 20261211, 20261214};
+using tstest::kDates;
+using tstest::kDay;
 
 // The page window the block lives in: paints the block and the time axis,
 // and hands WM_COMMAND to the block as the content does.

@@ -32,8 +32,8 @@ namespace {
 
 using tstest::walk;
 
-const std::vector<std::pair<int, int>> kDay = {{930, 1130}, {1300, 1500}};
-const std::int64_t kDates[] = {20261208, 20261209, 20261210, 20261211, 20261214};
+using tstest::kDates;
+using tstest::kDay;
 
 // The page window: paints the content, records what is posted to it.
 class PageHost : public plat::Window {
