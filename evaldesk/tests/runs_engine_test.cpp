@@ -27,16 +27,19 @@ constexpr int kBars = 160;
 constexpr int64_t kRangeBegin = 1704153600 + 139 * 86400;
 constexpr int64_t kRangeEnd = 1704153600 + 159 * 86400;
 
+// Other tests of this binary replace the process-wide tree: the conditions
+// are built again whenever they are missing.
 void loadConditions() {
-    static const bool loaded = [] {
-        std::vector<std::string> errors;
-        std::vector<uint8_t> bytes;
-        quantcore::readWholeFile(std::string(TALVOR_FORMULA_SOURCES) + "/conditions.fml", bytes);
-        auto parsed = quantcore::parse_formula_library(std::string(bytes.begin(), bytes.end()), "", errors);
-        quantcore::build_formula_library(std::move(parsed), *CFormulaTree::instance(), "", errors);
-        return errors.empty();
-    }();
-    ASSERT_TRUE(loaded);
+    if (CFormulaTree::instance()->GetFoumulaByName(L"均线金叉") &&
+        CFormulaTree::instance()->GetFoumulaByName(L"RSI超卖"))
+        return;
+    std::vector<std::string> errors;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(quantcore::readWholeFile(std::string(TALVOR_FORMULA_SOURCES) + "/conditions.fml", bytes));
+    auto parsed = quantcore::parse_formula_library(std::string(bytes.begin(), bytes.end()), "", errors);
+    quantcore::build_formula_library(std::move(parsed), *CFormulaTree::instance(), "", errors);
+    ASSERT_TRUE(errors.empty());
+    ASSERT_NE(CFormulaTree::instance()->GetFoumulaByName(L"均线金叉"), nullptr);
 }
 
 // Daily bars of waves whose length and phase differ per stock, as the data
