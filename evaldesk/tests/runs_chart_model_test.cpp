@@ -128,3 +128,50 @@ TEST(EvalChartModel, CaptionsOfYearsAndBands) {
 }
 
 }  // namespace
+
+#include "evaldesk/runs/trade_detail_rows.h"
+
+namespace {
+
+TEST(TradeDetailRows, CellsPicturesAndColours) {
+    tagEXPL_ENTER_DETAIL done;
+    done.signal_time = localDate(2024, 3, 5);
+    done.entry_time = localDate(2024, 3, 6);
+    done.entry_price = 10.456f;
+    done.gain = 12.34f;
+    done.end_gain = -2.0f;
+    done.high = 11.75f;
+    done.low = 9.5f;
+    done.end_close = 10.25f;
+    done.success = 1;
+    done.complete = 1;
+    const wchar_t* cells[] = {L"24/03/05", L"24/03/06", L"10.46", L"12.3%", L"-2.0%", L"11.75", L"9.50", L"10.25"};
+    for (int c = 0; c < evaldesk::kTradeDetailColumns; ++c) EXPECT_EQ(evaldesk::trade_detail_cell(done, c), cells[c]) << c;
+    EXPECT_EQ(evaldesk::trade_detail_picture(done), 8);
+    EXPECT_EQ(evaldesk::trade_detail_colour(done), 0x0000FFu);
+    tagEXPL_ENTER_DETAIL failed = done;
+    failed.success = 0;
+    EXPECT_EQ(evaldesk::trade_detail_picture(failed), 9);
+    EXPECT_EQ(evaldesk::trade_detail_colour(failed), 0x008000u);
+
+    // No entry price: only the signal date, black, picture 10.
+    tagEXPL_ENTER_DETAIL unpriced = done;
+    unpriced.entry_price = 0;
+    EXPECT_EQ(evaldesk::trade_detail_cell(unpriced, 0), L"24/03/05");
+    for (int c = 1; c < evaldesk::kTradeDetailColumns; ++c) EXPECT_EQ(evaldesk::trade_detail_cell(unpriced, c), L"");
+    EXPECT_EQ(evaldesk::trade_detail_picture(unpriced), 10);
+    EXPECT_EQ(evaldesk::trade_detail_colour(unpriced), 0u);
+
+    tagEXPL_RESULT r;
+    r.success_count = 3;
+    r.fail_count = 1;
+    r.open_count = 2;
+    r.success_rate = 75;
+    r.best_gain = 30;
+    r.avg_gain = 12.25f;
+    r.avg_end_gain = -1.5f;
+    EXPECT_EQ(evaldesk::trade_detail_summary(L"浦发银行", r),
+              L"浦发银行  成功：3 失败：1 未完：2 成功率：75.0% 最大利润：30.0% 利润1：12.2% 利润2：-1.5%");
+}
+
+}  // namespace
