@@ -101,6 +101,23 @@ SuccessDistribution build_success_distribution(int64_t begin, int64_t end, const
     return d;
 }
 
+const wchar_t* const kSuccessColumnTitles[kSuccessColumns] = {
+    L"代码", L"名称", L"成功", L"失败", L"未完", L"成功率", L"最大利润", L"利润1", L"利润2"};
+
+std::wstring success_list_copy_text(
+    const std::vector<tagEXPL_RESULT>& rows,
+    const std::function<std::pair<std::wstring, std::wstring>(uint32_t)>& codeAndName) {
+    std::wstring text = L"条件选股成功率测试结果\r\n";
+    for (const wchar_t* title : kSuccessColumnTitles) (text += title) += L'\t';
+    text += L"\r\n";
+    for (const tagEXPL_RESULT& r : rows) {
+        const auto [code, name] = codeAndName(r.commodity_id);
+        for (int c = 0; c < kSuccessColumns; ++c) (text += success_cell_text(r, c, code, name)) += L'\t';
+        text += L"\r\n";
+    }
+    return text;
+}
+
 std::wstring success_cell_text(const tagEXPL_RESULT& r, int column, const std::wstring& code,
                                const std::wstring& name) {
     switch (column) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ SuccessDistribution build_success_distribution(int64_t begin, int64_t end, const
 enum SuccessColumn { kSuccessCode, kSuccessName, kSuccessWins, kSuccessFails, kSuccessOpen,
                      kSuccessRate, kSuccessBest, kSuccessGain1, kSuccessGain2, kSuccessColumns };
 
+// The list's column titles, in column order.
+extern const wchar_t* const kSuccessColumnTitles[kSuccessColumns];
+
 // Text of one cell; code and name come from the commodity table.
 std::wstring success_cell_text(const tagEXPL_RESULT& record, int column, const std::wstring& code,
                                const std::wstring& name);
@@ -50,5 +54,12 @@ uint32_t success_row_colour(const tagEXPL_RESULT& record);
 // ascending as text, every other column descending.
 bool success_row_before(const tagEXPL_RESULT& a, const tagEXPL_RESULT& b, int column, const std::wstring& aText,
                         const std::wstring& bText);
+
+// The clipboard text of the list tab: a title line, the column titles and
+// every row, each cell followed by a tab and each line by "\r\n".
+// codeAndName answers the code and name of a commodity id.
+std::wstring success_list_copy_text(
+    const std::vector<tagEXPL_RESULT>& rows,
+    const std::function<std::pair<std::wstring, std::wstring>(uint32_t)>& codeAndName);
 
 }  // namespace evaldesk

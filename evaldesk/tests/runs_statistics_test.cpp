@@ -293,6 +293,14 @@ TEST(SuccessReport, ListCellsColoursAndOrder) {
     EXPECT_FALSE(success_row_before(open, judged, kSuccessRate, L"", L""));
     EXPECT_TRUE(success_row_before(open, judged, kSuccessCode, L"000001", L"600000"));
     EXPECT_TRUE(success_row_before(open, judged, kSuccessOpen, L"", L""));
+
+    const std::wstring copied = success_list_copy_text({judged, open}, [](uint32_t id) {
+        return std::make_pair(L"60000" + std::to_wstring(id), std::wstring(L"股") + std::to_wstring(id));
+    });
+    EXPECT_EQ(copied,
+              L"条件选股成功率测试结果\r\n代码\t名称\t成功\t失败\t未完\t成功率\t最大利润\t利润1\t利润2\t\r\n"
+              L"600001\t股1\t3\t1\t1\t75.0%\t30.0%\t12.2%\t-1.5%\t\r\n"
+              L"600002\t股2\t0\t0\t2\t\t\t\t\t\r\n");
 }
 
 }  // namespace
