@@ -1,4 +1,5 @@
 #include "evaldesk/runs/evaluation_chart_model.h"
+#include "wide_format.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -28,13 +29,6 @@ int64_t localNewYear(int year) {
 }
 
 bool isClosing(int kind) { return kind != TRADE_ENTER && kind != TRADE_ENTER + TRADE_SHORT; }
-
-template <typename... Args>
-std::wstring format(const wchar_t* pattern, Args... args) {
-    wchar_t buffer[256];
-    const int n = std::swprintf(buffer, std::size(buffer), pattern, args...);
-    return n < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(n));
-}
 
 }  // namespace
 
@@ -97,7 +91,7 @@ std::wstring eval_chart_caption(const EvalChartData& d, int mode, int slot, uint
         int count = 0;
         for (int i = from; i < to && i < static_cast<int>(d.bins.size()); ++i) count += d.bins[static_cast<size_t>(i)];
         const int lower = from - d.band_half;
-        text = format(L"收益分布在 [%d%%, %d%%] 之间的交易共 %d 次", lower, lower + 10, count);
+        text = wideFormat(L"收益分布在 [%d%%, %d%%] 之间的交易共 %d 次", lower, lower + 10, count);
         shade = lower >= 0 ? kRed : kGreen;
     } else if (d.day_count > 0) {
         const int year = std::clamp(localYear(d.start_time + static_cast<int64_t>(slot) * kDay), d.first_year, d.last_year);
@@ -108,7 +102,7 @@ std::wstring eval_chart_caption(const EvalChartData& d, int mode, int slot, uint
             const int first = valid ? static_cast<int>(d.day_values[static_cast<size_t>(d0)] + d.capital) : 0;
             const int last = valid ? static_cast<int>(d.day_values[static_cast<size_t>(d1 - 1)] + d.capital) : 0;
             const double rate = first > 0 ? (last - first) * 100.0 / first : 0.0;
-            text = format(L"%d年收益 %d-%d = %d (%.1f%%)", year, first, last, last - first, rate);
+            text = wideFormat(L"%d年收益 %d-%d = %d (%.1f%%)", year, first, last, last - first, rate);
             if (rate > 0) shade = kRed;
             if (rate < 0) shade = kGreen;
         } else {
@@ -119,7 +113,7 @@ std::wstring eval_chart_caption(const EvalChartData& d, int mode, int slot, uint
                 wins += d.returns[i] > 0;
                 losses += d.returns[i] < 0;
             }
-            text = format(L"%d年平仓 %d 次,盈亏比 %d/%d,胜率 %.1f%%", year, closed, wins, losses,
+            text = wideFormat(L"%d年平仓 %d 次,盈亏比 %d/%d,胜率 %.1f%%", year, closed, wins, losses,
                           closed > 0 ? wins * 100.0 / closed : 0.0);
         }
     }

@@ -1,4 +1,5 @@
 #include "evaldesk/runs/success_report.h"
+#include "wide_format.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -6,13 +7,6 @@
 namespace evaldesk {
 
 namespace {
-
-template <typename... Args>
-std::wstring format(const wchar_t* pattern, Args... args) {
-    wchar_t buffer[512];
-    const int n = std::swprintf(buffer, std::size(buffer), pattern, args...);
-    return n < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(n));
-}
 
 double share(double part, double whole) {
     return whole == 0 ? 0.0 : part / whole * 100.0;
@@ -55,15 +49,15 @@ std::wstring build_success_report(const std::vector<tagEXPL_RESULT>& records) {
     const double avg1 = withSignals == 0 ? 0.0 : sum1 / withSignals;
     const double avg2 = withSignals == 0 ? 0.0 : sum2 / withSignals;
     std::wstring text = L"测试结果(利润1:用目标周期内最高价计算的全部指示的平均利润,利润2:期末价平均利润)\r\n";
-    text += format(L"\r\n测试证券数：%d\t曾指示证券数：%d\r\n", static_cast<int>(records.size()), withSignals);
-    text += format(L"\r\n共发出指示：%lld  成功指示：%lld  失败指示：%lld  未完成指示：%lld\r\n", n, s, f, u);
-    text += format(L"\r\n平均成功率：%.2f%%， 成功率达到50%%的股票有：%.1f%%\r\n", share(s, judged),
+    text += wideFormat(L"\r\n测试证券数：%d\t曾指示证券数：%d\r\n", static_cast<int>(records.size()), withSignals);
+    text += wideFormat(L"\r\n共发出指示：%lld  成功指示：%lld  失败指示：%lld  未完成指示：%lld\r\n", n, s, f, u);
+    text += wideFormat(L"\r\n平均成功率：%.2f%%， 成功率达到50%%的股票有：%.1f%%\r\n", share(s, judged),
                    share(halfOrBetter, static_cast<double>(records.size())));
-    text += format(L"\r\n利润1总平均：%.2f%%  利润1最大值：%.2f%%  利润1最小值：%.2f%%\r\n", avg1, max1, min1);
-    text += format(L"最高利润达到2倍目标利润以上指示: %lld (%.2f%%)\r\n最高利润达到3倍目标利润以上指示: %lld (%.2f%%)\r\n",
+    text += wideFormat(L"\r\n利润1总平均：%.2f%%  利润1最大值：%.2f%%  利润1最小值：%.2f%%\r\n", avg1, max1, min1);
+    text += wideFormat(L"最高利润达到2倍目标利润以上指示: %lld (%.2f%%)\r\n最高利润达到3倍目标利润以上指示: %lld (%.2f%%)\r\n",
                    twice, share(static_cast<double>(twice), judged), thrice, share(static_cast<double>(thrice), judged));
-    text += format(L"\r\n利润2总平均: %.2f%%  利润2最大值: %.2f%%  利润2最小值: %.2f%%\r\n", avg2, max2, min2);
-    text += format(L"期末低于介入点指示: %lld (%.2f%%)\r\n", below, share(static_cast<double>(below), judged));
+    text += wideFormat(L"\r\n利润2总平均: %.2f%%  利润2最大值: %.2f%%  利润2最小值: %.2f%%\r\n", avg2, max2, min2);
+    text += wideFormat(L"期末低于介入点指示: %lld (%.2f%%)\r\n", below, share(static_cast<double>(below), judged));
     return text;
 }
 
@@ -123,14 +117,14 @@ std::wstring success_cell_text(const tagEXPL_RESULT& r, int column, const std::w
     switch (column) {
     case kSuccessCode: return code;
     case kSuccessName: return name;
-    case kSuccessWins: return format(L"%d", r.success_count);
-    case kSuccessFails: return format(L"%d", r.fail_count);
-    case kSuccessOpen: return format(L"%d", r.open_count);
+    case kSuccessWins: return wideFormat(L"%d", r.success_count);
+    case kSuccessFails: return wideFormat(L"%d", r.fail_count);
+    case kSuccessOpen: return wideFormat(L"%d", r.open_count);
     default: break;
     }
     if (!finished(r) || column >= kSuccessColumns || column < 0) return {};
     const float values[] = {r.success_rate, r.best_gain, r.avg_gain, r.avg_end_gain};
-    return format(L"%.1f%%", static_cast<double>(values[column - kSuccessRate]));
+    return wideFormat(L"%.1f%%", static_cast<double>(values[column - kSuccessRate]));
 }
 
 uint32_t success_row_colour(const tagEXPL_RESULT& r) {

@@ -1,4 +1,5 @@
 #include "evaldesk/runs/trade_detail_rows.h"
+#include "wide_format.h"
 
 #include <ctime>
 #include <cwchar>
@@ -7,13 +8,6 @@ namespace evaldesk {
 namespace {
 
 constexpr float kNoPrice = 0.0001f;
-
-template <typename... Args>
-std::wstring format(const wchar_t* pattern, Args... args) {
-    wchar_t buffer[256];
-    const int n = std::swprintf(buffer, std::size(buffer), pattern, args...);
-    return n < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(n));
-}
 
 std::wstring shortDate(int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -35,12 +29,12 @@ std::wstring trade_detail_cell(const tagEXPL_ENTER_DETAIL& e, int column) {
     if (!(e.entry_price > kNoPrice)) return {};
     switch (column) {
     case 1: return shortDate(e.entry_time);
-    case 2: return format(L"%.2f", static_cast<double>(e.entry_price));
-    case 3: return format(L"%.1f%%", static_cast<double>(e.gain));
-    case 4: return format(L"%.1f%%", static_cast<double>(e.end_gain));
-    case 5: return format(L"%.2f", static_cast<double>(e.high));
-    case 6: return format(L"%.2f", static_cast<double>(e.low));
-    case 7: return format(L"%.2f", static_cast<double>(e.end_close));
+    case 2: return wideFormat(L"%.2f", static_cast<double>(e.entry_price));
+    case 3: return wideFormat(L"%.1f%%", static_cast<double>(e.gain));
+    case 4: return wideFormat(L"%.1f%%", static_cast<double>(e.end_gain));
+    case 5: return wideFormat(L"%.2f", static_cast<double>(e.high));
+    case 6: return wideFormat(L"%.2f", static_cast<double>(e.low));
+    case 7: return wideFormat(L"%.2f", static_cast<double>(e.end_close));
     default: return {};
     }
 }
@@ -56,7 +50,7 @@ uint32_t trade_detail_colour(const tagEXPL_ENTER_DETAIL& e) {
 }
 
 std::wstring trade_detail_summary(const std::wstring& name, const tagEXPL_RESULT& r) {
-    return format(L"%ls  成功：%d 失败：%d 未完：%d 成功率：%.1f%% 最大利润：%.1f%% 利润1：%.1f%% 利润2：%.1f%%",
+    return wideFormat(L"%ls  成功：%d 失败：%d 未完：%d 成功率：%.1f%% 最大利润：%.1f%% 利润1：%.1f%% 利润2：%.1f%%",
                   name.c_str(), r.success_count, r.fail_count, r.open_count, static_cast<double>(r.success_rate),
                   static_cast<double>(r.best_gain), static_cast<double>(r.avg_gain),
                   static_cast<double>(r.avg_end_gain));
