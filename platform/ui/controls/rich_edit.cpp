@@ -1,6 +1,8 @@
 #include "rich_edit.h"
 
 #include <QImageReader>
+#include <QMimeData>
+#include <QUrl>
 #include <QMovie>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -12,6 +14,7 @@
 #include <QTextImageFormat>
 
 #include "ui/font_internal.h"
+#include "ui/window_internal.h"
 #include "ui/native_theme.h"
 #include "ui/qt_convert.h"
 
@@ -75,12 +78,44 @@ private:
     QUrl url_;
 };
 
+DropData dropDataOf(const QMimeData* source) {
+    DropData d;
+    if (source->hasUrls())
+        for (const QUrl& u : source->urls())
+            if (u.isLocalFile()) d.files.emplace_back(u.toLocalFile().toStdString());
+    if (source->hasText()) d.text = qt::wstr(source->text());
+    d.hasImage = source->hasImage();
+    return d;
+}
+
 }  // namespace
+
+// The edit's widget: drops and pastes pass the owner's handler first.
+class RichEditWidget : public QTextBrowser {
+public:
+    explicit RichEditWidget(QWidget* parent) : QTextBrowser(parent) {}
+    void insertFrom(const QMimeData* source) { insertFromMimeData(source); }
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        RichEdit* owner = detail::liveOwner<RichEdit>(this);
+        if (owner && owner->dropHandler_ && (source->hasUrls() || source->hasImage())) return true;
+        return QTextBrowser::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        RichEdit* owner = detail::liveOwner<RichEdit>(this);
+        if (owner && owner->dropHandler_) {
+            const auto handler = owner->dropHandler_;  // the handler may replace itself
+            if (handler(dropDataOf(source))) return;
+        }
+        QTextBrowser::insertFromMimeData(source);
+    }
+};
 
 RichEdit::~RichEdit() { destroy(); }
 
 QWidget* RichEdit::createWidget(QWidget* parent) {
-    auto* b = new QTextBrowser(parent);
+    auto* b = new RichEditWidget(parent);
     b->setOpenLinks(false);
     b->setOpenExternalLinks(false);
     b->setReadOnly(false);
@@ -405,6 +440,81 @@ void RichEdit::typeText(const std::wstring& text) {
     QTextBrowser* b = browser(nativeWidget());
     if (!b) return;
     b->insertPlainText(qt::str(text));
+}
+
+int RichEdit::objectCount() const { return static_cast<int>(objects().size()); }
+
+CharFormat RichEdit::formatAt(int position) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return {};
+    QTextCursor c(b->document());
+    // A cursor reports the format of the character before it.
+    c.setPosition(std::clamp(position + 1, 0, length()));
+    return fromQt(c.charFormat());
+}
+
+void RichEdit::setDefaultFormat(const CharFormat& format) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const QTextCharFormat f = toQt(format, b->font());
+    b->document()->setDefaultFont(f.font());
+    b->setCurrentCharFormat(f);
+}
+
+CharFormat RichEdit::defaultFormat() const {
+    QTextBrowser* b = browser(nativeWidget());
+    return b ? fromQt(b->currentCharFormat()) : CharFormat{};
+}
+
+void RichEdit::setParagraphFormat(int start, int end, const ParaFormat& format) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const int total = length();
+    start = std::clamp(start, 0, total);
+    end = end < 0 ? total : std::clamp(end, start, total);
+    Quiet q(*this);
+    const QSignalBlocker block(b);
+    QTextCursor c(b->document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextBlockFormat f;
+    if (format.leftIndent) f.setLeftMargin(*format.leftIndent);
+    if (format.firstLineIndent) f.setTextIndent(*format.firstLineIndent);
+    if (format.rightIndent) f.setRightMargin(*format.rightIndent);
+    if (format.lineSpacingPercent)
+        f.setLineHeight(std::max(1, *format.lineSpacingPercent), QTextBlockFormat::ProportionalHeight);
+    c.mergeBlockFormat(f);
+}
+
+ParaFormat RichEdit::paragraphFormatAt(int position) const {
+    ParaFormat p;
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return p;
+    const QTextBlockFormat f = b->document()->findBlock(std::clamp(position, 0, length())).blockFormat();
+    p.leftIndent = static_cast<int>(f.leftMargin());
+    p.firstLineIndent = static_cast<int>(f.textIndent());
+    p.rightIndent = static_cast<int>(f.rightMargin());
+    p.lineSpacingPercent =
+        f.lineHeightType() == QTextBlockFormat::ProportionalHeight ? static_cast<int>(f.lineHeight()) : 100;
+    return p;
+}
+
+void RichEdit::setDropHandler(std::function<bool(const DropData&)> handler) { dropHandler_ = std::move(handler); }
+
+void RichEdit::playDrop(const DropData& data) {
+    auto* b = static_cast<RichEditWidget*>(browser(nativeWidget()));
+    if (!b) return;
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const auto& f : data.files) urls.append(QUrl::fromLocalFile(QString::fromStdString(f.string())));
+    if (!urls.isEmpty()) mime.setUrls(urls);
+    if (!data.text.empty()) mime.setText(qt::str(data.text));
+    if (data.hasImage) {
+        QImage dot(1, 1, QImage::Format_ARGB32);
+        dot.fill(Qt::white);
+        mime.setImageData(dot);
+    }
+    b->insertFrom(&mime);
 }
 
 }  // namespace plat
