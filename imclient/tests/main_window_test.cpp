@@ -1,0 +1,361 @@
+// The main window against a real XMPP server: sign-on fills the contact
+// tree, a double click opens the chat, connection errors count down to a
+// reconnect, the buttons follow the state table, the terminal hears of
+// the start and of a sign-in elsewhere, and the menus list what the state
+// allows.
+#include <purple.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "core/app_options.h"
+#include "core/copy_data.h"
+#include "menu/menu.h"
+#include "purple/buddy_services.h"
+#include "purple/core_setup.h"
+#include "purple/talvor_account.h"
+#include "purple_session.h"
+#include "push_buttons.h"
+#include "raw_xmpp_stream.h"
+#include "skin_images.h"
+#include "button_ex.h"
+#include "system/system.h"
+#include "ui/application.h"
+#include "ui/controls/combo_box.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/message.h"
+#include "app/qirvo_im_client_app.h"
+#include "text/text.h"
+
+namespace imtest {
+namespace {
+
+void ensureApp() {
+    if (plat::Application::instance()) return;
+    static int argc = 1;
+    static char name[] = "imclient_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: the window system must outlive every static object.
+    new plat::Application(argc, argv, plat::Application::Options{false});
+}
+
+// The main terminal's view: records the IM messages it is posted.
+class TerminalProbe : public plat::Window {
+public:
+    TerminalProbe() { create(nullptr, plat::Rect::fromSize(0, 0, 40, 30), plat::ws::Frameless); }
+    ~TerminalProbe() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id >= UM_IMREADY && m.id <= UM_KICKEDOUT) received.push_back({m.id, m.wparam});
+        return Window::handleMessage(m);
+    }
+    bool got(std::uint32_t id) const {
+        return std::any_of(received.begin(), received.end(), [id](const auto& r) { return r.first == id; });
+    }
+    std::vector<std::pair<std::uint32_t, plat::WParam>> received;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApp();
+        terminal_ = std::make_unique<TerminalProbe>();
+        server_ = std::make_unique<testkit::ProsodyServer>();
+        server_->addUser("alice", "alice-cookie", true);
+        server_->addUser("bob", "bob-cookie");
+        server_->addUser("carol", "carol-cookie");
+        ASSERT_TRUE(server_->start()) << server_->log();
+        CAppOptionTable* options = GetAppOptionTable();
+        ClearAppOptions(options);
+        options->entries[L"AccountDomain"] = L"localhost";
+        options->entries[L"AccountResource"] = L"talvor";
+        options->entries[L"Port"] = std::to_wstring(server_->port());
+        const char* bin = std::getenv("TALVOR_TEST_BIN");
+        ASSERT_NE(bin, nullptr);
+        ui::LoadSkinImagesAt(L"images.xml", std::filesystem::path(bin) / "pixmaps");
+        SetDebugLineSink([](const std::string& line) {
+            if (std::getenv("IMCLIENT_TEST_DEBUG")) std::fputs(line.c_str(), stderr);
+        });
+    }
+    void TearDown() override {
+        if (window_) window_->destroy();
+        window_.reset();
+        SetMainWindowServices(nullptr);
+        SetDebugLineSink(nullptr);
+        CTalvorAccount::Instance().SetLoginInfo(L"", L"");
+        FreeAppOptionTable(GetAppOptionTable());
+        ui::ReleaseSkinImageTable();
+        server_.reset();
+        terminal_.reset();
+    }
+
+    // Opens the main window as the terminal starts it, signed on as `user`.
+    void open(const std::wstring& user, const std::wstring& password, bool standalone = false) {
+        CTalvorAccount::Instance().SetLoginInfo(user, password);
+        window_ = std::make_unique<CQirvoIMClientDlg>(
+            std::vector<std::string>{std::to_string(terminal_->handle()), "0", "0"}, standalone);
+        window_->coreFolder = folder_.path() / "purple";
+        window_->reconnectSeconds = 3;
+        window_->countdownTickMs = 100;
+        ASSERT_TRUE(window_->Create());
+        window_->move(plat::Rect::fromSize(100, 100, 260, 560));
+    }
+    bool signedOn() {
+        return pumpUntil([&] { return window_->State() == CQirvoIMClientDlg::kSignedOn; });
+    }
+    std::vector<std::wstring> treeLines() {
+        std::vector<std::wstring> out;
+        plat::TreeView& tree = window_->ContactTree();
+        for (plat::TreeItem g = tree.childItem(plat::kTreeRoot); g; g = tree.nextSibling(g)) {
+            out.push_back(tree.text(g));
+            for (plat::TreeItem b = tree.childItem(g); b; b = tree.nextSibling(b)) out.push_back(L"  " + tree.text(b));
+        }
+        return out;
+    }
+    static std::vector<std::wstring> menuTexts(::menu::CTalvorMenu& menu) {
+        std::vector<std::wstring> out;
+        for (const auto& item : menu.RootPanel()->items) out.push_back(item->separator ? L"-" : item->text);
+        return out;
+    }
+
+    TempFolder folder_;
+    std::unique_ptr<testkit::ProsodyServer> server_;
+    std::unique_ptr<TerminalProbe> terminal_;
+    std::unique_ptr<CQirvoIMClientDlg> window_;
+};
+
+TEST_F(MainWindowTest, SignOnFillsTheContactTreeAndADoubleClickOpensTheChat) {
+    open(L"alice", L"alice-cookie");
+    EXPECT_TRUE(pumpUntil([&] { return terminal_->got(UM_IMREADY); }));
+    EXPECT_EQ(terminal_->received.front().second, static_cast<plat::WParam>(window_->handle()));
+    EXPECT_FALSE(window_->isVisible()) << "embedded use starts hidden";
+    ASSERT_TRUE(signedOn()) << plat::text::toUtf8(window_->StatusLine()) << "\n" << server_->log();
+    // The expert flag is answered after sign-on.
+    EXPECT_TRUE(pumpUntil([&] { return window_->AccountText() == L"alice(高手)"; }));
+    EXPECT_TRUE(window_->TabButton(0)->GetCheck());
+    EXPECT_TRUE(window_->ContactTree().isVisible() || !window_->isVisible());
+
+    AddBuddyToGroup("我的好友", "bob@localhost", "", "");
+    AddBuddyToGroup("同事", "carol@localhost", "", "");
+    ASSERT_TRUE(pumpUntil([&] { return treeLines().size() == 4; }));
+    const std::vector<std::wstring> expected = {L"我的好友 [0/1]", L"  bob(未认证)", L"同事 [0/1]", L"  carol(未认证)"};
+    EXPECT_EQ(treeLines(), expected);
+
+    PurpleBuddy* bob = FindBuddy("bob@localhost");
+    ASSERT_NE(bob, nullptr);
+    const plat::TreeItem item = window_->ItemOf(reinterpret_cast<PurpleBlistNode*>(bob));
+    ASSERT_NE(item, 0u);
+    window_->ContactTree().choose(item);
+    plat::NotifyHeader dbl{window_->ContactTree().handle(), CQirvoIMClientDlg::IDC_CONTACT_TREE, plat::NM_DBLCLK};
+    window_->dispatch(plat::WM_NOTIFY, CQirvoIMClientDlg::IDC_CONTACT_TREE, reinterpret_cast<plat::LParam>(&dbl));
+    ASSERT_TRUE(pumpUntil([&] {
+        return purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost",
+                                                     purple_buddy_get_account(bob)) != nullptr;
+    }));
+
+    // Removing the buddy takes its line away and recounts the group.
+    RemoveBuddy(bob);
+    ASSERT_TRUE(pumpUntil([&] { return treeLines().size() == 3; }));
+    EXPECT_EQ(treeLines()[0], L"我的好友 [0/0]");
+
+    window_->show();
+    window_->SelectTab(0);
+    const plat::Image shot = window_->grab();
+    shot.save(IMCLIENT_SHOT_DIR "imclient_main_window.png");
+}
+
+TEST_F(MainWindowTest, ContactMenusFollowTheItemKind) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    AddBuddyToGroup("我的好友", "bob@localhost", "", "");
+    ASSERT_TRUE(pumpUntil([&] { return treeLines().size() == 2; }));
+    plat::TreeView& tree = window_->ContactTree();
+    const plat::TreeItem group = tree.childItem(plat::kTreeRoot);
+    const plat::TreeItem buddy = tree.childItem(group);
+    struct Row {
+        plat::TreeItem item;
+        std::vector<std::wstring> texts;
+    };
+    const Row rows[] = {
+        {0, {L"添加好友", L"添加分组"}},
+        {group, {}},  // "我的好友" has an empty menu
+        {buddy, {L"发送即时消息", L"-", L"查看资料", L"查看聊天记录", L"-", L"重新验证", L"-", L"删除好友", L"修改别名", L"-",
+                 L"发送文件(测试)"}},
+    };
+    for (const Row& r : rows) {
+        ::menu::CTalvorMenu menu;
+        menu.Create(window_.get());
+        window_->BuildContactMenu(r.item, menu);
+        EXPECT_EQ(menuTexts(menu), r.texts) << r.item;
+    }
+    // With a second group the buddy can move there; its own group is not offered.
+    AddGroup("同事");
+    ::menu::CTalvorMenu menu;
+    menu.Create(window_.get());
+    window_->BuildContactMenu(buddy, menu);
+    const auto& items = menu.RootPanel()->items;
+    auto move = std::find_if(items.begin(), items.end(), [](const auto& i) { return i->text == L"移动联系人至"; });
+    ASSERT_NE(move, items.end());
+    ASSERT_TRUE((*move)->subMenu);
+    ASSERT_EQ((*move)->subMenu->items.size(), 1u);
+    EXPECT_EQ((*move)->subMenu->items[0]->text, L"同事");
+    window_->OnContactCommand(buddy, (*move)->subMenu->items[0]->command);
+    ASSERT_TRUE(pumpUntil([&] {
+        PurpleBuddy* b = FindBuddy("bob@localhost");
+        return b && GetGroupDisplayName(purple_buddy_get_group(b)) == L"同事";
+    }));
+
+    // Deleting asks first; Cancel keeps the buddy.
+    plat::setMessageBoxAnswerer([](const plat::MessageBoxInfo&) { return plat::IDCANCEL; });
+    PurpleBuddy* b = FindBuddy("bob@localhost");
+    window_->OnContactCommand(window_->ItemOf(reinterpret_cast<PurpleBlistNode*>(b)), 2000);
+    EXPECT_NE(FindBuddy("bob@localhost"), nullptr);
+    std::wstring asked;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        asked = box.text;
+        return plat::IDOK;
+    });
+    window_->OnContactCommand(window_->ItemOf(reinterpret_cast<PurpleBlistNode*>(b)), 2000);
+    EXPECT_EQ(asked, L"您确认要删除以下联系人吗? \n\n[bob]");
+    EXPECT_EQ(FindBuddy("bob@localhost"), nullptr);
+    plat::setMessageBoxAnswerer(nullptr);
+}
+
+TEST_F(MainWindowTest, ConnectionErrorsFollowTheStateTable) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    struct Row {
+        int reason;
+        std::wstring status;
+        bool countdown;
+        bool kickedOut;
+    };
+    const Row rows[] = {
+        {PURPLE_CONNECTION_ERROR_NETWORK_ERROR, L"连接失败:Read error", true, false},
+        {PURPLE_CONNECTION_ERROR_AUTHENTICATION_FAILED, L"连接失败:Not authorized", false, false},
+        {PURPLE_CONNECTION_ERROR_NAME_IN_USE, L"相同账号已在其他客户端登录", false, true},
+    };
+    const char* texts[] = {"Read error", "Not authorized", "Resource conflict"};
+    for (int i = 0; i < 3; ++i) {
+        const Row& r = rows[i];
+        window_->OnCancelReconnect();
+        terminal_->received.clear();
+        window_->OnConnectionError(texts[i], r.reason);
+        EXPECT_EQ(window_->StatusLine(), r.status) << i;
+        EXPECT_EQ(window_->Countdown() > 0, r.countdown) << i;
+        EXPECT_EQ(window_->CancelReconnectButton()->GetVisible() != 0, r.countdown) << i;
+        EXPECT_TRUE(window_->ReconnectButton()->GetVisible()) << i;
+        EXPECT_FALSE(window_->ConnectButton()->GetVisible()) << i;
+        if (r.kickedOut) EXPECT_TRUE(pumpUntil([&] { return terminal_->got(UM_KICKEDOUT); })) << i;
+        else EXPECT_FALSE(terminal_->got(UM_KICKEDOUT)) << i;
+    }
+    // "取消重连" ends a countdown: offline look with an empty status line.
+    window_->OnConnectionError("Read error", PURPLE_CONNECTION_ERROR_NETWORK_ERROR);
+    window_->OnCancelReconnect();
+    EXPECT_EQ(window_->Countdown(), -1);
+    EXPECT_EQ(window_->StatusLine(), L"");
+    EXPECT_FALSE(window_->CancelReconnectButton()->GetVisible());
+    EXPECT_TRUE(window_->ReconnectButton()->GetVisible());
+}
+
+TEST_F(MainWindowTest, LosingTheServerCountsDownAndReconnects) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    server_->stop();
+    ASSERT_TRUE(pumpUntil([&] { return window_->StatusLine().rfind(L"连接失败:", 0) == 0 || window_->Countdown() > 0; }))
+        << plat::text::toUtf8(window_->StatusLine());
+    EXPECT_TRUE(pumpUntil([&] { return window_->State() == CQirvoIMClientDlg::kOffline; }));
+    EXPECT_TRUE(pumpUntil([&] { return window_->StatusLine().find(L"秒后自动重连") != std::wstring::npos; }));
+    ASSERT_TRUE(server_->start()) << server_->log();
+    ASSERT_TRUE(signedOn()) << plat::text::toUtf8(window_->StatusLine());
+    EXPECT_FALSE(window_->ConnectButton()->GetVisible());
+}
+
+TEST_F(MainWindowTest, TheConnectButtonCancelsAndStartsASignOn) {
+    open(L"alice", L"alice-cookie");
+    // Still connecting: the button cancels.
+    ASSERT_EQ(window_->State(), CQirvoIMClientDlg::kConnecting);
+    EXPECT_EQ(window_->ConnectButton()->GetText(), L"取消连接");
+    window_->OnConnectButton();
+    EXPECT_EQ(window_->State(), CQirvoIMClientDlg::kOffline);
+    EXPECT_EQ(window_->ConnectButton()->GetText(), L"立即连接");
+    EXPECT_TRUE(window_->MainMenuButton()->GetEnabled());
+    window_->OnConnectButton();
+    EXPECT_EQ(window_->State(), CQirvoIMClientDlg::kConnecting);
+    ASSERT_TRUE(signedOn());
+    window_->OnConnectButton();  // signed on: nothing
+    EXPECT_EQ(window_->State(), CQirvoIMClientDlg::kSignedOn);
+}
+
+TEST_F(MainWindowTest, SigningInElsewhereTellsTheTerminal) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    // The last answer of the sign-on, so the conflict is the next thing the client reads.
+    ASSERT_TRUE(pumpUntil([&] { return window_->AccountText() == L"alice(高手)"; }));
+    testkit::RawXmppStream other(server_->port());
+    ASSERT_TRUE(other.connected());
+    ASSERT_TRUE(other.signInAndBind("localhost", "alice", "alice-cookie", "talvor"));
+    ASSERT_TRUE(pumpUntil([&] { return terminal_->got(UM_KICKEDOUT); })) << plat::text::toUtf8(window_->StatusLine());
+    EXPECT_EQ(window_->StatusLine(), L"相同账号已在其他客户端登录");
+    EXPECT_EQ(window_->Countdown(), -1);
+}
+
+TEST_F(MainWindowTest, MainMenuListsWhatTheStateAllows) {
+    GetAppOptionTable()->entries[L"DebugWindow"] = L"1";
+    GetAppOptionTable()->entries[L"Standalone"] = L"1";  // the account remembers its password
+    open(L"", L"", true);  // standalone, no login information: offline
+    EXPECT_TRUE(window_->isVisible()) << "standalone shows the window at once";
+    struct Row {
+        bool signOn;
+        std::vector<std::wstring> texts;
+    };
+    {
+        ::menu::CTalvorMenu menu;
+        menu.Create(window_.get());
+        window_->BuildMainMenu(menu);
+        const std::vector<std::wstring> offline = {L"登录", L"创建账号", L"-", L"系统设置", L"关于", L"-", L"debug window", L"-", L"退出"};
+        EXPECT_EQ(menuTexts(menu), offline);
+        EXPECT_FALSE(menu.RootPanel()->items[0]->enabled) << "no saved account";
+    }
+    CTalvorAccount::Instance().SetLoginInfo(L"alice", L"alice-cookie");
+    window_->SignOn();
+    ASSERT_TRUE(signedOn());
+    ::menu::CTalvorMenu menu;
+    menu.Create(window_.get());
+    window_->BuildMainMenu(menu);
+    const std::vector<std::wstring> online = {L"添加分组", L"-", L"自选股分享", L"个人资料", L"系统设置", L"关于",
+                                              L"-", L"debug window", L"-", L"注销", L"退出"};
+    EXPECT_EQ(menuTexts(menu), online);
+
+    // Signing out leaves the window offline; "登录" then lists the account.
+    window_->OnMenuCommand(4003);
+    ASSERT_TRUE(pumpUntil([&] { return window_->State() == CQirvoIMClientDlg::kOffline; }));
+    ::menu::CTalvorMenu again;
+    again.Create(window_.get());
+    window_->BuildMainMenu(again);
+    ASSERT_TRUE(again.RootPanel()->items[0]->subMenu);
+    EXPECT_EQ(again.RootPanel()->items[0]->subMenu->items.size(), 1u);
+    EXPECT_EQ(again.RootPanel()->items[0]->subMenu->items[0]->text, L"alice");
+    window_->OnMenuCommand(4020);
+    EXPECT_TRUE(signedOn());
+}
+
+TEST_F(MainWindowTest, CopyDataOpensChatsOnlyFromTheTerminal) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    TerminalProbe stranger;
+    const std::string request = EncodeCopyData(6, L"{name:room1,username:carol,type:100}");
+    auto chatWithCarol = [] {
+        PurpleAccount* account = purple_accounts_find("alice@localhost/talvor", "prpl-jabber");
+        return account && purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "carol@localhost", account);
+    };
+    plat::CopyDataStruct record{0, static_cast<std::uint32_t>(request.size()), request.data()};
+    window_->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(stranger.handle()), reinterpret_cast<plat::LParam>(&record));
+    EXPECT_FALSE(chatWithCarol()) << "another window's request is dropped";
+    window_->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(terminal_->handle()), reinterpret_cast<plat::LParam>(&record));
+    EXPECT_TRUE(pumpUntil(chatWithCarol));
+}
+
+}  // namespace
+}  // namespace imtest
