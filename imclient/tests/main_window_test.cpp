@@ -341,6 +341,46 @@ TEST_F(MainWindowTest, MainMenuListsWhatTheStateAllows) {
     EXPECT_TRUE(signedOn());
 }
 
+TEST_F(MainWindowTest, TokenFileSignsOnAndClosingOnlyHides) {
+    const std::filesystem::path token = plat::sys::programFolder() / "token.dat";
+    struct Row {
+        std::string xml;
+        bool signsOn;
+    };
+    // bob's password is the default one when the cookie is missing.
+    server_->addUser("bob", "vorbe");
+    const Row rows[] = {
+        {"<root><username>alice</username><autologincookie>alice-cookie</autologincookie></root>", true},
+        {"<root><username>bob</username></root>", true},
+        {"<root><autologincookie>alice-cookie</autologincookie></root>", false},
+        {"not xml", false},
+    };
+    for (const Row& r : rows) {
+        std::ofstream(token) << r.xml;
+        CTalvorAccount::Instance().SetLoginInfo(L"", L"");
+        window_ = std::make_unique<CQirvoIMClientDlg>(
+            std::vector<std::string>{std::to_string(terminal_->handle()), "0", "0"}, false);
+        window_->coreFolder = folder_.path() / "purple";
+        ASSERT_TRUE(window_->Create());
+        EXPECT_TRUE(pumpUntil([&] { return terminal_->got(UM_IMREADY); })) << r.xml;
+        if (r.signsOn) EXPECT_TRUE(signedOn()) << r.xml << plat::text::toUtf8(window_->StatusLine());
+        else EXPECT_EQ(window_->State(), CQirvoIMClientDlg::kOffline) << r.xml;
+        window_->destroy();
+        window_.reset();
+        terminal_->received.clear();
+    }
+    std::filesystem::remove(token);
+
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    plat::send(window_->handle(), UM_IMSHOW);
+    EXPECT_TRUE(window_->isVisible());
+    plat::send(window_->handle(), plat::WM_CLOSE);
+    EXPECT_TRUE(window_->exists()) << "embedded use only hides";
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(window_->State(), CQirvoIMClientDlg::kSignedOn);
+}
+
 TEST_F(MainWindowTest, CopyDataOpensChatsOnlyFromTheTerminal) {
     open(L"alice", L"alice-cookie");
     ASSERT_TRUE(signedOn());
