@@ -31,6 +31,7 @@
 #include "text_label.h"
 #include "ui/controls/combo_box.h"
 #include "ui/dialogs.h"
+#include "ui/conversation_window.h"
 #include "ui/main_window_texts.h"
 #include "ui/message.h"
 
@@ -564,10 +565,7 @@ void CQirvoIMClientDlg::ResetMainWindow() {
     statusLine_->SetVisible(true);
 }
 
-void CQirvoIMClientDlg::CloseToolWindows() {
-    for (PurpleConversation* c : presented_) (void)c;
-    presented_.clear();
-}
+void CQirvoIMClientDlg::CloseToolWindows() {}
 
 void CQirvoIMClientDlg::SelectTab(int tab) {
     tab_ = tab;
@@ -838,6 +836,20 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
 
 // ---- Conversations -----------------------------------------------------------------
 
+CConversationDlg* CQirvoIMClientDlg::ChatWindowOf(PurpleConversation* conversation) const {
+    auto it = chats_.find(conversation);
+    return it == chats_.end() ? nullptr : it->second.get();
+}
+
+CConversationDlg* CQirvoIMClientDlg::CreateChatWindow(PurpleConversation* conversation, bool focusOwed) {
+    auto window = std::make_unique<CConversationDlg>(focusOwed, &emotions_);
+    if (!window->Create()) return nullptr;
+    window->SetConversation(conversation);
+    CConversationDlg* raw = window.get();
+    chats_[conversation] = std::move(window);
+    return raw;
+}
+
 void CQirvoIMClientDlg::OpenChatWindow(PurpleAccount* account, const std::string& userUtf8) {
     if (account == nullptr) {
         purple_debug_error("QirvoIMClientDlg", "assertion failed: account != NULL\n");
@@ -850,15 +862,57 @@ void CQirvoIMClientDlg::OpenChatWindow(PurpleAccount* account, const std::string
     PurpleConversation* conversation =
         purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, userUtf8.c_str(), account);
     if (conversation == nullptr) conversation = purple_conversation_new(PURPLE_CONV_TYPE_IM, account, userUtf8.c_str());
-    if (conversation != nullptr) presented_.insert(conversation);
+    if (conversation == nullptr) return;
+    if (CConversationDlg* window = ChatWindowOf(conversation)) {
+        window->show(plat::ShowCommand::Restore);
+        window->bringToFront();
+        return;
+    }
+    if (CConversationDlg* window = CreateChatWindow(conversation, true)) {
+        window->ShowConversation(true);
+        window->show();
+    }
 }
 
 void CQirvoIMClientDlg::PresentConversation(PurpleConversation* conversation) {
     if (conversation == nullptr) return;
-    presented_.insert(conversation);
+    if (CConversationDlg* window = ChatWindowOf(conversation)) {
+        window->ShowConversation(false);
+        if (!window->isVisible()) window->show(plat::ShowCommand::ShowNoActivate);
+        window->flash(true);
+        justPresented_ = conversation;
+        return;
+    }
+    // A message for a chat without a window: the window opens minimised and
+    // asks for attention instead of taking the focus.
+    if (CConversationDlg* window = CreateChatWindow(conversation, false)) {
+        window->ShowConversation(true);
+        window->show(plat::ShowCommand::Minimize);
+        window->flash(true);
+        justPresented_ = conversation;
+    }
 }
 
-void CQirvoIMClientDlg::CloseConversationWindow(PurpleConversation* conversation) { presented_.erase(conversation); }
+void CQirvoIMClientDlg::OnConversationWritten(PurpleConversation* conversation) {
+    if (justPresented_ == conversation) {
+        justPresented_ = nullptr;
+        return;
+    }
+    ConversationUiData* data = GetConversationUiData(conversation);
+    CConversationDlg* window = ChatWindowOf(conversation);
+    // Sent messages are written by the window that sent them.
+    if (window == nullptr || data == nullptr || data->flags != PURPLE_MESSAGE_RECV) return;
+    window->ShowConversation(false);
+    window->flash(true);
+}
+
+void CQirvoIMClientDlg::CloseConversationWindow(PurpleConversation* conversation) {
+    auto it = chats_.find(conversation);
+    if (it == chats_.end()) return;
+    std::unique_ptr<CConversationDlg> window = std::move(it->second);
+    chats_.erase(it);
+    window->destroy();
+}
 
 void CQirvoIMClientDlg::ShowAddContact(const std::wstring&) {}
 void CQirvoIMClientDlg::ShowValidationRequest(const FriendRequest&) {}
@@ -933,7 +987,7 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
             CloseToolWindows();
             {
                 const plat::LResult r = ui::CTalvorDialog::handleMessage(m);
-                CQirvoIMClientApp::QuitMainLoop();
+                if (endsProgram) CQirvoIMClientApp::QuitMainLoop();
                 return r;
             }
         default: break;
@@ -949,6 +1003,7 @@ void InstallMainWindowFactory(int argc, char** argv) {
         // Lives until the process ends; its WM_DESTROY ends the loop.
         static CQirvoIMClientDlg* window = nullptr;
         window = new CQirvoIMClientDlg(args, standalone);
+        window->endsProgram = true;
         if (!window->Create()) return 0;
         return window->handle();
     });

@@ -56,6 +56,8 @@ inline constexpr int kCaptureHotKeyId = 0x6002;
 
 // The tree controls of the main window (contact tree 1005, circle trees
 // 1006 and 1007).
+class CConversationDlg;
+
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
     ~CTalvorTreeCtrl() override { destroy(); }
@@ -119,10 +121,12 @@ public:
     void PresentConversation(PurpleConversation* conversation) override;
     void PresentCircleChat(PurpleConversation*) override {}
     void CloseConversationWindow(PurpleConversation* conversation) override;
-    void OnConversationWritten(PurpleConversation*) override {}
+    void OnConversationWritten(PurpleConversation* conversation) override;
     void ShowHistory(const std::wstring&, const std::vector<std::string>&) override {}
 
     void OpenChatWindow(PurpleAccount* account, const std::string& userUtf8);
+    // Makes the chat window of a conversation and binds them.
+    CConversationDlg* CreateChatWindow(PurpleConversation* conversation, bool focusOwed);
 
     plat::LResult handleMessage(plat::Message& m) override;
 
@@ -142,9 +146,8 @@ public:
     ui::CTalvorPushButtonEx* TabButton(int i) const { return tabs_[i]; }
     // The tree item of a buddy-list node; 0 when it has none.
     plat::TreeItem ItemOf(PurpleBlistNode* node) const;
-    // Conversations shown without a window of their own yet (the
-    // conversation window takes them over when it is installed).
-    const std::set<PurpleConversation*>& PresentedConversations() const { return presented_; }
+    // The chat window of a conversation; null when it has none.
+    CConversationDlg* ChatWindowOf(PurpleConversation* conversation) const;
     const CEmotionCatalog& Emotions() const { return emotions_; }
 
     // Countdown length and tick, injectable so a test need not wait 30 s.
@@ -153,6 +156,8 @@ public:
     // Where the chat library keeps its files; the user data folder's
     // "purple" by default.
     std::filesystem::path coreFolder;
+    // The program's main window ends the program's loop when it goes.
+    bool endsProgram = false;
 
 protected:
     bool onInitDialog() override;
@@ -192,7 +197,10 @@ private:
     CTalvorTreeCtrl circleTree_;
     std::unique_ptr<plat::ComboBox> statusCombo_;
     std::map<PurpleBlistNode*, plat::TreeItem> items_;
-    std::set<PurpleConversation*> presented_;
+    std::map<PurpleConversation*, std::unique_ptr<CConversationDlg>> chats_;
+    // The conversation whose window PresentConversation just made and
+    // filled, so the write notice that follows does not write it again.
+    PurpleConversation* justPresented_ = nullptr;
     std::vector<std::wstring> groupNames_;
     int tab_ = 0;
 

@@ -367,6 +367,11 @@ void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
     f.setFontUnderline(format.underline);
     if (format.face) f.setFontFamilies({qt::str(*format.face)});
     if (format.height) f.setProperty(QTextFormat::FontPixelSize, *format.height);
+    if (!format.link.empty()) {
+        f.setAnchor(true);
+        f.setAnchorHref(qt::str(format.link));
+        f.setFontUnderline(true);
+    }
     // Colouring is not an edit: the document's change signal stays silent.
     const QSignalBlocker block(b);
     c.mergeCharFormat(f);

@@ -98,7 +98,7 @@ public:
     int lineIndex(int line) const;
     int firstVisibleLine() const;
     // Gives the characters of [start, end) the format's colour, boldness,
-    // italics and underline (face and height when set), without moving the
+    // italics and underline (face, height and link when set), without moving the
     // selection or reporting a change.
     void setRangeFormat(int start, int end, const CharFormat& format);
     // Colours [start, end) for display: the spans (absolute positions, in
