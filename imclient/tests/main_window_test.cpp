@@ -25,6 +25,8 @@
 #include "ui/controls/combo_box.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/conversation_window.h"
+#include "ui/input.h"
 #include "ui/message.h"
 #include "app/qirvo_im_client_app.h"
 #include "text/text.h"
@@ -74,6 +76,12 @@ protected:
         const char* bin = std::getenv("TALVOR_TEST_BIN");
         ASSERT_NE(bin, nullptr);
         ui::LoadSkinImagesAt(L"images.xml", std::filesystem::path(bin) / "pixmaps");
+        // The emotions as installed, for the chat windows.
+        const std::filesystem::path pixmaps = plat::sys::programFolder() / "pixmaps";
+        std::error_code ec;
+        if (!std::filesystem::exists(pixmaps / "Emotions", ec))
+            std::filesystem::copy(std::filesystem::path(bin) / "pixmaps", pixmaps,
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ec);
         SetDebugLineSink([](const std::string& line) {
             if (std::getenv("IMCLIENT_TEST_DEBUG")) std::fputs(line.c_str(), stderr);
         });
@@ -395,6 +403,91 @@ TEST_F(MainWindowTest, CopyDataOpensChatsOnlyFromTheTerminal) {
     EXPECT_FALSE(chatWithCarol()) << "another window's request is dropped";
     window_->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(terminal_->handle()), reinterpret_cast<plat::LParam>(&record));
     EXPECT_TRUE(pumpUntil(chatWithCarol));
+}
+
+// bob, signed on in the same core, so the two chat windows can be watched.
+PurpleAccount* partner(int port) {
+    PurpleAccount* account = purple_account_new("bob@localhost/partner", "prpl-jabber");
+    purple_account_set_password(account, "bob-cookie");
+    purple_account_set_string(account, "connect_server", "localhost");
+    purple_account_set_string(account, "connection_security", "opportunistic_tls");
+    purple_account_set_bool(account, "auth_plain_in_clear", TRUE);
+    purple_account_set_int(account, "port", port);
+    purple_accounts_add(account);
+    purple_account_set_enabled(account, "talvor", TRUE);
+    purple_account_set_status(account, "available", TRUE, nullptr);
+    purple_account_connect(account);
+    return account;
+}
+
+TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    PurpleAccount* bob = partner(server_->port());
+    ASSERT_TRUE(pumpUntil([&] { return purple_account_is_connected(bob); }));
+    PurpleAccount* alice = purple_accounts_find("alice@localhost/talvor", "prpl-jabber");
+    ASSERT_NE(alice, nullptr);
+
+    window_->OpenChatWindow(alice, "bob@localhost");
+    PurpleConversation* aliceChat = purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", alice);
+    ASSERT_NE(aliceChat, nullptr);
+    CConversationDlg* mine = window_->ChatWindowOf(aliceChat);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->isVisible());
+    EXPECT_EQ(mine->PartnerName(), L"bob");
+    EXPECT_EQ(mine->HintText(), L"您正在与陌生人会话");
+    EXPECT_FALSE(mine->SendButton()->GetEnabled()) << "nothing to send yet";
+
+    // Enter alone is a line break; Ctrl+Enter sends text and emotions.
+    mine->Input().setFocus();
+    mine->Input().typeText(L"你好 https://example.invalid/hq ");
+    EXPECT_TRUE(mine->SendButton()->GetEnabled());
+    EXPECT_FALSE(mine->OnInputKey(plat::VK_RETURN, false));
+    const auto& faces = window_->Emotions().GetSystemEmotions();
+    ASSERT_GE(faces.size(), 11u);
+    ASSERT_TRUE(mine->Input().InsertEmotion(faces[0]));
+    ASSERT_TRUE(mine->OnInputKey(plat::VK_RETURN, true));
+    EXPECT_EQ(mine->Input().length(), 0) << "a sent input is emptied";
+    EXPECT_NE(mine->Output().text().find(L"你好 https://example.invalid/hq"), std::wstring::npos)
+        << plat::text::toUtf8(mine->Output().text());
+    EXPECT_EQ(mine->Output().objectCount(), 1) << "the emotion is shown as its picture";
+    EXPECT_EQ(mine->Output().text().rfind(L"alice@localhost", 0), 0u) << "the sender heads its own message";
+
+    // bob's window opens minimised and flashes, with the message in it.
+    PurpleConversation* bobChat = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        bobChat = purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "alice@localhost/talvor", bob);
+        if (!bobChat) bobChat = purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "alice@localhost", bob);
+        return bobChat && window_->ChatWindowOf(bobChat);
+    }));
+    CConversationDlg* theirs = window_->ChatWindowOf(bobChat);
+    EXPECT_TRUE(theirs->isMinimized());
+    EXPECT_TRUE(theirs->isFlashing());
+    const std::wstring shown = theirs->Output().text();
+    EXPECT_NE(shown.find(L"你好 https://example.invalid/hq"), std::wstring::npos);
+    EXPECT_EQ(theirs->Output().objectCount(), 1);
+    const int content = static_cast<int>(shown.find(L"你好"));
+    EXPECT_EQ(theirs->Output().paragraphFormatAt(content).leftIndent, 20) << "content indented under its header";
+    EXPECT_EQ(theirs->Output().formatAt(0).color, plat::rgb(0, 0, 255)) << "the header line is blue";
+    const int link = static_cast<int>(shown.find(L"https://"));
+    EXPECT_EQ(theirs->Output().formatAt(link).link, L"https://example.invalid/hq");
+
+    // More than 10 emotions is refused with the box, and the input keeps them.
+    std::wstring box;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& info) {
+        box = info.caption + L"|" + info.text;
+        return plat::IDOK;
+    });
+    for (int i = 0; i < 11; ++i) ASSERT_TRUE(mine->Input().InsertEmotion(faces[i]));
+    mine->SendInput();
+    EXPECT_EQ(box, L"提示|单次发送表情上限是10个, \n发送图片上限是3个.");
+    EXPECT_EQ(mine->Input().CountObjects(ui::kObjectEmotion), 11);
+    plat::setMessageBoxAnswerer(nullptr);
+
+    mine->move(plat::Rect::fromSize(0, 0, 480, 420));
+    mine->Input().ClearAll();
+    mine->Input().typeText(L"明天见");
+    mine->grab().save(IMCLIENT_SHOT_DIR "imclient_conversation.png");
 }
 
 }  // namespace

@@ -156,8 +156,11 @@ std::map<std::wstring, std::shared_ptr<CMessageObject>> CQvChatRichEdit::Collect
 }
 
 void CQvChatRichEdit::ClearAll() {
+    // Clearing drops the typing format; the user's font stays.
+    const plat::CharFormat typing = defaultFormat();
     clear();
     objects_.clear();
+    setDefaultFormat(typing);
 }
 
 CharFormat CQvChatRichEdit::DefaultRecord() const {

@@ -192,6 +192,10 @@ void RichEdit::setBackground(Color c) {
     QPalette p = b->palette();
     p.setColor(QPalette::Base, qt::color(c));
     b->setPalette(p);
+    // The viewport paints the page; it keeps its own palette once a theme
+    // reached it.
+    b->viewport()->setPalette(p);
+    b->viewport()->setAutoFillBackground(true);
 }
 
 void RichEdit::appendText(const std::wstring& text, const CharFormat& format) {
