@@ -22,6 +22,7 @@
 #include "button_ex.h"
 #include "system/system.h"
 #include "ui/application.h"
+#include "ui_app.h"
 #include "ui/controls/combo_box.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -34,14 +35,7 @@
 namespace imtest {
 namespace {
 
-void ensureApp() {
-    if (plat::Application::instance()) return;
-    static int argc = 1;
-    static char name[] = "imclient_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the window system must outlive every static object.
-    new plat::Application(argc, argv, plat::Application::Options{false});
-}
+void ensureApp() { uiApp(); }
 
 // The main terminal's view: records the IM messages it is posted.
 class TerminalProbe : public plat::Window {

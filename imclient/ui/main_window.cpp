@@ -32,6 +32,7 @@
 #include "ui/controls/combo_box.h"
 #include "ui/dialogs.h"
 #include "ui/conversation_window.h"
+#include "ui/history_window.h"
 #include "ui/main_window_texts.h"
 #include "ui/message.h"
 
@@ -912,6 +913,20 @@ void CQirvoIMClientDlg::CloseConversationWindow(PurpleConversation* conversation
     std::unique_ptr<CConversationDlg> window = std::move(it->second);
     chats_.erase(it);
     window->destroy();
+}
+
+void CQirvoIMClientDlg::ShowHistory(const std::wstring& title, const std::vector<std::string>& logPaths) {
+    if (!history_) {
+        history_ = std::make_unique<CHistoryMsgDlg>(&emotions_);
+        if (!history_->Create()) {
+            history_.reset();
+            return;
+        }
+    }
+    history_->SetLogs(logPaths, title);
+    history_->FillTree();
+    history_->show(plat::ShowCommand::Restore);
+    history_->bringToFront();
 }
 
 void CQirvoIMClientDlg::ShowAddContact(const std::wstring&) {}

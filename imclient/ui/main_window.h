@@ -57,6 +57,7 @@ inline constexpr int kCaptureHotKeyId = 0x6002;
 // The tree controls of the main window (contact tree 1005, circle trees
 // 1006 and 1007).
 class CConversationDlg;
+class CHistoryMsgDlg;
 
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
@@ -122,7 +123,8 @@ public:
     void PresentCircleChat(PurpleConversation*) override {}
     void CloseConversationWindow(PurpleConversation* conversation) override;
     void OnConversationWritten(PurpleConversation* conversation) override;
-    void ShowHistory(const std::wstring&, const std::vector<std::string>&) override {}
+    void ShowHistory(const std::wstring& title, const std::vector<std::string>& logPaths) override;
+    CHistoryMsgDlg* HistoryWindow() const { return history_.get(); }
 
     void OpenChatWindow(PurpleAccount* account, const std::string& userUtf8);
     // Makes the chat window of a conversation and binds them.
@@ -223,6 +225,7 @@ private:
     std::unique_ptr<::menu::CTalvorMenu> menu_;
     std::map<ui::CEventObject*, std::function<void()>> buttonActions_;
     CEmotionCatalog emotions_;
+    std::unique_ptr<CHistoryMsgDlg> history_;
 };
 
 // Installs the factory that makes the main window at start-up.
