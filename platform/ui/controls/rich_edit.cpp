@@ -61,22 +61,33 @@ CharFormat fromQt(const QTextCharFormat& q) {
     return f;
 }
 
-// Turns the frames of an animated object into the document's image
-// resource, one at a time.
+// Plays an animated picture for every object of the document that shows
+// it: each frame becomes the image resource of all those objects. One movie
+// per picture file, so a long chat full of the same faces decodes each
+// file once.
 class ObjectMovie : public QMovie {
 public:
-    ObjectMovie(QTextDocument* doc, const QUrl& url, const QString& file, QObject* parent)
-        : QMovie(file, QByteArray(), parent), doc_(doc), url_(url) {
+    ObjectMovie(QTextDocument* doc, const QString& file, QObject* parent)
+        : QMovie(file, QByteArray(), parent), doc_(doc) {
+        setObjectName(file);
         connect(this, &QMovie::frameChanged, this, [this](int) {
-            doc_->addResource(QTextDocument::ImageResource, url_, currentImage());
+            const QImage frame = currentImage();
+            for (const QUrl& url : urls_) doc_->addResource(QTextDocument::ImageResource, url, frame);
             doc_->markContentsDirty(0, doc_->characterCount());
         });
     }
+    void addUrl(const QUrl& url) { urls_.append(url); }
 
 private:
     QTextDocument* doc_;
-    QUrl url_;
+    QList<QUrl> urls_;
 };
+
+ObjectMovie* movieFor(QTextBrowser* b, const QString& file) {
+    for (ObjectMovie* m : b->findChildren<ObjectMovie*>(file, Qt::FindDirectChildrenOnly))
+        if (m->state() != QMovie::NotRunning) return m;
+    return nullptr;
+}
 
 DropData dropDataOf(const QMimeData* source) {
     DropData d;
@@ -218,11 +229,19 @@ bool RichEdit::insertObject(const std::filesystem::path& picture, std::uint64_t 
     QTextBrowser* b = browser(nativeWidget());
     if (!b) return false;
     const QString file = QString::fromStdString(picture.string());
-    QImageReader reader(file);
-    const QImage first = reader.read();
-    if (first.isNull()) return false;
     const QUrl url(QStringLiteral("plat-object:%1").arg(id));
     QTextDocument* doc = b->document();
+    ObjectMovie* playing = movieFor(b, file);
+    QImage first;
+    bool animated = false;
+    if (playing) {
+        first = playing->currentImage();
+    } else {
+        QImageReader reader(file);
+        first = reader.read();
+        animated = reader.supportsAnimation() && reader.imageCount() != 1;
+    }
+    if (first.isNull()) return false;
     doc->addResource(QTextDocument::ImageResource, url, first);
     QTextImageFormat f;
     f.setName(url.toString());
@@ -233,8 +252,11 @@ bool RichEdit::insertObject(const std::filesystem::path& picture, std::uint64_t 
     QTextCursor c = b->textCursor();
     c.insertImage(f);
     b->setTextCursor(c);
-    if (reader.supportsAnimation() && reader.imageCount() != 1) {
-        auto* movie = new ObjectMovie(doc, url, file, b);
+    if (playing) {
+        playing->addUrl(url);
+    } else if (animated) {
+        auto* movie = new ObjectMovie(doc, file, b);
+        movie->addUrl(url);
         movie->start();
     }
     return true;

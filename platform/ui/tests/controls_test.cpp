@@ -366,6 +366,14 @@ TEST_F(ControlsTest, AnimatedObjectsShowTheirNextFrame) {
     EXPECT_EQ(colourShown(), QColor(255, 0, 0));
     movies[0]->jumpToNextFrame();
     EXPECT_EQ(colourShown(), QColor(0, 0, 255)) << "the document shows the second frame";
+    // A second object of the same file plays from the same movie.
+    ASSERT_TRUE(rich.insertObject(gif, 8));
+    EXPECT_EQ(edit->findChildren<QMovie*>().size(), 1);
+    movies[0]->jumpToNextFrame();
+    for (int id : {7, 8}) {
+        const QImage img = edit->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("plat-object:%1").arg(id))).value<QImage>();
+        EXPECT_EQ(img.pixelColor(0, 0), QColor(255, 0, 0)) << id;
+    }
     rich.clear();
     std::filesystem::remove(gif);
 }
