@@ -481,7 +481,19 @@ TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
     mine->move(plat::Rect::fromSize(0, 0, 480, 420));
     mine->Input().ClearAll();
     mine->Input().typeText(L"明天见");
+    // The emotion picker opens above its button; a choice lands in the input.
+    mine->OnEmotionClicked(0);
+    ui::CSelectEmotionPopupDlg* picker = mine->Picker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->exists());
+    EXPECT_EQ(picker->windowRect().height(), 232);
     mine->grab().save(IMCLIENT_SHOT_DIR "imclient_conversation.png");
+    ui::CTalvorEmotionPictureBox* cell = picker->grid->cells[1];
+    ui::CTalvorMouseArgs click(0, 1, (cell->rect.left + cell->rect.right) / 2, (cell->rect.top + cell->rect.bottom) / 2);
+    cell->OnLButtonDown(click);
+    cell->OnLButtonUp(click);
+    EXPECT_EQ(mine->Input().CountObjects(ui::kObjectEmotion), 1);
+    EXPECT_TRUE(pumpUntil([&] { return !picker->exists(); })) << "the picker closes after a choice";
 }
 
 }  // namespace

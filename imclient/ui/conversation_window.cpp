@@ -4,6 +4,7 @@
 
 #include "app/portraits.h"
 #include "button_ex.h"
+#include "core/emotion_catalog.h"
 #include "core/foundation.h"
 #include "core/text_ranges.h"
 #include "core/stored_message.h"
@@ -96,6 +97,22 @@ void CConversationDlg::OnCreateControls() {
     toolRow_->fillColor = plat::rgb(175, 190, 221);
     toolRow_->SetAnchor(1 | 2 | 4, 1, 200, 1, 27);
     AddControl(toolRow_);
+    // The emotion buttons: a face picture each on the tool row.
+    const wchar_t* tips[2] = {L"选择表情", L"选择股票表情"};
+    const wchar_t* names[2] = {L"CConversationDlg::pBtnEmotion", L"CConversationDlg::m_pBtnStockEmotion"};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new ui::CTalvorButtonEx(0);
+        b->GetStyle()->name = names[i];
+        b->GetStyle()->tooltip = tips[i];
+        b->SetAnchor(1 | 2, 10 + 27 * i, 3, 22, 22);
+        auto* icon = new ui::CTalvorPictureBox();
+        icon->SetAnchor(1 | 2 | 4 | 8, 2, 2, 2, 2);
+        icon->stretch = 1;
+        icon->hitTestable = 0;
+        b->AddControl(icon);
+        toolRow_->AddControl(b);
+        (i == 0 ? btnEmotion_ : btnStockEmotion_) = b;
+    }
 
     btnSend_ = textButton(L"btnSend", 5, L"发送");
     btnSend_->GetStyle()->tooltip = L"CTRL+ENTER发送，ENTER换行";
@@ -125,6 +142,20 @@ bool CConversationDlg::onInitDialog() {
     input_.SetDefaultCharEffect(ui::CFE_BOLD, font.bold);
     input_.SetDefaultCharEffect(ui::CFE_ITALIC, font.italic);
     input_.SetDefaultCharEffect(ui::CFE_UNDERLINE, font.underline);
+    pictures_ = std::make_unique<CEmotionPictures>(pixmaps);
+    // The first face of each kind stands on its button.
+    if (catalog_) {
+        const std::vector<std::shared_ptr<ui::CEmotion>>* kinds[2] = {&catalog_->GetSystemEmotions(),
+                                                                      &catalog_->GetStockEmotions()};
+        ui::CTalvorButtonEx* buttons[2] = {btnEmotion_, btnStockEmotion_};
+        for (int i = 0; i < 2; ++i) {
+            std::shared_ptr<plat::Image> face;
+            if (!kinds[i]->empty() && pictures_->GetEmotionBitmap(*kinds[i]->front(), face))
+                if (auto* icon = dynamic_cast<ui::CTalvorPictureBox*>(buttons[i]->children.GetAt(0))) icon->SetImage(face.get());
+        }
+    }
+    btnEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    btnStockEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnSend_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnClose_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     LayoutWindows();
@@ -146,7 +177,29 @@ void CConversationDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs
         input_.setFocus();
     } else if (sender == btnClose_) {
         plat::post(handle(), plat::WM_CLOSE);
+    } else if (sender == btnEmotion_) {
+        OnEmotionClicked(0);
+    } else if (sender == btnStockEmotion_) {
+        OnEmotionClicked(1);
     }
+}
+
+void CConversationDlg::OnEmotionClicked(int mode) {
+    if (picker_) {
+        picker_->destroy();
+        picker_.reset();
+    }
+    picker_ = std::make_unique<ui::CSelectEmotionPopupDlg>(catalog_, pictures_.get());
+    picker_->GetStyle()->name = mode == 0 ? L"SelectEmotionPopupDlg" : L"pSelectStockEmotionDlg";
+    picker_->mode = mode;
+    picker_->emotionChosenSignal.connect(this, &CConversationDlg::OnEmotionChosen);
+    ui::CTalvorButtonEx* button = mode == 0 ? btnEmotion_ : btnStockEmotion_;
+    picker_->ShowAt(this, plat::Rect::fromSize(0, 0, 365, 232), {button->rect.left, button->rect.top});
+}
+
+void CConversationDlg::OnEmotionChosen(ui::CEventObject*, std::shared_ptr<ui::CEmotion>& emotion) {
+    input_.InsertEmotion(emotion);
+    input_.setFocus();
 }
 
 void CConversationDlg::SetConversation(PurpleConversation* conversation) {

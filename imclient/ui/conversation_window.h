@@ -14,7 +14,9 @@
 
 #include "purple/conversation_services.h"
 #include "talvor_dialog.h"
+#include "core/emotion_pictures.h"
 #include "ui/chat_rich_edit.h"
+#include "ui/emotion_picker.h"
 
 class CEmotionCatalog;
 namespace ui {
@@ -65,6 +67,11 @@ public:
     std::wstring PartnerName() const;
     std::wstring HintText() const;
     ui::CTalvorButtonEx* SendButton() const { return btnSend_; }
+    // Opens the picker of system (mode 0) or stock (mode 1) emotions above
+    // its button; an open one is replaced.
+    void OnEmotionClicked(int mode);
+    ui::CSelectEmotionPopupDlg* Picker() const { return picker_.get(); }
+    void OnEmotionChosen(ui::CEventObject* sender, std::shared_ptr<ui::CEmotion>& emotion);
     // Pictures whose upload failed are reported in the output.
     int FailedUploads() const { return failedUploads_; }
 
@@ -94,4 +101,8 @@ private:
     ui::CTalvorButtonEx* btnSend_ = nullptr;
     ui::CTalvorButtonEx* btnClose_ = nullptr;
     int failedUploads_ = 0;
+    ui::CTalvorButtonEx* btnEmotion_ = nullptr;
+    ui::CTalvorButtonEx* btnStockEmotion_ = nullptr;
+    std::unique_ptr<CEmotionPictures> pictures_;
+    std::unique_ptr<ui::CSelectEmotionPopupDlg> picker_;
 };
