@@ -26,6 +26,10 @@
 #include "ui/controls/combo_box.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/contact_dialogs.h"
+#include "combo_box.h"
+#include "edit.h"
+#include "text_label.h"
 #include "ui/conversation_window.h"
 #include "ui/input.h"
 #include "ui/message.h"
@@ -397,6 +401,61 @@ TEST_F(MainWindowTest, CopyDataOpensChatsOnlyFromTheTerminal) {
     EXPECT_FALSE(chatWithCarol()) << "another window's request is dropped";
     window_->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(terminal_->handle()), reinterpret_cast<plat::LParam>(&record));
     EXPECT_TRUE(pumpUntil(chatWithCarol));
+}
+
+TEST_F(MainWindowTest, AddGroupAndAddFriendDialogs) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    // A group of the account: one that holds a contact.
+    AddBuddyToGroup("我的好友", "bob@localhost", "", "");
+    ASSERT_TRUE(pumpUntil([&] { return FindBuddy("bob@localhost") != nullptr; }));
+    window_->OnMenuCommand(4002);
+    CAddGroupDlg* dialog = window_->AddGroupWindow();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->exists());
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(box.caption + L"|" + box.text);
+        return plat::IDOK;
+    });
+    struct Row {
+        std::wstring name, box;
+    };
+    const Row rows[] = {
+        {L"   ", L"提示|请输入要添加好友分组名称。"},
+        {L"A&B", L"错误|组名中不能包含如下字符:\n &, $, |"},
+        {L"价$值", L"错误|组名中不能包含如下字符:\n &, $, |"},
+        {L"x|y", L"错误|组名中不能包含如下字符:\n &, $, |"},
+        {L"我的好友", L"错误|好友分组已经存在, 请重新添加!"},
+    };
+    for (const Row& r : rows) {
+        boxes.clear();
+        dialog->name->SetText(r.name);
+        dialog->OnAddGroup();
+        ASSERT_EQ(boxes.size(), 1u) << plat::text::toUtf8(r.name);
+        EXPECT_EQ(boxes[0], r.box) << plat::text::toUtf8(r.name);
+        EXPECT_TRUE(dialog->exists()) << "the dialog stays";
+    }
+    boxes.clear();
+    dialog->name->SetText(L"  同事  ");
+    dialog->OnAddGroup();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_NE(purple_find_group("同事"), nullptr) << "made without the blanks";
+
+    // The add-friend dialog picks "我的好友" and sends the request with the message.
+    window_->ShowAddContact(L"carol@localhost");
+    CAddBuddyDlg* add = window_->AddBuddyWindow();
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->accountName->text, L"carol");
+    EXPECT_EQ(add->groups->windowText(), L"我的好友");
+    EXPECT_FALSE(add->AlreadyFriend());
+    EXPECT_EQ(add->addButton->GetText(), L"添加");
+    add->message->SetText(L"我是alice");
+    add->OnAdd();
+    ASSERT_TRUE(pumpUntil([&] { return FindBuddy("carol@localhost") != nullptr; }));
+    EXPECT_EQ(GetGroupDisplayName(purple_buddy_get_group(FindBuddy("carol@localhost"))), L"我的好友");
+    EXPECT_FALSE(add->isVisible());
+    plat::setMessageBoxAnswerer(nullptr);
 }
 
 // bob, signed on in the same core, so the two chat windows can be watched.

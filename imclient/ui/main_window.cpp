@@ -31,6 +31,7 @@
 #include "text_label.h"
 #include "ui/controls/combo_box.h"
 #include "ui/dialogs.h"
+#include "ui/contact_dialogs.h"
 #include "ui/conversation_window.h"
 #include "ui/history_window.h"
 #include "ui/main_window_texts.h"
@@ -831,6 +832,11 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
             StartChatCore();
             return;
         case 4010: ShowDebugWindow(); return;
+        case 4002:
+            if (addGroup_) addGroup_->destroy();
+            addGroup_ = std::make_unique<CAddGroupDlg>(this);
+            if (addGroup_->Create()) addGroup_->show();
+            return;
         default: return;
     }
 }
@@ -929,7 +935,18 @@ void CQirvoIMClientDlg::ShowHistory(const std::wstring& title, const std::vector
     history_->bringToFront();
 }
 
-void CQirvoIMClientDlg::ShowAddContact(const std::wstring&) {}
+void CQirvoIMClientDlg::ShowAddContact(const std::wstring& userId) {
+    if (!addBuddy_) {
+        addBuddy_ = std::make_unique<CAddBuddyDlg>();
+        if (!addBuddy_->Create()) {
+            addBuddy_.reset();
+            return;
+        }
+    }
+    addBuddy_->SetBuddyJid(userId);
+    addBuddy_->Refresh();
+    addBuddy_->show();
+}
 void CQirvoIMClientDlg::ShowValidationRequest(const FriendRequest&) {}
 void CQirvoIMClientDlg::ShowNotice(const std::wstring& text) { plat::messageBox(0, text, L"提示", plat::MB_OK); }
 

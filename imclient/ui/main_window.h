@@ -58,6 +58,8 @@ inline constexpr int kCaptureHotKeyId = 0x6002;
 // 1006 and 1007).
 class CConversationDlg;
 class CHistoryMsgDlg;
+class CAddBuddyDlg;
+class CAddGroupDlg;
 
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
@@ -125,6 +127,8 @@ public:
     void OnConversationWritten(PurpleConversation* conversation) override;
     void ShowHistory(const std::wstring& title, const std::vector<std::string>& logPaths) override;
     CHistoryMsgDlg* HistoryWindow() const { return history_.get(); }
+    CAddBuddyDlg* AddBuddyWindow() const { return addBuddy_.get(); }
+    CAddGroupDlg* AddGroupWindow() const { return addGroup_.get(); }
 
     void OpenChatWindow(PurpleAccount* account, const std::string& userUtf8);
     // Makes the chat window of a conversation and binds them.
@@ -226,6 +230,8 @@ private:
     std::map<ui::CEventObject*, std::function<void()>> buttonActions_;
     CEmotionCatalog emotions_;
     std::unique_ptr<CHistoryMsgDlg> history_;
+    std::unique_ptr<CAddBuddyDlg> addBuddy_;
+    std::unique_ptr<CAddGroupDlg> addGroup_;
 };
 
 // Installs the factory that makes the main window at start-up.
