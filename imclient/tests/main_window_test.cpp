@@ -27,6 +27,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/contact_dialogs.h"
+#include "ui/settings_dialogs.h"
 #include "combo_box.h"
 #include "edit.h"
 #include "text_label.h"
@@ -553,6 +554,80 @@ TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
     cell->OnLButtonUp(click);
     EXPECT_EQ(mine->Input().CountObjects(ui::kObjectEmotion), 1);
     EXPECT_TRUE(pumpUntil([&] { return !picker->exists(); })) << "the picker closes after a choice";
+}
+
+TEST_F(MainWindowTest, FriendRequestsAreAcceptedIntoAGroupOrDenied) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    PurpleAccount* bob = partner(server_->port());
+    ASSERT_TRUE(pumpUntil([&] { return purple_account_is_connected(bob); }));
+    auto ask = [&] {
+        PurpleBuddy* buddy = purple_buddy_new(bob, "alice@localhost", nullptr);
+        purple_blist_add_buddy(buddy, nullptr, nullptr, nullptr);
+        purple_account_add_buddy_with_invite(bob, buddy, "我是bob");
+    };
+    ask();
+    ASSERT_TRUE(pumpUntil([&] { return window_->ValidationWindows().size() == 1; }));
+    CValidateMsgDlg* first = window_->ValidationWindows()[0];
+    EXPECT_EQ(first->Question(), L"bob想要将您(alice)添加为好友, 是否同意?");
+    EXPECT_TRUE(first->isMinimized());
+    EXPECT_TRUE(first->isFlashing());
+    // Closing the window denies.
+    plat::send(first->handle(), plat::WM_CLOSE);
+    EXPECT_TRUE(pumpUntil([&] { return window_->ValidationWindows().empty(); }));
+
+    PurpleBuddy* old = purple_find_buddy(bob, "alice@localhost");
+    if (old) purple_blist_remove_buddy(old);
+    ask();
+    ASSERT_TRUE(pumpUntil([&] { return window_->ValidationWindows().size() == 1; }));
+    CValidateMsgDlg* second = window_->ValidationWindows()[0];
+    std::wstring box;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& info) {
+        box = info.caption + L"|" + info.text;
+        return plat::IDOK;
+    });
+    second->groups->setWindowText(L"");
+    second->OnAccept();
+    EXPECT_EQ(box, L"错误|请选择好友分组!");
+    plat::setMessageBoxAnswerer(nullptr);
+    second->groups->setWindowText(L"同学");
+    second->OnAccept();
+    ASSERT_TRUE(pumpUntil([&] {
+        PurpleBuddy* b = FindBuddy("bob@localhost");
+        return b && GetGroupDisplayName(purple_buddy_get_group(b)) == L"同学";
+    })) << "a typed group is made";
+    EXPECT_TRUE(pumpUntil([&] { return window_->ValidationWindows().empty(); }));
+}
+
+TEST_F(MainWindowTest, SettingsKeepTheLoggingPreferencesWithOrWithoutAnAccount) {
+    open(L"", L"");  // no account
+    window_->OnMenuCommand(4000);
+    CSystemSettingDlg* settings = window_->SettingsWindow();
+    ASSERT_NE(settings, nullptr);
+    purple_prefs_set_bool("/purple/logging/log_ims", TRUE);
+    purple_prefs_set_bool("/purple/logging/log_system", TRUE);
+    settings->LoadSettings();
+    EXPECT_FALSE(settings->strangerBox->GetEnabled());
+    EXPECT_TRUE(settings->historyBox->GetCheck());
+    settings->ApplySettings();
+    EXPECT_TRUE(purple_prefs_get_bool("/purple/logging/log_ims")) << "\"确定\" keeps what it showed";
+    EXPECT_TRUE(purple_prefs_get_bool("/purple/logging/log_system"));
+
+    CTalvorAccount::Instance().SetLoginInfo(L"alice", L"alice-cookie");
+    window_->SignOn();
+    ASSERT_TRUE(signedOn());
+    window_->OnMenuCommand(4000);
+    settings = window_->SettingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->strangerBox->GetEnabled());
+    PurpleAccount* alice = purple_accounts_find("alice@localhost/talvor", "prpl-jabber");
+    EXPECT_EQ(settings->strangerBox->GetCheck() != 0, purple_account_get_bool(alice, "allow_stranger_message", TRUE) != 0);
+    settings->strangerBox->SetCheck(true);
+    settings->historyBox->SetCheck(false);
+    settings->ApplySettings();
+    EXPECT_TRUE(purple_account_get_bool(alice, "allow_stranger_message", FALSE));
+    EXPECT_FALSE(purple_prefs_get_bool("/purple/logging/log_ims"));
+    purple_prefs_set_bool("/purple/logging/log_ims", TRUE);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "ui/dialogs.h"
 #include "ui/contact_dialogs.h"
 #include "ui/conversation_window.h"
+#include "ui/settings_dialogs.h"
 #include "ui/history_window.h"
 #include "ui/main_window_texts.h"
 #include "ui/message.h"
@@ -567,7 +568,18 @@ void CQirvoIMClientDlg::ResetMainWindow() {
     statusLine_->SetVisible(true);
 }
 
-void CQirvoIMClientDlg::CloseToolWindows() {}
+void CQirvoIMClientDlg::CloseToolWindows() {
+    validations_.clear();
+    toolWindows_.DestroyAll();
+    if (addGroup_) addGroup_->destroy();
+    if (settings_) settings_->destroy();
+    if (history_) history_->destroy();
+    if (addBuddy_) addBuddy_->destroy();
+    addGroup_.reset();
+    settings_.reset();
+    history_.reset();
+    addBuddy_.reset();
+}
 
 void CQirvoIMClientDlg::SelectTab(int tab) {
     tab_ = tab;
@@ -832,6 +844,19 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
             StartChatCore();
             return;
         case 4010: ShowDebugWindow(); return;
+        case 4000:
+            if (settings_ && !settings_->isVisible()) settings_.reset();
+            if (!settings_) {
+                settings_ = std::make_unique<CSystemSettingDlg>();
+                if (!settings_->Create()) {
+                    settings_.reset();
+                    return;
+                }
+                settings_->LoadSettings();
+            }
+            settings_->bringToFront();
+            settings_->show();
+            return;
         case 4002:
             if (addGroup_) addGroup_->destroy();
             addGroup_ = std::make_unique<CAddGroupDlg>(this);
@@ -947,7 +972,19 @@ void CQirvoIMClientDlg::ShowAddContact(const std::wstring& userId) {
     addBuddy_->Refresh();
     addBuddy_->show();
 }
-void CQirvoIMClientDlg::ShowValidationRequest(const FriendRequest&) {}
+void CQirvoIMClientDlg::ShowValidationRequest(const FriendRequest& request) {
+    auto* window = new CValidateMsgDlg(handle());
+    if (!window->Create()) {
+        delete window;  // its destructor denies the request
+        return;
+    }
+    toolWindows_.Add(window);
+    validations_.push_back(window);
+    window->SetRequest(request);
+    // It waits for the user without taking the focus from what they do.
+    window->show(plat::ShowCommand::Minimize);
+    window->flash(true);
+}
 void CQirvoIMClientDlg::ShowNotice(const std::wstring& text) { plat::messageBox(0, text, L"提示", plat::MB_OK); }
 
 // ---- Copy data from the terminal -------------------------------------------------
@@ -988,7 +1025,12 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
             OpenChatWindow(reinterpret_cast<PurpleAccount*>(m.wparam), user ? *user : std::string());
             return 0;
         }
-        case UM_DESTROYTOOLWINDOW: return 1;
+        case UM_DESTROYTOOLWINDOW: {
+            auto* window = reinterpret_cast<plat::Window*>(m.wparam);
+            std::erase_if(validations_, [window](CValidateMsgDlg* v) { return static_cast<plat::Window*>(v) == window; });
+            toolWindows_.Destroy(window);
+            return 1;
+        }
         case UM_IMQUIT: destroy(); return 0;
         case UM_IMSHOW:
             show(plat::ShowCommand::Restore);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_registry.h"
 #include "core/emotion_catalog.h"
 #include "purple/main_window_services.h"
 #include "talvor_dialog.h"
@@ -60,6 +61,8 @@ class CConversationDlg;
 class CHistoryMsgDlg;
 class CAddBuddyDlg;
 class CAddGroupDlg;
+class CSystemSettingDlg;
+class CValidateMsgDlg;
 
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
@@ -129,6 +132,12 @@ public:
     CHistoryMsgDlg* HistoryWindow() const { return history_.get(); }
     CAddBuddyDlg* AddBuddyWindow() const { return addBuddy_.get(); }
     CAddGroupDlg* AddGroupWindow() const { return addGroup_.get(); }
+    CSystemSettingDlg* SettingsWindow() const { return settings_.get(); }
+    // Windows the main window deletes when they ask (UM_DESTROYTOOLWINDOW)
+    // or at sign-off: the friend requests.
+    CTalvorWindowManager& ToolWindows() { return toolWindows_; }
+    // The friend-request windows open now, oldest first.
+    const std::vector<CValidateMsgDlg*>& ValidationWindows() const { return validations_; }
 
     void OpenChatWindow(PurpleAccount* account, const std::string& userUtf8);
     // Makes the chat window of a conversation and binds them.
@@ -232,6 +241,9 @@ private:
     std::unique_ptr<CHistoryMsgDlg> history_;
     std::unique_ptr<CAddBuddyDlg> addBuddy_;
     std::unique_ptr<CAddGroupDlg> addGroup_;
+    std::unique_ptr<CSystemSettingDlg> settings_;
+    CTalvorWindowManager toolWindows_;
+    std::vector<CValidateMsgDlg*> validations_;  // owned by toolWindows_
 };
 
 // Installs the factory that makes the main window at start-up.
