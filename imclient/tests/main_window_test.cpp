@@ -28,6 +28,7 @@
 #include "ui/main_window.h"
 #include "ui/contact_dialogs.h"
 #include "ui/settings_dialogs.h"
+#include "ui/small_dialogs.h"
 #include "combo_box.h"
 #include "edit.h"
 #include "text_label.h"
@@ -628,6 +629,56 @@ TEST_F(MainWindowTest, SettingsKeepTheLoggingPreferencesWithOrWithoutAnAccount) 
     EXPECT_TRUE(purple_account_get_bool(alice, "allow_stranger_message", FALSE));
     EXPECT_FALSE(purple_prefs_get_bool("/purple/logging/log_ims"));
     purple_prefs_set_bool("/purple/logging/log_ims", TRUE);
+}
+
+TEST_F(MainWindowTest, RenameChecksAndTheDebugWindowFollowsTheLines) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(box.caption + L"|" + box.text);
+        return plat::IDOK;
+    });
+    struct Row {
+        bool group;
+        std::wstring typed;
+        bool passes;
+        std::wstring name, box;
+    };
+    const Row rows[] = {
+        {true, L"   ", false, L"", L"提示|重命名不能为空, 请重新输入!"},
+        {false, L"   ", true, L"", L""},
+        {true, L"a|b", false, L"", L"错误|组名中不能包含如下字符:\n &, $, |"},
+        {false, L"a|b", false, L"", L"错误|组名中不能包含如下字符:\n &, $, |"},
+        {true, L"  同事 ", true, L"同事", L""},
+    };
+    for (const Row& r : rows) {
+        boxes.clear();
+        CRenameDlg dialog(L"旧名", r.group, nullptr);
+        ASSERT_TRUE(dialog.Create());
+        dialog.edit->SetText(r.typed);
+        EXPECT_EQ(dialog.CheckName(), r.passes) << plat::text::toUtf8(r.typed);
+        if (r.passes) EXPECT_EQ(dialog.Name(), r.name);
+        EXPECT_EQ(boxes.empty() ? std::wstring() : boxes[0], r.box) << plat::text::toUtf8(r.typed);
+        EXPECT_EQ(dialog.edit->textLimit, 64);
+    }
+    plat::setMessageBoxAnswerer(nullptr);
+
+    GetAppOptionTable()->entries[L"DebugWindow"] = L"1";
+    window_->OnMenuCommand(4010);
+    CDebugDlg* debug = window_->DebugWindow();
+    ASSERT_NE(debug, nullptr);
+    EXPECT_TRUE(purple_prefs_get_bool("/talvor/debug/enabled"));
+    purple_debug_info("test", "第一行\n");
+    EXPECT_NE(debug->Log().text().find(L"第一行"), std::wstring::npos);
+    // A reader looking at older lines keeps the view.
+    debug->Log().setSel(0, 2);
+    purple_debug_info("test", "第二行\n");
+    EXPECT_EQ(debug->Log().getSel(), std::make_pair(0, 2));
+    EXPECT_NE(debug->Log().text().find(L"第二行"), std::wstring::npos);
+    plat::send(debug->handle(), plat::WM_CLOSE);
+    EXPECT_EQ(window_->DebugWindow(), nullptr);
+    EXPECT_FALSE(purple_prefs_get_bool("/talvor/debug/enabled")) << "not reopened at the next start";
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "ui/dialogs.h"
 #include "ui/contact_dialogs.h"
 #include "ui/conversation_window.h"
+#include "ui/small_dialogs.h"
 #include "ui/settings_dialogs.h"
 #include "ui/history_window.h"
 #include "ui/main_window_texts.h"
@@ -106,9 +107,53 @@ CQirvoIMClientDlg::CQirvoIMClientDlg(std::vector<std::string> args, bool standal
     minTrackHeight = 508;
     menu_ = std::make_unique<TalvorMenu>();
     coreFolder = GetUserDataFolder() / "purple";
+    SetDebugWindowOpener([this] { OpenDebugWindow(); });
+}
+
+void CQirvoIMClientDlg::OpenDebugWindow() {
+    if (!debug_) {
+        debug_ = new CDebugDlg(&debug_);
+        if (!debug_->Create()) {
+            delete debug_;
+            debug_ = nullptr;
+            return;
+        }
+        SetDebugLineSink([this](const std::string& line) {
+            if (debug_) debug_->AppendLine(line);
+        });
+        debugSinkInstalled_ = true;
+    }
+    debug_->show();
+    debug_->bringToFront();
+}
+
+void CQirvoIMClientDlg::RenameItem(plat::TreeItem item) {
+    PurpleBlistNode* node = NodeOf(item);
+    if (node == nullptr) return;
+    const bool group = PURPLE_BLIST_NODE_IS_GROUP(node);
+    PurpleBuddy* buddy = buddyOf(node);
+    if (!group && buddy == nullptr) return;
+    std::wstring current = group ? GetGroupDisplayName(reinterpret_cast<PurpleGroup*>(node)) : GetBuddyLocalAlias(buddy);
+    for (;;) {
+        CRenameDlg dialog(current, group, this);
+        if (dialog.RunModal() != 1) return;
+        if (group && dialog.Name() == current) return;
+        PurpleBlistNode* target = group ? node : reinterpret_cast<PurpleBlistNode*>(buddy);
+        if (RenameBlistNode(target, plat::text::toUtf8(dialog.Name())) != 0 && group) {
+            // A group of that name exists: ask again.
+            if (plat::messageBox(handle(), L"该好友分组已存在, 请重命名!", L"提示", plat::MB_OK) == plat::IDOK) continue;
+            return;
+        }
+        if (group) contactTree_.setText(item, LabelOf(node));
+        return;
+    }
 }
 
 CQirvoIMClientDlg::~CQirvoIMClientDlg() {
+    SetDebugWindowOpener(nullptr);
+    if (debugSinkInstalled_) SetDebugLineSink(nullptr);
+    delete debug_;
+    debug_ = nullptr;
     destroy();
     if (g_window == this) g_window = nullptr;
 }
@@ -758,6 +803,7 @@ void CQirvoIMClientDlg::OnContactCommand(plat::TreeItem item, int id) {
                 if (plat::messageBox(handle(), text, L"删除好友", plat::MB_OKCANCEL) != plat::IDCANCEL) RemoveBuddy(buddy);
             }
             return;
+        case 2002: RenameItem(item); return;
         case 2006:
             if (buddy) OpenHistoryWindow(purple_buddy_get_account(buddy), 1, purple_buddy_get_name(buddy));
             return;

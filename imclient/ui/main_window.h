@@ -63,6 +63,7 @@ class CAddBuddyDlg;
 class CAddGroupDlg;
 class CSystemSettingDlg;
 class CValidateMsgDlg;
+class CDebugDlg;
 
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
@@ -138,6 +139,11 @@ public:
     CTalvorWindowManager& ToolWindows() { return toolWindows_; }
     // The friend-request windows open now, oldest first.
     const std::vector<CValidateMsgDlg*>& ValidationWindows() const { return validations_; }
+    // The debug window while it is open (it deletes itself when closed).
+    CDebugDlg* DebugWindow() const { return debug_; }
+    void OpenDebugWindow();
+    // Renames a group or a contact's alias through the rename dialog.
+    void RenameItem(plat::TreeItem item);
 
     void OpenChatWindow(PurpleAccount* account, const std::string& userUtf8);
     // Makes the chat window of a conversation and binds them.
@@ -244,6 +250,8 @@ private:
     std::unique_ptr<CSystemSettingDlg> settings_;
     CTalvorWindowManager toolWindows_;
     std::vector<CValidateMsgDlg*> validations_;  // owned by toolWindows_
+    CDebugDlg* debug_ = nullptr;
+    bool debugSinkInstalled_ = false;
 };
 
 // Installs the factory that makes the main window at start-up.
