@@ -29,6 +29,7 @@
 #include "ui/contact_dialogs.h"
 #include "ui/settings_dialogs.h"
 #include "ui/small_dialogs.h"
+#include "ui/account_dialog.h"
 #include "combo_box.h"
 #include "edit.h"
 #include "text_label.h"
@@ -679,6 +680,38 @@ TEST_F(MainWindowTest, RenameChecksAndTheDebugWindowFollowsTheLines) {
     plat::send(debug->handle(), plat::WM_CLOSE);
     EXPECT_EQ(window_->DebugWindow(), nullptr);
     EXPECT_FALSE(purple_prefs_get_bool("/talvor/debug/enabled")) << "not reopened at the next start";
+}
+
+TEST_F(MainWindowTest, CreateAccountChecksItsFieldsAndMakesTheAccount) {
+    GetAppOptionTable()->entries[L"Standalone"] = L"1";
+    open(L"alice", L"alice-cookie", true);
+    ASSERT_TRUE(signedOn());
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(box.caption + L"|" + box.text);
+        return plat::IDOK;
+    });
+    {
+        CAddAccountDlg dialog(window_.get());
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_EQ(dialog.accounts->count(), 1) << "the enabled account";
+        EXPECT_TRUE(dialog.remember->GetCheck());
+        EXPECT_FALSE(dialog.OnCreate());
+        dialog.nameEdit->SetText(L"dave");
+        EXPECT_FALSE(dialog.OnCreate());
+        dialog.passwordEdit.setText(L"dave-secret");
+        dialog.remember->SetCheck(false);
+        EXPECT_TRUE(dialog.OnCreate());
+        const std::vector<std::wstring> expected = {L"账户|请输入用户名", L"账户|请输入密码"};
+        EXPECT_EQ(boxes, expected);
+        EXPECT_EQ(dialog.rememberPassword, 0);
+        EXPECT_TRUE(CreateAndRegisterAccount(dialog.userName, dialog.password, true));
+    }
+    plat::setMessageBoxAnswerer(nullptr);
+    PurpleAccount* dave = purple_accounts_find("dave@localhost/talvor", "prpl-jabber");
+    ASSERT_NE(dave, nullptr) << "the account is made";
+    EXPECT_TRUE(purple_account_get_enabled(dave, "talvor"));
+    EXPECT_EQ(purple_account_get_int(dave, "port", -1), server_->port());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "ui/controls/combo_box.h"
 #include "ui/dialogs.h"
 #include "ui/contact_dialogs.h"
+#include "ui/account_dialog.h"
 #include "ui/conversation_window.h"
 #include "ui/small_dialogs.h"
 #include "ui/settings_dialogs.h"
@@ -885,6 +886,12 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
     }
     switch (id) {
         case 4001: destroy(); return;
+        case 4012: {
+            CAddAccountDlg dialog(this);
+            if (dialog.RunModal() == plat::IDOK)
+                CreateAndRegisterAccount(dialog.userName, dialog.password, dialog.rememberPassword != 0);
+            return;
+        }
         case 4003:
             ShutdownChatCore();
             StartChatCore();
