@@ -19,6 +19,9 @@ class CEmotionCatalog;
 namespace ui {
 class CEmotion;
 
+// How far a message's text stands in under its header line (300 twips).
+inline constexpr int kContentIndentPixels = 20;
+
 // Object kinds of CountObjects' mask.
 inline constexpr int kObjectEmotion = 1;
 inline constexpr int kObjectPicture = 4;

@@ -29,7 +29,6 @@ namespace {
 
 constexpr plat::Color kPaneColour = plat::rgb(218, 227, 247);
 constexpr plat::Color kPartnerText = plat::rgb(232, 239, 255);
-constexpr int kContentIndentPixels = 20;  // 300 twips
 
 ui::CTalvorButtonEx* textButton(const wchar_t* name, int right, const std::wstring& caption) {
     auto* b = new ui::CTalvorButtonEx(1);
@@ -352,7 +351,7 @@ bool CConversationDlg::WriteMessage(const std::wstring& header, const std::wstri
     const int end = ui::AppendMarkup(output_, markup);
     output_.ApplyRecord(start, end, format);
     plat::ParaFormat indent;
-    indent.leftIndent = kContentIndentPixels;
+    indent.leftIndent = ui::kContentIndentPixels;
     output_.setParagraphFormat(start, end, indent);
     ui::AppendText(output_, L"\n\n");
     // Web addresses in the content become links.

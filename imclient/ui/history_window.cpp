@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kContentIndentPixels = 20;  // 300 twips
 
 ui::CTalvorButtonEx* pageButton(const wchar_t* name, int anchor, int margin, const std::wstring& caption) {
     auto* b = new ui::CTalvorButtonEx(1);
@@ -126,7 +125,7 @@ void CHistoryMsgDlg::WriteRecord(const HistoryRecord& record) {
     ui::AppendText(history_, L"\n");
     history_.ApplyRecord(start, end, record.format);
     plat::ParaFormat indent;
-    indent.leftIndent = kContentIndentPixels;
+    indent.leftIndent = ui::kContentIndentPixels;
     indent.lineSpacingPercent = 125;
     history_.setParagraphFormat(start, end, indent);
     history_.scrollToEnd();

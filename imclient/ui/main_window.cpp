@@ -72,7 +72,7 @@ ui::CTalvorButtonEx* captionButton(const wchar_t* name, int anchor, int a, int b
     return button;
 }
 
-ui::CTalvorText* label(const wchar_t* name, int anchor, int a, int b, int c, int d, plat::Color color) {
+ui::CTalvorText* colouredLabel(const wchar_t* name, int anchor, int a, int b, int c, int d, plat::Color color) {
     auto* text = new ui::CTalvorText();
     text->GetStyle()->name = name;
     text->SetAnchor(anchor, a, b, c, d);
@@ -194,7 +194,7 @@ void CQirvoIMClientDlg::PostToTerminal(std::uint32_t id, plat::WParam w, plat::L
 }
 
 void CQirvoIMClientDlg::OnCreateControls() {
-    statusLine_ = label(L"MainWindow::txtAccount", 1 | 2 | 4, 10, 142, 10, 18, kWhite);
+    statusLine_ = colouredLabel(L"MainWindow::txtAccount", 1 | 2 | 4, 10, 142, 10, 18, kWhite);
     statusLine_->font = std::make_unique<plat::Font>(arialBold14());
     statusLine_->textAlign = 0;  // centred
     AddControl(statusLine_);
@@ -214,10 +214,10 @@ void CQirvoIMClientDlg::OnCreateControls() {
     panelTop_->SetVisible(false);
     AddControl(panelTop_);
 
-    accountLabel_ = label(L"MainWindow::txtAccount", 1 | 2 | 4, 66, 42, 12, 18, kWhite);
+    accountLabel_ = colouredLabel(L"MainWindow::txtAccount", 1 | 2 | 4, 66, 42, 12, 18, kWhite);
     accountLabel_->font = std::make_unique<plat::Font>(arialBold14());
     accountLabel_->textAlign = 1 | 2;
-    statusText_ = label(L"MainWindow::txtAccount", 1 | 2, 66, 62, 80, 16, plat::rgb(184, 204, 241));
+    statusText_ = colouredLabel(L"MainWindow::txtAccount", 1 | 2, 66, 62, 80, 16, plat::rgb(184, 204, 241));
     statusText_->textAlign = 1 | 2;
     btnHead_ = captionButton(L"MainWindow::btnHead", 1 | 2, 10, 40, 48, 48, L"");
     btnHead_->GetStyle()->tooltip = L"我的资料";
