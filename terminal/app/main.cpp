@@ -1,0 +1,64 @@
+// Talvor: the main terminal. The login launcher starts it with its window
+// and the launch marker; see shell/talvor_app.h for the steps.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feedgate/api/feedgate_api.h"
+#include "feedport.h"
+#include "system/system.h"
+#include "terminal/shell/main_tab_controller.h"
+#include "terminal/shell/process_count.h"
+#include "terminal/shell/talvor_app.h"
+#include "ui/application.h"
+#include "ui/soft_check.h"
+
+namespace {
+
+// Libraries of contents and panels the program loads when they are
+// installed; a missing one leaves its panes empty.
+constexpr const char* kContentLibraries[] = {"libQvChart.so", "libQvSpotCommodity.so", "libQvBrowser.so"};
+
+bool startDetached(const std::vector<std::string>& argv) {
+    plat::sys::Process child;
+    return child.start(argv, plat::sys::programFolder(), "/dev/null");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::Application application(argc, argv);
+    plat::sys::setChinaTimeZone();
+    const std::filesystem::path folder = plat::sys::programFolder();
+
+    std::vector<plat::sys::Library> libraries;
+    for (const char* name : kContentLibraries) {
+        plat::sys::Library library;
+        if (library.load(folder / name)) libraries.push_back(std::move(library));
+        else plat::softFailure("Talvor", std::string("not loaded: ") + name);
+    }
+    plat::sys::Library mainTabLibrary(folder / shell::kMainTabLibrary);
+
+    shell::CTalvorApp::Services services;
+    services.connect = [] { return FeedportInit(); };
+    services.checkDb = [] { return CheckDB(); };
+    services.disconnect = [] { FeedportFini(); };
+    services.setUserInfo = [](const stUserInfo& info) { SetUserInfo(&info, false); };
+    services.logout = [] { UserLogout(); };
+    services.startProcess = startDetached;
+    services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };
+    services.createMainTab = [&mainTabLibrary]() -> std::unique_ptr<shell::MainTabController> {
+        using Create = shell::MainTabController* (*)();
+        const auto create =
+            mainTabLibrary.loaded() ? mainTabLibrary.function<Create>(shell::kCreateMainTabController) : nullptr;
+        if (!create) plat::softFailure("Talvor", "no main tab controller: the band stays empty");
+        return std::unique_ptr<shell::MainTabController>(create ? create() : nullptr);
+    };
+
+    shell::CTalvorApp app(std::move(services));
+    const std::vector<std::string> args(argv, argv + argc);
+    const int code = app.InitInstance(args) ? plat::Application::instance()->exec() : 0;
+    const int exitCode = app.ExitInstance();
+    return code ? code : exitCode;
+}

@@ -1,0 +1,428 @@
+#include "talvor_view.h"
+
+#include <cstring>
+
+#include "content_factory.h"
+#include "frame_rules.h"
+#include "main_tab_controller.h"
+#include "panel_codes.h"
+#include "qvnodepanel.h"
+#include "qvserialize.h"
+#include "qvutility.h"
+#include "shell_ids.h"
+#include "system/system.h"
+#include "terminal/lua/lua_scripts.h"
+#include "text/text.h"
+#include "ui/message_ids.h"
+#include "ui/soft_check.h"
+#include "login_info.h"
+
+namespace shell {
+namespace fs = std::filesystem;
+
+namespace {
+
+CTalvorView* g_view = nullptr;
+
+// The contents the view creates on command; classes of libraries that are
+// not loaded leave the pane empty.
+struct ContentCommand {
+    int id;
+    const char* className;
+};
+constexpr ContentCommand kContentCommands[] = {
+    {32798, "CK_Content"},       {32802, "CTimeChartContent"},   {32806, "CPriByTime"},
+    {32811, "CSingleStock_Content"}, {32812, "CSingleStock_Content"}, {32813, "CQuotation"},
+    {32815, "CCmdContent"},      {32817, "CefContent"},           {32820, "CQuotationBoard"},
+    {32824, "QvContent"},        {32831, "CBreakeven_Content"},
+};
+
+bool isLeftButtonCode(std::uint32_t id) { return id == UM_LBUTTONDOWN || id == UM_LBUTTONUP || id == UM_LBUTTONDBLCLK; }
+
+WINDOWS_MSG mouseMsg(plat::WParam wp, plat::LParam lp) {
+    WINDOWS_MSG m;
+    m.nFlags = static_cast<std::int32_t>(wp);
+    m.x = plat::xFromLParam(lp);
+    m.y = plat::yFromLParam(lp);
+    return m;
+}
+
+WINDOWS_MSG keyMsg(plat::WParam wp, plat::LParam lp) {
+    WINDOWS_MSG m;
+    m.nFlags = plat::hiWord(static_cast<std::uintptr_t>(lp));
+    m.nChar = static_cast<std::int32_t>(wp);
+    m.nRepCnt = plat::loWord(static_cast<std::uintptr_t>(lp));
+    return m;
+}
+
+}  // namespace
+
+CTalvorView::CTalvorView() { g_view = this; }
+
+CTalvorView::~CTalvorView() {
+    destroy();
+    page_.reset();
+    archives_.clear();
+    if (g_view == this) g_view = nullptr;
+}
+
+CTalvorView* CTalvorView::Instance() { return g_view; }
+
+bool CTalvorView::Create(plat::Window* frame, const plat::Rect& rect, Hooks hooks) {
+    hooks_ = std::move(hooks);
+    if (!create(frame, rect, plat::ws::Child | plat::ws::Visible)) return false;
+    OnCreate();
+    return true;
+}
+
+void CTalvorView::OnCreate() {
+    page_ = std::make_unique<QvNodePanel>(this, true);
+    page_->SetRect(clientRect());
+    setTimer(kMoveTimer, kMoveTimerMs);
+    StartImClient();
+    SetLuaPagePanel(page_.get());
+    setTimer(kReminderTimer, kReminderTimerMs);
+}
+
+void CTalvorView::OnInitialUpdate() {
+    if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->LoadFirstPage();
+    QvNodePanel::SetAppMode(APPMODE_VIEW);
+}
+
+const fs::path& CTalvorView::PageFolder() {
+    if (pageFolder_.empty()) {
+        int width = 1920;
+        for (const plat::ScreenInfo& s : plat::Window::screens())
+            if (s.primary) width = s.geometry.width();
+        pageFolder_ = shell::PageFolder(plat::sys::programFolder(), width);
+    }
+    return pageFolder_;
+}
+
+void CTalvorView::LoadPageByName(const std::wstring& name) {
+    const fs::path path = PageFolder() / plat::text::toUtf8(name);
+    std::error_code ec;
+    if (name.empty() || !fs::is_regular_file(path, ec)) return;
+    SwitchArchive(path);
+    if (currentArchive_ && page_) {
+        page_->Serialize(*currentArchive_);
+        page_->SetRect(clientRect());
+        invalidate();
+    }
+}
+
+void CTalvorView::SwitchArchive(const fs::path& path) {
+    auto it = archives_.find(path);
+    if (it == archives_.end())
+        it = archives_.emplace(path, std::make_unique<QvSerialize>(path.string(), 0)).first;
+    // The page shown now keeps its present layout in its own archive.
+    if (currentArchive_ && page_) page_->SaveToMemory(*currentArchive_);
+    currentArchive_ = it->second.get();
+}
+
+void CTalvorView::WritePages() {
+    if (currentArchive_ && page_) page_->SaveToMemory(*currentArchive_);
+    for (auto& [path, archive] : archives_)
+        if (!archive->Save()) plat::softFailure("view", "page not written: " + path.string());
+}
+
+void CTalvorView::OnFrameMove(plat::Point p) {
+    WINDOWS_MSG m;
+    m.x = p.x;
+    m.y = p.y;
+    DealStandard(UM_MOVE, m);
+}
+
+int CTalvorView::DealStandard(int code, WINDOWS_MSG msg) { return page_ ? page_->DealStandardMessage(code, msg) : -1; }
+
+void CTalvorView::StartImClient() {
+    if (!hooks_.startProcess) return;
+    LoginInfoMgr login;
+    const std::vector<std::string> info = login.getcurrentinfo();
+    // The client reads its token from the token file: the second field
+    // stays empty so that no cookie or password shows in a process list.
+    const std::string user = info.empty() ? std::string() : info[0];
+    const std::vector<std::string> argv = {(plat::sys::programFolder() / "QirvoIMClient").string(),
+                                           plat::handleToString(handle()), user, ""};
+    if (!hooks_.startProcess(argv)) plat::softFailure("view", "the IM client did not start");
+}
+
+void CTalvorView::ShowIm() {
+    imAsked_ = true;
+    const int running = hooks_.imClientCount ? hooks_.imClientCount() : 0;
+    if (running > 0) {
+        if (imWindow_) plat::post(imWindow_, UM_IMSHOW);
+        return;
+    }
+    imWindow_ = 0;
+    StartImClient();
+}
+
+void CTalvorView::RaiseView() {
+    if (plat::Window* top = parent()) {
+        top->setTopmost(true);
+        top->setTopmost(false);
+        top->bringToFront();
+    }
+}
+
+plat::LResult CTalvorView::OnImMessage(plat::Message& m) {
+    switch (m.id) {
+        case UM_IMREADY:
+            imWindow_ = static_cast<plat::Handle>(m.wparam);
+            if (imAsked_) plat::post(handle(), UM_SHOWIM);
+            return 1;
+        case UM_IMACTIVATEMAIN:
+            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->ChangeStock(2318, -1, -1, -1);
+            RaiseView();
+            return 1;
+        case UM_IMOPENSTOCK:
+            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr)
+                tab->ChangeStock(static_cast<int>(m.wparam), static_cast<int>(m.lparam), -1, -1);
+            return 1;
+        case UM_KICKEDOUT:
+            if (hooks_.kickedOutNotice) hooks_.kickedOutNotice();
+            if (hooks_.closeFrame) hooks_.closeFrame();
+            return 0;
+        case UM_SHOWIM:
+            ShowIm();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+plat::LResult CTalvorView::OnCopyData(plat::Message& m) { return defaultHandling(m); }
+
+bool CTalvorView::OnCommand(int id) {
+    for (const ContentCommand& c : kContentCommands)
+        if (c.id == id) {
+            CreateContentByName(c.className, 0);
+            return true;
+        }
+    const bool operating = QvNodePanel::GetAppMode() == APPMODE_OPERATE;
+    switch (id) {
+        case ID_SWITCHMODE:
+            QvNodePanel::SetAppMode(operating ? APPMODE_VIEW : APPMODE_OPERATE);
+            invalidate();
+            return true;
+        case ID_CUT2COLS: page_->CutActiveNode(UM_CUT2COLS); break;
+        case ID_CUT3COLS: page_->CutActiveNode(UM_CUT3COLS); break;
+        case ID_CUT2ROWS: page_->CutActiveNode(UM_CUT2ROWS); break;
+        case ID_CUT3ROWS: page_->CutActiveNode(UM_CUT3ROWS); break;
+        case ID_RIGHTEXPAND: page_->SetRightExpand(true); break;
+        case ID_TOPEXPAND: page_->SetTopExpand(true); break;
+        case ID_NEWPAGE:
+            if (!operating) return true;
+            page_ = std::make_unique<QvNodePanel>(this, true);
+            page_->SetRect(clientRect());
+            // Scripts keep reaching the page that is shown.
+            SetLuaPagePanel(page_.get());
+            break;
+        case ID_SHARESTOCKS:
+            if (imWindow_) plat::post(imWindow_, UM_IMSHARESTOCKS);
+            return true;
+        default:
+            if (id == 45110 || (id >= 45154 && id <= 45242)) {
+                const QvContent* active = page_->GetActiveContent();
+                const int kind = active ? active->get_ContentType() : 0;
+                if (id == 45110 || kind == 5 || kind == 8) page_->DealCommandMessage(id);
+                return true;
+            }
+            return false;
+    }
+    invalidate();
+    return true;
+}
+
+void CTalvorView::CreateContentByName(const char* className, int) {
+    QvContent* content = qvpanel::createContent(className);
+    if (!content) {
+        plat::softFailure("view", std::string("no content class ") + className + ", the pane stays empty");
+        content = new QvContent;
+    }
+    content->Create(this);
+    page_->SetContent(content);
+    page_->SetRect(clientRect());
+    invalidate();
+}
+
+void CTalvorView::DeliverPending() {
+    if (pendingMove_.nFlags != -1) {
+        const WINDOWS_MSG m = pendingMove_;
+        pendingMove_.nFlags = -1;
+        DealStandard(UM_MOUSEMOVE, m);
+    }
+    if (pendingWheel_.nFlags != -1) {
+        const WINDOWS_MSG m = pendingWheel_;
+        pendingWheel_.nFlags = -1;
+        DealStandard(UM_MOUSEWHEEL, m);
+    }
+}
+
+void CTalvorView::OnReminderTimer() {
+    killTimer(kReminderTimer);
+    const fs::path ini = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "QvCloudIndex.ini";
+    const CloudReminder r = ReadCloudReminder(ini);
+    if (r.indexName.empty() || !page_ || page_->GetContentByType(5).empty()) return;
+    std::wstring name = r.indexName;
+    page_->DealCustomizedMessage(UM_CLOUDREMINDER, static_cast<plat::WParam>(r.flickering & 0xFFFF),
+                                 reinterpret_cast<plat::LParam>(name.c_str()), false);
+}
+
+void CTalvorView::OnDestroy() {
+    killTimer(kMoveTimer);
+    killTimer(kReminderTimer);
+    WritePages();
+    if (imWindow_) plat::post(imWindow_, UM_IMQUIT);
+    SetLuaPagePanel(nullptr);
+}
+
+plat::LResult CTalvorView::handleMessage(plat::Message& m) {
+    using namespace plat;
+    const std::uint32_t id = m.id;
+    if (IsAllContentMessage(static_cast<int>(id))) {
+        if (page_) page_->DealCustomizedMessage(static_cast<int>(id), m.wparam, m.lparam, false);
+        return 0;
+    }
+    if (IsSingleContentMessage(static_cast<int>(id)) || id == UM_RELAYSINGLE) {
+        if (page_) page_->DealCustomizedMessage(static_cast<int>(id), m.wparam, m.lparam, true);
+        return 0;
+    }
+    if (isLeftButtonCode(id)) {
+        // A content with windows of its own reports its clicks in view
+        // coordinates.
+        DealStandard(static_cast<int>(id), mouseMsg(m.wparam, m.lparam));
+        return 0;
+    }
+    if (id >= UM_IMREADY && id <= UM_KICKEDOUT) return OnImMessage(m);
+    if ((id == WM_KEYDOWN || id == WM_KEYUP || id == WM_SYSKEYDOWN || id == WM_SYSKEYUP) && hooks_.frameKeys &&
+        hooks_.frameKeys(m))
+        return 0;
+    switch (id) {
+        case WM_DESTROY:
+            OnDestroy();
+            break;
+        case WM_SIZE:
+            if (page_) page_->SetRect(clientRect());
+            invalidate();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            if (Canvas* c = paintCanvas(); c && page_) page_->Paint(c, paintRect());
+            return 0;
+        case WM_TIMER:
+            if (m.wparam == kMoveTimer) DeliverPending();
+            if (m.wparam == kReminderTimer) OnReminderTimer();
+            break;
+        case WM_LBUTTONDOWN:
+            setCapture();
+            DealStandard(UM_LBUTTONDOWN, mouseMsg(0, m.lparam));
+            setFocus();
+            break;
+        case WM_LBUTTONUP:
+            releaseCapture();
+            DealStandard(UM_LBUTTONUP, mouseMsg(0, m.lparam));
+            break;
+        case WM_LBUTTONDBLCLK:
+            setCapture();
+            DealStandard(UM_LBUTTONDBLCLK, mouseMsg(0, m.lparam));
+            break;
+        case WM_RBUTTONDOWN:
+            if (!(m.wparam & MK_LBUTTON)) {
+                setCapture();
+                DealStandard(UM_RBUTTONDOWN, mouseMsg(m.wparam, m.lparam));
+            }
+            break;
+        case WM_RBUTTONDBLCLK:
+            DealStandard(UM_RBUTTONDBLCLK, mouseMsg(m.wparam, m.lparam));
+            break;
+        case WM_RBUTTONUP:
+            releaseCapture();
+            DealStandard(UM_RBUTTONUP, mouseMsg(m.wparam, m.lparam));
+            break;
+        case WM_MOUSEMOVE: {
+            const Point p = pointFromLParam(m.lparam);
+            if (p == lastMouse_) return 0;
+            lastMouse_ = p;
+            if (!leaveRequested_) {
+                trackMouseLeave();
+                leaveRequested_ = true;
+            }
+            pendingMove_ = mouseMsg(m.wparam, m.lparam);
+            return 0;
+        }
+        case WM_MOUSEWHEEL: {
+            WINDOWS_MSG w;
+            w.nFlags = keyFlagsFromWParam(m.wparam);
+            const Point p = screenToClient(pointFromLParam(m.lparam));
+            w.x = p.x;
+            w.y = p.y;
+            w.nDelta = wheelDeltaFromWParam(m.wparam);
+            pendingWheel_ = w;
+            return 0;
+        }
+        case WM_MOUSELEAVE: {
+            leaveRequested_ = false;
+            if (!windowRect().contains(cursorPos())) {
+                pendingMove_.nFlags = -1;
+                lastMouse_ = {-1, -1};
+                DealStandard(UM_MOUSELEAVE, WINDOWS_MSG{});
+            }
+            return 0;
+        }
+        case WM_KEYDOWN:
+            DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam));
+            if (m.wparam == VK_RETURN) enterOnView_ = true;
+            break;
+        case WM_KEYUP: {
+            if (m.wparam == VK_ESCAPE) {
+                QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+                const int handled = active ? active->DealStandardMessage(UM_KEYUP, keyMsg(m.wparam, m.lparam)) : -1;
+                if (handled == -1)
+                    if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->StepBack();
+                return 0;
+            }
+            if (m.wparam == VK_RETURN && !enterOnView_) return 0;
+            DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam));
+            enterOnView_ = false;
+            break;
+        }
+        case WM_SYSKEYDOWN:
+            DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam));
+            break;
+        case WM_SYSKEYUP:
+            DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam));
+            break;
+        case WM_SETFOCUS:
+            if (QvContent* active = page_ ? page_->GetActiveContent() : nullptr) active->ReSetFocus(true);
+            break;
+        case WM_KILLFOCUS:
+            if (QvContent* active = page_ ? page_->GetActiveContent() : nullptr) active->ReSetFocus(false);
+            break;
+        case WM_COMMAND:
+            if (OnCommand(loWord(m.wparam))) return 0;
+            break;
+        case WM_COPYDATA:
+            return OnCopyData(m);
+        case UM_RESETMAINTAB:
+            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->ResetMainTab();
+            if (page_) page_->DealCustomizedMessage(UM_CLOUDREMINDER, m.wparam, m.lparam, false);
+            return 0;
+        case UM_OPENSTOCK:
+        case UM_SHOWRESULTSTOCK:
+            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) {
+                if (id == UM_SHOWRESULTSTOCK) tab->ResetMainTab();
+                tab->ChangeStock(static_cast<int>(m.wparam), static_cast<int>(m.lparam), -1, -1);
+            }
+            return 1;
+        case UM_OUTSIDEIGNORED:
+            return 1;
+        default:
+            break;
+    }
+    return Window::handleMessage(m);
+}
+
+}  // namespace shell
