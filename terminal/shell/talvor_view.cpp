@@ -184,9 +184,6 @@ plat::LResult CTalvorView::OnImMessage(plat::Message& m) {
             if (hooks_.kickedOutNotice) hooks_.kickedOutNotice();
             if (hooks_.closeFrame) hooks_.closeFrame();
             return 0;
-        case UM_SHOWIM:
-            ShowIm();
-            return 0;
         default:
             return 0;
     }
@@ -419,6 +416,9 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             return 1;
         case UM_OUTSIDEIGNORED:
             return 1;
+        case UM_SHOWIM:
+            ShowIm();
+            return 0;
         default:
             break;
     }

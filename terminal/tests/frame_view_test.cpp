@@ -1,0 +1,385 @@
+// The frame and the view in one offscreen process: input relayed to the
+// page, moves coalesced by the 50 ms timer, Esc and the function keys, the
+// content commands by class name, page files written at exit, the close
+// with its exit question, and the IM client's messages.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "content_factory.h"
+#include "data_api.h"
+#include "qvnodepanel.h"
+#include "qvserialize.h"
+#include "standin/main_tab_standin.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/shell_ids.h"
+#include "system/ini_file.h"
+#include "testkit/support/ui_home.h"
+#include "text/text.h"
+#include "ui/runtime_class.h"
+#include "ui/message_ids.h"
+#include "ui/soft_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace shell;
+
+// A content that keeps what the page handed it, and a name it stores in
+// the page file.
+class ProbeContent : public QvContent {
+public:
+    DECLARE_QV_CONTENT(ProbeContent)
+    struct Seen {
+        int code;
+        WINDOWS_MSG msg;
+    };
+    void Serialize(QvSerialize& archive) override {
+        QvSerializeWrapper scope(archive, "Probe", 1);
+        if (!scope.IsOK()) return;
+        if (scope.ArchiveType() == 0) scope.Get("Name", name);
+        else scope.Set("Name", name);
+    }
+    void SaveToMemory(QvSerialize& archive) override {
+        QvSerializeWrapper scope(archive, "Probe", 1);
+        if (scope.IsOK()) scope.MemSet("Name", name);
+    }
+    int DealStandardMessage(int code, WINDOWS_MSG msg) override {
+        seen.push_back({code, msg});
+        return code == UM_KEYUP && msg.nChar == plat::VK_ESCAPE ? escAnswer : 0;
+    }
+    int DealCustomizedMessage(int code, MSG_PARAM) override {
+        custom.push_back(code);
+        return 0;
+    }
+    int count(int code) const {
+        int n = 0;
+        for (const Seen& s : seen) n += s.code == code;
+        return n;
+    }
+    const Seen* last(int code) const {
+        for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+            if (it->code == code) return &*it;
+        return nullptr;
+    }
+    std::string name = "probe";
+    std::vector<Seen> seen;
+    std::vector<int> custom;
+    int escAnswer = -1;
+};
+IMPLEMENT_QV_CONTENT(ProbeContent, QvContent)
+
+// A window of "another program" that keeps the messages it gets.
+class Recorder : public plat::Window {
+public:
+    ~Recorder() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id >= 45000) got.push_back(m.id);
+        return Window::handleMessage(m);
+    }
+    std::vector<std::uint32_t> got;
+};
+
+class FrameViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testkit::uiApp();
+        home_ = std::make_unique<testkit::UiHome>();
+        // Quote lists made by command ask nothing of a data service here.
+        qvquote::setDataApi(qvquote::DataApi{});
+        fs::create_directories(pages());
+        QvNodePanel::SetAppMode(APPMODE_VIEW);
+    }
+    void TearDown() override {
+        frame_.reset();
+        QvNodePanel::SetAppMode(APPMODE_VIEW);
+        qvquote::setDataApi(qvquote::feedportDataApi());
+        home_.reset();
+    }
+    fs::path pages() const { return home_->root() / "QvPage" / "1280"; }
+    fs::path settings() const { return home_->root() / "sys" / "talvor.ini"; }
+
+    void open(CMainFrame::Hooks hooks = {}) {
+        auto tab = std::make_unique<standin::MainTabStandin>();
+        tab_ = tab.get();
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks)));
+        frame_->show();
+        view()->SetPageFolder(pages());
+    }
+    CTalvorView* view() const { return frame_->GetView(); }
+    QvNodePanel* page() const { return view()->GetPage(); }
+    ProbeContent* putProbe() {
+        auto* probe = new ProbeContent;
+        probe->Create(view());
+        page()->SetContent(probe);
+        page()->SetRect(view()->clientRect());
+        return probe;
+    }
+    // A page file of one probe pane (or two side by side).
+    void writePage(const std::string& name, bool twoPanes) {
+        QvNodePanel scratch(nullptr, false);
+        scratch.SetRect(plat::Rect{0, 0, 1000, 600});
+        auto* p = new ProbeContent;
+        scratch.SetContent(p);
+        if (twoPanes) {
+            QvNodePanel::SetAppMode(APPMODE_OPERATE);
+            scratch.CutActiveNode(UM_CUT2COLS);
+            QvNodePanel::SetAppMode(APPMODE_VIEW);
+        }
+        QvSerialize archive((pages() / name).string(), 1);
+        ASSERT_TRUE(scratch.Serialize(archive));
+    }
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::unique_ptr<testkit::UiHome> home_;
+    std::unique_ptr<CMainFrame> frame_;
+    standin::MainTabStandin* tab_ = nullptr;
+};
+
+TEST_F(FrameViewTest, LayoutKeepsTheBandTheViewAndTheStatusBar) {
+    open();
+    const plat::Rect c = frame_->clientRect();
+    EXPECT_EQ(frame_->caption(), L"新Zerl");
+    EXPECT_EQ(tab_->geometryInParent(), (plat::Rect{0, 0, c.right, 79}));
+    EXPECT_EQ(view()->geometryInParent(), (plat::Rect{1, 79, c.right - 1, c.bottom - 57 - 1}));
+    EXPECT_EQ(frame_->GetStatusBar()->geometryInParent(), (plat::Rect{0, c.bottom - 57, c.right, c.bottom}));
+    frame_->move(plat::Rect{0, 0, 1000, 700});
+    testkit::pumpUntil([&] { return frame_->clientRect().right == 1000; });
+    EXPECT_EQ(tab_->geometryInParent().right, 1000);
+    EXPECT_EQ(page()->GetRect().right - page()->GetRect().left <= 998, true);
+    // The status bar's five panes wait for their classes: empty panes, said.
+    EXPECT_EQ(frame_->GetStatusBar()->GetPage()->GetLeafNodes().size(), 5u);
+    EXPECT_EQ(QvRibbonStatusBar::PageRect(0, 0), (plat::Rect{21, 1, 779, 56}));
+}
+
+TEST_F(FrameViewTest, ClicksFromContentWindowsAndMovesReachThePage) {
+    open();
+    ProbeContent* probe = putProbe();
+    // A quote list's grid reports its click to the view in view coordinates.
+    plat::post(view()->handle(), UM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam({30, 40}));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return probe->count(UM_LBUTTONDOWN) == 1; }));
+    EXPECT_EQ(probe->last(UM_LBUTTONDOWN)->msg.x, 30);
+    EXPECT_EQ(probe->last(UM_LBUTTONDOWN)->msg.y, 40);
+    EXPECT_EQ(probe->last(UM_LBUTTONDOWN)->msg.nFlags, static_cast<int>(plat::MK_LBUTTON));
+
+    // Moves wait for the timer, which hands over the latest one only.
+    for (int i = 1; i <= 5; ++i) view()->dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam({10 * i, 10 * i}));
+    EXPECT_EQ(probe->count(UM_MOUSEMOVE), 0);
+    view()->dispatch(plat::WM_TIMER, kMoveTimer);
+    ASSERT_EQ(probe->count(UM_MOUSEMOVE), 1);
+    EXPECT_EQ(probe->last(UM_MOUSEMOVE)->msg.x, 50);
+    view()->dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam({50, 50}));
+    view()->dispatch(plat::WM_TIMER, kMoveTimer);
+    EXPECT_EQ(probe->count(UM_MOUSEMOVE), 1) << "a move to the same point is dropped";
+
+    // Private messages: the all range to every pane, the single range to
+    // the active one.
+    view()->dispatch(45421, 0, 0);
+    view()->dispatch(45300, 0, 0);
+    EXPECT_EQ(probe->custom, (std::vector<int>{45421, 45300}));
+}
+
+TEST_F(FrameViewTest, EscapeStepsBackOnlyWhenNoContentTookIt) {
+    open();
+    ProbeContent* probe = putProbe();
+    for (int answer : {-1, 1}) {
+        probe->escAnswer = answer;
+        const int before = tab_->record.stepBacks;
+        view()->dispatch(plat::WM_KEYUP, plat::VK_ESCAPE, 0x00010001);
+        EXPECT_EQ(tab_->record.stepBacks - before, answer == -1 ? 1 : 0) << answer;
+    }
+    // Enter released without its key-down on the view does not reach the page.
+    const int keyUps = probe->count(UM_KEYUP);
+    view()->dispatch(plat::WM_KEYUP, plat::VK_RETURN, 1);
+    EXPECT_EQ(probe->count(UM_KEYUP), keyUps);
+    view()->dispatch(plat::WM_KEYDOWN, plat::VK_RETURN, 1);
+    view()->dispatch(plat::WM_KEYUP, plat::VK_RETURN, 1);
+    EXPECT_EQ(probe->count(UM_KEYUP), keyUps + 1);
+}
+
+TEST_F(FrameViewTest, FunctionKeysActOnReleaseAndF8GoesOn) {
+    open();
+    ProbeContent* probe = putProbe();
+    struct Row {
+        int vk;
+        std::pair<int, int> recorded;  // (0, 0): nothing
+    };
+    const Row rows[] = {
+        {plat::VK_F1, {plat::VK_F1, 1}},
+        {plat::VK_F1 + 5, {plat::VK_F1 + 5, 1}},
+        {plat::VK_F1 + 10, {plat::VK_F1 + 10, 1}},
+        {plat::VK_F1 + 23, {plat::VK_F1 + 4, 0}},  // F24 reads as F5
+        {plat::VK_F1 + 7, {0, 0}},                 // F8 reaches the page
+    };
+    for (const Row& r : rows) {
+        tab_->record.functionKeys.clear();
+        view()->dispatch(plat::WM_KEYDOWN, static_cast<plat::WParam>(r.vk), 1);
+        EXPECT_TRUE(tab_->record.functionKeys.empty()) << "nothing on the key-down of " << r.vk;
+        view()->dispatch(plat::WM_KEYUP, static_cast<plat::WParam>(r.vk), 1);
+        if (r.recorded.first) {
+            ASSERT_EQ(tab_->record.functionKeys.size(), 1u) << r.vk;
+            EXPECT_EQ(tab_->record.functionKeys[0], r.recorded);
+        } else {
+            EXPECT_TRUE(tab_->record.functionKeys.empty());
+            EXPECT_EQ(probe->last(UM_KEYUP)->msg.nChar, r.vk);
+        }
+    }
+    view()->dispatch(plat::WM_KEYUP, static_cast<plat::WParam>(plat::VK_F1 + 11), 1);
+    EXPECT_EQ(tab_->record.f12, 1);
+}
+
+TEST_F(FrameViewTest, ContentCommandsCreateByClassNameAndMissingClassesLeaveAnEmptyPane) {
+    open();
+    struct Row {
+        int command;
+        const char* className;
+    };
+    const Row rows[] = {{32813, "CQuotation"}, {32820, "CQuotationBoard"}, {32798, "QvContent"}, {32824, "QvContent"}};
+    for (const Row& r : rows) {
+        const bool known = plat::RuntimeClass::find(r.className) != nullptr;
+        const auto failures = plat::softFailureCount();
+        view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(r.command, 0), 0);
+        const QvContent* c = page()->GetActiveContent();
+        ASSERT_NE(c, nullptr) << r.command;
+        if (known) EXPECT_STREQ(c->GetRuntimeClassName(), r.className) << r.command;
+        else EXPECT_STREQ(c->GetRuntimeClassName(), "QvContent");
+        if (r.command == 32798) EXPECT_GT(plat::softFailureCount(), failures) << "a missing chart class is said";
+    }
+}
+
+TEST_F(FrameViewTest, PagesShownAreWrittenAtExitWithTheirLastLayouts) {
+    writePage("a.pag", false);
+    writePage("b.pag", true);
+    open();
+    for (const auto& [file, name] : {std::pair{L"a.pag", "left a"}, std::pair{L"b.pag", "left b"}}) {
+        view()->LoadPageByName(file);
+        auto* probe = dynamic_cast<ProbeContent*>(page()->GetContentByIndex(0));
+        ASSERT_NE(probe, nullptr);
+        probe->name = name;
+    }
+    view()->LoadPageByName(L"missing.pag");  // nothing happens
+    EXPECT_EQ(page()->GetLeafNodes().size(), 2u);
+    frame_.reset();
+
+    QvNodePanel check(nullptr, false);
+    for (const auto& [file, name] : {std::pair{"a.pag", "left a"}, std::pair{"b.pag", "left b"}}) {
+        QvSerialize archive((pages() / file).string(), 0);
+        ASSERT_TRUE(check.Serialize(archive)) << file;
+        auto* probe = dynamic_cast<ProbeContent*>(check.GetContentByIndex(0));
+        ASSERT_NE(probe, nullptr) << file;
+        EXPECT_EQ(probe->name, name) << file;
+    }
+    EXPECT_FALSE(fs::exists(pages() / "missing.pag"));
+}
+
+TEST_F(FrameViewTest, InitialUpdateLoadsTheFirstPageInViewingMode) {
+    writePage("hq.pag", true);
+    open();
+    QvNodePanel::SetAppMode(APPMODE_OPERATE);
+    view()->OnInitialUpdate();
+    EXPECT_EQ(tab_->record.firstPageLoads, 1);
+    EXPECT_EQ(page()->GetLeafNodes().size(), 2u);
+    EXPECT_EQ(QvNodePanel::GetAppMode(), APPMODE_VIEW);
+}
+
+TEST_F(FrameViewTest, CloseAsksAndFollowsTheAnswer) {
+    struct Row {
+        const char* stored;  // talvor.ini before the close
+        std::optional<CMainFrame::ExitAnswer> answer;
+        bool asked;
+        bool closed;
+        bool hidden;
+        const char* exitAfter;  // bExit after, "" for unchanged
+    };
+    const Row rows[] = {
+        {"", std::nullopt, true, false, false, ""},                               // cancelled: stays
+        {"", CMainFrame::ExitAnswer{false, false}, true, false, true, "0"},        // hide chosen
+        {"", CMainFrame::ExitAnswer{true, true}, true, true, false, "1"},          // quit chosen
+        {"[Exit]\nbExit=0\nbNotShow=1\n[Tray]\nbExitToHide=1\n", std::nullopt, false, false, true, "0"},
+        {"[Exit]\nbExit=0\nbNotShow=1\n", std::nullopt, false, true, false, "0"},  // option off: quits
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stored);
+        fs::remove(settings());
+        if (*r.stored) std::ofstream(settings()) << r.stored;
+        int asked = 0;
+        std::pair<int, int> presets{0, 0};
+        CMainFrame::Hooks hooks;
+        hooks.exitQuestion = [&](int e, int n) {
+            ++asked;
+            presets = {e, n};
+            return r.answer;
+        };
+        int saves = 0;
+        hooks.beforeClose = [&] { ++saves; };
+        open(std::move(hooks));
+        frame_->dispatch(plat::WM_CLOSE);
+        EXPECT_EQ(asked, r.asked ? 1 : 0);
+        if (r.asked) EXPECT_EQ(presets, (std::pair{-1, -1}));
+        EXPECT_EQ(saves, 1) << "every close attempt saves the favourites";
+        EXPECT_EQ(!frame_->exists(), r.closed);
+        EXPECT_EQ(frame_->exists() && !frame_->isVisible(), r.hidden);
+        if (*r.exitAfter)
+            EXPECT_EQ(plat::sys::getPrivateProfileString(L"Exit", L"bExit", L"", settings()),
+                      plat::text::fromUtf8(r.exitAfter));
+        frame_.reset();
+        // The destroy writes the tray options.
+        EXPECT_EQ(plat::sys::getPrivateProfileString(L"Tray", L"bExitToHide", L"", settings()),
+                  r.hidden ? L"1" : L"0");
+    }
+}
+
+TEST_F(FrameViewTest, ImClientIsStartedWithoutSecretsAndShownOnceItReports) {
+    std::vector<std::vector<std::string>> started;
+    int running = 0;
+    CMainFrame::Hooks hooks;
+    hooks.view.startProcess = [&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return true;
+    };
+    hooks.view.imClientCount = [&] { return running; };
+    std::ofstream(home_->root() / "token.dat")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?><wapuser><username>trader</username>"
+           "<autologincookie>SECRET</autologincookie><snapcookie>SNAP</snapcookie></wapuser>";
+    open(std::move(hooks));
+    ASSERT_EQ(started.size(), 1u) << "the view starts the client when it is made";
+    ASSERT_EQ(started[0].size(), 4u);
+    EXPECT_EQ(fs::path(started[0][0]).filename(), "QirvoIMClient");
+    EXPECT_EQ(plat::handleFromString(started[0][1]), view()->handle());
+    EXPECT_EQ(started[0][3], "") << "no cookie on a command line";
+    for (const std::string& a : started[0]) EXPECT_EQ(a.find("SECRET"), std::string::npos);
+
+    // Asked for while the client still starts: nothing to post yet.
+    Recorder client;
+    ASSERT_TRUE(client.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
+    running = 1;
+    view()->dispatch(UM_SHOWIM);
+    EXPECT_EQ(started.size(), 1u);
+    view()->dispatch(UM_IMREADY, static_cast<plat::WParam>(client.handle()));
+    EXPECT_EQ(view()->ImWindow(), client.handle());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !client.got.empty(); }));
+    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(client.got, std::vector<std::uint32_t>{UM_IMSHOW}) << "raised once when it reports";
+
+    // Gone: the next request starts it again.
+    running = 0;
+    view()->dispatch(UM_SHOWIM);
+    EXPECT_EQ(started.size(), 2u);
+    EXPECT_EQ(view()->ImWindow(), 0u);
+
+    // The view's end tells a known client to quit.
+    view()->dispatch(UM_IMREADY, static_cast<plat::WParam>(client.handle()));
+    client.got.clear();
+    frame_.reset();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !client.got.empty(); }));
+    EXPECT_EQ(client.got.back(), UM_IMQUIT);
+}
+
+}  // namespace
