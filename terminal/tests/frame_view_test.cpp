@@ -86,7 +86,7 @@ public:
 class FrameViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testkit::uiApp();
+        testkit::uiApp(true);
         home_ = std::make_unique<testkit::UiHome>();
         // Quote lists made by command ask nothing of a data service here.
         qvquote::setDataApi(qvquote::DataApi{});

@@ -38,7 +38,7 @@ class MainWindowEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::usePrivateRuntimeFolder();
-        testkit::uiApp();
+        testkit::uiApp(true);
         FeedportFini();
         world_ = std::make_unique<testkit::world::World>(testkit::world::WorldConfig::small());
         std::string pattern = (fs::temp_directory_path() / "talvor-main-XXXXXX").string();
