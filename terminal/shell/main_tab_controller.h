@@ -39,6 +39,12 @@ public:
     virtual void ResetMainTab() = 0;
     // Shows a goods (block, page hint, mode) in the main tab.
     virtual void ChangeStock(int goods, int block, int pageHint, int mode) = 0;
+    // A chart's goods change; false when the tab did not apply it.
+    virtual bool ChangeStockID(int goods, int flag, int period) = 0;
+    // Selects a category and item without goods or block.
+    virtual void SelectCategory(int category, int item) = 0;
+    // The self-selected block entries are rebuilt at the next refresh.
+    virtual void SelfBlocksChanged() = 0;
 };
 
 // Name of the exported function `MainTabController* CreateMainTabController()`

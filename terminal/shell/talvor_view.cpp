@@ -166,31 +166,6 @@ void CTalvorView::RaiseView() {
     }
 }
 
-plat::LResult CTalvorView::OnImMessage(plat::Message& m) {
-    switch (m.id) {
-        case UM_IMREADY:
-            imWindow_ = static_cast<plat::Handle>(m.wparam);
-            if (imAsked_) plat::post(handle(), UM_SHOWIM);
-            return 1;
-        case UM_IMACTIVATEMAIN:
-            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->ChangeStock(2318, -1, -1, -1);
-            RaiseView();
-            return 1;
-        case UM_IMOPENSTOCK:
-            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr)
-                tab->ChangeStock(static_cast<int>(m.wparam), static_cast<int>(m.lparam), -1, -1);
-            return 1;
-        case UM_KICKEDOUT:
-            if (hooks_.kickedOutNotice) hooks_.kickedOutNotice();
-            if (hooks_.closeFrame) hooks_.closeFrame();
-            return 0;
-        default:
-            return 0;
-    }
-}
-
-plat::LResult CTalvorView::OnCopyData(plat::Message& m) { return defaultHandling(m); }
-
 bool CTalvorView::OnCommand(int id) {
     for (const ContentCommand& c : kContentCommands)
         if (c.id == id) {
@@ -292,7 +267,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
         DealStandard(static_cast<int>(id), mouseMsg(m.wparam, m.lparam));
         return 0;
     }
-    if (id >= UM_IMREADY && id <= UM_KICKEDOUT) return OnImMessage(m);
+    if (plat::LResult result = 0; OnRequest(m, result)) return result;
     if ((id == WM_KEYDOWN || id == WM_KEYUP || id == WM_SYSKEYDOWN || id == WM_SYSKEYUP) && hooks_.frameKeys &&
         hooks_.frameKeys(m))
         return 0;
@@ -374,6 +349,12 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             if (m.wparam == VK_RETURN) enterOnView_ = true;
             break;
         case WM_KEYUP: {
+            if (m.wparam == VK_INSERT) {
+                QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+                const std::uint32_t goods = active ? active->get_goods_info().goods_id : 0;
+                if (goods && hooks_.addToFirstBlock) hooks_.addToFirstBlock(goods);
+                return 0;
+            }
             if (m.wparam == VK_ESCAPE) {
                 QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
                 const int handled = active ? active->DealStandardMessage(UM_KEYUP, keyMsg(m.wparam, m.lparam)) : -1;
@@ -403,22 +384,6 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             break;
         case WM_COPYDATA:
             return OnCopyData(m);
-        case UM_RESETMAINTAB:
-            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->ResetMainTab();
-            if (page_) page_->DealCustomizedMessage(UM_CLOUDREMINDER, m.wparam, m.lparam, false);
-            return 0;
-        case UM_OPENSTOCK:
-        case UM_SHOWRESULTSTOCK:
-            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) {
-                if (id == UM_SHOWRESULTSTOCK) tab->ResetMainTab();
-                tab->ChangeStock(static_cast<int>(m.wparam), static_cast<int>(m.lparam), -1, -1);
-            }
-            return 1;
-        case UM_OUTSIDEIGNORED:
-            return 1;
-        case UM_SHOWIM:
-            ShowIm();
-            return 0;
         default:
             break;
     }

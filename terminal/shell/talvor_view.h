@@ -39,6 +39,30 @@ public:
         std::function<void()> closeFrame;
         // The user's answer to the kicked-out notice (a modal box).
         std::function<void()> kickedOutNotice;
+        // Pages of the tool box's browser pane (caption, address, the pane's
+        // pending parameter).
+        std::function<void(const std::wstring&, const std::wstring&)> openToolBoxPage;
+        std::function<void(const std::wstring&)> setToolBoxParameter;
+        // The web-page dialog chosen by its title loads the address.
+        std::function<void(const std::wstring&, const std::wstring&)> openWebDialog;
+        // The update library's check for new static data (0 new, 2 none).
+        std::function<int()> fetchConfigData;
+        std::function<void()> loadStaticData;
+        // The goods id of a market and code, 0 for none.
+        std::function<std::uint32_t(std::uint32_t, const std::wstring&)> findCommodity;
+        std::function<void(const std::string&)> invokeIndexGroup;
+        std::function<void()> updateUserIndex;
+        // The browser programs' state answer and copy-data records.
+        std::function<plat::LResult(plat::WParam, plat::LParam)> browserState;
+        std::function<void(const plat::CopyDataStruct&)> browserCopyData;
+        // The notice pop-up at the bottom of the view.
+        std::function<void(int, const std::wstring&)> showNotice;
+        std::function<void()> closeNotice;
+        // Adds the goods to the first user block (the Insert key).
+        std::function<void(std::uint32_t)> addToFirstBlock;
+        // Hosts of the microblog and news services.
+        std::wstring blogHost = L"http://t.talvor.cn";
+        std::wstring newsHost = L"http://news.talvor.cn";
         // The frame's look at key input first (function keys, Alt+Z); true
         // when it consumed the key.
         std::function<bool(const plat::Message&)> frameKeys;
@@ -81,8 +105,12 @@ private:
     void WritePages();
     void DeliverPending();
     void OnReminderTimer();
-    plat::LResult OnImMessage(plat::Message& m);
+    // The requests of other modules and programs; false when the message
+    // is none of them.
+    bool OnRequest(plat::Message& m, plat::LResult& result);
     plat::LResult OnCopyData(plat::Message& m);
+    void OnBrowserMessage(int kind, const std::wstring& text);
+    MainTabController* Tab() const;
     void ShowIm();
     void RaiseView();
 

@@ -13,6 +13,8 @@
 #include "data_api.h"
 #include "qvnodepanel.h"
 #include "qvserialize.h"
+#include "process_msg.h"
+#include "terminal/shell/owned_text.h"
 #include "standin/main_tab_standin.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/shell_ids.h"
@@ -72,15 +74,25 @@ public:
 };
 IMPLEMENT_QV_CONTENT(ProbeContent, QvContent)
 
-// A window of "another program" that keeps the messages it gets.
+// A window of "another program" that keeps the messages and copy-data
+// records it gets.
 class Recorder : public plat::Window {
 public:
     ~Recorder() override { destroy(); }
     plat::LResult handleMessage(plat::Message& m) override {
         if (m.id >= 45000) got.push_back(m.id);
+        if (m.id == plat::WM_COPYDATA) {
+            const auto* data = reinterpret_cast<const plat::CopyDataStruct*>(m.lparam);
+            CRecvProcessMsg record(data);
+            if (record.justdoit()) records.emplace_back(record.gettype(), record.getcontext());
+            raw.emplace_back(static_cast<const char*>(data->lpData), data->cbData);
+            return 1;
+        }
         return Window::handleMessage(m);
     }
     std::vector<std::uint32_t> got;
+    std::vector<std::pair<int, std::wstring>> records;
+    std::vector<std::string> raw;
 };
 
 class FrameViewTest : public ::testing::Test {
@@ -380,6 +392,121 @@ TEST_F(FrameViewTest, ImClientIsStartedWithoutSecretsAndShownOnceItReports) {
     frame_.reset();
     ASSERT_TRUE(testkit::pumpUntil([&] { return !client.got.empty(); }));
     EXPECT_EQ(client.got.back(), UM_IMQUIT);
+}
+
+TEST_F(FrameViewTest, RequestsOfTheProgramsModulesFreeTheirTexts) {
+    std::vector<std::pair<std::wstring, std::wstring>> dialogs, toolBox;
+    std::vector<std::pair<std::uint32_t, std::wstring>> lookups;
+    CMainFrame::Hooks hooks;
+    hooks.view.openWebDialog = [&](const std::wstring& title, const std::wstring& address) {
+        dialogs.emplace_back(title, address);
+    };
+    hooks.view.openToolBoxPage = [&](const std::wstring& caption, const std::wstring& address) {
+        toolBox.emplace_back(caption, address);
+    };
+    hooks.view.findCommodity = [&](std::uint32_t market, const std::wstring& code) -> std::uint32_t {
+        lookups.emplace_back(market, code);
+        return code == L"600000" ? 77 : 0;
+    };
+    open(std::move(hooks));
+    auto post = [&](std::uint32_t id, const std::wstring& text, plat::LParam kind = 0) {
+        const std::uintptr_t value = MakeOwnedText(text);
+        view()->dispatch(id, value, kind);
+        EXPECT_FALSE(TakeOwnedText(value)) << "the view frees the text of " << id;
+    };
+
+    post(UM_OPENPAGE, L"http://news/1#新闻");
+    post(UM_OPENPAGE, L"no separator");
+    post(UM_PROCESSCMDCONTENT, L"MACD", 7);
+    post(UM_SHOWHTMLDLG, L"工具#http://box/1");
+    EXPECT_EQ(dialogs, (std::vector<std::pair<std::wstring, std::wstring>>{{L"新闻", L"http://news/1"}}));
+    EXPECT_EQ(toolBox, (std::vector<std::pair<std::wstring, std::wstring>>{{L"工具", L"http://box/1"}}));
+
+    // The browser's open-goods request: a digit's page hint, an unknown
+    // goods, a refresh.
+    post(UM_QV3WMSGCOMING, L"2#600000#1", 5);
+    post(UM_QV3WMSGCOMING, L"2#999999#1", 5);
+    post(UM_QV3WMSGCOMING, L"x#600000#1", 5);
+    EXPECT_EQ(tab_->record.changedStocks, std::vector<int>{77});
+    EXPECT_EQ(tab_->record.pageHints, std::vector<int>{4});
+    EXPECT_EQ(lookups.size(), 2u) << "an unknown page digit looks nothing up";
+    post(UM_QV3WMSGCOMING, L"1##", 5);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !tab_->record.functionKeys.empty(); }));
+    EXPECT_EQ(tab_->record.functionKeys[0], (std::pair{plat::VK_F1 + 4, 1})) << "the frame gets F5";
+    post(UM_QV3WMSGCOMING, L"3#4#x#y", 8);
+    post(UM_QV3WMSGCOMING, L"3#4", 8);
+    EXPECT_EQ(tab_->record.categories, (std::vector<std::pair<int, int>>{{3, 4}}));
+
+    // A goods change the tab did not apply comes back to every content.
+    ProbeContent* probe = putProbe();
+    tab_->record.applyStockID = false;
+    post(UM_CHANGESTOCKID, L"600#5#1");
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !probe->custom.empty(); }));
+    EXPECT_EQ(probe->custom, std::vector<int>{static_cast<int>(UM_ANSWERCHANGE)});
+
+    // A number that names no text of this program is ignored.
+    view()->dispatch(UM_OPENPAGE, 0x1234, 0);
+    EXPECT_EQ(dialogs.size(), 1u);
+}
+
+TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
+    std::vector<std::pair<std::wstring, std::wstring>> toolBox;
+    std::vector<std::pair<int, std::wstring>> notices;
+    int kicked = 0;
+    CMainFrame::Hooks hooks;
+    hooks.view.openToolBoxPage = [&](const std::wstring& caption, const std::wstring& address) {
+        toolBox.emplace_back(caption, address);
+    };
+    hooks.view.blogHost = L"http://blog";
+    hooks.view.newsHost = L"http://news";
+    hooks.view.showNotice = [&](int kind, const std::wstring& text) { notices.emplace_back(kind, text); };
+    hooks.view.kickedOutNotice = [&] { ++kicked; };
+    open(std::move(hooks));
+    Recorder client, stranger;
+    ASSERT_TRUE(client.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
+    ASSERT_TRUE(stranger.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
+    EXPECT_EQ(view()->dispatch(UM_IMREADY, static_cast<plat::WParam>(client.handle())), 1);
+
+    view()->dispatch(UM_IMOPENBLOG, 0, 0);
+    view()->dispatch(UM_IMOPENBLOG, 0, 0x80000001);
+    view()->dispatch(UM_IMOPENNEWS);
+    view()->dispatch(UM_IMACTIVATEMAIN);
+    view()->dispatch(UM_IMOPENSTOCK, 600, 0xFFFC0001);
+    EXPECT_EQ(toolBox, (std::vector<std::pair<std::wstring, std::wstring>>{{L"微博", L"http://blog/home.html"},
+                                                                          {L"微博", L"http://blog/2147483649"},
+                                                                          {L"财经要闻", L"http://news/web/cjyw.html"}}));
+    EXPECT_EQ(tab_->record.changedStocks, (std::vector<int>{2318, 600}));
+
+    // Texts for the client go as copy-data records of type 6.
+    const std::uintptr_t text = MakeOwnedText(L"分享");
+    view()->dispatch(UM_SENDTOIM, text);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !client.records.empty(); }));
+    EXPECT_EQ(client.records[0].second, L"分享");
+    EXPECT_NE(client.raw[0].find("type=chat;"), std::string::npos) << "type 6 to the client reads as a chat text";
+
+    // Records from the client act; the same from another window do not.
+    auto record = [&](Recorder& from, int type, const std::wstring& context) {
+        CSendProcessMsg(type, static_cast<std::uint32_t>(-1), context, L"").sendmsg(view()->handle(), from.handle());
+    };
+    record(stranger, 13, L"1#2#99");
+    record(stranger, 14, LR"({"type":2,"indexname":"x"})");
+    EXPECT_EQ(toolBox.size(), 3u);
+    EXPECT_TRUE(notices.empty());
+    record(client, 13, L"1#2#99");
+    record(client, 14, LR"({"type":2,"indexname":"趋势"})");
+    record(client, 14, LR"({"type":0,"indexname":"none"})");
+    record(client, 12, L"5#6#参数");
+    ASSERT_TRUE(testkit::pumpUntil([&] { return tab_->record.categories.size() == 1; }));
+    EXPECT_EQ(toolBox.back(), (std::pair<std::wstring, std::wstring>{L"微博", L"http://blog/99"}));
+    EXPECT_EQ(notices, (std::vector<std::pair<int, std::wstring>>{{2, L"趋势(云)"}}));
+    EXPECT_EQ(tab_->record.categories[0], (std::pair{5, 6}));
+    EXPECT_EQ(QvContent::GetShare().text1, L"参数");
+    QvContent::SetShare(QvShare{});
+
+    // Signed in elsewhere: the notice, then the frame closes without asking.
+    view()->dispatch(UM_KICKEDOUT);
+    EXPECT_EQ(kicked, 1);
+    EXPECT_FALSE(frame_->exists());
 }
 
 }  // namespace

@@ -27,7 +27,16 @@ void MainTabStandin::LoadFirstPage() {
 }
 void MainTabStandin::StepBack() { ++record.stepBacks; }
 void MainTabStandin::ResetMainTab() { ++record.resets; }
-void MainTabStandin::ChangeStock(int goods, int, int, int) { record.changedStocks.push_back(goods); }
+void MainTabStandin::ChangeStock(int goods, int, int pageHint, int) {
+    record.changedStocks.push_back(goods);
+    record.pageHints.push_back(pageHint);
+}
+bool MainTabStandin::ChangeStockID(int goods, int, int) {
+    record.stockIDs.push_back(goods);
+    return record.applyStockID;
+}
+void MainTabStandin::SelectCategory(int category, int item) { record.categories.emplace_back(category, item); }
+void MainTabStandin::SelfBlocksChanged() { ++record.selfBlocksChanged; }
 
 void MainTabStandin::Paint(plat::Canvas& dc) {
     const plat::Rect c = clientRect();

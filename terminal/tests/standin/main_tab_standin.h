@@ -18,7 +18,12 @@ struct TabRecord {
     int stepBacks = 0;
     int resets = 0;
     int firstPageLoads = 0;
-    std::vector<int> changedStocks;
+    std::vector<int> changedStocks;  // goods of ChangeStock
+    std::vector<int> pageHints;      // their page hints
+    std::vector<std::pair<int, int>> categories;
+    int selfBlocksChanged = 0;
+    bool applyStockID = true;
+    std::vector<int> stockIDs;
     bool active = false;
 };
 
@@ -37,6 +42,9 @@ public:
     void StepBack() override;
     void ResetMainTab() override;
     void ChangeStock(int goods, int block, int pageHint, int mode) override;
+    bool ChangeStockID(int goods, int flag, int period) override;
+    void SelectCategory(int category, int item) override;
+    void SelfBlocksChanged() override;
 
     plat::LResult handleMessage(plat::Message& m) override;
 
