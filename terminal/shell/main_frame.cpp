@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include "exit_dialog.h"
 #include "frame_rules.h"
 #include "qvutility.h"
 #include "shell_ids.h"
@@ -11,6 +12,12 @@
 
 namespace shell {
 namespace fs = std::filesystem;
+
+std::optional<CMainFrame::ExitAnswer> CMainFrame::RunExitDialog(int exitChoice, int notShow, plat::Window* owner) {
+    QvExitDlg dlg(exitChoice, notShow, owner);
+    if (dlg.DoModal() != plat::IDOK) return std::nullopt;
+    return ExitAnswer{dlg.m_nExit == 1, dlg.m_nNotShow == 1};
+}
 
 CMainFrame::CMainFrame() = default;
 
@@ -85,7 +92,7 @@ void CMainFrame::OnClose() {
     if (CloseAsks(s)) {
         std::optional<ExitAnswer> answer;
         if (hooks_.exitQuestion) answer = hooks_.exitQuestion(s.exitChoice, s.notShow);
-        else answer = ExitAnswer{true, false};  // no dialog to ask with: the close quits
+        else answer = RunExitDialog(s.exitChoice, s.notShow, this);
         if (!answer) return;
         WriteExitSettings(settingsFile_, answer->quit, answer->notShowAgain);
         exitToHide_ = !answer->quit;

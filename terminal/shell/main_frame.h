@@ -27,13 +27,16 @@ public:
     };
     struct Hooks {
         CTalvorView::Hooks view;
-        // The exit dialog run modally with the stored bExit and bNotShow;
-        // nothing when it was cancelled.
+        // Asks the exit question with the stored bExit and bNotShow;
+        // nothing when it was cancelled. Without it the exit dialog asks.
         std::function<std::optional<ExitAnswer>(int, int)> exitQuestion;
         // Every close attempt saves the favourite formulas and closes the
         // usage statistics.
         std::function<void()> beforeClose;
     };
+
+    // The exit dialog, modal; nothing when it was cancelled.
+    static std::optional<ExitAnswer> RunExitDialog(int exitChoice, int notShow, plat::Window* owner);
 
     CMainFrame();
     ~CMainFrame() override;
