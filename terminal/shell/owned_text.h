@@ -7,7 +7,10 @@
 //
 // Threads: any thread may make and post; the handler takes on its thread.
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "ui/types.h"
@@ -22,5 +25,41 @@ bool PostOwnedText(plat::Handle to, std::uint32_t message, const std::wstring& t
 // The text behind the number, taken from the sender; nothing for a number
 // that names no text made here.
 std::unique_ptr<std::wstring> TakeOwnedText(std::uintptr_t value);
+
+// The same for records of one type: made here, taken once.
+template <class T>
+class OwnedRecords {
+public:
+    static std::uintptr_t Make(std::unique_ptr<T> record) {
+        const auto value = reinterpret_cast<std::uintptr_t>(record.release());
+        std::lock_guard<std::mutex> hold(lock());
+        outstanding().insert(value);
+        return value;
+    }
+    static std::unique_ptr<T> Take(std::uintptr_t value) {
+        {
+            std::lock_guard<std::mutex> hold(lock());
+            if (outstanding().erase(value) == 0) return nullptr;
+        }
+        return std::unique_ptr<T>(reinterpret_cast<T*>(value));
+    }
+
+private:
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    static std::set<std::uintptr_t>& outstanding() {
+        static std::set<std::uintptr_t> s;
+        return s;
+    }
+};
+
+// The goods change a chart posts with UM_CHANGESTOCKID.
+struct StockChangeRecord {
+    std::uint32_t goods = 0;
+    std::int32_t period = 0;
+    std::uint8_t flag = 0;
+};
 
 }  // namespace shell

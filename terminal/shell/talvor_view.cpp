@@ -10,7 +10,9 @@
 #include "qvserialize.h"
 #include "qvutility.h"
 #include "shell_ids.h"
+#include "owned_text.h"
 #include "system/system.h"
+#include "terminal/helpers/cloud_auto_share.h"
 #include "terminal/lua/lua_scripts.h"
 #include "text/text.h"
 #include "ui/message_ids.h"
@@ -61,6 +63,7 @@ CTalvorView::CTalvorView() { g_view = this; }
 
 CTalvorView::~CTalvorView() {
     destroy();
+    autoShare_.reset();
     page_.reset();
     archives_.clear();
     if (g_view == this) g_view = nullptr;
@@ -87,6 +90,31 @@ void CTalvorView::OnCreate() {
 void CTalvorView::OnInitialUpdate() {
     if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->LoadFirstPage();
     QvNodePanel::SetAppMode(APPMODE_VIEW);
+
+    CloudAutoShare::Hooks share;
+    share.settingsFile = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
+    share.listFolder = plat::sys::programFolder() / "QvTemp";
+    std::error_code ec;
+    fs::create_directories(share.listFolder, ec);
+    share.localTime = hooks_.localTime ? hooks_.localTime : []() -> std::optional<std::tm> {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (!localtime_r(&now, &local)) return std::nullopt;
+        return local;
+    };
+    // The timer's thread asks the page on the UI thread and posts records
+    // there; the page shown when they arrive gets them.
+    const plat::Handle self = handle();
+    share.pageHasKLines = [self] {
+        plat::LResult answer = 0;
+        return plat::sendTimeout(self, kAskKLines, 0, 0, std::chrono::seconds(5), &answer) && answer != 0;
+    };
+    share.post = [self](std::unique_ptr<AutoShareRequest> record) {
+        const std::uintptr_t value = OwnedRecords<AutoShareRequest>::Make(std::move(record));
+        if (!plat::post(self, UM_AUTOSHARE, value)) OwnedRecords<AutoShareRequest>::Take(value);
+    };
+    autoShare_ = std::make_unique<CloudAutoShare>(std::move(share));
+    autoShare_->Start();
 }
 
 const fs::path& CTalvorView::PageFolder() {
@@ -243,6 +271,7 @@ void CTalvorView::OnReminderTimer() {
 }
 
 void CTalvorView::OnDestroy() {
+    autoShare_.reset();  // stops its timer before the page goes
     killTimer(kMoveTimer);
     killTimer(kReminderTimer);
     WritePages();
@@ -253,6 +282,13 @@ void CTalvorView::OnDestroy() {
 plat::LResult CTalvorView::handleMessage(plat::Message& m) {
     using namespace plat;
     const std::uint32_t id = m.id;
+    if (id == UM_AUTOSHARE) {
+        // Every content sees the record, which goes once all have.
+        if (const auto record = OwnedRecords<AutoShareRequest>::Take(m.wparam); record && page_)
+            page_->DealCustomizedMessage(UM_AUTOSHARE, reinterpret_cast<plat::WParam>(record.get()), 0, false);
+        return 0;
+    }
+    if (id == kAskKLines) return page_ && !page_->GetContentByType(5).empty() ? 1 : 0;
     if (IsAllContentMessage(static_cast<int>(id))) {
         if (page_) page_->DealCustomizedMessage(static_cast<int>(id), m.wparam, m.lparam, false);
         return 0;

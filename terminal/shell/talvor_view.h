@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 
 class QvNodePanel;
 class QvSerialize;
+class CloudAutoShare;
 
 namespace shell {
 
@@ -60,6 +63,9 @@ public:
         std::function<void()> closeNotice;
         // Adds the goods to the first user block (the Insert key).
         std::function<void(std::uint32_t)> addToFirstBlock;
+        // The local time for the cloud-indicator auto share (the clock by
+        // default).
+        std::function<std::optional<std::tm>()> localTime;
         // Hosts of the microblog and news services.
         std::wstring blogHost = L"http://t.talvor.cn";
         std::wstring newsHost = L"http://news.talvor.cn";
@@ -88,6 +94,12 @@ public:
     void OnInitialUpdate();
 
     plat::LResult handleMessage(plat::Message& m) override;
+
+    // The cloud-indicator auto share, from the initial update on.
+    CloudAutoShare* AutoShare() const { return autoShare_.get(); }
+    // Asked by the auto share's timer thread: whether the page holds
+    // K-line contents (kind 5).
+    static constexpr std::uint32_t kAskKLines = 46990;
 
     // The IM client's window, 0 until it reported.
     plat::Handle ImWindow() const { return imWindow_; }
@@ -126,6 +138,7 @@ private:
     bool leaveRequested_ = false;
     bool enterOnView_ = false;
 
+    std::unique_ptr<CloudAutoShare> autoShare_;
     plat::Handle imWindow_ = 0;
     bool imAsked_ = false;
 };

@@ -112,16 +112,10 @@ bool CTalvorView::OnRequest(plat::Message& m, plat::LResult& result) {
             result = m.id == UM_IMOPENSTOCK ? 0 : 1;
             return true;
         case UM_CHANGESTOCKID: {
-            // A record of goods id, period and flag, as three numbers in text.
-            const auto text = TakeOwnedText(m.wparam);
-            if (!text) return true;
-            const auto f = SplitHashFields(*text);
-            if (f.size() != 3) return true;
-            const int goods = std::wcstol(f[0].c_str(), nullptr, 10);
-            const int period = std::wcstol(f[1].c_str(), nullptr, 10);
-            const int flag = std::wcstol(f[2].c_str(), nullptr, 10);
-            if (!tab || !tab->ChangeStockID(goods, flag, period))
-                plat::post(handle(), UM_ANSWERCHANGE, static_cast<plat::WParam>(goods), period);
+            const auto record = OwnedRecords<StockChangeRecord>::Take(m.wparam);
+            if (!record) return true;
+            if (!tab || !tab->ChangeStockID(static_cast<int>(record->goods), record->flag, record->period))
+                plat::post(handle(), UM_ANSWERCHANGE, record->goods, record->period);
             result = 1;
             return true;
         }

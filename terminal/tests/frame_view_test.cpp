@@ -13,6 +13,9 @@
 #include "data_api.h"
 #include "qvnodepanel.h"
 #include "qvserialize.h"
+#include "http_server.h"
+#include "terminal/helpers/cloud_auto_share.h"
+#include <thread>
 #include "process_msg.h"
 #include "terminal/shell/owned_text.h"
 #include "standin/main_tab_standin.h"
@@ -39,6 +42,7 @@ public:
         int code;
         WINDOWS_MSG msg;
     };
+    explicit ProbeContent(int type = 0) { contentType = type; }
     void Serialize(QvSerialize& archive) override {
         QvSerializeWrapper scope(archive, "Probe", 1);
         if (!scope.IsOK()) return;
@@ -53,8 +57,10 @@ public:
         seen.push_back({code, msg});
         return code == UM_KEYUP && msg.nChar == plat::VK_ESCAPE ? escAnswer : 0;
     }
-    int DealCustomizedMessage(int code, MSG_PARAM) override {
+    int DealCustomizedMessage(int code, MSG_PARAM param) override {
         custom.push_back(code);
+        if (code == static_cast<int>(UM_AUTOSHARE))
+            shared.push_back(reinterpret_cast<const AutoShareRequest*>(param.wParam)->commodityId);
         return 0;
     }
     int count(int code) const {
@@ -70,6 +76,7 @@ public:
     std::string name = "probe";
     std::vector<Seen> seen;
     std::vector<int> custom;
+    std::vector<std::uint32_t> shared;
     int escAnswer = -1;
 };
 IMPLEMENT_QV_CONTENT(ProbeContent, QvContent)
@@ -124,8 +131,8 @@ protected:
     }
     CTalvorView* view() const { return frame_->GetView(); }
     QvNodePanel* page() const { return view()->GetPage(); }
-    ProbeContent* putProbe() {
-        auto* probe = new ProbeContent;
+    ProbeContent* putProbe(int type = 0) {
+        auto* probe = new ProbeContent(type);
         probe->Create(view());
         page()->SetContent(probe);
         page()->SetRect(view()->clientRect());
@@ -440,7 +447,11 @@ TEST_F(FrameViewTest, RequestsOfTheProgramsModulesFreeTheirTexts) {
     // A goods change the tab did not apply comes back to every content.
     ProbeContent* probe = putProbe();
     tab_->record.applyStockID = false;
-    post(UM_CHANGESTOCKID, L"600#5#1");
+    const std::uintptr_t change =
+        OwnedRecords<StockChangeRecord>::Make(std::make_unique<StockChangeRecord>(StockChangeRecord{600, 5, 1}));
+    view()->dispatch(UM_CHANGESTOCKID, change);
+    EXPECT_FALSE(OwnedRecords<StockChangeRecord>::Take(change)) << "the record is freed";
+    EXPECT_EQ(tab_->record.stockIDs, std::vector<int>{600});
     ASSERT_TRUE(testkit::pumpUntil([&] { return !probe->custom.empty(); }));
     EXPECT_EQ(probe->custom, std::vector<int>{static_cast<int>(UM_ANSWERCHANGE)});
 
@@ -507,6 +518,51 @@ TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
     view()->dispatch(UM_KICKEDOUT);
     EXPECT_EQ(kicked, 1);
     EXPECT_FALSE(frame_->exists());
+}
+
+TEST_F(FrameViewTest, AutoShareHandsEachListLineToTheKLineContentsAfterFive) {
+    testkit::HttpServer server;
+    server.route("GET", "/autosharedl/zbyautoshareclasstip.txt", [](const testkit::HttpRequest&) {
+        testkit::HttpResponse r;
+        r.body = "1,2,600000,0.5,7,9\n5,6,1\n";
+        return r;
+    });
+    ASSERT_TRUE(server.start());
+    fs::create_directories(settings().parent_path());
+    for (const auto& [key, value] : {std::pair{L"is_auto_share", std::wstring(L"1")}, std::pair{L"autoshare_type", std::wstring(L"1")},
+                                     std::pair{L"autoshare_host", plat::text::fromUtf8(server.baseUrl())}})
+        ASSERT_TRUE(plat::sys::writePrivateProfileString(L"Graph", key, value, settings()));
+    int hour = 16;
+    CMainFrame::Hooks hooks;
+    hooks.view.localTime = [&]() -> std::optional<std::tm> {
+        std::tm t{};
+        t.tm_hour = hour;
+        t.tm_min = 30;
+        return t;
+    };
+    open(std::move(hooks));
+    view()->OnInitialUpdate();
+    ProbeContent* chart = putProbe(5);
+    ASSERT_NE(view()->AutoShare(), nullptr);
+    ASSERT_TRUE(view()->AutoShare()->Enabled());
+
+    // The tick runs on the timer's thread and asks the page on this one.
+    auto tick = [&] {
+        std::atomic<bool> done{false};
+        std::thread timer([&] {
+            view()->AutoShare()->Tick();
+            done = true;
+        });
+        testkit::pumpUntil([&] { return done.load(); }, std::chrono::seconds(20));
+        timer.join();
+    };
+    tick();
+    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(chart->shared.empty()) << "nothing before five";
+    hour = 17;
+    tick();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return chart->shared.size() == 2; }));
+    EXPECT_EQ(chart->shared, (std::vector<std::uint32_t>{600000, 1}));
 }
 
 }  // namespace
