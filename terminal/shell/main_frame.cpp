@@ -2,6 +2,7 @@
 
 #include "exit_dialog.h"
 #include "frame_rules.h"
+#include "login_info.h"
 #include "qvutility.h"
 #include "shell_ids.h"
 #include "ui/application.h"
@@ -12,6 +13,24 @@
 
 namespace shell {
 namespace fs = std::filesystem;
+
+namespace {
+
+// The program's icon: the installed picture, else a drawn one.
+plat::Image trayIcon() {
+    plat::Image icon = plat::Image::load(fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "pic" / "talvor-tray.png");
+    if (!icon.isNull()) return icon;
+    icon = plat::Image(32, 32);
+    plat::Canvas c(icon);
+    c.gradientFill(plat::Rect{0, 0, 32, 32}, 0xFF3C6EB4, 0xFF1F3F6E, true);
+    c.setBkMode(plat::BkMode::Transparent);
+    c.setTextColor(plat::rgb(255, 255, 255));
+    c.setFont(plat::Font{L"微软雅黑", 20, plat::FW_BOLD});
+    c.drawText(L"Z", plat::Rect{0, 0, 32, 32}, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+    return icon;
+}
+
+}  // namespace
 
 std::optional<CMainFrame::ExitAnswer> CMainFrame::RunExitDialog(int exitChoice, int notShow, plat::Window* owner) {
     QvExitDlg dlg(exitChoice, notShow, owner);
@@ -37,6 +56,18 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     statusBar_ = std::make_unique<QvRibbonStatusBar>();
     const plat::Rect c = clientRect();
     if (!statusBar_->Create(this, plat::Rect{0, c.bottom - kStatusBarHeight, c.right, c.bottom})) return false;
+
+    tray_ = std::make_unique<QvSystemTray>();
+    const std::wstring tip = L"左键双击弹出新Zerl 右键单击弹出菜单";
+    if (!tray_->Create(this, trayIcon(), tip, tip, kMainTitle, [this] {
+            LoginInfoMgr login;
+            return QvSystemTray::MenuState{isVisible(), login.m_bautologin, news_, exitToHide_};
+        })) {
+        // A desktop without a notification area still gets its frame.
+        if (plat::TrayIcon::isAvailable()) return false;
+        plat::softFailure("frame", "no notification area: the frame has no tray icon");
+    }
+    tray_->SetMenuDefaultItem(1, true);
 
     const FrameSettings s = ReadFrameSettings(settingsFile_);
     exitToHide_ = s.exitToHide;
@@ -76,11 +107,16 @@ void CMainFrame::LayOut() {
 void CMainFrame::ShowFromTray() {
     show(plat::ShowCommand::Show);
     bringToFront();
+    if (tray_) tray_->SetMenuDefaultItem(ID_HIDEMAIN, false);
 }
 
-void CMainFrame::HideToTray() { hide(); }
+void CMainFrame::HideToTray() {
+    hide();
+    if (tray_) tray_->SetMenuDefaultItem(ID_SHOWMAIN, false);
+}
 
 void CMainFrame::CloseNow() {
+    if (tray_) tray_->RemoveIcon();
     plat::Application* app = plat::Application::instance();
     destroy();
     if (app) plat::Application::quit(0);
@@ -161,6 +197,11 @@ bool CMainFrame::OnCommand(int id) {
         case ID_EXITTOHIDE:
             exitToHide_ = !exitToHide_;
             return true;
+        case ID_AUTOLOGIN: {
+            LoginInfoMgr login;
+            login.m_bautologin = !login.m_bautologin;
+            return true;
+        }
         case ID_LOADFIRSTPAGE:
             if (tab_) tab_->LoadFirstPage();
             bringToFront();

@@ -14,6 +14,7 @@
 
 #include "main_tab_controller.h"
 #include "status_bar.h"
+#include "system_tray.h"
 #include "talvor_view.h"
 #include "ui/window.h"
 
@@ -47,6 +48,7 @@ public:
 
     CTalvorView* GetView() const { return view_.get(); }
     QvRibbonStatusBar* GetStatusBar() const { return statusBar_.get(); }
+    QvSystemTray* GetTray() const { return tray_.get(); }
     MainTabController* GetTab() const { return tab_.get(); }
     const std::filesystem::path& SettingsFile() const { return settingsFile_; }
 
@@ -70,6 +72,7 @@ private:
     Hooks hooks_;
     std::unique_ptr<MainTabController> tab_;
     std::unique_ptr<QvRibbonStatusBar> statusBar_;
+    std::unique_ptr<QvSystemTray> tray_;
     std::unique_ptr<CTalvorView> view_;
     std::filesystem::path settingsFile_;
     bool exitToHide_ = false;

@@ -25,6 +25,7 @@
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "ui/runtime_class.h"
+#include "ui/menu.h"
 #include "ui/message_ids.h"
 #include "ui/soft_check.h"
 
@@ -563,6 +564,54 @@ TEST_F(FrameViewTest, AutoShareHandsEachListLineToTheKLineContentsAfterFive) {
     tick();
     ASSERT_TRUE(testkit::pumpUntil([&] { return chart->shared.size() == 2; }));
     EXPECT_EQ(chart->shared, (std::vector<std::uint32_t>{600000, 1}));
+}
+
+TEST(TrayMenuTest, ItemsInOrderWithTheirStates) {
+    const std::vector<std::pair<int, std::wstring>> expected = {
+        {32839, L"显示主窗口"}, {32840, L"隐藏主窗口 (Alt+Z)"}, {32841, L"在线股友"}, {32842, L"我的自选股"},
+        {32854, L"自选股共享"}, {0, L""}, {32853, L"自动登录"}, {32843, L"显示重要新闻通知"},
+        {32848, L"关闭按钮隐藏到托盘"}, {0, L""}, {32844, L"帮助"}, {32846, L"退出"}};
+    for (const bool visible : {true, false}) {
+        const plat::Menu menu = QvSystemTray::BuildMenu({visible, false, true, false});
+        ASSERT_EQ(menu.items().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i].first == 0) {
+                EXPECT_TRUE(menu.items()[i].flags & plat::MF_SEPARATOR) << i;
+                continue;
+            }
+            EXPECT_EQ(menu.items()[i].id, expected[i].first);
+            EXPECT_EQ(menu.items()[i].text, expected[i].second);
+        }
+        EXPECT_EQ((menu.find(32839)->flags & plat::MF_GRAYED) != 0, visible) << "show only while hidden";
+        EXPECT_EQ((menu.find(32840)->flags & plat::MF_GRAYED) != 0, !visible);
+        EXPECT_TRUE(menu.find(32843)->flags & plat::MF_CHECKED);
+        EXPECT_FALSE(menu.find(32848)->flags & plat::MF_CHECKED);
+    }
+}
+
+TEST_F(FrameViewTest, TrayDoubleClickTogglesTheFrameAndTheMenuReachesIt) {
+    open();
+    QvSystemTray* tray = frame_->GetTray();
+    ASSERT_TRUE(tray && tray->HasIcon());
+    EXPECT_EQ(tray->DefaultCommand(), ID_HIDEMAIN) << "right after start a double click hides";
+    tray->Simulate(plat::WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !frame_->isVisible(); }));
+    EXPECT_EQ(tray->DefaultCommand(), ID_SHOWMAIN);
+    tray->Simulate(plat::WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return frame_->isVisible(); }));
+
+    std::vector<int> offered;
+    plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
+        for (const auto& item : menu.items()) offered.push_back(item.id);
+        return static_cast<int>(ID_NEWSOPTION);
+    });
+    tray->Simulate(plat::WM_RBUTTONUP);
+    const bool toggled = testkit::pumpUntil([&] { return frame_->NewsOption(); });
+    plat::setMenuAnswerer({});
+    EXPECT_TRUE(toggled) << "the chosen option reaches the frame";
+    EXPECT_EQ(offered.size(), 12u);
+    frame_.reset();
+    EXPECT_EQ(plat::sys::getPrivateProfileString(L"Tray", L"bNews", L"", settings()), L"1");
 }
 
 }  // namespace
