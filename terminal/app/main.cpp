@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
     services.logout = [] { UserLogout(); };
     services.startProcess = startDetached;
     services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };
+    services.findCommodity = [](std::uint32_t market, const std::wstring& code) -> std::uint32_t {
+        const auto goods = FetchCommodity(static_cast<int>(market), code.c_str());
+        return goods ? goods->id : 0;
+    };
     services.createMainTab = [&mainTabLibrary]() -> std::unique_ptr<shell::MainTabController> {
         using Create = shell::MainTabController* (*)();
         const auto create =

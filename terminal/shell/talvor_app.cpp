@@ -110,11 +110,20 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     CMainFrame::Hooks hooks;
     hooks.view.startProcess = services_.startProcess;
     hooks.view.imClientCount = services_.imClientCount;
+    hooks.view.findCommodity = services_.findCommodity;
+    hooks.view.kickedOutNotice = [this] {
+        plat::messageBox(frame_ ? frame_->handle() : 0,
+                         L"您的帐户在异地登录,你当前的新Zerl账号已经退出.\r\n如果这不是你本人的操作,请注意账号安全!",
+                         kMainTitle, plat::MB_ICONWARNING | plat::MB_OK);
+    };
     hooks.exitQuestion = services_.exitQuestion;
     hooks.beforeClose = services_.saveFavorites;
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks))) return false;
     instance_->setMainWindow(frame_->handle());
+    // A second start brings this one forward, out of the tray as well.
+    CMainFrame* frame = frame_.get();
+    plat::ipc::setActivationHandler([frame] { frame->ShowFromTray(); });
     // 24. Place and show the frame.
     PlaceMainWindow();
     frame_->GetView()->OnInitialUpdate();
@@ -144,6 +153,7 @@ void CTalvorApp::PlaceMainWindow() {
 
 int CTalvorApp::ExitInstance() {
     if (frame_) {
+        plat::ipc::setActivationHandler({});
         frame_.reset();
         if (services_.logout) services_.logout();
     }

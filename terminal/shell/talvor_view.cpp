@@ -418,6 +418,10 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
         case WM_COMMAND:
             if (OnCommand(loWord(m.wparam))) return 0;
             break;
+        case WM_SYSCOMMAND:
+            // Alt with a digit is the contents' key, not the window menu's.
+            if ((m.wparam & 0xFFF0) == 0xF100 && m.lparam >= '0' && m.lparam <= '9') return m.lparam;
+            break;
         case WM_COPYDATA:
             return OnCopyData(m);
         default:
