@@ -8,6 +8,7 @@
 #include "feedgate/api/feedgate_api.h"
 #include "feedport.h"
 #include "system/system.h"
+#include "terminal/helpers/download_to_file.h"
 #include "terminal/shell/main_tab_controller.h"
 #include "terminal/shell/process_count.h"
 #include "terminal/shell/talvor_app.h"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     services.logout = [] { UserLogout(); };
     services.startProcess = startDetached;
     services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };
+    services.download = [](const std::string& url, const std::filesystem::path& file) {
+        return DownloadToFile(url, "", "", "", file.string(), "");
+    };
     services.findCommodity = [](std::uint32_t market, const std::wstring& code) -> std::uint32_t {
         const auto goods = FetchCommodity(static_cast<int>(market), code.c_str());
         return goods ? goods->id : 0;

@@ -3,6 +3,9 @@
 #include "exit_dialog.h"
 #include "frame_rules.h"
 #include "login_info.h"
+#include "owned_text.h"
+#include "system/ini_file.h"
+#include "text/text.h"
 #include "qvutility.h"
 #include "shell_ids.h"
 #include "ui/application.h"
@@ -72,7 +75,10 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     const FrameSettings s = ReadFrameSettings(settingsFile_);
     exitToHide_ = s.exitToHide;
     news_ = s.news;
-    if (news_) setTimer(kNewsTimer, 60000);
+    if (news_) {
+        EnsureNewsPop();
+        setTimer(kNewsTimer, 60000);
+    }
 
     if (tab_) {
         MainTabHost host;
@@ -93,6 +99,20 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
         return false;
     LayOut();
     return true;
+}
+
+void CMainFrame::EnsureNewsPop() {
+    if (newsPop_) return;
+    const std::wstring host =
+        plat::sys::getPrivateProfileString(L"Terminal", L"news_host", L"http://news.talvor.cn", settingsFile_);
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path data = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : ".") / ".local" / "share";
+    QvNewsPop::Hooks hooks;
+    hooks.download = hooks_.newsDownload;
+    hooks.startProcess = hooks_.view.startProcess;
+    newsPop_ = std::make_unique<QvNewsPop>(handle(), plat::text::toUtf8(host), data / "Talvor" / "clientnews.xml",
+                                           std::move(hooks));
 }
 
 void CMainFrame::LayOut() {
@@ -186,8 +206,13 @@ bool CMainFrame::OnCommand(int id) {
             return true;
         case ID_NEWSOPTION:
             news_ = !news_;
-            if (news_) setTimer(kNewsTimer, 60000);
-            else killTimer(kNewsTimer);
+            if (news_) {
+                EnsureNewsPop();
+                newsPop_->Update();
+                setTimer(kNewsTimer, 60000);
+            } else {
+                killTimer(kNewsTimer);
+            }
             return true;
         case ID_QUIT:
             if (plat::messageBox(handle(), L"您确定要退出系统吗? ", kMainTitle,
@@ -216,6 +241,16 @@ plat::LResult CMainFrame::handleMessage(plat::Message& m) {
     switch (m.id) {
         case WM_CLOSE:
             OnClose();
+            return 0;
+        case WM_TIMER:
+            if (m.wparam == kNewsTimer && newsPop_) newsPop_->Update();
+            break;
+        case QvNewsPop::kNewsReady:
+            if (newsPop_) newsPop_->Parse();
+            return 0;
+        case UM_NEWSCLICKED:
+            if (const auto url = newsPop_ ? newsPop_->Address(static_cast<int>(m.wparam)) : std::nullopt; url && view_)
+                PostOwnedText(view_->handle(), UM_OPENPAGE, *url + L"#新闻");
             return 0;
         case WM_DESTROY:
             killTimer(kNewsTimer);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "main_tab_controller.h"
+#include "news_pop.h"
 #include "status_bar.h"
 #include "system_tray.h"
 #include "talvor_view.h"
@@ -34,6 +35,9 @@ public:
         // Every close attempt saves the favourite formulas and closes the
         // usage statistics.
         std::function<void()> beforeClose;
+        // The news download (address, file; 0 on success), run off the UI
+        // thread.
+        std::function<int(const std::string&, const std::filesystem::path&)> newsDownload;
     };
 
     // The exit dialog, modal; nothing when it was cancelled.
@@ -49,6 +53,7 @@ public:
     CTalvorView* GetView() const { return view_.get(); }
     QvRibbonStatusBar* GetStatusBar() const { return statusBar_.get(); }
     QvSystemTray* GetTray() const { return tray_.get(); }
+    QvNewsPop* GetNewsPop() const { return newsPop_.get(); }
     MainTabController* GetTab() const { return tab_.get(); }
     const std::filesystem::path& SettingsFile() const { return settingsFile_; }
 
@@ -68,11 +73,13 @@ private:
     void LayOut();
     bool OnCommand(int id);
     void CloseNow();
+    void EnsureNewsPop();
 
     Hooks hooks_;
     std::unique_ptr<MainTabController> tab_;
     std::unique_ptr<QvRibbonStatusBar> statusBar_;
     std::unique_ptr<QvSystemTray> tray_;
+    std::unique_ptr<QvNewsPop> newsPop_;
     std::unique_ptr<CTalvorView> view_;
     std::filesystem::path settingsFile_;
     bool exitToHide_ = false;

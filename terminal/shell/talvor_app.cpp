@@ -118,6 +118,7 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     };
     hooks.exitQuestion = services_.exitQuestion;
     hooks.beforeClose = services_.saveFavorites;
+    hooks.newsDownload = services_.download;
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks))) return false;
     instance_->setMainWindow(frame_->handle());

@@ -44,6 +44,8 @@ public:
         // Creates the main tab's controller; null without its library.
         std::function<std::unique_ptr<MainTabController>()> createMainTab;
         std::function<std::optional<CMainFrame::ExitAnswer>(int, int)> exitQuestion;
+        // Downloads an address into a file (0 on success), off the UI thread.
+        std::function<int(const std::string&, const std::filesystem::path&)> download;
         // The goods id of a market and code (0: none).
         std::function<std::uint32_t(std::uint32_t, const std::wstring&)> findCommodity;
     };

@@ -15,6 +15,9 @@
 #include "qvserialize.h"
 #include "http_server.h"
 #include "terminal/helpers/cloud_auto_share.h"
+#include "terminal/helpers/download_to_file.h"
+#include "datahelpers/json.h"
+#include <mutex>
 #include <thread>
 #include "process_msg.h"
 #include "terminal/shell/owned_text.h"
@@ -612,6 +615,80 @@ TEST_F(FrameViewTest, TrayDoubleClickTogglesTheFrameAndTheMenuReachesIt) {
     EXPECT_EQ(offered.size(), 12u);
     frame_.reset();
     EXPECT_EQ(plat::sys::getPrivateProfileString(L"Tray", L"bNews", L"", settings()), L"1");
+}
+
+TEST_F(FrameViewTest, ImportantNewsIsAnnouncedOncePerItemAndOpensOnClick) {
+    std::mutex lock;
+    std::string newsFile;
+    testkit::HttpServer server;
+    server.route("GET", QvNewsPop::kNewsPath, [&](const testkit::HttpRequest&) {
+        testkit::HttpResponse r;
+        std::lock_guard<std::mutex> hold(lock);
+        r.body = newsFile;
+        return r;
+    });
+    ASSERT_TRUE(server.start());
+    auto serve = [&](int id, const std::wstring& title, const std::wstring& url) {
+        std::lock_guard<std::mutex> hold(lock);
+        newsFile = "<?xml version=\"1.0\" encoding=\"gb2312\" ?><Data><id>" + std::to_string(id) + "</id><title>" +
+                   plat::text::toGbk(title) + "</title><text>" + plat::text::toGbk(L"正文") + "</text><url>" +
+                   plat::text::toGbk(url) + "</url></Data>";
+    };
+    fs::create_directories(settings().parent_path());
+    ASSERT_TRUE(plat::sys::writePrivateProfileString(L"Terminal", L"news_host", plat::text::fromUtf8(server.baseUrl()), settings()));
+
+    std::vector<std::vector<std::string>> started;
+    std::vector<std::pair<std::wstring, std::wstring>> pages;
+    CMainFrame::Hooks hooks;
+    hooks.newsDownload = [](const std::string& url, const fs::path& file) {
+        return DownloadToFile(url, "", "", "", file.string(), "");
+    };
+    hooks.view.startProcess = [&](const std::vector<std::string>& argv) {
+        if (fs::path(argv[0]).filename() == "qvpop") started.push_back(argv);
+        return true;
+    };
+    hooks.view.openWebDialog = [&](const std::wstring& title, const std::wstring& url) { pages.emplace_back(title, url); };
+    open(std::move(hooks));
+    auto downloads = [&] {
+        int n = 0;
+        for (const auto& r : server.requests()) n += r.path == QvNewsPop::kNewsPath;
+        return n;
+    };
+    // A check completes when its download was asked and its file parsed.
+    auto check = [&](int expectedDownloads) {
+        if (frame_->GetNewsPop()) frame_->dispatch(plat::WM_TIMER, kNewsTimer);
+        else frame_->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_NEWSOPTION, 0));
+        ASSERT_TRUE(testkit::pumpUntil([&] { return downloads() == expectedDownloads; }, std::chrono::seconds(20)));
+        testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    };
+
+    const std::wstring longTitle(200, L'要');
+    serve(7, longTitle, L"http://news/7.html");
+    check(1);
+    ASSERT_EQ(started.size(), 1u);
+    std::unique_ptr<JsonNode, void (*)(JsonNode*)> json(JsonParse(started[0][1].c_str()), JsonRelease);
+    ASSERT_TRUE(json);
+    char* hwnd = JsonAsString(JsonChildByName(json.get(), "hwnd"));
+    EXPECT_EQ(plat::handleFromString(hwnd), frame_->handle()) << "the frame's full handle";
+    std::free(hwnd);
+    EXPECT_EQ(JsonAsInt(JsonChildByName(json.get(), "id")), 7);
+    char* title = JsonAsString(JsonChildByName(json.get(), "title"));
+    EXPECT_EQ(plat::text::fromGbk(title), longTitle.substr(0, 127));
+    std::free(title);
+
+    check(2);
+    EXPECT_EQ(started.size(), 1u) << "the same item once only";
+    serve(8, L"无地址", L"");
+    check(3);
+    serve(8, L"无地址", L"http://news/8.html");
+    check(4);
+    EXPECT_EQ(started.size(), 1u) << "an item first seen without address stays unshown";
+
+    frame_->dispatch(UM_NEWSCLICKED, 99);
+    frame_->dispatch(UM_NEWSCLICKED, 7);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !pages.empty(); }));
+    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(pages, (std::vector<std::pair<std::wstring, std::wstring>>{{L"新闻", L"http://news/7.html"}}));
 }
 
 }  // namespace
