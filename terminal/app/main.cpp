@@ -8,6 +8,7 @@
 #include "feedgate/api/feedgate_api.h"
 #include "feedport.h"
 #include "system/system.h"
+#include "text/text.h"
 #include "terminal/helpers/download_to_file.h"
 #include "terminal/shell/main_tab_controller.h"
 #include "terminal/shell/process_count.h"
@@ -51,6 +52,22 @@ int main(int argc, char** argv) {
     services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };
     services.download = [](const std::string& url, const std::filesystem::path& file) {
         return DownloadToFile(url, "", "", "", file.string(), "");
+    };
+    services.blocks.blocksOf = [](std::uint32_t goods) {
+        std::vector<std::uint32_t> ids;
+        if (const auto states = FetchCommodityState({goods}))
+            for (const stCommodityState& state : *states)
+                for (const stBlock& b : state.blocks) ids.push_back(b.id);
+        return ids;
+    };
+    services.blocks.append = [](std::uint32_t block, std::uint32_t goods) {
+        return static_cast<int>(ModifyBlockCommodity(block, {goods}, MODIFY_ADD_COMMODITY, 0xFFFFFFFFu));
+    };
+    services.blocks.blockName = [](std::uint32_t block) {
+        if (const auto groups = FetchSubBlock(L"00"))
+            for (const stBlock& b : *groups)
+                if (b.id == block) return plat::text::readField(b.name);
+        return std::wstring();
     };
     services.findCommodity = [](std::uint32_t market, const std::wstring& code) -> std::uint32_t {
         const auto goods = FetchCommodity(static_cast<int>(market), code.c_str());

@@ -46,6 +46,8 @@ public:
         std::function<std::optional<CMainFrame::ExitAnswer>(int, int)> exitQuestion;
         // Downloads an address into a file (0 on success), off the UI thread.
         std::function<int(const std::string&, const std::filesystem::path&)> download;
+        // The user blocks of the data service.
+        BlockHooks blocks;
         // The goods id of a market and code (0: none).
         std::function<std::uint32_t(std::uint32_t, const std::wstring&)> findCommodity;
     };

@@ -18,6 +18,7 @@
 #include "ui/message_ids.h"
 #include "ui/soft_check.h"
 #include "login_info.h"
+#include "window_tip.h"
 
 namespace shell {
 namespace fs = std::filesystem;
@@ -64,6 +65,7 @@ CTalvorView::CTalvorView() { g_view = this; }
 CTalvorView::~CTalvorView() {
     destroy();
     autoShare_.reset();
+    tip_.reset();
     page_.reset();
     archives_.clear();
     if (g_view == this) g_view = nullptr;
@@ -162,6 +164,25 @@ void CTalvorView::OnFrameMove(plat::Point p) {
 }
 
 int CTalvorView::DealStandard(int code, WINDOWS_MSG msg) { return page_ ? page_->DealStandardMessage(code, msg) : -1; }
+
+void CTalvorView::AddToFirstBlock(std::uint32_t goods) {
+    const std::optional<BlockTip> tip = shell::AddToFirstBlock(goods, hooks_.blocks);
+    if (!tip) return;
+    lastTip_ = tip;
+    if (tip->changed)
+        if (plat::Window* frame = parent()) plat::post(frame->handle(), UM_SELFBLOCKCHANGED, kFirstUserBlock, 0);
+    if (!tip_) {
+        tip_ = std::make_unique<QvWindowTip>();
+        tip_->CreateTipWnd(this, true);
+        tip_->SetDelay(2000);
+    }
+    tip_->ClearTip();
+    tip_->AddTip(tip->text, tip->icon == 255 ? QvWindowTip::e_ICON_NONE : tip->icon);
+    const QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+    const plat::Rect r = active ? const_cast<QvContent*>(active)->get_Rect() : clientRect();
+    const plat::Size size = tip_->get_TipSize();
+    tip_->ShowTip(clientToScreen(plat::Point{(r.left + r.right - size.cx) / 2, (r.top + r.bottom - size.cy) / 2}));
+}
 
 void CTalvorView::StartImClient() {
     if (!hooks_.startProcess) return;
@@ -388,7 +409,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             if (m.wparam == VK_INSERT) {
                 QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
                 const std::uint32_t goods = active ? active->get_goods_info().goods_id : 0;
-                if (goods && hooks_.addToFirstBlock) hooks_.addToFirstBlock(goods);
+                AddToFirstBlock(goods);
                 return 0;
             }
             if (m.wparam == VK_ESCAPE) {

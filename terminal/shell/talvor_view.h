@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "qvcontent.h"
+#include "self_block.h"
 #include "ui/window.h"
 
 class QvNodePanel;
 class QvSerialize;
 class CloudAutoShare;
+class QvWindowTip;
 
 namespace shell {
 
@@ -61,8 +63,8 @@ public:
         // The notice pop-up at the bottom of the view.
         std::function<void(int, const std::wstring&)> showNotice;
         std::function<void()> closeNotice;
-        // Adds the goods to the first user block (the Insert key).
-        std::function<void(std::uint32_t)> addToFirstBlock;
+        // The data service's user blocks, for adding a goods to the first.
+        BlockHooks blocks;
         // The local time for the cloud-indicator auto share (the clock by
         // default).
         std::function<std::optional<std::tm>()> localTime;
@@ -103,6 +105,12 @@ public:
 
     // The IM client's window, 0 until it reported.
     plat::Handle ImWindow() const { return imWindow_; }
+    // Adds the goods to the first user block and shows the outcome as a tip
+    // over the active pane; a change is told to the frame.
+    void AddToFirstBlock(std::uint32_t goods);
+    // The last tip shown (tests).
+    const std::optional<BlockTip>& LastTip() const { return lastTip_; }
+
     // Starts the IM client (handle of the view, the user name, an empty
     // second field: no secret travels on a command line).
     void StartImClient();
@@ -139,6 +147,8 @@ private:
     bool enterOnView_ = false;
 
     std::unique_ptr<CloudAutoShare> autoShare_;
+    std::unique_ptr<QvWindowTip> tip_;
+    std::optional<BlockTip> lastTip_;
     plat::Handle imWindow_ = 0;
     bool imAsked_ = false;
 };

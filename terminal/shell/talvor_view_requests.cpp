@@ -73,7 +73,7 @@ void CTalvorView::OnBrowserMessage(int kind, const std::wstring& text) {
             if (f.size() != 4) return;
             const int operation = std::wcstol(f[0].c_str(), nullptr, 10);
             const auto goods = static_cast<std::uint32_t>(std::wcstoul(f[1].c_str(), nullptr, 10));
-            if (operation == 1 && goods && hooks_.addToFirstBlock) hooks_.addToFirstBlock(goods);
+            if (operation == 1) AddToFirstBlock(goods);
             if (operation == 2 && page_ && !page_->GetContentByType(5).empty()) {
                 page_->DealCustomizedMessage(UM_ANSWERCHANGE, goods, static_cast<plat::LParam>(-1), false);
                 std::wstring empty;

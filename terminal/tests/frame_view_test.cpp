@@ -77,6 +77,8 @@ public:
             if (it->code == code) return &*it;
         return nullptr;
     }
+    link_message_info get_goods_info() override { return {goods, 0}; }
+    std::uint32_t goods = 0;
     std::string name = "probe";
     std::vector<Seen> seen;
     std::vector<int> custom;
@@ -689,6 +691,54 @@ TEST_F(FrameViewTest, ImportantNewsIsAnnouncedOncePerItemAndOpensOnClick) {
     ASSERT_TRUE(testkit::pumpUntil([&] { return !pages.empty(); }));
     testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(pages, (std::vector<std::pair<std::wstring, std::wstring>>{{L"新闻", L"http://news/7.html"}}));
+}
+
+TEST_F(FrameViewTest, InsertAddsTheActiveGoodsToTheFirstUserBlockAndTellsHow) {
+    std::vector<std::uint32_t> held;
+    int answer = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> appended;
+    CMainFrame::Hooks hooks;
+    hooks.view.blocks.blocksOf = [&](std::uint32_t) { return held; };
+    hooks.view.blocks.append = [&](std::uint32_t block, std::uint32_t goods) {
+        appended.emplace_back(block, goods);
+        return answer;
+    };
+    hooks.view.blocks.blockName = [](std::uint32_t) { return std::wstring(L"自选1"); };
+    open(std::move(hooks));
+    ProbeContent* probe = putProbe();
+    struct Row {
+        std::uint32_t goods;
+        std::vector<std::uint32_t> held;
+        int answer;
+        std::wstring tip;
+        int icon;
+        bool appends;
+    };
+    const Row rows[] = {
+        {600, {0xFFFD0001}, 0, L"该股票已存在于   [ 自选1 ]   分组中", 1, false},
+        {600, {0xFFFD0002}, 0, L"该股票已添加至   [ 自选1 ]   分组", 0, true},
+        {600, {}, 4, L"自选1  分组已满，添加失败！", 1, true},
+        {600, {}, 1, L"", 255, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tip);
+        probe->goods = r.goods;
+        held = r.held;
+        answer = r.answer;
+        appended.clear();
+        view()->dispatch(plat::WM_KEYUP, plat::VK_INSERT, 1);
+        ASSERT_TRUE(view()->LastTip());
+        EXPECT_EQ(view()->LastTip()->text, r.tip);
+        EXPECT_EQ(view()->LastTip()->icon, r.icon);
+        EXPECT_EQ(appended.size(), r.appends ? 1u : 0u);
+        if (r.appends) EXPECT_EQ(appended[0], (std::pair<std::uint32_t, std::uint32_t>{0xFFFD0001, 600}));
+    }
+    // No goods in the pane: nothing is asked.
+    probe->goods = 0;
+    appended.clear();
+    view()->dispatch(plat::WM_KEYUP, plat::VK_INSERT, 1);
+    EXPECT_TRUE(appended.empty());
+    EXPECT_EQ(probe->count(UM_KEYUP), 0) << "Insert is the view's own key";
 }
 
 }  // namespace
