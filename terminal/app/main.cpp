@@ -69,6 +69,11 @@ int main(int argc, char** argv) {
                 if (b.id == block) return plat::text::readField(b.name);
         return std::wstring();
     };
+    services.registerEventNotice = [](std::function<void(int)> slot) -> std::function<void()> {
+        boost::signals2::connection c = EventNoticeRegister(
+            [slot](eEventNoticeType_T kind, int, const wchar_t*, const std::string&, unsigned) { slot(static_cast<int>(kind)); });
+        return [c]() mutable { c.disconnect(); };
+    };
     services.findCommodity = [](std::uint32_t market, const std::wstring& code) -> std::uint32_t {
         const auto goods = FetchCommodity(static_cast<int>(market), code.c_str());
         return goods ? goods->id : 0;

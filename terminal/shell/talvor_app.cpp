@@ -112,6 +112,7 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     hooks.view.imClientCount = services_.imClientCount;
     hooks.view.findCommodity = services_.findCommodity;
     hooks.view.blocks = services_.blocks;
+    hooks.view.registerEventNotice = services_.registerEventNotice;
     hooks.view.kickedOutNotice = [this] {
         plat::messageBox(frame_ ? frame_->handle() : 0,
                          L"您的帐户在异地登录,你当前的新Zerl账号已经退出.\r\n如果这不是你本人的操作,请注意账号安全!",

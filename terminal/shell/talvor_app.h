@@ -46,6 +46,8 @@ public:
         std::function<std::optional<CMainFrame::ExitAnswer>(int, int)> exitQuestion;
         // Downloads an address into a file (0 on success), off the UI thread.
         std::function<int(const std::string&, const std::filesystem::path&)> download;
+        // The data service's event notices (see CTalvorView::Hooks).
+        std::function<std::function<void()>(std::function<void(int)>)> registerEventNotice;
         // The user blocks of the data service.
         BlockHooks blocks;
         // The goods id of a market and code (0: none).

@@ -91,6 +91,14 @@ void CTalvorView::OnCreate() {
 
 void CTalvorView::OnInitialUpdate() {
     if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->LoadFirstPage();
+    if (hooks_.registerEventNotice && !eventNoticeDisconnect_) {
+        // The slot runs on the data service's callback thread: it only posts.
+        const plat::Handle self = handle();
+        eventNoticeDisconnect_ = hooks_.registerEventNotice([self](int kind) {
+            if (kind == 0) plat::post(self, UM_FETCHCONFIGDATA, 1, 0);
+            else if (kind == 200) plat::post(self, UM_SELFBLOCKSCHANGED, 0, 0);
+        });
+    }
     QvNodePanel::SetAppMode(APPMODE_VIEW);
 
     CloudAutoShare::Hooks share;
@@ -292,6 +300,10 @@ void CTalvorView::OnReminderTimer() {
 }
 
 void CTalvorView::OnDestroy() {
+    if (eventNoticeDisconnect_) {
+        eventNoticeDisconnect_();
+        eventNoticeDisconnect_ = nullptr;
+    }
     autoShare_.reset();  // stops its timer before the page goes
     killTimer(kMoveTimer);
     killTimer(kReminderTimer);

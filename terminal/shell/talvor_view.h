@@ -65,6 +65,9 @@ public:
         std::function<void()> closeNotice;
         // The data service's user blocks, for adding a goods to the first.
         BlockHooks blocks;
+        // Connects a slot to the data service's event notices (called on its
+        // callback thread with the kind); gives back the disconnection.
+        std::function<std::function<void()>(std::function<void(int)>)> registerEventNotice;
         // The local time for the cloud-indicator auto share (the clock by
         // default).
         std::function<std::optional<std::tm>()> localTime;
@@ -147,6 +150,7 @@ private:
     bool enterOnView_ = false;
 
     std::unique_ptr<CloudAutoShare> autoShare_;
+    std::function<void()> eventNoticeDisconnect_;
     std::unique_ptr<QvWindowTip> tip_;
     std::optional<BlockTip> lastTip_;
     plat::Handle imWindow_ = 0;

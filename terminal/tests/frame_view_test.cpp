@@ -741,4 +741,36 @@ TEST_F(FrameViewTest, InsertAddsTheActiveGoodsToTheFirstUserBlockAndTellsHow) {
     EXPECT_EQ(probe->count(UM_KEYUP), 0) << "Insert is the view's own key";
 }
 
+TEST_F(FrameViewTest, DataServiceNoticesReachTheViewFromTheCallbackThread) {
+    std::function<void(int)> slot;
+    int disconnected = 0, fetches = 0, loads = 0;
+    int fetchResult = 0;
+    CMainFrame::Hooks hooks;
+    hooks.view.registerEventNotice = [&](std::function<void(int)> s) -> std::function<void()> {
+        slot = std::move(s);
+        return [&] { ++disconnected; };
+    };
+    hooks.view.fetchConfigData = [&] {
+        ++fetches;
+        return fetchResult;
+    };
+    hooks.view.loadStaticData = [&] { ++loads; };
+    open(std::move(hooks));
+    view()->OnInitialUpdate();
+    ASSERT_TRUE(slot);
+    std::thread([&] {
+        slot(5);    // not the view's
+        slot(0);    // new static data may be there
+        slot(200);  // the user's blocks changed
+    }).join();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return fetches == 1 && tab_->record.selfBlocksChanged == 1; }));
+    EXPECT_EQ(loads, 1) << "result 0 loads the new static data";
+    fetchResult = 2;
+    std::thread([&] { slot(0); }).join();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return fetches == 2; }));
+    EXPECT_EQ(loads, 1) << "result 2: nothing new";
+    frame_.reset();
+    EXPECT_EQ(disconnected, 1);
+}
+
 }  // namespace
