@@ -80,8 +80,9 @@ TEST_F(ProgramTest, WithoutTheMarkerTheLauncherStartsInstead) {
     EXPECT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0);
     // The stand-in records its (empty) arguments in its working folder.
-    ASSERT_TRUE(testkit::waitFor([&] { return fs::exists(home_ / "talvor-started.txt"); }, std::chrono::seconds(20)));
-    EXPECT_EQ(read(home_ / "talvor-started.txt"), "\n");
+    // The stand-in makes the file, then writes its line: wait for the line.
+    EXPECT_TRUE(testkit::waitFor([&] { return read(home_ / "talvor-started.txt") == "\n"; }, std::chrono::seconds(20)))
+        << "the launcher started without arguments";
     EXPECT_FALSE(plat::sys::isInstanceRunning("Talvor2011-6-7")) << "no instance was kept";
 }
 
