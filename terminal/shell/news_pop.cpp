@@ -57,6 +57,7 @@ void QvNewsPop::Update() {
 }
 
 void QvNewsPop::Parse() {
+    ++parses_;
     TiXmlDocument doc(file_.string().c_str());
     if (!doc.LoadFile()) return;
     TiXmlElement* data = doc.FirstChildElement("Data");

@@ -52,6 +52,8 @@ public:
     // The address of a known item.
     std::optional<std::wstring> Address(int id) const;
     const std::filesystem::path& File() const { return file_; }
+    // How many downloaded files were read.
+    int ParseCount() const { return parses_; }
 
     // The notifier's command line for a record (JSON, ASCII).
     static std::string NotifierJson(plat::Handle owner, const Record& r);
@@ -66,6 +68,7 @@ private:
     std::map<int, Record> known_;
     std::thread worker_;
     std::atomic<bool> busy_{false};
+    int parses_ = 0;
 };
 
 }  // namespace shell

@@ -390,8 +390,11 @@ TEST_F(FrameViewTest, ImClientIsStartedWithoutSecretsAndShownOnceItReports) {
     view()->dispatch(UM_IMREADY, static_cast<plat::WParam>(client.handle()));
     EXPECT_EQ(view()->ImWindow(), client.handle());
     ASSERT_TRUE(testkit::pumpUntil([&] { return !client.got.empty(); }));
-    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(client.got, std::vector<std::uint32_t>{UM_IMSHOW}) << "raised once when it reports";
+    // A marker posted now arrives after anything the view posted before.
+    constexpr std::uint32_t kMarker = 46999;
+    plat::post(client.handle(), kMarker);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return client.got.back() == kMarker; }));
+    EXPECT_EQ(client.got, (std::vector<std::uint32_t>{UM_IMSHOW, kMarker})) << "raised once when it reports";
 
     // Gone: the next request starts it again.
     running = 0;
@@ -563,8 +566,7 @@ TEST_F(FrameViewTest, AutoShareHandsEachListLineToTheKLineContentsAfterFive) {
         timer.join();
     };
     tick();
-    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_TRUE(chart->shared.empty()) << "nothing before five";
+    EXPECT_TRUE(server.requests().empty()) << "nothing fetched, so nothing handed over, before five";
     hour = 17;
     tick();
     ASSERT_TRUE(testkit::pumpUntil([&] { return chart->shared.size() == 2; }));
@@ -656,12 +658,13 @@ TEST_F(FrameViewTest, ImportantNewsIsAnnouncedOncePerItemAndOpensOnClick) {
         for (const auto& r : server.requests()) n += r.path == QvNewsPop::kNewsPath;
         return n;
     };
-    // A check completes when its download was asked and its file parsed.
-    auto check = [&](int expectedDownloads) {
+    // A check completes when its download was asked and its file read.
+    auto check = [&](int expected) {
         if (frame_->GetNewsPop()) frame_->dispatch(plat::WM_TIMER, kNewsTimer);
         else frame_->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_NEWSOPTION, 0));
-        ASSERT_TRUE(testkit::pumpUntil([&] { return downloads() == expectedDownloads; }, std::chrono::seconds(20)));
-        testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        ASSERT_TRUE(testkit::pumpUntil(
+            [&] { return downloads() == expected && frame_->GetNewsPop()->ParseCount() == expected; },
+            std::chrono::seconds(20)));
     };
 
     const std::wstring longTitle(200, L'要');
@@ -688,8 +691,8 @@ TEST_F(FrameViewTest, ImportantNewsIsAnnouncedOncePerItemAndOpensOnClick) {
 
     frame_->dispatch(UM_NEWSCLICKED, 99);
     frame_->dispatch(UM_NEWSCLICKED, 7);
+    // The unknown id's page, had it posted one, would arrive first.
     ASSERT_TRUE(testkit::pumpUntil([&] { return !pages.empty(); }));
-    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(pages, (std::vector<std::pair<std::wstring, std::wstring>>{{L"新闻", L"http://news/7.html"}}));
 }
 

@@ -139,6 +139,7 @@ TEST_F(MainWindowEndToEnd, FirstPageShowsTheLiveBoardAndList) {
     grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 4, cell.top + 4}));
     ASSERT_TRUE(testkit::pumpUntil([&] { return page->GetActiveContent() == list; }));
 
+    // Let pending paints and pushes land before the picture is taken.
     testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
     frame_->invalidate(true);
     const plat::Image shot = frame_->grab();

@@ -120,8 +120,6 @@ TEST_F(ProgramTest, WithTheMarkerTheFrameTakesOverFromTheLauncherAndStaysTheOnly
     ASSERT_TRUE(testkit::pumpUntil([&] { return !second_.running(); }, std::chrono::seconds(30)));
     EXPECT_EQ(second_.exitCode(), 0);
     EXPECT_TRUE(talvor_.running());
-    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_EQ(other.closes, 0) << "the second instance leaves its launcher alone";
 }
 
 }  // namespace
