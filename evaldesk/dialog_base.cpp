@@ -14,6 +14,7 @@
 #include "ui/controls/list_view.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/spin_button.h"
+#include "ui/controls/tab_strip.h"
 #include "ui/controls/tree_view.h"
 #include "ui/font.h"
 #include "ui_messages.h"
@@ -53,11 +54,24 @@ std::unique_ptr<plat::Control> nativeFor(const std::wstring& cls, std::uint32_t 
     if (c == L"syslistview32") return std::make_unique<plat::ListView>();
     if (c == L"richedit20w") return std::make_unique<plat::RichEdit>();
     if (c == L"msctls_updown32") return std::make_unique<plat::SpinButton>();
+    if (c == L"systabcontrol32") return std::make_unique<plat::TabStrip>();
     if (c == L"button" && (style & 0xFFFF) == evaldesk::kBsAutoCheckBox) return std::make_unique<plat::Button>();
     return nullptr;
 }
 
 }  // namespace
+
+ui::CTalvorButtonEx* evaldesk::newSkinnedButton(const std::wstring& name, const std::wstring& caption) {
+    loadSkin();
+    auto* b = new ui::CTalvorButtonEx();
+    b->GetStyle()->name = name;
+    b->LoadDefaultImages();
+    b->caption = caption;
+    b->textColorNormal = b->textColorHover = kButtonText;
+    b->textColorDown = plat::rgb(255, 255, 255);
+    b->textColorDisabled = kDisabledText;
+    return b;
+}
 
 const plat::Image* evaldesk::formulaTreeIcons() {
     loadSkin();
@@ -81,11 +95,14 @@ CFormulaDialogBase::~CFormulaDialogBase() {
     m_mapControls.clear();
 }
 
+std::unique_ptr<plat::Control> CFormulaDialogBase::CreateNativeItem(int) { return nullptr; }
+
 void CFormulaDialogBase::OnCreateControls() {
     const evaldesk::DialogDescription* d = evaldesk::findDialogDescription(templateId);
     if (!d) return;
     for (const evaldesk::DialogItem& item : d->items) {
-        std::unique_ptr<plat::Control> native = nativeFor(item.cls, item.style);
+        std::unique_ptr<plat::Control> native = CreateNativeItem(item.id);
+        if (!native) native = nativeFor(item.cls, item.style);
         if (!native || m_items.count(item.id)) continue;
         const std::uint32_t windowStyle = (item.style & evaldesk::kVisible) ? plat::ws::Visible : 0;
         plat::Rect r = itemRect(item);
@@ -123,13 +140,7 @@ void CFormulaDialogBase::ReplaceItems() {
         const std::wstring firstLine = item.text.substr(0, item.text.find(L'\n'));
         ui::CTalvorControlBase* made = nullptr;
         if (cls == L"button" && (kind == evaldesk::kBsPushButton || kind == evaldesk::kBsDefPushButton)) {
-            auto* b = new ui::CTalvorButtonEx();
-            b->GetStyle()->name = L"Base::Button" + std::to_wstring(item.id);
-            b->LoadDefaultImages();
-            b->caption = item.text;
-            b->textColorNormal = b->textColorHover = kButtonText;
-            b->textColorDown = plat::rgb(255, 255, 255);
-            b->textColorDisabled = kDisabledText;
+            auto* b = evaldesk::newSkinnedButton(L"Base::Button" + std::to_wstring(item.id), item.text);
             if (m_bBottomButtons && item.id == plat::IDOK) r = ok;
             if (m_bBottomButtons && item.id == plat::IDCANCEL) r = cancel;
             made = b;

@@ -23,6 +23,9 @@ namespace evaldesk {
 // The 16-pixel picture strip of the formula trees, from the skin (loaded
 // with the first formula dialog); null without a skin.
 const plat::Image* formulaTreeIcons();
+// A skinned push button with the skin's four button pictures and the
+// dialogs' text colours; the caller adds it to a control tree.
+ui::CTalvorButtonEx* newSkinnedButton(const std::wstring& name, const std::wstring& caption);
 }  // namespace evaldesk
 
 class CFormulaDialogBase : public ui::CTalvorDialog {
@@ -62,6 +65,8 @@ public:
 
 protected:
     void OnCreateControls() override;
+    // A derived dialog's own control for a template item; null: the usual one.
+    virtual std::unique_ptr<plat::Control> CreateNativeItem(int id);
     bool onInitDialog() final;
     void onCancel() override { EndDialog(plat::IDCANCEL); }
     // Derived dialogs call the base's first.

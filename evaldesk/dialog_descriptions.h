@@ -59,5 +59,11 @@ inline constexpr int IDD_COMMON_FORMULA = 2035;
 inline constexpr int IDD_INPUT = 2021;
 inline constexpr int IDD_INPUT_TEXTS = 2016;
 inline constexpr int IDD_QUERY = 2998;
+inline constexpr int IDD_FORMULA_EDIT = 2015;
+inline constexpr int IDD_INDEX_MANAGE = 2014;
+inline constexpr int IDD_FNC_INSERT = 2017;
+inline constexpr int IDD_MODIFY_PARAMS = 2022;
+inline constexpr int IDD_SELE_FML = 2018;
+inline constexpr int IDD_STOP_SET = 2019;
 
 }  // namespace evaldesk

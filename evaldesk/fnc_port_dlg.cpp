@@ -2,6 +2,7 @@
 
 #include "evaldesk/dialog_descriptions.h"
 #include "evaldesk/input_dialogs.h"
+#include "evaldesk/path_text.h"
 
 #include <algorithm>
 #include <set>
@@ -268,12 +269,12 @@ void CFncPortDlg::DoExport() {
     plat::FileChooserInfo info;
     info.kind = plat::FileChooserInfo::Kind::Save;
     info.owner = handle();
-    info.initial = m_strExportName + L".ALG";
+    info.initial = evaldesk::pathOf(m_strExportName + L".ALG");
     info.filters = {{L"公式文件", L"*.alg"}};
     info.defaultExtension = L"ALG";
     const auto chosen = plat::chooseFiles(info);
     if (chosen.empty()) return;
-    const std::wstring path = chosen.front().wstring();
+    const std::wstring path = evaldesk::wideOf(chosen.front());
     if (evaldesk::exportFormulas(checked, path) < 1) return;
     plat::messageBox(handle(), L"已导出为公式文件:" + path, L"导出公式", plat::MB_OK);
     EndDialog(plat::IDOK);

@@ -18,6 +18,7 @@
 #include "evaldesk/small_dialogs.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/store/select_condition.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
 
@@ -67,9 +68,20 @@ void CFmlTreeWnd::Tell(const std::wstring& text) { plat::messageBox(ownerHandle(
 
 void CFmlTreeWnd::OnCommand(int id) {
     switch (id) {
-        case 1060: OnNewGroup(); break;
+        case 1060: OnNew(); break;
+        case 1061: OnEdit(); break;
         case 1062: OnDelete(); break;
         case 1063: OnFavorite(); break;
+        case 1065: OnExport(); break;
+        case 1066: ImportFile(L"", false); break;
+        case 1067: ImportFile(L"", true); break;
+        case 1068:
+            if (TradeEvaluationHook()) TradeEvaluationHook()(m_pSelFormula);
+            break;
+        case 1070: OnUsageNote(); break;
+        case 1071: OnCheckFormula(); break;
+        case 1076: OnExecuteSelection(); break;
+        case 1078: OnToggleSystem(); break;
         case 1072: OnMoveToGroup(); break;
         case 1075: OnRenameGroup(); break;
         case 1074:
@@ -174,6 +186,16 @@ void CFmlTreeWnd::OnDelete() {
         store->RemoveGroup(typeNumber, group);
         if (!store->m_bSysModified && !store->m_bUserModified) store->m_bGroupModified = 1;
         store->Flash2File();
+    } else if (kind == kCombined) {
+        auto& conditions = select_stock_combine_condition_mgr::instance();
+        select_stock_combine_condition* c = conditions.get(m_strSelText);
+        if (!c || !Confirm(L"是否确认删除组合条件[" + c->get_name() + L"]?")) return;
+        const select_stock_combine_condition gone = *c;
+        conditions.remove(gone);
+        m_pTree->deleteItem(caret);
+        m_pSelCombine = nullptr;
+        AnnounceChange();
+        return;
     } else {
         return;
     }
@@ -271,6 +293,26 @@ bool CFmlTreeWnd::IsDropTarget(Item dragged, Item target) {
     if (GetNodeKind(target) != kGroup) return false;
     const Item ownGroup = m_pTree->parentItem(dragged);
     return target != ownGroup && m_pTree->parentItem(target) == m_pTree->parentItem(ownGroup);
+}
+
+void CFmlTreeWnd::OnDragMove(plat::Point client) {
+    if (!m_hDragged || !m_pTree) return;
+    const Item target = m_pTree->hitTest(client);
+    m_pTree->setDropHighlight(IsDropTarget(m_hDragged, target) ? target : 0);
+}
+
+bool CFmlTreeWnd::OnDragEnd(plat::Point client) {
+    if (!m_hDragged || !m_pTree) return false;
+    const Item dragged = m_hDragged;
+    m_hDragged = 0;
+    return DropFormula(dragged, m_pTree->hitTest(client));
+}
+
+plat::LResult evaldesk::FormulaTreeView::handleMessage(plat::Message& m) {
+    const plat::Point p{plat::xFromLParam(m.lparam), plat::yFromLParam(m.lparam)};
+    if (m.id == plat::WM_MOUSEMOVE && fml_.m_hDragged && (m.wparam & plat::MK_LBUTTON)) fml_.OnDragMove(p);
+    if (m.id == plat::WM_LBUTTONUP && fml_.m_hDragged) fml_.OnDragEnd(p);
+    return plat::TreeView::handleMessage(m);
 }
 
 bool CFmlTreeWnd::DropFormula(Item dragged, Item target) {

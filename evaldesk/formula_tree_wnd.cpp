@@ -410,6 +410,10 @@ bool CFmlTreeWnd::OnNotify(plat::NotifyHeader* header, std::intptr_t& result) {
             OnRightClick(reinterpret_cast<plat::NotifyTreeView*>(header)->itemNew);
             result = 1;
             return true;
+        case plat::NM_DBLCLK:
+            OnDoubleClick();
+            result = 0;
+            return true;
         case plat::TVN_BEGINDRAG: {
             const Item item = reinterpret_cast<plat::NotifyTreeView*>(header)->itemNew;
             const int kind = GetNodeKind(item);

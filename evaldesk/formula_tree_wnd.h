@@ -19,7 +19,11 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "ui/controls/tree_view.h"
+#include "ui/types.h"
+
 class CFormula;
+class CFormulaDialogBase;
 class select_stock_combine_condition;
 namespace plat {
 class Menu;
@@ -31,6 +35,8 @@ struct NotifyHeader;
 enum eTree_Chart : int { eTree_Chart_Main = 0, eTree_Chart_Sub = 1, eTree_Chart_All = 2 };
 
 inline constexpr std::uint32_t UM_FMLTREESELCHANGED = 1034;
+inline constexpr std::uint32_t UM_SHOWEXPLORATION = 46104;
+inline constexpr std::uint32_t UM_CHANGEIDXNAME = 45302;
 
 class CFmlTreeWnd {
 public:
@@ -94,6 +100,38 @@ public:
     bool IsDropTarget(Item dragged, Item target);
     bool DropFormula(Item dragged, Item target);
     Item m_hDragged = 0;  // the item a drag started on
+    // The mouse during a drag (tree client points): the group under it is
+    // highlighted while it would take the formula; releasing drops there.
+    void OnDragMove(plat::Point client);
+    bool OnDragEnd(plat::Point client);
+
+    void OnNew();
+    void OnEdit();
+    void OnExport();
+    // Imports a formula file (asked for when `path` is empty) through the
+    // import dialog; a temporary import leaves the store's files alone.
+    void ImportFile(std::wstring path, bool temporary);
+    void OnUsageNote();
+    void OnCheckFormula();
+    void OnToggleSystem();
+    void OnExecuteSelection();
+    void OnDoubleClick();
+
+    // Runs a prepared dialog modally and gives its result; a host or a test
+    // may run it otherwise (modeless, driven by its controls).
+    std::function<int(CFormulaDialogBase&)> m_runDialog;
+    std::function<std::wstring()> m_askPassword;  // empty: cancelled
+
+    // Hooks of the later dialogs, installed by their library: the trade
+    // evaluation wizard on a formula, and the condition page of an open
+    // condition selection (a formula or a combined condition).
+    static std::function<void(CFormula*)>& TradeEvaluationHook();
+    static std::function<bool(CFormula*, select_stock_combine_condition*)>& ExplorationHook();
+    // The combination editor: edits the condition (empty for a new one)
+    // and gives true on OK.
+    static std::function<bool(select_stock_combine_condition&)>& CombinationEditorHook();
+    // The terminal's main window, which opens the condition selection.
+    static plat::Handle& MainWindow();
 
     // Stand-ins for the modal questions (hosts and tests may set them):
     // the text of the input dialog (empty: cancelled), the group chosen
@@ -138,6 +176,8 @@ private:
     static constexpr std::uint32_t kItemBase = 0x191310;       // rgb(16, 19, 25)
     bool ChartAccepts(const CFormula* formula) const;
     Item InsertFormula(CFormula* formula, Item parent);
+    int RunDialog(CFormulaDialogBase& dlg);
+    void NewFormula(Item caret, int kind);
     Item ChildWithText(Item parent, const std::wstring& text) const;
     Item Insert(const std::wstring& text, Item parent, int image, bool bold, std::uintptr_t data, bool sorted);
     void Connect();
@@ -145,3 +185,19 @@ private:
     plat::TreeView* m_pTree = nullptr;
     boost::signals2::connection m_connection;
 };
+
+namespace evaldesk {
+
+// The tree view under a formula tree window: a drag it started follows
+// the mouse and ends where the button is released.
+class FormulaTreeView : public plat::TreeView {
+public:
+    explicit FormulaTreeView(CFmlTreeWnd& fml) : fml_(fml) {}
+    ~FormulaTreeView() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override;
+
+private:
+    CFmlTreeWnd& fml_;
+};
+
+}  // namespace evaldesk

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "grid_callback.h"
 #include "qvutility.h"
 #include "theme.h"
 #include "ui/message.h"
+
+using qvquote::GridPaintLayout;
 
 namespace {
 
@@ -19,7 +23,7 @@ COLORREF selectedColor() {
 }
 
 // One line in the rectangle with the format's alignment: one text layout
-// per cell, which is what a full repaint spends most of its time on.
+// per cell, which is what drawing a cell spends most of its time on.
 void drawAligned(plat::Canvas& c, const std::wstring& text, const plat::Rect& r, std::uint32_t format) {
     if (!text.empty()) c.drawText(text, r, format | plat::DT_NOPREFIX);
 }
@@ -251,24 +255,9 @@ void CGridCtrlEx::SendCacheHintToParent(const CCellRange& range) {
     m_pCallback->HintCache(this, &copy);
 }
 
-void CGridCtrlEx::OnDraw(plat::Canvas& c) {
-    const plat::Rect clip = c.clipBox();
-    if (!IsRedrawAllowed() || clip.isEmpty()) return;
-    const plat::Rect client = GetGridClientRect();
-    c.intersectClipRect(client);
-    c.fillRect(client, GetGridBkColor());
-    const int fixedHeight = GetFixedRowHeight();
-    if (fixedHeight > 0 && clip.top < fixedHeight && !m_header.isNull()) {
-        // Scaled once per size: a stretch at every paint costs a picture of
-        // the band each time.
-        const int w = client.width() - (IsScrollBarShown(SB_VERT) && m_bShowVertBar ? 1 : 0);
-        if (m_headerScaled.isNull() || m_headerScaled.size().cx != w || m_headerScaled.size().cy != fixedHeight)
-            m_headerScaled = m_header.scaled(std::max(1, w), fixedHeight);
-        c.drawImage(m_headerScaled, 0, 0);
-    }
-
-    CCellRange visible = GetVisibleNonFixedCellRange();
-    if (GetVirtualMode()) SendCacheHintToParent(visible);
+CGridCtrlEx::PaintSlots CGridCtrlEx::paintSlots(const plat::Rect& client) const {
+    PaintSlots s;
+    const CCellRange visible = GetVisibleNonFixedCellRange();
     // Painting leaves out a last row or column that the client area cuts.
     int maxRow = visible.GetMaxRow(), maxCol = visible.GetMaxCol();
     plat::Rect r;
@@ -279,59 +268,172 @@ void CGridCtrlEx::OnDraw(plat::Canvas& c) {
         r.right > client.right)
         --maxCol;
 
-    std::vector<int> colLeft, rowTop, colIndex, rowIndex;
+    GridPaintLayout& l = s.layout;
+    l.client = client;
     int x = 0;
     for (int col = 0; col < GetFixedColumnCount(); ++col) {
-        colIndex.push_back(col);
-        colLeft.push_back(x);
+        s.colIndex.push_back(col);
+        l.colLeft.push_back(x);
         x += GetColumnWidth(col);
     }
     for (int col = visible.GetMinCol(); col >= 0 && col <= maxCol; ++col) {
-        colIndex.push_back(col);
-        colLeft.push_back(x);
+        s.colIndex.push_back(col);
+        l.colLeft.push_back(x);
         x += GetColumnWidth(col);
     }
-    colLeft.push_back(x);
+    l.colLeft.push_back(x);
     int y = 0;
     for (int row = 0; row < GetFixedRowCount(); ++row) {
-        rowIndex.push_back(row);
-        rowTop.push_back(y);
+        s.rowIndex.push_back(row);
+        l.rowTop.push_back(y);
         y += GetRowHeight(row);
     }
     for (int row = visible.GetMinRow(); row >= 0 && row <= maxRow; ++row) {
-        rowIndex.push_back(row);
-        rowTop.push_back(y);
+        s.rowIndex.push_back(row);
+        l.rowTop.push_back(y);
         y += GetRowHeight(row);
     }
-    rowTop.push_back(y);
-    auto pass = [&](bool fixedRowsPass, bool fixedColsPass) {
-        for (std::size_t ri = 0; ri < rowIndex.size(); ++ri) {
-            const int row = rowIndex[ri];
+    l.rowTop.push_back(y);
+    l.background = GetGridBkColor();
+    l.gridLines = GetGridLines();
+    l.lineColor = GetGridLineColor();
+    l.frameFocus = GetFrameFocusCell();
+    if (const plat::Image* band = headerBand(client)) l.header = band->size();
+    int i = 0;
+    for (bool fixedRow : {false, true})
+        for (bool fixedCol : {false, true}) {
+            const CGridDefaultCell* def = GetDefaultCell(fixedRow, fixedCol);
+            if (def) l.defaults[i].assign(*def);
+            ++i;
+        }
+    return s;
+}
+
+template <class Visit>
+void CGridCtrlEx::forEachSlot(const PaintSlots& s, const plat::Rect& area, Visit&& visit) {
+    const std::vector<int>& colLeft = s.layout.colLeft;
+    const std::vector<int>& rowTop = s.layout.rowTop;
+    // Fixed corner, fixed columns, fixed rows, then the rest: the order the
+    // kit paints in.
+    for (const auto& [fixedRowsPass, fixedColsPass] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+        for (std::size_t ri = 0; ri < s.rowIndex.size(); ++ri) {
+            const int row = s.rowIndex[ri];
             if ((row < GetFixedRowCount()) != fixedRowsPass) continue;
-            if (rowTop[ri + 1] <= clip.top || rowTop[ri] >= clip.bottom) continue;
-            for (std::size_t ci = 0; ci < colIndex.size(); ++ci) {
-                const int col = colIndex[ci];
+            if (rowTop[ri + 1] <= area.top || rowTop[ri] >= area.bottom || rowTop[ri + 1] <= rowTop[ri]) continue;
+            for (std::size_t ci = 0; ci < s.colIndex.size(); ++ci) {
+                const int col = s.colIndex[ci];
                 if ((col < GetFixedColumnCount()) != fixedColsPass) continue;
-                if (colLeft[ci + 1] <= clip.left || colLeft[ci] >= clip.right) continue;
+                if (colLeft[ci + 1] <= area.left || colLeft[ci] >= area.right || colLeft[ci + 1] <= colLeft[ci]) continue;
                 const plat::Rect cellRect{colLeft[ci], rowTop[ri], colLeft[ci + 1] - 1, rowTop[ri + 1] - 1};
-                if (colLeft[ci + 1] <= colLeft[ci] || rowTop[ri + 1] <= rowTop[ri]) continue;
-                if (CGridCellBase* cell = GetCell(row, col)) cell->Draw(c, row, col, cellRect, false);
+                if (CGridCellBase* cell = GetCell(row, col)) visit(ri, ci, row, col, *cell, cellRect);
             }
         }
-    };
-    pass(true, true);
-    pass(false, true);
-    pass(true, false);
-    pass(false, false);
-    if (GetGridLines() != GVL_NONE) {
-        c.setPen(plat::Pen{plat::PenStyle::Solid, 1, GetGridLineColor()});
-        const int right = std::min(colLeft.back(), client.right), bottom = std::min(rowTop.back(), client.bottom);
-        if (GetGridLines() & GVL_VERT)
-            for (std::size_t ci = 1; ci < colLeft.size(); ++ci) c.line(colLeft[ci] - 1, 0, colLeft[ci] - 1, bottom);
-        if (GetGridLines() & GVL_HORZ)
-            for (std::size_t ri = 1; ri < rowTop.size(); ++ri) c.line(0, rowTop[ri] - 1, right, rowTop[ri] - 1);
+    }
+}
+
+const plat::Image* CGridCtrlEx::headerBand(const plat::Rect& client) const {
+    const int fixedHeight = GetFixedRowHeight();
+    if (fixedHeight <= 0 || m_header.isNull()) return nullptr;
+    // Scaled once per size: a stretch at every paint costs a picture of the
+    // band each time.
+    const int w = std::max(1, client.width() - (IsScrollBarShown(SB_VERT) && m_bShowVertBar ? 1 : 0));
+    if (m_headerScaled.isNull() || m_headerScaled.size().cx != w || m_headerScaled.size().cy != fixedHeight)
+        m_headerScaled = m_header.scaled(w, fixedHeight);
+    return &m_headerScaled;
+}
+
+void CGridCtrlEx::paintBackground(plat::Canvas& c, const plat::Rect& client, const plat::Rect& area) const {
+    c.fillRect(area, GetGridBkColor());
+    if (area.top >= GetFixedRowHeight()) return;
+    if (const plat::Image* band = headerBand(client)) {
+        const plat::Rect part = area.intersect(plat::Rect{0, 0, band->width(), band->height()});
+        if (!part.isEmpty()) c.drawImage(*band, part, part);
+    }
+}
+
+void CGridCtrlEx::paintGridLines(plat::Canvas& c, const GridPaintLayout& l) const {
+    if (l.gridLines == GVL_NONE) return;
+    c.setPen(plat::Pen{plat::PenStyle::Solid, 1, l.lineColor});
+    const int right = std::min(l.colLeft.back(), l.client.right), bottom = std::min(l.rowTop.back(), l.client.bottom);
+    if (l.gridLines & GVL_VERT)
+        for (std::size_t ci = 1; ci < l.colLeft.size(); ++ci) c.line(l.colLeft[ci] - 1, 0, l.colLeft[ci] - 1, bottom);
+    if (l.gridLines & GVL_HORZ)
+        for (std::size_t ri = 1; ri < l.rowTop.size(); ++ri) c.line(0, l.rowTop[ri] - 1, right, l.rowTop[ri] - 1);
+}
+
+void CGridCtrlEx::OnDraw(plat::Canvas& c) {
+    const plat::Rect clip = c.clipBox();
+    if (!IsRedrawAllowed() || clip.isEmpty()) return;
+    const plat::Rect client = GetGridClientRect();
+    c.intersectClipRect(client);
+    if (GetVirtualMode()) SendCacheHintToParent(GetVisibleNonFixedCellRange());
+    const PaintSlots slots = paintSlots(client);
+    const plat::Rect area = clip.intersect(client);
+    if (!m_bRetainedPaint) {
+        paintBackground(c, client, client);
+        forEachSlot(slots, clip, [&](std::size_t, std::size_t, int row, int col, CGridCellBase& cell,
+                                     const plat::Rect& cellRect) { cell.Draw(c, row, col, cellRect, false); });
+        paintGridLines(c, slots.layout);
+    } else if (!area.isEmpty()) {
+        // Only the cells that differ from the picture are drawn, each inside
+        // its own place, over the background of that place.
+        const bool fresh = m_paintCache.prepare(slots.layout);
+        std::optional<plat::Canvas> picture;
+        auto canvas = [&]() -> plat::Canvas& {
+            if (!picture) picture.emplace(m_paintCache.picture());
+            return *picture;
+        };
+        if (fresh) paintBackground(canvas(), client, client);
+        bool drew = fresh;
+        forEachSlot(slots, area, [&](std::size_t ri, std::size_t ci, int row, int col, CGridCellBase& cell,
+                                     const plat::Rect& cellRect) {
+            if (m_paintCache.holds(ri, ci, cell)) return;
+            plat::Canvas& p = canvas();
+            const plat::Rect place{cellRect.left, cellRect.top, cellRect.right + 1, cellRect.bottom + 1};
+            if (!fresh) {
+                p.clearClip();
+                paintBackground(p, client, place);
+            }
+            p.setClipRect(place);
+            cell.Draw(p, row, col, cellRect, false);
+            m_paintCache.store(ri, ci, cell);
+            drew = true;
+        });
+        if (drew) {
+            canvas().clearClip();
+            paintGridLines(canvas(), slots.layout);
+        }
+        picture.reset();
+        c.drawImage(m_paintCache.picture(), area, area);
     }
     if (GetVirtualMode()) SendCacheHintToParent(CCellRange(-1, -1, -1, -1));
+}
+
+void CGridCtrlEx::InvalidateChangedCells() {
+    if (!exists() || !IsRedrawAllowed()) return;
+    const plat::Rect client = GetGridClientRect();
+    if (!m_bRetainedPaint || !m_paintCache.valid()) {
+        invalidate();
+        return;
+    }
+    const PaintSlots slots = paintSlots(client);
+    if (!(slots.layout == m_paintCache.layout())) {
+        invalidate();
+        return;
+    }
+    // One rectangle per slot row, from its first changed cell to its last:
+    // few rectangles for the paint's region, and the unchanged cells between
+    // them only copied from the picture again.
+    std::vector<plat::Rect> changed(slots.rowIndex.size());
+    forEachSlot(slots, client, [&](std::size_t ri, std::size_t ci, int, int, CGridCellBase& cell,
+                                   const plat::Rect& cellRect) {
+        if (m_paintCache.holds(ri, ci, cell)) return;
+        plat::Rect& r = changed[ri];
+        const plat::Rect place{cellRect.left, cellRect.top, cellRect.right + 1, cellRect.bottom + 1};
+        r = r.unite(place);
+    });
+    for (const plat::Rect& r : changed)
+        if (!r.isEmpty()) invalidate(r);
 }
 
 bool CGridCtrlEx::cutOffAtRight(const CCellID& cell) const {

@@ -4,7 +4,9 @@
 // mouse and key event, flashes changed cells, tells the owner when the user
 // is in the middle of scrolling (m_bScrolling) so paging requests wait for
 // the end of it, draws only whole cells over the header picture, and shows
-// its scroll bars as two skinned bar controls.
+// its scroll bars as two skinned bar controls. It keeps a picture of its
+// cells between paints (GridPaintCache): a paint draws only the cells whose
+// contents changed and copies the rest from the picture.
 //
 // Threads: UI thread only; the shared cell object relies on that.
 
@@ -15,6 +17,7 @@
 
 #include "grid_cell.h"
 #include "grid_ctrl.h"
+#include "grid_paint_cache.h"
 #include "ui/image.h"
 #include "xe_scroll_bar.h"
 
@@ -68,6 +71,17 @@ public:
     // Paints the grid as its window would onto any canvas (pictures of a
     // list, measurements).
     void DrawTo(plat::Canvas& canvas) { OnDraw(canvas); }
+    // After the owner's data changed: invalidates only the visible cells
+    // that differ from what the grid shows (all of it when the layout
+    // changed), so the next paint draws just those.
+    void InvalidateChangedCells();
+    // On (the default), paints keep a picture of the cells and draw only
+    // the cells that changed; off, every paint draws every cell onto the
+    // target (what the picture must always equal).
+    void SetRetainedPaint(bool on) {
+        m_bRetainedPaint = on;
+        m_paintCache.reset();
+    }
 
     plat::LResult handleMessage(plat::Message& msg) override;
 
@@ -89,6 +103,21 @@ protected:
     bool SendDisplayRequestToParent(GV_DISPINFO* info) override;
 
 private:
+    // The cells a paint covers: their rows and columns and the layout of
+    // their places.
+    struct PaintSlots {
+        std::vector<int> rowIndex, colIndex;
+        qvquote::GridPaintLayout layout;
+    };
+    PaintSlots paintSlots(const plat::Rect& client) const;
+    // Calls visit(slotRow, slotCol, row, col, cell, cellRect) for every
+    // painted cell meeting `area`, in the kit's painting order.
+    template <class Visit>
+    void forEachSlot(const PaintSlots& slots, const plat::Rect& area, Visit&& visit);
+    // The header picture at the band's size; null without a band.
+    const plat::Image* headerBand(const plat::Rect& client) const;
+    void paintBackground(plat::Canvas& canvas, const plat::Rect& client, const plat::Rect& area) const;
+    void paintGridLines(plat::Canvas& canvas, const qvquote::GridPaintLayout& layout) const;
     static std::uint64_t flashKey(int row, int col) {
         return static_cast<std::uint32_t>(row) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(col)) << 32);
     }
@@ -99,7 +128,9 @@ private:
     mutable CXeScrollBar m_horzBar;
     mutable CXeScrollBar m_vertBar;
     plat::Image m_header;
-    plat::Image m_headerScaled;  // the picture at the size last drawn
+    mutable plat::Image m_headerScaled;  // the picture at the size last drawn
+    qvquote::GridPaintCache m_paintCache;
+    bool m_bRetainedPaint = true;
     COLORREF m_crFlash;
     bool m_bWrapUpDown = false;
     bool m_bInSize = false;

@@ -221,8 +221,13 @@ void CQuotationDataBase<T>::postToHost(std::uint32_t message, const std::vector<
 
 template <class T>
 void CQuotationDataBase<T>::invalidateGrids(bool now) const {
-    for (CGridCtrlEx* grid : m_vecGrids)
-        if (grid && grid->exists() && grid->IsRedrawAllowed()) grid->invalidate(now);
+    // Only the cells whose contents changed are repainted: after a push most
+    // of a page is as it was.
+    for (CGridCtrlEx* grid : m_vecGrids) {
+        if (!grid || !grid->exists() || !grid->IsRedrawAllowed()) continue;
+        grid->InvalidateChangedCells();
+        if (now) grid->update();
+    }
 }
 
 template class CQuotationDataBase<CQuotationCondition>;

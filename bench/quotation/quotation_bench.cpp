@@ -1,8 +1,9 @@
 // The quote list at full screen: 45 rows of 25 columns.
-//   BM_ListFullRepaint       every visible cell asked of the list and drawn
-//                            onto a canvas of the grid's size (target: under 8 ms);
-//                            reference: the same cells drawn straight onto a
-//                            canvas.
+//   BM_ListFullRepaint       every visible cell asked of the list and the
+//                            grid painted onto a canvas of its size (cells
+//                            that did not change come from the grid's kept
+//                            picture) (target: under 8 ms); reference: the
+//                            same cells drawn straight onto a canvas.
 //   BM_ProcData60Rows        a 60-row page taken into the page cache
 //                            (target: under 0.5 ms); reference: the page's
 //                            values copied into a plain vector.

@@ -17,7 +17,7 @@ using namespace browserhost;
 using Status = NativeOutcome::Status;
 
 // Records what the natives hand on.
-class RecordingHost : public NativeHost {
+class RecordingNativeHost : public NativeHost {
 public:
     void sendToHost(const ProcessMessage& m) override { sent.push_back(m); }
     std::int32_t browserId() const override { return 7; }
@@ -93,7 +93,7 @@ TEST(Natives, CallsHandOnWhatTheirRowSays) {
         {"StartLive", {}, Status::Handled, {{std::string(kCopyDataToImRoomMsg), {{std::wstring(LR"({"id":100})")}}}}},
     };
     for (const Case& c : cases) {
-        RecordingHost host;
+        RecordingNativeHost host;
         const NativeOutcome out = ExecuteNative(c.name, c.arguments, host);
         EXPECT_EQ(out.status, c.status) << c.name;
         if (c.status == Status::Failed) EXPECT_EQ(out.exception, kInvalidArguments) << c.name;
@@ -121,17 +121,17 @@ TEST(Natives, OnlyWebAddressesReachTheDesktop) {
         {"openbydefaultbrowser", "javascript:alert(1)", false, Status::Handled},
     };
     for (const Case& c : cases) {
-        RecordingHost host;
+        RecordingNativeHost host;
         const auto out = ExecuteNative(c.native, {QString::fromUtf8(c.url)}, host);
         EXPECT_EQ(out.status, c.status) << c.url;
         EXPECT_EQ(host.opened.size(), c.opened ? 1u : 0u) << c.url;
     }
-    RecordingHost host;
+    RecordingNativeHost host;
     EXPECT_EQ(ExecuteNative("openbydefaultbrowser", {1}, host).status, Status::Failed);
 }
 
 TEST(Natives, ClipboardFunctions) {
-    RecordingHost host;
+    RecordingNativeHost host;
     ExecuteNative("copy2", {QStringLiteral("abc"), QStringLiteral("")}, host);
     EXPECT_EQ(host.clipboard, L"abc");
     ExecuteNative("copy2", {QStringLiteral(""), QStringLiteral("")}, host);
@@ -143,7 +143,7 @@ TEST(Natives, ClipboardFunctions) {
 }
 
 TEST(Natives, ValuesReturnedToThePage) {
-    RecordingHost host;
+    RecordingNativeHost host;
     EXPECT_EQ(ExecuteNative("company", {}, host).result.value_or(QJsonValue()).toString(), QStringLiteral("qirvo"));
     ExecuteNative("SendGiftCallback", {QStringLiteral("a\"b"), QStringLiteral("x\ny"), QStringLiteral("中")}, host);
     ASSERT_EQ(host.scripts.size(), 1u);
@@ -161,7 +161,7 @@ protected:
     void write(const std::filesystem::path& relative, const std::string& text) {
         std::ofstream(host.sys / relative, std::ios::binary) << text;
     }
-    RecordingHost host;
+    RecordingNativeHost host;
 };
 
 TEST_F(NativesWithFiles, UserNameReadsTheLoginListWithoutWritingIt) {

@@ -32,6 +32,16 @@ ChartDataApi feedportChartDataApi() {
     api.fetchFinancial = [](std::vector<eTitleID_T> titles, std::uint32_t id) {
         return FetchFinancialData(std::move(titles), id);
     };
+    api.fetchMinchart2 = [](std::uint32_t id, std::int64_t time, int days, bool request, unsigned owner,
+                            bool single_day) { return FetchMinchartData2(id, time, days, request, owner, single_day); };
+    api.fetchExchangeInfo = [](std::uint16_t exchange) { return FetchExchangeInfo(exchange); };
+    api.fetchSubBlock = [](const wchar_t* number) { return FetchSubBlock(number); };
+    api.fetchBlockCommodity = [](std::vector<std::uint32_t> blocks) { return FetchBlockCommodity(std::move(blocks)); };
+    api.modifyBlockCommodity = [](std::uint32_t block, std::vector<std::uint32_t> ids, int type, unsigned position) {
+        return static_cast<int>(
+            ModifyBlockCommodity(block, std::move(ids), static_cast<eModifyBlockType>(type), position));
+    };
+    api.fetchCommodityState = [](std::vector<std::uint32_t> ids) { return FetchCommodityState(std::move(ids)); };
     return api;
 }
 

@@ -27,6 +27,16 @@ struct ChartDataApi {
     // Request number of the transfer, -1 when it was not filed.
     std::function<int(unsigned, std::string, int)> fetchUrl;
     std::function<std::shared_ptr<std::vector<double>>(std::vector<eTitleID_T>, std::uint32_t)> fetchFinancial;
+    // Minute data of whole days: id, time, days (negative: up to the time),
+    // request, owner tag, single day.
+    std::function<std::shared_ptr<stMinchartFetchData>(std::uint32_t, std::int64_t, int, bool, unsigned, bool)>
+        fetchMinchart2;
+    std::function<std::shared_ptr<stExchangeInfo>(std::uint16_t)> fetchExchangeInfo;
+    // The user's groups and block members, for the time-share content's menu and keys.
+    std::function<std::shared_ptr<std::vector<stBlock>>(const wchar_t*)> fetchSubBlock;
+    std::function<std::shared_ptr<std::vector<std::uint32_t>>(std::vector<std::uint32_t>)> fetchBlockCommodity;
+    std::function<int(std::uint32_t, std::vector<std::uint32_t>, int, unsigned)> modifyBlockCommodity;
+    std::function<std::shared_ptr<std::vector<stCommodityState>>(std::vector<std::uint32_t>)> fetchCommodityState;
 };
 
 const ChartDataApi& chartDataApi();

@@ -3,6 +3,7 @@
 // strip that live in the chart library. The menu and topic classes are
 // completed by the K-line content; these are the members it calls here.
 
+#include "chart/contents/qv_topic.h"
 #include <string>
 #include <vector>
 
@@ -78,15 +79,6 @@ private:
     std::wstring item_id_;
 };
 
-class CQvTopic {
-public:
-    virtual ~CQvTopic() = default;
-    void set_Title(std::wstring title) { title_ = std::move(title); }
-    const std::wstring& title() const { return title_; }
-
-private:
-    std::wstring title_;
-};
 
 // Position of the first item of the menu whose caption (read up to 256
 // characters) contains the text; -1 when none. The K-line and time-share

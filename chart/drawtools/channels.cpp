@@ -38,14 +38,6 @@ void channelSides(const plat::Rect& r, const Point& p0, const Point& p1, const P
     mirrored = fullLine(r, d2, m);
 }
 
-plat::Pen dottedCompanion(const CLineData& line, bool highlight) {
-    plat::Pen pen = drawtools::line_Pen(line, highlight);
-    const bool geometric = line.line_width >= 2 && (line.style == 1 || line.style == 2);
-    pen.style = plat::PenStyle::Dot;
-    pen.width = geometric ? 2.f : 1.f;
-    return pen;
-}
-
 }  // namespace
 
 void drawtools::mirror_Point(const Point& a, const Point& b, const Point& c, Point& out) {
@@ -157,7 +149,7 @@ bool CAndrewFork::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bo
     DrawScope scope(*dc, line, xor_mode, highlight);
     dc->setBkMode(plat::BkMode::Transparent);
     const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = dottedCompanion(line, highlight);
+    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
     const bool placing_third = p.size() == 3 && line.draw_state == 1 && xor_mode;
     const auto shape = [&](const std::vector<Point>& anchors) {
         if (anchors.size() == 2) {
@@ -248,10 +240,7 @@ bool CMultiplePath::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) 
     std::vector<Point> l = line.pixel_points;
     builder()(l, line);
     if (l.size() < 3 || l.size() % 2 == 0) return false;
-    if (drawtools::segment_Hit(c, l[0], l[1])) return true;
-    for (std::size_t i = 3; i + 1 < l.size(); i += 2)
-        if (drawtools::segment_Hit(c, l[i], l[i + 1])) return true;
-    return false;
+    return drawtools::segment_Hit(c, l[0], l[1]) || drawtools::pairs_Hit(c, l, 3);
 }
 
 bool CMultiplePath::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,

@@ -1,6 +1,9 @@
 #include "curves.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "line_geometry.h"
 #include "tool_registry.h"
@@ -16,13 +19,236 @@ void polyline(plat::Canvas& dc, const std::vector<Point>& pts) {
     if (pts.size() >= 2) dc.polyline(pts);
 }
 
-bool hitPolyline(const Point& c, const std::vector<Point>& pts) {
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-        if (drawtools::segment_Hit(c, pts[i], pts[i + 1])) return true;
-    return false;
+
+int clampInt(float v) {
+    constexpr float lo = float(std::numeric_limits<int>::min());
+    constexpr float hi = float(std::numeric_limits<int>::max());
+    if (!(v > lo)) return std::numeric_limits<int>::min();
+    if (!(v < hi)) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
+bool overlaps(const plat::Rect& a, const plat::Rect& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
 }  // namespace
+
+// ---- Arc -----------------------------------------------------------------------------
+
+bool CArcLine::arc_Shape(const Point& p0, const Point& p1, plat::Rect& box, Point& from, Point& to) {
+    if (p0.y == p1.y || p0.x == p1.x) return false;
+    const bool diagonal = (p1.x > p0.x) == (p1.y > p0.y);  // down-right or up-left
+    from = p0;
+    if (diagonal) {
+        box = plat::Rect{p0.x, 2 * p0.y - p1.y, 2 * p1.x - p0.x, p1.y}.normalized();
+        to = {2 * p1.x - p0.x, p0.y};
+    } else {
+        box = plat::Rect{2 * p0.x - p1.x, p0.y, p1.x, 2 * p1.y - p0.y}.normalized();
+        to = {p0.x, 2 * p1.y - p0.y};
+    }
+    return true;
+}
+
+bool CArcLine::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
+    const auto& p = line.pixel_points;
+    if (p.size() < 2) return false;
+    plat::Rect box;
+    Point from, to;
+    if (!arc_Shape(p[0], p[1], box, from, to)) return false;
+    const double a = std::abs(p[1].x - p[0].x), b = std::abs(p[1].y - p[0].y);
+    const bool horizontal = a >= b;
+    const double major = horizontal ? a : b, minor = horizontal ? b : a;
+    const int inset = static_cast<int>(major - std::sqrt(major * major - minor * minor));
+    Point f1, f2;
+    if (horizontal) {
+        const int cy = (box.top + box.bottom) / 2;
+        f1 = {box.left + inset, cy};
+        f2 = {box.right - inset, cy};
+    } else {
+        const int cx = (box.left + box.right) / 2;
+        f1 = {cx, box.top + inset};
+        f2 = {cx, box.bottom - inset};
+    }
+    const double sum = std::hypot(c.x - f1.x, c.y - f1.y) + std::hypot(c.x - f2.x, c.y - f2.y);
+    if (std::fabs(sum - 2 * major) >= 2) return false;
+    if (horizontal) return p[1].x >= p[0].x ? c.x > p[0].x : c.x < p[0].x;
+    return p[1].y >= p[0].y ? c.y > p[0].y : c.y < p[0].y;
+}
+
+bool CArcLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
+                         bool use_moved, bool highlight, bool) {
+    const auto& p = drawtools::drawn_Points(line, use_moved);
+    if (!dc || p.size() < 2) return false;
+    DrawScope scope(*dc, line, xor_mode, highlight);
+    if (show_handles) draw_ControlPoints(dc, line);
+    const auto shape = [&](const std::vector<Point>& a) {
+        plat::Rect box;
+        Point from, to;
+        if (a.size() >= 2 && arc_Shape(a[0], a[1], box, from, to)) dc->arc(box, from, to);
+    };
+    if (erase_last) shape(line.last_pixel_points);
+    shape(p);
+    return true;
+}
+
+// ---- Fibonacci circles -------------------------------------------------------------------
+
+std::vector<plat::Rect> CFibonacciCircle::circle_Boxes(const Point& p0, const Point& p1) {
+    static constexpr float kRatios[] = {0.382f, 0.618f, 1.f, 1.382f, 1.618f, 2.f, 2.382f, 2.618f, 4.236f, 6.853f, 11.088f};
+    std::vector<plat::Rect> out;
+    if (p1.x == p0.x || p1.y == p0.y) return out;
+    const float cx = float(p0.x), cy = float(p1.y);
+    const float w = float(std::abs(p1.x - p0.x)), h = float(std::abs(p1.y - p0.y));
+    for (float r : kRatios)
+        out.push_back({clampInt(cx - r * w), clampInt(cy - r * h), clampInt(cx + r * w), clampInt(cy + r * h)});
+    return out;
+}
+
+bool CFibonacciCircle::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
+    const auto& p = line.pixel_points;
+    if (p.size() < 2) return false;
+    for (const plat::Rect& box : circle_Boxes(p[0], p[1]))
+        if (drawtools::ellipse_RowHit(box, c)) return true;
+    return false;
+}
+
+bool CFibonacciCircle::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
+                                 bool use_moved, bool highlight, bool) {
+    const auto& p = drawtools::drawn_Points(line, use_moved);
+    if (!dc || p.size() < 2) return false;
+    DrawScope scope(*dc, line, xor_mode, highlight);
+    if (show_handles) draw_ControlPoints(dc, line);
+    const plat::Pen pen = dc->pen();
+    plat::Pen dotted;
+    dotted.style = plat::PenStyle::Dot;
+    dotted.color = line.color;
+    const auto shape = [&](const std::vector<Point>& a) {
+        if (a.size() < 2) return;
+        const auto boxes = circle_Boxes(a[0], a[1]);
+        if (boxes.empty()) return;
+        const Point c{a[0].x, a[1].y};
+        dc->setPixel(c.x, c.y, line.color);
+        dc->setPen(dotted);
+        dc->line(a[0].x, a[0].y, c.x, c.y);
+        dc->line(a[1].x, a[1].y, c.x, c.y);
+        dc->setPen(pen);
+        for (const plat::Rect& box : boxes)
+            if (overlaps(box, line.draw_rect)) dc->arc(box, box.topLeft(), box.topLeft());
+    };
+    if (erase_last) shape(line.last_pixel_points);
+    shape(p);
+    return true;
+}
+
+// ---- Multiple arcs ---------------------------------------------------------------------------
+
+CMultipleArc::Shape CMultipleArc::arc_Shape(const Point& p0, const Point& p1) {
+    static constexpr float kRatios[] = {0.333f, 0.375f, 0.5f, 0.625f, 0.667f};
+    Shape out;
+    const float dx = float(p1.x - p0.x), dy = float(p1.y - p0.y);
+    const int r = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+    if (p1.y < p0.y) {
+        out.from = {p0.x + r, p0.y};
+        out.to = {p0.x - r, p0.y};
+    } else {
+        out.from = {p0.x - r, p0.y};
+        out.to = {p0.x + r, p0.y};
+    }
+    for (float q : kRatios) {
+        const float d = float(r) * q;
+        out.boxes.push_back({static_cast<int>(float(p0.x) - d), static_cast<int>(float(p0.y) - d),
+                             static_cast<int>(float(p0.x) + d), static_cast<int>(float(p0.y) + d)});
+    }
+    return out;
+}
+
+bool CMultipleArc::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
+    const auto& p = line.pixel_points;
+    if (p.size() < 2) return false;
+    if (drawtools::segment_Hit(c, p[0], p[1])) return true;
+    const Shape shape = arc_Shape(p[0], p[1]);
+    const bool upper = shape.from.x > p[0].x;  // drawn from the right end: the upper half
+    if (upper ? c.y > p[0].y : c.y < p[0].y) return false;
+    for (const plat::Rect& box : shape.boxes)
+        if (c.x >= box.left && c.x <= box.right && drawtools::ellipse_RowHit(box, c)) return true;
+    return false;
+}
+
+bool CMultipleArc::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
+                             bool use_moved, bool highlight, bool) {
+    const auto& p = drawtools::drawn_Points(line, use_moved);
+    if (!dc || p.size() < 2) return false;
+    DrawScope scope(*dc, line, xor_mode, highlight);
+    dc->setBkMode(plat::BkMode::Transparent);
+    if (show_handles) draw_ControlPoints(dc, line);
+    const plat::Pen pen = dc->pen();
+    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
+    const auto draw = [&](const std::vector<Point>& a) {
+        if (a.size() < 2) return;
+        dc->setPen(dotted);
+        dc->line(a[0].x, a[0].y, a[1].x, a[1].y);
+        dc->setPen(pen);
+        const Shape shape = arc_Shape(a[0], a[1]);
+        for (const plat::Rect& box : shape.boxes) dc->arc(box, shape.from, shape.to);
+    };
+    if (erase_last) draw(line.last_pixel_points);
+    draw(p);
+    return true;
+}
+
+// ---- Parabola --------------------------------------------------------------------------------
+
+std::vector<Point> CParabola::curve_Points(const Point& p0, const Point& p1, const plat::Rect& r) const {
+    std::vector<Point> out;
+    if (!owner) return out;
+    const double x0 = x_ToValue(p0.x), y0 = y_ToValue(p0.y);
+    const double dx = x_ToValue(p1.x) - x0, dy = y_ToValue(p1.y) - y0;
+    if (dx * dx <= FLT_MIN) return out;
+    const bool down = p1.y > p0.y, up = p1.y < p0.y;
+    if ((dx > 0 && p0.x > r.right) || (dx < 0 && p0.x < r.left) || (down && p0.y > r.bottom) ||
+        (up && p0.y < r.top))
+        return out;
+    const double k = dy / (dx * dx);
+    const int step = p0.x < p1.x ? 1 : -1;
+    Point prev = p0;
+    for (int i = 0; i < kMaxCurveSteps; ++i) {
+        if ((step > 0 && prev.x > r.right) || (step < 0 && prev.x < r.left) || (down && prev.y > r.bottom) ||
+            (up && prev.y < r.top))
+            break;
+        const int col = prev.x + step;
+        const double X = x_ToValue(col);
+        prev = {col, value_ToY(y0 + k * (X - x0) * (X - x0))};
+        out.push_back(prev);
+    }
+    return out;
+}
+
+bool CParabola::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
+    const auto& p = line.pixel_points;
+    if (p.size() < 2) return false;
+    std::vector<Point> pts = curve_Points(p[0], p[1], line.draw_rect);
+    pts.insert(pts.begin(), p[0]);
+    return drawtools::polyline_Hit(c, pts);
+}
+
+bool CParabola::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
+                          bool use_moved, bool highlight, bool) {
+    const auto& p = drawtools::drawn_Points(line, use_moved);
+    if (!dc || p.size() < 2) return false;
+    DrawScope scope(*dc, line, xor_mode, highlight);
+    if (show_handles) draw_ControlPoints(dc, line);
+    const auto shape = [&](const std::vector<Point>& a) {
+        if (a.size() < 2) return;
+        if (a[0].x == a[1].x) dc->line(a[0].x, a[0].y, a[1].x, a[1].y);
+        std::vector<Point> pts = curve_Points(a[0], a[1], line.draw_rect);
+        pts.insert(pts.begin(), a[0]);
+        polyline(*dc, pts);
+    };
+    if (erase_last) shape(line.last_pixel_points);
+    shape(p);
+    return true;
+}
 
 // ---- Circle or ellipse ---------------------------------------------------------------
 
@@ -101,7 +327,7 @@ std::vector<Point> CParabola3::curve_Points(const Point& p0, const Point& p1, co
 bool CParabola3::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
     const auto& p = line.pixel_points;
     if (!dc || p.size() < 3) return false;
-    return hitPolyline(c, curve_Points(p[0], p[1], p[2], line.draw_rect));
+    return drawtools::polyline_Hit(c, curve_Points(p[0], p[1], p[2], line.draw_rect));
 }
 
 bool CParabola3::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
@@ -134,7 +360,7 @@ std::vector<Point> CSinusoidal::curve_Points(const Point& p0, const Point& p1, c
 
 bool CSinusoidal::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
     const auto& p = line.pixel_points;
-    return p.size() >= 2 && hitPolyline(c, curve_Points(p[0], p[1], line.draw_rect));
+    return p.size() >= 2 && drawtools::polyline_Hit(c, curve_Points(p[0], p[1], line.draw_rect));
 }
 
 bool CSinusoidal::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
@@ -175,7 +401,7 @@ std::vector<Point> CLogarithmScrew::curve_Points(const Point& p0, const Point& p
 bool CLogarithmScrew::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
     const auto& p = line.pixel_points;
     if (p.size() < 2) return false;
-    return drawtools::segment_Hit(c, p[0], p[1]) || hitPolyline(c, curve_Points(p[0], p[1], line.draw_rect));
+    return drawtools::segment_Hit(c, p[0], p[1]) || drawtools::polyline_Hit(c, curve_Points(p[0], p[1], line.draw_rect));
 }
 
 bool CLogarithmScrew::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
@@ -195,6 +421,10 @@ bool CLogarithmScrew::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode
 }
 
 namespace drawtools {
+std::unique_ptr<CDrawLineFuncs> make_ArcLine(const ToolSpec&) { return std::make_unique<CArcLine>(); }
+std::unique_ptr<CDrawLineFuncs> make_FibonacciCircle(const ToolSpec&) { return std::make_unique<CFibonacciCircle>(); }
+std::unique_ptr<CDrawLineFuncs> make_MultipleArc(const ToolSpec&) { return std::make_unique<CMultipleArc>(); }
+std::unique_ptr<CDrawLineFuncs> make_Parabola(const ToolSpec&) { return std::make_unique<CParabola>(); }
 std::unique_ptr<CDrawLineFuncs> make_EllipseLine(const ToolSpec&) { return std::make_unique<CEllipseLine>(); }
 std::unique_ptr<CDrawLineFuncs> make_Parabola3(const ToolSpec&) { return std::make_unique<CParabola3>(); }
 std::unique_ptr<CDrawLineFuncs> make_Sinusoidal(const ToolSpec&) { return std::make_unique<CSinusoidal>(); }

@@ -141,14 +141,20 @@ void CDrawLine::update_Points() {
         if (ok) record.anchor_ref = moved;
         for (CFeedport& p : record.points) p.x += shift;
     }
-    for (const CFeedport& p : record.points)
-        record.pixel_points.push_back(to_ScreenPoint(record.anchor_ref.x - p.x, p.y));
+    const bool path = record.type == 49 || record.type == 50;
+    for (const CFeedport& p : record.points) {
+        plat::Point q = to_ScreenPoint(record.anchor_ref.x - p.x, p.y);
+        if (path && q.x >= rect.left && q.x <= rect.right) q = snap_ToBar(q);
+        record.pixel_points.push_back(q);
+    }
+    if (path) gather_PathData();
 }
 
 void CDrawLine::draw(plat::Canvas* dc) {
     if (!record.visible || !dc || !tool) return;
     dc->save();
     dc->intersectClipRect(rect);
+    refresh_Derived();
     tool->draw_Line(dc, record, false, false, selected, false, false, selected);
     dc->restore();
 }
@@ -165,12 +171,17 @@ void CDrawLine::set_Style(const CLineData& s) {
     invalidate();
 }
 
-bool CDrawLine::select_At(const plat::Point& p) {
-    if (!tool || !record.visible) return false;
+bool CDrawLine::hit_Line(const plat::Point& p) {
+    if (!tool) return false;
     // Tools measure their texts on a DC; a small memory canvas measures alike.
     plat::Image scratch(1, 1);
     plat::Canvas measure(scratch);
-    if (!tool->hit_Test(&measure, p, record)) return false;
+    return tool->hit_Test(&measure, p, record);
+}
+
+bool CDrawLine::select_At(const plat::Point& p) {
+    if (!tool || !record.visible) return false;
+    if (!hit_Line(p)) return false;
     selected = true;
     invalidate();
     return true;

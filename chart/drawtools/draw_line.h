@@ -6,7 +6,9 @@
 // Threads: UI thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "draw_line_funcs.h"
 #include "draw_line_signals.h"
@@ -54,6 +56,38 @@ public:
     // Selects the line when the point hits it.
     bool select_At(const plat::Point& p);
     void invalidate();
+    // Whether the tool hits the point (measured on a small memory canvas).
+    bool hit_Line(const plat::Point& p);
+
+    // ---- Editing with the mouse (line_editing.cpp) ----------------------------------
+    // The press places the first anchor of a new line, or starts moving a
+    // complete line hit by it or dragging one of its handles. True when used.
+    bool on_LButtonDown(const plat::Point& p);
+    // Places, moves or reshapes with XOR feedback on the window; over a
+    // complete line shows the move cursor. True when used.
+    bool on_MouseMove(const plat::Point& p);
+    // Ends a step of placing, a move or a drag. True when a step ended or the
+    // line changed.
+    bool on_LButtonUp();
+    // Bar snapping: the centre of the slot holding x, slots counted leftwards
+    // left of the rectangle (ToSlot); x limited to the rectangle first, left
+    // edge kept (ToBar); as ToBar inside the rectangle, moving the mouse
+    // cursor onto the result (ToBarMoveCursor); the magnet onto the open,
+    // high, low or close of the bar under the mouse (ToHotPoint).
+    plat::Point snap_ToSlot(plat::Point p);
+    plat::Point snap_ToBar(plat::Point p);
+    plat::Point snap_ToBarMoveCursor(plat::Point p);
+    plat::Point snap_ToHotPoint(plat::Point p);
+    // Data computed from the block's bars before a paint (bar_fitting.cpp):
+    // the regression fit (18, 19, 47, 48: the anchors follow the fitted line
+    // and its parallels), the channel and curve bar records (49, 50, 30), the
+    // range box's statistics (56).
+    void refresh_Derived();
+    void fit_Regression(std::vector<plat::Point>& points);
+    // Position of anchor i on the block's bars (the reference bar less its offset).
+    double anchor_Position(std::size_t i) const;
+    enum class LineCursor { Arrow, Move };
+    LineCursor current_cursor = LineCursor::Arrow;
 
     CLineData record;
     plat::Rect rect;
@@ -69,8 +103,26 @@ public:
     st_CoordMapping mapping;
     int hot_index = -1;
     std::string block_name;
+    std::vector<plat::Point> hot_points;
+    plat::Point last_snap{-1, -1};
+    std::optional<std::optional<plat::Rect>> saved_clip;  // set while the cursor is confined
 
 private:
     void init();
     int axis_Kind();
+    bool slot_Geometry(double& slot, double& body, int& gap);
+    void confine_Cursor();
+    void restore_Cursor();
+    void move_CursorTo(const plat::Point& client);
+    void xor_Feedback(bool erase_previous, bool use_moved);
+    void place_Move(plat::Point p);
+    void compute_Points();
+    plat::Point snap_Placing(plat::Point p);
+    void end_Edit();
+    void keep_OnShownBars(std::vector<plat::Point>& moved);
+    void restart_Placing();
+    void gather_PathData();
+    void gather_CurveData();
+    void range_Statistics();
+    bool edit_started_ = false;  // the first move or drag event drew the line once
 };

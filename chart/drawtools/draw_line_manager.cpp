@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <filesystem>
+
 #include "draw_line.h"
 #include "draw_line_serialize.h"
+#include "draw_line_tools.h"
+#include "draw_line_modify_dlg.h"
+#include "special_char_dlg.h"
+#include "ui/cursor.h"
+#include "ui/message_ids.h"
 #include "ui/window.h"
+#include "qvutility.h"
 
 namespace {
 
@@ -22,10 +30,210 @@ constexpr int kTimeShareDaysKept = 10;
 
 }  // namespace
 
-CDrawLineManager::CDrawLineManager(CDrawLineSerialize* store)
-    : store_(store ? store : &CDrawLineSerialize::instance()) {}
+struct CDrawLineManager::Cursors {
+    plat::Cursor arrow;
+    plat::Cursor pencil;
+    plat::Cursor move;
+    const plat::Cursor* current = &arrow;
+    Cursors() {
+        const std::filesystem::path pic = std::filesystem::path(CQvPathMgr::Instance().GetRootPath()) / "pic";
+        pencil = plat::Cursor::fromFile(pic / "pencil.cur");
+        move = plat::Cursor::fromFile(pic / "move.cur");
+        if (pencil.isNull()) pencil = plat::Cursor::standard(plat::IDC_CROSS);
+        if (move.isNull()) move = plat::Cursor::standard(plat::IDC_SIZEALL);
+    }
+    const plat::Cursor& of(CDrawLine::LineCursor c) const { return c == CDrawLine::LineCursor::Move ? move : arrow; }
+};
 
-CDrawLineManager::~CDrawLineManager() { save_Lines(); }
+CDrawLineManager::CDrawLineManager(CDrawLineSerialize* store)
+    : cursors_(std::make_unique<Cursors>()),
+      prototype_(std::make_unique<CDrawLine>()),
+      store_(store ? store : &CDrawLineSerialize::instance()) {
+    prototype_->sig_BarPoints.connect(
+        [this](const plat::Point& p, std::vector<plat::Point>& out) { sig_BarPoints(p, out); });
+    ask_TextNote = [this](CLineData& record) {
+        CDrawLineModifyDlg dialog(record, window_);
+        if (dialog.DoModal() != plat::IDOK) return false;
+        record = dialog.record;
+        return true;
+    };
+    ask_Symbol = [this](std::wstring& sign) {
+        CSpecialCharDlg picker;
+        if (picker.run_Modal(window_) != plat::IDOK) return false;
+        sign = picker.symbol;
+        return true;
+    };
+}
+
+CDrawLineManager::~CDrawLineManager() {
+    if (capturing_) {
+        release_Capture();
+        cursors_->current = &cursors_->arrow;
+        show_Cursor();
+    }
+    save_Lines();
+}
+
+const plat::Cursor& CDrawLineManager::current_Cursor() const { return *cursors_->current; }
+
+void CDrawLineManager::take_Capture() {
+    if (!window_ || !capture_allowed_ || capturing_) return;
+    window_->setCapture();
+    capturing_ = true;
+}
+
+void CDrawLineManager::release_Capture() {
+    if (window_ && plat::Window::capture() == window_->handle()) plat::Window::releaseCapture();
+    capturing_ = false;
+}
+
+void CDrawLineManager::show_Cursor() {
+    if (window_) window_->setCursor(*cursors_->current);
+}
+
+void CDrawLineManager::erase_Line(CDrawLine* line) {
+    std::erase_if(lines_, [line](const auto& l) { return l.get() == line; });
+}
+
+// ---- Mouse routing ----------------------------------------------------------------------
+
+bool CDrawLineManager::on_LButtonDown(int x, int y) {
+    const plat::Point p{x, y};
+    if (disabled || !rect_.contains(p)) return false;
+    const int type = CDrawLineTools::instance().selected_DrawingType();
+    if (type == 0) {
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            CDrawLine& line = *lines_[i];
+            if (!line.rect.contains(p)) continue;
+            if (line.on_LButtonDown(p)) {
+                cursors_->current = &cursors_->of(line.current_cursor);
+                show_Cursor();
+                for (std::size_t j = i + 1; j < lines_.size(); ++j) lines_[j]->selected = false;
+                return true;
+            }
+            line.selected = false;
+        }
+        return false;
+    }
+    for (auto& line : lines_) {
+        if (line->record.draw_state == 2 || !line->rect.contains(p)) continue;
+        if (line->on_LButtonDown(p)) {
+            cursors_->current = &cursors_->of(line->current_cursor);
+            show_Cursor();
+            return true;
+        }
+    }
+    if (type == 20 || type == 65) {
+        start_Note(type, p);
+        return true;
+    }
+    CLineData record;
+    record.type = type;
+    if (CDrawLine* line = add_Line(record)) line->on_LButtonDown(p);
+    return true;
+}
+
+void CDrawLineManager::start_Note(int type, const plat::Point& p) {
+    if (capturing_) release_Capture();
+    cursors_->current = &cursors_->arrow;
+    show_Cursor();
+    capture_allowed_ = false;
+    CLineData record;
+    record.type = type;
+    bool ok = false;
+    if (type == 20) {
+        ok = ask_TextNote && ask_TextNote(record) && !record.text.empty();
+        if (!ok) CDrawLineTools::instance().release_Selection();
+    } else {
+        std::wstring sign;
+        ok = ask_Symbol && ask_Symbol(sign) && !sign.empty();
+        if (ok) record.text = sign;
+    }
+    if (ok) {
+        if (CDrawLine* line = add_Line(record)) {
+            line->on_LButtonDown(p);
+            if (line->record.visible) line->on_LButtonUp();
+        }
+    }
+    capture_allowed_ = true;
+}
+
+bool CDrawLineManager::on_MouseMove(int x, int y) {
+    if (disabled) return false;
+    const plat::Point p{x, y};
+    cursors_->current = &cursors_->arrow;
+    const int type = CDrawLineTools::instance().selected_DrawingType();
+    bool used = false;
+    bool pencil = false;
+    const bool tool_mode = type != 0 && rect_.contains(p);
+    if (tool_mode) {
+        CDrawLine& proto = *prototype_;
+        proto.set_Wnd(window_);
+        proto.set_Rect(rect_.left, rect_.top, rect_.right, rect_.bottom);
+        if (!is_SameMapping(proto.mapping, mapping_)) proto.set_Mapping(mapping_, false);
+        if (type == 12 || type == 13) proto.snap_ToBarMoveCursor(p);
+        else proto.snap_ToHotPoint(p);
+        const auto bar = CDrawLineTools::instance().bar_ScreenRect();
+        if (bar && window_ && window_->screenToClient(*bar).contains(p)) {
+            if (capturing_) release_Capture();
+        } else {
+            pencil = true;
+            cursors_->current = &cursors_->pencil;
+        }
+        used = true;
+    } else if (!rect_.contains(p) && capturing_) {
+        release_Capture();
+    }
+    bool line_used = false;
+    for (auto& line : lines_) {
+        if (!line->rect.contains(p)) continue;
+        if (tool_mode && line->record.draw_state == 2) continue;
+        if (line->on_MouseMove(p)) {
+            line_used = true;
+            if (!tool_mode) cursors_->current = &cursors_->of(line->current_cursor);
+            break;
+        }
+    }
+    used = used || line_used;
+    if (line_used || pencil) {
+        take_Capture();
+        show_Cursor();
+        return used;
+    }
+    if (capturing_) {
+        release_Capture();
+        show_Cursor();
+    }
+    return used;
+}
+
+bool CDrawLineManager::on_LButtonUp(int x, int y) {
+    if (disabled) return false;
+    const plat::Point p{x, y};
+    bool used = false;
+    for (auto& line : lines_) {
+        if (!line->rect.contains(p) || !line->record.visible) continue;
+        if (line->on_LButtonUp()) {
+            used = true;
+            if (line->record.draw_state == 0) erase_Line(line.get());
+            break;
+        }
+    }
+    if (capturing_) {
+        show_Cursor();
+        release_Capture();
+    }
+    return used;
+}
+
+bool CDrawLineManager::on_MouseLeave() {
+    if (capturing_) {
+        release_Capture();
+        cursors_->current = &cursors_->arrow;
+        show_Cursor();
+    }
+    return false;
+}
 
 void CDrawLineManager::invalidate() {
     if (window_) window_->invalidate(rect_);
@@ -109,7 +317,7 @@ void CDrawLineManager::save_Lines() {
 }
 
 bool CDrawLineManager::select_LineAt(int x, int y) {
-    if (disabled) return false;
+    if (disabled || CDrawLineTools::instance().selected_DrawingType() != 0) return false;
     const plat::Point p{x, y};
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         CDrawLine& line = *lines_[i];
@@ -142,6 +350,7 @@ bool CDrawLineManager::cancel_Drawing() {
     auto it = std::find_if(lines_.begin(), lines_.end(), [](const auto& l) { return l->record.draw_state != 2; });
     if (it == lines_.end()) return false;
     lines_.erase(it);
+    CDrawLineTools::instance().release_Selection();
     invalidate();
     return true;
 }

@@ -5,6 +5,7 @@
 //
 // Threads: UI thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ class CDrawLineSerialize;
 namespace plat {
 class Window;
 class Canvas;
+class Cursor;
 }
 
 class CDrawLineManager : public DrawLineSignals {
@@ -41,6 +43,22 @@ public:
     // (tools that need the K-line block's data, elsewhere): nothing is kept.
     CDrawLine* add_Line(const CLineData& record);
 
+    // Mouse input of the block's pane, in the window's client coordinates.
+    // A press with a drawing tool selected continues the line being placed
+    // or starts a new one; without one it starts moving or reshaping the line
+    // under the point. True when used.
+    bool on_LButtonDown(int x, int y);
+    bool on_LButtonUp(int x, int y);
+    bool on_MouseMove(int x, int y);
+    bool on_MouseLeave();
+
+    // Asked for the text and style of a new text note (the style dialog) and
+    // for the sign of a new sign note (the symbol picker); false: cancelled.
+    std::function<bool(CLineData&)> ask_TextNote;
+    std::function<bool(std::wstring&)> ask_Symbol;
+
+    // Nothing when a drawing tool is selected; otherwise selects the line
+    // under the point.
     bool select_LineAt(int x, int y);
     bool delete_SelectedLines();
     bool delete_AllLines();
@@ -79,9 +97,23 @@ public:
 
     const std::vector<std::unique_ptr<CDrawLine>>& lines() const { return lines_; }
     bool disabled = false;
+    bool capturing() const { return capturing_; }
+    // The cursor the manager shows now (the arrow, the pencil or a line's move cursor).
+    const plat::Cursor& current_Cursor() const;
 
 private:
     void invalidate();
+    void take_Capture();
+    void release_Capture();
+    void show_Cursor();
+    void start_Note(int type, const plat::Point& p);
+    void erase_Line(CDrawLine* line);
+
+    struct Cursors;
+    std::unique_ptr<Cursors> cursors_;
+    std::unique_ptr<CDrawLine> prototype_;
+    bool capturing_ = false;
+    bool capture_allowed_ = true;
 
     std::vector<std::unique_ptr<CDrawLine>> lines_;
     plat::Rect rect_;

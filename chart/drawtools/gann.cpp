@@ -11,29 +11,9 @@ using plat::Point;
 
 namespace {
 
-const plat::Font kLabelFont{L"宋体", 12};
-
-plat::Pen dottedCompanion(const CLineData& line, bool highlight) {
-    plat::Pen pen = drawtools::line_Pen(line, highlight);
-    const bool geometric = line.line_width >= 2 && (line.style == 1 || line.style == 2);
-    pen.style = plat::PenStyle::Dot;
-    pen.width = geometric ? 2.f : 1.f;
-    return pen;
-}
-
 void seg(plat::Canvas& dc, const Point& a, const Point& b) { dc.line(a.x, a.y, b.x, b.y); }
 
-bool hitPairs(const Point& c, const std::vector<Point>& l, std::size_t from) {
-    for (std::size_t i = from; i + 1 < l.size(); i += 2)
-        if (drawtools::segment_Hit(c, l[i], l[i + 1])) return true;
-    return false;
-}
-
-std::wstring text(const char* pattern, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, v);
-    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
-}
+std::wstring text(const char* pattern, double v) { return drawtools::format_Text(pattern, v); }
 
 void label(plat::Canvas& dc, const CLineData& line, const std::wstring& s, int x, int y) {
     dc.setTextColor(line.color);
@@ -75,7 +55,7 @@ bool CGannAngleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode,
     DrawScope scope(*dc, line, xor_mode, highlight);
     dc->setBkMode(plat::BkMode::Transparent);
     const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = dottedCompanion(line, highlight);
+    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
     if (show_handles) draw_ControlPoints(dc, line);
     const auto shape = [&](const std::vector<Point>& a) {
         if (a.size() < 2) return;
@@ -128,7 +108,7 @@ bool CGannBox::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
     if (!dc || line.pixel_points.size() < 2) return false;
     std::vector<Point> l = firstTwo(line.pixel_points);
     build_Points(l, line);
-    return l.size() % 2 == 0 && hitPairs(c, l, 0);
+    return l.size() % 2 == 0 && drawtools::pairs_Hit(c, l, 0);
 }
 
 bool CGannBox::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
@@ -138,7 +118,7 @@ bool CGannBox::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool 
     DrawScope scope(*dc, line, xor_mode, highlight);
     dc->setBkMode(plat::BkMode::Transparent);
     const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = dottedCompanion(line, highlight);
+    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
     if (show_handles) draw_ControlPoints(dc, line);
     const auto shape = [&](const std::vector<Point>& a) {
         if (a.size() < 2) return;
@@ -155,7 +135,7 @@ bool CGannBox::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool 
     if (erase_last) shape(line.last_pixel_points);
     shape(p);
     if (!xor_mode && line.points.size() >= 2) {
-        dc->setFont(kLabelFont);
+        dc->setFont(drawtools::label_Font());
         const int h = dc->textExtent(L"线").cy;
         const Point p0 = p[0], p1 = p[1];
         const double v0 = line.points[0].y, v1 = line.points[1].y;
@@ -199,7 +179,7 @@ bool CGannGrid::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
     if (!dc || line.pixel_points.size() < 2) return false;
     std::vector<Point> l = firstTwo(line.pixel_points);
     build_Points(l, line);
-    return hitPairs(c, l, 0);
+    return drawtools::pairs_Hit(c, l, 0);
 }
 
 bool CGannGrid::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
@@ -287,7 +267,7 @@ bool CSymmetricAngleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_
     shape(p);
     // Anchors on one bar have no change per bar: no label then.
     if (!xor_mode && line.points.size() >= 2 && line.points[0].x != line.points[1].x) {
-        dc->setFont(kLabelFont);
+        dc->setFont(drawtools::label_Font());
         dc->setBkMode(plat::BkMode::Transparent);
         const std::wstring s =
             text("%.2f/D", std::fabs((line.points[0].y - line.points[1].y) / (line.points[0].x - line.points[1].x)));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 #include "bar_geometry.h"
 #include "draw_line_funcs.h"
@@ -25,6 +27,33 @@ bool segment_Hit(const plat::Point& c, const plat::Point& a, const plat::Point& 
             length;
     }
     return d < kHitDistance;
+}
+
+bool polyline_Hit(const plat::Point& c, const std::vector<plat::Point>& pts) {
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+        if (segment_Hit(c, pts[i], pts[i + 1])) return true;
+    return false;
+}
+
+bool pairs_Hit(const plat::Point& c, const std::vector<plat::Point>& pts, std::size_t from) {
+    for (std::size_t i = from; i + 1 < pts.size(); i += 2)
+        if (segment_Hit(c, pts[i], pts[i + 1])) return true;
+    return false;
+}
+
+void draw_Pairs(plat::Canvas& dc, const std::vector<plat::Point>& pts, std::size_t from) {
+    for (std::size_t i = from; i + 1 < pts.size(); i += 2) dc.line(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+}
+
+bool ellipse_RowHit(const plat::Rect& box, const plat::Point& c) {
+    if (box.right == box.left || c.x < box.left || c.x > box.right) return false;
+    if (c.y < box.top - kHitDistance || c.y > box.bottom + kHitDistance) return false;
+    const float t = float(2 * c.x - box.left - box.right) / float(box.right - box.left);
+    const float s = std::sqrt(std::max(0.f, 1 - t * t));
+    const float span = float(box.bottom - box.top);
+    const int upper = static_cast<int>((float(box.top + box.bottom) - s * span) / 2);
+    const int lower = static_cast<int>((float(box.top + box.bottom) + s * span) / 2);
+    return std::abs(c.y - upper) <= kHitDistance || std::abs(c.y - lower) <= kHitDistance;
 }
 
 int control_PointAt(const std::vector<plat::Point>& points, const plat::Point& c) {
@@ -135,6 +164,37 @@ plat::PenStyle pen_Style(int style) {
         case 5: return plat::PenStyle::Null;
         default: return plat::PenStyle::Solid;
     }
+}
+
+const plat::Font& label_Font() {
+    static const plat::Font font{L"宋体", 12};
+    return font;
+}
+
+std::wstring format_Text(const char* pattern, ...) {
+    char buf[256];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buf, sizeof buf, pattern, args);
+    va_end(args);
+    std::wstring out;
+    for (const char* c = buf; *c; ++c) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+    return out;
+}
+
+void write_Label(plat::Canvas& dc, plat::Color color, const std::wstring& text, int x, int top) {
+    dc.setFont(label_Font());
+    dc.setTextColor(color);
+    dc.setBkMode(plat::BkMode::Transparent);
+    dc.textOut(x, top, text);
+}
+
+plat::Pen dotted_Pen(const CLineData& line, bool highlight) {
+    plat::Pen pen;
+    pen.style = plat::PenStyle::Dot;
+    pen.width = line.line_width >= 2 && (line.style == 1 || line.style == 2) ? 2.f : 1.f;
+    pen.color = highlight ? plat::Color(0x00FF0000) : line.color;
+    return pen;
 }
 
 plat::Pen line_Pen(const CLineData& line, bool highlight, bool exact_width) {

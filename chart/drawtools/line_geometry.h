@@ -3,6 +3,7 @@
 // routine that divides guards its divisor: degenerate input gives a defined
 // answer (stated per routine) instead of a division by zero.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,19 @@ inline constexpr int kHandleHalf = 4;    // half size of an anchor handle square
 // less than 3 pixels from the line through a and b; coinciding ends measure
 // the distance to a.
 bool segment_Hit(const plat::Point& cursor, const plat::Point& a, const plat::Point& b);
+
+// Whether the cursor hits a segment between consecutive points.
+bool polyline_Hit(const plat::Point& cursor, const std::vector<plat::Point>& points);
+// The list read as separate segments (from, from+1), (from+2, from+3), ...:
+// whether the cursor hits one, and drawing them.
+bool pairs_Hit(const plat::Point& cursor, const std::vector<plat::Point>& points, std::size_t from = 0);
+void draw_Pairs(plat::Canvas& dc, const std::vector<plat::Point>& points, std::size_t from = 0);
+// One segment between two points in the canvas's current pen.
+inline void draw_Segment(plat::Canvas& dc, const plat::Point& a, const plat::Point& b) { dc.line(a.x, a.y, b.x, b.y); }
+// Whether the cursor lies within 3 pixels of the ellipse inscribed in the box,
+// measured along its column; a column outside the box (or a box without
+// width) has no ellipse row and misses.
+bool ellipse_RowHit(const plat::Rect& box, const plat::Point& cursor);
 
 // Index of the first point whose square [x-4, x+4) x [y-4, y+4) holds the cursor.
 int control_PointAt(const std::vector<plat::Point>& points, const plat::Point& cursor);
@@ -67,6 +81,15 @@ double to_DisplayValue(double v, std::string_view block_name);
 // pixel wider (so the pattern survives); `exact_width` keeps the width (arrows).
 plat::Pen line_Pen(const CLineData& line, bool highlight, bool exact_width = false);
 plat::PenStyle pen_Style(int style);
+// The dotted companion pen of a line's helper strokes: width 1, or 2 when a
+// dash or dot line is 2 or more wide; blue when highlighted.
+plat::Pen dotted_Pen(const CLineData& line, bool highlight);
+
+// Labels: the font of height 12 and face 宋体, texts of numbers formatted
+// printf-style, written in a colour on a transparent background.
+const plat::Font& label_Font();
+std::wstring format_Text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+void write_Label(plat::Canvas& dc, plat::Color color, const std::wstring& text, int x, int top);
 
 // The anchors a tool draws from: the moved ones while a move is under way.
 inline const std::vector<plat::Point>& drawn_Points(const CLineData& line, bool use_moved) {

@@ -11,8 +11,6 @@ using plat::Point;
 
 namespace {
 
-const plat::Font kLabelFont{L"宋体", 12};
-
 // Ratios kept as single-precision numbers widened, as the levels always were.
 double single(float f) { return static_cast<double>(f); }
 
@@ -24,20 +22,10 @@ plat::Pen dottedPen(const CLineData& line, bool highlight) {
     return pen;
 }
 
-std::wstring widen(const char* text) {
-    std::wstring out;
-    for (const char* c = text; *c; ++c) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
-    return out;
-}
-
-std::wstring levelLabel(double ratio, double value) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%.1f%% %.2f", ratio * 100, value);
-    return widen(buf);
-}
+std::wstring levelLabel(double ratio, double value) { return drawtools::format_Text("%.1f%% %.2f", ratio * 100, value); }
 
 void label(plat::Canvas& dc, const CLineData& line, const std::wstring& text, int x, int top) {
-    dc.setFont(kLabelFont);
+    dc.setFont(drawtools::label_Font());
     dc.setTextColor(line.color);
     dc.setBkMode(plat::BkMode::Transparent);
     dc.textOut(x, top, text);
@@ -73,9 +61,7 @@ std::vector<int> drawtools::percent_Rows(const std::vector<double>& ratios, cons
 
 std::wstring drawtools::percent_Label(double ratio, double val0, double val1) {
     const float value = static_cast<float>(val0) + static_cast<float>(ratio) * (static_cast<float>(val1) - static_cast<float>(val0));
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "(%.1f%%)%.2f", ratio * 100, static_cast<double>(value));
-    return widen(buf);
+    return drawtools::format_Text("(%.1f%%)%.2f", ratio * 100, static_cast<double>(value));
 }
 
 bool CPercentLine::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
@@ -107,7 +93,7 @@ bool CPercentLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, b
     if (erase_last && line.last_pixel_points.size() >= 2) rowsOf(line.last_pixel_points[0], line.last_pixel_points[1]);
     const std::vector<int> rows = rowsOf(p[0], p[1]);
     if (labelsOn(show_handles, selected) && line.points.size() >= 2) {
-        dc->setFont(kLabelFont);
+        dc->setFont(drawtools::label_Font());
         const int height = dc->textExtent(L"0").cy;
         for (std::size_t i = 0; i < rows.size(); ++i)
             label(*dc, line, drawtools::percent_Label(ratios_[i], line.points[0].y, line.points[1].y), r.left,

@@ -12,8 +12,6 @@ using plat::Point;
 
 namespace {
 
-const plat::Font kLabelFont{L"宋体", 12};
-
 void rectangleOutline(plat::Canvas& dc, const Point& p0, const Point& p1) {
     dc.polyline({p0, {p0.x, p1.y}, p1, {p1.x, p0.y}, p0});
 }
@@ -30,13 +28,7 @@ plat::Rect textBox(plat::Canvas& dc, const std::wstring& text, const Point& p) {
     return {p.x, p.y, p.x + size.cx, p.y + size.cy};
 }
 
-std::wstring format(const char* pattern, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, v);
-    std::wstring out;
-    for (const char* c = buf; *c; ++c) out.push_back(static_cast<wchar_t>(*c));
-    return out;
-}
+std::wstring format(const char* pattern, double v) { return drawtools::format_Text(pattern, v); }
 
 // Bars between the first two anchors in chart units; 0 with fewer anchors.
 int barDistance(const CLineData& line) {
@@ -81,11 +73,7 @@ void spaceTimeOutline(plat::Canvas& dc, const CLineData& line, const Point& p0, 
     const plat::Pen solid = dc.pen();
     dc.line(p0.x, p0.y, p0.x, p1.y);
     dc.line(p1.x, p1.y, p1.x, p0.y);
-    plat::Pen dotted = solid;
-    dotted.style = plat::PenStyle::Dot;
-    dotted.width = line.line_width >= 2 && (line.style == 1 || line.style == 2) ? 2.f : 1.f;
-    dotted.color = highlight ? plat::Color(0x00FF0000) : line.color;
-    dc.setPen(dotted);
+    dc.setPen(drawtools::dotted_Pen(line, highlight));
     dc.line(p0.x, p0.y, p1.x, p0.y);
     dc.line(p1.x, p1.y, p0.x, p1.y);
     dc.setPen(solid);
@@ -105,7 +93,7 @@ bool CSpaceTimeRectangleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool 
     spaceTimeOutline(*dc, line, p[0], p[1], highlight);
     if (xor_mode) return true;
 
-    dc->setFont(kLabelFont);
+    dc->setFont(drawtools::label_Font());
     const plat::Size cell = dc->textExtent(L"线");
     const Point& left = p[0].x <= p[1].x ? p[0] : p[1];
     const Point& right = p[0].x <= p[1].x ? p[1] : p[0];
@@ -131,7 +119,7 @@ bool CBoxLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool 
     if (erase_last && line.last_pixel_points.size() >= 2)
         rectangleOutline(*dc, line.last_pixel_points[0], line.last_pixel_points[1]);
     rectangleOutline(*dc, p[0], p[1]);
-    dc->setFont(kLabelFont);
+    dc->setFont(drawtools::label_Font());
     const bool placing = line.draw_state == 1;
     if (placing) {
         const plat::Rop2 rop = dc->rop2();
@@ -182,7 +170,7 @@ bool CTriangle::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool
     const auto& p = drawtools::drawn_Points(line, use_moved);
     if (!dc || p.size() < 2 || p.size() > 3) return false;
     DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setFont(kLabelFont);
+    dc->setFont(drawtools::label_Font());
     const auto solidText = [&](auto&& write) {
         const plat::Rop2 rop = dc->rop2();
         dc->setRop2(plat::Rop2::CopyPen);

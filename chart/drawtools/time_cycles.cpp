@@ -11,8 +11,6 @@ using plat::Point;
 
 namespace {
 
-const plat::Font kLabelFont{L"宋体", 12};
-
 void vertical(std::vector<Point>& list, const plat::Rect& r, int x) {
     list.push_back({x, r.top});
     list.push_back({x, r.bottom});
@@ -21,28 +19,14 @@ void vertical(std::vector<Point>& list, const plat::Rect& r, int x) {
 void down(plat::Canvas& dc, const plat::Rect& r, int x) { dc.line(x, r.top, x, r.bottom); }
 bool hitDown(const plat::Rect& r, const Point& c, int x) { return drawtools::segment_Hit(c, {x, r.top}, {x, r.bottom}); }
 
-void drawPairs(plat::Canvas& dc, const std::vector<Point>& l, std::size_t from) {
-    for (std::size_t i = from; i + 1 < l.size(); i += 2) dc.line(l[i].x, l[i].y, l[i + 1].x, l[i + 1].y);
-}
-
-bool hitPairs(const Point& c, const std::vector<Point>& l, std::size_t from) {
-    for (std::size_t i = from; i + 1 < l.size(); i += 2)
-        if (drawtools::segment_Hit(c, l[i], l[i + 1])) return true;
-    return false;
-}
-
 void label(plat::Canvas& dc, const CLineData& line, const std::wstring& text, int x, int y) {
-    dc.setFont(kLabelFont);
+    dc.setFont(drawtools::label_Font());
     dc.setTextColor(line.color);
     dc.setBkMode(plat::BkMode::Transparent);
     dc.textOut(x, y, text);
 }
 
-std::wstring ratioText(float r) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(r));
-    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
-}
+std::wstring ratioText(float r) { return drawtools::format_Text("%.3f", static_cast<double>(r)); }
 
 bool insideX(const plat::Rect& r, int x) { return r.left < x && x < r.right; }
 
@@ -90,7 +74,7 @@ bool CFreeFabonacciLine::hit_Test(plat::Canvas* dc, const Point& c, CLineData& l
     if (!dc || line.pixel_points.size() < 3) return false;
     std::vector<Point> l(line.pixel_points.begin(), line.pixel_points.begin() + 3);
     build_Points(l, line);
-    return l.size() % 2 == 1 && l.size() >= 4 && hitPairs(c, l, 3);
+    return l.size() % 2 == 1 && l.size() >= 4 && drawtools::pairs_Hit(c, l, 3);
 }
 
 bool CFreeFabonacciLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last,
@@ -112,7 +96,7 @@ bool CFreeFabonacciLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_m
         std::vector<Point> l = a;
         build_Points(l, line);
         if (l.size() % 2 == 0) return;
-        drawPairs(*dc, l, placing_third ? 7 : 3);
+        drawtools::draw_Pairs(*dc, l, placing_third ? 7 : 3);
     };
     if (erase_last) shape(line.last_pixel_points);
     shape(p);
@@ -161,7 +145,7 @@ bool CFibonacciTime::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
     if (line.pixel_points.size() < 2) return false;
     std::vector<Point> l(line.pixel_points.begin(), line.pixel_points.begin() + 2);
     build_Points(l, line);
-    return l.size() % 2 == 0 && l.size() >= 4 && hitPairs(c, l, 2);
+    return l.size() % 2 == 0 && l.size() >= 4 && drawtools::pairs_Hit(c, l, 2);
 }
 
 bool CFibonacciTime::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
@@ -175,7 +159,7 @@ bool CFibonacciTime::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode,
         if (a.size() < 2) return;
         std::vector<Point> l(a.begin(), a.begin() + 2);
         build_Points(l, line);
-        if (l.size() % 2 == 0) drawPairs(*dc, l, 2);
+        if (l.size() % 2 == 0) drawtools::draw_Pairs(*dc, l, 2);
     };
     if (erase_last) shape(line.last_pixel_points);
     shape(p);
@@ -217,7 +201,7 @@ bool CFreePeriod::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
     if (line.pixel_points.empty()) return false;
     std::vector<Point> l = line.pixel_points;
     build_Points(l, line);
-    return hitPairs(c, l, 0);
+    return drawtools::pairs_Hit(c, l, 0);
 }
 
 bool CFreePeriod::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
@@ -231,7 +215,7 @@ bool CFreePeriod::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bo
         if (a.empty()) return;
         std::vector<Point> l = a;
         build_Points(l, line);
-        if (l.size() % 2 == 0) drawPairs(*dc, l, 0);
+        if (l.size() % 2 == 0) drawtools::draw_Pairs(*dc, l, 0);
     };
     if (erase_last) shape(line.last_pixel_points);
     shape(p);
@@ -288,7 +272,7 @@ bool CSymmetricLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode,
         dc->drawText(label_text, label_rect, plat::DT_SINGLELINE | plat::DT_NOCLIP);
     }
     if (!xor_mode) {
-        dc->setFont(kLabelFont);
+        dc->setFont(drawtools::label_Font());
         if (line.draw_state == 1) blot();
         if (!count.empty() && !line.pixel_points.empty()) label(*dc, line, count, line.pixel_points[0].x + 1, r.top);
     }

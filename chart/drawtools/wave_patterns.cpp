@@ -17,9 +17,7 @@ std::vector<CWavePattern::Letter> CWavePattern::letters(const std::vector<Point>
 bool CWavePattern::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
     const auto& p = line.pixel_points;
     if (!dc || static_cast<int>(p.size()) < anchors_) return false;
-    for (int i = 0; i + 1 < anchors_; ++i)
-        if (drawtools::segment_Hit(c, p[i], p[i + 1])) return true;
-    return false;
+    return drawtools::polyline_Hit(c, std::vector<Point>(p.begin(), p.begin() + anchors_));
 }
 
 bool CWavePattern::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "missing_marker.h"
+
 #include <climits>
 
 #include "datahelpers/kernels.h"
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr double M = kMissing;
 constexpr uint32_t kStock = 600000;
 
 class FetchIndexFormulaTest : public ::testing::Test {

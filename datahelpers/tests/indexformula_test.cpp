@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "missing_marker.h"
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -16,7 +18,6 @@
 namespace {
 
 using Series = std::vector<double>;
-constexpr double M = kMissing;
 
 ::testing::AssertionResult Same(const double* got, const double* want, int n) {
     for (int i = 0; i < n; ++i)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "missing_marker.h"
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -10,7 +12,6 @@
 
 namespace {
 
-constexpr double M = kMissing;
 using Series = std::vector<double>;
 
 // Bitwise equality, so a missing value or a rounding difference shows.

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "missing_marker.h"
+
 #include <climits>
 
 #include "datahelpers/kernels.h"
 
 namespace {
 
-constexpr double M = kMissing;
 
 struct Row {
     int column;

@@ -2,6 +2,8 @@
 // import and export dialog and the dialog base's replacements.
 #include <gtest/gtest.h>
 
+#include "dialog_clicks.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,15 +47,6 @@ CFormula* makeFormula(int kind, const std::wstring& name, const std::wstring& gr
     f->m_strSource = source;
     f->m_strDescription = name + L"的说明";
     return f;
-}
-
-// A click on a windowless control of a dialog, as the mouse gives it.
-void click(plat::Window& dialog, const ui::CTalvorControlBase* control) {
-    ASSERT_NE(control, nullptr);
-    const plat::LParam at = plat::pointToLParam(control->rect.center());
-    dialog.dispatch(plat::WM_MOUSEMOVE, 0, at);
-    dialog.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
-    dialog.dispatch(plat::WM_LBUTTONUP, 0, at);
 }
 
 // The process-wide store with its files in a private folder, holding "MA"

@@ -16,7 +16,7 @@ using evaldesk::ConflictAnswer;
 
 namespace {
 
-CFormula* makeFormula(int kind, const std::wstring& name, const std::wstring& group, const std::wstring& source) {
+CFormula* makePortFormula(int kind, const std::wstring& name, const std::wstring& group, const std::wstring& source) {
     CFormula* f = new_formula_of_kind(kind);
     f->set_name(name);
     f->SetGroup(group);
@@ -46,15 +46,15 @@ protected:
         collectionPtr_ = std::make_unique<CFormulaTree>();
         store().SetFmlFileName((dir_ / "SysFml.fal").wstring(), L"", (dir_ / "UserFml.fal").wstring());
         store().AddGroupName(L"均线", 0);
-        store().AddFormula(makeFormula(0, L"MA", L"均线", L"OLD:C;"));
+        store().AddFormula(makePortFormula(0, L"MA", L"均线", L"OLD:C;"));
 
         CFormulaTree source;
         source.AddGroupName(L"均线", 0);
         source.AddGroupName(L"新组", 0);
         source.AddGroupName(L"交易", 2);
-        std::vector<CFormula*> chosen = {makeFormula(0, L"MA", L"均线", L"NEW:C;"),
-                                         makeFormula(0, L"NEWONE", L"新组", L"A:C;"),
-                                         makeFormula(2, L"THIRD", L"交易", L"ENTERLONG:C>O;")};
+        std::vector<CFormula*> chosen = {makePortFormula(0, L"MA", L"均线", L"NEW:C;"),
+                                         makePortFormula(0, L"NEWONE", L"新组", L"A:C;"),
+                                         makePortFormula(2, L"THIRD", L"交易", L"ENTERLONG:C>O;")};
         for (CFormula* f : chosen) source.AddFormula(f);
         file_ = (dir_ / "out.ALG").wstring();
         ASSERT_EQ(evaldesk::exportFormulas(chosen, file_), 3);
@@ -121,7 +121,7 @@ TEST_F(FormulaPort, AnswersToConflicts) {
 TEST_F(FormulaPort, YesToAllOverwritesLaterConflictsSilently) {
     // A second conflict: the store also has THIRD.
     store().AddGroupName(L"交易", 2);
-    store().AddFormula(makeFormula(2, L"THIRD", L"交易", L"OLD;"));
+    store().AddFormula(makePortFormula(2, L"THIRD", L"交易", L"OLD;"));
     CFmlParams::instance()->AddItem(new CFmlParamsItem(store().GetFoumulaByName(L"THIRD"), 1, -1));
     int asked = 0;
     evaldesk::ImportQuestions q;

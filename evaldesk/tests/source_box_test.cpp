@@ -56,21 +56,21 @@ TEST(SourceColouring, TokenClasses) {
 }
 
 // A host window that hands the edit's notifications to the box.
-class Host : public plat::Window {
+class SourceBoxHost : public plat::Window {
 public:
     CFncScriptEdit* box = nullptr;
     plat::LResult handleMessage(plat::Message& m) override {
         if (m.id == plat::WM_COMMAND && box && box->OnCommand(m.wparam, m.lparam)) return 0;
         return plat::Window::handleMessage(m);
     }
-    ~Host() override { destroy(); }
+    ~SourceBoxHost() override { destroy(); }
 };
 
 plat::Color colorAt(plat::RichEdit& edit, int position) { return edit.displayColorAt(position); }
 
 TEST(SourceBox, ColoursWhatIsSetAndTyped) {
     evaldesk::test::app();
-    Host host;
+    SourceBoxHost host;
     ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 400, 300), plat::ws::Frameless | plat::ws::Visible));
     plat::RichEdit edit;
     ASSERT_TRUE(edit.create(host, 434, plat::Rect::fromSize(0, 0, 400, 300)));

@@ -1,7 +1,12 @@
 // The quote grid alone, with a recording owner: which events reach the
-// owner, scrolling from the visible edge, and cut-off cells.
+// owner, scrolling from the visible edge, cut-off cells, and the picture of
+// the cells that paints keep.
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <utility>
 
 #include "grid_callback.h"
 #include "grid_ctrl_ex.h"
@@ -12,8 +17,15 @@ namespace {
 
 struct Owner : IGridCallback {
     std::vector<std::string> calls;
+    std::map<std::pair<int, int>, std::wstring> texts;  // cells that do not show row * 100 + col
+    std::map<std::pair<int, int>, COLORREF> colours;
     void HintCache(CGridCtrlEx*, CCellRange*) override {}
-    void GetDisplayInfo(CGridCtrlEx*, GV_ITEM& item) override { item.strText = std::to_wstring(item.row * 100 + item.col); }
+    void GetDisplayInfo(CGridCtrlEx*, GV_ITEM& item) override {
+        const auto text = texts.find({item.row, item.col});
+        item.strText = text != texts.end() ? text->second : std::to_wstring(item.row * 100 + item.col);
+        item.nFormat = plat::DT_RIGHT | plat::DT_VCENTER | plat::DT_SINGLELINE;
+        if (const auto colour = colours.find({item.row, item.col}); colour != colours.end()) item.crFgClr = colour->second;
+    }
     void OnFixedRowClick(CGridCtrlEx*, CCellID&) override { calls.push_back("header"); }
     void OnLButtonDown(CGridCtrlEx*, unsigned, plat::Point) override { calls.push_back("down"); }
     void OnLButtonDblClk(CGridCtrlEx*, unsigned, plat::Point) override { calls.push_back("dblclk"); }
@@ -47,6 +59,12 @@ protected:
     void key(int vk) {
         grid_.dispatch(plat::WM_KEYDOWN, static_cast<plat::WParam>(vk), 1);
         grid_.dispatch(plat::WM_KEYUP, static_cast<plat::WParam>(vk), 1);
+    }
+    // Text that shows on the background without a theme loaded.
+    void lightOnDark() {
+        grid_.SetGridBkColor(plat::rgb(8, 12, 20));
+        for (bool fixedRow : {false, true})
+            for (bool fixedCol : {false, true}) grid_.GetDefaultCell(fixedRow, fixedCol)->SetTextClr(plat::rgb(220, 220, 220));
     }
     Owner owner_;
     plat::Window frame_;
@@ -92,6 +110,107 @@ TEST_F(QuoteGrid, CutOffCellsTakeNoClick) {
     EXPECT_EQ(owner_.calls.back(), "up");
     EXPECT_EQ(grid_.GetVisibleRows().front(), 0);
     EXPECT_EQ(static_cast<int>(grid_.GetVisibleRows().size()), 1 + grid_.GetWhollyVisibleRowCount());
+}
+
+// What the grid paints onto a canvas of its client size, outside the grid
+// area left black.
+plat::Image paint(CGridCtrlEx& grid) {
+    plat::Image image(grid.clientRect().width(), grid.clientRect().height());
+    image.fill(0);
+    plat::Canvas canvas(image);
+    grid.DrawTo(canvas);
+    return image;
+}
+
+// The first pixel where two pictures differ, as "x,y"; empty when equal.
+std::string firstDifference(const plat::Image& a, const plat::Image& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return "size";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) return std::to_string(x) + "," + std::to_string(y);
+    return {};
+}
+
+TEST_F(QuoteGrid, KeptPictureShowsWhatPaintingEveryCellShows) {
+    lightOnDark();
+    // Each step changes what the grid shows; the steps build on each other,
+    // so the picture is updated many times over without a fresh start.
+    struct Step {
+        const char* what;
+        std::function<void(CGridCtrlEx&, Owner&)> change;
+    } steps[] = {
+        {"a cell's text", [](CGridCtrlEx&, Owner& o) { o.texts[{5, 3}] = L"12.345"; }},
+        {"a cell's text to a shorter one", [](CGridCtrlEx&, Owner& o) { o.texts[{5, 3}] = L"9"; }},
+        {"a cell's colour", [](CGridCtrlEx&, Owner& o) { o.colours[{7, 2}] = plat::rgb(255, 0, 0); }},
+        {"a flash", [](CGridCtrlEx& g, Owner&) { g.StartFlash(4, 2); }},
+        {"the flash ends",
+         [](CGridCtrlEx& g, Owner&) {
+             for (int tick = 0; tick < 5; ++tick) g.dispatch(plat::WM_TIMER, CGridCtrlEx::kFlashTimer);
+         }},
+        {"a row selected", [](CGridCtrlEx& g, Owner&) { g.SelectRowAt(6, 1); }},
+        {"another row selected", [](CGridCtrlEx& g, Owner&) { g.SelectRowAt(9, 1); }},
+        {"a sort arrow in the header", [](CGridCtrlEx&, Owner& o) { o.texts[{0, 3}] = L"涨幅\u2193"; }},
+        {"the arrow turns", [](CGridCtrlEx&, Owner& o) { o.texts[{0, 3}] = L"涨幅\u2191"; }},
+        {"a narrower column", [](CGridCtrlEx& g, Owner&) { g.SetColumnWidth(2, 45); }},
+        {"fewer columns", [](CGridCtrlEx& g, Owner&) { g.SetColumnCount(5); }},
+        {"more columns", [](CGridCtrlEx& g, Owner&) { g.SetColumnCount(12); }},
+        {"scrolled down", [](CGridCtrlEx& g, Owner&) { g.SetScrollPos32(SB_VERT, 6); }},
+        {"a smaller window", [](CGridCtrlEx& g, Owner&) { g.move(plat::Rect{0, 0, 430, 230}); }},
+        {"a larger window", [](CGridCtrlEx& g, Owner&) { g.move(plat::Rect{0, 0, 500, 300}); }},
+        {"no grid lines", [](CGridCtrlEx& g, Owner&) { g.SetGridLines(GVL_NONE); }},
+        {"a cell's text without grid lines", [](CGridCtrlEx&, Owner& o) { o.texts[{8, 1}] = L"-0.07"; }},
+        {"grid lines again", [](CGridCtrlEx& g, Owner&) { g.SetGridLines(GVL_BOTH); }},
+        {"a cell's text under grid lines", [](CGridCtrlEx&, Owner& o) { o.texts[{8, 1}] = L"0.07"; }},
+        {"another background", [](CGridCtrlEx& g, Owner&) { g.SetGridBkColor(plat::rgb(20, 30, 60)); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const plat::Image before = paint(grid_);
+        step.change(grid_, owner_);
+        const plat::Image kept = paint(grid_);
+        EXPECT_FALSE(firstDifference(before, kept).empty()) << "the change shows";
+        grid_.SetRetainedPaint(false);
+        const plat::Image straight = paint(grid_);
+        grid_.SetRetainedPaint(true);
+        EXPECT_EQ(firstDifference(kept, straight), "");
+        // The picture is started afresh after the switch; it must show the
+        // same as the one kept through the change.
+        EXPECT_EQ(firstDifference(paint(grid_), straight), "");
+    }
+}
+
+TEST_F(QuoteGrid, OnlyChangedCellsAreRepainted) {
+    lightOnDark();
+    grid_.invalidate();
+    (void)grid_.grab();  // paints what is invalid
+    // A marker over the whole back buffer shows which places a paint covers.
+    {
+        plat::Canvas marker = grid_.canvas();
+        marker.fillRect(grid_.clientRect(), plat::rgb(255, 0, 255));
+    }
+    owner_.texts[{3, 2}] = L"changed";
+    owner_.texts[{3, 4}] = L"too";
+    owner_.texts[{6, 1}] = L"also";
+    grid_.InvalidateChangedCells();
+    plat::Image shot = grid_.grab();
+    auto marked = [&](int row, int col) {
+        plat::Rect r;
+        grid_.GetCellRect(row, col, r);
+        return shot.pixelColor(r.left + 2, r.top + 2) == plat::rgb(255, 0, 255);
+    };
+    EXPECT_FALSE(marked(3, 2));
+    EXPECT_FALSE(marked(3, 4));
+    EXPECT_FALSE(marked(6, 1));
+    EXPECT_FALSE(marked(3, 3)) << "a row's changes are repainted as one span";
+    EXPECT_TRUE(marked(3, 5));
+    EXPECT_TRUE(marked(6, 2));
+    EXPECT_TRUE(marked(4, 2));
+    EXPECT_TRUE(marked(0, 2)) << "the header is left alone";
+    // A changed layout repaints everything.
+    grid_.SetColumnWidth(5, 50);
+    grid_.InvalidateChangedCells();
+    shot = grid_.grab();
+    EXPECT_FALSE(marked(8, 8));
 }
 
 }  // namespace

@@ -165,6 +165,61 @@ TEST_F(QuoteList, ChangedPricesFlashOnPushes) {
     EXPECT_FALSE(grid()->IsFlashing(3, rate));
 }
 
+TEST_F(QuoteList, APushRepaintsOnlyTheCellsThatChanged) {
+    ASSERT_TRUE(open(kBlock));
+    const auto& titles = list_->GetTitleGroup()->GetTitles();
+    const int high = CTitleGroupMgr::FindTitleIndex(33, titles), rate = CTitleGroupMgr::FindTitleIndex(91, titles);
+    (void)grid()->grab();  // paints what is invalid
+    const plat::Color marker = plat::rgb(255, 0, 255);
+    {
+        plat::Canvas c = grid()->canvas();
+        c.fillRect(grid()->clientRect(), marker);
+    }
+    // The page again, but row 3 has a new high and a changed rate.
+    api_.page = [](const test::SortRequest& r) {
+        auto page = test::makePage(r.titles, r.rows, r.start);
+        for (std::size_t c = 0; c < r.titles.size(); ++c) {
+            if (r.titles[c].id == 33) (*page->rows[2])[c].text = L"99.99";
+            if (r.titles[c].id == 91) {
+                (*page->rows[2])[c].text = L"-1.25%";
+                (*page->rows[2])[c].changed = true;
+            }
+        }
+        return page;
+    };
+    list_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH),
+                                 {reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(list_.get())),
+                                  static_cast<plat::LParam>(kBlock)});
+    const plat::Image kept = grid()->grab();
+    auto rectOf = [&](int row, int col) {
+        plat::Rect r;
+        grid()->GetCellRect(row, col, r);
+        return r;
+    };
+    auto marked = [&](int row, int col) {
+        const plat::Rect r = rectOf(row, col);
+        return kept.pixelColor(r.left + 1, r.top + 1) == marker;
+    };
+    EXPECT_FALSE(marked(3, high));
+    EXPECT_FALSE(marked(3, rate));
+    EXPECT_TRUE(marked(2, high)) << "the row above is as it was";
+    EXPECT_TRUE(marked(4, rate)) << "the row below is as it was";
+    EXPECT_TRUE(marked(0, high)) << "the header is as it was";
+    EXPECT_TRUE(marked(3, std::max(high, rate) + 1)) << "the row's cells after the changes are as they were";
+    EXPECT_TRUE(grid()->IsFlashing(3, rate));
+    // What the changed cells show is what painting every cell shows.
+    grid()->SetRetainedPaint(false);
+    grid()->invalidate();
+    const plat::Image straight = grid()->grab();
+    for (int col : {high, rate}) {
+        const plat::Rect r = rectOf(3, col);
+        int differing = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) differing += kept.pixel(x, y) != straight.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "column " << col;
+    }
+}
+
 TEST_F(QuoteList, KeysMoveTheFocusWithinTheGrid) {
     ASSERT_TRUE(open(kSelfBlockFirst, 600));
     grid()->SetFocusCell(-1, -1);

@@ -28,6 +28,15 @@ inline plat::Rect priceDropRect(const plat::Rect& edit, int list_height, bool dr
     return r;
 }
 
+// Whether the open drop-down stays open when the pointer leaves the box at
+// `pointer` (screen): the drop-down `drop` narrowed by 5 pixels each side
+// and stretched up over the box (its height `box_height` less 5), so the
+// pointer may move from the box into a list that hangs below it.
+inline bool dropKeepsOpen(const plat::Rect& drop, int box_height, plat::Point pointer) {
+    const plat::Rect area{drop.left + 5, drop.top - (box_height - 5), drop.right - 5, drop.bottom};
+    return area.contains(pointer);
+}
+
 // An item text of 257 bytes or more (in the 8-bit form) is stored as "越界".
 inline std::wstring priceItemText(const std::wstring& text, std::size_t narrow_bytes) {
     return narrow_bytes < 257 ? text.substr(0, text.find(L'\0')) : std::wstring(L"越界");

@@ -291,6 +291,8 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
           "SpotWindowsLive.DemandedPasswordChangeLogsInAgainWithTheNewPassword",
           "SpotWindowsLive.RefusedPasswordChangeLogsOff",
           "SpotWindowsLive.QuickCloseSellsTheLineAndEndsOnItsFill",
+          "SpotWindowsLive.QueryPagesFollowOrdersFillsAndHoldings",
+          "SpotWindowsLive.TradeContentHostsTheStripFollowsTheGoodsAndPlacesQuickOrders",
           "SpotWindowsLive.SettingsPasswordPageChangesThePasswordAndStays"}) {
         // Once, in order: the request thread and the stores outlive a
         // repeat, so the suite's shuffle and repeat settings stay here.

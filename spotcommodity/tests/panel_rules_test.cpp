@@ -6,6 +6,7 @@
 
 #include "panel/condition_form.h"
 #include "panel/order_entry_rules.h"
+#include "panel/spin_steps.h"
 #include "panel/price_input_rules.h"
 #include "panel/quick_order_run.h"
 
@@ -442,6 +443,56 @@ TEST(QuickOrderRun, ButtonStopsARunningRunByCancellingItsOrder) {
     spot::QuickOrderRun empty(d.host());
     empty.start(spot::QuickOrderRun::kClose, orders({}));
     EXPECT_FALSE(empty.active());
+}
+
+TEST(NumericSpin, StepsStayInTheRangeAndShowTheStepsDecimals) {
+    const spot::SpinRange price{4500, 5500, 0.01};
+    const spot::SpinRange tick{4500, 5500, 5};
+    const spot::SpinRange volume{0.001, 100000, 1};
+    struct Case {
+        double current;
+        int delta;
+        const spot::SpinRange* range;
+        double value;
+        std::wstring text;
+    } cases[] = {
+        {4999.99, 1, &price, 5000, L"5000.00"},
+        {4500.01, -1, &price, 4500, L"4500.00"},
+        {4500, -1, &price, 4500, L"4500.00"},  // held at the lower limit
+        {5499.995, 1, &price, 5500, L"5500.00"},
+        {5000, 3, &tick, 5015, L"5015"},
+        {5000, 1, &volume, 5001, L"5001"},
+        {0, 1, &volume, 1, L"1"},
+        {100000, 1, &volume, 100000, L"100000"},
+    };
+    for (const Case& c : cases) {
+        const double value = spot::spinStepped(c.current, c.delta, *c.range);
+        EXPECT_DOUBLE_EQ(value, c.value) << c.current << " " << c.delta;
+        EXPECT_EQ(spot::spinText(value, *c.range), c.text);
+    }
+    // Many small steps leave no dust behind.
+    double walked = 4500;
+    for (int i = 0; i < 1000; ++i) walked = spot::spinStepped(walked, 1, price);
+    EXPECT_EQ(spot::spinText(walked, price), L"4510.00");
+    EXPECT_DOUBLE_EQ(walked, 4510);
+}
+
+TEST(PriceInput, LeavingTheBoxKeepsTheListOpenOnlyOverIt) {
+    // A drop-down below a 20-pixel box: screen 100..220 wide, 141..251 high.
+    const plat::Rect drop{100, 141, 220, 251};
+    struct Case {
+        plat::Point p;
+        bool open;
+    } cases[] = {
+        {{150, 200}, true},   // over the list
+        {{150, 130}, true},   // over the box just above it
+        {{150, 125}, false},  // above the box's upper part
+        {{103, 200}, false},  // the list's left rim
+        {{216, 200}, false},  // the list's right rim
+        {{150, 260}, false},  // below the list
+        {{90, 130}, false},   // beside the box
+    };
+    for (const Case& c : cases) EXPECT_EQ(spot::dropKeepsOpen(drop, 20, c.p), c.open) << c.p.x << "," << c.p.y;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The query pages' rows and cells: holdings summary and detail with their
 // deposits and total line, the order and trade filters, the tick boxes and
-// multi-cancel, the fund and commodity sheets.
+// multi-cancel, the fund and commodity sheets, the conditional-order lists.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "pages/condition_rows.h"
 #include "pages/holding_lines.h"
 #include "pages/query_rows.h"
+#include "ui/dialog_descriptions.h"
 
 namespace {
 
@@ -332,6 +334,105 @@ TEST(FundAndCommoditySheets, LabelsValuesAndRules) {
     EXPECT_EQ(spot::commodityCell(&g, 3, 3), L"￥20.00");
     EXPECT_EQ(spot::commodityCell(nullptr, 0, 0), L"商品码");
     EXPECT_EQ(spot::commodityCell(nullptr, 0, 1), L"");
+}
+
+TEST(ConditionLists, CellsOfThePendingAndTriggeredListsAndThePrompt) {
+    ConditionRec paused;
+    paused.state = kConditionPaused;
+    paused.t_code = L"AG01";
+    paused.t_direction = 1;
+    paused.t_type = 1;
+    paused.price_mode = 0;
+    paused.volume = 2;
+    paused.valid_idx = 0;
+    paused.tri_time = 0;
+    ConditionRec typed = paused;
+    typed.state = kConditionRunning;
+    typed.cnd_idx = 2;
+    typed.t_direction = 2;
+    typed.t_type = 3;
+    typed.price_mode = -1;
+    typed.price = 3400.5;
+    typed.valid_idx = 1;
+    typed.tri_time = 1765600000;  // 2025-12-13 12:26:40 in China
+    struct Case {
+        const ConditionRec* rec;
+        bool triggered;
+        int column, names;
+        std::wstring cell;
+    } cases[] = {
+        {&paused, false, 0, 1, L"暂停"},
+        {&typed, false, 0, 1, L"运行中"},
+        {&paused, false, 1, 1, L"text"},
+        {&paused, false, 2, 1, L"对手价"},
+        {&typed, false, 2, 1, L"￥3400.50"},
+        {&paused, false, 3, 1, L"买入订立  2手"},
+        {&paused, false, 3, -1, L"买入开仓  2手"},
+        {&typed, false, 3, 0, L"卖出平仓  2手"},  // "平今" is worded as a close
+        {&typed, false, 3, 1, L"卖出转让  2手"},
+        {&paused, false, 4, 1, L""},
+        {&paused, false, 7, 1, L"当日有效"},
+        {&typed, false, 7, 1, L"永久有效"},
+        {&typed, true, 0, 1, L"2025-12-13 12:26:40"},
+        {&paused, true, 0, 1, L""},  // never fired
+        {&typed, true, 7, 1, L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spot::conditionCell(c.triggered, *c.rec, c.column, L"text", c.names), c.cell)
+            << c.column << (c.triggered ? " triggered" : " pending");
+
+    const std::wstring prompt[] = {L"价格触发", L"AG01", L"2", L"with order", L"删除", L""};
+    for (int column = 0; column < spot::kPromptColumns; ++column)
+        EXPECT_EQ(spot::promptCell(paused, column, L"with order"), prompt[column]) << column;
+    ConditionRec opening = paused;
+    opening.cnd_idx = 1;
+    EXPECT_EQ(spot::promptCell(opening, 0, L""), L"开盘触发");
+    EXPECT_EQ(spot::promptCell(typed, 0, L""), L"定时触发");
+}
+
+TEST(ConditionLists, ColumnWidthsFollowTheListWidth) {
+    const auto pending = spot::conditionColumns(false, 818);  // w = 100
+    ASSERT_EQ(pending.size(), static_cast<std::size_t>(spot::kConditionColumns));
+    EXPECT_EQ(pending[0].width, 45);
+    EXPECT_EQ(pending[1].width, 155);
+    EXPECT_EQ(pending[7].width, 100);
+    EXPECT_EQ(std::wstring(pending[0].title), L"状态");
+    const auto triggered = spot::conditionColumns(true, 818);
+    EXPECT_EQ(std::wstring(triggered[0].title), L"触发时间");
+    EXPECT_EQ(triggered[1].width, 145);
+    EXPECT_EQ(triggered[5].width, 85);
+    const auto prompt = spot::promptColumns(758);
+    ASSERT_EQ(prompt.size(), static_cast<std::size_t>(spot::kPromptColumns));
+    EXPECT_EQ(prompt[3].width, 400);
+    EXPECT_EQ(prompt[5].width, 100);
+}
+
+TEST(ConditionLists, PauseButtonRunsOrPausesAndNamesTheNextClick) {
+    EXPECT_EQ(spot::stateForPauseButton(L"启用"), kConditionRunning);
+    EXPECT_EQ(spot::stateForPauseButton(L"暂停"), kConditionPaused);
+    EXPECT_EQ(spot::stateForPauseButton(L""), kConditionPaused);
+    EXPECT_EQ(std::wstring(spot::pauseButtonCaption(kConditionPaused)), L"启用");
+    EXPECT_EQ(std::wstring(spot::pauseButtonCaption(kConditionRunning)), L"暂停");
+}
+
+TEST(DialogDescriptions, EveryIdOnceAndSizesInDialogUnits) {
+    std::map<int, int> seen;
+    for (const spot::DialogDescription& d : spot::kDialogDescriptions) {
+        EXPECT_EQ(++seen[d.id], 1) << d.id;
+        EXPECT_GT(d.cx, 0) << d.id;
+        EXPECT_GT(d.cy, 0) << d.id;
+    }
+    for (int id : {3004, 3006, 3007, 3010, 3012, 3015, 3021, 3046, 3049, 3050, 3052, 8001, 8002})
+        EXPECT_EQ(seen.count(id), 1u) << id;
+    struct Case {
+        int id;
+        plat::Size pixels;
+    } cases[] = {{3004, {615, 244}}, {8001, {207, 244}}, {3021, {727, 205}}, {8002, {336, 225}}, {9999, {0, 0}}};
+    for (const Case& c : cases) EXPECT_EQ(spot::dialogPixels(c.id), c.pixels) << c.id;
+    ASSERT_TRUE(spot::dialogDescription(3046));
+    EXPECT_EQ(std::wstring(spot::dialogDescription(3046)->caption), L"条件单设置");
+    EXPECT_TRUE(spot::dialogDescription(3050)->child);
+    EXPECT_FALSE(spot::dialogDescription(8002)->child);
 }
 
 }  // namespace

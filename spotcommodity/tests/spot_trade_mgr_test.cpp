@@ -59,7 +59,7 @@ private:
     Recorded& r_;
 };
 
-bool inChild() { return std::getenv("SPOT_LIVE_SCENARIO") != nullptr; }
+bool inTradeScenarioChild() { return std::getenv("SPOT_LIVE_SCENARIO") != nullptr; }
 
 std::vector<std::string> pendingNames() {
     std::vector<std::string> names;
@@ -160,7 +160,7 @@ TEST_F(SpotFacadeAlone, PricesComeFromTheStoredMarketData) {
 class SpotFacade : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!inChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
+        if (!inTradeScenarioChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
         exchange.install(server);
         ASSERT_TRUE(server.start());
         ini = plat::sys::programFolder() / "trade" / "spot.ini";
@@ -177,7 +177,7 @@ protected:
         });
     }
     void TearDown() override {
-        if (!inChild()) return;
+        if (!inTradeScenarioChild()) return;
         connection_.disconnect();
         testkit::waitFor([] { return spot::request_thread_idle(); });
         std::filesystem::remove_all(ini.parent_path());

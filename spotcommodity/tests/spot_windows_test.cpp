@@ -6,18 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
 
+#include "content/trade_content.h"
 #include "facade/spot_trade_mgr.h"
 #include "http_server.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 #include "panel/order_entry_rules.h"
+#include "panel/price_input_rules.h"
+#include "panel/spin_steps.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message.h"
@@ -27,7 +31,17 @@
 #include "transport/request_queue.h"
 #include "protocol/operations.h"
 #include "conditions/condition_mgr.h"
+#include "pages/query_copies.h"
+#include "panelmanager/content_factory.h"
+#include "panelmanager/panel_content_data.h"
+#include "panelmanager/qvnode.h"
+#include "panelmanager/qvnodepanel.h"
+#include "panelmanager/qvserialize.h"
 #include "ui/condition_dialog.h"
+#include "ui/condition_pages.h"
+#include "ui/holding_page.h"
+#include "ui/order_pages.h"
+#include "ui/sheet_pages.h"
 #include "ui/input_spirit.h"
 #include "ui/message_dialog.h"
 #include "ui/qv_list_ctrl.h"
@@ -45,7 +59,7 @@
 
 namespace {
 
-bool inChild() { return std::getenv("SPOT_LIVE_SCENARIO") != nullptr; }
+bool inScenarioChild() { return std::getenv("SPOT_LIVE_SCENARIO") != nullptr; }
 
 plat::Application& app() {
     static int argc = 1;
@@ -125,7 +139,7 @@ public:
 class SpotWindowsLive : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!inChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
+        if (!inScenarioChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
         app();
         QueryResult::instance()->reset_for_test();
         // Prices move each second of the exchange clock: hold it inside one
@@ -160,7 +174,7 @@ protected:
         facade.set_Rect(host.clientRect());
     }
     void TearDown() override {
-        if (!inChild()) return;
+        if (!inScenarioChild()) return;
         plat::setMessageBoxAnswerer(nullptr);
         spot::setModalShownHook(nullptr);
         host.facade = nullptr;
@@ -350,6 +364,321 @@ TEST_F(SpotWindowsLive, QuickCloseSellsTheLineAndEndsOnItsFill) {
     log.button().click();
     EXPECT_FALSE(log.isVisible());
     EXPECT_EQ(seen("ordersubmit"), 2);
+}
+
+// A list's notification as the list sends it when the user clicks a row.
+void notifyRow(plat::Window& page, int list_id, std::int32_t code, int row, int column = 0) {
+    plat::NotifyItemActivate n;
+    n.hdr.idFrom = static_cast<std::uintptr_t>(list_id);
+    n.hdr.code = code;
+    n.iItem = row;
+    n.iSubItem = column;
+    plat::send(page.handle(), plat::WM_NOTIFY, static_cast<plat::WParam>(list_id), reinterpret_cast<plat::LParam>(&n));
+}
+
+void selectRows(plat::ListView& list, std::initializer_list<int> rows) {
+    for (int i = 0; i < list.itemCount(); ++i) list.setItemState(i, 0, plat::LVIS_SELECTED);
+    for (int row : rows) list.setItemState(row, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
+}
+
+TEST_F(SpotWindowsLive, QueryPagesFollowOrdersFillsAndHoldings) {
+    // Cancels are asked with Yes/No; everything else with OK.
+    answer = [](const plat::MessageBoxInfo& info) { return info.type & plat::MB_YESNO ? plat::IDYES : plat::IDOK; };
+    // A pending condition (a time of day hours away) is listed for checking
+    // right after the login.
+    CCondition_Mgr& conditions = CCondition_Mgr::instance();
+    ConditionRec later;
+    later.t_code = L"AG01";
+    later.cnd_idx = 2;
+    later.idx_text = std::to_wstring(std::time(nullptr) + 6 * 3600);
+    later.volume = 1;
+    later.valid_idx = 1;
+    conditions.add_Condition(later);
+    int promptRows = -1;
+    spot::setModalShownHook([&](plat::Dialog& dialog) {
+        if (auto* prompt = dynamic_cast<CConditionPrompt_WarDlg*>(&dialog)) {
+            promptRows = prompt->list().itemCount();
+            prompt->endDialog(plat::IDOK);
+        }
+    });
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"801");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    EXPECT_EQ(promptRows, 1);
+    conditions.delete_Condition(later.id);
+    CTrade_Block& panel = *windows->panel();
+    CQuery_Block& query = *windows->queryWindow();
+    EXPECT_EQ(query.currentPage(), 0);
+    EXPECT_TRUE(query.entrustPage().isVisible());
+    EXPECT_FALSE(query.orderPage().isVisible());
+
+    panel.commodityBox().choose(0);
+    const std::wstring code = spot::codeOfLine(panel.commodityBox().windowText());
+    ASSERT_TRUE(pumpUntil([&] { return facade.get_priceBycode(code, 3) > 0; }));
+    const GoodsInfoRecord goods = *facade.get_CommodityInfo(code);
+    // A buy of 3 at the offer fills at once; two buys at the lower limit rest.
+    // The spins step the price by the commodity's tick and the volume by one.
+    panel.resetButton().click();
+    const double offer = panel.buyPrice();
+    panel.priceSpin().button().step(1);
+    EXPECT_NEAR(panel.buyPrice(), offer + goods.SPREAD, 1e-9);
+    EXPECT_EQ(panel.pricePicker().edit().text(), spot::spinText(offer + goods.SPREAD, panel.priceSpin().range()));
+    panel.priceSpin().button().step(-1);
+    EXPECT_NEAR(panel.buyPrice(), offer, 1e-9);
+    panel.volumeEdit().setText(L"2");
+    panel.volumeSpin().button().step(1);
+    EXPECT_EQ(panel.volumeEdit().text(), L"3");
+    panel.buyButton().click();
+    const double step = goods.SPREAD > 0 ? goods.SPREAD : 1;
+    const double low = std::ceil(goods.SP_D / step - 1e-9) * step;
+    for (int i = 0; i < 2; ++i) {
+        panel.pricePicker().edit().setText(std::to_wstring(low));
+        panel.volumeEdit().setText(L"1");
+        panel.buyButton().click();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordersubmit") == 3; }));
+    // The heartbeat's fill notices bring the trades and the orders.
+    userloginOutput session;
+    QueryResult::instance()->get_session(session);
+    send_sys_time_query(sysTimeRequestRec{session.NAME, 0, 0, session.RETCODE, false});
+
+    // "委托": the two resting orders above, the fill below.
+    CSpot_Entrust& entrust = query.entrustPage();
+    ASSERT_TRUE(pumpUntil([&] {
+        query.change_currentPage(0);
+        return entrust.workingList().itemCount() == 2 && entrust.fillList().itemCount() >= 1;
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(entrust.workingList().itemText(0, 3), code);
+    EXPECT_EQ(entrust.workingList().itemText(0, 4), L"买入");
+    EXPECT_EQ(entrust.workingList().itemText(0, 9), L"已委托");
+    EXPECT_EQ(entrust.fillList().itemText(0, 4), code);
+    EXPECT_EQ(entrust.fillList().itemText(0, 8), L"3");
+    EXPECT_EQ(entrust.workingList().columnHeading(5), L"订立/转让");
+    host.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(host.grab().save(shot("spot_query_orders.png")));
+
+    // "查委托": three orders; "可撤" keeps the two resting ones; ticking the
+    // first and "撤单" cancels it after the question.
+    query.change_currentPage(1);
+    CQuery_Entrust& orders = query.orderPage();
+    EXPECT_TRUE(orders.isVisible());
+    EXPECT_EQ(query.tabs().curSel(), 1);
+    ASSERT_EQ(orders.list().itemCount(), 3);
+    EXPECT_EQ(orders.list().itemText(0, 10).empty(), false);
+    orders.cancellableRadio().click();
+    ASSERT_EQ(orders.list().itemCount(), 2);
+    EXPECT_EQ(orders.list().itemText(0, 10), L"已委托");
+    orders.tickAllButton().click();
+    EXPECT_EQ(orders.tickAllButton().text(), L"全不选");
+    EXPECT_TRUE(orders.list().check(0) && orders.list().check(1));
+    orders.tickAllButton().click();
+    EXPECT_EQ(orders.tickAllButton().text(), L"全选");
+    EXPECT_FALSE(orders.list().check(0) || orders.list().check(1));
+    orders.list().setCheck(0, true);
+    const std::size_t boxesBefore = boxTexts().size();
+    orders.cancelButton().click();
+    ASSERT_EQ(boxTexts().size(), boxesBefore + 1);
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordercancel") == 1; }));
+
+    // A double-click on the other working order of "委托" cancels it too.
+    query.change_currentPage(0);
+    ASSERT_TRUE(pumpUntil([&] {
+        query.change_currentPage(0);
+        return entrust.workingList().itemCount() == 1;
+    }, std::chrono::seconds(20)));
+    selectRows(entrust.workingList(), {0});
+    notifyRow(entrust, 3034, plat::NM_DBLCLK, 0);
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordercancel") == 2; }));
+    // A double-click on the opening fill pre-fills the closing sell.
+    selectRows(entrust.fillList(), {0});
+    notifyRow(entrust, 3035, plat::NM_DBLCLK, 0);
+    EXPECT_EQ(panel.volumeEdit().text(), L"3");
+    EXPECT_EQ(panel.typeIndex(), 1);
+
+    // "查成交": the fill, and nothing with the closing filter.
+    query.change_currentPage(2);
+    CQuery_Trade& trades = query.tradePage();
+    ASSERT_GE(trades.list().itemCount(), 1);
+    EXPECT_EQ(trades.list().itemText(0, 3), code);
+    trades.radio(2).click();
+    EXPECT_EQ(trades.list().itemCount(), 0);
+
+    // "查订货": the detail lots, then the summary of the one holding.
+    const int holdingQueries = seen("holding_query");
+    query.change_currentPage(3);
+    EXPECT_TRUE(pumpUntil([&] { return seen("holding_query") > holdingQueries; }));
+    CQuery_TradeOrder& holdings = query.holdingPage();
+    ASSERT_TRUE(pumpUntil([&] { return !holdings.lines().empty(); }));
+    EXPECT_EQ(holdings.mode(), 1);
+    EXPECT_EQ(holdings.list().itemText(0, 0), code);
+    EXPECT_EQ(holdings.list().itemText(0, 2), L"3");
+    EXPECT_EQ(holdings.list().itemText(0, 3), L"买入");
+    EXPECT_TRUE(holdings.quickReverseButton().isVisible());
+    holdings.summaryRadio().click();
+    EXPECT_EQ(holdings.mode(), 0);
+    EXPECT_EQ(holdings.list().columnCount(), spot::kSummaryColumns);
+    EXPECT_FALSE(holdings.quickReverseButton().isVisible());
+    ASSERT_EQ(holdings.list().itemCount(), 1);  // one holding: no total line
+    EXPECT_EQ(holdings.list().itemText(0, 2), L"3");
+    // Quick reverse without a line asks for one; with the line the order log starts.
+    const int boxesNow = static_cast<int>(boxTexts().size());
+    query.do_command(3);
+    ASSERT_EQ(static_cast<int>(boxTexts().size()), boxesNow + 1);
+    EXPECT_EQ(boxTexts().back(), L"请选中一行持仓单！！");
+    selectRows(holdings.list(), {0});
+    std::vector<spot::stTradeOrder> selected;
+    query.get_selectedHolding(selected);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0].BU_H, 3);
+    host.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(host.grab().save(shot("spot_query_holdings.png")));
+
+    // "资金信息" and "商品信息".
+    query.change_currentPage(4);
+    CQuery_Fund& fund = query.fundPage();
+    EXPECT_EQ(fund.list().itemCount(), spot::kFundRows);
+    EXPECT_EQ(fund.list().itemText(9, 3), L"99.99999%");
+    EXPECT_EQ(fund.list().itemText(0, 1), facade.get_FundInfo()->FI);
+    query.change_currentPage(5);
+    CQuery_Commodity& sheet = query.commodityPage();
+    ASSERT_FALSE(sheet.current().empty());
+    EXPECT_EQ(sheet.list().itemText(0, 1), facade.get_CommodityInfo(sheet.current())->CO_I);
+    EXPECT_EQ(sheet.list().itemText(1, 0), L"商品名称");
+    host.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(host.grab().save(shot("spot_query_commodity.png")));
+
+    // The quick reverse runs from the holdings tab with its selected line.
+    query.change_currentPage(3);
+    selectRows(holdings.list(), {0});
+    EXPECT_TRUE(query.reverse_Order());
+    ASSERT_TRUE(windows->orderLog());
+    EXPECT_TRUE(windows->orderLog()->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return seen("ordersubmit") >= 4; }));
+    windows->orderLog()->button().click();  // "终止"
+}
+
+// A page window holding one content: paints it and counts the requests to
+// show the trade pane.
+class PageHost : public plat::Window {
+public:
+    QvContent* content = nullptr;
+    int showTradePanel = 0;
+    plat::LResult handleMessage(plat::Message& m) override {
+        switch (m.id) {
+        case plat::WM_PAINT: {
+            plat::Canvas& c = *paintCanvas();
+            c.fillRect(clientRect(), plat::rgb(16, 19, 25));
+            if (content) content->Paint(&c, clientRect());
+            return 0;
+        }
+        case UM_SHOWTRADEPANEL: ++showTradePanel; return 0;
+        default: return Window::handleMessage(m);
+        }
+    }
+    ~PageHost() override { destroy(); }
+};
+
+TEST_F(SpotWindowsLive, TradeContentHostsTheStripFollowsTheGoodsAndPlacesQuickOrders) {
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"801");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 1; }));
+    const std::wstring first = spot::codeOfLine(windows->panel()->commodityBox().text(0));
+    const std::wstring second = spot::codeOfLine(windows->panel()->commodityBox().text(1));
+    Trade_Content::set_goods_lookup([&](std::uint32_t id) {
+        return id == 7 ? first : id == 8 ? second : std::wstring();
+    });
+
+    PageHost page;
+    ASSERT_TRUE(page.create(nullptr, {0, 0, 1280, 260}, plat::ws::Frameless | plat::ws::Visible));
+    std::unique_ptr<QvContent> made(qvpanel::createContent("Trade_Content"));
+    auto* content = dynamic_cast<Trade_Content*>(made.get());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->get_ContentType(), 7);
+    EXPECT_FALSE(content->Create(nullptr));
+    ASSERT_TRUE(content->Create(&page));
+    page.content = content;
+    // The pane is as high as the order panel.
+    EXPECT_EQ(content->GetFixedHeight(), CTrade_Block::kSize.cy);
+    content->SetRect({0, 0, 1280, 260});
+
+    // The page's goods reach the strip unless the pane is passive; a link
+    // message reaches it either way.
+    QvContent::SetShare(QvShare{7, 0});
+    content->fetchgoodsdata({});
+    EXPECT_EQ(content->strip()->get_CommodityCode(), first);
+    content->properties().Passive = true;
+    QvContent::SetShare(QvShare{8, 0});
+    content->fetchgoodsdata({});
+    EXPECT_EQ(content->strip()->get_CommodityCode(), first);
+    content->RecvLinkInfo({0, 0});
+    EXPECT_EQ(content->strip()->get_CommodityCode(), first);
+    content->RecvLinkInfo({8, 0});
+    EXPECT_EQ(content->strip()->get_CommodityCode(), second);
+
+    // Quick orders from the single-stock panel: price in hundredths, title
+    // 44 sells, 54 buys, another title orders nothing; each shows the pane.
+    answer = [](const plat::MessageBoxInfo&) { return plat::IDCANCEL; };
+    struct Case {
+        plat::WParam title;
+        const wchar_t* side;
+    } cases[] = {{44, L"卖出"}, {54, L"买入"}, {7, nullptr}};
+    for (const Case& c : cases) {
+        const std::size_t before = boxTexts().size();
+        EXPECT_EQ(content->DealCustomizedMessage(UM_QUICKORDER, {c.title, 1234}), -1);
+        if (!c.side) {
+            EXPECT_EQ(boxTexts().size(), before);
+            continue;
+        }
+        ASSERT_EQ(boxTexts().size(), before + 1);
+        EXPECT_NE(boxTexts().back().find(L"商品价格： 12.34"), std::wstring::npos) << boxTexts().back();
+        EXPECT_NE(boxTexts().back().find(c.side), std::wstring::npos) << boxTexts().back();
+        EXPECT_NE(boxTexts().back().find(second), std::wstring::npos) << boxTexts().back();
+    }
+    EXPECT_TRUE(pumpUntil([&] { return page.showTradePanel == 3; }));
+    EXPECT_EQ(content->DealCustomizedMessage(UM_QUICKORDER + 1, {44, 1234}), -1);
+    EXPECT_EQ(seen("ordersubmit"), 0);
+
+    // Clicks inside the pane are its own; outside they are left to others.
+    WINDOWS_MSG inside, outside;
+    inside.x = 20;
+    inside.y = 20;
+    outside.x = 20;
+    outside.y = 400;
+    for (int code : {45001, 45002, 45007}) {
+        EXPECT_EQ(content->DealStandardMessage(code, inside), 0) << code;
+        EXPECT_EQ(content->DealStandardMessage(code, outside), -1) << code;
+    }
+    EXPECT_EQ(content->DealStandardMessage(45003, inside), -1);
+
+    page.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(page.grab().save(shot("spot_trade_content.png")));
+    page.content = nullptr;
+    made.reset();
+
+    // The installed page: a K-line pane above the trading pane, both framed.
+    const char* bin = std::getenv("TALVOR_TEST_BIN");
+    ASSERT_TRUE(bin);
+    PageHost pageHost;
+    ASSERT_TRUE(pageHost.create(nullptr, {0, 0, 1280, 720}, plat::ws::Frameless | plat::ws::Visible));
+    {
+        QvNodePanel layout(&pageHost, false);
+        QvSerialize archive((std::filesystem::path(bin) / "trade" / "spot_trade.pag").string(), 0);
+        ASSERT_TRUE(archive.IsOK());
+        ASSERT_TRUE(layout.Serialize(archive));
+        const std::vector<QvNode*> leaves = layout.GetLeafNodes();
+        ASSERT_EQ(leaves.size(), 2u);
+        ASSERT_TRUE(leaves[0]->GetContent());
+        auto* pane = dynamic_cast<Trade_Content*>(leaves[1]->GetContent());
+        ASSERT_TRUE(pane);
+        EXPECT_TRUE(pane->get_border());
+        EXPECT_FALSE(pane->properties().Passive);
+        EXPECT_TRUE(pane->strip());
+    }
+    Trade_Content::set_goods_lookup(nullptr);
 }
 
 TEST_F(SpotWindowsLive, SettingsPasswordPageChangesThePasswordAndStays) {
@@ -593,6 +922,21 @@ TEST_F(SpotDialogs, PriceInputTakesNumbersAndPriceKinds) {
     EXPECT_EQ(spirit.dropList->windowRect().bottom, spirit.edit().windowRect().top - 1);
     spirit.hide_List();
     EXPECT_FALSE(spirit.dropList->isVisible());
+
+    // Below the box: the pointer moving over the box's lower neighbour rows
+    // and the wheel turned in the box move the list's highlight.
+    spirit.dropAbove = false;
+    spirit.show_List();
+    const int boxHeight = spirit.edit().windowRect().height();
+    plat::send(spirit.edit().handle(), plat::WM_MOUSEMOVE, 0, plat::pointToLParam({20, boxHeight + 1 + 5 + 20 + 10}));
+    EXPECT_TRUE(pumpUntil([&] { return spirit.dropList->list.curSel == 1; }));
+    plat::send(spirit.edit().handle(), plat::WM_MOUSEWHEEL, plat::makeWParam(0, static_cast<std::uint16_t>(-120)), 0);
+    EXPECT_TRUE(pumpUntil([&] { return spirit.dropList->list.curSel == 2; }));
+    // Leaving the box closes the list unless the pointer is over it.
+    const bool staysOpen =
+        spot::dropKeepsOpen(spirit.dropList->windowRect(), boxHeight, plat::Window::cursorPos());
+    plat::send(spirit.edit().handle(), plat::WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(spirit.dropList->isVisible(), staysOpen);
 }
 
 TEST_F(SpotDialogs, TipMeasuresOnceMovesAndHidesOnItsTimer) {
@@ -722,12 +1066,21 @@ TEST_F(SpotDialogs, ConditionEditorSavesAPriceConditionWithATypedPrice) {
             editor->okButton().click();
             EXPECT_EQ(boxes, std::vector<std::wstring>{L"条件的行情笔数不能 <= 0,请重新设置！"});
             editor->countEdit().setText(L"2");
+            // The spins step their boxes within their ranges.
+            editor->countSpin().button().step(1);
+            EXPECT_EQ(editor->countEdit().text(), L"3");
+            editor->countSpin().button().step(-1);
+            editor->quantitySpin().button().step(1);
+            EXPECT_EQ(editor->quantityEdit().text(), L"2");
+            editor->quantitySpin().button().step(-1);
             editor->priceKindBox().choose(2);  // "卖价": the threshold from the market (none here)
             editor->thresholdEdit().setText(L"3456.5");
             editor->comparisonBox().choose(1);
             editor->directionRadio(1).click();
             editor->typeRadio(1).click();
-            editor->priceBox().edit().setText(L"3400.5");
+            editor->priceBox().edit().setText(L"3400.49");
+            editor->priceSpin().button().step(1);
+            EXPECT_EQ(editor->priceBox().edit().text(), L"3400.50");
             headerTyped = editor->header();
             editor->quantityEdit().setText(L"0");
             EXPECT_TRUE(editor->grab().save(shot("spot_condition_editor.png")));
@@ -747,6 +1100,139 @@ TEST_F(SpotDialogs, ConditionEditorSavesAPriceConditionWithATypedPrice) {
         EXPECT_EQ(pending[0].price_mode, -1);
         EXPECT_EQ(pending[0].price, 3400.5);
         EXPECT_EQ(pending[0].volume, 4);
+        store.shutdown();
+    }
+    std::filesystem::remove_all(file.parent_path());
+}
+
+TEST_F(SpotDialogs, ConditionPagesPauseEditDeleteAndThePromptDeletesByRow) {
+    const auto file = plat::sys::programFolder() / "trade" / "page_conditions.xml";
+    std::filesystem::create_directories(file.parent_path());
+    {
+        CCondition_Mgr store(file);
+        spot::QueryCopies copies;
+        PaneHost host;
+        ASSERT_TRUE(host.create(nullptr, {0, 0, 900, 240}, plat::ws::Frameless | plat::ws::Visible));
+        CConditionsDlg pending(copies, store);
+        ASSERT_TRUE(pending.createPage(host, {0, 0, 900, 240}));
+        pending.show(plat::ShowCommand::ShowNoActivate);
+        CTriggered_Condition triggered(copies, store);
+        ASSERT_TRUE(triggered.createPage(host, {0, 0, 900, 240}));
+
+        ConditionRec price;
+        price.t_code = L"AG01";
+        price.cnd_idx = 0;
+        price.idx_text = L"3 2 1 3456.50";
+        price.price_mode = 0;
+        price.volume = 2;
+        store.add_Condition(price);
+        ConditionRec opening = price;
+        opening.cnd_idx = 1;
+        opening.idx_text.clear();
+        opening.t_direction = 2;
+        opening.t_type = 2;
+        opening.price_mode = -1;
+        opening.price = 3400.5;
+        opening.valid_idx = 1;
+        store.add_Condition(opening);
+        // The store's change reaches the visible page.
+        ASSERT_EQ(pending.list().itemCount(), 2);
+        EXPECT_EQ(pending.list().itemText(0, 0), L"运行中");
+        EXPECT_EQ(pending.list().itemText(0, 2), L"对手价");
+        EXPECT_EQ(pending.list().itemText(0, 3), L"买入开仓  2手");
+        EXPECT_EQ(pending.list().itemText(1, 2), L"￥3400.50");
+        EXPECT_EQ(pending.list().itemText(1, 7), L"永久有效");
+        EXPECT_FALSE(pending.list().itemText(0, 1).empty());
+        EXPECT_EQ(pending.list().itemText(2, 0), L"");
+
+        // Pause both, then a click with the first (paused) row selected
+        // offers "启用", which runs both again.
+        selectRows(pending.list(), {0, 1});
+        pending.pauseButton().click();
+        EXPECT_EQ(pending.pauseButton().text(), L"启用");
+        std::vector<ConditionRec> list;
+        store.get_Conditions(1, list);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].state + list[1].state, 0);
+        EXPECT_EQ(pending.list().itemText(0, 0), L"暂停");
+        selectRows(pending.list(), {0, 1});
+        notifyRow(pending, 3034, plat::NM_CLICK, 0);
+        EXPECT_EQ(pending.pauseButton().text(), L"启用");
+        pending.pauseButton().click();
+        EXPECT_EQ(pending.pauseButton().text(), L"暂停");
+        store.get_Conditions(1, list);
+        EXPECT_EQ(list[0].state + list[1].state, 2);
+
+        // Commands without a selection say what to select.
+        selectRows(pending.list(), {});
+        pending.pauseButton().click();
+        pending.editButton().click();
+        pending.deleteButton().click();
+        EXPECT_EQ(boxes, (std::vector<std::wstring>{L"请选中要暂停/启用的条件项！", L"请选中要修改的条件项！",
+                                                    L"请选中要删除的条件项！"}));
+
+        // "修改" opens the editor on the stored price condition.
+        int kind = -1, comparison = -1;
+        std::wstring count, threshold;
+        spot::setModalShownHook([&](plat::Dialog& dialog) {
+            auto* editor = dynamic_cast<CSet_ConditionDlg*>(&dialog);
+            if (!editor) return;
+            kind = editor->priceKindBox().curSel();
+            comparison = editor->comparisonBox().curSel();
+            count = editor->countEdit().text();
+            threshold = editor->thresholdEdit().text();
+            editor->endDialog(plat::IDCANCEL);
+        });
+        selectRows(pending.list(), {0});
+        pending.editButton().click();
+        EXPECT_EQ(kind, 2);
+        EXPECT_EQ(comparison, 1);
+        EXPECT_EQ(count, L"2");
+        EXPECT_NE(threshold.find(L"3456.5"), std::wstring::npos) << threshold;
+        ASSERT_TRUE(pending.grab().save(shot("spot_conditions_page.png")));
+
+        // "删除" removes the selected row; a fired one moves to the triggered list.
+        selectRows(pending.list(), {1});
+        pending.deleteButton().click();
+        ASSERT_EQ(pending.list().itemCount(), 1);
+        store.get_Conditions(1, list);
+        list[0].state = kConditionTriggered;
+        list[0].tri_time = 1765600000;
+        store.update_Conditions(list);
+        EXPECT_EQ(pending.list().itemCount(), 0);
+        pending.hide();
+        triggered.show(plat::ShowCommand::ShowNoActivate);
+        triggered.pageShown();
+        ASSERT_EQ(triggered.list().itemCount(), 1);
+        EXPECT_EQ(triggered.list().itemText(0, 7), L"");
+        triggered.deleteAllButton().click();
+        EXPECT_EQ(triggered.list().itemCount(), 0);
+
+        // The prompt after a login: "删除" in a row removes it, "全部删除" the rest.
+        store.add_Condition(price);
+        store.add_Condition(opening);
+        store.add_Condition(price);
+        int afterRowDelete = -1, afterDeleteAll = -1;
+        std::wstring rowType;
+        spot::setModalShownHook([&](plat::Dialog& dialog) {
+            auto* prompt = dynamic_cast<CConditionPrompt_WarDlg*>(&dialog);
+            if (!prompt) return;
+            rowType = prompt->list().itemText(1, 0);
+            EXPECT_TRUE(prompt->grab().save(shot("spot_condition_prompt.png")));
+            notifyRow(*prompt, 3034, plat::NM_CLICK, 0, 4);
+            afterRowDelete = prompt->list().itemCount();
+            notifyRow(*prompt, 3034, plat::NM_CLICK, 0, 2);  // not the "删除" column
+            prompt->deleteAllButton().click();
+            afterDeleteAll = prompt->list().itemCount();
+            prompt->endDialog(plat::IDOK);
+        });
+        CConditionPrompt_WarDlg prompt(store);
+        EXPECT_EQ(prompt.runModal(nullptr), plat::IDOK);
+        EXPECT_EQ(rowType, L"开盘触发");
+        EXPECT_EQ(afterRowDelete, 2);
+        EXPECT_EQ(afterDeleteAll, 0);
+        store.get_Conditions(1, list);
+        EXPECT_TRUE(list.empty());
         store.shutdown();
     }
     std::filesystem::remove_all(file.parent_path());

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "ui/dialog_descriptions.h"
 #include "conditions/condition_mgr.h"
 #include "facade/spot_trade_mgr.h"
 #include "panel/order_entry_rules.h"
@@ -20,12 +21,16 @@ constexpr int kThreshold = 3005;
 constexpr int kCount = 3027;
 constexpr int kQuantity = 3028;
 constexpr int kTime = 3043;
-constexpr plat::Size kSize{490, 330};
+constexpr int kThresholdSpin = 3011;
+constexpr int kCountSpin = 3012;
+constexpr int kPriceSpin = 3013;
+constexpr int kQuantitySpin = 3014;
+constexpr plat::Size kSize = spot::dialogPixels(3046);
 
 const struct {
     const wchar_t* text;
     plat::Rect rect;
-} kLabels[] = {{L"连续", {254, 56, 282, 80}},        {L"笔", {322, 56, 340, 80}},
+} kLabels[] = {{L"连续", {254, 56, 282, 80}},        {L"笔", {336, 56, 350, 80}},
                {L"时（本地时间）", {286, 120, 420, 144}}, {L"下单价格：", {350, 160, 470, 182}},
                {L"数量：", {350, 212, 470, 234}},       {L"有效期：", {12, 246, 70, 270}}};
 
@@ -92,11 +97,11 @@ bool CSet_ConditionDlg::onInitDialog() {
     type_->createGroup(*this, {180, 160, 340, 262}, L"类型", {3025, 3026, 3024}, {L"开仓", L"平仓", L"平今"});
     priceKind_.create(*this, kPriceKind, {180, 56, 250, 80}, plat::CBS_DROPDOWNLIST);
     count_.create(*this, kCount, {284, 56, 320, 80}, plat::ES_NUMBER);
-    comparison_.create(*this, kComparison, {344, 56, 394, 80}, plat::CBS_DROPDOWNLIST);
-    threshold_.create(*this, kThreshold, {400, 56, 478, 80});
+    comparison_.create(*this, kComparison, {352, 56, 398, 80}, plat::CBS_DROPDOWNLIST);
+    threshold_.create(*this, kThreshold, {402, 56, 464, 80});
     time_.create(*this, kTime, {180, 120, 280, 144}, plat::DTS_TIMEFORMAT);
     time_.setRange({1970, 1, 2}, {2099, 12, 31, 23, 59, 59});
-    quantity_.create(*this, kQuantity, {350, 236, 470, 260}, plat::ES_NUMBER);
+    quantity_.create(*this, kQuantity, {355, 236, 460, 260}, plat::ES_NUMBER);
     validity_.create(*this, kValidity, {72, 246, 170, 270}, plat::CBS_DROPDOWNLIST);
     ok_.create(*this, plat::IDOK, {150, 292, 230, 318}, plat::BS_DEFPUSHBUTTON);
     ok_.setText(L"确定");
@@ -114,8 +119,16 @@ bool CSet_ConditionDlg::onInitDialog() {
     price_.itemSelBackColor = plat::rgb(209, 232, 255);
     price_.itemTextColor = plat::rgb(0, 0, 0);
     price_.itemSelTextColor = plat::rgb(0, 0, 0);
-    price_.set_Rect({355, 184, 475, 208});
+    price_.set_Rect({355, 184, 460, 208});
     price_.create_Spirit(this);
+    countSpin_.create(*this, kCountSpin, {320, 56, 333, 80}, count_);
+    thresholdSpin_.create(*this, kThresholdSpin, {464, 56, 477, 80}, threshold_);
+    priceSpin_.create(*this, kPriceSpin, {460, 184, 473, 208}, price_.edit());
+    quantitySpin_.create(*this, kQuantitySpin, {460, 236, 473, 260}, quantity_);
+    countSpin_.setRange(1, 1000, 1);
+    thresholdSpin_.setRange(0.001, 100000, 0.01);
+    priceSpin_.setRange(0.001, 100000, 0.01);
+    quantitySpin_.setRange(0.001, 100000, 1);
     price_.edit().setFont(font);
     for (const wchar_t* name : kPriceModeNames) price_.add_Item(plat::text::toGbk(name));
     price_.connect_Selected([this] {
@@ -139,6 +152,7 @@ bool CSet_ConditionDlg::onInitDialog() {
     if (facade_) {
         if (!tookThreshold_) form_.threshold = facade_->get_priceBycode(form_.code, form_.priceKind + 1);
         if (const GoodsInfoRecord* goods = facade_->get_CommodityInfo(form_.code)) form_.orderPrice = goods->SP_D;
+        spinsOverLimits();
     }
     price_.set_curSel(form_.priceMode);
     writeControls();
@@ -187,9 +201,20 @@ void CSet_ConditionDlg::rebuildHeader() {
     invalidate({0, 0, kSize.cx, 46});
 }
 
+void CSet_ConditionDlg::spinsOverLimits() {
+    const GoodsInfoRecord* goods = facade_ ? facade_->get_CommodityInfo(form_.code) : nullptr;
+    if (!goods) return;  // the initial ranges stay
+    const double step = goods->SPREAD > 0 ? goods->SPREAD : 1;
+    thresholdSpin_.setRange(goods->SP_D, goods->SP_U, step);
+    thresholdSpin_.setPos(form_.threshold);
+    priceSpin_.setRange(goods->SP_D, goods->SP_U, step);
+    priceSpin_.setPos(form_.orderPrice);
+}
+
 void CSet_ConditionDlg::thresholdFromMarket() {
     form_.priceKind = std::max(0, priceKind_.curSel());
     if (facade_) form_.threshold = facade_->get_priceBycode(form_.code, form_.priceKind + 1);
+    spinsOverLimits();
     threshold_.setText(fixed2(form_.threshold));
 }
 
@@ -237,6 +262,19 @@ void CSet_ConditionDlg::paint() {
 plat::LResult CSet_ConditionDlg::handleMessage(plat::Message& m) {
     switch (m.id) {
     case plat::WM_PAINT: paint(); return 0;
+    case plat::WM_NOTIFY: {
+        // A spin steps the number in its box; the box's change re-reads it.
+        const auto* header = reinterpret_cast<const plat::NotifyHeader*>(m.lparam);
+        if (!header || header->code != plat::UDN_DELTAPOS) return Dialog::handleMessage(m);
+        const auto& step = *reinterpret_cast<const plat::NotifyUpDown*>(header);
+        switch (header->idFrom) {
+        case kCountSpin: return countSpin_.onDeltaPos(step);
+        case kThresholdSpin: return thresholdSpin_.onDeltaPos(step);
+        case kPriceSpin: return priceSpin_.onDeltaPos(step);
+        case kQuantitySpin: return quantitySpin_.onDeltaPos(step);
+        default: return 0;
+        }
+    }
     case plat::WM_COMMAND: {
         const int id = plat::loWord(m.wparam);
         const std::uint32_t code = plat::hiWord(m.wparam);

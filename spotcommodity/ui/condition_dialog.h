@@ -12,6 +12,7 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/dialogs.h"
 #include "ui/input_spirit.h"
+#include "ui/numeric_spin.h"
 
 class CSpotTrade_Mgr;
 class CCondition_Mgr;
@@ -43,6 +44,11 @@ public:
     plat::DatePicker& timePicker() { return time_; }
     CInputSpirit& priceBox() { return price_; }
     plat::Button& okButton() { return ok_; }
+    // Spins of N (3012), the threshold (3011), the order price (3013) and the quantity (3014).
+    spot::NumericSpin& countSpin() { return countSpin_; }
+    spot::NumericSpin& thresholdSpin() { return thresholdSpin_; }
+    spot::NumericSpin& priceSpin() { return priceSpin_; }
+    spot::NumericSpin& quantitySpin() { return quantitySpin_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
 
@@ -58,6 +64,8 @@ private:
     void thresholdFromMarket();
     void priceTyped();
     void paint();
+    // The threshold and price spins over the commodity's limits.
+    void spinsOverLimits();
 
     CSpotTrade_Mgr* facade_;
     CCondition_Mgr& store_;
@@ -71,4 +79,5 @@ private:
     plat::DatePicker time_;
     CInputSpirit price_;
     plat::Button ok_, cancel_;
+    spot::NumericSpin countSpin_, thresholdSpin_, priceSpin_, quantitySpin_;
 };

@@ -8,6 +8,8 @@
 plat::LResult CInputSpiritEdit::handleMessage(plat::Message& m) {
     if (m.id == plat::WM_CHAR && numericOnly && !spot::priceInputAccepts(static_cast<wchar_t>(m.wparam))) return 0;
     if (m.id == plat::WM_LBUTTONDOWN && spirit) spirit->show_List();
+    if (m.id == plat::WM_MOUSEMOVE) trackMouseLeave();
+    if (spirit) spirit->deal_Message(m);
     return Edit::handleMessage(m);
 }
 
@@ -48,6 +50,26 @@ void CInputSpirit::add_Item(const std::string& gbk_text) {
     cell.font = itemFont;
     row.cells.push_back(cell);
     dropList->list.add_Row(row);
+}
+
+void CInputSpirit::deal_Message(const plat::Message& m) {
+    if (!dropList || !dropList->exists()) return;
+    switch (m.id) {
+    case plat::WM_MOUSELEAVE:
+        if (dropList->isVisible() &&
+            !spot::dropKeepsOpen(dropList->windowRect(), rect_.height(), plat::Window::cursorPos()))
+            hide_List();
+        break;
+    case plat::WM_MOUSEMOVE: {
+        // The drop-down reads the point in its own client coordinates.
+        const plat::Point screen = edit_.clientToScreen(plat::pointFromLParam(m.lparam));
+        plat::post(dropList->handle(), plat::WM_MOUSEMOVE, m.wparam,
+                   plat::pointToLParam(dropList->screenToClient(screen)));
+        break;
+    }
+    case plat::WM_MOUSEWHEEL: plat::post(dropList->handle(), plat::WM_MOUSEWHEEL, m.wparam, m.lparam); break;
+    default: break;
+    }
 }
 
 void CInputSpirit::set_Rect(const plat::Rect& rect) {

@@ -35,6 +35,10 @@ public:
     void add_Item(const std::string& gbk_text);
     boost::signals2::connection connect_Selected(const std::function<void()>& slot) { return selected.connect(slot); }
     void set_Rect(const plat::Rect& rect);
+    // The box's messages: leaving the box closes the drop-down unless the
+    // pointer went into it; moves and wheel turns go on to the drop-down so
+    // its highlight follows the pointer while the box keeps the focus.
+    void deal_Message(const plat::Message& m);
     std::string get_selectedText() const;
 
     CInputSpiritEdit& edit() { return edit_; }

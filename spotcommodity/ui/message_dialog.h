@@ -3,6 +3,7 @@
 // per line, in a read-only box. The caller fills `messages` and runs it.
 
 #include <string>
+#include "ui/dialog_descriptions.h"
 #include <vector>
 
 #include "platform/ui/controls/edit.h"
@@ -12,7 +13,7 @@ class CShowMessageDlg : public plat::Dialog {
 public:
     ~CShowMessageDlg() override { destroy(); }
     std::vector<std::wstring> messages;
-    int runModal(plat::Window* owner) { return doModal(owner, {420, 260}, L"系统广播消息"); }
+    int runModal(plat::Window* owner) { return doModal(owner, spot::dialogPixels(3044), L"系统广播消息"); }
     plat::Edit& textBox() { return text_; }
     // The box's text: every message followed by a line feed.
     static std::wstring joined(const std::vector<std::wstring>& messages) {

@@ -1,5 +1,6 @@
 #include "ui/modify_password_dialog.h"
 
+#include "ui/dialog_descriptions.h"
 #include "platform/ui/message.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr int kOldEdit = 3027;
 constexpr int kNewEdit = 3005;
 constexpr int kConfirmEdit = 3008;
-constexpr plat::Size kSize{300, 170};
+constexpr plat::Size kSize = spot::dialogPixels(3023);
 
 const struct {
     const wchar_t* label;

@@ -1,5 +1,6 @@
 #include "ui/order_log_dialog.h"
 
+#include "ui/dialog_descriptions.h"
 #include "facade/spot_trade_mgr.h"
 #include "platform/ui/message.h"
 #include "protocol/operation_table.h"
@@ -9,7 +10,7 @@
 namespace {
 constexpr int kLog = 3027;
 constexpr int kButton = 3013;
-constexpr plat::Size kSize{460, 220};
+constexpr plat::Size kSize = spot::dialogPixels(3047);
 }  // namespace
 
 CShowOrderLog_Dlg::CShowOrderLog_Dlg(CSpotTrade_Mgr* facade)

@@ -1,12 +1,17 @@
 #include "ui/query_block.h"
 
+#include "ui/dialog_descriptions.h"
 #include "facade/spot_trade_mgr.h"
 #include "platform/system/system.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message.h"
 #include "protocol/operation_table.h"
 #include "store/query_result.h"
+#include "ui/condition_pages.h"
+#include "ui/holding_page.h"
 #include "ui/message_dialog.h"
+#include "ui/order_pages.h"
+#include "ui/sheet_pages.h"
 #include "ui/settings_dialog.h"
 #include "ui/spot_look.h"
 #include "ui/window_tip.h"
@@ -76,17 +81,73 @@ private:
 const wchar_t* CQuery_Block::tabLabel(int index) { return index >= 0 && index < kTabCount ? kTabLabels[index] : L""; }
 const wchar_t* CQuery_Block::iconTip(int index) { return index >= 0 && index < 4 ? kIconTips[index] : L""; }
 
-CQuery_Block::CQuery_Block() = default;
+CQuery_Block::CQuery_Block(spot::QueryCopies& copies, CCondition_Mgr& store) : copies_(copies), store_(store) {}
 
 CQuery_Block::~CQuery_Block() {
     tip_.reset();
     icons_.reset();
+    entrust_.reset();
+    orders_.reset();
+    trades_.reset();
+    fund_.reset();
+    commodity_.reset();
+    holdings_.reset();
+    triggered_.reset();
+    conditions_.reset();
     destroy();
 }
 
+plat::Rect CQuery_Block::pageRect() const {
+    const plat::Rect c = clientRect();
+    return {c.left, c.top + kTabRowHeight + 2, c.right, c.bottom};
+}
+
+void CQuery_Block::createPages() {
+    commodity_ = std::make_unique<CQuery_Commodity>(copies_);
+    entrust_ = std::make_unique<CSpot_Entrust>(copies_);
+    orders_ = std::make_unique<CQuery_Entrust>(copies_);
+    trades_ = std::make_unique<CQuery_Trade>(copies_);
+    holdings_ = std::make_unique<CQuery_TradeOrder>(copies_);
+    fund_ = std::make_unique<CQuery_Fund>(copies_);
+    conditions_ = std::make_unique<CConditionsDlg>(copies_, store_);
+    triggered_ = std::make_unique<CTriggered_Condition>(copies_, store_);
+    const plat::Rect area = pageRect();
+    for (spot::QueryPage* p : {static_cast<spot::QueryPage*>(commodity_.get()), static_cast<spot::QueryPage*>(entrust_.get()),
+                               static_cast<spot::QueryPage*>(orders_.get()), static_cast<spot::QueryPage*>(trades_.get()),
+                               static_cast<spot::QueryPage*>(holdings_.get()), static_cast<spot::QueryPage*>(fund_.get()),
+                               static_cast<spot::QueryPage*>(conditions_.get()),
+                               static_cast<spot::QueryPage*>(triggered_.get())})
+        p->createPage(*this, area);
+}
+
+spot::QueryPage* CQuery_Block::page(int index) const {
+    switch (index) {
+    case 0: return entrust_.get();
+    case 1: return orders_.get();
+    case 2: return trades_.get();
+    case 3: return holdings_.get();
+    case 4: return fund_.get();
+    case 5: return commodity_.get();
+    case 6: return conditions_.get();
+    case 7: return triggered_.get();
+    default: return nullptr;
+    }
+}
+
+void CQuery_Block::set_ptrSpotTradeMgr(CSpotTrade_Mgr* facade) {
+    for (int i = 0; i < kTabCount; ++i)
+        if (spot::QueryPage* p = page(i); p && i != 4 && i != 5) p->setFacade(facade);
+    facade_ = facade;
+}
+
+void CQuery_Block::get_selectedHolding(std::vector<spot::stTradeOrder>& out) const {
+    out.clear();
+    if (holdings_) holdings_->get_selectedHolding(out);
+}
+
 bool CQuery_Block::create_Dialog(plat::Window& parent) {
-    // 410 x 163 dialog units; hidden until the session is logged in.
-    if (!create(&parent, plat::Rect::fromSize(0, 0, 615, 244), plat::ws::Child)) return false;
+    // Hidden until the session is logged in.
+    if (!create(&parent, plat::Rect::fromSize(0, 0, spot::dialogPixels(3004).cx, spot::dialogPixels(3004).cy), plat::ws::Child)) return false;
     tabs_.create(*this, kTabs, {0, 0, 615, 244});
     tabs_.setFont(spot::look::uiFont());
     for (int i = 0; i < kTabCount; ++i) tabs_.insertItem(i, kTabLabels[i]);
@@ -97,6 +158,7 @@ bool CQuery_Block::create_Dialog(plat::Window& parent) {
     icons_ = std::make_unique<IconArea>(*this);
     icons_->create(this, iconArea_, plat::ws::Child | plat::ws::Visible);
     icons_->trackMouseLeave();
+    createPages();
     change_currentPage(0);
     return true;
 }
@@ -109,7 +171,8 @@ void CQuery_Block::set_Rect(const plat::Rect& rect) {
     const int h = rect.height();
     // The tab row spans the window; the pages sit below it.
     tabs_.move({c.left, c.top, w, c.top + kTabRowHeight + 2});
-    (void)h;
+    for (int i = 0; i < kTabCount; ++i)
+        if (spot::QueryPage* p = page(i)) p->move({c.left, c.top + kTabRowHeight + 2, w, h});
     iconArea_ = spot::iconArea(c, w);
     if (icons_) icons_->move(iconArea_);
     invalidate();
@@ -118,18 +181,51 @@ void CQuery_Block::set_Rect(const plat::Rect& rect) {
 void CQuery_Block::change_currentPage(int index) {
     if (index >= 0 && index < kTabCount) {
         current_ = index;
-        // The refresh each page runs when its tab becomes current.
-        if (facade_ && index == 3) facade_->request_Holding();
+        for (int i = 0; i < kTabCount; ++i)
+            if (spot::QueryPage* p = page(i); p && i != index) p->hide();
+        if (spot::QueryPage* p = page(index)) {
+            p->show(plat::ShowCommand::ShowNoActivate);
+            // The refresh each page runs when its tab becomes current.
+            p->pageShown();
+        }
         invalidate();
     }
     tabs_.setCurSel(index);
 }
 
 void CQuery_Block::update_Data(int kind) {
-    if (kind != kSysTimeQuery) return;
-    sys_time_queryOutput time;
-    QueryResult::instance()->get_time(time);
-    broadcasts_ = time.messages;
+    if (!entrust_) return;
+    switch (kind) {
+    case kFirmInfo: fund_->refresh(kind); break;
+    case kQueryTrade: trades_->refresh(kind); break;
+    case kSysTimeQuery: {
+        sys_time_queryOutput time;
+        QueryResult::instance()->get_time(time);
+        broadcasts_ = time.messages;
+        break;
+    }
+    case kMyOrderQuery: orders_->refresh(kind); break;
+    case kHoldingQuery: holdings_->refresh(kind); break;
+    case kMyWeekOrderQuery:
+        entrust_->refresh(kind);
+        orders_->refresh(kind);
+        break;
+    case kQueryCommodity:
+        commodity_->refresh(kind);
+        orders_->refresh(kind);
+        trades_->refresh(kind);
+        holdings_->refresh(kind);
+        break;
+    case kRefreshAll:
+        if (!QueryResult::instance()->get_logged_in()) break;
+        commodity_->refresh(kind);
+        trades_->refresh(kind);
+        entrust_->refresh(kind);
+        orders_->refresh(kind);
+        holdings_->refresh(kind);
+        break;
+    default: break;
+    }
 }
 
 void CQuery_Block::do_command(int index) {
@@ -154,8 +250,15 @@ void CQuery_Block::do_command(int index) {
 }
 
 bool CQuery_Block::reverse_Order() {
-    // The selected holding lines come from the holdings page.
-    return facade_ && facade_->reverse_Order();
+    if (!facade_ || !holdings_ || !holdings_->isVisible()) return false;
+    std::vector<spot::stTradeOrder> lines;
+    get_selectedHolding(lines);
+    if (lines.empty()) {
+        plat::messageBox(handle(), L"请选中一行持仓单！！", L"提示", plat::MB_OK);
+        return false;
+    }
+    facade_->reverse_Order();
+    return true;
 }
 
 void CQuery_Block::onMouseMove(plat::Point point) {

@@ -1,5 +1,6 @@
 #include "ui/set_net_dialog.h"
 
+#include "ui/dialog_descriptions.h"
 #include "platform/ui/message.h"
 #include "ui/spot_look.h"
 #include "ui/ui_messages.h"
@@ -11,7 +12,7 @@ constexpr int kApply = 3013;
 constexpr int kProxy = 3017;
 }  // namespace
 
-int CSetNetDlg::runModal(plat::Window* owner) { return doModal(owner, {300, 170}, L"网络设置"); }
+int CSetNetDlg::runModal(plat::Window* owner) { return doModal(owner, spot::dialogPixels(3018), L"网络设置"); }
 
 bool CSetNetDlg::onInitDialog() {
     const plat::Font font = spot::look::uiFont();

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "ui/dialog_descriptions.h"
 #include "facade/spot_trade_mgr.h"
 #include "platform/ui/message.h"
 #include "store/query_result.h"
@@ -21,7 +22,7 @@ constexpr int kWordingOpen = 3021;
 constexpr int kWordingSign = 3022;
 constexpr int kCloseAny = 3023;
 constexpr int kCloseTimed = 3024;
-constexpr plat::Size kDialogSize{420, 300};
+constexpr plat::Size kDialogSize = spot::dialogPixels(3038);
 constexpr plat::Rect kPageRect{8, 34, 412, 252};
 
 struct CloseModeTexts {

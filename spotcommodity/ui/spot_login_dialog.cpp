@@ -1,5 +1,6 @@
 #include "ui/spot_login_dialog.h"
 
+#include "ui/dialog_descriptions.h"
 #include "captcha/captcha_maker.h"
 #include "platform/ui/message.h"
 #include "platform/text/text.h"
@@ -21,7 +22,7 @@ constexpr int kCode = 3005;
 constexpr int kRemember = 3032;
 constexpr int kProtect = 3033;
 constexpr int kNetworkButton = 3013;
-constexpr plat::Size kSize{336, 225};  // 224 x 150 dialog units
+constexpr plat::Size kSize = spot::dialogPixels(8002);
 constexpr int kPasswordLimit = 16;
 constexpr plat::Rect kAccountRect{110, 64, 272, 88};
 constexpr const wchar_t* kVersion = L"3.0.11";

@@ -1,9 +1,11 @@
 #include "ui/spot_windows.h"
 
+#include "conditions/condition_mgr.h"
 #include "facade/spot_trade_mgr.h"
 #include "pages/query_copies.h"
 #include "platform/ui/dialogs.h"
 #include "protocol/operation_table.h"
+#include "ui/condition_pages.h"
 #include "ui/order_log_dialog.h"
 #include "ui/query_block.h"
 #include "ui/spot_login_dialog.h"
@@ -19,7 +21,7 @@ SpotWindows::SpotWindows(CSpotTrade_Mgr& facade, plat::Handle host)
     if (plat::Window* window = plat::Window::fromHandle(host)) {
         panel_ = std::make_unique<CTrade_Block>(facade, *pages_);
         if (!panel_->createPanel(*window)) panel_.reset();
-        query_ = std::make_unique<CQuery_Block>();
+        query_ = std::make_unique<CQuery_Block>(*pages_, CCondition_Mgr::instance());
         if (query_->create_Dialog(*window)) query_->set_ptrSpotTradeMgr(&facade);
         else query_.reset();
     }
@@ -124,7 +126,14 @@ void SpotWindows::showAnnouncement() {
 }
 
 bool SpotWindows::handHoldingsToOrderLog(const plat::Rect& strip, int mode) {
-    return startQuickOrders({}, strip, mode);
+    std::vector<stTradeOrder> lines;
+    if (query_) query_->get_selectedHolding(lines);
+    return startQuickOrders(lines, strip, mode);
+}
+
+void SpotWindows::showConditionWarning() {
+    CConditionPrompt_WarDlg prompt(CCondition_Mgr::instance());
+    prompt.runModal(plat::Window::fromHandle(host_));
 }
 
 bool SpotWindows::startQuickOrders(const std::vector<stTradeOrder>& lines, const plat::Rect& strip, int mode) {

@@ -59,8 +59,8 @@ public:
 
     void showLoginDialog(const std::function<void(int&)>& on_result) override;
     void showAnnouncement() override;
-    // Quick reverse and close need the holdings page's selected lines,
-    // which come with the query window; until then nothing is selected.
+    void showConditionWarning() override;
+    // Quick reverse and close run over the holdings page's selected lines.
     bool handHoldingsToOrderLog(const plat::Rect& strip, int mode) override;
     void orderLogKind(int kind) override;
     // Starts a quick reverse (1) or close (2) over `lines`; false without lines.

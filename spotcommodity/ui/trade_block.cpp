@@ -25,6 +25,8 @@ constexpr int kSell = 3017;
 constexpr int kReset = 3025;
 constexpr int kCondition = 3026;
 constexpr int kVolume = 3027;
+constexpr int kPriceSpin = 3011;
+constexpr int kVolumeSpin = 3016;
 constexpr int kPicker = CInputSpirit::kEditId;  // the price picker's box (edit 3005 stays unused)
 constexpr int kMaxVolume = 100000000;
 
@@ -61,6 +63,10 @@ bool CTrade_Block::createPanel(plat::Window& host) {
     buildControls();
     price_ = 0;
     volumeValue_ = 0;
+    priceSpin_.setRange(0.001, 100000, 0.01);
+    priceSpin_.setPos(price_);
+    volumeSpin_.setRange(0.001, 100000, 1);
+    volumeSpin_.setPos(volumeValue_);
     refillCommodities();
     if (commodity_.count() > 0) commodity_.setCurSel(0);
     updateControl();
@@ -93,6 +99,12 @@ void CTrade_Block::buildControls() {
     for (int row = 0; row < spot::kPriceKindCount; ++row) picker_.add_Item(plat::text::toGbk(spot::priceKindText(row)));
     picker_.connect_Selected([this] { priceKindChosen(picker_.dropList->list.curSel); });
     volume_.create(*this, kVolume, dlu(52, 65, 61, 14), plat::ES_NUMBER);
+    // The spins sit right of their boxes; the price spin writes into the picker's box.
+    const plat::Rect box = shifted(dlu(52, 35, 61, 14), 5);
+    priceSpin_.create(*this, kPriceSpin, {box.right, box.top, box.right + 13, box.bottom}, picker_.edit());
+    const plat::Rect volumeBox = dlu(52, 65, 61, 14);
+    volumeSpin_.create(*this, kVolumeSpin, {volumeBox.right, volumeBox.top, volumeBox.right + 13, volumeBox.bottom},
+                       volume_);
     type_.create(*this, kType, dlu(54, 87, 66, 13), plat::CBS_DROPDOWNLIST);
     buy_.setSide(plat::rgb(72, 26, 32), plat::rgb(255, 110, 110));
     sell_.setSide(plat::rgb(22, 58, 36), spot::look::kSellText);
@@ -156,9 +168,17 @@ void CTrade_Block::refillCommodities() {
     const int d = facade_.get_decimalCommodity(code);
     buy_.setText(spot::buyCaption(buyPrice_, d));
     sell_.setText(spot::sellCaption(sellPrice_, d));
+    spinOverLimits(code);
     showPriceKind();
     updateInfoLine();
     volume_.setText(std::to_wstring(volumeValue_));
+}
+
+void CTrade_Block::spinOverLimits(const std::wstring& code) {
+    if (const GoodsInfoRecord* goods = pages_.commodity(code)) {
+        priceSpin_.setRange(goods->SP_D, goods->SP_U, goods->SPREAD);
+        priceSpin_.setPos(buyPrice_);
+    }
 }
 
 void CTrade_Block::commodityChosen(bool reset, bool move_members) {
@@ -172,6 +192,7 @@ void CTrade_Block::commodityChosen(bool reset, bool move_members) {
         priceKind_ = 0;
     }
     setSidePrices(code);
+    spinOverLimits(code);
     showPriceKind();
     updateInfoLine();
     if (move_members) volume_.setText(std::to_wstring(volumeValue_));
@@ -284,6 +305,8 @@ void CTrade_Block::fillOrder(const ordersubmit& order) {
     long bought = 0, sold = 0;
     facade_.get_volPosition(comboCode(), bought, sold);
     volumeValue_ = static_cast<int>(order.BUY_SELL == 1 ? sold : bought);
+    volumeSpin_.setRange(0.01, 100000, 1);
+    volumeSpin_.setPos(volumeValue_);
     updateInfoLine();
     volume_.setText(std::to_wstring(volumeValue_));
 }
@@ -308,6 +331,15 @@ plat::LResult CTrade_Block::handleMessage(plat::Message& m) {
     switch (m.id) {
     case UM_SPOT_RESULT: facade_.signal_CallBack(static_cast<int>(m.wparam)); return 1;
     case plat::WM_PAINT: paint(); return 0;
+    case plat::WM_NOTIFY: {
+        // The spins step the number in their box; the box's change does the rest.
+        const auto* header = reinterpret_cast<const plat::NotifyHeader*>(m.lparam);
+        if (!header || header->code != plat::UDN_DELTAPOS) return 0;
+        const auto& step = *reinterpret_cast<const plat::NotifyUpDown*>(header);
+        if (header->idFrom == kPriceSpin) return priceSpin_.onDeltaPos(step);
+        if (header->idFrom == kVolumeSpin) return volumeSpin_.onDeltaPos(step);
+        return 0;
+    }
     case plat::WM_COMMAND: {
         const int id = plat::loWord(m.wparam);
         const std::uint32_t code = plat::hiWord(m.wparam);

@@ -15,7 +15,9 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/window.h"
 #include "protocol/spot_records.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/input_spirit.h"
+#include "ui/numeric_spin.h"
 #include "ui/side_button.h"
 
 class CSpotTrade_Mgr;
@@ -28,8 +30,8 @@ public:
     CTrade_Block(CSpotTrade_Mgr& facade, spot::QueryCopies& pages);
     ~CTrade_Block() override;
 
-    // 138 x 163 dialog units, hidden until the session is logged in.
-    static constexpr plat::Size kSize{207, 244};
+    // Hidden until the session is logged in.
+    static constexpr plat::Size kSize = spot::dialogPixels(8001);
     bool createPanel(plat::Window& host);
 
     // What the facade asks of the panel.
@@ -47,6 +49,8 @@ public:
     plat::Button& sellButton() { return sell_; }
     plat::Button& resetButton() { return reset_; }
     plat::Button& conditionButton() { return condition_; }
+    spot::NumericSpin& priceSpin() { return priceSpin_; }
+    spot::NumericSpin& volumeSpin() { return volumeSpin_; }
     const std::wstring& infoLine() const { return info_; }
     double buyPrice() const { return buyPrice_; }
     double sellPrice() const { return sellPrice_; }
@@ -71,6 +75,8 @@ private:
     void updateInfoLine();
     void focusField(int id);
     void openConditionEditor();
+    // The price spin over the commodity's limits, at the buy price.
+    void spinOverLimits(const std::wstring& code);
     void paint();
 
     CSpotTrade_Mgr& facade_;
@@ -80,6 +86,7 @@ private:
     plat::Edit volume_;
     spot::SideButton buy_, sell_;
     plat::Button reset_, condition_;
+    spot::NumericSpin priceSpin_, volumeSpin_;
     double price_ = 0;
     int volumeValue_ = 0;
     int typeIndex_ = 0;

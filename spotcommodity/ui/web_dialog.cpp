@@ -1,5 +1,6 @@
 #include "ui/web_dialog.h"
 
+#include "ui/dialog_descriptions.h"
 #include "platform/text/text.h"
 #include "platform/ui/message.h"
 #include "store/query_result.h"
@@ -7,7 +8,7 @@
 
 namespace {
 constexpr int kBrowser = 3042;
-constexpr plat::Size kSize{640, 480};
+constexpr plat::Size kSize = spot::dialogPixels(3042);
 }  // namespace
 
 std::wstring CShowWebDialog::noticeAddress(const std::string& server) {

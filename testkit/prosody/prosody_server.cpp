@@ -145,13 +145,47 @@ bool ProsodyServer::writeConfig() const {
 bool ProsodyServer::start() {
     if (folder_.empty()) return false;
     if (running()) return true;
-    if (port_ == 0) port_ = freeLoopbackPort();
-    if (port_ == 0 || !writeConfig()) return false;
+    // A free port can be taken by another program between choosing it and
+    // the server binding it; the server then runs on no port at all while
+    // the other program answers on ours. Such a start is retried, on a new
+    // port when no client knows the old one yet.
+    const bool portChosenHere = port_ == 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (portChosenHere && attempt > 0) port_ = 0;
+        if (port_ == 0) port_ = freeLoopbackPort();
+        if (port_ == 0 || !writeConfig()) return false;
+        switch (startOnce()) {
+        case StartResult::Listening: return true;
+        case StartResult::Failed: return false;
+        case StartResult::PortTaken: stop(); break;
+        }
+        if (!portChosenHere) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+ProsodyServer::StartResult ProsodyServer::startOnce() {
+    std::error_code ec;
+    const std::uintmax_t logStart = fs::exists(folder_ / "prosody.log") ? fs::file_size(folder_ / "prosody.log", ec) : 0;
     const std::vector<std::string> argv = {"prosody", "--config", (folder_ / "prosody.cfg.lua").string(), "-F"};
-    if (!child_->process.start(argv, folder_, folder_ / "stdout.txt")) return false;
+    if (!child_->process.start(argv, folder_, folder_ / "stdout.txt")) return StartResult::Failed;
+    // The server logs how its client service came up: on our port, or on
+    // none when the port was taken.
+    std::string outcome;
+    const bool logged = waitFor(
+        [&] {
+            const std::string text = log();
+            const std::size_t from = text.size() >= logStart ? logStart : 0;  // a fresh log starts over
+            const auto at = text.find("Activated service 'c2s' on", from);
+            if (at != std::string::npos) outcome = text.substr(at, text.find('\n', at) - at);
+            return !outcome.empty() || !child_->process.running();
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(20));
+    if (!logged || !child_->process.running()) return StartResult::Failed;
+    if (outcome.find("no ports") != std::string::npos) return StartResult::PortTaken;
     const bool up = waitFor([&] { return !child_->process.running() || accepts(port_); }, std::chrono::seconds(30),
                             std::chrono::milliseconds(20));
-    return up && child_->process.running();
+    return up && child_->process.running() ? StartResult::Listening : StartResult::Failed;
 }
 
 void ProsodyServer::stop() {

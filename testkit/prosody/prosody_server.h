@@ -47,6 +47,8 @@ public:
     std::string log() const;
 
 private:
+    enum class StartResult { Listening, PortTaken, Failed };
+    StartResult startOnce();
     bool writeConfig() const;
 
     std::string domain_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include "chart/drawtools/channels.h"
 #include "chart/drawtools/tool_registry.h"
 #include "ui/canvas.h"
@@ -11,7 +13,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 
 CLineData channelLine(int type, std::vector<Point> pts) {
     CLineData line;
@@ -24,13 +25,6 @@ CLineData channelLine(int type, std::vector<Point> pts) {
     line.draw_state = 2;
     return line;
 }
-
-struct Board {
-    plat::Image image{400, 200, plat::Image::Format::Rgb32};
-    plat::Canvas dc{image};
-    Board() { image.fill(0); }
-    plat::Color at(int x, int y) const { return image.pixelColor(x, y); }
-};
 
 TEST(Channels, MirrorPoint) {
     struct {

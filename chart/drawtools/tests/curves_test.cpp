@@ -1,8 +1,13 @@
-// Curves: ellipse, three-point curve, sine line and spiral.
+// Curves: arcs, ellipses, Fibonacci circles, parabolas, sine line and spiral.
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
+#include <algorithm>
+
 #include "chart/drawtools/curves.h"
+#include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/tool_registry.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
@@ -11,7 +16,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 const plat::Rect kRect{0, 0, 400, 200};
 
 CLineData curveLine(int type, std::vector<Point> pts) {
@@ -23,6 +27,151 @@ CLineData curveLine(int type, std::vector<Point> pts) {
     line.pixel_points = std::move(pts);
     line.draw_state = 2;
     return line;
+}
+
+int inkAround(const plat::Image& image, Point at, int reach = 2) {
+    int n = 0;
+    for (int y = at.y - reach; y <= at.y + reach; ++y)
+        for (int x = at.x - reach; x <= at.x + reach; ++x) n += image.pixelColor(x, y) != 0;
+    return n;
+}
+
+struct Drawn {
+    plat::Image image{400, 200, plat::Image::Format::Rgb32};
+    Drawn(CDrawLineFuncs& tool, CLineData& line) {
+        image.fill(0);
+        plat::Canvas dc(image);
+        EXPECT_TRUE(tool.draw_Line(&dc, line, false, false, false, false, false, false));
+    }
+};
+
+TEST(Curves, ArcIsTheHalfThroughTheSecondAnchor) {
+    struct Case {
+        Point p0, p1;
+        plat::Rect box;
+        Point to, on, off;  // a drawn point of the half and one of the other half
+    } cases[] = {
+        {{100, 100}, {150, 130}, {100, 70, 200, 130}, {200, 100}, {150, 130}, {150, 70}},   // down-right
+        {{100, 100}, {50, 70}, {0, 70, 100, 130}, {0, 100}, {50, 70}, {50, 130}},          // up-left
+        {{100, 100}, {150, 70}, {50, 40, 150, 100}, {100, 40}, {150, 70}, {50, 70}},        // up-right
+        {{100, 100}, {60, 140}, {60, 100, 140, 180}, {100, 180}, {60, 140}, {140, 140}},    // down-left
+    };
+    auto tool = create_Tool(7, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p1.x << "," << c.p1.y);
+        plat::Rect box;
+        Point from, to;
+        ASSERT_TRUE(CArcLine::arc_Shape(c.p0, c.p1, box, from, to));
+        EXPECT_EQ(box, c.box);
+        EXPECT_EQ(from, c.p0);
+        EXPECT_EQ(to, c.to);
+        CLineData line = curveLine(7, {c.p0, c.p1});
+        Drawn shot(*tool, line);
+        EXPECT_GT(inkAround(shot.image, c.on), 0);
+        EXPECT_EQ(inkAround(shot.image, c.off), 0);
+        EXPECT_TRUE(tool->hit_Test(nullptr, c.p1, line));
+        EXPECT_FALSE(tool->hit_Test(nullptr, box.center(), line));
+    }
+    // Anchors on one row or one column: no arc, no division by zero.
+    plat::Rect box;
+    Point from, to;
+    EXPECT_FALSE(CArcLine::arc_Shape({100, 100}, {150, 100}, box, from, to));
+    EXPECT_FALSE(CArcLine::arc_Shape({100, 100}, {100, 150}, box, from, to));
+    CLineData flat = curveLine(7, {{100, 100}, {150, 100}});
+    Drawn shot(*tool, flat);
+    EXPECT_EQ(inkAround(shot.image, {125, 100}, 30), 0);
+    EXPECT_FALSE(tool->hit_Test(nullptr, {125, 100}, flat));
+}
+
+TEST(Curves, FibonacciCirclesAroundTheCorner) {
+    const auto boxes = CFibonacciCircle::circle_Boxes({100, 50}, {160, 100});
+    ASSERT_EQ(boxes.size(), 11u);
+    EXPECT_EQ(boxes[2], (plat::Rect{40, 50, 160, 150}));  // ratio 1 passes through both anchors
+    EXPECT_EQ(boxes[0], (plat::Rect{77, 80, 122, 119}));  // ratio 0.382 inside it, same centre
+    EXPECT_TRUE(CFibonacciCircle::circle_Boxes({100, 50}, {100, 100}).empty());
+    EXPECT_TRUE(CFibonacciCircle::circle_Boxes({100, 50}, {160, 50}).empty());
+    // A far anchor pair gives boxes clamped to the integer range, not wrapped.
+    const auto huge = CFibonacciCircle::circle_Boxes({0, 0}, {1 << 29, 1 << 29});
+    EXPECT_LT(huge.back().left, 0);
+    EXPECT_GT(huge.back().right, 0);
+
+    auto tool = create_Tool(59, nullptr);
+    CLineData line = curveLine(59, {{100, 50}, {160, 100}});
+    struct Probe {
+        Point at;
+        bool hit;
+    } probes[] = {{{100, 50}, true}, {{160, 100}, true}, {{100, 81}, true}, {{100, 100}, false},
+                  {{100, 65}, false}, {{100, 150}, true}, {{100, 153}, true}, {{100, 154}, false}};
+    for (const Probe& p : probes) EXPECT_EQ(tool->hit_Test(nullptr, p.at, line), p.hit) << p.at.x << "," << p.at.y;
+    Drawn shot(*tool, line);
+    EXPECT_EQ(shot.image.pixelColor(100, 100), kRed);  // the centre
+    EXPECT_GT(inkAround(shot.image, {40, 100}), 0);
+    EXPECT_EQ(inkAround(shot.image, {120, 130}, 1), 0);
+}
+
+TEST(Curves, MultipleArcsOnTheSecondAnchorsSide) {
+    const auto up = CMultipleArc::arc_Shape({200, 100}, {200, 40});
+    EXPECT_EQ(up.from, (Point{260, 100}));
+    EXPECT_EQ(up.to, (Point{140, 100}));
+    ASSERT_EQ(up.boxes.size(), 5u);
+    EXPECT_EQ(up.boxes[2], (plat::Rect{170, 70, 230, 130}));
+    const auto down = CMultipleArc::arc_Shape({200, 100}, {236, 148});  // radius 60
+    EXPECT_EQ(down.from, (Point{140, 100}));
+    EXPECT_EQ(down.boxes[2], (plat::Rect{170, 70, 230, 130}));
+
+    auto tool = create_Tool(60, nullptr);
+    CLineData line = curveLine(60, {{200, 100}, {200, 40}});
+    EXPECT_TRUE(tool->hit_Test(nullptr, {200, 70}, line));    // half circle 0.5, upper side
+    EXPECT_TRUE(tool->hit_Test(nullptr, {202, 55}, line));    // the radius
+    EXPECT_FALSE(tool->hit_Test(nullptr, {200, 130}, line));  // the undrawn half
+    EXPECT_FALSE(tool->hit_Test(nullptr, {215, 100}, line));  // inside the smallest arc
+    Drawn shot(*tool, line);
+    EXPECT_GT(inkAround(shot.image, {221, 79}), 0);
+    EXPECT_EQ(inkAround(shot.image, {221, 121}), 0);
+    // Coinciding anchors: no radius, nothing hit.
+    CLineData point = curveLine(60, {{200, 100}, {200, 100}});
+    EXPECT_FALSE(tool->hit_Test(nullptr, {210, 100}, point));
+}
+
+TEST(Curves, ParabolaInChartUnits) {
+    CLineData record = curveLine(61, {});
+    CDrawLine owner(record);
+    owner.set_Rect(0, 0, 400, 200);
+    owner.mapping.top_value = 20;
+    owner.mapping.bottom_value = 0;
+    owner.mapping.right_x = 100;
+    owner.mapping.bar_count = 100;
+    auto* tool = dynamic_cast<CParabola*>(owner.tool.get());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->owner, &owner);
+
+    const auto right = tool->curve_Points({200, 100}, {300, 50}, kRect);
+    ASSERT_FALSE(right.empty());
+    EXPECT_EQ(right.front().x, 201);
+    const auto at = std::find_if(right.begin(), right.end(), [](Point p) { return p.x == 300; });
+    ASSERT_NE(at, right.end());
+    EXPECT_NEAR(at->y, 50, 1);
+    EXPECT_LT(right.back().y, 0);  // stops once above the top edge
+
+    const auto left = tool->curve_Points({200, 100}, {100, 150}, kRect);  // grows leftwards and down
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.front().x, 199);
+    EXPECT_GT(left.back().y, 200);
+    EXPECT_LE(left.size(), 1000u);
+
+    EXPECT_TRUE(tool->curve_Points({200, 100}, {200, 50}, kRect).empty());  // one chart x
+    EXPECT_TRUE(tool->curve_Points({450, 100}, {500, 50}, kRect).empty());  // starts past the right edge
+    CParabola unowned;
+    EXPECT_TRUE(unowned.curve_Points({200, 100}, {300, 50}, kRect).empty());
+
+    CLineData line = curveLine(61, {{200, 100}, {300, 50}});
+    EXPECT_TRUE(tool->hit_Test(nullptr, {300, 50}, line));
+    EXPECT_FALSE(tool->hit_Test(nullptr, {300, 100}, line));
+    Drawn shot(*tool, line);
+    EXPECT_GT(inkAround(shot.image, {300, 50}), 0);
+    CLineData vertical = curveLine(61, {{200, 100}, {200, 50}});
+    Drawn segment(*tool, vertical);
+    EXPECT_EQ(segment.image.pixelColor(200, 75), kRed);
 }
 
 TEST(Curves, EllipseThroughTheCorners) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include "chart/drawtools/gann.h"
 #include "chart/drawtools/tool_registry.h"
 #include "testkit/support/ui_home.h"
@@ -12,7 +14,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 
 CLineData gannLine(int type, std::vector<Point> pts, plat::Rect rect = {0, 0, 400, 200}) {
     CLineData line;

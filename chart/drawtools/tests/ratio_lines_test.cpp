@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/ratio_lines.h"
 #include "chart/drawtools/tool_registry.h"
@@ -13,7 +15,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 
 class RatioLines : public testing::Test {
 protected:

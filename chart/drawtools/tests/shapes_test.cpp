@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include <filesystem>
 
 #include "chart/drawtools/shapes.h"
@@ -15,7 +17,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 
 CLineData shapeLine(int type, std::vector<Point> pts) {
     CLineData line;
@@ -33,13 +34,6 @@ CLineData shapeLine(int type, std::vector<Point> pts) {
 class Shapes : public testing::Test {
 protected:
     void SetUp() override { testkit::uiApp(); }
-};
-
-struct Board {
-    plat::Image image{400, 200, plat::Image::Format::Rgb32};
-    plat::Canvas dc{image};
-    Board() { image.fill(0); }
-    plat::Color at(int x, int y) const { return image.pixelColor(x, y); }
 };
 
 TEST_F(Shapes, OutlinesAndHits) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include <vector>
 
 #include "chart/drawtools/draw_line_funcs.h"
@@ -14,7 +16,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 constexpr plat::Color kBlack = 0;
 
 CLineData makeLine(int type, std::vector<Point> pts) {

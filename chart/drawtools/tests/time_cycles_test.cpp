@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/line_geometry.h"
 #include "chart/drawtools/time_cycles.h"
@@ -14,7 +16,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 
 CLineData cycleLine(int type, std::vector<Point> pts, double bar_pixels = 10) {
     CLineData line;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_canvas.h"
+
 #include "chart/drawtools/tool_registry.h"
 #include "chart/drawtools/wave_patterns.h"
 #include "testkit/support/ui_home.h"
@@ -12,7 +14,6 @@ using plat::Point;
 
 namespace {
 
-constexpr plat::Color kRed = plat::rgb(255, 0, 0);
 
 TEST(WavePatterns, LettersAboveAndBelow) {
     const auto letters = CWavePattern::letters({{10, 100}, {30, 50}, {50, 80}, {70, 20}}, 4, 12);

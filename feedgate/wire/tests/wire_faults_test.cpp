@@ -23,7 +23,7 @@ class WireDecodeFaults : public ::testing::Test {
   void TearDown() override { fgapi::setFaultSink(nullptr); }
 };
 
-std::vector<uint8_t> frameOf(uint16_t type, uint16_t records, const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> faultFrameOf(uint16_t type, uint16_t records, const std::vector<uint8_t>& payload) {
   stFrameHeader_T h;
   h.type = type;
   h.split_end = 1;
@@ -67,22 +67,22 @@ TEST_F(WireDecodeFaults, EveryRefusalIsReportedOnce) {
   noNul.bytes("sid=1;", 6);
   const Row rows[] = {
       {"frame shorter than its header", {1, 0, 0, 0, 0}, "wire frame header", "5 bytes, the header needs 8"},
-      {"body head cut", frameOf(0x8004, 1, std::vector<uint8_t>(39)), "record MinResp", "needs 40 bytes, 39 present"},
-      {"body count beyond its records", frameOf(0x8005, 1, deals.data()), "list of 44-byte records",
+      {"body head cut", faultFrameOf(0x8004, 1, std::vector<uint8_t>(39)), "record MinResp", "needs 40 bytes, 39 present"},
+      {"body count beyond its records", faultFrameOf(0x8005, 1, deals.data()), "list of 44-byte records",
        "count 3 needs 132 bytes, 44 present"},
-      {"list beyond its payload", frameOf(0x8001, 3, std::vector<uint8_t>(30)), "list of 11-byte records",
+      {"list beyond its payload", faultFrameOf(0x8001, 3, std::vector<uint8_t>(30)), "list of 11-byte records",
        "count 3 needs 33 bytes, 30 present"},
-      {"request record cut", frameOf(0x0004, 1, std::vector<uint8_t>(9)), "list of 10-byte records",
+      {"request record cut", faultFrameOf(0x0004, 1, std::vector<uint8_t>(9)), "list of 10-byte records",
        "count 1 needs 10 bytes, 9 present"},
-      {"full-sort block count above its slots", frameOf(0x8009, 1, fullSortBlock(9)), "record FsResp",
+      {"full-sort block count above its slots", faultFrameOf(0x8009, 1, fullSortBlock(9)), "record FsResp",
        "count 9 above the 8 slots"},
-      {"full-sort blocks beyond the payload", frameOf(0x8009, 2, fullSortBlock(1)), "wire full-sort answer",
+      {"full-sort blocks beyond the payload", faultFrameOf(0x8009, 2, fullSortBlock(1)), "wire full-sort answer",
        "2 blocks need 340 bytes, 170 present"},
-      {"authentication answer without NUL", frameOf(0x9001, 1, noNul.data()), "record AuthResp",
+      {"authentication answer without NUL", faultFrameOf(0x9001, 1, noNul.data()), "record AuthResp",
        "cookie without its terminating NUL"},
-      {"authentication answer cut", frameOf(0x9001, 1, {1, 2, 3}), "record AuthResp", "needs 5 bytes, 3 present"},
-      {"login answer cut", frameOf(0x9002, 1, {1, 2}), "record LoginResp", "needs 4 bytes, 2 present"},
-      {"login request without NUL", frameOf(0x1002, 1, {'s', 'i', 'd'}), "wire login request",
+      {"authentication answer cut", faultFrameOf(0x9001, 1, {1, 2, 3}), "record AuthResp", "needs 5 bytes, 3 present"},
+      {"login answer cut", faultFrameOf(0x9002, 1, {1, 2}), "record LoginResp", "needs 4 bytes, 2 present"},
+      {"login request without NUL", faultFrameOf(0x1002, 1, {'s', 'i', 'd'}), "wire login request",
        "cookie without its terminating NUL"},
   };
   for (const Row& row : rows) {
@@ -135,11 +135,11 @@ TEST_F(WireDecodeFaults, AcceptedFramesAndTracesReportNothing) {
   ByteWriter deals;
   Encode(deals, DlResp{1, 2, 3, 4, 5, 1});
   feedgate::Encode(deals, Dl{});
-  EXPECT_TRUE(checkReceived(frameOf(0x8005, 1, deals.data())));
-  EXPECT_TRUE(checkReceived(frameOf(0x8009, 1, fullSortBlock(8))));
+  EXPECT_TRUE(checkReceived(faultFrameOf(0x8005, 1, deals.data())));
+  EXPECT_TRUE(checkReceived(faultFrameOf(0x8009, 1, fullSortBlock(8))));
   EXPECT_TRUE(checkReceived(BuildLoginFrame("sid=1;")));
 
-  const auto cut = frameOf(0x8004, 1, std::vector<uint8_t>(39));
+  const auto cut = faultFrameOf(0x8004, 1, std::vector<uint8_t>(39));
   FrameView view;
   ASSERT_TRUE(DecodeFrame(cut.data(), cut.size(), view));
   FormatFrameTrace(&view.header, view.payload, view.payload_size, static_cast<int>(cut.size()), 1);

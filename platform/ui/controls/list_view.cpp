@@ -105,7 +105,7 @@ struct ListView::Model : QAbstractTableModel {
         const bool now = value.toInt() == Qt::Checked;
         if (now == row.checked) return true;
         row.checked = now;
-        emit dataChanged(index, index, {Qt::CheckStateRole});
+        changed(index, index, {Qt::CheckStateRole});
         if (!list->quiet()) {
             NotifyListView n;
             n.iItem = index.row();
@@ -128,16 +128,32 @@ struct ListView::Model : QAbstractTableModel {
         return qt::str(columns[section].heading);
     }
 
+    // While drawing is off (setRedraw(false)) the rows change without
+    // telling the view; turning it on again resets the view once.
+    bool frozen = false;
+
     void reset() {
+        if (frozen) return;
         beginResetModel();
         endResetModel();
     }
+    void changed(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles = {}) {
+        if (!frozen) emit dataChanged(from, to, roles);
+    }
     void insertRowAt(int at, Row row) {
+        if (frozen) {
+            rows.insert(rows.begin() + at, std::move(row));
+            return;
+        }
         beginInsertRows({}, at, at);
         rows.insert(rows.begin() + at, std::move(row));
         endInsertRows();
     }
     void removeRowAt(int at) {
+        if (frozen) {
+            rows.erase(rows.begin() + at);
+            return;
+        }
         beginRemoveRows({}, at, at);
         rows.erase(rows.begin() + at);
         endRemoveRows();
@@ -249,6 +265,27 @@ int ListView::insertColumn(int index, const std::wstring& heading, int width, in
     return at;
 }
 
+bool ListView::deleteColumn(int column) {
+    if (!model_ || column < 0 || column >= static_cast<int>(model_->columns.size())) return false;
+    model_->columns.erase(model_->columns.begin() + column);
+    for (auto& row : model_->rows)
+        if (static_cast<int>(row.texts.size()) > column) row.texts.erase(row.texts.begin() + column);
+    model_->reset();
+    return true;
+}
+
+bool ListView::setColumnHeading(int column, const std::wstring& heading) {
+    if (!model_ || column < 0 || column >= static_cast<int>(model_->columns.size())) return false;
+    model_->columns[column].heading = heading;
+    emit model_->headerDataChanged(Qt::Horizontal, column, column);
+    return true;
+}
+
+std::wstring ListView::columnHeading(int column) const {
+    if (!model_ || column < 0 || column >= static_cast<int>(model_->columns.size())) return {};
+    return model_->columns[column].heading;
+}
+
 int ListView::columnCount() const { return model_ ? static_cast<int>(model_->columns.size()) : 0; }
 
 int ListView::columnWidth(int column) const {
@@ -278,8 +315,14 @@ bool ListView::setItemText(int item, int subItem, const std::wstring& text) {
     if (static_cast<int>(texts.size()) <= subItem) texts.resize(subItem + 1);
     texts[subItem] = text;
     const QModelIndex i = model_->index(item, subItem);
-    emit model_->dataChanged(i, i);
+    model_->changed(i, i);
     return true;
+}
+
+void ListView::setRedraw(bool on) {
+    if (!model_ || on != model_->frozen) return;
+    model_->frozen = !on;
+    if (on) model_->reset();
 }
 
 std::wstring ListView::itemText(int item, int subItem) const {
@@ -294,7 +337,7 @@ bool ListView::setItemImage(int item, int image) {
     if (!model_ || item < 0 || item >= static_cast<int>(model_->rows.size())) return false;
     model_->rows[item].image = image;
     const QModelIndex i = model_->index(item, 0);
-    emit model_->dataChanged(i, i);
+    model_->changed(i, i);
     return true;
 }
 
@@ -418,7 +461,7 @@ void ListView::redrawItems(int first, int last) {
     if (!model_ || itemCount() == 0) return;
     first = std::clamp(first, 0, itemCount() - 1);
     last = std::clamp(last, first, itemCount() - 1);
-    emit model_->dataChanged(model_->index(first, 0), model_->index(last, model_->columnCount() - 1));
+    model_->changed(model_->index(first, 0), model_->index(last, model_->columnCount() - 1));
 }
 
 }  // namespace plat

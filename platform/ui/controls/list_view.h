@@ -95,6 +95,10 @@ public:
 
     int insertColumn(int index, const std::wstring& heading, int width, int format = LVCFMT_LEFT);
     int columnCount() const;
+    bool deleteColumn(int column);
+    // Renames a column in place (its width, format and texts stay).
+    bool setColumnHeading(int column, const std::wstring& heading);
+    std::wstring columnHeading(int column) const;
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
 
@@ -126,6 +130,9 @@ public:
     Rect subItemRect(int item, int subItem) const;
     int hitTest(Point client, int* subItem = nullptr) const;  // -1 when no row
     void ensureVisible(int item);
+    // Drawing off: rows, texts and checks change without repainting or
+    // notifying the view, which is reset once when drawing is turned on.
+    void setRedraw(bool on);
     // Repaints the rows (virtual texts and colours are asked for again).
     void redrawItems(int first, int last);
 

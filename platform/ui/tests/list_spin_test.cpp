@@ -23,7 +23,7 @@ namespace {
 
 // The parent: records notifications, answers virtual texts and colours,
 // and answers label editing and spin steps as told.
-class Host : public Window {
+class ListHost : public Window {
 public:
     struct Note {
         int id;
@@ -89,7 +89,7 @@ public:
             if (n.id == id && n.code == code) out.push_back(n);
         return out;
     }
-    ~Host() override { destroy(); }
+    ~ListHost() override { destroy(); }
 };
 
 class MoreControls : public ::testing::Test {
@@ -118,8 +118,47 @@ protected:
             }
         return s;
     }
-    Host host;
+    ListHost host;
 };
+
+TEST_F(MoreControls, ListViewRenamesAndDropsColumnsAndRefillsWithDrawingOff) {
+    ListView list;
+    ASSERT_TRUE(list.create(host, 905, Rect::fromSize(10, 10, 400, 200), LVS_REPORT));
+    list.setExtendedStyle(LVS_EX_CHECKBOXES);
+    list.insertColumn(0, L"选择", 40);
+    list.insertColumn(1, L"订立/转让", 80, LVCFMT_RIGHT);
+    list.insertColumn(2, L"价格", 80);
+    list.insertItem(-1, L"");
+    list.setItemText(0, 1, L"订立");
+    list.setItemText(0, 2, L"￥4500");
+    // A column renamed in place keeps its texts; a dropped one takes its texts along.
+    EXPECT_TRUE(list.setColumnHeading(1, L"开仓/平仓"));
+    EXPECT_EQ(list.columnHeading(1), L"开仓/平仓");
+    auto* view = static_cast<QTableView*>(list.nativeWidget());
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), QString::fromStdWString(L"开仓/平仓"));
+    EXPECT_EQ(list.itemText(0, 1), L"订立");
+    EXPECT_FALSE(list.setColumnHeading(3, L"无"));
+    EXPECT_TRUE(list.deleteColumn(1));
+    EXPECT_FALSE(list.deleteColumn(5));
+    EXPECT_EQ(list.columnCount(), 2);
+    EXPECT_EQ(list.itemText(0, 1), L"￥4500");
+
+    // Refilled with drawing off, the view sees the rows and ticks once drawing is on.
+    list.setRedraw(false);
+    list.deleteAllItems();
+    for (int i = 0; i < 300; ++i) {
+        const int item = list.insertItem(-1, L"");
+        list.setItemText(item, 1, std::to_wstring(i));
+    }
+    list.setCheck(7, true);
+    EXPECT_EQ(list.itemCount(), 300);
+    list.setRedraw(true);
+    EXPECT_EQ(view->model()->rowCount(), 300);
+    EXPECT_EQ(view->model()->data(view->model()->index(299, 1)).toString(), QStringLiteral("299"));
+    EXPECT_EQ(view->model()->data(view->model()->index(7, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(list.check(7));
+    EXPECT_TRUE(host.notes.empty());
+}
 
 TEST_F(MoreControls, ListViewRowsColumnsChecksAndSelection) {
     ListView list;

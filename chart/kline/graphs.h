@@ -1,0 +1,124 @@
+#pragma once
+// Graphs: one data object and one view in one rectangle of a block, with
+// the value-axis scale of the pair. CK_Graph draws the main K-line or an
+// overlaid goods; CSelf_Graph draws one indicator with its legend. The
+// block creates them, lays them out, merges their ranges and paints them.
+//
+// Threads: UI thread only. The host window is not owned; data, view, scale
+// and legend are owned by the graph.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "axis_scale.h"
+#include "close_view.h"
+#include "feedgate/api/enums.h"
+#include "k_view.h"
+#include "legend.h"
+#include "self_graph_view.h"
+
+class CK_Data;
+class CModalAdd_Data;
+class CSelfGraph_Data;
+namespace plat {
+class Window;
+}
+
+// Drawing kinds of a K-line graph.
+inline constexpr int kGraphCandles = 5;
+inline constexpr int kGraphBars = 6;
+inline constexpr int kGraphCloseLine = 7;
+
+// Arrival codes of UM_KDATACOMING's first parameter.
+inline constexpr int kArrivalPulled = 0;
+inline constexpr int kArrivalPushed = 1;
+inline constexpr int kArrivalReload = 2;
+
+class CK_GraphCore {
+public:
+    CK_GraphCore();
+    virtual ~CK_GraphCore();
+    CK_GraphCore(const CK_GraphCore&) = delete;
+    CK_GraphCore& operator=(const CK_GraphCore&) = delete;
+
+    // The main candlestick graph: K-line data subscribed on the host.
+    void create(plat::Window* host);
+    // An overlaid goods drawn as candles (5), bars (6) or a close line (7).
+    void create_Overlay(plat::Window* host, int kind, CK_Data* source);
+    // Takes data made elsewhere (tests, a stand-in of the data service).
+    void adopt(plat::Window* host, std::unique_ptr<CK_Data> data, int kind);
+
+    void set_Rect(const plat::Rect& r);
+    void set_Goods(std::uint32_t id);
+    void set_Period(eTimePeriod_T period);
+    int take_Data(int arrival);
+    void refresh(bool push);
+    // The tick bounds of the shown bars' range; empty markers without data.
+    void get_Range(double& high, double& low);
+    void get_PercentRange(float& high, float& low);
+    bool get_BarPoint(int bar, plat::Point& out);
+    bool hit_Bar(int& out, int x, int y);
+    void Paint(const plat::Rect& update, plat::Canvas& dc);
+    bool export_Data();
+
+    CK_Data* data() const { return data_.get(); }
+    CK_ViewCore* view() const { return view_.get(); }
+    // The close line of an overlay of kind 7; null otherwise.
+    CClose_ViewCore* close_view() const { return close_view_.get(); }
+    stAxisScale* scale() const { return scale_.get(); }
+    const plat::Rect& rect() const { return rect_; }
+    int kind() const { return kind_; }
+
+protected:
+    plat::Rect rect_;
+    std::uint32_t goods_ = 0;
+    int period_ = 0;
+    int kind_ = kGraphCandles;
+    int fill_percent_ = 85;
+    bool fetch_flag_ = true;
+    plat::Window* host_ = nullptr;
+    std::unique_ptr<CK_Data> data_;
+    std::unique_ptr<CK_ViewCore> view_;
+    std::unique_ptr<CClose_ViewCore> close_view_;
+    std::unique_ptr<stAxisScale> scale_;
+};
+
+template <class T, class V>
+class CK_Graph : public CK_GraphCore {};
+
+class CSelf_GraphCore {
+public:
+    CSelf_GraphCore();
+    virtual ~CSelf_GraphCore();
+    CSelf_GraphCore(const CSelf_GraphCore&) = delete;
+    CSelf_GraphCore& operator=(const CSelf_GraphCore&) = delete;
+
+    void create(plat::Window* host, CK_Data* source);
+    void set_Formula(const std::wstring& name, const std::wstring& group);
+    void set_Rect(const plat::Rect& r);
+    // Runs the formula again and takes its range; false when it made no lines.
+    bool update_Range();
+    void get_Range(double& high, double& low);
+    void draw_Graph(const plat::Rect& update, plat::Canvas& dc);
+    void set_Goods(int id);
+    void update_Cursor();
+
+    CSelfGraph_Data* data() const { return data_.get(); }
+    CSelfGraph_ViewCore* view() const { return view_.get(); }
+    stAxisScale* scale() const { return scale_.get(); }
+    CGraphLegendControlBase* legend() const { return legend_.get(); }
+    const plat::Rect& rect() const { return rect_; }
+
+protected:
+    int goods_ = 0;
+    plat::Rect rect_;
+    plat::Window* host_ = nullptr;
+    std::unique_ptr<CSelfGraph_Data> data_;
+    std::unique_ptr<CSelfGraph_ViewCore> view_;
+    std::unique_ptr<stAxisScale> scale_;
+    std::unique_ptr<CGraphLegendControlBase> legend_;
+};
+
+template <class T, class V>
+class CSelf_Graph : public CSelf_GraphCore {};

@@ -1,0 +1,712 @@
+#include "kline_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "axis_draw.h"
+#include "chart_messages.h"
+#include "graph_setting.h"
+#include "k_data.h"
+#include "qvutility.h"
+#include "panel_codes.h"
+#include "qvcontent.h"
+#include "quantcore/store/formula.h"
+#include "quantcore/store/formula_tree.h"
+#include "self_graph_data.h"
+#include "theme.h"
+#include "ui/input.h"
+#include "ui/window.h"
+
+namespace {
+
+int formula_Kind(const std::wstring& name) {
+    const CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name);
+    return formula ? formula->type() : -1;
+}
+
+}  // namespace
+
+CK_Block::CK_Block() = default;
+
+CK_Block::~CK_Block() {
+    // Indicators and the data window read the main data; they go first.
+    inspect_.reset();
+    indicators_.clear();
+    overlays_.clear();
+    legend_.reset();
+    axis_.reset();
+    main_.reset();
+}
+
+void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
+    CBasic_Block::Create(host);
+    connect_LineHooks();
+    load_InspectConfig(std::filesystem::path(CQvPathMgr::Instance().GetPath(1)) / "Inspect.xml", inspect_rows_);
+    main_ = std::make_unique<CK_GraphCore>();
+    main_->create(host);
+    if (main_->data()) main_->data()->set_ShowCount(internd_count);
+    legend_ = std::make_unique<CGraphLegendControlBase>(host, true);
+    std::size_t start = 0;
+    while (start < index_m.size()) {
+        const std::size_t comma = index_m.find(L',', start);
+        const std::wstring name = index_m.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+        if (!name.empty()) add_Indicator(name);
+        if (comma == std::wstring::npos) break;
+        start = comma + 1;
+    }
+    if (main_->data()) {
+        axis_ = std::make_unique<CY_Coordinate<CK_Data>>(host, main_->data());
+        axis_->grid = grid;
+    }
+    if (!signal_area_ && CGraphSetting::instance().signal_area_shown) {
+        signal_area_ = std::make_unique<CSignal_Area>();
+        signal_area_->assign_Graphs(indicators_);
+    }
+    lines_.set_Wnd(host);
+}
+
+void CK_Block::connect_LineHooks() {
+    auto shown = [this]() {
+        const CK_Data* d = main_ ? main_->data() : nullptr;
+        return d ? d->get_LastIndex() - d->get_FirstIndex() + 1 : 0;
+    };
+    line_hooks_.emplace_back(lines_.connect_AnchorSignal([this](const CFeedport& in, CFeedport& out, bool& ok) {
+        if (!main_ || !main_->data()) return;
+        const CK_Data* d = main_->data();
+        const double whole = std::trunc(in.x);
+        const std::int64_t t = d->get_Int64Value(static_cast<int>(whole) + d->get_FirstIndex(), L"ShiJian");
+        // Beyond the held bars there is no time either.
+        if (t != -1 && t != kEmptyInt64) {
+            out.time = static_cast<double>(t) + (in.x - whole);
+            ok = true;
+        }
+        out.value2 = out.y;
+    }));
+    line_hooks_.emplace_back(lines_.connect_AnchorSignal2([this](const CFeedport& in, CFeedport& out, bool& ok) {
+        if (!main_ || !main_->data()) return;
+        const CK_Data* d = main_->data();
+        const auto bars = d->get_FetchData();
+        if (bars && !bars->items.empty()) {
+            const double whole = std::trunc(in.time);
+            const int index = CK_Data::find_TimeIndex(bars, static_cast<std::int64_t>(whole));
+            if (index >= 0) {
+                out.x = index - d->get_FirstIndex() + (in.time - whole);
+                ok = true;
+            }
+        }
+        out.y = in.value2;
+    }));
+    line_hooks_.emplace_back(lines_.connect_PointSignal([this](const plat::Point& p, std::vector<plat::Point>& out) {
+        if (main_ && main_->view()) main_->view()->get_BarPoints(p, out);
+    }));
+    line_hooks_.emplace_back(lines_.connect_BarRangeSignal(
+        [this](double from, double to, DrawLineSignals::BarRecords& points, std::vector<std::int64_t>& volumes,
+               bool& clipped, const plat::Point*& last) {
+            points.clear();
+            if (main_ && main_->view()) main_->view()->get_VolumePoints(from, to, points, volumes, clipped, last);
+        }));
+    line_hooks_.emplace_back(lines_.connect_MidasFromSignal(
+        [this](double from, double, DrawLineSignals::BarRecords& points, std::vector<st_Midas_data>& out) {
+            points.clear();
+            if (main_ && main_->view()) main_->view()->get_BarSeries(from, out);
+        }));
+    line_hooks_.emplace_back(lines_.connect_MidasRangeSignal(
+        [this](double from, double to, DrawLineSignals::BarRecords& points, std::vector<st_Midas_data>& out,
+               long& count) {
+            points.clear();
+            if (main_ && main_->view()) main_->view()->get_BarSeriesBetween(from, to, out, count);
+        }));
+    line_hooks_.emplace_back(lines_.connect_ShownXRangeSignal([this, shown](long& first, long& last) {
+        if (!main_ || !main_->view() || shown() <= 0) return;
+        const stViewMapping m = main_->view()->mapping();
+        first = view_Column(m, 0);
+        last = view_Column(m, shown() - 1);
+    }));
+    line_hooks_.emplace_back(lines_.connect_AxisKindSignal([this](int& kind) {
+        if (axis_) kind = axis_->state.mode;
+    }));
+    line_hooks_.emplace_back(lines_.connect_PointToValueSignal([this](const plat::Point& p, double& v, int) {
+        if (axis_) v = axis_->y_to_Value(p.y);
+    }));
+    line_hooks_.emplace_back(lines_.connect_ValueToPointSignal([this](double v, plat::Point& p, bool half) {
+        if (axis_) p.y = axis_->get_Y(half, v);
+    }));
+    line_hooks_.emplace_back(lines_.connect_ShownCountSignal([shown](long& n) { n = shown(); }));
+    line_hooks_.emplace_back(lines_.connect_QuoteFieldSignal([this](int title, double& v) {
+        if (main_ && main_->data()) v = get_FinancialValue(*main_->data(), static_cast<eTitleID_T>(title));
+    }));
+    line_hooks_.emplace_back(lines_.connect_StateSignal([this](e_draw_state state) {
+        drawing_state = state;
+        if (state == DRAW_STATE_END && update_pending) {
+            main_->take_Data(kArrivalPushed);
+            for (auto& o : overlays_) o->take_Data(kArrivalPushed);
+            update_Ranges();
+        }
+        update_pending = false;
+    }));
+}
+
+void CK_Block::colour_Overlays() {
+    for (std::size_t i = 0; i < overlays_.size(); ++i)
+        if (auto* view = overlays_[i]->view())
+            view->override_colour = IGetColor(L"DieJiaShangPinYanSe" + std::to_wstring(i + 1));
+}
+
+bool CK_Block::add_ModalStock(int id) {
+    if (!main_ || !main_->data() || id == 0 || overlays_.size() >= 3) return false;
+    for (const auto& o : overlays_)
+        if (o->data()->get_StockId() == static_cast<std::uint32_t>(id)) return false;
+    auto graph = std::make_unique<CK_GraphCore>();
+    graph->create_Overlay(host_, main_->kind(), main_->data());
+    if (!graph->data()) return false;
+    graph->data()->set_ShowCount(main_->data()->get_ShowCount());
+    graph->data()->set_NoMine(true);  // the data of an overlay takes no selection and no mine
+    graph->set_Goods(static_cast<std::uint32_t>(id));
+    graph->set_Period(main_->data()->get_Period());
+    graph->set_Rect(inner_rect);
+    graph->take_Data(kArrivalReload);
+    overlays_.push_back(std::move(graph));
+    colour_Overlays();
+    if (axis_ && axis_->state.mode == kAxisLog) {
+        if (main_->view()) main_->view()->axis_kind = kAxisPercent;
+        for (auto& g : indicators_) g->view()->axis_kind = kAxisPercent;
+    }
+    if (axis_) axis_->state.mode = kAxisPercent;
+    update_Ranges();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+bool CK_Block::delete_ModalStock(int id) {
+    for (auto it = overlays_.begin(); it != overlays_.end(); ++it) {
+        if ((*it)->data()->get_StockId() != static_cast<std::uint32_t>(id)) continue;
+        overlays_.erase(it);
+        update_Ranges();
+        colour_Overlays();
+        if (overlays_.empty()) set_AxisKind(kAxisLinear);
+        if (host_ != nullptr) host_->invalidate(block_rect);
+        return true;
+    }
+    return false;
+}
+
+bool CK_Block::delete_ModalStocks() {
+    overlays_.clear();
+    update_Ranges();
+    set_AxisKind(kAxisLinear);
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+std::vector<int> CK_Block::get_ModalDataList() const {
+    std::vector<int> ids;
+    for (const auto& o : overlays_) ids.push_back(static_cast<int>(o->data()->get_StockId()));
+    return ids;
+}
+
+void CK_Block::toggle_SignalArea() {
+    if (signal_area_) {
+        signal_area_.reset();
+    } else {
+        signal_area_ = std::make_unique<CSignal_Area>();
+        signal_area_->assign_Graphs(indicators_);
+    }
+    CGraphSetting::instance().signal_area_shown = signal_area_ != nullptr;
+    if (!block_rect.isEmpty()) set_Rect(block_rect);
+    refresh_After_Change();
+}
+
+bool CK_Block::add_Indicator(const std::wstring& name) {
+    if (CFormulaTree::instance()->GetFoumulaByName(name) == nullptr || !main_->data()) return false;
+    auto graph = std::make_unique<CSelf_GraphCore>();
+    graph->create(host_, main_->data());
+    graph->set_Formula(name, L"");
+    // The indicator keeps filling its legend item; the block lays it out.
+    legend_->add_View(true, graph->legend()->release_View());
+    if (!inner_rect.isEmpty()) graph->set_Rect(inner_rect);
+    indicators_.push_back(std::move(graph));
+    return true;
+}
+
+std::wstring CK_Block::get_IndexM() const {
+    std::wstring names;
+    for (const auto& g : indicators_) names += std::wstring(g->data()->get_IndexName()) + L",";
+    return names;
+}
+
+void CK_Block::set_Rect(const plat::Rect& r) {
+    const auto& settings = CGraphSetting::instance();
+    const int w = settings.get_AxisTextWidth(host_, 0);
+    inner_rect = r;
+    switch (settings.axis_placement) {
+    case 0:
+        inner_rect.left += w;
+        break;
+    case 1:
+        inner_rect.right -= w;
+        break;
+    case 2:
+        inner_rect.left += w;
+        inner_rect.right -= w;
+        break;
+    default:
+        break;
+    }
+    if (signal_area_) {
+        signal_area_->rect = {inner_rect.left, inner_rect.bottom - 20, inner_rect.right, inner_rect.bottom};
+        inner_rect.bottom -= 20;
+    }
+    if (main_) main_->set_Rect(inner_rect);
+    for (auto& o : overlays_) o->set_Rect(inner_rect);
+    if (axis_ && settings.value_axis_shown) {
+        axis_->state.side = settings.axis_placement;
+        axis_->set_Rect(inner_rect);
+    }
+    for (auto& g : indicators_) g->set_Rect(inner_rect);
+    if (legend_) legend_->set_Rect(inner_rect);
+    lines_.set_Rect(inner_rect.left, r.top + 21, inner_rect.right, inner_rect.bottom);
+    CBasic_Block::set_Rect(r);
+    set_GraphRect(r.left, r.top, r.right, r.bottom);
+}
+
+void CK_Block::update_Graphs() {
+    for (auto& g : indicators_) g->update_Range();
+    update_Ranges();
+}
+
+void CK_Block::update_Ranges() {
+    if (!main_) return;
+    double high = kEmptyDouble, low = kEmptyDouble;
+    main_->get_Range(high, low);
+    if (!follow_k) {
+        for (auto& g : indicators_) {
+            // Signals and selections stand on the bars' prices; their 0/1
+            // outputs are no prices and would stretch the axis down to 0.
+            if (formula_Kind(g->data()->get_IndexName()) != 0) continue;
+            double h = 0, l = 0;
+            g->get_Range(h, l);
+            if (is_EmptyValue(h) || is_EmptyValue(l)) continue;
+            high = is_EmptyValue(high) ? h : std::max(high, h);
+            low = is_EmptyValue(low) ? l : std::min(low, l);
+        }
+    }
+    // Overlays share one relative scale with the main goods: the largest
+    // rise and fall against each goods' own base price.
+    float rise = kEmptyFloat, fall = kEmptyFloat;
+    if (!overlays_.empty()) {
+        float main_rise = 0, main_fall = 0;
+        main_->get_PercentRange(main_rise, main_fall);
+        rise = main_rise;
+        fall = main_fall;
+        for (auto& o : overlays_) {
+            float h = 0, l = 0;
+            o->get_PercentRange(h, l);
+            if (is_EmptyFloat(h) || is_EmptyFloat(l)) continue;
+            rise = std::max(rise, h);
+            fall = std::min(fall, l);
+        }
+        const double base = main_->data()->get_BasePrice();
+        if (!is_EmptyFloat(rise) && !is_EmptyFloat(fall) && !is_EmptyValue(base)) {
+            high = base + base * rise;
+            low = base + base * fall;
+        } else {
+            rise = fall = kEmptyFloat;
+        }
+    }
+    if (stAxisScale* scale = main_->scale()) {
+        scale->shown_high = high;
+        scale->shown_low = low;
+    }
+    for (auto& o : overlays_) {
+        stAxisScale* scale = o->scale();
+        const double base = o->data()->get_BasePrice();
+        if (!is_EmptyFloat(rise) && !is_EmptyValue(base)) {
+            scale->shown_high = base + base * rise;
+            scale->shown_low = base + base * fall;
+        } else {
+            scale->shown_high = high;
+            scale->shown_low = low;
+        }
+        if (o->view()) o->view()->set_Dirty();
+    }
+    if (main_->view()) {
+        main_->view()->set_Range(high, low);
+        main_->view()->set_Dirty();
+    }
+    for (auto& g : indicators_) {
+        if (stAxisScale* scale = g->scale()) {
+            scale->shown_high = high;
+            scale->shown_low = low;
+        }
+        if (g->view()) g->view()->set_Dirty();
+    }
+    CK_Data* data = main_->data();
+    st_CoordMapping mapping;
+    if (const stAxisScale* scale = main_->scale()) {
+        mapping.top_value = is_EmptyValue(scale->shown_high) ? 0 : scale->shown_high;
+        mapping.bottom_value = is_EmptyValue(scale->shown_low) ? 0 : scale->shown_low;
+    }
+    if (data != nullptr) {
+        mapping.right_x = data->get_ShowCount() + (data->is_AtEnd() ? 2 : 0);
+        mapping.bar_count = data->get_LastIndex() - data->get_FirstIndex() + 1;
+    }
+    lines_.set_CoordMapping(mapping, true);
+}
+
+void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
+    if (block_rect.intersect(update).isEmpty() || !main_) return;
+    const auto& settings = CGraphSetting::instance();
+    if (axis_ && settings.value_axis_shown) {
+        const stAxisScale* scale = main_->scale();
+        axis_->set_Range(scale ? scale->shown_high : 0, scale ? scale->shown_low : 0);
+        axis_->Paint(update, dc);
+        axis_->draw_GridDots(dc);
+    }
+    for (auto& g : indicators_) g->update_Cursor();
+    if (legend_) legend_->Paint(dc, update);
+    for (auto& o : overlays_) o->Paint(update, dc);
+    main_->Paint(update, dc);
+    for (auto& g : indicators_) g->draw_Graph(update, dc);
+    if (signal_area_) signal_area_->paint(dc);
+    if (inspect_) inspect_->Paint(dc);
+    lines_.draw_Lines(&dc);
+    const plat::Rect& r = main_->rect();
+    draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), r.left, r.top, r.right, r.bottom);
+}
+
+void CK_Block::change_Stock(int id) {
+    if (!main_) return;
+    // The drawn lines of the goods left go to the store; the new goods' come back.
+    lines_.save_Lines();
+    if (period_ != 0) lines_.load_Lines("k_graph", static_cast<std::uint32_t>(id), period_);
+    if (main_->data()) main_->data()->set_ShowCount(internd_count);
+    main_->set_Goods(static_cast<std::uint32_t>(id));
+    stock_id = id;
+    // The first load of a new subscription; arrivals then refresh with push.
+    main_->refresh(false);
+    for (auto& g : indicators_) g->set_Goods(id);
+    update_Graphs();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    stock_id = id;
+}
+
+void CK_Block::set_Period(eTimePeriod_T period) {
+    period_ = period;
+    if (!main_) return;
+    if (main_->data()) main_->data()->set_ShowCount(internd_count);
+    main_->set_Period(period);
+    update_Ranges();
+}
+
+int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) {
+    if (message != static_cast<int>(UM_KDATACOMING) || !main_) return -1;
+    // Ids travel on their low 16 bits; a clash with another goods only costs a refresh.
+    const std::uint32_t low16 = static_cast<std::uint32_t>(lparam) & 0xFFFF;
+    for (auto& o : overlays_) {
+        if ((o->data()->get_StockId() & 0xFFFF) != low16) continue;
+        o->take_Data(static_cast<int>(wparam));
+        update_Ranges();
+    }
+    if (low16 != (static_cast<std::uint32_t>(stock_id) & 0xFFFF)) return -1;
+    // While a line is being drawn the bars stay as they are.
+    if (drawing_state == DRAW_STATE_BEGIN) {
+        update_pending = true;
+        return -1;
+    }
+    if (wparam == kMineTextArrived) {
+        if (host_ != nullptr) host_->invalidate(block_rect);
+        return -1;
+    }
+    main_->take_Data(static_cast<int>(wparam));
+    update_Graphs();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return -1;
+}
+
+namespace {
+
+constexpr int kCmdExport = 45135;
+constexpr int kCmdDeleteIndicator = 45153;
+constexpr int kCmdAxisNumeric = 45252;
+constexpr int kCmdAxisLog = 45254;
+constexpr int kCmdFollowK = 45259;
+constexpr int kCmdSignalArea = 45260;
+constexpr int kCmdGraphInspect = 45110;
+constexpr int kVkTab = 9, kVkControl = 0x11, kVkAlt = 0x12, kVkEscape = 27, kVkEnd = 35, kVkHome = 36, kVkLeft = 37,
+              kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46;
+
+}  // namespace
+
+bool CK_Block::add_MainIndex(const std::wstring& name) {
+    if (!main_ || CFormulaTree::instance()->GetFoumulaByName(name) == nullptr) return false;
+    // One indicator per formula kind on the main graph.
+    const std::wstring same_kind = get_IndexName(formula_Kind(name));
+    if (!same_kind.empty()) delete_Indicator(same_kind);
+    if (!add_Indicator(name)) return false;
+    indicators_.back()->set_Goods(stock_id);
+    if (signal_area_) signal_area_->assign_Graphs(indicators_);
+    update_Graphs();
+    if (legend_) legend_->set_Rect(inner_rect);
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+bool CK_Block::delete_Indicator(const std::wstring& name) {
+    for (auto it = indicators_.begin(); it != indicators_.end(); ++it) {
+        if (name != (*it)->data()->get_IndexName()) continue;
+        // The legend item is the block legend's; it goes before its graph.
+        legend_->remove_View(name);
+        if (signal_area_) signal_area_->forget(it->get());
+        indicators_.erase(it);
+        legend_->set_Rect(inner_rect);
+        update_Ranges();
+        if (host_ != nullptr) host_->invalidate(block_rect);
+        return true;
+    }
+    return false;
+}
+
+std::wstring CK_Block::get_IndexName(int kind) const {
+    for (const auto& g : indicators_) {
+        const std::wstring name = g->data()->get_IndexName();
+        if (formula_Kind(name) == kind) return name;
+    }
+    return {};
+}
+
+bool CK_Block::set_AxisKind(int kind) {
+    if (!axis_ || axis_->state.mode == kind) return false;
+    axis_->state.mode = kind;
+    if (main_->view()) {
+        main_->view()->axis_kind = kind;
+        main_->view()->set_Dirty();
+    }
+    for (auto& g : indicators_) {
+        g->view()->axis_kind = kind;
+        g->view()->set_Dirty();
+    }
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+void CK_Block::refresh_After_Change() {
+    update_Ranges();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+}
+
+bool CK_Block::change_ShowBars(int step, int direction) {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (data == nullptr) return false;
+    const int n = data->get_ShowCount();
+    if (step != 0) {
+        // Without the cross-hair the window moves by a whole page.
+        const bool left = step < 0;
+        if (left ? data->is_AtBegin() && data->get_FirstIndex() <= 0 : data->is_AtEnd()) return false;
+        data->scroll_Bars(n, left);
+        refresh_After_Change();
+        return true;
+    }
+    if (n >= zoom_steps_.front() && n < zoom_steps_.back() &&
+        std::find(zoom_steps_.begin(), zoom_steps_.end(), n) == zoom_steps_.end())
+        zoom_steps_.insert(std::upper_bound(zoom_steps_.begin(), zoom_steps_.end(), n), n);
+    if (direction < 0) {
+        const auto below = std::lower_bound(zoom_steps_.begin(), zoom_steps_.end(), n);
+        if (below == zoom_steps_.begin()) return true;
+        const int count = *(below - 1);
+        data->set_ShowCount(count);
+        data->zoom_Cursor(n, count);
+    } else {
+        const auto above = std::upper_bound(zoom_steps_.begin(), zoom_steps_.end(), n);
+        if (above == zoom_steps_.end()) return true;
+        data->set_ShowCount(*above);
+        data->set_ShowBars(*above);
+    }
+    refresh_After_Change();
+    return true;
+}
+
+int CK_Block::DealCommandMessage(int id) {
+    if (!main_) return -1;
+    if (id == kCmdGraphInspect) {
+        switch_GraphInspect();
+    } else if (id >= kCmdAxisNumeric && id <= kCmdAxisLog) {
+        set_AxisKind(id - kCmdAxisNumeric + 1);
+    } else if (id == kCmdSignalArea) {
+        toggle_SignalArea();
+    } else if (id == kCmdFollowK) {
+        follow_k = !follow_k;
+        CGraphSetting::instance().follow_k_value = follow_k ? 1 : 0;
+        refresh_After_Change();
+    } else if (id == kCmdExport) {
+        main_->export_Data();
+    } else if (id == kCmdDeleteIndicator) {
+        std::wstring name;
+        for (const auto& g : indicators_)
+            if (g->view()->selected) name = g->data()->get_IndexName();
+        if (name.empty()) name = get_IndexName(0);
+        if (!name.empty()) delete_Indicator(name);
+    }
+    return -1;
+}
+
+plat::Point CK_Block::bar_Point(int position) const {
+    plat::Point p{-1, -1};
+    if (main_) main_->get_BarPoint(position, p);
+    return p;
+}
+
+void CK_Block::cursor_Moved() {
+    CK_Data* data = main_->data();
+    const plat::Point p = bar_Point(data->get_CursorPos());
+    if (inspect_) {
+        inspect_->set_Point(p.x, p.y);
+        inspect_->update_Values();
+    }
+    if (axis_) axis_->show_BarValue(p.x, p.y);
+    for (auto& g : indicators_) g->update_Cursor();
+    if (host_ != nullptr) host_->invalidate(legend_->get_Rect());
+}
+
+void CK_Block::switch_GraphInspect() {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (data == nullptr || data->get_LastIndex() - data->get_FirstIndex() + 1 <= 0) return;
+    if (cross_hair_on) {
+        inspect_pos_ = inspect_->get_WindowPos();
+        inspect_.reset();
+        arrow_key_ = 0;
+        cross_hair_on = false;
+        data->set_CursorPos(-1);
+        if (host_ != nullptr) host_->invalidate(block_rect);
+        return;
+    }
+    inspect_ = std::make_unique<CInspectControl<CInspectWndDraw, CK_Data>>(host_, data, inspect_rows_);
+    inspect_->show_Data(static_cast<std::uint32_t>(stock_id));
+    inspect_->show_At(graph_rect, inspect_pos_.x, inspect_pos_.y);
+    const int shown = data->get_LastIndex() - data->get_FirstIndex() + 1;
+    int cursor = -1;
+    plat::Point start{-1, -1};
+    if (arrow_key_ == kVkLeft) cursor = shown - 1;
+    if (arrow_key_ == kVkRight) cursor = 0;
+    if (cursor >= 0) start = bar_Point(cursor);
+    if (inspect_->store_Point(start.x, start.y)) {
+        cross_hair_on = true;
+        if (cursor < 0) {
+            const plat::Point p = inspect_->cursor_point();
+            cursor = main_->view() ? main_->view()->hit_Bar(p.x, p.y, true) : -1;
+            if (cursor < 0) cursor = shown - 1;
+        }
+        data->set_CursorPos(cursor);
+        inspect_->update_Values();
+    }
+    for (auto& g : indicators_) g->update_Cursor();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+}
+
+bool CK_Block::move_Cursor(int step, int repeat) {
+    CK_Data* data = main_->data();
+    const int d = plat::isKeyDown(kVkControl) ? step * 10 : step * std::max(repeat, 1);
+    const int c = data->get_CursorPos();
+    const int m = data->get_LastIndex() - data->get_FirstIndex();
+    int cursor = c + d;
+    if (c + d > m) {
+        if (!data->is_AtEnd()) data->scroll_Bars(d, false);
+        cursor = data->get_LastIndex() - data->get_FirstIndex();
+        update_Ranges();
+    } else if (c + d < 0) {
+        if (!(data->is_AtBegin() && data->get_FirstIndex() <= 0)) data->scroll_Bars(-d, true);
+        cursor = 0;
+        update_Ranges();
+    }
+    data->set_CursorPos(std::min(std::max(cursor, 0), data->get_LastIndex() - data->get_FirstIndex()));
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    cursor_Moved();
+    return true;
+}
+
+bool CK_Block::mouse_Move(int flags, int x, int y) {
+    if (!cross_hair_on || !inspect_) return false;
+    if (!graph_rect.contains({x, y})) {
+        inspect_->track_Cursor();
+        return true;
+    }
+    if (inspect_->on_MouseMove(flags, x, y)) {
+        const int bar = main_->view() ? main_->view()->hit_Bar(x, y, true) : -1;
+        if (bar >= 0) main_->data()->set_CursorPos(bar);
+        inspect_->update_Values();
+    }
+    for (auto& g : indicators_) g->update_Cursor();
+    if (host_ != nullptr && !indicators_.empty()) host_->invalidate(legend_->get_Rect());
+    return true;
+}
+
+bool CK_Block::key_Down(int key, int repeat) {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (data == nullptr) return false;
+    const int n = data->get_ShowCount();
+    if (key == kVkLeft || key == kVkRight) {
+        if (!cross_hair_on) {
+            // The cross-hair comes on at the newest shown bar for Left, at the oldest for Right.
+            arrow_key_ = key;
+            switch_GraphInspect();
+            return true;
+        }
+        return move_Cursor(key == kVkLeft ? -1 : 1, repeat);
+    }
+    if ((key == kVkHome || key == kVkEnd) && cross_hair_on) {
+        data->set_CursorPos(key == kVkHome ? 0 : data->get_LastIndex() - data->get_FirstIndex());
+        cursor_Moved();
+        return true;
+    }
+    if (key == kVkUp) return n > zoom_steps_.front() && change_ShowBars(0, -1);
+    if (key == kVkDown) return n < zoom_steps_.back() && change_ShowBars(0, 1);
+    return false;
+}
+
+bool CK_Block::left_ButtonDown(int x, int y) {
+    bool hit = main_->view() && main_->view()->select_At({x, y});
+    for (auto& g : indicators_) {
+        g->view()->selected = false;
+        if (!hit && g->view()->select_At({x, y})) hit = true;
+    }
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return hit;
+}
+
+int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
+    if (!main_) return -1;
+    switch (id) {
+    case UM_LBUTTONDOWN:
+        if (!block_rect.contains({msg.x, msg.y})) return -1;
+        return left_ButtonDown(msg.x, msg.y) ? 0 : -1;
+    case UM_KEYDOWN:
+        if (msg.nChar == kVkTab) {
+            if (plat::isKeyDown(kVkAlt)) return -1;
+            const std::wstring shown = get_IndexName(0);
+            if (!shown.empty() && shown != L"CGFX_XX") {
+                remembered_indicator = shown;
+                delete_Indicator(shown);
+            } else if (shown.empty()) {
+                add_MainIndex(remembered_indicator);
+            }
+            return 0;
+        }
+        return key_Down(msg.nChar, msg.nRepCnt) ? 0 : -1;
+    case UM_MOUSEMOVE:
+        if (axis_) axis_->on_MouseMove(msg.x, msg.y);
+        if (!block_rect.contains({msg.x, msg.y}) && !cross_hair_on) return -1;
+        return mouse_Move(msg.nFlags, msg.x, msg.y) ? 0 : -1;
+    case UM_KEYUP:
+        if (msg.nChar == kVkEscape && cross_hair_on) {
+            switch_GraphInspect();
+            return 0;
+        }
+        if (msg.nChar == kVkDelete) {
+            for (const auto& g : indicators_)
+                if (g->view()->selected) return delete_Indicator(g->data()->get_IndexName()) ? 0 : -1;
+        }
+        return -1;
+    default:
+        return -1;
+    }
+}

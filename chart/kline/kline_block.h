@@ -1,0 +1,122 @@
+#pragma once
+// The K-line block: the top block of the K-line content, showing the
+// candlesticks of one goods over one period with the indicators drawn over
+// them, the shared legend line, the price axis with its grid, and the frame.
+// The content lays it out, tells it the goods and period, hands it the data
+// arrivals (UM_KDATACOMING) and paints it.
+//
+// Threads: UI thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic_block.h"
+#include "chart/drawtools/draw_line_manager.h"
+#include "graphs.h"
+#include "inspect_config.h"
+#include "inspect_control.h"
+#include "signal_area.h"
+#include "y_coordinate.h"
+
+class CK_Block : public CBasic_Block {
+public:
+    CK_Block();
+    ~CK_Block() override;
+
+    // Builds the main graph, the legend, the main-graph indicators named in
+    // `index_m` (each followed by ","; unknown names are dropped) and the
+    // price axis on the host.
+    void create_Graphs(plat::Window* host, const std::wstring& index_m);
+    void Paint(plat::Canvas& dc, const plat::Rect& update) override;
+    void set_Rect(const plat::Rect& rect) override;
+    void update_Graphs() override;
+    // Axis kinds, follow K-line, the export and deleting the current indicator.
+    int DealCommandMessage(int id) override;
+    // Answers -1 for every message, handled or not, so the content goes on.
+    int DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
+    // Left press (selection), key down (Tab, zoom) and key up (Delete).
+    int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
+    std::wstring get_BlockName() const override { return L"k_graph"; }
+
+    void change_Stock(int id);
+    void set_Period(eTimePeriod_T period);
+    // Merges the main graph's range with the indicators' (unless they follow
+    // the K-line) and hands it to the axis and every graph.
+    void update_Ranges();
+    // The main-graph indicator names, each followed by ",".
+    std::wstring get_IndexM() const;
+    // Adds a main-graph indicator (one per formula kind: an indicator of the
+    // same kind is replaced); false for a name the formula tree lacks.
+    bool add_MainIndex(const std::wstring& name);
+    // Removes the main-graph indicator of that name.
+    bool delete_Indicator(const std::wstring& name);
+    // The main-graph indicator of a formula kind; empty when none.
+    std::wstring get_IndexName(int kind) const;
+    // Scrolls by a page (step != 0) or zooms to the next zoom step (step 0,
+    // direction -1 in, +1 out); false when refused at an end.
+    bool change_ShowBars(int step, int direction);
+    // Sets the value-axis kind (1 numeric, 2 percentage, 3 logarithmic) on
+    // the axis and every view; false when it is already in force.
+    bool set_AxisKind(int kind);
+    const std::vector<int>& zoom_steps() const { return zoom_steps_; }
+    // Turns the cross-hair and data window on (at the arrow key's end bar or
+    // the mouse) or off.
+    void switch_GraphInspect();
+    // Moves the cross-hair by `step` bars (scrolling at the window's edges).
+    bool move_Cursor(int step, int repeat);
+    // The cross-hair point of a shown bar: its column and close row.
+    plat::Point bar_Point(int position) const;
+    CInspectControlCore* inspect() const { return inspect_.get(); }
+    // Overlays another goods (at most three) on a shared percentage axis;
+    // false for 0, a goods already overlaid or a fourth one.
+    bool add_ModalStock(int id);
+    bool delete_ModalStock(int id);
+    bool delete_ModalStocks();
+    std::vector<int> get_ModalDataList() const;
+    const std::vector<std::unique_ptr<CK_GraphCore>>& overlays() const { return overlays_; }
+    // Creates the signal strip, or removes it when it exists.
+    void toggle_SignalArea();
+    CSignal_Area* signal_area() const { return signal_area_.get(); }
+    CDrawLineManager& line_manager() { return lines_; }
+    int drawing_state = 0;
+    bool update_pending = false;
+    std::wstring remembered_indicator = L"MA";
+
+    CK_GraphCore* main_graph() const { return main_.get(); }
+    CY_Coordinate<CK_Data>* value_axis() const { return axis_.get(); }
+    const std::vector<std::unique_ptr<CSelf_GraphCore>>& indicators() const { return indicators_; }
+    CGraphLegendControlBase* legend() const { return legend_.get(); }
+
+    int internd_count = 130;
+    bool follow_k = false;
+    bool grid = true;
+    plat::Rect inner_rect;
+
+private:
+    bool add_Indicator(const std::wstring& name);
+    bool key_Down(int key, int repeat);
+    bool mouse_Move(int flags, int x, int y);
+    void cursor_Moved();
+    void colour_Overlays();
+    // Answers the requests of the drawn lines from the main graph and axis.
+    void connect_LineHooks();
+    bool left_ButtonDown(int x, int y);
+    void refresh_After_Change();
+
+    std::vector<int> zoom_steps_{10, 20, 30, 50, 80, 130, 210, 340, 550, 890, 1440, 2330, 3320, 4320, 5320, 6320};
+
+    eTimePeriod_T period_ = PERIOD_DAY;
+    std::unique_ptr<CK_GraphCore> main_;
+    std::vector<std::unique_ptr<CK_GraphCore>> overlays_;
+    std::vector<std::unique_ptr<CSelf_GraphCore>> indicators_;
+    std::unique_ptr<CY_Coordinate<CK_Data>> axis_;
+    std::unique_ptr<CGraphLegendControlBase> legend_;
+    InspectConfig inspect_rows_;
+    std::unique_ptr<CInspectControlCore> inspect_;
+    std::unique_ptr<CSignal_Area> signal_area_;
+    CDrawLineManager lines_;
+    std::vector<boost::signals2::scoped_connection> line_hooks_;
+    plat::Point inspect_pos_{0, 0};
+    int arrow_key_ = 0;
+};

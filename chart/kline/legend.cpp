@@ -1,0 +1,237 @@
+#include "legend.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+#include "chart_values.h"
+#include "feedgate/api/feedgate_api.h"
+#include "quantcore/store/formula.h"
+#include "self_graph_data.h"
+#include "theme.h"
+#include "ui/canvas.h"
+#include "ui/image.h"
+#include "text/number_text.h"
+
+namespace {
+
+bool is_VolumeLike(const std::wstring& name) {
+    for (const wchar_t* n : {L"VOL", L"MAVOL", L"AMOUNT", L"VOL1", L"OI", L"OIc"})
+        if (name == n) return true;
+    return false;
+}
+
+std::wstring bar_Time(std::int64_t t, bool minutes) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    if (localtime_r(&tt, &tm) == nullptr) return {};
+    wchar_t buffer[32];
+    const std::size_t n = std::wcsftime(buffer, 32, minutes ? L"%H:%M" : L"%Y/%m/%d", &tm);
+    return std::wstring(buffer, n);
+}
+
+// Measures text on a one-pixel canvas: the width a window would give.
+int text_Width(const plat::Font& font, const std::wstring& text) {
+    static plat::Image pixel(1, 1);
+    plat::Canvas dc(pixel);
+    dc.setFont(font);
+    return dc.textExtent(text).cx;
+}
+
+}  // namespace
+
+std::wstring make_LegendTitle(const std::wstring& name, const std::vector<float>& params) {
+    if (name.empty()) return {};
+    if (params.empty()) return name + L" ";
+    std::wstring title = name + L"(";
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (i > 0) title += L",";
+        const double v = params[i];
+        title += plat::text::fixedDecimals(v, v != std::trunc(v) ? 2 : 0);
+    }
+    return title + L")  ";
+}
+
+std::wstring format_LegendNumber(double value, int digits) { return plat::text::fixedDecimals(value, value != std::trunc(value) ? digits : 0); }
+
+std::wstring escape_Ampersand(std::wstring text) {
+    const auto at = text.find(L'&');
+    if (at != std::wstring::npos) text.insert(at, L"&");
+    return text;
+}
+
+std::wstring format_LegendValue(const CSelfGraph_Data& data, const std::wstring& indicator, int position, int line) {
+    const int shown = data.get_LastIndex() - data.get_FirstIndex() + 1;
+    if (position < 0 || position >= shown) return {};
+    const int d = data.get_SourceDigits();
+    const int bar = data.get_FirstIndex() + position;
+    std::wstring text;
+    if (line == 0) {
+        const double t = data.get_Value(0, bar, L"ShiJian");
+        const bool minutes = data.source() != nullptr && data.source()->get_Period() > 5;
+        if (!is_EmptyValue(t) && t < 9.2e18) text += bar_Time(static_cast<std::int64_t>(t), minutes) + L" ";
+    }
+    const double v = data.get_Value(line, bar, L"data");
+    const std::vector<std::wstring> names = data.get_LineNames();
+    const std::wstring n = line < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(line)] : L"";
+    if (!is_EmptyValue(v) && !is_EmptyFloat(static_cast<float>(v))) {
+        std::wstring value;
+        const unsigned scale = static_cast<unsigned>(std::pow(10.0, d));
+        if (is_VolumeLike(indicator))
+            value = FormatString(v, static_cast<eCommodityType_T>(data.get_SourceType()), FORMAT_VOLUME, scale,
+                                 static_cast<eTitleID_T>(0));
+        else if (indicator == L"机构筹码")
+            value = FormatString(v, static_cast<eCommodityType_T>(data.get_SourceType()), FORMAT_AMOUNT, scale,
+                                 static_cast<eTitleID_T>(0));
+        else
+            value = format_LegendNumber(v, d);
+        text += n.empty() ? value + L" " : n + L":" + value + L" ";
+    } else if (!n.empty()) {
+        text += (is_VolumeLike(indicator) ? indicator : n) + L": --";
+    }
+    return text;
+}
+
+CLegend_View::CLegend_View(plat::Window* owner_window) : owner(owner_window), font(qvtheme::font(L"TuLiQuZiTi")) {}
+
+int CLegend_View::get_Width() const {
+    int width = 0;
+    if (cells.empty()) return text_Width(font, name) + 2;
+    for (const auto& cell : cells) width += text_Width(font, cell.text) + 2;
+    return width;
+}
+
+void CLegend_View::Paint(plat::Canvas& dc) {
+    if (rect.isEmpty()) return;
+    const plat::Color back = IGetColor(L"BeiJingYanSe");
+    if (cells.empty()) {
+        dc.fillRect({rect.left, rect.top + 1, rect.right, rect.bottom}, back);
+        return;
+    }
+    dc.save();
+    dc.setFont(font);
+    dc.setBkMode(plat::BkMode::Transparent);
+    if (!text_area.isEmpty()) dc.fillRect(text_area, back);
+    int x = rect.left;
+    for (const auto& cell : cells) {
+        dc.setTextColor(cell.colour);
+        const int width = dc.textExtent(cell.text).cx;
+        dc.drawText(cell.text, plat::Rect{x, rect.top, x + width + 1, rect.bottom},
+                    plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
+        x += width;
+    }
+    text_area = {rect.left, rect.top + 1, x + 20, rect.bottom};
+    dc.restore();
+}
+
+CGraphLegendControlBase::CGraphLegendControlBase(plat::Window* owner, bool icon)
+    : own_view_(std::make_unique<CLegend_View>(owner)), shown_view_(own_view_.get()), owner_(owner), icon_(icon) {
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = IGetColor(L"K-ZhiBiao" + std::to_wstring(i + 1) + L"YanSe");
+}
+
+CGraphLegendControlBase::~CGraphLegendControlBase() {
+    for (auto& item : items_) delete item.second;
+}
+
+void CGraphLegendControlBase::add_View(bool closable, std::unique_ptr<CLegend_View> view) {
+    if (!view) return;
+    own_view_.reset();
+    shown_view_ = nullptr;
+    CLegend_View* raw = view.release();
+    if (raw->kind == 1 || raw->kind == 2)
+        items_.insert(items_.begin(), {closable, raw});
+    else
+        items_.emplace_back(closable, raw);
+}
+
+void CGraphLegendControlBase::remove_View(const std::wstring& name) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->first && it->second->name == name) {
+            delete it->second;
+            items_.erase(it);
+            return;
+        }
+    }
+}
+
+void CGraphLegendControlBase::set_Name(const std::wstring& name) {
+    if (name.empty()) return;
+    if (shown_view_ != nullptr) {
+        shown_view_->name = name;
+        const CFormula* formula = data_ ? find_Formula(name, *data_) : nullptr;
+        if (formula != nullptr) {
+            shown_view_->kind = formula->type();
+            const std::wstring title =
+                name == L"乾坤烛" ? L"乾坤烛" : make_LegendTitle(name, data_ ? data_->get_Params() : std::vector<float>{});
+            shown_view_->cells.push_back({title, colours[0]});
+        }
+    }
+    name_ = name;
+}
+
+void CGraphLegendControlBase::update_Legend() {
+    if (shown_view_ == nullptr) return;
+    shown_view_->cells.clear();
+    if (data_ == nullptr || data_->get_FirstIndex() > data_->get_LastIndex()) return;
+    set_Cells();
+}
+
+void CGraphLegendControlBase::set_Cells() {
+    const int n = static_cast<int>(data_->get_LineNames().size());
+    const int c = data_->get_CursorPos();
+    const std::wstring title = make_LegendTitle(name_, data_->get_Params());
+    if (n >= 1 && shown_view_->kind != 1 && shown_view_->kind != 2) {
+        for (int i = 0; i < n; ++i) {
+            if (i == 0) {
+                shown_view_->cells.push_back({escape_Ampersand(title) + format_LegendValue(*data_, name_, c, 0), colours[0]});
+                continue;
+            }
+            const int own = data_->get_LineColor(i);
+            shown_view_->cells.push_back({format_LegendValue(*data_, name_, c, i),
+                                          own >= 0 ? static_cast<plat::Color>(own) : colours[static_cast<std::size_t>(std::min(i, 9))]});
+        }
+    } else {
+        shown_view_->cells.push_back({title, colours[0]});
+    }
+}
+
+void CGraphLegendControlBase::set_Rect(const plat::Rect& r) {
+    rect_ = r;
+    std::vector<CLegend_View*> views;
+    if (own_view_) views.push_back(own_view_.get());
+    for (auto& item : items_) views.push_back(item.second);
+    if (views.empty()) return;
+    int x = r.left + 5;
+    int k = 1;
+    for (CLegend_View* view : views) {
+        if (view->kind == 1 || view->kind == 2) {
+            const int w = view->get_Width();
+            view->rect = {x, r.top, x + w, r.top + line_height};
+            x += w;
+        } else {
+            const int left = k == 1 ? x : r.left + 5;
+            view->rect = {left, r.top + line_height * (k - 1), r.right - 13, r.top + line_height * k};
+            ++k;
+        }
+    }
+}
+
+plat::Rect CGraphLegendControlBase::get_Rect() const {
+    plat::Rect all;
+    auto add = [&all](const CLegend_View* view) { all = all.unite(normalize_Rect(view->rect)); };
+    if (own_view_) add(own_view_.get());
+    for (const auto& item : items_) add(item.second);
+    if (!all.isEmpty()) all.right = rect_.right - 13;
+    return all;
+}
+
+void CGraphLegendControlBase::Paint(plat::Canvas& dc, const plat::Rect& update) {
+    const plat::Rect area = get_Rect();
+    if (area.intersect(update).isEmpty()) return;
+    dc.save();
+    dc.intersectClipRect(area);
+    if (own_view_) own_view_->Paint(dc);
+    for (auto& item : items_) item.second->Paint(dc);
+    dc.restore();
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The legend line at the top of a graph or block: per indicator its title
+// (name and parameters) and the values of its output lines at the cursor
+// bar, each in the line's colour. CLegend_View is one indicator's item;
+// CGraphLegendControl lays items out, paints them and fills the cells of
+// the item it shows from the graph's data.
+//
+// Threads: UI thread only. The owner window and the data are not owned.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include "ui/font.h"
+#include "ui/types.h"
+
+namespace plat {
+class Canvas;
+class Window;
+}
+class CSelfGraph_Data;
+
+struct stLegendCell {
+    std::wstring text;
+    plat::Color colour = 0;
+};
+
+// "NAME " without parameters, "NAME(12,26,9)  " with them; a parameter with
+// a fractional part has 2 decimals. Empty for an empty name.
+std::wstring make_LegendTitle(const std::wstring& name, const std::vector<float>& params);
+// v with `digits` decimals when it has a fractional part, else none.
+std::wstring format_LegendNumber(double value, int digits);
+// "N:value " of line `line` at shown bar `position` (the first line starts
+// with the bar's date or time); ": --" for a missing value.
+std::wstring format_LegendValue(const CSelfGraph_Data& data, const std::wstring& indicator, int position, int line);
+// The title with its first "&" doubled, so it is not taken as a mnemonic.
+std::wstring escape_Ampersand(std::wstring text);
+
+class CLegend_View {
+public:
+    explicit CLegend_View(plat::Window* owner);
+    virtual ~CLegend_View() = default;
+
+    int get_Width() const;
+    void Paint(plat::Canvas& dc);
+
+    plat::Window* owner = nullptr;
+    plat::Rect rect;
+    plat::Rect text_area;
+    plat::Font font;
+    std::wstring name;
+    std::vector<stLegendCell> cells;
+    int kind = -1;  // formula kind; -1 until known
+};
+
+class CGraphLegendControlBase {
+public:
+    CGraphLegendControlBase(plat::Window* owner, bool icon);
+    virtual ~CGraphLegendControlBase();
+    CGraphLegendControlBase(const CGraphLegendControlBase&) = delete;
+    CGraphLegendControlBase& operator=(const CGraphLegendControlBase&) = delete;
+
+    // Hands `view` to this control to lay out and paint; the own view goes.
+    void add_View(bool closable, std::unique_ptr<CLegend_View> view);
+    // Takes the own view away (to be added to a block's legend); the shown
+    // view stays and keeps being filled.
+    std::unique_ptr<CLegend_View> release_View() { return std::move(own_view_); }
+    void remove_View(const std::wstring& name);
+    void set_Name(const std::wstring& name);
+    void update_Legend();
+    void set_Rect(const plat::Rect& r);
+    plat::Rect get_Rect() const;
+    void Paint(plat::Canvas& dc, const plat::Rect& update);
+    void set_Data(CSelfGraph_Data* data) { data_ = data; }
+    CLegend_View* shown_View() const { return shown_view_; }
+    const std::vector<std::pair<bool, CLegend_View*>>& items() const { return items_; }
+
+    // Fired with the name of an indicator to close.
+    boost::signals2::signal<void(const std::wstring&)> command_signal;
+    int goods_id = 0;
+    int line_height = 17;
+    std::array<plat::Color, 10> colours{};
+
+private:
+    void set_Cells();
+
+    std::unique_ptr<CLegend_View> own_view_;
+    CLegend_View* shown_view_ = nullptr;
+    CSelfGraph_Data* data_ = nullptr;
+    plat::Window* owner_;
+    plat::Rect rect_;
+    std::vector<std::pair<bool, CLegend_View*>> items_;  // owned views
+    std::wstring name_;
+    bool icon_;
+};
+
+template <class V = CLegend_View>
+class CGraphLegendControl : public CGraphLegendControlBase {
+public:
+    using CGraphLegendControlBase::CGraphLegendControlBase;
+};

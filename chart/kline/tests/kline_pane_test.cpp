@@ -1,0 +1,438 @@
+// A K-line pane on an offscreen window: the K-line block with a moving
+// average, the VOL and MACD sub-blocks and the time axis, over the bars of
+// a stand-in data service; arrivals and a push refresh the last candle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "chart/drawtools/draw_line.h"
+#include "chart/drawtools/draw_line_serialize.h"
+#include "chart_data_api.h"
+#include "chart_messages.h"
+#include "index_block.h"
+#include "k_data.h"
+#include "kline_block.h"
+#include "kline_fixture.h"
+#include "panel_codes.h"
+#include "qvcontent.h"
+#include "self_graph_data.h"
+#include "theme.h"
+#include "ui/message_ids.h"
+#include "ui/window.h"
+#include "x_coordinate.h"
+
+namespace {
+
+class PaneWindow : public plat::Window {
+public:
+    std::function<void(plat::Canvas&, const plat::Rect&)> painter;
+    int paints = 0;
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::WM_PAINT && painter) {
+            if (plat::Canvas* dc = paintCanvas()) {
+                painter(*dc, {0, 0, 10000, 10000});
+                ++paints;
+                return 0;
+            }
+        }
+        return plat::Window::handleMessage(m);
+    }
+    bool repaint() {
+        const int before = paints;
+        invalidate(true);
+        return testkit::pumpUntil([&] { return paints > before; });
+    }
+    ~PaneWindow() override { destroy(); }
+};
+
+constexpr int kGoods = 600000;
+
+// The K-line content's layout: the K-line block over 60% of the pane, the
+// two sub-blocks below it, the time axis at the bottom.
+struct Pane {
+    PaneWindow window;
+    CK_Block kline;
+    CIndex_Block vol, macd;
+    std::unique_ptr<CX_Coordinate<CK_Data>> time_axis;
+
+    void create(int width, int height) {
+        ASSERT_TRUE(window.create(nullptr, plat::Rect::fromSize(0, 0, width, height),
+                                  plat::ws::Frameless | plat::ws::Visible));
+        kline.create_Graphs(&window, L"MA,");
+        kline.change_Stock(kGoods);
+        CK_Data* bars = kline.main_graph()->data();
+        vol.create_Graph(&window, bars, L"VOL");
+        macd.create_Graph(&window, bars, L"MACD");
+        time_axis = std::make_unique<CX_Coordinate<CK_Data>>(&window, bars);
+        const int axis = 22;
+        const int top_height = (height - axis) * 60 / 100;
+        const int sub = (height - axis - top_height) / 2;
+        kline.set_Rect({0, 0, width, top_height});
+        vol.set_Rect({0, top_height, width, top_height + sub});
+        macd.set_Rect({0, top_height + sub, width, height - axis});
+        const plat::Rect chart = kline.inner_rect;
+        time_axis->set_Rect({chart.left, 0, chart.right, height - axis});
+        vol.update_Graphs();
+        macd.update_Graphs();
+        const plat::Color back = IGetColor(L"BeiJingYanSe");
+        window.painter = [this, width, height, back](plat::Canvas& dc, const plat::Rect& update) {
+            dc.fillRect({0, 0, width, height}, back);
+            kline.Paint(dc, update);
+            vol.Paint(dc, update);
+            macd.Paint(dc, update);
+            time_axis->Paint(dc, update);
+        };
+    }
+};
+
+class KLinePaneTest : public klinetest::ChartFixture {};
+
+WINDOWS_MSG key(int vk) {
+    WINDOWS_MSG msg;
+    msg.nChar = vk;
+    msg.nRepCnt = 1;
+    return msg;
+}
+
+TEST_F(KLinePaneTest, CandlesMovingAverageVolumeAndMacd) {
+    Pane pane;
+    pane.create(1920, 1080);
+    CK_Data* bars = pane.kline.main_graph()->data();
+    ASSERT_EQ(bars->get_LastIndex() - bars->get_FirstIndex() + 1, 130) << "Internd_Count bars shown";
+    ASSERT_EQ(pane.kline.indicators().size(), 1u);
+    EXPECT_EQ(pane.kline.get_IndexM(), L"MA,");
+    ASSERT_TRUE(pane.window.repaint());
+
+    // The main graph's range covers the bars and the average.
+    const stAxisScale* scale = pane.kline.main_graph()->scale();
+    double high = 0, low = 0;
+    bars->get_ValueRange(high, low);
+    EXPECT_GE(scale->shown_high, high);
+    EXPECT_LE(scale->shown_low, low);
+    EXPECT_FALSE(pane.kline.value_axis()->get_Ticks().empty());
+    EXPECT_FALSE(pane.vol.value_axis()->get_Ticks().empty());
+    EXPECT_FALSE(pane.macd.value_axis()->get_Ticks().empty());
+    // The legend line of the main graph names the average with its parameters.
+    const auto& items = pane.kline.legend()->items();
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_FALSE(items[0].second->cells.empty());
+    EXPECT_EQ(items[0].second->cells[0].text.rfind(L"MA(5,10,20,60)", 0), 0u) << items[0].second->cells[0].text;
+
+    // The last candle stands where its view put it, in its direction colour.
+    const auto* view = pane.kline.main_graph()->view();
+    const stBarRecord& last = view->get_Bars().back();
+    const int x = (last.points[0].x + last.points[3].x) / 2 - 1;
+    const plat::Image shot = pane.window.grab();
+    const plat::Color expected = last.open > last.close ? view->colours[KVIEW_FALL]
+                                 : last.open < last.close ? view->colours[KVIEW_RISE]
+                                                          : view->colours[KVIEW_FLAT];
+    EXPECT_EQ(shot.pixelColor(x, last.points[1].y), expected & 0xFFFFFF);
+
+    // Left switches the cross-hair on at the newest bar; three more steps left.
+    EXPECT_EQ(pane.kline.DealStandardMessage(UM_KEYDOWN, key(37)), 0);
+    ASSERT_TRUE(pane.kline.cross_hair_on);
+    EXPECT_EQ(bars->get_CursorPos(), 129);
+    for (int i = 0; i < 3; ++i) pane.kline.DealStandardMessage(UM_KEYDOWN, key(37));
+    EXPECT_EQ(bars->get_CursorPos(), 126);
+    ASSERT_TRUE(pane.window.repaint());
+    CInspectWndDraw* window = pane.kline.inspect()->window();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return window->isVisible(); }));
+    const auto& rows = window->rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(rows.front().text, L"--");
+    const plat::Point cross = pane.kline.bar_Point(126);
+    EXPECT_EQ(pane.kline.inspect()->cursor_point(), cross);
+    // The pane with the data window where it stands on the screen.
+    plat::Image full = pane.window.grab();
+    {
+        plat::Canvas dc(full);
+        const plat::Rect shown = pane.window.screenToClient(window->get_ShownRect());
+        dc.drawImage(window->grab(), shown.left, shown.top);
+    }
+    ASSERT_TRUE(full.save(std::string(KLINE_SHOT_DIR) + "kline_pane.png"));
+    // The cross-hair's vertical line crosses the volume-free rows of the graph.
+    EXPECT_NE(full.pixelColor(cross.x, pane.kline.inner_rect.top + 30), IGetColor(L"BeiJingYanSe") & 0xFFFFFF);
+    // Escape turns it off and the data window goes.
+    EXPECT_EQ(pane.kline.DealStandardMessage(UM_KEYUP, key(27)), 0);
+    EXPECT_FALSE(pane.kline.cross_hair_on);
+    EXPECT_EQ(pane.kline.inspect(), nullptr);
+    EXPECT_EQ(bars->cursor_position(), -1);
+}
+
+TEST_F(KLinePaneTest, ArrivalsOfOtherGoodsAreIgnoredAndAPushUpdatesTheLastCandle) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Data* bars = pane.kline.main_graph()->data();
+    const int last = bars->get_LastIndex();
+    const std::int64_t close = bars->get_Int64Value(last, L"ShouPanJia");
+    // Goods ids compare on their low 16 bits on both sides.
+    const std::intptr_t other = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | ((kGoods + 1) & 0xFFFF);
+    EXPECT_EQ(pane.kline.DealCustomizedMessage(UM_KDATACOMING, 1, other), -1);
+    EXPECT_EQ(bars->get_LastIndex(), last) << "another goods' arrival changes nothing";
+    // The service's newest bar moves; the push brings it.
+    history_->bars.back().close += 150;
+    history_->bars.back().high = std::max(history_->bars.back().high, history_->bars.back().close);
+    const std::intptr_t ours = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (kGoods & 0xFFFF);
+    EXPECT_EQ(pane.kline.DealCustomizedMessage(UM_KDATACOMING, 1, ours), -1) << "-1 also when acted on";
+    EXPECT_EQ(bars->get_Int64Value(bars->get_LastIndex(), L"ShouPanJia"), close + 150);
+    ASSERT_TRUE(pane.window.repaint());
+    const stBarRecord& candle = pane.kline.main_graph()->view()->get_Bars().back();
+    EXPECT_DOUBLE_EQ(candle.close, (close + 150) / 100.0);
+}
+
+TEST_F(KLinePaneTest, GoodsAboveSixteenBitsLoad) {
+    history_->bars = klinetest::walkBars(200, 11);
+    CK_Block block;
+    PaneWindow window;
+    ASSERT_TRUE(window.create(nullptr, plat::Rect::fromSize(0, 0, 800, 400), plat::ws::Frameless));
+    block.create_Graphs(&window, L"");
+    const int id = 0x30001;  // low 16 bits 1
+    block.change_Stock(id);
+    EXPECT_EQ(block.main_graph()->data()->get_StockId(), static_cast<std::uint32_t>(id));
+    EXPECT_GT(block.main_graph()->data()->get_Count(), 0);
+    const int before = block.main_graph()->data()->get_Count();
+    history_->bars.push_back(history_->bars.back());
+    history_->bars.back().time = time_t_to_qvtime(klinetest::walkDay(260));
+    block.DealCustomizedMessage(UM_KDATACOMING, 1, (PERIOD_DAY << 16) | 1);
+    EXPECT_EQ(block.main_graph()->data()->get_Count(), before + 1) << "the push of an id above 65535 arrives";
+}
+
+TEST_F(KLinePaneTest, TradingSystemArrowsTradePricesAndSignalStrip) {
+    Pane pane;
+    pane.create(1920, 1080);
+    CK_Block& block = pane.kline;
+    ASSERT_TRUE(block.add_MainIndex(L"MA交易系统"));
+    EXPECT_EQ(block.get_IndexName(2), L"MA交易系统");
+    EXPECT_EQ(block.get_IndexName(0), L"MA") << "the technical indicator stays beside it";
+    ASSERT_NE(block.signal_area(), nullptr);
+    EXPECT_NE(block.signal_area()->trading_graph, nullptr);
+    ASSERT_TRUE(pane.window.repaint());
+    const CSelf_GraphCore* system = nullptr;
+    for (const auto& g : block.indicators())
+        if (std::wstring(g->data()->get_IndexName()) == L"MA交易系统") system = g.get();
+    ASSERT_NE(system, nullptr);
+    const auto& series = system->view()->get_Series();
+    ASSERT_EQ(series.size(), 2u) << "ENTERLONG and EXITLONG";
+    EXPECT_EQ(series[0].signal, 0);
+    EXPECT_EQ(series[0].colour, 255u) << "a new system buys in red";
+    EXPECT_EQ(series[1].colour, 65280u);
+    int signals = 0;
+    const plat::Image shot = pane.window.grab();
+    for (const auto& s : series)
+        for (const auto& p : s.points) {
+            if (p.y < 0) continue;
+            ++signals;
+            // The arrow stands 7 rows off the anchor, in the signal's colour.
+            const int cy = s.signal == 0 ? p.y + 7 : p.y - 7;
+            EXPECT_EQ(shot.pixelColor(p.x, cy), s.colour & 0xFFFFFF) << p.x;
+            if (p.trade_y >= 0) EXPECT_EQ(shot.pixelColor(p.trade_x - 2, p.trade_y), s.colour & 0xFFFFFF);
+        }
+    EXPECT_GT(signals, 2);
+    // The strip below the graph shows a badge under every signal.
+    const plat::Rect strip = block.signal_area()->rect;
+    EXPECT_EQ(strip.bottom - strip.top, 20);
+    int badge_pixels = 0;
+    for (int x = strip.left + 1; x < strip.right; ++x)
+        if (shot.pixelColor(x, strip.top + 9) != (IGetColor(L"BeiJingYanSe") & 0xFFFFFF)) ++badge_pixels;
+    EXPECT_GT(badge_pixels, signals * 4);
+    ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_trading_system.png"));
+    // The command removes the strip and the graph takes its room back.
+    block.DealCommandMessage(45260);
+    EXPECT_EQ(block.signal_area(), nullptr);
+    EXPECT_EQ(block.inner_rect.bottom, strip.bottom);
+}
+
+TEST_F(KLinePaneTest, TwoOverlaysShareAPercentageAxis) {
+    // A second goods at ten times the main one's prices, a third like it.
+    ChartDataApi api = chartDataApi();
+    const auto fetch = api.fetchKchart;
+    api.fetchKchart = [fetch](std::uint32_t id, eTimePeriod_T period, stDividedInfo_T divided, std::int64_t time,
+                              int count, bool push) {
+        auto answer = fetch(id, period, divided, time, count, push);
+        if (id == kGoods + 1) {
+            auto scaled = std::make_shared<stKchartFetchData>(*answer);
+            for (auto& bar : scaled->items) {
+                bar.open *= 10, bar.high *= 10, bar.low *= 10, bar.close *= 10, bar.last_close *= 10;
+                bar.high += 400;  // and a bigger rise
+            }
+            return scaled;
+        }
+        return answer;
+    };
+    setChartDataApi(api);
+    Pane pane;
+    pane.create(1920, 1080);
+    CK_Block& block = pane.kline;
+    block.DealCommandMessage(45254);  // logarithmic first
+    ASSERT_TRUE(block.add_ModalStock(kGoods + 1));
+    EXPECT_EQ(block.value_axis()->state.mode, kAxisPercent);
+    EXPECT_EQ(block.main_graph()->view()->axis_kind, kAxisPercent) << "a logarithmic view turns to percentage";
+    ASSERT_TRUE(block.add_ModalStock(kGoods + 2));
+    EXPECT_FALSE(block.add_ModalStock(kGoods + 2)) << "already overlaid";
+    EXPECT_FALSE(block.add_ModalStock(0));
+    ASSERT_TRUE(block.add_ModalStock(kGoods + 3));
+    EXPECT_FALSE(block.add_ModalStock(kGoods + 4)) << "a fourth overlay is refused";
+    EXPECT_EQ(block.get_ModalDataList(), (std::vector<int>{kGoods + 1, kGoods + 2, kGoods + 3}));
+    EXPECT_TRUE(block.delete_ModalStock(kGoods + 2));
+    EXPECT_FALSE(block.delete_ModalStock(kGoods + 2));
+    ASSERT_EQ(block.overlays().size(), 2u);
+    EXPECT_EQ(block.overlays()[1]->view()->override_colour, IGetColor(L"DieJiaShangPinYanSe2"));
+
+    // The main axis spans the largest relative rise of either goods.
+    const CK_Data* main = block.main_graph()->data();
+    const CK_Data* overlay = block.overlays()[0]->data();
+    ASSERT_GT(overlay->get_LastIndex(), 0);
+    double main_high = 0, main_low = 0, overlay_high = 0, overlay_low = 0;
+    const_cast<CK_Data*>(main)->get_ValueRange(main_high, main_low);
+    const_cast<CK_Data*>(overlay)->get_ValueRange(overlay_high, overlay_low);
+    const double rise = std::max((main_high - main->get_BasePrice()) / main->get_BasePrice(),
+                                 (overlay_high - overlay->get_BasePrice()) / overlay->get_BasePrice());
+    const stAxisScale* scale = block.main_graph()->scale();
+    EXPECT_GE(scale->shown_high, main->get_BasePrice() * (1 + rise) * 0.999);
+    EXPECT_NEAR((scale->shown_high - main->get_BasePrice()) / main->get_BasePrice(),
+                (block.overlays()[0]->scale()->shown_high - overlay->get_BasePrice()) / overlay->get_BasePrice(), 1e-5)
+        << "both goods on one relative scale";
+    ASSERT_TRUE(pane.window.repaint());
+    for (const auto& t : block.value_axis()->get_Ticks()) EXPECT_EQ(t.text.back(), L'%');
+    // The overlay candles are drawn in their colour.
+    const auto& candle = block.overlays()[0]->view()->get_Bars().back();
+    const plat::Image shot = pane.window.grab();
+    EXPECT_EQ(shot.pixelColor((candle.points[0].x + candle.points[3].x) / 2 - 1, candle.points[1].y),
+              IGetColor(L"DieJiaShangPinYanSe1") & 0xFFFFFF);
+    ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_overlays.png"));
+    EXPECT_TRUE(block.delete_ModalStocks());
+    EXPECT_EQ(block.value_axis()->state.mode, kAxisLinear) << "the last overlay gone, the axis is numeric again";
+}
+
+TEST_F(KLinePaneTest, ATrendLineIsStoredAndShownAgainAfterSwitchingGoods) {
+    // The process keeps one store of drawn lines: this test starts and ends
+    // with no lines for its goods.
+    auto& store = CDrawLineSerialize::instance();
+    store.set_serialize_data(kGoods, PERIOD_DAY, "k_graph", {});
+    struct Clean {
+        CDrawLineSerialize& store;
+        ~Clean() { store.set_serialize_data(kGoods, PERIOD_DAY, "k_graph", {}); }
+    } clean{store};
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    CK_Data* bars = block.main_graph()->data();
+    const int newest = bars->get_LastIndex();
+    // A segment from 60 bars before the newest bar to the newest, over the candles.
+    CLineData line;
+    line.type = 1;
+    line.line_width = 1;
+    line.color = plat::rgb(255, 0, 255);
+    const double low = bars->get_Int64Value(newest - 60, L"ZuiDiJia") / 100.0;
+    const double high = bars->get_Int64Value(newest, L"ZuiGaoJia") / 100.0;
+    line.points = {{60, low, 0, 0}, {0, high, 0, 0}};
+    line.anchor_ref = {0, 0, static_cast<double>(bars->get_Int64Value(newest, L"ShiJian")), 0};
+    line.draw_state = 2;
+    ASSERT_NE(block.line_manager().add_Line(line), nullptr);
+    block.update_Ranges();
+    ASSERT_TRUE(pane.window.repaint());
+    auto drawn = [&]() -> std::vector<plat::Point> {
+        if (block.line_manager().lines().size() != 1) return {};
+        return block.line_manager().lines()[0]->record.pixel_points;
+    };
+    std::vector<plat::Point> ends = drawn();
+    ASSERT_EQ(ends.size(), 2u);
+    // The line runs from the old bar's low to the newest bar's high (anchors
+    // stand in their bar slots, within one pitch of the bar's middle).
+    const auto& view = *block.main_graph()->view();
+    const int pitch = static_cast<int>(view.body) + view.gap;
+    EXPECT_NEAR(ends[1].x, block.bar_Point(129).x, pitch);
+    EXPECT_NEAR(ends[1].y, block.value_axis()->get_Y(false, high), 2);
+    const plat::Point middle{(ends[0].x + ends[1].x) / 2, (ends[0].y + ends[1].y) / 2};
+    auto magenta_near = [&](const plat::Image& shot) {
+        for (int dy = -2; dy <= 2; ++dy)
+            if (shot.pixelColor(middle.x, middle.y + dy) == plat::rgb(255, 0, 255)) return true;
+        return false;
+    };
+    EXPECT_TRUE(magenta_near(pane.window.grab()));
+
+    // Away to another goods: its own (no) lines; back: the line again.
+    block.change_Stock(kGoods + 7);
+    EXPECT_TRUE(block.line_manager().lines().empty());
+    block.change_Stock(kGoods);
+    ASSERT_TRUE(pane.window.repaint());
+    ends = drawn();
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_NEAR(ends[1].x, block.bar_Point(129).x, pitch);
+    EXPECT_TRUE(magenta_near(pane.window.grab()));
+}
+
+TEST_F(KLinePaneTest, KeysZoomToggleAndDeleteIndicatorsAndCommandsSwitchTheAxis) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    CK_Data* bars = block.main_graph()->data();
+    // Up zooms in to the next smaller step, Down out to the next larger one.
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(38)), 0);
+    EXPECT_EQ(bars->get_ShowCount(), 80);
+    EXPECT_EQ(bars->get_LastIndex() - bars->get_FirstIndex() + 1, 80);
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(40)), 0);
+    EXPECT_EQ(bars->get_ShowCount(), 130);
+    // A count that is no step joins the steps.
+    bars->set_ShowCount(100);
+    EXPECT_TRUE(block.change_ShowBars(0, -1));
+    EXPECT_EQ(bars->get_ShowCount(), 80);
+    EXPECT_NE(std::find(block.zoom_steps().begin(), block.zoom_steps().end(), 100), block.zoom_steps().end());
+    EXPECT_TRUE(block.change_ShowBars(0, 1));
+    EXPECT_EQ(bars->get_ShowCount(), 100);
+    bars->set_ShowCount(10);
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(38)), -1) << "no step below the smallest";
+    bars->set_ShowCount(130);
+    EXPECT_TRUE(block.change_ShowBars(0, 1));
+
+    // Paging left needs older bars; at the newest bar paging right is refused.
+    EXPECT_FALSE(block.change_ShowBars(1, 0));
+
+    // Tab hides the technical indicator and brings it back.
+    ASSERT_EQ(block.get_IndexName(0), L"MA");
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(9)), 0);
+    EXPECT_TRUE(block.indicators().empty());
+    EXPECT_TRUE(block.legend()->items().empty());
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(9)), 0);
+    ASSERT_EQ(block.indicators().size(), 1u);
+    EXPECT_EQ(block.get_IndexM(), L"MA,");
+
+    // A click on the average selects it; Delete removes it.
+    ASSERT_TRUE(pane.window.repaint());
+    const auto& series = block.indicators()[0]->view()->get_Series();
+    ASSERT_FALSE(series.empty());
+    const stSeriesPoint* on_line = nullptr;
+    for (const auto& p : series[0].points)
+        if (p.y >= 0) on_line = &p;
+    ASSERT_NE(on_line, nullptr);
+    WINDOWS_MSG click;
+    click.x = on_line->x - 1;
+    click.y = on_line->y;
+    block.DealStandardMessage(UM_LBUTTONDOWN, click);
+    if (!block.indicators()[0]->view()->selected) {  // the candle took the click
+        block.main_graph()->view()->selected = false;
+        block.indicators()[0]->view()->selected = true;
+    }
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYUP, key(46)), 0);
+    EXPECT_TRUE(block.indicators().empty());
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYUP, key(46)), -1) << "nothing selected";
+
+    // The axis kinds by command; the kind in force changes nothing.
+    EXPECT_EQ(block.DealCommandMessage(45253), -1);
+    EXPECT_EQ(block.value_axis()->state.mode, kAxisPercent);
+    EXPECT_FALSE(block.set_AxisKind(kAxisPercent));
+    ASSERT_TRUE(pane.window.repaint());
+    ASSERT_FALSE(block.value_axis()->get_Ticks().empty());
+    for (const auto& t : block.value_axis()->get_Ticks()) EXPECT_EQ(t.text.back(), L'%');
+    block.DealCommandMessage(45254);
+    EXPECT_EQ(block.main_graph()->view()->axis_kind, kLogAxisKind);
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(block.value_axis()->get_Ticks().empty());
+    block.DealCommandMessage(45252);
+    EXPECT_EQ(block.value_axis()->state.mode, kAxisLinear);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// The time-share block over the stand-in data API: overlays on one
+// percentage scale, routing of the minute-data messages, the data window
+// and its keys, and the pictures of one day and of five days with overlays.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "graph_setting.h"
+#include "minute_fixture.h"
+#include "panelmanager/qvcontent.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
+#include "theme.h"
+#include "time_chart_block.h"
+#include "time_chart_x_coordinate.h"
+#include "time_sub_block.h"
+#include "quantcore/data/data_api.h"
+#include "quantcore/store/formula_tree.h"
+#include "text/text.h"
+#include "timeshare_messages.h"
+#include "ui/image.h"
+#include "ui/message_ids.h"
+#include "ui/window.h"
+
+namespace {
+
+using tstest::walk;
+
+using tstest::kDates;
+using tstest::kDay;
+
+// The page window the block lives in: paints the block and the time axis,
+// and hands WM_COMMAND to the block as the content does.
+class BlockHost : public plat::Window {
+public:
+    CTimeChartBlock* block = nullptr;
+    CTimeChartXCoordinateMgr<CTimeChartData>* axis = nullptr;
+    std::vector<CTimeSubBlock*> subs;
+    int paints = 0;
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::WM_COMMAND && block != nullptr) {
+            block->DealCommandMessage(static_cast<int>(m.wparam & 0xFFFF));
+            return 0;
+        }
+        if (m.id == plat::WM_PAINT && block != nullptr)
+            if (plat::Canvas* dc = paintCanvas()) {
+                dc->fillRect(clientRect(), IGetColor(L"BeiJingYanSe"));
+                for (auto* sub : subs) sub->draw_Frame(*dc);
+                block->Paint(*dc, clientRect());
+                for (auto* sub : subs) sub->Paint(*dc, clientRect());
+                if (axis != nullptr) {
+                    axis->Paint(*dc, clientRect());
+                    axis->draw_GridLines(*dc, IGetColor(L"TimeBianKuangYanSe"));
+                }
+                ++paints;
+                return 0;
+            }
+        return plat::Window::handleMessage(m);
+    }
+    bool repaint() {
+        const int before = paints;
+        invalidate(true);
+        return testkit::pumpUntil([&] { return paints > before; });
+    }
+    ~BlockHost() override { destroy(); }
+};
+
+class TimeBlock : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+        const auto file = testkit::testFolders().testBin / "Data" / "SysFml.fal";
+        ASSERT_GT(CFormulaTree::instance()->Load(plat::text::fromUtf8(file.string())), 0);
+    }
+    void SetUp() override {
+        testkit::uiApp();
+        std::error_code ec;
+        std::filesystem::copy_file(testkit::testFolders().testBin / "sys" / "Inspect.xml",
+                                   home_.root() / "sys" / "Inspect.xml", ec);
+        api.exchange(1, kDay);
+        api.commodity(1, 1, 1, u"浦发银行");
+        api.commodity(65538, 1, 1, u"招商银行");
+        api.commodity(3, 1, 1, u"工商银行");
+        api.commodity(4, 1, 1, u"中国平安");
+        api.commodity(5, 1, 1, u"贵州茅台");
+        ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 1000, 560), plat::ws::Frameless | plat::ws::Visible));
+    }
+    // Days of goods id, ending with today, from a walk.
+    void serve(std::uint32_t id, int days, int start) {
+        std::vector<stMinute_T> minutes;
+        for (int i = 5 - days; i < 5; ++i) {
+            const auto d = walk(kDates[i], kDay, start + i * start / 100, id * 10 + static_cast<unsigned>(i));
+            minutes.insert(minutes.end(), d.begin(), d.end());
+        }
+        api.answer(id, minutes, start);
+    }
+    void open(int days, int bottom = 520) {
+        block.Create(&host);
+        host.block = &block;
+        block.main_Data()->set_RequestedDays(days);
+        block.set_StockId(1);
+        block.set_Rect({0, 0, 1000, bottom});
+        block.set_CursorArea({0, 0, 1000, bottom});
+        block.main_Graph()->update_Range();
+        block.update_Range();
+    }
+    // A sub-chart of the indicator under the block, in rows top..bottom.
+    std::unique_ptr<CTimeSubBlock> sub(const std::wstring& name, int top, int bottom) {
+        auto s = std::make_unique<CTimeSubBlock>();
+        s->create_SubBlock(&host, name, block.main_Data());
+        s->set_StockId(1);
+        s->set_Rect({0, top, 1000, bottom});
+        s->reload_Graph();
+        host.subs.push_back(s.get());
+        return s;
+    }
+    void shot(const std::string& name) {
+        CTimeChartXCoordinateMgr<CTimeChartData> axis(&host, block.main_Data());
+        plat::Rect strip = block.graph_rect;
+        if (!host.subs.empty()) strip.bottom = host.subs.back()->graph_rect.bottom;
+        axis.set_Rect(strip);
+        host.axis = &axis;
+        ASSERT_TRUE(host.repaint());
+        plat::Image picture = host.grab();
+        if (block.inspect() != nullptr && block.inspect()->is_Shown()) {
+            plat::Canvas dc(picture);
+            const plat::Point at = host.screenToClient(block.inspect()->window().windowRect().topLeft());
+            dc.drawImage(block.inspect()->window().grab(), at.x, at.y);
+        }
+        host.axis = nullptr;
+        host.subs.clear();
+        ASSERT_TRUE(picture.save(std::string(TIMESHARE_SHOT_DIR) + name));
+    }
+    testkit::UiHome home_;
+    tstest::MinuteApi api;
+    BlockHost host;
+    CTimeChartBlock block;
+};
+
+TEST_F(TimeBlock, OneDayPicture) {
+    serve(1, 1, 1000);
+    open(1);
+    ASSERT_EQ(block.main_Data()->chart_Records().size(), 240u);
+    EXPECT_EQ(block.left_Axis() != nullptr, CGraphSetting::instance().axis_placement == 1);
+    shot("timeshare_one_day.png");
+}
+
+TEST_F(TimeBlock, OverlaysShareOnePercentageScaleAndKeepTheirColours) {
+    serve(1, 1, 1000);
+    open(1);
+    for (std::uint32_t id : {65538u, 3u, 4u}) serve(id, 1, 5000);
+    serve(5, 1, 5000);
+    EXPECT_FALSE(block.add_ModalStock(0));
+    for (std::uint32_t id : {65538u, 3u, 4u}) ASSERT_TRUE(block.add_ModalStock(id)) << id;
+    EXPECT_FALSE(block.add_ModalStock(5));
+    EXPECT_EQ(block.modal_Count(), 3u);
+
+    // Main and overlays map the same relative range.
+    const auto* main = block.main_Graph();
+    const double p = block.main_Data()->get_PrevClose() / 100.0;
+    const double up = (main->high() - p) / p;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto* g = block.modal_Graph(i);
+        const double po = g->data()->get_PrevClose() / 100.0;
+        EXPECT_NEAR((g->high() - po) / po, up, 1e-6) << i;
+        EXPECT_EQ(g->view()->line_Colour(), IGetColor(L"DieJiaShangPinYanSe" + std::to_wstring(i + 1)));
+    }
+    std::wstring name;
+    block.get_ModalStockName(3, name);
+    EXPECT_EQ(name, L"工商银行");
+
+    ASSERT_TRUE(block.delete_ModalStock(65538));
+    EXPECT_FALSE(block.delete_ModalStock(65538));
+    std::vector<int> ids;
+    block.get_ModalStockIds(ids);
+    EXPECT_EQ(ids, (std::vector<int>{3, 4}));
+    EXPECT_EQ(block.modal_Graph(0)->view()->line_Colour(), IGetColor(L"DieJiaShangPinYanSe1"));
+    EXPECT_EQ(block.modal_Graph(1)->view()->line_Colour(), IGetColor(L"DieJiaShangPinYanSe2"));
+
+    block.select_ModalStock(4);
+    EXPECT_EQ(block.delete_SelectedModalStock(), 4u);
+    EXPECT_EQ(block.delete_SelectedModalStock(), 0u);
+    EXPECT_TRUE(block.delete_ModalStocks());
+    EXPECT_EQ(block.modal_Count(), 0u);
+}
+
+TEST_F(TimeBlock, MinuteMessagesReachTheGraphOfTheirGoods) {
+    serve(1, 1, 1000);
+    open(1);
+    serve(65538, 1, 5000);
+    ASSERT_TRUE(block.add_ModalStock(65538));
+    api.calls.clear();
+    // A pushed minute of the overlay (id above 65535: only its low bits travel).
+    api.answer(65538, {tstest::minute(tstest::at(20261214, 1459), 5100)}, 5000);
+    EXPECT_EQ(block.DealCustomizedMessage(UM_TIMEDATACOMING, 0x10000, (11 << 16) | (65538 & 0xFFFF)), 0);
+    ASSERT_EQ(api.calls.size(), 1u);
+    EXPECT_EQ(api.calls[0].id, 65538u);
+    EXPECT_EQ(api.calls[0].days, 1);
+    EXPECT_EQ(block.DealCustomizedMessage(UM_TIMEDATACOMING, 0, (11 << 16) | 77), -1);
+    EXPECT_EQ(block.DealCustomizedMessage(45302, 0, 0), -1);
+
+    // While a line is drawn the first message waits; the second is dropped.
+    block.set_Drawing(true);
+    api.calls.clear();
+    EXPECT_EQ(block.DealCustomizedMessage(UM_TIMECLEARCOMING, 1, 0), -1);
+    EXPECT_EQ(block.DealCustomizedMessage(UM_TIMEDATACOMING, 0, (11 << 16) | 1), -1);
+    EXPECT_TRUE(api.calls.empty());
+    block.set_Drawing(false);
+    ASSERT_EQ(api.calls.size(), 2u);  // the new day refetches every graph
+    EXPECT_EQ(api.calls[0].id, 1u);
+    EXPECT_EQ(api.calls[1].id, 65538u);
+    EXPECT_FALSE(api.calls[0].request);
+}
+
+TEST_F(TimeBlock, DataWindowOpensFromTheKeysAndWraps) {
+    serve(1, 1, 1000);
+    open(1);
+    WINDOWS_MSG key;
+    key.nChar = plat::VK_LEFT;
+    EXPECT_EQ(block.DealStandardMessage(45009, key), 0);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return block.inspect() != nullptr; }));
+    auto* data = block.main_Data();
+    EXPECT_EQ(data->cursor_position(), 239);  // opened on the last minute
+    EXPECT_TRUE(block.inspect()->is_Shown());
+    const auto& rows = block.inspect()->window().rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].text, L"12-14 14:59");
+
+    key.nChar = plat::VK_RIGHT;
+    block.DealStandardMessage(45009, key);
+    EXPECT_EQ(data->cursor_position(), 0);  // past the last wraps to the first
+    key.nChar = plat::VK_LEFT;
+    block.DealStandardMessage(45009, key);
+    EXPECT_EQ(data->cursor_position(), 239);
+    block.DealStandardMessage(45009, key);
+    EXPECT_EQ(data->cursor_position(), 238);
+
+    // A move outside the cursor area hides the window.
+    WINDOWS_MSG move;
+    move.x = 500;
+    move.y = 540;
+    EXPECT_EQ(block.DealStandardMessage(45007, move), 0);
+    EXPECT_FALSE(block.inspect()->is_Shown());
+    block.DealCommandMessage(UM_GRAPHINSPECT);
+    EXPECT_EQ(block.inspect(), nullptr);
+    EXPECT_EQ(data->cursor_position(), -1);
+}
+
+TEST_F(TimeBlock, SubChartsComputeOverTheMinutes) {
+    // A futures contract: its amount field carries the open interest.
+    api.commodity(9, 1, 22, u"沪铜");
+    std::vector<stMinute_T> minutes = walk(20261214, kDay, 5000, 9);
+    for (std::size_t i = 0; i < minutes.size(); ++i) minutes[i].open_interest = 1000 + static_cast<int>(i);
+    api.answer(9, minutes, 5000);
+    block.Create(&host);
+    host.block = &block;
+    block.set_StockId(9);
+    block.set_Rect({0, 0, 1000, 300});
+    block.main_Graph()->update_Range();
+    struct Case {
+        const wchar_t* name;
+        int lines;
+    };
+    for (const Case& c : {Case{L"VOL1", 1}, Case{L"MACD", 3}, Case{L"VOLRATE", 1}, Case{L"OPEN_INTEREST", 1}}) {
+        auto s = sub(c.name, 300, 420);
+        ASSERT_EQ(static_cast<int>(s->data()->lines().size()), c.lines) << c.name;
+        EXPECT_NE(s->high(), kEmptyDouble) << c.name;
+        const auto points = s->line_Points(0);
+        ASSERT_EQ(points.size(), 240u) << c.name;
+        // The right edge of each minute's slot.
+        EXPECT_EQ(points[0].x - block.main_Graph()->view()->price_Points()[0].x, 1) << c.name;
+        const double last = s->data()->get_Value(0, 239, L"");
+        if (std::wstring(c.name) == L"VOL1") EXPECT_EQ(last, static_cast<double>(minutes[239].volume));
+        if (std::wstring(c.name) == L"OPEN_INTEREST") EXPECT_EQ(last, 1239.0);
+        if (std::wstring(c.name) == L"VOLRATE") {
+            double sum = 0;
+            for (const auto& m : minutes) sum += static_cast<double>(m.volume);
+            EXPECT_NEAR(last, minutes[239].volume / (sum / 240), 1e-3);
+        }
+        host.subs.clear();
+    }
+}
+
+TEST_F(TimeBlock, FiveDaysWithOverlaysAndTheDataWindowPicture) {
+    serve(1, 5, 1000);
+    open(5, 340);
+    auto macd = sub(L"MACD", 340, 430);
+    auto volume = sub(L"VOL1", 430, 520);
+    ASSERT_EQ(block.main_Data()->get_ShowDays(), 5);
+    serve(65538, 5, 5000);
+    serve(3, 5, 3000);
+    ASSERT_TRUE(block.add_ModalStock(65538));
+    ASSERT_TRUE(block.add_ModalStock(3));
+    WINDOWS_MSG key;
+    key.nChar = plat::VK_LEFT;
+    block.DealStandardMessage(45009, key);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return block.inspect() != nullptr; }));
+    for (int i = 0; i < 300; ++i) block.DealStandardMessage(45009, key);
+    shot("timeshare_five_days.png");
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+#include "time_sub_block.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+#include "chart_values.h"
+#include "graph_setting.h"
+#include "panelmanager/qvcontent.h"
+#include "quantcore/language/result_item.h"
+#include "theme.h"
+#include "time_chart_data.h"
+#include "text/number_text.h"
+
+namespace {
+
+// The minute data answers the indicator runs over the time-share: its
+// minutes as bars, the minute position of a time, the minute slots held.
+const bool kHooksInstalled = [] {
+    TimeShareSourceHooks hooks;
+    hooks.bars = [](CGraphBasicData& source) -> std::shared_ptr<stKchartFetchData> {
+        auto* minutes = dynamic_cast<CTimeChartData*>(&source);
+        return minutes ? minutes->get_KData() : nullptr;
+    };
+    hooks.minute_index = [](CGraphBasicData& source, std::int64_t t) {
+        auto* minutes = dynamic_cast<CTimeChartData*>(&source);
+        return minutes ? minutes->get_IndexOfTime(t) : -1;
+    };
+    hooks.slot_count = [](CGraphBasicData& source) -> std::int64_t {
+        auto* minutes = dynamic_cast<CTimeChartData*>(&source);
+        return minutes ? static_cast<std::int64_t>(minutes->day_RangeCount()) * minutes->minutes_PerDay() : 0;
+    };
+    CSelfGraph_Data::set_TimeShareHooks(std::move(hooks));
+    return true;
+}();
+
+plat::Color defaultColour(std::size_t line) {
+    return IGetColor(L"K-ZhiBiao" + std::to_wstring(std::min<std::size_t>(line, 9) + 1) + L"YanSe");
+}
+
+plat::Color colourOf(const CFormulaResultItem& item, std::size_t line) {
+    if (item.m_nColor < 0) return defaultColour(line);
+    const auto c = static_cast<std::uint32_t>(item.m_nColor);
+    return plat::rgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+}  // namespace
+
+bool calc_GeneralTicks(int top, int bottom, double high, double low, double base, int digits,
+                       std::vector<stAxisTick>& out) {
+    out.clear();
+    if (base == kEmptyDouble || std::fabs(high - low) <= 0.000001) return false;
+    const int n = std::abs(bottom - top) / 16;
+    if (n <= 0) return false;
+    const double f = std::pow(10.0, digits);
+    const double a = (high - low) * f / n;
+    const double s1 = 2 * a < 1 ? 1 : nice_Step(2 * a);
+    const double g = (high - low + 1) * 0.5 * f;
+    const double s2 = g < 1 ? 1 : nice_Step(g);
+    double step = std::min(s1, s2) / f;
+    const stValueAxisFrame frame{top, bottom, false, false, 0};
+    const double span = high - low;
+    const int h = value_to_Y(&high, span, &base, frame) - top;
+    for (int guard = 0; guard < 64 && (high - base) / step > h / 32.0; ++guard) step *= 2;
+    const auto add = [&](double v, int row) {
+        stAxisTick t;
+        t.y = row;
+        t.text = plat::text::fixedDecimals(v, std::max(digits, 0));
+        t.colour = plat::rgb(204, 225, 255);
+        out.push_back(t);
+    };
+    for (double v = base;; v += step) {
+        const int row = value_to_Y(&high, span, &v, frame);
+        if (row < top || row < 0 || out.size() > 200) break;
+        add(v, row);
+    }
+    for (double v = base - step;; v -= step) {
+        const int row = value_to_Y(&high, span, &v, frame);
+        if (row > bottom || row < 0 || out.size() > 400) break;
+        add(v, row);
+    }
+    return !out.empty();
+}
+
+CTimeSubBlock::CTimeSubBlock() : high_(kEmptyDouble), low_(kEmptyDouble) { (void)kHooksInstalled; }
+
+CTimeSubBlock::~CTimeSubBlock() {
+    data_connection_.disconnect();
+    data_.reset();
+}
+
+void CTimeSubBlock::create_SubBlock(plat::Window* host, const std::wstring& name, CTimeChartData* main) {
+    if (host == nullptr || main == nullptr) return;
+    name_ = name;
+    main_ = main;
+    CBasic_Block::Create(host);
+    closable = name != L"VOL1";
+    data_ = std::make_unique<CSelfGraph_Data>(host, main);
+    data_->change_Formula(name, L"");
+    axis_view_.right_side = CGraphSetting::instance().axis_placement != 1;
+    data_connection_ = data_->connect_TypeSignal([this](int code) { on_DataChanged(code); });
+}
+
+void CTimeSubBlock::set_Rect(const plat::Rect& rect) {
+    const auto& setting = CGraphSetting::instance();
+    const int w0 = setting.get_AxisTextWidth(host_, 0);
+    const int w1 = setting.get_AxisTextWidth(host_, 1);
+    inner_ = rect;
+    if (setting.value_axis_shown) {
+        if (setting.time_dual_axis) {
+            inner_.left += w0;
+            inner_.right -= w1;
+        } else if (setting.axis_placement == 1) {
+            inner_.left += w0;
+            inner_.right -= 20;
+        } else {
+            inner_.left += 20;
+            inner_.right -= w0;
+        }
+    }
+    graph_rect = inner_;
+    block_rect = rect;
+    close_rect = {rect.right - w1 - 13, rect.top, rect.right - w1, rect.top + 13};
+    if (axis_view_.right_side)
+        axis_view_.set_Rect(inner_.right, inner_.top, rect.right, inner_.bottom);
+    else
+        axis_view_.set_Rect(rect.left, inner_.top, inner_.left, inner_.bottom);
+}
+
+void CTimeSubBlock::set_StockId(int id) {
+    if (id == 0 || !data_) return;
+    stock_id = id;
+}
+
+void CTimeSubBlock::reload_Graph() {
+    if (!data_) return;
+    data_->compute_Data(0);
+    on_DataChanged(0);
+}
+
+void CTimeSubBlock::on_DataChanged(int) {
+    if (!data_) return;
+    double high = kEmptyDouble, low = kEmptyDouble;
+    data_->get_ValueRange(high, low);
+    if (high != kEmptyDouble && low != kEmptyDouble) {
+        if (low > 0 && name_ == L"VOL1") low = 0;
+        if (high == low) high = low + 1;
+    }
+    high_ = high;
+    low_ = low;
+    if (host_) host_->invalidate(block_rect, false);
+}
+
+int CTimeSubBlock::row_Of(double value) const {
+    if (value == kEmptyDouble || high_ == kEmptyDouble || low_ == kEmptyDouble || !(low_ <= high_)) return -1;
+    const int h = std::abs(graph_rect.bottom - graph_rect.top - 20);
+    if (high_ - low_ <= 0) return graph_rect.bottom;
+    return graph_rect.bottom - static_cast<int>((value - low_) * h / (high_ - low_));
+}
+
+std::vector<plat::Point> CTimeSubBlock::line_Points(int line) const {
+    std::vector<plat::Point> out;
+    if (!data_ || main_ == nullptr) return out;
+    const int first = main_->get_FirstIndex(), last = main_->get_LastIndex();
+    const auto& records = main_->chart_Records();
+    const int m = main_->minutes_PerDay();
+    const std::int64_t shown = main_->get_ShowDays();
+    const std::int64_t held = static_cast<std::int64_t>(main_->day_RangeCount());
+    if (m <= 0 || shown <= 0) return out;
+    const float w = static_cast<float>(graph_rect.right - graph_rect.left) / static_cast<float>(m * shown);
+    for (int bar = first; bar <= last && bar < static_cast<int>(records.size()); ++bar) {
+        const auto& r = records[static_cast<std::size_t>(bar)];
+        const double slot = main_->get_ElapsedMinutes(r.hhmm) + static_cast<double>(r.day + shown - held) * m;
+        const int x = static_cast<int>((slot + 1) * w) + graph_rect.left;
+        out.push_back({x, row_Of(data_->get_Value(line, bar, L""))});
+    }
+    return out;
+}
+
+void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) const {
+    const auto& item = *data_->lines()[static_cast<std::size_t>(line)];
+    const auto points = line_Points(line);
+    if (points.empty()) return;
+    const int style = item.m_nStyle;
+    const int zero = row_Of(0);
+    const int first = main_->get_FirstIndex();
+    const auto stick = [&](const plat::Point& p, int from, plat::Color c) {
+        dc.setPen({plat::PenStyle::Solid, 0, c});
+        dc.line(p.x, from, p.x, p.y);
+    };
+    if (style == 2 || style == 3 || style == 4 || style == 5) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const auto& p = points[i];
+            if (p.y < 0) continue;
+            if (style == 3) {
+                const double v = data_->get_Value(line, first + static_cast<int>(i), L"");
+                stick(p, zero, v > 0 ? IGetColor(L"ShangZhangYanSe") : v < 0 ? IGetColor(L"XiaDieYanSe")
+                                                                      : IGetColor(L"PingPanYanSe"));
+            } else if (style == 4) {
+                const bool up = data_->get_Value(line, first + static_cast<int>(i), L"Flags") == 2;
+                stick(p, graph_rect.bottom, up ? IGetColor(L"ShangZhangYanSe") : IGetColor(L"XiaDieYanSe"));
+            } else {
+                stick(p, graph_rect.bottom, colour);
+            }
+        }
+        if (style != 5) return;
+    }
+    dc.setPen({plat::PenStyle::Solid, 1, colour});
+    const auto& records = main_->chart_Records();
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (points[i - 1].y < 0 || points[i].y < 0) continue;
+        const auto a = static_cast<std::size_t>(first) + i;
+        if (a < records.size() && records[a].day != records[a - 1].day) continue;
+        dc.line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    }
+}
+
+void CTimeSubBlock::draw_Legend(plat::Canvas& dc) const {
+    if (name_ == L"VOL1" || !data_) return;
+    dc.save();
+    dc.setFont(qvtheme::font(L"ZuoBiaoKeDuoZiTi"));
+    dc.setBkMode(plat::BkMode::Transparent);
+    int x = graph_rect.left + 4;
+    const int y = graph_rect.top + 3;
+    dc.setTextColor(IGetColor(L"ZuoBiaoYanSe"));
+    dc.textOut(x, y, name_);
+    x += dc.textExtent(name_).cx + 10;
+    const int bar = main_ ? main_->get_LastIndex() : -1;
+    const auto& lines = data_->lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == nullptr || lines[i]->m_bDraw || lines[i]->m_pData == nullptr) continue;
+        const double v = data_->get_Value(static_cast<int>(i), bar, L"");
+        const std::wstring text = lines[i]->m_strName + L": " + (v == kEmptyDouble ? L"--" : plat::text::fixedDecimals(v, 2));
+        dc.setTextColor(colourOf(*lines[i], i));
+        dc.textOut(x, y, text);
+        x += dc.textExtent(text).cx + 10;
+    }
+    dc.restore();
+}
+
+void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
+    if (!data_ || block_rect.intersect(update).isEmpty()) return;
+    const plat::Color border = IGetColor(L"TimeBianKuangYanSe");
+    if (CGraphSetting::instance().value_axis_shown && high_ != kEmptyDouble && low_ != kEmptyDouble) {
+        const double base = name_ == L"VOL1" || low_ >= 0 ? low_ : 0;
+        calc_GeneralTicks(graph_rect.top + 20, graph_rect.bottom, high_, low_, base, high_ >= 1000 ? 0 : 2, ticks_);
+        axis_view_.Paint(dc, update, ticks_, border);
+        for (const auto& t : ticks_)
+            for (int x = graph_rect.left + 2; x < graph_rect.right; x += 3) dc.setPixel(x, t.y, border);
+    }
+    dc.save();
+    dc.intersectClipRect({graph_rect.left, graph_rect.top, graph_rect.right, graph_rect.bottom + 1});
+    const auto& lines = data_->lines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] != nullptr && !lines[i]->m_bDraw && lines[i]->m_pData != nullptr && lines[i]->m_nStyle > 0)
+            draw_Line(dc, static_cast<int>(i), colourOf(*lines[i], i));
+    dc.restore();
+    draw_Legend(dc);
+    if (closable) draw_CloseButton(dc);
+}
+
+void CTimeSubBlock::draw_Frame(plat::Canvas& dc) const {
+    draw_GraphFrame(dc, IGetColor(L"TimeBianKuangYanSe"), graph_rect.left, graph_rect.top, graph_rect.right,
+                    graph_rect.bottom);
+}
+
+int CTimeSubBlock::DealCommandMessage(int id) {
+    if (id == 45110) {
+        inspect_open = !inspect_open;
+        if (host_) host_->invalidate(graph_rect, false);
+    }
+    return -1;
+}
+
+int CTimeSubBlock::DealCustomizedMessage(int, std::intptr_t, std::intptr_t) { return -1; }
+
+int CTimeSubBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
+    if (id == 45007 && closable) track_CloseButton(msg.x, msg.y);
+    return -1;
+}

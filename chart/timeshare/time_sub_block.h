@@ -1,0 +1,69 @@
+#pragma once
+// One indicator pane under the time-share chart: an indicator (by formula
+// name) computed over the main graph's minutes, drawn minute for minute on
+// the time-share's x positions, with its value axis and a one-line legend.
+// "VOL1" is the fixed volume pane: no legend and no close button.
+//
+// Threads: UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "axis_draw.h"
+#include "axis_tick.h"
+#include "basic_block.h"
+#include "self_graph_data.h"
+
+class CTimeChartData;
+
+// The general value-axis ticks: a rounded step, at most one tick per 32
+// pixels above the base, upwards from the base and then below it.
+bool calc_GeneralTicks(int top, int bottom, double high, double low, double base, int digits,
+                       std::vector<stAxisTick>& out);
+
+class CTimeSubBlock : public CBasic_Block {
+public:
+    CTimeSubBlock();
+    ~CTimeSubBlock() override;
+
+    // Builds the indicator over the main minute data; nothing without host or data.
+    void create_SubBlock(plat::Window* host, const std::wstring& name, CTimeChartData* main);
+    void Paint(plat::Canvas& dc, const plat::Rect& update) override;
+    void set_Rect(const plat::Rect& rect) override;
+    void update_Graphs() override { reload_Graph(); }
+    int DealCommandMessage(int id) override;
+    int DealCustomizedMessage(int id, std::intptr_t w, std::intptr_t l) override;
+    int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
+    void set_StockId(int id) override;
+    std::wstring get_BlockName() const override { return name_; }
+
+    void reload_Graph();
+    void draw_Frame(plat::Canvas& dc) const;
+    const std::wstring& get_Name() const { return name_; }
+    CSelfGraph_Data* data() const { return data_.get(); }
+    // Points of one output line: the x of each minute's slot's right edge
+    // and the row of its value (-1 for an empty value).
+    std::vector<plat::Point> line_Points(int line) const;
+    double high() const { return high_; }
+    double low() const { return low_; }
+    bool inspect_open = false;
+    bool lines_enabled = true;
+
+private:
+    void on_DataChanged(int code);
+    int row_Of(double value) const;
+    void draw_Line(plat::Canvas& dc, int line, plat::Color colour) const;
+    void draw_Legend(plat::Canvas& dc) const;
+
+    std::wstring name_;
+    CTimeChartData* main_ = nullptr;
+    std::unique_ptr<CSelfGraph_Data> data_;
+    plat::Rect inner_;
+    double high_;
+    double low_;
+    std::vector<stAxisTick> ticks_;
+    CY_CoordinateView axis_view_;
+    boost::signals2::connection data_connection_;
+};
