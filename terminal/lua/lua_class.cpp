@@ -147,6 +147,15 @@ void pushObject(lua_State* L, void* object, const char* className, bool owned) {
         lua_pushnil(L);
         return;
     }
+    pushClass(L, className);
+    if (!lua_istable(L, -1)) {
+        // A class the bindings never registered cannot reach scripts: nil,
+        // not an unprotected error that would end the program.
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    lua_pop(L, 1);
     auto* box = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
     box->object = object;
     box->owned = owned;

@@ -1,0 +1,94 @@
+// Talvor: the main terminal. The login launcher starts it with its window
+// and the launch marker; see shell/talvor_app.h for the steps.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feedgate/api/feedgate_api.h"
+#include "feedport.h"
+#include "system/system.h"
+#include "text/text.h"
+#include "terminal/helpers/download_to_file.h"
+#include "terminal/shell/main_tab_controller.h"
+#include "terminal/shell/process_count.h"
+#include "terminal/shell/talvor_app.h"
+#include "ui/application.h"
+#include "ui/soft_check.h"
+
+namespace {
+
+// Libraries of contents and panels the program loads when they are
+// installed; a missing one leaves its panes empty.
+constexpr const char* kContentLibraries[] = {"libQvChart.so", "libQvSpotCommodity.so", "libQvBrowser.so"};
+
+bool startDetached(const std::vector<std::string>& argv) {
+    plat::sys::Process child;
+    return child.start(argv, plat::sys::programFolder(), "/dev/null");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::Application application(argc, argv);
+    plat::sys::setChinaTimeZone();
+    const std::filesystem::path folder = plat::sys::programFolder();
+
+    std::vector<plat::sys::Library> libraries;
+    for (const char* name : kContentLibraries) {
+        plat::sys::Library library;
+        if (library.load(folder / name)) libraries.push_back(std::move(library));
+        else plat::softFailure("Talvor", std::string("not loaded: ") + name);
+    }
+    plat::sys::Library mainTabLibrary(folder / shell::kMainTabLibrary);
+
+    shell::CTalvorApp::Services services;
+    services.connect = [] { return FeedportInit(); };
+    services.checkDb = [] { return CheckDB(); };
+    services.disconnect = [] { FeedportFini(); };
+    services.setUserInfo = [](const stUserInfo& info) { SetUserInfo(&info, false); };
+    services.logout = [] { UserLogout(); };
+    services.startProcess = startDetached;
+    services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };
+    services.download = [](const std::string& url, const std::filesystem::path& file) {
+        return DownloadToFile(url, "", "", "", file.string(), "");
+    };
+    services.blocks.blocksOf = [](std::uint32_t goods) {
+        std::vector<std::uint32_t> ids;
+        if (const auto states = FetchCommodityState({goods}))
+            for (const stCommodityState& state : *states)
+                for (const stBlock& b : state.blocks) ids.push_back(b.id);
+        return ids;
+    };
+    services.blocks.append = [](std::uint32_t block, std::uint32_t goods) {
+        return static_cast<int>(ModifyBlockCommodity(block, {goods}, MODIFY_ADD_COMMODITY, 0xFFFFFFFFu));
+    };
+    services.blocks.blockName = [](std::uint32_t block) {
+        if (const auto groups = FetchSubBlock(L"00"))
+            for (const stBlock& b : *groups)
+                if (b.id == block) return plat::text::readField(b.name);
+        return std::wstring();
+    };
+    services.registerEventNotice = [](std::function<void(int)> slot) -> std::function<void()> {
+        boost::signals2::connection c = EventNoticeRegister(
+            [slot](eEventNoticeType_T kind, int, const wchar_t*, const std::string&, unsigned) { slot(static_cast<int>(kind)); });
+        return [c]() mutable { c.disconnect(); };
+    };
+    services.findCommodity = [](std::uint32_t market, const std::wstring& code) -> std::uint32_t {
+        const auto goods = FetchCommodity(static_cast<int>(market), code.c_str());
+        return goods ? goods->id : 0;
+    };
+    services.createMainTab = [&mainTabLibrary]() -> std::unique_ptr<shell::MainTabController> {
+        using Create = shell::MainTabController* (*)();
+        const auto create =
+            mainTabLibrary.loaded() ? mainTabLibrary.function<Create>(shell::kCreateMainTabController) : nullptr;
+        if (!create) plat::softFailure("Talvor", "no main tab controller: the band stays empty");
+        return std::unique_ptr<shell::MainTabController>(create ? create() : nullptr);
+    };
+
+    shell::CTalvorApp app(std::move(services));
+    const std::vector<std::string> args(argv, argv + argc);
+    const int code = app.InitInstance(args) ? plat::Application::instance()->exec() : 0;
+    const int exitCode = app.ExitInstance();
+    return code ? code : exitCode;
+}

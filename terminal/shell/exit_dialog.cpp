@@ -1,0 +1,117 @@
+#include "exit_dialog.h"
+
+#include <string>
+
+#include "qvutility.h"
+#include "skin_images.h"
+#include "ui_messages.h"
+#include "text/text.h"
+#include "ui/message_ids.h"
+
+namespace shell {
+namespace {
+
+constexpr plat::Color kLabelText = plat::rgb(205, 214, 228);
+
+void loadSkin() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    const std::wstring folder = plat::text::fromUtf8(CQvPathMgr::Instance().GetRootPath()) + L"/pixmaps/";
+    ui::LoadSkinImages(L"images.xml", folder);
+}
+
+void registerTemplate() {
+    static const bool done = [] {
+        ui::RegisterDialogTemplate(QvExitDlg::kTemplateId, {{180, 106}, L"新Zerl", 0});
+        return true;
+    }();
+    (void)done;
+}
+
+// A placeholder box of the template (dialog units), in client pixels below
+// the caption band.
+plat::Rect placeholder(int x, int y, int cx, int cy) {
+    return plat::Rect::fromSize(ui::DluToPixelX(x), ui::DluToPixelY(y) + ui::kCaptionHeight, ui::DluToPixelX(cx),
+                                ui::DluToPixelY(cy));
+}
+
+}  // namespace
+
+QvExitDlg::QvExitDlg(int exitValue, int notShowValue, plat::Window* parent)
+    : ui::CTalvorDialog((registerTemplate(), kTemplateId), parent), m_nExit(exitValue), m_nNotShow(notShowValue) {
+    if (const ui::DialogTemplate* t = ui::FindDialogTemplate(kTemplateId)) {
+        clientSize = {ui::DluToPixelX(t->sizeDlu.cx), ui::DluToPixelY(t->sizeDlu.cy) + ui::kCaptionHeight};
+        title = t->caption;
+    }
+    loadSkin();
+}
+
+QvExitDlg::~QvExitDlg() { destroy(); }
+
+bool QvExitDlg::onInitDialog() {
+    ui::CTalvorDialog::onInitDialog();
+    auto place = [this](ui::CTalvorControlBase* c, const plat::Rect& r) {
+        c->SetAnchor(ui::kAnchorLeft | ui::kAnchorTop, r.left, r.top, r.width(), r.height());
+        AddControl(c);
+    };
+    auto radio = [](ui::CTalvorRadioBox* r, const wchar_t* text) {
+        r->GetStyle()->name = L"TradeSetupStep::radDownload";
+        r->SetImages(L"RadioboxCheckNormal", L"RadioboxCheckHover", L"RadioboxCheckDown", L"RadioboxCheckDisable");
+        r->SetUncheckedImages(L"RadioboxUnCheckNormal", L"RadioboxUnCheckHover", L"RadioboxUnCheckDown",
+                              L"RadioboxUnCheckDisable");
+        r->caption = text;
+        r->textColorNormal = r->textColorHover = r->textColorDown = kLabelText;
+    };
+    hide_ = new ui::CTalvorRadioBox();
+    radio(hide_, L"最小化主窗口到托盘");
+    place(hide_, placeholder(35, 19, 106, 10));
+    quit_ = new ui::CTalvorRadioBox();
+    radio(quit_, L"关闭退出程序");
+    place(quit_, placeholder(35, 38, 85, 10));
+
+    ask_ = new ui::CTalvorCheckBox();
+    ask_->GetStyle()->name = L"TradeSetupStep::chkHint";
+    // A skin without check-box pictures lends the radio box's, so that the
+    // box and its text still show.
+    const std::wstring kind = ui::FindSkinImage(L"CheckboxCheckNormal") ? L"Checkbox" : L"Radiobox";
+    ask_->SetImages(kind + L"CheckNormal", kind + L"CheckHover", kind + L"CheckDown", kind + L"CheckDisable");
+    ask_->SetUncheckedImages(kind + L"UnCheckNormal", kind + L"UnCheckHover", kind + L"UnCheckDown",
+                             kind + L"UnCheckDisable");
+    ask_->caption = L"以后不再提示";
+    ask_->textColorNormal = ask_->textColorHover = ask_->textColorDown = kLabelText;
+    place(ask_, placeholder(35, 65, 64, 10));
+
+    ok_ = new ui::CTalvorButtonEx();
+    ok_->LoadDefaultImages();
+    ok_->caption = L"确定";
+    ok_->textColorNormal = ok_->textColorHover = plat::rgb(230, 236, 246);
+    ok_->textColorDown = plat::rgb(255, 255, 255);
+    place(ok_, placeholder(115, 82, 50, 14));
+    ok_->clickSignal.connect(this, &QvExitDlg::OnOkClicked);
+    hide_->checkChangedSignal.connect(this, &QvExitDlg::OnHideChecked);
+    quit_->checkChangedSignal.connect(this, &QvExitDlg::OnQuitChecked);
+
+    quit_->SetCheck(m_nExit > 0);
+    hide_->SetCheck(m_nExit <= 0);
+    ask_->SetCheck(m_nNotShow > 0);
+    return true;
+}
+
+void QvExitDlg::OnHideChecked(ui::CEventObject*, ui::CTalvorArgs&) {
+    if (hide_->GetCheck()) quit_->SetCheck(false);
+}
+
+void QvExitDlg::OnQuitChecked(ui::CEventObject*, ui::CTalvorArgs&) {
+    if (quit_->GetCheck()) hide_->SetCheck(false);
+}
+
+void QvExitDlg::OnOkClicked(ui::CEventObject*, ui::CTalvorArgs&) { onOK(); }
+
+void QvExitDlg::onOK() {
+    m_nExit = quit_ && quit_->GetCheck() ? 1 : 0;
+    m_nNotShow = ask_ && ask_->GetCheck() ? 1 : 0;
+    EndDialog(plat::IDOK);
+}
+
+}  // namespace shell

@@ -1,0 +1,297 @@
+#include "main_frame.h"
+
+#include "exit_dialog.h"
+#include "frame_rules.h"
+#include "login_info.h"
+#include "owned_text.h"
+#include "system/ini_file.h"
+#include "text/text.h"
+#include "qvutility.h"
+#include "shell_ids.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/input.h"
+#include "ui/message_ids.h"
+#include "ui/soft_check.h"
+
+namespace shell {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's icon: the installed picture, else a drawn one.
+plat::Image trayIcon() {
+    plat::Image icon = plat::Image::load(fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "pic" / "talvor-tray.png");
+    if (!icon.isNull()) return icon;
+    icon = plat::Image(32, 32);
+    plat::Canvas c(icon);
+    c.gradientFill(plat::Rect{0, 0, 32, 32}, 0xFF3C6EB4, 0xFF1F3F6E, true);
+    c.setBkMode(plat::BkMode::Transparent);
+    c.setTextColor(plat::rgb(255, 255, 255));
+    c.setFont(plat::Font{L"微软雅黑", 20, plat::FW_BOLD});
+    c.drawText(L"Z", plat::Rect{0, 0, 32, 32}, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+    return icon;
+}
+
+}  // namespace
+
+std::optional<CMainFrame::ExitAnswer> CMainFrame::RunExitDialog(int exitChoice, int notShow, plat::Window* owner) {
+    QvExitDlg dlg(exitChoice, notShow, owner);
+    if (dlg.DoModal() != plat::IDOK) return std::nullopt;
+    return ExitAnswer{dlg.m_nExit == 1, dlg.m_nNotShow == 1};
+}
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+    destroy();
+    view_.reset();
+    tab_.reset();
+    statusBar_.reset();
+}
+
+bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabController> tab, Hooks hooks) {
+    hooks_ = std::move(hooks);
+    tab_ = std::move(tab);
+    settingsFile_ = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
+    if (!create(nullptr, rect, plat::ws::Frameless, kMainTitle)) return false;
+    setMinimumSize({kMinWidth, kMinHeight});
+    statusBar_ = std::make_unique<QvRibbonStatusBar>();
+    const plat::Rect c = clientRect();
+    if (!statusBar_->Create(this, plat::Rect{0, c.bottom - kStatusBarHeight, c.right, c.bottom})) return false;
+
+    tray_ = std::make_unique<QvSystemTray>();
+    const std::wstring tip = L"左键双击弹出新Zerl 右键单击弹出菜单";
+    if (!tray_->Create(this, trayIcon(), tip, tip, kMainTitle, [this] {
+            LoginInfoMgr login;
+            return QvSystemTray::MenuState{isVisible(), login.m_bautologin, news_, exitToHide_};
+        })) {
+        // A desktop without a notification area still gets its frame.
+        if (plat::TrayIcon::isAvailable()) return false;
+        plat::softFailure("frame", "no notification area: the frame has no tray icon");
+    }
+    tray_->SetMenuDefaultItem(1, true);
+
+    const FrameSettings s = ReadFrameSettings(settingsFile_);
+    exitToHide_ = s.exitToHide;
+    news_ = s.news;
+    if (news_) {
+        EnsureNewsPop();
+        setTimer(kNewsTimer, 60000);
+    }
+
+    if (tab_) {
+        MainTabHost host;
+        host.loadPage = [this](const std::wstring& name) {
+            if (view_) view_->LoadPageByName(name);
+        };
+        if (!tab_->Create(this, host)) {
+            plat::softFailure("frame", "the main tab could not be created");
+            tab_.reset();
+        }
+    }
+    view_ = std::make_unique<CTalvorView>();
+    CTalvorView::Hooks viewHooks = hooks_.view;
+    viewHooks.mainTab = [this] { return tab_.get(); };
+    viewHooks.closeFrame = [this] { CloseNow(); };
+    viewHooks.frameKeys = [this](const plat::Message& m) { return PreTranslateKey(m); };
+    if (!view_->Create(this, plat::Rect{1, kBandHeight, c.right - 1, c.bottom - kStatusBarHeight - 1}, viewHooks))
+        return false;
+    LayOut();
+    return true;
+}
+
+void CMainFrame::EnsureNewsPop() {
+    if (newsPop_) return;
+    const std::wstring host =
+        plat::sys::getPrivateProfileString(L"Terminal", L"news_host", L"http://news.talvor.cn", settingsFile_);
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path data = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : ".") / ".local" / "share";
+    QvNewsPop::Hooks hooks;
+    hooks.download = hooks_.newsDownload;
+    hooks.startProcess = hooks_.view.startProcess;
+    newsPop_ = std::make_unique<QvNewsPop>(handle(), plat::text::toUtf8(host), data / "Talvor" / "clientnews.xml",
+                                           std::move(hooks));
+}
+
+void CMainFrame::LayOut() {
+    const plat::Rect c = clientRect();
+    if (tab_) tab_->MoveBand(plat::Rect{0, 0, c.right, kBandHeight});
+    if (statusBar_ && statusBar_->exists())
+        statusBar_->move(plat::Rect{0, c.bottom - kStatusBarHeight, c.right, c.bottom});
+    if (view_ && view_->exists())
+        view_->move(plat::Rect{1, kBandHeight, c.right - 1, std::max(kBandHeight, c.bottom - kStatusBarHeight - 1)});
+}
+
+void CMainFrame::ShowFromTray() {
+    show(plat::ShowCommand::Show);
+    bringToFront();
+    if (tray_) tray_->SetMenuDefaultItem(ID_HIDEMAIN, false);
+}
+
+void CMainFrame::HideToTray() {
+    hide();
+    if (tray_) tray_->SetMenuDefaultItem(ID_SHOWMAIN, false);
+}
+
+void CMainFrame::CloseNow() {
+    if (tray_) tray_->RemoveIcon();
+    plat::Application* app = plat::Application::instance();
+    destroy();
+    if (app) plat::Application::quit(0);
+}
+
+void CMainFrame::OnClose() {
+    if (hooks_.beforeClose) hooks_.beforeClose();
+    const FrameSettings s = ReadFrameSettings(settingsFile_);
+    if (CloseAsks(s)) {
+        std::optional<ExitAnswer> answer;
+        if (hooks_.exitQuestion) answer = hooks_.exitQuestion(s.exitChoice, s.notShow);
+        else answer = RunExitDialog(s.exitChoice, s.notShow, this);
+        if (!answer) return;
+        WriteExitSettings(settingsFile_, answer->quit, answer->notShowAgain);
+        exitToHide_ = !answer->quit;
+    }
+    if (exitToHide_) {
+        HideToTray();
+        return;
+    }
+    CloseNow();
+}
+
+bool CMainFrame::PreTranslateKey(const plat::Message& m) {
+    using namespace plat;
+    const bool alt = isKeyDown(VK_MENU);
+    if ((m.id == WM_KEYUP || m.id == WM_SYSKEYUP) && !alt) {
+        const int vk = static_cast<int>(m.wparam);
+        if (vk == VK_F1 + 23) {  // F24 reads as F5
+            if (tab_) tab_->OnFunctionKey(VK_F1 + 4, 0);
+            return true;
+        }
+        if (vk == VK_F1 + 11) {
+            if (tab_) tab_->OnF12();
+            return true;
+        }
+        if ((vk >= VK_F1 && vk <= VK_F1 + 6) || (vk >= VK_F1 + 8 && vk <= VK_F1 + 10)) {
+            if (tab_) tab_->OnFunctionKey(vk, 1);
+            return true;
+        }
+    }
+    if (m.id == WM_KEYDOWN && m.wparam == VK_F1 && isKeyDown(VK_CONTROL)) return true;
+    if (m.id == WM_SYSKEYDOWN && (m.wparam & 0xFF) == 'Z' && alt) {
+        if (isVisible()) HideToTray();
+        else ShowFromTray();
+    }
+    return false;
+}
+
+bool CMainFrame::OnCommand(int id) {
+    switch (id) {
+        case ID_IGNORED:
+        case ID_TOOLBOX:
+            return true;
+        case ID_SHOWMAIN:
+            ShowFromTray();
+            return true;
+        case ID_HIDEMAIN:
+            HideToTray();
+            return true;
+        case ID_ONLINEFRIENDS:
+            if (view_) plat::post(view_->handle(), UM_SHOWIM);
+            return true;
+        case ID_MYSTOCKS:
+            if (tab_) tab_->OnFunctionKey(plat::VK_F1 + 5, 1);
+            if (!isMinimized() && !isVisible()) ShowFromTray();
+            return true;
+        case ID_NEWSOPTION:
+            news_ = !news_;
+            if (news_) {
+                EnsureNewsPop();
+                newsPop_->Update();
+                setTimer(kNewsTimer, 60000);
+            } else {
+                killTimer(kNewsTimer);
+            }
+            return true;
+        case ID_QUIT:
+            if (plat::messageBox(handle(), L"您确定要退出系统吗? ", kMainTitle,
+                                 plat::MB_OKCANCEL | plat::MB_ICONQUESTION) == plat::IDOK)
+                CloseNow();
+            return true;
+        case ID_EXITTOHIDE:
+            exitToHide_ = !exitToHide_;
+            return true;
+        case ID_AUTOLOGIN: {
+            LoginInfoMgr login;
+            login.m_bautologin = !login.m_bautologin;
+            return true;
+        }
+        case ID_LOADFIRSTPAGE:
+            if (tab_) tab_->LoadFirstPage();
+            bringToFront();
+            return true;
+        default:
+            return false;
+    }
+}
+
+plat::LResult CMainFrame::handleMessage(plat::Message& m) {
+    using namespace plat;
+    switch (m.id) {
+        case WM_CLOSE:
+            OnClose();
+            return 0;
+        case WM_TIMER:
+            if (m.wparam == kNewsTimer && newsPop_) newsPop_->Update();
+            break;
+        case QvNewsPop::kNewsReady:
+            if (newsPop_) newsPop_->Parse();
+            return 0;
+        case UM_NEWSCLICKED:
+            if (const auto url = newsPop_ ? newsPop_->Address(static_cast<int>(m.wparam)) : std::nullopt; url && view_)
+                PostOwnedText(view_->handle(), UM_OPENPAGE, *url + L"#新闻");
+            return 0;
+        case WM_DESTROY:
+            killTimer(kNewsTimer);
+            WriteTraySettings(settingsFile_, exitToHide_, news_);
+            break;
+        case WM_SIZE:
+            LayOut();
+            return 0;
+        case WM_MOVE:
+            if (view_) view_->OnFrameMove(pointFromLParam(m.lparam));
+            break;
+        case WM_ACTIVATE:
+            if (tab_) tab_->SetActive(loWord(m.wparam) != 0);
+            break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            if (Canvas* c = paintCanvas()) c->fillRect(paintRect(), rgb(0, 0, 0));
+            return 0;
+        case WM_NCHITTEST:
+            return FrameHitTest(isMaximized(), windowRect(), pointFromLParam(m.lparam));
+        case WM_MOUSEMOVE: {
+            if (isMaximized()) break;
+            const int zone = ResizeZoneAt(windowRect(), clientToScreen(pointFromLParam(m.lparam)));
+            resizeZone_ = zone;
+            break;
+        }
+        case WM_KEYUP:
+        case WM_KEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSKEYDOWN:
+            if (PreTranslateKey(m)) return 0;
+            break;
+        case WM_COMMAND:
+            if (OnCommand(loWord(m.wparam))) return 0;
+            if (view_) return view_->dispatch(m.id, m.wparam, m.lparam);
+            break;
+        default:
+            break;
+    }
+    return Window::handleMessage(m);
+}
+
+}  // namespace shell

@@ -1,0 +1,55 @@
+#pragma once
+// The controller of the main category tab in the frame's top band. The
+// controller library of the terminal supplies it (loaded at start-up, the
+// exported C function kCreateMainTabController); without it the band stays
+// empty and the frame goes on. Everything here runs on the UI thread.
+
+#include <functional>
+#include <string>
+
+#include "ui/types.h"
+
+namespace plat {
+class Window;
+}
+
+namespace shell {
+
+// What the frame offers the controller.
+struct MainTabHost {
+    // Loads a page of the main view by its file name in the page folder.
+    std::function<void(const std::wstring&)> loadPage;
+};
+
+class MainTabController {
+public:
+    virtual ~MainTabController() = default;
+    // Makes the tab control window in the frame's band.
+    virtual bool Create(plat::Window* frame, const MainTabHost& host) = 0;
+    virtual void MoveBand(const plat::Rect& band) = 0;
+    virtual void SetActive(bool active) = 0;
+    // A function key released: VK code and the flag of the caller.
+    virtual void OnFunctionKey(int key, int flag) = 0;
+    virtual void OnF12() = 0;
+    // Runs the tab script's "loadfirstpage".
+    virtual void LoadFirstPage() = 0;
+    // Esc that no content took: one step back in the tab's history.
+    virtual void StepBack() = 0;
+    // Selects category 1, item 1, sub-item 0xFFFF without goods or block.
+    virtual void ResetMainTab() = 0;
+    // Shows a goods (block, page hint, mode) in the main tab.
+    virtual void ChangeStock(int goods, int block, int pageHint, int mode) = 0;
+    // A chart's goods change; false when the tab did not apply it.
+    virtual bool ChangeStockID(int goods, int flag, int period) = 0;
+    // Selects a category and item without goods or block.
+    virtual void SelectCategory(int category, int item) = 0;
+    // The self-selected block entries are rebuilt at the next refresh.
+    virtual void SelfBlocksChanged() = 0;
+};
+
+// Name of the exported function `MainTabController* CreateMainTabController()`
+// and the library that exports it.
+inline constexpr const char kCreateMainTabController[] = "CreateMainTabController";
+inline constexpr const char kMainTabLibrary[] = "libQvMainPanels.so";
+
+}  // namespace shell

@@ -1,0 +1,106 @@
+#pragma once
+// The numbers of the main terminal's frame and view: private messages,
+// timers, commands and the fixed texts other programs rely on.
+
+#include <cstdint>
+
+namespace shell {
+
+// Names other programs look for.
+inline constexpr const char kInstanceName[] = "Talvor2011-6-7";
+inline constexpr const wchar_t kMainTitle[] = L"新Zerl";
+inline constexpr const char kLauncherFile[] = "TalvorLogin";
+
+// Geometry of the frame.
+inline constexpr int kBandHeight = 79;
+inline constexpr int kStatusBarHeight = 57;
+inline constexpr int kMinWidth = 800;
+inline constexpr int kMinHeight = 600;
+
+// Timers.
+inline constexpr std::uintptr_t kMoveTimer = 45501;      // 50 ms input coalescing
+inline constexpr std::uintptr_t kReminderTimer = 45504;  // once, 60 s after creation
+inline constexpr unsigned kMoveTimerMs = 50;
+inline constexpr unsigned kReminderTimerMs = 60000;
+inline constexpr std::uintptr_t kNewsTimer = 301;
+inline constexpr std::uintptr_t kCloudTimer = 302;
+
+// Private messages of the view and the frame.
+enum : std::uint32_t {
+    UM_SHOWIM = 32832,
+    UM_SHOWHELP = 32834,
+    UM_SHOWFEEDBACK = 32847,
+    UM_NEWSCLICKED = 32869,
+    UM_CHANGEIDXNAME = 45302,
+    UM_ANSWERCHANGE = 45430,
+    UM_CLOSENOTICE = 45435,
+    UM_PROCESSCMDCONTENT = 45443,
+    UM_OPENSTOCK = 45444,
+    UM_CHANGESTOCKID = 45446,
+    UM_OPENPAGE = 45447,
+    UM_FETCHCONFIGDATA = 45448,
+    UM_RELAYSINGLE = 45453,
+    UM_SELFBLOCKSCHANGED = 45476,
+    UM_RESETMAINTAB = 45480,
+    UM_CLOUDREMINDER = 45481,
+    UM_SHOWRESULTSTOCK = 45482,
+    QV_3WSETFOCUS = 45603,
+    UM_QV3WMSGCOMING = 45606,
+    QV_3WCHECK_STATE = 45613,
+    UM_SHOWHTMLDLG = 45614,
+    UM_IMREADY = 45700,
+    UM_IMOPENBLOG = 45701,
+    UM_IMACTIVATEMAIN = 45702,
+    UM_IMOPENNEWS = 45703,
+    UM_IMQUIT = 45704,
+    UM_SENDTOIM = 45705,
+    UM_IMOPENSTOCK = 45706,
+    UM_IMSHOW = 45707,
+    UM_IMSHARESTOCKS = 45708,
+    UM_KICKEDOUT = 45709,
+    UM_OUTSIDEIGNORED = 46000,
+    UM_SHOWSTOCKGROUPDLG = 46101,
+    UM_SELFBLOCKCHANGED = 46102,
+    UM_SHOWEXPLORATION = 46104,
+    UM_SHOWINDEXMANAGER = 46105,
+    UM_RELOADCUSTOMBLOCKS = 46106,
+    UM_SHOWADDBAR = 46107,
+    UM_DELCUSTOMSTOCK = 46108,
+};
+
+// Commands of the view (content factory, page editing, cuts).
+enum : int {
+    ID_SWITCHMODE = 32773,
+    ID_CUT2COLS = 32776,
+    ID_CUT3COLS = 32778,
+    ID_CUT2ROWS = 32781,
+    ID_RIGHTEXPAND = 32784,
+    ID_CUT3ROWS = 32786,
+    ID_OPENPAGE = 32790,
+    ID_NEWPAGE = 32791,
+    ID_SAVEPAGE = 32793,
+    ID_LINKAGE = 32795,
+    ID_TOPEXPAND = 32852,
+};
+
+// Commands of the frame and the tray menu.
+enum : int {
+    ID_TOOLBOX = 307,
+    ID_IGNORED = 313,
+    ID_SHOWMAIN = 32839,
+    ID_HIDEMAIN = 32840,
+    ID_ONLINEFRIENDS = 32841,
+    ID_MYSTOCKS = 32842,
+    ID_NEWSOPTION = 32843,
+    ID_HELP = 32844,
+    ID_QUIT = 32846,
+    ID_EXITTOHIDE = 32848,
+    ID_LOADFIRSTPAGE = 32849,
+    ID_AUTOLOGIN = 32853,
+    ID_SHARESTOCKS = 32854,
+};
+
+// The first user block.
+inline constexpr std::uint32_t kFirstUserBlock = 0xFFFD0001;
+
+}  // namespace shell

@@ -1,0 +1,169 @@
+#include "talvor_app.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "datahelpers/qvlog.h"
+#include "launch.h"
+#include "login_info.h"
+#include "qvutility.h"
+#include "shell_ids.h"
+#include "system/ini_file.h"
+#include "system/system.h"
+#include "terminal/lua/lua_scripts.h"
+#include "ui/dialogs.h"
+#include "ui/ipc.h"
+#include "ui/message_ids.h"
+#include "ui/soft_check.h"
+
+namespace shell {
+namespace fs = std::filesystem;
+
+const wchar_t* const CTalvorApp::kWorkSpaceSection = L"Software\\Qirvo新ZerlV3\\Talvor\\WorkSpace";
+
+namespace {
+
+fs::path userDataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return xdg;
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : ".") / ".local" / "share";
+}
+
+// "<user>_Talvor_<yyyymmdd>_<hhmmss>.dmp" of UTC plus 8 hours, the hour not
+// wrapped at 24.
+std::string crashReportName() {
+    const char* user = std::getenv("USER");
+    std::string name = user && *user ? user : "user";
+    if (name.size() > 63) name.resize(63);
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[128];
+    std::snprintf(text, sizeof text, "%s_Talvor_%04d%02d%02d_%02d%02d%02d.dmp", name.c_str(), utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour + 8, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+}  // namespace
+
+CTalvorApp::CTalvorApp(Services services) : services_(std::move(services)) {}
+
+CTalvorApp::~CTalvorApp() {
+    frame_.reset();
+    instance_.reset();
+}
+
+fs::path CTalvorApp::SettingsStore() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path config = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : ".") / ".config";
+    return config / "talvor" / "settings.ini";
+}
+
+bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
+    const fs::path folder = plat::sys::programFolder();
+    // 1. Only the launcher starts the main program.
+    if (!HasLaunchMarker(JoinCommandLine(argv))) {
+        if (services_.startProcess) services_.startProcess({(folder / kLauncherFile).string()});
+        return false;
+    }
+    // 4. The data service and its local stores.
+    if (services_.connect) services_.connect();
+    connected_ = true;
+    if (services_.checkDb && !services_.checkDb()) {
+        if (services_.disconnect) services_.disconnect();
+        connected_ = false;
+        plat::messageBox(0, L"盘前数据损坏，请重新启动软件以进行同步", L"错误", plat::MB_OK);
+        return false;
+    }
+    // 7. A crash leaves a backtrace where the user keeps dumps; the folder
+    // is never made by the program.
+    plat::sys::installCrashHandler(userDataFolder() / "TalvorDump" / crashReportName());
+    // 9. One instance: a second start brings the first forward and ends.
+    instance_ = std::make_unique<plat::ipc::SingleInstance>(kInstanceName);
+    if (!instance_->isFirst()) {
+        instance_->activateFirst();
+        return false;
+    }
+    // 11. The signed-in user, for the data service.
+    {
+        LoginInfoMgr login;
+        const std::vector<std::string> info = login.getcurrentinfo();
+        TokenUser user;
+        if (info.size() > 0) user.name = info[0];
+        if (info.size() > 1) user.autoLoginCookie = info[1];
+        if (info.size() > 2) user.snapCookie = info[2];
+        if (services_.setUserInfo) services_.setUserInfo(MakeUserInfo(user));
+    }
+    // 14, 15. Scripts and the script log.
+    OpenLuaState();
+    RegisterLuaBindings();
+    InitLog(1, "script", "log", nullptr, 0x300000, 2);
+    // 17-19. The formula store and the engine's data.
+    if (services_.loadFormulas) {
+        services_.loadFormulas();
+        formulasLoaded_ = true;
+    }
+    // 21. The frame and the view.
+    std::unique_ptr<MainTabController> tab = services_.createMainTab ? services_.createMainTab() : nullptr;
+    CMainFrame::Hooks hooks;
+    hooks.view.startProcess = services_.startProcess;
+    hooks.view.imClientCount = services_.imClientCount;
+    hooks.view.findCommodity = services_.findCommodity;
+    hooks.view.blocks = services_.blocks;
+    hooks.view.registerEventNotice = services_.registerEventNotice;
+    hooks.view.kickedOutNotice = [this] {
+        plat::messageBox(frame_ ? frame_->handle() : 0,
+                         L"您的帐户在异地登录,你当前的新Zerl账号已经退出.\r\n如果这不是你本人的操作,请注意账号安全!",
+                         kMainTitle, plat::MB_ICONWARNING | plat::MB_OK);
+    };
+    hooks.exitQuestion = services_.exitQuestion;
+    hooks.beforeClose = services_.saveFavorites;
+    hooks.newsDownload = services_.download;
+    frame_ = std::make_unique<CMainFrame>();
+    if (!frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks))) return false;
+    instance_->setMainWindow(frame_->handle());
+    // A second start brings this one forward, out of the tray as well.
+    CMainFrame* frame = frame_.get();
+    plat::ipc::setActivationHandler([frame] { frame->ShowFromTray(); });
+    // 24. Place and show the frame.
+    PlaceMainWindow();
+    frame_->GetView()->OnInitialUpdate();
+    // 25. The launcher's window goes.
+    if (const plat::Handle launcher = LauncherWindowFromArguments(JoinArguments(argv))) {
+        plat::ipc::hideWindow(launcher);
+        plat::ipc::closeWindow(launcher);
+    }
+    return true;
+}
+
+void CTalvorApp::PlaceMainWindow() {
+    const fs::path store = SettingsStore();
+    const int first = plat::sys::getPrivateProfileInt(kWorkSpaceSection, L"ApplicationFirst", 1, store);
+    plat::Rect r = frame_->windowRect();
+    if (r.width() < kMinWidth || r.height() < kMinHeight) r = plat::Rect{0, 0, kMinWidth, kMinHeight};
+    const plat::Rect area = plat::Window::workArea({r.left + r.width() / 2, r.top + r.height() / 2});
+    const int x = area.left + (area.width() - r.width()) / 2;
+    const int y = area.top + (area.height() - r.height()) / 2;
+    frame_->move(plat::Rect{x, y, x + r.width(), y + r.height()});
+    frame_->show(first ? plat::ShowCommand::Maximize : plat::ShowCommand::Show);
+    frame_->update();
+    std::error_code ec;
+    fs::create_directories(store.parent_path(), ec);
+    plat::sys::writePrivateProfileString(kWorkSpaceSection, L"ApplicationFirst", L"0", store);
+}
+
+int CTalvorApp::ExitInstance() {
+    if (frame_) {
+        plat::ipc::setActivationHandler({});
+        frame_.reset();
+        if (services_.logout) services_.logout();
+    }
+    if (connected_ && services_.disconnect) services_.disconnect();
+    connected_ = false;
+    if (formulasLoaded_ && services_.saveFavorites) services_.saveFavorites();
+    return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,80 @@
+#pragma once
+// CTalvorApp: the main program's start-up and exit. Started by the login
+// launcher with its window and the launch marker, it connects the data
+// service, keeps one instance, hands the signed-in user on, opens the
+// scripts and the log, creates the frame and view, shows the frame and
+// closes the launcher's window. Without the marker it starts the launcher
+// and ends.
+//
+// The data service and the later subsystems are reached through
+// Services, so that each step is tested with recording doubles.
+//
+// UI thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feedgate/api/session_records.h"
+#include "main_frame.h"
+
+namespace plat::ipc {
+class SingleInstance;
+}
+
+namespace shell {
+
+class CTalvorApp {
+public:
+    struct Services {
+        std::function<int()> connect;      // FeedportInit
+        std::function<bool()> checkDb;     // CheckDB
+        std::function<void()> disconnect;  // FeedportFini
+        std::function<void(const stUserInfo&)> setUserInfo;
+        std::function<void()> logout;      // UserLogout
+        // Steps of subsystems loaded into the program (formula store,
+        // favourites, usage statistics); skipped when missing.
+        std::function<void()> loadFormulas;
+        std::function<void()> saveFavorites;
+        // Starts a program from its argument vector without waiting.
+        std::function<bool(const std::vector<std::string>&)> startProcess;
+        std::function<int()> imClientCount;
+        // Creates the main tab's controller; null without its library.
+        std::function<std::unique_ptr<MainTabController>()> createMainTab;
+        std::function<std::optional<CMainFrame::ExitAnswer>(int, int)> exitQuestion;
+        // Downloads an address into a file (0 on success), off the UI thread.
+        std::function<int(const std::string&, const std::filesystem::path&)> download;
+        // The data service's event notices (see CTalvorView::Hooks).
+        std::function<std::function<void()>(std::function<void(int)>)> registerEventNotice;
+        // The user blocks of the data service.
+        BlockHooks blocks;
+        // The goods id of a market and code (0: none).
+        std::function<std::uint32_t(std::uint32_t, const std::wstring&)> findCommodity;
+    };
+
+    explicit CTalvorApp(Services services);
+    ~CTalvorApp();
+
+    // False: the program ends without running its message loop.
+    bool InitInstance(const std::vector<std::string>& argv);
+    // The exit steps for what InitInstance did; the exit code.
+    int ExitInstance();
+
+    CMainFrame* MainFrame() const { return frame_.get(); }
+    // The settings store file and its section of the program's state.
+    static std::filesystem::path SettingsStore();
+    static const wchar_t* const kWorkSpaceSection;
+
+private:
+    void PlaceMainWindow();
+
+    Services services_;
+    std::unique_ptr<plat::ipc::SingleInstance> instance_;
+    std::unique_ptr<CMainFrame> frame_;
+    bool connected_ = false;
+    bool formulasLoaded_ = false;
+};
+
+}  // namespace shell

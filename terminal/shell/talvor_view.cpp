@@ -1,0 +1,466 @@
+#include "talvor_view.h"
+
+#include <cstring>
+
+#include "content_factory.h"
+#include "frame_rules.h"
+#include "main_tab_controller.h"
+#include "panel_codes.h"
+#include "qvnodepanel.h"
+#include "qvserialize.h"
+#include "qvutility.h"
+#include "shell_ids.h"
+#include "owned_text.h"
+#include "system/system.h"
+#include "terminal/helpers/cloud_auto_share.h"
+#include "terminal/lua/lua_scripts.h"
+#include "text/text.h"
+#include "ui/message_ids.h"
+#include "ui/soft_check.h"
+#include "login_info.h"
+#include "window_tip.h"
+
+namespace shell {
+namespace fs = std::filesystem;
+
+namespace {
+
+CTalvorView* g_view = nullptr;
+
+// The contents the view creates on command; classes of libraries that are
+// not loaded leave the pane empty.
+struct ContentCommand {
+    int id;
+    const char* className;
+};
+constexpr ContentCommand kContentCommands[] = {
+    {32798, "CK_Content"},       {32802, "CTimeChartContent"},   {32806, "CPriByTime"},
+    {32811, "CSingleStock_Content"}, {32812, "CSingleStock_Content"}, {32813, "CQuotation"},
+    {32815, "CCmdContent"},      {32817, "CefContent"},           {32820, "CQuotationBoard"},
+    {32824, "QvContent"},        {32831, "CBreakeven_Content"},
+};
+
+bool isLeftButtonCode(std::uint32_t id) { return id == UM_LBUTTONDOWN || id == UM_LBUTTONUP || id == UM_LBUTTONDBLCLK; }
+
+WINDOWS_MSG mouseMsg(plat::WParam wp, plat::LParam lp) {
+    WINDOWS_MSG m;
+    m.nFlags = static_cast<std::int32_t>(wp);
+    m.x = plat::xFromLParam(lp);
+    m.y = plat::yFromLParam(lp);
+    return m;
+}
+
+WINDOWS_MSG keyMsg(plat::WParam wp, plat::LParam lp) {
+    WINDOWS_MSG m;
+    m.nFlags = plat::hiWord(static_cast<std::uintptr_t>(lp));
+    m.nChar = static_cast<std::int32_t>(wp);
+    m.nRepCnt = plat::loWord(static_cast<std::uintptr_t>(lp));
+    return m;
+}
+
+}  // namespace
+
+CTalvorView::CTalvorView() { g_view = this; }
+
+CTalvorView::~CTalvorView() {
+    destroy();
+    autoShare_.reset();
+    tip_.reset();
+    page_.reset();
+    archives_.clear();
+    if (g_view == this) g_view = nullptr;
+}
+
+CTalvorView* CTalvorView::Instance() { return g_view; }
+
+bool CTalvorView::Create(plat::Window* frame, const plat::Rect& rect, Hooks hooks) {
+    hooks_ = std::move(hooks);
+    if (!create(frame, rect, plat::ws::Child | plat::ws::Visible)) return false;
+    OnCreate();
+    return true;
+}
+
+void CTalvorView::OnCreate() {
+    page_ = std::make_unique<QvNodePanel>(this, true);
+    page_->SetRect(clientRect());
+    setTimer(kMoveTimer, kMoveTimerMs);
+    StartImClient();
+    SetLuaPagePanel(page_.get());
+    setTimer(kReminderTimer, kReminderTimerMs);
+}
+
+void CTalvorView::OnInitialUpdate() {
+    if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->LoadFirstPage();
+    if (hooks_.registerEventNotice && !eventNoticeDisconnect_) {
+        // The slot runs on the data service's callback thread: it only posts.
+        const plat::Handle self = handle();
+        eventNoticeDisconnect_ = hooks_.registerEventNotice([self](int kind) {
+            if (kind == 0) plat::post(self, UM_FETCHCONFIGDATA, 1, 0);
+            else if (kind == 200) plat::post(self, UM_SELFBLOCKSCHANGED, 0, 0);
+        });
+    }
+    QvNodePanel::SetAppMode(APPMODE_VIEW);
+
+    CloudAutoShare::Hooks share;
+    share.settingsFile = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
+    share.listFolder = plat::sys::programFolder() / "QvTemp";
+    std::error_code ec;
+    fs::create_directories(share.listFolder, ec);
+    share.localTime = hooks_.localTime ? hooks_.localTime : []() -> std::optional<std::tm> {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (!localtime_r(&now, &local)) return std::nullopt;
+        return local;
+    };
+    // The timer's thread asks the page on the UI thread and posts records
+    // there; the page shown when they arrive gets them.
+    const plat::Handle self = handle();
+    share.pageHasKLines = [self] {
+        plat::LResult answer = 0;
+        return plat::sendTimeout(self, kAskKLines, 0, 0, std::chrono::seconds(5), &answer) && answer != 0;
+    };
+    share.post = [self](std::unique_ptr<AutoShareRequest> record) {
+        const std::uintptr_t value = OwnedRecords<AutoShareRequest>::Make(std::move(record));
+        if (!plat::post(self, UM_AUTOSHARE, value)) OwnedRecords<AutoShareRequest>::Take(value);
+    };
+    autoShare_ = std::make_unique<CloudAutoShare>(std::move(share));
+    autoShare_->Start();
+}
+
+const fs::path& CTalvorView::PageFolder() {
+    if (pageFolder_.empty()) {
+        int width = 1920;
+        for (const plat::ScreenInfo& s : plat::Window::screens())
+            if (s.primary) width = s.geometry.width();
+        pageFolder_ = shell::PageFolder(plat::sys::programFolder(), width);
+    }
+    return pageFolder_;
+}
+
+void CTalvorView::LoadPageByName(const std::wstring& name) {
+    const fs::path path = PageFolder() / plat::text::toUtf8(name);
+    std::error_code ec;
+    if (name.empty() || !fs::is_regular_file(path, ec)) return;
+    SwitchArchive(path);
+    if (currentArchive_ && page_) {
+        page_->Serialize(*currentArchive_);
+        page_->SetRect(clientRect());
+        invalidate();
+    }
+}
+
+void CTalvorView::SwitchArchive(const fs::path& path) {
+    auto it = archives_.find(path);
+    if (it == archives_.end())
+        it = archives_.emplace(path, std::make_unique<QvSerialize>(path.string(), 0)).first;
+    // The page shown now keeps its present layout in its own archive.
+    if (currentArchive_ && page_) page_->SaveToMemory(*currentArchive_);
+    currentArchive_ = it->second.get();
+}
+
+void CTalvorView::WritePages() {
+    if (currentArchive_ && page_) page_->SaveToMemory(*currentArchive_);
+    for (auto& [path, archive] : archives_)
+        if (!archive->Save()) plat::softFailure("view", "page not written: " + path.string());
+}
+
+void CTalvorView::OnFrameMove(plat::Point p) {
+    WINDOWS_MSG m;
+    m.x = p.x;
+    m.y = p.y;
+    DealStandard(UM_MOVE, m);
+}
+
+int CTalvorView::DealStandard(int code, WINDOWS_MSG msg) { return page_ ? page_->DealStandardMessage(code, msg) : -1; }
+
+void CTalvorView::AddToFirstBlock(std::uint32_t goods) {
+    const std::optional<BlockTip> tip = shell::AddToFirstBlock(goods, hooks_.blocks);
+    if (!tip) return;
+    lastTip_ = tip;
+    if (tip->changed)
+        if (plat::Window* frame = parent()) plat::post(frame->handle(), UM_SELFBLOCKCHANGED, kFirstUserBlock, 0);
+    if (!tip_) {
+        tip_ = std::make_unique<QvWindowTip>();
+        tip_->CreateTipWnd(this, true);
+        tip_->SetDelay(2000);
+    }
+    tip_->ClearTip();
+    tip_->AddTip(tip->text, tip->icon == 255 ? QvWindowTip::e_ICON_NONE : tip->icon);
+    const QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+    const plat::Rect r = active ? const_cast<QvContent*>(active)->get_Rect() : clientRect();
+    const plat::Size size = tip_->get_TipSize();
+    tip_->ShowTip(clientToScreen(plat::Point{(r.left + r.right - size.cx) / 2, (r.top + r.bottom - size.cy) / 2}));
+}
+
+void CTalvorView::StartImClient() {
+    if (!hooks_.startProcess) return;
+    LoginInfoMgr login;
+    const std::vector<std::string> info = login.getcurrentinfo();
+    // The client reads its token from the token file: the second field
+    // stays empty so that no cookie or password shows in a process list.
+    const std::string user = info.empty() ? std::string() : info[0];
+    const std::vector<std::string> argv = {(plat::sys::programFolder() / "QirvoIMClient").string(),
+                                           plat::handleToString(handle()), user, ""};
+    if (!hooks_.startProcess(argv)) plat::softFailure("view", "the IM client did not start");
+}
+
+void CTalvorView::ShowIm() {
+    imAsked_ = true;
+    const int running = hooks_.imClientCount ? hooks_.imClientCount() : 0;
+    if (running > 0) {
+        if (imWindow_) plat::post(imWindow_, UM_IMSHOW);
+        return;
+    }
+    imWindow_ = 0;
+    StartImClient();
+}
+
+void CTalvorView::RaiseView() {
+    if (plat::Window* top = parent()) {
+        top->setTopmost(true);
+        top->setTopmost(false);
+        top->bringToFront();
+    }
+}
+
+bool CTalvorView::OnCommand(int id) {
+    for (const ContentCommand& c : kContentCommands)
+        if (c.id == id) {
+            CreateContentByName(c.className, 0);
+            return true;
+        }
+    const bool operating = QvNodePanel::GetAppMode() == APPMODE_OPERATE;
+    switch (id) {
+        case ID_SWITCHMODE:
+            QvNodePanel::SetAppMode(operating ? APPMODE_VIEW : APPMODE_OPERATE);
+            invalidate();
+            return true;
+        case ID_CUT2COLS: page_->CutActiveNode(UM_CUT2COLS); break;
+        case ID_CUT3COLS: page_->CutActiveNode(UM_CUT3COLS); break;
+        case ID_CUT2ROWS: page_->CutActiveNode(UM_CUT2ROWS); break;
+        case ID_CUT3ROWS: page_->CutActiveNode(UM_CUT3ROWS); break;
+        case ID_RIGHTEXPAND: page_->SetRightExpand(true); break;
+        case ID_TOPEXPAND: page_->SetTopExpand(true); break;
+        case ID_NEWPAGE:
+            if (!operating) return true;
+            page_ = std::make_unique<QvNodePanel>(this, true);
+            page_->SetRect(clientRect());
+            // Scripts keep reaching the page that is shown.
+            SetLuaPagePanel(page_.get());
+            break;
+        case ID_SHARESTOCKS:
+            if (imWindow_) plat::post(imWindow_, UM_IMSHARESTOCKS);
+            return true;
+        default:
+            if (id == 45110 || (id >= 45154 && id <= 45242)) {
+                const QvContent* active = page_->GetActiveContent();
+                const int kind = active ? active->get_ContentType() : 0;
+                if (id == 45110 || kind == 5 || kind == 8) page_->DealCommandMessage(id);
+                return true;
+            }
+            return false;
+    }
+    invalidate();
+    return true;
+}
+
+void CTalvorView::CreateContentByName(const char* className, int) {
+    QvContent* content = qvpanel::createContent(className);
+    if (!content) {
+        plat::softFailure("view", std::string("no content class ") + className + ", the pane stays empty");
+        content = new QvContent;
+    }
+    content->Create(this);
+    page_->SetContent(content);
+    page_->SetRect(clientRect());
+    invalidate();
+}
+
+void CTalvorView::DeliverPending() {
+    if (pendingMove_.nFlags != -1) {
+        const WINDOWS_MSG m = pendingMove_;
+        pendingMove_.nFlags = -1;
+        DealStandard(UM_MOUSEMOVE, m);
+    }
+    if (pendingWheel_.nFlags != -1) {
+        const WINDOWS_MSG m = pendingWheel_;
+        pendingWheel_.nFlags = -1;
+        DealStandard(UM_MOUSEWHEEL, m);
+    }
+}
+
+void CTalvorView::OnReminderTimer() {
+    killTimer(kReminderTimer);
+    const fs::path ini = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "QvCloudIndex.ini";
+    const CloudReminder r = ReadCloudReminder(ini);
+    if (r.indexName.empty() || !page_ || page_->GetContentByType(5).empty()) return;
+    std::wstring name = r.indexName;
+    page_->DealCustomizedMessage(UM_CLOUDREMINDER, static_cast<plat::WParam>(r.flickering & 0xFFFF),
+                                 reinterpret_cast<plat::LParam>(name.c_str()), false);
+}
+
+void CTalvorView::OnDestroy() {
+    if (eventNoticeDisconnect_) {
+        eventNoticeDisconnect_();
+        eventNoticeDisconnect_ = nullptr;
+    }
+    autoShare_.reset();  // stops its timer before the page goes
+    killTimer(kMoveTimer);
+    killTimer(kReminderTimer);
+    WritePages();
+    if (imWindow_) plat::post(imWindow_, UM_IMQUIT);
+    SetLuaPagePanel(nullptr);
+}
+
+plat::LResult CTalvorView::handleMessage(plat::Message& m) {
+    using namespace plat;
+    const std::uint32_t id = m.id;
+    if (id == UM_AUTOSHARE) {
+        // Every content sees the record, which goes once all have.
+        if (const auto record = OwnedRecords<AutoShareRequest>::Take(m.wparam); record && page_)
+            page_->DealCustomizedMessage(UM_AUTOSHARE, reinterpret_cast<plat::WParam>(record.get()), 0, false);
+        return 0;
+    }
+    if (id == kAskKLines) return page_ && !page_->GetContentByType(5).empty() ? 1 : 0;
+    if (IsAllContentMessage(static_cast<int>(id))) {
+        if (page_) page_->DealCustomizedMessage(static_cast<int>(id), m.wparam, m.lparam, false);
+        return 0;
+    }
+    if (IsSingleContentMessage(static_cast<int>(id)) || id == UM_RELAYSINGLE) {
+        if (page_) page_->DealCustomizedMessage(static_cast<int>(id), m.wparam, m.lparam, true);
+        return 0;
+    }
+    if (isLeftButtonCode(id)) {
+        // A content with windows of its own reports its clicks in view
+        // coordinates.
+        DealStandard(static_cast<int>(id), mouseMsg(m.wparam, m.lparam));
+        return 0;
+    }
+    if (plat::LResult result = 0; OnRequest(m, result)) return result;
+    if ((id == WM_KEYDOWN || id == WM_KEYUP || id == WM_SYSKEYDOWN || id == WM_SYSKEYUP) && hooks_.frameKeys &&
+        hooks_.frameKeys(m))
+        return 0;
+    switch (id) {
+        case WM_DESTROY:
+            OnDestroy();
+            break;
+        case WM_SIZE:
+            if (page_) page_->SetRect(clientRect());
+            invalidate();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            if (Canvas* c = paintCanvas(); c && page_) page_->Paint(c, paintRect());
+            return 0;
+        case WM_TIMER:
+            if (m.wparam == kMoveTimer) DeliverPending();
+            if (m.wparam == kReminderTimer) OnReminderTimer();
+            break;
+        case WM_LBUTTONDOWN:
+            setCapture();
+            DealStandard(UM_LBUTTONDOWN, mouseMsg(0, m.lparam));
+            setFocus();
+            break;
+        case WM_LBUTTONUP:
+            releaseCapture();
+            DealStandard(UM_LBUTTONUP, mouseMsg(0, m.lparam));
+            break;
+        case WM_LBUTTONDBLCLK:
+            setCapture();
+            DealStandard(UM_LBUTTONDBLCLK, mouseMsg(0, m.lparam));
+            break;
+        case WM_RBUTTONDOWN:
+            if (!(m.wparam & MK_LBUTTON)) {
+                setCapture();
+                DealStandard(UM_RBUTTONDOWN, mouseMsg(m.wparam, m.lparam));
+            }
+            break;
+        case WM_RBUTTONDBLCLK:
+            DealStandard(UM_RBUTTONDBLCLK, mouseMsg(m.wparam, m.lparam));
+            break;
+        case WM_RBUTTONUP:
+            releaseCapture();
+            DealStandard(UM_RBUTTONUP, mouseMsg(m.wparam, m.lparam));
+            break;
+        case WM_MOUSEMOVE: {
+            const Point p = pointFromLParam(m.lparam);
+            if (p == lastMouse_) return 0;
+            lastMouse_ = p;
+            if (!leaveRequested_) {
+                trackMouseLeave();
+                leaveRequested_ = true;
+            }
+            pendingMove_ = mouseMsg(m.wparam, m.lparam);
+            return 0;
+        }
+        case WM_MOUSEWHEEL: {
+            WINDOWS_MSG w;
+            w.nFlags = keyFlagsFromWParam(m.wparam);
+            const Point p = screenToClient(pointFromLParam(m.lparam));
+            w.x = p.x;
+            w.y = p.y;
+            w.nDelta = wheelDeltaFromWParam(m.wparam);
+            pendingWheel_ = w;
+            return 0;
+        }
+        case WM_MOUSELEAVE: {
+            leaveRequested_ = false;
+            if (!windowRect().contains(cursorPos())) {
+                pendingMove_.nFlags = -1;
+                lastMouse_ = {-1, -1};
+                DealStandard(UM_MOUSELEAVE, WINDOWS_MSG{});
+            }
+            return 0;
+        }
+        case WM_KEYDOWN:
+            DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam));
+            if (m.wparam == VK_RETURN) enterOnView_ = true;
+            break;
+        case WM_KEYUP: {
+            if (m.wparam == VK_INSERT) {
+                QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+                const std::uint32_t goods = active ? active->get_goods_info().goods_id : 0;
+                AddToFirstBlock(goods);
+                return 0;
+            }
+            if (m.wparam == VK_ESCAPE) {
+                QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+                const int handled = active ? active->DealStandardMessage(UM_KEYUP, keyMsg(m.wparam, m.lparam)) : -1;
+                if (handled == -1)
+                    if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->StepBack();
+                return 0;
+            }
+            if (m.wparam == VK_RETURN && !enterOnView_) return 0;
+            DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam));
+            enterOnView_ = false;
+            break;
+        }
+        case WM_SYSKEYDOWN:
+            DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam));
+            break;
+        case WM_SYSKEYUP:
+            DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam));
+            break;
+        case WM_SETFOCUS:
+            if (QvContent* active = page_ ? page_->GetActiveContent() : nullptr) active->ReSetFocus(true);
+            break;
+        case WM_KILLFOCUS:
+            if (QvContent* active = page_ ? page_->GetActiveContent() : nullptr) active->ReSetFocus(false);
+            break;
+        case WM_COMMAND:
+            if (OnCommand(loWord(m.wparam))) return 0;
+            break;
+        case WM_SYSCOMMAND:
+            // Alt with a digit is the contents' key, not the window menu's.
+            if ((m.wparam & 0xFFF0) == 0xF100 && m.lparam >= '0' && m.lparam <= '9') return m.lparam;
+            break;
+        case WM_COPYDATA:
+            return OnCopyData(m);
+        default:
+            break;
+    }
+    return Window::handleMessage(m);
+}
+
+}  // namespace shell

@@ -1,0 +1,160 @@
+#pragma once
+// CTalvorView: the main window's work area, one page of panes. It lays the
+// page out and paints it, turns window input into the page's input codes
+// (moves and wheel turns coalesced per 50 ms), relays private messages to
+// the contents, creates contents by class name on command, and loads page
+// files by name, writing every page it showed at its destruction.
+//
+// One view per process (Instance()). UI thread only.
+
+#include <filesystem>
+#include <functional>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvcontent.h"
+#include "self_block.h"
+#include "ui/window.h"
+
+class QvNodePanel;
+class QvSerialize;
+class CloudAutoShare;
+class QvWindowTip;
+
+namespace shell {
+
+class MainTabController;
+
+class CTalvorView : public plat::Window {
+public:
+    // What the view reaches of the rest of the program; a missing hook is
+    // skipped.
+    struct Hooks {
+        std::function<MainTabController*()> mainTab;
+        // Starts the IM client with its argument vector; false when it
+        // could not start.
+        std::function<bool(const std::vector<std::string>&)> startProcess;
+        // How many IM clients of this installation run now.
+        std::function<int()> imClientCount;
+        // The class-library close of the frame, without the exit question.
+        std::function<void()> closeFrame;
+        // The user's answer to the kicked-out notice (a modal box).
+        std::function<void()> kickedOutNotice;
+        // Pages of the tool box's browser pane (caption, address, the pane's
+        // pending parameter).
+        std::function<void(const std::wstring&, const std::wstring&)> openToolBoxPage;
+        std::function<void(const std::wstring&)> setToolBoxParameter;
+        // The web-page dialog chosen by its title loads the address.
+        std::function<void(const std::wstring&, const std::wstring&)> openWebDialog;
+        // The update library's check for new static data (0 new, 2 none).
+        std::function<int()> fetchConfigData;
+        std::function<void()> loadStaticData;
+        // The goods id of a market and code, 0 for none.
+        std::function<std::uint32_t(std::uint32_t, const std::wstring&)> findCommodity;
+        std::function<void(const std::string&)> invokeIndexGroup;
+        std::function<void()> updateUserIndex;
+        // The browser programs' state answer and copy-data records.
+        std::function<plat::LResult(plat::WParam, plat::LParam)> browserState;
+        std::function<void(const plat::CopyDataStruct&)> browserCopyData;
+        // The notice pop-up at the bottom of the view.
+        std::function<void(int, const std::wstring&)> showNotice;
+        std::function<void()> closeNotice;
+        // The data service's user blocks, for adding a goods to the first.
+        BlockHooks blocks;
+        // Connects a slot to the data service's event notices (called on its
+        // callback thread with the kind); gives back the disconnection.
+        std::function<std::function<void()>(std::function<void(int)>)> registerEventNotice;
+        // The local time for the cloud-indicator auto share (the clock by
+        // default).
+        std::function<std::optional<std::tm>()> localTime;
+        // Hosts of the microblog and news services.
+        std::wstring blogHost = L"http://t.talvor.cn";
+        std::wstring newsHost = L"http://news.talvor.cn";
+        // The frame's look at key input first (function keys, Alt+Z); true
+        // when it consumed the key.
+        std::function<bool(const plat::Message&)> frameKeys;
+    };
+
+    CTalvorView();
+    ~CTalvorView() override;
+
+    static CTalvorView* Instance();
+
+    bool Create(plat::Window* frame, const plat::Rect& rect, Hooks hooks);
+    QvNodePanel* GetPage() const { return page_.get(); }
+
+    // The folder page names are relative to (decided once, at first use).
+    const std::filesystem::path& PageFolder();
+    void SetPageFolder(std::filesystem::path folder) { pageFolder_ = std::move(folder); }
+    // Loads a page by its file name in the page folder; nothing when no such
+    // file exists.
+    void LoadPageByName(const std::wstring& name);
+    // The view's part of the frame's move (UM_MOVE to the page).
+    void OnFrameMove(plat::Point p);
+    // The view's creation after the frame is up: runs "loadfirstpage".
+    void OnInitialUpdate();
+
+    plat::LResult handleMessage(plat::Message& m) override;
+
+    // The cloud-indicator auto share, from the initial update on.
+    CloudAutoShare* AutoShare() const { return autoShare_.get(); }
+    // Asked by the auto share's timer thread: whether the page holds
+    // K-line contents (kind 5).
+    static constexpr std::uint32_t kAskKLines = 46990;
+
+    // The IM client's window, 0 until it reported.
+    plat::Handle ImWindow() const { return imWindow_; }
+    // Adds the goods to the first user block and shows the outcome as a tip
+    // over the active pane; a change is told to the frame.
+    void AddToFirstBlock(std::uint32_t goods);
+    // The last tip shown (tests).
+    const std::optional<BlockTip>& LastTip() const { return lastTip_; }
+
+    // Starts the IM client (handle of the view, the user name, an empty
+    // second field: no secret travels on a command line).
+    void StartImClient();
+
+private:
+    void OnCreate();
+    void OnDestroy();
+    int DealStandard(int code, WINDOWS_MSG msg);
+    bool OnCommand(int id);
+    void CreateContentByName(const char* className, int kind);
+    void SwitchArchive(const std::filesystem::path& path);
+    void WritePages();
+    void DeliverPending();
+    void OnReminderTimer();
+    // The requests of other modules and programs; false when the message
+    // is none of them.
+    bool OnRequest(plat::Message& m, plat::LResult& result);
+    plat::LResult OnCopyData(plat::Message& m);
+    void OnBrowserMessage(int kind, const std::wstring& text);
+    MainTabController* Tab() const;
+    void ShowIm();
+    void RaiseView();
+
+    Hooks hooks_;
+    std::unique_ptr<QvNodePanel> page_;
+    std::map<std::filesystem::path, std::unique_ptr<QvSerialize>> archives_;
+    QvSerialize* currentArchive_ = nullptr;
+    std::filesystem::path pageFolder_;
+
+    WINDOWS_MSG pendingMove_{-1};
+    WINDOWS_MSG pendingWheel_{-1};
+    plat::Point lastMouse_{-1, -1};
+    bool leaveRequested_ = false;
+    bool enterOnView_ = false;
+
+    std::unique_ptr<CloudAutoShare> autoShare_;
+    std::function<void()> eventNoticeDisconnect_;
+    std::unique_ptr<QvWindowTip> tip_;
+    std::optional<BlockTip> lastTip_;
+    plat::Handle imWindow_ = 0;
+    bool imAsked_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,779 @@
+// The frame and the view in one offscreen process: input relayed to the
+// page, moves coalesced by the 50 ms timer, Esc and the function keys, the
+// content commands by class name, page files written at exit, the close
+// with its exit question, and the IM client's messages.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "content_factory.h"
+#include "data_api.h"
+#include "qvnodepanel.h"
+#include "qvserialize.h"
+#include "http_server.h"
+#include "terminal/helpers/cloud_auto_share.h"
+#include "terminal/helpers/download_to_file.h"
+#include "datahelpers/json.h"
+#include <mutex>
+#include <thread>
+#include "process_msg.h"
+#include "terminal/shell/owned_text.h"
+#include "standin/main_tab_standin.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/shell_ids.h"
+#include "system/ini_file.h"
+#include "testkit/support/ui_home.h"
+#include "text/text.h"
+#include "ui/runtime_class.h"
+#include "ui/menu.h"
+#include "ui/message_ids.h"
+#include "ui/soft_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace shell;
+
+// A content that keeps what the page handed it, and a name it stores in
+// the page file.
+class ProbeContent : public QvContent {
+public:
+    DECLARE_QV_CONTENT(ProbeContent)
+    struct Seen {
+        int code;
+        WINDOWS_MSG msg;
+    };
+    explicit ProbeContent(int type = 0) { contentType = type; }
+    void Serialize(QvSerialize& archive) override {
+        QvSerializeWrapper scope(archive, "Probe", 1);
+        if (!scope.IsOK()) return;
+        if (scope.ArchiveType() == 0) scope.Get("Name", name);
+        else scope.Set("Name", name);
+    }
+    void SaveToMemory(QvSerialize& archive) override {
+        QvSerializeWrapper scope(archive, "Probe", 1);
+        if (scope.IsOK()) scope.MemSet("Name", name);
+    }
+    int DealStandardMessage(int code, WINDOWS_MSG msg) override {
+        seen.push_back({code, msg});
+        return code == UM_KEYUP && msg.nChar == plat::VK_ESCAPE ? escAnswer : 0;
+    }
+    int DealCustomizedMessage(int code, MSG_PARAM param) override {
+        custom.push_back(code);
+        if (code == static_cast<int>(UM_AUTOSHARE))
+            shared.push_back(reinterpret_cast<const AutoShareRequest*>(param.wParam)->commodityId);
+        return 0;
+    }
+    int count(int code) const {
+        int n = 0;
+        for (const Seen& s : seen) n += s.code == code;
+        return n;
+    }
+    const Seen* last(int code) const {
+        for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+            if (it->code == code) return &*it;
+        return nullptr;
+    }
+    link_message_info get_goods_info() override { return {goods, 0}; }
+    std::uint32_t goods = 0;
+    std::string name = "probe";
+    std::vector<Seen> seen;
+    std::vector<int> custom;
+    std::vector<std::uint32_t> shared;
+    int escAnswer = -1;
+};
+IMPLEMENT_QV_CONTENT(ProbeContent, QvContent)
+
+// A window of "another program" that keeps the messages and copy-data
+// records it gets.
+class Recorder : public plat::Window {
+public:
+    ~Recorder() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id >= 45000) got.push_back(m.id);
+        if (m.id == plat::WM_COPYDATA) {
+            const auto* data = reinterpret_cast<const plat::CopyDataStruct*>(m.lparam);
+            CRecvProcessMsg record(data);
+            if (record.justdoit()) records.emplace_back(record.gettype(), record.getcontext());
+            raw.emplace_back(static_cast<const char*>(data->lpData), data->cbData);
+            return 1;
+        }
+        return Window::handleMessage(m);
+    }
+    std::vector<std::uint32_t> got;
+    std::vector<std::pair<int, std::wstring>> records;
+    std::vector<std::string> raw;
+};
+
+class FrameViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testkit::uiApp(true);
+        home_ = std::make_unique<testkit::UiHome>();
+        // Quote lists made by command ask nothing of a data service here.
+        qvquote::setDataApi(qvquote::DataApi{});
+        fs::create_directories(pages());
+        QvNodePanel::SetAppMode(APPMODE_VIEW);
+    }
+    void TearDown() override {
+        frame_.reset();
+        QvNodePanel::SetAppMode(APPMODE_VIEW);
+        qvquote::setDataApi(qvquote::feedportDataApi());
+        home_.reset();
+    }
+    fs::path pages() const { return home_->root() / "QvPage" / "1280"; }
+    fs::path settings() const { return home_->root() / "sys" / "talvor.ini"; }
+
+    void open(CMainFrame::Hooks hooks = {}) {
+        auto tab = std::make_unique<standin::MainTabStandin>();
+        tab_ = tab.get();
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks)));
+        frame_->show();
+        view()->SetPageFolder(pages());
+    }
+    CTalvorView* view() const { return frame_->GetView(); }
+    QvNodePanel* page() const { return view()->GetPage(); }
+    ProbeContent* putProbe(int type = 0) {
+        auto* probe = new ProbeContent(type);
+        probe->Create(view());
+        page()->SetContent(probe);
+        page()->SetRect(view()->clientRect());
+        return probe;
+    }
+    // A page file of one probe pane (or two side by side).
+    void writePage(const std::string& name, bool twoPanes) {
+        QvNodePanel scratch(nullptr, false);
+        scratch.SetRect(plat::Rect{0, 0, 1000, 600});
+        auto* p = new ProbeContent;
+        scratch.SetContent(p);
+        if (twoPanes) {
+            QvNodePanel::SetAppMode(APPMODE_OPERATE);
+            scratch.CutActiveNode(UM_CUT2COLS);
+            QvNodePanel::SetAppMode(APPMODE_VIEW);
+        }
+        QvSerialize archive((pages() / name).string(), 1);
+        ASSERT_TRUE(scratch.Serialize(archive));
+    }
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::unique_ptr<testkit::UiHome> home_;
+    std::unique_ptr<CMainFrame> frame_;
+    standin::MainTabStandin* tab_ = nullptr;
+};
+
+TEST_F(FrameViewTest, LayoutKeepsTheBandTheViewAndTheStatusBar) {
+    open();
+    const plat::Rect c = frame_->clientRect();
+    EXPECT_EQ(frame_->caption(), L"新Zerl");
+    EXPECT_EQ(tab_->geometryInParent(), (plat::Rect{0, 0, c.right, 79}));
+    EXPECT_EQ(view()->geometryInParent(), (plat::Rect{1, 79, c.right - 1, c.bottom - 57 - 1}));
+    EXPECT_EQ(frame_->GetStatusBar()->geometryInParent(), (plat::Rect{0, c.bottom - 57, c.right, c.bottom}));
+    frame_->move(plat::Rect{0, 0, 1000, 700});
+    testkit::pumpUntil([&] { return frame_->clientRect().right == 1000; });
+    EXPECT_EQ(tab_->geometryInParent().right, 1000);
+    EXPECT_EQ(page()->GetRect().right - page()->GetRect().left <= 998, true);
+    // The status bar's five panes wait for their classes: empty panes, said.
+    EXPECT_EQ(frame_->GetStatusBar()->GetPage()->GetLeafNodes().size(), 5u);
+    EXPECT_EQ(QvRibbonStatusBar::PageRect(0, 0), (plat::Rect{21, 1, 779, 56}));
+}
+
+TEST_F(FrameViewTest, ClicksFromContentWindowsAndMovesReachThePage) {
+    open();
+    ProbeContent* probe = putProbe();
+    // A quote list's grid reports its click to the view in view coordinates.
+    plat::post(view()->handle(), UM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam({30, 40}));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return probe->count(UM_LBUTTONDOWN) == 1; }));
+    EXPECT_EQ(probe->last(UM_LBUTTONDOWN)->msg.x, 30);
+    EXPECT_EQ(probe->last(UM_LBUTTONDOWN)->msg.y, 40);
+    EXPECT_EQ(probe->last(UM_LBUTTONDOWN)->msg.nFlags, static_cast<int>(plat::MK_LBUTTON));
+
+    // Moves wait for the timer, which hands over the latest one only.
+    for (int i = 1; i <= 5; ++i) view()->dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam({10 * i, 10 * i}));
+    EXPECT_EQ(probe->count(UM_MOUSEMOVE), 0);
+    view()->dispatch(plat::WM_TIMER, kMoveTimer);
+    ASSERT_EQ(probe->count(UM_MOUSEMOVE), 1);
+    EXPECT_EQ(probe->last(UM_MOUSEMOVE)->msg.x, 50);
+    view()->dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam({50, 50}));
+    view()->dispatch(plat::WM_TIMER, kMoveTimer);
+    EXPECT_EQ(probe->count(UM_MOUSEMOVE), 1) << "a move to the same point is dropped";
+
+    // Private messages: the all range to every pane, the single range to
+    // the active one.
+    view()->dispatch(45421, 0, 0);
+    view()->dispatch(45300, 0, 0);
+    EXPECT_EQ(probe->custom, (std::vector<int>{45421, 45300}));
+}
+
+TEST_F(FrameViewTest, EscapeStepsBackOnlyWhenNoContentTookIt) {
+    open();
+    ProbeContent* probe = putProbe();
+    for (int answer : {-1, 1}) {
+        probe->escAnswer = answer;
+        const int before = tab_->record.stepBacks;
+        view()->dispatch(plat::WM_KEYUP, plat::VK_ESCAPE, 0x00010001);
+        EXPECT_EQ(tab_->record.stepBacks - before, answer == -1 ? 1 : 0) << answer;
+    }
+    // Enter released without its key-down on the view does not reach the page.
+    const int keyUps = probe->count(UM_KEYUP);
+    view()->dispatch(plat::WM_KEYUP, plat::VK_RETURN, 1);
+    EXPECT_EQ(probe->count(UM_KEYUP), keyUps);
+    view()->dispatch(plat::WM_KEYDOWN, plat::VK_RETURN, 1);
+    view()->dispatch(plat::WM_KEYUP, plat::VK_RETURN, 1);
+    EXPECT_EQ(probe->count(UM_KEYUP), keyUps + 1);
+}
+
+TEST_F(FrameViewTest, FunctionKeysActOnReleaseAndF8GoesOn) {
+    open();
+    ProbeContent* probe = putProbe();
+    struct Row {
+        int vk;
+        std::pair<int, int> recorded;  // (0, 0): nothing
+    };
+    const Row rows[] = {
+        {plat::VK_F1, {plat::VK_F1, 1}},
+        {plat::VK_F1 + 5, {plat::VK_F1 + 5, 1}},
+        {plat::VK_F1 + 10, {plat::VK_F1 + 10, 1}},
+        {plat::VK_F1 + 23, {plat::VK_F1 + 4, 0}},  // F24 reads as F5
+        {plat::VK_F1 + 7, {0, 0}},                 // F8 reaches the page
+    };
+    for (const Row& r : rows) {
+        tab_->record.functionKeys.clear();
+        view()->dispatch(plat::WM_KEYDOWN, static_cast<plat::WParam>(r.vk), 1);
+        EXPECT_TRUE(tab_->record.functionKeys.empty()) << "nothing on the key-down of " << r.vk;
+        view()->dispatch(plat::WM_KEYUP, static_cast<plat::WParam>(r.vk), 1);
+        if (r.recorded.first) {
+            ASSERT_EQ(tab_->record.functionKeys.size(), 1u) << r.vk;
+            EXPECT_EQ(tab_->record.functionKeys[0], r.recorded);
+        } else {
+            EXPECT_TRUE(tab_->record.functionKeys.empty());
+            EXPECT_EQ(probe->last(UM_KEYUP)->msg.nChar, r.vk);
+        }
+    }
+    view()->dispatch(plat::WM_KEYUP, static_cast<plat::WParam>(plat::VK_F1 + 11), 1);
+    EXPECT_EQ(tab_->record.f12, 1);
+}
+
+TEST_F(FrameViewTest, ContentCommandsCreateByClassNameAndMissingClassesLeaveAnEmptyPane) {
+    open();
+    struct Row {
+        int command;
+        const char* className;
+    };
+    const Row rows[] = {{32813, "CQuotation"}, {32820, "CQuotationBoard"}, {32798, "QvContent"}, {32824, "QvContent"}};
+    for (const Row& r : rows) {
+        const bool known = plat::RuntimeClass::find(r.className) != nullptr;
+        const auto failures = plat::softFailureCount();
+        view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(r.command, 0), 0);
+        const QvContent* c = page()->GetActiveContent();
+        ASSERT_NE(c, nullptr) << r.command;
+        if (known) EXPECT_STREQ(c->GetRuntimeClassName(), r.className) << r.command;
+        else EXPECT_STREQ(c->GetRuntimeClassName(), "QvContent");
+        if (r.command == 32798) EXPECT_GT(plat::softFailureCount(), failures) << "a missing chart class is said";
+    }
+}
+
+TEST_F(FrameViewTest, PagesShownAreWrittenAtExitWithTheirLastLayouts) {
+    writePage("a.pag", false);
+    writePage("b.pag", true);
+    open();
+    for (const auto& [file, name] : {std::pair{L"a.pag", "left a"}, std::pair{L"b.pag", "left b"}}) {
+        view()->LoadPageByName(file);
+        auto* probe = dynamic_cast<ProbeContent*>(page()->GetContentByIndex(0));
+        ASSERT_NE(probe, nullptr);
+        probe->name = name;
+    }
+    view()->LoadPageByName(L"missing.pag");  // nothing happens
+    EXPECT_EQ(page()->GetLeafNodes().size(), 2u);
+    frame_.reset();
+
+    QvNodePanel check(nullptr, false);
+    for (const auto& [file, name] : {std::pair{"a.pag", "left a"}, std::pair{"b.pag", "left b"}}) {
+        QvSerialize archive((pages() / file).string(), 0);
+        ASSERT_TRUE(check.Serialize(archive)) << file;
+        auto* probe = dynamic_cast<ProbeContent*>(check.GetContentByIndex(0));
+        ASSERT_NE(probe, nullptr) << file;
+        EXPECT_EQ(probe->name, name) << file;
+    }
+    EXPECT_FALSE(fs::exists(pages() / "missing.pag"));
+}
+
+TEST_F(FrameViewTest, InitialUpdateLoadsTheFirstPageInViewingMode) {
+    writePage("hq.pag", true);
+    open();
+    QvNodePanel::SetAppMode(APPMODE_OPERATE);
+    view()->OnInitialUpdate();
+    EXPECT_EQ(tab_->record.firstPageLoads, 1);
+    EXPECT_EQ(page()->GetLeafNodes().size(), 2u);
+    EXPECT_EQ(QvNodePanel::GetAppMode(), APPMODE_VIEW);
+}
+
+TEST_F(FrameViewTest, CloseAsksAndFollowsTheAnswer) {
+    struct Row {
+        const char* stored;  // talvor.ini before the close
+        std::optional<CMainFrame::ExitAnswer> answer;
+        bool asked;
+        bool closed;
+        bool hidden;
+        const char* exitAfter;  // bExit after, "" for unchanged
+    };
+    const Row rows[] = {
+        {"", std::nullopt, true, false, false, ""},                               // cancelled: stays
+        {"", CMainFrame::ExitAnswer{false, false}, true, false, true, "0"},        // hide chosen
+        {"", CMainFrame::ExitAnswer{true, true}, true, true, false, "1"},          // quit chosen
+        {"[Exit]\nbExit=0\nbNotShow=1\n[Tray]\nbExitToHide=1\n", std::nullopt, false, false, true, "0"},
+        {"[Exit]\nbExit=0\nbNotShow=1\n", std::nullopt, false, true, false, "0"},  // option off: quits
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stored);
+        fs::remove(settings());
+        if (*r.stored) std::ofstream(settings()) << r.stored;
+        int asked = 0;
+        std::pair<int, int> presets{0, 0};
+        CMainFrame::Hooks hooks;
+        hooks.exitQuestion = [&](int e, int n) {
+            ++asked;
+            presets = {e, n};
+            return r.answer;
+        };
+        int saves = 0;
+        hooks.beforeClose = [&] { ++saves; };
+        open(std::move(hooks));
+        frame_->dispatch(plat::WM_CLOSE);
+        EXPECT_EQ(asked, r.asked ? 1 : 0);
+        if (r.asked) EXPECT_EQ(presets, (std::pair{-1, -1}));
+        EXPECT_EQ(saves, 1) << "every close attempt saves the favourites";
+        EXPECT_EQ(!frame_->exists(), r.closed);
+        EXPECT_EQ(frame_->exists() && !frame_->isVisible(), r.hidden);
+        if (*r.exitAfter)
+            EXPECT_EQ(plat::sys::getPrivateProfileString(L"Exit", L"bExit", L"", settings()),
+                      plat::text::fromUtf8(r.exitAfter));
+        frame_.reset();
+        // The destroy writes the tray options.
+        EXPECT_EQ(plat::sys::getPrivateProfileString(L"Tray", L"bExitToHide", L"", settings()),
+                  r.hidden ? L"1" : L"0");
+    }
+}
+
+TEST_F(FrameViewTest, ImClientIsStartedWithoutSecretsAndShownOnceItReports) {
+    std::vector<std::vector<std::string>> started;
+    int running = 0;
+    CMainFrame::Hooks hooks;
+    hooks.view.startProcess = [&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return true;
+    };
+    hooks.view.imClientCount = [&] { return running; };
+    std::ofstream(home_->root() / "token.dat")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?><wapuser><username>trader</username>"
+           "<autologincookie>SECRET</autologincookie><snapcookie>SNAP</snapcookie></wapuser>";
+    open(std::move(hooks));
+    ASSERT_EQ(started.size(), 1u) << "the view starts the client when it is made";
+    ASSERT_EQ(started[0].size(), 4u);
+    EXPECT_EQ(fs::path(started[0][0]).filename(), "QirvoIMClient");
+    EXPECT_EQ(plat::handleFromString(started[0][1]), view()->handle());
+    EXPECT_EQ(started[0][3], "") << "no cookie on a command line";
+    for (const std::string& a : started[0]) EXPECT_EQ(a.find("SECRET"), std::string::npos);
+
+    // Asked for while the client still starts: nothing to post yet.
+    Recorder client;
+    ASSERT_TRUE(client.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
+    running = 1;
+    view()->dispatch(UM_SHOWIM);
+    EXPECT_EQ(started.size(), 1u);
+    view()->dispatch(UM_IMREADY, static_cast<plat::WParam>(client.handle()));
+    EXPECT_EQ(view()->ImWindow(), client.handle());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !client.got.empty(); }));
+    // A marker posted now arrives after anything the view posted before.
+    constexpr std::uint32_t kMarker = 46999;
+    plat::post(client.handle(), kMarker);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return client.got.back() == kMarker; }));
+    EXPECT_EQ(client.got, (std::vector<std::uint32_t>{UM_IMSHOW, kMarker})) << "raised once when it reports";
+
+    // Gone: the next request starts it again.
+    running = 0;
+    view()->dispatch(UM_SHOWIM);
+    EXPECT_EQ(started.size(), 2u);
+    EXPECT_EQ(view()->ImWindow(), 0u);
+
+    // The view's end tells a known client to quit.
+    view()->dispatch(UM_IMREADY, static_cast<plat::WParam>(client.handle()));
+    client.got.clear();
+    frame_.reset();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !client.got.empty(); }));
+    EXPECT_EQ(client.got.back(), UM_IMQUIT);
+}
+
+TEST_F(FrameViewTest, RequestsOfTheProgramsModulesFreeTheirTexts) {
+    std::vector<std::pair<std::wstring, std::wstring>> dialogs, toolBox;
+    std::vector<std::pair<std::uint32_t, std::wstring>> lookups;
+    CMainFrame::Hooks hooks;
+    hooks.view.openWebDialog = [&](const std::wstring& title, const std::wstring& address) {
+        dialogs.emplace_back(title, address);
+    };
+    hooks.view.openToolBoxPage = [&](const std::wstring& caption, const std::wstring& address) {
+        toolBox.emplace_back(caption, address);
+    };
+    hooks.view.findCommodity = [&](std::uint32_t market, const std::wstring& code) -> std::uint32_t {
+        lookups.emplace_back(market, code);
+        return code == L"600000" ? 77 : 0;
+    };
+    open(std::move(hooks));
+    auto post = [&](std::uint32_t id, const std::wstring& text, plat::LParam kind = 0) {
+        const std::uintptr_t value = MakeOwnedText(text);
+        view()->dispatch(id, value, kind);
+        EXPECT_FALSE(TakeOwnedText(value)) << "the view frees the text of " << id;
+    };
+
+    post(UM_OPENPAGE, L"http://news/1#新闻");
+    post(UM_OPENPAGE, L"no separator");
+    post(UM_PROCESSCMDCONTENT, L"MACD", 7);
+    post(UM_SHOWHTMLDLG, L"工具#http://box/1");
+    EXPECT_EQ(dialogs, (std::vector<std::pair<std::wstring, std::wstring>>{{L"新闻", L"http://news/1"}}));
+    EXPECT_EQ(toolBox, (std::vector<std::pair<std::wstring, std::wstring>>{{L"工具", L"http://box/1"}}));
+
+    // The browser's open-goods request: a digit's page hint, an unknown
+    // goods, a refresh.
+    post(UM_QV3WMSGCOMING, L"2#600000#1", 5);
+    post(UM_QV3WMSGCOMING, L"2#999999#1", 5);
+    post(UM_QV3WMSGCOMING, L"x#600000#1", 5);
+    EXPECT_EQ(tab_->record.changedStocks, std::vector<int>{77});
+    EXPECT_EQ(tab_->record.pageHints, std::vector<int>{4});
+    EXPECT_EQ(lookups.size(), 2u) << "an unknown page digit looks nothing up";
+    post(UM_QV3WMSGCOMING, L"1##", 5);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !tab_->record.functionKeys.empty(); }));
+    EXPECT_EQ(tab_->record.functionKeys[0], (std::pair{plat::VK_F1 + 4, 1})) << "the frame gets F5";
+    post(UM_QV3WMSGCOMING, L"3#4#x#y", 8);
+    post(UM_QV3WMSGCOMING, L"3#4", 8);
+    EXPECT_EQ(tab_->record.categories, (std::vector<std::pair<int, int>>{{3, 4}}));
+
+    // A goods change the tab did not apply comes back to every content.
+    ProbeContent* probe = putProbe();
+    tab_->record.applyStockID = false;
+    const std::uintptr_t change =
+        OwnedRecords<StockChangeRecord>::Make(std::make_unique<StockChangeRecord>(StockChangeRecord{600, 5, 1}));
+    view()->dispatch(UM_CHANGESTOCKID, change);
+    EXPECT_FALSE(OwnedRecords<StockChangeRecord>::Take(change)) << "the record is freed";
+    EXPECT_EQ(tab_->record.stockIDs, std::vector<int>{600});
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !probe->custom.empty(); }));
+    EXPECT_EQ(probe->custom, std::vector<int>{static_cast<int>(UM_ANSWERCHANGE)});
+
+    // A number that names no text of this program is ignored.
+    view()->dispatch(UM_OPENPAGE, 0x1234, 0);
+    EXPECT_EQ(dialogs.size(), 1u);
+}
+
+TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
+    std::vector<std::pair<std::wstring, std::wstring>> toolBox;
+    std::vector<std::pair<int, std::wstring>> notices;
+    int kicked = 0;
+    CMainFrame::Hooks hooks;
+    hooks.view.openToolBoxPage = [&](const std::wstring& caption, const std::wstring& address) {
+        toolBox.emplace_back(caption, address);
+    };
+    hooks.view.blogHost = L"http://blog";
+    hooks.view.newsHost = L"http://news";
+    hooks.view.showNotice = [&](int kind, const std::wstring& text) { notices.emplace_back(kind, text); };
+    hooks.view.kickedOutNotice = [&] { ++kicked; };
+    open(std::move(hooks));
+    Recorder client, stranger;
+    ASSERT_TRUE(client.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
+    ASSERT_TRUE(stranger.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
+    EXPECT_EQ(view()->dispatch(UM_IMREADY, static_cast<plat::WParam>(client.handle())), 1);
+
+    view()->dispatch(UM_IMOPENBLOG, 0, 0);
+    view()->dispatch(UM_IMOPENBLOG, 0, 0x80000001);
+    view()->dispatch(UM_IMOPENNEWS);
+    view()->dispatch(UM_IMACTIVATEMAIN);
+    view()->dispatch(UM_IMOPENSTOCK, 600, 0xFFFC0001);
+    EXPECT_EQ(toolBox, (std::vector<std::pair<std::wstring, std::wstring>>{{L"微博", L"http://blog/home.html"},
+                                                                          {L"微博", L"http://blog/2147483649"},
+                                                                          {L"财经要闻", L"http://news/web/cjyw.html"}}));
+    EXPECT_EQ(tab_->record.changedStocks, (std::vector<int>{2318, 600}));
+
+    // Texts for the client go as copy-data records of type 6.
+    const std::uintptr_t text = MakeOwnedText(L"分享");
+    view()->dispatch(UM_SENDTOIM, text);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !client.records.empty(); }));
+    EXPECT_EQ(client.records[0].second, L"分享");
+    EXPECT_NE(client.raw[0].find("type=chat;"), std::string::npos) << "type 6 to the client reads as a chat text";
+
+    // Records from the client act; the same from another window do not.
+    auto record = [&](Recorder& from, int type, const std::wstring& context) {
+        CSendProcessMsg(type, static_cast<std::uint32_t>(-1), context, L"").sendmsg(view()->handle(), from.handle());
+    };
+    record(stranger, 13, L"1#2#99");
+    record(stranger, 14, LR"({"type":2,"indexname":"x"})");
+    EXPECT_EQ(toolBox.size(), 3u);
+    EXPECT_TRUE(notices.empty());
+    record(client, 13, L"1#2#99");
+    record(client, 14, LR"({"type":2,"indexname":"趋势"})");
+    record(client, 14, LR"({"type":0,"indexname":"none"})");
+    record(client, 12, L"5#6#参数");
+    ASSERT_TRUE(testkit::pumpUntil([&] { return tab_->record.categories.size() == 1; }));
+    EXPECT_EQ(toolBox.back(), (std::pair<std::wstring, std::wstring>{L"微博", L"http://blog/99"}));
+    EXPECT_EQ(notices, (std::vector<std::pair<int, std::wstring>>{{2, L"趋势(云)"}}));
+    EXPECT_EQ(tab_->record.categories[0], (std::pair{5, 6}));
+    EXPECT_EQ(QvContent::GetShare().text1, L"参数");
+    QvContent::SetShare(QvShare{});
+
+    // Signed in elsewhere: the notice, then the frame closes without asking.
+    view()->dispatch(UM_KICKEDOUT);
+    EXPECT_EQ(kicked, 1);
+    EXPECT_FALSE(frame_->exists());
+}
+
+TEST_F(FrameViewTest, AutoShareHandsEachListLineToTheKLineContentsAfterFive) {
+    testkit::HttpServer server;
+    server.route("GET", "/autosharedl/zbyautoshareclasstip.txt", [](const testkit::HttpRequest&) {
+        testkit::HttpResponse r;
+        r.body = "1,2,600000,0.5,7,9\n5,6,1\n";
+        return r;
+    });
+    ASSERT_TRUE(server.start());
+    fs::create_directories(settings().parent_path());
+    for (const auto& [key, value] : {std::pair{L"is_auto_share", std::wstring(L"1")}, std::pair{L"autoshare_type", std::wstring(L"1")},
+                                     std::pair{L"autoshare_host", plat::text::fromUtf8(server.baseUrl())}})
+        ASSERT_TRUE(plat::sys::writePrivateProfileString(L"Graph", key, value, settings()));
+    int hour = 16;
+    CMainFrame::Hooks hooks;
+    hooks.view.localTime = [&]() -> std::optional<std::tm> {
+        std::tm t{};
+        t.tm_hour = hour;
+        t.tm_min = 30;
+        return t;
+    };
+    open(std::move(hooks));
+    view()->OnInitialUpdate();
+    ProbeContent* chart = putProbe(5);
+    ASSERT_NE(view()->AutoShare(), nullptr);
+    ASSERT_TRUE(view()->AutoShare()->Enabled());
+
+    // The tick runs on the timer's thread and asks the page on this one.
+    auto tick = [&] {
+        std::atomic<bool> done{false};
+        std::thread timer([&] {
+            view()->AutoShare()->Tick();
+            done = true;
+        });
+        testkit::pumpUntil([&] { return done.load(); }, std::chrono::seconds(20));
+        timer.join();
+    };
+    tick();
+    EXPECT_TRUE(server.requests().empty()) << "nothing fetched, so nothing handed over, before five";
+    hour = 17;
+    tick();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return chart->shared.size() == 2; }));
+    EXPECT_EQ(chart->shared, (std::vector<std::uint32_t>{600000, 1}));
+}
+
+TEST(TrayMenuTest, ItemsInOrderWithTheirStates) {
+    const std::vector<std::pair<int, std::wstring>> expected = {
+        {32839, L"显示主窗口"}, {32840, L"隐藏主窗口 (Alt+Z)"}, {32841, L"在线股友"}, {32842, L"我的自选股"},
+        {32854, L"自选股共享"}, {0, L""}, {32853, L"自动登录"}, {32843, L"显示重要新闻通知"},
+        {32848, L"关闭按钮隐藏到托盘"}, {0, L""}, {32844, L"帮助"}, {32846, L"退出"}};
+    for (const bool visible : {true, false}) {
+        const plat::Menu menu = QvSystemTray::BuildMenu({visible, false, true, false});
+        ASSERT_EQ(menu.items().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i].first == 0) {
+                EXPECT_TRUE(menu.items()[i].flags & plat::MF_SEPARATOR) << i;
+                continue;
+            }
+            EXPECT_EQ(menu.items()[i].id, expected[i].first);
+            EXPECT_EQ(menu.items()[i].text, expected[i].second);
+        }
+        EXPECT_EQ((menu.find(32839)->flags & plat::MF_GRAYED) != 0, visible) << "show only while hidden";
+        EXPECT_EQ((menu.find(32840)->flags & plat::MF_GRAYED) != 0, !visible);
+        EXPECT_TRUE(menu.find(32843)->flags & plat::MF_CHECKED);
+        EXPECT_FALSE(menu.find(32848)->flags & plat::MF_CHECKED);
+    }
+}
+
+TEST_F(FrameViewTest, TrayDoubleClickTogglesTheFrameAndTheMenuReachesIt) {
+    open();
+    QvSystemTray* tray = frame_->GetTray();
+    ASSERT_TRUE(tray && tray->HasIcon());
+    EXPECT_EQ(tray->DefaultCommand(), ID_HIDEMAIN) << "right after start a double click hides";
+    tray->Simulate(plat::WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !frame_->isVisible(); }));
+    EXPECT_EQ(tray->DefaultCommand(), ID_SHOWMAIN);
+    tray->Simulate(plat::WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return frame_->isVisible(); }));
+
+    std::vector<int> offered;
+    plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
+        for (const auto& item : menu.items()) offered.push_back(item.id);
+        return static_cast<int>(ID_NEWSOPTION);
+    });
+    tray->Simulate(plat::WM_RBUTTONUP);
+    const bool toggled = testkit::pumpUntil([&] { return frame_->NewsOption(); });
+    plat::setMenuAnswerer({});
+    EXPECT_TRUE(toggled) << "the chosen option reaches the frame";
+    EXPECT_EQ(offered.size(), 12u);
+    frame_.reset();
+    EXPECT_EQ(plat::sys::getPrivateProfileString(L"Tray", L"bNews", L"", settings()), L"1");
+}
+
+TEST_F(FrameViewTest, ImportantNewsIsAnnouncedOncePerItemAndOpensOnClick) {
+    std::mutex lock;
+    std::string newsFile;
+    testkit::HttpServer server;
+    server.route("GET", QvNewsPop::kNewsPath, [&](const testkit::HttpRequest&) {
+        testkit::HttpResponse r;
+        std::lock_guard<std::mutex> hold(lock);
+        r.body = newsFile;
+        return r;
+    });
+    ASSERT_TRUE(server.start());
+    auto serve = [&](int id, const std::wstring& title, const std::wstring& url) {
+        std::lock_guard<std::mutex> hold(lock);
+        newsFile = "<?xml version=\"1.0\" encoding=\"gb2312\" ?><Data><id>" + std::to_string(id) + "</id><title>" +
+                   plat::text::toGbk(title) + "</title><text>" + plat::text::toGbk(L"正文") + "</text><url>" +
+                   plat::text::toGbk(url) + "</url></Data>";
+    };
+    fs::create_directories(settings().parent_path());
+    ASSERT_TRUE(plat::sys::writePrivateProfileString(L"Terminal", L"news_host", plat::text::fromUtf8(server.baseUrl()), settings()));
+
+    std::vector<std::vector<std::string>> started;
+    std::vector<std::pair<std::wstring, std::wstring>> pages;
+    CMainFrame::Hooks hooks;
+    hooks.newsDownload = [](const std::string& url, const fs::path& file) {
+        return DownloadToFile(url, "", "", "", file.string(), "");
+    };
+    hooks.view.startProcess = [&](const std::vector<std::string>& argv) {
+        if (fs::path(argv[0]).filename() == "qvpop") started.push_back(argv);
+        return true;
+    };
+    hooks.view.openWebDialog = [&](const std::wstring& title, const std::wstring& url) { pages.emplace_back(title, url); };
+    open(std::move(hooks));
+    auto downloads = [&] {
+        int n = 0;
+        for (const auto& r : server.requests()) n += r.path == QvNewsPop::kNewsPath;
+        return n;
+    };
+    // A check completes when its download was asked and its file read.
+    auto check = [&](int expected) {
+        if (frame_->GetNewsPop()) frame_->dispatch(plat::WM_TIMER, kNewsTimer);
+        else frame_->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_NEWSOPTION, 0));
+        ASSERT_TRUE(testkit::pumpUntil(
+            [&] { return downloads() == expected && frame_->GetNewsPop()->ParseCount() == expected; },
+            std::chrono::seconds(20)));
+    };
+
+    const std::wstring longTitle(200, L'要');
+    serve(7, longTitle, L"http://news/7.html");
+    check(1);
+    ASSERT_EQ(started.size(), 1u);
+    std::unique_ptr<JsonNode, void (*)(JsonNode*)> json(JsonParse(started[0][1].c_str()), JsonRelease);
+    ASSERT_TRUE(json);
+    char* hwnd = JsonAsString(JsonChildByName(json.get(), "hwnd"));
+    EXPECT_EQ(plat::handleFromString(hwnd), frame_->handle()) << "the frame's full handle";
+    std::free(hwnd);
+    EXPECT_EQ(JsonAsInt(JsonChildByName(json.get(), "id")), 7);
+    char* title = JsonAsString(JsonChildByName(json.get(), "title"));
+    EXPECT_EQ(plat::text::fromGbk(title), longTitle.substr(0, 127));
+    std::free(title);
+
+    check(2);
+    EXPECT_EQ(started.size(), 1u) << "the same item once only";
+    serve(8, L"无地址", L"");
+    check(3);
+    serve(8, L"无地址", L"http://news/8.html");
+    check(4);
+    EXPECT_EQ(started.size(), 1u) << "an item first seen without address stays unshown";
+
+    frame_->dispatch(UM_NEWSCLICKED, 99);
+    frame_->dispatch(UM_NEWSCLICKED, 7);
+    // The unknown id's page, had it posted one, would arrive first.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !pages.empty(); }));
+    EXPECT_EQ(pages, (std::vector<std::pair<std::wstring, std::wstring>>{{L"新闻", L"http://news/7.html"}}));
+}
+
+TEST_F(FrameViewTest, InsertAddsTheActiveGoodsToTheFirstUserBlockAndTellsHow) {
+    std::vector<std::uint32_t> held;
+    int answer = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> appended;
+    CMainFrame::Hooks hooks;
+    hooks.view.blocks.blocksOf = [&](std::uint32_t) { return held; };
+    hooks.view.blocks.append = [&](std::uint32_t block, std::uint32_t goods) {
+        appended.emplace_back(block, goods);
+        return answer;
+    };
+    hooks.view.blocks.blockName = [](std::uint32_t) { return std::wstring(L"自选1"); };
+    open(std::move(hooks));
+    ProbeContent* probe = putProbe();
+    struct Row {
+        std::uint32_t goods;
+        std::vector<std::uint32_t> held;
+        int answer;
+        std::wstring tip;
+        int icon;
+        bool appends;
+    };
+    const Row rows[] = {
+        {600, {0xFFFD0001}, 0, L"该股票已存在于   [ 自选1 ]   分组中", 1, false},
+        {600, {0xFFFD0002}, 0, L"该股票已添加至   [ 自选1 ]   分组", 0, true},
+        {600, {}, 4, L"自选1  分组已满，添加失败！", 1, true},
+        {600, {}, 1, L"", 255, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tip);
+        probe->goods = r.goods;
+        held = r.held;
+        answer = r.answer;
+        appended.clear();
+        view()->dispatch(plat::WM_KEYUP, plat::VK_INSERT, 1);
+        ASSERT_TRUE(view()->LastTip());
+        EXPECT_EQ(view()->LastTip()->text, r.tip);
+        EXPECT_EQ(view()->LastTip()->icon, r.icon);
+        EXPECT_EQ(appended.size(), r.appends ? 1u : 0u);
+        if (r.appends) EXPECT_EQ(appended[0], (std::pair<std::uint32_t, std::uint32_t>{0xFFFD0001, 600}));
+    }
+    // No goods in the pane: nothing is asked.
+    probe->goods = 0;
+    appended.clear();
+    view()->dispatch(plat::WM_KEYUP, plat::VK_INSERT, 1);
+    EXPECT_TRUE(appended.empty());
+    EXPECT_EQ(probe->count(UM_KEYUP), 0) << "Insert is the view's own key";
+}
+
+TEST_F(FrameViewTest, DataServiceNoticesReachTheViewFromTheCallbackThread) {
+    std::function<void(int)> slot;
+    int disconnected = 0, fetches = 0, loads = 0;
+    int fetchResult = 0;
+    CMainFrame::Hooks hooks;
+    hooks.view.registerEventNotice = [&](std::function<void(int)> s) -> std::function<void()> {
+        slot = std::move(s);
+        return [&] { ++disconnected; };
+    };
+    hooks.view.fetchConfigData = [&] {
+        ++fetches;
+        return fetchResult;
+    };
+    hooks.view.loadStaticData = [&] { ++loads; };
+    open(std::move(hooks));
+    view()->OnInitialUpdate();
+    ASSERT_TRUE(slot);
+    std::thread([&] {
+        slot(5);    // not the view's
+        slot(0);    // new static data may be there
+        slot(200);  // the user's blocks changed
+    }).join();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return fetches == 1 && tab_->record.selfBlocksChanged == 1; }));
+    EXPECT_EQ(loads, 1) << "result 0 loads the new static data";
+    fetchResult = 2;
+    std::thread([&] { slot(0); }).join();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return fetches == 2; }));
+    EXPECT_EQ(loads, 1) << "result 2: nothing new";
+    frame_.reset();
+    EXPECT_EQ(disconnected, 1);
+}
+
+}  // namespace

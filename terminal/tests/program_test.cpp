@@ -1,0 +1,125 @@
+// The Talvor program started as the launcher starts it: without the launch
+// marker it starts the launcher and ends; with it the frame comes up, loads
+// its first page, hides and closes the launcher's window, and a second
+// start leaves the first one alone and ends.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "login/core/hand_over.h"
+#include "system/ini_file.h"
+#include "system/system.h"
+#include "terminal/shell/talvor_app.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/support/wait_for.h"
+#include "ui/ipc.h"
+#include "ui/message.h"
+#include "ui/message_ids.h"
+#include "ui/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The launcher's window, as far as the main program sees it.
+class LauncherWindow : public plat::Window {
+public:
+    ~LauncherWindow() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::WM_CLOSE) {
+            ++closes;
+            return 0;
+        }
+        return Window::handleMessage(m);
+    }
+    int closes = 0;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testkit::uiApp(true);
+        std::string pattern = (fs::temp_directory_path() / "talvor-program-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        env_ = std::make_unique<testkit::ScopedEnv>("TALVOR_HOME", home_.string());
+        bin_ = testkit::testBinFolder();
+    }
+    void TearDown() override {
+        for (plat::sys::Process* p : {&second_, &talvor_, &feedhost_, &market_}) {
+            if (p->pid() > 0 && p->running()) p->terminate();
+            if (p->pid() > 0 && !p->wait(std::chrono::seconds(10))) p->kill();
+        }
+        env_.reset();
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+    std::vector<std::string> talvorArgs(plat::Handle launcher) const {
+        return {(bin_ / "Talvor").string(), plat::handleToString(launcher), login::kLaunchMarker};
+    }
+    static std::string read(const fs::path& f) {
+        std::ifstream in(f);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path home_, bin_;
+    std::unique_ptr<testkit::ScopedEnv> env_;
+    plat::sys::Process talvor_, second_, feedhost_, market_;
+};
+
+TEST_F(ProgramTest, WithoutTheMarkerTheLauncherStartsInstead) {
+    // A link, so that the stand-in finds its libraries beside its real file.
+    fs::create_symlink(bin_ / "talvor-standin", home_ / "TalvorLogin");
+    const auto result = plat::sys::runAndWait({(bin_ / "Talvor").string(), "123"}, std::chrono::seconds(30), {},
+                                              home_ / "talvor.out");
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0);
+    // The stand-in records its (empty) arguments in its working folder.
+    // The stand-in makes the file, then writes its line: wait for the line.
+    EXPECT_TRUE(testkit::waitFor([&] { return read(home_ / "talvor-started.txt") == "\n"; }, std::chrono::seconds(20)))
+        << "the launcher started without arguments";
+    EXPECT_FALSE(plat::sys::isInstanceRunning("Talvor2011-6-7")) << "no instance was kept";
+}
+
+TEST_F(ProgramTest, WithTheMarkerTheFrameTakesOverFromTheLauncherAndStaysTheOnlyOne) {
+    const auto seeded = plat::sys::runAndWait({(bin_ / "talvor-seed").string(), home_.string(), "--small"},
+                                              std::chrono::seconds(60));
+    ASSERT_EQ(seeded.exitCode, 0);
+    for (const char* f : {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "QvPage/1280/hq.pag", "QvPage/1024/hq.pag"})
+        ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
+    fs::copy_file(bin_ / "libmaintab_standin.so", home_ / "libQvMainPanels.so");
+    const int port = testkit::freeLoopbackPort();
+    ASSERT_TRUE(market_.start({(bin_ / "marketsim").string(), "--port", std::to_string(port)}, {}, "/dev/null"));
+    std::ofstream(home_ / "wirelink.ini") << "servers=127.0.0.1:" << port << "\nuser=demo\npassword=demo\nauth_type=1\n";
+    // The data host of this test, so that the program finds its pipe served.
+    ASSERT_TRUE(feedhost_.start({(bin_ / "Feedhost").string()}, home_, "/dev/null"));
+    ASSERT_TRUE(testkit::waitFor([] { return fs::exists(plat::sys::runtimeFolder() / "pipe-TalvorFeedhost-"); },
+                                 std::chrono::seconds(20)));
+
+    LauncherWindow launcher;
+    ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+    ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
+        << read(home_ / "talvor.out");
+    EXPECT_FALSE(launcher.isVisible()) << "hidden before it is closed";
+    EXPECT_TRUE(plat::sys::isInstanceRunning("Talvor2011-6-7"));
+    EXPECT_EQ(plat::sys::getPrivateProfileInt(shell::CTalvorApp::kWorkSpaceSection, L"ApplicationFirst", 1,
+                                              shell::CTalvorApp::SettingsStore()),
+              0)
+        << "the first start is noted";
+
+    // A second start finds the first and ends without a window of its own.
+    LauncherWindow other;
+    ASSERT_TRUE(other.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+    ASSERT_TRUE(second_.start(talvorArgs(other.handle()), home_, home_ / "second.out"));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !second_.running(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(second_.exitCode(), 0);
+    EXPECT_TRUE(talvor_.running());
+}
+
+}  // namespace
