@@ -1,0 +1,30 @@
+#pragma once
+// The drawn-line hooks that both time-share blocks attach to their line
+// manager: anchors stand on minute slots and are stored by their minute's
+// packed date-time, so a line keeps its minute when days scroll in or out.
+//
+// Threads: UI thread only.
+
+#include <boost/signals2/connection.hpp>
+
+#include <functional>
+#include <vector>
+
+#include "chart/drawtools/draw_line_signals.h"
+
+class CDrawLineManager;
+class CTimeChartData;
+
+// Block name under which the price pane stores its lines (period PERIOD_TIMESHARE).
+inline constexpr const char* kTimeGraphLinesName = "time_graph";
+
+// Slot index -> packed date-time (anchor's time field); false outside the held days.
+bool time_PointToAnchor(const CTimeChartData* data, const CFeedport& in, CFeedport& out);
+// Packed date-time -> slot index; false when the minute is not held.
+bool time_AnchorToPoint(const CTimeChartData* data, const CFeedport& in, CFeedport& out);
+
+// Connects the point list, both anchor conversions and the drawing state.
+// `data` answers the minute data of the moment (it may change or be null).
+std::vector<boost::signals2::scoped_connection> connect_TimeLineHooks(
+    CDrawLineManager& manager, std::function<const CTimeChartData*()> data,
+    std::function<void(std::vector<plat::Point>&)> points, std::function<void(e_draw_state)> state);
