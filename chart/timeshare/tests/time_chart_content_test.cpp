@@ -433,4 +433,32 @@ TEST_F(TimeContent, HidingDrawnLinesIsKeptPerCommodity) {
     EXPECT_TRUE(block->line_Manager().lines()[0]->record.visible);
 }
 
+TEST_F(TimeContent, DrawingButtonShowsTheToolBarBesideIt) {
+    auto& bar = CDrawLineTools::instance();
+    // The bar outlives contents: it is made for this page and goes with it.
+    struct Cleanup {
+        CDrawLineTools& bar;
+        ~Cleanup() { bar.destroy_Tools(); }
+    } cleanup{bar};
+    bar.destroy_Tools();
+    auto c = open();
+    ASSERT_TRUE(c->drawing_Button().visible);
+    const plat::Rect b = c->drawing_Button().rect();
+    WINDOWS_MSG m;
+    m.x = (b.left + b.right) / 2;
+    m.y = (b.top + b.bottom) / 2;
+    c->DealStandardMessage(45001, m);
+    EXPECT_EQ(c->DealStandardMessage(45002, m), 1);  // the release on the button acts
+    ASSERT_NE(bar.window(), nullptr);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return bar.is_Visible(); }));
+    const auto shown = bar.bar_ScreenRect();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_LE(shown->right, host.clientToScreen(plat::Point{b.left, b.top}).x) << "left of the button";
+    // The tool bar lists the time-share tools.
+    ASSERT_FALSE(bar.items().empty());
+    const auto wanted = CDrawLineTools::tool_List(0, kToolHostTimeShare);
+    ASSERT_EQ(bar.items().size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_EQ(bar.items()[i].command, wanted[i].command) << i;
+}
+
 }  // namespace
