@@ -162,8 +162,7 @@ void CTimeChartBlock::set_StockId(int id) {
     main_->set_StockId(static_cast<std::uint32_t>(id));
     lines_.disabled = large_graph == 0;
     if (large_graph == 1 && id != 0) {
-        lines_.save_Lines();
-        lines_.load_Lines(kTimeGraphLinesName, static_cast<std::uint32_t>(id), PERIOD_TIMESHARE);
+        switch_TimeLines(lines_, lines_loaded_, kTimeGraphLinesName, static_cast<std::uint32_t>(id));
         lines_.set_Rect(graph_rect.left, graph_rect.top, graph_rect.right, graph_rect.bottom);
         update_LineMapping();
     }

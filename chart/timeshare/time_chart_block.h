@@ -84,6 +84,7 @@ private:
     CDrawLineManager lines_;
     std::unique_ptr<CDrawLineUi> line_ui_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;
+    bool lines_loaded_ = false;
     std::unique_ptr<CTimeChartGraph> main_;
     std::unique_ptr<CTime_BlockYCtrl> right_axis_;
     std::unique_ptr<CTime_BlockYCtrl> left_axis_;

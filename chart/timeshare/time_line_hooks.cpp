@@ -31,6 +31,12 @@ bool time_AnchorToPoint(const CTimeChartData* data, const CFeedport& in, CFeedpo
     return ok;
 }
 
+void switch_TimeLines(CDrawLineManager& manager, bool& loaded, const std::string& block_name, std::uint32_t id) {
+    if (loaded) manager.save_Lines();
+    manager.load_Lines(block_name, id, PERIOD_TIMESHARE);
+    loaded = true;
+}
+
 std::vector<boost::signals2::scoped_connection> connect_TimeLineHooks(
     CDrawLineManager& manager, std::function<const CTimeChartData*()> data,
     std::function<void(std::vector<plat::Point>&)> points, std::function<void(e_draw_state)> state) {

@@ -7,7 +7,9 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "chart/drawtools/draw_line_signals.h"
@@ -22,6 +24,10 @@ inline constexpr const char* kTimeGraphLinesName = "time_graph";
 bool time_PointToAnchor(const CTimeChartData* data, const CFeedport& in, CFeedport& out);
 // Packed date-time -> slot index; false when the minute is not held.
 bool time_AnchorToPoint(const CTimeChartData* data, const CFeedport& in, CFeedport& out);
+
+// Hands the lines of the goods shown so far back to the store (when some
+// goods was shown: nothing is filed under goods 0) and loads those of `id`.
+void switch_TimeLines(CDrawLineManager& manager, bool& loaded, const std::string& block_name, std::uint32_t id);
 
 // Connects the point list, both anchor conversions and the drawing state.
 // `data` answers the minute data of the moment (it may change or be null).

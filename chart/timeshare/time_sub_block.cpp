@@ -151,8 +151,7 @@ void CTimeSubBlock::set_StockId(int id) {
     stock_id = id;
     lines_.disabled = !lines_enabled;
     if (!lines_enabled) return;
-    lines_.save_Lines();
-    lines_.load_Lines(wstring2string(name_), static_cast<std::uint32_t>(id), PERIOD_TIMESHARE);
+    switch_TimeLines(lines_, lines_loaded_, wstring2string(name_), static_cast<std::uint32_t>(id));
     lines_.set_Rect(inner_.left, inner_.top + 20, inner_.right, inner_.bottom);
     update_LineMapping();
 }

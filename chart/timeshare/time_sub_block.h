@@ -68,6 +68,7 @@ private:
     CDrawLineManager lines_;
     std::unique_ptr<CDrawLineUi> line_ui_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;
+    bool lines_loaded_ = false;
     bool drawing_ = false;
     bool reload_pending_ = false;
     std::wstring name_;
