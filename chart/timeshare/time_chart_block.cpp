@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include "chart_values.h"
+#include "chart/drawtools/draw_line_ui.h"
 #include "graph_setting.h"
 #include "panelmanager/qvcontent.h"
 #include "qvutility.h"
 #include "theme.h"
+#include "time_line_hooks.h"
 #include "timeshare_messages.h"
 #include "ui/input.h"
 #include "ui/message.h"
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr int kLButtonDown = 45001;
+constexpr int kLButtonUp = 45002;
 constexpr int kLButtonDblClk = 45003;
 constexpr int kRButtonDown = 45004;
 constexpr int kRButtonUp = 45005;
@@ -32,9 +35,13 @@ plat::Color overlayColour(std::size_t position) {
 
 }  // namespace
 
-CTimeChartBlock::CTimeChartBlock() = default;
+CTimeChartBlock::CTimeChartBlock() : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)) {
+    line_ui_->data_WindowOn = [this] { return inspect_ != nullptr; };
+}
 
 CTimeChartBlock::~CTimeChartBlock() {
+    line_ui_.reset();
+    line_hooks_.clear();
     data_connection_.disconnect();
     inspect_.reset();
     overlays_.clear();
@@ -44,6 +51,14 @@ CTimeChartBlock::~CTimeChartBlock() {
 void CTimeChartBlock::Create(plat::Window* host) {
     if (host == nullptr) return;
     CBasic_Block::Create(host);
+    line_ui_->wnd = host;
+    line_hooks_ = connect_TimeLineHooks(
+        lines_, [this]() -> const CTimeChartData* { return main_ ? main_->data() : nullptr; },
+        [this](std::vector<plat::Point>& out) {
+            if (main_ && main_->view()) main_->view()->get_LinePoints(out);
+        },
+        [this](e_draw_state state) { set_Drawing(state == DRAW_STATE_BEGIN); });
+    lines_.set_Wnd(host);
     main_ = std::make_unique<CTimeChartGraph>(host);
     const auto& setting = CGraphSetting::instance();
     const int placement = setting.axis_placement;
@@ -86,7 +101,26 @@ void CTimeChartBlock::set_Rect(const plat::Rect& rect) {
         inspect_->set_Area(cursor_area_);
         if (inspect_->is_Shown()) inspect_->window().show_At(anchor_.x, anchor_.y);
     }
+    lines_.disabled = large_graph == 0;
+    if (large_graph == 1) {
+        lines_.set_Rect(graph.left, graph.top, graph.right, graph.bottom);
+        update_LineMapping();
+    }
     CBasic_Block::set_Rect(rect);
+}
+
+void CTimeChartBlock::update_LineMapping() {
+    if (!main_ || large_graph != 1) return;
+    const auto* data = main_->data();
+    const std::int64_t days = std::max<std::int64_t>(data->get_ShowDays(), main_->view()->modal_Days());
+    const double minutes = static_cast<double>(data->minutes_PerDay()) * static_cast<double>(days);
+    st_CoordMapping mapping;
+    mapping.top_value = main_->high();
+    mapping.bottom_value = main_->low();
+    mapping.right_x = minutes;
+    mapping.left_x = 0;
+    mapping.bar_count = minutes;
+    lines_.set_CoordMapping(mapping, true);
 }
 
 void CTimeChartBlock::set_CursorArea(const plat::Rect& area) {
@@ -119,12 +153,19 @@ void CTimeChartBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
     main_->paint_border = overlays_.empty();
     main_->paint(dc, update);
     if (inspect_) inspect_->paint_CrossHair(dc);
+    if (large_graph == 1) lines_.draw_Lines(&dc);
 }
 
 void CTimeChartBlock::set_StockId(int id) {
     if (!main_) return;
     CBasic_Block::set_StockId(id);
     main_->set_StockId(static_cast<std::uint32_t>(id));
+    lines_.disabled = large_graph == 0;
+    if (large_graph == 1 && id != 0) {
+        switch_TimeLines(lines_, lines_loaded_, kTimeGraphLinesName, static_cast<std::uint32_t>(id));
+        lines_.set_Rect(graph_rect.left, graph_rect.top, graph_rect.right, graph_rect.bottom);
+        update_LineMapping();
+    }
 }
 
 bool CTimeChartBlock::add_ModalStock(std::uint32_t id) {
@@ -273,8 +314,13 @@ int CTimeChartBlock::DealCustomizedMessage(int message, std::intptr_t w, std::in
 }
 
 int CTimeChartBlock::DealCommandMessage(int id) {
-    if (id == UM_GRAPHINSPECT) toggle_Inspect();
-    return -1;
+    const int answer = line_ui_->on_Command(id);
+    if (answer == 0 && host_) host_->invalidate(block_rect, false);
+    if (id == UM_GRAPHINSPECT) {
+        toggle_Inspect();
+        return -1;
+    }
+    return answer;
 }
 
 void CTimeChartBlock::toggle_Inspect() {
@@ -329,6 +375,7 @@ void CTimeChartBlock::on_DataChanged(int) {
         inspect_->update_Values();
     }
     update_Range();
+    update_LineMapping();
     if (host_) host_->invalidate(block_rect);
 }
 
@@ -382,10 +429,14 @@ int CTimeChartBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     if (id == kLButtonDown || id == kRButtonDown || id == kRButtonUp)
         for (auto& overlay : overlays_) overlay->view()->selected = false;
     const plat::Point p{msg.x, msg.y};
+    const int drawn = large_graph == 1 ? line_ui_->on_Message(id, p, static_cast<int>(msg.nChar)) : -1;
+    if (drawn == 0) return 0;
     const bool inside = block_rect.contains(p) || inspect_ != nullptr;
     switch (id) {
     case kLButtonDown:
         return inside && on_LButtonDown(p) ? 0 : -1;
+    case kLButtonUp:
+        return inside && large_graph == 1 && lines_.on_LButtonUp(p.x, p.y) ? 0 : -1;
     case kLButtonDblClk:
         if (main_->rect().contains(p) && host_) plat::post(host_->handle(), plat::WM_COMMAND, UM_GRAPHINSPECT, 0);
         return -1;
@@ -398,6 +449,7 @@ int CTimeChartBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
             inspect_->window().hide();
             return 0;
         }
+        if (large_graph == 1) lines_.on_MouseLeave();
         return -1;
     case kMove:
         if (inspect_ && inspect_->is_Shown()) inspect_->window().show_At(anchor_.x, anchor_.y);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "basic_block.h"
+#include "chart/drawtools/draw_line_manager.h"
 #include "inspect_config.h"
 #include "time_chart_graph.h"
 #include "time_share_axis.h"
@@ -21,6 +22,8 @@
 // Command that opens or closes the data window.
 inline constexpr int UM_GRAPHINSPECT = 45110;
 inline constexpr int kMaxTimeOverlays = 3;
+
+class CDrawLineUi;
 
 class CTimeChartBlock : public CBasic_Block {
 public:
@@ -57,12 +60,15 @@ public:
     CTime_BlockYCtrl* left_Axis() const { return left_axis_.get(); }
     CTime_BlockYCtrl* right_Axis() const { return right_axis_.get(); }
     plat::Rect cursor_Area() const { return cursor_area_; }
+    CDrawLineManager& line_Manager() { return lines_; }
+    CDrawLineUi& line_Ui() { return *line_ui_; }
 
     // The content's "large graph" property: 0 for a small pane (no data
     // window, no drawn lines).
     int large_graph = 1;
     // Set while the user draws a line: data messages wait for its end.
     void set_Drawing(bool drawing);
+    bool is_Drawing() const { return drawing_; }
 
 private:
     void on_DataChanged(int code);
@@ -72,6 +78,13 @@ private:
     void recolour_Overlays();
     void move_InspectTo(int bar);
 
+    void update_LineMapping();
+
+    // Declared first so that it outlives the hooks and the tie to the tool bar.
+    CDrawLineManager lines_;
+    std::unique_ptr<CDrawLineUi> line_ui_;
+    std::vector<boost::signals2::scoped_connection> line_hooks_;
+    bool lines_loaded_ = false;
     std::unique_ptr<CTimeChartGraph> main_;
     std::unique_ptr<CTime_BlockYCtrl> right_axis_;
     std::unique_ptr<CTime_BlockYCtrl> left_axis_;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "chart_data_api.h"
+#include "chart/drawtools/draw_line_serialize.h"
+#include "chart/drawtools/draw_line_tools.h"
 #include "graph_setting.h"
 #include "html_dialog.h"
 #include "minute_time_lua.h"
@@ -38,6 +40,7 @@ CTimeChartContent::CTimeChartContent()
 }
 
 CTimeChartContent::~CTimeChartContent() {
+    if (props_ && props_->large_Graph != 0) CDrawLineTools::instance().hide_Tools();
     if (picker_) picker_->destroy();
     if (share_page_) share_page_->destroy();
     share_page_.reset();
@@ -126,6 +129,7 @@ void CTimeChartContent::create_Tabs() {
 void CTimeChartContent::SetRect(plat::Rect r) {
     r.top += 3;
     setrectbyself(r);
+    if (props_ && props_->large_Graph != 0) CDrawLineTools::instance().switch_Host(kToolHostTimeShare);
 }
 
 void CTimeChartContent::setrectbyself(const plat::Rect& full) {
@@ -275,6 +279,13 @@ void CTimeChartContent::setgoodsid(const link_message_info& info) {
     if (block_->main_Graph()->stock_id() == info.goods_id) return;
     block_->set_StockId(static_cast<int>(info.goods_id));
     for (auto& sub : subs_) sub->set_StockId(static_cast<int>(info.goods_id));
+    {
+        // Each commodity keeps its own shown or hidden drawn lines.
+        auto& store = CDrawLineSerialize::instance();
+        const bool shown = store.is_show(info.goods_id, PERIOD_TIMESHARE);
+        store.show_hide(info.goods_id, PERIOD_TIMESHARE, shown);
+        CDrawLineTools::instance().set_Mode(!shown);
+    }
     block_->main_Data()->set_PrevClose(kEmptyInt64);
     if (lua_) lua_->set_stock_id(info.goods_id);
 }

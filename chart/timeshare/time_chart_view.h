@@ -49,6 +49,7 @@ public:
     bool find_Index(const plat::Point& p, int& index, bool exact) const;
     bool hit_Segment(const plat::Point& p, const plat::Point& a, const plat::Point& b) const;
     void set_ModalDays(int days);
+    int modal_Days() const { return modal_days_; }
 
     plat::Rect rect() const { return rect_; }
     plat::Color line_Colour() const { return price_pen_.color; }

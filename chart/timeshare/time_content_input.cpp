@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "chart_data_api.h"
+#include "chart/drawtools/draw_line_serialize.h"
+#include "chart/drawtools/draw_line_tools.h"
 #include "graph_setting.h"
 #include "menu_members.h"
 #include "minute_time_lua.h"
@@ -286,7 +288,18 @@ bool CTimeChartContent::LButtonUp(const plat::Point& p) {
         picker_->show(plat::ShowCommand::Show);
         return true;
     }
-    if (draw_button_.visible && draw_button_.hit_Test(p) != -1) return true;
+    if (draw_button_.visible && draw_button_.hit_Test(p) != -1) {
+        if (props_->large_Graph != 0 && parentWnd) {
+            auto& bar = CDrawLineTools::instance();
+            if (bar.window() == nullptr) bar.create_Tools(0, parentWnd, kToolHostTimeShare);
+            const plat::Rect b = draw_button_.rect();
+            const int width = bar.columns * bar.cell_width + 2 * bar.margin;
+            const int height = bar.rows * bar.cell_height + bar.margin + 38;
+            const plat::Point at = parentWnd->clientToScreen(plat::Point{b.left - width - 4, b.top - height + 5});
+            bar.set_Position(false, at.x, at.y);
+        }
+        return true;
+    }
     int part = -1;
     const int id = row_ ? row_->on_LButtonDown(p, part) : -1;
     if (id == -1) return false;
@@ -414,6 +427,14 @@ int CTimeChartContent::DealCommandMessage(int code) {
     if (code == 45121) {
         addSubChart(L"VOLRATE");
         return 0;
+    }
+    if (code == ID_DRAWLINE_HIDE) {
+        // The shown state is kept per commodity; the blocks then apply it.
+        const std::uint32_t goods = block_->main_Graph()->stock_id();
+        auto& store = CDrawLineSerialize::instance();
+        const bool shown = store.is_show(goods, PERIOD_TIMESHARE);
+        store.show_hide(goods, PERIOD_TIMESHARE, !shown);
+        CDrawLineTools::instance().set_Mode(shown);
     }
     int answer = block_->DealCommandMessage(code);
     if (answer == -1)

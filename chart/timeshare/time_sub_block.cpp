@@ -6,11 +6,14 @@
 #include <ctime>
 
 #include "chart_values.h"
+#include "chart/drawtools/draw_line_ui.h"
 #include "graph_setting.h"
 #include "panelmanager/qvcontent.h"
 #include "quantcore/language/result_item.h"
+#include "quantcore/store/ansi_text.h"
 #include "theme.h"
 #include "time_chart_data.h"
+#include "time_line_hooks.h"
 #include "text/number_text.h"
 
 namespace {
@@ -83,9 +86,15 @@ bool calc_GeneralTicks(int top, int bottom, double high, double low, double base
     return !out.empty();
 }
 
-CTimeSubBlock::CTimeSubBlock() : high_(kEmptyDouble), low_(kEmptyDouble) { (void)kHooksInstalled; }
+CTimeSubBlock::CTimeSubBlock()
+    : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)), high_(kEmptyDouble), low_(kEmptyDouble) {
+    (void)kHooksInstalled;
+    line_ui_->data_WindowOn = [this] { return inspect_open; };
+}
 
 CTimeSubBlock::~CTimeSubBlock() {
+    line_ui_.reset();
+    line_hooks_.clear();
     data_connection_.disconnect();
     data_.reset();
 }
@@ -95,6 +104,13 @@ void CTimeSubBlock::create_SubBlock(plat::Window* host, const std::wstring& name
     name_ = name;
     main_ = main;
     CBasic_Block::Create(host);
+    line_ui_->wnd = host;
+    // The pane's minutes are the main graph's: lines anchor on the same slots.
+    line_hooks_ = connect_TimeLineHooks(
+        lines_, [this]() -> const CTimeChartData* { return main_; }, nullptr,
+        [this](e_draw_state state) { on_DrawState(state); });
+    lines_.set_Wnd(host);
+    lines_.disabled = !lines_enabled;
     closable = name != L"VOL1";
     data_ = std::make_unique<CSelfGraph_Data>(host, main);
     data_->change_Formula(name, L"");
@@ -126,11 +142,37 @@ void CTimeSubBlock::set_Rect(const plat::Rect& rect) {
         axis_view_.set_Rect(inner_.right, inner_.top, rect.right, inner_.bottom);
     else
         axis_view_.set_Rect(rect.left, inner_.top, inner_.left, inner_.bottom);
+    lines_.set_Rect(inner_.left, inner_.top + 20, inner_.right, inner_.bottom);
+    update_LineMapping();
 }
 
 void CTimeSubBlock::set_StockId(int id) {
     if (id == 0 || !data_) return;
     stock_id = id;
+    lines_.disabled = !lines_enabled;
+    if (!lines_enabled) return;
+    switch_TimeLines(lines_, lines_loaded_, wstring2string(name_), static_cast<std::uint32_t>(id));
+    lines_.set_Rect(inner_.left, inner_.top + 20, inner_.right, inner_.bottom);
+    update_LineMapping();
+}
+
+void CTimeSubBlock::on_DrawState(e_draw_state state) {
+    drawing_ = state == DRAW_STATE_BEGIN;
+    if (drawing_ || !reload_pending_) return;
+    reload_pending_ = false;
+    on_DataChanged(0);
+}
+
+void CTimeSubBlock::update_LineMapping() {
+    if (main_ == nullptr || !lines_enabled) return;
+    const double slots =
+        static_cast<double>(main_->day_RangeCount()) * static_cast<double>(main_->minutes_PerDay());
+    st_CoordMapping mapping;
+    mapping.top_value = high_;
+    mapping.bottom_value = low_;
+    mapping.right_x = slots;
+    mapping.bar_count = slots;
+    lines_.set_CoordMapping(mapping, true);
 }
 
 void CTimeSubBlock::reload_Graph() {
@@ -141,6 +183,11 @@ void CTimeSubBlock::reload_Graph() {
 
 void CTimeSubBlock::on_DataChanged(int) {
     if (!data_) return;
+    // A line being placed keeps its scale until it is complete.
+    if (drawing_) {
+        reload_pending_ = true;
+        return;
+    }
     double high = kEmptyDouble, low = kEmptyDouble;
     data_->get_ValueRange(high, low);
     if (high != kEmptyDouble && low != kEmptyDouble) {
@@ -149,6 +196,7 @@ void CTimeSubBlock::on_DataChanged(int) {
     }
     high_ = high;
     low_ = low;
+    update_LineMapping();
     if (host_) host_->invalidate(block_rect, false);
 }
 
@@ -258,6 +306,7 @@ void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
     dc.restore();
     draw_Legend(dc);
     if (closable) draw_CloseButton(dc);
+    if (lines_enabled) lines_.draw_Lines(&dc);
 }
 
 void CTimeSubBlock::draw_Frame(plat::Canvas& dc) const {
@@ -266,16 +315,24 @@ void CTimeSubBlock::draw_Frame(plat::Canvas& dc) const {
 }
 
 int CTimeSubBlock::DealCommandMessage(int id) {
+    const int answer = line_ui_->on_Command(id);
+    if (answer == 0 && host_) host_->invalidate(block_rect, false);
     if (id == 45110) {
         inspect_open = !inspect_open;
         if (host_) host_->invalidate(graph_rect, false);
     }
-    return -1;
+    return answer;
 }
 
 int CTimeSubBlock::DealCustomizedMessage(int, std::intptr_t, std::intptr_t) { return -1; }
 
 int CTimeSubBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
+    const plat::Point p{msg.x, msg.y};
+    const int drawn = lines_enabled ? line_ui_->on_Message(id, p, static_cast<int>(msg.nChar)) : -1;
+    if (drawn == 0) return 0;
     if (id == 45007 && closable) track_CloseButton(msg.x, msg.y);
+    if (!lines_enabled) return -1;
+    if (id == 45002) return lines_.on_LButtonUp(p.x, p.y) ? 0 : -1;
+    if (id == 45013) lines_.on_MouseLeave();
     return -1;
 }

@@ -14,9 +14,11 @@
 #include "axis_draw.h"
 #include "axis_tick.h"
 #include "basic_block.h"
+#include "chart/drawtools/draw_line_manager.h"
 #include "self_graph_data.h"
 
 class CTimeChartData;
+class CDrawLineUi;
 
 // The general value-axis ticks: a rounded step, at most one tick per 32
 // pixels above the base, upwards from the base and then below it.
@@ -49,7 +51,10 @@ public:
     double high() const { return high_; }
     double low() const { return low_; }
     bool inspect_open = false;
+    // Cleared by the content for a small pane: its lines are neither loaded nor drawn.
     bool lines_enabled = true;
+    CDrawLineManager& line_Manager() { return lines_; }
+    bool is_Drawing() const { return drawing_; }
 
 private:
     void on_DataChanged(int code);
@@ -57,6 +62,15 @@ private:
     void draw_Line(plat::Canvas& dc, int line, plat::Color colour) const;
     void draw_Legend(plat::Canvas& dc) const;
 
+    void on_DrawState(e_draw_state state);
+    void update_LineMapping();
+
+    CDrawLineManager lines_;
+    std::unique_ptr<CDrawLineUi> line_ui_;
+    std::vector<boost::signals2::scoped_connection> line_hooks_;
+    bool lines_loaded_ = false;
+    bool drawing_ = false;
+    bool reload_pending_ = false;
     std::wstring name_;
     CTimeChartData* main_ = nullptr;
     std::unique_ptr<CSelfGraph_Data> data_;

@@ -600,7 +600,33 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
             const auto id = static_cast<std::uint32_t>(r.cid);
             fw::HisMinBody hm;
             hm.head.time = static_cast<std::int64_t>(now);
-            if (world_.commodity(id) && r.days > 0) {
+            if (world_.commodity(id) && r.days < 0) {
+                // The backward form: the client asks for the days it misses one
+                // at a time, naming the day before the oldest it holds; the
+                // answer is that trading day (or the one before it), stamped
+                // with its own date, which the client files it under.
+                int day = static_cast<int>(r.start_date);
+                if (!world_.isTradingDay(day)) day = world_.previousTradingDay(day);
+                if (day) {
+                    for (const auto& m : world_.minutes(id, day)) {
+                        if (hm.items.empty()) {
+                            hm.head.time = static_cast<std::int64_t>(m.time);
+                            hm.head.begin_time = static_cast<std::int64_t>(m.time);
+                            hm.head.high = hm.head.low = m.price;
+                        }
+                        hm.head.end_time = static_cast<std::int64_t>(m.time);
+                        hm.head.high = std::max(hm.head.high, m.price);
+                        hm.head.low = std::min(hm.head.low, m.price);
+                        fw::HisMin x;
+                        x.index = static_cast<std::uint16_t>(minuteOfDay(m.time));
+                        x.price = m.price;
+                        x.amount = static_cast<std::int64_t>(m.amount);
+                        x.volume = m.volume;
+                        hm.items.push_back(x);
+                    }
+                    if (auto bar = world_.dailyBar(id, day)) hm.head.last_close = bar->lastClose;
+                }
+            } else if (world_.commodity(id) && r.days > 0) {
                 std::vector<int> days;
                 int day = static_cast<int>(r.start_date);
                 if (!r.match_start_date || !world_.isTradingDay(day)) day = world_.previousTradingDay(day);

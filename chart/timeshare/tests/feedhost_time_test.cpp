@@ -169,4 +169,26 @@ TEST_F(FeedhostTimeShare, ShowsTheDayAndMergesPushedMinutes) {
     EXPECT_GT(page_.arrivals, 0);
 }
 
+TEST_F(FeedhostTimeShare, FiveDaysGatherTheEarlierDaysFromTheServer) {
+    ASSERT_TRUE(show(share_->id));
+    auto* data = content_->get_ptrTimeChartBlock()->main_Data();
+    data->set_RequestedDays(5);
+    data->clear_Data();
+    // The earlier days come from a history request that the service sends
+    // once it misses them; each arrival is fetched again.
+    const bool five = testkit::pumpUntil(
+        [&] {
+            if (data->day_RangeCount() < 5) content_->get_data();
+            return data->day_RangeCount() == 5;
+        },
+        60s);
+    ASSERT_TRUE(five) << data->day_RangeCount();
+    const auto& records = data->chart_Records();
+    for (std::size_t i = 1; i < records.size(); ++i)
+        ASSERT_LE(records[i - 1].day, records[i].day) << "the days stand oldest first: " << i;
+    EXPECT_EQ(records.front().day, 0);
+    EXPECT_EQ(records.back().day, 4);
+    EXPECT_GE(records.size(), 4u * 240u);
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/drawtools/draw_line.h"
+#include "chart/drawtools/draw_line_serialize.h"
+#include "chart/drawtools/draw_line_tools.h"
 #include "graph_setting.h"
 #include "minute_fixture.h"
 #include "panelmanager/qvcontent.h"
@@ -15,6 +18,7 @@
 #include "theme.h"
 #include "time_chart_block.h"
 #include "time_chart_x_coordinate.h"
+#include "time_line_hooks.h"
 #include "time_sub_block.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
@@ -299,6 +303,132 @@ TEST_F(TimeBlock, FiveDaysWithOverlaysAndTheDataWindowPicture) {
     ASSERT_TRUE(testkit::pumpUntil([&] { return block.inspect() != nullptr; }));
     for (int i = 0; i < 300; ++i) block.DealStandardMessage(45009, key);
     shot("timeshare_five_days.png");
+}
+
+
+
+// The process keeps one store of drawn lines: tests that draw start and end
+// with no lines and shown lines for the goods they use.
+struct TimeLinesStoreReset {
+    std::vector<std::string> blocks;
+    std::vector<std::uint32_t> goods;
+    void clear() const {
+        auto& store = CDrawLineSerialize::instance();
+        for (auto id : goods) {
+            for (const auto& name : blocks) store.set_serialize_data(id, PERIOD_TIMESHARE, name, {});
+            store.show_hide(id, PERIOD_TIMESHARE, true);
+        }
+    }
+    TimeLinesStoreReset(std::vector<std::string> b, std::vector<std::uint32_t> g)
+        : blocks(std::move(b)), goods(std::move(g)) {
+        clear();
+    }
+    ~TimeLinesStoreReset() { clear(); }
+};
+
+// A segment over the minutes `back` slots before the newest to the newest one.
+CLineData timeSegment(const CTimeChartData& data, int newest, int back, double from, double to) {
+    CLineData line;
+    line.type = 1;
+    line.line_width = 1;
+    line.color = plat::rgb(255, 0, 255);
+    line.points = {{static_cast<double>(back), from, 0, 0}, {0, to, 0, 0}};
+    line.anchor_ref = {0, 0, static_cast<double>(data.get_TimeOfIndex(newest)), 0};
+    line.draw_state = 2;
+    return line;
+}
+
+TEST_F(TimeBlock, DrawnLinesStandOnTheirMinutesAndReturnPerCommodity) {
+    TimeLinesStoreReset reset({kTimeGraphLinesName, "MACD"}, {1, 3});
+    // Answers for the first showing and the way back.
+    for (int k = 0; k < 3; ++k) {
+        serve(1, 1, 1000);
+        serve(3, 1, 5000);
+    }
+    open(1);
+    auto macd = sub(L"MACD", 520, 700);
+    const auto& data = *block.main_Data();
+    ASSERT_EQ(data.chart_Records().size(), 240u);
+    const double high = block.main_Graph()->high(), low = block.main_Graph()->low();
+    ASSERT_NE(block.line_Manager().add_Line(timeSegment(data, 239, 120, low, high)), nullptr);
+    ASSERT_NE(macd->line_Manager().add_Line(timeSegment(data, 239, 60, macd->low(), macd->high())), nullptr);
+    block.set_Rect({0, 0, 1000, 520});
+    ASSERT_TRUE(host.repaint());
+    // The newest end stands on the newest minute's price point, at the top of the range.
+    auto ends = [](CDrawLineManager& m) {
+        return m.lines().size() == 1 ? m.lines()[0]->record.pixel_points : std::vector<plat::Point>{};
+    };
+    plat::Point newest;
+    ASSERT_TRUE(block.main_Graph()->index_to_Point(239, newest));
+    auto main_ends = ends(block.line_Manager());
+    ASSERT_EQ(main_ends.size(), 2u);
+    EXPECT_NEAR(main_ends[1].x, newest.x, 5);
+    EXPECT_NEAR(main_ends[1].y, block.graph_rect.top, 2);
+    EXPECT_LT(main_ends[0].x, main_ends[1].x - 100);
+
+    // Away to another commodity: its own (no) lines in both panes; back: the lines again.
+    block.set_StockId(3);
+    macd->set_StockId(3);
+    EXPECT_TRUE(block.line_Manager().lines().empty());
+    EXPECT_TRUE(macd->line_Manager().lines().empty());
+    block.set_StockId(1);
+    macd->set_StockId(1);
+    ASSERT_EQ(block.line_Manager().lines().size(), 1u);
+    ASSERT_EQ(macd->line_Manager().lines().size(), 1u);
+    block.main_Graph()->update_Range();
+    block.update_Range();
+    block.set_Rect({0, 0, 1000, 520});
+    ASSERT_TRUE(host.repaint());
+    main_ends = ends(block.line_Manager());
+    ASSERT_EQ(main_ends.size(), 2u);
+    EXPECT_NEAR(main_ends[1].x, newest.x, 5);
+
+    // Hiding follows the stored state of the commodity; delete all empties one pane only.
+    CDrawLineSerialize::instance().show_hide(1, PERIOD_TIMESHARE, false);
+    EXPECT_EQ(block.DealCommandMessage(ID_DRAWLINE_HIDE), -1);
+    EXPECT_FALSE(block.line_Manager().lines()[0]->record.visible);
+    EXPECT_EQ(macd->DealCommandMessage(ID_DRAWLINE_DELETEALL), -1);
+    EXPECT_TRUE(macd->line_Manager().lines().empty());
+    EXPECT_EQ(block.line_Manager().lines().size(), 1u);
+}
+
+TEST_F(TimeBlock, LineDrawingHoldsDataAndAnchorsOutsideTheDaysFail) {
+    serve(1, 1, 1000);
+    open(1);
+    auto vol = sub(L"VOL1", 520, 700);
+    // The manager's drawing state holds the block's data messages until the line is done.
+    block.line_Manager().sig_DrawState(DRAW_STATE_BEGIN);
+    EXPECT_TRUE(block.is_Drawing());
+    api.calls.clear();
+    EXPECT_EQ(block.DealCustomizedMessage(UM_TIMEDATACOMING, 0, (11 << 16) | 1), -1);
+    EXPECT_TRUE(api.calls.empty());
+    block.line_Manager().sig_DrawState(DRAW_STATE_END);
+    EXPECT_FALSE(block.is_Drawing());
+    EXPECT_EQ(api.calls.size(), 1u);
+    vol->line_Manager().sig_DrawState(DRAW_STATE_BEGIN);
+    EXPECT_TRUE(vol->is_Drawing());
+    vol->line_Manager().sig_DrawState(DRAW_STATE_END);
+    EXPECT_FALSE(vol->is_Drawing());
+
+    const auto* data = block.main_Data();
+    struct Case {
+        double x;
+        bool ok;
+    };
+    for (const Case& c : {Case{0, true}, Case{239.7, true}, Case{-1, false}, Case{240 * 10, false}}) {
+        CFeedport out{c.x, 12.5, 0, 0};
+        EXPECT_EQ(time_PointToAnchor(data, CFeedport{c.x, 12.5, 0, 0}, out), c.ok) << c.x;
+        EXPECT_EQ(out.value2, 12.5) << "the value is kept whatever the time";
+        if (!c.ok) continue;
+        CFeedport back{};
+        ASSERT_TRUE(time_AnchorToPoint(data, out, back)) << c.x;
+        EXPECT_EQ(back.x, static_cast<int>(c.x));
+        EXPECT_EQ(back.y, 12.5);
+    }
+    CFeedport unknown{};
+    EXPECT_FALSE(time_AnchorToPoint(data, CFeedport{0, 0, static_cast<double>(tstest::at(20200101, 930)), 7}, unknown));
+    EXPECT_EQ(unknown.y, 7);
+    EXPECT_FALSE(time_PointToAnchor(nullptr, CFeedport{}, unknown));
 }
 
 }  // namespace

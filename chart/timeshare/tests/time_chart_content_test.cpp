@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@
 #include "text/text.h"
 #include "theme.h"
 #include "time_chart_content.h"
+#include "chart/drawtools/draw_line.h"
+#include "chart/drawtools/draw_line_serialize.h"
+#include "chart/drawtools/draw_line_tools.h"
+#include "time_line_hooks.h"
 #include "timeshare_messages.h"
 #include "ui/image.h"
 #include "ui/input.h"
@@ -382,6 +387,78 @@ TEST_F(TimeContent, PictureIsSavedOnlyAsJpegAndTheTemporaryFileGoes) {
     CTimeChartContent::set_ShareStep(nullptr);
     CTimeChartContent::set_SharePageStep(nullptr);
     plat::setFileChooserAnswerer(nullptr);
+}
+
+TEST_F(TimeContent, HidingDrawnLinesIsKeptPerCommodity) {
+    auto& store = CDrawLineSerialize::instance();
+    auto& bar = CDrawLineTools::instance();
+    const auto reset = [&] {
+        for (std::uint32_t id : {1u, 2u}) {
+            store.set_serialize_data(id, PERIOD_TIMESHARE, kTimeGraphLinesName, {});
+            store.show_hide(id, PERIOD_TIMESHARE, true);
+        }
+        bar.set_Mode(false);
+    };
+    reset();
+    struct Cleanup {
+        std::function<void()> run;
+        ~Cleanup() { run(); }
+    } cleanup{reset};
+    auto c = open(1);
+    auto* block = c->get_ptrTimeChartBlock();
+    CLineData line;
+    line.type = 1;
+    line.points = {{10, 1, 0, 0}, {0, 2, 0, 0}};
+    line.anchor_ref = {0, 0, static_cast<double>(block->main_Data()->get_TimeOfIndex(0)), 0};
+    line.draw_state = 2;
+    ASSERT_NE(block->line_Manager().add_Line(line), nullptr);
+
+    c->DealCommandMessage(ID_DRAWLINE_HIDE);
+    EXPECT_FALSE(store.is_show(1, PERIOD_TIMESHARE));
+    EXPECT_TRUE(bar.lines_hidden);
+    EXPECT_FALSE(block->line_Manager().lines()[0]->record.visible);
+
+    // Another commodity shows its own state; the first keeps its hidden lines.
+    c->RecvLinkInfo({2, 77});
+    EXPECT_FALSE(bar.lines_hidden);
+    EXPECT_TRUE(store.is_show(2, PERIOD_TIMESHARE));
+    c->RecvLinkInfo({1, 77});
+    EXPECT_TRUE(bar.lines_hidden);
+    ASSERT_EQ(block->line_Manager().lines().size(), 1u);
+    EXPECT_FALSE(block->line_Manager().lines()[0]->record.visible);
+
+    c->DealCommandMessage(ID_DRAWLINE_HIDE);
+    EXPECT_TRUE(store.is_show(1, PERIOD_TIMESHARE));
+    EXPECT_FALSE(bar.lines_hidden);
+    EXPECT_TRUE(block->line_Manager().lines()[0]->record.visible);
+}
+
+TEST_F(TimeContent, DrawingButtonShowsTheToolBarBesideIt) {
+    auto& bar = CDrawLineTools::instance();
+    // The bar outlives contents: it is made for this page and goes with it.
+    struct Cleanup {
+        CDrawLineTools& bar;
+        ~Cleanup() { bar.destroy_Tools(); }
+    } cleanup{bar};
+    bar.destroy_Tools();
+    auto c = open();
+    ASSERT_TRUE(c->drawing_Button().visible);
+    const plat::Rect b = c->drawing_Button().rect();
+    WINDOWS_MSG m;
+    m.x = (b.left + b.right) / 2;
+    m.y = (b.top + b.bottom) / 2;
+    c->DealStandardMessage(45001, m);
+    EXPECT_EQ(c->DealStandardMessage(45002, m), 1);  // the release on the button acts
+    ASSERT_NE(bar.window(), nullptr);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return bar.is_Visible(); }));
+    const auto shown = bar.bar_ScreenRect();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_LE(shown->right, host.clientToScreen(plat::Point{b.left, b.top}).x) << "left of the button";
+    // The tool bar lists the time-share tools.
+    ASSERT_FALSE(bar.items().empty());
+    const auto wanted = CDrawLineTools::tool_List(0, kToolHostTimeShare);
+    ASSERT_EQ(bar.items().size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_EQ(bar.items()[i].command, wanted[i].command) << i;
 }
 
 }  // namespace
