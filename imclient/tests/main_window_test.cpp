@@ -63,6 +63,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApp();
+        answerNotices();
         terminal_ = std::make_unique<TerminalProbe>();
         server_ = std::make_unique<testkit::ProsodyServer>();
         server_->addUser("alice", "alice-cookie", true);
@@ -87,7 +88,14 @@ protected:
             if (std::getenv("IMCLIENT_TEST_DEBUG")) std::fputs(line.c_str(), stderr);
         });
     }
+    // Both accounts of a test live in this process, so the partner's side can
+    // raise a notice (a friend accepted) at any moment of the exchange: such
+    // a box is answered rather than left waiting for a click.
+    static void answerNotices() {
+        plat::setMessageBoxAnswerer([](const plat::MessageBoxInfo&) { return plat::IDOK; });
+    }
     void TearDown() override {
+        answerNotices();
         if (window_) window_->destroy();
         window_.reset();
         SetMainWindowServices(nullptr);
@@ -228,7 +236,7 @@ TEST_F(MainWindowTest, ContactMenusFollowTheItemKind) {
     window_->OnContactCommand(window_->ItemOf(reinterpret_cast<PurpleBlistNode*>(b)), 2000);
     EXPECT_EQ(asked, L"您确认要删除以下联系人吗? \n\n[bob]");
     EXPECT_EQ(FindBuddy("bob@localhost"), nullptr);
-    plat::setMessageBoxAnswerer(nullptr);
+    answerNotices();
 }
 
 TEST_F(MainWindowTest, ConnectionErrorsFollowTheStateTable) {
@@ -458,7 +466,7 @@ TEST_F(MainWindowTest, AddGroupAndAddFriendDialogs) {
     ASSERT_TRUE(pumpUntil([&] { return FindBuddy("carol@localhost") != nullptr; }));
     EXPECT_EQ(GetGroupDisplayName(purple_buddy_get_group(FindBuddy("carol@localhost"))), L"我的好友");
     EXPECT_FALSE(add->isVisible());
-    plat::setMessageBoxAnswerer(nullptr);
+    answerNotices();
 }
 
 // bob, signed on in the same core, so the two chat windows can be watched.
@@ -538,7 +546,7 @@ TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
     mine->SendInput();
     EXPECT_EQ(box, L"提示|单次发送表情上限是10个, \n发送图片上限是3个.");
     EXPECT_EQ(mine->Input().CountObjects(ui::kObjectEmotion), 11);
-    plat::setMessageBoxAnswerer(nullptr);
+    answerNotices();
 
     mine->move(plat::Rect::fromSize(0, 0, 480, 420));
     mine->Input().ClearAll();
@@ -591,7 +599,7 @@ TEST_F(MainWindowTest, FriendRequestsAreAcceptedIntoAGroupOrDenied) {
     second->groups->setWindowText(L"");
     second->OnAccept();
     EXPECT_EQ(box, L"错误|请选择好友分组!");
-    plat::setMessageBoxAnswerer(nullptr);
+    answerNotices();
     second->groups->setWindowText(L"同学");
     second->OnAccept();
     ASSERT_TRUE(pumpUntil([&] {
@@ -663,7 +671,7 @@ TEST_F(MainWindowTest, RenameChecksAndTheDebugWindowFollowsTheLines) {
         EXPECT_EQ(boxes.empty() ? std::wstring() : boxes[0], r.box) << plat::text::toUtf8(r.typed);
         EXPECT_EQ(dialog.edit->textLimit, 64);
     }
-    plat::setMessageBoxAnswerer(nullptr);
+    answerNotices();
 
     GetAppOptionTable()->entries[L"DebugWindow"] = L"1";
     window_->OnMenuCommand(4010);
@@ -707,7 +715,7 @@ TEST_F(MainWindowTest, CreateAccountChecksItsFieldsAndMakesTheAccount) {
         EXPECT_EQ(dialog.rememberPassword, 0);
         EXPECT_TRUE(CreateAndRegisterAccount(dialog.userName, dialog.password, true));
     }
-    plat::setMessageBoxAnswerer(nullptr);
+    answerNotices();
     PurpleAccount* dave = purple_accounts_find("dave@localhost/talvor", "prpl-jabber");
     ASSERT_NE(dave, nullptr) << "the account is made";
     EXPECT_TRUE(purple_account_get_enabled(dave, "talvor"));
