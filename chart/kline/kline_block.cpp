@@ -13,7 +13,6 @@
 #include "qvutility.h"
 #include "panel_codes.h"
 #include "qvcontent.h"
-#include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
@@ -597,7 +596,7 @@ int CK_Block::DealCommandMessage(int id) {
     } else if (id >= kCmdFormulaNote && id <= kCmdFormulaEdit) {
         std::wstring name = selected_Indicator();
         if (name.empty()) name = get_IndexName(0);
-        if (!name.empty()) open_FormulaDialog(id, name);
+        if (!name.empty()) run_FormulaDialog(id, name);
     } else if (id == kCmdFavorite) {
         toggle_Favorite();
     }
@@ -610,24 +609,10 @@ std::wstring CK_Block::selected_Indicator() const {
     return {};
 }
 
-bool CK_Block::open_FormulaDialog(int command, const std::wstring& name) {
-    const KlineBlockHooks& hooks = kline_BlockHooks();
-    if (command == kCmdFormulaNote) return hooks.show_FormulaNote && hooks.show_FormulaNote(name);
-    const auto& dialog = command == kCmdFormulaParams ? hooks.edit_Params : hooks.edit_Formula;
-    if (!dialog) return false;
-    dialog(name);
-    return true;
-}
-
 void CK_Block::toggle_Favorite() {
     std::wstring name = selected_Indicator();
     if (name.empty()) name = get_IndexName(0);
-    CFavoriteFormulaMgr& favourites = CFavoriteFormulaMgr::instance();
-    if (favourites.is_favorite(name)) {
-        favourites.unfavorite(name);
-    } else if (!favourites.favorite(name)) {
-        if (const auto& dialog = kline_BlockHooks().show_CommonFormula) dialog(name);
-    }
+    toggle_FavoriteFormula(name);
 }
 
 bool CK_Block::minute_Visible() const {
@@ -709,7 +694,7 @@ bool CK_Block::key_Up(int key) {
         const std::wstring name = selected_Indicator();
         if (name.empty()) return false;
         const int letter = key & ~0x20;
-        return open_FormulaDialog(letter == 'R' ? kCmdFormulaNote : letter == 'T' ? kCmdFormulaParams : kCmdFormulaEdit,
+        return run_FormulaDialog(letter == 'R' ? kCmdFormulaNote : letter == 'T' ? kCmdFormulaParams : kCmdFormulaEdit,
                                   name);
     }
     case kVkSpace:

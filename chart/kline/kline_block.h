@@ -115,9 +115,6 @@ private:
     void connect_LineHooks();
     bool left_ButtonDown(int x, int y);
     bool key_Up(int key);
-    // Usage note (45150), parameters (45151) or formula editor (45152) of an
-    // indicator through the registered dialogs; false when not shown.
-    bool open_FormulaDialog(int command, const std::wstring& name);
     void toggle_Favorite();
     void show_MinuteDay(int index);
     bool minute_Visible() const;

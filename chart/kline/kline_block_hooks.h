@@ -30,3 +30,11 @@ struct KlineBlockHooks {
 
 void set_KlineBlockHooks(KlineBlockHooks hooks);
 const KlineBlockHooks& kline_BlockHooks();
+
+// The usage note (45150), parameter dialog (45151) or formula editor (45152)
+// of an indicator; false when the dialog is not registered or, for the
+// note, the formula is not found.
+bool run_FormulaDialog(int command, const std::wstring& name);
+// Adds the indicator to the favourite formulas or takes it out; when adding
+// fails the common-formula dialog is shown.
+void toggle_FavoriteFormula(const std::wstring& name);

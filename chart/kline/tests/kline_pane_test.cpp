@@ -587,4 +587,44 @@ TEST_F(KLinePaneTest, DialogCommandsMenusDoubleClicksAndTheMinuteDialogGoThrough
     EXPECT_FALSE(block.cross_hair_on);
 }
 
+TEST_F(KLinePaneTest, SubBlockCommandsMessagesAndKeys) {
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& vol = pane.vol;
+    RecordedKlineHooks hooks;
+    // Commands act and still answer -1; messages answer 0 whatever they are.
+    EXPECT_EQ(vol.DealCommandMessage(45110), -1);
+    EXPECT_TRUE(vol.cross_hair_on);
+    EXPECT_EQ(vol.DealCommandMessage(45110), -1);
+    EXPECT_FALSE(vol.cross_hair_on);
+    for (int id : {45150, 45151, 45152}) EXPECT_EQ(vol.DealCommandMessage(id), -1);
+    EXPECT_EQ(hooks.calls, (std::vector<std::wstring>{L"note VOL", L"params VOL", L"edit VOL"}));
+    EXPECT_EQ(vol.DealCustomizedMessage(45999, 0, 0), 0);
+    EXPECT_EQ(vol.DealCustomizedMessage(45422, 0, 0), 0);
+    const std::wstring kdj = L"KDJ";
+    EXPECT_EQ(vol.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(kdj.c_str())), 0);
+    EXPECT_EQ(vol.get_BlockName(), kdj);
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(vol.graph()->view()->get_Series().empty()) << "the new indicator is computed";
+
+    // Keys: the cursor keys and 191 are taken, Delete never removes the only indicator.
+    const struct {
+        int key;
+        int answer;
+    } keys[] = {{35, 0}, {37, 0}, {40, 0}, {191, 0}, {46, 0}, {65, -1}};
+    for (const auto& k : keys) EXPECT_EQ(vol.DealStandardMessage(UM_KEYDOWN, key(k.key)), k.answer) << k.key;
+    EXPECT_TRUE(vol.key_held);
+    EXPECT_EQ(vol.DealStandardMessage(UM_KEYUP, key(65)), -1);
+    EXPECT_FALSE(vol.key_held);
+    EXPECT_EQ(vol.get_BlockName(), kdj);
+
+    // A right press in the block is taken only over a selected indicator.
+    const plat::Rect r = vol.block_rect;
+    const WINDOWS_MSG inside = pointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, inside), -1);
+    vol.graph()->view()->selected = true;
+    EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, inside), 0);
+    EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, pointer(r.left - 5, r.top - 5)), -1);
+}
+
 }  // namespace
