@@ -445,6 +445,7 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
     }
     main_->take_Data(static_cast<int>(wparam));
     update_Graphs();
+    if (inspect_) inspect_->update_Values();
     if (host_ != nullptr) host_->invalidate(block_rect);
     return -1;
 }
@@ -833,6 +834,12 @@ bool CK_Block::left_ButtonDown(int x, int y) {
     for (auto& g : indicators_) {
         g->view()->selected = false;
         if (!hit && g->view()->select_At({x, y})) hit = true;
+    }
+    // Overlays come last: at most one of main view, indicators and overlays is hit.
+    for (auto& o : overlays_) {
+        if (!o->view()) continue;
+        o->view()->selected = false;
+        if (!hit && o->view()->select_At({x, y})) hit = true;
     }
     if (host_ != nullptr) host_->invalidate(block_rect);
     return hit;

@@ -93,6 +93,13 @@ struct Pane {
 
 class KLinePaneTest : public klinetest::ChartFixture {};
 
+WINDOWS_MSG pointer(int x, int y) {
+    WINDOWS_MSG msg;
+    msg.x = x;
+    msg.y = y;
+    return msg;
+}
+
 WINDOWS_MSG key(int vk) {
     WINDOWS_MSG msg;
     msg.nChar = vk;
@@ -306,6 +313,16 @@ TEST_F(KLinePaneTest, TwoOverlaysShareAPercentageAxis) {
     EXPECT_EQ(shot.pixelColor((candle.points[0].x + candle.points[3].x) / 2 - 1, candle.points[1].y),
               IGetColor(L"DieJiaShangPinYanSe1") & 0xFFFFFF);
     ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_overlays.png"));
+    // A right press drops an overlay's selection mark; so does a click that
+    // hits nothing.
+    CK_ViewCore* overlay_view = block.overlays()[0]->view();
+    overlay_view->selected = true;
+    EXPECT_EQ(block.DealStandardMessage(UM_RBUTTONDOWN, pointer(5, 5)), -1);
+    EXPECT_FALSE(overlay_view->selected);
+    overlay_view->selected = true;
+    const plat::Rect& graph = block.main_graph()->rect();
+    block.DealStandardMessage(UM_LBUTTONDOWN, pointer(graph.left + 2, graph.bottom - 2));
+    EXPECT_FALSE(overlay_view->selected);
     EXPECT_TRUE(block.delete_ModalStocks());
     EXPECT_EQ(block.value_axis()->state.mode, kAxisLinear) << "the last overlay gone, the axis is numeric again";
 }
@@ -463,13 +480,6 @@ struct RecordedKlineHooks {
     }
     ~RecordedKlineHooks() { set_KlineBlockHooks({}); }
 };
-
-WINDOWS_MSG pointer(int x, int y) {
-    WINDOWS_MSG msg;
-    msg.x = x;
-    msg.y = y;
-    return msg;
-}
 
 TEST_F(KLinePaneTest, IndicatorDeleteCommandsKeepTheirKindsAndTheChangeMessageAddsOne) {
     Pane pane;
