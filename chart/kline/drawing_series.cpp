@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quantcore/language/draw_item.h"
+#include "quantcore/language/runtime/lunar.h"
 #include "series_painter.h"
 #include "ui/desktop.h"
 #include "ui/region.h"
@@ -41,6 +42,20 @@ int area_Width(const stViewMapping& m) { return m.area.right - m.area.left; }
 int area_Height(const stViewMapping& m) { return m.area.bottom - m.area.top; }
 
 }  // namespace
+
+std::wstring format_YiText(double code, int type) {
+    if (is_EmptyValue(code) || !std::isfinite(code) || std::fabs(code) > 1e9) return {};
+    const int c = static_cast<int>(std::trunc(code + 0.3));
+    std::wstring text;
+    if (type != 0) {
+        // C++ remainder and quotient keep the dividend's sign, as the rule wants.
+        const int g = std::clamp(((c % 10) - 1) % 8 + 8 * (((c / 10) - 1) % 8), 0, 63);
+        gGetGuaStr(g, text);
+    } else {
+        gGetGanZhiStr(c % 60, text);
+    }
+    return text;
+}
 
 std::wstring format_DrawNumber(double number, int precision) {
     char buffer[128];
@@ -152,6 +167,37 @@ bool build_DrawSeries(const CFncDrawItem& r, const stDrawContext& ctx, stSeriesI
             }
         });
         return true;
+    case DRAW_YITEXT:
+        per_Bar([&](stSeriesPoint& p, int i) {
+            p.condition = holds(value_At(r, 0, i));
+            if (!p.condition) return;
+            p.anchor1.y = row_Of(m, value_At(r, 1, i));
+            p.text = format_YiText(value_At(r, 2, i), static_cast<int>(r.m_fParam1));
+        });
+        return true;
+    case DRAW_SL: {
+        const int count = ctx.last - ctx.first + 1;
+        per_Bar([&](stSeriesPoint& p, int i) {
+            if (!holds(value_At(r, 0, i))) return;
+            const double price = value_At(r, 1, i), slope = value_At(r, 2, i), len = value_At(r, 3, i);
+            p.anchor1.y = row_Of(m, price);
+            if (p.anchor1.y < 0 || is_EmptyValue(slope) || is_EmptyValue(len) || !std::isfinite(len)) {
+                p.anchor1.y = -1;
+                return;
+            }
+            p.condition = true;
+            const int k = i - ctx.first;
+            const int n = static_cast<int>(std::min(std::fabs(std::trunc(len)), 1e6));
+            // A zero length reaches the list's ends: the bars before for the
+            // left part, this one to the last for the right part.
+            p.param = n != 0 ? n : count - k;
+            p.param2 = n != 0 ? n : k;
+            p.param3 = static_cast<int>(r.m_fParam1);
+            p.anchor2.y = row_Of(m, price + p.param * slope);
+            p.y = row_Of(m, price - p.param2 * slope);
+        });
+        return true;
+    }
     case DRAW_TEXTEX: {
         const CDataArray* cond = r.m_pData[0];
         bool on = false;
@@ -270,6 +316,13 @@ void place_DrawColumns(stSeriesItem& s, const stViewMapping& m) {
         case DRAW_VERTLINE:
         case DRAW_PARTLINE:
             p.anchor1.x = x;
+            break;
+        case DRAW_SL:
+            if (p.anchor1.y >= 0) {
+                p.anchor1.x = x;
+                p.anchor2.x = x + static_cast<int>(std::trunc(pitch * static_cast<float>(p.param)));
+                p.x = x - static_cast<int>(std::trunc(pitch * static_cast<float>(p.param2)));
+            }
             break;
         case DRAW_FILLRGN:
         case DRAW_FILLRGNEX:
@@ -502,6 +555,17 @@ void paint_DrawSeries(plat::Canvas& dc, const stSeriesItem& s, const stDrawPaint
             const auto file = formula_ResourceFile(ctx.resource_folder, p.text, L".wav");
             if (!file.empty()) plat::sound::playFile(file);
         }
+        return;
+    case DRAW_SL:
+        dc.save();
+        dc.setPen({plat::PenStyle::Solid, static_cast<float>(std::max(s.width, 0)), s.colour});
+        for (const auto& p : s.points) {
+            if (!p.condition || p.anchor1.y < 0) continue;
+            // D 1: the left part only, 2: both parts, else the right part only.
+            if ((p.param3 == 1 || p.param3 == 2) && p.y >= 0) dc.line(p.anchor1.x, p.anchor1.y, p.x, p.y);
+            if (p.param3 != 1 && p.anchor2.y >= 0) dc.line(p.anchor1.x, p.anchor1.y, p.anchor2.x, p.anchor2.y);
+        }
+        dc.restore();
         return;
     case DRAW_PLANELINEEX:
         for (const auto& p : s.points) {

@@ -48,6 +48,10 @@ struct stDrawContext {
     stViewMapping mapping;
 };
 
+// The DRAWYITEXT text of a code: a hexagram name when `type` is not 0,
+// else a stem-branch name; empty for a code without a name.
+std::wstring format_YiText(double code, int type);
+
 // Fills the points of a drawing output; false when the kind draws nothing.
 bool build_DrawSeries(const CFncDrawItem& record, const stDrawContext& ctx, stSeriesItem& series);
 // Columns of a drawing series' anchors before a paint.

@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "axis_draw.h"
+#include "chart/drawtools/draw_line_tools.h"
 #include "chart_messages.h"
 #include "graph_setting.h"
 #include "k_data.h"
+#include "kline_block_hooks.h"
 #include "qvutility.h"
 #include "panel_codes.h"
 #include "qvcontent.h"
@@ -16,9 +18,13 @@
 #include "self_graph_data.h"
 #include "theme.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 #include "ui/window.h"
 
 namespace {
+
+constexpr int kMsgChangeIndexName = 45302;
+constexpr int kMsgMinuteDayMove = 45479;
 
 int formula_Kind(const std::wstring& name) {
     const CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name);
@@ -400,7 +406,26 @@ void CK_Block::set_Period(eTimePeriod_T period) {
 }
 
 int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) {
-    if (message != static_cast<int>(UM_KDATACOMING) || !main_) return -1;
+    if (!main_) return -1;
+    if (message == kMsgChangeIndexName) {
+        const auto* name = reinterpret_cast<const wchar_t*>(lparam);
+        if (name != nullptr && *name != L'\0') {
+            add_MainIndex(name);
+            if (inspect_) inspect_->update_Values();
+            if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect());
+        }
+        return -1;
+    }
+    if (message == kMsgMinuteDayMove) {
+        const CK_Data* data = main_->data();
+        if (data == nullptr || data->get_Count() <= 0) return -1;
+        int index = data->get_FirstIndex() + static_cast<int>(wparam);
+        if (index < 1) index = 1;
+        if (index >= data->get_Count()) index = data->get_Count() - 1;
+        show_MinuteDay(index);
+        return -1;
+    }
+    if (message != static_cast<int>(UM_KDATACOMING)) return -1;
     // Ids travel on their low 16 bits; a clash with another goods only costs a refresh.
     const std::uint32_t low16 = static_cast<std::uint32_t>(lparam) & 0xFFFF;
     for (auto& o : overlays_) {
@@ -420,6 +445,7 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
     }
     main_->take_Data(static_cast<int>(wparam));
     update_Graphs();
+    if (inspect_) inspect_->update_Values();
     if (host_ != nullptr) host_->invalidate(block_rect);
     return -1;
 }
@@ -427,6 +453,15 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
 namespace {
 
 constexpr int kCmdExport = 45135;
+constexpr int kCmdFormulaNote = 45150;
+constexpr int kCmdFormulaParams = 45151;
+constexpr int kCmdFormulaEdit = 45152;
+constexpr int kCmdDeleteTradingSystem = 45255;
+constexpr int kCmdDeleteCondition = 45256;
+constexpr int kCmdDeleteCloud = 45257;
+constexpr int kCmdFavorite = 45258;
+constexpr int kCmdHideLinesCell = 45242;
+constexpr int kVkSpace = 32, kVkPageUp = 33, kVkPageDown = 34;
 constexpr int kCmdDeleteIndicator = 45153;
 constexpr int kCmdAxisNumeric = 45252;
 constexpr int kCmdAxisLog = 45254;
@@ -541,13 +576,144 @@ int CK_Block::DealCommandMessage(int id) {
     } else if (id == kCmdExport) {
         main_->export_Data();
     } else if (id == kCmdDeleteIndicator) {
-        std::wstring name;
-        for (const auto& g : indicators_)
-            if (g->view()->selected) name = g->data()->get_IndexName();
+        std::wstring name = selected_Indicator();
         if (name.empty()) name = get_IndexName(0);
         if (!name.empty()) delete_Indicator(name);
+    } else if (id == kCmdDeleteTradingSystem || id == kCmdDeleteCondition) {
+        const std::wstring name = get_IndexName(id == kCmdDeleteTradingSystem ? 2 : 1);
+        if (!name.empty()) delete_Indicator(name);
+    } else if (id == kCmdDeleteCloud) {
+        // Everything but the technical indicator goes, one at a time.
+        const std::wstring keep = get_IndexName(0);
+        for (bool removed = true; removed;) {
+            removed = false;
+            for (const auto& g : indicators_) {
+                const std::wstring name = g->data()->get_IndexName();
+                if (name == keep) continue;
+                removed = delete_Indicator(name);
+                break;
+            }
+        }
+    } else if (id >= kCmdFormulaNote && id <= kCmdFormulaEdit) {
+        std::wstring name = selected_Indicator();
+        if (name.empty()) name = get_IndexName(0);
+        if (!name.empty()) run_FormulaDialog(id, name);
+    } else if (id == kCmdFavorite) {
+        toggle_Favorite();
     }
     return -1;
+}
+
+std::wstring CK_Block::selected_Indicator() const {
+    for (const auto& g : indicators_)
+        if (g->view() && g->view()->selected) return g->data()->get_IndexName();
+    return {};
+}
+
+void CK_Block::toggle_Favorite() {
+    std::wstring name = selected_Indicator();
+    if (name.empty()) name = get_IndexName(0);
+    toggle_FavoriteFormula(name);
+}
+
+bool CK_Block::minute_Visible() const {
+    const auto& visible = kline_BlockHooks().is_MinuteDialogVisible;
+    return visible && visible(*this);
+}
+
+void CK_Block::show_MinuteDay(int index) {
+    const CK_Data* data = main_->data();
+    const auto& show = kline_BlockHooks().show_MinuteDialog;
+    if (!show || data == nullptr) return;
+    show(*this, data->get_Int64Value(index, L"ShiJian"), data->get_Period(), index - data->get_FirstIndex());
+}
+
+bool CK_Block::tool_Blocks() const {
+    // A picked drawing tool owns the keys and double clicks; the hide cell does not.
+    const int selected = CDrawLineTools::instance().get_SelectedType();
+    return drawing_state == DRAW_STATE_BEGIN || (selected != 0 && selected != kCmdHideLinesCell);
+}
+
+namespace {
+
+bool minute_Period(int period) { return period < 2 || (period >= 6 && period <= 10); }
+
+}  // namespace
+
+bool CK_Block::LButtonDblClk(int x, int y) {
+    const plat::Rect& r = main_->rect();
+    const bool below_legend = r.contains({x, y}) && y >= r.top + 20;
+    if (cross_hair_on) {
+        if (below_legend) switch_GraphInspect();
+        return true;
+    }
+    if (tool_Blocks()) return false;
+    CK_Data* data = main_->data();
+    const int bar = main_->view() ? main_->view()->hit_Bar(x, y, false) : -1;
+    if (bar >= 0 && data != nullptr && minute_Period(data->get_Period()) && kline_BlockHooks().show_MinuteDialog) {
+        show_MinuteDay(data->get_FirstIndex() + bar);
+        return true;
+    }
+    if (below_legend) switch_GraphInspect();
+    return false;
+}
+
+bool CK_Block::RButtonUp(int x, int y) {
+    if (cross_hair_on) switch_GraphInspect();
+    if (selected_Indicator().empty()) return false;
+    show_IndexMenu(host_ != nullptr ? host_->clientToScreen(plat::Point{x, y}) : plat::Point{x, y});
+    return true;
+}
+
+void CK_Block::show_IndexMenu(plat::Point screen) {
+    plat::Menu menu;
+    menu.appendItem(kCmdFormulaNote, L"指标用法注释\tAlt+R");
+    menu.appendItem(kCmdFormulaParams, L"调整指标参数\tAlt+T");
+    menu.appendItem(kCmdFormulaEdit, L"修改当前指标公式\tAlt+S");
+    menu.appendItem(kCmdDeleteIndicator, L"删除当前指标\tDelete");
+    const int chosen = menu.track(screen, host_ != nullptr ? host_->handle() : 0, plat::TPM_RETURNCMD);
+    if (chosen != 0) DealCommandMessage(chosen);
+}
+
+bool CK_Block::key_Up(int key) {
+    const bool alt = plat::isKeyDown(kVkAlt);
+    switch (key) {
+    case kVkEscape:
+        if (minute_Visible()) {
+            kline_BlockHooks().hide_MinuteDialog(*this);
+            return true;
+        }
+        if (!cross_hair_on) return false;
+        switch_GraphInspect();
+        return true;
+    case kVkDelete: {
+        const std::wstring name = selected_Indicator();
+        return !name.empty() && delete_Indicator(name);
+    }
+    case 'R': case 'r': case 'T': case 't': case 'S': case 's': {
+        if (!alt) return false;
+        const std::wstring name = selected_Indicator();
+        if (name.empty()) return false;
+        const int letter = key & ~0x20;
+        return run_FormulaDialog(letter == 'R' ? kCmdFormulaNote : letter == 'T' ? kCmdFormulaParams : kCmdFormulaEdit,
+                                  name);
+    }
+    case kVkSpace:
+        if (!cross_hair_on) return false;
+        if (minute_Visible()) {
+            kline_BlockHooks().hide_MinuteDialog(*this);
+        } else if (const CK_Data* data = main_->data();
+                   data != nullptr && data->cursor_position() >= 0 && minute_Period(data->get_Period())) {
+            show_MinuteDay(data->get_FirstIndex() + data->cursor_position());
+        }
+        return false;
+    case kVkPageUp:
+    case kVkPageDown:
+        if (minute_Visible()) kline_BlockHooks().hide_MinuteDialog(*this);
+        return false;
+    default:
+        return false;
+    }
 }
 
 plat::Point CK_Block::bar_Point(int position) const {
@@ -642,7 +808,7 @@ bool CK_Block::mouse_Move(int flags, int x, int y) {
 
 bool CK_Block::key_Down(int key, int repeat) {
     CK_Data* data = main_ ? main_->data() : nullptr;
-    if (data == nullptr) return false;
+    if (data == nullptr || tool_Blocks()) return false;
     const int n = data->get_ShowCount();
     if (key == kVkLeft || key == kVkRight) {
         if (!cross_hair_on) {
@@ -669,17 +835,39 @@ bool CK_Block::left_ButtonDown(int x, int y) {
         g->view()->selected = false;
         if (!hit && g->view()->select_At({x, y})) hit = true;
     }
+    // Overlays come last: at most one of main view, indicators and overlays is hit.
+    for (auto& o : overlays_) {
+        if (!o->view()) continue;
+        o->view()->selected = false;
+        if (!hit && o->view()->select_At({x, y})) hit = true;
+    }
     if (host_ != nullptr) host_->invalidate(block_rect);
     return hit;
 }
 
 int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     if (!main_) return -1;
+    const plat::Point at{msg.x, msg.y};
+    if (id == UM_LBUTTONDOWN || id == UM_RBUTTONDOWN || id == UM_RBUTTONUP)
+        for (auto& o : overlays_)
+            if (o->view()) o->view()->selected = false;
     switch (id) {
     case UM_LBUTTONDOWN:
-        if (!block_rect.contains({msg.x, msg.y})) return -1;
+        if (!block_rect.contains(at) && !cross_hair_on) return -1;
         return left_ButtonDown(msg.x, msg.y) ? 0 : -1;
+    case UM_LBUTTONUP:
+        if (!block_rect.contains(at) && !cross_hair_on) return -1;
+        for (auto& g : indicators_) g->update_Cursor();
+        if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect());
+        return -1;
+    case UM_LBUTTONDBLCLK:
+        if (!block_rect.contains(at)) return -1;
+        return LButtonDblClk(msg.x, msg.y) ? 0 : -1;
+    case UM_RBUTTONUP:
+        if (!main_->rect().contains(at)) return -1;
+        return RButtonUp(msg.x, msg.y) ? 0 : -1;
     case UM_KEYDOWN:
+        key_held = true;
         if (msg.nChar == kVkTab) {
             if (plat::isKeyDown(kVkAlt)) return -1;
             const std::wstring shown = get_IndexName(0);
@@ -688,25 +876,25 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
                 delete_Indicator(shown);
             } else if (shown.empty()) {
                 add_MainIndex(remembered_indicator);
+                if (inspect_) inspect_->update_Values();
             }
             return 0;
         }
         return key_Down(msg.nChar, msg.nRepCnt) ? 0 : -1;
     case UM_MOUSEMOVE:
         if (axis_) axis_->on_MouseMove(msg.x, msg.y);
-        if (!block_rect.contains({msg.x, msg.y}) && !cross_hair_on) return -1;
+        if (!block_rect.contains(at) && !cross_hair_on) return -1;
         return mouse_Move(msg.nFlags, msg.x, msg.y) ? 0 : -1;
     case UM_KEYUP:
-        if (msg.nChar == kVkEscape && cross_hair_on) {
-            switch_GraphInspect();
-            return 0;
-        }
-        if (msg.nChar == kVkDelete) {
-            for (const auto& g : indicators_)
-                if (g->view()->selected) return delete_Indicator(g->data()->get_IndexName()) ? 0 : -1;
-        }
+        key_held = false;
+        return key_Up(msg.nChar) ? 0 : -1;
+    case UM_MOUSELEAVE:
+        return 0;
+    case UM_MOVE:
+        if (cross_hair_on && inspect_) inspect_->show_At(graph_rect, inspect_pos_.x, inspect_pos_.y);
         return -1;
     default:
+        // The wheel and the right press are the content's.
         return -1;
     }
 }

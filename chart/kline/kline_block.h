@@ -65,6 +65,17 @@ public:
     void switch_GraphInspect();
     // Moves the cross-hair by `step` bars (scrolling at the window's edges).
     bool move_Cursor(int step, int repeat);
+    // Double click: cross-hair off, the minute dialog of a day bar, or
+    // cross-hair on; true when the click was used.
+    bool LButtonDblClk(int x, int y);
+    // Right release: cross-hair off and, with a selected indicator, its menu.
+    bool RButtonUp(int x, int y);
+    // The pop-up menu of the selected indicator at a screen point; the chosen
+    // command goes to DealCommandMessage.
+    void show_IndexMenu(plat::Point screen);
+    // The main-graph indicator whose view carries the selection mark; empty
+    // when none.
+    std::wstring selected_Indicator() const;
     // The cross-hair point of a shown bar: its column and close row.
     plat::Point bar_Point(int position) const;
     CInspectControlCore* inspect() const { return inspect_.get(); }
@@ -80,6 +91,7 @@ public:
     CSignal_Area* signal_area() const { return signal_area_.get(); }
     CDrawLineManager& line_manager() { return lines_; }
     int drawing_state = 0;
+    bool key_held = false;
     bool update_pending = false;
     std::wstring remembered_indicator = L"MA";
 
@@ -102,6 +114,11 @@ private:
     // Answers the requests of the drawn lines from the main graph and axis.
     void connect_LineHooks();
     bool left_ButtonDown(int x, int y);
+    bool key_Up(int key);
+    void toggle_Favorite();
+    void show_MinuteDay(int index);
+    bool minute_Visible() const;
+    bool tool_Blocks() const;
     void refresh_After_Change();
 
     std::vector<int> zoom_steps_{10, 20, 30, 50, 80, 130, 210, 340, 550, 890, 1440, 2330, 3320, 4320, 5320, 6320};

@@ -176,6 +176,83 @@ TEST(DrawingFunctions, TextsFillRegionsPartLinesAndIcons) {
     EXPECT_EQ(image.pixelColor(s.points[1].anchor1.x + 4, row), 0u);
 }
 
+TEST(DrawingFunctions, YiTextNamesFromTheirCodes) {
+    const struct {
+        double code;
+        int type;
+        const wchar_t* text;
+    } cases[] = {
+        {11, 1, L"乾为天"},  {12, 1, L"天泽履"}, {21, 1, L"泽天夬"},
+        {10.8, 1, L"乾为天"},  // codes are rounded up from .7
+        {0, 1, L"乾为天"},     // below the first hexagram: clamped
+        {88, 1, L"坤为地"},    {0, 0, L"甲子"},   {1, 0, L"乙丑"},
+        {61, 0, L"乙丑"},      {-5, 0, L""},      {kEmptyDouble, 1, L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_YiText(c.code, c.type), c.text) << c.code << " " << c.type;
+
+    // DRAWYITEXT(COND, PRICE, CODE, 1): a text on the price row where COND holds.
+    stSeriesItem s;
+    const auto r = record(DRAW_YITEXT, 3, {[](int i) { return i == 1 ? 1.0f : 0.0f; }, constant(5), constant(12)}, 1);
+    ASSERT_TRUE(build_DrawSeries(*r, context(3), s));
+    place_DrawColumns(s, context(3).mapping);
+    EXPECT_TRUE(s.points[0].text.empty());
+    EXPECT_EQ(s.points[1].text, L"天泽履");
+    EXPECT_EQ(s.points[1].anchor1, (plat::Point{static_cast<int>(3.5f + 9.0f), view_Row(context(3).mapping, 5)}));
+}
+
+TEST(DrawingFunctions, SlopedLinesReachTheirLengthOrTheListsEnds) {
+    const stDrawContext ctx = context(10);
+    const int x4 = static_cast<int>(3.5f + 9.0f * 4);
+    struct Case {
+        float len;
+        float d;
+        int right_bars, left_bars;
+        bool right, left;
+    };
+    const Case cases[] = {
+        {3, 2, 3, 3, true, true},   // both parts
+        {-3, 1, 3, 3, false, true},  // the left part; the length's sign plays no part
+        {3, 0, 3, 3, true, false},  // any other D: the right part
+        {0, 2, 6, 4, true, true},   // length 0: to the list's ends
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "LEN " << c.len << " D " << c.d);
+        // DRAWSL(BAR = 4, 5, 0.5, LEN, D)
+        const auto r = record(DRAW_SL, 10,
+                              {[](int i) { return i == 4 ? 1.0f : 0.0f; }, constant(5), constant(0.5f), constant(c.len)},
+                              c.d);
+        stSeriesItem s;
+        ASSERT_TRUE(build_DrawSeries(*r, ctx, s));
+        place_DrawColumns(s, ctx.mapping);
+        const stSeriesPoint& p = s.points[4];
+        ASSERT_TRUE(p.condition);
+        EXPECT_FALSE(s.points[3].condition);
+        EXPECT_EQ(p.anchor1, (plat::Point{x4, view_Row(ctx.mapping, 5)}));
+        EXPECT_EQ(p.anchor2, (plat::Point{x4 + 9 * c.right_bars, view_Row(ctx.mapping, 5 + 0.5 * c.right_bars)}));
+        EXPECT_EQ(p.x, x4 - 9 * c.left_bars);
+        EXPECT_EQ(p.y, view_Row(ctx.mapping, 5 - 0.5 * c.left_bars));
+
+        plat::Image image(200, 100);
+        plat::Canvas dc(image);
+        dc.fillRect({0, 0, 200, 100}, 0);
+        s.colour = plat::rgb(0, 255, 0);
+        s.width = 1;
+        stDrawPaint paint;
+        paint.area = ctx.mapping.area;
+        paint_DrawSeries(dc, s, paint);
+        // Something green around the middle of each part that is drawn.
+        auto green_near = [&](plat::Point a, plat::Point b) {
+            const plat::Point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (image.pixelColor(mid.x + dx, mid.y + dy) != 0u) return true;
+            return false;
+        };
+        EXPECT_EQ(green_near(p.anchor1, p.anchor2), c.right);
+        EXPECT_EQ(green_near(p.anchor1, {p.x, p.y}), c.left);
+    }
+}
+
 class DrawingViewTest : public klinetest::ChartFixture {};
 
 // Outputs of a run made by hand, each a drawing record.

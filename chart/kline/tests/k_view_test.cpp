@@ -12,6 +12,7 @@
 
 #include "basic_view.h"
 #include "candle_painter.h"
+#include "chart/drawtools/line_data.h"
 #include "close_view.h"
 #include "datahelpers/qvtime.h"
 #include "k_data.h"
@@ -388,6 +389,36 @@ TEST_F(KViewTest, CloseLineInTheColourOfEachStep) {
         }
     EXPECT_GT(rise, 20);
     EXPECT_GT(fall, 20);
+
+    // Hits: on a point, on a segment by its slope, off the line; loose mode
+    // takes the column, limited to the points.
+    const plat::Point p1{view.point_Column(1), points[1].y}, p2{view.point_Column(2), points[2].y};
+    const struct {
+        int x, y;
+        bool loose;
+        int hit;
+    } hits[] = {
+        {p1.x, p1.y + 2, false, 1},
+        {(p1.x + p2.x) / 2, (p1.y + p2.y) / 2, false, 2},
+        {(p1.x + p2.x) / 2, 5, false, -1},
+        {10000, 5, true, 3},
+        {-50, 5, true, 0},
+    };
+    for (const auto& h : hits) EXPECT_EQ(view.hit_Line(h.x, h.y, h.loose), h.hit) << h.x << "," << h.y;
+
+    // Screen points to anchors: the bar's time and the row's value, up to the
+    // first point beyond the shown bars.
+    std::vector<CFeedport> anchors;
+    const int row = view_Row(view.mapping(), 10.5);
+    const auto mapped = view.map_Points({p2, {p1.x, row}, {10000, row}, p1}, anchors);
+    ASSERT_EQ(mapped.size(), 2u);
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_EQ(mapped[0], (std::pair<int, bool>{2, true}));
+    EXPECT_EQ(mapped[1].first, 1);
+    EXPECT_DOUBLE_EQ(anchors[0].x, 2);
+    EXPECT_EQ(anchors[0].time, static_cast<double>(data.get_Int64Value(data.get_FirstIndex() + 2, L"ShiJian")));
+    EXPECT_NEAR(anchors[1].y, 10.5, 2.0 / 300 * 2);
+    EXPECT_NEAR(anchors[0].y, 10.5, 2.0 / 300 * 2) << "the row of the close of bar 2 maps back to it";
     HeldBars empty({});
     CClose_View<CK_Data> nothing(&empty);
     EXPECT_FALSE(nothing.prepare_Points());

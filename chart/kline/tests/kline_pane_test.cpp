@@ -15,11 +15,14 @@
 #include "index_block.h"
 #include "k_data.h"
 #include "kline_block.h"
+#include "kline_block_hooks.h"
 #include "kline_fixture.h"
 #include "panel_codes.h"
+#include "quantcore/store/favorite_formula.h"
 #include "qvcontent.h"
 #include "self_graph_data.h"
 #include "theme.h"
+#include "ui/menu.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
 #include "x_coordinate.h"
@@ -89,6 +92,13 @@ struct Pane {
 };
 
 class KLinePaneTest : public klinetest::ChartFixture {};
+
+WINDOWS_MSG pointer(int x, int y) {
+    WINDOWS_MSG msg;
+    msg.x = x;
+    msg.y = y;
+    return msg;
+}
 
 WINDOWS_MSG key(int vk) {
     WINDOWS_MSG msg;
@@ -303,6 +313,16 @@ TEST_F(KLinePaneTest, TwoOverlaysShareAPercentageAxis) {
     EXPECT_EQ(shot.pixelColor((candle.points[0].x + candle.points[3].x) / 2 - 1, candle.points[1].y),
               IGetColor(L"DieJiaShangPinYanSe1") & 0xFFFFFF);
     ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_overlays.png"));
+    // A right press drops an overlay's selection mark; so does a click that
+    // hits nothing.
+    CK_ViewCore* overlay_view = block.overlays()[0]->view();
+    overlay_view->selected = true;
+    EXPECT_EQ(block.DealStandardMessage(UM_RBUTTONDOWN, pointer(5, 5)), -1);
+    EXPECT_FALSE(overlay_view->selected);
+    overlay_view->selected = true;
+    const plat::Rect& graph = block.main_graph()->rect();
+    block.DealStandardMessage(UM_LBUTTONDOWN, pointer(graph.left + 2, graph.bottom - 2));
+    EXPECT_FALSE(overlay_view->selected);
     EXPECT_TRUE(block.delete_ModalStocks());
     EXPECT_EQ(block.value_axis()->state.mode, kAxisLinear) << "the last overlay gone, the axis is numeric again";
 }
@@ -433,6 +453,188 @@ TEST_F(KLinePaneTest, KeysZoomToggleAndDeleteIndicatorsAndCommandsSwitchTheAxis)
     EXPECT_FALSE(block.value_axis()->get_Ticks().empty());
     block.DealCommandMessage(45252);
     EXPECT_EQ(block.value_axis()->state.mode, kAxisLinear);
+}
+
+// The dialogs of the neighbours as recorded calls; unregistered when the test ends.
+struct RecordedKlineHooks {
+    std::vector<std::wstring> calls;
+    bool minute_visible = false;
+    int minute_position = -1;
+    std::int64_t minute_time = 0;
+    RecordedKlineHooks() {
+        KlineBlockHooks hooks;
+        hooks.show_MinuteDialog = [this](CK_Block&, std::int64_t time, int, int position) {
+            minute_visible = true;
+            minute_time = time;
+            minute_position = position;
+        };
+        hooks.hide_MinuteDialog = [this](CK_Block&) { minute_visible = false; };
+        hooks.is_MinuteDialogVisible = [this](const CK_Block&) { return minute_visible; };
+        hooks.show_FormulaNote = [this](const std::wstring& name) {
+            calls.push_back(L"note " + name);
+            return true;
+        };
+        hooks.edit_Params = [this](const std::wstring& name) { calls.push_back(L"params " + name); };
+        hooks.edit_Formula = [this](const std::wstring& name) { calls.push_back(L"edit " + name); };
+        set_KlineBlockHooks(std::move(hooks));
+    }
+    ~RecordedKlineHooks() { set_KlineBlockHooks({}); }
+};
+
+TEST_F(KLinePaneTest, IndicatorDeleteCommandsKeepTheirKindsAndTheChangeMessageAddsOne) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    const bool have_condition = CFormulaTree::instance()->GetFoumulaByName(L"MACD金叉") != nullptr;
+    auto add_all = [&] {
+        ASSERT_TRUE(block.add_MainIndex(L"MA交易系统"));
+        if (have_condition) ASSERT_TRUE(block.add_MainIndex(L"MACD金叉"));
+    };
+    add_all();
+    EXPECT_EQ(block.DealCommandMessage(45255), -1);
+    EXPECT_TRUE(block.get_IndexName(2).empty());
+    EXPECT_EQ(block.get_IndexName(0), L"MA");
+    if (have_condition) {
+        EXPECT_EQ(block.get_IndexName(1), L"MACD金叉");
+        block.DealCommandMessage(45256);
+        EXPECT_TRUE(block.get_IndexName(1).empty());
+    }
+    add_all();
+    block.DealCommandMessage(45257);
+    EXPECT_EQ(block.get_IndexM(), L"MA,") << "only the technical indicator stays";
+
+    // 45302 carries the name in lParam and answers -1 although it acted.
+    const std::wstring name = L"MA交易系统";
+    EXPECT_EQ(block.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(name.c_str())), -1);
+    EXPECT_EQ(block.get_IndexName(2), name);
+    EXPECT_EQ(block.DealCustomizedMessage(45302, 0, 0), -1) << "no name, nothing";
+    EXPECT_EQ(block.indicators().size(), 2u);
+
+    // The favourite toggle goes both ways and leaves the list as it was.
+    CFavoriteFormulaMgr& favourites = CFavoriteFormulaMgr::instance();
+    const CFavoriteFormulaMgr before = favourites;
+    favourites.unfavorite(L"MA");
+    block.DealCommandMessage(45258);
+    EXPECT_TRUE(favourites.is_favorite(L"MA"));
+    block.DealCommandMessage(45258);
+    EXPECT_FALSE(favourites.is_favorite(L"MA"));
+    favourites = before;
+}
+
+TEST_F(KLinePaneTest, DialogCommandsMenusDoubleClicksAndTheMinuteDialogGoThroughHooks) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    CK_Data* bars = block.main_graph()->data();
+    ASSERT_TRUE(pane.window.repaint());
+
+    // Without hooks the dialog commands do nothing.
+    EXPECT_EQ(block.DealCommandMessage(45150), -1);
+    RecordedKlineHooks hooks;
+    // Without a selection the dialogs fall back to the technical indicator.
+    for (int id : {45150, 45151, 45152}) EXPECT_EQ(block.DealCommandMessage(id), -1);
+    EXPECT_EQ(hooks.calls, (std::vector<std::wstring>{L"note MA", L"params MA", L"edit MA"}));
+
+    // Wheel, right press and a leave: the content's, except the leave.
+    const plat::Rect& graph = block.main_graph()->rect();
+    const plat::Point mid{(graph.left + graph.right) / 2, (graph.top + graph.bottom) / 2};
+    EXPECT_EQ(block.DealStandardMessage(UM_MOUSEWHEEL, pointer(mid.x, mid.y)), -1);
+    EXPECT_EQ(block.DealStandardMessage(UM_RBUTTONDOWN, pointer(mid.x, mid.y)), -1);
+    EXPECT_EQ(block.DealStandardMessage(UM_MOUSELEAVE, pointer(mid.x, mid.y)), 0);
+
+    // A right release with no selected indicator opens no menu.
+    int menus = 0;
+    std::vector<int> menu_ids;
+    plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
+        ++menus;
+        menu_ids.clear();
+        for (const auto& item : menu.items()) menu_ids.push_back(item.id);
+        return 45153;
+    });
+    EXPECT_EQ(block.DealStandardMessage(UM_RBUTTONUP, pointer(mid.x, mid.y)), -1);
+    EXPECT_EQ(menus, 0);
+    // With the average selected its menu opens and the chosen Delete removes it.
+    block.indicators()[0]->view()->selected = true;
+    EXPECT_EQ(block.DealStandardMessage(UM_RBUTTONUP, pointer(mid.x, mid.y)), 0);
+    plat::setMenuAnswerer({});
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(menu_ids, (std::vector<int>{45150, 45151, 45152, 45153}));
+    EXPECT_TRUE(block.indicators().empty());
+
+    // A double click on a day bar opens the minute dialog of that day.
+    const int position = 5;
+    const plat::Point on_bar = block.bar_Point(position);
+    ASSERT_GE(on_bar.x, 0);
+    EXPECT_EQ(block.DealStandardMessage(UM_LBUTTONDBLCLK, pointer(on_bar.x, on_bar.y)), 0);
+    EXPECT_TRUE(hooks.minute_visible);
+    EXPECT_EQ(hooks.minute_position, position);
+    EXPECT_EQ(hooks.minute_time, bars->get_Int64Value(bars->get_FirstIndex() + position, L"ShiJian"));
+    // The dialog steps through days with 45479, clamped to the held bars.
+    block.DealCustomizedMessage(45479, position + 1, 0);
+    EXPECT_EQ(hooks.minute_position, position + 1);
+    block.DealCustomizedMessage(45479, 1000000, 0);
+    EXPECT_EQ(hooks.minute_position, bars->get_Count() - 1 - bars->get_FirstIndex());
+    // Escape hides the dialog before anything else.
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYUP, key(27)), 0);
+    EXPECT_FALSE(hooks.minute_visible);
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYUP, key(27)), -1) << "no dialog, no cross-hair";
+
+    // On a weekly chart the double click switches the cross-hair on instead,
+    // and a second one switches it off.
+    block.set_Period(PERIOD_WEEK);
+    block.change_Stock(kGoods);
+    ASSERT_TRUE(pane.window.repaint());
+    const plat::Point weekly = block.bar_Point(position);
+    block.DealStandardMessage(UM_LBUTTONDBLCLK, pointer(weekly.x, weekly.y));
+    EXPECT_FALSE(hooks.minute_visible);
+    EXPECT_TRUE(block.cross_hair_on);
+    EXPECT_EQ(block.DealStandardMessage(UM_LBUTTONDBLCLK, pointer(weekly.x, weekly.y)), 0);
+    EXPECT_FALSE(block.cross_hair_on);
+    // A right release switches an active cross-hair off.
+    block.switch_GraphInspect();
+    ASSERT_TRUE(block.cross_hair_on);
+    EXPECT_EQ(block.DealStandardMessage(UM_RBUTTONUP, pointer(mid.x, mid.y)), -1);
+    EXPECT_FALSE(block.cross_hair_on);
+}
+
+TEST_F(KLinePaneTest, SubBlockCommandsMessagesAndKeys) {
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& vol = pane.vol;
+    RecordedKlineHooks hooks;
+    // Commands act and still answer -1; messages answer 0 whatever they are.
+    EXPECT_EQ(vol.DealCommandMessage(45110), -1);
+    EXPECT_TRUE(vol.cross_hair_on);
+    EXPECT_EQ(vol.DealCommandMessage(45110), -1);
+    EXPECT_FALSE(vol.cross_hair_on);
+    for (int id : {45150, 45151, 45152}) EXPECT_EQ(vol.DealCommandMessage(id), -1);
+    EXPECT_EQ(hooks.calls, (std::vector<std::wstring>{L"note VOL", L"params VOL", L"edit VOL"}));
+    EXPECT_EQ(vol.DealCustomizedMessage(45999, 0, 0), 0);
+    EXPECT_EQ(vol.DealCustomizedMessage(45422, 0, 0), 0);
+    const std::wstring kdj = L"KDJ";
+    EXPECT_EQ(vol.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(kdj.c_str())), 0);
+    EXPECT_EQ(vol.get_BlockName(), kdj);
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(vol.graph()->view()->get_Series().empty()) << "the new indicator is computed";
+
+    // Keys: the cursor keys and 191 are taken, Delete never removes the only indicator.
+    const struct {
+        int key;
+        int answer;
+    } keys[] = {{35, 0}, {37, 0}, {40, 0}, {191, 0}, {46, 0}, {65, -1}};
+    for (const auto& k : keys) EXPECT_EQ(vol.DealStandardMessage(UM_KEYDOWN, key(k.key)), k.answer) << k.key;
+    EXPECT_TRUE(vol.key_held);
+    EXPECT_EQ(vol.DealStandardMessage(UM_KEYUP, key(65)), -1);
+    EXPECT_FALSE(vol.key_held);
+    EXPECT_EQ(vol.get_BlockName(), kdj);
+
+    // A right press in the block is taken only over a selected indicator.
+    const plat::Rect r = vol.block_rect;
+    const WINDOWS_MSG inside = pointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, inside), -1);
+    vol.graph()->view()->selected = true;
+    EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, inside), 0);
+    EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, pointer(r.left - 5, r.top - 5)), -1);
 }
 
 }  // namespace
