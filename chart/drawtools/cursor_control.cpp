@@ -1,5 +1,7 @@
 #include "cursor_control.h"
 
+#include "ui/window.h"
+
 namespace drawtools {
 
 namespace {
@@ -15,11 +17,14 @@ CursorState& state() {
 }  // namespace
 
 std::optional<plat::Rect> cursor_Clip() { return state().clip; }
-void clip_Cursor(const std::optional<plat::Rect>& r) { state().clip = r; }
+void clip_Cursor(const std::optional<plat::Rect>& r) {
+    state().clip = r;
+    plat::Window::clipCursor(r);
+}
 plat::Point last_CursorMove() { return state().last_move; }
 int cursor_MoveCount() { return state().moves; }
 void move_Cursor(const plat::Point& p) {
-    state().last_move = p;
+    state().last_move = plat::Window::setCursorPos(p);
     ++state().moves;
 }
 

@@ -120,6 +120,7 @@ private:
     plat::Point snap_Placing(plat::Point p);
     void end_Edit();
     void keep_OnShownBars(std::vector<plat::Point>& moved);
+    void keep_DraggedEndOnShownBars(std::vector<plat::Point>& moved, int index);
     void restart_Placing();
     void gather_PathData();
     void gather_CurveData();

@@ -422,6 +422,9 @@ bool CDrawLine::on_MouseMove(const Point& p_in) {
         const std::size_t n = snapped < 0 ? moved.size() : std::min<std::size_t>(snapped, moved.size());
         for (std::size_t i = 0; i < n; ++i) moved[i] = snap_ToSlot(moved[i]);
         for (std::size_t i = 0; i < moved.size(); ++i) set_Anchor(moved[i], static_cast<int>(i));
+    } else if ((isRegressionTool(type) || type == 49 || type == 50) && moved.size() >= 2 && drag_index <= 1) {
+        moved[static_cast<std::size_t>(drag_index)] = p;
+        keep_DraggedEndOnShownBars(moved, drag_index);
     } else if (static_cast<std::size_t>(drag_index) < moved.size()) {
         Point& q = moved[static_cast<std::size_t>(drag_index)];
         q = p;
@@ -454,6 +457,27 @@ void CDrawLine::keep_OnShownBars(std::vector<Point>& moved) {
     moved[1] = snap_ToBar(moved[1]);
     set_Anchor(moved[0], 0);
     set_Anchor(moved[1], 1);
+    if (isRegressionTool(record.type)) fit_Regression(moved);
+}
+
+// A dragged end of a fitted tool never passes the other end, and stays on
+// the shown bars: end 0 not before the first shown bar, end 1 not past the
+// newest. The fit follows the dragged end.
+void CDrawLine::keep_DraggedEndOnShownBars(std::vector<Point>& moved, int index) {
+    Point& q = moved[static_cast<std::size_t>(index)];
+    const Point& other = moved[index == 0 ? 1 : 0];
+    if (index == 0) {
+        q.x = std::min(q.x, other.x);
+        double position = 0, value = 0;
+        to_ChartPoint(q, position, value);
+        if (position < mapping.left_x + 1) q.x = snap_BarCentreInside(to_ScreenPoint(mapping.left_x, 0).x + 1);
+    } else {
+        q.x = std::max(q.x, other.x);
+        const double newest = mapping.bar_count - 1;
+        if (q.x > to_ScreenPoint(newest + 1, 0).x) q.x = snap_BarCentreInside(to_ScreenPoint(newest, 0).x + 1);
+    }
+    q = snap_ToBar(q);
+    set_Anchor(q, index);
     if (isRegressionTool(record.type)) fit_Regression(moved);
 }
 

@@ -100,6 +100,10 @@ QPen Canvas::Impl::qpen(bool forLines) const {
     return p;
 }
 
+bool Canvas::Impl::batchesPolyline() const {
+    return s.pen.style == PenStyle::Solid && s.pen.width <= 1.0f && !(s.antialias && s.rop == Rop2::CopyPen);
+}
+
 QBrush Canvas::Impl::qbrush() const {
     QColor c = qt::color(s.brush.color, s.brush.alpha);
     switch (s.brush.style) {
@@ -233,8 +237,22 @@ Point Canvas::currentPosition() const { return impl_->current; }
 
 void Canvas::polyline(const std::vector<Point>& pts) {
     if (pts.empty()) return;
-    // One line at a time: each segment leaves out its end pixel, so a joint
-    // is drawn once (XOR rubber bands stay intact).
+    auto* p = impl_->painter.get();
+    if (p && pts.size() >= 2 && impl_->batchesPolyline()) {
+        // One stroke for the whole list: the cosmetic stroker leaves out each
+        // segment's end pixel as lineTo does, so a joint is drawn once (XOR
+        // rubber bands stay intact) and the pixels match segment-by-segment
+        // drawing at a fraction of its cost.
+        QPolygonF poly;
+        poly.reserve(static_cast<qsizetype>(pts.size()));
+        for (auto pt : pts) poly << QPointF(pt.x, pt.y);
+        impl_->setComposition();
+        p->setPen(impl_->qpen(true));
+        p->drawPolyline(poly);
+        impl_->current = pts.back();
+        return;
+    }
+    // Dashed and wide pens restart their pattern and caps at every segment.
     moveTo(pts[0].x, pts[0].y);
     for (std::size_t i = 1; i < pts.size(); ++i) lineTo(pts[i].x, pts[i].y);
 }

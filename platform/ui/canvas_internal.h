@@ -50,5 +50,8 @@ struct plat::Canvas::Impl {
     QTransform transform() const;
     void setComposition();
     QPen qpen(bool forLines) const;
+    // A polyline drawn as one stroke gives the same pixels as its segments
+    // drawn one by one (solid cosmetic pen, no antialiasing).
+    bool batchesPolyline() const;
     QBrush qbrush() const;
 };

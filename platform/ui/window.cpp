@@ -1,6 +1,10 @@
 #include "window.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QApplication>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -604,5 +608,27 @@ Rect Window::workArea(Point p) {
 }
 
 Point Window::cursorPos() { return qt::point(QCursor::pos()); }
+
+namespace {
+std::optional<Rect>& cursorClipRect() {
+    static std::optional<Rect> clip;
+    return clip;
+}
+}  // namespace
+
+void Window::clipCursor(const std::optional<Rect>& screen) {
+    cursorClipRect() = screen ? std::optional<Rect>(screen->normalized()) : std::nullopt;
+}
+
+std::optional<Rect> Window::cursorClip() { return cursorClipRect(); }
+
+Point Window::setCursorPos(Point p) {
+    if (const auto& clip = cursorClipRect(); clip && !clip->isEmpty()) {
+        p.x = std::clamp(p.x, clip->left, clip->right - 1);
+        p.y = std::clamp(p.y, clip->top, clip->bottom - 1);
+    }
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) QCursor::setPos(qt::point(p));
+    return p;
+}
 
 }  // namespace plat

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,15 @@ public:
     static std::vector<ScreenInfo> screens();
     static Rect workArea(Point screenPoint);  // of the screen holding the point
     static Point cursorPos();  // screen coordinates
+    // Confines the mouse pointer to a screen rectangle (right and bottom
+    // excluded); none frees it. Emulated: pointer moves asked through
+    // setCursorPos are clamped into it.
+    static void clipCursor(const std::optional<Rect>& screen);
+    static std::optional<Rect> cursorClip();
+    // Moves the mouse pointer (screen coordinates), clamped into the cursor
+    // clip, and returns where it was put. On the offscreen platform nothing
+    // moves (no mouse event is made up).
+    static Point setCursorPos(Point screen);
 
     // The underlying widget, for the platform layer itself (controls, web
     // view). Null without a window.

@@ -130,6 +130,43 @@ TEST_F(Regression, MovedChannelStopsAtTheNewestBar) {
     EXPECT_EQ(p[2].x, p[0].x);  // the parallels follow the fit
 }
 
+// A dragged end stays between the other end and the shown bars, and the fit
+// (closes on row 150 - bar) and the parallels follow it.
+TEST_F(Regression, DraggedEndStaysOnTheShownBars) {
+    struct Case {
+        const char* what;
+        Point press, to;
+        int index;
+        int bar0, bar1;  // the ends' bars afterwards
+    } cases[] = {
+        {"end 1 past the newest bar", {163, 113}, {450, 100}, 1, 20, 99},
+        {"end 1 within the bars", {163, 113}, {242, 100}, 1, 20, 60},
+        {"end 0 before the first shown bar", {77, 127}, {1, 100}, 0, 0, 40},
+        {"end 0 past end 1", {77, 127}, {300, 100}, 0, 40, 40},
+        {"end 1 before end 0", {163, 113}, {20, 100}, 1, 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto line = block.line(47, 20, 15, 40, 15);
+        line->refresh_Derived();
+        ASSERT_TRUE(line->on_LButtonDown(c.press));
+        ASSERT_TRUE(line->dragging_point);
+        ASSERT_EQ(line->drag_index, c.index);
+        line->on_MouseMove(c.to);
+        line->on_LButtonUp();
+        const auto& p = line->record.pixel_points;
+        ASSERT_EQ(p.size(), 6u);
+        EXPECT_EQ(p[0].x / 4, c.bar0);
+        EXPECT_EQ(p[1].x / 4, c.bar1);
+        EXPECT_NEAR(line->anchor_Position(0), c.bar0, 1);
+        EXPECT_NEAR(line->anchor_Position(1), c.bar1, 1);
+        EXPECT_NEAR(p[0].y, 150 - c.bar0, 1);
+        EXPECT_NEAR(p[1].y, 150 - c.bar1, 1);
+        EXPECT_EQ(p[2].x, p[0].x);
+        EXPECT_EQ(p[5].x, p[1].x);
+    }
+}
+
 TEST_F(Regression, PlacingRestartsRightOfTheNewestBar) {
     auto line = block.line(18, 20, 15, 40, 15);
     line->record.draw_state = 0;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "test_app.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
@@ -46,6 +50,94 @@ TEST_F(CanvasTest, CosmeticLinesLeaveOutTheEndPixel) {
                             {{20, 8}, kBlack},  {{20, 9}, kWhite},  {{40, 30}, kBlack}, {{40, 39}, kBlack},
                             {{40, 40}, kWhite}, {{30, 30}, kBlack}};
     for (const auto& p : probes) EXPECT_EQ(img.pixelColor(p.p.x, p.p.y), p.c) << p.p.x << "," << p.p.y;
+}
+
+// A polyline is one stroke. Its pixels are those of its segments drawn one by
+// one with lineTo, except at joints: there the segments may leave a pixel out
+// or, in XOR, draw it twice (so it vanishes), where the stroke inks it once. Pens that restart a pattern or a cap at each
+// segment (dashes, wide pens, antialiasing) keep segment-by-segment drawing.
+TEST(CanvasPolylineTest, OneStrokeGivesTheSegmentsPixelsSaveMissedJoints) {
+    test::app();
+    constexpr Color kGround = rgb(20, 40, 60);
+    struct Shape {
+        const char* name;
+        std::vector<Point> pts;
+    };
+    const Shape shapes[] = {
+        {"open zigzag", {{5, 5}, {60, 20}, {10, 40}, {70, 75}, {72, 3}}},
+        {"closed box", {{10, 10}, {10, 50}, {60, 50}, {60, 10}, {10, 10}}},
+        {"closed triangle", {{20, 60}, {50, 8}, {80, 60}, {20, 60}}},
+        {"back over itself", {{10, 30}, {80, 30}, {30, 30}, {30, 70}, {30, 20}}},
+        {"repeated and steep", {{40, 40}, {40, 40}, {41, 79}, {42, 0}, {99, 1}, {0, 2}}},
+        {"leaves the image", {{-20, -10}, {50, 40}, {130, 20}, {60, 100}}},
+        {"single point", {{33, 33}}},
+    };
+    struct Mode {
+        const char* name;
+        Pen pen;
+        Rop2 rop;
+        bool antialias;
+        bool oneStroke;
+    };
+    const Mode modes[] = {
+        {"solid 0", Pen{PenStyle::Solid, 0, kRed}, Rop2::CopyPen, false, true},
+        {"solid 1", Pen{PenStyle::Solid, 1, kBlack}, Rop2::CopyPen, false, true},
+        {"solid xor", Pen{PenStyle::Solid, 1, rgb(0, 255, 255)}, Rop2::XorPen, false, true},
+        {"solid not", Pen{PenStyle::Solid, 1, kBlack}, Rop2::Not, false, true},
+        {"antialiased xor", Pen{PenStyle::Solid, 1, kRed}, Rop2::XorPen, true, true},
+        {"dash", Pen{PenStyle::Dash, 1, kBlack}, Rop2::CopyPen, false, false},
+        {"dot xor", Pen{PenStyle::Dot, 1, kRed}, Rop2::XorPen, false, false},
+        {"wide", Pen{PenStyle::Solid, 3, kBlack}, Rop2::CopyPen, false, false},
+        {"wide xor", Pen{PenStyle::Solid, 3, kRed}, Rop2::XorPen, false, false},
+        {"antialiased", Pen{PenStyle::Solid, 1, kBlack}, Rop2::CopyPen, true, false},
+    };
+    for (const auto& shape : shapes)
+        for (const auto& mode : modes) {
+            const std::string what = std::string(shape.name) + " / " + mode.name;
+            Image batched(100, 80, Image::Format::Rgb32), segments(100, 80, Image::Format::Rgb32);
+            Point endBatched, endSegments;
+            for (Image* img : {&batched, &segments}) {
+                img->fill(kGround);
+                Canvas c(*img);
+                c.setPen(mode.pen);
+                c.setRop2(mode.rop);
+                c.setAntialias(mode.antialias);
+                if (img == &batched) {
+                    c.polyline(shape.pts);
+                    endBatched = c.currentPosition();
+                } else {
+                    c.moveTo(shape.pts[0].x, shape.pts[0].y);
+                    for (std::size_t i = 1; i < shape.pts.size(); ++i) c.lineTo(shape.pts[i].x, shape.pts[i].y);
+                    endSegments = c.currentPosition();
+                }
+            }
+            EXPECT_EQ(endBatched.x, endSegments.x) << what;
+            EXPECT_EQ(endBatched.y, endSegments.y) << what;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 100; ++x) {
+                    const Color b = batched.pixelColor(x, y), seg = segments.pixelColor(x, y);
+                    if (b == seg) continue;
+                    // Only a joint may differ, and only where the stroke inks it
+                    // and the segments left it as it was.
+                    const bool joint = mode.oneStroke &&
+                                       std::any_of(shape.pts.begin(), shape.pts.end() - 1,
+                                                   [&](const Point& p) { return p.x == x && p.y == y; });
+                    EXPECT_TRUE(joint && seg == kGround && b != kGround) << what << " at " << x << "," << y;
+                }
+            if (mode.rop == Rop2::XorPen) {  // a rubber band drawn again is gone
+                {
+                    Canvas c(batched);
+                    c.setPen(mode.pen);
+                    c.setRop2(mode.rop);
+                    c.setAntialias(mode.antialias);
+                    c.polyline(shape.pts);
+                }
+                int left = 0;
+                for (int y = 0; y < 80; ++y)
+                    for (int x = 0; x < 100; ++x) left += batched.pixelColor(x, y) != kGround;
+                EXPECT_EQ(left, 0) << what;
+            }
+        }
 }
 
 TEST_F(CanvasTest, ShapesFillInsideTheirOutline) {

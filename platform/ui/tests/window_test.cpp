@@ -59,6 +59,26 @@ protected:
     RecordingWindow win;
 };
 
+TEST(CursorClipTest, PointerMovesAreClampedIntoTheClip) {
+    test::app();
+    Window::clipCursor(Rect{100, 50, 300, 250});
+    ASSERT_TRUE(Window::cursorClip().has_value());
+    struct Case {
+        Point asked, put;
+    } cases[] = {
+        {{150, 60}, {150, 60}},   // inside: unchanged
+        {{100, 50}, {100, 50}},   // the top-left corner belongs to the clip
+        {{300, 250}, {299, 249}}, // right and bottom are excluded
+        {{20, 400}, {100, 249}},  // outside on two sides
+        {{-5, -5}, {100, 50}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Window::setCursorPos(c.asked), c.put) << c.asked.x << "," << c.asked.y;
+    Window::clipCursor(std::nullopt);  // freed: moves go where asked
+    EXPECT_FALSE(Window::cursorClip().has_value());
+    EXPECT_EQ(Window::setCursorPos({20, 400}), (Point{20, 400}));
+}
+
 TEST_F(WindowTest, MouseMessagesCarryWindowsIdsAndPackedParameters) {
     test::mouse(win, QEvent::MouseButtonPress, Qt::LeftButton, {10, 20}, Qt::LeftButton, Qt::ShiftModifier);
     test::mouse(win, QEvent::MouseMove, Qt::NoButton, {11, 22}, Qt::LeftButton);
