@@ -3,6 +3,7 @@
 // modes and expanding.
 #include "evaldesk/formula_tree_commands.h"
 
+#include "evaldesk/drag_image_wnd.h"
 #include "evaldesk/formula_tree_menu.h"
 #include "ui/menu.h"
 
@@ -297,6 +298,7 @@ bool CFmlTreeWnd::IsDropTarget(Item dragged, Item target) {
 
 void CFmlTreeWnd::OnDragMove(plat::Point client) {
     if (!m_hDragged || !m_pTree) return;
+    if (m_pDragImage) m_pDragImage->Follow(m_pTree->clientToScreen(client));
     const Item target = m_pTree->hitTest(client);
     m_pTree->setDropHighlight(IsDropTarget(m_hDragged, target) ? target : 0);
 }
@@ -305,6 +307,7 @@ bool CFmlTreeWnd::OnDragEnd(plat::Point client) {
     if (!m_hDragged || !m_pTree) return false;
     const Item dragged = m_hDragged;
     m_hDragged = 0;
+    if (m_pDragImage) m_pDragImage->End();
     return DropFormula(dragged, m_pTree->hitTest(client));
 }
 
