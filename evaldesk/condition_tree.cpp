@@ -1,10 +1,14 @@
 #include "evaldesk/condition_tree.h"
 
+#include <vector>
+
 #include "evaldesk/colour_names.h"
 #include "evaldesk/dialog_base.h"
 #include "quantcore/store/select_condition.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/tree_view.h"
+#include "ui/canvas.h"
+#include "ui/message_ids.h"
 #include "ui/native_theme.h"
 
 namespace {
@@ -83,4 +87,45 @@ int CColorPickerCB::SelectColor(std::uint32_t color) {
         }
     }
     return -1;
+}
+
+namespace {
+// The signal markers, centred at (cx, cy): up arrow, down arrow, downward
+// and upward triangle.
+std::vector<plat::Point> colourMarkerPolygon(int shape, int cx, int cy) {
+    switch (shape) {
+        case 1: return {{cx, cy - 4}, {cx + 4, cy}, {cx + 1, cy}, {cx + 1, cy + 4}, {cx - 1, cy + 4}, {cx - 1, cy}, {cx - 4, cy}};
+        case 2: return {{cx, cy + 4}, {cx - 4, cy}, {cx - 1, cy}, {cx - 1, cy - 4}, {cx + 1, cy - 4}, {cx + 1, cy}, {cx + 4, cy}};
+        case 3: return {{cx - 4, cy - 4}, {cx + 4, cy - 4}, {cx, cy + 4}};
+        case 4: return {{cx - 4, cy + 4}, {cx + 4, cy + 4}, {cx, cy - 4}};
+        default: return {};
+    }
+}
+}  // namespace
+
+void CColorPickerCB::DrawItem(plat::DrawItem& item) {
+    if (!item.canvas) return;
+    plat::Canvas& c = *item.canvas;
+    const plat::NativeTheme& theme = plat::currentNativeTheme();
+    c.fillRect(item.rcItem, (item.itemState & plat::ODS_SELECTED) ? theme.highlight : theme.base);
+    if (item.itemState & plat::ODS_FOCUS) c.frameRect(item.rcItem, theme.accent);
+    const plat::Rect r{item.rcItem.left + 2, item.rcItem.top + 2, item.rcItem.right - 2, item.rcItem.bottom - 2};
+    if (item.itemId < 0 || !m_pCombo || r.width() <= 0 || r.height() <= 0) return;
+    const int third = item.rcItem.width() / 3;
+    const plat::Rect swatch{r.left, r.top, m_nMarkerShape <= 0 ? r.left + third : r.left + 11, r.bottom};
+    const bool disabled = item.itemState & plat::ODS_DISABLED;
+    const plat::Color colour = disabled ? theme.disabledText : static_cast<plat::Color>(item.itemData);
+    const plat::Color frame = plat::rgb(128, 128, 128);
+    c.setBkMode(plat::BkMode::Transparent);
+    c.setTextColor(disabled ? theme.disabledText : theme.text);
+    c.textOut(item.rcItem.left + third, item.rcItem.top + 2, m_pCombo->text(item.itemId));
+    if (m_nMarkerShape <= 0) {
+        c.fillRect(swatch, colour);
+        c.frameRect(swatch, frame);
+        return;
+    }
+    const plat::Point centre = swatch.center();
+    c.setPen(plat::Pen{plat::PenStyle::Solid, 1, colour});
+    c.setBrush(plat::Brush{plat::BrushStyle::Solid, colour});
+    c.polygon(colourMarkerPolygon(m_nMarkerShape, centre.x, centre.y));
 }

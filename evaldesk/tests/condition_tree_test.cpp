@@ -15,7 +15,11 @@
 #include "quantcore/store/select_condition.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
+#include "ui/canvas.h"
 #include "ui/controls/combo_box.h"
+#include "ui/image.h"
+#include "ui/message_ids.h"
+#include "ui/native_theme.h"
 #include "ui/controls/tree_view.h"
 
 namespace {
@@ -93,6 +97,69 @@ TEST_F(ConditionControls, ColourListsByMarkerShape) {
     EXPECT_EQ(combo.text(16), L"红色");
     EXPECT_EQ(picker.SelectColor(plat::rgb(1, 2, 3)), -1);
     EXPECT_EQ(combo.curSel(), 16) << "an unknown colour leaves the selection";
+}
+
+TEST_F(ConditionControls, ColourEntriesDrawSwatchesAndMarkers) {
+    plat::ComboBox combo;
+    ASSERT_TRUE(combo.create(host_, 385, plat::Rect::fromSize(0, 0, 120, 22), plat::CBS_DROPDOWNLIST));
+    const plat::Color red = plat::rgb(255, 0, 0), back = plat::currentNativeTheme().base;
+    // Shape; a point inside the swatch or marker; a point beside it.
+    struct Case {
+        int shape;
+        plat::Point inside, outside;
+    } cases[] = {{0, {20, 10}, {40, 3}}, {1, {7, 12}, {3, 3}}, {2, {7, 8}, {3, 3}}, {3, {7, 8}, {7, 16}},
+                 {4, {7, 12}, {7, 4}}};
+    for (const Case& c : cases) {
+        CColorPickerCB picker;
+        picker.Attach(&combo);
+        picker.m_nMarkerShape = c.shape;
+        picker.FillColors();
+        plat::Image entry(90, 20);
+        {
+            plat::Canvas canvas(entry);
+            plat::DrawItem item;
+            item.itemId = 0;
+            item.canvas = &canvas;
+            item.rcItem = plat::Rect::fromSize(0, 0, 90, 20);
+            item.itemData = red;
+            picker.DrawItem(item);
+        }
+        EXPECT_EQ(entry.pixelColor(c.inside.x, c.inside.y), red) << c.shape;
+        EXPECT_EQ(entry.pixelColor(c.outside.x, c.outside.y), back) << c.shape;
+        combo.resetContent();
+    }
+}
+
+// A host that hands an owner-drawn colour list's drawing to the picker.
+class ColourHost : public plat::Window {
+public:
+    CColorPickerCB* picker = nullptr;
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::WM_DRAWITEM && picker) {
+            picker->DrawItem(*reinterpret_cast<plat::DrawItem*>(m.lparam));
+            return 1;
+        }
+        return plat::Window::handleMessage(m);
+    }
+    ~ColourHost() override { destroy(); }
+};
+
+TEST_F(ConditionControls, OwnerDrawnColourBoxShowsTheChosenColour) {
+    ColourHost host;
+    ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 200, 40), plat::ws::Frameless));
+    plat::ComboBox combo;
+    ASSERT_TRUE(combo.create(host, 385, plat::Rect::fromSize(0, 0, 150, 24),
+                             plat::CBS_DROPDOWNLIST | plat::CBS_OWNERDRAWFIXED));
+    CColorPickerCB picker;
+    picker.Attach(&combo);
+    host.picker = &picker;
+    picker.FillColors();
+    ASSERT_EQ(picker.SelectColor(plat::rgb(255, 0, 0)), 16);
+    const plat::Image shot = host.grab();
+    int red = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 150; ++x) red += shot.pixelColor(x, y) == plat::rgb(255, 0, 0);
+    EXPECT_GT(red, 50) << "the red swatch on the closed box";
 }
 
 // A host that hands the tree's notifications to the block tree and notes
