@@ -4,7 +4,11 @@ namespace ui {
 
 // ---- CTalvorButtonEx ------------------------------------------------------------------------------
 
-CTalvorButtonEx::CTalvorButtonEx() { typeName = L"BUTTON_WNDLESS"; }
+CTalvorButtonEx::CTalvorButtonEx(int defaultImages) {
+    typeName = L"BUTTON_WNDLESS";
+    // A picture missing from the skin leaves that state without one.
+    if (defaultImages) LoadDefaultImages();
+}
 
 void CTalvorButtonEx::SetState(int s) {
     if (state == s) return;

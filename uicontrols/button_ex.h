@@ -19,7 +19,10 @@ class CTalvorButtonEx : public CTalvorWindowlessControl {
 public:
     enum State { kNormal = 1, kHover = 2, kDown = 3 };
 
-    CTalvorButtonEx();
+    // A nonzero `defaultImages` gives the button the library's default
+    // pictures (LoadDefaultImages); 0 starts it without pictures, as the
+    // derived buttons and the factory's creators do.
+    explicit CTalvorButtonEx(int defaultImages = 0);
     ~CTalvorButtonEx() override = default;
 
     void SetEnabled(bool e) override;

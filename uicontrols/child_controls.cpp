@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 
 #include "control_base.h"
 #include "control_factory.h"
@@ -20,6 +21,11 @@ CTalvorControlBase* CChildControls::FindByName(const std::wstring& name) const {
         if (c && c->PeekStyle() && c->PeekStyle()->name == name) return c;
     }
     return nullptr;
+}
+
+CTalvorControlBase* CChildControls::GetAt(std::size_t index) const {
+    if (index >= children.size()) throw std::out_of_range("out of index");
+    return children[index];
 }
 
 void CChildControls::OnHostCreate(HWND host) {

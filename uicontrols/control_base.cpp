@@ -105,6 +105,16 @@ CTalvorStyleBase* CTalvorControlBase::CreateStyle() {
 
 CToolTipCtrl* CTalvorControlBase::GetToolTipCtrl() { return parent ? parent->GetToolTipCtrl() : nullptr; }
 
+void CTalvorControlBase::UpdateToolTipText(const std::wstring& text) {
+    if (CToolTipCtrl* tip = GetToolTipCtrl()) tip->UpdateTipText(this, text);
+}
+
+void CTalvorControlBase::SetToolTipText(const std::wstring& text) {
+    CToolTipCtrl* tip = GetToolTipCtrl();
+    if (tip && tip->IsWindow()) UpdateToolTipText(text);
+    GetStyle()->tooltip = text;
+}
+
 CTalvorStyleBase* CTalvorControlBase::GetStyle() {
     if (!style) CreateStyle();
     return style;
@@ -291,6 +301,12 @@ void CTalvorWindowControl::AddToolTip() {
     if (s->tooltip.empty() || !tip || !tip->IsWindow() || !HasLiveWindow()) return;
     // The tool covers the control's own window, whose events it follows.
     window->setTooltip(0, window->clientRect(), s->tooltip);
+}
+
+void CTalvorWindowControl::UpdateToolTipText(const std::wstring& text) {
+    // Registered on the control's own window when the style had a text.
+    const CTalvorStyleBase* s = PeekStyle();
+    if (s && !s->tooltip.empty() && HasLiveWindow()) window->setTooltip(0, window->clientRect(), text);
 }
 
 void CTalvorWindowControl::RemoveToolTip() {

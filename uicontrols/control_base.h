@@ -60,6 +60,9 @@ public:
     CChildControls& operator=(const CChildControls&) = delete;
 
     CTalvorControlBase* FindByName(const std::wstring& name) const;
+    // The child at an index; past the end raises std::out_of_range
+    // ("out of index").
+    CTalvorControlBase* GetAt(std::size_t index) const;
     void OnHostCreate(HWND host);
     void OnHostDestroy();
     void OnHostSize(int width, int height, const plat::Point* origin);
@@ -137,6 +140,8 @@ public:
     virtual void AddToolTip() = 0;
     virtual void RemoveToolTip() = 0;
     virtual void UpdateToolTipRect() = 0;
+    // Gives a registered tool the new text (the tool-tip window existing).
+    virtual void UpdateToolTipText(const std::wstring& text);
 
     // ---- Non-virtual ------------------------------------------------------------
     CTalvorStyleBase* GetStyle();  // created on first use
@@ -144,6 +149,9 @@ public:
     void AddControl(CTalvorControlBase* child);
     void RemoveControl(CTalvorControlBase* child, bool destroy);
     void RemoveAllControls(bool destroy);
+    // The registered tool shows the text at once; the style keeps it for
+    // the next registration.
+    void SetToolTipText(const std::wstring& text);
     void AnchorAsIcon(int flags);
     // Sets anchor flags and margins, lays the control out in its parent
     // and repaints.
@@ -226,6 +234,7 @@ public:
     void AddToolTip() override;
     void RemoveToolTip() override;
     void UpdateToolTipRect() override {}
+    void UpdateToolTipText(const std::wstring& text) override;
     // Two hooks of one argument that the library leaves empty.
     virtual void OnWindowHook1(std::intptr_t) {}
     virtual void OnWindowHook2(std::intptr_t) {}

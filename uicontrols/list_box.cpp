@@ -65,6 +65,18 @@ void CTalvorListBox::ResetItems() {
     if (exists()) resetContent();
 }
 
+int CTalvorListBox::DeleteAllItems() {
+    ResetItems();
+    return 0;  // what LB_RESETCONTENT answers
+}
+
+CTalvorPanel* CTalvorListBox::CreateItemPanel() const {
+    if (!itemTemplate) return nullptr;
+    auto* panel = new CTalvorPanel();
+    panel->CopyFrom(*itemTemplate);
+    return panel;
+}
+
 std::uintptr_t CTalvorListBox::GetItemData(CTalvorControlBase* panel) const {
     auto it = itemIndex.find(panel);
     return it == itemIndex.end() ? 0 : it->second;

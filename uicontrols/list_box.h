@@ -30,8 +30,14 @@ public:
     // Appends an entry (its text kept in full) with a copy of the template
     // panel when there is one; returns its index.
     int AddItem(const std::wstring& text, std::uintptr_t data = 0);
+    // Out-of-range indexes are ignored.
     void DeleteItem(int index);
     void ResetItems();
+    // Deletes every item panel, then clears the list; 0 as LB_RESETCONTENT.
+    int DeleteAllItems();
+    // A new panel copying the item template (the caller fills it and adds
+    // it as an item); null without a template.
+    CTalvorPanel* CreateItemPanel() const;
     // The caller's data of an item panel (0 when none).
     std::uintptr_t GetItemData(CTalvorControlBase* panel) const;
     int ItemCount() const { return static_cast<int>(texts.size()); }

@@ -32,4 +32,11 @@ void CToolTipCtrl::SetToolRect(const void* id, const plat::Rect& rect) {
     m_host->setTooltip(it->second.serial, rect, it->second.text);
 }
 
+void CToolTipCtrl::UpdateTipText(const void* id, const std::wstring& text) {
+    auto it = m_tools.find(id);
+    if (it == m_tools.end() || !IsWindow()) return;
+    it->second.text = text;
+    m_host->setTooltip(it->second.serial, it->second.rect, text);
+}
+
 }  // namespace ui

@@ -23,6 +23,8 @@ public:
     void AddTool(const void* id, const plat::Rect& rect, const std::wstring& text);
     void DelTool(const void* id);
     void SetToolRect(const void* id, const plat::Rect& rect);
+    // New text for a registered tool (UpdateTipText); nothing otherwise.
+    void UpdateTipText(const void* id, const std::wstring& text);
     // The text shown for a client point, empty when none.
     std::wstring TextAt(plat::Point p) const { return IsWindow() ? m_host->tooltipAt(p) : std::wstring(); }
     int MaxTipWidth = 200;

@@ -44,7 +44,7 @@ public:
     ~Host() override { destroy(); }
 };
 
-CFormula* add(int kind, const std::wstring& name, const std::wstring& group, bool system = true,
+CFormula* addToTree(int kind, const std::wstring& name, const std::wstring& group, bool system = true,
               const std::wstring& note = L"") {
     CFormula* f = new_formula_of_kind(kind);
     f->set_name(name);
@@ -63,12 +63,12 @@ protected:
         CFormulaTree* s = CFormulaTree::instance();
         s->AddGroupName(L"趋势", 0);
         s->AddGroupName(L"空组", 0);
-        add(0, L"MACD", L"趋势", true, L"平滑异同平均");
-        add(0, L"DMI", L"趋势", true, L"趋向指标");
-        add(0, L"OWN", L"", false, L"自编");
-        add(1, L"XG1", L"选股", true);
-        add(2, L"SYS1", L"系统", true);
-        add(3, L"KX1", L"形态", true);
+        addToTree(0, L"MACD", L"趋势", true, L"平滑异同平均");
+        addToTree(0, L"DMI", L"趋势", true, L"趋向指标");
+        addToTree(0, L"OWN", L"", false, L"自编");
+        addToTree(1, L"XG1", L"选股", true);
+        addToTree(2, L"SYS1", L"系统", true);
+        addToTree(3, L"KX1", L"形态", true);
         favorites_ = CFavoriteFormulaMgr::instance().get_favorite_list();
         CFavoriteFormulaMgr::instance().replace_favorite_list({L"DMI"});
         ASSERT_TRUE(host_.create(nullptr, plat::Rect::fromSize(0, 0, 320, 600), plat::ws::Frameless | plat::ws::Visible));
@@ -239,7 +239,7 @@ TEST_F(FormulaTree, AnnouncedChangeRefreshesTheOtherTrees) {
     other.Attach(&second);
     other.InitTree(2, eTree_Chart_All);
     fml_.InitTree(2, eTree_Chart_All);
-    CFormula* added = add(0, L"NEWFML", L"趋势", false);
+    CFormula* added = addToTree(0, L"NEWFML", L"趋势", false);
     const int before = tree_.count();
     fml_.AnnounceChange();
     EXPECT_NE(other.FindFormulaItem(added), 0u) << "the other tree rebuilt";
@@ -405,7 +405,7 @@ TEST_F(FormulaTreeCommands, FavouritesUpToEight) {
     CFavoriteFormulaMgr::instance().replace_favorite_list({});
     std::vector<std::wstring> full;
     fml_.m_onFavoritesFull = [&](const std::wstring& name) { full.push_back(name); };
-    for (int i = 0; i < 9; ++i) add(0, L"F" + std::to_wstring(i), L"趋势");
+    for (int i = 0; i < 9; ++i) addToTree(0, L"F" + std::to_wstring(i), L"趋势");
     fml_.FillTree();
     for (int i = 0; i < 9; ++i) {
         fml_.SelectFormula(formula((L"F" + std::to_wstring(i)).c_str()));

@@ -77,7 +77,7 @@ TEST(ChooserRules, ConditionChoices) {
     EXPECT_EQ(evaldesk::tradeSignalEntries(*f), (std::vector<std::wstring>{L"任意交易信号", L"多头买入信号", L"多头卖出信号"}));
 }
 
-CFormula* add(int kind, const std::wstring& name, const std::wstring& group, const std::wstring& source, bool mainChart = false) {
+CFormula* addChoice(int kind, const std::wstring& name, const std::wstring& group, const std::wstring& source, bool mainChart = false) {
     CFormula* f = new_formula_of_kind(kind);
     f->set_name(name);
     f->SetGroup(group);
@@ -103,8 +103,8 @@ protected:
         CFormulaTree* s = CFormulaTree::instance();
         s->AddGroupName(L"超买超卖", 0);
         s->AddGroupName(L"均线", 0);
-        add(0, L"RSI", L"超买超卖", L"RSI1:SMA(MAX(C-REF(C,1),0),N,1)/SMA(ABS(C-REF(C,1)),N,1)*100;\r\nRSI2:MA(RSI1,6);");
-        add(0, L"MA", L"均线", L"MA1:MA(C,N);", true);
+        addChoice(0, L"RSI", L"超买超卖", L"RSI1:SMA(MAX(C-REF(C,1),0),N,1)/SMA(ABS(C-REF(C,1)),N,1)*100;\r\nRSI2:MA(RSI1,6);");
+        addChoice(0, L"MA", L"均线", L"MA1:MA(C,N);", true);
         plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
             boxes_.push_back(info.text);
             return plat::IDOK;

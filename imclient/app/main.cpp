@@ -1,8 +1,12 @@
 // QirvoIMClient: the IM client program.
 #include "app/qirvo_im_client_app.h"
+#include "core/app_options.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv) {
     CQirvoIMClientApp app;
+    // The options are read by InitInstance; the factory asks them when it runs.
+    InstallMainWindowFactory(argc, argv);
     if (!app.InitInstance(argc, argv)) return app.ExitCode();
     return app.Run();
 }

@@ -12,6 +12,7 @@
 #include "text/text.h"
 #include "ui/application.h"
 #include "ui/ipc.h"
+#include "ui/window.h"
 
 namespace {
 MainWindowFactory g_factory;
@@ -53,6 +54,16 @@ bool CQirvoIMClientApp::InitInstance(int& argc, char** argv) {
     if (g_factory) {
         const plat::Handle window = g_factory();
         if (single_) single_->setMainWindow(window);
+        std::fputs("QirvoIMClient: main window ready\n", stdout);
+        std::fflush(stdout);
+        plat::ipc::setActivationHandler([window] {
+            std::fputs("QirvoIMClient: asked to come forward\n", stdout);
+            std::fflush(stdout);
+            if (plat::Window* w = plat::Window::fromHandle(window)) {
+                w->show(plat::ShowCommand::Restore);
+                w->bringToFront();
+            }
+        });
     } else {
         std::fputs("QirvoIMClient: no main window installed\n", stdout);
         std::fflush(stdout);

@@ -36,12 +36,15 @@ void destroy(PurpleConversation* conversation) {
     conversation->ui_data = nullptr;
 }
 
-void writeConv(PurpleConversation* conversation, const char* name, const char*, const char* message,
+void writeConv(PurpleConversation* conversation, const char* name, const char* alias, const char* message,
                PurpleMessageFlags flags, time_t mtime) {
     auto* data = GetConversationUiData(conversation);
     if (data == nullptr) return;
     if (flags & PURPLE_MESSAGE_SYSTEM) return;
-    data->senderUtf8 = name ? name : "";
+    // The chat library names the partner as the writer of a sent message
+    // and gives the own account in the alias.
+    const char* sender = (flags & PURPLE_MESSAGE_SEND) && alias && *alias ? alias : name;
+    data->senderUtf8 = sender ? sender : "";
     data->flags = flags & (PURPLE_MESSAGE_SEND | PURPLE_MESSAGE_RECV);
     data->storedMessage = plat::text::fromUtf8(UnescapeMessageHtml(message));
     if (purple_account_is_connected(purple_conversation_get_account(conversation))) data->timeText = timeText(mtime);

@@ -26,7 +26,10 @@ bool SendInstantMessage(PurpleConversation* conversation, const std::wstring& st
     if (!purple_account_is_connected(purple_conversation_get_account(conversation))) return false;
     const std::string utf8 = plat::text::toUtf8(storedMessage);
     char* html = g_markup_escape_text(utf8.c_str(), static_cast<gssize>(utf8.size()));
-    purple_conv_im_send_with_flags(PURPLE_CONV_IM(conversation), html, PURPLE_MESSAGE_SEND);
+    // Not linkified: the chat library would wrap web addresses of the
+    // stored form in anchors, breaking the form it writes back and sends.
+    purple_conv_im_send_with_flags(PURPLE_CONV_IM(conversation), html,
+                                   static_cast<PurpleMessageFlags>(PURPLE_MESSAGE_SEND | PURPLE_MESSAGE_NO_LINKIFY));
     g_free(html);
     return true;
 }

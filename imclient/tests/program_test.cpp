@@ -58,7 +58,7 @@ protected:
 TEST_F(Program, ASecondStartRaisesTheFirstAndEnds) {
     writeConfig("1");
     ASSERT_TRUE(start(first_, out1_));
-    ASSERT_TRUE(testkit::waitFor([&] { return says(out1_, "no main window"); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(testkit::waitFor([&] { return says(out1_, "main window ready"); }, std::chrono::seconds(30)))
         << read(out1_);
     ASSERT_TRUE(start(second_, out2_));
     ASSERT_TRUE(second_.wait(std::chrono::seconds(30)));
@@ -70,9 +70,9 @@ TEST_F(Program, ASecondStartRaisesTheFirstAndEnds) {
 TEST_F(Program, SeveralInstancesRunWhenTheOptionAllowsIt) {
     writeConfig("0");
     ASSERT_TRUE(start(first_, out1_));
-    ASSERT_TRUE(testkit::waitFor([&] { return says(out1_, "no main window"); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testkit::waitFor([&] { return says(out1_, "main window ready"); }, std::chrono::seconds(30)));
     ASSERT_TRUE(start(second_, out2_));
-    EXPECT_TRUE(testkit::waitFor([&] { return says(out2_, "no main window"); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(testkit::waitFor([&] { return says(out2_, "main window ready"); }, std::chrono::seconds(30)));
     EXPECT_TRUE(first_.running());
     EXPECT_TRUE(second_.running());
 }

@@ -26,7 +26,10 @@ plat::Application& app() {
     static char name[] = "imclient_tests";
     static char* argv[] = {name, nullptr};
     // Never destroyed: the window system must outlive every static object.
-    static auto* application = new plat::Application(argc, argv, plat::Application::Options{false});
+    // Another test of this binary may have made it already.
+    static auto* application = plat::Application::instance()
+                                    ? plat::Application::instance()
+                                    : new plat::Application(argc, argv, plat::Application::Options{false});
     return *application;
 }
 

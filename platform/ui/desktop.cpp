@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QScreen>
+#include <QUrl>
+#include <QPainter>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
@@ -71,3 +75,52 @@ bool playFile(const std::filesystem::path& wav) {
 }
 
 }  // namespace plat::sound
+
+namespace plat::screen {
+
+Rect virtualScreen() {
+    QRect all;
+    for (QScreen* s : QGuiApplication::screens()) all = all.united(s->geometry());
+    return qt::rect(all);
+}
+
+Image grab(const Rect& area) {
+    Image out;
+    const QRect wanted = qt::rect(area).intersected(qt::rect(virtualScreen()));
+    if (wanted.isEmpty()) return out;
+    QImage result(wanted.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::black);
+    QPainter p(&result);
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect part = wanted.intersected(s->geometry());
+        if (part.isEmpty()) continue;
+        const QPoint inScreen = part.topLeft() - s->geometry().topLeft();
+        const QPixmap shot = s->grabWindow(0, inScreen.x(), inScreen.y(), part.width(), part.height());
+        p.drawPixmap(part.topLeft() - wanted.topLeft(), shot);
+    }
+    p.end();
+    out.impl().image = result;
+    return out;
+}
+
+}  // namespace plat::screen
+
+namespace plat::desktop {
+namespace {
+std::function<bool(const std::wstring&)>& urlOpener() {
+    static std::function<bool(const std::wstring&)> opener;
+    return opener;
+}
+}  // namespace
+
+bool openUrl(const std::wstring& url) {
+    const QUrl u(qt::str(url), QUrl::StrictMode);
+    const QString scheme = u.scheme().toLower();
+    if (!u.isValid() || u.host().isEmpty() || (scheme != u"http" && scheme != u"https")) return false;
+    if (urlOpener()) return urlOpener()(url);
+    return QDesktopServices::openUrl(u);
+}
+
+void setUrlOpener(std::function<bool(const std::wstring&)> opener) { urlOpener() = std::move(opener); }
+
+}  // namespace plat::desktop

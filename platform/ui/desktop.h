@@ -4,9 +4,11 @@
 // Threads: UI thread only.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "image.h"
+#include "types.h"
 
 namespace plat::clipboard {
 
@@ -28,3 +30,24 @@ void beep();
 bool playFile(const std::filesystem::path& wav);
 
 }  // namespace plat::sound
+
+namespace plat::screen {
+
+// The desktop's pixels inside the rectangle (screen coordinates), clipped
+// to the screens; a null image when nothing of it is on a screen.
+Image grab(const Rect& area);
+// The union of all screens' rectangles.
+Rect virtualScreen();
+
+}  // namespace plat::screen
+
+namespace plat::desktop {
+
+// Opens an http or https address in the user's browser. Any other scheme
+// (file, javascript, a program) is refused: the address may come from a
+// message. False when refused or when no opener took it.
+bool openUrl(const std::wstring& url);
+// Tests take the addresses instead of the desktop; null restores it.
+void setUrlOpener(std::function<bool(const std::wstring&)> opener);
+
+}  // namespace plat::desktop

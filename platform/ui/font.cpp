@@ -89,4 +89,10 @@ FontMetrics fontMetrics(const Font& font) {
 
 std::wstring resolvedFamily(const Font& font) { return qt::wstr(QFontInfo(detail::toQFont(font)).family()); }
 
+std::vector<std::wstring> fontFamilies() {
+    std::vector<std::wstring> out;
+    for (const QString& f : QFontDatabase::families()) out.push_back(qt::wstr(f));
+    return out;
+}
+
 }  // namespace plat

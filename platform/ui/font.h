@@ -4,6 +4,7 @@
 // an installed CJK face; any face falls back to it for Chinese glyphs.
 
 #include <string>
+#include <vector>
 
 #include "types.h"
 
@@ -38,5 +39,7 @@ FontMetrics fontMetrics(const Font& font);
 
 // The installed family that the face resolves to, for diagnostics.
 std::wstring resolvedFamily(const Font& font);
+// The installed font families, sorted (EnumFontFamiliesEx), for face lists.
+std::vector<std::wstring> fontFamilies();
 
 }  // namespace plat

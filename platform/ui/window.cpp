@@ -358,6 +358,20 @@ void Window::bringToFront() {
     top->activateWindow();
 }
 
+void Window::flash(bool on) {
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    impl_->flashing = on && !w->window()->isActiveWindow();
+    if (impl_->flashing) QApplication::alert(w->window(), 0);
+}
+
+bool Window::isFlashing() const {
+    QWidget* w = impl_->widget;
+    // Activation ends the request, as the taskbar stops flashing then.
+    if (impl_->flashing && w && w->window()->isActiveWindow()) impl_->flashing = false;
+    return impl_->flashing;
+}
+
 void Window::setTopmost(bool on) {
     QWidget* w = impl_->widget;
     if (!w || !w->isWindow()) return;

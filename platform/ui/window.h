@@ -101,6 +101,12 @@ public:
     bool isMinimized() const;
     bool isMaximized() const;
     void bringToFront();  // raise and activate (SetForegroundWindow)
+    // Asks the desktop to draw attention to the top-level window (taskbar
+    // flashing, FlashWindowEx) until it is activated or flash(false).
+    // Desktops do not let a program take the focus from another, so a
+    // window that wants the user raises itself and flashes.
+    void flash(bool on);
+    bool isFlashing() const;
     void setTopmost(bool on);
     void setOpacity(int alpha);  // whole-window alpha 0..255 (layered attributes)
 

@@ -96,6 +96,8 @@ struct plat::Window::Impl {
     // Set by defaultHandling: the native control may process the event.
     bool defaultRequested = false;
     bool destroying = false;
+    // Set by flash(true) until the window is activated or flash(false).
+    bool flashing = false;
 
     void ensureBackBuffer();
     void runPaint();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 
@@ -296,11 +297,18 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
           "SpotWindowsLive.SettingsPasswordPageChangesThePasswordAndStays"}) {
         // Once, in order: the request thread and the stores outlive a
         // repeat, so the suite's shuffle and repeat settings stay here.
+        // The child's output is kept, and shown when the scenario fails.
+        const auto output = std::filesystem::temp_directory_path() / "spot-scenario.txt";
         const auto result = plat::sys::runAndWait(
             {self, std::string("--gtest_filter=") + scenario, "--gtest_repeat=1", "--gtest_shuffle=0"},
-            std::chrono::seconds(60), {}, "/dev/null");
-        EXPECT_TRUE(result.finished) << scenario;
-        EXPECT_EQ(result.exitCode, 0) << scenario;
+            std::chrono::seconds(60), {}, output);
+        const auto told = [&] {
+            std::ifstream in(output, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return std::string(scenario) + "\n" + (text.size() > 6000 ? text.substr(text.size() - 6000) : text);
+        };
+        EXPECT_TRUE(result.finished) << told();
+        EXPECT_EQ(result.exitCode, 0) << told();
     }
     ::unsetenv(kChildMarker);
 }

@@ -1,6 +1,8 @@
 #include "rich_edit.h"
 
 #include <QImageReader>
+#include <QMimeData>
+#include <QUrl>
 #include <QMovie>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -12,6 +14,7 @@
 #include <QTextImageFormat>
 
 #include "ui/font_internal.h"
+#include "ui/window_internal.h"
 #include "ui/native_theme.h"
 #include "ui/qt_convert.h"
 
@@ -58,29 +61,72 @@ CharFormat fromQt(const QTextCharFormat& q) {
     return f;
 }
 
-// Turns the frames of an animated object into the document's image
-// resource, one at a time.
+// Plays an animated picture for every object of the document that shows
+// it: each frame becomes the image resource of all those objects. One movie
+// per picture file, so a long chat full of the same faces decodes each
+// file once.
 class ObjectMovie : public QMovie {
 public:
-    ObjectMovie(QTextDocument* doc, const QUrl& url, const QString& file, QObject* parent)
-        : QMovie(file, QByteArray(), parent), doc_(doc), url_(url) {
+    ObjectMovie(QTextDocument* doc, const QString& file, QObject* parent)
+        : QMovie(file, QByteArray(), parent), doc_(doc) {
+        setObjectName(file);
         connect(this, &QMovie::frameChanged, this, [this](int) {
-            doc_->addResource(QTextDocument::ImageResource, url_, currentImage());
+            const QImage frame = currentImage();
+            for (const QUrl& url : urls_) doc_->addResource(QTextDocument::ImageResource, url, frame);
             doc_->markContentsDirty(0, doc_->characterCount());
         });
     }
+    void addUrl(const QUrl& url) { urls_.append(url); }
 
 private:
     QTextDocument* doc_;
-    QUrl url_;
+    QList<QUrl> urls_;
 };
 
+ObjectMovie* movieFor(QTextBrowser* b, const QString& file) {
+    for (ObjectMovie* m : b->findChildren<ObjectMovie*>(file, Qt::FindDirectChildrenOnly))
+        if (m->state() != QMovie::NotRunning) return m;
+    return nullptr;
+}
+
+DropData dropDataOf(const QMimeData* source) {
+    DropData d;
+    if (source->hasUrls())
+        for (const QUrl& u : source->urls())
+            if (u.isLocalFile()) d.files.emplace_back(u.toLocalFile().toStdString());
+    if (source->hasText()) d.text = qt::wstr(source->text());
+    d.hasImage = source->hasImage();
+    return d;
+}
+
 }  // namespace
+
+// The edit's widget: drops and pastes pass the owner's handler first.
+class RichEditWidget : public QTextBrowser {
+public:
+    explicit RichEditWidget(QWidget* parent) : QTextBrowser(parent) {}
+    void insertFrom(const QMimeData* source) { insertFromMimeData(source); }
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        RichEdit* owner = detail::liveOwner<RichEdit>(this);
+        if (owner && owner->dropHandler_ && (source->hasUrls() || source->hasImage())) return true;
+        return QTextBrowser::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        RichEdit* owner = detail::liveOwner<RichEdit>(this);
+        if (owner && owner->dropHandler_) {
+            const auto handler = owner->dropHandler_;  // the handler may replace itself
+            if (handler(dropDataOf(source))) return;
+        }
+        QTextBrowser::insertFromMimeData(source);
+    }
+};
 
 RichEdit::~RichEdit() { destroy(); }
 
 QWidget* RichEdit::createWidget(QWidget* parent) {
-    auto* b = new QTextBrowser(parent);
+    auto* b = new RichEditWidget(parent);
     b->setOpenLinks(false);
     b->setOpenExternalLinks(false);
     b->setReadOnly(false);
@@ -157,6 +203,10 @@ void RichEdit::setBackground(Color c) {
     QPalette p = b->palette();
     p.setColor(QPalette::Base, qt::color(c));
     b->setPalette(p);
+    // The viewport paints the page; it keeps its own palette once a theme
+    // reached it.
+    b->viewport()->setPalette(p);
+    b->viewport()->setAutoFillBackground(true);
 }
 
 void RichEdit::appendText(const std::wstring& text, const CharFormat& format) {
@@ -179,11 +229,19 @@ bool RichEdit::insertObject(const std::filesystem::path& picture, std::uint64_t 
     QTextBrowser* b = browser(nativeWidget());
     if (!b) return false;
     const QString file = QString::fromStdString(picture.string());
-    QImageReader reader(file);
-    const QImage first = reader.read();
-    if (first.isNull()) return false;
     const QUrl url(QStringLiteral("plat-object:%1").arg(id));
     QTextDocument* doc = b->document();
+    ObjectMovie* playing = movieFor(b, file);
+    QImage first;
+    bool animated = false;
+    if (playing) {
+        first = playing->currentImage();
+    } else {
+        QImageReader reader(file);
+        first = reader.read();
+        animated = reader.supportsAnimation() && reader.imageCount() != 1;
+    }
+    if (first.isNull()) return false;
     doc->addResource(QTextDocument::ImageResource, url, first);
     QTextImageFormat f;
     f.setName(url.toString());
@@ -194,8 +252,11 @@ bool RichEdit::insertObject(const std::filesystem::path& picture, std::uint64_t 
     QTextCursor c = b->textCursor();
     c.insertImage(f);
     b->setTextCursor(c);
-    if (reader.supportsAnimation() && reader.imageCount() != 1) {
-        auto* movie = new ObjectMovie(doc, url, file, b);
+    if (playing) {
+        playing->addUrl(url);
+    } else if (animated) {
+        auto* movie = new ObjectMovie(doc, file, b);
+        movie->addUrl(url);
         movie->start();
     }
     return true;
@@ -332,6 +393,11 @@ void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
     f.setFontUnderline(format.underline);
     if (format.face) f.setFontFamilies({qt::str(*format.face)});
     if (format.height) f.setProperty(QTextFormat::FontPixelSize, *format.height);
+    if (!format.link.empty()) {
+        f.setAnchor(true);
+        f.setAnchorHref(qt::str(format.link));
+        f.setFontUnderline(true);
+    }
     // Colouring is not an edit: the document's change signal stays silent.
     const QSignalBlocker block(b);
     c.mergeCharFormat(f);
@@ -405,6 +471,81 @@ void RichEdit::typeText(const std::wstring& text) {
     QTextBrowser* b = browser(nativeWidget());
     if (!b) return;
     b->insertPlainText(qt::str(text));
+}
+
+int RichEdit::objectCount() const { return static_cast<int>(objects().size()); }
+
+CharFormat RichEdit::formatAt(int position) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return {};
+    QTextCursor c(b->document());
+    // A cursor reports the format of the character before it.
+    c.setPosition(std::clamp(position + 1, 0, length()));
+    return fromQt(c.charFormat());
+}
+
+void RichEdit::setDefaultFormat(const CharFormat& format) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const QTextCharFormat f = toQt(format, b->font());
+    b->document()->setDefaultFont(f.font());
+    b->setCurrentCharFormat(f);
+}
+
+CharFormat RichEdit::defaultFormat() const {
+    QTextBrowser* b = browser(nativeWidget());
+    return b ? fromQt(b->currentCharFormat()) : CharFormat{};
+}
+
+void RichEdit::setParagraphFormat(int start, int end, const ParaFormat& format) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const int total = length();
+    start = std::clamp(start, 0, total);
+    end = end < 0 ? total : std::clamp(end, start, total);
+    Quiet q(*this);
+    const QSignalBlocker block(b);
+    QTextCursor c(b->document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextBlockFormat f;
+    if (format.leftIndent) f.setLeftMargin(*format.leftIndent);
+    if (format.firstLineIndent) f.setTextIndent(*format.firstLineIndent);
+    if (format.rightIndent) f.setRightMargin(*format.rightIndent);
+    if (format.lineSpacingPercent)
+        f.setLineHeight(std::max(1, *format.lineSpacingPercent), QTextBlockFormat::ProportionalHeight);
+    c.mergeBlockFormat(f);
+}
+
+ParaFormat RichEdit::paragraphFormatAt(int position) const {
+    ParaFormat p;
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return p;
+    const QTextBlockFormat f = b->document()->findBlock(std::clamp(position, 0, length())).blockFormat();
+    p.leftIndent = static_cast<int>(f.leftMargin());
+    p.firstLineIndent = static_cast<int>(f.textIndent());
+    p.rightIndent = static_cast<int>(f.rightMargin());
+    p.lineSpacingPercent =
+        f.lineHeightType() == QTextBlockFormat::ProportionalHeight ? static_cast<int>(f.lineHeight()) : 100;
+    return p;
+}
+
+void RichEdit::setDropHandler(std::function<bool(const DropData&)> handler) { dropHandler_ = std::move(handler); }
+
+void RichEdit::playDrop(const DropData& data) {
+    auto* b = static_cast<RichEditWidget*>(browser(nativeWidget()));
+    if (!b) return;
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const auto& f : data.files) urls.append(QUrl::fromLocalFile(QString::fromStdString(f.string())));
+    if (!urls.isEmpty()) mime.setUrls(urls);
+    if (!data.text.empty()) mime.setText(qt::str(data.text));
+    if (data.hasImage) {
+        QImage dot(1, 1, QImage::Format_ARGB32);
+        dot.fill(Qt::white);
+        mime.setImageData(dot);
+    }
+    b->insertFrom(&mime);
 }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,22 @@ struct NotifyLink {
 
 inline constexpr wchar_t kObjectChar = 0xFFFC;
 
+// Paragraph layout (PARAFORMAT2): indents in pixels, line spacing as a
+// percentage of single spacing. Unset fields are left as they are.
+struct ParaFormat {
+    std::optional<int> leftIndent;
+    std::optional<int> firstLineIndent;  // relative to the left indent
+    std::optional<int> rightIndent;
+    std::optional<int> lineSpacingPercent;
+};
+
+// What the user dropped or pasted: local files, text, a picture.
+struct DropData {
+    std::vector<std::filesystem::path> files;
+    std::wstring text;
+    bool hasImage = false;
+};
+
 class RichEdit : public Control {
 public:
     ~RichEdit() override;
@@ -81,7 +98,7 @@ public:
     int lineIndex(int line) const;
     int firstVisibleLine() const;
     // Gives the characters of [start, end) the format's colour, boldness,
-    // italics and underline (face and height when set), without moving the
+    // italics and underline (face, height and link when set), without moving the
     // selection or reporting a change.
     void setRangeFormat(int start, int end, const CharFormat& format);
     // Colours [start, end) for display: the spans (absolute positions, in
@@ -106,12 +123,34 @@ public:
     // Plays typing at the caret as the user does (the limit applies).
     void typeText(const std::wstring& text);
 
+    // The number of embedded objects.
+    int objectCount() const;
+    // The format of the character at a position (every field filled).
+    CharFormat formatAt(int position) const;
+    // The format that new text typed by the user gets, and the edit's
+    // default font (EM_SETCHARFORMAT with SCF_DEFAULT).
+    void setDefaultFormat(const CharFormat& format);
+    CharFormat defaultFormat() const;
+    // Paragraph layout of the paragraphs touching [start, end) (end -1: to
+    // the end), without reporting a change.
+    void setParagraphFormat(int start, int end, const ParaFormat& format);
+    // Every field filled, for the paragraph holding the position.
+    ParaFormat paragraphFormatAt(int position) const;
+    // Drops and pastes first go to the handler; when it answers true the
+    // edit inserts nothing itself. Without a handler the edit inserts text
+    // and pictures as usual.
+    void setDropHandler(std::function<bool(const DropData&)> handler);
+    // Plays a drop at the caret as the user does.
+    void playDrop(const DropData& data);
+
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void onCreated() override;
 
 private:
     int limit_ = 0;
+    std::function<bool(const DropData&)> dropHandler_;
+    friend class RichEditWidget;
 };
 
 }  // namespace plat

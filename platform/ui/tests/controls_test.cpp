@@ -328,6 +328,67 @@ TEST_F(ControlsTest, RichEditKeepsRunsObjectsAndLinks) {
     std::filesystem::remove(pic);
 }
 
+TEST_F(ControlsTest, RichEditKeepsParagraphAndDefaultFormatsAndPassesDrops) {
+    RichEdit rich;
+    ASSERT_TRUE(rich.create(host, 703, Rect::fromSize(10, 10, 300, 200)));
+    rich.appendText(L"第一段\n第二段\n第三段");
+    host.notes.clear();
+    ParaFormat indent;
+    indent.leftIndent = 24;
+    indent.firstLineIndent = -8;
+    indent.lineSpacingPercent = 150;
+    rich.setParagraphFormat(4, 6, indent);  // the second paragraph only
+    EXPECT_TRUE(host.notesOf(703).empty()) << "layout is no edit";
+    struct Row {
+        int position, left, first, spacing;
+    };
+    for (const Row& r : {Row{0, 0, 0, 100}, Row{5, 24, -8, 150}, Row{9, 0, 0, 100}}) {
+        const ParaFormat p = rich.paragraphFormatAt(r.position);
+        EXPECT_EQ(p.leftIndent, r.left) << r.position;
+        EXPECT_EQ(p.firstLineIndent, r.first) << r.position;
+        EXPECT_EQ(p.lineSpacingPercent, r.spacing) << r.position;
+    }
+
+    CharFormat blue;
+    blue.color = rgb(0, 0, 255);
+    blue.face = L"宋体";
+    blue.height = 12;
+    blue.italic = true;
+    rich.setDefaultFormat(blue);
+    EXPECT_EQ(rich.defaultFormat().color, rgb(0, 0, 255));
+    EXPECT_TRUE(rich.defaultFormat().italic);
+    rich.setSel(rich.length(), -1);
+    rich.typeText(L"新");
+    EXPECT_EQ(rich.formatAt(rich.length() - 1).color, rgb(0, 0, 255)) << "typed text takes the default format";
+    EXPECT_TRUE(rich.formatAt(rich.length() - 1).italic);
+    EXPECT_FALSE(rich.formatAt(0).italic);
+
+    const std::filesystem::path pic = std::filesystem::temp_directory_path() / ("plat_ui_drop_" + std::to_string(::getpid()) + ".png");
+    Image dot(4, 4);
+    dot.fill(rgb(0, 200, 0));
+    ASSERT_TRUE(dot.save(pic));
+    ASSERT_TRUE(rich.insertObject(pic, 9));
+    EXPECT_EQ(rich.objectCount(), 1);
+
+    std::vector<DropData> seen;
+    bool take = true;
+    rich.setDropHandler([&](const DropData& d) {
+        seen.push_back(d);
+        return take;
+    });
+    const int before = rich.length();
+    rich.playDrop({{pic}, L"", false});
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen[0].files.size(), 1u);
+    EXPECT_EQ(seen[0].files[0], pic);
+    EXPECT_EQ(rich.length(), before) << "a handled drop inserts nothing";
+    take = false;
+    rich.playDrop({{}, L"文字", false});
+    EXPECT_EQ(seen.back().text, L"文字");
+    EXPECT_EQ(rich.length(), before + 2) << "an unhandled drop inserts as usual";
+    std::filesystem::remove(pic);
+}
+
 TEST_F(ControlsTest, AnimatedObjectsShowTheirNextFrame) {
     RichEdit rich;
     ASSERT_TRUE(rich.create(host, 702, Rect::fromSize(10, 10, 200, 100)));
@@ -345,6 +406,14 @@ TEST_F(ControlsTest, AnimatedObjectsShowTheirNextFrame) {
     EXPECT_EQ(colourShown(), QColor(255, 0, 0));
     movies[0]->jumpToNextFrame();
     EXPECT_EQ(colourShown(), QColor(0, 0, 255)) << "the document shows the second frame";
+    // A second object of the same file plays from the same movie.
+    ASSERT_TRUE(rich.insertObject(gif, 8));
+    EXPECT_EQ(edit->findChildren<QMovie*>().size(), 1);
+    movies[0]->jumpToNextFrame();
+    for (int id : {7, 8}) {
+        const QImage img = edit->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("plat-object:%1").arg(id))).value<QImage>();
+        EXPECT_EQ(img.pixelColor(0, 0), QColor(255, 0, 0)) << id;
+    }
     rich.clear();
     std::filesystem::remove(gif);
 }

@@ -65,10 +65,13 @@ Begin countOf(const float* x, int b, int count, int n, float* o) {
         for (int i = b; i < count; ++i) o[i] = static_cast<float>(c += nonZero(x[i]) ? 1 : 0);
         return b;
     }
-    for (int i = b; i < count; ++i) {
-        if (nonZero(x[i])) ++c;
-        if (i - n >= b && nonZero(x[i - n])) --c;
-        if (i >= b + n - 1) o[i] = static_cast<float>(c);
+    // The window filling, then the steady part: one entering and one leaving
+    // bar a step, added as 0 / 1 so a random condition costs no branch.
+    for (int i = b; i < b + n - 1; ++i) c += nonZero(x[i]);
+    for (int i = b + n - 1; i < count; ++i) {
+        c += nonZero(x[i]);
+        o[i] = static_cast<float>(c);
+        c -= nonZero(x[i - n + 1]);
     }
     return b + n - 1;
 }

@@ -279,6 +279,9 @@ bool CSuccessRateTest::cal_excute_result(int id, const select_stock_combine_cond
         const int64_t time = his->get_data(b).time;
         auto held = existing(time);
         if (groupIndex >= 1 && (combine.is_and() ? held == details.end() : held != details.end())) continue;
+        // "And" inside a group: a later condition only confirms bars its group
+        // already holds; a bar it alone marks is no signal of the group.
+        if (conditionIndex > 0 && group.is_and() && held == details.end()) continue;
         Judged judged = judge(*his, param, b, limit, true);
         if (judged.unfinished) {
             ++result.open_count;

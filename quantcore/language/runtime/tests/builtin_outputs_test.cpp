@@ -78,6 +78,8 @@ const wchar_t* const kFormulas[] = {
     L"A := EMA(C, 5); X: A; Y: A; Z: A + A; W: 2 * SMA(A, 3, 1) - A / 3;",
     L"A := EMA(C, 3); B := EMA(A, 300); C1 := SMA(B, 5, 1); X: C1; Y: EMA(REF(C, 2), 40) - EMA(REF(C, 9), 40);",
     L"X1: SUM(C, 20); X2: MA(C, 20); X3: REF(C, 20); X4: COUNT(C > O, 20); X5: HHV(C, 20); X6: LLV(C, 20);",
+    L"A := EMA(REF(C, 3), 6) + SMA(C, 9, 2); B := EMA(A, 4) - A; X: EMA(B, 5) - EMA(A, 7); Y: A + B; Z: B - SMA(B, 3, 1);",
+    L"A := EMA(C, 4) - EMA(C, 4); B := EMA(REF(C, 40), 3) + EMA(H, 2) - EMA(L, 2); X: A + B; Y: EMA(B, 2) - B;",
 };
 
 std::string utf8(const std::wstring& s) { return std::string(s.begin(), s.end()); }

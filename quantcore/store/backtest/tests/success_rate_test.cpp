@@ -266,7 +266,8 @@ TEST_F(SuccessRateTest, CombinedConditions) {
         int lastCallSignals;
     } rows[] = {
         {"or group, same bar twice", true, false, {{0, 0, {10, 20}}, {0, 1, {10, 30}}}, {10, 20, 30}, 2},
-        {"and group prunes", true, true, {{0, 0, {10, 20}}, {0, 1, {20, 30}}}, {20, 30}, 2},
+        {"and group keeps what both mark", true, true, {{0, 0, {10, 20}}, {0, 1, {20, 30}}}, {20}, 1},
+        {"and group of three", true, true, {{0, 0, {10, 20, 30}}, {0, 1, {20, 30, 40}}, {0, 2, {30, 40}}}, {30}, 1},
         {"groups joined by and", true, true, {{0, 0, {10, 20}}, {1, 0, {20, 30}}}, {10, 20}, 1},
         {"groups joined by or", false, true, {{0, 0, {10, 20}}, {1, 0, {20, 30}}}, {10, 20, 30}, 1},
     };

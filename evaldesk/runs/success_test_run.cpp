@@ -1,0 +1,94 @@
+#include "evaldesk/runs/success_test_run.h"
+
+#include "evaldesk/runs/run_messages.h"
+#include "quantcore/data/kdata_mgr.h"
+#include "quantcore/data/stk_data.h"
+#include "quantcore/store/backtest/success_rate_test.h"
+
+namespace evaldesk {
+namespace {
+
+SuccessTestRun::Tester engineTester(const SuccessTestRequest& request) {
+    auto test = std::make_shared<CSuccessRateTest>();
+    test->set_param(request.param);
+    auto condition = std::make_shared<select_stock_combine_condition>(request.condition);
+    return [test, condition](unsigned id, const stKchartFetchData& bars, tagEXPL_RESULT& record,
+                             std::vector<tagEXPL_ENTER_DETAIL>& details) {
+        quantcore::update_stock_hisdata(static_cast<int>(id), bars);
+        if (test->execute_formula(static_cast<int>(id), *condition) != 0) return false;
+        record = test->get_test_reslult();
+        details = test->get_enter_detail_set();
+        return true;
+    };
+}
+
+}  // namespace
+
+SuccessTestRun::SuccessTestRun(Notify notify, Bars bars, TesterMaker tester)
+    : m_notify(std::move(notify)), m_bars(std::move(bars)), m_tester(std::move(tester)) {
+    if (!m_bars)
+        m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
+            return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
+        };
+    if (!m_tester) m_tester = engineTester;
+}
+
+SuccessTestRun::~SuccessTestRun() { wait(); }
+
+void SuccessTestRun::wait() {
+    if (!m_worker.joinable()) return;
+    m_worker.request_stop();
+    m_worker.join();
+}
+
+bool SuccessTestRun::setStocks(const std::vector<uint32_t>& ids) {
+    if (ids.empty() || ids == m_candidates) return false;
+    wait();
+    m_candidates = ids;
+    m_records.assign(ids.size(), tagEXPL_RESULT{});
+    m_details.clear();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        m_records[i].commodity_id = ids[i];
+        m_details[ids[i]];
+    }
+    return true;
+}
+
+void SuccessTestRun::start(SuccessTestRequest request) {
+    wait();
+    m_running = true;
+    m_worker = std::jthread([this, request = std::move(request)](std::stop_token token) {
+        work(token, request);
+        m_running = false;
+    });
+}
+
+void SuccessTestRun::work(std::stop_token token, const SuccessTestRequest& request) {
+    const Tester tester = m_tester(request);
+    const auto period = static_cast<eTimePeriod_T>(request.param.period);
+    for (size_t i = 0; i < m_candidates.size(); ++i) {
+        if (token.stop_requested()) return;
+        const uint32_t id = m_candidates[i];
+        const auto bars = m_bars(id, period, request.mode, request.param.begin_time, request.param.end_time);
+        tagEXPL_RESULT record;
+        std::vector<tagEXPL_ENTER_DETAIL> details;
+        if (bars && !bars->items.empty() && tester(id, *bars, record, details)) {
+            record.commodity_id = id;
+            m_records[i] = record;
+            m_details[id] = std::move(details);
+        }
+        m_notify(UM_TEST_STEP, 0);
+    }
+    m_notify(UM_WORKER_PROGRESS, 0);
+}
+
+std::wstring SuccessTestRun::checkInputs(const _stParam& p, bool hasCondition) {
+    if (p.target_period < 1 || p.target_period > 1000) return L"请输入一个1和1000之间的整数。";
+    if (!(p.target_profit >= 0.01f && p.target_profit <= 300.0f)) return L"请输入一个0.01和300之间的数。";
+    if (p.settle_days < 0 || p.settle_days > 10) return L"请输入一个0和10之间的整数。";
+    if (p.end_time < p.begin_time) return L"终了时间不允许小于起始时间";
+    if (!hasCondition) return L"您还没有添加测试的条件";
+    return {};
+}
+
+}  // namespace evaldesk

@@ -1,0 +1,89 @@
+#pragma once
+// The chat rich edits: the input box that turns its text, emotions and
+// pictures into message markup, and the output box that shows messages
+// written from markup (emotions as pictures, headers in blue, links).
+//
+// Threads: UI thread only.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/char_format.h"
+#include "core/message_object.h"
+#include "ui/controls/rich_edit.h"
+
+class CEmotionCatalog;
+namespace ui {
+class CEmotion;
+
+// Object kinds of CountObjects' mask.
+inline constexpr int kObjectEmotion = 1;
+inline constexpr int kObjectPicture = 4;
+
+class CQvChatRichEdit : public plat::RichEdit {
+public:
+    ~CQvChatRichEdit() override;
+    // Where emotion pictures ("pixmaps/") and sent pictures (the client's
+    // temporary folder) are found; the catalogue that turns pattern text
+    // into emotions. Not owned.
+    void SetSources(const CEmotionCatalog* catalog, std::filesystem::path pixmapFolder,
+                    std::filesystem::path pictureFolder);
+    const CEmotionCatalog* Catalog() const { return catalog_; }
+    const std::filesystem::path& PictureFolder() const { return pictureFolder_; }
+
+    // The whole content as message markup: text escaped, emotions as their
+    // pattern text, pictures as their object markup.
+    std::wstring GetMarkup() const;
+    // The emotion's picture at the caret; false when it has none.
+    bool InsertEmotion(const std::shared_ptr<CEmotion>& emotion);
+    // A picture of the temporary folder at the caret; false when unreadable.
+    bool InsertImage(const std::shared_ptr<CDirectSendImage>& image);
+    // The number of embedded objects of the kinds in the mask.
+    int CountObjects(int mask) const;
+    // The pictures to upload, by file name.
+    std::map<std::wstring, std::shared_ptr<CMessageObject>> CollectImageObjects() const;
+    // All text and objects.
+    void ClearAll();
+    // The default character format as the record that travels with a message.
+    CharFormat DefaultRecord() const;
+    void ApplyRecord(int start, int end, const CharFormat& record);
+    // Sets the default face, size (points), effect bit and colour.
+    void SetDefaultFontFace(const std::wstring& face);
+    void SetDefaultFontSize(int points);
+    void SetDefaultCharEffect(std::uint32_t effect, bool on);
+    void SetDefaultTextColor(plat::Color color);
+
+    // Embeds a picture file as an object standing for `object`.
+    bool InsertObjectFor(const std::filesystem::path& picture, std::shared_ptr<CMessageObject> object);
+    std::shared_ptr<CMessageObject> ObjectOf(std::uint64_t id) const;
+
+    // Keys pressed in the edit go here first (virtual key, Control held);
+    // true consumes the key.
+    std::function<bool(int vk, bool control)> onKey;
+    plat::LResult handleMessage(plat::Message& m) override;
+
+private:
+    const CEmotionCatalog* catalog_ = nullptr;
+    std::filesystem::path pixmapFolder_;
+    std::filesystem::path pictureFolder_;
+    std::map<std::uint64_t, std::shared_ptr<CMessageObject>> objects_;
+    std::uint64_t nextId_ = 1;
+};
+
+// The picture file of an emotion under the pixmap folder.
+std::filesystem::path EmotionPictureFile(const std::filesystem::path& pixmapFolder, const CEmotion& emotion);
+// Parses the markup and appends it: text in its format, emotions and
+// pictures as objects. Returns the new end position.
+int AppendMarkup(CQvChatRichEdit& edit, const std::wstring& markup);
+// Appends the text in blue, "宋体" 9 points, and scrolls to the end.
+void AppendMessageHeader(const std::wstring& text, plat::RichEdit& edit);
+void AppendText(plat::RichEdit& edit, const std::wstring& text);
+// The text from `start` over `count` characters (-1: to the end).
+std::wstring GetTextRange(const plat::RichEdit& edit, int start, int count);
+// Gives the selection the link effect.
+void MarkSelectionAsLink(plat::RichEdit& edit);
+
+}  // namespace ui

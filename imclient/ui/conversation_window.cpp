@@ -1,0 +1,410 @@
+#include "ui/conversation_window.h"
+
+#include <purple.h>
+
+#include "app/portraits.h"
+#include "button_ex.h"
+#include "core/emotion_catalog.h"
+#include "core/foundation.h"
+#include "core/text_ranges.h"
+#include "core/stored_message.h"
+#include "core/user_ids.h"
+#include "dialog_template.h"
+#include "net/file_transporter.h"
+#include "net/ui_dispatcher.h"
+#include "panel.h"
+#include "picture_box.h"
+#include "purple/account_services.h"
+#include "purple/buddy_services.h"
+#include "purple/talvor_account.h"
+#include "system/system.h"
+#include "text/text.h"
+#include "text_label.h"
+#include "ui/desktop.h"
+#include "ui/dialogs.h"
+#include "ui/input.h"
+#include "ui/message.h"
+
+namespace {
+
+constexpr plat::Color kPaneColour = plat::rgb(218, 227, 247);
+constexpr plat::Color kPartnerText = plat::rgb(232, 239, 255);
+constexpr int kContentIndentPixels = 20;  // 300 twips
+
+ui::CTalvorButtonEx* textButton(const wchar_t* name, int right, const std::wstring& caption) {
+    auto* b = new ui::CTalvorButtonEx(1);
+    b->GetStyle()->name = name;
+    b->SetAnchor(4 | 8, right, 4, 69, 24);
+    b->caption = caption;
+    b->textColorNormal = b->textColorHover = b->textColorDown = plat::rgb(255, 255, 255);
+    return b;
+}
+
+}  // namespace
+
+CConversationDlg::CConversationDlg(bool focusOwed, const CEmotionCatalog* catalog)
+    : ui::CTalvorDialog(kTemplateId, nullptr), focusOwed_(focusOwed), catalog_(catalog) {
+    minTrackWidth = 320;
+    minTrackHeight = 360;
+}
+
+CConversationDlg::~CConversationDlg() {
+    if (uiData_ && uiData_->chatWindow == this) uiData_->chatWindow = nullptr;
+    destroy();
+}
+
+bool CConversationDlg::Create() {
+    if (!ui::FindDialogTemplate(kTemplateId)) ui::RegisterDialogTemplate(kTemplateId, {{300, 260}, L"聊天", 0x00030000});
+    return ui::CTalvorDialog::Create();
+}
+
+void CConversationDlg::OnCreateControls() {
+    panelInfo_ = new ui::CTalvorPanel();
+    panelInfo_->GetStyle()->name = L"panelInfo";
+    panelInfo_->SetAnchor(1 | 2 | 4, 0, 26, 0, 59);
+    panelInfo_->fill = 1;
+    panelInfo_->fillColor = plat::rgb(0, 23, 61);
+    portrait_ = new ui::CTalvorPictureBox();
+    portrait_->GetStyle()->name = L"buddyIcon";
+    portrait_->SetAnchor(1 | 2, 10, 10, 40, 40);
+    portrait_->border = 1;
+    portrait_->borderColor = plat::rgb(166, 174, 193);
+    portrait_->fill = 1;
+    portrait_->stretch = 1;
+    nameLabel_ = new ui::CTalvorText();
+    nameLabel_->GetStyle()->name = L"staticBuddyName";
+    nameLabel_->SetAnchor(1 | 2, 55, 10, 300, 20);
+    nameLabel_->textColor = kPartnerText;
+    nameLabel_->textAlign = 1 | 2;
+    plat::Font bold;
+    bold.face = L"宋体";
+    bold.height = 16;
+    bold.weight = plat::FW_BOLD;
+    nameLabel_->font = std::make_unique<plat::Font>(bold);
+    hintLabel_ = new ui::CTalvorText();
+    hintLabel_->GetStyle()->name = L"staticHintInfo";
+    hintLabel_->SetAnchor(1 | 2, 55, 30, 300, 20);
+    hintLabel_->textColor = kPartnerText;
+    hintLabel_->textAlign = 1 | 2;
+    panelInfo_->AddControl(portrait_);
+    panelInfo_->AddControl(nameLabel_);
+    panelInfo_->AddControl(hintLabel_);
+    AddControl(panelInfo_);
+
+    toolRow_ = new ui::CTalvorPanel();
+    toolRow_->GetStyle()->name = L"panelInfo";
+    toolRow_->fill = 1;
+    toolRow_->fillColor = plat::rgb(175, 190, 221);
+    toolRow_->SetAnchor(1 | 2 | 4, 1, 200, 1, 27);
+    AddControl(toolRow_);
+    // The emotion buttons: a face picture each on the tool row.
+    const wchar_t* tips[2] = {L"选择表情", L"选择股票表情"};
+    const wchar_t* names[2] = {L"CConversationDlg::pBtnEmotion", L"CConversationDlg::m_pBtnStockEmotion"};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new ui::CTalvorButtonEx(0);
+        b->GetStyle()->name = names[i];
+        b->GetStyle()->tooltip = tips[i];
+        b->SetAnchor(1 | 2, 10 + 27 * i, 3, 22, 22);
+        auto* icon = new ui::CTalvorPictureBox();
+        icon->SetAnchor(1 | 2 | 4 | 8, 2, 2, 2, 2);
+        icon->stretch = 1;
+        icon->hitTestable = 0;
+        b->AddControl(icon);
+        toolRow_->AddControl(b);
+        (i == 0 ? btnEmotion_ : btnStockEmotion_) = b;
+    }
+
+    btnSend_ = textButton(L"btnSend", 5, L"发送");
+    btnSend_->GetStyle()->tooltip = L"CTRL+ENTER发送，ENTER换行";
+    btnSend_->SetEnabled(false);
+    btnClose_ = textButton(L"btnClose", 82, L"关闭");
+    AddControl(btnSend_);
+    AddControl(btnClose_);
+}
+
+bool CConversationDlg::onInitDialog() {
+    ui::CTalvorDialog::onInitDialog();
+    const std::filesystem::path pixmaps = plat::sys::programFolder() / "pixmaps";
+    const std::filesystem::path temp = GetTempFolder();
+    output_.create(*this, IDC_OUTPUT, plat::Rect::fromSize(1, 85, 100, 100));
+    input_.create(*this, IDC_INPUT, plat::Rect::fromSize(1, 200, 100, 60));
+    for (ui::CQvChatRichEdit* edit : {&output_, &input_}) {
+        edit->SetSources(catalog_, pixmaps, temp);
+        edit->setBackground(kPaneColour);
+    }
+    output_.setReadOnly(true);
+    input_.setLimitText(static_cast<int>(kMaxMarkup));
+    input_.onKey = [this](int vk, bool control) { return OnInputKey(vk, control); };
+    const AccountFontSettings font = ReadAccountFontSettings();
+    input_.SetDefaultFontFace(font.name);
+    input_.SetDefaultFontSize(font.size);
+    input_.SetDefaultTextColor(static_cast<plat::Color>(font.color & 0xFFFFFF));
+    input_.SetDefaultCharEffect(ui::CFE_BOLD, font.bold);
+    input_.SetDefaultCharEffect(ui::CFE_ITALIC, font.italic);
+    input_.SetDefaultCharEffect(ui::CFE_UNDERLINE, font.underline);
+    pictures_ = std::make_unique<CEmotionPictures>(pixmaps);
+    // The first face of each kind stands on its button.
+    if (catalog_) {
+        const std::vector<std::shared_ptr<ui::CEmotion>>* kinds[2] = {&catalog_->GetSystemEmotions(),
+                                                                      &catalog_->GetStockEmotions()};
+        ui::CTalvorButtonEx* buttons[2] = {btnEmotion_, btnStockEmotion_};
+        for (int i = 0; i < 2; ++i) {
+            std::shared_ptr<plat::Image> face;
+            if (!kinds[i]->empty() && pictures_->GetEmotionBitmap(*kinds[i]->front(), face))
+                if (auto* icon = dynamic_cast<ui::CTalvorPictureBox*>(buttons[i]->children.GetAt(0))) icon->SetImage(face.get());
+        }
+    }
+    btnEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    btnStockEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    btnSend_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    btnClose_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    LayoutWindows();
+    return true;
+}
+
+void CConversationDlg::LayoutWindows() {
+    const plat::Rect c = clientRect();
+    // The send pane keeps its height; the output takes the rest.
+    const int sendTop = std::max(85 + 70, c.height() - 33 - 120);
+    if (output_.exists()) output_.move({1, 85, c.width() - 1, sendTop - 2});
+    if (toolRow_) toolRow_->SetAnchor(1 | 2 | 4, 1, sendTop, 1, 27);
+    if (input_.exists()) input_.move({1, sendTop + 27, c.width() - 1, c.height() - 33});
+}
+
+void CConversationDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs&) {
+    if (sender == btnSend_) {
+        SendInput();
+        input_.setFocus();
+    } else if (sender == btnClose_) {
+        plat::post(handle(), plat::WM_CLOSE);
+    } else if (sender == btnEmotion_) {
+        OnEmotionClicked(0);
+    } else if (sender == btnStockEmotion_) {
+        OnEmotionClicked(1);
+    }
+}
+
+void CConversationDlg::OnEmotionClicked(int mode) {
+    if (picker_) {
+        picker_->destroy();
+        picker_.reset();
+    }
+    picker_ = std::make_unique<ui::CSelectEmotionPopupDlg>(catalog_, pictures_.get());
+    picker_->GetStyle()->name = mode == 0 ? L"SelectEmotionPopupDlg" : L"pSelectStockEmotionDlg";
+    picker_->mode = mode;
+    picker_->emotionChosenSignal.connect(this, &CConversationDlg::OnEmotionChosen);
+    ui::CTalvorButtonEx* button = mode == 0 ? btnEmotion_ : btnStockEmotion_;
+    picker_->ShowAt(this, plat::Rect::fromSize(0, 0, 365, 232), {button->rect.left, button->rect.top});
+}
+
+void CConversationDlg::OnEmotionChosen(ui::CEventObject*, std::shared_ptr<ui::CEmotion>& emotion) {
+    input_.InsertEmotion(emotion);
+    input_.setFocus();
+}
+
+void CConversationDlg::SetConversation(PurpleConversation* conversation) {
+    conversation_ = conversation;
+    uiData_ = GetConversationUiData(conversation);
+    if (uiData_) uiData_->chatWindow = this;
+}
+
+std::wstring CConversationDlg::PartnerName() const { return nameLabel_ ? nameLabel_->text : std::wstring(); }
+std::wstring CConversationDlg::HintText() const { return hintLabel_ ? hintLabel_->text : std::wstring(); }
+
+void CConversationDlg::UpdateTitle() {
+    if (!conversation_ || !nameLabel_) return;
+    const std::string name = purple_normalize(purple_conversation_get_account(conversation_),
+                                              purple_conversation_get_name(conversation_));
+    const std::wstring user = plat::text::fromUtf8(JidToUserName(name));
+    std::wstring alias;
+    if (PurpleBuddy* buddy = purple_find_buddy(purple_conversation_get_account(conversation_), name.c_str()))
+        alias = GetBuddyLocalAlias(buddy);
+    const std::wstring shown = alias.empty() ? user : alias + L"(" + user + L")";
+    nameLabel_->SetText(shown);
+    setCaption(L"聊天 " + shown);
+}
+
+void CConversationDlg::UpdateStatusTip() {
+    if (!conversation_ || !hintLabel_) return;
+    const std::string name = purple_normalize(purple_conversation_get_account(conversation_),
+                                              purple_conversation_get_name(conversation_));
+    const int state = GetUserOnlineState(name);
+    hintLabel_->SetText(state < 0    ? L"您正在与陌生人会话"
+                        : state == 0 ? L"对方处于离线状态, 可能无法立即回复!"
+                                     : L"");
+}
+
+void CConversationDlg::UpdatePortrait() {
+    if (!conversation_ || !portrait_) return;
+    const std::string name = purple_normalize(purple_conversation_get_account(conversation_),
+                                              purple_conversation_get_name(conversation_));
+    const int state = GetUserOnlineState(name);
+    std::shared_ptr<plat::Image> picture = LoadBuddyPortrait(name);
+    portrait_->SetEnabled(state != 0);
+    if (picture) {
+        portraitImage_ = picture;
+        portrait_->SetImage(portraitImage_.get());
+    }
+}
+
+void CConversationDlg::ShowConversation(bool refreshPartner) {
+    if (!conversation_) return;
+    if (refreshPartner) {
+        UpdateTitle();
+        UpdateStatusTip();
+        UpdatePortrait();
+    }
+    if (uiData_ && uiData_->flags == PURPLE_MESSAGE_RECV && !uiData_->storedMessage.empty()) {
+        const std::wstring header = plat::text::fromUtf8(uiData_->senderUtf8 + " (" + uiData_->timeText + ")");
+        WriteMessage(header, uiData_->storedMessage);
+    }
+    if (focusOwed_ && input_.exists()) {
+        input_.setFocus();
+        focusOwed_ = false;
+    }
+}
+
+bool CConversationDlg::CheckSendLimits() {
+    if (input_.CountObjects(ui::kObjectEmotion) > kMaxEmotions || input_.CountObjects(ui::kObjectPicture) > kMaxPictures) {
+        plat::messageBox(0, L"单次发送表情上限是10个, \n发送图片上限是3个.", L"提示", plat::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool CConversationDlg::TrimOutput() {
+    if (output_.objectCount() > kMaxOutputObjects) output_.ClearAll();
+    return true;
+}
+
+bool CConversationDlg::UploadInputImages() {
+    const auto pictures = input_.CollectImageObjects();
+    if (pictures.empty()) return true;
+    const std::filesystem::path folder = input_.PictureFolder();
+    if (folder.empty() || !CreateDirectoryTree(folder)) return true;
+    for (const auto& [name, object] : pictures) {
+        const std::filesystem::path file = folder / plat::text::toUtf8(name);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        if (std::filesystem::file_size(file, ec) > 1048576) {
+            plat::messageBox(0, L"发送图片大小不能超过1M, 请重新再试!", L"发送失败", plat::MB_OK);
+            return false;
+        }
+        plat::Handle self = handle();
+        const bool started = utils::CFileTransporterImpl::Instance().Upload(
+            file, file.wstring(), [self, this](const utils::THttpResponseResult& result, const std::wstring& path) {
+                // The window may be gone by the time the upload ends.
+                if (plat::Window::fromHandle(self) != this || result.errorCode == 0) return;
+                purple_debug_warning("ImageTransfer", "上传图片失败:(%d)%s\n", result.status,
+                                     plat::text::toUtf8(path).c_str());
+                ++failedUploads_;
+                ui::AppendMessageHeader(L"上传图片失败!", output_);
+                ui::AppendText(output_, L"\n");
+            });
+        if (!started) return false;
+    }
+    return true;
+}
+
+void CConversationDlg::SendInput() {
+    if (!CheckSendLimits()) return;
+    TrimOutput();
+    if (!conversation_ || !purple_account_is_connected(purple_conversation_get_account(conversation_))) return;
+    if (!UploadInputImages()) return;
+    std::wstring markup = input_.GetMarkup();
+    if (markup.size() > kMaxMarkup) markup.resize(kMaxMarkup);
+    if (markup.empty()) return;
+    const std::wstring stored = BuildMessageXml(markup, ui::PackCharFormat(input_.DefaultRecord()));
+    if (!SendInstantMessage(conversation_, stored)) return;
+    if (!uiData_) return;
+    const std::wstring header = plat::text::fromUtf8(uiData_->senderUtf8 + " (" + uiData_->timeText + ")");
+    if (WriteMessage(header, uiData_->storedMessage)) {
+        input_.ClearAll();
+        OnInputChanged();
+    }
+}
+
+bool CConversationDlg::OnInputKey(int vk, bool control) {
+    if (vk != plat::VK_RETURN || !control) return false;
+    SendInput();
+    input_.setFocus();
+    return true;
+}
+
+void CConversationDlg::OnInputChanged() {
+    if (btnSend_) btnSend_->SetEnabled(input_.length() > 0);
+}
+
+bool CConversationDlg::WriteMessage(const std::wstring& header, const std::wstring& stored) {
+    if (uiData_ && uiData_->flags == PURPLE_MESSAGE_RECV) TrimOutput();
+    const auto [selStart, selEnd] = output_.getSel();
+    const bool atEnd = selStart == output_.length();
+    std::wstring markup;
+    ui::CharFormat format;
+    if (!ParseMessageXml(stored, markup, format)) {
+        markup = stored;  // an older peer's plain text
+        format = ui::DefaultCharFormat();
+    }
+    output_.setSel(output_.length(), -1);
+    ui::AppendMessageHeader(header, output_);
+    ui::AppendText(output_, L"\n");
+    const int start = output_.length();
+    const int end = ui::AppendMarkup(output_, markup);
+    output_.ApplyRecord(start, end, format);
+    plat::ParaFormat indent;
+    indent.leftIndent = kContentIndentPixels;
+    output_.setParagraphFormat(start, end, indent);
+    ui::AppendText(output_, L"\n\n");
+    // Web addresses in the content become links.
+    const std::wstring content = ui::GetTextRange(output_, start, end - start);
+    std::vector<TextRange> links;
+    FindUrls(content, links);
+    for (const auto& [first, last] : links) {
+        output_.setSel(start + first, start + last + 1);
+        ui::MarkSelectionAsLink(output_);
+    }
+    if (atEnd) output_.setSel(output_.length(), -1);
+    else output_.setSel(selStart, selEnd);
+    output_.scrollToEnd();
+    return true;
+}
+
+plat::LResult CConversationDlg::handleMessage(plat::Message& m) {
+    switch (m.id) {
+        case plat::WM_SIZE: {
+            const plat::LResult r = ui::CTalvorDialog::handleMessage(m);
+            LayoutWindows();
+            return r;
+        }
+        case plat::WM_COMMAND:
+            if (plat::loWord(m.wparam) == IDC_INPUT && plat::hiWord(m.wparam) == plat::EN_CHANGE) {
+                OnInputChanged();
+                return 0;
+            }
+            break;
+        case plat::WM_NOTIFY: {
+            const auto* h = reinterpret_cast<const plat::NotifyHeader*>(m.lparam);
+            if (h->code == plat::EN_LINK) {
+                const auto* link = reinterpret_cast<const plat::NotifyLink*>(h);
+                plat::desktop::openUrl(link->url);
+                return 0;
+            }
+            break;
+        }
+        case plat::WM_CLOSE: {
+            // The conversation goes later; its end takes this window down.
+            PurpleConversation* conversation = conversation_;
+            if (conversation == nullptr) break;
+            utils::CAsyncFuncWndDispatcherImpl::Instance().Post([conversation] {
+                for (GList* c = purple_get_conversations(); c; c = c->next)
+                    if (c->data == conversation) {
+                        purple_conversation_destroy(conversation);
+                        return;
+                    }
+            });
+            return 0;
+        }
+        default: break;
+    }
+    return ui::CTalvorDialog::handleMessage(m);
+}

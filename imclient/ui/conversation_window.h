@@ -1,0 +1,108 @@
+#pragma once
+// CConversationDlg: the one-to-one chat window. The partner's portrait,
+// name and online notice at the top, the read-only output box, the input
+// box with "发送" and "关闭" below. Sending checks the limits, uploads the
+// pictures, hands the stored message form to the chat library and writes
+// what it wrote back; received messages are written from the
+// conversation's ConversationUiData.
+//
+// Threads: UI thread only.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "purple/conversation_services.h"
+#include "talvor_dialog.h"
+#include "core/emotion_pictures.h"
+#include "ui/chat_rich_edit.h"
+#include "ui/emotion_picker.h"
+
+class CEmotionCatalog;
+namespace ui {
+class CTalvorText;
+class CTalvorButtonEx;
+class CTalvorPanel;
+class CTalvorPictureBox;
+}  // namespace ui
+namespace plat {
+class Image;
+}
+
+class CConversationDlg : public ui::CTalvorDialog, public IConversationWindow {
+public:
+    static constexpr int kTemplateId = 130;
+    enum ControlId { IDC_OUTPUT = 1040, IDC_INPUT = 1041 };
+    // Send limits.
+    static constexpr int kMaxEmotions = 10;
+    static constexpr int kMaxPictures = 3;
+    static constexpr std::size_t kMaxMarkup = 1024;
+    static constexpr int kMaxOutputObjects = 500;
+
+    // `focusOwed`: the user opened the chat, so the input takes the focus.
+    CConversationDlg(bool focusOwed, const CEmotionCatalog* catalog);
+    ~CConversationDlg() override;
+
+    bool Create();
+    void SetConversation(PurpleConversation* conversation);
+    PurpleConversation* Conversation() const { return conversation_; }
+
+    // Refreshes the partner (optionally) and writes the last received
+    // message of the conversation.
+    void ShowConversation(bool refreshPartner);
+    void UpdatePortrait() override;
+    void UpdateStatusTip() override;
+    void UpdateTitle() override;
+
+    void SendInput();
+    // Ctrl+Enter sends; Enter alone is a line break of the input box.
+    bool OnInputKey(int vk, bool control);
+    bool WriteMessage(const std::wstring& header, const std::wstring& stored);
+    bool CheckSendLimits();
+    bool TrimOutput();
+    bool UploadInputImages();
+
+    ui::CQvChatRichEdit& Output() { return output_; }
+    ui::CQvChatRichEdit& Input() { return input_; }
+    std::wstring PartnerName() const;
+    std::wstring HintText() const;
+    ui::CTalvorButtonEx* SendButton() const { return btnSend_; }
+    // Opens the picker of system (mode 0) or stock (mode 1) emotions above
+    // its button; an open one is replaced.
+    void OnEmotionClicked(int mode);
+    ui::CSelectEmotionPopupDlg* Picker() const { return picker_.get(); }
+    void OnEmotionChosen(ui::CEventObject* sender, std::shared_ptr<ui::CEmotion>& emotion);
+    // Pictures whose upload failed are reported in the output.
+    int FailedUploads() const { return failedUploads_; }
+
+    plat::LResult handleMessage(plat::Message& m) override;
+
+protected:
+    bool onInitDialog() override;
+    void OnCreateControls() override;
+
+private:
+    void OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs& args);
+    void LayoutWindows();
+    void OnInputChanged();
+
+    bool focusOwed_;
+    const CEmotionCatalog* catalog_;
+    PurpleConversation* conversation_ = nullptr;
+    ConversationUiData* uiData_ = nullptr;
+    ui::CQvChatRichEdit output_;
+    ui::CQvChatRichEdit input_;
+    ui::CTalvorPanel* panelInfo_ = nullptr;
+    ui::CTalvorPictureBox* portrait_ = nullptr;
+    std::shared_ptr<plat::Image> portraitImage_;
+    ui::CTalvorText* nameLabel_ = nullptr;
+    ui::CTalvorText* hintLabel_ = nullptr;
+    ui::CTalvorPanel* toolRow_ = nullptr;
+    ui::CTalvorButtonEx* btnSend_ = nullptr;
+    ui::CTalvorButtonEx* btnClose_ = nullptr;
+    int failedUploads_ = 0;
+    ui::CTalvorButtonEx* btnEmotion_ = nullptr;
+    ui::CTalvorButtonEx* btnStockEmotion_ = nullptr;
+    std::unique_ptr<CEmotionPictures> pictures_;
+    std::unique_ptr<ui::CSelectEmotionPopupDlg> picker_;
+};

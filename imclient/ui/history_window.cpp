@@ -1,0 +1,207 @@
+#include "ui/history_window.h"
+
+#include "button_ex.h"
+#include "dialog_template.h"
+#include "purple/talvor_account.h"
+#include "system/system.h"
+#include "text/text.h"
+#include "ui/dialogs.h"
+#include "ui/message.h"
+
+namespace {
+
+constexpr int kContentIndentPixels = 20;  // 300 twips
+
+ui::CTalvorButtonEx* pageButton(const wchar_t* name, int anchor, int margin, const std::wstring& caption) {
+    auto* b = new ui::CTalvorButtonEx(1);
+    b->GetStyle()->name = name;
+    b->SetAnchor(anchor | 8, margin, 4, 69, 24);
+    b->caption = caption;
+    b->textColorNormal = b->textColorHover = b->textColorDown = plat::rgb(255, 255, 255);
+    return b;
+}
+
+}  // namespace
+
+CHistoryMsgDlg::CHistoryMsgDlg(const CEmotionCatalog* catalog) : ui::CTalvorDialog(kTemplateId, nullptr), catalog_(catalog) {
+    minTrackWidth = 585;
+    minTrackHeight = 439;
+}
+
+CHistoryMsgDlg::~CHistoryMsgDlg() { destroy(); }
+
+bool CHistoryMsgDlg::Create() {
+    if (!ui::FindDialogTemplate(kTemplateId))
+        ui::RegisterDialogTemplate(kTemplateId, {{390, 273}, L"聊天记录", 0x00030000});
+    return ui::CTalvorDialog::Create();
+}
+
+void CHistoryMsgDlg::OnCreateControls() {
+    btnPrevious_ = pageButton(L"pBtnPreviousPage", 4, 153, L"上一页");
+    btnNext_ = pageButton(L"pBtnNextPage", 4, 79, L"下一页");
+    btnClose_ = pageButton(L"pBtnClose", 4, 5, L"关闭");
+    btnDelete_ = pageButton(L"btnDel", 1, 10, L"删除");
+    btnDeleteAll_ = pageButton(L"btnDelAll", 1, 85, L"删除所有");
+    for (ui::CTalvorButtonEx* b : {btnPrevious_, btnNext_, btnClose_, btnDelete_, btnDeleteAll_}) AddControl(b);
+}
+
+bool CHistoryMsgDlg::onInitDialog() {
+    ui::CTalvorDialog::onInitDialog();
+    tree_.create(*this, IDC_TREE, plat::Rect::fromSize(10, 36, 180, 200));
+    history_.create(*this, IDC_HISTORY, plat::Rect::fromSize(200, 36, 300, 200));
+    history_.SetSources(catalog_, plat::sys::programFolder() / "pixmaps", GetTempFolder());
+    history_.setReadOnly(true);
+    history_.setBackground(plat::rgb(255, 255, 255));
+    for (ui::CTalvorButtonEx* b : {btnPrevious_, btnNext_, btnClose_, btnDelete_, btnDeleteAll_})
+        b->clickSignal.connect(this, &CHistoryMsgDlg::OnButtonClicked);
+    UpdatePageButtons();
+    LayoutWindows();
+    return true;
+}
+
+void CHistoryMsgDlg::LayoutWindows() {
+    const plat::Rect c = clientRect();
+    // The tree pane keeps its width; the history takes the rest.
+    const int treeWidth = 180;
+    if (tree_.exists()) tree_.move({10, 36, 10 + treeWidth, c.height() - 43});
+    if (history_.exists()) history_.move({10 + treeWidth + 4, 36, c.width() - 10, c.height() - 43});
+}
+
+void CHistoryMsgDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs&) {
+    if (sender == btnPrevious_) OnPreviousPage();
+    else if (sender == btnNext_) OnNextPage();
+    else if (sender == btnDelete_) OnDelete();
+    else if (sender == btnDeleteAll_) OnDeleteAll();
+    else if (sender == btnClose_) hide();
+}
+
+void CHistoryMsgDlg::SetLogs(const std::vector<std::string>& paths, const std::wstring& title) {
+    title_ = title;
+    files_ = paths;
+    records_.clear();
+}
+
+void CHistoryMsgDlg::FillTree() {
+    tree_.deleteAllItems();
+    history_.ClearAll();
+    records_.clear();
+    page_ = pageCount_ = 0;
+    setCaption(title_ + L"的聊天记录");
+    invalidate(false);
+    root_ = tree_.insertItem(title_, plat::kTreeRoot, plat::kTreeLast, static_cast<std::uintptr_t>(-1));
+    SortLogPaths(files_);
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        const std::filesystem::path path = files_[i];
+        if (path.extension().string() != ".xml") continue;
+        tree_.insertItem(plat::text::fromUtf8(path.stem().string()), root_, plat::kTreeLast, i);
+    }
+    tree_.expand(root_, true);
+    UpdatePageButtons();
+}
+
+void CHistoryMsgDlg::OnTreeSelChanged() {
+    const plat::TreeItem item = tree_.selected();
+    const std::uintptr_t data = item ? tree_.itemData(item) : static_cast<std::uintptr_t>(-1);
+    const std::string file = data < files_.size() ? files_[data] : std::string();
+    history_.ClearAll();
+    records_ = ReadHistoryFile(file);
+    pageCount_ = HistoryPageCount(records_.size());
+    page_ = pageCount_;
+    ShowPage(page_);
+}
+
+void CHistoryMsgDlg::ShowPage(int page) {
+    history_.ClearAll();
+    page_ = page;
+    const auto [first, last] = HistoryPageRange(records_.size(), page);
+    for (std::size_t i = first; i < last; ++i) WriteRecord(records_[i]);
+    UpdatePageButtons();
+}
+
+void CHistoryMsgDlg::WriteRecord(const HistoryRecord& record) {
+    history_.setSel(history_.length(), -1);
+    ui::AppendMessageHeader(L"(" + record.date + L")" + record.buddy + L":\n", history_);
+    const int start = history_.length();
+    const int end = ui::AppendMarkup(history_, record.markup);
+    ui::AppendText(history_, L"\n");
+    history_.ApplyRecord(start, end, record.format);
+    plat::ParaFormat indent;
+    indent.leftIndent = kContentIndentPixels;
+    indent.lineSpacingPercent = 125;
+    history_.setParagraphFormat(start, end, indent);
+    history_.scrollToEnd();
+}
+
+void CHistoryMsgDlg::UpdatePageButtons() {
+    if (!btnPrevious_) return;
+    if (pageCount_ < 2) {
+        btnPrevious_->SetEnabled(false);
+        btnNext_->SetEnabled(false);
+        return;
+    }
+    btnPrevious_->SetEnabled(page_ != 1);
+    btnNext_->SetEnabled(page_ < pageCount_);
+}
+
+void CHistoryMsgDlg::OnPreviousPage() {
+    if (page_ <= 1) return;
+    ShowPage(page_ - 1);
+}
+
+void CHistoryMsgDlg::OnNextPage() {
+    if (page_ >= pageCount_) return;
+    ShowPage(page_ + 1);
+}
+
+void CHistoryMsgDlg::OnDelete() {
+    const plat::TreeItem item = tree_.selected();
+    if (item == 0 || item == root_) {
+        plat::messageBox(0, L"请先选择一条记录！", L"聊天记录", plat::MB_OK);
+        return;
+    }
+    if (plat::messageBox(0, L"删除则不可恢复，真的要删除这个记录吗？", L"聊天记录", plat::MB_YESNO) != plat::IDYES) return;
+    const std::uintptr_t index = tree_.itemData(item);
+    if (index < files_.size()) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(files_[index]), ec);
+    }
+    tree_.deleteItem(item);
+}
+
+void CHistoryMsgDlg::OnDeleteAll() {
+    if (root_ == 0) return;
+    if (tree_.childItem(root_) == 0) {
+        plat::messageBox(0, L"没有记录可以删除！", L"聊天记录", plat::MB_OK);
+        return;
+    }
+    if (plat::messageBox(0, L"删除则不可恢复，真的要删除所有记录吗？", L"聊天记录", plat::MB_YESNO) != plat::IDYES) return;
+    for (const std::string& file : files_) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(file), ec);
+    }
+    files_.clear();
+    tree_.deleteAllItems();
+    root_ = tree_.insertItem(title_, plat::kTreeRoot, plat::kTreeLast, static_cast<std::uintptr_t>(-1));
+    tree_.select(root_);
+}
+
+plat::LResult CHistoryMsgDlg::handleMessage(plat::Message& m) {
+    switch (m.id) {
+        case plat::WM_SIZE: {
+            const plat::LResult r = ui::CTalvorDialog::handleMessage(m);
+            LayoutWindows();
+            return r;
+        }
+        case plat::WM_NOTIFY: {
+            const auto* h = reinterpret_cast<const plat::NotifyHeader*>(m.lparam);
+            if (h->idFrom == IDC_TREE && h->code == plat::TVN_SELCHANGED) {
+                OnTreeSelChanged();
+                return 0;
+            }
+            break;
+        }
+        case plat::WM_CLOSE: hide(); return 0;
+        default: break;
+    }
+    return ui::CTalvorDialog::handleMessage(m);
+}

@@ -1,0 +1,258 @@
+#pragma once
+// CQirvoIMClientDlg: the IM client's main window. It talks to the main
+// terminal (whose view handle comes on the command line), owns the sign-on
+// state of the one chat account with its reconnect countdown, shows the
+// buddy list in the contact tree and opens the other windows from its
+// menus. It is the core's IMainWindowServices.
+//
+// Threads: UI thread only; the chat library calls back on it too.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/window_registry.h"
+#include "core/emotion_catalog.h"
+#include "purple/main_window_services.h"
+#include "talvor_dialog.h"
+#include "ui/controls/tree_view.h"
+
+namespace plat {
+class ComboBox;
+}
+namespace ui {
+class CTalvorText;
+class CTalvorButtonEx;
+class CTalvorPushButtonEx;
+class CTalvorPanel;
+class CTalvorPictureBox;
+}  // namespace ui
+namespace plat {
+class Image;
+}
+namespace menu {
+class CTalvorMenu;
+}
+
+// Messages of the main window and of the main terminal.
+inline constexpr std::uint32_t UM_LEAVECHATROOM = 1141;
+inline constexpr std::uint32_t UM_OPENCIRCLECHAT = 1142;
+inline constexpr std::uint32_t UM_OPENIMCHAT = 1143;  // wparam account, lparam new std::string (UTF-8 user)
+inline constexpr std::uint32_t UM_DESTROYTOOLWINDOW = 1144;
+inline constexpr std::uint32_t UM_REFRESHFOLLOWLISTS = 1145;
+inline constexpr std::uint32_t UM_IMREADY = 45700;
+inline constexpr std::uint32_t UM_IMOPENBLOG = 45701;
+inline constexpr std::uint32_t UM_IMACTIVATEMAIN = 45702;
+inline constexpr std::uint32_t UM_IMOPENNEWS = 45703;
+inline constexpr std::uint32_t UM_IMQUIT = 45704;
+inline constexpr std::uint32_t UM_IMSHOW = 45707;
+inline constexpr std::uint32_t UM_IMSHARESTOCKS = 45708;
+inline constexpr std::uint32_t UM_KICKEDOUT = 45709;
+
+// The capture hot key's id (Alt+Shift+X).
+inline constexpr int kCaptureHotKeyId = 0x6002;
+
+// The tree controls of the main window (contact tree 1005, circle trees
+// 1006 and 1007).
+class CConversationDlg;
+class CHistoryMsgDlg;
+class CAddBuddyDlg;
+class CAddGroupDlg;
+class CSystemSettingDlg;
+class CValidateMsgDlg;
+class CDebugDlg;
+
+class CTalvorTreeCtrl : public plat::TreeView {
+public:
+    ~CTalvorTreeCtrl() override { destroy(); }
+};
+
+class CQirvoIMClientDlg : public ui::CTalvorDialog, public IMainWindowServices {
+public:
+    static constexpr int kTemplateId = 102;
+    enum ConnectionState { kOffline = 0, kConnecting = 1, kSignedOn = 2 };
+    enum ControlId { IDC_CONTACT_TREE = 1005, IDC_CIRCLE_GROUP_TREE = 1006, IDC_CIRCLE_TREE = 1007, IDC_STATUS = 1010 };
+
+    // `args`: the command line after the program name; the first is the
+    // main terminal's view handle in decimal.
+    CQirvoIMClientDlg(std::vector<std::string> args, bool standalone);
+    ~CQirvoIMClientDlg() override;
+
+    // Creates the window (hidden unless standalone) and runs its start-up.
+    bool Create();
+
+    // ---- Connection (reconnect countdown and buttons) -----------------------------
+    void StartChatCore();
+    void SignOn();
+    void RestartAndSignOn();
+    void ShutdownChatCore();
+    void OnReconnectNow();
+    void OnCancelReconnect();
+    void OnConnectButton();
+    void OnTimerTick();
+    void OnSignedOn();
+    void OnSignedOff();
+    void UpdateAccountArea(bool signingOn);
+    // The account's picture into the head button (the default one without).
+    void LoadPortrait();
+
+    // ---- Menus ------------------------------------------------------------------------
+    // Fills the main menu as it is shown now.
+    void BuildMainMenu(::menu::CTalvorMenu& menu);
+    void ShowMainMenu();
+    // Fills the contact tree's menu for an item (0: the empty area).
+    void BuildContactMenu(plat::TreeItem item, ::menu::CTalvorMenu& menu);
+    void OnMenuCommand(int id);
+    void OnContactCommand(plat::TreeItem item, int id);
+    void SelectTab(int tab);  // 0 contacts, 1 circles, 2 follow page
+
+    // ---- IMainWindowServices -----------------------------------------------------
+    void OnNetworkConnected() override;
+    void OnConnectionError(const std::string& textUtf8, int reason) override;
+    void SetStatusText(const std::wstring& text) override;
+    void ClearStatusChoices() override;
+    void AddStatusChoice(const std::wstring& name, int primitive) override;
+    void SelectStatusChoice(int primitive) override;
+    void InsertBlistNode(PurpleBlistNode* node) override;
+    void UpdateBlistNodeText(PurpleBlistNode* node) override;
+    void RemoveBlistNode(PurpleBlistNode* node) override;
+    void ShowAddContact(const std::wstring& userId) override;
+    void ShowValidationRequest(const FriendRequest& request) override;
+    std::wstring GetFindContactText() override { return {}; }
+    void ShowSearchRows(const std::vector<std::wstring>&) override {}
+    void ShowNotice(const std::wstring& text) override;
+    void AttachConversationToLiveRoom(PurpleConversation*) override {}
+    void PresentConversation(PurpleConversation* conversation) override;
+    void PresentCircleChat(PurpleConversation*) override {}
+    void CloseConversationWindow(PurpleConversation* conversation) override;
+    void OnConversationWritten(PurpleConversation* conversation) override;
+    void ShowHistory(const std::wstring& title, const std::vector<std::string>& logPaths) override;
+    CHistoryMsgDlg* HistoryWindow() const { return history_.get(); }
+    CAddBuddyDlg* AddBuddyWindow() const { return addBuddy_.get(); }
+    CAddGroupDlg* AddGroupWindow() const { return addGroup_.get(); }
+    CSystemSettingDlg* SettingsWindow() const { return settings_.get(); }
+    // Windows the main window deletes when they ask (UM_DESTROYTOOLWINDOW)
+    // or at sign-off: the friend requests.
+    CTalvorWindowManager& ToolWindows() { return toolWindows_; }
+    // The friend-request windows open now, oldest first.
+    const std::vector<CValidateMsgDlg*>& ValidationWindows() const { return validations_; }
+    // The debug window while it is open (it deletes itself when closed).
+    CDebugDlg* DebugWindow() const { return debug_; }
+    void OpenDebugWindow();
+    // Renames a group or a contact's alias through the rename dialog.
+    void RenameItem(plat::TreeItem item);
+
+    void OpenChatWindow(PurpleAccount* account, const std::string& userUtf8);
+    // Makes the chat window of a conversation and binds them.
+    CConversationDlg* CreateChatWindow(PurpleConversation* conversation, bool focusOwed);
+
+    plat::LResult handleMessage(plat::Message& m) override;
+
+    // ---- State, for the tests and the windows that ask -------------------------------
+    int State() const { return state_; }
+    int Countdown() const { return countdown_; }
+    bool CoreStarted() const { return coreStarted_; }
+    plat::Handle Terminal() const { return terminal_; }
+    std::wstring StatusLine() const;
+    std::wstring AccountText() const;
+    CTalvorTreeCtrl& ContactTree() { return contactTree_; }
+    plat::ComboBox& StatusSelector() { return *statusCombo_; }
+    ui::CTalvorButtonEx* ReconnectButton() const { return btnReconnect_; }
+    ui::CTalvorButtonEx* CancelReconnectButton() const { return btnCancelReconnect_; }
+    ui::CTalvorButtonEx* ConnectButton() const { return btnConnect_; }
+    ui::CTalvorButtonEx* MainMenuButton() const { return btnMainMenu_; }
+    ui::CTalvorPushButtonEx* TabButton(int i) const { return tabs_[i]; }
+    // The tree item of a buddy-list node; 0 when it has none.
+    plat::TreeItem ItemOf(PurpleBlistNode* node) const;
+    // The chat window of a conversation; null when it has none.
+    CConversationDlg* ChatWindowOf(PurpleConversation* conversation) const;
+    const CEmotionCatalog& Emotions() const { return emotions_; }
+
+    // Countdown length and tick, injectable so a test need not wait 30 s.
+    int reconnectSeconds = 30;
+    unsigned countdownTickMs = 1000;
+    // Where the chat library keeps its files; the user data folder's
+    // "purple" by default.
+    std::filesystem::path coreFolder;
+    // The program's main window ends the program's loop when it goes.
+    bool endsProgram = false;
+
+protected:
+    bool onInitDialog() override;
+    void OnCreateControls() override;
+
+private:
+    void ReadCommandLine();
+    void OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs& args);
+    void CreateTrees();
+    void LayoutWindows();
+    void ResetMainWindow();
+    void CloseToolWindows();
+    void ConnectCoreSignals();
+    void ShowStatusLine(const std::wstring& text);
+    void ShowCurrentStatus();
+    void OnStatusSelected();
+    void OnTreeNotify(const plat::NotifyHeader& header);
+    void InsertGroupItem(PurpleBlistNode* group);
+    void InsertBuddyItem(PurpleBlistNode* node);
+    std::wstring LabelOf(PurpleBlistNode* node) const;
+    void RefreshGroupOf(PurpleBlistNode* node);
+    void ForgetItem(plat::TreeItem item);
+    PurpleBlistNode* NodeOf(plat::TreeItem item) const;
+    void OnCopyData(plat::Handle sender, const plat::CopyDataStruct& record);
+    void PostToTerminal(std::uint32_t id, plat::WParam w = 0, plat::LParam l = 0);
+
+    std::vector<std::string> args_;
+    bool standalone_;
+    plat::Handle terminal_ = 0;
+    int state_ = kOffline;
+    bool coreStarted_ = false;
+    int countdown_ = -1;
+    bool timerRunning_ = false;
+
+    CTalvorTreeCtrl contactTree_;
+    CTalvorTreeCtrl circleGroupTree_;
+    CTalvorTreeCtrl circleTree_;
+    std::unique_ptr<plat::ComboBox> statusCombo_;
+    std::map<PurpleBlistNode*, plat::TreeItem> items_;
+    std::map<PurpleConversation*, std::unique_ptr<CConversationDlg>> chats_;
+    // The conversation whose window PresentConversation just made and
+    // filled, so the write notice that follows does not write it again.
+    PurpleConversation* justPresented_ = nullptr;
+    std::vector<std::wstring> groupNames_;
+    int tab_ = 0;
+
+    // Windowless controls, owned by the dialog's control list.
+    ui::CTalvorText* statusLine_ = nullptr;
+    ui::CTalvorButtonEx* btnReconnect_ = nullptr;
+    ui::CTalvorButtonEx* btnCancelReconnect_ = nullptr;
+    ui::CTalvorButtonEx* btnConnect_ = nullptr;
+    ui::CTalvorPanel* panelTop_ = nullptr;
+    ui::CTalvorText* accountLabel_ = nullptr;
+    ui::CTalvorText* statusText_ = nullptr;
+    ui::CTalvorButtonEx* btnHead_ = nullptr;
+    ui::CTalvorPictureBox* picPortrait_ = nullptr;
+    std::shared_ptr<plat::Image> portrait_;
+    ui::CTalvorButtonEx* btnMainMenu_ = nullptr;
+    ui::CTalvorButtonEx* btnSearch_ = nullptr;
+    ui::CTalvorButtonEx* btnChatRoom_ = nullptr;
+    ui::CTalvorButtonEx* toolbar_[3] = {};
+    ui::CTalvorPushButtonEx* tabs_[3] = {};
+    std::unique_ptr<::menu::CTalvorMenu> menu_;
+    std::map<ui::CEventObject*, std::function<void()>> buttonActions_;
+    CEmotionCatalog emotions_;
+    std::unique_ptr<CHistoryMsgDlg> history_;
+    std::unique_ptr<CAddBuddyDlg> addBuddy_;
+    std::unique_ptr<CAddGroupDlg> addGroup_;
+    std::unique_ptr<CSystemSettingDlg> settings_;
+    CTalvorWindowManager toolWindows_;
+    std::vector<CValidateMsgDlg*> validations_;  // owned by toolWindows_
+    CDebugDlg* debug_ = nullptr;
+    bool debugSinkInstalled_ = false;
+};
+
+// Installs the factory that makes the main window at start-up.
+void InstallMainWindowFactory(int argc, char** argv);

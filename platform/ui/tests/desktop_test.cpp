@@ -1,0 +1,82 @@
+// Desktop services the chat windows use: screen grabs, flashing, opening
+// addresses, the installed font families.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <algorithm>
+#include <cwchar>
+
+#include "test_app.h"
+#include "ui/desktop.h"
+#include "ui/font.h"
+#include "ui/window.h"
+
+namespace plat {
+namespace {
+
+TEST(DesktopServices, OpenUrlTakesOnlyWebAddresses) {
+    test::app();
+    std::vector<std::wstring> opened;
+    desktop::setUrlOpener([&](const std::wstring& u) {
+        opened.push_back(u);
+        return true;
+    });
+    struct Row {
+        const wchar_t* url;
+        bool opens;
+    };
+    const Row rows[] = {
+        {L"http://127.0.0.1:8080/行情?a=1", true},
+        {L"HTTPS://example.invalid/x", true},
+        {L"file:///etc/passwd", false},
+        {L"javascript:alert(1)", false},
+        {L"/usr/bin/xterm", false},
+        {L"http://", false},
+        {L"", false},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(desktop::openUrl(rows[i].url), rows[i].opens) << "row " << i;
+    EXPECT_EQ(opened.size(), 2u);
+    desktop::setUrlOpener(nullptr);
+}
+
+TEST(DesktopServices, ScreenGrabIsClippedToTheScreens) {
+    test::app();
+    const Rect all = screen::virtualScreen();
+    ASSERT_GT(all.width(), 0);
+    const Image part = screen::grab(Rect::fromSize(all.left + 10, all.top + 10, 64, 48));
+    ASSERT_FALSE(part.isNull());
+    EXPECT_EQ(part.width(), 64);
+    EXPECT_EQ(part.height(), 48);
+    const Image edge = screen::grab(Rect::fromSize(all.right - 20, all.top, 100, 30));
+    EXPECT_EQ(edge.width(), 20) << "clipped at the right edge";
+    EXPECT_TRUE(screen::grab(Rect::fromSize(all.right + 100, all.top, 50, 50)).isNull());
+}
+
+TEST(DesktopServices, FlashingLastsUntilStoppedOrActivated) {
+    test::app();
+    Window a, b;
+    ASSERT_TRUE(a.create(nullptr, Rect::fromSize(0, 0, 200, 100), ws::Visible));
+    ASSERT_TRUE(b.create(nullptr, Rect::fromSize(300, 0, 200, 100), ws::Visible));
+    b.bringToFront();
+    ASSERT_TRUE(test::pumpUntil([&] { return !a.nativeWidget()->isActiveWindow(); }));
+    a.flash(true);
+    EXPECT_TRUE(a.isFlashing());
+    a.flash(false);
+    EXPECT_FALSE(a.isFlashing());
+    a.flash(true);
+    a.bringToFront();
+    EXPECT_TRUE(test::pumpUntil([&] { return !a.isFlashing(); })) << "activation ends it";
+    a.destroy();
+    b.destroy();
+}
+
+TEST(DesktopServices, FontFamiliesListTheInstalledFaces) {
+    test::app();
+    const std::vector<std::wstring> families = fontFamilies();
+    ASSERT_FALSE(families.empty());
+    EXPECT_TRUE(std::find(families.begin(), families.end(), resolvedFamily(Font{})) != families.end())
+        << "the default face resolves to an installed family";
+}
+
+}  // namespace
+}  // namespace plat
