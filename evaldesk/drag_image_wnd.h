@@ -1,5 +1,5 @@
 #pragma once
-// TreeDragImage: the picture of a dragged tree item that follows the
+// TreeDragImage (formula_tree_commands.cpp): the picture of a dragged tree item that follows the
 // mouse, its centre under the pointer, in a window of its own that never
 // takes the focus.
 //

@@ -1,5 +1,5 @@
 #pragma once
-// CStkTreeWnd: the blocks of the block store in a tree view of a host
+// CStkTreeWnd (condition_tree.cpp): the blocks of the block store in a tree view of a host
 // dialog, from which the user picks a block or a custom-stock group. Kind 2
 // shows "所有板块" with the system blocks and the custom-stock groups;
 // any other kind only the custom-stock groups. Every selection change is
