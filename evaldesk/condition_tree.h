@@ -3,7 +3,8 @@
 // item per group (red text for AND, blue for OR), its conditions below.
 // CColorPickerCB: the list of named colours (40) or of signal-marker
 // colours (20) in a combo box, each entry's item data its colour.
-// Both are bound to their host's controls (Attach).
+// Both are bound to their host's controls (Attach); the host hands the
+// combo box's WM_DRAWITEM to DrawItem.
 //
 // Threads: UI thread only.
 
@@ -15,6 +16,7 @@ class select_stock_condition;
 class select_stock_condition_group;
 namespace plat {
 class ComboBox;
+struct DrawItem;
 class TreeView;
 }  // namespace plat
 
@@ -44,6 +46,9 @@ public:
     void FillColors();
     // Selects the first entry of the colour; its index, -1 when none.
     int SelectColor(std::uint32_t color);
+    // Paints one entry of an owner-drawn list: the colour's swatch or
+    // signal marker in the first third, then its name.
+    void DrawItem(plat::DrawItem& item);
 
     int m_nMarkerShape = 0;  // 0 swatch; 1 up arrow, 2 down arrow, 3 and 4 triangles
     bool m_bFilled = false;

@@ -243,6 +243,16 @@ void CFormulaDialogBase::LayoutBottomButtons() {
 
 void CFormulaDialogBase::OnBtnClose(ui::CEventObject*, ui::CTalvorArgs&) { EndDialog(plat::IDCANCEL); }
 
+plat::LResult CFormulaDialogBase::handleMessage(plat::Message& m) {
+    if ((m.id == plat::WM_KEYDOWN || m.id == plat::WM_KEYUP) && m.wparam == plat::VK_ESCAPE) {
+        // The dialog's own cancel: it restores what the dialog changed
+        // (a modeless one hides or tells its owner instead of ending).
+        if (m.id == plat::WM_KEYUP) onCancel();
+        return 0;
+    }
+    return ui::CTalvorDialog::handleMessage(m);
+}
+
 void CFormulaDialogBase::EndDialog(int code) {
     m_nResult = code;
     ui::CTalvorDialog::EndDialog(code);

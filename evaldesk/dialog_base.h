@@ -69,6 +69,10 @@ protected:
     virtual std::unique_ptr<plat::Control> CreateNativeItem(int id);
     bool onInitDialog() final;
     void onCancel() override { EndDialog(plat::IDCANCEL); }
+    // Escape cancels when it is released: the key-down is swallowed, so a
+    // held key (or one pressed in a dialog closed by the key-down) does
+    // not close the dialog behind.
+    plat::LResult handleMessage(plat::Message& m) override;
     // Derived dialogs call the base's first.
     virtual bool OnInitDialog();
 

@@ -271,7 +271,7 @@ std::map<int, DialogDescription> build() {
         i.push_back({L"Static", 452, V, 214, 136, 26, 12, L"介入点"});
         i.push_back({L"ComboBox", 384, kCbsDropDownList | V, 242, 134, 68, 120, L""});
         i.push_back({L"Static", 453, V, 316, 136, 34, 12, L"指示颜色"});
-        i.push_back({L"ComboBox", 385, kCbsDropDownList | V, 352, 134, 62, 120, L""});
+        i.push_back({L"ComboBox", 385, kCbsDropDownList | kCbsOwnerDrawFixed | V, 352, 134, 62, 120, L""});
         i.push_back({L"Static", 451, V, 184, 136, 96, 12, L"坐标线(最多7个,分号分隔)"});
         i.push_back({L"Edit", 395, V, 284, 134, 130, 13, L""});
         i.push_back({L"Button", 445, kBsPushButton, 6, 152, 58, 16, L"快速计算"});

@@ -25,6 +25,7 @@ inline constexpr std::uint32_t kEsMultiline = 0x0004;
 inline constexpr std::uint32_t kEsReadOnly = 0x0800;
 inline constexpr std::uint32_t kCbsDropDown = 0x0002;
 inline constexpr std::uint32_t kCbsDropDownList = 0x0003;
+inline constexpr std::uint32_t kCbsOwnerDrawFixed = 0x0010;
 inline constexpr std::uint32_t kCbsSort = 0x0100;
 inline constexpr std::uint32_t kTvsEditLabels = 0x0008;
 inline constexpr std::uint32_t kTvsCheckBoxes = 0x0100;

@@ -506,6 +506,10 @@ void CFormulaEditDlg::OnSize() {
 }
 
 plat::LResult CFormulaEditDlg::handleMessage(plat::Message& m) {
+    if (m.id == plat::WM_DRAWITEM && m.wparam == 385) {
+        m_colours.DrawItem(*reinterpret_cast<plat::DrawItem*>(m.lparam));
+        return 1;
+    }
     if (m.id == plat::WM_COMMAND && !m_bLoading) {
         const int id = plat::loWord(m.wparam);
         const unsigned code = plat::hiWord(m.wparam);

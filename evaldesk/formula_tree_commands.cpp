@@ -3,6 +3,7 @@
 // modes and expanding.
 #include "evaldesk/formula_tree_commands.h"
 
+#include "evaldesk/drag_image_wnd.h"
 #include "evaldesk/formula_tree_menu.h"
 #include "ui/menu.h"
 
@@ -21,6 +22,8 @@
 #include "quantcore/store/select_condition.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
+#include "ui/canvas.h"
+#include "ui/message.h"
 
 namespace evaldesk {
 
@@ -297,6 +300,7 @@ bool CFmlTreeWnd::IsDropTarget(Item dragged, Item target) {
 
 void CFmlTreeWnd::OnDragMove(plat::Point client) {
     if (!m_hDragged || !m_pTree) return;
+    if (m_pDragImage) m_pDragImage->Follow(m_pTree->clientToScreen(client));
     const Item target = m_pTree->hitTest(client);
     m_pTree->setDropHighlight(IsDropTarget(m_hDragged, target) ? target : 0);
 }
@@ -305,6 +309,7 @@ bool CFmlTreeWnd::OnDragEnd(plat::Point client) {
     if (!m_hDragged || !m_pTree) return false;
     const Item dragged = m_hDragged;
     m_hDragged = 0;
+    if (m_pDragImage) m_pDragImage->End();
     return DropFormula(dragged, m_pTree->hitTest(client));
 }
 
@@ -399,3 +404,43 @@ void CFmlTreeWnd::OnRightClick(Item item) {
     const int command = menu.track(m_pTree->clientToScreen(r.isEmpty() ? plat::Point{0, 0} : r.center()));
     if (command) OnCommand(command);
 }
+
+// ---- The dragged item's picture ----
+
+namespace evaldesk {
+
+bool TreeDragImage::Begin(const plat::Image& picture, plat::Point screen, plat::Window* owner) {
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return false;
+    if (!exists() && !create(owner, plat::Rect::fromSize(0, 0, picture.width(), picture.height()),
+                             plat::ws::Popup | plat::ws::Tool | plat::ws::NoActivate | plat::ws::Topmost))
+        return false;
+    m_picture = picture;
+    m_bDragging = true;
+    Follow(screen);
+    show(plat::ShowCommand::ShowNoActivate);
+    invalidate();
+    return true;
+}
+
+void TreeDragImage::Follow(plat::Point screen) {
+    if (!m_bDragging) return;
+    // The hot spot is the picture's centre.
+    move(plat::Rect::fromSize(screen.x - m_picture.width() / 2, screen.y - m_picture.height() / 2,
+                              m_picture.width(), m_picture.height()),
+         false);
+}
+
+void TreeDragImage::End() {
+    m_bDragging = false;
+    if (exists()) hide();
+}
+
+plat::LResult TreeDragImage::handleMessage(plat::Message& m) {
+    if (m.id == plat::WM_PAINT) {
+        if (plat::Canvas* c = paintCanvas()) c->drawImage(m_picture, 0, 0);
+        return 0;
+    }
+    return plat::Window::handleMessage(m);
+}
+
+}  // namespace evaldesk

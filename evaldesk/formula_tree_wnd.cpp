@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "evaldesk/drag_image_wnd.h"
 #include "evaldesk/dialog_base.h"
 
 #include "quantcore/data/cloud/index_cloud_data_mgr.h"
@@ -418,6 +419,12 @@ bool CFmlTreeWnd::OnNotify(plat::NotifyHeader* header, std::intptr_t& result) {
             const Item item = reinterpret_cast<plat::NotifyTreeView*>(header)->itemNew;
             const int kind = GetNodeKind(item);
             m_hDragged = (kind == kFormula || kind == kCombined) ? item : 0;
+            if (m_hDragged) {
+                // No picture, no drag.
+                if (!m_pDragImage) m_pDragImage = std::make_unique<evaldesk::TreeDragImage>();
+                const plat::Point at = m_pTree->clientToScreen(reinterpret_cast<plat::NotifyTreeView*>(header)->ptDrag);
+                if (!m_pDragImage->Begin(m_pTree->createDragImage(item), at, m_pTree)) m_hDragged = 0;
+            }
             result = 0;
             return true;
         }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,9 @@
 class CFormula;
 class CFormulaDialogBase;
 class select_stock_combine_condition;
+namespace evaldesk {
+class TreeDragImage;
+}
 namespace plat {
 class Menu;
 class TreeView;
@@ -100,6 +104,8 @@ public:
     bool IsDropTarget(Item dragged, Item target);
     bool DropFormula(Item dragged, Item target);
     Item m_hDragged = 0;  // the item a drag started on
+    // The dragged item's picture under the pointer while dragging.
+    std::unique_ptr<evaldesk::TreeDragImage> m_pDragImage;
     // The mouse during a drag (tree client points): the group under it is
     // highlighted while it would take the formula; releasing drops there.
     void OnDragMove(plat::Point client);

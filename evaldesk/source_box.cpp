@@ -84,7 +84,10 @@ bool CFncScriptEdit::OnEditMessage(plat::Message& m) {
             if (!tip.empty()) m_tip->Track(tip, p.x, p.y);
             return false;
         }
-        case plat::WM_KEYDOWN: CMyTipWnd::HideShowing(); return false;
+        case plat::WM_KEYDOWN:
+            CMyTipWnd::HideShowing();
+            if (m.wparam == plat::VK_BACK || m.wparam == plat::VK_DELETE) return DeleteSelectionAway();
+            return false;
         case plat::WM_CHAR:
             if (m.wparam == L'\t' && !plat::isKeyDown(plat::VK_CONTROL)) {
                 m_pEdit->insertText(L"\t");
@@ -108,6 +111,18 @@ bool CFncScriptEdit::OnEditMessage(plat::Message& m) {
         }
         default: return false;
     }
+}
+
+bool CFncScriptEdit::DeleteSelectionAway() {
+    // With the pointer elsewhere the key still removes the selection: the
+    // text is rebuilt without it, the caret where it began.
+    const auto [from, to] = m_pEdit->getSel();
+    if (to <= from || m_pEdit->windowRect().contains(plat::Window::cursorPos())) return false;
+    const std::wstring text = m_pEdit->text();
+    SetText(text.substr(0, from) + text.substr(std::min<std::size_t>(to, text.size())));
+    m_pEdit->setSel(from, from);
+    m_pEdit->invalidate();
+    return true;
 }
 
 void CFncScriptEdit::OnMenuCommand(int id) {

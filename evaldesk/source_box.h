@@ -51,6 +51,9 @@ public:
     evaldesk::SourceScanOptions m_options;
 
 private:
+    // Backspace or Delete with the pointer outside the box and text selected.
+    bool DeleteSelectionAway();
+
     plat::RichEdit* m_pEdit = nullptr;
     std::unique_ptr<CMyTipWnd> m_tip;
 };

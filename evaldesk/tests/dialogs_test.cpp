@@ -269,6 +269,18 @@ TEST_F(FormulaDialogs, SearchHandsTheTextToTheTree) {
     EXPECT_EQ(dlg.m_strText, L"MA");
 }
 
+TEST_F(FormulaDialogs, EscapeCancelsWhenReleased) {
+    CFmlSearchDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.dispatch(plat::WM_KEYDOWN, plat::VK_ESCAPE, 0);
+    EXPECT_TRUE(dlg.exists()) << "a pressed Escape alone keeps the dialog";
+    dlg.dispatch(plat::WM_KEYUP, plat::VK_RETURN, 0);
+    EXPECT_TRUE(dlg.exists());
+    dlg.dispatch(plat::WM_KEYUP, plat::VK_ESCAPE, 0);
+    EXPECT_EQ(dlg.Result(), plat::IDCANCEL);
+    EXPECT_FALSE(dlg.exists() && dlg.isVisible());
+}
+
 TEST_F(FormulaDialogs, BuySignalChoices) {
     CIndicator formula;
     formula.set_name(L"MACD");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "button_ex.h"
+#include "evaldesk/drag_image_wnd.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fnc_port_dlg.h"
 #include "evaldesk/formula_edit_dlg.h"
@@ -354,13 +355,19 @@ TEST_F(FormulaManager, DragAFormulaOntoAnotherGroup) {
     begin.itemNew = own;
     dlg_->dispatch(plat::WM_NOTIFY, 383, reinterpret_cast<plat::LParam>(&begin));
     ASSERT_EQ(fml().m_hDragged, own);
+    // The item's picture follows the pointer, its centre under it.
+    ASSERT_NE(fml().m_pDragImage, nullptr);
+    EXPECT_TRUE(fml().m_pDragImage->Dragging());
+    EXPECT_TRUE(fml().m_pDragImage->isVisible());
     tree().ensureVisible(trend);
     plat::Application::processEvents();  // the view lays its rows out
     const plat::Point over = tree().itemRect(trend).center();
     ASSERT_EQ(tree().hitTest(over), trend);
     tree().dispatch(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::pointToLParam(over));
     EXPECT_EQ(tree().dropHighlight(), trend);
+    EXPECT_EQ(fml().m_pDragImage->windowRect().center(), tree().clientToScreen(over));
     tree().dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(over));
+    EXPECT_FALSE(fml().m_pDragImage->isVisible());
     EXPECT_EQ(fml().m_hDragged, 0u);
     EXPECT_EQ(store()->GetFoumulaByName(L"OWN")->group_name(), L"趋势");
     EXPECT_EQ(tree().parentItem(item(L"OWN")), trend);

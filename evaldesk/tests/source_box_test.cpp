@@ -101,4 +101,41 @@ TEST(SourceBox, ColoursWhatIsSetAndTyped) {
     EXPECT_NE(colorAt(edit, 0), CFncScriptEdit::ClassColor(SourceClass::Function));
 }
 
+TEST(SourceBox, DeleteKeysRemoveTheSelectionWithThePointerOutside) {
+    evaldesk::test::app();
+    const plat::Point pointer = plat::Window::cursorPos();
+    struct Case {
+        int key;
+        bool outside;
+        bool handled;
+    } cases[] = {{plat::VK_DELETE, true, true}, {plat::VK_BACK, true, true}, {plat::VK_DELETE, false, false},
+                 {plat::VK_LEFT, true, false}};
+    for (const Case& c : cases) {
+        // The box placed away from the pointer, or under it.
+        const plat::Point at = c.outside ? plat::Point{pointer.x + 200, pointer.y + 200}
+                                         : plat::Point{pointer.x - 100, pointer.y - 100};
+        SourceBoxHost host;
+        ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(at.x, at.y, 400, 300),
+                                plat::ws::Frameless | plat::ws::Visible));
+        CFncScriptEdit box;
+        evaldesk::ScriptRichEdit edit(box);
+        ASSERT_TRUE(edit.create(host, 434, plat::Rect::fromSize(0, 0, 400, 300)));
+        box.Attach(&edit);
+        box.Setup();
+        host.box = &box;
+        box.SetText(L"MA5:MA(CLOSE,5);");
+        ASSERT_EQ(edit.windowRect().contains(pointer), !c.outside);
+        box.m_bModified = 0;
+        edit.setSel(4, 16);
+        plat::Message key{plat::WM_KEYDOWN, static_cast<plat::WParam>(c.key), 0};
+        EXPECT_EQ(box.OnEditMessage(key), c.handled) << c.key << c.outside;
+        if (!c.handled) continue;
+        EXPECT_EQ(edit.text(), L"MA5:");
+        EXPECT_EQ(edit.getSel(), (std::pair<int, int>{4, 4}));
+        EXPECT_EQ(box.m_bModified, 1);
+        edit.setSel(2, 2);  // nothing selected: the key's own work
+        EXPECT_FALSE(box.OnEditMessage(key));
+    }
+}
+
 }  // namespace

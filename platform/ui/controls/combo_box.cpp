@@ -1,7 +1,13 @@
 #include "combo_box.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+
+#include "owner_draw.h"
+#include "ui/message_ids.h"
 
 #include "ui/qt_convert.h"
 #include "ui/window_internal.h"
@@ -30,13 +36,71 @@ private:
 
 QComboBox* combo(QWidget* w) { return static_cast<QComboBox*>(w); }
 
+DrawItem comboDrawItem(ComboBox& owner, Canvas& c, const Rect& r, int index) {
+    DrawItem item;
+    item.ctlType = ODT_COMBOBOX;
+    item.ctlId = owner.id();
+    item.itemId = index;
+    item.hwndItem = owner.handle();
+    item.canvas = &c;
+    item.rcItem = r;
+    if (index >= 0) item.itemData = owner.itemData(index);
+    if (!owner.isEnabled()) item.itemState |= ODS_DISABLED;
+    return item;
+}
+
+// The closed box of an owner-drawn combo: the frame and arrow of the
+// style, the chosen entry painted by its window.
+class OwnerDrawCombo : public NotifyingCombo {
+public:
+    using NotifyingCombo::NotifyingCombo;
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        option.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        auto* owner = detail::liveOwner<ComboBox>(this);
+        if (!owner) return;
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        detail::paintWithCanvas(painter, field, [&](Canvas& c, const Rect& r) {
+            DrawItem item = comboDrawItem(*owner, c, r, currentIndex());
+            item.itemState |= ODS_COMBOBOXEDIT;
+            if (hasFocus()) item.itemState |= ODS_FOCUS;
+            owner->drawItem(item);
+        });
+    }
+};
+
+// The entries of an owner-drawn combo's list.
+class ComboOwnerDrawDelegate : public QStyledItemDelegate {
+public:
+    ComboOwnerDrawDelegate(QWidget* combo, QObject* parent) : QStyledItemDelegate(parent), combo_(combo) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        auto* owner = detail::liveOwner<ComboBox>(combo_);
+        if (!owner) return;
+        detail::paintWithCanvas(*painter, option.rect, [&](Canvas& c, const Rect& r) {
+            DrawItem item = comboDrawItem(*owner, c, r, index.row());
+            if (option.state & QStyle::State_Selected) item.itemState |= ODS_SELECTED;
+            owner->drawItem(item);
+        });
+    }
+
+private:
+    QWidget* combo_;
+};
+
 }  // namespace
 
 ComboBox::~ComboBox() { destroy(); }
 
 QWidget* ComboBox::createWidget(QWidget* parent) {
-    auto* c = new NotifyingCombo([this](std::uint32_t code) { notifyCommand(code); }, parent);
-    c->setEditable((controlStyle() & 0x3) == CBS_DROPDOWN);
+    auto notify = [this](std::uint32_t code) { notifyCommand(code); };
+    const bool ownerDraw = (controlStyle() & CBS_OWNERDRAWFIXED) && (controlStyle() & 0x3) == CBS_DROPDOWNLIST;
+    NotifyingCombo* c = ownerDraw ? new OwnerDrawCombo(notify, parent) : new NotifyingCombo(notify, parent);
+    if (ownerDraw) c->view()->setItemDelegate(new ComboOwnerDrawDelegate(c, c->view()));
+    c->setEditable(!ownerDraw && (controlStyle() & 0x3) == CBS_DROPDOWN);
     c->setInsertPolicy(QComboBox::NoInsert);
     return c;
 }
@@ -137,6 +201,10 @@ void ComboBox::choose(int index) {
     if (!c || index < 0 || index >= c->count()) return;
     c->setCurrentIndex(index);
     emit c->activated(index);
+}
+
+void ComboBox::drawItem(DrawItem& item) {
+    if (Window* p = parent()) p->dispatch(WM_DRAWITEM, static_cast<WParam>(id()), reinterpret_cast<LParam>(&item));
 }
 
 }  // namespace plat

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QMovie>
@@ -91,6 +94,43 @@ TEST_F(ControlsTest, ButtonsNotifyClicksAndDrawOwnerFaces) {
     const Image shot = host.grab();
     EXPECT_EQ(shot.pixelColor(140, 20), rgb(0, 160, 0)) << "the owner-drawn face";
     EXPECT_FALSE(host.drawnItems.empty());
+}
+
+TEST_F(ControlsTest, OwnerDrawnComboPaintsTheChosenEntryAndTheList) {
+    ComboBox combo;
+    ASSERT_TRUE(combo.create(host, 501, Rect::fromSize(10, 10, 150, 24), CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED));
+    for (const wchar_t* s : {L"红色", L"绿色", L"蓝色"}) combo.setItemData(combo.addString(s), 7);
+    combo.setCurSel(2);
+    host.drawnItems.clear();
+    const Image shot = host.grab();
+    ASSERT_FALSE(host.drawnItems.empty());
+    EXPECT_EQ(host.drawnItems.back(), 2) << "the chosen entry on the closed box";
+    // The entry field lies inside the box, left of the arrow.
+    EXPECT_EQ(shot.pixelColor(10 + 40, 10 + 12), rgb(0, 160, 0));
+
+    // The list's entries, the highlighted one selected.
+    auto* native = static_cast<QComboBox*>(combo.nativeWidget());
+    QImage entry(150, 20, QImage::Format_RGB32);
+    entry.fill(Qt::white);
+    {
+        QPainter painter(&entry);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 150, 20);
+        option.state = QStyle::State_Enabled | QStyle::State_Selected;
+        native->view()->itemDelegate()->paint(&painter, option, native->model()->index(1, 0));
+    }
+    ASSERT_FALSE(host.drawnItems.empty());
+    EXPECT_EQ(host.drawnItems.back(), 1);
+    EXPECT_EQ(entry.pixelColor(75, 10), QColor(0, 0, 200));
+
+    // A plain combo box draws its own entries.
+    ComboBox plain;
+    ASSERT_TRUE(plain.create(host, 502, Rect::fromSize(10, 40, 150, 24), CBS_DROPDOWNLIST));
+    plain.addString(L"红色");
+    plain.setCurSel(0);
+    host.drawnItems.clear();
+    plain.grab();
+    EXPECT_TRUE(host.drawnItems.empty());
 }
 
 TEST_F(ControlsTest, EditsEnforceDigitsLimitsAndReadOnly) {
