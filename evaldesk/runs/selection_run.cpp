@@ -12,15 +12,15 @@
 namespace evaldesk {
 namespace {
 
-constexpr int64_t kDay = 86400;
+constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kChinaOffset = 8 * 3600;
 
 // 00:00 at UTC+8 of the day that holds t.
 int64_t chinaMidnight(int64_t t) {
     const int64_t local = t + kChinaOffset;
-    int64_t day = local / kDay;
-    if (local % kDay < 0) --day;
-    return day * kDay - kChinaOffset;
+    int64_t day = local / kSecondsPerDay;
+    if (local % kSecondsPerDay < 0) --day;
+    return day * kSecondsPerDay - kChinaOffset;
 }
 
 int64_t localNewYear1996() {
