@@ -9,6 +9,7 @@
 #include "chart/drawtools/draw_line_manager.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
 
@@ -140,6 +141,7 @@ TEST(DrawLine, TypesWithoutToolNeverDrawOrHit) {
 class DrawLineManagerTest : public testing::Test {
 protected:
     void SetUp() override {
+        testkit::uiApp();  // the manager loads its cursors as pictures
         static int serial = 0;
         folder_ = testkit::testFolders().temp / ("manager_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
         fs::create_directories(folder_);
