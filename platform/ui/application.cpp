@@ -56,4 +56,9 @@ void Application::quit(int code) { QCoreApplication::exit(code); }
 
 bool Application::isUiThread() { return detail::isUiThread(); }
 
+void Application::postTask(std::function<void()> task) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+}
+
 }  // namespace plat

@@ -7,6 +7,7 @@
 // face) and, unless told not to, serves this process's local socket so that
 // windows of other programs can reach its windows (see ipc.h).
 
+#include <functional>
 #include <memory>
 
 namespace plat {
@@ -31,6 +32,10 @@ public:
     // Ends the loop of `exec` with `code` (PostQuitMessage).
     static void quit(int code = 0);
     static bool isUiThread();
+    // Runs `task` on the UI thread after the messages pending now (any
+    // thread may call it): for work that must wait until the current
+    // message is over, such as a window object deleting itself.
+    static void postTask(std::function<void()> task);
 
 private:
     struct Impl;

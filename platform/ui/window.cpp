@@ -525,6 +525,8 @@ Handle Window::focus() {
     return w ? w->handle() : 0;
 }
 
+Window* Window::atScreenPoint(Point screen) { return detail::ownerOf(QApplication::widgetAt(screen.x, screen.y)); }
+
 void Window::setCursor(const Cursor& c) {
     impl_->cursor = c;
     if (impl_->widget) impl_->widget->setCursor(c.impl().qcursor());

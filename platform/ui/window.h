@@ -146,6 +146,9 @@ public:
     void setFocus();
     bool hasFocus() const;
     static Handle focus();
+    // The window shown at a screen point (WindowFromPoint): the innermost
+    // window of this process there, null over none.
+    static Window* atScreenPoint(Point screen);
     void setCursor(const Cursor& c);
     // One WM_MOUSELEAVE when the mouse next leaves the window (TME_LEAVE).
     void trackMouseLeave();

@@ -20,7 +20,10 @@ namespace {
 
 // Libraries of contents and panels the program loads when they are
 // installed; a missing one leaves its panes empty.
-constexpr const char* kContentLibraries[] = {"libQvChart.so", "libQvSpotCommodity.so", "libQvBrowser.so"};
+constexpr const char* kContentLibraries[] = {"libQvChart.so", "libQvSpotCommodity.so"};
+// The browser panes' library loads before the application object: the web
+// engine it brings must be prepared before the window system starts.
+constexpr const char* kBrowserLibrary = "libQvBrowser.so";
 
 bool startDetached(const std::vector<std::string>& argv) {
     plat::sys::Process child;
@@ -30,9 +33,11 @@ bool startDetached(const std::vector<std::string>& argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::filesystem::path folder = plat::sys::programFolder();
+    plat::sys::Library browserLibrary;
+    if (!browserLibrary.load(folder / kBrowserLibrary)) plat::softFailure("Talvor", std::string("not loaded: ") + kBrowserLibrary);
     plat::Application application(argc, argv);
     plat::sys::setChinaTimeZone();
-    const std::filesystem::path folder = plat::sys::programFolder();
 
     std::vector<plat::sys::Library> libraries;
     for (const char* name : kContentLibraries) {
@@ -43,6 +48,17 @@ int main(int argc, char** argv) {
     plat::sys::Library mainTabLibrary(folder / shell::kMainTabLibrary);
 
     shell::CTalvorApp::Services services;
+    if (browserLibrary.loaded()) {
+        auto& b = services.browser;
+        if (auto f = browserLibrary.function<bool (*)()>("QvBrowserInitCef")) b.startEngine = f;
+        if (auto f = browserLibrary.function<void (*)()>("QvBrowserShutdownCef")) b.stopEngine = f;
+        if (auto f = browserLibrary.function<void (*)(plat::Handle)>("QvBrowserInit3w")) b.initPrograms = f;
+        if (auto f = browserLibrary.function<void (*)()>("QvBrowserFinit3w")) b.finitPrograms = f;
+        if (auto f = browserLibrary.function<void (*)(const plat::CopyDataStruct*)>("QvBrowserCopyDataTo"))
+            b.copyDataToPrograms = [f](const plat::CopyDataStruct& record) { f(&record); };
+        if (auto f = browserLibrary.function<plat::LResult (*)(plat::WParam, plat::LParam)>("QvBrowserStateBack"))
+            b.programState = f;
+    }
     services.connect = [] { return FeedportInit(); };
     services.checkDb = [] { return CheckDB(); };
     services.disconnect = [] { FeedportFini(); };

@@ -77,6 +77,8 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
         plat::messageBox(0, L"盘前数据损坏，请重新启动软件以进行同步", L"错误", plat::MB_OK);
         return false;
     }
+    // 5. The embedded browser engine.
+    if (services_.browser.startEngine) browserEngineStarted_ = services_.browser.startEngine();
     // 7. A crash leaves a backtrace where the user keeps dumps; the folder
     // is never made by the program.
     plat::sys::installCrashHandler(userDataFolder() / "TalvorDump" / crashReportName());
@@ -118,6 +120,8 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
                          L"您的帐户在异地登录,你当前的新Zerl账号已经退出.\r\n如果这不是你本人的操作,请注意账号安全!",
                          kMainTitle, plat::MB_ICONWARNING | plat::MB_OK);
     };
+    hooks.view.browserState = services_.browser.programState;
+    hooks.view.browserCopyData = services_.browser.copyDataToPrograms;
     hooks.exitQuestion = services_.exitQuestion;
     hooks.beforeClose = services_.saveFavorites;
     hooks.newsDownload = services_.download;
@@ -130,6 +134,7 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     // 24. Place and show the frame.
     PlaceMainWindow();
     frame_->GetView()->OnInitialUpdate();
+    if (services_.browser.initPrograms) services_.browser.initPrograms(frame_->handle());
     // 25. The launcher's window goes.
     if (const plat::Handle launcher = LauncherWindowFromArguments(JoinArguments(argv))) {
         plat::ipc::hideWindow(launcher);
@@ -157,11 +162,15 @@ void CTalvorApp::PlaceMainWindow() {
 int CTalvorApp::ExitInstance() {
     if (frame_) {
         plat::ipc::setActivationHandler({});
+        // The browser programs go with the view.
+        if (services_.browser.finitPrograms) services_.browser.finitPrograms();
         frame_.reset();
         if (services_.logout) services_.logout();
     }
     if (connected_ && services_.disconnect) services_.disconnect();
     connected_ = false;
+    if (browserEngineStarted_ && services_.browser.stopEngine) services_.browser.stopEngine();
+    browserEngineStarted_ = false;
     if (formulasLoaded_ && services_.saveFavorites) services_.saveFavorites();
     return 0;
 }

@@ -52,6 +52,16 @@ public:
         BlockHooks blocks;
         // The goods id of a market and code (0: none).
         std::function<std::uint32_t(std::uint32_t, const std::wstring&)> findCommodity;
+        // The browser-pane library: its engine, and the browser programs
+        // living in the main window; skipped when missing.
+        struct Browser {
+            std::function<bool()> startEngine;
+            std::function<void()> stopEngine;
+            std::function<void(plat::Handle)> initPrograms;
+            std::function<void()> finitPrograms;
+            std::function<void(const plat::CopyDataStruct&)> copyDataToPrograms;
+            std::function<plat::LResult(plat::WParam, plat::LParam)> programState;
+        } browser;
     };
 
     explicit CTalvorApp(Services services);
@@ -75,6 +85,7 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     bool connected_ = false;
     bool formulasLoaded_ = false;
+    bool browserEngineStarted_ = false;
 };
 
 }  // namespace shell

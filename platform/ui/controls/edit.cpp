@@ -59,6 +59,10 @@ QWidget* Edit::createWidget(QWidget* parent) {
     return e;
 }
 
+void Edit::setTextMargins(int left, int top, int right, int bottom) {
+    if (auto* e = qobject_cast<QLineEdit*>(nativeWidget())) e->setTextMargins(left, top, right, bottom);
+}
+
 void Edit::onCreated() {
     QWidget* w = nativeWidget();
     auto changed = [this] {

@@ -27,6 +27,9 @@ public:
     void setLimitText(int units);
     int limitText() const { return limit_; }
     void setReadOnly(bool on);
+    // Room between the frame and the text (EM_SETMARGINS, and the
+    // formatting rectangle narrowed at top and bottom); single-line edits.
+    void setTextMargins(int left, int top, int right, int bottom);
     bool isReadOnly() const;
     // Selection from `start` to `end` (exclusive); -1 as end means the end
     // of the text, start -1 removes the selection (EM_SETSEL).

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QProgressBar>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 #include "test_app.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/list_view.h"
+#include "ui/controls/progress_bar.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/spin_button.h"
 #include "ui/controls/tree_view.h"
@@ -289,6 +291,26 @@ TEST_F(MoreControls, SpinButtonStepsWithinItsRangeAndFillsTheBuddy) {
         if (b->objectName() == "up") b->click();
     EXPECT_EQ(spin.pos(), 2);
     EXPECT_EQ(host.notesOf(911, UDN_DELTAPOS).back().item, 1);
+}
+
+TEST_F(MoreControls, ProgressBarClampsToItsRangeAndShowsThePosition) {
+    ProgressBar bar;
+    bar.setPos(40);  // before creation: kept and shown once created
+    ASSERT_TRUE(bar.create(host, 912, Rect::fromSize(10, 40, 200, 14)));
+    auto* shown = qobject_cast<QProgressBar*>(bar.nativeWidget());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->value(), 40);
+    struct Case {
+        int pos, expected;
+    } cases[] = {{-5, 0}, {0, 0}, {57, 57}, {100, 100}, {250, 100}};
+    for (const Case& c : cases) {
+        bar.setPos(c.pos);
+        EXPECT_EQ(bar.pos(), c.expected) << c.pos;
+        EXPECT_EQ(shown->value(), c.expected) << c.pos;
+    }
+    bar.setRange(10, 20);
+    EXPECT_EQ(bar.pos(), 20) << "a narrower range clamps the position";
+    EXPECT_EQ(shown->maximum(), 20);
 }
 
 TEST_F(MoreControls, TreePicturesBoldChecksLabelsAndDrag) {

@@ -1,0 +1,99 @@
+#include "cef_content.h"
+
+#include "qvutility.h"
+#include "text/text.h"
+#include "ui/html_dialog.h"
+#include "ui/web/web_view.h"
+
+IMPLEMENT_QV_CONTENT(CefContent, QvContent)
+
+namespace {
+
+bool g_engineStarted = false;
+
+constexpr int kWebViewId = 32817;
+constexpr plat::Color kBlankPane = plat::rgb(16, 20, 28);
+
+}  // namespace
+
+CefContent::CefContent() : props_(std::make_unique<CWeb_SerializeData>()) {}
+
+CefContent::CefContent(const std::wstring& address) : CefContent() {
+    if (QvHtmlDialog::isAllowedAddress(address)) {
+        address_ = address;
+        props_->URL = plat::text::toUtf8(address);
+    }
+}
+
+CefContent::~CefContent() { view_.reset(); }
+
+bool CefContent::initcef() {
+    g_engineStarted = true;
+    return true;
+}
+
+void CefContent::shutdowncef() { g_engineStarted = false; }
+
+bool CefContent::IsEngineStarted() { return g_engineStarted; }
+
+void CefContent::Serialize(QvSerialize& archive) {
+    props_->Serialize(archive);
+    set_border(props_->DrawBorder);
+    // A loaded layout names the page in its own text; only web addresses count.
+    const std::wstring loaded = plat::text::fromUtf8(props_->URL);
+    if (loaded != address_) {
+        if (QvHtmlDialog::isAllowedAddress(loaded)) Navigate(loaded);
+        else props_->URL = plat::text::toUtf8(address_);
+    }
+}
+
+void CefContent::SaveToMemory(QvSerialize& archive) { props_->SaveToMemory(archive); }
+
+bool CefContent::Create(plat::Window* parent) {
+    if (!parent) return false;
+    QvContent::Create(parent);
+    view_ = std::make_unique<plat::WebView>();
+    view_->setContextMenuEnabled(false);
+    if (!view_->create(*parent, kWebViewId, plat::Rect::fromSize(0, 0, 1, 1))) {
+        view_.reset();
+        return true;
+    }
+    view_->hide();
+    if (!address_.empty()) view_->navigate(address_);
+    return true;
+}
+
+bool CefContent::Navigate(const std::wstring& address) {
+    if (!QvHtmlDialog::isAllowedAddress(address)) return false;
+    address_ = address;
+    props_->URL = plat::text::toUtf8(address);
+    if (view_) view_->navigate(address_);
+    return true;
+}
+
+void CefContent::SetRect(plat::Rect r) {
+    QvContent::SetRect(r);
+    placeView();
+}
+
+void CefContent::SetRunTimeRectStat(int stat) {
+    QvContent::SetRunTimeRectStat(stat);
+    placeView();
+}
+
+void CefContent::placeView() {
+    if (!view_ || !view_->exists()) return;
+    const plat::Rect r = get_Rect();
+    if (r.width() <= 0 || r.height() <= 0 || !IsEnabled()) {
+        view_->hide();
+        return;
+    }
+    view_->move(r);
+    view_->show();
+}
+
+void CefContent::Paint(plat::Canvas* dc, const plat::Rect& clip) {
+    QvContent::Paint(dc, clip);
+    // The view covers the pane; without one the pane stays a dark blank.
+    if (dc && (!view_ || !view_->exists())) dc->fillRect(get_Rect(), kBlankPane);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// CefContent: a pane that shows one web page. Pages create it by class name
+// ("CefContent", record "QvWeb" with the address in URL); the main view
+// creates it with an address (empty for a blank pane). The page is a web
+// view, a child window of the page window kept over the pane's rectangle.
+//
+// Only web addresses (http, https) are opened: an address from a saved
+// layout or a command must not open local files or run script.
+//
+// UI thread only.
+
+#include <memory>
+#include <string>
+
+#include "content_factory.h"
+#include "panel_content_data.h"
+#include "qvcontent.h"
+
+namespace plat {
+class WebView;
+}
+
+class CefContent : public QvContent {
+public:
+    DECLARE_QV_CONTENT(CefContent)
+
+    CefContent();
+    explicit CefContent(const std::wstring& address);
+    ~CefContent() override;
+
+    // The embedded engine for the process: started once before the
+    // application object (the engine library prepares itself when it
+    // loads) and stopped at exit; both only record the state.
+    static bool initcef();
+    static void shutdowncef();
+    static bool IsEngineStarted();
+
+    void Serialize(QvSerialize& archive) override;
+    void SaveToMemory(QvSerialize& archive) override;
+    bool Create(plat::Window* parent) override;
+    void SetRect(plat::Rect r) override;
+    void Paint(plat::Canvas* dc, const plat::Rect& clip) override;
+    void SetRunTimeRectStat(int stat) override;
+
+    CWeb_SerializeData* GetSerializaPtr() const { return props_.get(); }
+    // The address shown (empty: a blank page).
+    const std::wstring& Address() const { return address_; }
+    // Shows another address; false (and nothing changes) for one that is
+    // not a web address.
+    bool Navigate(const std::wstring& address);
+    plat::WebView* View() const { return view_.get(); }
+
+private:
+    void placeView();
+
+    std::unique_ptr<CWeb_SerializeData> props_;
+    std::unique_ptr<plat::WebView> view_;
+    std::wstring address_;
+};

@@ -1,0 +1,159 @@
+// The web pane against a local web server, and the browser programs'
+// manager.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cef_content.h"
+#include "content_factory.h"
+#include "qv3w_mgr.h"
+#include "testkit/httpd/http_server.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/support/wait_for.h"
+#include "text/text.h"
+#include "ui/application.h"
+#include "ui/message_ids.h"
+#include "ui/web/web_view.h"
+
+namespace {
+
+class BrowserPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testkit::uiApp();
+        server_.route("GET", "/news.html", [](const testkit::HttpRequest&) {
+            testkit::HttpResponse r;
+            r.headers["Content-Type"] = "text/html; charset=utf-8";
+            r.body = "<html><head><title>行情资讯</title></head><body>今日要闻</body></html>";
+            return r;
+        });
+        ASSERT_TRUE(server_.start());
+        ASSERT_TRUE(page_.create(nullptr, plat::Rect::fromSize(0, 0, 800, 600), plat::ws::Visible));
+    }
+    std::wstring address(const std::string& path) const { return plat::text::fromUtf8(server_.baseUrl() + path); }
+
+    testkit::HttpServer server_;
+    plat::Window page_;
+};
+
+TEST_F(BrowserPaneTest, PagesCreateItByClassName) {
+    std::unique_ptr<QvContent> content(qvpanel::createContent("CefContent"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_STREQ(content->GetRuntimeClassName(), "CefContent");
+    auto* web = dynamic_cast<CefContent*>(content.get());
+    ASSERT_NE(web, nullptr);
+    EXPECT_TRUE(web->Address().empty()) << "a pane made by name starts blank";
+    EXPECT_EQ(web->GetSerializaPtr()->GetClassNameW(), "CefContent");
+}
+
+TEST_F(BrowserPaneTest, ShowsThePageOverThePane) {
+    CefContent content(address("/news.html"));
+    ASSERT_TRUE(content.Create(&page_));
+    content.SetRect(plat::Rect{20, 30, 620, 430});
+    ASSERT_NE(content.View(), nullptr);
+    EXPECT_TRUE(content.View()->isVisible());
+    const plat::Rect placed = content.View()->geometryInParent();
+    EXPECT_EQ(placed, content.get_Rect());
+    EXPECT_TRUE(testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return content.View()->title() == L"行情资讯";
+    }, std::chrono::seconds(60)));
+    EXPECT_EQ(content.GetSerializaPtr()->URL, server_.baseUrl() + "/news.html");
+
+    // A pane squeezed to nothing hides its page.
+    content.SetRect(plat::Rect{20, 30, 20, 30});
+    EXPECT_FALSE(content.View()->isVisible());
+}
+
+TEST_F(BrowserPaneTest, OnlyWebAddressesOpen) {
+    const std::wstring refused[] = {L"file:///etc/passwd", L"javascript:alert(1)", L"ftp://127.0.0.1/a", L"http://",
+                                    L"about:blank", L"news.html"};
+    for (const std::wstring& a : refused) {
+        CefContent content(a);
+        EXPECT_TRUE(content.Address().empty()) << plat::text::toUtf8(a);
+        EXPECT_FALSE(content.Navigate(a)) << plat::text::toUtf8(a);
+        EXPECT_TRUE(content.GetSerializaPtr()->URL.empty());
+    }
+    CefContent content;
+    EXPECT_TRUE(content.Navigate(L"HTTPS://example.invalid/page"));
+    EXPECT_EQ(content.Address(), L"HTTPS://example.invalid/page");
+}
+
+TEST(BrowserEngine, StartsAndStopsOnRequest) {
+    EXPECT_TRUE(CefContent::initcef());
+    EXPECT_TRUE(CefContent::IsEngineStarted());
+    CefContent::shutdowncef();
+    EXPECT_FALSE(CefContent::IsEngineStarted());
+}
+
+// ---- Browser programs --------------------------------------------------------------
+
+class RecordingBrowserWindow : public plat::Window {
+public:
+    std::vector<std::pair<std::uintptr_t, std::string>> records;
+    int closes = 0;
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::WM_COPYDATA && m.lparam) {
+            const auto* record = reinterpret_cast<const plat::CopyDataStruct*>(m.lparam);
+            records.emplace_back(record->dwData,
+                                 std::string(static_cast<const char*>(record->lpData), record->cbData));
+            return 1;
+        }
+        if (m.id == plat::WM_CLOSE) {
+            ++closes;
+            return 0;
+        }
+        return plat::Window::handleMessage(m);
+    }
+};
+
+TEST(BrowserPrograms, RecordsReachLiveBrowsersAndFinitClosesThem) {
+    testkit::uiApp();
+    plat::Window main;
+    ASSERT_TRUE(main.create(nullptr, plat::Rect::fromSize(0, 0, 100, 100), 0));
+    RecordingBrowserWindow first, second;
+    ASSERT_TRUE(first.create(nullptr, plat::Rect::fromSize(0, 0, 50, 50), 0));
+    ASSERT_TRUE(second.create(nullptr, plat::Rect::fromSize(0, 0, 50, 50), 0));
+    Qv3wMgr& mgr = Qv3wMgr::Instance();
+    mgr.init(main.handle());
+    mgr.Register(first.handle());
+    mgr.Register(second.handle());
+    mgr.Register(first.handle());  // once only
+    EXPECT_EQ(mgr.Browsers().size(), 2u);
+
+    const std::string room = "room 8801";
+    plat::CopyDataStruct record;
+    record.dwData = 17;
+    record.lpData = room.data();
+    record.cbData = static_cast<std::uint32_t>(room.size());
+    mgr.CopyDataTo(record);
+    ASSERT_TRUE(testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return first.records.size() == 1 && second.records.size() == 1;
+    }));
+    EXPECT_EQ(first.records[0], std::make_pair(std::uintptr_t{17}, room));
+
+    // A browser that went is forgotten.
+    const plat::Handle gone = second.handle();
+    second.destroy();
+    mgr.CopyDataTo(record);
+    EXPECT_EQ(mgr.Browsers(), std::vector<plat::Handle>{first.handle()});
+
+    struct StateCase {
+        plat::LParam host;
+        plat::LResult answer;
+    } states[] = {{static_cast<plat::LParam>(main.handle()), 1}, {0, 0}, {static_cast<plat::LParam>(gone), 0}};
+    for (const StateCase& s : states) EXPECT_EQ(mgr.recvstateback(0, s.host), s.answer) << s.host;
+
+    mgr.finit();
+    ASSERT_TRUE(testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return first.closes == 1;
+    }));
+    EXPECT_TRUE(mgr.Browsers().empty());
+    EXPECT_EQ(mgr.MainWindow(), 0u);
+}
+
+}  // namespace
