@@ -5,7 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "evaldesk/callback_mgr.h"
+#include "evaldesk/fml_params.h"
 #include "feedgate/api/feedgate_api.h"
+#include "qvutility.h"
+#include "quantcore/data/cloud/index_cloud_data_mgr.h"
+#include "quantcore/data/cloud/index_statistics.h"
+#include "quantcore/data/commodity_mgr.h"
+#include "quantcore/data/stock_block_mgr.h"
+#include "quantcore/store/favorite_formula.h"
+#include "quantcore/store/formula_tree.h"
 #include "feedport.h"
 #include "system/system.h"
 #include "text/text.h"
@@ -24,6 +33,29 @@ constexpr const char* kContentLibraries[] = {"libQvChart.so", "libQvSpotCommodit
 // The browser panes' library loads before the application object: the web
 // engine it brings must be prepared before the window system starts.
 constexpr const char* kBrowserLibrary = "libQvBrowser.so";
+
+// The installation's data folder, where the formula files live.
+std::wstring dataFile(const char* name) {
+    return string2wstring(CQvPathMgr::Instance().GetRootPath()) + L"/Data/" + plat::text::fromUtf8(name);
+}
+
+void loadFormulaStore(const stUserInfo& user) {
+    CFormulaTree* tree = CFormulaTree::instance();
+    tree->SetFmlFileName(dataFile("SysFml.fal"), dataFile("SysFml.fal"), dataFile("UserFml.fal"));
+    tree->Load();
+    CFmlParams::instance()->Load(string2wstring(CQvPathMgr::Instance().GetRootPath()));
+    CCommodityMgr::instance().update_commodity(false);
+    stock_block_mgr::instance().update_system_block();
+    stock_block_mgr::instance().update_self_block();
+    CIndexCloudDataMgr::instance().update_cloud_formula();
+    CIndexCloudDataMgr::instance().register_update_notify();
+    CCallBackMgr::instance()->register_cloud_index_callBack();
+    st_user_info statisticsUser;
+    statisticsUser.user_name = user.username;
+    statisticsUser.text2 = user.cookie;
+    index_statistics::instance().set_user_info(statisticsUser);
+    index_statistics::instance().open();
+}
 
 bool startDetached(const std::vector<std::string>& argv) {
     plat::sys::Process child;
@@ -64,6 +96,9 @@ int main(int argc, char** argv) {
     services.disconnect = [] { FeedportFini(); };
     services.setUserInfo = [](const stUserInfo& info) { SetUserInfo(&info, false); };
     services.logout = [] { UserLogout(); };
+    services.loadFavorites = [] { CFavoriteFormulaMgr::instance().load(dataFile("favorite.fal")); };
+    services.saveFavorites = [] { CFavoriteFormulaMgr::instance().save(dataFile("favorite.fal")); };
+    services.loadFormulas = loadFormulaStore;
     services.startProcess = startDetached;
     services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };
     services.download = [](const std::string& url, const std::filesystem::path& file) {

@@ -68,6 +68,11 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
         if (services_.startProcess) services_.startProcess({(folder / kLauncherFile).string()});
         return false;
     }
+    // 3. The favourite formulas.
+    if (services_.loadFavorites) {
+        services_.loadFavorites();
+        favoritesLoaded_ = true;
+    }
     // 4. The data service and its local stores.
     if (services_.connect) services_.connect();
     connected_ = true;
@@ -89,6 +94,7 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
         return false;
     }
     // 11. The signed-in user, for the data service.
+    stUserInfo userInfo;
     {
         LoginInfoMgr login;
         const std::vector<std::string> info = login.getcurrentinfo();
@@ -96,17 +102,15 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
         if (info.size() > 0) user.name = info[0];
         if (info.size() > 1) user.autoLoginCookie = info[1];
         if (info.size() > 2) user.snapCookie = info[2];
-        if (services_.setUserInfo) services_.setUserInfo(MakeUserInfo(user));
+        userInfo = MakeUserInfo(user);
+        if (services_.setUserInfo) services_.setUserInfo(userInfo);
     }
     // 14, 15. Scripts and the script log.
     OpenLuaState();
     RegisterLuaBindings();
     InitLog(1, "script", "log", nullptr, 0x300000, 2);
-    // 17-19. The formula store and the engine's data.
-    if (services_.loadFormulas) {
-        services_.loadFormulas();
-        formulasLoaded_ = true;
-    }
+    // 17-20. The formula store, the engine's data and the usage statistics.
+    if (services_.loadFormulas) services_.loadFormulas(userInfo);
     // 21. The frame and the view.
     std::unique_ptr<MainTabController> tab = services_.createMainTab ? services_.createMainTab() : nullptr;
     CMainFrame::Hooks hooks;
@@ -171,7 +175,8 @@ int CTalvorApp::ExitInstance() {
     connected_ = false;
     if (browserEngineStarted_ && services_.browser.stopEngine) services_.browser.stopEngine();
     browserEngineStarted_ = false;
-    if (formulasLoaded_ && services_.saveFavorites) services_.saveFavorites();
+    // Saving rewrites the whole file: only favourites loaded in this run.
+    if (favoritesLoaded_ && services_.saveFavorites) services_.saveFavorites();
     return 0;
 }
 

@@ -36,7 +36,10 @@ public:
         std::function<void()> logout;      // UserLogout
         // Steps of subsystems loaded into the program (formula store,
         // favourites, usage statistics); skipped when missing.
-        std::function<void()> loadFormulas;
+        std::function<void()> loadFavorites;
+        // The formula store, the user's parameters, the engine's data and
+        // the usage statistics of the signed-in user.
+        std::function<void(const stUserInfo&)> loadFormulas;
         std::function<void()> saveFavorites;
         // Starts a program from its argument vector without waiting.
         std::function<bool(const std::vector<std::string>&)> startProcess;
@@ -84,7 +87,7 @@ private:
     std::unique_ptr<plat::ipc::SingleInstance> instance_;
     std::unique_ptr<CMainFrame> frame_;
     bool connected_ = false;
-    bool formulasLoaded_ = false;
+    bool favoritesLoaded_ = false;
     bool browserEngineStarted_ = false;
 };
 
