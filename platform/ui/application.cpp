@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QThread>
 
+#include <optional>
+
 #include "font_internal.h"
 #include "native_theme.h"
 #include "internal.h"
@@ -45,14 +47,37 @@ Application::~Application() {
 
 Application* Application::instance() { return current; }
 
-int Application::exec() { return QApplication::exec(); }
+namespace {
+
+// The program loop's state: quitting is asked of the loop that runs, and a
+// quit asked before it runs makes it end at once (as a posted quit message
+// would), without touching the modal loops that run meanwhile.
+int g_execDepth = 0;
+std::optional<int> g_pendingQuit;
+
+}  // namespace
+
+int Application::exec() {
+    if (g_pendingQuit) {
+        const int code = *g_pendingQuit;
+        g_pendingQuit.reset();
+        return code;
+    }
+    ++g_execDepth;
+    const int code = QApplication::exec();
+    --g_execDepth;
+    return code;
+}
 
 void Application::processEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void Application::quit(int code) { QCoreApplication::exit(code); }
+void Application::quit(int code) {
+    if (g_execDepth > 0) QCoreApplication::exit(code);
+    else g_pendingQuit = code;
+}
 
 bool Application::isUiThread() { return detail::isUiThread(); }
 

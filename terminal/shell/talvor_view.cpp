@@ -223,6 +223,30 @@ void CTalvorView::RaiseView() {
     }
 }
 
+void CTalvorView::OnToolBoxCommand(int id) {
+    const plat::Handle frame = parent() ? parent()->handle() : 0;
+    switch (id) {
+        case ID_TOOLBOX_IM: plat::post(handle(), UM_SHOWIM); break;
+        case ID_TOOLBOX_NEWS: plat::post(handle(), UM_IMOPENNEWS); break;
+        case ID_TOOLBOX_VIDEO: PostOwnedText(handle(), UM_OPENPAGE, hooks_.newsHost + L"/web/tv.html#Qirvo视频"); break;
+        case ID_TOOLBOX_BROWSER:
+            if (hooks_.toggleToolBoxPane) {
+                // The pane stands along the main window's right edge.
+                const plat::Rect main = parent() ? parent()->windowRect() : windowRect();
+                hooks_.toggleToolBoxPane(
+                    plat::Rect{main.right - kToolBoxPaneWidth, main.top + 79, main.right, main.bottom - 57});
+            }
+            break;
+        case ID_TOOLBOX_INDEXMANAGER:
+            if (frame) plat::post(frame, UM_SHOWINDEXMANAGER);
+            break;
+        case ID_TOOLBOX_EXPLORATION:
+            if (frame) plat::post(frame, UM_SHOWEXPLORATION);
+            break;
+        default: break;
+    }
+}
+
 bool CTalvorView::OnCommand(int id) {
     for (const ContentCommand& c : kContentCommands)
         if (c.id == id) {
@@ -250,6 +274,17 @@ bool CTalvorView::OnCommand(int id) {
             break;
         case ID_SHARESTOCKS:
             if (imWindow_) plat::post(imWindow_, UM_IMSHARESTOCKS);
+            return true;
+        case ID_MARKETMONITOR:
+            if (hooks_.openMarketMonitor) hooks_.openMarketMonitor();
+            return true;
+        case ID_TOOLBOX_IM:
+        case ID_TOOLBOX_NEWS:
+        case ID_TOOLBOX_VIDEO:
+        case ID_TOOLBOX_BROWSER:
+        case ID_TOOLBOX_INDEXMANAGER:
+        case ID_TOOLBOX_EXPLORATION:
+            if (hooks_.toolBoxExists && hooks_.toolBoxExists()) OnToolBoxCommand(id);
             return true;
         default:
             if (id == 45110 || (id >= 45154 && id <= 45242)) {

@@ -48,6 +48,12 @@ public:
         // pending parameter).
         std::function<void(const std::wstring&, const std::wstring&)> openToolBoxPage;
         std::function<void(const std::wstring&)> setToolBoxParameter;
+        // The status bar's tool box: whether the frame made it, its browser
+        // pane shown or hidden at a screen rectangle, and the market
+        // monitor opened beside the view.
+        std::function<bool()> toolBoxExists;
+        std::function<void(const plat::Rect&)> toggleToolBoxPane;
+        std::function<void()> openMarketMonitor;
         // The web-page dialog chosen by its title loads the address.
         std::function<void(const std::wstring&, const std::wstring&)> openWebDialog;
         // The update library's check for new static data (0 new, 2 none).
@@ -123,6 +129,8 @@ private:
     void OnDestroy();
     int DealStandard(int code, WINDOWS_MSG msg);
     bool OnCommand(int id);
+    void OnToolBoxCommand(int id);
+    static constexpr int kToolBoxPaneWidth = 272;
     void CreateContentByName(const char* className, int kind);
     void SwitchArchive(const std::filesystem::path& path);
     void WritePages();
