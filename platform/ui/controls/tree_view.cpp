@@ -413,6 +413,15 @@ void TreeView::setItemColors(TreeItem id, Color text, Color background) {
     }
 }
 
+bool TreeView::itemColors(TreeItem id, Color& text, Color& background) const {
+    QTreeWidgetItem* item = find(tree(nativeWidget()), id);
+    const QVariant back = item ? item->data(0, kBackRole) : QVariant();
+    if (!back.isValid()) return false;
+    text = qt::color(item->foreground(0).color());
+    background = qt::color(back.value<QColor>());
+    return true;
+}
+
 void TreeView::setDropHighlight(TreeItem id) {
     QTreeWidget* t = tree(nativeWidget());
     if (!t) return;

@@ -97,6 +97,8 @@ public:
     void clickCheckBox(TreeItem item);
     // Colours of one item's text and background (custom draw).
     void setItemColors(TreeItem item, Color text, Color background);
+    // The colours set for the item; false when it has none of its own.
+    bool itemColors(TreeItem item, Color& text, Color& background) const;
     // The drop target of a drag, highlighted; 0 clears it.
     void setDropHighlight(TreeItem item);
     TreeItem dropHighlight() const;

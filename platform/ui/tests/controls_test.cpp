@@ -264,6 +264,16 @@ TEST_F(ControlsTest, TreeKeepsItsShapeAndReportsSelection) {
     EXPECT_EQ(notes[0].code, TVN_SELCHANGED);
     EXPECT_EQ(notes[0].treeItem, kdj);
 
+    // Colours of an item's own, kept through a drop highlight that comes and goes.
+    Color text = 0, back = 0;
+    EXPECT_FALSE(tree.itemColors(kdj, text, back));
+    tree.setItemColors(kdj, rgb(255, 0, 0), rgb(224, 255, 255));
+    tree.setDropHighlight(kdj);
+    tree.setDropHighlight(0);
+    ASSERT_TRUE(tree.itemColors(kdj, text, back));
+    EXPECT_EQ(text, rgb(255, 0, 0));
+    EXPECT_EQ(back, rgb(224, 255, 255));
+
     EXPECT_TRUE(tree.deleteItem(sys));
     EXPECT_EQ(tree.count(), 1);
     EXPECT_EQ(tree.text(macd), L"") << "children went with their parent";
