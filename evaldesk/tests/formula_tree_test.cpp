@@ -248,6 +248,30 @@ TEST_F(FormulaTree, ColoursByAttributesAndImportMarks) {
     }
 }
 
+// A formula whose text the tree cuts off shows it whole as a tip, which the
+// formula tree window puts over the host's windows as it shows.
+TEST_F(FormulaTree, CutOffFormulaTextShowsAsATipOnTop) {
+    addToTree(0, L"LONGNOTE", L"趋势", false, L"一个很长很长的公式说明文字,树的宽度放不下它");
+    fml_.InitTree(2, eTree_Chart_All);
+    const plat::TreeItem item = fml_.FindFormulaItem(formula(L"LONGNOTE"));
+    ASSERT_NE(item, 0u);
+    tree_.expand(tree_.parentItem(item), true);
+    tree_.ensureVisible(item);
+    const plat::Rect r = tree_.itemRect(item);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_TRUE(tree_.showItemTip({r.left + 10, r.center().y}));
+    EXPECT_TRUE(tree_.isTipShown());
+    plat::NotifyHeader shown{tree_.handle(), 383, plat::TTN_SHOW};
+    std::intptr_t result = -1;
+    EXPECT_TRUE(fml_.OnNotify(&shown, result));
+    EXPECT_EQ(result, 0);
+    // Another control's tip is not this window's business.
+    shown.from = host_.handle();
+    EXPECT_FALSE(fml_.OnNotify(&shown, result));
+    const plat::Rect fits = tree_.itemRect(fml_.m_hRoot);
+    EXPECT_FALSE(tree_.showItemTip({fits.left + 10, fits.center().y}));
+}
+
 TEST_F(FormulaTree, ItemTextShowsProtectionOfUserFormulasOnly) {
     formula(L"OWN")->m_dwKey = 1234;
     formula(L"MACD")->m_dwKey = 1234;
