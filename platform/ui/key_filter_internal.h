@@ -1,0 +1,12 @@
+#pragma once
+// The application object hands every key event to the key filters before
+// Qt delivers it (key_filter.h). Not installed.
+
+class QEvent;
+
+namespace plat::detail {
+
+// True when a filter swallowed the key (a QEvent::KeyPress or KeyRelease).
+bool filterKeyEvent(const QEvent* e);
+
+}  // namespace plat::detail
