@@ -27,7 +27,7 @@ public:
     bool notify(QObject* receiver, QEvent* e) override {
         const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
         if (!key) return QApplication::notify(receiver, e);
-        if (keyDepth_ == 0 && detail::filterKeyEvent(e)) return true;
+        if (keyDepth_ == 0 && detail::filterKeyEvent(receiver, e)) return true;
         ++keyDepth_;
         struct Leave {
             int& depth;

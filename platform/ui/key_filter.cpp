@@ -96,11 +96,12 @@ void playKey(Window& target, int vk, bool down) {
 
 namespace detail {
 
-bool filterKeyEvent(const QEvent* e) {
+bool filterKeyEvent(QObject* receiver, const QEvent* e) {
     if (filters().empty()) return false;
     const auto* ke = static_cast<const QKeyEvent*>(e);
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
     const KeyStroke stroke{virtualKeyOf(ke->key(), ke->modifiers()), e->type() == QEvent::KeyPress,
-                           ke->isAutoRepeat()};
+                           ke->isAutoRepeat(), widget ? ownerOf(widget) : nullptr};
     // A copy: filters may come and go while they run; one removed by an
     // earlier filter of this key is not called.
     const std::vector<FilterEntry> now = filters();

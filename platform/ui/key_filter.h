@@ -17,6 +17,7 @@ struct KeyStroke {
     int vk = 0;           // virtual-key code; 0 for a key without one
     bool down = true;     // a press; false for a release
     bool repeat = false;  // a press repeated while the key is held
+    Window* target = nullptr;  // the window the key goes to; null for none of ours
 };
 
 // True swallows the key: no window and no later filter gets it.

@@ -247,6 +247,46 @@ void CTalvorView::OnToolBoxCommand(int id) {
     }
 }
 
+bool CTalvorView::OnInsertOrEscape(const plat::Message& m) {
+    using namespace plat;
+    if (m.wparam == VK_INSERT) {
+        QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+        const std::uint32_t goods = active ? active->get_goods_info().goods_id : 0;
+        AddToFirstBlock(goods);
+        return true;
+    }
+    if (m.wparam == VK_ESCAPE) {
+        QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+        const int handled = active ? active->DealStandardMessage(UM_KEYUP, keyMsg(m.wparam, m.lparam)) : -1;
+        if (handled == -1)
+            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->StepBack();
+        return true;
+    }
+    return false;
+}
+
+bool CTalvorView::PreTranslateChildKey(const plat::Message& m) {
+    using namespace plat;
+    switch (m.id) {
+        case WM_SYSKEYDOWN: DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam)); return false;
+        case WM_SYSKEYUP: DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam)); return false;
+        case WM_KEYDOWN:
+            if (m.wparam == VK_RETURN) enterInChild_ = true;
+            return false;
+        case WM_KEYUP:
+            if (OnInsertOrEscape(m)) return true;
+            if (m.wparam == VK_RETURN) {
+                // Released without its press in that window: the press went elsewhere.
+                if (!enterInChild_) return true;
+                enterInChild_ = false;
+                return false;
+            }
+            enterInChild_ = false;
+            return false;
+        default: return false;
+    }
+}
+
 bool CTalvorView::OnCommand(int id) {
     for (const ContentCommand& c : kContentCommands)
         if (c.id == id) {
@@ -453,19 +493,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             if (m.wparam == VK_RETURN) enterOnView_ = true;
             break;
         case WM_KEYUP: {
-            if (m.wparam == VK_INSERT) {
-                QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
-                const std::uint32_t goods = active ? active->get_goods_info().goods_id : 0;
-                AddToFirstBlock(goods);
-                return 0;
-            }
-            if (m.wparam == VK_ESCAPE) {
-                QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
-                const int handled = active ? active->DealStandardMessage(UM_KEYUP, keyMsg(m.wparam, m.lparam)) : -1;
-                if (handled == -1)
-                    if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->StepBack();
-                return 0;
-            }
+            if (OnInsertOrEscape(m)) return 0;
             if (m.wparam == VK_RETURN && !enterOnView_) return 0;
             DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam));
             enterOnView_ = false;

@@ -35,7 +35,11 @@ public:
     // skipped.
     struct Hooks {
         std::function<MainTabController*()> mainTab;
-        // Starts the IM client with its argument vector; false when it
+        // A key typed in a window inside the view, before that window gets it
+    // (Insert, Escape, Enter's pairing, system keys). True when consumed.
+    bool PreTranslateChildKey(const plat::Message& m);
+
+    // Starts the IM client with its argument vector; false when it
         // could not start.
         std::function<bool(const std::vector<std::string>&)> startProcess;
         // How many IM clients of this installation run now.
@@ -120,6 +124,10 @@ public:
     // The last tip shown (tests).
     const std::optional<BlockTip>& LastTip() const { return lastTip_; }
 
+    // A key typed in a window inside the view, before that window gets it
+    // (Insert, Escape, Enter's pairing, system keys). True when consumed.
+    bool PreTranslateChildKey(const plat::Message& m);
+
     // Starts the IM client (handle of the view, the user name, an empty
     // second field: no secret travels on a command line).
     void StartImClient();
@@ -129,6 +137,8 @@ private:
     void OnDestroy();
     int DealStandard(int code, WINDOWS_MSG msg);
     bool OnCommand(int id);
+    // Insert and Escape released: the same for the view and its windows.
+    bool OnInsertOrEscape(const plat::Message& m);
     void OnToolBoxCommand(int id);
     static constexpr int kToolBoxPaneWidth = 272;
     void CreateContentByName(const char* className, int kind);
@@ -156,6 +166,7 @@ private:
     plat::Point lastMouse_{-1, -1};
     bool leaveRequested_ = false;
     bool enterOnView_ = false;
+    bool enterInChild_ = false;
 
     std::unique_ptr<CloudAutoShare> autoShare_;
     std::function<void()> eventNoticeDisconnect_;

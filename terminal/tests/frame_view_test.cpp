@@ -30,6 +30,8 @@
 #include "text/text.h"
 #include "ui/runtime_class.h"
 #include "ui/application.h"
+#include "ui/controls/edit.h"
+#include "ui/key_filter.h"
 #include "ui/menu.h"
 #include "ui/message_ids.h"
 #include "ui/soft_check.h"
@@ -229,6 +231,42 @@ TEST_F(FrameViewTest, EscapeStepsBackOnlyWhenNoContentTookIt) {
     view()->dispatch(plat::WM_KEYDOWN, plat::VK_RETURN, 1);
     view()->dispatch(plat::WM_KEYUP, plat::VK_RETURN, 1);
     EXPECT_EQ(probe->count(UM_KEYUP), keyUps + 1);
+}
+
+TEST_F(FrameViewTest, KeysTypedInWindowsInsideTheViewPassTheFrameAndTheViewFirst) {
+    std::vector<std::uint32_t> appended;
+    CMainFrame::Hooks hooks;
+    hooks.view.blocks.blocksOf = [](std::uint32_t) { return std::vector<std::uint32_t>{}; };
+    hooks.view.blocks.append = [&](std::uint32_t, std::uint32_t goods) { return appended.push_back(goods), 0; };
+    hooks.view.blocks.blockName = [](std::uint32_t) { return std::wstring(L"自选1"); };
+    open(std::move(hooks));
+    ProbeContent* probe = putProbe();
+    probe->goods = 600;
+    plat::Edit field;  // a pane's own child window, as a quote list's search box
+    ASSERT_TRUE(field.create(*view(), 901, plat::Rect::fromSize(10, 10, 120, 22)));
+    auto type = [&](int vk) {
+        plat::playKey(field, vk, true);
+        plat::playKey(field, vk, false);
+    };
+    type(plat::VK_F1 + 2);
+    EXPECT_EQ(tab_->record.functionKeys, (std::vector<std::pair<int, int>>{{plat::VK_F1 + 2, 1}}));
+    const int backs = tab_->record.stepBacks;
+    type(plat::VK_ESCAPE);
+    EXPECT_EQ(tab_->record.stepBacks, backs + 1) << "the pane did not take Escape: the tab steps back";
+    type(plat::VK_INSERT);
+    EXPECT_EQ(appended, std::vector<std::uint32_t>{600});
+    // Letters stay the window's own.
+    type('A');
+    EXPECT_EQ(field.text(), L"a");
+    EXPECT_EQ(tab_->record.functionKeys.size(), 1u);
+
+    // A window outside the frame is left alone, whatever it types.
+    plat::Window other;
+    ASSERT_TRUE(other.create(nullptr, plat::Rect::fromSize(0, 0, 50, 50), plat::ws::Frameless));
+    plat::Edit outside;
+    ASSERT_TRUE(outside.create(other, 902, plat::Rect::fromSize(0, 0, 40, 20)));
+    plat::playKey(outside, plat::VK_ESCAPE, false);
+    EXPECT_EQ(tab_->record.stepBacks, backs + 1);
 }
 
 TEST_F(FrameViewTest, FunctionKeysActOnReleaseAndF8GoesOn) {
