@@ -213,6 +213,12 @@ void CStkTreeWnd::TellOwner() {
 bool CStkTreeWnd::OnNotify(plat::NotifyHeader* header, std::intptr_t& result) {
     if (!m_pTree || !header || header->from != m_pTree->handle()) return false;
     switch (header->code) {
+        case plat::TTN_SHOW:
+            // The item's tip goes over every window of the host (a floating
+            // tool bar included) without taking the focus.
+            m_pTree->raiseTip();
+            result = 0;
+            return true;
         case plat::TVN_SELCHANGED:
             SetSelectedItem(m_pTree->selected());
             result = 1;

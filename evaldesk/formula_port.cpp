@@ -74,6 +74,10 @@ ImportResult importFormulas(CFormulaTree& store, CFormulaTree& collection, const
         }
         formula->SetGroup(group);
         formula->m_bSystem = options.asSystem ? 1 : 0;
+        // Run-time marks the formula trees colour by, never saved: imported in
+        // this session, and imported with the system-formula option.
+        formula->m_nMark = 1;
+        formula->m_nLoadFlag = options.asSystem ? 1 : 0;
         formula->m_tModified = std::time(nullptr);
         collection.RemoveFormula(formula);
         store.AddFormula(formula);

@@ -228,9 +228,8 @@ void CFmlTreeWnd::OnFavorite() {
     if (m_nViewMode == 3 && !favorites.is_favorite(f->GetName())) {
         m_pTree->deleteItem(caret);
     } else {
-        bool colored = false;
-        const std::uint32_t color = FormulaColor(f, &colored);
-        m_pTree->setItemColors(caret, colored ? color : kPlainItemText, kItemBase);
+        m_pTree->setItemColors(caret, kPlainItemText, kItemBase);
+        ColourFormulaItem(f, caret);
     }
 }
 

@@ -24,10 +24,13 @@ constexpr int kImgCloudGroup = 15, kImgCloudKind = 16, kImgGroup = 18, kImgSecti
 constexpr int kImgRoot = 29, kImgFundamental = 45, kImgCombinedFolder = 49, kImgPattern = 78;
 
 // The tree's colours on the dark theme, by meaning: group and kind texts,
-// favourites and user formulas.
+// favourites, formulas imported with an import option, user formulas, and
+// the background of the formulas imported in this session and their groups.
 constexpr plat::Color kGroupText = plat::rgb(120, 170, 240);
 constexpr plat::Color kFavoriteText = plat::rgb(255, 96, 96);
+constexpr plat::Color kImportedOptionText = plat::rgb(200, 130, 240);
 constexpr plat::Color kUserText = plat::rgb(90, 200, 250);
+constexpr plat::Color kNewlyImportedBack = plat::rgb(22, 66, 74);
 
 const wchar_t* const kCloudGroupNames[4] = {L"购买的指标", L"体验的指标", L"上线的指标", L"待审批的指标"};
 
@@ -119,6 +122,7 @@ CFmlTreeWnd::Item CFmlTreeWnd::ChildWithText(Item parent, const std::wstring& te
 std::uint32_t CFmlTreeWnd::FormulaColor(const CFormula* f, bool* hasColor) {
     *hasColor = true;
     if (CFavoriteFormulaMgr::instance().is_favorite(f->GetName())) return kFavoriteText;
+    if (f->m_nLoadFlag) return kImportedOptionText;
     if (f->m_bSystem) {
         *hasColor = false;
         return 0;
@@ -130,10 +134,20 @@ CFmlTreeWnd::Item CFmlTreeWnd::InsertFormula(CFormula* f, Item parent) {
     // Inserted with its whole text: the two blanks after the name sort it
     // as the name alone would.
     const Item item = Insert(FormulaItemText(f), parent, formulaImage(f), false, reinterpret_cast<std::uintptr_t>(f), true);
+    ColourFormulaItem(f, item);
+    return item;
+}
+
+void CFmlTreeWnd::ColourFormulaItem(const CFormula* f, Item item) {
     bool colored = false;
     const std::uint32_t color = FormulaColor(f, &colored);
-    if (colored) m_pTree->setItemColors(item, color, plat::currentNativeTheme().base);
-    return item;
+    if (colored || f->m_nMark)
+        m_pTree->setItemColors(item, colored ? color : kPlainItemText, f->m_nMark ? kNewlyImportedBack : kItemBase);
+}
+
+void CFmlTreeWnd::MarkNewlyImportedGroup(Item group) {
+    m_pTree->setItemData(group, 1);
+    m_pTree->setItemColors(group, kGroupText, kNewlyImportedBack);
 }
 
 std::wstring CFmlTreeWnd::FormulaItemText(const CFormula* f) {
@@ -189,6 +203,7 @@ void CFmlTreeWnd::FillTree() {
                     parent = group;
                 }
                 InsertFormula(f, parent);
+                if (m_bGroupMode && f->m_nMark) MarkNewlyImportedGroup(parent);
             }
             if (m_bExpand || m_nKindMask == 1) m_pTree->expand(kindItem, true);
             if (m_bGroupMode) {
@@ -393,6 +408,12 @@ void CFmlTreeWnd::OnSelChanged() {
 bool CFmlTreeWnd::OnNotify(plat::NotifyHeader* header, std::intptr_t& result) {
     if (!m_pTree || !header || header->from != m_pTree->handle()) return false;
     switch (header->code) {
+        case plat::TTN_SHOW:
+            // The item's tip goes over every window of the host (a floating
+            // tool bar included) without taking the focus.
+            m_pTree->raiseTip();
+            result = 0;
+            return true;
         case plat::TVN_SELCHANGED:
             OnSelChanged();
             result = 1;

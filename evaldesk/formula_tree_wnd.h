@@ -148,6 +148,12 @@ public:
 
     // The formula item's colour (text), by its attributes; 0 for defaults.
     static std::uint32_t FormulaColor(const CFormula* formula, bool* hasColor);
+    // Colours a formula's item by its attributes; a formula imported in this
+    // session (its run-time mark set) also gets the imported background.
+    void ColourFormulaItem(const CFormula* formula, Item item);
+    // A group holding a formula imported in this session: item data 1 and
+    // the imported background.
+    void MarkNewlyImportedGroup(Item group);
 
     unsigned short m_nMode = 0;
     unsigned short m_nKindMask = 0x17;

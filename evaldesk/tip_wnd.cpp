@@ -5,10 +5,15 @@
 
 #include "ui/canvas.h"
 #include "ui/font.h"
+#include "ui/key_filter.h"
 
 namespace {
 
 CMyTipWnd* g_showing = nullptr;
+// The keyboard hook every tip shares: installed with the first live tip,
+// removed with the last.
+int g_liveTips = 0;
+int g_keyHook = 0;
 constexpr plat::Color kTipBack = plat::rgb(255, 255, 225);
 constexpr plat::Color kTipText = plat::rgb(0, 0, 0);
 constexpr plat::Color kFirstLine = plat::rgb(48, 224, 224);
@@ -31,13 +36,28 @@ std::vector<std::wstring> lines(const std::wstring& text) {
 
 }  // namespace
 
-CMyTipWnd::CMyTipWnd() = default;
+CMyTipWnd::CMyTipWnd() {
+    if (g_liveTips++ == 0) {
+        // Any key typed anywhere in the program hides the tip that shows,
+        // and goes on to its window.
+        g_keyHook = plat::addKeyFilter([](const plat::KeyStroke&) {
+            HideShowing();
+            return false;
+        });
+    }
+}
 
 CMyTipWnd::~CMyTipWnd() {
     if (g_showing == this) g_showing = nullptr;
     if (exists()) killTimer(kTimerId);
     destroy();
+    if (--g_liveTips == 0) {
+        plat::removeKeyFilter(g_keyHook);
+        g_keyHook = 0;
+    }
 }
+
+bool CMyTipWnd::KeyHookInstalled() { return g_keyHook != 0; }
 
 unsigned short& CMyTipWnd::HoverDelay() {
     static unsigned short delay = 500;

@@ -1,8 +1,9 @@
 #pragma once
 // CMyTipWnd: a light tip of several lines shown near the mouse once the
 // mouse has rested on a point for the hover delay, and hidden again by a
-// click, a key (HideShowing, called by the hosts' key handling) or a move
-// away from the point. At most one tip shows in the process.
+// click, any key typed in the program (a key filter that lives from the
+// first tip's construction to the last one's destruction) or a move away
+// from the point. At most one tip shows in the process.
 //
 // CRptEditCtrl: the rich edit of the back-test report with its tip and the
 // table of where the report's values begin and end.
@@ -31,6 +32,8 @@ public:
     void Track(const std::wstring& text, int x, int y);
     // Hides the tip that shows, if any (a key was pressed).
     static void HideShowing();
+    // Whether the shared key filter is installed (while any tip lives).
+    static bool KeyHookInstalled();
     static CMyTipWnd* Showing();
     // Milliseconds the mouse rests before a tip shows (500 at start).
     static unsigned short& HoverDelay();

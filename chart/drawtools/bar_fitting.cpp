@@ -76,6 +76,47 @@ void CDrawLine::fit_Regression(std::vector<Point>& pts) {
     }
 }
 
+// A bar record's centre is its high's column. The block lays its bars out
+// lazily: a record whose columns are still 0 has no position yet, and the
+// block gives the bar's points for a column under it instead.
+int CDrawLine::bar_CentreOf(const Point* bar, int fallback) {
+    if (bar && (bar[0].x != 0 || bar[3].x != 0)) return bar[1].x;
+    std::vector<Point> laid;
+    sig_BarPoints({fallback, rect.top}, laid);
+    return laid.size() >= 4 ? laid[1].x : fallback;
+}
+
+// The fitted tools read the bar from the block's bar records, the path tools
+// from its range records; without an answer the slot the mapping gives.
+int CDrawLine::shown_BarCentre(double position) {
+    const int fallback = snap_BarCentreInside(to_ScreenPoint(position, 0).x + 1);
+    BarRecords bars;
+    if (record.type == 49 || record.type == 50) {
+        std::vector<st_Midas_data> data;
+        long shown = 0;
+        sig_MidasRange(position, position, bars, data, shown);
+        return !data.empty() && data.front().x > 0 ? snap_BarCentre(data.front().x) : fallback;
+    }
+    std::vector<std::int64_t> volumes;
+    bool cut = false;
+    const Point* newest = nullptr;
+    sig_BarRange(position, position, bars, volumes, cut, newest);
+    return bars.empty() ? fallback : bar_CentreOf(bars.front(), fallback);
+}
+
+// Path tools are limited by the number of bars the block's range records
+// cover, every other tool by the mapping's bar count.
+double CDrawLine::newest_ShownPosition() {
+    if (record.type == 49 || record.type == 50) {
+        BarRecords bars;
+        std::vector<st_Midas_data> data;
+        long shown = 0;
+        sig_MidasRange(0, 0, bars, data, shown);
+        if (shown > 0) return double(shown - 1);
+    }
+    return mapping.bar_count - 1;
+}
+
 void CDrawLine::gather_PathData() {
     record.midas_data.clear();
     if ((record.type != 49 && record.type != 50) || record.points.size() < 2) return;

@@ -259,7 +259,7 @@ bool CMultiplePath::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, 
         }
         if (l.size() < 3 || l.size() % 2 == 0) return;
         if (!placing_third) drawSeg(*dc, l[0], l[1]);
-        for (std::size_t i = 3; i + 1 < l.size(); i += 2) drawSeg(*dc, l[i], l[i + 1]);
+        drawtools::draw_Pairs(*dc, l, 3);
         if (placing_third) {
             dc->setRop2(scope.previous_rop());
             drawSeg(*dc, l[0], l[1]);

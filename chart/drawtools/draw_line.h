@@ -121,6 +121,11 @@ private:
     void end_Edit();
     void keep_OnShownBars(std::vector<plat::Point>& moved);
     void keep_DraggedEndOnShownBars(std::vector<plat::Point>& moved, int index);
+    // Centre column of the shown bar at `position` (0 = the first shown bar)
+    // and of one bar record; the newest shown bar's position (bar_fitting.cpp).
+    int shown_BarCentre(double position);
+    int bar_CentreOf(const plat::Point* bar, int fallback);
+    double newest_ShownPosition();
     void restart_Placing();
     void gather_PathData();
     void gather_CurveData();

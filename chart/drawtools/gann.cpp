@@ -192,7 +192,7 @@ bool CGannGrid::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool
         if (a.size() < 2) return;
         std::vector<Point> l = firstTwo(a);
         build_Points(l, line);
-        for (std::size_t i = 0; i + 1 < l.size(); i += 2) seg(*dc, l[i], l[i + 1]);
+        drawtools::draw_Pairs(*dc, l);
     };
     if (erase_last) shape(line.last_pixel_points);
     shape(p);

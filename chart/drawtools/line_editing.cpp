@@ -289,7 +289,7 @@ void CDrawLine::compute_Points() {
         const Point* newest = nullptr;
         sig_BarRange(anchor_Position(0), anchor_Position(1), bars, volumes, cut, newest);
         if (cut && newest) {
-            pts[1].x = newest[0].x;
+            pts[1].x = bar_CentreOf(newest, snap_BarCentreInside(to_ScreenPoint(mapping.bar_count - 1, 0).x + 1));
             set_Anchor(pts[1], 1);
         }
         fit_Regression(pts);
@@ -437,20 +437,21 @@ bool CDrawLine::on_MouseMove(const Point& p_in) {
     return true;
 }
 
-// The fitted tools keep their two ends on shown bars while they are moved:
-// the first not before the first shown bar, the second not past the newest,
-// the distance between them unchanged; the fit follows the moved ends.
+// The fitted and path tools keep their two ends on shown bars while they are
+// moved: the first not before the first shown bar, the second not past the
+// newest, the distance between them unchanged; the fit or the path's bars
+// follow the moved ends.
 void CDrawLine::keep_OnShownBars(std::vector<Point>& moved) {
     const int span = moved[1].x - moved[0].x;
     double position = 0, value = 0;
     to_ChartPoint(moved[0], position, value);
     if (position < mapping.left_x + 1) {
-        moved[0].x = snap_BarCentreInside(to_ScreenPoint(mapping.left_x, 0).x + 1);
+        moved[0].x = shown_BarCentre(mapping.left_x);
         moved[1].x = moved[0].x + span;
     }
-    const double newest = mapping.bar_count - 1;
+    const double newest = newest_ShownPosition();
     if (moved[1].x > to_ScreenPoint(newest + 1, 0).x) {
-        moved[1].x = snap_BarCentreInside(to_ScreenPoint(newest, 0).x + 1);
+        moved[1].x = shown_BarCentre(newest);
         moved[0].x = moved[1].x - span;
     }
     moved[0] = snap_ToBar(moved[0]);
@@ -458,6 +459,7 @@ void CDrawLine::keep_OnShownBars(std::vector<Point>& moved) {
     set_Anchor(moved[0], 0);
     set_Anchor(moved[1], 1);
     if (isRegressionTool(record.type)) fit_Regression(moved);
+    else gather_PathData();  // the channel is drawn from the bars between its new ends
 }
 
 // A dragged end of a fitted tool never passes the other end, and stays on
@@ -470,15 +472,16 @@ void CDrawLine::keep_DraggedEndOnShownBars(std::vector<Point>& moved, int index)
         q.x = std::min(q.x, other.x);
         double position = 0, value = 0;
         to_ChartPoint(q, position, value);
-        if (position < mapping.left_x + 1) q.x = snap_BarCentreInside(to_ScreenPoint(mapping.left_x, 0).x + 1);
+        if (position < mapping.left_x + 1) q.x = shown_BarCentre(mapping.left_x);
     } else {
         q.x = std::max(q.x, other.x);
-        const double newest = mapping.bar_count - 1;
-        if (q.x > to_ScreenPoint(newest + 1, 0).x) q.x = snap_BarCentreInside(to_ScreenPoint(newest, 0).x + 1);
+        const double newest = newest_ShownPosition();
+        if (q.x > to_ScreenPoint(newest + 1, 0).x) q.x = shown_BarCentre(newest);
     }
     q = snap_ToBar(q);
     set_Anchor(q, index);
     if (isRegressionTool(record.type)) fit_Regression(moved);
+    else gather_PathData();  // the channel is drawn from the bars between its new ends
 }
 
 // ---- Release ------------------------------------------------------------------------------------------

@@ -42,7 +42,11 @@ bool pairs_Hit(const plat::Point& c, const std::vector<plat::Point>& pts, std::s
 }
 
 void draw_Pairs(plat::Canvas& dc, const std::vector<plat::Point>& pts, std::size_t from) {
-    for (std::size_t i = from; i + 1 < pts.size(); i += 2) dc.line(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+    if (from == 0) {
+        dc.lines(pts);
+        return;
+    }
+    if (from < pts.size()) dc.lines(std::vector<plat::Point>(pts.begin() + static_cast<std::ptrdiff_t>(from), pts.end()));
 }
 
 bool ellipse_RowHit(const plat::Rect& box, const plat::Point& c) {

@@ -245,6 +245,12 @@ TEST_F(BlockTree, AllBlocksKindShowsSystemBlocksAndEveryGroup) {
     EXPECT_EQ(stk_.m_nSelBlockId, 3u);
     ASSERT_FALSE(host_.reported.empty());
     EXPECT_EQ(host_.reported.back(), 3u);
+    // The tree's item tip is put on top as it shows; the selection stays.
+    plat::NotifyHeader shown{tree_.handle(), 383, plat::TTN_SHOW};
+    std::intptr_t result = -1;
+    EXPECT_TRUE(stk_.OnNotify(&shown, result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(stk_.m_nSelBlockId, 3u);
 }
 
 TEST_F(BlockTree, OtherKindsShowOnlyTheVisibleGroups) {

@@ -217,6 +217,36 @@ TEST_F(FormulaPort, AsSystemGoesToTheSystemFile) {
     EXPECT_EQ(store().GetFoumulaByName(L"NEWONE")->m_bSystem, 1);
 }
 
+// Imported formulas carry the run-time marks the formula trees colour them
+// by; the formula files stay as they were (the marks are never written).
+TEST_F(FormulaPort, ImportMarksTheFormulasForThisSessionOnly) {
+    struct Case {
+        bool asSystem;
+        const wchar_t* file;
+    } cases[] = {{false, L"UserFml.fal"}, {true, L"SysFml.fal"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asSystem);
+        prepare();
+        EXPECT_EQ(store().GetFoumulaByName(L"MA")->m_nMark, 0);
+        evaldesk::ImportOptions options;
+        options.asSystem = c.asSystem;
+        evaldesk::ImportQuestions q;
+        q.createGroup = [](const std::wstring&) { return true; };
+        evaldesk::importFormulas(store(), collection(), {collection().GetFoumulaByName(L"NEWONE")}, options, q);
+        const CFormula* imported = store().GetFoumulaByName(L"NEWONE");
+        ASSERT_NE(imported, nullptr);
+        EXPECT_EQ(imported->m_nMark, 1);
+        EXPECT_EQ(imported->m_nLoadFlag, c.asSystem ? 1 : 0);
+        EXPECT_EQ(store().GetFoumulaByName(L"MA")->m_nMark, 0) << "not imported";
+        CFormulaTree disk;
+        disk.Import((dir_ / c.file).wstring());
+        const CFormula* read = disk.GetFoumulaByName(L"NEWONE");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_nMark, 0);
+        EXPECT_EQ(read->m_nLoadFlag, 0);
+    }
+}
+
 TEST_F(FormulaPort, RenameClearsTheConflict) {
     CFormula* ma = collection().GetFoumulaByName(L"MA");
     EXPECT_FALSE(evaldesk::renameImported(collection(), ma, L"MA", store()));

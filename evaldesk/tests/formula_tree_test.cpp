@@ -21,6 +21,7 @@
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
 #include "ui/menu.h"
+#include "ui/native_theme.h"
 
 namespace fs = std::filesystem;
 
@@ -196,6 +197,79 @@ TEST_F(FormulaTree, ModesViewsAndChartFilter) {
     EXPECT_EQ(sub.FindFormulaItem(formula(L"DMI")), 0u);
     EXPECT_EQ(sub.FindFormulaItem(formula(L"XG1")), 0u);
     EXPECT_NE(sub.FindFormulaItem(formula(L"KX1")), 0u);
+}
+
+// Favourites, formulas imported with the system option, user and system
+// formulas each have their text colour; formulas imported in this session
+// and their groups have the imported background (group item data 1).
+TEST_F(FormulaTree, ColoursByAttributesAndImportMarks) {
+    CFormula* imported = addToTree(0, L"NEWIMP", L"导入组", false);
+    imported->m_nMark = 1;
+    CFormula* asSystem = addToTree(0, L"SYSIMP", L"趋势", true);
+    asSystem->m_nMark = 1;
+    asSystem->m_nLoadFlag = 1;
+    formula(L"MACD")->m_nLoadFlag = 1;  // a favourite's colour comes first
+    CFavoriteFormulaMgr::instance().replace_favorite_list({L"MACD"});
+    fml_.InitTree(2, eTree_Chart_All);
+
+    const plat::NativeTheme& theme = plat::currentNativeTheme();
+    plat::Color favourite = 0, user = 0, importedOption = 0, newlyImported = 0, back = 0;
+    ASSERT_TRUE(tree_.itemColors(fml_.FindFormulaItem(formula(L"MACD")), favourite, back));
+    EXPECT_EQ(back, theme.base);
+    ASSERT_TRUE(tree_.itemColors(fml_.FindFormulaItem(formula(L"OWN")), user, back));
+    EXPECT_EQ(back, theme.base);
+    ASSERT_TRUE(tree_.itemColors(fml_.FindFormulaItem(asSystem), importedOption, newlyImported));
+    plat::Color text = 0;
+    ASSERT_TRUE(tree_.itemColors(fml_.FindFormulaItem(imported), text, back));
+    EXPECT_EQ(text, user);
+    EXPECT_EQ(back, newlyImported);
+    EXPECT_NE(newlyImported, theme.base);
+    EXPECT_NE(importedOption, user);
+    EXPECT_NE(importedOption, favourite);
+    EXPECT_NE(user, favourite);
+    // A system formula keeps the tree's own colours.
+    EXPECT_FALSE(tree_.itemColors(fml_.FindFormulaItem(formula(L"DMI")), text, back));
+
+    // Groups holding a newly imported formula.
+    struct Case {
+        const wchar_t* group;
+        std::uintptr_t data;
+    } groups[] = {{L"导入组", 1}, {L"趋势", 1}, {L"其它", 0}, {L"空组", 0}};
+    for (const Case& c : groups) {
+        SCOPED_TRACE(c.group);
+        plat::TreeItem group = 0;
+        for (plat::TreeItem g = tree_.childItem(fml_.m_hKinds[0]); g; g = tree_.nextSibling(g))
+            if (tree_.text(g) == c.group) group = g;
+        ASSERT_NE(group, 0u);
+        EXPECT_EQ(tree_.itemData(group), c.data);
+        ASSERT_TRUE(tree_.itemColors(group, text, back));
+        EXPECT_EQ(back, c.data ? newlyImported : theme.base);
+        EXPECT_EQ(fml_.GetNodeKind(group), CFmlTreeWnd::kGroup);
+    }
+}
+
+// A formula whose text the tree cuts off shows it whole as a tip, which the
+// formula tree window puts over the host's windows as it shows.
+TEST_F(FormulaTree, CutOffFormulaTextShowsAsATipOnTop) {
+    addToTree(0, L"LONGNOTE", L"趋势", false, L"一个很长很长的公式说明文字,树的宽度放不下它");
+    fml_.InitTree(2, eTree_Chart_All);
+    const plat::TreeItem item = fml_.FindFormulaItem(formula(L"LONGNOTE"));
+    ASSERT_NE(item, 0u);
+    tree_.expand(tree_.parentItem(item), true);
+    tree_.ensureVisible(item);
+    const plat::Rect r = tree_.itemRect(item);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_TRUE(tree_.showItemTip({r.left + 10, r.center().y}));
+    EXPECT_TRUE(tree_.isTipShown());
+    plat::NotifyHeader shown{tree_.handle(), 383, plat::TTN_SHOW};
+    std::intptr_t result = -1;
+    EXPECT_TRUE(fml_.OnNotify(&shown, result));
+    EXPECT_EQ(result, 0);
+    // Another control's tip is not this window's business.
+    shown.from = host_.handle();
+    EXPECT_FALSE(fml_.OnNotify(&shown, result));
+    const plat::Rect fits = tree_.itemRect(fml_.m_hRoot);
+    EXPECT_FALSE(tree_.showItemTip({fits.left + 10, fits.center().y}));
 }
 
 TEST_F(FormulaTree, ItemTextShowsProtectionOfUserFormulasOnly) {

@@ -6,6 +6,8 @@
 #include "test_app.h"
 #include "testkit/support/wait_for.h"
 #include "ui/application.h"
+#include "ui/key_filter.h"
+#include "ui/message_ids.h"
 
 namespace {
 
@@ -73,6 +75,46 @@ TEST_F(TipWindow, ShowsAfterRestingAndHidesOnMoveClickOrKey) {
     tip.m_bActive = 0;
     tip.Track(L"X", 80, 40);
     EXPECT_EQ(tip.Text(), L"CROSS");
+}
+
+// Any key typed in the program hides the tip, whichever window has it; the
+// key still reaches that window. The hook lives as long as a tip does.
+TEST_F(TipWindow, AnyKeyTypedAnywhereHidesTheTip) {
+    struct KeyCounter : Owner {
+        int keys = 0;
+        plat::LResult handleMessage(plat::Message& m) override {
+            if (m.id == plat::WM_KEYDOWN || m.id == plat::WM_KEYUP) ++keys;
+            return Owner::handleMessage(m);
+        }
+    } elsewhere;
+    ASSERT_TRUE(elsewhere.create(nullptr, plat::Rect::fromSize(600, 100, 100, 100), plat::ws::Frameless | plat::ws::Visible));
+    struct Case {
+        const char* what;
+        int vk;
+        bool down;
+    } cases[] = {{"a letter pressed", 'K', true}, {"Escape released", plat::VK_ESCAPE, false}, {"an arrow", plat::VK_DOWN, true}};
+    {
+        CMyTipWnd tip;
+        ASSERT_TRUE(tip.Create(&owner_, false));
+        tip.m_bActive = 1;
+        EXPECT_TRUE(CMyTipWnd::KeyHookInstalled());
+        int x = 40;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(restAt(tip, x += 10, 40, L"MA"));
+            const int before = elsewhere.keys;
+            plat::playKey(elsewhere, c.vk, c.down);
+            EXPECT_FALSE(tip.isVisible());
+            EXPECT_EQ(CMyTipWnd::Showing(), nullptr);
+            EXPECT_EQ(elsewhere.keys, before + 1);
+        }
+    }
+    EXPECT_FALSE(CMyTipWnd::KeyHookInstalled());
+    {
+        CMyTipWnd first, second;
+        EXPECT_TRUE(CMyTipWnd::KeyHookInstalled());
+    }
+    EXPECT_FALSE(CMyTipWnd::KeyHookInstalled());
 }
 
 TEST_F(TipWindow, NearTheRightEdgeGoesLeftAndBelow) {

@@ -5,21 +5,48 @@
 #include <QFontDatabase>
 #include <QThread>
 
+#include <optional>
+
 #include "font_internal.h"
-#include "native_theme.h"
 #include "internal.h"
+#include "key_filter_internal.h"
+#include "native_theme.h"
 
 namespace plat {
+
+namespace {
+
+Application* current = nullptr;
+
+// Hands each key to the key filters once, before Qt delivers it: a key
+// event sent while another one is delivered (a widget passing the key on)
+// is not filtered again.
+class FilteringApplication : public QApplication {
+public:
+    FilteringApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* e) override {
+        const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+        if (!key) return QApplication::notify(receiver, e);
+        if (keyDepth_ == 0 && detail::filterKeyEvent(receiver, e)) return true;
+        ++keyDepth_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{keyDepth_};
+        return QApplication::notify(receiver, e);
+    }
+
+private:
+    int keyDepth_ = 0;
+};
+
+}  // namespace
 
 struct Application::Impl {
     int& argc;
     std::unique_ptr<QApplication> app;
     Options options;
 };
-
-namespace {
-Application* current = nullptr;
-}
 
 Application::Application(int& argc, char** argv) : Application(argc, argv, Options{}) {}
 
@@ -28,7 +55,7 @@ Application::Application(int& argc, char** argv, Options options)
     // The UI lives in Chinese and in pixels; Qt's own scaling would move
     // every coordinate the system computes.
     QApplication::setAttribute(Qt::AA_Use96Dpi);
-    impl_->app = std::make_unique<QApplication>(impl_->argc, argv);
+    impl_->app = std::make_unique<FilteringApplication>(impl_->argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     detail::installFontSubstitutions();
     applyNativeTheme(currentNativeTheme());
@@ -45,14 +72,37 @@ Application::~Application() {
 
 Application* Application::instance() { return current; }
 
-int Application::exec() { return QApplication::exec(); }
+namespace {
+
+// The program loop's state: quitting is asked of the loop that runs, and a
+// quit asked before it runs makes it end at once (as a posted quit message
+// would), without touching the modal loops that run meanwhile.
+int g_execDepth = 0;
+std::optional<int> g_pendingQuit;
+
+}  // namespace
+
+int Application::exec() {
+    if (g_pendingQuit) {
+        const int code = *g_pendingQuit;
+        g_pendingQuit.reset();
+        return code;
+    }
+    ++g_execDepth;
+    const int code = QApplication::exec();
+    --g_execDepth;
+    return code;
+}
 
 void Application::processEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void Application::quit(int code) { QCoreApplication::exit(code); }
+void Application::quit(int code) {
+    if (g_execDepth > 0) QCoreApplication::exit(code);
+    else g_pendingQuit = code;
+}
 
 bool Application::isUiThread() { return detail::isUiThread(); }
 

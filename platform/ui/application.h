@@ -29,7 +29,9 @@ public:
     int exec();
     // Handles every message and event pending now, then returns.
     static void processEvents();
-    // Ends the loop of `exec` with `code` (PostQuitMessage).
+    // Ends the loop of `exec` with `code` (PostQuitMessage); asked before
+    // `exec` runs, `exec` returns the code at once. Without `exec` (tests)
+    // the modal loops that run later are not affected.
     static void quit(int code = 0);
     static bool isUiThread();
     // Runs `task` on the UI thread after the messages pending now (any

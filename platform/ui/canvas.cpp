@@ -72,9 +72,14 @@ void Canvas::Impl::setComposition() {
         case Rop2::MergePen: mode = QPainter::RasterOp_SourceOrDestination; break;
         case Rop2::MaskPen: mode = QPainter::RasterOp_SourceAndDestination; break;
     }
-    painter->setCompositionMode(mode);
+    // Only changes reach the painter: the paint engine sets its pen and
+    // span functions up again on every hint change, even to the same hint,
+    // which costs more than drawing a short line.
+    if (painter->compositionMode() != mode) painter->setCompositionMode(mode);
     // Raster operations are defined on whole pixels only.
-    painter->setRenderHint(QPainter::Antialiasing, s.antialias && s.rop == Rop2::CopyPen);
+    const bool antialias = s.antialias && s.rop == Rop2::CopyPen;
+    if (painter->testRenderHint(QPainter::Antialiasing) != antialias)
+        painter->setRenderHint(QPainter::Antialiasing, antialias);
 }
 
 QPen Canvas::Impl::qpen(bool forLines) const {
@@ -255,6 +260,22 @@ void Canvas::polyline(const std::vector<Point>& pts) {
     // Dashed and wide pens restart their pattern and caps at every segment.
     moveTo(pts[0].x, pts[0].y);
     for (std::size_t i = 1; i < pts.size(); ++i) lineTo(pts[i].x, pts[i].y);
+}
+
+void Canvas::lines(const std::vector<Point>& ends) {
+    const std::size_t n = ends.size() / 2;
+    if (n == 0) return;
+    auto* p = impl_->painter.get();
+    if (p) {
+        // Each segment is its own stroke, as with lineTo (one drawLines call
+        // would carry a segment's direction into the next one's end pixels);
+        // the pen and composition are set up once for all of them.
+        impl_->setComposition();
+        p->setPen(impl_->qpen(true));
+        for (std::size_t i = 0; i < n; ++i)
+            p->drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+    }
+    impl_->current = ends[2 * n - 1];
 }
 
 void Canvas::polygon(const std::vector<Point>& pts) {

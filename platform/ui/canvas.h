@@ -131,6 +131,10 @@ public:
     Point currentPosition() const;
     void line(int x1, int y1, int x2, int y2) { moveTo(x1, y1); lineTo(x2, y2); }
     void polyline(const std::vector<Point>& pts);
+    // Separate segments ends[0]-ends[1], ends[2]-ends[3], ... (an odd last
+    // point is ignored), each exactly as `line` draws it, the pen set up
+    // once; the current position is the last segment's end.
+    void lines(const std::vector<Point>& ends);
     void polygon(const std::vector<Point>& pts);  // outline with the pen, filled with the brush
     void rectangle(const Rect& r);  // pen outline + brush fill
     void roundRect(const Rect& r, int ellipseWidth, int ellipseHeight);

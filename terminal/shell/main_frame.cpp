@@ -1,5 +1,7 @@
 #include "main_frame.h"
 
+#include "ui/key_filter.h"
+
 #include "exit_dialog.h"
 #include "frame_rules.h"
 #include "login_info.h"
@@ -44,6 +46,7 @@ std::optional<CMainFrame::ExitAnswer> CMainFrame::RunExitDialog(int exitChoice, 
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
+    RemoveKeyFilter();
     destroy();
     view_.reset();
     tab_.reset();
@@ -98,7 +101,28 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     if (!view_->Create(this, plat::Rect{1, kBandHeight, c.right - 1, c.bottom - kStatusBarHeight - 1}, viewHooks))
         return false;
     LayOut();
+    keyFilter_ = plat::addKeyFilter(
+        [this](const plat::KeyStroke& k) { return PreTranslateOtherWindowKey(k.target, k.vk, k.down); });
     return true;
+}
+
+void CMainFrame::RemoveKeyFilter() {
+    if (keyFilter_) plat::removeKeyFilter(keyFilter_);
+    keyFilter_ = 0;
+}
+
+bool CMainFrame::PreTranslateOtherWindowKey(plat::Window* target, int vk, bool down) {
+    // The frame and the view see their own keys in their handlers.
+    if (!target || target == this || target == view_.get()) return false;
+    const bool alt = plat::isKeyDown(plat::VK_MENU);
+    plat::Message m;
+    m.id = down ? (alt ? plat::WM_SYSKEYDOWN : plat::WM_KEYDOWN) : (alt ? plat::WM_SYSKEYUP : plat::WM_KEYUP);
+    m.wparam = static_cast<plat::WParam>(vk);
+    m.lparam = down ? 1 : static_cast<plat::LParam>(0xC0000001u);
+    if (PreTranslateKey(m)) return true;
+    for (plat::Window* w = target->parent(); w && view_; w = w->parent())
+        if (w == view_.get()) return view_->PreTranslateChildKey(m);
+    return false;
 }
 
 void CMainFrame::EnsureNewsPop() {
@@ -253,6 +277,7 @@ plat::LResult CMainFrame::handleMessage(plat::Message& m) {
                 PostOwnedText(view_->handle(), UM_OPENPAGE, *url + L"#新闻");
             return 0;
         case WM_DESTROY:
+            RemoveKeyFilter();
             killTimer(kNewsTimer);
             WriteTraySettings(settingsFile_, exitToHide_, news_);
             break;

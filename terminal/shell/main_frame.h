@@ -60,6 +60,10 @@ public:
     // The frame's part of key input that reached the view or the frame:
     // F-keys on release, Ctrl+F1, Alt+Z. True when consumed.
     bool PreTranslateKey(const plat::Message& m);
+    // A key typed in any other window of the program (a pane's child
+    // window, a dialog) passes here before that window: the frame's part,
+    // then the view's for windows inside it. True when consumed.
+    bool PreTranslateOtherWindowKey(plat::Window* target, int vk, bool down);
     // The close of the window's close box and the tab's close button.
     void OnClose();
     void ShowFromTray();
@@ -71,6 +75,7 @@ public:
 
 private:
     void LayOut();
+    void RemoveKeyFilter();
     bool OnCommand(int id);
     void CloseNow();
     void EnsureNewsPop();
@@ -82,6 +87,7 @@ private:
     std::unique_ptr<QvNewsPop> newsPop_;
     std::unique_ptr<CTalvorView> view_;
     std::filesystem::path settingsFile_;
+    int keyFilter_ = 0;
     bool exitToHide_ = false;
     bool news_ = false;
     int resizeZone_ = 0;

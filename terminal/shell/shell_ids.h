@@ -100,6 +100,17 @@ enum : int {
     ID_SHARESTOCKS = 32854,
 };
 
+// Commands of the status bar's tool box, handled by the view.
+enum : int {
+    ID_TOOLBOX_IM = 32827,
+    ID_TOOLBOX_NEWS = 32829,
+    ID_TOOLBOX_BROWSER = 32830,
+    ID_MARKETMONITOR = 32836,
+    ID_TOOLBOX_VIDEO = 32838,
+    ID_TOOLBOX_EXPLORATION = 32851,
+    ID_TOOLBOX_INDEXMANAGER = 32850,
+};
+
 // The first user block.
 inline constexpr std::uint32_t kFirstUserBlock = 0xFFFD0001;
 

@@ -1,5 +1,7 @@
 #include "talvor_app.h"
 
+#include "countdown_notice.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -120,9 +122,9 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     hooks.view.blocks = services_.blocks;
     hooks.view.registerEventNotice = services_.registerEventNotice;
     hooks.view.kickedOutNotice = [this] {
-        plat::messageBox(frame_ ? frame_->handle() : 0,
-                         L"您的帐户在异地登录,你当前的新Zerl账号已经退出.\r\n如果这不是你本人的操作,请注意账号安全!",
-                         kMainTitle, plat::MB_ICONWARNING | plat::MB_OK);
+        CountdownNotice notice(L"您的帐户在异地登录,你当前的新Zerl账号已经退出.\r\n如果这不是你本人的操作,请注意账号安全!",
+                               kMainTitle);
+        notice.Run(frame_.get());
     };
     hooks.view.browserState = services_.browser.programState;
     hooks.view.browserCopyData = services_.browser.copyDataToPrograms;

@@ -223,6 +223,70 @@ void CTalvorView::RaiseView() {
     }
 }
 
+void CTalvorView::OnToolBoxCommand(int id) {
+    const plat::Handle frame = parent() ? parent()->handle() : 0;
+    switch (id) {
+        case ID_TOOLBOX_IM: plat::post(handle(), UM_SHOWIM); break;
+        case ID_TOOLBOX_NEWS: plat::post(handle(), UM_IMOPENNEWS); break;
+        case ID_TOOLBOX_VIDEO: PostOwnedText(handle(), UM_OPENPAGE, hooks_.newsHost + L"/web/tv.html#Qirvo视频"); break;
+        case ID_TOOLBOX_BROWSER:
+            if (hooks_.toggleToolBoxPane) {
+                // The pane stands along the main window's right edge.
+                const plat::Rect main = parent() ? parent()->windowRect() : windowRect();
+                hooks_.toggleToolBoxPane(
+                    plat::Rect{main.right - kToolBoxPaneWidth, main.top + 79, main.right, main.bottom - 57});
+            }
+            break;
+        case ID_TOOLBOX_INDEXMANAGER:
+            if (frame) plat::post(frame, UM_SHOWINDEXMANAGER);
+            break;
+        case ID_TOOLBOX_EXPLORATION:
+            if (frame) plat::post(frame, UM_SHOWEXPLORATION);
+            break;
+        default: break;
+    }
+}
+
+bool CTalvorView::OnInsertOrEscape(const plat::Message& m) {
+    using namespace plat;
+    if (m.wparam == VK_INSERT) {
+        QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+        const std::uint32_t goods = active ? active->get_goods_info().goods_id : 0;
+        AddToFirstBlock(goods);
+        return true;
+    }
+    if (m.wparam == VK_ESCAPE) {
+        QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
+        const int handled = active ? active->DealStandardMessage(UM_KEYUP, keyMsg(m.wparam, m.lparam)) : -1;
+        if (handled == -1)
+            if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->StepBack();
+        return true;
+    }
+    return false;
+}
+
+bool CTalvorView::PreTranslateChildKey(const plat::Message& m) {
+    using namespace plat;
+    switch (m.id) {
+        case WM_SYSKEYDOWN: DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam)); return false;
+        case WM_SYSKEYUP: DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam)); return false;
+        case WM_KEYDOWN:
+            if (m.wparam == VK_RETURN) enterInChild_ = true;
+            return false;
+        case WM_KEYUP:
+            if (OnInsertOrEscape(m)) return true;
+            if (m.wparam == VK_RETURN) {
+                // Released without its press in that window: the press went elsewhere.
+                if (!enterInChild_) return true;
+                enterInChild_ = false;
+                return false;
+            }
+            enterInChild_ = false;
+            return false;
+        default: return false;
+    }
+}
+
 bool CTalvorView::OnCommand(int id) {
     for (const ContentCommand& c : kContentCommands)
         if (c.id == id) {
@@ -250,6 +314,17 @@ bool CTalvorView::OnCommand(int id) {
             break;
         case ID_SHARESTOCKS:
             if (imWindow_) plat::post(imWindow_, UM_IMSHARESTOCKS);
+            return true;
+        case ID_MARKETMONITOR:
+            if (hooks_.openMarketMonitor) hooks_.openMarketMonitor();
+            return true;
+        case ID_TOOLBOX_IM:
+        case ID_TOOLBOX_NEWS:
+        case ID_TOOLBOX_VIDEO:
+        case ID_TOOLBOX_BROWSER:
+        case ID_TOOLBOX_INDEXMANAGER:
+        case ID_TOOLBOX_EXPLORATION:
+            if (hooks_.toolBoxExists && hooks_.toolBoxExists()) OnToolBoxCommand(id);
             return true;
         default:
             if (id == 45110 || (id >= 45154 && id <= 45242)) {
@@ -418,19 +493,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             if (m.wparam == VK_RETURN) enterOnView_ = true;
             break;
         case WM_KEYUP: {
-            if (m.wparam == VK_INSERT) {
-                QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
-                const std::uint32_t goods = active ? active->get_goods_info().goods_id : 0;
-                AddToFirstBlock(goods);
-                return 0;
-            }
-            if (m.wparam == VK_ESCAPE) {
-                QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
-                const int handled = active ? active->DealStandardMessage(UM_KEYUP, keyMsg(m.wparam, m.lparam)) : -1;
-                if (handled == -1)
-                    if (MainTabController* tab = hooks_.mainTab ? hooks_.mainTab() : nullptr) tab->StepBack();
-                return 0;
-            }
+            if (OnInsertOrEscape(m)) return 0;
             if (m.wparam == VK_RETURN && !enterOnView_) return 0;
             DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam));
             enterOnView_ = false;

@@ -35,7 +35,11 @@ public:
     // skipped.
     struct Hooks {
         std::function<MainTabController*()> mainTab;
-        // Starts the IM client with its argument vector; false when it
+        // A key typed in a window inside the view, before that window gets it
+    // (Insert, Escape, Enter's pairing, system keys). True when consumed.
+    bool PreTranslateChildKey(const plat::Message& m);
+
+    // Starts the IM client with its argument vector; false when it
         // could not start.
         std::function<bool(const std::vector<std::string>&)> startProcess;
         // How many IM clients of this installation run now.
@@ -48,6 +52,12 @@ public:
         // pending parameter).
         std::function<void(const std::wstring&, const std::wstring&)> openToolBoxPage;
         std::function<void(const std::wstring&)> setToolBoxParameter;
+        // The status bar's tool box: whether the frame made it, its browser
+        // pane shown or hidden at a screen rectangle, and the market
+        // monitor opened beside the view.
+        std::function<bool()> toolBoxExists;
+        std::function<void(const plat::Rect&)> toggleToolBoxPane;
+        std::function<void()> openMarketMonitor;
         // The web-page dialog chosen by its title loads the address.
         std::function<void(const std::wstring&, const std::wstring&)> openWebDialog;
         // The update library's check for new static data (0 new, 2 none).
@@ -114,6 +124,10 @@ public:
     // The last tip shown (tests).
     const std::optional<BlockTip>& LastTip() const { return lastTip_; }
 
+    // A key typed in a window inside the view, before that window gets it
+    // (Insert, Escape, Enter's pairing, system keys). True when consumed.
+    bool PreTranslateChildKey(const plat::Message& m);
+
     // Starts the IM client (handle of the view, the user name, an empty
     // second field: no secret travels on a command line).
     void StartImClient();
@@ -123,6 +137,10 @@ private:
     void OnDestroy();
     int DealStandard(int code, WINDOWS_MSG msg);
     bool OnCommand(int id);
+    // Insert and Escape released: the same for the view and its windows.
+    bool OnInsertOrEscape(const plat::Message& m);
+    void OnToolBoxCommand(int id);
+    static constexpr int kToolBoxPaneWidth = 272;
     void CreateContentByName(const char* className, int kind);
     void SwitchArchive(const std::filesystem::path& path);
     void WritePages();
@@ -148,6 +166,7 @@ private:
     plat::Point lastMouse_{-1, -1};
     bool leaveRequested_ = false;
     bool enterOnView_ = false;
+    bool enterInChild_ = false;
 
     std::unique_ptr<CloudAutoShare> autoShare_;
     std::function<void()> eventNoticeDisconnect_;

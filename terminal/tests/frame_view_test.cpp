@@ -22,12 +22,16 @@
 #include "process_msg.h"
 #include "terminal/shell/owned_text.h"
 #include "standin/main_tab_standin.h"
+#include "terminal/shell/countdown_notice.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/shell_ids.h"
 #include "system/ini_file.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "ui/runtime_class.h"
+#include "ui/application.h"
+#include "ui/controls/edit.h"
+#include "ui/key_filter.h"
 #include "ui/menu.h"
 #include "ui/message_ids.h"
 #include "ui/soft_check.h"
@@ -229,6 +233,42 @@ TEST_F(FrameViewTest, EscapeStepsBackOnlyWhenNoContentTookIt) {
     EXPECT_EQ(probe->count(UM_KEYUP), keyUps + 1);
 }
 
+TEST_F(FrameViewTest, KeysTypedInWindowsInsideTheViewPassTheFrameAndTheViewFirst) {
+    std::vector<std::uint32_t> appended;
+    CMainFrame::Hooks hooks;
+    hooks.view.blocks.blocksOf = [](std::uint32_t) { return std::vector<std::uint32_t>{}; };
+    hooks.view.blocks.append = [&](std::uint32_t, std::uint32_t goods) { return appended.push_back(goods), 0; };
+    hooks.view.blocks.blockName = [](std::uint32_t) { return std::wstring(L"自选1"); };
+    open(std::move(hooks));
+    ProbeContent* probe = putProbe();
+    probe->goods = 600;
+    plat::Edit field;  // a pane's own child window, as a quote list's search box
+    ASSERT_TRUE(field.create(*view(), 901, plat::Rect::fromSize(10, 10, 120, 22)));
+    auto type = [&](int vk) {
+        plat::playKey(field, vk, true);
+        plat::playKey(field, vk, false);
+    };
+    type(plat::VK_F1 + 2);
+    EXPECT_EQ(tab_->record.functionKeys, (std::vector<std::pair<int, int>>{{plat::VK_F1 + 2, 1}}));
+    const int backs = tab_->record.stepBacks;
+    type(plat::VK_ESCAPE);
+    EXPECT_EQ(tab_->record.stepBacks, backs + 1) << "the pane did not take Escape: the tab steps back";
+    type(plat::VK_INSERT);
+    EXPECT_EQ(appended, std::vector<std::uint32_t>{600});
+    // Letters stay the window's own.
+    type('A');
+    EXPECT_EQ(field.text(), L"a");
+    EXPECT_EQ(tab_->record.functionKeys.size(), 1u);
+
+    // A window outside the frame is left alone, whatever it types.
+    plat::Window other;
+    ASSERT_TRUE(other.create(nullptr, plat::Rect::fromSize(0, 0, 50, 50), plat::ws::Frameless));
+    plat::Edit outside;
+    ASSERT_TRUE(outside.create(other, 902, plat::Rect::fromSize(0, 0, 40, 20)));
+    plat::playKey(outside, plat::VK_ESCAPE, false);
+    EXPECT_EQ(tab_->record.stepBacks, backs + 1);
+}
+
 TEST_F(FrameViewTest, FunctionKeysActOnReleaseAndF8GoesOn) {
     open();
     ProbeContent* probe = putProbe();
@@ -408,6 +448,69 @@ TEST_F(FrameViewTest, ImClientIsStartedWithoutSecretsAndShownOnceItReports) {
     frame_.reset();
     ASSERT_TRUE(testkit::pumpUntil([&] { return !client.got.empty(); }));
     EXPECT_EQ(client.got.back(), UM_IMQUIT);
+}
+
+TEST_F(FrameViewTest, ToolBoxCommandsActOnlyWithTheToolBox) {
+    bool toolBox = false;
+    int startedClients = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> dialogs, toolBoxPages;
+    std::vector<plat::Rect> panes;
+    int monitors = 0;
+    CMainFrame::Hooks hooks;
+    hooks.view.toolBoxExists = [&] { return toolBox; };
+    hooks.view.startProcess = [&](const std::vector<std::string>&) { return ++startedClients, true; };
+    hooks.view.imClientCount = [] { return 0; };
+    hooks.view.openWebDialog = [&](const std::wstring& title, const std::wstring& a) { dialogs.emplace_back(title, a); };
+    hooks.view.openToolBoxPage = [&](const std::wstring& c, const std::wstring& a) { toolBoxPages.emplace_back(c, a); };
+    hooks.view.toggleToolBoxPane = [&](const plat::Rect& r) { panes.push_back(r); };
+    hooks.view.openMarketMonitor = [&] { ++monitors; };
+    hooks.view.newsHost = L"http://news";
+    open(std::move(hooks));
+    const int clientsAtStart = startedClients;
+    auto command = [&](int id) {
+        view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(id, 0), 0);
+        for (int i = 0; i < 5; ++i) plat::Application::processEvents();
+    };
+    const int toolBoxCommands[] = {ID_TOOLBOX_IM, ID_TOOLBOX_NEWS, ID_TOOLBOX_VIDEO, ID_TOOLBOX_BROWSER};
+    for (int id : toolBoxCommands) command(id);
+    EXPECT_EQ(startedClients, clientsAtStart);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(toolBoxPages.empty());
+    EXPECT_TRUE(panes.empty());
+
+    // The market monitor does not need the tool box.
+    command(ID_MARKETMONITOR);
+    EXPECT_EQ(monitors, 1);
+
+    toolBox = true;
+    for (int id : toolBoxCommands) command(id);
+    EXPECT_EQ(startedClients, clientsAtStart + 1) << "the IM client is shown, started when none runs";
+    EXPECT_EQ(toolBoxPages, (std::vector<std::pair<std::wstring, std::wstring>>{{L"财经要闻", L"http://news/web/cjyw.html"}}));
+    EXPECT_EQ(dialogs, (std::vector<std::pair<std::wstring, std::wstring>>{{L"Qirvo视频", L"http://news/web/tv.html"}}));
+    ASSERT_EQ(panes.size(), 1u);
+    const plat::Rect main = frame_->windowRect();
+    EXPECT_EQ(panes[0], (plat::Rect{main.right - 272, main.top + 79, main.right, main.bottom - 57}));
+}
+
+TEST(CountdownNoticeTest, TheButtonCountsDownAndTheBoxClosesAtZero) {
+    testkit::uiApp(true);
+    CountdownNotice notice(L"您的帐户在异地登录", L"新Zerl", 60'000);
+    ASSERT_TRUE(notice.createModeless(nullptr, plat::Rect::fromSize(0, 0, 420, 150), L"新Zerl"));
+    EXPECT_EQ(notice.ButtonText(), L"确定");
+    notice.Tick();
+    EXPECT_EQ(notice.ButtonText(), L"(9s)确定");
+    for (int i = 0; i < 8; ++i) notice.Tick();
+    EXPECT_EQ(notice.ButtonText(), L"(1s)确定");
+    EXPECT_EQ(notice.Remaining(), 1);
+    notice.Tick();
+    EXPECT_EQ(notice.Remaining(), 0);
+    notice.Tick();
+    EXPECT_EQ(notice.Remaining(), 0) << "the count stops at 0";
+
+    // Run modally with short seconds, it ends by itself.
+    CountdownNotice quick(L"您的帐户在异地登录", L"新Zerl", 5);
+    EXPECT_EQ(quick.Run(nullptr), plat::IDOK);
+    EXPECT_EQ(quick.Remaining(), 0);
 }
 
 TEST_F(FrameViewTest, RequestsOfTheProgramsModulesFreeTheirTexts) {

@@ -50,7 +50,7 @@ protected:
 class DownloadProgressDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testkit::uiApp();
+        testkit::uiApp(true);
         folder_ = fs::temp_directory_path() / "download";
         fs::create_directories(folder_);
         payload_.resize(300 * 1024);
@@ -160,7 +160,7 @@ public:
 class ListItemEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testkit::uiApp();
+        testkit::uiApp(true);
         ASSERT_TRUE(host_.create(nullptr, plat::Rect::fromSize(100, 100, 300, 240), plat::ws::Popup | plat::ws::Visible));
         ASSERT_TRUE(list_.create(host_, 50, plat::Rect::fromSize(10, 10, 200, 200), plat::LBS_NOTIFY));
         list_.show();

@@ -5,6 +5,7 @@
 
 #include "probe_canvas.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -26,6 +27,9 @@ struct BarBlock {
     std::array<std::array<Point, 4>, 100> bars{};  // open, high, low, close rows
     std::vector<st_Midas_data> records;            // what the range requests answer
     double field295 = 0;
+    int shown = 100;           // bars the block shows; bar records beyond it are not answered
+    bool rangeByPosition = false;  // range requests answer one record per bar between the positions
+    int barPointQuestions = 0;
 
     BarBlock() {
         for (int i = 0; i < 100; ++i) {
@@ -41,16 +45,32 @@ struct BarBlock {
             out.x = (in.time - kFirstTime) / 86400.0;
             ok = true;
         });
+        // As the K-line view answers: the bars up to the newest shown one, and
+        // whether the larger position was cut back to it.
         s.sig_BarRange.connect([this](double a, double b, DrawLineSignals::BarRecords& out, std::vector<std::int64_t>&,
-                                      bool&, const Point*&) {
+                                      bool& cut, const Point*& newest) {
             out.clear();
-            for (int i = static_cast<int>(std::min(a, b)); i <= static_cast<int>(std::max(a, b)); ++i)
+            if (a < 0 || b < 0) return;
+            cut = std::max(a, b) > shown;
+            const int end = std::min(static_cast<int>(std::max(a, b)), shown - 1);
+            for (int i = static_cast<int>(std::min(a, b)); i <= end; ++i)
                 out.push_back(bars[static_cast<std::size_t>(i)].data());
+            newest = bars[static_cast<std::size_t>(shown - 1)].data();
         });
-        s.sig_MidasRange.connect([this](double, double, DrawLineSignals::BarRecords&, std::vector<st_Midas_data>& out,
-                                        long& shown) {
+        s.sig_BarPoints.connect([this](const Point& p, std::vector<Point>& out) {
+            ++barPointQuestions;
+            const int bar = std::clamp(p.x / 4, 0, 99);
+            out.assign(bars[static_cast<std::size_t>(bar)].begin(), bars[static_cast<std::size_t>(bar)].end());
+            for (Point& q : out) q.x = bar * 4 + 2;
+        });
+        s.sig_MidasRange.connect([this](double a, double b, DrawLineSignals::BarRecords&, std::vector<st_Midas_data>& out,
+                                        long& count) {
             out = records;
-            shown = 100;
+            count = shown;
+            if (!rangeByPosition) return;
+            out.clear();
+            for (int i = static_cast<int>(std::min(a, b)); i <= std::min(static_cast<int>(std::max(a, b)), shown - 1); ++i)
+                out.push_back({16, 12, 14, 1000, double(i), i * 4 + 2});
         });
         s.sig_QuoteField.connect([this](int field, double& v) {
             if (field == 295) v = field295;
@@ -186,6 +206,80 @@ TEST_F(Regression, PlacingRestartsRightOfTheNewestBar) {
     ASSERT_EQ(fitted->record.pixel_points.size(), 2u);
     EXPECT_NEAR(fitted->record.pixel_points[0].y, 130, 1);
     EXPECT_NEAR(fitted->record.pixel_points[1].y, 110, 1);
+}
+
+// The K-line view lays its bars out lazily: records whose columns are still
+// 0 have no position, and the line asks for the bar under a column instead.
+TEST_F(Regression, BarsWithoutALaidOutPositionAreAskedForByColumn) {
+    for (auto& bar : block.bars)
+        for (Point& p : bar) p.x = 0;
+    block.shown = 50;  // the newest shown bar is bar 49, centred on x = 198
+
+    // Placed past the newest bar: the right end goes to its centre, not to
+    // the record's unset column.
+    auto placed = block.line(18, 20, 15, 40, 15);
+    placed->record.draw_state = 0;
+    placed->set_Mapping({20, 10, 100, 0, 50}, true);
+    placed->on_LButtonDown({82, 100});
+    placed->on_MouseMove({130, 100});
+    placed->on_MouseMove({300, 100});
+    ASSERT_EQ(placed->record.pixel_points.size(), 2u);
+    EXPECT_EQ(placed->record.pixel_points[1].x, 198);
+    EXPECT_NEAR(placed->anchor_Position(1), 49, 1);
+    EXPECT_GT(block.barPointQuestions, 0);
+
+    // Moved past either end of the shown bars: the ends stop on the first and
+    // the newest shown bar, whose columns come from the block.
+    struct Case {
+        const char* what;
+        Point to;
+        int bar0, bar1;
+    } cases[] = {{"past the newest bar", {390, 120}, 29, 49}, {"before the first bar", {-100, 120}, 0, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto line = block.line(47, 20, 15, 40, 15);
+        line->set_Mapping({20, 10, 100, 0, 50}, true);
+        line->refresh_Derived();
+        block.barPointQuestions = 0;
+        ASSERT_TRUE(line->on_LButtonDown({120, 120}));
+        ASSERT_TRUE(line->moving);
+        line->on_MouseMove(c.to);
+        line->on_LButtonUp();
+        const auto& p = line->record.pixel_points;
+        ASSERT_EQ(p.size(), 6u);
+        EXPECT_EQ(p[0].x / 4, c.bar0);
+        EXPECT_EQ(p[1].x / 4, c.bar1);
+        EXPECT_GT(block.barPointQuestions, 0);
+    }
+}
+
+// A rising channel reshaped by its end is drawn from the bars between its
+// new ends while the mouse still moves.
+TEST_F(Regression, DraggedChannelEndAsksForTheBarsAgain) {
+    block.rangeByPosition = true;
+    struct Case {
+        const char* what;
+        int end;
+        Point to;
+        std::size_t bars;
+        int firstBar;
+    } cases[] = {{"end 1 to bar 60", 1, {242, 100}, 41, 20},
+                 {"end 1 past the newest bar", 1, {420, 100}, 80, 20},
+                 {"end 0 to bar 10", 0, {42, 100}, 31, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto line = block.line(49, 20, 15, 40, 15);
+        line->refresh_Derived();
+        ASSERT_EQ(line->record.midas_data.size(), 21u);
+        const Point end = line->record.pixel_points[static_cast<std::size_t>(c.end)];
+        ASSERT_TRUE(line->on_LButtonDown({end.x + 3, end.y + 3}));  // on the handle, off the line
+        ASSERT_TRUE(line->dragging_point);
+        line->on_MouseMove(c.to);
+        ASSERT_EQ(line->record.midas_data.size(), c.bars);
+        EXPECT_EQ(line->record.midas_data.front().position, c.firstBar);
+        line->on_LButtonUp();
+        EXPECT_EQ(line->record.midas_data.size(), c.bars);
+    }
 }
 
 TEST_F(Regression, DrawingAndHits) {

@@ -1,9 +1,12 @@
 #include "tree_view.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <unordered_map>
@@ -13,6 +16,7 @@
 #include "ui/controls/check_indicator.h"
 #include "ui/native_theme.h"
 #include "ui/qt_convert.h"
+#include "ui/window_internal.h"
 
 namespace plat {
 namespace {
@@ -98,9 +102,63 @@ void forget(QTreeWidget* t, QTreeWidgetItem* item) {
     for (int i = 0; i < item->childCount(); ++i) forget(t, item->child(i));
 }
 
+// The mouse resting on the tree's items: the tree shows its own tips.
+class TreeTipFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::ToolTip) return false;
+        auto* viewport = static_cast<QWidget*>(watched);
+        TreeView* owner = detail::liveOwner<TreeView>(viewport->parentWidget());
+        if (!owner) return false;
+        const QPoint at = viewport->mapTo(viewport->parentWidget(), static_cast<QHelpEvent*>(e)->pos());
+        owner->showItemTip({at.x(), at.y()});
+        return true;
+    }
+};
+
+// The tooltip window Qt shows, if it shows.
+QWidget* shownTip() {
+    if (!QToolTip::isVisible()) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QTipLabel")) return w;
+    return nullptr;
+}
+
 }  // namespace
 
 TreeView::~TreeView() { destroy(); }
+
+bool TreeView::showItemTip(Point client) {
+    QTreeWidget* t = tree(nativeWidget());
+    if (!t) return false;
+    QWidget* viewport = t->viewport();
+    const QPoint at = viewport->mapFrom(t, QPoint(client.x, client.y));
+    QTreeWidgetItem* item = t->itemAt(at);
+    const QRect cell = item ? t->visualItemRect(item) : QRect();
+    // The text's room: right of the picture, to the viewport's edge.
+    const int textLeft = cell.left() + (item && !item->icon(0).isNull() ? t->iconSize().width() + 4 : 0);
+    const QFontMetrics metrics(item ? item->font(0) : t->font());
+    const bool cut = item && textLeft + metrics.horizontalAdvance(item->text(0)) + 6 > viewport->width();
+    if (!cut) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(viewport->mapToGlobal(at), item->text(0), viewport, cell);
+    // Told once the tip window exists, so that the parent can place it.
+    NotifyHeader header;
+    notifyParent(header, TTN_SHOW);
+    return exists() && QToolTip::isVisible();
+}
+
+bool TreeView::isTipShown() const { return shownTip() != nullptr; }
+
+bool TreeView::raiseTip() {
+    QWidget* tip = shownTip();
+    if (!tip) return false;
+    tip->raise();
+    return true;
+}
 
 QWidget* TreeView::createWidget(QWidget* parent) {
     auto* t = new QTreeWidget(parent);
@@ -112,6 +170,7 @@ QWidget* TreeView::createWidget(QWidget* parent) {
 
 void TreeView::onCreated() {
     QTreeWidget* t = tree(nativeWidget());
+    t->viewport()->installEventFilter(new TreeTipFilter(t));
     if (controlStyle() & TVS_CHECKBOXES) t->setStyleSheet(detail::checkIndicatorStyle("QTreeView"));
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this, t](QTreeWidgetItem* now, QTreeWidgetItem* before) {
         if (before) showImage(t, before, false);
@@ -411,6 +470,15 @@ void TreeView::setItemColors(TreeItem id, Color text, Color background) {
         item->setBackground(0, QColor(qt::color(background)));
         item->setData(0, kBackRole, QColor(qt::color(background)));
     }
+}
+
+bool TreeView::itemColors(TreeItem id, Color& text, Color& background) const {
+    QTreeWidgetItem* item = find(tree(nativeWidget()), id);
+    const QVariant back = item ? item->data(0, kBackRole) : QVariant();
+    if (!back.isValid()) return false;
+    text = qt::color(item->foreground(0).color());
+    background = qt::color(back.value<QColor>());
+    return true;
 }
 
 void TreeView::setDropHighlight(TreeItem id) {

@@ -10,7 +10,9 @@
 // answer to the first cancels the editing, to the second keeps the text.
 //
 // Items may carry pictures of an image strip, bold text, colours of their
-// own and the drop highlight of a drag.
+// own and the drop highlight of a drag. When the mouse rests on an item
+// whose text the tree cuts off, its whole text shows as a tooltip; the
+// parent hears TTN_SHOW (a plain NotifyHeader from the tree) as it shows.
 
 #include <cstdint>
 
@@ -33,6 +35,8 @@ inline constexpr std::int32_t TVN_BEGINDRAG = -456;
 inline constexpr std::int32_t TVN_BEGINLABELEDIT = -459;
 inline constexpr std::int32_t TVN_ENDLABELEDIT = -460;
 inline constexpr std::int32_t TVN_KEYDOWN = -412;
+// From a control's tooltip, to the control's parent, as it shows.
+inline constexpr std::int32_t TTN_SHOW = -521;
 
 struct NotifyTreeKeyDown {
     NotifyHeader hdr;
@@ -97,11 +101,21 @@ public:
     void clickCheckBox(TreeItem item);
     // Colours of one item's text and background (custom draw).
     void setItemColors(TreeItem item, Color text, Color background);
+    // The colours set for the item; false when it has none of its own.
+    bool itemColors(TreeItem item, Color& text, Color& background) const;
     // The drop target of a drag, highlighted; 0 clears it.
     void setDropHighlight(TreeItem item);
     TreeItem dropHighlight() const;
     // The item's picture and text as the drag follows the mouse.
     Image createDragImage(TreeItem item) const;
+    // Plays the mouse resting on a client point: the tooltip of a cut-off
+    // item shows (true) or any tooltip hides (false).
+    bool showItemTip(Point client);
+    // The tooltip shows.
+    bool isTipShown() const;
+    // Moves the shown tooltip to the top of the z-order without activating,
+    // moving or sizing it; false when none shows.
+    bool raiseTip();
     // In-place editing of an item's text.
     bool editLabel(TreeItem item);
     bool isEditingLabel() const;

@@ -140,6 +140,73 @@ TEST(CanvasPolylineTest, OneStrokeGivesTheSegmentsPixelsSaveMissedJoints) {
         }
 }
 
+// Separate segments drawn in one call give exactly the pixels of drawing
+// them one by one, with every pen (XOR ones twice leave nothing).
+TEST(CanvasLinesTest, SegmentsInOneCallMatchOneByOne) {
+    test::app();
+    constexpr Color kGround = rgb(20, 40, 60);
+    const std::vector<Point> ends = {{5, 5},   {60, 20}, {60, 20}, {10, 40}, {10, 10}, {10, 50}, {-30, 70},
+                                     {130, 2}, {40, 40}, {40, 40}, {41, 79}, {42, 0},  {99, 1},  {0, 2},
+                                     {-500, -20}, {-400, 100}, {50, 30}, {50, 30}, {70, 75}};  // odd last point
+    struct Mode {
+        const char* name;
+        Pen pen;
+        Rop2 rop;
+        bool antialias;
+    };
+    const Mode modes[] = {
+        {"solid 1", Pen{PenStyle::Solid, 1, kBlack}, Rop2::CopyPen, false},
+        {"solid xor", Pen{PenStyle::Solid, 1, rgb(0, 255, 255)}, Rop2::XorPen, false},
+        {"antialiased xor", Pen{PenStyle::Solid, 1, kRed}, Rop2::XorPen, true},
+        {"dot", Pen{PenStyle::Dot, 1, kRed}, Rop2::CopyPen, false},
+        {"wide xor", Pen{PenStyle::Solid, 3, kRed}, Rop2::XorPen, false},
+        {"antialiased", Pen{PenStyle::Solid, 1, kBlack}, Rop2::CopyPen, true},
+    };
+    for (const auto& mode : modes) {
+        Image batched(100, 80, Image::Format::Rgb32), single(100, 80, Image::Format::Rgb32);
+        Point endBatched, endSingle;
+        for (Image* img : {&batched, &single}) {
+            img->fill(kGround);
+            Canvas c(*img);
+            c.setPen(mode.pen);
+            c.setRop2(mode.rop);
+            c.setAntialias(mode.antialias);
+            c.intersectClipRect({0, 0, 90, 70});
+            if (img == &batched) {
+                c.lines(ends);
+                endBatched = c.currentPosition();
+            } else {
+                for (std::size_t i = 0; i + 1 < ends.size(); i += 2) c.line(ends[i].x, ends[i].y, ends[i + 1].x, ends[i + 1].y);
+                endSingle = c.currentPosition();
+            }
+        }
+        EXPECT_EQ(endBatched, (Point{50, 30})) << mode.name;
+        EXPECT_EQ(endSingle, endBatched) << mode.name;
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) {
+                differing += batched.pixelColor(x, y) != single.pixelColor(x, y);
+                inked += batched.pixelColor(x, y) != kGround;
+            }
+        EXPECT_EQ(differing, 0) << mode.name;
+        EXPECT_GT(inked, 100) << mode.name;
+        if (mode.rop == Rop2::XorPen) {
+            {
+                Canvas c(batched);
+                c.setPen(mode.pen);
+                c.setRop2(mode.rop);
+                c.setAntialias(mode.antialias);
+                c.intersectClipRect({0, 0, 90, 70});
+                c.lines(ends);
+            }
+            int left = 0;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 100; ++x) left += batched.pixelColor(x, y) != kGround;
+            EXPECT_EQ(left, 0) << mode.name;
+        }
+    }
+}
+
 TEST_F(CanvasTest, ShapesFillInsideTheirOutline) {
     {
         Canvas c(img);

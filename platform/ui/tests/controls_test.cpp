@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QPainter>
@@ -264,9 +267,61 @@ TEST_F(ControlsTest, TreeKeepsItsShapeAndReportsSelection) {
     EXPECT_EQ(notes[0].code, TVN_SELCHANGED);
     EXPECT_EQ(notes[0].treeItem, kdj);
 
+    // Colours of an item's own, kept through a drop highlight that comes and goes.
+    Color text = 0, back = 0;
+    EXPECT_FALSE(tree.itemColors(kdj, text, back));
+    tree.setItemColors(kdj, rgb(255, 0, 0), rgb(224, 255, 255));
+    tree.setDropHighlight(kdj);
+    tree.setDropHighlight(0);
+    ASSERT_TRUE(tree.itemColors(kdj, text, back));
+    EXPECT_EQ(text, rgb(255, 0, 0));
+    EXPECT_EQ(back, rgb(224, 255, 255));
+
     EXPECT_TRUE(tree.deleteItem(sys));
     EXPECT_EQ(tree.count(), 1);
     EXPECT_EQ(tree.text(macd), L"") << "children went with their parent";
+}
+
+// A tree shows the whole text of an item it cuts off as a tooltip, telling
+// its parent first (TTN_SHOW); a resting mouse over an item that fits, or
+// over no item, shows none.
+TEST_F(ControlsTest, TreeTipsShowCutOffItems) {
+    TreeView tree;
+    ASSERT_TRUE(tree.create(host, 502, Rect::fromSize(10, 10, 90, 200)));
+    const TreeItem shortItem = tree.insertItem(L"MA");
+    const TreeItem longItem = tree.insertItem(L"MACD  平滑异同平均线指标(加密完全)");
+    struct Case {
+        const char* what;
+        TreeItem item;
+        Point offset;
+        bool shows;
+    } cases[] = {{"cut off", longItem, {0, 0}, true}, {"fits", shortItem, {0, 0}, false}, {"below the items", longItem, {0, 120}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.notes.clear();
+        const Rect r = tree.itemRect(c.item);
+        ASSERT_FALSE(r.isEmpty());
+        const Point at{r.left + 10 + c.offset.x, r.center().y + c.offset.y};
+        EXPECT_EQ(tree.showItemTip(at), c.shows);
+        const auto notes = host.notesOf(502);
+        ASSERT_EQ(notes.size(), c.shows ? 1u : 0u);
+        if (!c.shows) continue;
+        EXPECT_EQ(notes[0].code, TTN_SHOW);
+        EXPECT_EQ(notes[0].from, tree.handle());
+        EXPECT_TRUE(tree.isTipShown());
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("MACD  平滑异同平均线指标(加密完全)"));
+        EXPECT_TRUE(tree.raiseTip());
+    }
+    // The resting mouse itself, as the window system reports it.
+    host.notes.clear();
+    auto* view = static_cast<QAbstractItemView*>(tree.nativeWidget());
+    const Rect r = tree.itemRect(longItem);
+    const QPoint local = view->viewport()->mapFrom(view, QPoint(r.left + 10, r.center().y));
+    QHelpEvent rest(QEvent::ToolTip, local, view->viewport()->mapToGlobal(local));
+    QCoreApplication::sendEvent(view->viewport(), &rest);
+    ASSERT_EQ(host.notesOf(502).size(), 1u);
+    EXPECT_EQ(host.notesOf(502)[0].code, TTN_SHOW);
+    QToolTip::hideText();
 }
 
 TEST_F(ControlsTest, DatePickerKeepsValuesInRange) {

@@ -7,6 +7,7 @@
 
 #include "test_app.h"
 #include "ui/input.h"
+#include "ui/key_filter.h"
 #include "ui/message.h"
 #include "ui/window.h"
 
@@ -143,6 +144,86 @@ TEST_F(WindowTest, KeysGiveVirtualKeyCodesAndCharacters) {
     auto ups = win.only(WM_KEYUP);
     ASSERT_EQ(ups.size(), 2u);
     EXPECT_EQ(ups[0].lparam & (LParam(1) << 31), LParam(1) << 31);
+}
+
+// The filters see each key the keyboard delivers once, before any window;
+// one may swallow it, and filters may come and go while they run.
+TEST_F(WindowTest, KeyFiltersSeeEachKeyOnceBeforeTheWindows) {
+    std::vector<std::string> seen;
+    bool swallow = false;
+    const auto entry = [&seen](const char* who, const KeyStroke& k) {
+        seen.push_back(std::string(who) + ":" + std::to_string(k.vk) + (k.down ? "v" : "^"));
+    };
+    const int first = addKeyFilter([&](const KeyStroke& k) {
+        entry("first", k);
+        return swallow;
+    });
+    int second = 0;
+    second = addKeyFilter([&](const KeyStroke& k) {
+        entry("second", k);
+        return false;
+    });
+    // A window that hands each key it gets on to another window.
+    RecordingWindow other;
+    ASSERT_TRUE(other.create(nullptr, Rect::fromSize(0, 0, 50, 50), ws::Frameless));
+    struct Forwarding : RecordingWindow {
+        Window* to = nullptr;
+        LResult handleMessage(Message& m) override {
+            if (m.id == WM_KEYDOWN && to) playKey(*to, static_cast<int>(m.wparam), true);
+            return RecordingWindow::handleMessage(m);
+        }
+    } forwarding;
+    forwarding.to = &other;
+    ASSERT_TRUE(forwarding.create(nullptr, Rect::fromSize(0, 0, 50, 50), ws::Frameless));
+
+    playKey(win, 'A', true);
+    playKey(win, 'A', false);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first:65v", "second:65v", "first:65^", "second:65^"}));
+    ASSERT_EQ(win.only(WM_KEYDOWN).size(), 1u);
+    EXPECT_EQ(win.only(WM_KEYDOWN)[0].wparam, WParam('A'));
+    ASSERT_EQ(win.only(WM_KEYUP).size(), 1u);
+
+    seen.clear();
+    playKey(forwarding, VK_F1 + 4, true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first:" + std::to_string(VK_F1 + 4) + "v",
+                                              "second:" + std::to_string(VK_F1 + 4) + "v"}))
+        << "the key handed on is not seen again";
+    EXPECT_EQ(other.only(WM_KEYDOWN).size(), 1u);
+
+    // Messages sent to a window are not keyboard input.
+    seen.clear();
+    send(win.handle(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_TRUE(seen.empty());
+
+    // Swallowed by the first filter: neither the second nor the window get it.
+    swallow = true;
+    playKey(win, VK_ESCAPE, true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first:" + std::to_string(VK_ESCAPE) + "v"}));
+    ASSERT_EQ(win.only(WM_KEYDOWN).size(), 2u);  // 'A' and the sent Delete only
+    EXPECT_EQ(win.only(WM_KEYDOWN)[1].wparam, WParam(VK_DELETE));
+    swallow = false;
+
+    // The first filter removes the second while it runs: the second is not
+    // called for that key, nor later.
+    seen.clear();
+    const int remover = addKeyFilter([&](const KeyStroke&) { return false; });
+    removeKeyFilter(remover);
+    const int removing = addKeyFilter([&](const KeyStroke&) { return false; });
+    removeKeyFilter(first);
+    const int first2 = addKeyFilter([&](const KeyStroke& k) {
+        entry("first", k);
+        removeKeyFilter(second);
+        return false;
+    });
+    removeKeyFilter(removing);
+    // Order now: second, first2; second runs before it is removed.
+    playKey(win, 'B', true);
+    playKey(win, 'B', false);
+    EXPECT_EQ(seen, (std::vector<std::string>{"second:66v", "first:66v", "first:66^"}));
+    removeKeyFilter(first2);
+    seen.clear();
+    playKey(win, 'C', true);
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(WindowTest, SizePaintAndTimerMessages) {
