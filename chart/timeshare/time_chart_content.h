@@ -22,7 +22,7 @@
 #include "qv_topic.h"
 #include "time_chart_block.h"
 #include "time_chart_x_coordinate.h"
-#include "time_serialize_data.h"
+#include "chart_content_data.h"
 #include "time_sub_block.h"
 #include "ui/menu.h"
 
