@@ -56,12 +56,6 @@ struct stShareChoice {
     std::string uploaded;
 };
 
-struct stGoodsChangeRequest {
-    std::uint32_t goods_id = 0;
-    std::uint32_t block_id = 0;
-    std::uint8_t modify_share = 0;
-};
-
 class CTimeChartContent : public QvContent {
 public:
     DECLARE_QV_CONTENT(CTimeChartContent)
