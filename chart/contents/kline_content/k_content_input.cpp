@@ -307,8 +307,9 @@ void CK_Content::process_ChangeStockId(int key) {
 void CK_Content::change_Divided(int mode) {
     if (!block_) return;
     if (CK_Data* data = main_Data()) {
+        // The bars are fetched again in the new mode.
         data->set_DividedInfo(stDividedInfo_T{kKDividedTime, mode});
-        data->refresh_Data();
+        block_->main_graph()->refresh(false);
     }
     block_->update_Graphs();
     for (std::size_t i = 0; i < panes_.size(); ++i)
