@@ -50,6 +50,11 @@ public:
     int paints = 0;
 
     plat::LResult handleMessage(plat::Message& m) override {
+        // The content's own key posts carry lParam 0; real key releases do not.
+        if (m.id == plat::WM_KEYUP && m.lparam == 0) {
+            posted.push_back({static_cast<std::intptr_t>(m.id), static_cast<std::intptr_t>(m.wparam), 0});
+            return 0;
+        }
         if (content != nullptr) {
             if (const int code = panelCode(m.id); code != 0) {
                 WINDOWS_MSG msg;
@@ -72,11 +77,6 @@ public:
             delete request;
             return 0;
         }
-        // The content's own key posts carry lParam 0; real key releases do not.
-        if (m.id == plat::WM_KEYUP && m.lparam == 0) {
-            posted.push_back({static_cast<std::intptr_t>(m.id), static_cast<std::intptr_t>(m.wparam), 0});
-            return 0;
-        }
         if (m.id == plat::WM_PAINT && content != nullptr)
             if (plat::Canvas* dc = paintCanvas()) {
                 content->Paint(dc, clientRect());
@@ -96,7 +96,7 @@ public:
         case plat::WM_KEYDOWN:
         case plat::WM_SYSKEYDOWN: return UM_KEYDOWN;
         case plat::WM_KEYUP:
-        case plat::WM_SYSKEYUP: return 0;  // key releases are sent by hand where a test needs them
+        case plat::WM_SYSKEYUP: return UM_KEYUP;
         default: return 0;
         }
     }
@@ -166,10 +166,12 @@ protected:
         content->RecvLinkInfo({kKcGoods, kKcBlock});
         return *content;
     }
-    // A key press as the keyboard gives it to the page window.
+    // A key pressed and released as the keyboard gives it to the page window.
     void press(int qt_key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QKeyEvent e(QEvent::KeyPress, qt_key, mods);
-        QCoreApplication::sendEvent(host.nativeWidget(), &e);
+        QKeyEvent down(QEvent::KeyPress, qt_key, mods);
+        QCoreApplication::sendEvent(host.nativeWidget(), &down);
+        QKeyEvent up(QEvent::KeyRelease, qt_key, mods);
+        QCoreApplication::sendEvent(host.nativeWidget(), &up);
     }
     // Holds (or releases) Ctrl as Qt's keyboard state reports it.
     void setModifiers(Qt::KeyboardModifiers mods) {
@@ -270,6 +272,8 @@ TEST_F(KContentTest, PeriodKeysRingThroughTenPeriods) {
         c.DealCustomizedMessage(kcontent::UM_CHANGETIMEUNITRNG + k.from, {0, 0});
         ASSERT_EQ(c.get_timeUnit(), k.from);
         EXPECT_EQ(standard(UM_KEYDOWN, 0, 0, k.key), -1);
+        EXPECT_EQ(c.get_timeUnit(), k.from) << "keys act when released";
+        EXPECT_EQ(standard(UM_KEYUP, 0, 0, k.key), 0);
         EXPECT_EQ(c.get_timeUnit(), k.to);
     }
     press(Qt::Key_F8);  // through the page window as well
