@@ -607,6 +607,13 @@ std::shared_ptr<stCommodity> CK_Content::get_currentCommodity() const {
     return data ? data->get_Commodity() : nullptr;
 }
 
+std::uint32_t CK_Content::menu_Commodity() const {
+    const CK_Data* data = main_Data();
+    return data != nullptr && data->get_StockId() != 0 ? data->get_StockId() : goods.goods_id;
+}
+
+void CK_Content::menu_GroupsLoaded() { change_IndexGroup(); }
+
 int CK_Content::is_AnalysisControlStock() const { return find_Pane(kControlStock); }
 
 int CK_Content::is_AnalysisFinancial() const { return find_Pane(kFinancialAnalysis); }
