@@ -767,6 +767,14 @@ TEST_F(KContentTest, AnalysisPanesOnlyInTheDayPeriod) {
     register_KAnalysisPaneMaker("CFinancial_Block", {});
 }
 
+TEST_F(KContentTest, LayoutsCreateItByClassName) {
+    std::unique_ptr<QvContent> made(qvpanel::createContent("CK_Content"));
+    auto* k = dynamic_cast<CK_Content*>(made.get());
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->QvContent::get_ContentType(), 5);
+    EXPECT_EQ(k->get_ContentType(), -1) << "no main graph before Create";
+}
+
 TEST_F(KContentTest, ClearedContentIgnoresInputUntilLinked) {
     CK_Content& c = open();
     c.clearData();
