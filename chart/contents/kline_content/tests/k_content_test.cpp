@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "chart/kline/tests/kline_fixture.h"
+#include "chart/drawtools/draw_line_serialize.h"
+#include "chart/drawtools/draw_line_tools.h"
 #include "graph_setting.h"
 #include "k_content.h"
 #include "panelmanager/panel_codes.h"
@@ -765,6 +767,32 @@ TEST_F(KContentTest, AnalysisPanesOnlyInTheDayPeriod) {
     c.DealCustomizedMessage(45450, {0, 0});  // refused outside the day period
     EXPECT_EQ(c.pane_Names(), (std::vector<std::wstring>{L"VOL"}));
     register_KAnalysisPaneMaker("CFinancial_Block", {});
+}
+
+// The drawn lines are shown or hidden per commodity and period; the tool bar
+// comes for the K-line chart at the content's corner.
+TEST_F(KContentTest, DrawnLinesToggleAndTheToolBar) {
+    CK_Content& c = open();
+    auto& store = CDrawLineSerialize::instance();
+    auto& tools = CDrawLineTools::instance();
+    ASSERT_TRUE(store.is_show(kKcGoods, PERIOD_DAY));
+    c.DealCommandMessage(45242);
+    EXPECT_FALSE(store.is_show(kKcGoods, PERIOD_DAY));
+    EXPECT_TRUE(tools.lines_hidden);
+    EXPECT_TRUE(store.is_show(kKcGoods, PERIOD_WEEK)) << "another period keeps its own state";
+    c.RecvLinkInfo({kKcGoods, kKcBlock});
+    EXPECT_FALSE(store.is_show(kKcGoods, PERIOD_DAY)) << "a commodity switch writes the state back unchanged";
+    EXPECT_TRUE(tools.lines_hidden);
+    c.DealCommandMessage(45242);
+    EXPECT_TRUE(store.is_show(kKcGoods, PERIOD_DAY));
+    EXPECT_FALSE(tools.lines_hidden);
+
+    static const wchar_t kType[] = L"3";
+    EXPECT_EQ(c.DealCustomizedMessage(45483, {0, reinterpret_cast<plat::LParam>(kType)}), 0);
+    EXPECT_EQ(c.get_drawline_type(), 3);
+    EXPECT_EQ(c.menu_DrawToolType(), 3);
+    ASSERT_NE(tools.window(), nullptr);
+    tools.destroy_Tools();
 }
 
 TEST_F(KContentTest, LayoutsCreateItByClassName) {
