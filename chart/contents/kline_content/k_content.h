@@ -67,14 +67,6 @@ inline constexpr std::uint32_t kFirstSelfBlock = 0xFFFD0001u;
 inline constexpr int kMaxPanes = 8;
 }  // namespace kcontent
 
-// The commodity-change request posted with UM_CHANGESTOCKID: wParam a heap
-// record the receiver frees, lParam the block id.
-struct stKChangeStockRequest {
-    std::uint32_t goods_id = 0;
-    std::uint32_t block_id = 0;
-    std::uint8_t modify_share = 0;
-};
-
 // The automatic signal share record (lParam of message 45436), allocated by
 // the sender with new and freed by the content.
 struct stKAutoShareRecord {

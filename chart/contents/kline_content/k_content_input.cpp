@@ -1,9 +1,11 @@
 // The K-line content's input: mouse and keys of the page window, command
 // numbers and private messages with two parameters.
 #include <algorithm>
+
 #include <cwchar>
 #include <cwctype>
 
+#include "owned_messages.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_signals.h"
 #include "chart/drawtools/draw_line_tools.h"
@@ -295,11 +297,14 @@ void CK_Content::process_ChangeStockId(int key) {
     const std::size_t next = key == kVkPageUp ? (at == 0 ? n - 1 : at - 1) : (at + 1 == n ? 0 : at + 1);
     goods.goods_id = (*list)[next];
     if (parentWnd == nullptr) return;
-    auto* request = new stKChangeStockRequest{goods.goods_id, goods.block_id,
-                                              static_cast<std::uint8_t>(props_->ModifyShare ? 1 : 0)};
-    if (!plat::post(parentWnd->handle(), kcontent::UM_CHANGESTOCKID, reinterpret_cast<plat::WParam>(request),
-                    static_cast<plat::LParam>(goods.block_id)))
-        delete request;
+    // The host takes the record from the process's registry and frees it.
+    auto request = std::make_unique<qvpanel::StockChangeRecord>();
+    request->goods = goods.goods_id;
+    request->period = static_cast<std::int32_t>(get_timeUnit());
+    request->flag = static_cast<std::uint8_t>(props_->ModifyShare ? 1 : 0);
+    request->block = goods.block_id;
+    qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Post(parentWnd->handle(), kcontent::UM_CHANGESTOCKID,
+                                                            std::move(request), goods.block_id);
 }
 
 void CK_Content::change_Divided(int mode) {

@@ -5,6 +5,7 @@
 // malformed private messages.
 #include <gtest/gtest.h>
 
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "owned_messages.h"
 #include "chart/kline/tests/kline_fixture.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
@@ -85,9 +87,8 @@ public:
             }
         }
         if (m.id == static_cast<std::uint32_t>(kcontent::UM_CHANGESTOCKID)) {
-            auto* request = reinterpret_cast<stKChangeStockRequest*>(m.wparam);
-            posted.push_back({static_cast<std::intptr_t>(m.id), request->goods_id, m.lparam});
-            delete request;
+            if (const auto request = qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Take(m.wparam))
+                posted.push_back({static_cast<std::intptr_t>(m.id), request->goods, m.lparam});
             return 0;
         }
         if (m.id == plat::WM_PAINT && content != nullptr)
