@@ -1,12 +1,19 @@
 #include "graphs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "k_data.h"
 #include "k_export.h"
 #include "modal_add_data.h"
+#include "range_selection.h"
 #include "self_graph_data.h"
+#include "ui/canvas.h"
+#include "ui/menu.h"
+#include "ui/message_ids.h"
 #include "ui/window.h"
 
 namespace {
@@ -18,6 +25,79 @@ void clear_Bounds(stAxisScale& scale) {
 }
 
 }  // namespace
+
+// Range selection texts and statistics (range_selection.h).
+namespace {
+
+bool range_BreakDown(std::int64_t t, std::tm& tm) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    return t > 0 && localtime_r(&tt, &tm) != nullptr;
+}
+
+std::wstring range_NameBar(const wchar_t* lead, std::int64_t t, bool minute_period) {
+    std::tm tm{};
+    if (!range_BreakDown(t, tm)) return {};
+    wchar_t text[64];
+    if (minute_period)
+        std::swprintf(text, 64, L"%ls%d月%d日%d点%d分", lead, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+    else
+        std::swprintf(text, 64, L"%ls%d年%d月%d日", lead, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return text;
+}
+
+bool range_Missing(std::int64_t v) { return v == kEmptyInt64; }
+
+}  // namespace
+
+stRangeTexts make_RangeTexts(std::int64_t first_time, std::int64_t last_time, bool minute_period) {
+    return {range_NameBar(L"起:", first_time, minute_period), range_NameBar(L"止:", last_time, minute_period)};
+}
+
+bool collect_RangeStats(const CK_Data& data, int b1, int b2, stRangeStats& out) {
+    if (b1 > b2) std::swap(b1, b2);
+    if (b1 < 0 || b2 >= data.get_Count()) return false;
+    out = stRangeStats{};
+    out.first_close = data.get_Int64Value(b1, L"ShouPanJia");
+    out.last_close = data.get_Int64Value(b2, L"ShouPanJia");
+    if (range_Missing(out.first_close) || range_Missing(out.last_close)) return false;
+    out.low = out.first_close;
+    for (int b = b1; b <= b2; ++b) {
+        const std::int64_t high = data.get_Int64Value(b, L"ZuiGaoJia");
+        const std::int64_t low = data.get_Int64Value(b, L"ZuiDiJia");
+        const std::int64_t volume = data.get_Int64Value(b, L"ChengJiaoLiang");
+        const std::int64_t amount = data.get_Int64Value(b, L"ChengJiaoJinE");
+        if (!range_Missing(high)) out.high = std::max(out.high, high);
+        if (!range_Missing(low)) out.low = std::min(out.low, low);
+        if (!range_Missing(volume)) out.volume += volume;
+        if (!range_Missing(amount)) out.amount += amount;
+    }
+    out.bars = b2 - b1 + 1;
+    return true;
+}
+
+std::vector<std::wstring> format_RangeStats(const stRangeStats& s, int decimals) {
+    const double p = std::pow(10.0, std::max(decimals, 0));
+    const std::int64_t change = s.last_close - s.first_close;
+    wchar_t line[128];
+    std::vector<std::wstring> lines;
+    // The change is measured against the last bar's close; no close, no percentage.
+    if (s.last_close != 0)
+        std::swprintf(line, 128, L"涨跌：%8.2f  涨幅：%8.2f%%", change / p,
+                      static_cast<double>(change) / static_cast<double>(s.last_close) * 100.0);
+    else
+        std::swprintf(line, 128, L"涨跌：%8.2f  涨幅：%8ls", change / p, L"--");
+    lines.emplace_back(line);
+    std::swprintf(line, 128, L"最高：%8.2f  最低：%9.2f", s.high / p, s.low / p);
+    lines.emplace_back(line);
+    if (s.volume != 0)
+        std::swprintf(line, 128, L"均价：%8.2f  周期数：%7d",
+                      static_cast<double>(s.amount) / static_cast<double>(s.volume), s.bars);
+    else
+        std::swprintf(line, 128, L"均价：%8ls  周期数：%7d", L"--", s.bars);
+    lines.emplace_back(line);
+    lines.emplace_back();
+    return lines;
+}
 
 CK_GraphCore::CK_GraphCore() = default;
 CK_GraphCore::~CK_GraphCore() {
@@ -153,9 +233,133 @@ void CK_GraphCore::Paint(const plat::Rect& update, plat::Canvas& dc) {
     if (!view_ || rect_.intersect(update).isEmpty()) return;
     view_->set_Range(scale_->shown_high, scale_->shown_low);
     view_->draw(dc, update);
+    draw_Selection(dc);
 }
 
 bool CK_GraphCore::export_Data() { return data_ && export_KData(*data_); }
+
+namespace {
+
+constexpr int kGraphCmdRangeZoom = 45250;
+constexpr plat::Argb kSelectionFill = 0x64640000;
+constexpr plat::Color kSelectionFrame = plat::rgb(0x8A, 0, 0);
+
+plat::Font range_Font() {
+    plat::Font font;
+    font.face = L"宋体";
+    font.height = 12;
+    return font;
+}
+
+}  // namespace
+
+float CK_GraphCore::bar_Slot() {
+    if (!view_) return 0;
+    view_->calc_Geometry();
+    return static_cast<float>(view_->gap) + view_->body;
+}
+
+bool CK_GraphCore::on_Hover(int, int) { return false; }
+
+void CK_GraphCore::hide_Buoy() {}
+
+void CK_GraphCore::start_Selection(plat::Point p) {
+    sel_start_ = sel_end_ = p;
+}
+
+bool CK_GraphCore::end_Selection() {
+    if (!selecting_) return false;
+    selecting_ = false;
+    if (host_ != nullptr) host_->invalidate(rect_);
+    return true;
+}
+
+bool CK_GraphCore::on_MouseMove(int key_flags, int x, int y) {
+    if (key_flags == static_cast<int>(plat::MK_RBUTTON)) {
+        // Overlaid goods take no selection.
+        if (!data_ || !view_ || dynamic_cast<CModalAdd_Data*>(data_.get()) != nullptr) return false;
+        if (!(std::abs(x - sel_start_.x) > bar_Slot()) || std::abs(y - sel_start_.y) <= 1) return false;
+        sel_end_ = {x, y};
+        selecting_ = true;
+        if (host_ != nullptr) host_->invalidate(rect_);
+        return true;
+    }
+    return on_Hover(x, y);
+}
+
+void CK_GraphCore::draw_Selection(plat::Canvas& dc) {
+    if (!selecting_) return;
+    const plat::Rect box = plat::Rect{sel_start_.x, sel_start_.y, sel_end_.x, sel_end_.y}.normalized();
+    dc.fillRectArgb(box, kSelectionFill);
+    dc.frameRect(box, kSelectionFrame);
+    draw_RangeInfo(&dc, true);
+}
+
+bool CK_GraphCore::draw_RangeInfo(plat::Canvas* dc, bool draw) {
+    const int w = std::abs(sel_start_.x - sel_end_.x);
+    if (!(bar_Slot() < static_cast<float>(w))) return false;
+    if (!draw || dc == nullptr) return true;
+    if (!view_ || !data_ || !view_->prepare_Bars()) return false;
+    const int b1 = view_->hit_Bar(sel_start_.x, sel_start_.y, true);
+    const int b2 = view_->hit_Bar(sel_end_.x, sel_end_.y, true);
+    if (b1 < 0 || b2 < 0) return false;
+    const int first = data_->get_FirstIndex();
+    const stRangeTexts texts = make_RangeTexts(data_->get_Int64Value(first + b1, L"ShiJian"),
+                                               data_->get_Int64Value(first + b2, L"ShiJian"), period_ > 5);
+    dc->save();
+    dc->setFont(range_Font());
+    dc->setBkMode(plat::BkMode::Transparent);
+    dc->setTextColor(plat::rgb(255, 255, 255));
+    dc->textOut(sel_start_.x + 1, sel_start_.y + 1, texts.start);
+    draw_RangeStats(*dc, first + b1, first + b2);
+    const plat::Size extent = dc->textExtent(texts.end);
+    dc->textOut(sel_end_.x - extent.cx - 1, sel_end_.y - extent.cy - 1, texts.end);
+    dc->restore();
+    return true;
+}
+
+void CK_GraphCore::draw_RangeStats(plat::Canvas& dc, int b1, int b2) {
+    const plat::Size line = dc.textExtent(kRangeStatsTemplate);
+    const int h = line.cy;
+    if (std::abs(sel_end_.y - sel_start_.y) < 3 * h) return;
+    stRangeStats stats;
+    if (!collect_RangeStats(*data_, b1, b2, stats)) return;
+    const plat::Rect box = plat::Rect{sel_start_.x, sel_start_.y, sel_end_.x, sel_end_.y}.normalized();
+    const int x = line.cx < box.width() ? box.left + (box.width() - line.cx) / 2 : box.left + 1;
+    int y = box.top + h + 8;
+    for (const std::wstring& text : format_RangeStats(stats, data_->get_PriceDigits())) {
+        dc.textOut(x, y, text);
+        y += h + 3;
+    }
+}
+
+bool CK_GraphCore::on_RButtonUp(plat::Point client) {
+    if (!selecting_ || !draw_RangeInfo(nullptr, false)) return false;
+    const plat::Point screen = host_ != nullptr ? host_->clientToScreen(client) : client;
+    plat::Menu menu;
+    menu.appendItem(kGraphCmdRangeZoom, L"区间放大");
+    if (menu.track(screen, host_ != nullptr ? host_->handle() : 0, plat::TPM_RETURNCMD) == kGraphCmdRangeZoom)
+        zoom_Range();
+    return true;
+}
+
+void CK_GraphCore::zoom_Range() {
+    selecting_ = false;
+    if (!view_ || !data_) return;
+    view_->prepare_Bars();  // hit tests read the bar cache
+    int i1 = view_->hit_Bar(sel_start_.x, sel_start_.y, true);
+    int i2 = view_->hit_Bar(sel_end_.x, sel_end_.y, true);
+    if (i1 == i2) return;
+    // Right of the last bar counts as the last bar.
+    const int last = view_->bar_count() - 1;
+    if (i1 == -1) i1 = last;
+    if (i2 == -1) i2 = last;
+    if (i1 == i2) return;
+    const int first = data_->get_FirstIndex();
+    data_->set_ShowCount(std::abs(i2 - i1) + 1);
+    data_->set_ShowRange(first + std::min(i1, i2), first + std::max(i1, i2));
+    if (host_ != nullptr) host_->invalidate(rect_);
+}
 
 CSelf_GraphCore::CSelf_GraphCore() = default;
 CSelf_GraphCore::~CSelf_GraphCore() {
@@ -233,3 +437,7 @@ void CSelf_GraphCore::set_Goods(int id) {
 void CSelf_GraphCore::update_Cursor() {
     if (legend_) legend_->update_Legend();
 }
+
+bool CSelf_GraphCore::on_MouseMove(int, int) { return false; }
+
+void CSelf_GraphCore::hide_Tip() {}

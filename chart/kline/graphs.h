@@ -62,6 +62,30 @@ public:
     void Paint(const plat::Rect& update, plat::Canvas& dc);
     bool export_Data();
 
+    // Range selection with the right button: the block starts it at a press
+    // and ends it at a left press; a right drag (key flags MK_RBUTTON alone)
+    // of more than one bar slot moves its end. Other flags drive the hover
+    // data window. True when the move was used.
+    void start_Selection(plat::Point p);
+    bool end_Selection();
+    bool on_MouseMove(int key_flags, int x, int y);
+    void draw_Selection(plat::Canvas& dc);
+    // The start and end texts and, in a box three text lines high, the
+    // statistics; without `dc` only whether the box spans more than a bar.
+    bool draw_RangeInfo(plat::Canvas* dc, bool draw);
+    // With a selection wider than a bar: the "区间放大" menu at the point;
+    // true when the menu was offered.
+    bool on_RButtonUp(plat::Point client);
+    // Shows just the selected bars.
+    void zoom_Range();
+    // Hides a shown hover data window and forgets where it was.
+    void hide_Buoy();
+    // Pixels of one bar with its gap; 0 before the first layout.
+    float bar_Slot();
+    bool selecting() const { return selecting_; }
+    plat::Point selection_start() const { return sel_start_; }
+    plat::Point selection_end() const { return sel_end_; }
+
     CK_Data* data() const { return data_.get(); }
     CK_ViewCore* view() const { return view_.get(); }
     // The close line of an overlay of kind 7; null otherwise.
@@ -71,12 +95,19 @@ public:
     int kind() const { return kind_; }
 
 protected:
+    void draw_RangeStats(plat::Canvas& dc, int b1, int b2);
+    // The hover data window of a bar (no button dragging a selection).
+    bool on_Hover(int x, int y);
+
     plat::Rect rect_;
     std::uint32_t goods_ = 0;
     int period_ = 0;
     int kind_ = kGraphCandles;
     int fill_percent_ = 85;
     bool fetch_flag_ = true;
+    bool selecting_ = false;
+    plat::Point sel_start_{0, 0};
+    plat::Point sel_end_{0, 0};
     plat::Window* host_ = nullptr;
     std::unique_ptr<CK_Data> data_;
     std::unique_ptr<CK_ViewCore> view_;
@@ -103,6 +134,11 @@ public:
     void draw_Graph(const plat::Rect& update, plat::Canvas& dc);
     void set_Goods(int id);
     void update_Cursor();
+    // The hover tip of the line value under the pointer; true when a tip
+    // was shown or removed.
+    bool on_MouseMove(int x, int y);
+    // Destroys a visible hover tip.
+    void hide_Tip();
 
     CSelfGraph_Data* data() const { return data_.get(); }
     CSelfGraph_ViewCore* view() const { return view_.get(); }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "axis_draw.h"
+#include "chart_content_data.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart_messages.h"
 #include "graph_setting.h"
@@ -34,6 +35,12 @@ int formula_Kind(const std::wstring& name) {
 }  // namespace
 
 CK_Block::CK_Block() = default;
+
+CK_Block::CK_Block(CK_SerializeData* properties) : properties_(properties) {
+    if (properties_ != nullptr) internd_count = properties_->Internd_Count;
+}
+
+int CK_Block::large_Graph() const { return properties_ != nullptr ? properties_->large_Graph : 1; }
 
 CK_Block::~CK_Block() {
     // Indicators and the data window read the main data; they go first.
@@ -276,6 +283,10 @@ void CK_Block::set_Rect(const plat::Rect& r) {
     set_GraphRect(r.left, r.top, r.right, r.bottom);
 }
 
+void CK_Block::hide_Tips() {
+    for (auto& g : indicators_) g->hide_Tip();
+}
+
 void CK_Block::update_Graphs() {
     for (auto& g : indicators_) g->update_Range();
     update_Ranges();
@@ -453,6 +464,7 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
 namespace {
 
 constexpr int kCmdExport = 45135;
+constexpr int kCmdRangeZoom = 45250;
 constexpr int kCmdFormulaNote = 45150;
 constexpr int kCmdFormulaParams = 45151;
 constexpr int kCmdFormulaEdit = 45152;
@@ -575,6 +587,9 @@ int CK_Block::DealCommandMessage(int id) {
         refresh_After_Change();
     } else if (id == kCmdExport) {
         main_->export_Data();
+    } else if (id == kCmdRangeZoom) {
+        main_->zoom_Range();
+        refresh_After_Change();
     } else if (id == kCmdDeleteIndicator) {
         std::wstring name = selected_Indicator();
         if (name.empty()) name = get_IndexName(0);
@@ -659,8 +674,11 @@ bool CK_Block::LButtonDblClk(int x, int y) {
 }
 
 bool CK_Block::RButtonUp(int x, int y) {
+    // A range selection offers its zoom first.
+    const bool graph = main_->on_RButtonUp({x, y});
+    if (graph) refresh_After_Change();
     if (cross_hair_on) switch_GraphInspect();
-    if (selected_Indicator().empty()) return false;
+    if (selected_Indicator().empty()) return graph;
     show_IndexMenu(host_ != nullptr ? host_->clientToScreen(plat::Point{x, y}) : plat::Point{x, y});
     return true;
 }
@@ -791,7 +809,7 @@ bool CK_Block::move_Cursor(int step, int repeat) {
 }
 
 bool CK_Block::mouse_Move(int flags, int x, int y) {
-    if (!cross_hair_on || !inspect_) return false;
+    if (!cross_hair_on || !inspect_) return hover_Move(flags, x, y);
     if (!graph_rect.contains({x, y})) {
         inspect_->track_Cursor();
         return true;
@@ -804,6 +822,18 @@ bool CK_Block::mouse_Move(int flags, int x, int y) {
     for (auto& g : indicators_) g->update_Cursor();
     if (host_ != nullptr && !indicators_.empty()) host_->invalidate(legend_->get_Rect());
     return true;
+}
+
+bool CK_Block::hover_Move(int flags, int x, int y) {
+    if (large_Graph() != 1) return false;
+    hide_Tips();
+    for (auto& o : overlays_) o->hide_Buoy();
+    if (main_->on_MouseMove(flags, x, y)) return true;
+    for (auto& o : overlays_)
+        if (o->on_MouseMove(flags, x, y)) return true;
+    for (auto& g : indicators_)
+        if (g->on_MouseMove(x, y)) return true;
+    return legend_ && legend_->on_MouseMove(x, y);
 }
 
 bool CK_Block::key_Down(int key, int repeat) {
@@ -831,6 +861,7 @@ bool CK_Block::key_Down(int key, int repeat) {
 
 bool CK_Block::left_ButtonDown(int x, int y) {
     bool hit = main_->view() && main_->view()->select_At({x, y});
+    main_->end_Selection();
     for (auto& g : indicators_) {
         g->view()->selected = false;
         if (!hit && g->view()->select_At({x, y})) hit = true;
@@ -840,6 +871,7 @@ bool CK_Block::left_ButtonDown(int x, int y) {
         if (!o->view()) continue;
         o->view()->selected = false;
         if (!hit && o->view()->select_At({x, y})) hit = true;
+        o->end_Selection();
     }
     if (host_ != nullptr) host_->invalidate(block_rect);
     return hit;
@@ -863,6 +895,10 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     case UM_LBUTTONDBLCLK:
         if (!block_rect.contains(at)) return -1;
         return LButtonDblClk(msg.x, msg.y) ? 0 : -1;
+    case UM_RBUTTONDOWN:
+        // The press starts a range selection; the content takes it as well.
+        if (block_rect.contains(at)) main_->start_Selection(at);
+        return -1;
     case UM_RBUTTONUP:
         if (!main_->rect().contains(at)) return -1;
         return RButtonUp(msg.x, msg.y) ? 0 : -1;

@@ -19,9 +19,15 @@
 #include "signal_area.h"
 #include "y_coordinate.h"
 
+class CK_SerializeData;
+
 class CK_Block : public CBasic_Block {
 public:
     CK_Block();
+    // With the content's properties (not owned): is_ShowMineInfo,
+    // large_Graph, Internd_Count; Index_M is written back on every change
+    // of the main-graph indicators.
+    explicit CK_Block(CK_SerializeData* properties);
     ~CK_Block() override;
 
     // Builds the main graph, the legend, the main-graph indicators named in
@@ -31,6 +37,8 @@ public:
     void Paint(plat::Canvas& dc, const plat::Rect& update) override;
     void set_Rect(const plat::Rect& rect) override;
     void update_Graphs() override;
+    // Destroys the visible hover tips of the main-graph indicators.
+    void hide_Tips() override;
     // Axis kinds, follow K-line, the export and deleting the current indicator.
     int DealCommandMessage(int id) override;
     // Answers -1 for every message, handled or not, so the content goes on.
@@ -90,6 +98,9 @@ public:
     void toggle_SignalArea();
     CSignal_Area* signal_area() const { return signal_area_.get(); }
     CDrawLineManager& line_manager() { return lines_; }
+    // large_Graph of the properties: 0 disables lines, cross-hair and data
+    // window; 1 (the default without properties) enables selection and tips.
+    int large_Graph() const;
     int drawing_state = 0;
     bool key_held = false;
     bool update_pending = false;
@@ -109,6 +120,8 @@ private:
     bool add_Indicator(const std::wstring& name);
     bool key_Down(int key, int repeat);
     bool mouse_Move(int flags, int x, int y);
+    // Without the cross-hair: range drag, hover data window, tips, legend.
+    bool hover_Move(int flags, int x, int y);
     void cursor_Moved();
     void colour_Overlays();
     // Answers the requests of the drawn lines from the main graph and axis.
@@ -134,6 +147,7 @@ private:
     std::unique_ptr<CSignal_Area> signal_area_;
     CDrawLineManager lines_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;
+    CK_SerializeData* properties_ = nullptr;
     plat::Point inspect_pos_{0, 0};
     int arrow_key_ = 0;
 };

@@ -235,3 +235,5 @@ void CGraphLegendControlBase::Paint(plat::Canvas& dc, const plat::Rect& update) 
     for (auto& item : items_) item.second->Paint(dc);
     dc.restore();
 }
+
+bool CGraphLegendControlBase::on_MouseMove(int, int) { return false; }

@@ -75,6 +75,8 @@ public:
     plat::Rect get_Rect() const;
     void Paint(plat::Canvas& dc, const plat::Rect& update);
     void set_Data(CSelfGraph_Data* data) { data_ = data; }
+    // The hover pop-up of a cloud indicator's item; true when one is pending.
+    bool on_MouseMove(int x, int y);
     CLegend_View* shown_View() const { return shown_view_; }
     const std::vector<std::pair<bool, CLegend_View*>>& items() const { return items_; }
 
