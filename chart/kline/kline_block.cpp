@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "axis_draw.h"
 #include "chart_content_data.h"
@@ -10,10 +11,12 @@
 #include "chart_messages.h"
 #include "graph_setting.h"
 #include "k_data.h"
+#include "info_mine.h"
 #include "kline_block_hooks.h"
 #include "qvutility.h"
 #include "panel_codes.h"
 #include "qvcontent.h"
+#include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
@@ -43,7 +46,8 @@ CK_Block::CK_Block(CK_SerializeData* properties) : properties_(properties) {
 int CK_Block::large_Graph() const { return properties_ != nullptr ? properties_->large_Graph : 1; }
 
 CK_Block::~CK_Block() {
-    // Indicators and the data window read the main data; they go first.
+    // Indicators, marks and the data window read the main data; they go first.
+    mine_.reset();
     inspect_.reset();
     indicators_.clear();
     overlays_.clear();
@@ -71,6 +75,10 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
     if (main_->data()) {
         axis_ = std::make_unique<CY_Coordinate<CK_Data>>(host, main_->data());
         axis_->grid = grid;
+    }
+    if (properties_ != nullptr && properties_->is_ShowMineInfo && main_->data()) {
+        mine_ = std::make_unique<CInfo_Mine>(host);
+        mine_->init(main_->data());
     }
     if (!signal_area_ && CGraphSetting::instance().signal_area_shown) {
         signal_area_ = std::make_unique<CSignal_Area>();
@@ -278,6 +286,7 @@ void CK_Block::set_Rect(const plat::Rect& r) {
     }
     for (auto& g : indicators_) g->set_Rect(inner_rect);
     if (legend_) legend_->set_Rect(inner_rect);
+    if (mine_) mine_->set_Rect({inner_rect.left, r.top, inner_rect.right, inner_rect.bottom});
     lines_.set_Rect(inner_rect.left, r.top + 21, inner_rect.right, inner_rect.bottom);
     CBasic_Block::set_Rect(r);
     set_GraphRect(r.left, r.top, r.right, r.bottom);
@@ -387,6 +396,7 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     for (auto& g : indicators_) g->draw_Graph(update, dc);
     if (signal_area_) signal_area_->paint(dc);
     if (inspect_) inspect_->Paint(dc);
+    if (mine_) mine_->Paint(dc);
     lines_.draw_Lines(&dc);
     const plat::Rect& r = main_->rect();
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), r.left, r.top, r.right, r.bottom);
@@ -399,6 +409,7 @@ void CK_Block::change_Stock(int id) {
     if (period_ != 0) lines_.load_Lines("k_graph", static_cast<std::uint32_t>(id), period_);
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
     main_->set_Goods(static_cast<std::uint32_t>(id));
+    if (mine_) mine_->set_Goods(static_cast<std::uint32_t>(id));
     stock_id = id;
     // The first load of a new subscription; arrivals then refresh with push.
     main_->refresh(false);
@@ -920,11 +931,15 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     case UM_MOUSEMOVE:
         if (axis_) axis_->on_MouseMove(msg.x, msg.y);
         if (!block_rect.contains(at) && !cross_hair_on) return -1;
+        if (mine_) mine_->on_MouseMove(at);
         return mouse_Move(msg.nFlags, msg.x, msg.y) ? 0 : -1;
     case UM_KEYUP:
         key_held = false;
         return key_Up(msg.nChar) ? 0 : -1;
     case UM_MOUSELEAVE:
+        hide_Tips();
+        if (mine_) mine_->on_MouseLeave();
+        if (legend_) legend_->on_MouseLeave();
         return 0;
     case UM_MOVE:
         if (cross_hair_on && inspect_) inspect_->show_At(graph_rect, inspect_pos_.x, inspect_pos_.y);
@@ -932,5 +947,38 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     default:
         // The wheel and the right press are the content's.
         return -1;
+    }
+}
+
+// The hooks other modules register (kline_block_hooks.h).
+
+namespace {
+
+KlineBlockHooks& registered_KlineHooks() {
+    static KlineBlockHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void set_KlineBlockHooks(KlineBlockHooks hooks) { registered_KlineHooks() = std::move(hooks); }
+
+const KlineBlockHooks& kline_BlockHooks() { return registered_KlineHooks(); }
+
+bool run_FormulaDialog(int command, const std::wstring& name) {
+    const KlineBlockHooks& hooks = kline_BlockHooks();
+    if (command == 45150) return hooks.show_FormulaNote && hooks.show_FormulaNote(name);
+    const auto& dialog = command == 45151 ? hooks.edit_Params : command == 45152 ? hooks.edit_Formula : nullptr;
+    if (!dialog) return false;
+    dialog(name);
+    return true;
+}
+
+void toggle_FavoriteFormula(const std::wstring& name) {
+    CFavoriteFormulaMgr& favourites = CFavoriteFormulaMgr::instance();
+    if (favourites.is_favorite(name)) {
+        favourites.unfavorite(name);
+    } else if (!favourites.favorite(name)) {
+        if (const auto& dialog = kline_BlockHooks().show_CommonFormula) dialog(name);
     }
 }

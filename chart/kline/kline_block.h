@@ -20,6 +20,7 @@
 #include "y_coordinate.h"
 
 class CK_SerializeData;
+class CInfo_Mine;
 
 class CK_Block : public CBasic_Block {
 public:
@@ -97,6 +98,8 @@ public:
     // Creates the signal strip, or removes it when it exists.
     void toggle_SignalArea();
     CSignal_Area* signal_area() const { return signal_area_.get(); }
+    // The information marks; null unless the properties ask for them.
+    CInfo_Mine* info_mine() const { return mine_.get(); }
     CDrawLineManager& line_manager() { return lines_; }
     // large_Graph of the properties: 0 disables lines, cross-hair and data
     // window; 1 (the default without properties) enables selection and tips.
@@ -145,6 +148,7 @@ private:
     InspectConfig inspect_rows_;
     std::unique_ptr<CInspectControlCore> inspect_;
     std::unique_ptr<CSignal_Area> signal_area_;
+    std::unique_ptr<CInfo_Mine> mine_;
     CDrawLineManager lines_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;
     CK_SerializeData* properties_ = nullptr;

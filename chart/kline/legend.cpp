@@ -237,3 +237,5 @@ void CGraphLegendControlBase::Paint(plat::Canvas& dc, const plat::Rect& update) 
 }
 
 bool CGraphLegendControlBase::on_MouseMove(int, int) { return false; }
+
+void CGraphLegendControlBase::on_MouseLeave() {}

@@ -77,6 +77,8 @@ public:
     void set_Data(CSelfGraph_Data* data) { data_ = data; }
     // The hover pop-up of a cloud indicator's item; true when one is pending.
     bool on_MouseMove(int x, int y);
+    // Drops the hover state: the pending pop-up and a shown one.
+    void on_MouseLeave();
     CLegend_View* shown_View() const { return shown_view_; }
     const std::vector<std::pair<bool, CLegend_View*>>& items() const { return items_; }
 

@@ -7,8 +7,17 @@
 #include <memory>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "chart_content_data.h"
+#include "info_dialog.h"
+#include "info_mine.h"
 #include "k_data.h"
 #include "kline_block.h"
+#include "quantcore/data/data_api.h"
+#include "text/text.h"
 #include "kline_fixture.h"
 #include "panel_codes.h"
 #include "qvcontent.h"
@@ -236,6 +245,203 @@ TEST_F(KLineRangeTest, ARangeEndingRightOfTheLastBarCountsTheLastBar) {
     EXPECT_EQ(pane.block.DealCommandMessage(45250), -1);
     EXPECT_EQ(bars->get_ShowCount(), 10);
     EXPECT_EQ(bars->get_LastIndex(), last);
+}
+
+TEST(InfoMineList, FlagsDatesWidthsAndLinesOfEveryLine) {
+    const auto marks = parse_MineList(
+        "010|2010-05-04|20|3\n111|20100505|12|2|5\n000|20100506|9|1\nxyz|20100507\n\n001|2010-05-10|16|4");
+    struct Row {
+        int kind, date, width, lines;
+    };
+    const Row expected[] = {{2, 20100504, 20, 3}, {4, 20100505, 12, 5}, {0, 20100506, 9, 1},
+                            {0, 20100507, 0, 0}, {0, 0, 0, 0},          {1, 20100510, 16, 4}};
+    ASSERT_EQ(marks.size(), std::size(expected));
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(marks[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(marks[i].date, expected[i].date) << i;
+        EXPECT_EQ(marks[i].width, expected[i].width) << i;
+        EXPECT_EQ(marks[i].lines, expected[i].lines) << i;
+    }
+    for (const char* two : {"101", "011", "110", "111"}) EXPECT_EQ(mine_KindOfFlags(two), 4) << two;
+    EXPECT_EQ(mine_KindOfFlags("100"), 3);
+    EXPECT_EQ(mine_KindOfFlags("0100"), 0);
+}
+
+TEST(InfoMineList, DividedItemsNameEveryPartOfTheEvent) {
+    struct Case {
+        stAllocate_T record;
+        std::wstring items;
+        int lines, width;
+    };
+    auto record = [](double give, double extend, double interest, double match, double price) {
+        stAllocate_T r;
+        r.give = give;
+        r.extend = extend;
+        r.alloc_interest = interest;
+        r.match = match;
+        r.exact_match_price = price;
+        return r;
+    };
+    const Case cases[] = {
+        {record(0.3, 0.2, 0, 0, 0), L"<li>除权：每10股送3股  转增2股</li>\n", 1, 18},
+        {record(0, 0.5, 0, 0, 0), L"<li>转增：每10股增5股</li>\n", 1, 12},
+        {record(0, 0, 15, 0, 0), L"<li>派息：每10股派1.5元</li>\n", 1, 12},
+        {record(0.1, 0, 150, 0.3, 1050), L"<li>除权：每10股送1股</li>\n<li>派息：每10股派15元</li>\n"
+                                          L"<li>配股：每10股配3股,配股价：10.5元</li>\n", 3, 18},
+        {record(0, 0, 0, 0, 0), L"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        int lines = -1, width = -1;
+        EXPECT_EQ(build_DividedItems(c.record, 2, lines, width), c.items);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(width, c.width);
+    }
+    stAllocate_T dated = record(0, 0, 10, 0, 0);
+    dated.dividend_date = 20100504000000000LL;
+    int lines = 0, width = 0;
+    EXPECT_EQ(build_DividedItems(dated, 2, lines, width), L"<li>2010/05/04</li>\n<li>派息：每10股派1元</li>\n");
+    EXPECT_EQ(lines, 2);
+}
+
+TEST(InfoMineList, PopupPlacementAndAddress) {
+    const plat::Rect client{0, 0, 800, 600};
+    struct Case {
+        plat::Rect at, expected;
+    };
+    const Case cases[] = {
+        {{100, 100, 300, 180}, {95, 96, 295, 176}},     // fits: 5 left, 4 up
+        {{700, 100, 900, 180}, {503, 92, 703, 172}},    // past the right edge: left of the pointer
+        {{100, 100, 1000, 180}, {95, 88, 995, 168}},    // wider than the client: back to the right
+    };
+    for (const Case& c : cases) EXPECT_EQ(place_MinePopup(c.at, client), c.expected);
+    const std::int64_t day = klinetest::walkDay(0);
+    EXPECT_EQ(mine_ListUrl("http://127.0.0.1:9", 1, L"600000", day),
+              "http://127.0.0.1:9/servlet/minelist?t=1&c=600000&d=2000-01-03");
+    EXPECT_EQ(mine_ListUrl("http://h", 2, L"6&d=1", day), "http://h/servlet/minelist?t=2&c=6%26d%3D1&d=2000-01-03");
+    EXPECT_EQ(mine_ListUrl("", 2, L"600000", day), "");
+}
+
+class KLineMineTest : public KLineRangeTest {
+protected:
+    void SetUp() override {
+        KLineRangeTest::SetUp();
+        const auto bin = testkit::testFolders().testBin;
+        for (const char* file : {"mine-1.png", "mine-2.png", "mine-3.png", "mine-4.png", "mine-5.png"})
+            std::filesystem::copy_file(bin / "sys" / "pic" / file, home_.root() / "sys" / "pic" / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+        KLineRangeTest::TearDown();
+    }
+    static std::string dayText(std::int64_t t) {
+        std::tm tm{};
+        const std::time_t tt = static_cast<std::time_t>(t);
+        localtime_r(&tt, &tm);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+        return text;
+    }
+};
+
+TEST_F(KLineMineTest, MarksStandOnTheirDaysAndOpenTheirPagesAfterAPause) {
+    // An ex-rights event on the day of the 100th shown bar (found once the
+    // bars are there), and one before the shown bars, which is not drawn.
+    auto events = std::make_shared<std::vector<stAllocate_T>>();
+    quantcore::data::DataApi api = quantcore::data::offlineDataApi();
+    api.fetchAllocateData = [events](std::uint32_t) { return events; };
+    quantcore::data::setDataApi(api);
+    CK_SerializeData properties;
+    properties.is_ShowMineInfo = true;
+    RangePane pane(&properties);
+    pane.create();
+    CK_Data* bars = pane.bars();
+    const int first = bars->get_FirstIndex();
+    auto time_of = [&](int k) { return bars->get_Int64Value(first + k, L"ShiJian"); };
+    stAllocate_T early, event;
+    early.dividend_date = static_cast<std::int64_t>(time_t_to_qvtime(klinetest::walkDay(0)));
+    early.alloc_interest = 10;
+    event.dividend_date = static_cast<std::int64_t>(time_t_to_qvtime(time_of(100)));
+    event.give = 0.3;
+    event.extend = 0.2;
+    events->assign({early, event});
+    CInfo_Mine* mine = pane.block.info_mine();
+    ASSERT_NE(mine, nullptr);
+    pane.block.change_Stock(600001);  // the ex-rights list is read for the goods shown
+    pane.block.change_Stock(600000);
+    bars = pane.bars();
+
+    // The mine text arrives: a notice on bar 20, several kinds on bar 40, an
+    // empty flag on bar 60.
+    ASSERT_FALSE(history_->urls.empty());
+    const std::string text = "010|" + dayText(time_of(20)) + "|20|3\n111|" + dayText(time_of(40)) + "|16|2\n000|" +
+                             dayText(time_of(60)) + "|10|1\n";
+    history_->notices(NOTICE_URL_FETCHED, history_->urlRequest, L"true", text, 600000);
+    ASSERT_EQ(bars->get_InfoText(), text);
+    ASSERT_TRUE(pane.window.repaint());
+    ASSERT_EQ(mine->bars().size(), 130u);
+    ASSERT_EQ(mine->marks().size(), 4u);
+    EXPECT_EQ(find_MineMark(mine->marks(), time_of(20)), 0) << mine->marks()[0].date << " " << time_of(20);
+    for (int k = 0; k < 130; ++k) {
+        const int kind = k == 20 ? 2 : k == 40 ? 4 : 0;
+        EXPECT_EQ(mine->bars()[static_cast<std::size_t>(k)].kind, kind) << k;
+        EXPECT_EQ(mine->bars()[static_cast<std::size_t>(k)].divided, k == 100 ? 5 : 0) << k;
+    }
+    EXPECT_EQ(mine->bars()[100].divided_index, 1);
+    const plat::Image shot = pane.window.grab();
+    ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_info_marks.png"));
+    const plat::Color back = IGetColor(L"BeiJingYanSe") & 0xFFFFFF;
+    const plat::Rect top = mine->top_strip(), bottom = mine->bottom_strip();
+    EXPECT_NE(shot.pixelColor(mine->mark_X(20) + 6, top.top + 4), back) << "the notice mark";
+    EXPECT_NE(shot.pixelColor(mine->mark_X(100) + 6, bottom.bottom - 8), back) << "the ex-rights mark";
+
+    // Resting on the information mark opens the day's list.
+    const plat::Point on_info{mine->mark_X(20) + 4, top.top + 4};
+    EXPECT_EQ(mine->on_MouseMove(on_info), 1);
+    EXPECT_EQ(mine->hover_kind(), 1);
+    EXPECT_EQ(mine->on_MouseMove({on_info.x + 1, on_info.y}), -1) << "a move within the mark keeps it pending";
+    QvInfoDialog* popup = QvInfoDialog::Instance();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return popup->isVisible(); }));
+    EXPECT_EQ(popup->caption(), plat::text::fromUtf8(mine_ListUrl(kline_ServiceUrl(L"info_mine_url", L"http://info.talvor.cn"),
+                                                                  1, bars->get_StockCode(), time_of(20))));
+    // The pointer leaving the block closes it.
+    pane.send(UM_MOUSELEAVE, 0, 0);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !popup->isVisible(); }));
+
+    // The ex-rights mark writes its page and opens it.
+    const plat::Point on_divided{mine->mark_X(100) + 4, bottom.bottom - 6};
+    EXPECT_EQ(mine->on_MouseMove(on_divided), 1);
+    EXPECT_EQ(mine->hover_kind(), 5);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return popup->isVisible(); }));
+    EXPECT_EQ(popup->caption(), plat::text::fromUtf8("file://" + divided_PagePath()));
+    std::ifstream page(divided_PagePath(), std::ios::binary);
+    const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find(plat::text::toGbk(L"<li>除权：每10股送3股  转增2股</li>")), std::string::npos);
+    EXPECT_NE(html.find("charset=gb2312"), std::string::npos);
+    // Off every mark, nothing is pending and the pop-up goes.
+    EXPECT_EQ(mine->on_MouseMove({on_divided.x, top.bottom + 100}), -1);
+    EXPECT_EQ(mine->hover_kind(), 0);
+    EXPECT_FALSE(mine->timer_running());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !popup->isVisible(); }));
+}
+
+TEST_F(KLineMineTest, WeeklyChartsAndBlocksWithoutThePropertyShowNoMarks) {
+    CK_SerializeData off;
+    off.is_ShowMineInfo = false;
+    RangePane without(&off);
+    without.create();
+    EXPECT_EQ(without.block.info_mine(), nullptr);
+
+    CK_SerializeData on;
+    RangePane weekly(&on);
+    weekly.create();
+    weekly.block.set_Period(PERIOD_WEEK);
+    CInfo_Mine* mine = weekly.block.info_mine();
+    ASSERT_NE(mine, nullptr);
+    ASSERT_TRUE(weekly.window.repaint());
+    EXPECT_TRUE(mine->bars().empty());
+    EXPECT_EQ(mine->on_MouseMove({mine->top_strip().left + 3, mine->top_strip().top + 2}), -1);
+    EXPECT_EQ(mine->on_MouseLeave(), -1);
 }
 
 }  // namespace
