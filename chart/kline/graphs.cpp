@@ -1,5 +1,9 @@
 #include "graphs.h"
 
+#include "explain_dialog.h"
+#include "inspect_control.h"
+#include "window_tip.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +105,7 @@ std::vector<std::wstring> format_RangeStats(const stRangeStats& s, int decimals)
 
 CK_GraphCore::CK_GraphCore() = default;
 CK_GraphCore::~CK_GraphCore() {
+    buoy_.reset();
     close_view_.reset();
     view_.reset();  // the view disconnects from the data before it goes
     data_.reset();
@@ -140,6 +145,7 @@ void CK_GraphCore::set_Rect(const plat::Rect& r) {
 
 void CK_GraphCore::set_Goods(std::uint32_t id) {
     if (!data_) return;
+    hide_Buoy();
     goods_ = id;
     if (auto* overlay = dynamic_cast<CModalAdd_Data*>(data_.get()))
         overlay->change_Stock(id);
@@ -151,6 +157,7 @@ void CK_GraphCore::set_Goods(std::uint32_t id) {
 
 void CK_GraphCore::set_Period(eTimePeriod_T period) {
     if (!data_) return;
+    hide_Buoy();
     period_ = period;
     data_->set_Period(period);
 }
@@ -259,9 +266,30 @@ float CK_GraphCore::bar_Slot() {
     return static_cast<float>(view_->gap) + view_->body;
 }
 
-bool CK_GraphCore::on_Hover(int, int) { return false; }
+bool CK_GraphCore::on_Hover(int x, int y) {
+    if (!view_ || !data_ || inspect_rows_ == nullptr) return false;
+    if (!buoy_) buoy_ = std::make_unique<CBuoy_Inspect<CInspectWndDraw, CK_Data>>(host_, data_.get(), *inspect_rows_);
+    view_->prepare_Bars();
+    const int b = view_->hit_Bar(x, y, false);
+    if (b >= 0 && b == hovered_bar_) {
+        buoy_->show();
+        return true;
+    }
+    if (b >= 0) {
+        buoy_->hide_Window();
+        buoy_->show_Bar(goods_, b);
+        buoy_->move_Window(x, y);
+        hovered_bar_ = b;
+        return true;
+    }
+    buoy_->hide_Window();
+    hovered_bar_ = b;
+    return false;
+}
 
-void CK_GraphCore::hide_Buoy() {}
+void CK_GraphCore::hide_Buoy() {
+    if (buoy_) buoy_->hide_Window();
+}
 
 void CK_GraphCore::start_Selection(plat::Point p) {
     sel_start_ = sel_end_ = p;
@@ -363,6 +391,8 @@ void CK_GraphCore::zoom_Range() {
 
 CSelf_GraphCore::CSelf_GraphCore() = default;
 CSelf_GraphCore::~CSelf_GraphCore() {
+    if (tip_) tip_->DestroyTip();
+    tip_.reset();
     legend_.reset();
     view_.reset();
     data_.reset();
@@ -436,8 +466,52 @@ void CSelf_GraphCore::set_Goods(int id) {
 
 void CSelf_GraphCore::update_Cursor() {
     if (legend_) legend_->update_Legend();
+    if (data_) refresh_Explain(data_->get_CursorPos());
 }
 
-bool CSelf_GraphCore::on_MouseMove(int, int) { return false; }
+void CSelf_GraphCore::refresh_Explain(int position) {
+    if (!view_ || !data_ || !view_->has_ExplainEntries()) return;
+    CExplainDialog& dialog = CExplainDialog::instance();
+    if (!dialog.isVisible() || position < 0) return;
+    const int a = position + data_->get_FirstIndex();
+    std::vector<stExplainItem> entries;
+    if (!view_->get_ExplainEntries(a, entries)) return;
+    const double t = data_->get_Value(-1, a, L"ShiJian");
+    dialog.date = is_EmptyValue(t) ? 0 : static_cast<std::int64_t>(t);
+    dialog.set_Indicator(entries, data_->get_IndexName());
+}
 
-void CSelf_GraphCore::hide_Tip() {}
+bool CSelf_GraphCore::on_MouseMove(int x, int y) {
+    if (!view_ || !data_) return false;
+    int series = 0;
+    if (view_->has_ExplainEntries()) refresh_Explain(view_->hit_Series(x, y, series, true));
+    if (!rect_.contains({x, y})) return false;
+    const int b = view_->hit_Series(x, y, series, false);
+    if (b < 0) {
+        if (!tip_ || tip_->window() == nullptr || !tip_->window()->isVisible()) return false;
+        tip_->DestroyTip();
+        tip_.reset();
+        return true;
+    }
+    if (!tip_) {
+        tip_ = std::make_unique<QvWindowTip>();
+        tip_->CreateTipWnd(host_, false);
+        tip_->SetDelay(3000);
+    }
+    const double v = data_->get_Value(series, data_->get_FirstIndex() + b, L"data");
+    if (is_EmptyValue(v)) return false;
+    const std::wstring name = view_->get_SeriesName(series);
+    const std::wstring value = format_TipValue(*data_, data_->get_IndexName(), v);
+    // One line: the value under the pointer, not a list of the values passed.
+    tip_->ClearTip();
+    tip_->AddTip(name.empty() ? value + L" " : name + L":" + value + L" ", QvWindowTip::e_ICON_NONE);
+    const plat::Point at{x + 3, y + 5};
+    tip_->ShowTip(host_ != nullptr ? host_->clientToScreen(at) : at);
+    return true;
+}
+
+void CSelf_GraphCore::hide_Tip() {
+    if (!tip_ || tip_->window() == nullptr || !tip_->window()->isVisible()) return;
+    tip_->DestroyTip();
+    tip_.reset();
+}

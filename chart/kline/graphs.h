@@ -14,12 +14,15 @@
 #include "axis_scale.h"
 #include "close_view.h"
 #include "feedgate/api/enums.h"
+#include "inspect_config.h"
 #include "k_view.h"
 #include "legend.h"
 #include "self_graph_view.h"
 
+class CBuoy_InspectCore;
 class CK_Data;
 class CModalAdd_Data;
+class QvWindowTip;
 class CSelfGraph_Data;
 namespace plat {
 class Window;
@@ -80,6 +83,10 @@ public:
     void zoom_Range();
     // Hides a shown hover data window and forgets where it was.
     void hide_Buoy();
+    // The block's data-window rows, for the hover window (not owned).
+    void set_InspectRows(const InspectConfig* rows) { inspect_rows_ = rows; }
+    CBuoy_InspectCore* buoy() const { return buoy_.get(); }
+    int hovered_bar() const { return hovered_bar_; }
     // Pixels of one bar with its gap; 0 before the first layout.
     float bar_Slot();
     bool selecting() const { return selecting_; }
@@ -113,6 +120,9 @@ protected:
     std::unique_ptr<CK_ViewCore> view_;
     std::unique_ptr<CClose_ViewCore> close_view_;
     std::unique_ptr<stAxisScale> scale_;
+    const InspectConfig* inspect_rows_ = nullptr;
+    std::unique_ptr<CBuoy_InspectCore> buoy_;
+    int hovered_bar_ = -1;
 };
 
 template <class T, class V>
@@ -139,6 +149,7 @@ public:
     bool on_MouseMove(int x, int y);
     // Destroys a visible hover tip.
     void hide_Tip();
+    QvWindowTip* tip() const { return tip_.get(); }
 
     CSelfGraph_Data* data() const { return data_.get(); }
     CSelfGraph_ViewCore* view() const { return view_.get(); }
@@ -154,6 +165,11 @@ protected:
     std::unique_ptr<CSelfGraph_ViewCore> view_;
     std::unique_ptr<stAxisScale> scale_;
     std::unique_ptr<CGraphLegendControlBase> legend_;
+    std::unique_ptr<QvWindowTip> tip_;
+
+private:
+    // The explanation pop-up follows bar `position` (from the first shown).
+    void refresh_Explain(int position);
 };
 
 template <class T, class V>

@@ -62,6 +62,7 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
     load_InspectConfig(std::filesystem::path(CQvPathMgr::Instance().GetPath(1)) / "Inspect.xml", inspect_rows_);
     main_ = std::make_unique<CK_GraphCore>();
     main_->create(host);
+    main_->set_InspectRows(&inspect_rows_);
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
     legend_ = std::make_unique<CGraphLegendControlBase>(host, true);
     std::size_t start = 0;
@@ -181,6 +182,7 @@ bool CK_Block::add_ModalStock(int id) {
     auto graph = std::make_unique<CK_GraphCore>();
     graph->create_Overlay(host_, main_->kind(), main_->data());
     if (!graph->data()) return false;
+    graph->set_InspectRows(&inspect_rows_);
     graph->data()->set_ShowCount(main_->data()->get_ShowCount());
     graph->data()->set_NoMine(true);  // the data of an overlay takes no selection and no mine
     graph->set_Goods(static_cast<std::uint32_t>(id));

@@ -1,6 +1,8 @@
 #include "legend.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 
@@ -89,6 +91,15 @@ std::wstring format_LegendValue(const CSelfGraph_Data& data, const std::wstring&
     } else if (!n.empty()) {
         text += (is_VolumeLike(indicator) ? indicator : n) + L": --";
     }
+    return text;
+}
+
+std::wstring format_TipValue(const CSelfGraph_Data& data, const std::wstring& indicator, double v) {
+    if (is_VolumeLike(indicator))
+        return FormatString(v, static_cast<eCommodityType_T>(data.get_SourceType()), FORMAT_VOLUME, 100,
+                            static_cast<eTitleID_T>(0));
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%.*f", std::max(data.get_SourceDigits(), 0), v);
     return text;
 }
 

@@ -36,6 +36,10 @@ std::wstring format_LegendNumber(double value, int digits);
 // "N:value " of line `line` at shown bar `position` (the first line starts
 // with the bar's date or time); ": --" for a missing value.
 std::wstring format_LegendValue(const CSelfGraph_Data& data, const std::wstring& indicator, int position, int line);
+// A value of an indicator's line as its hover tip shows it: volumes in
+// their units for the volume-like indicators, else with the source's
+// decimals.
+std::wstring format_TipValue(const CSelfGraph_Data& data, const std::wstring& indicator, double value);
 // The title with its first "&" doubled, so it is not taken as a mnemonic.
 std::wstring escape_Ampersand(std::wstring text);
 

@@ -14,6 +14,9 @@
 #include "chart_content_data.h"
 #include "info_dialog.h"
 #include "info_mine.h"
+#include "inspect_control.h"
+#include "self_graph_data.h"
+#include "window_tip.h"
 #include "k_data.h"
 #include "kline_block.h"
 #include "quantcore/data/data_api.h"
@@ -245,6 +248,86 @@ TEST_F(KLineRangeTest, ARangeEndingRightOfTheLastBarCountsTheLastBar) {
     EXPECT_EQ(pane.block.DealCommandMessage(45250), -1);
     EXPECT_EQ(bars->get_ShowCount(), 10);
     EXPECT_EQ(bars->get_LastIndex(), last);
+}
+
+TEST_F(KLineRangeTest, RestingOnABarShowsItsValuesInAFloatingWindow) {
+    RangePane pane;
+    pane.create();
+    ASSERT_TRUE(pane.window.repaint());
+    CK_GraphCore* graph = pane.block.main_graph();
+    const stBarRecord& bar = graph->view()->get_Bars()[50];
+    const int x = (bar.points[0].x + bar.points[3].x) / 2, y = (bar.points[1].y + bar.points[2].y) / 2;
+    EXPECT_EQ(pane.send(UM_MOUSEMOVE, x, y), 0);
+    ASSERT_NE(graph->buoy(), nullptr);
+    EXPECT_EQ(graph->hovered_bar(), 50);
+    CInspectWndDraw* window = graph->buoy()->window();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return window->isVisible(); }));
+    EXPECT_EQ(window->layout, CInspectWndDraw::Floating);
+    // The title row names the bar's day.
+    const std::int64_t t = pane.bars()->get_Int64Value(pane.bars()->get_FirstIndex() + 50, L"ShiJian");
+    std::tm tm{};
+    const std::time_t tt = static_cast<std::time_t>(t);
+    localtime_r(&tt, &tm);
+    wchar_t day[32];
+    std::wcsftime(day, 32, L"%Y/%m/%d", &tm);
+    ASSERT_FALSE(window->rows().empty());
+    EXPECT_EQ(window->rows().front().text.rfind(day, 0), 0u) << window->rows().front().text;
+    // The window stands beside the pointer.
+    const plat::Rect shown = window->get_ShownRect();
+    const plat::Point screen = pane.window.clientToScreen(plat::Point{x, y});
+    EXPECT_LE(std::abs(shown.left - screen.x), window->window_Width() + 40);
+    // Off the bars it goes; the block answers the move to its legend then.
+    pane.send(UM_MOUSEMOVE, x, pane.block.main_graph()->rect().bottom - 3);
+    EXPECT_EQ(graph->hovered_bar(), -1);
+    EXPECT_FALSE(graph->buoy()->shown);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !window->isVisible(); }));
+    // With the cross-hair on the move is the cross-hair's.
+    pane.block.switch_GraphInspect();
+    pane.send(UM_MOUSEMOVE, x, y);
+    EXPECT_EQ(graph->hovered_bar(), -1);
+}
+
+TEST_F(KLineRangeTest, ChartsWithoutLargeGraphHaveNoHoverWindowsOrSelection) {
+    CK_SerializeData properties;
+    properties.large_Graph = 0;
+    RangePane pane(&properties);
+    pane.create();
+    ASSERT_TRUE(pane.window.repaint());
+    const stBarRecord& bar = pane.block.main_graph()->view()->get_Bars()[50];
+    EXPECT_EQ(pane.send(UM_MOUSEMOVE, bar.points[0].x + 1, (bar.points[1].y + bar.points[2].y) / 2), -1);
+    EXPECT_EQ(pane.block.main_graph()->buoy(), nullptr);
+    pane.send(UM_RBUTTONDOWN, pane.column(10), 100);
+    pane.send(UM_MOUSEMOVE, pane.column(40), 300, plat::MK_RBUTTON);
+    EXPECT_FALSE(pane.block.main_graph()->selecting());
+}
+
+TEST_F(KLineRangeTest, ATipShowsTheLineValueUnderThePointerAndGoesOffTheLine) {
+    RangePane pane;
+    pane.create();
+    ASSERT_TRUE(pane.window.repaint());
+    CSelf_GraphCore* ma = pane.block.indicators().front().get();
+    const stSeriesItem& line = ma->view()->get_Series().front();
+    const stSeriesPoint& p = line.points[100];
+    ASSERT_GE(p.y, 0);
+    EXPECT_TRUE(ma->on_MouseMove(p.x, p.y));
+    ASSERT_NE(ma->tip(), nullptr);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return ma->tip()->window() && ma->tip()->window()->isVisible(); }));
+    const plat::Size one_line = ma->tip()->get_TipSize();
+    // Another point of the line: still one line of text.
+    const stSeriesPoint& q = line.points[101];
+    EXPECT_TRUE(ma->on_MouseMove(q.x, q.y));
+    EXPECT_EQ(ma->tip()->get_TipSize().cy, one_line.cy);
+    // Off every line the tip goes (true: it was removed), and then nothing to do.
+    const plat::Rect r = ma->rect();
+    EXPECT_TRUE(ma->on_MouseMove(r.right - 2, r.bottom - 2));
+    EXPECT_EQ(ma->tip(), nullptr);
+    EXPECT_FALSE(ma->on_MouseMove(r.right - 2, r.bottom - 2));
+    EXPECT_FALSE(ma->on_MouseMove(r.right + 50, r.bottom + 50)) << "outside the graph";
+    // hide_Tips destroys a visible tip.
+    EXPECT_TRUE(ma->on_MouseMove(p.x, p.y));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return ma->tip()->window() && ma->tip()->window()->isVisible(); }));
+    pane.block.hide_Tips();
+    EXPECT_EQ(ma->tip(), nullptr);
 }
 
 TEST(InfoMineList, FlagsDatesWidthsAndLinesOfEveryLine) {
