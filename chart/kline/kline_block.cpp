@@ -65,6 +65,7 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
     main_->set_InspectRows(&inspect_rows_);
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
     legend_ = std::make_unique<CGraphLegendControlBase>(host, true);
+    legend_->command_signal.connect([this](const std::wstring& text) { on_LegendCommand(text); });
     std::size_t start = 0;
     while (start < index_m.size()) {
         const std::size_t comma = index_m.find(L',', start);
@@ -238,6 +239,18 @@ void CK_Block::toggle_SignalArea() {
     CGraphSetting::instance().signal_area_shown = signal_area_ != nullptr;
     if (!block_rect.isEmpty()) set_Rect(block_rect);
     refresh_After_Change();
+}
+
+bool CK_Block::remove_ProSticks() { return false; }
+
+bool CK_Block::on_LegendCommand(const std::wstring& text) {
+    if (text == L"command_signal") {
+        toggle_SignalArea();
+        return true;
+    }
+    if (text == L"signal_open") return signal_area_ != nullptr;
+    if (text == L"乾坤烛") return remove_ProSticks();
+    return delete_Indicator(text);
 }
 
 bool CK_Block::add_Indicator(const std::wstring& name) {
@@ -909,7 +922,9 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
         if (!block_rect.contains(at)) return -1;
         return LButtonDblClk(msg.x, msg.y) ? 0 : -1;
     case UM_RBUTTONDOWN:
-        // The press starts a range selection; the content takes it as well.
+        // On the legend's icon the press opens the menu closing an indicator.
+        if (legend_ && legend_->on_RButtonDown(at)) return 0;
+        // Otherwise it starts a range selection; the content takes it as well.
         if (block_rect.contains(at)) main_->start_Selection(at);
         return -1;
     case UM_RBUTTONUP:
@@ -983,4 +998,12 @@ void toggle_FavoriteFormula(const std::wstring& name) {
     } else if (!favourites.favorite(name)) {
         if (const auto& dialog = kline_BlockHooks().show_CommonFormula) dialog(name);
     }
+}
+
+int track_KlinePopupMenu(const std::vector<std::pair<int, std::wstring>>& items, plat::Point screen,
+                         plat::Handle owner) {
+    if (const auto& track = kline_BlockHooks().track_PopupMenu) return track(items, screen, owner);
+    plat::Menu menu;
+    for (const auto& [id, text] : items) menu.appendItem(id, text);
+    return menu.track(screen, owner, plat::TPM_RETURNCMD);
 }

@@ -97,6 +97,12 @@ public:
     const std::vector<std::unique_ptr<CK_GraphCore>>& overlays() const { return overlays_; }
     // Creates the signal strip, or removes it when it exists.
     void toggle_SignalArea();
+    // The legend's commands: "command_signal" toggles the signal strip,
+    // "signal_open" answers whether it exists, "乾坤烛" removes the
+    // pro-sticks, any other text removes that main-graph indicator.
+    bool on_LegendCommand(const std::wstring& text);
+    // Removes the pro-sticks graph; false when there is none.
+    bool remove_ProSticks();
     CSignal_Area* signal_area() const { return signal_area_.get(); }
     // The information marks; null unless the properties ask for them.
     CInfo_Mine* info_mine() const { return mine_.get(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The neighbours of the K-line block that live in other modules and come
-// later: the minute dialog of one day and the formula dialogs. Each module
+// later: the minute dialog of one day, the formula dialogs and the
+// content's pop-up menu. Each module
 // registers its part once at start; a missing function leaves its command
 // doing nothing.
 //
@@ -9,6 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/types.h"
 
 class CK_Block;
 
@@ -26,6 +31,11 @@ struct KlineBlockHooks {
     std::function<void(const std::wstring& name)> edit_Formula;
     // The common-formula dialog, shown when adding a favourite fails.
     std::function<void(const std::wstring& name)> show_CommonFormula;
+    // The K-line content's owner-drawn pop-up menu: tracks the items
+    // (command id, text) at a screen point for the owner window and answers
+    // the chosen id, 0 when dismissed. Unregistered, a plain menu is used.
+    std::function<int(const std::vector<std::pair<int, std::wstring>>& items, plat::Point screen, plat::Handle owner)>
+        track_PopupMenu;
 };
 
 void set_KlineBlockHooks(KlineBlockHooks hooks);
@@ -35,6 +45,9 @@ const KlineBlockHooks& kline_BlockHooks();
 // of an indicator; false when the dialog is not registered or, for the
 // note, the formula is not found.
 bool run_FormulaDialog(int command, const std::wstring& name);
+// Tracks a pop-up menu through the registered menu, else a plain one.
+int track_KlinePopupMenu(const std::vector<std::pair<int, std::wstring>>& items, plat::Point screen,
+                         plat::Handle owner);
 // Adds the indicator to the favourite formulas or takes it out; when adding
 // fails the common-formula dialog is shown.
 void toggle_FavoriteFormula(const std::wstring& name);

@@ -22,6 +22,7 @@ class Canvas;
 class Window;
 }
 class CSelfGraph_Data;
+class QvTimer;
 
 struct stLegendCell {
     std::wstring text;
@@ -50,6 +51,9 @@ public:
 
     int get_Width() const;
     void Paint(plat::Canvas& dc);
+    // The formula kind's icon at the left of the view; the width it takes
+    // (0 without the icon strip or a kind).
+    int draw_Icon(plat::Canvas& dc) const;
 
     plat::Window* owner = nullptr;
     plat::Rect rect;
@@ -83,6 +87,15 @@ public:
     bool on_MouseMove(int x, int y);
     // Drops the hover state: the pending pop-up and a shown one.
     void on_MouseLeave();
+    void stop_Tip();
+    void on_Timer();
+    // On the block icon: the menu closing one of the items; true when the
+    // point was on the icon.
+    bool on_RButtonDown(plat::Point client);
+    const plat::Rect& icon_rect() const { return icon_rect_; }
+    const std::wstring& tip_url() const { return tip_url_; }
+    const plat::Rect& tip_rect() const { return tip_rect_; }
+    bool tip_pending() const;
     CLegend_View* shown_View() const { return shown_view_; }
     const std::vector<std::pair<bool, CLegend_View*>>& items() const { return items_; }
 
@@ -103,7 +116,15 @@ private:
     std::vector<std::pair<bool, CLegend_View*>> items_;  // owned views
     std::wstring name_;
     bool icon_;
+    plat::Rect icon_rect_;
+    plat::Rect tip_rect_;
+    std::wstring tip_url_;
+    std::unique_ptr<QvTimer> tip_timer_;
 };
+
+// The address of an indicator's cloud page for a goods:
+// "<base>/kmrinner/right/Alert3?name=<name up to its "(", escaped>&si=<goods>".
+std::string legend_TipUrl(const std::string& base, const std::wstring& name, int goods_id);
 
 template <class V = CLegend_View>
 class CGraphLegendControl : public CGraphLegendControlBase {

@@ -15,6 +15,10 @@
 #include "info_dialog.h"
 #include "info_mine.h"
 #include "inspect_control.h"
+#include "kline_block_hooks.h"
+#include "legend.h"
+#include "quantcore/store/formula.h"
+#include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
 #include "window_tip.h"
 #include "k_data.h"
@@ -328,6 +332,139 @@ TEST_F(KLineRangeTest, ATipShowsTheLineValueUnderThePointerAndGoesOffTheLine) {
     ASSERT_TRUE(testkit::pumpUntil([&] { return ma->tip()->window() && ma->tip()->window()->isVisible(); }));
     pane.block.hide_Tips();
     EXPECT_EQ(ma->tip(), nullptr);
+}
+
+TEST(LegendTipUrl, NameCutAtItsBracketAndEscapedAsGbk) {
+    struct Case {
+        std::wstring name;
+        int goods;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {L"MACD(12,26,9)", 600000, "http://c/kmrinner/right/Alert3?name=MACD&si=600000"},
+        {L"云MA", 0, "http://c/kmrinner/right/Alert3?name=%D4%C6MA&si=0"},
+        {L"A&B=C D", 7, "http://c/kmrinner/right/Alert3?name=A%26B%3DC%20D&si=7"},
+        {L"x-_.!~*'", 1, "http://c/kmrinner/right/Alert3?name=x-_.!~*'&si=1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(legend_TipUrl("http://c", c.name, c.goods), c.expected);
+}
+
+class KLineLegendTest : public KLineRangeTest {
+protected:
+    void SetUp() override {
+        KLineRangeTest::SetUp();
+        const auto bin = testkit::testFolders().testBin;
+        for (const char* file : {"legend_n.png", "legend_h.png"})
+            std::filesystem::copy_file(bin / "sys" / "pic" / file, home_.root() / "sys" / "pic" / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        set_KlineBlockHooks({});
+        if (cloud_ != nullptr) CFormulaTree::instance()->RemoveFormula(cloud_);
+        KLineRangeTest::TearDown();
+    }
+    // A cloud copy of MA, named so no other test meets it.
+    void addCloudFormula() {
+        const CFormula* ma = CFormulaTree::instance()->GetFoumulaByName(L"MA");
+        ASSERT_NE(ma, nullptr);
+        cloud_ = new CIndicator;
+        cloud_->CopyFrom(ma);
+        cloud_->set_name(L"云MA");
+        cloud_->set_cloud(true);
+        CFormulaTree::instance()->AddFormula(cloud_);
+    }
+    CFormula* cloud_ = nullptr;
+};
+
+TEST_F(KLineLegendTest, IconsStandBeforeTheBlockLegendAndEveryItem) {
+    RangePane pane;
+    pane.create();
+    ASSERT_TRUE(pane.window.repaint());
+    CGraphLegendControlBase* legend = pane.block.legend();
+    const plat::Rect icon = legend->icon_rect();
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_EQ(icon.left, pane.block.inner_rect.left + 5);
+    EXPECT_EQ(icon.bottom, pane.block.inner_rect.top + 17);
+    const CLegend_View* ma = legend->items().front().second;
+    EXPECT_EQ(ma->rect.left, icon.right + 5);
+    const plat::Image shot = pane.window.grab();
+    ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_legend_icons.png"));
+    const plat::Color back = IGetColor(L"BeiJingYanSe") & 0xFFFFFF;
+    auto painted = [&](const plat::Rect& r) {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (shot.pixelColor(x, y) != back) return true;
+        return false;
+    };
+    EXPECT_TRUE(painted(icon)) << "the block icon";
+    // The indicator's kind icon takes the first 13 pixels of its item, then the title.
+    EXPECT_TRUE(painted({ma->rect.left, ma->rect.top, ma->rect.left + 13, ma->rect.bottom})) << "the kind icon";
+    plat::Image scratch = shot;
+    plat::Canvas measure(scratch);
+    plat::Image strip = plat::Image::load(home_.root() / "sys" / "pic" / "legend_n.png");
+    EXPECT_EQ(ma->draw_Icon(measure), strip.width() / 4 + 3) << "a quarter of the strip and three pixels";
+}
+
+TEST_F(KLineLegendTest, TheIconMenuClosesTheChosenIndicatorThroughTheRegisteredMenu) {
+    RangePane pane;
+    pane.create(L"MA,");
+    ASSERT_TRUE(pane.window.repaint());
+    const plat::Rect icon = pane.block.legend()->icon_rect();
+    std::vector<std::pair<int, std::wstring>> offered;
+    KlineBlockHooks hooks;
+    hooks.track_PopupMenu = [&](const std::vector<std::pair<int, std::wstring>>& items, plat::Point, plat::Handle) {
+        offered = items;
+        return 100;
+    };
+    set_KlineBlockHooks(hooks);
+    // Elsewhere the press is a range selection's.
+    EXPECT_EQ(pane.send(UM_RBUTTONDOWN, icon.right + 200, icon.top + 3), -1);
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(pane.send(UM_RBUTTONDOWN, icon.left + 3, icon.top + 3), 0);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], (std::pair<int, std::wstring>{100, L"关闭MA"}));
+    EXPECT_TRUE(pane.block.indicators().empty());
+    EXPECT_EQ(pane.block.get_IndexM(), L"");
+
+    // Without a registered menu a plain one is offered; dismissing it keeps the indicator.
+    set_KlineBlockHooks({});
+    ASSERT_TRUE(pane.block.add_MainIndex(L"MA"));
+    int plain = 0;
+    plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
+        ++plain;
+        EXPECT_EQ(menu.items().front().text, L"关闭MA");
+        return 0;
+    });
+    EXPECT_EQ(pane.send(UM_RBUTTONDOWN, icon.left + 3, icon.top + 3), 0);
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(pane.block.get_IndexM(), L"MA,");
+}
+
+TEST_F(KLineLegendTest, HoveringACloudIndicatorsTitleOpensItsPage) {
+    addCloudFormula();
+    RangePane pane;
+    pane.create(L"云MA,");
+    ASSERT_EQ(pane.block.get_IndexM(), L"云MA,");
+    ASSERT_TRUE(pane.window.repaint());
+    CGraphLegendControlBase* legend = pane.block.legend();
+    const CLegend_View* item = legend->items().front().second;
+    ASSERT_GT(item->rect.width(), 200) << "a title wider than the hover part";
+    const int y = (item->rect.top + item->rect.bottom) / 2;
+    EXPECT_EQ(pane.send(UM_MOUSEMOVE, item->rect.left + 20, y), 0);
+    EXPECT_TRUE(legend->tip_pending());
+    EXPECT_EQ(legend->tip_url(),
+              plat::text::fromUtf8(legend_TipUrl(kline_ServiceUrl(L"indicator_page_url", L"http://cloud.talvor.cn"),
+                                                 L"云MA", 0)));
+    QvInfoDialog* popup = QvInfoDialog::Instance();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return popup->isVisible(); }));
+    EXPECT_EQ(popup->caption(), legend->tip_url());
+    // Beyond 170 pixels of the item nothing opens, and the page goes.
+    EXPECT_FALSE(legend->on_MouseMove(item->rect.left + 180, y));
+    EXPECT_FALSE(legend->tip_pending());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !popup->isVisible(); }));
+    // A plain formula's title opens nothing.
+    cloud_->set_cloud(false);
+    EXPECT_FALSE(legend->on_MouseMove(item->rect.left + 20, y));
 }
 
 TEST(InfoMineList, FlagsDatesWidthsAndLinesOfEveryLine) {
