@@ -56,7 +56,9 @@ LegendPictures& legend_Pictures() {
 
 void load_LegendPictures() {
     LegendPictures& p = legend_Pictures();
-    if (p.loaded) return;
+    // Pictures missing at the first try (an installation being repaired)
+    // are looked for again.
+    if (p.loaded && !p.strip.isNull() && !p.block.isNull()) return;
     const std::filesystem::path folder = std::filesystem::path(CQvPathMgr::Instance().GetPath(1)) / "pic";
     p.strip = plat::Image::load(folder / "legend_n.png");
     p.block = plat::Image::load(folder / "legend_h.png");

@@ -351,13 +351,6 @@ TEST(LegendTipUrl, NameCutAtItsBracketAndEscapedAsGbk) {
 
 class KLineLegendTest : public KLineRangeTest {
 protected:
-    void SetUp() override {
-        KLineRangeTest::SetUp();
-        const auto bin = testkit::testFolders().testBin;
-        for (const char* file : {"legend_n.png", "legend_h.png"})
-            std::filesystem::copy_file(bin / "sys" / "pic" / file, home_.root() / "sys" / "pic" / file,
-                                       std::filesystem::copy_options::overwrite_existing);
-    }
     void TearDown() override {
         set_KlineBlockHooks({});
         if (cloud_ != nullptr) CFormulaTree::instance()->RemoveFormula(cloud_);
