@@ -13,6 +13,8 @@
 #include "k_data.h"
 #include "k_export.h"
 #include "modal_add_data.h"
+#include "pro_sticks_data.h"
+#include "signal_area.h"
 #include "range_selection.h"
 #include "self_graph_data.h"
 #include "ui/canvas.h"
@@ -514,4 +516,63 @@ void CSelf_GraphCore::hide_Tip() {
     if (!tip_ || tip_->window() == nullptr || !tip_->window()->isVisible()) return;
     tip_->DestroyTip();
     tip_.reset();
+}
+
+CProSticks_Graph::CProSticks_Graph() = default;
+
+CProSticks_Graph::~CProSticks_Graph() {
+    data_connection_.disconnect();
+    legend_.reset();
+    view_.reset();  // the view disconnects from the data before it goes
+    data_.reset();
+}
+
+void CProSticks_Graph::create(plat::Window* host, CK_Data* source) {
+    if (host == nullptr) return;
+    host_ = host;
+    data_ = std::make_unique<CProSticks_Data>(source);
+    view_ = std::make_unique<CProSticks_View<CProSticks_Data>>(data_.get());
+    scale_ = std::make_unique<stAxisScale>(make_AxisScale(100, L"", true));
+    legend_ = std::make_unique<CGraphLegendControlBase>(host, false);
+    legend_->set_ProSticks(data_.get());
+    legend_->set_Name(L"乾坤烛");
+    data_connection_ = data_->connect_DataSignal([this](int code) { on_DataChanged(code); });
+}
+
+void CProSticks_Graph::set_Rect(const plat::Rect& r) {
+    rect_ = r;
+    if (view_) view_->set_Rect(r.left, r.top, r.right, r.bottom);
+    if (legend_) legend_->set_Rect(r);
+}
+
+void CProSticks_Graph::Paint(const plat::Rect& update, plat::Canvas& dc) {
+    if (!view_ || rect_.intersect(update).isEmpty()) return;
+    legend_->update_Legend();
+    if (view_->high != scale_->shown_high || view_->low != scale_->shown_low) {
+        view_->set_Range(scale_->shown_high, scale_->shown_low);
+        view_->set_Dirty();
+    }
+    view_->draw(dc, update);
+}
+
+bool CProSticks_Graph::update_Range() {
+    if (!data_) return false;
+    clear_Bounds(*scale_);
+    return data_->fetch_ProSticks();
+}
+
+void CProSticks_Graph::on_DataChanged(int) {
+    if (!view_ || !scale_) return;
+    view_->set_Dirty();
+    clear_Bounds(*scale_);
+    double high = kEmptyDouble, low = kEmptyDouble;
+    data_->get_ValueRange(high, low);
+    if (is_EmptyValue(high) && is_EmptyValue(low)) return;
+    set_AxisScaleRange(*scale_, high, low);
+    if (host_ != nullptr) host_->invalidate(rect_);
+}
+
+void CProSticks_Graph::get_Range(double& high, double& low) {
+    high = scale_ ? scale_->shown_high : kEmptyDouble;
+    low = scale_ ? scale_->shown_low : kEmptyDouble;
 }

@@ -20,6 +20,8 @@
 #include "self_graph_view.h"
 
 class CBuoy_InspectCore;
+class CProSticks_Data;
+class CProSticks_ViewCore;
 class CK_Data;
 class CModalAdd_Data;
 class QvWindowTip;
@@ -174,3 +176,37 @@ private:
 
 template <class T, class V>
 class CSelf_Graph : public CSelf_GraphCore {};
+
+// The pro-sticks indicator "乾坤烛" over the main K-line data: its series
+// from the web service, its view and its legend item.
+class CProSticks_Graph {
+public:
+    CProSticks_Graph();
+    virtual ~CProSticks_Graph();
+    CProSticks_Graph(const CProSticks_Graph&) = delete;
+    CProSticks_Graph& operator=(const CProSticks_Graph&) = delete;
+
+    void create(plat::Window* host, CK_Data* source);
+    void set_Rect(const plat::Rect& r);
+    void Paint(const plat::Rect& update, plat::Canvas& dc);
+    // Starts loading the series; false when nothing was started.
+    bool update_Range();
+    // The series' data changed: the view is redrawn over the new range.
+    void on_DataChanged(int code);
+    void get_Range(double& high, double& low);
+
+    CProSticks_Data* data() const { return data_.get(); }
+    CProSticks_ViewCore* view() const { return view_.get(); }
+    stAxisScale* scale() const { return scale_.get(); }
+    CGraphLegendControlBase* legend() const { return legend_.get(); }
+    const plat::Rect& rect() const { return rect_; }
+
+private:
+    plat::Rect rect_;
+    plat::Window* host_ = nullptr;
+    std::unique_ptr<stAxisScale> scale_;
+    std::unique_ptr<CProSticks_Data> data_;
+    std::unique_ptr<CProSticks_ViewCore> view_;
+    std::unique_ptr<CGraphLegendControlBase> legend_;
+    boost::signals2::scoped_connection data_connection_;
+};

@@ -15,6 +15,8 @@
 #include "kline_block_hooks.h"
 #include "qvutility.h"
 #include "panel_codes.h"
+#include "pro_sticks_data.h"
+#include "signal_area.h"
 #include "qvcontent.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula.h"
@@ -30,10 +32,40 @@ namespace {
 constexpr int kMsgChangeIndexName = 45302;
 constexpr int kMsgMinuteDayMove = 45479;
 
+// Whether a main-graph indicator hides the candles. The formula records
+// carry no candle-hiding flag yet, so none does.
+bool indicator_HidesCandles(const std::wstring&) { return false; }
+
 int formula_Kind(const std::wstring& name) {
     const CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name);
     return formula ? formula->type() : -1;
 }
+
+}  // namespace
+
+namespace {
+
+constexpr int kCmdExport = 45135;
+constexpr int kCmdRangeZoom = 45250;
+constexpr int kCmdProSticks = 45261;
+constexpr int kCmdUnadjusted = 45136;
+constexpr int kCmdFormulaNote = 45150;
+constexpr int kCmdFormulaParams = 45151;
+constexpr int kCmdFormulaEdit = 45152;
+constexpr int kCmdDeleteTradingSystem = 45255;
+constexpr int kCmdDeleteCondition = 45256;
+constexpr int kCmdDeleteCloud = 45257;
+constexpr int kCmdFavorite = 45258;
+constexpr int kCmdHideLinesCell = 45242;
+constexpr int kVkSpace = 32, kVkPageUp = 33, kVkPageDown = 34;
+constexpr int kCmdDeleteIndicator = 45153;
+constexpr int kCmdAxisNumeric = 45252;
+constexpr int kCmdAxisLog = 45254;
+constexpr int kCmdFollowK = 45259;
+constexpr int kCmdSignalArea = 45260;
+constexpr int kCmdGraphInspect = 45110;
+constexpr int kVkTab = 9, kVkControl = 0x11, kVkAlt = 0x12, kVkEscape = 27, kVkEnd = 35, kVkHome = 36, kVkLeft = 37,
+              kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46;
 
 }  // namespace
 
@@ -47,6 +79,7 @@ int CK_Block::large_Graph() const { return properties_ != nullptr ? properties_-
 
 CK_Block::~CK_Block() {
     // Indicators, marks and the data window read the main data; they go first.
+    pro_.reset();
     mine_.reset();
     inspect_.reset();
     indicators_.clear();
@@ -54,6 +87,10 @@ CK_Block::~CK_Block() {
     legend_.reset();
     axis_.reset();
     main_.reset();
+}
+
+void CK_Block::create_Graphs(plat::Window* host) {
+    create_Graphs(host, properties_ != nullptr ? properties_->Index_M : std::wstring());
 }
 
 void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
@@ -87,6 +124,8 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
         signal_area_->assign_Graphs(indicators_);
     }
     lines_.set_Wnd(host);
+    // A chart that is not a full one draws no lines.
+    lines_.disabled = large_Graph() == 0;
 }
 
 void CK_Block::connect_LineHooks() {
@@ -241,7 +280,58 @@ void CK_Block::toggle_SignalArea() {
     refresh_After_Change();
 }
 
-bool CK_Block::remove_ProSticks() { return false; }
+bool CK_Block::create_ProSticks() {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (pro_ || data == nullptr || period_ != PERIOD_DAY) return false;
+    // The series is of unadjusted prices: the content switches to them.
+    if (host_ != nullptr) plat::post(host_->handle(), plat::WM_COMMAND, kCmdUnadjusted, 0);
+    pro_ = std::make_unique<CProSticks_Graph>();
+    pro_->create(host_, data);
+    if (!pro_->data()) {
+        pro_.reset();
+        return false;
+    }
+    pro_->data()->set_ShowCount(data->get_ShowCount());
+    pro_->data()->set_Period(period_);
+    pro_->data()->set_StockId(static_cast<std::uint32_t>(stock_id), 0);
+    pro_->scale()->price_decimals = data->get_PriceDigits();
+    pro_->update_Range();
+    legend_->add_View(true, pro_->legend()->release_View());
+    set_KLineVisible();
+    if (!block_rect.isEmpty()) set_Rect(block_rect);
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+bool CK_Block::delete_ProSticks() {
+    if (!pro_) return false;
+    legend_->remove_View(L"乾坤烛");
+    legend_->set_Rect(main_->rect());
+    pro_.reset();
+    if (!block_rect.isEmpty()) set_Rect(block_rect);
+    set_KLineVisible();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+void CK_Block::set_KLineVisible() {
+    if (!main_ || !main_->view()) return;
+    bool hide = pro_ != nullptr;
+    for (const auto& g : indicators_) hide = hide || indicator_HidesCandles(g->data()->get_IndexName());
+    main_->view()->visible = !hide;
+    main_->view()->set_Dirty();
+}
+
+plat::Point CK_Block::get_CursorPoint() const {
+    if (inspect_) return inspect_->cursor_point();
+    if (!main_ || !main_->data()) return {0, 0};
+    const CK_Data* data = main_->data();
+    const int shown = data->get_LastIndex() - data->get_FirstIndex() + 1;
+    if (arrow_key_ == kVkLeft) return bar_Point(shown - 1);
+    if (arrow_key_ == kVkRight) return bar_Point(0);
+    const plat::Point screen = plat::Window::cursorPos();
+    return host_ != nullptr ? host_->screenToClient(screen) : screen;
+}
 
 bool CK_Block::on_LegendCommand(const std::wstring& text) {
     if (text == L"command_signal") {
@@ -249,7 +339,7 @@ bool CK_Block::on_LegendCommand(const std::wstring& text) {
         return true;
     }
     if (text == L"signal_open") return signal_area_ != nullptr;
-    if (text == L"乾坤烛") return remove_ProSticks();
+    if (text == L"乾坤烛") return delete_ProSticks();
     return delete_Indicator(text);
 }
 
@@ -295,13 +385,15 @@ void CK_Block::set_Rect(const plat::Rect& r) {
     }
     if (main_) main_->set_Rect(inner_rect);
     for (auto& o : overlays_) o->set_Rect(inner_rect);
+    if (pro_) pro_->set_Rect(inner_rect);
     if (axis_ && settings.value_axis_shown) {
         axis_->state.side = settings.axis_placement;
         axis_->set_Rect(inner_rect);
     }
     for (auto& g : indicators_) g->set_Rect(inner_rect);
     if (legend_) legend_->set_Rect(inner_rect);
-    if (mine_) mine_->set_Rect({inner_rect.left, r.top, inner_rect.right, inner_rect.bottom});
+    // The marks' strip moves down below the pro-sticks legend line.
+    if (mine_) mine_->set_Rect({inner_rect.left, r.top + (pro_ ? 20 : 0), inner_rect.right, inner_rect.bottom});
     lines_.set_Rect(inner_rect.left, r.top + 21, inner_rect.right, inner_rect.bottom);
     CBasic_Block::set_Rect(r);
     set_GraphRect(r.left, r.top, r.right, r.bottom);
@@ -313,6 +405,7 @@ void CK_Block::hide_Tips() {
 
 void CK_Block::update_Graphs() {
     for (auto& g : indicators_) g->update_Range();
+    if (pro_) pro_->update_Range();
     update_Ranges();
 }
 
@@ -405,6 +498,7 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
         axis_->draw_GridDots(dc);
     }
     for (auto& g : indicators_) g->update_Cursor();
+    if (pro_) pro_->legend()->update_Legend();
     if (legend_) legend_->Paint(dc, update);
     for (auto& o : overlays_) o->Paint(update, dc);
     main_->Paint(update, dc);
@@ -412,6 +506,7 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     if (signal_area_) signal_area_->paint(dc);
     if (inspect_) inspect_->Paint(dc);
     if (mine_) mine_->Paint(dc);
+    if (pro_) pro_->Paint(update, dc);
     lines_.draw_Lines(&dc);
     const plat::Rect& r = main_->rect();
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), r.left, r.top, r.right, r.bottom);
@@ -429,6 +524,11 @@ void CK_Block::change_Stock(int id) {
     // The first load of a new subscription; arrivals then refresh with push.
     main_->refresh(false);
     for (auto& g : indicators_) g->set_Goods(id);
+    if (pro_) {
+        pro_->data()->set_StockId(static_cast<std::uint32_t>(id), 0);
+        pro_->scale()->shown_high = pro_->scale()->shown_low = kEmptyDouble;
+        pro_->scale()->price_decimals = main_->data() ? main_->data()->get_PriceDigits() : 2;
+    }
     update_Graphs();
     if (host_ != nullptr) host_->invalidate(block_rect);
     stock_id = id;
@@ -439,6 +539,8 @@ void CK_Block::set_Period(eTimePeriod_T period) {
     if (!main_) return;
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
     main_->set_Period(period);
+    for (auto& o : overlays_) o->set_Period(period);
+    if (period != PERIOD_DAY) delete_ProSticks();
     update_Ranges();
 }
 
@@ -480,6 +582,13 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
         if (host_ != nullptr) host_->invalidate(block_rect);
         return -1;
     }
+    if (wparam == kProSticksArrived) {
+        if (pro_ && pro_->data()->apply_Answer()) {
+            pro_->on_DataChanged(0);
+            if (host_ != nullptr) host_->invalidate(block_rect);
+        }
+        return -1;
+    }
     main_->take_Data(static_cast<int>(wparam));
     update_Graphs();
     if (inspect_) inspect_->update_Values();
@@ -487,29 +596,10 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
     return -1;
 }
 
-namespace {
 
-constexpr int kCmdExport = 45135;
-constexpr int kCmdRangeZoom = 45250;
-constexpr int kCmdFormulaNote = 45150;
-constexpr int kCmdFormulaParams = 45151;
-constexpr int kCmdFormulaEdit = 45152;
-constexpr int kCmdDeleteTradingSystem = 45255;
-constexpr int kCmdDeleteCondition = 45256;
-constexpr int kCmdDeleteCloud = 45257;
-constexpr int kCmdFavorite = 45258;
-constexpr int kCmdHideLinesCell = 45242;
-constexpr int kVkSpace = 32, kVkPageUp = 33, kVkPageDown = 34;
-constexpr int kCmdDeleteIndicator = 45153;
-constexpr int kCmdAxisNumeric = 45252;
-constexpr int kCmdAxisLog = 45254;
-constexpr int kCmdFollowK = 45259;
-constexpr int kCmdSignalArea = 45260;
-constexpr int kCmdGraphInspect = 45110;
-constexpr int kVkTab = 9, kVkControl = 0x11, kVkAlt = 0x12, kVkEscape = 27, kVkEnd = 35, kVkHome = 36, kVkLeft = 37,
-              kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46;
-
-}  // namespace
+void CK_Block::store_IndexM() {
+    if (properties_ != nullptr) properties_->Index_M = get_IndexM();
+}
 
 bool CK_Block::add_MainIndex(const std::wstring& name) {
     if (!main_ || CFormulaTree::instance()->GetFoumulaByName(name) == nullptr) return false;
@@ -517,6 +607,8 @@ bool CK_Block::add_MainIndex(const std::wstring& name) {
     const std::wstring same_kind = get_IndexName(formula_Kind(name));
     if (!same_kind.empty()) delete_Indicator(same_kind);
     if (!add_Indicator(name)) return false;
+    store_IndexM();
+    set_KLineVisible();
     indicators_.back()->set_Goods(stock_id);
     if (signal_area_) signal_area_->assign_Graphs(indicators_);
     update_Graphs();
@@ -532,6 +624,8 @@ bool CK_Block::delete_Indicator(const std::wstring& name) {
         legend_->remove_View(name);
         if (signal_area_) signal_area_->forget(it->get());
         indicators_.erase(it);
+        store_IndexM();
+        set_KLineVisible();
         legend_->set_Rect(inner_rect);
         update_Ranges();
         if (host_ != nullptr) host_->invalidate(block_rect);
@@ -613,6 +707,8 @@ int CK_Block::DealCommandMessage(int id) {
         refresh_After_Change();
     } else if (id == kCmdExport) {
         main_->export_Data();
+    } else if (id == kCmdProSticks) {
+        if (!delete_ProSticks()) create_ProSticks();
     } else if (id == kCmdRangeZoom) {
         main_->zoom_Range();
         refresh_After_Change();
@@ -780,7 +876,7 @@ void CK_Block::cursor_Moved() {
 
 void CK_Block::switch_GraphInspect() {
     CK_Data* data = main_ ? main_->data() : nullptr;
-    if (data == nullptr || data->get_LastIndex() - data->get_FirstIndex() + 1 <= 0) return;
+    if (large_Graph() == 0 || data == nullptr || data->get_LastIndex() - data->get_FirstIndex() + 1 <= 0) return;
     if (cross_hair_on) {
         inspect_pos_ = inspect_->get_WindowPos();
         inspect_.reset();

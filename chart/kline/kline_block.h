@@ -35,6 +35,8 @@ public:
     // `index_m` (each followed by ","; unknown names are dropped) and the
     // price axis on the host.
     void create_Graphs(plat::Window* host, const std::wstring& index_m);
+    // The same with the main-graph indicators of the properties' Index_M.
+    void create_Graphs(plat::Window* host);
     void Paint(plat::Canvas& dc, const plat::Rect& update) override;
     void set_Rect(const plat::Rect& rect) override;
     void update_Graphs() override;
@@ -101,8 +103,18 @@ public:
     // "signal_open" answers whether it exists, "乾坤烛" removes the
     // pro-sticks, any other text removes that main-graph indicator.
     bool on_LegendCommand(const std::wstring& text);
-    // Removes the pro-sticks graph; false when there is none.
-    bool remove_ProSticks();
+    // The pro-sticks graph "乾坤烛" (day charts only; the content is asked
+    // to show unadjusted prices): created, or removed; false when there was
+    // nothing to do.
+    bool create_ProSticks();
+    bool delete_ProSticks();
+    CProSticks_Graph* pro_sticks() const { return pro_.get(); }
+    // The candles are drawn unless the pro-sticks graph or a main-graph
+    // indicator hides them.
+    void set_KLineVisible();
+    // The cross-hair's point; without it the newest or oldest shown bar's
+    // when an arrow key opened it, else the mouse (host client coordinates).
+    plat::Point get_CursorPoint() const;
     CSignal_Area* signal_area() const { return signal_area_.get(); }
     // The information marks; null unless the properties ask for them.
     CInfo_Mine* info_mine() const { return mine_.get(); }
@@ -142,6 +154,8 @@ private:
     bool minute_Visible() const;
     bool tool_Blocks() const;
     void refresh_After_Change();
+    // Index_M of the properties follows the main-graph indicators.
+    void store_IndexM();
 
     std::vector<int> zoom_steps_{10, 20, 30, 50, 80, 130, 210, 340, 550, 890, 1440, 2330, 3320, 4320, 5320, 6320};
 
@@ -155,6 +169,7 @@ private:
     std::unique_ptr<CInspectControlCore> inspect_;
     std::unique_ptr<CSignal_Area> signal_area_;
     std::unique_ptr<CInfo_Mine> mine_;
+    std::unique_ptr<CProSticks_Graph> pro_;
     CDrawLineManager lines_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;
     CK_SerializeData* properties_ = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/window.h"
 #include "feedgate/api/feedgate_api.h"
 #include "quantcore/store/formula.h"
+#include "pro_sticks_data.h"
 #include "self_graph_data.h"
 #include "theme.h"
 #include "ui/canvas.h"
@@ -241,8 +242,30 @@ void CGraphLegendControlBase::set_Name(const std::wstring& name) {
 void CGraphLegendControlBase::update_Legend() {
     if (shown_view_ == nullptr) return;
     shown_view_->cells.clear();
+    if (name_ == L"乾坤烛") {
+        if (sticks_ == nullptr || sticks_->get_FirstIndex() > sticks_->get_LastIndex()) return;
+        shown_view_->cells.push_back({L"乾坤烛 ", colours[0]});
+        const auto records = sticks_->records();
+        const int c = sticks_->get_CursorPos();
+        const int l = sticks_->get_FirstIndex() + c;
+        if (records && c < records->count && l >= 0 && c >= 0)
+            shown_view_->cells.push_back({format_StickLegend(*sticks_, l), colours[1]});
+        return;
+    }
     if (data_ == nullptr || data_->get_FirstIndex() > data_->get_LastIndex()) return;
     set_Cells();
+}
+
+std::wstring format_StickLegend(const CProSticks_Data& data, int l) {
+    const double t = data.get_Value(l, L"ShiJian");
+    const std::wstring day = is_EmptyValue(t) ? L"" : bar_Time(static_cast<std::int64_t>(t), false);
+    wchar_t text[256];
+    std::swprintf(text, 256, L" %ls 开:%.2f 高:%.2f 低:%.2f 收:%.2f 聚焦点(量):%.2f(%d) 活跃区:%.2f - %.2f", day.c_str(),
+                  data.get_Value(l, L"KaiPanJia") / 100, data.get_Value(l, L"ZuiGaoJia") / 100,
+                  data.get_Value(l, L"ZuiDiJia") / 100, data.get_Value(l, L"ShouPanJia") / 100,
+                  data.get_Value(l, L"ModalPoint") / 100, static_cast<int>(data.get_Value(l, L"Modal_Count")),
+                  data.get_Value(l, L"Val_Minus") / 100, data.get_Value(l, L"Val_Plus") / 100);
+    return text;
 }
 
 void CGraphLegendControlBase::set_Cells() {

@@ -21,6 +21,7 @@ namespace plat {
 class Canvas;
 class Window;
 }
+class CProSticks_Data;
 class CSelfGraph_Data;
 class QvTimer;
 
@@ -83,6 +84,8 @@ public:
     plat::Rect get_Rect() const;
     void Paint(plat::Canvas& dc, const plat::Rect& update);
     void set_Data(CSelfGraph_Data* data) { data_ = data; }
+    // The pro-sticks series whose bar values the "乾坤烛" legend shows.
+    void set_ProSticks(const CProSticks_Data* data) { sticks_ = data; }
     // The hover pop-up of a cloud indicator's item; true when one is pending.
     bool on_MouseMove(int x, int y);
     // Drops the hover state: the pending pop-up and a shown one.
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<CLegend_View> own_view_;
     CLegend_View* shown_view_ = nullptr;
     CSelfGraph_Data* data_ = nullptr;
+    const CProSticks_Data* sticks_ = nullptr;
     plat::Window* owner_;
     plat::Rect rect_;
     std::vector<std::pair<bool, CLegend_View*>> items_;  // owned views
@@ -121,6 +125,10 @@ private:
     std::wstring tip_url_;
     std::unique_ptr<QvTimer> tip_timer_;
 };
+
+// The pro-sticks legend's values of record `l`: " date 开:... 高:... 低:...
+// 收:... 聚焦点(量):...(count) 活跃区:... - ..."; prices divided by 100.
+std::wstring format_StickLegend(const CProSticks_Data& data, int l);
 
 // The address of an indicator's cloud page for a goods:
 // "<base>/kmrinner/right/Alert3?name=<name up to its "(", escaped>&si=<goods>".

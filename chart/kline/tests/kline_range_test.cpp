@@ -23,7 +23,13 @@
 #include "window_tip.h"
 #include "k_data.h"
 #include "kline_block.h"
+#include "chart_messages.h"
+#include "chart_services.h"
+#include "chart_routes.h"
+#include "http_server.h"
+#include "pro_sticks_data.h"
 #include "quantcore/data/data_api.h"
+#include "signal_area.h"
 #include "text/text.h"
 #include "kline_fixture.h"
 #include "panel_codes.h"
@@ -458,6 +464,125 @@ TEST_F(KLineLegendTest, HoveringACloudIndicatorsTitleOpensItsPage) {
     // A plain formula's title opens nothing.
     cloud_->set_cloud(false);
     EXPECT_FALSE(legend->on_MouseMove(item->rect.left + 20, y));
+}
+
+class KLineProSticksTest : public KLineRangeTest {
+protected:
+    void SetUp() override {
+        KLineRangeTest::SetUp();
+        testkit::ChartServiceConfig config;
+        config.signing_key = "tlvsticks";
+        // The series in the bars' own scaled prices, from the 100th bar on.
+        config.bars = [this](std::uint32_t id, std::uint64_t from) {
+            std::vector<testkit::ChartDayBar> out;
+            if (id != 600000) return out;
+            for (std::size_t i = 100; i < history_->bars.size(); ++i) {
+                const auto& b = history_->bars[i];
+                if (b.time >= from) out.push_back({b.time, double(b.open), double(b.high), double(b.low), double(b.close), 1000.0});
+            }
+            return out;
+        };
+        testkit::ChartServiceRoutes(config).addRoutes(server_);
+        ASSERT_TRUE(server_.start(0));
+        std::ofstream(home_.root() / "sys" / "talvor.ini")
+            << "[ChartServices]\npro_sticks_url=" << server_.baseUrl() << "/rest/testmongo.aspx\npro_sticks_key=tlvsticks\n";
+        reloadChartServices();
+    }
+    void TearDown() override {
+        server_.stop();
+        std::filesystem::remove(home_.root() / "sys" / "talvor.ini");
+        reloadChartServices();
+        KLineRangeTest::TearDown();
+    }
+    testkit::HttpServer server_;
+};
+
+TEST_F(KLineProSticksTest, TheCommandShowsTheSticksInsteadOfTheCandlesAndRemovesThemAgain) {
+    RangePane pane;
+    pane.create();
+    EXPECT_EQ(pane.block.DealCommandMessage(45261), -1);
+    CProSticks_Graph* sticks = pane.block.pro_sticks();
+    ASSERT_NE(sticks, nullptr);
+    EXPECT_FALSE(pane.block.main_graph()->view()->visible) << "the candles give way";
+    const auto& items = pane.block.legend()->items();
+    ASSERT_TRUE(std::any_of(items.begin(), items.end(), [](const auto& i) { return i.second->name == L"乾坤烛"; }));
+    // The series arrives on the worker; its arrival message is handed on.
+    ASSERT_TRUE(testkit::waitFor([&] { return sticks->data()->answer_Ready(); }, std::chrono::seconds(20)));
+    const std::intptr_t ours = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (600000 & 0xFFFF);
+    EXPECT_EQ(pane.block.DealCustomizedMessage(UM_KDATACOMING, kProSticksArrived, ours), -1);
+    pane.block.DealStandardMessage(UM_KEYDOWN, [] { WINDOWS_MSG m; m.nChar = 37; m.nRepCnt = 1; return m; }());
+    ASSERT_TRUE(pane.block.cross_hair_on);
+    ASSERT_TRUE(pane.window.repaint());
+    const auto& drawn = sticks->view()->sticks();
+    ASSERT_EQ(drawn.size(), 130u);
+    const stStickRecord& last = drawn.back();
+    EXPECT_LE(last.points[1].y, last.points[4].y) << "the high above the upper band";
+    EXPECT_GE(last.points[2].y, last.points[5].y) << "the low below the lower band";
+    const plat::Image shot = pane.window.grab();
+    ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_pro_sticks.png"));
+    // The wick of the last stick in its direction's colour.
+    const int direction = stick_Direction(last);
+    const plat::Color pen = direction == -1 ? sticks->view()->colours[1]
+                            : direction == 1 ? sticks->view()->colours[0]
+                                             : sticks->view()->colours[2];
+    const int x = pane.column(129);
+    bool wick = false;
+    for (int dx = -2; dx <= 2 && !wick; ++dx)
+        for (int y = last.points[1].y; y < last.points[4].y && !wick; ++y) wick = shot.pixelColor(x + dx, y) == (pen & 0xFFFFFF);
+    EXPECT_TRUE(wick || last.points[1].y == last.points[4].y);
+
+    // With the cross-hair the legend shows the bar's values.
+    CGraphLegendControlBase* legend = sticks->legend();
+    legend->update_Legend();
+    ASSERT_NE(legend->shown_View(), nullptr);
+    const auto& cells = legend->shown_View()->cells;
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].text, L"乾坤烛 ");
+    EXPECT_NE(cells[1].text.find(L" 开:"), std::wstring::npos) << cells[1].text;
+    EXPECT_NE(cells[1].text.find(L"聚焦点(量):"), std::wstring::npos);
+
+    // The legend command and the period change remove it.
+    EXPECT_TRUE(pane.block.on_LegendCommand(L"乾坤烛"));
+    EXPECT_EQ(pane.block.pro_sticks(), nullptr);
+    EXPECT_TRUE(pane.block.main_graph()->view()->visible);
+    EXPECT_TRUE(std::none_of(items.begin(), items.end(), [](const auto& i) { return i.second->name == L"乾坤烛"; }));
+    pane.block.DealCommandMessage(45261);
+    ASSERT_NE(pane.block.pro_sticks(), nullptr);
+    pane.block.set_Period(PERIOD_WEEK);
+    EXPECT_EQ(pane.block.pro_sticks(), nullptr);
+    EXPECT_EQ(pane.block.DealCommandMessage(45261), -1);
+    EXPECT_EQ(pane.block.pro_sticks(), nullptr) << "day charts only";
+}
+
+TEST_F(KLineRangeTest, PropertiesFollowTheIndicatorsAndGateTheCrossHair) {
+    CK_SerializeData properties;
+    properties.Index_M = L"MA,";
+    properties.Internd_Count = 80;
+    RangePane pane(&properties);
+    ASSERT_TRUE(pane.window.create(nullptr, plat::Rect::fromSize(0, 0, 1200, 600), plat::ws::Frameless));
+    pane.block.create_Graphs(&pane.window);
+    pane.block.change_Stock(600000);
+    pane.block.set_Period(PERIOD_DAY);
+    pane.block.set_Rect({0, 0, 1200, 600});
+    EXPECT_EQ(pane.block.get_IndexM(), L"MA,");
+    EXPECT_EQ(pane.bars()->get_LastIndex() - pane.bars()->get_FirstIndex() + 1, 80);
+    ASSERT_TRUE(pane.block.add_MainIndex(L"BOLL"));
+    EXPECT_EQ(properties.Index_M, L"BOLL,") << "one technical indicator: BOLL replaced MA";
+    ASSERT_TRUE(pane.block.delete_Indicator(L"BOLL"));
+    EXPECT_EQ(properties.Index_M, L"");
+    // The cursor point: the newest shown bar after Left.
+    pane.block.DealStandardMessage(UM_KEYDOWN, [] { WINDOWS_MSG m; m.nChar = 37; m.nRepCnt = 1; return m; }());
+    ASSERT_TRUE(pane.block.cross_hair_on);
+    EXPECT_EQ(pane.block.get_CursorPoint(), pane.block.bar_Point(79));
+    pane.block.switch_GraphInspect();
+
+    CK_SerializeData small;
+    small.large_Graph = 0;
+    RangePane thumbnail(&small);
+    thumbnail.create();
+    EXPECT_TRUE(thumbnail.block.line_manager().disabled);
+    thumbnail.block.switch_GraphInspect();
+    EXPECT_FALSE(thumbnail.block.cross_hair_on) << "no cross-hair on a small chart";
 }
 
 TEST(InfoMineList, FlagsDatesWidthsAndLinesOfEveryLine) {
