@@ -48,6 +48,8 @@ namespace {
 constexpr int kCmdExport = 45135;
 constexpr int kCmdRangeZoom = 45250;
 constexpr int kCmdProSticks = 45261;
+constexpr int kMsgRatingToggle = 45452;
+constexpr int kMsgRatingArrived = 45432;
 constexpr int kCmdUnadjusted = 45136;
 constexpr int kCmdFormulaNote = 45150;
 constexpr int kCmdFormulaParams = 45151;
@@ -79,6 +81,7 @@ int CK_Block::large_Graph() const { return properties_ != nullptr ? properties_-
 
 CK_Block::~CK_Block() {
     // Indicators, marks and the data window read the main data; they go first.
+    rating_.reset();
     pro_.reset();
     mine_.reset();
     inspect_.reset();
@@ -303,6 +306,20 @@ bool CK_Block::create_ProSticks() {
     return true;
 }
 
+bool CK_Block::toggle_RatingGraph() {
+    if (rating_) {
+        rating_.reset();
+    } else {
+        const auto& make = kline_BlockHooks().create_RatingGraph;
+        if (!make || period_ != PERIOD_DAY) return false;
+        rating_ = make(*this);
+        if (!rating_) return false;
+        if (main_) rating_->set_Rect(main_->rect());
+    }
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
 bool CK_Block::delete_ProSticks() {
     if (!pro_) return false;
     legend_->remove_View(L"乾坤烛");
@@ -386,6 +403,7 @@ void CK_Block::set_Rect(const plat::Rect& r) {
     if (main_) main_->set_Rect(inner_rect);
     for (auto& o : overlays_) o->set_Rect(inner_rect);
     if (pro_) pro_->set_Rect(inner_rect);
+    if (rating_ && main_) rating_->set_Rect(main_->rect());
     if (axis_ && settings.value_axis_shown) {
         axis_->state.side = settings.axis_placement;
         axis_->set_Rect(inner_rect);
@@ -506,6 +524,7 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     if (signal_area_) signal_area_->paint(dc);
     if (inspect_) inspect_->Paint(dc);
     if (mine_) mine_->Paint(dc);
+    if (rating_) rating_->Paint(dc, update);
     if (pro_) pro_->Paint(update, dc);
     lines_.draw_Lines(&dc);
     const plat::Rect& r = main_->rect();
@@ -540,7 +559,10 @@ void CK_Block::set_Period(eTimePeriod_T period) {
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
     main_->set_Period(period);
     for (auto& o : overlays_) o->set_Period(period);
-    if (period != PERIOD_DAY) delete_ProSticks();
+    if (period != PERIOD_DAY) {
+        delete_ProSticks();
+        rating_.reset();
+    }
     update_Ranges();
 }
 
@@ -553,6 +575,14 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
             if (inspect_) inspect_->update_Values();
             if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect());
         }
+        return -1;
+    }
+    if (message == kMsgRatingToggle) {
+        if (period_ == PERIOD_DAY) toggle_RatingGraph();
+        return -1;
+    }
+    if (message == kMsgRatingArrived) {
+        if (rating_) rating_->take_Data(wparam);
         return -1;
     }
     if (message == kMsgMinuteDayMove) {
@@ -1045,6 +1075,7 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
         if (axis_) axis_->on_MouseMove(msg.x, msg.y);
         if (!block_rect.contains(at) && !cross_hair_on) return -1;
         if (mine_) mine_->on_MouseMove(at);
+        if (rating_) rating_->on_MouseMove(msg.x, msg.y);
         return mouse_Move(msg.nFlags, msg.x, msg.y) ? 0 : -1;
     case UM_KEYUP:
         key_held = false;

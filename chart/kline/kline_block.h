@@ -16,6 +16,7 @@
 #include "graphs.h"
 #include "inspect_config.h"
 #include "inspect_control.h"
+#include "kline_block_hooks.h"
 #include "signal_area.h"
 #include "y_coordinate.h"
 
@@ -109,6 +110,10 @@ public:
     bool create_ProSticks();
     bool delete_ProSticks();
     CProSticks_Graph* pro_sticks() const { return pro_.get(); }
+    // The institution-rating graph (day charts, through the registered
+    // hook); toggled by 45452.
+    bool toggle_RatingGraph();
+    CKlineRatingGraph* rating_graph() const { return rating_.get(); }
     // The candles are drawn unless the pro-sticks graph or a main-graph
     // indicator hides them.
     void set_KLineVisible();
@@ -170,6 +175,7 @@ private:
     std::unique_ptr<CSignal_Area> signal_area_;
     std::unique_ptr<CInfo_Mine> mine_;
     std::unique_ptr<CProSticks_Graph> pro_;
+    std::unique_ptr<CKlineRatingGraph> rating_;
     CDrawLineManager lines_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;
     CK_SerializeData* properties_ = nullptr;

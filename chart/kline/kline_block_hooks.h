@@ -1,7 +1,7 @@
 #pragma once
 // The neighbours of the K-line block that live in other modules and come
-// later: the minute dialog of one day, the formula dialogs and the
-// content's pop-up menu. Each module
+// later: the minute dialog of one day, the formula dialogs, the content's
+// pop-up menu and the institution-rating graph. Each module
 // registers its part once at start; a missing function leaves its command
 // doing nothing.
 //
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,25 @@
 #include "ui/types.h"
 
 class CK_Block;
+namespace plat {
+class Canvas;
+}
+
+// The institution-rating graph of a day K-line chart, made by the module
+// of the fundamentals: the block lays it out over its main graph, paints it
+// after its marks, gives it mouse moves and the arrivals of its data
+// (45432), and deletes it on the command that toggles it (45452) or when
+// the chart leaves the day period.
+class CKlineRatingGraph {
+public:
+    virtual ~CKlineRatingGraph() = default;
+    virtual void set_Rect(const plat::Rect& rect) = 0;
+    virtual void Paint(plat::Canvas& dc, const plat::Rect& update) = 0;
+    // True when the move was used.
+    virtual bool on_MouseMove(int x, int y) = 0;
+    // The arrival message's wParam.
+    virtual void take_Data(std::intptr_t wparam) = 0;
+};
 
 struct KlineBlockHooks {
     // The minute dialog of one day: shown (created on first use) for the bar
@@ -36,6 +56,9 @@ struct KlineBlockHooks {
     // the chosen id, 0 when dismissed. Unregistered, a plain menu is used.
     std::function<int(const std::vector<std::pair<int, std::wstring>>& items, plat::Point screen, plat::Handle owner)>
         track_PopupMenu;
+    // Makes the institution-rating graph of the block's goods; unregistered,
+    // the command does nothing.
+    std::function<std::unique_ptr<CKlineRatingGraph>(CK_Block& block)> create_RatingGraph;
 };
 
 void set_KlineBlockHooks(KlineBlockHooks hooks);

@@ -585,6 +585,58 @@ TEST_F(KLineRangeTest, PropertiesFollowTheIndicatorsAndGateTheCrossHair) {
     EXPECT_FALSE(thumbnail.block.cross_hair_on) << "no cross-hair on a small chart";
 }
 
+// Stands in for the fundamentals' rating graph: records what the block asks.
+struct RecordingRatingLog {
+    plat::Rect rect;
+    int paints = 0;
+    std::vector<plat::Point> moves;
+    std::vector<std::intptr_t> arrivals;
+    bool deleted = false;
+};
+
+class RecordingRatingGraph : public CKlineRatingGraph {
+public:
+    explicit RecordingRatingGraph(RecordingRatingLog& log) : log_(log) {}
+    ~RecordingRatingGraph() override { log_.deleted = true; }
+    void set_Rect(const plat::Rect& rect) override { log_.rect = rect; }
+    void Paint(plat::Canvas&, const plat::Rect&) override { ++log_.paints; }
+    bool on_MouseMove(int x, int y) override {
+        log_.moves.push_back({x, y});
+        return false;
+    }
+    void take_Data(std::intptr_t wparam) override { log_.arrivals.push_back(wparam); }
+
+private:
+    RecordingRatingLog& log_;
+};
+
+TEST_F(KLineLegendTest, TheRatingGraphComesThroughItsHookOnDayChartsOnly) {
+    RangePane pane;
+    pane.create();
+    EXPECT_EQ(pane.block.DealCustomizedMessage(45452, 0, 0), -1);
+    EXPECT_EQ(pane.block.rating_graph(), nullptr) << "nothing registered, nothing made";
+    RecordingRatingLog log;
+    KlineBlockHooks hooks;
+    hooks.create_RatingGraph = [&log](CK_Block&) { return std::make_unique<RecordingRatingGraph>(log); };
+    set_KlineBlockHooks(hooks);
+    EXPECT_EQ(pane.block.DealCustomizedMessage(45452, 0, 0), -1);
+    ASSERT_NE(pane.block.rating_graph(), nullptr);
+    EXPECT_EQ(log.rect, pane.block.main_graph()->rect());
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_GT(log.paints, 0);
+    pane.send(UM_MOUSEMOVE, 300, 200);
+    ASSERT_EQ(log.moves.size(), 1u);
+    EXPECT_EQ(log.moves[0], (plat::Point{300, 200}));
+    pane.block.DealCustomizedMessage(45432, 7, 0);
+    EXPECT_EQ(log.arrivals, std::vector<std::intptr_t>{7});
+    pane.block.DealCustomizedMessage(45452, 0, 0);
+    EXPECT_EQ(pane.block.rating_graph(), nullptr);
+    EXPECT_TRUE(log.deleted);
+    pane.block.set_Period(PERIOD_WEEK);
+    pane.block.DealCustomizedMessage(45452, 0, 0);
+    EXPECT_EQ(pane.block.rating_graph(), nullptr) << "day charts only";
+}
+
 TEST(InfoMineList, FlagsDatesWidthsAndLinesOfEveryLine) {
     const auto marks = parse_MineList(
         "010|2010-05-04|20|3\n111|20100505|12|2|5\n000|20100506|9|1\nxyz|20100507\n\n001|2010-05-10|16|4");
