@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "chart_content_data.h"
+#include "index_block.h"
 #include "info_dialog.h"
 #include "info_mine.h"
 #include "inspect_control.h"
@@ -635,6 +636,36 @@ TEST_F(KLineLegendTest, TheRatingGraphComesThroughItsHookOnDayChartsOnly) {
     pane.block.set_Period(PERIOD_WEEK);
     pane.block.DealCustomizedMessage(45452, 0, 0);
     EXPECT_EQ(pane.block.rating_graph(), nullptr) << "day charts only";
+}
+
+TEST_F(KLineRangeTest, ASubBlockShowsTheTipOfItsLineAndDropsItWhenThePointerLeaves) {
+    RangePane pane;
+    pane.create();
+    CIndex_Block macd;
+    macd.create_Graph(&pane.window, pane.bars(), L"MACD");
+    pane.block.set_Rect({0, 0, 1200, 400});
+    macd.set_Rect({0, 400, 1200, 600});
+    macd.update_Graphs();
+    pane.window.painter = [&](plat::Canvas& dc) {
+        dc.fillRect({0, 0, 1200, 600}, IGetColor(L"BeiJingYanSe"));
+        pane.block.Paint(dc, {0, 0, 1200, 600});
+        macd.Paint(dc, {0, 0, 1200, 600});
+    };
+    ASSERT_TRUE(pane.window.repaint());
+    CSelf_GraphCore* graph = macd.graph();
+    const stSeriesItem* line = nullptr;
+    for (const auto& s : graph->view()->get_Series())
+        if (s.style == SERIES_LINE && !s.points.empty()) line = &s;
+    ASSERT_NE(line, nullptr);
+    const stSeriesPoint& p = line->points[90];
+    WINDOWS_MSG move;
+    move.x = p.x;
+    move.y = p.y;
+    EXPECT_EQ(macd.DealStandardMessage(UM_MOUSEMOVE, move), 0);
+    ASSERT_NE(graph->tip(), nullptr);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return graph->tip()->window() && graph->tip()->window()->isVisible(); }));
+    EXPECT_EQ(macd.DealStandardMessage(UM_MOUSELEAVE, move), -1);
+    EXPECT_EQ(graph->tip(), nullptr);
 }
 
 TEST(InfoMineList, FlagsDatesWidthsAndLinesOfEveryLine) {
