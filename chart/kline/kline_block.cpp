@@ -627,6 +627,46 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
 }
 
 
+void CK_Block::apply_Formula(const std::wstring& name) {
+    if (name.empty()) return;
+    for (auto& g : indicators_) {
+        if (g->data()->get_IndexName() != name) continue;
+        g->update_Range();
+        break;
+    }
+    refresh_After_Change();
+}
+
+void CK_Block::update_Formula(const std::wstring& old_name, const std::wstring& new_name) {
+    if (old_name.empty() || new_name.empty()) return;
+    for (auto& g : indicators_) {
+        if (g->data()->get_IndexName() != old_name) continue;
+        if (old_name != new_name) {
+            g->set_Formula(new_name, L"");
+            store_IndexM();
+        }
+        g->update_Range();
+        break;
+    }
+    update_Ranges();
+    set_KLineVisible();
+    if (legend_) legend_->set_Rect(inner_rect);
+    if (host_ != nullptr) host_->invalidate(block_rect);
+}
+
+void CK_Block::refresh(const stDividedInfo_T& adjustment) {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (data == nullptr) return;
+    data->set_DividedInfo(adjustment);
+    main_->refresh(false);
+    if (adjustment.mode != DIVIDED_NONE) delete_ProSticks();
+    update_Graphs();
+    if (host_ != nullptr) {
+        if (legend_) host_->invalidate(legend_->get_Rect());
+        host_->invalidate(block_rect);
+    }
+}
+
 void CK_Block::store_IndexM() {
     if (properties_ != nullptr) properties_->Index_M = get_IndexM();
 }

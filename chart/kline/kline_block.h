@@ -56,6 +56,13 @@ public:
     // Merges the main graph's range with the indicators' (unless they follow
     // the K-line) and hands it to the axis and every graph.
     void update_Ranges();
+    // A formula was applied: the main-graph indicator of that name runs again.
+    void apply_Formula(const std::wstring& name);
+    // The main-graph indicator `old_name` switches to the formula `new_name`.
+    void update_Formula(const std::wstring& old_name, const std::wstring& new_name);
+    // A new ex-rights adjustment: the bars are fetched again with it; the
+    // pro-sticks graph, made for unadjusted prices, goes unless none is asked.
+    void refresh(const stDividedInfo_T& adjustment);
     // The main-graph indicator names, each followed by ",".
     std::wstring get_IndexM() const;
     // Adds a main-graph indicator (one per formula kind: an indicator of the

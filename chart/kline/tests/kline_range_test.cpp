@@ -571,6 +571,21 @@ TEST_F(KLineRangeTest, PropertiesFollowTheIndicatorsAndGateTheCrossHair) {
     EXPECT_EQ(properties.Index_M, L"BOLL,") << "one technical indicator: BOLL replaced MA";
     ASSERT_TRUE(pane.block.delete_Indicator(L"BOLL"));
     EXPECT_EQ(properties.Index_M, L"");
+    // A formula switched in place keeps its slot and the record follows.
+    ASSERT_TRUE(pane.block.add_MainIndex(L"MA"));
+    pane.block.update_Formula(L"MA", L"BOLL");
+    EXPECT_EQ(pane.block.get_IndexM(), L"BOLL,");
+    EXPECT_EQ(properties.Index_M, L"BOLL,");
+    pane.block.update_Formula(L"", L"MA");
+    EXPECT_EQ(properties.Index_M, L"BOLL,") << "an empty name changes nothing";
+    // A new adjustment fetches the bars again with it.
+    stDividedInfo_T forward;
+    forward.mode = 1;
+    pane.block.refresh(forward);
+    ASSERT_FALSE(history_->calls.empty());
+    EXPECT_EQ(history_->calls.back().mode, 1);
+    EXPECT_GT(pane.bars()->get_LastIndex(), 0);
+    pane.block.refresh(stDividedInfo_T{});
     // The cursor point: the newest shown bar after Left.
     pane.block.DealStandardMessage(UM_KEYDOWN, [] { WINDOWS_MSG m; m.nChar = 37; m.nRepCnt = 1; return m; }());
     ASSERT_TRUE(pane.block.cross_hair_on);
