@@ -19,6 +19,7 @@
 #include "purple/talvor_account.h"
 #include "system/system.h"
 #include "text/text.h"
+#include "ui/dialog_parts.h"
 #include "text_label.h"
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
@@ -42,7 +43,7 @@ ui::CTalvorButtonEx* textButton(const wchar_t* name, int right, const std::wstri
 }  // namespace
 
 CConversationDlg::CConversationDlg(bool focusOwed, const CEmotionCatalog* catalog)
-    : ui::CTalvorDialog(kTemplateId, nullptr), focusOwed_(focusOwed), catalog_(catalog) {
+    : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{300, 260}, L"聊天", 0x00030000}), nullptr), focusOwed_(focusOwed), catalog_(catalog) {
     minTrackWidth = 320;
     minTrackHeight = 360;
 }

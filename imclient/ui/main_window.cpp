@@ -11,6 +11,7 @@
 #include "core/copy_data.h"
 #include "core/emotion_catalog.h"
 #include "core/foundation.h"
+#include "core/install_info.h"
 #include "core/room_request.h"
 #include "core/user_ids.h"
 #include "core/xml_document.h"
@@ -28,6 +29,7 @@
 #include "push_buttons.h"
 #include "system/system.h"
 #include "text/text.h"
+#include "ui/dialog_parts.h"
 #include "text_label.h"
 #include "ui/controls/combo_box.h"
 #include "ui/dialogs.h"
@@ -37,6 +39,9 @@
 #include "ui/small_dialogs.h"
 #include "ui/settings_dialogs.h"
 #include "ui/history_window.h"
+#include "ui/find_contact_dialog.h"
+#include "ui/contact_info_dialog.h"
+#include "ui/profile_dialog.h"
 #include "ui/main_window_texts.h"
 #include "ui/message.h"
 
@@ -103,7 +108,7 @@ CQirvoIMClientDlg* g_window = nullptr;
 }  // namespace
 
 CQirvoIMClientDlg::CQirvoIMClientDlg(std::vector<std::string> args, bool standalone)
-    : ui::CTalvorDialog(kTemplateId, nullptr), args_(std::move(args)), standalone_(standalone) {
+    : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{157, 339}, L"Fenrow", 0}), nullptr), args_(std::move(args)), standalone_(standalone) {
     minTrackWidth = 235;
     minTrackHeight = 508;
     menu_ = std::make_unique<TalvorMenu>();
@@ -281,6 +286,8 @@ bool CQirvoIMClientDlg::onInitDialog() {
         {btnCancelReconnect_, [this] { OnCancelReconnect(); }},
         {btnConnect_, [this] { OnConnectButton(); }},
         {btnMainMenu_, [this] { ShowMainMenu(); }},
+        {btnSearch_, [this] { ShowFindContact(); }},
+        {btnHead_, [this] { ShowMyProfile(CTalvorAccount::Instance().GetUserName()); }},
         {toolbar_[0], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMOPENBLOG, 0, 0); }},
         {toolbar_[1], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMACTIVATEMAIN); }},
         {toolbar_[2], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMOPENNEWS); }},
@@ -621,6 +628,10 @@ void CQirvoIMClientDlg::CloseToolWindows() {
     if (settings_) settings_->destroy();
     if (history_) history_->destroy();
     if (addBuddy_) addBuddy_->destroy();
+    if (findContact_) findContact_->destroy();
+    if (profile_) profile_->destroy();
+    findContact_.reset();
+    profile_.reset();
     addGroup_.reset();
     settings_.reset();
     history_.reset();
@@ -784,6 +795,10 @@ void CQirvoIMClientDlg::OnContactCommand(plat::TreeItem item, int id) {
     PurpleBlistNode* node = NodeOf(item);
     PurpleBuddy* buddy = buddyOf(node);
     if (id == 4002 || id == 4015) return OnMenuCommand(id);
+    if (id == 2005) {
+        if (buddy) ShowContactInfo(JidLeftOfAt(fromUtf8(purple_buddy_get_name(buddy))));
+        return;
+    }
     if (id >= 3000 && id <= 3050) {
         const std::size_t index = static_cast<std::size_t>(id - 3000);
         if (buddy && index < groupNames_.size()) MoveBuddyToGroup(buddy, plat::text::toUtf8(groupNames_[index]));
@@ -897,6 +912,9 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
             StartChatCore();
             return;
         case 4010: ShowDebugWindow(); return;
+        case 4015: ShowFindContact(); return;
+        case 4013: plat::messageBox(handle(), AboutText(), L"关于", plat::MB_OK); return;
+        case 4151: ShowMyProfile(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName()))); return;
         case 4000:
             if (settings_ && !settings_->isVisible()) settings_.reset();
             if (!settings_) {
@@ -1038,6 +1056,74 @@ void CQirvoIMClientDlg::ShowValidationRequest(const FriendRequest& request) {
     window->show(plat::ShowCommand::Minimize);
     window->flash(true);
 }
+// ---- Find contact, contact information, my profile -------------------------------------
+
+void CQirvoIMClientDlg::ShowFindContact() {
+    if (findContact_ && (!findContact_->exists() || !findContact_->isVisible())) findContact_.reset();
+    if (!findContact_) {
+        auto window = std::make_unique<CSearchBuddyDlg>();
+        if (!window->Create()) return;
+        window->showContactInfo = [this](const std::wstring& user) { ShowContactInfo(user); };
+        window->showAddContact = [this](const std::wstring& user) { ShowAddContact(user); };
+        findContact_ = std::move(window);
+    }
+    findContact_->bringToFront();
+    findContact_->show();
+}
+
+std::wstring CQirvoIMClientDlg::GetFindContactText() {
+    return findContact_ && findContact_->exists() ? findContact_->GetSearchText() : std::wstring();
+}
+
+void CQirvoIMClientDlg::ShowSearchRows(const std::vector<std::wstring>& rows) {
+    if (!findContact_ || !findContact_->exists()) return;
+    findContact_->ShowSearchRows(rows);
+    findContact_->show();
+}
+
+int CQirvoIMClientDlg::ShowContactInfo(const std::wstring& userName) {
+    if (GetCurrentAccount() == nullptr) return 0;
+    const std::wstring key =
+        ContactInfoKey(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName())), userName);
+    auto* window = dynamic_cast<CViewBuddyInfoDlg*>(FindNamedWindow(key));
+    if (window == nullptr) {
+        auto made = std::make_unique<CViewBuddyInfoDlg>(userName);
+        if (!made->Create()) return 1;
+        window = made.get();
+        RegisterNamedWindow(key, window);
+        contactInfos_[key] = std::move(made);
+    }
+    window->RequestUserInfo(userName, 1);
+    window->bringToFront();
+    window->show();
+    return 1;
+}
+
+CViewBuddyInfoDlg* CQirvoIMClientDlg::ContactInfoWindow(const std::wstring& userName) const {
+    const std::wstring key =
+        ContactInfoKey(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName())), userName);
+    const auto it = contactInfos_.find(key);
+    return it == contactInfos_.end() ? nullptr : it->second.get();
+}
+
+void CQirvoIMClientDlg::ShowMyProfile(const std::wstring& userName) {
+    if (profile_ && (!profile_->exists() || !profile_->isVisible())) profile_.reset();
+    if (!profile_) {
+        auto window = std::make_unique<CModifyUserInfoDlg>();
+        if (!window->Create()) return;
+        profile_ = std::move(window);
+        profile_->FetchUserInfo(userName, 1);
+    }
+    profile_->bringToFront();
+    profile_->show();
+}
+
+std::wstring CQirvoIMClientDlg::AboutText() const {
+    const std::wstring version =
+        standalone_ ? GetFileProductVersion(plat::sys::programFolder() / "QirvoIMClient") : GetInstalledVersion();
+    return L"版本:" + version + L"\n" + imui::kCopyrightLine;
+}
+
 void CQirvoIMClientDlg::ShowNotice(const std::wstring& text) { plat::messageBox(0, text, L"提示", plat::MB_OK); }
 
 // ---- Copy data from the terminal -------------------------------------------------

@@ -64,6 +64,9 @@ class CAddGroupDlg;
 class CSystemSettingDlg;
 class CValidateMsgDlg;
 class CDebugDlg;
+class CSearchBuddyDlg;
+class CViewBuddyInfoDlg;
+class CModifyUserInfoDlg;
 
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
@@ -121,8 +124,8 @@ public:
     void RemoveBlistNode(PurpleBlistNode* node) override;
     void ShowAddContact(const std::wstring& userId) override;
     void ShowValidationRequest(const FriendRequest& request) override;
-    std::wstring GetFindContactText() override { return {}; }
-    void ShowSearchRows(const std::vector<std::wstring>&) override {}
+    std::wstring GetFindContactText() override;
+    void ShowSearchRows(const std::vector<std::wstring>& rows) override;
     void ShowNotice(const std::wstring& text) override;
     void AttachConversationToLiveRoom(PurpleConversation*) override {}
     void PresentConversation(PurpleConversation* conversation) override;
@@ -142,6 +145,18 @@ public:
     // The debug window while it is open (it deletes itself when closed).
     CDebugDlg* DebugWindow() const { return debug_; }
     void OpenDebugWindow();
+    // The find-contact window (a hidden one is made again); raised and shown.
+    void ShowFindContact();
+    CSearchBuddyDlg* FindContactWindow() const { return findContact_.get(); }
+    // The information window of a user for the signed-on account, found
+    // again by its key; asks for the user's data. 0 without a connection.
+    int ShowContactInfo(const std::wstring& userName);
+    CViewBuddyInfoDlg* ContactInfoWindow(const std::wstring& userName) const;
+    // The own profile window (a hidden one is made again) for the user.
+    void ShowMyProfile(const std::wstring& userName);
+    CModifyUserInfoDlg* ProfileWindow() const { return profile_.get(); }
+    // "版本:" and the version, then the copyright line.
+    std::wstring AboutText() const;
     // Renames a group or a contact's alias through the rename dialog.
     void RenameItem(plat::TreeItem item);
 
@@ -248,6 +263,10 @@ private:
     std::unique_ptr<CAddBuddyDlg> addBuddy_;
     std::unique_ptr<CAddGroupDlg> addGroup_;
     std::unique_ptr<CSystemSettingDlg> settings_;
+    std::unique_ptr<CSearchBuddyDlg> findContact_;
+    std::unique_ptr<CModifyUserInfoDlg> profile_;
+    // Information windows for the rest of the run, by their key.
+    std::map<std::wstring, std::unique_ptr<CViewBuddyInfoDlg>> contactInfos_;
     CTalvorWindowManager toolWindows_;
     std::vector<CValidateMsgDlg*> validations_;  // owned by toolWindows_
     CDebugDlg* debug_ = nullptr;

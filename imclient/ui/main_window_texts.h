@@ -24,6 +24,9 @@ std::wstring CountdownText(int seconds);                        // "%d秒后自�
 std::wstring AccountCreationFailedText(const std::wstring& user);
 std::wstring AccountLabel(const std::wstring& userName, bool expert);  // name, "(高手)" for experts
 
+// The maker's line of the about box.
+inline constexpr const wchar_t* kCopyrightLine = L"Copyright (C) 2026 Talvor. 保留所有权利。";
+
 // The three tab buttons laid out for a client width: tab 1 keeps its left
 // edge and becomes W / 3 wide, tab 2 follows, tab 3 takes the rest up to
 // one pixel short of the right edge.

@@ -14,6 +14,11 @@ void ImWebRoutes::addUserData(const std::string& user, std::string xml) {
     users_[user] = std::move(xml);
 }
 
+void ImWebRoutes::addAccount(const std::string& user) {
+    std::lock_guard<std::mutex> guard(lock_);
+    accounts_.emplace(user, static_cast<int>(accounts_.size()) + 1000);
+}
+
 std::vector<ImWebRequest> ImWebRoutes::requests() const {
     std::lock_guard<std::mutex> guard(lock_);
     return requests_;
@@ -72,6 +77,37 @@ void ImWebRoutes::install(HttpServer& server) {
             if (it == users_.end()) response.status = 404;
             else response.body = it->second, response.headers["Content-Type"] = "text/xml; charset=utf-8";
         }
+        record(std::move(seen));
+        return response;
+    });
+    server.route("GET", kUserList, [this](const HttpRequest& request) {
+        ImWebRequest seen = describe(request);
+        int id = -1;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const auto key = seen.query.find("key");
+            const auto it = key == seen.query.end() ? accounts_.end() : accounts_.find(key->second);
+            if (it != accounts_.end()) id = it->second;
+        }
+        record(std::move(seen));
+        HttpResponse response;
+        response.headers["Content-Type"] = "text/xml; charset=utf-8";
+        response.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><user><userid>" + std::to_string(id) +
+                        "</userid></user>";
+        return response;
+    });
+    server.route("GET", kModifyInfo, [this](const HttpRequest& request) {
+        record(describe(request));
+        HttpResponse response;
+        response.body = "1";
+        return response;
+    });
+    server.route("POST", kLogoUpload, [this](const HttpRequest& request) {
+        ImWebRequest seen = describe(request);
+        HttpResponse response;
+        const auto file = seen.fields.find("file");
+        if (file == seen.fields.end()) response.status = 400;
+        else response.body = "OK " + std::to_string(file->second.size());
         record(std::move(seen));
         return response;
     });

@@ -30,11 +30,20 @@ public:
     static constexpr const char* kWeibo = "/im/weibo";
     // ?username=<name>&type=1: the user's data document, 404 for others.
     static constexpr const char* kUserData = "/qirvoclient/getuserforim.aspx";
+    // ?key=<account>: "<user><userid>N</userid></user>", N -1 for an
+    // account not added with addAccount.
+    static constexpr const char* kUserList = "/rest/getuserlist.aspx";
+    // The profile save (query fields); recorded, answered "1".
+    static constexpr const char* kModifyInfo = "/rest/modifyinfoim.aspx";
+    // The portrait upload (multipart field "file"); 400 without it.
+    static constexpr const char* kLogoUpload = "/upload/logoCutStreamClient.aspx";
 
     // A file served at kFiles + "/" + path.
     void addFile(const std::string& path, std::string bytes);
     // The document kUserData answers for `user`.
     void addUserData(const std::string& user, std::string xml);
+    // An account the user search finds.
+    void addAccount(const std::string& user);
     void install(HttpServer& server);
     std::vector<ImWebRequest> requests() const;
 
@@ -44,6 +53,7 @@ private:
     mutable std::mutex lock_;
     std::map<std::string, std::string> files_;
     std::map<std::string, std::string> users_;
+    std::map<std::string, int> accounts_;
     std::vector<ImWebRequest> requests_;
 };
 
