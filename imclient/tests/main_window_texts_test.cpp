@@ -1,6 +1,7 @@
 // The main window's labels and tab geometry.
 #include <gtest/gtest.h>
 
+#include "text/text.h"
 #include "ui/main_window_texts.h"
 
 namespace imui {
@@ -47,6 +48,19 @@ TEST(MainWindowTexts, TabsShareTheWidthAndTheLastTakesTheRest) {
         }
         EXPECT_EQ(tabs[2].right, r.width - 1) << "one pixel short of the right edge";
     }
+}
+
+TEST(MainWindowTexts, PresenceTextsPickTheirIcon) {
+    const struct {
+        const wchar_t *text, *icon;
+    } rows[] = {
+        {L"离开", L"IconStatusAway"},
+        {L"忙碌", L"IconStatusBusy"},
+        {L"在线", L"IconStatusOnline"},
+        {L"隐身", L"IconStatusOnline"},
+        {L"", L"IconStatusOnline"},
+    };
+    for (const auto& r : rows) EXPECT_STREQ(StatusIconId(r.text), r.icon) << plat::text::toUtf8(r.text);
 }
 
 }  // namespace

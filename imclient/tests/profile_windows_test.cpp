@@ -17,6 +17,7 @@
 #include "net/cookie_manager.h"
 #include "net/file_transporter.h"
 #include "net/web_request.h"
+#include "purple/account_services.h"
 #include "purple/buddy_services.h"
 #include "purple/core_setup.h"
 #include "purple/talvor_account.h"
@@ -31,6 +32,10 @@
 #include "ui/dialogs.h"
 #include "ui/find_contact_dialog.h"
 #include "ui/image.h"
+#include "menu/menu.h"
+#include "picture_box.h"
+#include "ui/controls/combo_box.h"
+#include "ui/history_window.h"
 #include "ui/main_window.h"
 #include "ui/profile_dialog.h"
 #include "ui/profile_values.h"
@@ -531,6 +536,48 @@ TEST_F(ProfileWindowsTest, AProfileThatCannotBeReadIsReportedAndTheWindowCloses)
     EXPECT_EQ(boxes_[0], L"错误|社区同步资料失败，请重新再试!");
     EXPECT_FALSE(profile->isVisible());
     EXPECT_FALSE(profile->okButton->IsEnabled());
+}
+
+TEST_F(ProfileWindowsTest, StatusMenuHistoryAndInformationFromTheMainWindow) {
+    signOn();
+    // The status button's menu lists the presence choices; choosing one
+    // applies it and its icon.
+    plat::ComboBox& selector = window_->StatusSelector();
+    ASSERT_TRUE(pumpUntil([&] { return selector.count() >= 2; }));
+    ::menu::CTalvorMenu menu;
+    menu.Create(window_.get());
+    window_->BuildStatusMenu(menu);
+    const auto& items = menu.RootPanel()->items;
+    ASSERT_EQ(static_cast<int>(items.size()), selector.count());
+    int away = -1;
+    for (int i = 0; i < selector.count(); ++i) {
+        EXPECT_EQ(items[i]->text, selector.text(i));
+        EXPECT_EQ(items[i]->command, 4100 + i);
+        if (selector.text(i) == L"离开") away = i;
+    }
+    ASSERT_GE(away, 0);
+    window_->OnMenuCommand(4100 + away);
+    const plat::Image* awayIcon = ui::FindSkinImage(L"IconStatusAway");
+    ASSERT_NE(awayIcon, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        const ui::CTalvorPictureBox* icon = window_->StatusIcon();
+        return icon->picture && icon->picture->pixel(5, 5) == awayIcon->pixel(5, 5);
+    }));
+    EXPECT_TRUE(pumpUntil([&] {
+        return purple_status_is_available(purple_account_get_active_status(GetCurrentAccount())) == FALSE;
+    }));
+
+    // A buddy's menu: "查看资料" opens the information window, "查看聊天记录"
+    // the history of that person.
+    AddBuddyToGroup("我的好友", "bob@localhost", "", "");
+    ASSERT_TRUE(pumpUntil([&] { return FindBuddy("bob@localhost") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return window_->ItemOf(reinterpret_cast<PurpleBlistNode*>(FindBuddy("bob@localhost"))) != 0; }));
+    window_->OnContactCommand(window_->ItemOf(reinterpret_cast<PurpleBlistNode*>(FindBuddy("bob@localhost"))), 2005);
+    EXPECT_NE(window_->ContactInfoWindow(L"bob"), nullptr);
+    window_->OnContactCommand(window_->ItemOf(reinterpret_cast<PurpleBlistNode*>(FindBuddy("bob@localhost"))), 2006);
+    ASSERT_NE(window_->HistoryWindow(), nullptr);
+    CTalvorTreeCtrl& tree = window_->HistoryWindow()->Tree();
+    EXPECT_EQ(tree.text(tree.childItem(plat::kTreeRoot)), L"好友bob");
 }
 
 TEST_F(ProfileWindowsTest, MenuCommandsAboutAndTheColourChooser) {

@@ -14,6 +14,7 @@
 #include "net/ui_dispatcher.h"
 #include "panel.h"
 #include "picture_box.h"
+#include "skin_images.h"
 #include "purple/account_services.h"
 #include "purple/buddy_services.h"
 #include "purple/talvor_account.h"
@@ -97,22 +98,38 @@ void CConversationDlg::OnCreateControls() {
     toolRow_->fillColor = plat::rgb(175, 190, 221);
     toolRow_->SetAnchor(1 | 2 | 4, 1, 200, 1, 27);
     AddControl(toolRow_);
-    // The emotion buttons: a face picture each on the tool row.
-    const wchar_t* tips[2] = {L"选择表情", L"选择股票表情"};
-    const wchar_t* names[2] = {L"CConversationDlg::pBtnEmotion", L"CConversationDlg::m_pBtnStockEmotion"};
-    for (int i = 0; i < 2; ++i) {
+    // The tool row's buttons: an icon each, lit when hovered; a line
+    // before the history button.
+    const struct {
+        const wchar_t *name, *tip, *icon;
+        int left;
+        ui::CTalvorButtonEx** button;
+    } tools[] = {
+        {L"CConversationDlg::pBtnEmotion", L"选择表情", L"EmotionButton", 10, &btnEmotion_},
+        {L"CConversationDlg::m_pBtnStockEmotion", L"选择股票表情", L"StockEmotionButton", 37, &btnStockEmotion_},
+        {L"CConversationDlg::pBtnHistory", L"显示聊天记录", L"IconHistory", 69, &btnHistory_},
+    };
+    for (const auto& t : tools) {
         auto* b = new ui::CTalvorButtonEx(0);
-        b->GetStyle()->name = names[i];
-        b->GetStyle()->tooltip = tips[i];
-        b->SetAnchor(1 | 2, 10 + 27 * i, 3, 22, 22);
+        b->GetStyle()->name = t.name;
+        b->GetStyle()->tooltip = t.tip;
+        b->SetAnchor(1 | 2, t.left, 3, 22, 22);
+        b->SetImages(L"", L"FontBarHover", L"FontBarDown", L"");
         auto* icon = new ui::CTalvorPictureBox();
         icon->SetAnchor(1 | 2 | 4 | 8, 2, 2, 2, 2);
         icon->stretch = 1;
         icon->hitTestable = 0;
+        icon->SetImage(std::wstring(t.icon));
         b->AddControl(icon);
         toolRow_->AddControl(b);
-        (i == 0 ? btnEmotion_ : btnStockEmotion_) = b;
+        *t.button = b;
     }
+    auto* boundary = new ui::CTalvorPictureBox();
+    boundary->GetStyle()->name = L"CConversationDlg::pBoundary";
+    boundary->SetAnchor(1 | 2, 64, 7, 1, 14);
+    boundary->fill = 1;
+    boundary->fillColor = plat::rgb(102, 121, 153);
+    toolRow_->AddControl(boundary);
 
     btnSend_ = textButton(L"btnSend", 5, L"发送");
     btnSend_->GetStyle()->tooltip = L"CTRL+ENTER发送，ENTER换行";
@@ -143,8 +160,9 @@ bool CConversationDlg::onInitDialog() {
     input_.SetDefaultCharEffect(ui::CFE_ITALIC, font.italic);
     input_.SetDefaultCharEffect(ui::CFE_UNDERLINE, font.underline);
     pictures_ = std::make_unique<CEmotionPictures>(pixmaps);
-    // The first face of each kind stands on its button.
-    if (catalog_) {
+    // Without the skin's button pictures the first face of each kind
+    // stands on its button.
+    if (catalog_ && !ui::FindSkinImage(L"EmotionButton")) {
         const std::vector<std::shared_ptr<ui::CEmotion>>* kinds[2] = {&catalog_->GetSystemEmotions(),
                                                                       &catalog_->GetStockEmotions()};
         ui::CTalvorButtonEx* buttons[2] = {btnEmotion_, btnStockEmotion_};
@@ -156,6 +174,7 @@ bool CConversationDlg::onInitDialog() {
     }
     btnEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnStockEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    btnHistory_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnSend_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnClose_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     LayoutWindows();
@@ -181,7 +200,16 @@ void CConversationDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs
         OnEmotionClicked(0);
     } else if (sender == btnStockEmotion_) {
         OnEmotionClicked(1);
+    } else if (sender == btnHistory_) {
+        OnHistoryClicked();
     }
+}
+
+void CConversationDlg::OnHistoryClicked() {
+    if (conversation_ == nullptr) return;
+    PurpleAccount* account = purple_conversation_get_account(conversation_);
+    const char* name = purple_conversation_get_name(conversation_);
+    if (account && name) OpenHistoryWindow(account, 0, purple_normalize(account, name));
 }
 
 void CConversationDlg::OnEmotionClicked(int mode) {

@@ -70,6 +70,8 @@ public:
     // Opens the picker of system (mode 0) or stock (mode 1) emotions above
     // its button; an open one is replaced.
     void OnEmotionClicked(int mode);
+    // The history window with this conversation's partner.
+    void OnHistoryClicked();
     ui::CSelectEmotionPopupDlg* Picker() const { return picker_.get(); }
     void OnEmotionChosen(ui::CEventObject* sender, std::shared_ptr<ui::CEmotion>& emotion);
     // Pictures whose upload failed are reported in the output.
@@ -103,6 +105,7 @@ private:
     int failedUploads_ = 0;
     ui::CTalvorButtonEx* btnEmotion_ = nullptr;
     ui::CTalvorButtonEx* btnStockEmotion_ = nullptr;
+    ui::CTalvorButtonEx* btnHistory_ = nullptr;
     std::unique_ptr<CEmotionPictures> pictures_;
     std::unique_ptr<ui::CSelectEmotionPopupDlg> picker_;
 };

@@ -27,6 +27,7 @@
 #include "purple/core_setup.h"
 #include "purple/talvor_account.h"
 #include "push_buttons.h"
+#include "skin_images.h"
 #include "system/system.h"
 #include "text/text.h"
 #include "ui/dialog_parts.h"
@@ -52,7 +53,9 @@ namespace {
 
 constexpr std::uintptr_t kCountdownTimer = 1;
 constexpr plat::Color kWhite = plat::rgb(255, 255, 255);
-constexpr plat::Color kMenuText = plat::rgb(76, 99, 141);
+// The texts of the toolbar, menu-bar and tab buttons: light enough for the
+// dark ground they sit on.
+constexpr plat::Color kToolbarText = plat::rgb(176, 194, 226);
 constexpr plat::Color kTopFill = plat::rgb(0, 23, 61);
 
 std::wstring fromUtf8(const char* s) { return s ? plat::text::fromUtf8(s) : std::wstring(); }
@@ -83,6 +86,33 @@ ui::CTalvorText* colouredLabel(const wchar_t* name, int anchor, int a, int b, in
     text->SetAnchor(anchor, a, b, c, d);
     text->textColor = color;
     return text;
+}
+
+// An icon and a text inside a button, which then draws no caption of its
+// own. They sit in a panel that fills the button, or, with `groupWidth`, is
+// that wide and centred (tabs change width); none of them takes the mouse.
+void decorateButton(ui::CTalvorControlBase* button, const wchar_t* iconId, int iconLeft, int height,
+                    const std::wstring& text, int textLeft, int textWidth, plat::Color colour, int groupWidth = 0) {
+    auto* group = new ui::CTalvorPanel();
+    group->GetStyle()->name = L"panelTop";
+    if (groupWidth > 0) group->SetAnchor(0, 0, 0, groupWidth, height);
+    else group->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
+    group->hitTestable = 0;
+    button->AddControl(group);
+    auto* icon = new ui::CTalvorPictureBox();
+    icon->GetStyle()->name = L"icon";
+    icon->SetAnchor(1 | 2, iconLeft, (height - 18) / 2, 18, 18);
+    icon->SetImage(std::wstring(iconId));
+    icon->hitTestable = 0;
+    group->AddControl(icon);
+    auto* label = new ui::CTalvorText();
+    label->GetStyle()->name = L"txtChatRoom";
+    label->SetAnchor(1 | 2, textLeft, (height - 18) / 2, textWidth, 18);
+    label->textColor = colour;
+    label->textAlign = 1 | 2;
+    label->text = text;
+    label->hitTestable = 0;
+    group->AddControl(label);
 }
 
 bool isBuddyLike(PurpleBlistNode* node) {
@@ -232,37 +262,69 @@ void CQirvoIMClientDlg::OnCreateControls() {
     picPortrait_->stretch = 1;
     picPortrait_->hitTestable = 0;
     btnHead_->AddControl(picPortrait_);
+    // The status button opens the status menu; its icon shows the presence.
+    btnStatus_ = captionButton(L"btnStatus", 1 | 2, 104, 62, 28, 17, L"");
+    btnStatus_->GetStyle()->tooltip = L"";
+    btnStatus_->SetImages(L"StatusButtonNormal", L"StatusButtonHover", L"StatusButtonHover", L"StatusButtonNormal");
+    iconStatus_ = new ui::CTalvorPictureBox();
+    iconStatus_->GetStyle()->name = L"iconStatus";
+    iconStatus_->SetAnchor(1, 2, 0, 11, 11);
+    iconStatus_->SetImage(std::wstring(L"IconStatusOnline"));
+    iconStatus_->hitTestable = 0;
+    btnStatus_->AddControl(iconStatus_);
     for (ui::CTalvorControlBase* c : {static_cast<ui::CTalvorControlBase*>(accountLabel_),
                                       static_cast<ui::CTalvorControlBase*>(statusText_),
+                                      static_cast<ui::CTalvorControlBase*>(btnStatus_),
                                       static_cast<ui::CTalvorControlBase*>(btnHead_)}) {
         c->SetVisible(false);
         AddControl(c);
     }
     const wchar_t* toolbarTexts[3] = {L"微博", L"行情", L"新闻"};
+    const wchar_t* toolbarIcons[3] = {L"IconWeiBo", L"IconGuba", L"IconNews"};
     for (int i = 0; i < 3; ++i) {
-        toolbar_[i] = captionButton(L"btnWeiBo", 1 | 2, 20 + 60 * i, 92, 56, 22, toolbarTexts[i]);
+        toolbar_[i] = captionButton(L"btnWeiBo", 1 | 2, 20 + 60 * i, 92, 56, 22, L"");
+        toolbar_[i]->GetStyle()->tooltip = toolbarTexts[i];
+        toolbar_[i]->SetImages(L"", L"ToobarButtonHover", L"ToobarButtonDown", L"");
+        decorateButton(toolbar_[i], toolbarIcons[i], 5, 22, toolbarTexts[i], 25, 30, kToolbarText);
         toolbar_[i]->SetVisible(false);
         AddControl(toolbar_[i]);
     }
 
     const wchar_t* tabTexts[3] = {L"联系人", L"圈子", L"高手关注"};
+    const wchar_t* tabIcons[3] = {L"IconContact", L"IconCircle", L"IconAttention"};
     const int tabLeft[3] = {2, 73, 133}, tabWidth[3] = {71, 60, 83};
     for (int i = 0; i < 3; ++i) {
         auto* tab = new ui::CTalvorPushButtonEx();
         tab->GetStyle()->name = i == 0 ? L"MainWindow::btnContactTree" : i == 1 ? L"MainWindow::btnCircleTree"
                                                                              : L"MainWindow::btnAttentionTree";
         tab->SetAnchor(1 | 2, tabLeft[i], 116, tabWidth[i], 30);
-        tab->LoadDefaultImages();
-        tab->caption = tabTexts[i];
+        tab->SetImages(L"TabNormal", L"TabHover", L"TabDown", L"TabNormal");
+        // Icon and text centred as one group in the tab.
+        const int groupWidth = i == 2 ? 74 : i == 1 ? 46 : 60;
+        decorateButton(tab, tabIcons[i], 1, 30, tabTexts[i], 21, groupWidth - 21, kToolbarText, groupWidth);
         tab->textColorNormal = tab->textColorHover = tab->textColorDown = kWhite;
         tab->SetVisible(false);
         tabs_[i] = tab;
         AddControl(tab);
     }
 
-    btnMainMenu_ = captionButton(L"MainWindow::btnMainMenu", 1 | 8, 7, 6, 63, 22, L"主菜单");
-    btnSearch_ = captionButton(L"MainWindow::btnSearchBuddy", 1 | 8, 75, 6, 80, 22, L"用户查找");
-    btnChatRoom_ = captionButton(L"MainWindow::btnChatRoom", 1 | 8, 157, 6, 61, 22, L"聊天室");
+    btnMainMenu_ = captionButton(L"MainWindow::btnMainMenu", 1 | 8, 7, 6, 63, 22, L"");
+    btnSearch_ = captionButton(L"MainWindow::btnSearchBuddy", 1 | 8, 75, 6, 80, 22, L"");
+    btnChatRoom_ = captionButton(L"MainWindow::btnChatRoom", 1 | 8, 157, 6, 61, 22, L"");
+    const struct {
+        ui::CTalvorButtonEx* button;
+        const wchar_t *icon, *text;
+        int iconLeft, textLeft, textWidth;
+    } menuBar[] = {
+        {btnMainMenu_, L"IconMainMenu", L"主菜单", 4, 22, 50},
+        {btnSearch_, L"IconSearch", L"用户查找", 1, 20, 60},
+        {btnChatRoom_, L"IconChatRoom", L"聊天室", 1, 20, 50},
+    };
+    for (const auto& m : menuBar) {
+        m.button->GetStyle()->tooltip = m.text;
+        m.button->SetImages(L"", L"MenubarButtonHover", L"MenubarButtonDown", L"");
+        decorateButton(m.button, m.icon, m.iconLeft, 22, m.text, m.textLeft, m.textWidth, kToolbarText);
+    }
     AddControl(btnMainMenu_);
     for (ui::CTalvorButtonEx* b : {btnSearch_, btnChatRoom_}) {
         b->SetVisible(false);
@@ -273,6 +335,18 @@ void CQirvoIMClientDlg::OnCreateControls() {
 bool CQirvoIMClientDlg::onInitDialog() {
     g_window = this;
     ui::CTalvorDialog::onInitDialog();
+    // The main window's own frame pictures, where the skin has them.
+    const struct {
+        ui::Picture ui::HostFrame::*piece;
+        const wchar_t* id;
+    } pieces[] = {
+        {&ui::HostFrame::tl, L"MainWindowTL"}, {&ui::HostFrame::tr, L"MainWindowTR"}, {&ui::HostFrame::t, L"MainWindowT"},
+        {&ui::HostFrame::bl, L"MainWindowBL"}, {&ui::HostFrame::br, L"MainWindowBR"}, {&ui::HostFrame::b, L"MainWindowB"},
+        {&ui::HostFrame::l, L"MainWindowL"},   {&ui::HostFrame::r, L"MainWindowR"},   {&ui::HostFrame::c, L"MainWindowC"},
+    };
+    for (const auto& p : pieces)
+        if (ui::FindSkinImage(p.id)) frame.*(p.piece) = ui::CloneSkinImage(p.id);
+    invalidate();
     ReadCommandLine();
     CreateTrees();
 
@@ -287,6 +361,7 @@ bool CQirvoIMClientDlg::onInitDialog() {
         {btnConnect_, [this] { OnConnectButton(); }},
         {btnMainMenu_, [this] { ShowMainMenu(); }},
         {btnSearch_, [this] { ShowFindContact(); }},
+        {btnStatus_, [this] { ShowStatusMenu(); }},
         {btnHead_, [this] { ShowMyProfile(CTalvorAccount::Instance().GetUserName()); }},
         {toolbar_[0], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMOPENBLOG, 0, 0); }},
         {toolbar_[1], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMACTIVATEMAIN); }},
@@ -520,6 +595,7 @@ void CQirvoIMClientDlg::OnSignedOn() {
                                       static_cast<ui::CTalvorControlBase*>(btnHead_),
                                       static_cast<ui::CTalvorControlBase*>(panelTop_),
                                       static_cast<ui::CTalvorControlBase*>(statusText_),
+                                      static_cast<ui::CTalvorControlBase*>(btnStatus_),
                                       static_cast<ui::CTalvorControlBase*>(accountLabel_)})
         c->SetVisible(true);
     for (ui::CTalvorButtonEx* b : toolbar_) b->SetVisible(true);
@@ -585,7 +661,26 @@ void CQirvoIMClientDlg::SelectStatusChoice(int primitive) {
 void CQirvoIMClientDlg::ShowCurrentStatus() {
     if (!statusCombo_ || !statusText_) return;
     const int sel = statusCombo_->curSel();
-    statusText_->SetText(L"[" + (sel >= 0 ? statusCombo_->text(sel) : std::wstring()) + L"]");
+    const std::wstring shown = sel >= 0 ? statusCombo_->text(sel) : std::wstring();
+    statusText_->SetText(L"[" + shown + L"]");
+    if (iconStatus_) {
+        iconStatus_->SetImage(std::wstring(imui::StatusIconId(shown)));
+        btnStatus_->Invalidate(&btnStatus_->rect, false);
+    }
+}
+
+void CQirvoIMClientDlg::BuildStatusMenu(TalvorMenu& menu) {
+    for (int i = 0; statusCombo_ && i < statusCombo_->count() && i < 50; ++i)
+        menu.AppendItem(nullptr, 4100 + i, statusCombo_->text(i));
+}
+
+void CQirvoIMClientDlg::ShowStatusMenu() {
+    menu_ = std::make_unique<TalvorMenu>();
+    menu_->Create(this);
+    BuildStatusMenu(*menu_);
+    const plat::Point at = clientToScreen(plat::Point{btnStatus_->rect.left, btnStatus_->rect.bottom});
+    const int chosen = menu_->TrackPopupMenu(at.x, at.y);
+    if (chosen > 0) OnMenuCommand(chosen);
 }
 
 void CQirvoIMClientDlg::OnStatusSelected() {
@@ -611,7 +706,8 @@ void CQirvoIMClientDlg::ResetMainWindow() {
     for (ui::CTalvorControlBase* c : {static_cast<ui::CTalvorControlBase*>(btnSearch_),
                                       static_cast<ui::CTalvorControlBase*>(btnChatRoom_),
                                       static_cast<ui::CTalvorControlBase*>(btnHead_),
-                                      static_cast<ui::CTalvorControlBase*>(statusText_)})
+                                      static_cast<ui::CTalvorControlBase*>(statusText_),
+                                      static_cast<ui::CTalvorControlBase*>(btnStatus_)})
         c->SetVisible(false);
     for (ui::CTalvorButtonEx* b : toolbar_) b->SetVisible(false);
     if (statusCombo_ && statusCombo_->exists()) statusCombo_->hide();
@@ -821,7 +917,8 @@ void CQirvoIMClientDlg::OnContactCommand(plat::TreeItem item, int id) {
             return;
         case 2002: RenameItem(item); return;
         case 2006:
-            if (buddy) OpenHistoryWindow(purple_buddy_get_account(buddy), 1, purple_buddy_get_name(buddy));
+            // Kind 0: a person's history (1 would ask for a circle's).
+            if (buddy) OpenHistoryWindow(purple_buddy_get_account(buddy), 0, purple_buddy_get_name(buddy));
             return;
         case 2007:
             if (buddy) QueryBuddyForMenu(buddy);

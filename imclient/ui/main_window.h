@@ -106,6 +106,11 @@ public:
     // Fills the main menu as it is shown now.
     void BuildMainMenu(::menu::CTalvorMenu& menu);
     void ShowMainMenu();
+    // The status button's menu: one entry per presence choice (4100 up).
+    void BuildStatusMenu(::menu::CTalvorMenu& menu);
+    void ShowStatusMenu();
+    ui::CTalvorButtonEx* StatusButton() const { return btnStatus_; }
+    ui::CTalvorPictureBox* StatusIcon() const { return iconStatus_; }
     // Fills the contact tree's menu for an item (0: the empty area).
     void BuildContactMenu(plat::TreeItem item, ::menu::CTalvorMenu& menu);
     void OnMenuCommand(int id);
@@ -249,6 +254,8 @@ private:
     ui::CTalvorText* accountLabel_ = nullptr;
     ui::CTalvorText* statusText_ = nullptr;
     ui::CTalvorButtonEx* btnHead_ = nullptr;
+    ui::CTalvorButtonEx* btnStatus_ = nullptr;
+    ui::CTalvorPictureBox* iconStatus_ = nullptr;
     ui::CTalvorPictureBox* picPortrait_ = nullptr;
     std::shared_ptr<plat::Image> portrait_;
     ui::CTalvorButtonEx* btnMainMenu_ = nullptr;

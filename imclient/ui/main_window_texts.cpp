@@ -34,4 +34,10 @@ std::array<plat::Rect, 3> LayoutTabs(int clientWidth, const plat::Rect& firstTab
             plat::Rect{left + 2 * third, top, clientWidth - 1, top + height}};
 }
 
+const wchar_t* StatusIconId(const std::wstring& statusText) {
+    if (statusText == L"离开") return L"IconStatusAway";
+    if (statusText == L"忙碌") return L"IconStatusBusy";
+    return L"IconStatusOnline";
+}
+
 }  // namespace imui

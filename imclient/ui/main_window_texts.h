@@ -24,6 +24,10 @@ std::wstring CountdownText(int seconds);                        // "%d秒后自�
 std::wstring AccountCreationFailedText(const std::wstring& user);
 std::wstring AccountLabel(const std::wstring& userName, bool expert);  // name, "(高手)" for experts
 
+// The skin picture of a presence text: "IconStatusAway" for "离开",
+// "IconStatusBusy" for "忙碌", "IconStatusOnline" for any other.
+const wchar_t* StatusIconId(const std::wstring& statusText);
+
 // The maker's line of the about box.
 inline constexpr const wchar_t* kCopyrightLine = L"Copyright (C) 2026 Talvor. 保留所有权利。";
 
