@@ -1,6 +1,7 @@
 // The main window's labels and tab geometry.
 #include <gtest/gtest.h>
 
+#include "core/room_request.h"
 #include "text/text.h"
 #include "ui/main_window_texts.h"
 
@@ -48,6 +49,17 @@ TEST(MainWindowTexts, TabsShareTheWidthAndTheLastTakesTheRest) {
         }
         EXPECT_EQ(tabs[2].right, r.width - 1) << "one pixel short of the right edge";
     }
+}
+
+TEST(MainWindowTexts, ChatRoomRequestsAreLoggedEncodedWhole) {
+    RoomRequest r;
+    r.name = L"房1";
+    r.username = L"bob";
+    r.type = L"100";
+    EXPECT_EQ(ChatRoomLogAddress("http://h", L"{a:1}", r),
+              "http://h/ChatRoomLog.aspx?msg=json%3A%7Ba%3A1%7D%26room%3D%E6%88%BF1%26name%3Dbob%26perssions%3D%26type%3D100"
+              "%26topicid%3D");
+    EXPECT_EQ(ChatRoomLogAddress("", L"{a:1}", r), "");
 }
 
 TEST(MainWindowTexts, PresenceTextsPickTheirIcon) {

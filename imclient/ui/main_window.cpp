@@ -18,6 +18,7 @@
 #include "core/app_options.h"
 #include "dialog_template.h"
 #include "menu/menu.h"
+#include "net/web_request.h"
 #include "panel.h"
 #include "picture_box.h"
 #include "plugin/plugin_mgr.h"
@@ -1236,7 +1237,9 @@ void CQirvoIMClientDlg::OnCopyData(plat::Handle sender, const plat::CopyDataStru
         purple_debug_info("CQirvoIMClientDlg", "%s", plat::text::toUtf8(decoded->context).c_str());
         if (decoded->type != 6) return;
         RoomRequest request;
-        if (!ParseRoomRequest(decoded->context, request)) return;
+        const bool parsed = ParseRoomRequest(decoded->context, request);
+        LogChatRoomRequest(decoded->context, request);
+        if (!parsed) return;
         if (request.type == L"100") {
             if (request.username.empty()) return;
             const std::wstring jid = UserNameToJid(request.username, GetCurrentServer());
@@ -1245,6 +1248,13 @@ void CQirvoIMClientDlg::OnCopyData(plat::Handle sender, const plat::CopyDataStru
     } catch (const std::exception& e) {
         purple_debug_error("CQirvoIMClientDlg", "copy data: %s\n", e.what());
     }
+}
+
+void CQirvoIMClientDlg::LogChatRoomRequest(const std::wstring& context, const RoomRequest& request) {
+    const std::string address =
+        imui::ChatRoomLogAddress(imui::ServerBase(L"ChatRoomLogServer", "http"), context, request);
+    if (address.empty()) return;
+    GetWebRequestFactory().CreateRequest([](const utils::THttpResponseResult&) {}, "", 0)->Send(address, utils::kHttpGet);
 }
 
 // ---- Messages ---------------------------------------------------------------------------

@@ -33,6 +33,7 @@ class CTalvorPictureBox;
 namespace plat {
 class Image;
 }
+struct RoomRequest;
 namespace menu {
 class CTalvorMenu;
 }
@@ -223,6 +224,8 @@ private:
     void ForgetItem(plat::TreeItem item);
     PurpleBlistNode* NodeOf(plat::TreeItem item) const;
     void OnCopyData(plat::Handle sender, const plat::CopyDataStruct& record);
+    // Reports a terminal request to the chat-room log server.
+    void LogChatRoomRequest(const std::wstring& context, const RoomRequest& request);
     void PostToTerminal(std::uint32_t id, plat::WParam w = 0, plat::LParam l = 0);
 
     std::vector<std::string> args_;
