@@ -37,6 +37,7 @@
 #include "ui/controls/combo_box.h"
 #include "ui/history_window.h"
 #include "ui/main_window.h"
+#include "ui/passport_login.h"
 #include "ui/profile_dialog.h"
 #include "ui/profile_values.h"
 #include "ui_app.h"
@@ -249,9 +250,9 @@ protected:
             return answer;
         });
     }
-    void signOn() {
+    void signOn(bool standalone = false) {
         CTalvorAccount::Instance().SetLoginInfo(L"alice", L"alice-cookie");
-        window_ = std::make_unique<CQirvoIMClientDlg>(std::vector<std::string>{"0", "0", "0"}, false);
+        window_ = std::make_unique<CQirvoIMClientDlg>(std::vector<std::string>{"0", "0", "0"}, standalone);
         window_->coreFolder = folder_.path() / "purple";
         ASSERT_TRUE(window_->Create());
         ASSERT_TRUE(pumpUntil([&] { return window_->State() == CQirvoIMClientDlg::kSignedOn; }))
@@ -578,6 +579,54 @@ TEST_F(ProfileWindowsTest, StatusMenuHistoryAndInformationFromTheMainWindow) {
     ASSERT_NE(window_->HistoryWindow(), nullptr);
     CTalvorTreeCtrl& tree = window_->HistoryWindow()->Tree();
     EXPECT_EQ(tree.text(tree.childItem(plat::kTreeRoot)), L"好友bob");
+}
+
+TEST(PassportLogin, TheAddressKeepsThePasswordOffPlainConnections) {
+    const struct {
+        const wchar_t* option;
+        const char* address;
+    } rows[] = {
+        {L"passport.example.com", "https://passport.example.com/login5.php?username=a%26b&password=p%20w&im=1"},
+        {L"http://passport.example.com/", "https://passport.example.com/login5.php?username=a%26b&password=p%20w&im=1"},
+        {L"http://127.0.0.1:81", "http://127.0.0.1:81/login5.php?username=a%26b&password=p%20w&im=1"},
+        {L"http://localhost", "http://localhost/login5.php?username=a%26b&password=p%20w&im=1"},
+        {L"", ""},
+    };
+    for (const auto& r : rows) {
+        GetAppOptionTable()->entries[L"PassportServer"] = r.option;
+        EXPECT_EQ(PassportLoginAddress(L"a&b", L"p w"), r.address) << plat::text::toUtf8(r.option);
+    }
+    FreeAppOptionTable(GetAppOptionTable());
+}
+
+TEST_F(ProfileWindowsTest, SignInCookiesComeFromTheTokenFileOrThePassport) {
+    // Embedded: the launcher's token file.
+    const std::filesystem::path token = plat::sys::programFolder() / "token.dat";
+    struct Remove {
+        std::filesystem::path file;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+    } removeToken{token};
+    std::ofstream(token) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><token><username>alice</username>"
+                            "<autologincookie>alice-cookie</autologincookie><snapcookie>snap-9</snapcookie></token>";
+    signOn();
+    EXPECT_EQ(GetCookieManager().CookieLine(), "Cookie: LoginStateCookie=alice-cookie; SnapCookie=snap-9;\r\n");
+    window_->destroy();
+    window_.reset();
+    std::filesystem::remove(token);
+
+    // Stand-alone: the passport server's cookies.
+    routes_.addPassportUser("alice", "alice-cookie");
+    GetAppOptionTable()->entries[L"PassportServer"] = L"http://127.0.0.1:" + std::to_wstring(http_.port());
+    signOn(true);
+    ASSERT_TRUE(pumpUntil([] { return !GetCookieManager().CookieLine().empty(); }));
+    EXPECT_EQ(GetCookieManager().CookieLine(), "Cookie: LoginStateCookie=state-alice; SnapCookie=snap-alice;\r\n");
+    const auto logins = requestsTo(testkit::ImWebRoutes::kLogin);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].query.at("username"), "alice");
+    EXPECT_EQ(logins[0].query.at("im"), "1");
 }
 
 TEST_F(ProfileWindowsTest, MenuCommandsAboutAndTheColourChooser) {

@@ -44,6 +44,7 @@
 #include "ui/find_contact_dialog.h"
 #include "ui/contact_info_dialog.h"
 #include "ui/profile_dialog.h"
+#include "ui/passport_login.h"
 #include "ui/main_window_texts.h"
 #include "ui/message.h"
 
@@ -607,6 +608,16 @@ void CQirvoIMClientDlg::OnSignedOn() {
     btnConnect_->SetVisible(false);
     LoadPortrait();
     ShowAccountStatus(GetCurrentAccount());
+    // The sign-in cookies of the web requests: asked from the passport
+    // server by the stand-alone client, left by the launcher otherwise.
+    if (standalone_) {
+        const CTalvorAccount& account = CTalvorAccount::Instance();
+        StartPassportLogin(account.GetUserName(), account.GetPassword(), [](const std::wstring&, int value) {
+            purple_debug_info("Cookie", value ? "passport login succeeded\n" : "passport login refused\n");
+        });
+    } else if (!LoadCookiesFromTokenFile(plat::sys::programFolder(), L"token.dat")) {
+        purple_debug_error("Cookie Error:", "Load token.dat failed.\n");
+    }
 }
 
 void CQirvoIMClientDlg::LoadPortrait() {
