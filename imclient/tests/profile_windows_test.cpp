@@ -26,7 +26,9 @@
 #include "system/system.h"
 #include "text/text.h"
 #include "text_label.h"
+#include "ui/chat_rich_edit.h"
 #include "ui/colour_dialog.h"
+#include "ui/conversation_window.h"
 #include "ui/contact_dialogs.h"
 #include "ui/contact_info_dialog.h"
 #include "ui/dialogs.h"
@@ -222,9 +224,8 @@ protected:
         ui::LoadSkinImagesAt(L"images.xml", std::filesystem::path(bin) / "pixmaps");
         const std::filesystem::path pixmaps = plat::sys::programFolder() / "pixmaps";
         std::error_code ec;
-        std::filesystem::create_directories(pixmaps, ec);
-        std::filesystem::copy_file(std::filesystem::path(bin) / "pixmaps" / "country.xml", pixmaps / "country.xml",
-                                   std::filesystem::copy_options::skip_existing, ec);
+        std::filesystem::copy(std::filesystem::path(bin) / "pixmaps", pixmaps,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ec);
         SetDebugLineSink([](const std::string&) {});
         GetCookieManager().SetCookieLine("");
     }
@@ -579,6 +580,37 @@ TEST_F(ProfileWindowsTest, StatusMenuHistoryAndInformationFromTheMainWindow) {
     ASSERT_NE(window_->HistoryWindow(), nullptr);
     CTalvorTreeCtrl& tree = window_->HistoryWindow()->Tree();
     EXPECT_EQ(tree.text(tree.childItem(plat::kTreeRoot)), L"好友bob");
+}
+
+TEST_F(ProfileWindowsTest, AReceivedPictureThatIsNotHereIsFetchedWhileTheLoadingPictureShows) {
+    signOn();
+    GetAppOptionTable()->entries[L"FileDownloadPath"] =
+        L"http://127.0.0.1:" + std::to_wstring(http_.port()) + plat::text::fromUtf8(testkit::ImWebRoutes::kFiles);
+    routes_.addFile("ab/abcdef.png", portraitPng().encodePng());
+    window_->OpenChatWindow(GetCurrentAccount(), "bob@localhost");
+    PurpleConversation* conversation =
+        purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", GetCurrentAccount());
+    ASSERT_NE(conversation, nullptr);
+    CConversationDlg* chat = window_->ChatWindowOf(conversation);
+    ASSERT_NE(chat, nullptr);
+    ui::CQvChatRichEdit& output = chat->Output();
+    std::error_code ec;
+    std::filesystem::remove(output.PictureFolder() / "abcdef.png", ec);  // from an earlier round
+
+    ui::AppendMarkup(output, L"看<OBJECT TYPE=\"IMG\" ID=\"abcdef.png\">[图片]</OBJECT>"
+                             L"<OBJECT TYPE=\"IMG\" ID=\"zz0000.png\">[图片]</OBJECT>"
+                             L"<OBJECT TYPE=\"IMG\" ID=\"abcdef.png\">[图片]</OBJECT>");
+    // At first every picture stands as the loading picture.
+    std::vector<plat::RichObject> objects = output.objects();
+    ASSERT_EQ(objects.size(), 3u);
+    for (const auto& o : objects) EXPECT_EQ(o.source, output.LoadingPicture());
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto now = output.objects();
+        return now.size() == 2 && now[0].source.filename() == "abcdef.png" && now[1].source.filename() == "abcdef.png";
+    }));
+    EXPECT_TRUE(std::filesystem::exists(output.PictureFolder() / "abcdef.png"));
+    EXPECT_NE(output.text().find(L"[图片]"), std::wstring::npos) << "the picture the server does not have";
+    EXPECT_EQ(requestsTo(std::string(testkit::ImWebRoutes::kFiles) + "/ab/abcdef.png").size(), 1u) << "fetched once";
 }
 
 TEST(PassportLogin, TheAddressKeepsThePasswordOffPlainConnections) {

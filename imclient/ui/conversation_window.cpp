@@ -150,6 +150,18 @@ bool CConversationDlg::onInitDialog() {
         edit->setBackground(kPaneColour);
     }
     output_.setReadOnly(true);
+    // A received picture that is not here yet is fetched from the stored
+    // files; the loading picture stands in meanwhile.
+    output_.onMissingPicture = [this](const std::wstring& name) {
+        const plat::Handle self = handle();
+        const int started = utils::CFileTransporterImpl::Instance().DownloadStoredFile(
+            output_.PictureFolder(), name,
+            [self, this, name](const utils::THttpResponseResult& result, const std::wstring&) {
+                if (plat::Window::fromHandle(self) != this) return;
+                output_.ResolvePicture(name, result.errorCode == 0);
+            });
+        if (started == 0) output_.ResolvePicture(name, false);
+    };
     input_.setLimitText(static_cast<int>(kMaxMarkup));
     input_.onKey = [this](int vk, bool control) { return OnInputKey(vk, control); };
     const AccountFontSettings font = ReadAccountFontSettings();
