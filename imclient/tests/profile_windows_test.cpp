@@ -11,6 +11,7 @@
 #include "button_ex.h"
 #include "combo_box.h"
 #include "core/app_options.h"
+#include "core/foundation.h"
 #include "edit.h"
 #include "http_server.h"
 #include "im_web_routes.h"
@@ -611,6 +612,46 @@ TEST_F(ProfileWindowsTest, AReceivedPictureThatIsNotHereIsFetchedWhileTheLoading
     EXPECT_TRUE(std::filesystem::exists(output.PictureFolder() / "abcdef.png"));
     EXPECT_NE(output.text().find(L"[图片]"), std::wstring::npos) << "the picture the server does not have";
     EXPECT_EQ(requestsTo(std::string(testkit::ImWebRoutes::kFiles) + "/ab/abcdef.png").size(), 1u) << "fetched once";
+}
+
+TEST_F(ProfileWindowsTest, APictureChosenForTheInputIsCopiedAndUploadedWithTheSend) {
+    signOn();
+    GetAppOptionTable()->entries[L"FileUploadURL"] =
+        L"http://127.0.0.1:" + std::to_wstring(http_.port()) + plat::text::fromUtf8(testkit::ImWebRoutes::kUpload);
+    window_->OpenChatWindow(GetCurrentAccount(), "bob@localhost");
+    CConversationDlg* chat = window_->ChatWindowOf(
+        purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", GetCurrentAccount()));
+    ASSERT_NE(chat, nullptr);
+
+    // Refusals: missing, too big (1 MiB passes), not a picture (silent).
+    ASSERT_TRUE(portraitPng().save(folder_.path() / "Face.PNG"));
+    boxes_.clear();
+    EXPECT_FALSE(chat->InsertPictureFile(folder_.path() / "gone.png"));
+    EXPECT_FALSE(chat->InsertPictureFile(folder_.write("big.png", std::string(1048577, 'x'))));
+    EXPECT_FALSE(chat->InsertPictureFile(folder_.write("text.png", std::string(1048576, 'x'))));
+    EXPECT_EQ(boxes_, (std::vector<std::wstring>{L"错误|gone.png找不到文件.\n请检查所给的文件名是否正确.",
+                                                 L"发送失败|发送图片大小不能超过1M, 请重新再试!"}));
+    EXPECT_EQ(chat->Input().CountObjects(ui::kObjectPicture), 0);
+
+    // The chooser's picture goes in under its MD5 name with a lower-case extension.
+    plat::setFileChooserAnswerer([this](const plat::FileChooserInfo& info) {
+        EXPECT_EQ(info.filters.size(), 1u);
+        return std::vector<std::filesystem::path>{folder_.path() / "Face.PNG"};
+    });
+    chat->OnInsertPictureClicked();
+    ASSERT_TRUE(pumpUntil([&] { return chat->Input().CountObjects(ui::kObjectPicture) == 1; }));
+    plat::setFileChooserAnswerer(nullptr);
+    const auto pictures = chat->Input().CollectImageObjects();
+    ASSERT_EQ(pictures.size(), 1u);
+    const std::wstring name = pictures.begin()->first;
+    EXPECT_EQ(name, GetFileMd5(folder_.path() / "Face.PNG") + L".png");
+    EXPECT_TRUE(std::filesystem::exists(chat->Input().PictureFolder() / plat::text::toUtf8(name)));
+
+    chat->SendInput();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(testkit::ImWebRoutes::kUpload).size() == 1; }));
+    EXPECT_EQ(requestsTo(testkit::ImWebRoutes::kUpload)[0].fileNames.at("file"), plat::text::toUtf8(name));
+    EXPECT_EQ(chat->Input().CountObjects(ui::kObjectPicture), 0) << "sent";
+    EXPECT_EQ(chat->Output().CountObjects(ui::kObjectPicture), 1) << "written as sent";
 }
 
 TEST(PassportLogin, TheAddressKeepsThePasswordOffPlainConnections) {

@@ -83,6 +83,8 @@ TEST_F(Program, SeveralInstancesRunWhenTheOptionAllowsIt) {
 TEST_F(Program, TheTerminalStandInStartsTheClientAndHearsItsMessages) {
     writeConfig("0");
     const fs::path record = testkit::testFolders().temp / "terminal.txt";
+    std::error_code ec;
+    fs::remove(record, ec);  // a record of an earlier round must not be read as this one's
     plat::sys::Process standIn;
     ASSERT_TRUE(standIn.start({(testkit::testBinFolder() / "im-terminal-standin").string(), record.string(),
                                (testkit::testBinFolder() / "QirvoIMClient").string()},

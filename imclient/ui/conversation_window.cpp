@@ -2,6 +2,9 @@
 
 #include <purple.h>
 
+#include <cctype>
+
+#include "app/async_dialogs.h"
 #include "app/portraits.h"
 #include "button_ex.h"
 #include "core/emotion_catalog.h"
@@ -107,7 +110,8 @@ void CConversationDlg::OnCreateControls() {
     } tools[] = {
         {L"CConversationDlg::pBtnEmotion", L"选择表情", L"EmotionButton", 10, &btnEmotion_},
         {L"CConversationDlg::m_pBtnStockEmotion", L"选择股票表情", L"StockEmotionButton", 37, &btnStockEmotion_},
-        {L"CConversationDlg::pBtnHistory", L"显示聊天记录", L"IconHistory", 69, &btnHistory_},
+        {L"CConversationDlg::pBtnInsertPicture", L"发送图片", L"SendPicture", 69, &btnInsertPicture_},
+        {L"CConversationDlg::pBtnHistory", L"显示聊天记录", L"IconHistory", 101, &btnHistory_},
     };
     for (const auto& t : tools) {
         auto* b = new ui::CTalvorButtonEx(0);
@@ -124,12 +128,14 @@ void CConversationDlg::OnCreateControls() {
         toolRow_->AddControl(b);
         *t.button = b;
     }
-    auto* boundary = new ui::CTalvorPictureBox();
-    boundary->GetStyle()->name = L"CConversationDlg::pBoundary";
-    boundary->SetAnchor(1 | 2, 64, 7, 1, 14);
-    boundary->fill = 1;
-    boundary->fillColor = plat::rgb(102, 121, 153);
-    toolRow_->AddControl(boundary);
+    for (const int left : {64, 96}) {
+        auto* boundary = new ui::CTalvorPictureBox();
+        boundary->GetStyle()->name = left == 64 ? L"CConversationDlg::pBoundary" : L"CConversationDlg::pBoundary2";
+        boundary->SetAnchor(1 | 2, left, 7, 1, 14);
+        boundary->fill = 1;
+        boundary->fillColor = plat::rgb(102, 121, 153);
+        toolRow_->AddControl(boundary);
+    }
 
     btnSend_ = textButton(L"btnSend", 5, L"发送");
     btnSend_->GetStyle()->tooltip = L"CTRL+ENTER发送，ENTER换行";
@@ -187,6 +193,7 @@ bool CConversationDlg::onInitDialog() {
     btnEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnStockEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnHistory_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    btnInsertPicture_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnSend_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnClose_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     LayoutWindows();
@@ -214,6 +221,8 @@ void CConversationDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs
         OnEmotionClicked(1);
     } else if (sender == btnHistory_) {
         OnHistoryClicked();
+    } else if (sender == btnInsertPicture_) {
+        OnInsertPictureClicked();
     }
 }
 
@@ -222,6 +231,44 @@ void CConversationDlg::OnHistoryClicked() {
     PurpleAccount* account = purple_conversation_get_account(conversation_);
     const char* name = purple_conversation_get_name(conversation_);
     if (account && name) OpenHistoryWindow(account, 0, purple_normalize(account, name));
+}
+
+void CConversationDlg::OnInsertPictureClicked() {
+    pictureDialog_ = std::make_shared<CTalvorFileDialog>(
+        L"Bitmap Files (*.bmp;*.png;*.jpg;*.jpeg;*.gif)|*.bmp;*.png;*.jpg;*.jpeg;*.gif||", 0);
+    pictureDialog_->SigResult.connect(this, &CConversationDlg::OnPictureFileChosen);
+    RunFileDialogAsync(handle(), pictureDialog_);
+}
+
+void CConversationDlg::OnPictureFileChosen(CTalvorFileDialog* dialog, int result) {
+    if (result == 1 && dialog && !dialog->GetPaths().empty()) InsertPictureFile(dialog->GetPaths().front());
+    input_.setFocus();
+}
+
+bool CConversationDlg::InsertPictureFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        plat::messageBox(handle(),
+                         plat::text::fromUtf8(path.filename().string()) + L"找不到文件.\n请检查所给的文件名是否正确.",
+                         L"错误", plat::MB_OK);
+        return false;
+    }
+    if (std::filesystem::file_size(path, ec) > 1048576) {
+        plat::messageBox(0, L"发送图片大小不能超过1M, 请重新再试!", L"发送失败", plat::MB_OK);
+        return false;
+    }
+    int status = 0;
+    if (!LoadImageFromFile(path, status) || status != 0) return false;  // not a picture: no message
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::wstring name = GetFileMd5(path) + plat::text::fromUtf8(extension);
+    const std::filesystem::path copy = input_.PictureFolder() / plat::text::toUtf8(name);
+    CreateDirectoryTree(input_.PictureFolder());
+    DeletePathSilently(copy);
+    CopyPathSilently(path, copy);
+    if (!input_.InsertImage(std::make_shared<CDirectSendImage>(name))) return false;
+    input_.setFocus();
+    return true;
 }
 
 void CConversationDlg::OnEmotionClicked(int mode) {
