@@ -556,6 +556,7 @@ TEST_F(ProfileWindowsTest, StatusMenuHistoryAndInformationFromTheMainWindow) {
     for (int i = 0; i < selector.count(); ++i) {
         EXPECT_EQ(items[i]->text, selector.text(i));
         EXPECT_EQ(items[i]->command, 4100 + i);
+        EXPECT_TRUE(items[i]->icon.HasImage()) << i;
         if (selector.text(i) == L"离开") away = i;
     }
     ASSERT_GE(away, 0);

@@ -682,8 +682,10 @@ void CQirvoIMClientDlg::ShowCurrentStatus() {
 }
 
 void CQirvoIMClientDlg::BuildStatusMenu(TalvorMenu& menu) {
-    for (int i = 0; statusCombo_ && i < statusCombo_->count() && i < 50; ++i)
-        menu.AppendItem(nullptr, 4100 + i, statusCombo_->text(i));
+    for (int i = 0; statusCombo_ && i < statusCombo_->count() && i < 50; ++i) {
+        const std::wstring text = statusCombo_->text(i);
+        menu.AppendItem(nullptr, 4100 + i, text)->SetItem(4100 + i, text, imui::StatusIconId(text));
+    }
 }
 
 void CQirvoIMClientDlg::ShowStatusMenu() {
