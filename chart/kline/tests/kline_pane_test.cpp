@@ -637,4 +637,99 @@ TEST_F(KLinePaneTest, SubBlockCommandsMessagesAndKeys) {
     EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, pointer(r.left - 5, r.top - 5)), -1);
 }
 
+TEST_F(KLinePaneTest, SubBlockKeepsItsOwnDrawnLinesPerGoodsAndIndicator) {
+    auto& store = CDrawLineSerialize::instance();
+    struct CleanSubLines {
+        CDrawLineSerialize& store;
+        void clear() {
+            for (const char* name : {"VOL", "KDJ", "k_graph"})
+                for (int goods : {kGoods, kGoods + 7}) store.set_serialize_data(goods, PERIOD_DAY, name, {});
+        }
+        ~CleanSubLines() { clear(); }
+    } clean{store};
+    clean.clear();
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& vol = pane.vol;
+    // As the content does after making the block.
+    vol.set_StockId(kGoods);
+    EXPECT_TRUE(vol.line_manager().lines().empty());
+    CLineData line;
+    line.type = 1;
+    line.line_width = 1;
+    line.color = plat::rgb(255, 0, 255);
+    line.points = {{40, 0, 0, 0}, {0, 0, 0, 0}};
+    line.draw_state = 2;
+    ASSERT_NE(vol.line_manager().add_Line(line), nullptr);
+    ASSERT_TRUE(pane.window.repaint());
+    ASSERT_EQ(vol.line_manager().lines().size(), 1u);
+
+    // Another goods shows its own (no) lines, the K-line block's lines are not the sub-block's.
+    vol.set_StockId(kGoods + 7);
+    EXPECT_TRUE(vol.line_manager().lines().empty());
+    vol.set_StockId(kGoods);
+    EXPECT_EQ(vol.line_manager().lines().size(), 1u);
+    EXPECT_TRUE(pane.kline.line_manager().lines().empty());
+    // Each indicator keeps its own lines.
+    const std::wstring kdj = L"KDJ", volume = L"VOL";
+    vol.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(kdj.c_str()));
+    EXPECT_TRUE(vol.line_manager().lines().empty());
+    vol.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(volume.c_str()));
+    EXPECT_EQ(vol.line_manager().lines().size(), 1u);
+
+    // Anchors: a shown bar's position gives its time and the time gives the position back.
+    CFeedport in, out, back;
+    bool ok = false;
+    in.x = 12;
+    in.y = 3.5;
+    vol.anchor_to_Time(in, out, ok);
+    ASSERT_TRUE(ok);
+    vol.time_to_Anchor(out, back, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(back.x, 12);
+    in.x = 100000;  // beyond the held bars: no time
+    vol.anchor_to_Time(in, out, ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(KLinePaneTest, SubBlockRefreshWaitsForTheLineBeingDrawnAndFollowsFormulaChanges) {
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& macd = pane.macd;
+    macd.line_manager().sig_DrawState(DRAW_STATE_BEGIN);
+    ASSERT_TRUE(macd.is_Drawing());
+    const struct {
+        bool cross_hair, key_held;
+        int code, pending;
+    } cases[] = {
+        {true, true, 5, -1},   // a key moving the cross-hair rebuilds nothing
+        {true, false, 5, 5},   // without a key held the same code counts
+        {false, true, 5, 5},
+        {false, false, 3, 3},
+    };
+    for (const auto& c : cases) {
+        macd.line_manager().sig_DrawState(DRAW_STATE_END);
+        macd.line_manager().sig_DrawState(DRAW_STATE_BEGIN);
+        macd.cross_hair_on = c.cross_hair;
+        macd.key_held = c.key_held;
+        macd.refresh_Block(c.code);
+        EXPECT_EQ(macd.pending_Update(), c.pending) << c.code << c.cross_hair << c.key_held;
+    }
+    macd.line_manager().sig_DrawState(DRAW_STATE_END);
+    EXPECT_FALSE(macd.is_Drawing());
+    EXPECT_EQ(macd.pending_Update(), -1) << "applied once when the line is complete";
+
+    // Renaming reaches only the block showing the old name; an update of another name is ignored.
+    macd.rename_Formula(L"KDJ", L"RSI");
+    EXPECT_EQ(macd.get_BlockName(), L"MACD");
+    macd.rename_Formula(L"MACD", L"");
+    EXPECT_EQ(macd.get_BlockName(), L"MACD");
+    macd.rename_Formula(L"MACD", L"RSI");
+    EXPECT_EQ(macd.get_BlockName(), L"RSI");
+    macd.update_Formula(L"RSI");
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(macd.graph()->view()->get_Series().empty()) << "the renamed indicator is computed";
+    EXPECT_EQ(macd.value_axis()->get_Ticks().empty(), false);
+}
+
 }  // namespace
