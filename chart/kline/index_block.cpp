@@ -288,6 +288,12 @@ int CIndex_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     case UM_LBUTTONUP:
         if (lines_.on_LButtonUp(msg.x, msg.y)) return 0;
         graph_->update_Cursor();
+        // A click on the indicator's title selects it, as a click on its line does.
+        if (graph_->legend() && graph_->view() && !graph_->legend()->name_At(at).empty()) {
+            graph_->view()->selected = true;
+            if (host_ != nullptr) host_->invalidate(block_rect, false);
+            return 0;
+        }
         return -1;
     case UM_LBUTTONDBLCLK:
         return block_rect.contains(at) ? -1 : r;

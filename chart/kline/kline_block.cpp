@@ -602,7 +602,10 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
         o->take_Data(static_cast<int>(wparam));
         update_Ranges();
     }
-    if (low16 != (static_cast<std::uint32_t>(stock_id) & 0xFFFF)) return -1;
+    if (low16 != (static_cast<std::uint32_t>(stock_id) & 0xFFFF)) {
+        refresh_ReferringIndicators(low16, static_cast<int>((static_cast<std::uint32_t>(lparam) >> 16) & 0xFFFF));
+        return -1;
+    }
     // While a line is being drawn the bars stay as they are.
     if (drawing_state == DRAW_STATE_BEGIN) {
         update_pending = true;
@@ -621,9 +624,32 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
     }
     main_->take_Data(static_cast<int>(wparam));
     update_Graphs();
-    if (inspect_) inspect_->update_Values();
+    if (inspect_) {
+        // Older bars put the cursor bar elsewhere on the screen: the cross-hair follows it.
+        const CK_Data* data = main_->data();
+        if (wparam == 0 && data != nullptr && data->get_FetchRequest().older)
+            cursor_Moved();
+        else
+            inspect_->update_Values();
+    }
     if (host_ != nullptr) host_->invalidate(block_rect);
     return -1;
+}
+
+bool CK_Block::refresh_ReferringIndicators(std::uint32_t low16, int period) {
+    bool refers = false;
+    for (auto& g : indicators_)
+        for (const auto& [id, ref_period] : g->data()->get_refCommodity())
+            refers = refers || ((id & 0xFFFF) == low16 && ref_period == period);
+    if (!refers) return false;
+    if (drawing_state == DRAW_STATE_BEGIN) {
+        update_pending = true;
+        return true;
+    }
+    for (auto& g : indicators_) g->update_Range();
+    update_Ranges();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
 }
 
 
@@ -1051,6 +1077,23 @@ bool CK_Block::key_Down(int key, int repeat) {
     return false;
 }
 
+bool CK_Block::select_LegendIndicator(plat::Point client) {
+    const std::wstring name = legend_ ? legend_->name_At(client) : std::wstring{};
+    if (name.empty()) return false;
+    bool found = false;
+    for (auto& g : indicators_) {
+        if (!g->view()) continue;
+        g->view()->selected = !found && name == g->data()->get_IndexName();
+        found = found || g->view()->selected;
+    }
+    if (!found) return false;
+    if (main_->view()) main_->view()->selected = false;
+    for (auto& o : overlays_)
+        if (o->view()) o->view()->selected = false;
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
 bool CK_Block::left_ButtonDown(int x, int y) {
     bool hit = main_->view() && main_->view()->select_At({x, y});
     main_->end_Selection();
@@ -1082,6 +1125,7 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     case UM_LBUTTONUP:
         if (!block_rect.contains(at) && !cross_hair_on) return -1;
         for (auto& g : indicators_) g->update_Cursor();
+        select_LegendIndicator(at);
         if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect());
         return -1;
     case UM_LBUTTONDBLCLK:

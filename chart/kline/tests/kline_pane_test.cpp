@@ -732,4 +732,90 @@ TEST_F(KLinePaneTest, SubBlockRefreshWaitsForTheLineBeingDrawnAndFollowsFormulaC
     EXPECT_EQ(macd.value_axis()->get_Ticks().empty(), false);
 }
 
+TEST_F(KLinePaneTest, PulledBarsMoveTheCrossHairAndArrivalsRecomputeIndicatorsReadingThatGoods) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    CK_Data* bars = block.main_graph()->data();
+    const std::intptr_t ours = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (kGoods & 0xFFFF);
+    for (int i = 0; i < 4; ++i) block.DealStandardMessage(UM_KEYDOWN, key(37));
+    ASSERT_TRUE(block.cross_hair_on);
+    ASSERT_EQ(bars->get_CursorPos(), 126);
+    // The cross-hair stands away from its bar: a push leaves it, pulled bars bring it back.
+    const plat::Point away = block.bar_Point(10);
+    block.inspect()->set_Point(away.x, away.y);
+    block.DealCustomizedMessage(UM_KDATACOMING, kArrivalPushed, ours);
+    EXPECT_EQ(block.inspect()->cursor_point(), away);
+    block.DealCustomizedMessage(UM_KDATACOMING, kArrivalPulled, ours);
+    ASSERT_TRUE(bars->get_FetchRequest().older);
+    EXPECT_EQ(block.inspect()->cursor_point(), block.bar_Point(bars->get_CursorPos()));
+    block.switch_GraphInspect();
+
+    // An indicator reading other goods recomputes when that goods' bars arrive.
+    ASSERT_EQ(block.indicators().size(), 1u);
+    CSelfGraph_Data* average = block.indicators()[0]->data();
+    int computed = 0;
+    boost::signals2::scoped_connection counting = average->connect_TypeSignal([&computed](int) { ++computed; });
+    const std::uint32_t read = kGoods + 1;
+    const struct {
+        std::uint32_t goods;
+        int period;
+        bool recomputes;
+    } cases[] = {
+        {read, PERIOD_DAY, true},
+        {read + 0x10000, PERIOD_DAY, true},  // the same low 16 bits: a clash costs a refresh
+        {read + 1, PERIOD_DAY, false},
+        {read, PERIOD_WEEK, false},
+    };
+    for (const auto& c : cases) {
+        average->get_refCommodity() = {{read, static_cast<int>(PERIOD_DAY)}};
+        computed = 0;
+        const std::intptr_t arrival = (static_cast<std::intptr_t>(c.period) << 16) | (c.goods & 0xFFFF);
+        EXPECT_EQ(block.DealCustomizedMessage(UM_KDATACOMING, kArrivalPushed, arrival), -1);
+        EXPECT_EQ(computed > 0, c.recomputes) << c.goods << " " << c.period;
+    }
+    // While a line is being drawn the recomputation waits.
+    average->get_refCommodity() = {{read, static_cast<int>(PERIOD_DAY)}};
+    block.line_manager().sig_DrawState(DRAW_STATE_BEGIN);
+    computed = 0;
+    block.DealCustomizedMessage(UM_KDATACOMING, kArrivalPushed, (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (read & 0xFFFF));
+    EXPECT_EQ(computed, 0);
+    EXPECT_TRUE(block.update_pending);
+    block.line_manager().sig_DrawState(DRAW_STATE_END);
+}
+
+TEST_F(KLinePaneTest, AClickOnALegendTitleSelectsThatIndicator) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    ASSERT_TRUE(pane.window.repaint());
+    const auto& items = block.legend()->items();
+    ASSERT_EQ(items.size(), 1u);
+    auto title_of = [](const CLegend_View& view) {
+        const plat::Rect r = view.rect;
+        return pointer(std::min(r.left, r.right) + 4, (r.top + r.bottom) / 2);
+    };
+    // The candles were selected; the average's title moves the selection to it.
+    block.main_graph()->view()->selected = true;
+    EXPECT_EQ(block.DealStandardMessage(UM_LBUTTONUP, title_of(*items[0].second)), -1);
+    EXPECT_EQ(block.selected_Indicator(), L"MA");
+    EXPECT_FALSE(block.main_graph()->view()->selected);
+    // Away from the titles the selection stays as it was.
+    block.indicators()[0]->view()->selected = false;
+    const plat::Rect chart = block.inner_rect;
+    block.DealStandardMessage(UM_LBUTTONUP, pointer(chart.right - 30, chart.bottom - 10));
+    EXPECT_EQ(block.selected_Indicator(), L"");
+
+    // The sub-block's title selects its indicator and takes the click.
+    CIndex_Block& vol = pane.vol;
+    ASSERT_NE(vol.graph()->legend(), nullptr);
+    ASSERT_NE(vol.graph()->legend()->shown_View(), nullptr);
+    EXPECT_EQ(vol.DealStandardMessage(UM_LBUTTONUP, title_of(*vol.graph()->legend()->shown_View())), 0);
+    EXPECT_TRUE(vol.graph()->view()->selected);
+    const plat::Rect sub = vol.graph_rect;
+    vol.graph()->view()->selected = false;
+    EXPECT_EQ(vol.DealStandardMessage(UM_LBUTTONUP, pointer(sub.right - 30, sub.bottom - 5)), -1);
+    EXPECT_FALSE(vol.graph()->view()->selected);
+}
+
 }  // namespace
