@@ -322,6 +322,8 @@ bool CK_Block::toggle_RatingGraph() {
 
 bool CK_Block::delete_ProSticks() {
     if (!pro_) return false;
+    // The Ichimoku chart reads the pro-sticks series: it goes first.
+    if (find_KinkoHyo() != nullptr) delete_Indicator(kKinkoHyoName);
     legend_->remove_View(L"乾坤烛");
     legend_->set_Rect(main_->rect());
     pro_.reset();
@@ -329,6 +331,33 @@ bool CK_Block::delete_ProSticks() {
     set_KLineVisible();
     if (host_ != nullptr) host_->invalidate(block_rect);
     return true;
+}
+
+bool CK_Block::create_KinkoHyo() {
+    if (!pro_ || !main_ || find_KinkoHyo() != nullptr) return false;
+    auto graph = std::make_unique<CSelf_GraphCore>();
+    graph->create_KinkoHyo(host_, pro_->data());
+    graph->set_Formula(kKinkoHyoName, L"");
+    graph->set_Goods(stock_id);
+    if (graph->view() && axis_) graph->view()->axis_kind = axis_->state.mode;
+    graph->update_Range();
+    const std::wstring technical = get_IndexName(0);
+    if (!technical.empty()) delete_Indicator(technical);
+    legend_->add_View(true, graph->legend()->release_View());
+    graph->set_Rect(pro_->rect());
+    indicators_.push_back(std::move(graph));
+    legend_->set_Rect(pro_->rect());
+    if (signal_area_) signal_area_->assign_Graphs(indicators_);
+    set_KLineVisible();
+    update_Ranges();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+CSelf_GraphCore* CK_Block::find_KinkoHyo() const {
+    for (const auto& g : indicators_)
+        if (g->data()->get_IndexName() == std::wstring_view(kKinkoHyoName)) return g.get();
+    return nullptr;
 }
 
 void CK_Block::set_KLineVisible() {
@@ -618,6 +647,8 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
     if (wparam == kProSticksArrived) {
         if (pro_ && pro_->data()->apply_Answer()) {
             pro_->on_DataChanged(0);
+            // The Ichimoku chart runs its formula once the series is in.
+            if (CSelf_GraphCore* kinko = find_KinkoHyo()) kinko->update_Range();
             if (host_ != nullptr) host_->invalidate(block_rect);
         }
         return -1;
@@ -698,6 +729,7 @@ void CK_Block::store_IndexM() {
 }
 
 bool CK_Block::add_MainIndex(const std::wstring& name) {
+    if (name == kKinkoHyoName) return create_KinkoHyo();
     if (!main_ || CFormulaTree::instance()->GetFoumulaByName(name) == nullptr) return false;
     // One indicator per formula kind on the main graph.
     const std::wstring same_kind = get_IndexName(formula_Kind(name));

@@ -120,6 +120,11 @@ public:
     bool create_ProSticks();
     bool delete_ProSticks();
     CProSticks_Graph* pro_sticks() const { return pro_.get(); }
+    // The Ichimoku chart over the pro-sticks series, in place of the
+    // technical indicator; nothing without the pro-sticks graph or when it is
+    // shown already. It goes with the pro-sticks graph.
+    bool create_KinkoHyo();
+    CSelf_GraphCore* find_KinkoHyo() const;
     // The institution-rating graph (day charts, through the registered
     // hook); toggled by 45452.
     bool toggle_RatingGraph();
