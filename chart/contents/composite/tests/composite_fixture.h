@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "chart/kline/tests/walk_bars.h"
 #include "chart/timeshare/tests/minute_fixture.h"
 #include "chart_data_api.h"
 #include "panelmanager/qvnodepanel.h"
+#include "quantcore/data/data_api.h"
+#include "quantcore/store/formula_tree.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
@@ -116,6 +119,15 @@ public:
             }
             return 0;
         };
+        // Every commodity has daily bars of its own walk and, once served,
+        // the same minutes for every request.
+        api.fetchKchart = [this](std::uint32_t id, eTimePeriod_T, stDividedInfo_T, std::int64_t time, int count,
+                                 bool) { return bars_Answer(id, time, count); };
+        api.fetchMinchart2 = [this](std::uint32_t id, std::int64_t, int, bool, unsigned,
+                                    bool) -> std::shared_ptr<stMinchartFetchData> {
+            auto it = minutes.find(id);
+            return it == minutes.end() ? nullptr : std::make_shared<stMinchartFetchData>(*it->second);
+        };
         api.fetchSubBlock = [this](const wchar_t*) { return std::make_shared<std::vector<stBlock>>(groups); };
         api.fetchCommodityState = [this](std::vector<std::uint32_t> ids) {
             auto out = std::make_shared<std::vector<stCommodityState>>();
@@ -130,6 +142,39 @@ public:
             return out;
         };
         setChartDataApi(api);
+    }
+    // Five days of minutes for the commodity.
+    void serve_Minutes(std::uint32_t id, int start) {
+        std::vector<stMinute_T> list;
+        for (int i = 0; i < 5; ++i) {
+            const auto d = tstest::walk(tstest::kDates[i], tstest::kDay, start + i * start / 100, id * 10 + i);
+            list.insert(list.end(), d.begin(), d.end());
+        }
+        auto a = std::make_shared<stMinchartFetchData>();
+        a->items.assign(list.begin(), list.end());
+        a->count = static_cast<int>(list.size());
+        a->last_close = start;
+        a->high = a->low = INT32_MAX;
+        a->end_time = list.back().time;
+        minutes[id] = a;
+    }
+    std::shared_ptr<stKchartFetchData> bars_Answer(std::uint32_t id, std::int64_t time, int count) {
+        auto& walk = bars[id];
+        if (walk.empty()) walk = klinetest::walkBars(300, id);
+        auto answer = std::make_shared<stKchartFetchData>();
+        std::vector<std::size_t> picked;
+        if (count < 0) {
+            for (std::size_t i = walk.size(); i-- > 0 && static_cast<int>(picked.size()) < -count;)
+                if (qvtime_to_time_t(walk[i].time) <= time) picked.insert(picked.begin(), i);
+        } else {
+            for (std::size_t i = 0; i < walk.size() && static_cast<int>(picked.size()) < count; ++i)
+                if (qvtime_to_time_t(walk[i].time) >= time) picked.push_back(i);
+        }
+        for (auto i : picked) answer->items.push_back(walk[i]);
+        answer->count = static_cast<int>(answer->items.size());
+        answer->fetch_begin = !picked.empty() && picked.front() == 0;
+        answer->fetch_end = !picked.empty() && picked.back() == walk.size() - 1;
+        return answer;
     }
     // A custom group: id, name, members.
     void group(std::uint32_t id, const std::wstring& name, std::vector<std::uint32_t> list) {
@@ -146,20 +191,32 @@ public:
         int type;
     };
     std::map<std::uint32_t, std::vector<std::uint32_t>> members;
-    std::map<std::uint32_t, std::wstring> names;  // blocks the commodity-block lookup reports
+    std::map<std::uint32_t, std::wstring> names;
+    std::map<std::uint32_t, std::shared_ptr<stMinchartFetchData>> minutes;
+    std::map<std::uint32_t, std::vector<stHistory_T>> bars;  // blocks the commodity-block lookup reports
     std::vector<stBlock> groups;
     std::vector<Edit> edits;
     int modify_result = 0;
 };
+
+// The system formulas, loaded once per process for the K-line charts.
+inline void load_Formulas() {
+    static const bool loaded = [] {
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+        const auto file = testkit::testFolders().testBin / "Data" / "SysFml.fal";
+        return CFormulaTree::instance()->Load(plat::text::fromUtf8(file.string())) > 0;
+    }();
+    EXPECT_TRUE(loaded);
+}
 
 // Copies what the contents read from the system data folder into the home.
 inline void copy_SysData(const std::filesystem::path& home) {
     namespace fs = std::filesystem;
     const fs::path bin = testkit::testFolders().testBin / "sys";
     std::error_code ec;
-    for (const char* file : {"Inspect.xml", "cmdinfo.xml", "TitleDef.xml", "TitleGrp.xml"})
+    for (const char* file : {"Inspect.xml", "cmdinfo.xml", "TitleDef.xml", "TitleGrp.xml", "custom_para.xml", "title_url.xml"})
         fs::copy_file(bin / file, home / "sys" / file, ec);
-    for (const char* folder : {"pic", "scripts"})
+    for (const char* folder : {"pic", "scripts", "formula_Icon"})
         fs::copy(bin / folder, home / "sys" / folder, fs::copy_options::recursive, ec);
 }
 
