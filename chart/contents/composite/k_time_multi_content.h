@@ -6,6 +6,7 @@
 //
 // Threads: UI thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,7 @@ public:
     CK_Time_MutliData* properties() const { return props_.get(); }
     CQvButton_Component* tabs() const { return tabs_.get(); }
     const std::wstring& goods_Name() const { return name_; }
+    std::uint32_t current_Goods() const { return goods.goods_id; }
     const plat::Rect& name_Rect() const { return name_rect_; }
     const plat::Rect& inner_Rect() const { return inner_rect_; }
 
