@@ -10,6 +10,7 @@
 #include "chart_makers.h"
 #include "panelmanager/qvnodepanel.h"
 #include "small_helpers.h"
+#include "ui/window.h"
 
 IMPLEMENT_QV_CONTENT(CQvMultStock_Content, QvContent)
 

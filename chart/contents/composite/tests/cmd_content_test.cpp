@@ -42,6 +42,8 @@ class CmdBar : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::uiApp();
+        // K-line charts write their commodity into the shared goods.
+        QvContent::SetShare(QvShare{});
         composite_test::copy_SysData(home_.root());
         qvtheme::load(home_.root() / "sys" / "theme.ini");
         CTitleGroupMgr::ReleaseInstance();

@@ -26,6 +26,8 @@ class PairContent : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::uiApp();
+        // K-line charts write their commodity into the shared goods.
+        QvContent::SetShare(QvShare{});
         composite_test::copy_SysData(home_.root());
         qvtheme::load(home_.root() / "sys" / "theme.ini");
         composite_test::load_Formulas();
