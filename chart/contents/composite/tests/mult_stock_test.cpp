@@ -5,7 +5,10 @@
 
 #include <memory>
 
+#include "cmd_content.h"
 #include "composite_fixture.h"
+#include "k_time_multi_content.h"
+#include "panelmanager/content_factory.h"
 #include "mult_stock_content.h"
 #include "small_helpers.h"
 #include "theme.h"
@@ -211,6 +214,19 @@ TEST_F(MultStock, OnlyCustomBlocksAreEdited) {
     EXPECT_EQ(grid->DelFromSelfblock(), 0u);
     grid->AddToSelfblock(5);
     EXPECT_TRUE(api_.edits.empty());
+}
+
+TEST(CompositeContents, LayoutsMakeThemByClassName) {
+    const struct {
+        const char* name;
+        int type;
+    } rows[] = {{"CQvMultStock_Content", 13}, {"CCmdContent", 9}, {"KTimeMultiContent", 8}};
+    for (const auto& row : rows) {
+        std::unique_ptr<QvContent> made(qvpanel::createContent(row.name));
+        ASSERT_NE(made, nullptr) << row.name;
+        EXPECT_STREQ(made->GetRuntimeClassName(), row.name);
+        EXPECT_EQ(made->get_ContentType(), row.type) << row.name;
+    }
 }
 
 TEST_F(MultStock, PictureOfTheTimeShareGrid) {
