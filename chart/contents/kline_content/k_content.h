@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "button_group.h"
+#include "chart/contents/indicator_menu/menu_host.h"
 #include "chart/core/k_data.h"
 #include "chart/core/x_coordinate.h"
 #include "chart/kline/index_block.h"
@@ -106,7 +107,7 @@ struct stKShareChoice {
     std::string uploaded;
 };
 
-class CK_Content : public QvContent {
+class CK_Content : public QvContent, public CKMenuHost {
 public:
     DECLARE_QV_CONTENT(CK_Content)
     explicit CK_Content(int kind = 5);
@@ -133,13 +134,25 @@ public:
     void add_Block(unsigned count);
     void add_Block(const std::wstring& name, const std::wstring& group);
 
+    // What the indicator menu reads of its host.
+    int menu_ContentType() const override { return contentType; }
+    std::uint32_t menu_Commodity() const override;
+    int menu_PaneCount() const override { return static_cast<int>(panes_.size()); }
+    std::wstring menu_IndexGroupName() const override { return group_name_; }
+    int menu_Period() const override { return get_timeUnit(); }
+    int menu_ExRights() const override { return static_cast<int>(get_typeDivided()); }
+    bool menu_RatingShown() const override { return is_OrgRating(); }
+    int menu_DrawToolType() const override { return drawline_type_; }
+    // The index groups of the commodity arrived: automatic group switching.
+    void menu_GroupsLoaded() override;
+
     int get_timeUnit() const;
     eDividedInfo_T get_typeDivided() const;
     unsigned get_sizeIndexBlock() const { return static_cast<unsigned>(panes_.size()); }
-    std::wstring get_idIndex(bool main) const;
+    std::wstring get_idIndex(bool main) const override;
     std::shared_ptr<stCommodity> get_currentCommodity() const;
-    int is_AnalysisControlStock() const;
-    int is_AnalysisFinancial() const;
+    int is_AnalysisControlStock() const override;
+    int is_AnalysisFinancial() const override;
     bool is_AnalysisHoldStock() const;
     bool is_OrgRating() const;
     CK_SerializeData* GetSerializaPtr() const { return props_.get(); }

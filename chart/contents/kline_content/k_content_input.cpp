@@ -136,10 +136,9 @@ int CK_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
         process_ChangeStockId(static_cast<std::int16_t>(msg.nDelta & 0xFFFF) > 0 ? kVkPageUp : kVkPageDown);
         return -1;
     case UM_KEYDOWN:
-        if (msg.nChar == kVkTab || (msg.nChar >= kVkEnd && msg.nChar <= kVkDown)) return key_Message(code, msg);
         // The content's own keys (Alt+digits, Enter, page keys, Ctrl
-        // combinations, periods) come as key downs from the page.
-        KeyDown(static_cast<unsigned>(msg.nChar), static_cast<unsigned>(msg.nRepCnt), flags);
+        // combinations, periods) act when the key is released.
+        if (msg.nChar == kVkTab || (msg.nChar >= kVkEnd && msg.nChar <= kVkDown)) return key_Message(code, msg);
         return -1;
     case UM_KEYUP:
         if (msg.nChar >= kVkEnd && msg.nChar <= kVkDown) return -1;
@@ -158,8 +157,7 @@ int CK_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
 }
 
 int CK_Content::key_Message(int code, const WINDOWS_MSG& msg) {
-    if (code == UM_KEYDOWN &&
-        KeyDown(static_cast<unsigned>(msg.nChar), static_cast<unsigned>(msg.nRepCnt), static_cast<unsigned>(msg.nFlags)))
+    if (KeyDown(static_cast<unsigned>(msg.nChar), static_cast<unsigned>(msg.nRepCnt), static_cast<unsigned>(msg.nFlags)))
         return 0;
     if (block_->DealStandardMessage(code, msg) == -1) return -1;
     for (auto& pane : panes_) pane->DealStandardMessage(code, msg);
@@ -307,8 +305,9 @@ void CK_Content::process_ChangeStockId(int key) {
 void CK_Content::change_Divided(int mode) {
     if (!block_) return;
     if (CK_Data* data = main_Data()) {
+        // The bars are fetched again in the new mode.
         data->set_DividedInfo(stDividedInfo_T{kKDividedTime, mode});
-        data->refresh_Data();
+        block_->main_graph()->refresh(false);
     }
     block_->update_Graphs();
     for (std::size_t i = 0; i < panes_.size(); ++i)
