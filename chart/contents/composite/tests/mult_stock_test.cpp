@@ -9,6 +9,7 @@
 #include "composite_fixture.h"
 #include "k_time_multi_content.h"
 #include "panelmanager/content_factory.h"
+#include "panelmanager/qvserialize.h"
 #include "mult_stock_content.h"
 #include "small_helpers.h"
 #include "theme.h"
@@ -227,6 +228,32 @@ TEST(CompositeContents, LayoutsMakeThemByClassName) {
         EXPECT_STREQ(made->GetRuntimeClassName(), row.name);
         EXPECT_EQ(made->get_ContentType(), row.type) << row.name;
     }
+}
+
+TEST_F(MultStock, LayoutKeepsCountAndTheActiveChartsKind) {
+    CQvMultStock_Content* grid = open(3, kGridSystemBlock);
+    grid->DealCommandMessage(CQvMultStock_Content::ID_MULT_SWITCH_COUNT);
+    grid->DealCommandMessage(CQvMultStock_Content::ID_MULT_SWITCH_KIND);
+    ASSERT_EQ(grid->charts().size(), 4u);
+    const std::string file = (home_.root() / "grid.pag").string();
+    {
+        QvSerialize out(file, 1);
+        ASSERT_TRUE(page_.panel->Serialize(out));
+    }
+    CompositePage again;
+    ASSERT_TRUE(again.open(1920, 1080));
+    {
+        QvSerialize in(file, 0);
+        ASSERT_TRUE(again.panel->Serialize(in));
+    }
+    again.panel->SetRect(again.clientRect());
+    auto* loaded = dynamic_cast<CQvMultStock_Content*>(again.panel->GetContentByIndex(0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->properties()->GraphCount, 4);
+    EXPECT_EQ(loaded->properties()->GraphType, 5);
+    ASSERT_EQ(loaded->charts().size(), 4u);
+    for (QvContent* chart : loaded->charts()) EXPECT_EQ(chart->QvContent::get_ContentType(), 5);
+    again.panel.reset();
 }
 
 TEST_F(MultStock, PictureOfTheTimeShareGrid) {
