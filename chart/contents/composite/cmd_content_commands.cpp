@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <memory>
 
+#include "owned_messages.h"
 #include "button_unit.h"
 #include "chart_data_api.h"
 #include "cmd_content.h"
@@ -117,10 +118,8 @@ void CCmdContent::processcmd(const buttoninfo& button) {
     switch (button.cmdid) {
         case 2: {
             if (parentWnd == nullptr) return;
-            auto* text = new wchar_t[button.cmdcontext.size() + 1];
-            std::wcscpy(text, button.cmdcontext.c_str());
-            if (!plat::post(parentWnd->handle(), UM_CMDCONTENT_COMMAND, reinterpret_cast<plat::WParam>(text), 2))
-                delete[] text;
+            // The main view takes the text from the process's registry and frees it.
+            qvpanel::PostOwnedText(parentWnd->handle(), UM_CMDCONTENT_COMMAND, button.cmdcontext, 2);
             return;
         }
         case 1:

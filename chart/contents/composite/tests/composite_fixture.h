@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "owned_messages.h"
 #include "chart/kline/tests/walk_bars.h"
 #include "chart/timeshare/tests/minute_fixture.h"
 #include "chart_data_api.h"
@@ -48,16 +49,18 @@ public:
             return 0;
         }
         if (m.id == 45443) {
-            auto* text = reinterpret_cast<wchar_t*>(m.wparam);
-            commands.push_back({std::wstring(text), static_cast<int>(m.lparam)});
-            delete[] text;
+            if (const auto text = qvpanel::TakeOwnedText(m.wparam))
+                commands.push_back({*text, static_cast<int>(m.lparam)});
             return 0;
         }
         if (m.id == 46102) {
             group_notices.push_back(static_cast<std::uint32_t>(m.wparam));
             return 0;
         }
-        if (m.id == 45446) return 0;  // a chart's request to change the goods: the page host's business
+        if (m.id == 45446) {  // a chart's request to change the goods: the page host's business
+            qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Take(m.wparam);
+            return 0;
+        }
         if (m.id == plat::WM_PAINT) {
             if (plat::Canvas* c = paintCanvas(); c && panel) {
                 panel->Paint(c, clientRect());
