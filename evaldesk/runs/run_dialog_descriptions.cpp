@@ -1,0 +1,72 @@
+#include "evaldesk/runs/run_dialog_descriptions.h"
+
+namespace evaldesk {
+namespace {
+
+constexpr std::uint32_t V = kVisible;
+
+// "条件选股": the chooser page on top, then the listed conditions, the
+// range, the history period, the output block and the run's progress.
+DialogDescription explorationTemplate() {
+    return {IDD_EXPLORATION, 388, 392, L"条件选股",
+            {
+                {L"SysTabControl32", 366, 0, 0, 0, 0, 0, L"Tab1"},
+                {L"Static", 367, 0, 4, 2, 380, 226, L""},
+                {L"Button", 1011, kBsGroupBox | V, 4, 236, 188, 80, L"组合条件"},
+                {L"ListBox", 481, V, 10, 246, 126, 64, L""},
+                {L"Button", 409, kBsAutoRadioButton | V, 142, 246, 22, 12, L"与"},
+                {L"Button", 410, kBsAutoRadioButton | V, 166, 246, 22, 12, L"或"},
+                {L"Button", 443, kBsPushButton | V, 142, 262, 44, 14, L"加入"},
+                {L"Button", 444, kBsPushButton | V, 142, 279, 44, 14, L"删除"},
+                {L"Button", 445, kBsPushButton | V, 142, 296, 44, 14, L"保存"},
+                {L"Button", 448, kBsGroupBox | V, 198, 236, 186, 40, L"选股范围"},
+                {L"Edit", 392, kEsMultiline | kEsReadOnly | V, 204, 246, 130, 24, L""},
+                {L"Button", 441, kBsPushButton | V, 338, 249, 42, 14, L"改变范围"},
+                {L"Button", 403, kBsAutoCheckBox | V, 200, 282, 10, 12, L""},
+                {L"Static", 376, V, 212, 283, 90, 12, L"历史时间段选股"},
+                {L"SysDateTimePick32", 390, V, 200, 298, 84, 14, L""},
+                {L"Static", 374, V, 288, 299, 6, 12, L"-"},
+                {L"SysDateTimePick32", 391, V, 298, 298, 84, 14, L""},
+                {L"Button", 449, kBsGroupBox | V, 4, 326, 188, 28, L"选股输出到板块"},
+                {L"Static", 375, V, 10, 336, 126, 12, L""},
+                {L"Button", 440, kBsPushButton | V, 142, 334, 44, 14, L"选择板块"},
+                {L"Static", 377, V, 198, 322, 186, 24, L"提示：为确保选股结果正确，请下载完整的历史数据。"},
+                {L"Static", 373, V, 4, 358, 244, 12, L"请设置或选择选股条件...."},
+                {L"msctls_progress32", 1043, 0, 4, 374, 244, 10, L""},
+                {L"Button", 1030, kBsPushButton | V, 252, 370, 44, 16, L"执行选股"},
+                {L"Button", 442, kBsPushButton | V, 298, 370, 46, 16, L"成功率测试"},
+                {L"Button", 2, kBsPushButton | V, 346, 370, 38, 16, L"退出"},
+            }};
+}
+
+// "选择范围": the blocks to tick and the quick locate.
+DialogDescription addBlockTemplate() {
+    return {IDD_SEL_ADD_BLOCK, 200, 236, L"选择范围",
+            {
+                {L"SysListView32", 481, 0x1 | V, 4, 4, 192, 196, L""},
+                {L"Static", 373, V, 4, 208, 56, 12, L"快速定位板块"},
+                {L"Edit", 392, V, 62, 206, 52, 14, L""},
+                {L"Button", 1, kBsDefPushButton | V, 118, 206, 38, 16, L"确定"},
+                {L"Button", 2, kBsPushButton | V, 158, 206, 38, 16, L"取消"},
+            }};
+}
+
+// "加入到板块": the block tree and the chosen block.
+DialogDescription selectBlockTemplate() {
+    return {IDD_SELECT_BLOCK, 180, 236, L"加入到板块",
+            {
+                {L"SysTreeView32", 383, kTvsEditLabels | V, 4, 4, 172, 188, L""},
+                {L"Static", 373, V, 4, 198, 172, 12, L""},
+                {L"Button", 1030, kBsPushButton | V, 4, 214, 40, 16, L"新建"},
+                {L"Button", 1, kBsDefPushButton | V, 94, 214, 40, 16, L"确定"},
+                {L"Button", 2, kBsPushButton | V, 136, 214, 40, 16, L"取消"},
+            }};
+}
+
+}  // namespace
+
+void addRunDialogDescriptions(std::map<int, DialogDescription>& all) {
+    for (DialogDescription d : {explorationTemplate(), addBlockTemplate(), selectBlockTemplate()}) all[d.id] = std::move(d);
+}
+
+}  // namespace evaldesk

@@ -1,0 +1,17 @@
+#pragma once
+// The templates of the selection, success-test, download and back-test
+// windows, added to the formula dialogs' descriptions.
+
+#include <map>
+
+#include "evaldesk/dialog_descriptions.h"
+
+namespace evaldesk {
+
+inline constexpr int IDD_EXPLORATION = 2024;
+inline constexpr int IDD_SELECT_BLOCK = 2026;
+inline constexpr int IDD_SEL_ADD_BLOCK = 2027;
+
+void addRunDialogDescriptions(std::map<int, DialogDescription>& all);
+
+}  // namespace evaldesk
