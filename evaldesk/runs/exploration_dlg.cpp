@@ -11,6 +11,7 @@
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/runs/run_messages.h"
 #include "evaldesk/runs/run_progress.h"
+#include "evaldesk/runs/success_test_dlg.h"
 #include "evaldesk/sel_formula_exp_dlg.h"
 #include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stock_block_mgr.h"
@@ -484,7 +485,13 @@ void CExplorationDlg::OnBtnSuccessTest() {
     }
     ApplyAndOr();
     m_runCondition.copy(m_condition);
-    if (SuccessTestHook()) SuccessTestHook()(m_eMode, m_vecCandidates, m_runCondition);
+    if (SuccessTestHook()) return SuccessTestHook()(m_eMode, m_vecCandidates, m_runCondition);
+    CSuccessTestDlg* test = CSuccessTestDlg::instance();
+    if (!test) return;
+    test->set_Mode(m_eMode);
+    test->set_Stocks(std::vector<unsigned int>(m_vecCandidates.begin(), m_vecCandidates.end()));
+    test->set_Condition(m_runCondition);
+    if (!test->isVisible()) test->show();
 }
 
 void CExplorationDlg::OnBtnCancel() {
@@ -505,6 +512,7 @@ plat::LResult CExplorationDlg::handleMessage(plat::Message& m) {
             }
             break;
         case plat::WM_DESTROY:
+            CSuccessTestDlg::destroyDialog();
             m_run.wait();
             DestroyPages();
             m_pPage = nullptr;

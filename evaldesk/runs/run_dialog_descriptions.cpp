@@ -63,10 +63,57 @@ DialogDescription selectBlockTemplate() {
             }};
 }
 
+// "选股成功率测试": the test's settings, then the report, list and chart
+// stacked under one tab strip.
+DialogDescription successTestTemplate() {
+    return {IDD_SUCCESS_TEST, 400, 300, L"选股成功率测试",
+            {
+                {L"Static", 373, V, 6, 8, 36, 12, L"测试时段"},
+                {L"SysDateTimePick32", 390, V, 44, 6, 70, 14, L""},
+                {L"Static", 379, V, 117, 8, 6, 12, L"-"},
+                {L"SysDateTimePick32", 391, V, 125, 6, 70, 14, L""},
+                {L"Static", 374, V, 206, 8, 36, 12, L"目标周期"},
+                {L"Edit", 392, V, 244, 6, 30, 14, L""},
+                {L"ComboBox", 385, kCbsDropDownList | V, 278, 6, 46, 80, L""},
+                {L"Static", 375, V, 6, 28, 36, 12, L"目标利润"},
+                {L"Edit", 393, V, 44, 26, 40, 14, L""},
+                {L"Static", 376, V, 87, 28, 8, 12, L"%"},
+                {L"Button", 409, kBsAutoRadioButton | V, 100, 27, 32, 12, L"多头"},
+                {L"Button", 410, kBsAutoRadioButton | V, 134, 27, 32, 12, L"空头"},
+                {L"Static", 377, V, 172, 28, 28, 12, L"介入点"},
+                {L"ComboBox", 384, kCbsDropDownList | V, 202, 26, 72, 160, L""},
+                {L"Static", 378, V, 280, 28, 56, 12, L"交收方式: T + "},
+                {L"Edit", 394, V, 338, 26, 20, 14, L""},
+                {L"msctls_progress32", 1043, 0, 6, 48, 300, 10, L""},
+                {L"Button", 1030, kBsDefPushButton | V, 350, 44, 44, 16, L"测试"},
+                {L"SysTabControl32", 366, V, 6, 64, 388, 14, L""},
+                {L"RichEdit20W", 434, kEsMultiline | kEsReadOnly | V, 6, 80, 388, 194, L""},
+                {L"SysListView32", 481, 0x1, 6, 80, 388, 194, L""},
+                {L"LINE_CHART_CTRL", 454, 0, 6, 80, 388, 194, L""},
+                {L"Button", 441, kBsPushButton, 6, 280, 60, 16, L"个股明细列表"},
+                {L"Button", 440, kBsPushButton, 70, 280, 44, 16, L"对比测试"},
+                {L"Static", 380, 0, 118, 282, 50, 12, L"(双击看图)"},
+                {L"Button", 1035, kBsPushButton | V, 302, 280, 44, 16, L"拷贝"},
+                {L"Button", 2, kBsPushButton | V, 350, 280, 44, 16, L"关闭"},
+            }};
+}
+
+// "交易详情报告": one stock's entries and its result line.
+DialogDescription tradeDetailTemplate() {
+    return {IDD_TRADE_DETAIL, 360, 220, L"交易详情报告",
+            {
+                {L"Static", 373, V, 6, 4, 348, 12, L""},
+                {L"SysListView32", 481, 0x1 | V, 6, 20, 348, 174, L""},
+                {L"Button", 1030, kBsPushButton | V, 262, 200, 44, 16, L"拷贝"},
+                {L"Button", 2, kBsPushButton | V, 310, 200, 44, 16, L"关闭"},
+            }};
+}
+
 }  // namespace
 
 void addRunDialogDescriptions(std::map<int, DialogDescription>& all) {
-    for (DialogDescription d : {explorationTemplate(), addBlockTemplate(), selectBlockTemplate()}) all[d.id] = std::move(d);
+    for (DialogDescription d : {explorationTemplate(), addBlockTemplate(), selectBlockTemplate(), successTestTemplate(),
+                            tradeDetailTemplate()}) all[d.id] = std::move(d);
 }
 
 }  // namespace evaldesk

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "feedgate/api/chart_records.h"
+#include "quantcore/data/data_api.h"
 #include "quantcore/data/stk_data.h"
+#include "text/text.h"
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
@@ -67,6 +69,26 @@ inline std::shared_ptr<stKchartFetchData> waveBars(unsigned id) {
         data->items.push_back(bar);
     }
     return data;
+}
+
+// The world's stocks with codes and names, as the commodity table lists
+// them (the data service answers `api` with them; the caller sets it).
+inline void listWaveCommodities(quantcore::data::DataApi& api) {
+    static const wchar_t* const names[] = {L"波浪科技", L"潮汐能源", L"涟漪医药", L"浪花银行", L"海风汽车", L"江河建设"};
+    api.fetchCommodityDataByMarketID = [](unsigned) {
+        auto data = std::make_shared<stCommodityFetchData>();
+        for (unsigned id = kFirstId; id < kFirstId + kStocks; ++id) {
+            stCommodity record;
+            record.id = id;
+            record.status = 1;
+            record.scale = 100;
+            plat::text::writeField(record.code, std::to_wstring(600000 + id - kFirstId));
+            plat::text::writeField(record.name, names[id - kFirstId]);
+            data->items.push_back(record);
+        }
+        data->count = static_cast<int32_t>(data->items.size());
+        return data;
+    };
 }
 
 // The world's stocks as the engine's commodity table holds them.
