@@ -109,10 +109,39 @@ DialogDescription tradeDetailTemplate() {
             }};
 }
 
+// "历史数据下载": the hint, period, date range, ex-rights mode, the blocks
+// to download and the download's progress.
+DialogDescription downloadTemplate() {
+    return {IDD_DOWNLOAD, 300, 240, L"历史数据下载",
+            {
+                {L"Button", 1011, kBsGroupBox | V, 6, 8, 88, 96, L"提示"},
+                {L"Static", 377, V, 10, 20, 82, 80,
+                 L"  为了保证选股结果\n的正确性，建议您先\n下载选股范围内所有\n股票的历史数据；同\n时建议您在盘后下载\n数据，以免影响您的\n看盘！！"},
+                {L"Static", 374, V, 98, 8, 44, 12, L"周期选择："},
+                {L"ComboBox", 384, kCbsDropDownList | V, 144, 6, 70, 160, L""},
+                {L"Button", 403, kBsAutoCheckBox | V, 98, 26, 10, 12, L""},
+                {L"Static", 378, V, 110, 27, 80, 12, L"下载时间段数据："},
+                {L"SysDateTimePick32", 1044, V, 98, 42, 84, 14, L""},
+                {L"Static", 373, V, 186, 44, 6, 12, L"-"},
+                {L"SysDateTimePick32", 1045, V, 196, 42, 84, 14, L""},
+                {L"Button", 448, kBsGroupBox | V, 98, 70, 196, 34, L"除复权选择："},
+                {L"Button", 415, kBsAutoRadioButton | V, 104, 82, 56, 12, L"除权数据"},
+                {L"Button", 416, kBsAutoRadioButton | V, 164, 82, 60, 12, L"前复权数据"},
+                {L"Button", 417, kBsAutoRadioButton | V, 228, 82, 60, 12, L"后复权数据"},
+                {L"Button", 449, kBsGroupBox | V, 6, 114, 288, 90, L"板块选择"},
+                {L"SysListView32", 481, 0x1 | 0x4000 | V, 12, 124, 276, 74, L""},
+                {L"Static", 375, V, 6, 208, 288, 12, L""},
+                {L"msctls_progress32", 1043, V, 6, 224, 164, 10, L""},
+                {L"Button", 1035, kBsPushButton, 174, 220, 40, 16, L"暂停下载"},
+                {L"Button", 440, kBsDefPushButton | V, 216, 220, 40, 16, L"下载"},
+                {L"Button", 1030, kBsPushButton | V, 258, 220, 36, 16, L"跳过"},
+            }};
+}
+
 }  // namespace
 
 void addRunDialogDescriptions(std::map<int, DialogDescription>& all) {
-    for (DialogDescription d : {explorationTemplate(), addBlockTemplate(), selectBlockTemplate(), successTestTemplate(),
+    for (DialogDescription d : {explorationTemplate(), addBlockTemplate(), selectBlockTemplate(), successTestTemplate(), downloadTemplate(),
                             tradeDetailTemplate()}) all[d.id] = std::move(d);
 }
 

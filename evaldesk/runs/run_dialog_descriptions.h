@@ -11,6 +11,7 @@ namespace evaldesk {
 inline constexpr int IDD_EXPLORATION = 2024;
 inline constexpr int IDD_SELECT_BLOCK = 2026;
 inline constexpr int IDD_SEL_ADD_BLOCK = 2027;
+inline constexpr int IDD_DOWNLOAD = 2028;
 inline constexpr int IDD_SUCCESS_TEST = 2029;
 inline constexpr int IDD_TRADE_DETAIL = 2030;
 
