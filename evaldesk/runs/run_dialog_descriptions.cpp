@@ -138,11 +138,26 @@ DialogDescription downloadTemplate() {
             }};
 }
 
+// "系统交易评价": six views over one place, the entries below them.
+DialogDescription evaluateResultTemplate() {
+    return {IDD_EVALUATE_RESULT, 420, 300, L"系统交易评价",
+            {
+                {L"SysTabControl32", 366, V, 4, 4, 412, 14, L""},
+                {L"LINE_CHART_CTRL", 451, V, 4, 20, 412, 200, L""},
+                {L"RichEdit20W", 434, kEsMultiline | kEsReadOnly | V, 4, 20, 412, 200, L""},
+                {L"SysListView32", 481, 0x1 | V, 4, 20, 412, 200, L""},
+                {L"SysListView32", 482, 0x1 | 0x4 | V, 4, 224, 412, 72, L""},
+                {L"Button", 440, kBsPushButton, 250, 280, 50, 16, L"存结果"},
+                {L"Button", 1030, kBsPushButton, 306, 280, 50, 16, L"存参数"},
+                {L"Button", 1035, kBsPushButton, 362, 280, 50, 16, L"拷贝"},
+            }};
+}
+
 }  // namespace
 
 void addRunDialogDescriptions(std::map<int, DialogDescription>& all) {
     for (DialogDescription d : {explorationTemplate(), addBlockTemplate(), selectBlockTemplate(), successTestTemplate(), downloadTemplate(),
-                            tradeDetailTemplate()}) all[d.id] = std::move(d);
+                            tradeDetailTemplate(), evaluateResultTemplate()}) all[d.id] = std::move(d);
 }
 
 }  // namespace evaldesk

@@ -14,6 +14,7 @@ inline constexpr int IDD_SEL_ADD_BLOCK = 2027;
 inline constexpr int IDD_DOWNLOAD = 2028;
 inline constexpr int IDD_SUCCESS_TEST = 2029;
 inline constexpr int IDD_TRADE_DETAIL = 2030;
+inline constexpr int IDD_EVALUATE_RESULT = 2031;
 
 void addRunDialogDescriptions(std::map<int, DialogDescription>& all);
 
