@@ -4,6 +4,7 @@
 #include "evaldesk/runs/eval_report_text.h"
 #include "evaldesk/runs/evl_chart_ctrl.h"
 #include "evaldesk/runs/run_dialog_descriptions.h"
+#include "evaldesk/runs/run_messages.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "text/text.h"
 #include "ui/controls/list_view.h"
@@ -14,8 +15,6 @@
 #include "ui_messages.h"
 
 namespace {
-
-constexpr std::uint32_t kResultShowStock = 45482;  // UM_SHOWRESULTSTOCK
 
 // The lists' red and green as given; the overall entry's blue lightened for the dark list.
 plat::Color resultListColour(std::uint32_t colour) {
@@ -203,7 +202,7 @@ plat::LResult CEvaluate_ResultDlg::handleMessage(plat::Message& m) {
         if (!rows.empty() && static_cast<size_t>(rows.front()) < m_vecSummaries.size()) {
             const stTradeTestSummary& s = m_vecSummaries[static_cast<size_t>(rows.front())];
             if (s.commodity_id > 0 && CFmlTreeWnd::MainWindow())
-                plat::post(CFmlTreeWnd::MainWindow(), kResultShowStock, static_cast<plat::WParam>(s.commodity_id), -1);
+                plat::post(CFmlTreeWnd::MainWindow(), evaldesk::UM_SHOWRESULTSTOCK, static_cast<plat::WParam>(s.commodity_id), -1);
         }
         return 0;
     }

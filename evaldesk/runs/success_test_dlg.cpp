@@ -7,6 +7,7 @@
 #include "button_ex.h"
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/runs/expl_chart_ctrl.h"
+#include "evaldesk/runs/price_kinds.h"
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/runs/run_messages.h"
 #include "evaldesk/runs/run_progress.h"
@@ -27,12 +28,7 @@
 
 namespace {
 
-// The main window's view shows a stock chosen in a result list.
-constexpr std::uint32_t kShowResultStock = 45482;  // UM_SHOWRESULTSTOCK
 
-constexpr const wchar_t* kEntryPriceKinds[] = {L"本周期中价", L"本周期开盘价", L"本周期最高价", L"本周期最低价",
-                                               L"本周期收盘价", L"次周期中价", L"次周期开盘价", L"次周期最高价",
-                                               L"次周期最低价", L"次周期收盘价"};
 
 plat::DateTime successPickerValue(std::int64_t t) {
     const std::time_t tt = static_cast<std::time_t>(t);
@@ -139,7 +135,7 @@ bool CSuccessTestDlg::OnInitDialog() {
                                c < 2 ? plat::LVCFMT_LEFT : plat::LVCFMT_RIGHT);
     }
     if (auto* entry = Item<plat::ComboBox>(384)) {
-        for (const wchar_t* kind : kEntryPriceKinds) entry->addString(kind);
+        for (const wchar_t* kind : evaldesk::kTradePriceKinds) entry->addString(kind);
         if (m_param.entry_price >= 0 && m_param.entry_price <= 9) entry->setCurSel(m_param.entry_price);
     }
     for (int id : {440, 441, 380})
@@ -394,7 +390,7 @@ plat::LResult CSuccessTestDlg::handleMessage(plat::Message& m) {
                 const auto* activate = reinterpret_cast<plat::NotifyItemActivate*>(m.lparam);
                 if (const tagEXPL_RESULT* r = RowRecord(activate->iItem))
                     if (CFmlTreeWnd::MainWindow())
-                        plat::post(CFmlTreeWnd::MainWindow(), kShowResultStock, r->commodity_id, -1);
+                        plat::post(CFmlTreeWnd::MainWindow(), evaldesk::UM_SHOWRESULTSTOCK, r->commodity_id, -1);
                 return 0;
             }
             break;

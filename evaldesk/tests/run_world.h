@@ -71,6 +71,18 @@ inline std::shared_ptr<stKchartFetchData> waveBars(unsigned id) {
     return data;
 }
 
+// The system library's trading systems (MA交易系统, MACD交易系统).
+inline void loadSystems() {
+    if (CFormulaTree::instance()->GetFoumulaByName(L"MA交易系统")) return;
+    std::vector<std::string> errors;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(quantcore::readWholeFile(std::string(TALVOR_FORMULA_SOURCES) + "/systems.fml", bytes));
+    auto parsed = quantcore::parse_formula_library(std::string(bytes.begin(), bytes.end()), "", errors);
+    quantcore::build_formula_library(std::move(parsed), *CFormulaTree::instance(), "", errors);
+    ASSERT_TRUE(errors.empty());
+    ASSERT_NE(CFormulaTree::instance()->GetFoumulaByName(L"MA交易系统"), nullptr);
+}
+
 // The world's stocks with codes and names, as the commodity table lists
 // them (the data service answers `api` with them; the caller sets it).
 inline void listWaveCommodities(quantcore::data::DataApi& api) {
