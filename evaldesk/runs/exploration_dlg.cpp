@@ -25,6 +25,7 @@
 #include "ui/dialogs.h"
 #include "ui/font.h"
 #include "ui/message.h"
+#include "ui_messages.h"
 
 namespace {
 

@@ -309,13 +309,43 @@ DialogDescription evalSelStockTemplate() {
             }};
 }
 
+// "条件组合": the name, the groups and their conditions, and below them
+// the group section that "多条件组>>" shows.
+DialogDescription conditionEditTemplate() {
+    return {IDD_CONDITION_EDIT, 262, 262, L"条件组合",
+            {
+                {L"Static", 373, V, 6, 8, 56, 12, L"组合条件名称"},
+                {L"Edit", 392, V, 64, 6, 130, 14, L""},
+                {L"Button", 1011, kBsGroupBox | V, 6, 30, 192, 150, L"当前组合条件"},
+                {L"SysTreeView32", 383, V, 12, 42, 180, 132, L""},
+                {L"Button", 1030, kBsPushButton | V, 204, 42, 52, 16, L"条件相与"},
+                {L"Button", 1035, kBsPushButton | V, 204, 62, 52, 16, L"条件相或"},
+                {L"Button", 441, kBsPushButton | V, 204, 90, 52, 16, L"新增条件"},
+                {L"Button", 440, kBsPushButton | V, 204, 110, 52, 16, L"修改条件"},
+                {L"Button", 442, kBsPushButton | V, 204, 130, 52, 16, L"删除条件"},
+                {L"Button", 443, kBsPushButton | V, 6, 186, 60, 16, L"多条件组>>"},
+                {L"Button", 1, kBsDefPushButton | V, 150, 186, 50, 16, L"确定"},
+                {L"Button", 2, kBsPushButton | V, 206, 186, 50, 16, L"取消"},
+                {L"Button", 448, kBsGroupBox | V, 6, 214, 250, 44, L"条件组设定"},
+                {L"Button", 409, kBsAutoRadioButton | V, 12, 224, 64, 12, L"条件组相与"},
+                {L"Button", 410, kBsAutoRadioButton | V, 80, 224, 64, 12, L"条件组相或"},
+                {L"Static", 374, V, 12, 242, 20, 12, L"向前"},
+                {L"Edit", 393, V, 34, 240, 30, 14, L""},
+                {L"Static", 375, V, 68, 242, 28, 12, L"周期至"},
+                {L"Edit", 394, V, 98, 240, 30, 14, L""},
+                {L"Static", 376, V, 132, 242, 36, 12, L"周期之间"},
+                {L"Button", 444, kBsPushButton | V, 180, 222, 34, 16, L"新增"},
+                {L"Button", 445, kBsPushButton | V, 218, 222, 34, 16, L"重设"},
+            }};
+}
+
 }  // namespace
 
 void addRunDialogDescriptions(std::map<int, DialogDescription>& all) {
     for (DialogDescription d : {explorationTemplate(), addBlockTemplate(), selectBlockTemplate(), successTestTemplate(), downloadTemplate(),
                             tradeDetailTemplate(), evaluateResultTemplate(),
                             tradeEvaluateTemplate(), evalEntryRulesTemplate(), evalTradingTemplate(), evalStopTemplate(),
-                            evalMarketTemplate(), evalSelStockTemplate()}) all[d.id] = std::move(d);
+                            evalMarketTemplate(), evalSelStockTemplate(), conditionEditTemplate()}) all[d.id] = std::move(d);
 }
 
 }  // namespace evaldesk

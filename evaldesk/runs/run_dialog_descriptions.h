@@ -21,6 +21,7 @@ inline constexpr int IDD_SUCCESS_TEST = 2029;
 inline constexpr int IDD_TRADE_DETAIL = 2030;
 inline constexpr int IDD_EVALUATE_RESULT = 2031;
 inline constexpr int IDD_EVAL_SEL_STOCK = 2032;
+inline constexpr int IDD_CONDITION_EDIT = 2033;
 
 void addRunDialogDescriptions(std::map<int, DialogDescription>& all);
 
