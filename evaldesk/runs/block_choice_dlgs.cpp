@@ -1,6 +1,7 @@
 #include "evaldesk/runs/block_choice_dlgs.h"
 
 #include "button_ex.h"
+#include "evaldesk/dialog_descriptions.h"
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/runs/wide_format.h"
 #include "evaldesk/stock_tree_wnd.h"
@@ -143,3 +144,50 @@ plat::LResult CSelectBlockDlg::handleMessage(plat::Message& m) {
     }
     return CFormulaDialogBase::handleMessage(m);
 }
+
+// ---- CSelExplorationDlg ----
+
+CSelExplorationDlg::CSelExplorationDlg(plat::Window* parent) : CFormulaDialogBase(evaldesk::IDD_SELECT_SHARE, parent) {}
+
+CSelExplorationDlg::~CSelExplorationDlg() { destroy(); }
+
+bool CSelExplorationDlg::OnInitDialog() {
+    CFormulaDialogBase::OnInitDialog();
+    const std::pair<int, const wchar_t*> radios[] = {{1027, L"云端指标选股"}, {1028, L"本地指标选股"}};
+    for (const auto& [id, text] : radios) {
+        auto* rd = Control<ui::CTalvorRadioBox>(id);
+        if (!rd) continue;
+        rd->SetVisible(true);
+        rd->caption = text;
+        rd->SetCheck((id == 1027) == (m_bCloudDefault != 0));
+        if (id == 1027) rd->SetEnabled(m_bCloudDefault != 0);
+        rd->checkChangedSignal.connect(this, &CSelExplorationDlg::OnRadio);
+    }
+    if (auto* never = FindControl(1029)) never->SetVisible(false);
+    if (auto* never = GetDlgItem(1029)) never->hide();
+    m_bLocal = m_bCloudDefault ? 0 : 1;
+    if (auto* ok = Control<ui::CTalvorButtonEx>(plat::IDOK)) {
+        ok->SetVisible(true);
+        const ui::CTalvorStyleBase* st = ok->GetStyle();
+        ok->SetAnchor(st->anchor, st->m0, st->m1 + 8, st->m2, st->m3);
+        ok->clickSignal.connect(this, &CSelExplorationDlg::OnOK);
+    }
+    return true;
+}
+
+void CSelExplorationDlg::OnRadio(ui::CEventObject* sender, ui::CTalvorArgs&) {
+    if (sender == FindControl(1027)) OnClickRadioC();
+    else if (sender == FindControl(1028)) OnClickRadioL();
+}
+
+void CSelExplorationDlg::OnClickRadioC() {
+    if (auto* other = Control<ui::CTalvorRadioBox>(1028)) other->SetCheck(false);
+    m_bLocal = 0;
+}
+
+void CSelExplorationDlg::OnClickRadioL() {
+    if (auto* other = Control<ui::CTalvorRadioBox>(1027)) other->SetCheck(false);
+    m_bLocal = 1;
+}
+
+void CSelExplorationDlg::OnBtnOK() { EndDialog(plat::IDOK); }

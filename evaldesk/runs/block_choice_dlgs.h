@@ -1,8 +1,9 @@
 #pragma once
 // The selection's small modal choices: CSelAddBlockDlg ("选择范围", the
 // blocks a condition selection searches, ticked in a list with a quick
-// locate) and CSelectBlockDlg ("选择板块", the user block that receives
-// the result, picked in the block tree).
+// locate), CSelectBlockDlg ("选择板块", the user block that receives the
+// result, picked in the block tree) and CSelExplorationDlg (the main
+// terminal's question: selection with cloud indicators or local formulas).
 //
 // Threads: UI thread only.
 
@@ -49,4 +50,26 @@ private:
     void OnClick(ui::CEventObject* sender, ui::CTalvorArgs&);
     void OnSelChanged();
     std::unique_ptr<CStkTreeWnd> m_pTree;
+};
+
+class CSelExplorationDlg : public CFormulaDialogBase {
+public:
+    explicit CSelExplorationDlg(plat::Window* parent = nullptr);
+    ~CSelExplorationDlg() override;
+    bool is_CloudExploration() const { return m_bLocal == 0; }
+    std::wstring get_nameIndex() const { return m_strName; }
+
+    void OnBtnOK();
+    void OnClickRadioC();
+    void OnClickRadioL();
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void OnRadio(ui::CEventObject* sender, ui::CTalvorArgs&);
+    void OnOK(ui::CEventObject*, ui::CTalvorArgs&) { OnBtnOK(); }
+    std::uint8_t m_bLocal = 0;
+    std::wstring m_strName;  // stays empty
+    std::uint8_t m_bCloudDefault = 1;
 };

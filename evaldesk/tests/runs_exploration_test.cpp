@@ -482,3 +482,30 @@ TEST_F(Exploration, RangeAndOutputBlockDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SelExplorationChoice, CloudByDefaultThenLocal) {
+    evaldesk::test::app();
+    testkit::copyFromTestBin("pixmaps");
+    CSelExplorationDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    auto* cloud = dlg.Control<ui::CTalvorRadioBox>(1027);
+    auto* local = dlg.Control<ui::CTalvorRadioBox>(1028);
+    ASSERT_TRUE(cloud && local);
+    EXPECT_TRUE(cloud->IsVisible());
+    EXPECT_EQ(cloud->caption, L"云端指标选股");
+    EXPECT_TRUE(cloud->GetCheck());
+    EXPECT_TRUE(dlg.is_CloudExploration());
+    EXPECT_FALSE(dlg.GetDlgItem(1029)->isVisible()) << "\"以后不再提示\" stays hidden";
+    click(dlg, local);
+    EXPECT_FALSE(cloud->GetCheck());
+    EXPECT_FALSE(dlg.is_CloudExploration());
+    EXPECT_TRUE(dlg.get_nameIndex().empty());
+    plat::Application::processEvents();
+    ASSERT_TRUE(dlg.grab().save(fs::path(EVALDESK_SHOT_DIR) / "evaldesk_exploration_choice.png"));
+    click(dlg, dlg.FindControl(plat::IDOK));
+    EXPECT_EQ(dlg.Result(), plat::IDOK);
+}
+
+}  // namespace
