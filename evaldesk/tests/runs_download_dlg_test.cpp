@@ -10,9 +10,11 @@
 
 #include "button_ex.h"
 #include "dialog_clicks.h"
+#include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/runs/download_dlg.h"
 #include "evaldesk/runs/exploration_dlg.h"
 #include "evaldesk/runs/run_progress.h"
+#include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stock_block_mgr.h"

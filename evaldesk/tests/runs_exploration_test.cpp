@@ -14,6 +14,7 @@
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/input_dialogs.h"
 #include "evaldesk/runs/block_choice_dlgs.h"
+#include "evaldesk/stock_tree_wnd.h"
 #include "evaldesk/runs/exploration_dlg.h"
 #include "evaldesk/runs/run_progress.h"
 #include "evaldesk/runs/selection_run.h"
