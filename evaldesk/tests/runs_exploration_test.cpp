@@ -361,7 +361,11 @@ TEST_F(Exploration, OrRunSelectsTheUnionAndDeliversIt) {
 
 TEST_F(Exploration, StopMidRunDeliversThePartialResult) {
     dlg_->display_Block(kMine);
+    choose(L"RSI超卖");
+    clickId(443);
     choose(L"均线金叉");
+    clickId(443);
+    clickId(410);
     gate_ = kFirstId + 2;
     clickId(1030);
     ASSERT_TRUE(testkit::waitFor([&] { return reached_.load(); }));
