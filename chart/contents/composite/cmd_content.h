@@ -64,8 +64,9 @@ public:
     // 2 every other kind.
     static int class_Of(int type_code);
 
-    // Makes the web-page content of an address; installed by the program
-    // that hosts web panes. Without one the web command opens nothing.
+    // Makes the web-page content of an address (the page library's maker,
+    // which the library of web panes installs when it loads). Without one
+    // the web command opens nothing.
     using WebPageMaker = std::function<QvContent*(const std::wstring& url)>;
     static void set_WebPageMaker(WebPageMaker maker);
 

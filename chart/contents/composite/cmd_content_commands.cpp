@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <memory>
 
+#include "content_factory.h"
 #include "owned_messages.h"
 #include "button_unit.h"
 #include "chart_data_api.h"
@@ -18,11 +19,6 @@
 #include "ui/window.h"
 
 namespace {
-
-CCmdContent::WebPageMaker& cmdWebPageMaker() {
-    static CCmdContent::WebPageMaker maker;
-    return maker;
-}
 
 // An unsigned 32-bit decimal number; false for any other text.
 bool cmd_BlockNumber(const std::wstring& text, std::uint32_t& value) {
@@ -66,7 +62,7 @@ bool cmd_PlaceContent(QvNodePanel& panel, QvContent* target, QvContent* fresh) {
 
 }  // namespace
 
-void CCmdContent::set_WebPageMaker(WebPageMaker maker) { cmdWebPageMaker() = std::move(maker); }
+void CCmdContent::set_WebPageMaker(WebPageMaker maker) { qvpanel::setWebPageMaker(std::move(maker)); }
 
 void CCmdContent::delaysetstockid() {
     timer_->Stop();
@@ -153,8 +149,8 @@ void CCmdContent::processcmd(const buttoninfo& button) {
             return;
         }
         case 0:
-            if (target != nullptr && cmdWebPageMaker() && cmd_IsWebAddress(button.cmdcontext)) {
-                if (QvContent* web = cmdWebPageMaker()(button.cmdcontext)) {
+            if (target != nullptr && cmd_IsWebAddress(button.cmdcontext)) {
+                if (QvContent* web = qvpanel::createWebPage(button.cmdcontext)) {
                     web->Create(parentWnd);
                     if (cmd_PlaceContent(*page, target, web)) AddLinkInfo(std::vector<QvContent*>{web});
                 }
