@@ -42,6 +42,9 @@ ChartDataApi feedportChartDataApi() {
             ModifyBlockCommodity(block, std::move(ids), static_cast<eModifyBlockType>(type), position));
     };
     api.fetchCommodityState = [](std::vector<std::uint32_t> ids) { return FetchCommodityState(std::move(ids)); };
+    api.fetchTitleData = [](std::vector<stTitleDesc> titles, std::uint32_t id, bool passive) {
+        return FetchTitleData(std::move(titles), id, passive);
+    };
     return api;
 }
 

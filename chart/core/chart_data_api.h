@@ -37,6 +37,9 @@ struct ChartDataApi {
     std::function<std::shared_ptr<std::vector<std::uint32_t>>(std::vector<std::uint32_t>)> fetchBlockCommodity;
     std::function<int(std::uint32_t, std::vector<std::uint32_t>, int, unsigned)> modifyBlockCommodity;
     std::function<std::shared_ptr<std::vector<stCommodityState>>(std::vector<std::uint32_t>)> fetchCommodityState;
+    // Quote values of one goods, one record per title: titles, id, passive.
+    std::function<std::shared_ptr<std::vector<stTitleFetchData>>(std::vector<stTitleDesc>, std::uint32_t, bool)>
+        fetchTitleData;
 };
 
 const ChartDataApi& chartDataApi();

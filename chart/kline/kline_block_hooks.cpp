@@ -15,6 +15,14 @@ KlineBlockHooks& registered_KlineHooks() {
 
 void set_KlineBlockHooks(KlineBlockHooks hooks) { registered_KlineHooks() = std::move(hooks); }
 
+void set_MinuteDialogHooks(std::function<void(CK_Block&, std::int64_t, int, int)> show,
+                           std::function<void(CK_Block&)> hide, std::function<bool(const CK_Block&)> visible) {
+    KlineBlockHooks& hooks = registered_KlineHooks();
+    hooks.show_MinuteDialog = std::move(show);
+    hooks.hide_MinuteDialog = std::move(hide);
+    hooks.is_MinuteDialogVisible = std::move(visible);
+}
+
 const KlineBlockHooks& kline_BlockHooks() { return registered_KlineHooks(); }
 
 bool run_FormulaDialog(int command, const std::wstring& name) {

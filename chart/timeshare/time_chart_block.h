@@ -66,6 +66,9 @@ public:
     // The content's "large graph" property: 0 for a small pane (no data
     // window, no drawn lines).
     int large_graph = 1;
+    // Insets (left, top, right, bottom) of the host's client area that the
+    // data window keeps clear of; empty for none.
+    plat::Rect inspect_limit;
     // Set while the user draws a line: data messages wait for its end.
     void set_Drawing(bool drawing);
     bool is_Drawing() const { return drawing_; }

@@ -42,6 +42,8 @@ public:
     double low() const { return low_; }
     plat::Rect rect() const { return rect_; }
     bool paint_border = true;
+    // Whether a hover over the graph shows the minute's tip.
+    bool hover_tips = true;
 
 private:
     plat::Window* host_;
