@@ -89,6 +89,15 @@ protected:
         api.commodity(3, 1, 1, u"工商银行");
         api.commodity(4, 1, 1, u"中国平安");
         api.commodity(5, 1, 1, u"贵州茅台");
+        // The process keeps one store of drawn lines, and a block files its
+        // lines there when it goes (after a test's own clean-up): every test
+        // starts without lines, so none carries over into a later picture.
+        auto& store = CDrawLineSerialize::instance();
+        for (std::uint32_t id : {1u, 3u, 4u, 5u, 65538u})
+            for (const char* name : {kTimeGraphLinesName, "MACD", "VOL1"}) {
+                store.set_serialize_data(id, PERIOD_TIMESHARE, name, {});
+                store.show_hide(id, PERIOD_TIMESHARE, true);
+            }
         ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 1000, 560), plat::ws::Frameless | plat::ws::Visible));
     }
     // Days of goods id, ending with today, from a walk.
@@ -302,6 +311,7 @@ TEST_F(TimeBlock, FiveDaysWithOverlaysAndTheDataWindowPicture) {
     block.DealStandardMessage(45009, key);
     ASSERT_TRUE(testkit::pumpUntil([&] { return block.inspect() != nullptr; }));
     for (int i = 0; i < 300; ++i) block.DealStandardMessage(45009, key);
+    EXPECT_TRUE(block.line_Manager().lines().empty()) << "no drawn line of an earlier test";
     shot("timeshare_five_days.png");
 }
 
