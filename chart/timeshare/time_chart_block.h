@@ -32,6 +32,9 @@ public:
 
     void Create(plat::Window* host) override;
     void Paint(plat::Canvas& dc, const plat::Rect& update) override;
+    // Paints for a printer or a picture: the graphs and lines without the
+    // data window's cross-hair and the axis cursor label.
+    void Print(plat::Canvas& dc, const plat::Rect& update);
     void set_Rect(const plat::Rect& rect) override;
     int DealCommandMessage(int id) override;
     int DealCustomizedMessage(int message, std::intptr_t w, std::intptr_t l) override;
@@ -74,6 +77,7 @@ public:
     bool is_Drawing() const { return drawing_; }
 
 private:
+    void paint_Block(plat::Canvas& dc, const plat::Rect& update, bool printing);
     void on_DataChanged(int code);
     bool on_LButtonDown(const plat::Point& p);
     bool on_MouseMove(int flags, const plat::Point& p);

@@ -20,6 +20,8 @@
 #include "time_chart_x_coordinate.h"
 #include "time_line_hooks.h"
 #include "time_sub_block.h"
+#include "time_share_inspect.h"
+#include "time_share_ticks.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
 #include "text/text.h"
@@ -259,6 +261,87 @@ TEST_F(TimeBlock, DataWindowOpensFromTheKeysAndWraps) {
     block.DealCommandMessage(UM_GRAPHINSPECT);
     EXPECT_EQ(block.inspect(), nullptr);
     EXPECT_EQ(data->cursor_position(), -1);
+}
+
+TEST_F(TimeBlock, HoverTipCursorLabelAndThePrintedChart) {
+    serve(1, 1, 1000);
+    open(1);
+    ASSERT_TRUE(host.repaint());
+    const auto& points = block.main_Graph()->view()->price_Points();
+    ASSERT_EQ(points.size(), 240u);
+    const auto move = [&](plat::Point p) {
+        WINDOWS_MSG m;
+        m.x = p.x;
+        m.y = p.y;
+        return block.DealStandardMessage(45007, m);
+    };
+
+    // On the price line the tip shows that minute; off it the tip goes.
+    const struct {
+        int minute;
+        const wchar_t* time;
+    } on_line[] = {{0, L"12-14 09:30"}, {100, L"12-14 11:10"}, {238, L"12-14 14:58"}};
+    for (const auto& c : on_line) {
+        move(points[static_cast<std::size_t>(c.minute)]);
+        CTimeShareBuoy* tip = block.main_Graph()->buoy();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tip->is_Shown()) << c.minute;
+        EXPECT_EQ(tip->shown_Index(), c.minute);
+        ASSERT_FALSE(tip->window().rows().empty());
+        EXPECT_EQ(tip->window().rows()[0].text, c.time);
+    }
+    const plat::Rect graph = block.main_Graph()->rect();
+    const int far_row = points[100].y < (graph.top + graph.bottom) / 2 ? graph.bottom - 3 : graph.top + 3;
+    move({points[100].x, far_row});
+    EXPECT_FALSE(block.main_Graph()->buoy()->is_Shown());
+    move(points[100]);
+    ASSERT_TRUE(block.main_Graph()->buoy()->is_Shown());
+    WINDOWS_MSG leave;
+    block.DealStandardMessage(45013, leave);
+    EXPECT_FALSE(block.main_Graph()->buoy()->is_Shown());
+    // A graph with its tips off never shows one.
+    block.main_Graph()->hover_tips = false;
+    move(points[100]);
+    EXPECT_FALSE(block.main_Graph()->buoy()->is_Shown());
+    block.main_Graph()->hover_tips = true;
+
+    // The price axis labels the mouse row with its price: the range's ends
+    // at the graph's top and bottom, none outside the block.
+    CTime_BlockYCtrl* axis = block.left_Axis();
+    ASSERT_NE(axis, nullptr);
+    ASSERT_EQ(axis->kind(), TIME_AXIS_PRICE);
+    const int digits = block.main_Data()->get_PriceDigits();
+    move({graph.left + 10, graph.top});
+    EXPECT_EQ(axis->cursor_Point().y, graph.top);
+    EXPECT_EQ(axis->cursor_Text(graph.top), format_AxisLabel(block.main_Graph()->high(), block.main_Graph()->high(), false, digits));
+    EXPECT_EQ(axis->cursor_Text(graph.bottom), format_AxisLabel(block.main_Graph()->low(), block.main_Graph()->high(), false, digits));
+    EXPECT_TRUE(axis->cursor_Text(graph.bottom + 5).empty());
+    move({graph.left + 10, block.block_rect.bottom + 30});
+    EXPECT_EQ(axis->cursor_Point(), (plat::Point{-1, -1}));
+
+    // With the data window open the screen shows the cross-hair; the printed
+    // chart does not, and equals the screen without the data window.
+    const auto painted = [&](bool print) {
+        plat::Image picture(1000, 560);
+        picture.fill(IGetColor(L"BeiJingYanSe"));
+        plat::Canvas dc(picture);
+        if (print) block.Print(dc, {0, 0, 1000, 560});
+        else block.Paint(dc, {0, 0, 1000, 560});
+        return picture;
+    };
+    move({graph.left + 10, (graph.top + graph.bottom) / 2});
+    const plat::Image plain = painted(false);
+    WINDOWS_MSG key;
+    key.nChar = plat::VK_LEFT;
+    block.DealStandardMessage(45009, key);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return block.inspect() != nullptr; }));
+    const plat::Point cross = block.inspect()->point();
+    ASSERT_TRUE(graph.contains(cross));
+    const plat::Image screen = painted(false), printed = painted(true);
+    const int row = cross.y, column = (graph.left + cross.x) / 2;
+    EXPECT_NE(screen.pixel(column, row), plain.pixel(column, row)) << "the cross-hair crosses the screen";
+    EXPECT_EQ(printed.pixel(column, row), plain.pixel(column, row)) << "and not the printed chart";
+    block.DealCommandMessage(UM_GRAPHINSPECT);
 }
 
 TEST_F(TimeBlock, SubChartsComputeOverTheMinutes) {
