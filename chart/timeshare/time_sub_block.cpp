@@ -8,6 +8,8 @@
 #include "chart_values.h"
 #include "chart/drawtools/draw_line_ui.h"
 #include "graph_setting.h"
+#include "indicator_series.h"
+#include "series_painter.h"
 #include "panelmanager/qvcontent.h"
 #include "quantcore/language/result_item.h"
 #include "quantcore/store/ansi_text.h"
@@ -254,8 +256,33 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) co
         }
         if (style != 5) return;
     }
-    dc.setPen({plat::PenStyle::Solid, 1, colour});
     const auto& records = main_->chart_Records();
+    if (style >= SERIES_CROSSDOT && style <= SERIES_LINEDASHDOT) {
+        // Dots, circles and dashed curves: the indicator painters, one
+        // trading day at a time so that no stroke joins two days.
+        stSeriesItem series;
+        series.style = style;
+        series.width = series_Width(item.m_nOffset);
+        series.colour = colour;
+        stSeriesPaint ctx;
+        ctx.area = graph_rect;
+        ctx.view_bottom = graph_rect.bottom;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const auto a = static_cast<std::size_t>(first) + i;
+            if (i > 0 && a < records.size() && records[a].day != records[a - 1].day) {
+                paint_SeriesStyle(dc, series, ctx);
+                series.points.clear();
+            }
+            stSeriesPoint point;
+            point.x = points[i].x;
+            point.y = points[i].y;
+            point.value = data_->get_Value(line, first + static_cast<int>(i), L"");
+            series.points.push_back(point);
+        }
+        paint_SeriesStyle(dc, series, ctx);
+        return;
+    }
+    dc.setPen({plat::PenStyle::Solid, 1, colour});
     for (std::size_t i = 1; i < points.size(); ++i) {
         if (points[i - 1].y < 0 || points[i].y < 0) continue;
         const auto a = static_cast<std::size_t>(first) + i;

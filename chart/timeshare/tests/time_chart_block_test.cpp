@@ -344,6 +344,35 @@ TEST_F(TimeBlock, HoverTipCursorLabelAndThePrintedChart) {
     block.DealCommandMessage(UM_GRAPHINSPECT);
 }
 
+TEST_F(TimeBlock, DottedSubChartLinesDrawTheirMarks) {
+    // SAR draws circles: far more pixels in its colour than a curve
+    // through the same points could cover.
+    serve(1, 2, 1000);
+    open(2, 300);
+    auto sar = sub(L"SAR", 300, 520);
+    ASSERT_FALSE(sar->data()->lines().empty());
+    const auto points = sar->line_Points(0);
+    ASSERT_FALSE(points.empty());
+    long curve = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (points[i].y >= 0 && points[i - 1].y >= 0)
+            curve += std::max(std::abs(points[i].x - points[i - 1].x), std::abs(points[i].y - points[i - 1].y)) + 1;
+    plat::Image picture(1000, 560);
+    picture.fill(IGetColor(L"BeiJingYanSe"));
+    {
+        plat::Canvas dc(picture);
+        sar->Paint(dc, {0, 0, 1000, 560});
+    }
+    long red = 0;
+    const plat::Rect area = sar->graph_rect;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const std::uint32_t argb = picture.pixel(x, y);
+            if (((argb >> 16) & 0xFF) > 200 && ((argb >> 8) & 0xFF) < 60 && (argb & 0xFF) < 60) ++red;
+        }
+    EXPECT_GT(red, 2 * curve) << "circles, not a curve";
+}
+
 TEST_F(TimeBlock, SubChartsComputeOverTheMinutes) {
     // A futures contract: its amount field carries the open interest.
     api.commodity(9, 1, 22, u"沪铜");
