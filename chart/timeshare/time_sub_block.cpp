@@ -88,6 +88,17 @@ bool calc_GeneralTicks(int top, int bottom, double high, double low, double base
     return !out.empty();
 }
 
+namespace {
+
+FundFlowFactory& fundFlowFactory() {
+    static FundFlowFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void set_FundFlowFactory(FundFlowFactory factory) { fundFlowFactory() = std::move(factory); }
+
 CTimeSubBlock::CTimeSubBlock()
     : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)), high_(kEmptyDouble), low_(kEmptyDouble) {
     (void)kHooksInstalled;
@@ -151,6 +162,12 @@ void CTimeSubBlock::set_Rect(const plat::Rect& rect) {
 void CTimeSubBlock::set_StockId(int id) {
     if (id == 0 || !data_) return;
     stock_id = id;
+    // The fund-flow data follows the pane's goods.
+    if (name_ == kFundFlowPaneName && fundFlowFactory() &&
+        (!fund_flow_ || fund_flow_->goods_Id() != static_cast<std::uint32_t>(id))) {
+        fund_flow_.reset();
+        fund_flow_ = fundFlowFactory()(host_, static_cast<std::uint32_t>(id), 2, 12);
+    }
     lines_.disabled = !lines_enabled;
     if (!lines_enabled) return;
     switch_TimeLines(lines_, lines_loaded_, wstring2string(name_), static_cast<std::uint32_t>(id));
@@ -351,7 +368,12 @@ int CTimeSubBlock::DealCommandMessage(int id) {
     return answer;
 }
 
-int CTimeSubBlock::DealCustomizedMessage(int, std::intptr_t, std::intptr_t) { return -1; }
+int CTimeSubBlock::DealCustomizedMessage(int message, std::intptr_t w, std::intptr_t) {
+    if (message != UM_BREAKEVENDATACOMING || !fund_flow_) return -1;
+    if (fund_flow_->goods_Id() == static_cast<std::uint32_t>(w)) fund_flow_->on_DataComing();
+    reload_Graph();
+    return -1;
+}
 
 int CTimeSubBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     const plat::Point p{msg.x, msg.y};

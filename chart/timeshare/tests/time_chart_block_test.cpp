@@ -373,6 +373,60 @@ TEST_F(TimeBlock, DottedSubChartLinesDrawTheirMarks) {
     EXPECT_GT(red, 2 * curve) << "circles, not a curve";
 }
 
+// Fund-flow data standing in for the fundamentals library's.
+class TsFundFlowRecorder : public CFundFlowSource {
+public:
+    TsFundFlowRecorder(std::uint32_t goods, int& arrivals) : goods_(goods), arrivals_(arrivals) {}
+    std::uint32_t goods_Id() const override { return goods_; }
+    void on_DataComing() override { ++arrivals_; }
+
+private:
+    std::uint32_t goods_;
+    int& arrivals_;
+};
+
+TEST_F(TimeBlock, FundFlowPaneTakesItsDataAndArrivalsThroughTheHook) {
+    struct Made {
+        std::uint32_t goods;
+        int kind, value;
+    };
+    std::vector<Made> made;
+    int arrivals = 0;
+    set_FundFlowFactory([&](plat::Window* host_window, std::uint32_t goods, int kind, int value) {
+        EXPECT_EQ(host_window, &host);
+        made.push_back({goods, kind, value});
+        return std::make_unique<TsFundFlowRecorder>(goods, arrivals);
+    });
+    struct FactoryReset {
+        ~FactoryReset() { set_FundFlowFactory(nullptr); }
+    } factory_reset;
+    serve(1, 1, 1000);
+    open(1, 300);
+    auto pane = sub(kFundFlowPaneName, 300, 520);
+    ASSERT_NE(pane->fund_Flow(), nullptr);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].goods, 1u);
+    EXPECT_EQ(made[0].kind, 2);
+    EXPECT_EQ(made[0].value, 12);
+
+    // Its own goods' arrival notifies it; another goods' only reloads.
+    const struct {
+        std::intptr_t goods;
+        int arrivals;
+    } cases[] = {{1, 1}, {7, 1}, {1, 2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, c.goods, 0), -1);
+        EXPECT_EQ(arrivals, c.arrivals) << c.goods;
+    }
+    // A new goods gets its own data; other panes get none.
+    pane->set_StockId(3);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(pane->fund_Flow()->goods_Id(), 3u);
+    auto volume = sub(L"VOL1", 520, 560);
+    EXPECT_EQ(volume->fund_Flow(), nullptr);
+    EXPECT_EQ(made.size(), 2u);
+}
+
 TEST_F(TimeBlock, SubChartsComputeOverTheMinutes) {
     // A futures contract: its amount field carries the open interest.
     api.commodity(9, 1, 22, u"沪铜");
