@@ -24,6 +24,8 @@
 #include "time_share_ticks.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/language/compile.h"
+#include "quantcore/store/formula.h"
 #include "text/text.h"
 #include "timeshare_messages.h"
 #include "ui/image.h"
@@ -345,12 +347,22 @@ TEST_F(TimeBlock, HoverTipCursorLabelAndThePrintedChart) {
 }
 
 TEST_F(TimeBlock, DottedSubChartLinesDrawTheirMarks) {
-    // SAR draws circles: far more pixels in its colour than a curve
-    // through the same points could cover.
+    // An indicator drawing circles on the close: far more pixels in its
+    // colour than a curve through the same points could cover.
+    CFormula* formula = new_formula_of_kind(0);
+    formula->set_name(L"TS圆点");
+    formula->m_strSource = L"C1:CLOSE,CIRCLEDOT,COLORRED;";
+    int line_start = 0, stop = 0, error_line = 0;
+    ASSERT_EQ(complieFormula(formula, line_start, stop, error_line), 0);
+    CFormulaTree::instance()->AddFormula(formula);
+    struct FormulaRemoval {
+        ~FormulaRemoval() { CFormulaTree::instance()->remove_formula(L"TS圆点"); }
+    } formula_removal;
     serve(1, 2, 1000);
     open(2, 300);
-    auto sar = sub(L"SAR", 300, 520);
+    auto sar = sub(L"TS圆点", 300, 520);
     ASSERT_FALSE(sar->data()->lines().empty());
+    ASSERT_NE(sar->high(), kEmptyDouble);
     const auto points = sar->line_Points(0);
     ASSERT_FALSE(points.empty());
     long curve = 0;
