@@ -9,6 +9,7 @@
 #include "chart/drawtools/draw_line_ui.h"
 #include "graph_setting.h"
 #include "indicator_series.h"
+#include "legend.h"
 #include "series_painter.h"
 #include "panelmanager/qvcontent.h"
 #include "quantcore/language/result_item.h"
@@ -17,6 +18,7 @@
 #include "time_chart_data.h"
 #include "time_line_hooks.h"
 #include "text/number_text.h"
+#include "ui/message_ids.h"
 
 namespace {
 
@@ -106,6 +108,7 @@ CTimeSubBlock::CTimeSubBlock()
 }
 
 CTimeSubBlock::~CTimeSubBlock() {
+    legend_.reset();
     line_ui_.reset();
     line_hooks_.clear();
     data_connection_.disconnect();
@@ -127,6 +130,11 @@ void CTimeSubBlock::create_SubBlock(plat::Window* host, const std::wstring& name
     closable = name != L"VOL1";
     data_ = std::make_unique<CSelfGraph_Data>(host, main);
     data_->change_Formula(name, L"");
+    if (name != L"VOL1") {
+        legend_ = std::make_unique<CGraphLegendControl<CLegend_View>>(host, false);
+        legend_->set_Data(data_.get());
+        legend_->set_Name(name);
+    }
     axis_view_.right_side = CGraphSetting::instance().axis_placement != 1;
     data_connection_ = data_->connect_TypeSignal([this](int code) { on_DataChanged(code); });
 }
@@ -156,12 +164,15 @@ void CTimeSubBlock::set_Rect(const plat::Rect& rect) {
     else
         axis_view_.set_Rect(rect.left, inner_.top, inner_.left, inner_.bottom);
     lines_.set_Rect(inner_.left, inner_.top + 20, inner_.right, inner_.bottom);
+    // The legend stands on the graph's top line, clear of the frame.
+    if (legend_) legend_->set_Rect({inner_.left + 4, inner_.top + 1, inner_.right - 16, inner_.top + 19});
     update_LineMapping();
 }
 
 void CTimeSubBlock::set_StockId(int id) {
     if (id == 0 || !data_) return;
     stock_id = id;
+    if (legend_) legend_->goods_id = id;
     // The fund-flow data follows the pane's goods.
     if (name_ == kFundFlowPaneName && fundFlowFactory() &&
         (!fund_flow_ || fund_flow_->goods_Id() != static_cast<std::uint32_t>(id))) {
@@ -308,29 +319,6 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) co
     }
 }
 
-void CTimeSubBlock::draw_Legend(plat::Canvas& dc) const {
-    if (name_ == L"VOL1" || !data_) return;
-    dc.save();
-    dc.setFont(qvtheme::font(L"ZuoBiaoKeDuoZiTi"));
-    dc.setBkMode(plat::BkMode::Transparent);
-    int x = graph_rect.left + 4;
-    const int y = graph_rect.top + 3;
-    dc.setTextColor(IGetColor(L"ZuoBiaoYanSe"));
-    dc.textOut(x, y, name_);
-    x += dc.textExtent(name_).cx + 10;
-    const int bar = main_ ? main_->get_LastIndex() : -1;
-    const auto& lines = data_->lines();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == nullptr || lines[i]->m_bDraw || lines[i]->m_pData == nullptr) continue;
-        const double v = data_->get_Value(static_cast<int>(i), bar, L"");
-        const std::wstring text = lines[i]->m_strName + L": " + (v == kEmptyDouble ? L"--" : plat::text::fixedDecimals(v, 2));
-        dc.setTextColor(colourOf(*lines[i], i));
-        dc.textOut(x, y, text);
-        x += dc.textExtent(text).cx + 10;
-    }
-    dc.restore();
-}
-
 void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
     if (!data_ || block_rect.intersect(update).isEmpty()) return;
     const plat::Color border = IGetColor(L"TimeBianKuangYanSe");
@@ -348,7 +336,10 @@ void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
         if (lines[i] != nullptr && !lines[i]->m_bDraw && lines[i]->m_pData != nullptr && lines[i]->m_nStyle > 0)
             draw_Line(dc, static_cast<int>(i), colourOf(*lines[i], i));
     dc.restore();
-    draw_Legend(dc);
+    if (legend_) {
+        legend_->update_Legend();
+        legend_->Paint(dc, update);
+    }
     if (closable) draw_CloseButton(dc);
     if (lines_enabled) lines_.draw_Lines(&dc);
 }
@@ -380,6 +371,9 @@ int CTimeSubBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     const int drawn = lines_enabled ? line_ui_->on_Message(id, p, static_cast<int>(msg.nChar)) : -1;
     if (drawn == 0) return 0;
     if (id == 45007 && closable) track_CloseButton(msg.x, msg.y);
+    // The cursor minute may have moved: the legend shows its values.
+    if (legend_ && host_ && (id == 45007 || (id == 45009 && (msg.nChar == plat::VK_LEFT || msg.nChar == plat::VK_RIGHT))))
+        host_->invalidate(legend_->get_Rect(), false);
     if (!lines_enabled) return -1;
     if (id == 45002) return lines_.on_LButtonUp(p.x, p.y) ? 0 : -1;
     if (id == 45013) lines_.on_MouseLeave();

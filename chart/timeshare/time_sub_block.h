@@ -20,6 +20,7 @@
 
 class CTimeChartData;
 class CDrawLineUi;
+class CGraphLegendControlBase;
 
 // The general value-axis ticks: a rounded step, at most one tick per 32
 // pixels above the base, upwards from the base and then below it.
@@ -79,12 +80,14 @@ public:
     bool is_Drawing() const { return drawing_; }
 
     CFundFlowSource* fund_Flow() const { return fund_flow_.get(); }
+    // The legend: the indicator's title and its values at the cursor minute
+    // (the newest without one); none on "VOL1".
+    CGraphLegendControlBase* legend() const { return legend_.get(); }
 
 private:
     void on_DataChanged(int code);
     int row_Of(double value) const;
     void draw_Line(plat::Canvas& dc, int line, plat::Color colour) const;
-    void draw_Legend(plat::Canvas& dc) const;
 
     void on_DrawState(e_draw_state state);
     void update_LineMapping();
@@ -105,4 +108,5 @@ private:
     CY_CoordinateView axis_view_;
     boost::signals2::connection data_connection_;
     std::unique_ptr<CFundFlowSource> fund_flow_;
+    std::unique_ptr<CGraphLegendControlBase> legend_;
 };

@@ -20,6 +20,7 @@
 #include "time_chart_x_coordinate.h"
 #include "time_line_hooks.h"
 #include "time_sub_block.h"
+#include "legend.h"
 #include "time_share_inspect.h"
 #include "time_share_ticks.h"
 #include "quantcore/data/data_api.h"
@@ -491,6 +492,13 @@ TEST_F(TimeBlock, FiveDaysWithOverlaysAndTheDataWindowPicture) {
     for (int i = 0; i < 300; ++i) block.DealStandardMessage(45009, key);
     EXPECT_TRUE(block.line_Manager().lines().empty()) << "no drawn line of an earlier test";
     shot("timeshare_five_days.png");
+    // The indicator's legend shows its title and the values at the cursor minute.
+    ASSERT_NE(macd->legend(), nullptr);
+    EXPECT_EQ(volume->legend(), nullptr);
+    const auto& cells = macd->legend()->shown_View()->cells;
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].text.rfind(L"MACD(12,26,9)  13:59 DIF:", 0), 0u) << plat::text::toUtf8(cells[0].text);
+    EXPECT_EQ(cells[1].text.rfind(L"DEA:", 0), 0u);
 }
 
 
