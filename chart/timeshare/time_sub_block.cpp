@@ -338,6 +338,9 @@ void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
     dc.restore();
     if (legend_) {
         legend_->update_Legend();
+        // An indicator whose formula is not (yet) known still shows its name.
+        if (CLegend_View* view = legend_->shown_View(); view != nullptr && view->cells.empty())
+            view->cells.push_back({name_, IGetColor(L"ZuoBiaoYanSe")});
         legend_->Paint(dc, update);
     }
     if (closable) draw_CloseButton(dc);
