@@ -15,7 +15,7 @@ std::wstring fullWidthName(std::wstring text) {
     return text;
 }
 
-std::wstring field16(const char16_t* field, std::size_t size) {
+std::wstring commodityField16(const char16_t* field, std::size_t size) {
     std::u16string text;
     for (std::size_t i = 0; i < size && field[i] != 0; ++i) text.push_back(field[i]);
     return plat::text::fromUtf16(text);
@@ -26,7 +26,7 @@ constexpr std::int32_t kCellNeutral = 0;
 constexpr std::int32_t kCellFall = 1;
 constexpr std::int32_t kCellRise = 2;
 
-std::int32_t riseCode(double value, double prev_close) { return value > prev_close ? kCellRise : kCellFall; }
+std::int32_t pastCellRiseCode(double value, double prev_close) { return value > prev_close ? kCellRise : kCellFall; }
 
 }  // namespace
 
@@ -53,8 +53,8 @@ std::wstring get_CommodityText(const stCommodity& goods, int kind) {
         case COMMODITY_TEXT_MARKET: return std::to_wstring(goods.market);
         case COMMODITY_TEXT_EXCHANGE: return std::to_wstring(goods.exchange);
         case COMMODITY_TEXT_ID: return std::to_wstring(goods.id);
-        case COMMODITY_TEXT_CODE: return field16(goods.code, std::size(goods.code));
-        case COMMODITY_TEXT_NAME: return format_ShortName(field16(goods.name, std::size(goods.name)));
+        case COMMODITY_TEXT_CODE: return commodityField16(goods.code, std::size(goods.code));
+        case COMMODITY_TEXT_NAME: return format_ShortName(commodityField16(goods.name, std::size(goods.name)));
         case COMMODITY_TEXT_TYPE: return std::to_wstring(goods.type);
         case COMMODITY_TEXT_SCALE: return std::to_wstring(goods.scale);
         case COMMODITY_TEXT_STATUS: return std::to_wstring(goods.status);
@@ -87,7 +87,7 @@ std::vector<stTitleFetchData> past_DayCells(const stHistory_T& bar, const stComm
     std::vector<stTitleFetchData> cells(10);
     const auto price = [&](std::size_t i, double value, int title) {
         if (value > 0) cells[i].text = text(value / m, 1, title);
-        cells[i].colour = riseCode(value, p);
+        cells[i].colour = pastCellRiseCode(value, p);
     };
     price(0, close, 39);
     // With no previous close the change and its percent have no value.

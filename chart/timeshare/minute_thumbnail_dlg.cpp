@@ -12,7 +12,7 @@ namespace {
 
 // Caption values: name, price, change, change percent and amount.
 const std::vector<stTitleDesc> kThumbnailTitles = {{8, 0}, {39, 0}, {90, 0}, {91, 9}, {43, 3}};
-constexpr int kTitleCount = 5;
+constexpr int kThumbnailTitleCount = 5;
 
 }  // namespace
 
@@ -100,7 +100,7 @@ void CQvMinuteTimeThumbnailDlg::DrawContent(plat::Canvas& dc, const plat::Rect& 
 }
 
 void CQvMinuteTimeThumbnailDlg::DrawCaption(plat::Canvas& dc, const plat::Rect& caption) {
-    if (!title_data_ || static_cast<int>(title_data_->size()) < kTitleCount) return;
+    if (!title_data_ || static_cast<int>(title_data_->size()) < kThumbnailTitleCount) return;
     const auto& cells = *title_data_;
     dc.setBkMode(plat::BkMode::Transparent);
     dc.setFont(plat::Font{L"宋体", 13, 500});

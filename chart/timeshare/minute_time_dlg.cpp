@@ -14,18 +14,16 @@
 #include "panelmanager/qvnodepanel.h"
 #include "theme.h"
 #include "time_chart_content.h"
+#include "time_chart_data.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
 
 namespace {
 
-// Panel command that cuts the active pane into two rows.
-constexpr int kCutTwoRows = 45101;
 // The K-line block's "show the minute dialog of this bar" message.
-constexpr int kMsgMinuteDayMove = 45479;
-constexpr int kMsgFinancialFloatShares = 295;
+constexpr int kMinuteDialogDayMove = 45479;
+constexpr int kFloatSharesTitle = 295;
 constexpr double kQuoteRowsShare = 0.46;
-constexpr std::int64_t kLatestDay = 32535187200;
 
 MinuteQuotePaneHooks& quotePaneHooks() {
     static MinuteQuotePaneHooks hooks;
@@ -95,7 +93,7 @@ void CMinuteTimeDlg::create_Panes() {
     const std::vector<double> ratios{kQuoteRowsShare};
     const QVAPPMODE mode = QvNodePanel::GetAppMode();
     QvNodePanel::SetAppMode(APPMODE_OPERATE);
-    panel_->CutActiveNode(kCutTwoRows, &ratios);
+    panel_->CutActiveNode(UM_CUT2ROWS, &ratios);
     QvNodePanel::SetAppMode(mode);
     const std::vector<QvNode*> leaves = panel_->GetLeafNodes();
     if (leaves.size() < 2) return;
@@ -164,13 +162,13 @@ void CMinuteTimeDlg::show_Day(const link_message_info& info, std::int64_t bar_ti
         if (quote_ && pane.show_Live) pane.show_Live(*quote_, info);
         if (chart_) {
             chart_->set_close_price(std::numeric_limits<std::int64_t>::max());
-            chart_->change_date(1, kLatestDay);
+            chart_->change_date(1, kLatestDaysTime);
         }
     } else {
         if (quote_ && pane.show_Past) {
             double float_shares = 0;
             if (api.fetchFinancial)
-                if (const auto values = api.fetchFinancial({static_cast<eTitleID_T>(kMsgFinancialFloatShares)},
+                if (const auto values = api.fetchFinancial({static_cast<eTitleID_T>(kFloatSharesTitle)},
                                                            info.goods_id);
                     values && !values->empty())
                     float_shares = values->front();
@@ -240,7 +238,7 @@ bool CMinuteTimeDlg::PreTranslateMessage(plat::Message& msg) {
             }
             if ((key == plat::VK_PRIOR || key == plat::VK_NEXT) && block_ != nullptr) {
                 bar_index_ += key == plat::VK_PRIOR ? -1 : 1;
-                block_->DealCustomizedMessage(kMsgMinuteDayMove, bar_index_, 0);
+                block_->DealCustomizedMessage(kMinuteDialogDayMove, bar_index_, 0);
             }
             break;
         case plat::WM_KEYUP:
