@@ -11,6 +11,8 @@
 #include "indicator_series.h"
 #include "legend.h"
 #include "series_painter.h"
+#include "trade_marks.h"
+#include "quantcore/store/formula.h"
 #include "panelmanager/qvcontent.h"
 #include "quantcore/language/result_item.h"
 #include "quantcore/store/ansi_text.h"
@@ -319,6 +321,33 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) co
     }
 }
 
+void CTimeSubBlock::draw_TradeMarks(plat::Canvas& dc, int line, const CTradeSystem* system) const {
+    const auto& item = *data_->lines()[static_cast<std::size_t>(line)];
+    stSeriesItem series;
+    series.formula_kind = FORMULA_TRADE_SYSTEM;
+    series.signal = trade_Signal(item.m_strName);
+    if (series.signal < 0) return;
+    series.colour = system ? system->m_crSignal[series.signal] : CTradeSystem().m_crSignal[series.signal];
+    const auto points = line_Points(line);
+    const int first = main_->get_FirstIndex();
+    // The pane's scale is the signals' own (0 to 1), where no price row
+    // exists: a signal marks its minute on the row of its value.
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        stSeriesPoint point;
+        point.x = points[i].x;
+        const int bar = first + static_cast<int>(i);
+        if (data_->get_Value(line, bar, L"") == 1.0) {
+            point.value = 1.0;
+            point.y = row_Of(1.0);
+            point.trade_price = point.value;
+            point.trade_x = point.x;
+            point.trade_y = point.y;
+        }
+        series.points.push_back(point);
+    }
+    paint_TradeMarks(dc, series);
+}
+
 void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
     if (!data_ || block_rect.intersect(update).isEmpty()) return;
     const plat::Color border = IGetColor(L"TimeBianKuangYanSe");
@@ -332,9 +361,15 @@ void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
     dc.save();
     dc.intersectClipRect({graph_rect.left, graph_rect.top, graph_rect.right, graph_rect.bottom + 1});
     const auto& lines = data_->lines();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] != nullptr && !lines[i]->m_bDraw && lines[i]->m_pData != nullptr && lines[i]->m_nStyle > 0)
+    const CFormula* formula = find_Formula(name_, *data_);
+    const bool trade_system = formula != nullptr && formula->type() == FORMULA_TRADE_SYSTEM;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == nullptr || lines[i]->m_bDraw || lines[i]->m_pData == nullptr) continue;
+        if (trade_system && trade_Signal(lines[i]->m_strName) >= 0)
+            draw_TradeMarks(dc, static_cast<int>(i), dynamic_cast<const CTradeSystem*>(formula));
+        else if (lines[i]->m_nStyle > 0)
             draw_Line(dc, static_cast<int>(i), colourOf(*lines[i], i));
+    }
     dc.restore();
     if (legend_) {
         legend_->update_Legend();

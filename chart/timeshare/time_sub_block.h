@@ -21,6 +21,7 @@
 class CTimeChartData;
 class CDrawLineUi;
 class CGraphLegendControlBase;
+class CTradeSystem;
 
 // The general value-axis ticks: a rounded step, at most one tick per 32
 // pixels above the base, upwards from the base and then below it.
@@ -88,6 +89,8 @@ private:
     void on_DataChanged(int code);
     int row_Of(double value) const;
     void draw_Line(plat::Canvas& dc, int line, plat::Color colour) const;
+    // The signal marks of a trading system's ENTERLONG .. EXITSHORT line.
+    void draw_TradeMarks(plat::Canvas& dc, int line, const CTradeSystem* system) const;
 
     void on_DrawState(e_draw_state state);
     void update_LineMapping();

@@ -309,7 +309,6 @@ TEST_F(MinuteDialogTest, PastBarShowsThatDayWithItsPreviousClose) {
     EXPECT_EQ(dialog.day_Time(), mdlgDayTime(20261101));
     EXPECT_EQ(dialog.shown_Goods(), 1u);
     dialog.show_Day({1, 0}, kDates[2] * 1000000000, PERIOD_DAY, nullptr, 7);
-    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
     dialog.PaintTransparent();
     shot(dialog, "timeshare_minute_dialog.png");
 }

@@ -21,6 +21,7 @@
 #include "time_line_hooks.h"
 #include "time_sub_block.h"
 #include "legend.h"
+#include "trade_marks.h"
 #include "time_share_inspect.h"
 #include "time_share_ticks.h"
 #include "quantcore/data/data_api.h"
@@ -438,6 +439,46 @@ TEST_F(TimeBlock, FundFlowPaneTakesItsDataAndArrivalsThroughTheHook) {
     auto volume = sub(L"VOL1", 520, 560);
     EXPECT_EQ(volume->fund_Flow(), nullptr);
     EXPECT_EQ(made.size(), 2u);
+}
+
+TEST_F(TimeBlock, TradingSystemSignalsMarkTheirMinutes) {
+    CFormula* formula = new_formula_of_kind(FORMULA_TRADE_SYSTEM);
+    formula->set_name(L"TS交易");
+    formula->m_strSource = L"M:=MA(CLOSE,5);ENTERLONG:CROSS(CLOSE,M);EXITLONG:CROSS(M,CLOSE);";
+    int line_start = 0, stop = 0, error_line = 0;
+    ASSERT_EQ(complieFormula(formula, line_start, stop, error_line), 0);
+    CFormulaTree::instance()->AddFormula(formula);
+    struct FormulaRemoval {
+        ~FormulaRemoval() { CFormulaTree::instance()->remove_formula(L"TS交易"); }
+    } formula_removal;
+    serve(1, 1, 1000);
+    open(1, 300);
+    auto system = sub(L"TS交易", 300, 520);
+    const auto& lines = system->data()->lines();
+    int enter = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] && lines[i]->m_strName == L"ENTERLONG") enter = static_cast<int>(i);
+    ASSERT_GE(enter, 0);
+    plat::Image picture(1000, 560);
+    picture.fill(IGetColor(L"BeiJingYanSe"));
+    {
+        plat::Canvas dc(picture);
+        system->Paint(dc, {0, 0, 1000, 560});
+    }
+    // Every long entry puts its red mark just below its signal's row.
+    const auto points = system->line_Points(enter);
+    const auto& minutes = *block.main_Data();
+    int signals = 0, marked = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const int bar = minutes.get_FirstIndex() + static_cast<int>(i);
+        if (system->data()->get_Value(enter, bar, L"") != 1.0) continue;
+        ++signals;
+        ASSERT_GE(points[i].y, system->graph_rect.top);
+        const std::uint32_t argb = picture.pixel(points[i].x, points[i].y + kSignalOffset);
+        if (((argb >> 16) & 0xFF) > 200 && ((argb >> 8) & 0xFF) < 80 && (argb & 0xFF) < 80) ++marked;
+    }
+    ASSERT_GT(signals, 0);
+    EXPECT_EQ(marked, signals);
 }
 
 TEST_F(TimeBlock, SubChartsComputeOverTheMinutes) {
