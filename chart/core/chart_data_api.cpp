@@ -43,6 +43,9 @@ ChartDataApi feedportChartDataApi() {
     };
     api.fetchCommodityState = [](std::vector<std::uint32_t> ids) { return FetchCommodityState(std::move(ids)); };
     api.fetchCommodityBlock = [](std::uint32_t id, bool primary) { return FetchCommodityBlock(id, primary); };
+    api.fetchTitleData = [](std::vector<stTitleDesc> titles, std::uint32_t id, bool passive) {
+        return FetchTitleData(std::move(titles), id, passive);
+    };
     return api;
 }
 

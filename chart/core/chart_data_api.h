@@ -39,6 +39,9 @@ struct ChartDataApi {
     std::function<std::shared_ptr<std::vector<stCommodityState>>(std::vector<std::uint32_t>)> fetchCommodityState;
     // The blocks that hold a commodity (the command bar's block buttons).
     std::function<std::shared_ptr<std::vector<stBlock>>(std::uint32_t, bool)> fetchCommodityBlock;
+    // Quote values of one goods, one record per title: titles, id, passive.
+    std::function<std::shared_ptr<std::vector<stTitleFetchData>>(std::vector<stTitleDesc>, std::uint32_t, bool)>
+        fetchTitleData;
 };
 
 const ChartDataApi& chartDataApi();

@@ -80,6 +80,8 @@ CK_Block::CK_Block(CK_SerializeData* properties) : properties_(properties) {
 int CK_Block::large_Graph() const { return properties_ != nullptr ? properties_->large_Graph : 1; }
 
 CK_Block::~CK_Block() {
+    // A minute dialog showing this block's day must not page through it later.
+    if (const auto& hide = kline_BlockHooks().hide_MinuteDialog) hide(*this);
     // Indicators, marks and the data window read the main data; they go first.
     rating_.reset();
     pro_.reset();
@@ -1146,6 +1148,14 @@ KlineBlockHooks& registered_KlineHooks() {
 }  // namespace
 
 void set_KlineBlockHooks(KlineBlockHooks hooks) { registered_KlineHooks() = std::move(hooks); }
+
+void set_MinuteDialogHooks(std::function<void(CK_Block&, std::int64_t, int, int)> show,
+                           std::function<void(CK_Block&)> hide, std::function<bool(const CK_Block&)> visible) {
+    KlineBlockHooks& hooks = registered_KlineHooks();
+    hooks.show_MinuteDialog = std::move(show);
+    hooks.hide_MinuteDialog = std::move(hide);
+    hooks.is_MinuteDialogVisible = std::move(visible);
+}
 
 const KlineBlockHooks& kline_BlockHooks() { return registered_KlineHooks(); }
 
