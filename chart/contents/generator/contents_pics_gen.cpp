@@ -83,26 +83,27 @@ plat::Image kmenuPanel(int w, int h, plat::Argb top, plat::Argb bottom, plat::Ar
     return img;
 }
 
-// The drop-down arrow: a small triangle pointing down (or up for the bottom
-// row's "-a" pictures, whose menu opens upwards), on the drop-down's face.
-plat::Image kmenuArrow(bool up, bool hot) {
-    const int w = 14, h = 20;
+// The drop-down's right end: with an arrow part ("-a"), a separated button
+// with a small triangle pointing down; without one, a plain end cap.
+plat::Image kmenuArrow(bool part, bool hot) {
+    const int w = part ? 14 : 4, h = 20;
     plat::Image img = kmenuPanel(w, h, hot ? rgba(58, 86, 132) : rgba(40, 50, 68), hot ? rgba(44, 66, 104) : rgba(30, 37, 50),
                                  0);
     for (int y = 0; y < h; ++y) {
-        img.setPixel(0, y, rgba(62, 72, 90));
+        if (part) img.setPixel(0, y, rgba(62, 72, 90));
         img.setPixel(w - 1, y, rgba(62, 72, 90));
     }
     for (int x = 0; x < w; ++x) {
         img.setPixel(x, 0, rgba(62, 72, 90));
         img.setPixel(x, h - 1, rgba(62, 72, 90));
     }
+    if (!part) return img;
     const int r = hot ? 255 : 200, g = hot ? 200 : 210, b = hot ? 60 : 230;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double px = x + 0.5, py = y + 0.5;
             // Triangle centred at (7, 10), 7 wide and 4 high.
-            const double dy = up ? 12 - py : py - 8;
+            const double dy = py - 8;
             const double half = 3.5 * (1 - dy / 4);
             if (dy >= 0 && dy <= 4 && std::abs(px - 7) <= half) img.setPixel(x, y, rgba(r, g, b));
         }

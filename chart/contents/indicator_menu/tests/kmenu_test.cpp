@@ -130,11 +130,11 @@ TEST(KMenuTree, AFaultEndsTheReadAndKeepsTheNodesBeforeIt) {
         EXPECT_EQ(nodes[0].items[1].link_url, L"http://x/");
     }
     // GBK text comes out as the same characters.
-    const auto chinese = kmenu_ParseMenuTree("<menu_tree><n><node_name>" + kmenuTestGbk(L"周期") +
+    const auto chinese = kmenu_ParseMenuTree("<menu_tree><n><node_name>" + kmenuTestGbk(L"周期选择") +
                                              "</node_name><tDisplay>0</tDisplay><tProduct>0</tProduct>"
                                              "<node_type>2</node_type><command_id>1</command_id></n></menu_tree>");
     ASSERT_EQ(chinese.size(), 1u);
-    EXPECT_EQ(chinese[0].node_name, L"周期");
+    EXPECT_EQ(chinese[0].node_name, L"周期选择");
 }
 
 // ---- Filters ------------------------------------------------------------------
@@ -218,8 +218,8 @@ TEST_F(MenuFixture, RowsPackAndFollowTypeAndPeriod) {
 
     // A type without ex-rights, best groups or jungle tactics.
     menu->set_StockType(5);
-    for (const wchar_t* name : {L"复权", L"最佳", L"丛林战法", L"主力控盘"}) EXPECT_FALSE(kmenuNamed(*menu, name)->is_Visible());
-    EXPECT_TRUE(kmenuNamed(*menu, L"周期")->is_Visible());
+    for (const wchar_t* name : {L"复权方式", L"最佳", L"丛林战法", L"主力控盘"}) EXPECT_FALSE(kmenuNamed(*menu, name)->is_Visible());
+    EXPECT_TRUE(kmenuNamed(*menu, L"周期选择")->is_Visible());
 }
 
 TEST_F(MenuFixture, HiddenActiveTabHandsOverToTheFirstBottomNode) {
@@ -262,7 +262,7 @@ TEST_F(MenuFixture, DropDownBodyCyclesTheDefaultEntries) {
     // Defaults of the period node: 1, 2, 3, 7 and 10.
     const Case cases[] = {{1, L"2"}, {3, L"7"}, {4, L"7"}, {10, L"1"}, {99, nullptr}};
     auto menu = makeMenu(1);
-    const CQvMenu_Node* node = kmenuNamed(*menu, L"周期");
+    const CQvMenu_Node* node = kmenuNamed(*menu, L"周期选择");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
         host.sent.clear();
@@ -307,7 +307,7 @@ TEST_F(MenuFixture, ArrowMenusOpenBelowOrAboveAndSendTheChoice) {
         EXPECT_TRUE(CQvPathMgr::g_bMenuExPopup);
         return answer;
     });
-    const CQvMenu_Node* period = kmenuNamed(*menu, L"周期");
+    const CQvMenu_Node* period = kmenuNamed(*menu, L"周期选择");
     const plat::Rect r = period->node_Rect();
     const plat::Rect item = period->items().front()->rect;
     answer = 45303 + 2;
@@ -402,14 +402,14 @@ TEST_F(MenuFixture, ValuesSelectItemsAndCaptionsOnEveryPaint) {
     plat::Image image(1000, 300);
     plat::Canvas dc(image);
     menu->draw(&dc, {0, 0, 1000, 300});
-    EXPECT_EQ(kmenuNamed(*menu, L"周期")->items().front()->get_Caption(), L"5分钟");
-    EXPECT_EQ(kmenuNamed(*menu, L"窗口")->items().front()->get_Caption(), L"3个副图");
+    EXPECT_EQ(kmenuNamed(*menu, L"周期选择")->items().front()->get_Caption(), L"5分钟");
+    EXPECT_EQ(kmenuNamed(*menu, L"副图数")->items().front()->get_Caption(), L"3副图");
     EXPECT_EQ(kmenuNamed(*menu, L"主图指标")->items().front()->get_Caption(), L"BOLL");
     // Without a K-line host the values are empty and captions stay.
     host.type = 8;
     host.period = 1;
     menu->draw(&dc, {0, 0, 1000, 300});
-    EXPECT_EQ(kmenuNamed(*menu, L"周期")->items().front()->get_Caption(), L"5分钟");
+    EXPECT_EQ(kmenuNamed(*menu, L"周期选择")->items().front()->get_Caption(), L"5分钟");
 }
 
 // ---- Index groups --------------------------------------------------------------
