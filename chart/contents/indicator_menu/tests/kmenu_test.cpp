@@ -456,6 +456,22 @@ TEST_F(MenuFixture, IndexGroupsComeFromTheWebHostForTheCommodity) {
     ASSERT_EQ(menu->find_ListNode()->entries().size(), 3u);
     EXPECT_EQ(menu->find_ListNode()->entries()[0].name, L"最佳组合600000");
 
+    // Hovering a group arms its information page, which the web host serves.
+    CQvMenu_Node* list = menu->find_ListNode();
+    const plat::Rect item = list->items()[0]->rect;
+    menu->on_MouseMove(centre(item).x, centre(item).y);
+    const std::wstring url = list->info_Url();
+    EXPECT_EQ(url, plat::text::fromUtf8(server.baseUrl()) + L"/kmrinner/kmrif/IndexGroupAlert?stockid=600000&groupid=T600000-1");
+    testkit::HttpRequest alert;
+    alert.path = "/kmrinner/kmrif/IndexGroupAlert";
+    alert.query = {{"stockid", "600000"}, {"groupid", "T600000-1"}};
+    const testkit::HttpResponse page_answer = routes.alert(alert);
+    EXPECT_EQ(page_answer.status, 200);
+    EXPECT_NE(page_answer.body.find("最佳组合600000"), std::string::npos);
+    alert.query["groupid"] = "T600001-1";
+    EXPECT_EQ(routes.alert(alert).status, 404);
+    menu->on_MouseMove(-1, -1);
+
     // Another commodity without groups (404): the old ones go, none come.
     host.commodity = 600001;
     menu->set_StockType(1);
