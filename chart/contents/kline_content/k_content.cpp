@@ -1,6 +1,7 @@
 #include "k_content.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <map>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "evaldesk/callback_mgr.h"
 #include "explain_dialog.h"
 #include "graph_setting.h"
+#include "panelmanager/qvserialize.h"
 #include "html_dialog.h"
 #include "quantcore/data/cloud/index_statistics.h"
 #include "quantcore/store/formula_tree.h"
@@ -99,6 +101,7 @@ CK_Data* CK_Content::main_Data() const {
 }
 
 void CK_Content::Serialize(QvSerialize& archive) {
+    if (archive.ArchiveType() != 0) props_->DrawBorder = get_border();
     props_->Serialize(archive);
     set_border(props_->DrawBorder);
 }

@@ -18,9 +18,13 @@
 #include <vector>
 
 #include "chart/kline/tests/kline_fixture.h"
+#include "chart/drawtools/draw_line_serialize.h"
+#include "chart/drawtools/draw_line_tools.h"
 #include "graph_setting.h"
 #include "k_content.h"
 #include "panelmanager/panel_codes.h"
+#include "panelmanager/qvserialize.h"
+#include "select_goods_dlg.h"
 #include "text/text.h"
 #include "theme.h"
 #include "ui/input.h"
@@ -40,6 +44,15 @@ namespace {
 
 constexpr std::uint32_t kKcGoods = 600000;
 constexpr std::uint32_t kKcBlock = 77;
+
+// A test double of the analysis pane the fundamentals module supplies.
+class KcAnalysisPane : public CBasic_Block {
+public:
+    explicit KcAnalysisPane(std::wstring view) : view_(std::move(view)) {}
+    std::wstring get_BlockName() const override { return view_; }
+    std::wstring view_;
+};
+
 
 // The page window: relays Qt input to the content as the panel does, paints
 // it, and records what the content posts to it.
@@ -511,6 +524,73 @@ TEST_F(KContentTest, OverlaysButtonsAndRemoval) {
     EXPECT_EQ(c.main_Block()->block_rect.top, top_without_row);
 }
 
+// The overlay node of the indicator menu opens the picker right of its
+// anchor; a commodity chosen there is overlaid.
+TEST_F(KContentTest, OverlayPickerOpensAtTheAnchor) {
+    CK_Content& c = open();
+    EXPECT_EQ(c.DealCustomizedMessage(45477, {40, 500}), -1);
+    ASSERT_NE(c.overlay_Picker(), nullptr);
+    EXPECT_TRUE(c.overlay_Picker()->isVisible());
+    EXPECT_EQ(c.overlay_Picker()->windowRect().topLeft(), host.clientToScreen(plat::Point{501, 40}));
+    CSelectGoodsDlg* first = c.overlay_Picker();
+    c.DealCustomizedMessage(45477, {60, 300});
+    EXPECT_EQ(c.overlay_Picker(), first) << "made once, then moved";
+    EXPECT_EQ(c.overlay_Picker()->windowRect().topLeft(), host.clientToScreen(plat::Point{301, 60}));
+}
+
+// Saving writes the period, the overlays and the panes less the analysis
+// panes into the layout; before Create nothing is written.
+TEST_F(KContentTest, SavingUpdatesTheLayout) {
+    const auto file = (home_.root() / "kpage.xml").string();
+    const auto write = [&](CK_Content& c) {
+        QvSerialize out(file, 1);
+        {
+            QvSerializeWrapper page(out, "Page", 0);
+            c.Serialize(out);
+        }
+        ASSERT_TRUE(out.Save());
+    };
+    const auto update = [&](CK_Content& c) {
+        QvSerialize doc(file, 0);
+        {
+            QvSerializeWrapper page(doc, "Page", 0);
+            c.SaveToMemory(doc);
+        }
+        ASSERT_TRUE(doc.Save());
+    };
+    const auto read = [&] {
+        auto c = std::make_unique<CK_Content>(5);
+        QvSerialize in(file, 0);
+        QvSerializeWrapper page(in, "Page", 0);
+        c->Serialize(in);
+        return c;
+    };
+    {
+        CK_Content unmade(5);
+        unmade.GetSerializaPtr()->Time_Unit = 3;
+        write(unmade);
+        unmade.GetSerializaPtr()->Time_Unit = 4;
+        update(unmade);
+        EXPECT_EQ(read()->GetSerializaPtr()->Time_Unit, 3) << "nothing saved before Create";
+    }
+    register_KAnalysisPaneMaker(
+        "CFinancial_Block",
+        {[](plat::Window*, CK_Data*, const std::wstring& view) { return std::make_unique<KcAnalysisPane>(view); }, {}});
+    CK_Content& c = open({L"VOL", L"MACD"});
+    write(c);
+    c.DealCustomizedMessage(45450, {0, 0});
+    c.pick_Overlay(600011, "", "a");
+    c.pick_Overlay(600012, "", "b");
+    c.DealCustomizedMessage(kcontent::UM_CHANGETIMEUNITRNG + 1, {0, 0});
+    ASSERT_EQ(c.pane_Names(), (std::vector<std::wstring>{L"Control_Stock", L"VOL", L"MACD"}));
+    update(c);
+    register_KAnalysisPaneMaker("CFinancial_Block", {});
+    const auto saved = read();
+    EXPECT_EQ(saved->GetSerializaPtr()->Time_Unit, 1);
+    EXPECT_EQ(saved->GetSerializaPtr()->Index_S, (std::vector<std::wstring>{L"VOL", L"MACD"}));
+    EXPECT_EQ(saved->GetSerializaPtr()->add_Commodity, (std::vector<std::uint32_t>{600011, 600012}));
+}
+
 TEST_F(KContentTest, CtrlGAndEscapeRemoveOverlays) {
     CK_Content& c = open();
     c.pick_Overlay(600011, "", "a");
@@ -668,14 +748,6 @@ TEST_F(KContentTest, CloseBoxDeletesThePane) {
     EXPECT_EQ(c.GetSerializaPtr()->Index_S, (std::vector<std::wstring>{L"MACD"}));
 }
 
-// A test double of the analysis pane the fundamentals module supplies.
-class KcAnalysisPane : public CBasic_Block {
-public:
-    explicit KcAnalysisPane(std::wstring view) : view_(std::move(view)) {}
-    std::wstring get_BlockName() const override { return view_; }
-    std::wstring view_;
-};
-
 TEST_F(KContentTest, AnalysisPanesOnlyInTheDayPeriod) {
     register_KAnalysisPaneMaker(
         "CFinancial_Block",
@@ -695,6 +767,40 @@ TEST_F(KContentTest, AnalysisPanesOnlyInTheDayPeriod) {
     c.DealCustomizedMessage(45450, {0, 0});  // refused outside the day period
     EXPECT_EQ(c.pane_Names(), (std::vector<std::wstring>{L"VOL"}));
     register_KAnalysisPaneMaker("CFinancial_Block", {});
+}
+
+// The drawn lines are shown or hidden per commodity and period; the tool bar
+// comes for the K-line chart at the content's corner.
+TEST_F(KContentTest, DrawnLinesToggleAndTheToolBar) {
+    CK_Content& c = open();
+    auto& store = CDrawLineSerialize::instance();
+    auto& tools = CDrawLineTools::instance();
+    ASSERT_TRUE(store.is_show(kKcGoods, PERIOD_DAY));
+    c.DealCommandMessage(45242);
+    EXPECT_FALSE(store.is_show(kKcGoods, PERIOD_DAY));
+    EXPECT_TRUE(tools.lines_hidden);
+    EXPECT_TRUE(store.is_show(kKcGoods, PERIOD_WEEK)) << "another period keeps its own state";
+    c.RecvLinkInfo({kKcGoods, kKcBlock});
+    EXPECT_FALSE(store.is_show(kKcGoods, PERIOD_DAY)) << "a commodity switch writes the state back unchanged";
+    EXPECT_TRUE(tools.lines_hidden);
+    c.DealCommandMessage(45242);
+    EXPECT_TRUE(store.is_show(kKcGoods, PERIOD_DAY));
+    EXPECT_FALSE(tools.lines_hidden);
+
+    static const wchar_t kType[] = L"3";
+    EXPECT_EQ(c.DealCustomizedMessage(45483, {0, reinterpret_cast<plat::LParam>(kType)}), 0);
+    EXPECT_EQ(c.get_drawline_type(), 3);
+    EXPECT_EQ(c.menu_DrawToolType(), 3);
+    ASSERT_NE(tools.window(), nullptr);
+    tools.destroy_Tools();
+}
+
+TEST_F(KContentTest, LayoutsCreateItByClassName) {
+    std::unique_ptr<QvContent> made(qvpanel::createContent("CK_Content"));
+    auto* k = dynamic_cast<CK_Content*>(made.get());
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->QvContent::get_ContentType(), 5);
+    EXPECT_EQ(k->get_ContentType(), -1) << "no main graph before Create";
 }
 
 TEST_F(KContentTest, ClearedContentIgnoresInputUntilLinked) {
