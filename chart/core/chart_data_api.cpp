@@ -42,6 +42,8 @@ ChartDataApi feedportChartDataApi() {
             ModifyBlockCommodity(block, std::move(ids), static_cast<eModifyBlockType>(type), position));
     };
     api.fetchCommodityState = [](std::vector<std::uint32_t> ids) { return FetchCommodityState(std::move(ids)); };
+    api.getUserIndex = [](int kind) { return GetUserIndex(kind); };
+    api.userIndexNoticeRegister = [](const UserIndexNoticeSlot& slot) { return UpdateUserIndexNoticeRegister(slot); };
     return api;
 }
 

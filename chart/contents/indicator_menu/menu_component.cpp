@@ -10,7 +10,7 @@
 #include "quantcore/store/formula_tree.h"
 #include "graph_setting.h"
 #include "irregular_dialog.h"
-#include "menu_data_api.h"
+#include "chart_data_api.h"
 #include "menu_group_fetch.h"
 #include "menu_node.h"
 #include "menu_pictures.h"
@@ -95,7 +95,7 @@ bool CQvMenu_Component::create(plat::Window* hostWindow) {
     if (first_tab != nullptr) activate_Tab(first_tab);
 
     std::weak_ptr<NoticeState> state = notice_state_;
-    if (const auto& reg = kmenuDataApi().userIndexNoticeRegister) {
+    if (const auto& reg = chartDataApi().userIndexNoticeRegister) {
         user_index_link_ = std::make_unique<boost::signals2::scoped_connection>(reg([state](int, int) {
             // The data API's thread: only flags and a posted message.
             const auto s = state.lock();
@@ -233,7 +233,7 @@ void CQvMenu_Component::set_TimeUnit(int period) {
 void CQvMenu_Component::update_UserIndex() {
     if (host_ == nullptr || host_->menu_Commodity() == 0) return;
     user_index_.clear();
-    if (const auto& get = kmenuDataApi().getUserIndex) {
+    if (const auto& get = chartDataApi().getUserIndex) {
         for (int kind : {kMenuListCloud1, kMenuListCloud2}) {
             const auto answer = get(kind);
             if (!answer) continue;

@@ -15,7 +15,7 @@
 
 #include "graph_setting.h"
 #include "menu_component.h"
-#include "menu_data_api.h"
+#include "chart_data_api.h"
 #include "menu_host.h"
 #include "menu_node.h"
 #include "testkit/support/test_environment.h"
@@ -97,7 +97,8 @@ protected:
         // The menu tree is read once per process: each test reads its own.
         CGraphSetting::instance().set_MenuTree({});
         CGraphSetting::instance().auto_change_group = true;
-        KMenuDataApi api;
+        saved_api_ = chartDataApi();
+        ChartDataApi api;
         api.getUserIndex = [this](int kind) -> std::shared_ptr<stUserIndex> {
             const auto found = user_lists.find(kind);
             if (found == user_lists.end()) return nullptr;
@@ -108,7 +109,7 @@ protected:
             return answer;
         };
         api.userIndexNoticeRegister = [this](const UserIndexNoticeSlot& slot) { return notice.connect(slot); };
-        setKMenuDataApi(std::move(api));
+        setChartDataApi(std::move(api));
         ASSERT_TRUE(page.create(nullptr, plat::Rect::fromSize(0, 0, 1000, 300), plat::ws::Frameless));
     }
     void TearDown() override {
@@ -116,7 +117,7 @@ protected:
         page.destroy();
         CGraphSetting::instance().set_MenuTree({});
         CGraphSetting::instance().auto_change_group = true;
-        setKMenuDataApi(feedportKMenuDataApi());
+        setChartDataApi(saved_api_);
         CQvMenu_Component::set_NowSource(nullptr);
     }
     // A component over the page, laid out in 1000 x 300.
@@ -142,6 +143,7 @@ protected:
     RecordingHost host;
     std::map<int, std::vector<stUserIndexItem>> user_lists;
     boost::signals2::signal<UserIndexNoticeSignature> notice;
+    ChartDataApi saved_api_;
 };
 
 }  // namespace kmenutest
