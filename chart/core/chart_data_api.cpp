@@ -46,6 +46,8 @@ ChartDataApi feedportChartDataApi() {
     api.fetchTitleData = [](std::vector<stTitleDesc> titles, std::uint32_t id, bool passive) {
         return FetchTitleData(std::move(titles), id, passive);
     };
+    api.getUserIndex = [](int kind) { return GetUserIndex(kind); };
+    api.userIndexNoticeRegister = [](const UserIndexNoticeSlot& slot) { return UpdateUserIndexNoticeRegister(slot); };
     return api;
 }
 

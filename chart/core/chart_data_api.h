@@ -42,6 +42,10 @@ struct ChartDataApi {
     // Quote values of one goods, one record per title: titles, id, passive.
     std::function<std::shared_ptr<std::vector<stTitleFetchData>>(std::vector<stTitleDesc>, std::uint32_t, bool)>
         fetchTitleData;
+    // The user's cloud indicators of a kind (1, 2) and the notice that they
+    // changed, for the K-line indicator menu.
+    std::function<std::shared_ptr<stUserIndex>(int)> getUserIndex;
+    std::function<boost::signals2::connection(const UserIndexNoticeSlot&)> userIndexNoticeRegister;
 };
 
 const ChartDataApi& chartDataApi();

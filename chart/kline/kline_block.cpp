@@ -1149,6 +1149,10 @@ KlineBlockHooks& registered_KlineHooks() {
 
 void set_KlineBlockHooks(KlineBlockHooks hooks) { registered_KlineHooks() = std::move(hooks); }
 
+void set_PopupMenuHook(decltype(KlineBlockHooks::track_PopupMenu) track) {
+    registered_KlineHooks().track_PopupMenu = std::move(track);
+}
+
 void set_MinuteDialogHooks(std::function<void(CK_Block&, std::int64_t, int, int)> show,
                            std::function<void(CK_Block&)> hide, std::function<bool(const CK_Block&)> visible) {
     KlineBlockHooks& hooks = registered_KlineHooks();
