@@ -5,8 +5,11 @@
 //                    the bar cache and kept, one engine judging in turn;
 //   BM_BatchPath     the streamed batch path (load, judge, release) on 1, 2
 //                    and 4 workers;
-//   BM_BarsOnly      the bar source alone (the world's bars built per share),
-//                    which both paths pay.
+//   BM_BarsOnly      the bar source alone, which both paths pay.
+// The world builds bars far slower than a data service reads them, so the
+// bar source hands out the bars of a pool of the world's shares (built once,
+// kPool of them, share i getting pool[i % kPool]) as fresh fetch records;
+// each share is still stored and judged as its own history.
 // Counter "ratio" = the one-stock path's time over this run's, both measured
 // in this process (the one-stock path first). Before the benchmarks each path
 // runs once in a child process and its peak resident memory is printed.
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,8 @@ namespace {
 
 namespace tw = testkit::world;
 
+constexpr size_t kPool = 250;
+
 int stockLimit() {
     const char* v = std::getenv("BENCH_STOCKS");
     return v && std::atoi(v) > 0 ? std::atoi(v) : 5000;
@@ -46,6 +52,10 @@ struct Market {
     std::unique_ptr<tw::World> world;
     std::vector<uint32_t> ids;
     select_stock_combine_condition condition;
+    std::vector<stKchartFetchData> pool;
+    std::vector<size_t> poolOf;  // by position in ids
+    std::vector<uint32_t> positionOf;  // by id - firstId
+    uint32_t firstId = 0;
     int first = 0, last = 0;
 
     Market() {
@@ -69,6 +79,13 @@ struct Market {
             CStkData::instance().add_stk(r);
             ids.push_back(c.id);
         }
+        firstId = *std::min_element(ids.begin(), ids.end());
+        positionOf.assign(*std::max_element(ids.begin(), ids.end()) - firstId + 1, 0);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            positionOf[ids[i] - firstId] = static_cast<uint32_t>(i);
+            if (i < kPool) pool.push_back(build(ids[i]));
+            poolOf.push_back(i % kPool);
+        }
         std::vector<std::string> errors;
         std::vector<uint8_t> bytes;
         quantcore::readWholeFile(std::string(TALVOR_FORMULA_SOURCES) + "/conditions.fml", bytes);
@@ -91,7 +108,12 @@ struct Market {
 
     // One share's bars as the data service hands them over.
     std::shared_ptr<const stKchartFetchData> bars(unsigned id) const {
-        auto data = std::make_shared<stKchartFetchData>();
+        return std::make_shared<stKchartFetchData>(pool[poolOf[positionOf[id - firstId]]]);
+    }
+
+    stKchartFetchData build(unsigned id) const {
+        stKchartFetchData out;
+        stKchartFetchData* data = &out;
         const std::vector<tw::Bar> source = world->dailyBars(id, first, last);
         for (const tw::Bar& b : source) {
             stHistory_T h;
@@ -106,7 +128,7 @@ struct Market {
             data->items.push_back(h);
         }
         data->count = static_cast<int32_t>(data->items.size());
-        return data;
+        return out;
     }
 };
 
