@@ -1,6 +1,10 @@
 #include "quantcore/data/bar_time_reader.h"
 
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace quantcore {
 namespace {
@@ -28,12 +32,49 @@ bool sameFields(const std::tm& a, const std::tm& b) {
            a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
 }
 
+// This thread's answers by civil seconds (the conversion normalises its
+// fields, so equal civil seconds give equal answers), under one TZ setting.
+struct BarTimeMemo {
+    std::optional<std::string> tz;
+    std::unordered_map<int64_t, int64_t> answers;
+    static constexpr size_t kMaxAnswers = 1 << 16;
+};
+
+BarTimeMemo& barTimeMemo() {
+    thread_local BarTimeMemo memo;
+    return memo;
+}
+
 }  // namespace
+
+BarTimeReader::BarTimeReader() {
+    BarTimeMemo& memo = barTimeMemo();
+    const char* tz = std::getenv("TZ");
+    const std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
+    if (now != memo.tz) {
+        memo.answers.clear();
+        memo.tz = now;
+    }
+}
 
 int64_t BarTimeReader::operator()(qvtime t) {
     const std::tm fields = qvtime_to_tm(t);
+    const int64_t civil = civilSeconds(fields);
+    // Fields past their limits are normalised by the exact way alone.
+    if (fields.tm_mon < 0 || fields.tm_mon > 11 || fields.tm_mday < 1 || fields.tm_mday > 31 || fields.tm_hour > 23 ||
+        fields.tm_min > 59 || fields.tm_sec > 59)
+        return qvtime_to_time_t(t);
+    BarTimeMemo& memo = barTimeMemo();
+    if (auto it = memo.answers.find(civil); it != memo.answers.end()) return it->second;
+    if (memo.answers.size() >= BarTimeMemo::kMaxAnswers) memo.answers.clear();
+    const int64_t answer = convert(t, fields, civil);
+    memo.answers.emplace(civil, answer);
+    return answer;
+}
+
+int64_t BarTimeReader::convert(qvtime t, const std::tm& fields, int64_t civil) {
     if (m_known) {
-        const int64_t candidate = civilSeconds(fields) - m_offset;
+        const int64_t candidate = civil - m_offset;
         if (candidate >= 0 && candidate <= kBarTimeLastSecond) {
             const std::time_t c = static_cast<std::time_t>(candidate);
             std::tm back{};
@@ -43,7 +84,7 @@ int64_t BarTimeReader::operator()(qvtime t) {
     }
     const int64_t exact = qvtime_to_time_t(t);
     if (exact >= 0) {
-        m_offset = civilSeconds(fields) - exact;
+        m_offset = civil - exact;
         m_known = true;
     }
     return exact;
