@@ -10,7 +10,7 @@ CTalvorComboBox::~CTalvorComboBox() { destroy(); }
 
 void CTalvorComboBox::OnHostCreate(HWND host) {
     if (!host || !host->exists()) return;
-    if (!exists() && !create(*host, 0, plat::Rect{}, plat::CBS_DROPDOWN, plat::ws::Visible)) return;
+    if (!exists() && !create(*host, 0, plat::Rect{}, comboStyle, plat::ws::Visible)) return;
     setFont(DefaultFont());
     SetHwnd(this);
     rect = {};
@@ -18,6 +18,7 @@ void CTalvorComboBox::OnHostCreate(HWND host) {
 
 void CTalvorComboBox::CopyFrom(const CTalvorControlBase& source) {
     CTalvorWindowControl::CopyFrom(source);
+    if (const auto* combo = dynamic_cast<const CTalvorComboBox*>(&source)) comboStyle = combo->comboStyle;
     window = nullptr;  // a copy gets its own window from its host
 }
 

@@ -17,6 +17,9 @@ public:
     bool OnReflectedCommand(std::uint32_t code) override;
 
     signal2<CEventObject*, CTalvorArgs&> selChangedSignal;
+    // The window's kind, read when it is made: CBS_DROPDOWN (an edit
+    // field) or CBS_DROPDOWNLIST (a choice only).
+    std::uint32_t comboStyle = plat::CBS_DROPDOWN;
 };
 
 }  // namespace ui

@@ -42,6 +42,7 @@ ChartDataApi feedportChartDataApi() {
             ModifyBlockCommodity(block, std::move(ids), static_cast<eModifyBlockType>(type), position));
     };
     api.fetchCommodityState = [](std::vector<std::uint32_t> ids) { return FetchCommodityState(std::move(ids)); };
+    api.fetchCommodityBlock = [](std::uint32_t id, bool primary) { return FetchCommodityBlock(id, primary); };
     return api;
 }
 

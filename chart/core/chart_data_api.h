@@ -37,6 +37,8 @@ struct ChartDataApi {
     std::function<std::shared_ptr<std::vector<std::uint32_t>>(std::vector<std::uint32_t>)> fetchBlockCommodity;
     std::function<int(std::uint32_t, std::vector<std::uint32_t>, int, unsigned)> modifyBlockCommodity;
     std::function<std::shared_ptr<std::vector<stCommodityState>>(std::vector<std::uint32_t>)> fetchCommodityState;
+    // The blocks that hold a commodity (the command bar's block buttons).
+    std::function<std::shared_ptr<std::vector<stBlock>>(std::uint32_t, bool)> fetchCommodityBlock;
 };
 
 const ChartDataApi& chartDataApi();

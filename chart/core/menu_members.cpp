@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "qv_timer.h"  // a menu item owns its blink timer
 #include "ui/menu.h"
 
 stMenuItem::stMenuItem(std::wstring id_, std::wstring name_, std::wstring link_url_, bool is_default_)

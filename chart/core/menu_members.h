@@ -1,7 +1,8 @@
 #pragma once
 // Records and members of the K-line content's indicator menu and topic
-// strip that live in the chart library. The menu and topic classes are
-// completed by the K-line content; these are the members it calls here.
+// strip that live in the chart library. The menu's node and item classes
+// are declared with the indicator menu (included at the end); a few of
+// their members are defined here.
 
 #include "chart/contents/qv_topic.h"
 #include <string>
@@ -50,37 +51,12 @@ struct stIndexGroup {
     int value1 = 0;
     int value2 = 0;
     int value3 = 0;
+    bool is_TC = false;  // the group came from the answer's "TC" section
 };
-
-class CQvMenu_Node {
-public:
-    virtual ~CQvMenu_Node() = default;
-    // Shown for the current period and content, and allowed by the product filter.
-    bool is_Visible() const { return shown && allowed; }
-    // The node's answer to the messages 45477 and 45478.
-    std::wstring answer_Zero() const { return L"0"; }
-
-    bool shown = true;
-    bool allowed = true;
-};
-
-class CQvMenu_Item {
-public:
-    // The caption is the text with its first "&" doubled (shown literally).
-    explicit CQvMenu_Item(const std::wstring& text = {});
-    virtual ~CQvMenu_Item() = default;
-    void set_Text(std::wstring text) { caption_ = std::move(text); }
-    void set_ItemId(std::wstring id) { item_id_ = std::move(id); }
-    std::wstring get_Text() const { return caption_; }
-    const std::wstring& item_id() const { return item_id_; }
-
-private:
-    std::wstring caption_;
-    std::wstring item_id_;
-};
-
 
 // Position of the first item of the menu whose caption (read up to 256
 // characters) contains the text; -1 when none. The K-line and time-share
 // contents find items such as "公司资料" of their context menus with it.
 int get_posMenuByName(const plat::Menu& menu, const std::wstring& text);
+
+#include "chart/contents/indicator_menu/menu_node.h"

@@ -14,12 +14,17 @@
 #include "axis_scale.h"
 #include "close_view.h"
 #include "feedgate/api/enums.h"
+#include "inspect_config.h"
 #include "k_view.h"
 #include "legend.h"
 #include "self_graph_view.h"
 
+class CBuoy_InspectCore;
+class CProSticks_Data;
+class CProSticks_ViewCore;
 class CK_Data;
 class CModalAdd_Data;
+class QvWindowTip;
 class CSelfGraph_Data;
 namespace plat {
 class Window;
@@ -62,6 +67,34 @@ public:
     void Paint(const plat::Rect& update, plat::Canvas& dc);
     bool export_Data();
 
+    // Range selection with the right button: the block starts it at a press
+    // and ends it at a left press; a right drag (key flags MK_RBUTTON alone)
+    // of more than one bar slot moves its end. Other flags drive the hover
+    // data window. True when the move was used.
+    void start_Selection(plat::Point p);
+    bool end_Selection();
+    bool on_MouseMove(int key_flags, int x, int y);
+    void draw_Selection(plat::Canvas& dc);
+    // The start and end texts and, in a box three text lines high, the
+    // statistics; without `dc` only whether the box spans more than a bar.
+    bool draw_RangeInfo(plat::Canvas* dc, bool draw);
+    // With a selection wider than a bar: the "区间放大" menu at the point;
+    // true when the menu was offered.
+    bool on_RButtonUp(plat::Point client);
+    // Shows just the selected bars.
+    void zoom_Range();
+    // Hides a shown hover data window and forgets where it was.
+    void hide_Buoy();
+    // The block's data-window rows, for the hover window (not owned).
+    void set_InspectRows(const InspectConfig* rows) { inspect_rows_ = rows; }
+    CBuoy_InspectCore* buoy() const { return buoy_.get(); }
+    int hovered_bar() const { return hovered_bar_; }
+    // Pixels of one bar with its gap; 0 before the first layout.
+    float bar_Slot();
+    bool selecting() const { return selecting_; }
+    plat::Point selection_start() const { return sel_start_; }
+    plat::Point selection_end() const { return sel_end_; }
+
     CK_Data* data() const { return data_.get(); }
     CK_ViewCore* view() const { return view_.get(); }
     // The close line of an overlay of kind 7; null otherwise.
@@ -71,17 +104,27 @@ public:
     int kind() const { return kind_; }
 
 protected:
+    void draw_RangeStats(plat::Canvas& dc, int b1, int b2);
+    // The hover data window of a bar (no button dragging a selection).
+    bool on_Hover(int x, int y);
+
     plat::Rect rect_;
     std::uint32_t goods_ = 0;
     int period_ = 0;
     int kind_ = kGraphCandles;
     int fill_percent_ = 85;
     bool fetch_flag_ = true;
+    bool selecting_ = false;
+    plat::Point sel_start_{0, 0};
+    plat::Point sel_end_{0, 0};
     plat::Window* host_ = nullptr;
     std::unique_ptr<CK_Data> data_;
     std::unique_ptr<CK_ViewCore> view_;
     std::unique_ptr<CClose_ViewCore> close_view_;
     std::unique_ptr<stAxisScale> scale_;
+    const InspectConfig* inspect_rows_ = nullptr;
+    std::unique_ptr<CBuoy_InspectCore> buoy_;
+    int hovered_bar_ = -1;
 };
 
 template <class T, class V>
@@ -103,6 +146,12 @@ public:
     void draw_Graph(const plat::Rect& update, plat::Canvas& dc);
     void set_Goods(int id);
     void update_Cursor();
+    // The hover tip of the line value under the pointer; true when a tip
+    // was shown or removed.
+    bool on_MouseMove(int x, int y);
+    // Destroys a visible hover tip.
+    void hide_Tip();
+    QvWindowTip* tip() const { return tip_.get(); }
 
     CSelfGraph_Data* data() const { return data_.get(); }
     CSelfGraph_ViewCore* view() const { return view_.get(); }
@@ -118,7 +167,46 @@ protected:
     std::unique_ptr<CSelfGraph_ViewCore> view_;
     std::unique_ptr<stAxisScale> scale_;
     std::unique_ptr<CGraphLegendControlBase> legend_;
+    std::unique_ptr<QvWindowTip> tip_;
+
+private:
+    // The explanation pop-up follows bar `position` (from the first shown).
+    void refresh_Explain(int position);
 };
 
 template <class T, class V>
 class CSelf_Graph : public CSelf_GraphCore {};
+
+// The pro-sticks indicator "乾坤烛" over the main K-line data: its series
+// from the web service, its view and its legend item.
+class CProSticks_Graph {
+public:
+    CProSticks_Graph();
+    virtual ~CProSticks_Graph();
+    CProSticks_Graph(const CProSticks_Graph&) = delete;
+    CProSticks_Graph& operator=(const CProSticks_Graph&) = delete;
+
+    void create(plat::Window* host, CK_Data* source);
+    void set_Rect(const plat::Rect& r);
+    void Paint(const plat::Rect& update, plat::Canvas& dc);
+    // Starts loading the series; false when nothing was started.
+    bool update_Range();
+    // The series' data changed: the view is redrawn over the new range.
+    void on_DataChanged(int code);
+    void get_Range(double& high, double& low);
+
+    CProSticks_Data* data() const { return data_.get(); }
+    CProSticks_ViewCore* view() const { return view_.get(); }
+    stAxisScale* scale() const { return scale_.get(); }
+    CGraphLegendControlBase* legend() const { return legend_.get(); }
+    const plat::Rect& rect() const { return rect_; }
+
+private:
+    plat::Rect rect_;
+    plat::Window* host_ = nullptr;
+    std::unique_ptr<stAxisScale> scale_;
+    std::unique_ptr<CProSticks_Data> data_;
+    std::unique_ptr<CProSticks_ViewCore> view_;
+    std::unique_ptr<CGraphLegendControlBase> legend_;
+    boost::signals2::scoped_connection data_connection_;
+};

@@ -111,13 +111,18 @@ int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t, std::intptr_
     return 0;
 }
 
-bool CIndex_Block::on_MouseMove() {
+bool CIndex_Block::on_MouseMove(int x, int y) {
     if (cross_hair_on) {
         graph_->update_Cursor();
         if (host_ != nullptr && graph_->legend()) host_->invalidate(graph_->legend()->get_Rect());
         return true;
     }
-    return false;
+    if (graph_->legend() && graph_->legend()->on_MouseMove(x, y)) return true;
+    return graph_->on_MouseMove(x, y);
+}
+
+void CIndex_Block::hide_Tips() {
+    if (graph_) graph_->hide_Tip();
 }
 
 bool CIndex_Block::on_KeyDown(int key) {
@@ -142,12 +147,16 @@ int CIndex_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
         return block_rect.contains(at) && graph_->view() && graph_->view()->selected ? 0 : -1;
     case UM_MOUSEMOVE:
         if (axis_) axis_->on_MouseMove(msg.x, msg.y);
-        return on_MouseMove() ? 0 : -1;
+        return on_MouseMove(msg.x, msg.y) ? 0 : -1;
     case UM_KEYDOWN:
         key_held = true;
         return on_KeyDown(msg.nChar) ? 0 : -1;
     case UM_KEYUP:
         key_held = false;
+        return -1;
+    case UM_MOUSELEAVE:
+        graph_->hide_Tip();
+        if (graph_->legend()) graph_->legend()->on_MouseLeave();
         return -1;
     default:
         return -1;

@@ -21,6 +21,8 @@ public:
     void Paint(plat::Canvas& dc, const plat::Rect& update) override;
     void set_Rect(const plat::Rect& rect) override;
     void update_Graphs() override;
+    // Destroys the indicator's visible hover tip.
+    void hide_Tips() override;
     std::wstring get_BlockName() const override;
     // 45110 toggles the cross-hair; 45150..45152 open the indicator's
     // dialogs; 45258 toggles it in the favourites. Answers -1: the content
@@ -39,8 +41,9 @@ public:
     bool grid = true;
 
 private:
-    // With the cross-hair on the indicator follows the cursor bar.
-    bool on_MouseMove();
+    // With the cross-hair on the indicator follows the cursor bar; without
+    // it the legend's hover, then the hover tip of the line value.
+    bool on_MouseMove(int x, int y);
     bool on_KeyDown(int key);
 
     std::unique_ptr<CSelf_GraphCore> graph_;

@@ -199,8 +199,34 @@ void CInspectControlCore::track_Cursor() {
 
 bool CInspectControlCore::hide_Window() {
     if (!window_ || !window_->isVisible()) return false;
+    window_point_ = {0, 0};
+    shown = false;
     window_->hide();
     return true;
+}
+
+void CInspectControlCore::move_Window(int x, int y) {
+    if (!window_ || !shown) return;
+    window_->show_At(x, y);
+    window_point_ = {x, y};
+}
+
+CBuoy_InspectCore::CBuoy_InspectCore(plat::Window* host, CK_Data* data, const InspectConfig& rows)
+    : CInspectControlCore(host, data, rows) {
+    if (window_) window_->layout = CInspectWndDraw::Floating;
+}
+
+void CBuoy_InspectCore::show() {
+    if (!window_ || window_->isVisible()) return;
+    window_->show_At(window_point_.x, window_point_.y);
+    shown = true;
+}
+
+void CBuoy_InspectCore::show_Bar(std::uint32_t goods_id, int position) {
+    if (data_ == nullptr || position < 0 || position > data_->get_LastIndex() - data_->get_FirstIndex()) return;
+    show_Data(goods_id);
+    build_Rows(data_->get_FirstIndex() + position);
+    shown = true;
 }
 
 void CInspectControlCore::Paint(plat::Canvas& dc) {

@@ -46,7 +46,11 @@ public:
     void Paint(plat::Canvas& dc);
     void draw_CrossHair(int mode_value);
     void build_Rows(int a);
+    // Hides a shown window and forgets where it stood; whether it was shown.
     bool hide_Window();
+    // The floating window next to the point (host client coordinates),
+    // when it is shown.
+    void move_Window(int x, int y);
 
     CInspectWndDraw* window() const { return window_.get(); }
     const plat::Point& cursor_point() const { return cursor_point_; }
@@ -57,6 +61,7 @@ public:
     int kind = 5;
     int mode = 2;  // 2: both lines; other values: the vertical line only
     double share_count;
+    bool shown = false;  // the window is meant to be on the screen
 
 protected:
     void move_CrossHair(plat::Canvas& dc, int mode_value, int x, int y);
@@ -75,10 +80,29 @@ protected:
     std::uint32_t goods_id_ = 0;
     bool drawn_ = false;
     bool just_shown_ = false;
+    plat::Point window_point_{0, 0};
 };
 
 template <class W, class T>
 class CInspectControl : public CInspectControlCore {
 public:
     CInspectControl(plat::Window* host, T* data, const InspectConfig& rows) : CInspectControlCore(host, data, rows) {}
+};
+
+// The hover window of a K-line graph: without the cross-hair, the values of
+// the bar under the resting pointer in a floating window beside it.
+class CBuoy_InspectCore : public CInspectControlCore {
+public:
+    CBuoy_InspectCore(plat::Window* host, CK_Data* data, const InspectConfig& rows);
+    // Shows the window again where it stood, when it is hidden.
+    void show();
+    // Fills the rows for shown bar `position` of the goods; nothing for a
+    // position outside the shown bars.
+    virtual void show_Bar(std::uint32_t goods_id, int position);
+};
+
+template <class W, class T>
+class CBuoy_Inspect : public CBuoy_InspectCore {
+public:
+    CBuoy_Inspect(plat::Window* host, T* data, const InspectConfig& rows) : CBuoy_InspectCore(host, data, rows) {}
 };

@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "axis_draw.h"
+#include "chart_content_data.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart_messages.h"
 #include "graph_setting.h"
 #include "k_data.h"
+#include "info_mine.h"
 #include "kline_block_hooks.h"
 #include "qvutility.h"
 #include "panel_codes.h"
+#include "pro_sticks_data.h"
+#include "signal_area.h"
 #include "qvcontent.h"
+#include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
@@ -26,6 +32,10 @@ namespace {
 constexpr int kMsgChangeIndexName = 45302;
 constexpr int kMsgMinuteDayMove = 45479;
 
+// Whether a main-graph indicator hides the candles. The formula records
+// carry no candle-hiding flag yet, so none does.
+bool indicator_HidesCandles(const std::wstring&) { return false; }
+
 int formula_Kind(const std::wstring& name) {
     const CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name);
     return formula ? formula->type() : -1;
@@ -33,10 +43,47 @@ int formula_Kind(const std::wstring& name) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kCmdExport = 45135;
+constexpr int kCmdRangeZoom = 45250;
+constexpr int kCmdProSticks = 45261;
+constexpr int kMsgRatingToggle = 45452;
+constexpr int kMsgRatingArrived = 45432;
+constexpr int kCmdUnadjusted = 45136;
+constexpr int kCmdFormulaNote = 45150;
+constexpr int kCmdFormulaParams = 45151;
+constexpr int kCmdFormulaEdit = 45152;
+constexpr int kCmdDeleteTradingSystem = 45255;
+constexpr int kCmdDeleteCondition = 45256;
+constexpr int kCmdDeleteCloud = 45257;
+constexpr int kCmdFavorite = 45258;
+constexpr int kCmdHideLinesCell = 45242;
+constexpr int kVkSpace = 32, kVkPageUp = 33, kVkPageDown = 34;
+constexpr int kCmdDeleteIndicator = 45153;
+constexpr int kCmdAxisNumeric = 45252;
+constexpr int kCmdAxisLog = 45254;
+constexpr int kCmdFollowK = 45259;
+constexpr int kCmdSignalArea = 45260;
+constexpr int kCmdGraphInspect = 45110;
+constexpr int kVkTab = 9, kVkControl = 0x11, kVkAlt = 0x12, kVkEscape = 27, kVkEnd = 35, kVkHome = 36, kVkLeft = 37,
+              kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46;
+
+}  // namespace
+
 CK_Block::CK_Block() = default;
 
+CK_Block::CK_Block(CK_SerializeData* properties) : properties_(properties) {
+    if (properties_ != nullptr) internd_count = properties_->Internd_Count;
+}
+
+int CK_Block::large_Graph() const { return properties_ != nullptr ? properties_->large_Graph : 1; }
+
 CK_Block::~CK_Block() {
-    // Indicators and the data window read the main data; they go first.
+    // Indicators, marks and the data window read the main data; they go first.
+    rating_.reset();
+    pro_.reset();
+    mine_.reset();
     inspect_.reset();
     indicators_.clear();
     overlays_.clear();
@@ -45,14 +92,20 @@ CK_Block::~CK_Block() {
     main_.reset();
 }
 
+void CK_Block::create_Graphs(plat::Window* host) {
+    create_Graphs(host, properties_ != nullptr ? properties_->Index_M : std::wstring());
+}
+
 void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
     CBasic_Block::Create(host);
     connect_LineHooks();
     load_InspectConfig(std::filesystem::path(CQvPathMgr::Instance().GetPath(1)) / "Inspect.xml", inspect_rows_);
     main_ = std::make_unique<CK_GraphCore>();
     main_->create(host);
+    main_->set_InspectRows(&inspect_rows_);
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
     legend_ = std::make_unique<CGraphLegendControlBase>(host, true);
+    legend_->command_signal.connect([this](const std::wstring& text) { on_LegendCommand(text); });
     std::size_t start = 0;
     while (start < index_m.size()) {
         const std::size_t comma = index_m.find(L',', start);
@@ -65,11 +118,17 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
         axis_ = std::make_unique<CY_Coordinate<CK_Data>>(host, main_->data());
         axis_->grid = grid;
     }
+    if (properties_ != nullptr && properties_->is_ShowMineInfo && main_->data()) {
+        mine_ = std::make_unique<CInfo_Mine>(host);
+        mine_->init(main_->data());
+    }
     if (!signal_area_ && CGraphSetting::instance().signal_area_shown) {
         signal_area_ = std::make_unique<CSignal_Area>();
         signal_area_->assign_Graphs(indicators_);
     }
     lines_.set_Wnd(host);
+    // A chart that is not a full one draws no lines.
+    lines_.disabled = large_Graph() == 0;
 }
 
 void CK_Block::connect_LineHooks() {
@@ -166,6 +225,7 @@ bool CK_Block::add_ModalStock(int id) {
     auto graph = std::make_unique<CK_GraphCore>();
     graph->create_Overlay(host_, main_->kind(), main_->data());
     if (!graph->data()) return false;
+    graph->set_InspectRows(&inspect_rows_);
     graph->data()->set_ShowCount(main_->data()->get_ShowCount());
     graph->data()->set_NoMine(true);  // the data of an overlay takes no selection and no mine
     graph->set_Goods(static_cast<std::uint32_t>(id));
@@ -223,6 +283,83 @@ void CK_Block::toggle_SignalArea() {
     refresh_After_Change();
 }
 
+bool CK_Block::create_ProSticks() {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (pro_ || data == nullptr || period_ != PERIOD_DAY) return false;
+    // The series is of unadjusted prices: the content switches to them.
+    if (host_ != nullptr) plat::post(host_->handle(), plat::WM_COMMAND, kCmdUnadjusted, 0);
+    pro_ = std::make_unique<CProSticks_Graph>();
+    pro_->create(host_, data);
+    if (!pro_->data()) {
+        pro_.reset();
+        return false;
+    }
+    pro_->data()->set_ShowCount(data->get_ShowCount());
+    pro_->data()->set_Period(period_);
+    pro_->data()->set_StockId(static_cast<std::uint32_t>(stock_id), 0);
+    pro_->scale()->price_decimals = data->get_PriceDigits();
+    pro_->update_Range();
+    legend_->add_View(true, pro_->legend()->release_View());
+    set_KLineVisible();
+    if (!block_rect.isEmpty()) set_Rect(block_rect);
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+bool CK_Block::toggle_RatingGraph() {
+    if (rating_) {
+        rating_.reset();
+    } else {
+        const auto& make = kline_BlockHooks().create_RatingGraph;
+        if (!make || period_ != PERIOD_DAY) return false;
+        rating_ = make(*this);
+        if (!rating_) return false;
+        if (main_) rating_->set_Rect(main_->rect());
+    }
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+bool CK_Block::delete_ProSticks() {
+    if (!pro_) return false;
+    legend_->remove_View(L"乾坤烛");
+    legend_->set_Rect(main_->rect());
+    pro_.reset();
+    if (!block_rect.isEmpty()) set_Rect(block_rect);
+    set_KLineVisible();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+void CK_Block::set_KLineVisible() {
+    if (!main_ || !main_->view()) return;
+    bool hide = pro_ != nullptr;
+    for (const auto& g : indicators_) hide = hide || indicator_HidesCandles(g->data()->get_IndexName());
+    main_->view()->visible = !hide;
+    main_->view()->set_Dirty();
+}
+
+plat::Point CK_Block::get_CursorPoint() const {
+    if (inspect_) return inspect_->cursor_point();
+    if (!main_ || !main_->data()) return {0, 0};
+    const CK_Data* data = main_->data();
+    const int shown = data->get_LastIndex() - data->get_FirstIndex() + 1;
+    if (arrow_key_ == kVkLeft) return bar_Point(shown - 1);
+    if (arrow_key_ == kVkRight) return bar_Point(0);
+    const plat::Point screen = plat::Window::cursorPos();
+    return host_ != nullptr ? host_->screenToClient(screen) : screen;
+}
+
+bool CK_Block::on_LegendCommand(const std::wstring& text) {
+    if (text == L"command_signal") {
+        toggle_SignalArea();
+        return true;
+    }
+    if (text == L"signal_open") return signal_area_ != nullptr;
+    if (text == L"乾坤烛") return delete_ProSticks();
+    return delete_Indicator(text);
+}
+
 bool CK_Block::add_Indicator(const std::wstring& name) {
     if (CFormulaTree::instance()->GetFoumulaByName(name) == nullptr || !main_->data()) return false;
     auto graph = std::make_unique<CSelf_GraphCore>();
@@ -265,19 +402,28 @@ void CK_Block::set_Rect(const plat::Rect& r) {
     }
     if (main_) main_->set_Rect(inner_rect);
     for (auto& o : overlays_) o->set_Rect(inner_rect);
+    if (pro_) pro_->set_Rect(inner_rect);
+    if (rating_ && main_) rating_->set_Rect(main_->rect());
     if (axis_ && settings.value_axis_shown) {
         axis_->state.side = settings.axis_placement;
         axis_->set_Rect(inner_rect);
     }
     for (auto& g : indicators_) g->set_Rect(inner_rect);
     if (legend_) legend_->set_Rect(inner_rect);
+    // The marks' strip moves down below the pro-sticks legend line.
+    if (mine_) mine_->set_Rect({inner_rect.left, r.top + (pro_ ? 20 : 0), inner_rect.right, inner_rect.bottom});
     lines_.set_Rect(inner_rect.left, r.top + 21, inner_rect.right, inner_rect.bottom);
     CBasic_Block::set_Rect(r);
     set_GraphRect(r.left, r.top, r.right, r.bottom);
 }
 
+void CK_Block::hide_Tips() {
+    for (auto& g : indicators_) g->hide_Tip();
+}
+
 void CK_Block::update_Graphs() {
     for (auto& g : indicators_) g->update_Range();
+    if (pro_) pro_->update_Range();
     update_Ranges();
 }
 
@@ -370,12 +516,16 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
         axis_->draw_GridDots(dc);
     }
     for (auto& g : indicators_) g->update_Cursor();
+    if (pro_) pro_->legend()->update_Legend();
     if (legend_) legend_->Paint(dc, update);
     for (auto& o : overlays_) o->Paint(update, dc);
     main_->Paint(update, dc);
     for (auto& g : indicators_) g->draw_Graph(update, dc);
     if (signal_area_) signal_area_->paint(dc);
     if (inspect_) inspect_->Paint(dc);
+    if (mine_) mine_->Paint(dc);
+    if (rating_) rating_->Paint(dc, update);
+    if (pro_) pro_->Paint(update, dc);
     lines_.draw_Lines(&dc);
     const plat::Rect& r = main_->rect();
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), r.left, r.top, r.right, r.bottom);
@@ -388,10 +538,16 @@ void CK_Block::change_Stock(int id) {
     if (period_ != 0) lines_.load_Lines("k_graph", static_cast<std::uint32_t>(id), period_);
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
     main_->set_Goods(static_cast<std::uint32_t>(id));
+    if (mine_) mine_->set_Goods(static_cast<std::uint32_t>(id));
     stock_id = id;
     // The first load of a new subscription; arrivals then refresh with push.
     main_->refresh(false);
     for (auto& g : indicators_) g->set_Goods(id);
+    if (pro_) {
+        pro_->data()->set_StockId(static_cast<std::uint32_t>(id), 0);
+        pro_->scale()->shown_high = pro_->scale()->shown_low = kEmptyDouble;
+        pro_->scale()->price_decimals = main_->data() ? main_->data()->get_PriceDigits() : 2;
+    }
     update_Graphs();
     if (host_ != nullptr) host_->invalidate(block_rect);
     stock_id = id;
@@ -402,6 +558,11 @@ void CK_Block::set_Period(eTimePeriod_T period) {
     if (!main_) return;
     if (main_->data()) main_->data()->set_ShowCount(internd_count);
     main_->set_Period(period);
+    for (auto& o : overlays_) o->set_Period(period);
+    if (period != PERIOD_DAY) {
+        delete_ProSticks();
+        rating_.reset();
+    }
     update_Ranges();
 }
 
@@ -414,6 +575,14 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
             if (inspect_) inspect_->update_Values();
             if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect());
         }
+        return -1;
+    }
+    if (message == kMsgRatingToggle) {
+        if (period_ == PERIOD_DAY) toggle_RatingGraph();
+        return -1;
+    }
+    if (message == kMsgRatingArrived) {
+        if (rating_) rating_->take_Data(wparam);
         return -1;
     }
     if (message == kMsgMinuteDayMove) {
@@ -443,6 +612,13 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
         if (host_ != nullptr) host_->invalidate(block_rect);
         return -1;
     }
+    if (wparam == kProSticksArrived) {
+        if (pro_ && pro_->data()->apply_Answer()) {
+            pro_->on_DataChanged(0);
+            if (host_ != nullptr) host_->invalidate(block_rect);
+        }
+        return -1;
+    }
     main_->take_Data(static_cast<int>(wparam));
     update_Graphs();
     if (inspect_) inspect_->update_Values();
@@ -450,28 +626,50 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
     return -1;
 }
 
-namespace {
 
-constexpr int kCmdExport = 45135;
-constexpr int kCmdFormulaNote = 45150;
-constexpr int kCmdFormulaParams = 45151;
-constexpr int kCmdFormulaEdit = 45152;
-constexpr int kCmdDeleteTradingSystem = 45255;
-constexpr int kCmdDeleteCondition = 45256;
-constexpr int kCmdDeleteCloud = 45257;
-constexpr int kCmdFavorite = 45258;
-constexpr int kCmdHideLinesCell = 45242;
-constexpr int kVkSpace = 32, kVkPageUp = 33, kVkPageDown = 34;
-constexpr int kCmdDeleteIndicator = 45153;
-constexpr int kCmdAxisNumeric = 45252;
-constexpr int kCmdAxisLog = 45254;
-constexpr int kCmdFollowK = 45259;
-constexpr int kCmdSignalArea = 45260;
-constexpr int kCmdGraphInspect = 45110;
-constexpr int kVkTab = 9, kVkControl = 0x11, kVkAlt = 0x12, kVkEscape = 27, kVkEnd = 35, kVkHome = 36, kVkLeft = 37,
-              kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46;
+void CK_Block::apply_Formula(const std::wstring& name) {
+    if (name.empty()) return;
+    for (auto& g : indicators_) {
+        if (g->data()->get_IndexName() != name) continue;
+        g->update_Range();
+        break;
+    }
+    refresh_After_Change();
+}
 
-}  // namespace
+void CK_Block::update_Formula(const std::wstring& old_name, const std::wstring& new_name) {
+    if (old_name.empty() || new_name.empty()) return;
+    for (auto& g : indicators_) {
+        if (g->data()->get_IndexName() != old_name) continue;
+        if (old_name != new_name) {
+            g->set_Formula(new_name, L"");
+            store_IndexM();
+        }
+        g->update_Range();
+        break;
+    }
+    update_Ranges();
+    set_KLineVisible();
+    if (legend_) legend_->set_Rect(inner_rect);
+    if (host_ != nullptr) host_->invalidate(block_rect);
+}
+
+void CK_Block::refresh(const stDividedInfo_T& adjustment) {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (data == nullptr) return;
+    data->set_DividedInfo(adjustment);
+    main_->refresh(false);
+    if (adjustment.mode != DIVIDED_NONE) delete_ProSticks();
+    update_Graphs();
+    if (host_ != nullptr) {
+        if (legend_) host_->invalidate(legend_->get_Rect());
+        host_->invalidate(block_rect);
+    }
+}
+
+void CK_Block::store_IndexM() {
+    if (properties_ != nullptr) properties_->Index_M = get_IndexM();
+}
 
 bool CK_Block::add_MainIndex(const std::wstring& name) {
     if (!main_ || CFormulaTree::instance()->GetFoumulaByName(name) == nullptr) return false;
@@ -479,6 +677,8 @@ bool CK_Block::add_MainIndex(const std::wstring& name) {
     const std::wstring same_kind = get_IndexName(formula_Kind(name));
     if (!same_kind.empty()) delete_Indicator(same_kind);
     if (!add_Indicator(name)) return false;
+    store_IndexM();
+    set_KLineVisible();
     indicators_.back()->set_Goods(stock_id);
     if (signal_area_) signal_area_->assign_Graphs(indicators_);
     update_Graphs();
@@ -494,6 +694,8 @@ bool CK_Block::delete_Indicator(const std::wstring& name) {
         legend_->remove_View(name);
         if (signal_area_) signal_area_->forget(it->get());
         indicators_.erase(it);
+        store_IndexM();
+        set_KLineVisible();
         legend_->set_Rect(inner_rect);
         update_Ranges();
         if (host_ != nullptr) host_->invalidate(block_rect);
@@ -575,6 +777,11 @@ int CK_Block::DealCommandMessage(int id) {
         refresh_After_Change();
     } else if (id == kCmdExport) {
         main_->export_Data();
+    } else if (id == kCmdProSticks) {
+        if (!delete_ProSticks()) create_ProSticks();
+    } else if (id == kCmdRangeZoom) {
+        main_->zoom_Range();
+        refresh_After_Change();
     } else if (id == kCmdDeleteIndicator) {
         std::wstring name = selected_Indicator();
         if (name.empty()) name = get_IndexName(0);
@@ -659,8 +866,11 @@ bool CK_Block::LButtonDblClk(int x, int y) {
 }
 
 bool CK_Block::RButtonUp(int x, int y) {
+    // A range selection offers its zoom first.
+    const bool graph = main_->on_RButtonUp({x, y});
+    if (graph) refresh_After_Change();
     if (cross_hair_on) switch_GraphInspect();
-    if (selected_Indicator().empty()) return false;
+    if (selected_Indicator().empty()) return graph;
     show_IndexMenu(host_ != nullptr ? host_->clientToScreen(plat::Point{x, y}) : plat::Point{x, y});
     return true;
 }
@@ -736,7 +946,7 @@ void CK_Block::cursor_Moved() {
 
 void CK_Block::switch_GraphInspect() {
     CK_Data* data = main_ ? main_->data() : nullptr;
-    if (data == nullptr || data->get_LastIndex() - data->get_FirstIndex() + 1 <= 0) return;
+    if (large_Graph() == 0 || data == nullptr || data->get_LastIndex() - data->get_FirstIndex() + 1 <= 0) return;
     if (cross_hair_on) {
         inspect_pos_ = inspect_->get_WindowPos();
         inspect_.reset();
@@ -791,7 +1001,7 @@ bool CK_Block::move_Cursor(int step, int repeat) {
 }
 
 bool CK_Block::mouse_Move(int flags, int x, int y) {
-    if (!cross_hair_on || !inspect_) return false;
+    if (!cross_hair_on || !inspect_) return hover_Move(flags, x, y);
     if (!graph_rect.contains({x, y})) {
         inspect_->track_Cursor();
         return true;
@@ -804,6 +1014,18 @@ bool CK_Block::mouse_Move(int flags, int x, int y) {
     for (auto& g : indicators_) g->update_Cursor();
     if (host_ != nullptr && !indicators_.empty()) host_->invalidate(legend_->get_Rect());
     return true;
+}
+
+bool CK_Block::hover_Move(int flags, int x, int y) {
+    if (large_Graph() != 1) return false;
+    hide_Tips();
+    for (auto& o : overlays_) o->hide_Buoy();
+    if (main_->on_MouseMove(flags, x, y)) return true;
+    for (auto& o : overlays_)
+        if (o->on_MouseMove(flags, x, y)) return true;
+    for (auto& g : indicators_)
+        if (g->on_MouseMove(x, y)) return true;
+    return legend_ && legend_->on_MouseMove(x, y);
 }
 
 bool CK_Block::key_Down(int key, int repeat) {
@@ -831,6 +1053,7 @@ bool CK_Block::key_Down(int key, int repeat) {
 
 bool CK_Block::left_ButtonDown(int x, int y) {
     bool hit = main_->view() && main_->view()->select_At({x, y});
+    main_->end_Selection();
     for (auto& g : indicators_) {
         g->view()->selected = false;
         if (!hit && g->view()->select_At({x, y})) hit = true;
@@ -840,6 +1063,7 @@ bool CK_Block::left_ButtonDown(int x, int y) {
         if (!o->view()) continue;
         o->view()->selected = false;
         if (!hit && o->view()->select_At({x, y})) hit = true;
+        o->end_Selection();
     }
     if (host_ != nullptr) host_->invalidate(block_rect);
     return hit;
@@ -863,6 +1087,12 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     case UM_LBUTTONDBLCLK:
         if (!block_rect.contains(at)) return -1;
         return LButtonDblClk(msg.x, msg.y) ? 0 : -1;
+    case UM_RBUTTONDOWN:
+        // On the legend's icon the press opens the menu closing an indicator.
+        if (legend_ && legend_->on_RButtonDown(at)) return 0;
+        // Otherwise it starts a range selection; the content takes it as well.
+        if (block_rect.contains(at)) main_->start_Selection(at);
+        return -1;
     case UM_RBUTTONUP:
         if (!main_->rect().contains(at)) return -1;
         return RButtonUp(msg.x, msg.y) ? 0 : -1;
@@ -884,11 +1114,16 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     case UM_MOUSEMOVE:
         if (axis_) axis_->on_MouseMove(msg.x, msg.y);
         if (!block_rect.contains(at) && !cross_hair_on) return -1;
+        if (mine_) mine_->on_MouseMove(at);
+        if (rating_) rating_->on_MouseMove(msg.x, msg.y);
         return mouse_Move(msg.nFlags, msg.x, msg.y) ? 0 : -1;
     case UM_KEYUP:
         key_held = false;
         return key_Up(msg.nChar) ? 0 : -1;
     case UM_MOUSELEAVE:
+        hide_Tips();
+        if (mine_) mine_->on_MouseLeave();
+        if (legend_) legend_->on_MouseLeave();
         return 0;
     case UM_MOVE:
         if (cross_hair_on && inspect_) inspect_->show_At(graph_rect, inspect_pos_.x, inspect_pos_.y);
@@ -897,4 +1132,45 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
         // The wheel and the right press are the content's.
         return -1;
     }
+}
+
+// The hooks other modules register (kline_block_hooks.h).
+
+namespace {
+
+KlineBlockHooks& registered_KlineHooks() {
+    static KlineBlockHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void set_KlineBlockHooks(KlineBlockHooks hooks) { registered_KlineHooks() = std::move(hooks); }
+
+const KlineBlockHooks& kline_BlockHooks() { return registered_KlineHooks(); }
+
+bool run_FormulaDialog(int command, const std::wstring& name) {
+    const KlineBlockHooks& hooks = kline_BlockHooks();
+    if (command == 45150) return hooks.show_FormulaNote && hooks.show_FormulaNote(name);
+    const auto& dialog = command == 45151 ? hooks.edit_Params : command == 45152 ? hooks.edit_Formula : nullptr;
+    if (!dialog) return false;
+    dialog(name);
+    return true;
+}
+
+void toggle_FavoriteFormula(const std::wstring& name) {
+    CFavoriteFormulaMgr& favourites = CFavoriteFormulaMgr::instance();
+    if (favourites.is_favorite(name)) {
+        favourites.unfavorite(name);
+    } else if (!favourites.favorite(name)) {
+        if (const auto& dialog = kline_BlockHooks().show_CommonFormula) dialog(name);
+    }
+}
+
+int track_KlinePopupMenu(const std::vector<std::pair<int, std::wstring>>& items, plat::Point screen,
+                         plat::Handle owner) {
+    if (const auto& track = kline_BlockHooks().track_PopupMenu) return track(items, screen, owner);
+    plat::Menu menu;
+    for (const auto& [id, text] : items) menu.appendItem(id, text);
+    return menu.track(screen, owner, plat::TPM_RETURNCMD);
 }

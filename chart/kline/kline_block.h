@@ -16,21 +16,33 @@
 #include "graphs.h"
 #include "inspect_config.h"
 #include "inspect_control.h"
+#include "kline_block_hooks.h"
 #include "signal_area.h"
 #include "y_coordinate.h"
+
+class CK_SerializeData;
+class CInfo_Mine;
 
 class CK_Block : public CBasic_Block {
 public:
     CK_Block();
+    // With the content's properties (not owned): is_ShowMineInfo,
+    // large_Graph, Internd_Count; Index_M is written back on every change
+    // of the main-graph indicators.
+    explicit CK_Block(CK_SerializeData* properties);
     ~CK_Block() override;
 
     // Builds the main graph, the legend, the main-graph indicators named in
     // `index_m` (each followed by ","; unknown names are dropped) and the
     // price axis on the host.
     void create_Graphs(plat::Window* host, const std::wstring& index_m);
+    // The same with the main-graph indicators of the properties' Index_M.
+    void create_Graphs(plat::Window* host);
     void Paint(plat::Canvas& dc, const plat::Rect& update) override;
     void set_Rect(const plat::Rect& rect) override;
     void update_Graphs() override;
+    // Destroys the visible hover tips of the main-graph indicators.
+    void hide_Tips() override;
     // Axis kinds, follow K-line, the export and deleting the current indicator.
     int DealCommandMessage(int id) override;
     // Answers -1 for every message, handled or not, so the content goes on.
@@ -44,6 +56,13 @@ public:
     // Merges the main graph's range with the indicators' (unless they follow
     // the K-line) and hands it to the axis and every graph.
     void update_Ranges();
+    // A formula was applied: the main-graph indicator of that name runs again.
+    void apply_Formula(const std::wstring& name);
+    // The main-graph indicator `old_name` switches to the formula `new_name`.
+    void update_Formula(const std::wstring& old_name, const std::wstring& new_name);
+    // A new ex-rights adjustment: the bars are fetched again with it; the
+    // pro-sticks graph, made for unadjusted prices, goes unless none is asked.
+    void refresh(const stDividedInfo_T& adjustment);
     // The main-graph indicator names, each followed by ",".
     std::wstring get_IndexM() const;
     // Adds a main-graph indicator (one per formula kind: an indicator of the
@@ -88,8 +107,33 @@ public:
     const std::vector<std::unique_ptr<CK_GraphCore>>& overlays() const { return overlays_; }
     // Creates the signal strip, or removes it when it exists.
     void toggle_SignalArea();
+    // The legend's commands: "command_signal" toggles the signal strip,
+    // "signal_open" answers whether it exists, "乾坤烛" removes the
+    // pro-sticks, any other text removes that main-graph indicator.
+    bool on_LegendCommand(const std::wstring& text);
+    // The pro-sticks graph "乾坤烛" (day charts only; the content is asked
+    // to show unadjusted prices): created, or removed; false when there was
+    // nothing to do.
+    bool create_ProSticks();
+    bool delete_ProSticks();
+    CProSticks_Graph* pro_sticks() const { return pro_.get(); }
+    // The institution-rating graph (day charts, through the registered
+    // hook); toggled by 45452.
+    bool toggle_RatingGraph();
+    CKlineRatingGraph* rating_graph() const { return rating_.get(); }
+    // The candles are drawn unless the pro-sticks graph or a main-graph
+    // indicator hides them.
+    void set_KLineVisible();
+    // The cross-hair's point; without it the newest or oldest shown bar's
+    // when an arrow key opened it, else the mouse (host client coordinates).
+    plat::Point get_CursorPoint() const;
     CSignal_Area* signal_area() const { return signal_area_.get(); }
+    // The information marks; null unless the properties ask for them.
+    CInfo_Mine* info_mine() const { return mine_.get(); }
     CDrawLineManager& line_manager() { return lines_; }
+    // large_Graph of the properties: 0 disables lines, cross-hair and data
+    // window; 1 (the default without properties) enables selection and tips.
+    int large_Graph() const;
     int drawing_state = 0;
     bool key_held = false;
     bool update_pending = false;
@@ -109,6 +153,8 @@ private:
     bool add_Indicator(const std::wstring& name);
     bool key_Down(int key, int repeat);
     bool mouse_Move(int flags, int x, int y);
+    // Without the cross-hair: range drag, hover data window, tips, legend.
+    bool hover_Move(int flags, int x, int y);
     void cursor_Moved();
     void colour_Overlays();
     // Answers the requests of the drawn lines from the main graph and axis.
@@ -120,6 +166,8 @@ private:
     bool minute_Visible() const;
     bool tool_Blocks() const;
     void refresh_After_Change();
+    // Index_M of the properties follows the main-graph indicators.
+    void store_IndexM();
 
     std::vector<int> zoom_steps_{10, 20, 30, 50, 80, 130, 210, 340, 550, 890, 1440, 2330, 3320, 4320, 5320, 6320};
 
@@ -132,8 +180,12 @@ private:
     InspectConfig inspect_rows_;
     std::unique_ptr<CInspectControlCore> inspect_;
     std::unique_ptr<CSignal_Area> signal_area_;
+    std::unique_ptr<CInfo_Mine> mine_;
+    std::unique_ptr<CProSticks_Graph> pro_;
+    std::unique_ptr<CKlineRatingGraph> rating_;
     CDrawLineManager lines_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;
+    CK_SerializeData* properties_ = nullptr;
     plat::Point inspect_pos_{0, 0};
     int arrow_key_ = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The neighbours of the K-line block that live in other modules and come
-// later: the minute dialog of one day and the formula dialogs. Each module
+// later: the minute dialog of one day, the formula dialogs, the content's
+// pop-up menu and the institution-rating graph. Each module
 // registers its part once at start; a missing function leaves its command
 // doing nothing.
 //
@@ -8,9 +9,33 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/types.h"
 
 class CK_Block;
+namespace plat {
+class Canvas;
+}
+
+// The institution-rating graph of a day K-line chart, made by the module
+// of the fundamentals: the block lays it out over its main graph, paints it
+// after its marks, gives it mouse moves and the arrivals of its data
+// (45432), and deletes it on the command that toggles it (45452) or when
+// the chart leaves the day period.
+class CKlineRatingGraph {
+public:
+    virtual ~CKlineRatingGraph() = default;
+    virtual void set_Rect(const plat::Rect& rect) = 0;
+    virtual void Paint(plat::Canvas& dc, const plat::Rect& update) = 0;
+    // True when the move was used.
+    virtual bool on_MouseMove(int x, int y) = 0;
+    // The arrival message's wParam.
+    virtual void take_Data(std::intptr_t wparam) = 0;
+};
 
 struct KlineBlockHooks {
     // The minute dialog of one day: shown (created on first use) for the bar
@@ -26,6 +51,14 @@ struct KlineBlockHooks {
     std::function<void(const std::wstring& name)> edit_Formula;
     // The common-formula dialog, shown when adding a favourite fails.
     std::function<void(const std::wstring& name)> show_CommonFormula;
+    // The K-line content's owner-drawn pop-up menu: tracks the items
+    // (command id, text) at a screen point for the owner window and answers
+    // the chosen id, 0 when dismissed. Unregistered, a plain menu is used.
+    std::function<int(const std::vector<std::pair<int, std::wstring>>& items, plat::Point screen, plat::Handle owner)>
+        track_PopupMenu;
+    // Makes the institution-rating graph of the block's goods; unregistered,
+    // the command does nothing.
+    std::function<std::unique_ptr<CKlineRatingGraph>(CK_Block& block)> create_RatingGraph;
 };
 
 void set_KlineBlockHooks(KlineBlockHooks hooks);
@@ -35,6 +68,9 @@ const KlineBlockHooks& kline_BlockHooks();
 // of an indicator; false when the dialog is not registered or, for the
 // note, the formula is not found.
 bool run_FormulaDialog(int command, const std::wstring& name);
+// Tracks a pop-up menu through the registered menu, else a plain one.
+int track_KlinePopupMenu(const std::vector<std::pair<int, std::wstring>>& items, plat::Point screen,
+                         plat::Handle owner);
 // Adds the indicator to the favourite formulas or takes it out; when adding
 // fails the common-formula dialog is shown.
 void toggle_FavoriteFormula(const std::wstring& name);

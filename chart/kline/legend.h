@@ -21,7 +21,9 @@ namespace plat {
 class Canvas;
 class Window;
 }
+class CProSticks_Data;
 class CSelfGraph_Data;
+class QvTimer;
 
 struct stLegendCell {
     std::wstring text;
@@ -36,6 +38,10 @@ std::wstring format_LegendNumber(double value, int digits);
 // "N:value " of line `line` at shown bar `position` (the first line starts
 // with the bar's date or time); ": --" for a missing value.
 std::wstring format_LegendValue(const CSelfGraph_Data& data, const std::wstring& indicator, int position, int line);
+// A value of an indicator's line as its hover tip shows it: volumes in
+// their units for the volume-like indicators, else with the source's
+// decimals.
+std::wstring format_TipValue(const CSelfGraph_Data& data, const std::wstring& indicator, double value);
 // The title with its first "&" doubled, so it is not taken as a mnemonic.
 std::wstring escape_Ampersand(std::wstring text);
 
@@ -46,6 +52,9 @@ public:
 
     int get_Width() const;
     void Paint(plat::Canvas& dc);
+    // The formula kind's icon at the left of the view; the width it takes
+    // (0 without the icon strip or a kind).
+    int draw_Icon(plat::Canvas& dc) const;
 
     plat::Window* owner = nullptr;
     plat::Rect rect;
@@ -75,6 +84,21 @@ public:
     plat::Rect get_Rect() const;
     void Paint(plat::Canvas& dc, const plat::Rect& update);
     void set_Data(CSelfGraph_Data* data) { data_ = data; }
+    // The pro-sticks series whose bar values the "乾坤烛" legend shows.
+    void set_ProSticks(const CProSticks_Data* data) { sticks_ = data; }
+    // The hover pop-up of a cloud indicator's item; true when one is pending.
+    bool on_MouseMove(int x, int y);
+    // Drops the hover state: the pending pop-up and a shown one.
+    void on_MouseLeave();
+    void stop_Tip();
+    void on_Timer();
+    // On the block icon: the menu closing one of the items; true when the
+    // point was on the icon.
+    bool on_RButtonDown(plat::Point client);
+    const plat::Rect& icon_rect() const { return icon_rect_; }
+    const std::wstring& tip_url() const { return tip_url_; }
+    const plat::Rect& tip_rect() const { return tip_rect_; }
+    bool tip_pending() const;
     CLegend_View* shown_View() const { return shown_view_; }
     const std::vector<std::pair<bool, CLegend_View*>>& items() const { return items_; }
 
@@ -90,12 +114,25 @@ private:
     std::unique_ptr<CLegend_View> own_view_;
     CLegend_View* shown_view_ = nullptr;
     CSelfGraph_Data* data_ = nullptr;
+    const CProSticks_Data* sticks_ = nullptr;
     plat::Window* owner_;
     plat::Rect rect_;
     std::vector<std::pair<bool, CLegend_View*>> items_;  // owned views
     std::wstring name_;
     bool icon_;
+    plat::Rect icon_rect_;
+    plat::Rect tip_rect_;
+    std::wstring tip_url_;
+    std::unique_ptr<QvTimer> tip_timer_;
 };
+
+// The pro-sticks legend's values of record `l`: " date 开:... 高:... 低:...
+// 收:... 聚焦点(量):...(count) 活跃区:... - ..."; prices divided by 100.
+std::wstring format_StickLegend(const CProSticks_Data& data, int l);
+
+// The address of an indicator's cloud page for a goods:
+// "<base>/kmrinner/right/Alert3?name=<name up to its "(", escaped>&si=<goods>".
+std::string legend_TipUrl(const std::string& base, const std::wstring& name, int goods_id);
 
 template <class V = CLegend_View>
 class CGraphLegendControl : public CGraphLegendControlBase {

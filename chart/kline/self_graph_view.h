@@ -34,6 +34,7 @@ public:
     // The explanation entries (EXPLAIN, EXPLAINEX, EXPLAINICON) of absolute
     // bar `bar`; false for a negative bar. Texts are cut at 1023 characters.
     bool get_ExplainEntries(int bar, std::vector<stExplainItem>& out) const;
+    bool has_ExplainEntries() const { return !explain_.empty(); }
     std::wstring make_StatusText(int code) const;
     const std::vector<stSeriesItem>& get_Series() const { return series_; }
     // The bar geometry of the layout from the data.

@@ -22,7 +22,7 @@
 #include "qv_topic.h"
 #include "time_chart_block.h"
 #include "time_chart_x_coordinate.h"
-#include "time_serialize_data.h"
+#include "chart_content_data.h"
 #include "time_sub_block.h"
 #include "ui/menu.h"
 
@@ -54,12 +54,6 @@ struct stShareChoice {
     bool ok = false;
     bool share = false;
     std::string uploaded;
-};
-
-struct stGoodsChangeRequest {
-    std::uint32_t goods_id = 0;
-    std::uint32_t block_id = 0;
-    std::uint8_t modify_share = 0;
 };
 
 class CTimeChartContent : public QvContent {

@@ -13,6 +13,8 @@
 #include "select_goods_dlg.h"
 #include "text/text.h"
 #include "time_chart_content.h"
+
+#include "owned_messages.h"
 #include "ui/input.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
@@ -199,11 +201,13 @@ bool CTimeChartContent::KeyUp(int key) {
     std::ptrdiff_t i = it - list->begin();
     i = key == plat::VK_PRIOR ? (i == 0 ? n - 1 : i - 1) : (i + 1 == n ? 0 : i + 1);
     if (parentWnd == nullptr) return true;
-    auto* request = new stGoodsChangeRequest{(*list)[static_cast<std::size_t>(i)], goods.block_id,
-                                            static_cast<std::uint8_t>(props_->ModifyShare ? 1 : 0)};
-    if (!plat::post(parentWnd->handle(), UM_REQUESTCHANGEGOODS, reinterpret_cast<plat::WParam>(request),
-                    static_cast<plat::LParam>(goods.block_id)))
-        delete request;  // never delivered: nobody else frees it
+    // The host takes the record from the process's registry and frees it.
+    auto request = std::make_unique<qvpanel::StockChangeRecord>();
+    request->goods = (*list)[static_cast<std::size_t>(i)];
+    request->block = goods.block_id;
+    request->flag = static_cast<std::uint8_t>(props_->ModifyShare ? 1 : 0);
+    qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Post(parentWnd->handle(), UM_REQUESTCHANGEGOODS,
+                                                            std::move(request), goods.block_id);
     return true;
 }
 

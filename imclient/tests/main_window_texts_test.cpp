@@ -1,6 +1,8 @@
 // The main window's labels and tab geometry.
 #include <gtest/gtest.h>
 
+#include "core/room_request.h"
+#include "text/text.h"
 #include "ui/main_window_texts.h"
 
 namespace imui {
@@ -47,6 +49,30 @@ TEST(MainWindowTexts, TabsShareTheWidthAndTheLastTakesTheRest) {
         }
         EXPECT_EQ(tabs[2].right, r.width - 1) << "one pixel short of the right edge";
     }
+}
+
+TEST(MainWindowTexts, ChatRoomRequestsAreLoggedEncodedWhole) {
+    RoomRequest r;
+    r.name = L"房1";
+    r.username = L"bob";
+    r.type = L"100";
+    EXPECT_EQ(ChatRoomLogAddress("http://h", L"{a:1}", r),
+              "http://h/ChatRoomLog.aspx?msg=json%3A%7Ba%3A1%7D%26room%3D%E6%88%BF1%26name%3Dbob%26perssions%3D%26type%3D100"
+              "%26topicid%3D");
+    EXPECT_EQ(ChatRoomLogAddress("", L"{a:1}", r), "");
+}
+
+TEST(MainWindowTexts, PresenceTextsPickTheirIcon) {
+    const struct {
+        const wchar_t *text, *icon;
+    } rows[] = {
+        {L"离开", L"IconStatusAway"},
+        {L"忙碌", L"IconStatusBusy"},
+        {L"在线", L"IconStatusOnline"},
+        {L"隐身", L"IconStatusOnline"},
+        {L"", L"IconStatusOnline"},
+    };
+    for (const auto& r : rows) EXPECT_STREQ(StatusIconId(r.text), r.icon) << plat::text::toUtf8(r.text);
 }
 
 }  // namespace

@@ -77,5 +77,35 @@ TEST_F(Program, SeveralInstancesRunWhenTheOptionAllowsIt) {
     EXPECT_TRUE(second_.running());
 }
 
+// The terminal stand-in starts the client with its window's handle: the
+// client announces its main window (45700); ending the stand-in asks the
+// client to quit (45704), and both end.
+TEST_F(Program, TheTerminalStandInStartsTheClientAndHearsItsMessages) {
+    writeConfig("0");
+    const fs::path record = testkit::testFolders().temp / "terminal.txt";
+    std::error_code ec;
+    fs::remove(record, ec);  // a record of an earlier round must not be read as this one's
+    plat::sys::Process standIn;
+    ASSERT_TRUE(standIn.start({(testkit::testBinFolder() / "im-terminal-standin").string(), record.string(),
+                               (testkit::testBinFolder() / "QirvoIMClient").string()},
+                              {}, out1_));
+    ASSERT_TRUE(testkit::waitFor([&] { return says(record, "\n45700 "); }, std::chrono::seconds(30))) << read(record);
+    // "standin <handle>" first, then "45700 <client window> 0".
+    std::istringstream lines(read(record));
+    std::string word, handle;
+    lines >> word >> handle;
+    EXPECT_EQ(word, "standin");
+    std::string id, window;
+    lines >> id >> window;
+    EXPECT_EQ(id, "45700");
+    EXPECT_NE(window, "0");
+    EXPECT_NE(window, handle);
+
+    standIn.terminate();
+    ASSERT_TRUE(standIn.wait(std::chrono::seconds(30)));
+    EXPECT_EQ(standIn.exitCode(), 0);
+    EXPECT_TRUE(says(record, "\nexit 0")) << read(record);
+}
+
 }  // namespace
 }  // namespace imtest

@@ -141,5 +141,67 @@ TEST(UserData, RecordsArriveLaterWithErrorsFlagged) {
     FreeAppOptionTable(GetAppOptionTable());
 }
 
+// The local server's passport and follow routes answer as the client reads
+// them: the sign-in cookies, the follow lists of the cookie's user, the
+// delete result, and the chat-room log.
+TEST(LocalImRoutes, PassportCookiesFollowListsAndDeletes) {
+    testkit::HttpServer server;
+    testkit::ImWebRoutes routes;
+    routes.install(server);
+    ASSERT_TRUE(server.start());
+    routes.addPassportUser("alice", "pa&ss");
+    routes.addFollower("alice", {"11", "鲍勃", "bob", "http://h/b.png"});
+    routes.addFollowing("alice", {"12", "卡萝", "carol", ""});
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+
+    struct Reply {
+        bool came = false;
+        utils::THttpResponseResult result;
+    };
+    auto get = [&](const std::string& path, const std::string& cookie) {
+        auto reply = std::make_shared<Reply>();
+        auto request = GetWebRequestFactory().CreateRequest(
+            [reply](const utils::THttpResponseResult& r) { reply->result = r, reply->came = true; }, "", 0);
+        if (!cookie.empty()) request->AddRequestHeader(cookie);
+        request->Send(base + path, utils::kHttpGet);
+        EXPECT_TRUE(pumpUntil([&] { return reply->came; })) << path;
+        return reply->result;
+    };
+    const auto refused = get("/login5.php?username=alice&password=wrong&im=1", "");
+    EXPECT_EQ(refused.body, L"-1");
+    EXPECT_TRUE(CHttpResponseHeaders(refused.headers).GetCookie("LoginStateCookie").empty());
+    const auto signedIn = get("/login5.php?username=alice&password=pa%26ss&im=1", "");
+    EXPECT_EQ(signedIn.body, L"1");
+    const CHttpResponseHeaders headers(signedIn.headers);
+    EXPECT_EQ(headers.GetCookie("LoginStateCookie"), "state-alice");
+    EXPECT_EQ(headers.GetCookie("SnapCookie"), "snap-alice");
+    for (const auto& r : routes.requests()) EXPECT_EQ(r.query.count("password"), 0u) << "never recorded";
+
+    const std::string cookie = "Cookie: LoginStateCookie=state-alice; SnapCookie=snap-alice;";
+    const struct {
+        const char* path;
+        bool withCookie;
+        long status;
+        const wchar_t* contains;
+    } rows[] = {
+        {"/rest/XMLGetFollowMy.aspx?count=20&page=0", true, 200,
+         L"<user><user_id>11</user_id><user_name>鲍勃</user_name><tuser_name>bob</tuser_name>"},
+        {"/rest/XMLGetMyFollow.aspx?count=20&page=0", true, 200, L"<tuser_name>carol</tuser_name>"},
+        {"/rest/XMLGetMyFollow.aspx?count=20&page=0", false, 403, L"-1"},
+        {"/rest/XMLUserDeleteFollowByUserName.aspx?Username=alice&euname=bob", true, 200, L"<result>0</result>"},
+        {"/rest/XMLUserDeleteFollowByUserName.aspx?Username=alice&euname=carol", true, 200, L"<result>3</result>"},
+        {"/rest/XMLGetMyFollow.aspx?count=20&page=0", true, 200, L"<users></users>"},
+        {"/ChatRoomLog.aspx?msg=json%3A1", false, 200, L"1"},
+    };
+    for (const auto& r : rows) {
+        const auto result = get(r.path, r.withCookie ? cookie : "");
+        EXPECT_EQ(result.status, r.status) << r.path;
+        EXPECT_NE(result.body.find(r.contains), std::wstring::npos) << r.path << "\n" << plat::text::toUtf8(result.body);
+    }
+    EXPECT_TRUE(routes.followings("alice").empty());
+    EXPECT_EQ(routes.requests().back().query.at("msg"), "json:1");
+    GetWebRequestFactory().Shutdown();
+}
+
 }  // namespace
 }  // namespace imtest

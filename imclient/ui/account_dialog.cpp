@@ -9,6 +9,7 @@
 #include "edit.h"
 #include "purple/talvor_account.h"
 #include "text/text.h"
+#include "ui/dialog_parts.h"
 #include "text_label.h"
 #include "ui/dialogs.h"
 
@@ -27,9 +28,8 @@ ui::CTalvorButtonEx* plainButton(const wchar_t* name, int top, const std::wstrin
 
 }  // namespace
 
-CAddAccountDlg::CAddAccountDlg(plat::Window* parent) : ui::CTalvorDialog(kTemplateId, parent) {
-    if (!ui::FindDialogTemplate(kTemplateId)) ui::RegisterDialogTemplate(kTemplateId, {{240, 185}, L"创建账户", 0});
-}
+CAddAccountDlg::CAddAccountDlg(plat::Window* parent)
+    : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{240, 185}, L"创建账户", 0}), parent) {}
 
 CAddAccountDlg::~CAddAccountDlg() { destroy(); }
 

@@ -62,13 +62,7 @@ void appendNodes(CQvChatRichEdit& edit, const CTagElement& parent, const plat::C
         auto* element = dynamic_cast<const CTagElement*>(child.get());
         if (element == nullptr) continue;
         if (element->IsNamed(L"OBJECT") && element->GetAttribute(L"TYPE") == L"IMG") {
-            const std::wstring id = element->GetAttribute(L"ID");
-            edit.setSel(edit.length(), -1);
-            // The picture arrives under its name in the temporary folder; a
-            // name that is not one plain file name is never looked up.
-            const std::filesystem::path name = plat::text::toUtf8(id);
-            const bool plain = !id.empty() && name.filename() == name && id != L"." && id != L"..";
-            if (!plain || !edit.InsertImage(std::make_shared<CDirectSendImage>(id))) edit.insertText(L"[图片]", format);
+            AppendPictureObject(edit, element->GetAttribute(L"ID"), format);
             continue;
         }
         appendNodes(edit, *element, withElement(format, *element));
@@ -76,6 +70,51 @@ void appendNodes(CQvChatRichEdit& edit, const CTagElement& parent, const plat::C
 }
 
 }  // namespace
+
+void AppendPictureObject(CQvChatRichEdit& edit, const std::wstring& id, const plat::CharFormat& format) {
+    edit.setSel(edit.length(), -1);
+    // The picture arrives under its name in the temporary folder; a name
+    // that is not one plain file name is never looked up.
+    const std::filesystem::path name = plat::text::toUtf8(id);
+    const bool plain = !id.empty() && name.filename() == name && id != L"." && id != L"..";
+    if (!plain) {
+        edit.insertText(L"[图片]", format);
+        return;
+    }
+    std::error_code ec;
+    const bool here = std::filesystem::is_regular_file(edit.PictureFolder() / name, ec);
+    if (!here && edit.onMissingPicture) {
+        // Shown loading until the picture has been fetched.
+        if (edit.InsertObjectFor(edit.LoadingPicture(), std::make_shared<CDirectSendImage>(id))) {
+            if (edit.fetching_.insert(id).second) edit.onMissingPicture(id);
+            return;
+        }
+    }
+    if (!edit.InsertImage(std::make_shared<CDirectSendImage>(id))) edit.insertText(L"[图片]", format);
+}
+
+int CQvChatRichEdit::ResolvePicture(const std::wstring& name, bool arrived) {
+    fetching_.erase(name);
+    const std::filesystem::path file = pictureFolder_ / plat::text::toUtf8(name);
+    const std::filesystem::path loading = LoadingPicture();
+    int replaced = 0;
+    // From the end, so earlier positions stay where they are.
+    std::vector<plat::RichObject> all = objects();
+    const auto selection = getSel();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        auto object = ObjectOf(it->id);
+        if (!object || !object->IsUploadObject() || object->GetObjectId() != name || it->source != loading) continue;
+        const plat::CharFormat format = formatAt(it->position);
+        setSel(it->position, it->position + 1);
+        insertText(L"", format);
+        objects_.erase(it->id);
+        setSel(it->position, it->position);
+        if (!arrived || !InsertObjectFor(file, object)) insertText(L"[图片]", format);
+        ++replaced;
+    }
+    setSel(selection.first, selection.second);
+    return replaced;
+}
 
 CQvChatRichEdit::~CQvChatRichEdit() { destroy(); }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/char_format.h"
@@ -63,6 +64,17 @@ public:
     bool InsertObjectFor(const std::filesystem::path& picture, std::shared_ptr<CMessageObject> object);
     std::shared_ptr<CMessageObject> ObjectOf(std::uint64_t id) const;
 
+    // A received picture that is not in the temporary folder yet: it shows
+    // as the loading picture ("Images/LoadingImage.gif" of the pixmap
+    // folder) and its name goes here, once per name until it is resolved;
+    // without a handler it shows as "[图片]".
+    std::function<void(const std::wstring& name)> onMissingPicture;
+    // The picture of that name arrived in the temporary folder (or could
+    // not be fetched: "[图片]" takes its place); its loading pictures are
+    // replaced. The number of objects replaced.
+    int ResolvePicture(const std::wstring& name, bool arrived);
+    std::filesystem::path LoadingPicture() const { return pixmapFolder_ / "Images" / "LoadingImage.gif"; }
+
     // Keys pressed in the edit go here first (virtual key, Control held);
     // true consumes the key.
     std::function<bool(int vk, bool control)> onKey;
@@ -74,7 +86,14 @@ private:
     std::filesystem::path pictureFolder_;
     std::map<std::uint64_t, std::shared_ptr<CMessageObject>> objects_;
     std::uint64_t nextId_ = 1;
+    std::set<std::wstring> fetching_;
+
+    friend void AppendPictureObject(CQvChatRichEdit& edit, const std::wstring& id, const plat::CharFormat& format);
 };
+
+// A picture object of received markup at the end: the picture of the
+// temporary folder, the loading picture while it is fetched, or "[图片]".
+void AppendPictureObject(CQvChatRichEdit& edit, const std::wstring& id, const plat::CharFormat& format);
 
 // The picture file of an emotion under the pixmap folder.
 std::filesystem::path EmotionPictureFile(const std::filesystem::path& pixmapFolder, const CEmotion& emotion);

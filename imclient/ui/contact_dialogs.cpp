@@ -12,11 +12,12 @@
 #include "purple/buddy_services.h"
 #include "text/text.h"
 #include "text_label.h"
+#include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
 
 namespace {
 
-constexpr plat::Color kLabel = 0x411902;
+constexpr plat::Color kLabel = imui::kImLabelColour;
 
 ui::CTalvorText* label(const wchar_t* name, int anchor, int a, int b, int c, int d, const std::wstring& text) {
     auto* t = new ui::CTalvorText();
@@ -37,19 +38,12 @@ ui::CTalvorButtonEx* button(const wchar_t* name, int right, const std::wstring& 
     return b;
 }
 
-// The IM edit colours.
-void imEditColours(ui::CTalvorEdit* e) {
-    e->borderColor = 0xC1AEA6;
-    e->bgNormal = 0xFFFFFF;
-    e->bgReadOnly = 0xD0D0D0;
-    e->textNormal = 0x411902;
-}
 
 }  // namespace
 
 // ---- Add friend ------------------------------------------------------------------------
 
-CAddBuddyDlg::CAddBuddyDlg() : ui::CTalvorDialog(kTemplateId, nullptr) {}
+CAddBuddyDlg::CAddBuddyDlg() : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{200, 200}, L"添加好友", 0}), nullptr) {}
 CAddBuddyDlg::~CAddBuddyDlg() { destroy(); }
 
 bool CAddBuddyDlg::Create() {
@@ -77,7 +71,7 @@ void CAddBuddyDlg::OnCreateControls() {
     message->multiLine = 1;
     message->wantReturn = 1;
     message->textLimit = 200;
-    imEditColours(message);
+    imui::ApplyImEditColours(message);
     panel->AddControl(message);
     repeatNote = label(L"CAddBuddyDlg::m_pRepeatAdd", 1 | 2 | 4, 5, 208, 5, 20, L"提示:该用户已经是您的好友，不能重复添加。");
     repeatNote->SetVisible(false);
@@ -137,7 +131,7 @@ void CAddBuddyDlg::OnAdd() {
 
 // ---- Add group -------------------------------------------------------------------------
 
-CAddGroupDlg::CAddGroupDlg(plat::Window* owner) : ui::CTalvorDialog(kTemplateId, owner) {}
+CAddGroupDlg::CAddGroupDlg(plat::Window* owner) : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{170, 80}, L"添加分组", 0}), owner) {}
 CAddGroupDlg::~CAddGroupDlg() { destroy(); }
 
 bool CAddGroupDlg::Create() {
@@ -151,7 +145,7 @@ void CAddGroupDlg::OnCreateControls() {
     name->GetStyle()->name = L"CAddGroupDlg::m_pEdGroupName";
     name->SetAnchor(1 | 2 | 4, 20, 70, 20, 20);
     name->textLimit = 64;
-    imEditColours(name);
+    imui::ApplyImEditColours(name);
     AddControl(name);
     cancelButton = button(L"btnCancel", 5, L"取消");
     okButton = button(L"pBtnOK", 82, L"确定");

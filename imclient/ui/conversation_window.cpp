@@ -2,6 +2,9 @@
 
 #include <purple.h>
 
+#include <cctype>
+
+#include "app/async_dialogs.h"
 #include "app/portraits.h"
 #include "button_ex.h"
 #include "core/emotion_catalog.h"
@@ -14,11 +17,13 @@
 #include "net/ui_dispatcher.h"
 #include "panel.h"
 #include "picture_box.h"
+#include "skin_images.h"
 #include "purple/account_services.h"
 #include "purple/buddy_services.h"
 #include "purple/talvor_account.h"
 #include "system/system.h"
 #include "text/text.h"
+#include "ui/dialog_parts.h"
 #include "text_label.h"
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
@@ -42,7 +47,7 @@ ui::CTalvorButtonEx* textButton(const wchar_t* name, int right, const std::wstri
 }  // namespace
 
 CConversationDlg::CConversationDlg(bool focusOwed, const CEmotionCatalog* catalog)
-    : ui::CTalvorDialog(kTemplateId, nullptr), focusOwed_(focusOwed), catalog_(catalog) {
+    : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{300, 260}, L"聊天", 0x00030000}), nullptr), focusOwed_(focusOwed), catalog_(catalog) {
     minTrackWidth = 320;
     minTrackHeight = 360;
 }
@@ -96,21 +101,40 @@ void CConversationDlg::OnCreateControls() {
     toolRow_->fillColor = plat::rgb(175, 190, 221);
     toolRow_->SetAnchor(1 | 2 | 4, 1, 200, 1, 27);
     AddControl(toolRow_);
-    // The emotion buttons: a face picture each on the tool row.
-    const wchar_t* tips[2] = {L"选择表情", L"选择股票表情"};
-    const wchar_t* names[2] = {L"CConversationDlg::pBtnEmotion", L"CConversationDlg::m_pBtnStockEmotion"};
-    for (int i = 0; i < 2; ++i) {
+    // The tool row's buttons: an icon each, lit when hovered; a line
+    // before the history button.
+    const struct {
+        const wchar_t *name, *tip, *icon;
+        int left;
+        ui::CTalvorButtonEx** button;
+    } tools[] = {
+        {L"CConversationDlg::pBtnEmotion", L"选择表情", L"EmotionButton", 10, &btnEmotion_},
+        {L"CConversationDlg::m_pBtnStockEmotion", L"选择股票表情", L"StockEmotionButton", 37, &btnStockEmotion_},
+        {L"CConversationDlg::pBtnInsertPicture", L"发送图片", L"SendPicture", 69, &btnInsertPicture_},
+        {L"CConversationDlg::pBtnHistory", L"显示聊天记录", L"IconHistory", 101, &btnHistory_},
+    };
+    for (const auto& t : tools) {
         auto* b = new ui::CTalvorButtonEx(0);
-        b->GetStyle()->name = names[i];
-        b->GetStyle()->tooltip = tips[i];
-        b->SetAnchor(1 | 2, 10 + 27 * i, 3, 22, 22);
+        b->GetStyle()->name = t.name;
+        b->GetStyle()->tooltip = t.tip;
+        b->SetAnchor(1 | 2, t.left, 3, 22, 22);
+        b->SetImages(L"", L"FontBarHover", L"FontBarDown", L"");
         auto* icon = new ui::CTalvorPictureBox();
         icon->SetAnchor(1 | 2 | 4 | 8, 2, 2, 2, 2);
         icon->stretch = 1;
         icon->hitTestable = 0;
+        icon->SetImage(std::wstring(t.icon));
         b->AddControl(icon);
         toolRow_->AddControl(b);
-        (i == 0 ? btnEmotion_ : btnStockEmotion_) = b;
+        *t.button = b;
+    }
+    for (const int left : {64, 96}) {
+        auto* boundary = new ui::CTalvorPictureBox();
+        boundary->GetStyle()->name = left == 64 ? L"CConversationDlg::pBoundary" : L"CConversationDlg::pBoundary2";
+        boundary->SetAnchor(1 | 2, left, 7, 1, 14);
+        boundary->fill = 1;
+        boundary->fillColor = plat::rgb(102, 121, 153);
+        toolRow_->AddControl(boundary);
     }
 
     btnSend_ = textButton(L"btnSend", 5, L"发送");
@@ -132,6 +156,18 @@ bool CConversationDlg::onInitDialog() {
         edit->setBackground(kPaneColour);
     }
     output_.setReadOnly(true);
+    // A received picture that is not here yet is fetched from the stored
+    // files; the loading picture stands in meanwhile.
+    output_.onMissingPicture = [this](const std::wstring& name) {
+        const plat::Handle self = handle();
+        const int started = utils::CFileTransporterImpl::Instance().DownloadStoredFile(
+            output_.PictureFolder(), name,
+            [self, this, name](const utils::THttpResponseResult& result, const std::wstring&) {
+                if (plat::Window::fromHandle(self) != this) return;
+                output_.ResolvePicture(name, result.errorCode == 0);
+            });
+        if (started == 0) output_.ResolvePicture(name, false);
+    };
     input_.setLimitText(static_cast<int>(kMaxMarkup));
     input_.onKey = [this](int vk, bool control) { return OnInputKey(vk, control); };
     const AccountFontSettings font = ReadAccountFontSettings();
@@ -142,8 +178,9 @@ bool CConversationDlg::onInitDialog() {
     input_.SetDefaultCharEffect(ui::CFE_ITALIC, font.italic);
     input_.SetDefaultCharEffect(ui::CFE_UNDERLINE, font.underline);
     pictures_ = std::make_unique<CEmotionPictures>(pixmaps);
-    // The first face of each kind stands on its button.
-    if (catalog_) {
+    // Without the skin's button pictures the first face of each kind
+    // stands on its button.
+    if (catalog_ && !ui::FindSkinImage(L"EmotionButton")) {
         const std::vector<std::shared_ptr<ui::CEmotion>>* kinds[2] = {&catalog_->GetSystemEmotions(),
                                                                       &catalog_->GetStockEmotions()};
         ui::CTalvorButtonEx* buttons[2] = {btnEmotion_, btnStockEmotion_};
@@ -155,6 +192,8 @@ bool CConversationDlg::onInitDialog() {
     }
     btnEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnStockEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    btnHistory_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    btnInsertPicture_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnSend_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnClose_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     LayoutWindows();
@@ -180,7 +219,56 @@ void CConversationDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs
         OnEmotionClicked(0);
     } else if (sender == btnStockEmotion_) {
         OnEmotionClicked(1);
+    } else if (sender == btnHistory_) {
+        OnHistoryClicked();
+    } else if (sender == btnInsertPicture_) {
+        OnInsertPictureClicked();
     }
+}
+
+void CConversationDlg::OnHistoryClicked() {
+    if (conversation_ == nullptr) return;
+    PurpleAccount* account = purple_conversation_get_account(conversation_);
+    const char* name = purple_conversation_get_name(conversation_);
+    if (account && name) OpenHistoryWindow(account, 0, purple_normalize(account, name));
+}
+
+void CConversationDlg::OnInsertPictureClicked() {
+    pictureDialog_ = std::make_shared<CTalvorFileDialog>(
+        L"Bitmap Files (*.bmp;*.png;*.jpg;*.jpeg;*.gif)|*.bmp;*.png;*.jpg;*.jpeg;*.gif||", 0);
+    pictureDialog_->SigResult.connect(this, &CConversationDlg::OnPictureFileChosen);
+    RunFileDialogAsync(handle(), pictureDialog_);
+}
+
+void CConversationDlg::OnPictureFileChosen(CTalvorFileDialog* dialog, int result) {
+    if (result == 1 && dialog && !dialog->GetPaths().empty()) InsertPictureFile(dialog->GetPaths().front());
+    input_.setFocus();
+}
+
+bool CConversationDlg::InsertPictureFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        plat::messageBox(handle(),
+                         plat::text::fromUtf8(path.filename().string()) + L"找不到文件.\n请检查所给的文件名是否正确.",
+                         L"错误", plat::MB_OK);
+        return false;
+    }
+    if (std::filesystem::file_size(path, ec) > 1048576) {
+        plat::messageBox(0, L"发送图片大小不能超过1M, 请重新再试!", L"发送失败", plat::MB_OK);
+        return false;
+    }
+    int status = 0;
+    if (!LoadImageFromFile(path, status) || status != 0) return false;  // not a picture: no message
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::wstring name = GetFileMd5(path) + plat::text::fromUtf8(extension);
+    const std::filesystem::path copy = input_.PictureFolder() / plat::text::toUtf8(name);
+    CreateDirectoryTree(input_.PictureFolder());
+    DeletePathSilently(copy);
+    CopyPathSilently(path, copy);
+    if (!input_.InsertImage(std::make_shared<CDirectSendImage>(name))) return false;
+    input_.setFocus();
+    return true;
 }
 
 void CConversationDlg::OnEmotionClicked(int mode) {

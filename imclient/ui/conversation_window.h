@@ -70,6 +70,13 @@ public:
     // Opens the picker of system (mode 0) or stock (mode 1) emotions above
     // its button; an open one is replaced.
     void OnEmotionClicked(int mode);
+    // The history window with this conversation's partner.
+    void OnHistoryClicked();
+    // The file chooser for a picture, then InsertPictureFile.
+    void OnInsertPictureClicked();
+    // Checks the file, copies it into the temporary folder under its MD5
+    // name and puts it into the input box; false when refused.
+    bool InsertPictureFile(const std::filesystem::path& path);
     ui::CSelectEmotionPopupDlg* Picker() const { return picker_.get(); }
     void OnEmotionChosen(ui::CEventObject* sender, std::shared_ptr<ui::CEmotion>& emotion);
     // Pictures whose upload failed are reported in the output.
@@ -101,8 +108,12 @@ private:
     ui::CTalvorButtonEx* btnSend_ = nullptr;
     ui::CTalvorButtonEx* btnClose_ = nullptr;
     int failedUploads_ = 0;
+    std::shared_ptr<class CTalvorFileDialog> pictureDialog_;
+    void OnPictureFileChosen(class CTalvorFileDialog* dialog, int result);
     ui::CTalvorButtonEx* btnEmotion_ = nullptr;
     ui::CTalvorButtonEx* btnStockEmotion_ = nullptr;
+    ui::CTalvorButtonEx* btnHistory_ = nullptr;
+    ui::CTalvorButtonEx* btnInsertPicture_ = nullptr;
     std::unique_ptr<CEmotionPictures> pictures_;
     std::unique_ptr<ui::CSelectEmotionPopupDlg> picker_;
 };

@@ -5,6 +5,7 @@
 #include "purple/talvor_account.h"
 #include "system/system.h"
 #include "text/text.h"
+#include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
 #include "ui/message.h"
 
@@ -22,7 +23,7 @@ ui::CTalvorButtonEx* pageButton(const wchar_t* name, int anchor, int margin, con
 
 }  // namespace
 
-CHistoryMsgDlg::CHistoryMsgDlg(const CEmotionCatalog* catalog) : ui::CTalvorDialog(kTemplateId, nullptr), catalog_(catalog) {
+CHistoryMsgDlg::CHistoryMsgDlg(const CEmotionCatalog* catalog) : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{390, 273}, L"聊天记录", 0x00030000}), nullptr), catalog_(catalog) {
     minTrackWidth = 585;
     minTrackHeight = 439;
 }

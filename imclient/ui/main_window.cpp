@@ -11,12 +11,14 @@
 #include "core/copy_data.h"
 #include "core/emotion_catalog.h"
 #include "core/foundation.h"
+#include "core/install_info.h"
 #include "core/room_request.h"
 #include "core/user_ids.h"
 #include "core/xml_document.h"
 #include "core/app_options.h"
 #include "dialog_template.h"
 #include "menu/menu.h"
+#include "net/web_request.h"
 #include "panel.h"
 #include "picture_box.h"
 #include "plugin/plugin_mgr.h"
@@ -26,8 +28,10 @@
 #include "purple/core_setup.h"
 #include "purple/talvor_account.h"
 #include "push_buttons.h"
+#include "skin_images.h"
 #include "system/system.h"
 #include "text/text.h"
+#include "ui/dialog_parts.h"
 #include "text_label.h"
 #include "ui/controls/combo_box.h"
 #include "ui/dialogs.h"
@@ -37,6 +41,10 @@
 #include "ui/small_dialogs.h"
 #include "ui/settings_dialogs.h"
 #include "ui/history_window.h"
+#include "ui/find_contact_dialog.h"
+#include "ui/contact_info_dialog.h"
+#include "ui/profile_dialog.h"
+#include "ui/passport_login.h"
 #include "ui/main_window_texts.h"
 #include "ui/message.h"
 
@@ -47,7 +55,9 @@ namespace {
 
 constexpr std::uintptr_t kCountdownTimer = 1;
 constexpr plat::Color kWhite = plat::rgb(255, 255, 255);
-constexpr plat::Color kMenuText = plat::rgb(76, 99, 141);
+// The texts of the toolbar, menu-bar and tab buttons: light enough for the
+// dark ground they sit on.
+constexpr plat::Color kToolbarText = plat::rgb(176, 194, 226);
 constexpr plat::Color kTopFill = plat::rgb(0, 23, 61);
 
 std::wstring fromUtf8(const char* s) { return s ? plat::text::fromUtf8(s) : std::wstring(); }
@@ -80,6 +90,33 @@ ui::CTalvorText* colouredLabel(const wchar_t* name, int anchor, int a, int b, in
     return text;
 }
 
+// An icon and a text inside a button, which then draws no caption of its
+// own. They sit in a panel that fills the button, or, with `groupWidth`, is
+// that wide and centred (tabs change width); none of them takes the mouse.
+void decorateButton(ui::CTalvorControlBase* button, const wchar_t* iconId, int iconLeft, int height,
+                    const std::wstring& text, int textLeft, int textWidth, plat::Color colour, int groupWidth = 0) {
+    auto* group = new ui::CTalvorPanel();
+    group->GetStyle()->name = L"panelTop";
+    if (groupWidth > 0) group->SetAnchor(0, 0, 0, groupWidth, height);
+    else group->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
+    group->hitTestable = 0;
+    button->AddControl(group);
+    auto* icon = new ui::CTalvorPictureBox();
+    icon->GetStyle()->name = L"icon";
+    icon->SetAnchor(1 | 2, iconLeft, (height - 18) / 2, 18, 18);
+    icon->SetImage(std::wstring(iconId));
+    icon->hitTestable = 0;
+    group->AddControl(icon);
+    auto* label = new ui::CTalvorText();
+    label->GetStyle()->name = L"txtChatRoom";
+    label->SetAnchor(1 | 2, textLeft, (height - 18) / 2, textWidth, 18);
+    label->textColor = colour;
+    label->textAlign = 1 | 2;
+    label->text = text;
+    label->hitTestable = 0;
+    group->AddControl(label);
+}
+
 bool isBuddyLike(PurpleBlistNode* node) {
     return node && (PURPLE_BLIST_NODE_IS_BUDDY(node) || PURPLE_BLIST_NODE_IS_CONTACT(node));
 }
@@ -103,7 +140,7 @@ CQirvoIMClientDlg* g_window = nullptr;
 }  // namespace
 
 CQirvoIMClientDlg::CQirvoIMClientDlg(std::vector<std::string> args, bool standalone)
-    : ui::CTalvorDialog(kTemplateId, nullptr), args_(std::move(args)), standalone_(standalone) {
+    : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{157, 339}, L"Fenrow", 0}), nullptr), args_(std::move(args)), standalone_(standalone) {
     minTrackWidth = 235;
     minTrackHeight = 508;
     menu_ = std::make_unique<TalvorMenu>();
@@ -227,37 +264,69 @@ void CQirvoIMClientDlg::OnCreateControls() {
     picPortrait_->stretch = 1;
     picPortrait_->hitTestable = 0;
     btnHead_->AddControl(picPortrait_);
+    // The status button opens the status menu; its icon shows the presence.
+    btnStatus_ = captionButton(L"btnStatus", 1 | 2, 104, 62, 28, 17, L"");
+    btnStatus_->GetStyle()->tooltip = L"";
+    btnStatus_->SetImages(L"StatusButtonNormal", L"StatusButtonHover", L"StatusButtonHover", L"StatusButtonNormal");
+    iconStatus_ = new ui::CTalvorPictureBox();
+    iconStatus_->GetStyle()->name = L"iconStatus";
+    iconStatus_->SetAnchor(1, 2, 0, 11, 11);
+    iconStatus_->SetImage(std::wstring(L"IconStatusOnline"));
+    iconStatus_->hitTestable = 0;
+    btnStatus_->AddControl(iconStatus_);
     for (ui::CTalvorControlBase* c : {static_cast<ui::CTalvorControlBase*>(accountLabel_),
                                       static_cast<ui::CTalvorControlBase*>(statusText_),
+                                      static_cast<ui::CTalvorControlBase*>(btnStatus_),
                                       static_cast<ui::CTalvorControlBase*>(btnHead_)}) {
         c->SetVisible(false);
         AddControl(c);
     }
     const wchar_t* toolbarTexts[3] = {L"微博", L"行情", L"新闻"};
+    const wchar_t* toolbarIcons[3] = {L"IconWeiBo", L"IconGuba", L"IconNews"};
     for (int i = 0; i < 3; ++i) {
-        toolbar_[i] = captionButton(L"btnWeiBo", 1 | 2, 20 + 60 * i, 92, 56, 22, toolbarTexts[i]);
+        toolbar_[i] = captionButton(L"btnWeiBo", 1 | 2, 20 + 60 * i, 92, 56, 22, L"");
+        toolbar_[i]->GetStyle()->tooltip = toolbarTexts[i];
+        toolbar_[i]->SetImages(L"", L"ToobarButtonHover", L"ToobarButtonDown", L"");
+        decorateButton(toolbar_[i], toolbarIcons[i], 5, 22, toolbarTexts[i], 25, 30, kToolbarText);
         toolbar_[i]->SetVisible(false);
         AddControl(toolbar_[i]);
     }
 
     const wchar_t* tabTexts[3] = {L"联系人", L"圈子", L"高手关注"};
+    const wchar_t* tabIcons[3] = {L"IconContact", L"IconCircle", L"IconAttention"};
     const int tabLeft[3] = {2, 73, 133}, tabWidth[3] = {71, 60, 83};
     for (int i = 0; i < 3; ++i) {
         auto* tab = new ui::CTalvorPushButtonEx();
         tab->GetStyle()->name = i == 0 ? L"MainWindow::btnContactTree" : i == 1 ? L"MainWindow::btnCircleTree"
                                                                              : L"MainWindow::btnAttentionTree";
         tab->SetAnchor(1 | 2, tabLeft[i], 116, tabWidth[i], 30);
-        tab->LoadDefaultImages();
-        tab->caption = tabTexts[i];
+        tab->SetImages(L"TabNormal", L"TabHover", L"TabDown", L"TabNormal");
+        // Icon and text centred as one group in the tab.
+        const int groupWidth = i == 2 ? 74 : i == 1 ? 46 : 60;
+        decorateButton(tab, tabIcons[i], 1, 30, tabTexts[i], 21, groupWidth - 21, kToolbarText, groupWidth);
         tab->textColorNormal = tab->textColorHover = tab->textColorDown = kWhite;
         tab->SetVisible(false);
         tabs_[i] = tab;
         AddControl(tab);
     }
 
-    btnMainMenu_ = captionButton(L"MainWindow::btnMainMenu", 1 | 8, 7, 6, 63, 22, L"主菜单");
-    btnSearch_ = captionButton(L"MainWindow::btnSearchBuddy", 1 | 8, 75, 6, 80, 22, L"用户查找");
-    btnChatRoom_ = captionButton(L"MainWindow::btnChatRoom", 1 | 8, 157, 6, 61, 22, L"聊天室");
+    btnMainMenu_ = captionButton(L"MainWindow::btnMainMenu", 1 | 8, 7, 6, 63, 22, L"");
+    btnSearch_ = captionButton(L"MainWindow::btnSearchBuddy", 1 | 8, 75, 6, 80, 22, L"");
+    btnChatRoom_ = captionButton(L"MainWindow::btnChatRoom", 1 | 8, 157, 6, 61, 22, L"");
+    const struct {
+        ui::CTalvorButtonEx* button;
+        const wchar_t *icon, *text;
+        int iconLeft, textLeft, textWidth;
+    } menuBar[] = {
+        {btnMainMenu_, L"IconMainMenu", L"主菜单", 4, 22, 50},
+        {btnSearch_, L"IconSearch", L"用户查找", 1, 20, 60},
+        {btnChatRoom_, L"IconChatRoom", L"聊天室", 1, 20, 50},
+    };
+    for (const auto& m : menuBar) {
+        m.button->GetStyle()->tooltip = m.text;
+        m.button->SetImages(L"", L"MenubarButtonHover", L"MenubarButtonDown", L"");
+        decorateButton(m.button, m.icon, m.iconLeft, 22, m.text, m.textLeft, m.textWidth, kToolbarText);
+    }
     AddControl(btnMainMenu_);
     for (ui::CTalvorButtonEx* b : {btnSearch_, btnChatRoom_}) {
         b->SetVisible(false);
@@ -268,6 +337,18 @@ void CQirvoIMClientDlg::OnCreateControls() {
 bool CQirvoIMClientDlg::onInitDialog() {
     g_window = this;
     ui::CTalvorDialog::onInitDialog();
+    // The main window's own frame pictures, where the skin has them.
+    const struct {
+        ui::Picture ui::HostFrame::*piece;
+        const wchar_t* id;
+    } pieces[] = {
+        {&ui::HostFrame::tl, L"MainWindowTL"}, {&ui::HostFrame::tr, L"MainWindowTR"}, {&ui::HostFrame::t, L"MainWindowT"},
+        {&ui::HostFrame::bl, L"MainWindowBL"}, {&ui::HostFrame::br, L"MainWindowBR"}, {&ui::HostFrame::b, L"MainWindowB"},
+        {&ui::HostFrame::l, L"MainWindowL"},   {&ui::HostFrame::r, L"MainWindowR"},   {&ui::HostFrame::c, L"MainWindowC"},
+    };
+    for (const auto& p : pieces)
+        if (ui::FindSkinImage(p.id)) frame.*(p.piece) = ui::CloneSkinImage(p.id);
+    invalidate();
     ReadCommandLine();
     CreateTrees();
 
@@ -281,6 +362,9 @@ bool CQirvoIMClientDlg::onInitDialog() {
         {btnCancelReconnect_, [this] { OnCancelReconnect(); }},
         {btnConnect_, [this] { OnConnectButton(); }},
         {btnMainMenu_, [this] { ShowMainMenu(); }},
+        {btnSearch_, [this] { ShowFindContact(); }},
+        {btnStatus_, [this] { ShowStatusMenu(); }},
+        {btnHead_, [this] { ShowMyProfile(CTalvorAccount::Instance().GetUserName()); }},
         {toolbar_[0], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMOPENBLOG, 0, 0); }},
         {toolbar_[1], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMACTIVATEMAIN); }},
         {toolbar_[2], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMOPENNEWS); }},
@@ -513,6 +597,7 @@ void CQirvoIMClientDlg::OnSignedOn() {
                                       static_cast<ui::CTalvorControlBase*>(btnHead_),
                                       static_cast<ui::CTalvorControlBase*>(panelTop_),
                                       static_cast<ui::CTalvorControlBase*>(statusText_),
+                                      static_cast<ui::CTalvorControlBase*>(btnStatus_),
                                       static_cast<ui::CTalvorControlBase*>(accountLabel_)})
         c->SetVisible(true);
     for (ui::CTalvorButtonEx* b : toolbar_) b->SetVisible(true);
@@ -523,6 +608,16 @@ void CQirvoIMClientDlg::OnSignedOn() {
     btnConnect_->SetVisible(false);
     LoadPortrait();
     ShowAccountStatus(GetCurrentAccount());
+    // The sign-in cookies of the web requests: asked from the passport
+    // server by the stand-alone client, left by the launcher otherwise.
+    if (standalone_) {
+        const CTalvorAccount& account = CTalvorAccount::Instance();
+        StartPassportLogin(account.GetUserName(), account.GetPassword(), [](const std::wstring&, int value) {
+            purple_debug_info("Cookie", value ? "passport login succeeded\n" : "passport login refused\n");
+        });
+    } else if (!LoadCookiesFromTokenFile(plat::sys::programFolder(), L"token.dat")) {
+        purple_debug_error("Cookie Error:", "Load token.dat failed.\n");
+    }
 }
 
 void CQirvoIMClientDlg::LoadPortrait() {
@@ -578,7 +673,28 @@ void CQirvoIMClientDlg::SelectStatusChoice(int primitive) {
 void CQirvoIMClientDlg::ShowCurrentStatus() {
     if (!statusCombo_ || !statusText_) return;
     const int sel = statusCombo_->curSel();
-    statusText_->SetText(L"[" + (sel >= 0 ? statusCombo_->text(sel) : std::wstring()) + L"]");
+    const std::wstring shown = sel >= 0 ? statusCombo_->text(sel) : std::wstring();
+    statusText_->SetText(L"[" + shown + L"]");
+    if (iconStatus_) {
+        iconStatus_->SetImage(std::wstring(imui::StatusIconId(shown)));
+        btnStatus_->Invalidate(&btnStatus_->rect, false);
+    }
+}
+
+void CQirvoIMClientDlg::BuildStatusMenu(TalvorMenu& menu) {
+    for (int i = 0; statusCombo_ && i < statusCombo_->count() && i < 50; ++i) {
+        const std::wstring text = statusCombo_->text(i);
+        menu.AppendItem(nullptr, 4100 + i, text)->SetItem(4100 + i, text, imui::StatusIconId(text));
+    }
+}
+
+void CQirvoIMClientDlg::ShowStatusMenu() {
+    menu_ = std::make_unique<TalvorMenu>();
+    menu_->Create(this);
+    BuildStatusMenu(*menu_);
+    const plat::Point at = clientToScreen(plat::Point{btnStatus_->rect.left, btnStatus_->rect.bottom});
+    const int chosen = menu_->TrackPopupMenu(at.x, at.y);
+    if (chosen > 0) OnMenuCommand(chosen);
 }
 
 void CQirvoIMClientDlg::OnStatusSelected() {
@@ -604,7 +720,8 @@ void CQirvoIMClientDlg::ResetMainWindow() {
     for (ui::CTalvorControlBase* c : {static_cast<ui::CTalvorControlBase*>(btnSearch_),
                                       static_cast<ui::CTalvorControlBase*>(btnChatRoom_),
                                       static_cast<ui::CTalvorControlBase*>(btnHead_),
-                                      static_cast<ui::CTalvorControlBase*>(statusText_)})
+                                      static_cast<ui::CTalvorControlBase*>(statusText_),
+                                      static_cast<ui::CTalvorControlBase*>(btnStatus_)})
         c->SetVisible(false);
     for (ui::CTalvorButtonEx* b : toolbar_) b->SetVisible(false);
     if (statusCombo_ && statusCombo_->exists()) statusCombo_->hide();
@@ -621,6 +738,10 @@ void CQirvoIMClientDlg::CloseToolWindows() {
     if (settings_) settings_->destroy();
     if (history_) history_->destroy();
     if (addBuddy_) addBuddy_->destroy();
+    if (findContact_) findContact_->destroy();
+    if (profile_) profile_->destroy();
+    findContact_.reset();
+    profile_.reset();
     addGroup_.reset();
     settings_.reset();
     history_.reset();
@@ -784,6 +905,10 @@ void CQirvoIMClientDlg::OnContactCommand(plat::TreeItem item, int id) {
     PurpleBlistNode* node = NodeOf(item);
     PurpleBuddy* buddy = buddyOf(node);
     if (id == 4002 || id == 4015) return OnMenuCommand(id);
+    if (id == 2005) {
+        if (buddy) ShowContactInfo(JidLeftOfAt(fromUtf8(purple_buddy_get_name(buddy))));
+        return;
+    }
     if (id >= 3000 && id <= 3050) {
         const std::size_t index = static_cast<std::size_t>(id - 3000);
         if (buddy && index < groupNames_.size()) MoveBuddyToGroup(buddy, plat::text::toUtf8(groupNames_[index]));
@@ -806,7 +931,8 @@ void CQirvoIMClientDlg::OnContactCommand(plat::TreeItem item, int id) {
             return;
         case 2002: RenameItem(item); return;
         case 2006:
-            if (buddy) OpenHistoryWindow(purple_buddy_get_account(buddy), 1, purple_buddy_get_name(buddy));
+            // Kind 0: a person's history (1 would ask for a circle's).
+            if (buddy) OpenHistoryWindow(purple_buddy_get_account(buddy), 0, purple_buddy_get_name(buddy));
             return;
         case 2007:
             if (buddy) QueryBuddyForMenu(buddy);
@@ -897,6 +1023,9 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
             StartChatCore();
             return;
         case 4010: ShowDebugWindow(); return;
+        case 4015: ShowFindContact(); return;
+        case 4013: plat::messageBox(handle(), AboutText(), L"关于", plat::MB_OK); return;
+        case 4151: ShowMyProfile(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName()))); return;
         case 4000:
             if (settings_ && !settings_->isVisible()) settings_.reset();
             if (!settings_) {
@@ -1038,6 +1167,74 @@ void CQirvoIMClientDlg::ShowValidationRequest(const FriendRequest& request) {
     window->show(plat::ShowCommand::Minimize);
     window->flash(true);
 }
+// ---- Find contact, contact information, my profile -------------------------------------
+
+void CQirvoIMClientDlg::ShowFindContact() {
+    if (findContact_ && (!findContact_->exists() || !findContact_->isVisible())) findContact_.reset();
+    if (!findContact_) {
+        auto window = std::make_unique<CSearchBuddyDlg>();
+        if (!window->Create()) return;
+        window->showContactInfo = [this](const std::wstring& user) { ShowContactInfo(user); };
+        window->showAddContact = [this](const std::wstring& user) { ShowAddContact(user); };
+        findContact_ = std::move(window);
+    }
+    findContact_->bringToFront();
+    findContact_->show();
+}
+
+std::wstring CQirvoIMClientDlg::GetFindContactText() {
+    return findContact_ && findContact_->exists() ? findContact_->GetSearchText() : std::wstring();
+}
+
+void CQirvoIMClientDlg::ShowSearchRows(const std::vector<std::wstring>& rows) {
+    if (!findContact_ || !findContact_->exists()) return;
+    findContact_->ShowSearchRows(rows);
+    findContact_->show();
+}
+
+int CQirvoIMClientDlg::ShowContactInfo(const std::wstring& userName) {
+    if (GetCurrentAccount() == nullptr) return 0;
+    const std::wstring key =
+        ContactInfoKey(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName())), userName);
+    auto* window = dynamic_cast<CViewBuddyInfoDlg*>(FindNamedWindow(key));
+    if (window == nullptr) {
+        auto made = std::make_unique<CViewBuddyInfoDlg>(userName);
+        if (!made->Create()) return 1;
+        window = made.get();
+        RegisterNamedWindow(key, window);
+        contactInfos_[key] = std::move(made);
+    }
+    window->RequestUserInfo(userName, 1);
+    window->bringToFront();
+    window->show();
+    return 1;
+}
+
+CViewBuddyInfoDlg* CQirvoIMClientDlg::ContactInfoWindow(const std::wstring& userName) const {
+    const std::wstring key =
+        ContactInfoKey(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName())), userName);
+    const auto it = contactInfos_.find(key);
+    return it == contactInfos_.end() ? nullptr : it->second.get();
+}
+
+void CQirvoIMClientDlg::ShowMyProfile(const std::wstring& userName) {
+    if (profile_ && (!profile_->exists() || !profile_->isVisible())) profile_.reset();
+    if (!profile_) {
+        auto window = std::make_unique<CModifyUserInfoDlg>();
+        if (!window->Create()) return;
+        profile_ = std::move(window);
+        profile_->FetchUserInfo(userName, 1);
+    }
+    profile_->bringToFront();
+    profile_->show();
+}
+
+std::wstring CQirvoIMClientDlg::AboutText() const {
+    const std::wstring version =
+        standalone_ ? GetFileProductVersion(plat::sys::programFolder() / "QirvoIMClient") : GetInstalledVersion();
+    return L"版本:" + version + L"\n" + imui::kCopyrightLine;
+}
+
 void CQirvoIMClientDlg::ShowNotice(const std::wstring& text) { plat::messageBox(0, text, L"提示", plat::MB_OK); }
 
 // ---- Copy data from the terminal -------------------------------------------------
@@ -1053,7 +1250,9 @@ void CQirvoIMClientDlg::OnCopyData(plat::Handle sender, const plat::CopyDataStru
         purple_debug_info("CQirvoIMClientDlg", "%s", plat::text::toUtf8(decoded->context).c_str());
         if (decoded->type != 6) return;
         RoomRequest request;
-        if (!ParseRoomRequest(decoded->context, request)) return;
+        const bool parsed = ParseRoomRequest(decoded->context, request);
+        LogChatRoomRequest(decoded->context, request);
+        if (!parsed) return;
         if (request.type == L"100") {
             if (request.username.empty()) return;
             const std::wstring jid = UserNameToJid(request.username, GetCurrentServer());
@@ -1062,6 +1261,13 @@ void CQirvoIMClientDlg::OnCopyData(plat::Handle sender, const plat::CopyDataStru
     } catch (const std::exception& e) {
         purple_debug_error("CQirvoIMClientDlg", "copy data: %s\n", e.what());
     }
+}
+
+void CQirvoIMClientDlg::LogChatRoomRequest(const std::wstring& context, const RoomRequest& request) {
+    const std::string address =
+        imui::ChatRoomLogAddress(imui::ServerBase(L"ChatRoomLogServer", "http"), context, request);
+    if (address.empty()) return;
+    GetWebRequestFactory().CreateRequest([](const utils::THttpResponseResult&) {}, "", 0)->Send(address, utils::kHttpGet);
 }
 
 // ---- Messages ---------------------------------------------------------------------------

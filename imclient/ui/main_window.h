@@ -33,6 +33,7 @@ class CTalvorPictureBox;
 namespace plat {
 class Image;
 }
+struct RoomRequest;
 namespace menu {
 class CTalvorMenu;
 }
@@ -64,6 +65,9 @@ class CAddGroupDlg;
 class CSystemSettingDlg;
 class CValidateMsgDlg;
 class CDebugDlg;
+class CSearchBuddyDlg;
+class CViewBuddyInfoDlg;
+class CModifyUserInfoDlg;
 
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
@@ -103,6 +107,11 @@ public:
     // Fills the main menu as it is shown now.
     void BuildMainMenu(::menu::CTalvorMenu& menu);
     void ShowMainMenu();
+    // The status button's menu: one entry per presence choice (4100 up).
+    void BuildStatusMenu(::menu::CTalvorMenu& menu);
+    void ShowStatusMenu();
+    ui::CTalvorButtonEx* StatusButton() const { return btnStatus_; }
+    ui::CTalvorPictureBox* StatusIcon() const { return iconStatus_; }
     // Fills the contact tree's menu for an item (0: the empty area).
     void BuildContactMenu(plat::TreeItem item, ::menu::CTalvorMenu& menu);
     void OnMenuCommand(int id);
@@ -121,8 +130,8 @@ public:
     void RemoveBlistNode(PurpleBlistNode* node) override;
     void ShowAddContact(const std::wstring& userId) override;
     void ShowValidationRequest(const FriendRequest& request) override;
-    std::wstring GetFindContactText() override { return {}; }
-    void ShowSearchRows(const std::vector<std::wstring>&) override {}
+    std::wstring GetFindContactText() override;
+    void ShowSearchRows(const std::vector<std::wstring>& rows) override;
     void ShowNotice(const std::wstring& text) override;
     void AttachConversationToLiveRoom(PurpleConversation*) override {}
     void PresentConversation(PurpleConversation* conversation) override;
@@ -142,6 +151,18 @@ public:
     // The debug window while it is open (it deletes itself when closed).
     CDebugDlg* DebugWindow() const { return debug_; }
     void OpenDebugWindow();
+    // The find-contact window (a hidden one is made again); raised and shown.
+    void ShowFindContact();
+    CSearchBuddyDlg* FindContactWindow() const { return findContact_.get(); }
+    // The information window of a user for the signed-on account, found
+    // again by its key; asks for the user's data. 0 without a connection.
+    int ShowContactInfo(const std::wstring& userName);
+    CViewBuddyInfoDlg* ContactInfoWindow(const std::wstring& userName) const;
+    // The own profile window (a hidden one is made again) for the user.
+    void ShowMyProfile(const std::wstring& userName);
+    CModifyUserInfoDlg* ProfileWindow() const { return profile_.get(); }
+    // "版本:" and the version, then the copyright line.
+    std::wstring AboutText() const;
     // Renames a group or a contact's alias through the rename dialog.
     void RenameItem(plat::TreeItem item);
 
@@ -203,6 +224,8 @@ private:
     void ForgetItem(plat::TreeItem item);
     PurpleBlistNode* NodeOf(plat::TreeItem item) const;
     void OnCopyData(plat::Handle sender, const plat::CopyDataStruct& record);
+    // Reports a terminal request to the chat-room log server.
+    void LogChatRoomRequest(const std::wstring& context, const RoomRequest& request);
     void PostToTerminal(std::uint32_t id, plat::WParam w = 0, plat::LParam l = 0);
 
     std::vector<std::string> args_;
@@ -234,6 +257,8 @@ private:
     ui::CTalvorText* accountLabel_ = nullptr;
     ui::CTalvorText* statusText_ = nullptr;
     ui::CTalvorButtonEx* btnHead_ = nullptr;
+    ui::CTalvorButtonEx* btnStatus_ = nullptr;
+    ui::CTalvorPictureBox* iconStatus_ = nullptr;
     ui::CTalvorPictureBox* picPortrait_ = nullptr;
     std::shared_ptr<plat::Image> portrait_;
     ui::CTalvorButtonEx* btnMainMenu_ = nullptr;
@@ -248,6 +273,10 @@ private:
     std::unique_ptr<CAddBuddyDlg> addBuddy_;
     std::unique_ptr<CAddGroupDlg> addGroup_;
     std::unique_ptr<CSystemSettingDlg> settings_;
+    std::unique_ptr<CSearchBuddyDlg> findContact_;
+    std::unique_ptr<CModifyUserInfoDlg> profile_;
+    // Information windows for the rest of the run, by their key.
+    std::map<std::wstring, std::unique_ptr<CViewBuddyInfoDlg>> contactInfos_;
     CTalvorWindowManager toolWindows_;
     std::vector<CValidateMsgDlg*> validations_;  // owned by toolWindows_
     CDebugDlg* debug_ = nullptr;

@@ -1,5 +1,8 @@
 #include "ui/main_window_texts.h"
 
+#include "core/foundation.h"
+#include "core/room_request.h"
+
 namespace imui {
 
 std::wstring GroupLabel(const std::wstring& name, int online, int total) {
@@ -32,6 +35,19 @@ std::array<plat::Rect, 3> LayoutTabs(int clientWidth, const plat::Rect& firstTab
     const int left = firstTab.left, top = firstTab.top, height = firstTab.height();
     return {plat::Rect::fromSize(left, top, third, height), plat::Rect::fromSize(left + third, top, third, height),
             plat::Rect{left + 2 * third, top, clientWidth - 1, top + height}};
+}
+
+std::string ChatRoomLogAddress(const std::string& base, const std::wstring& context, const RoomRequest& r) {
+    if (base.empty()) return {};
+    const std::wstring text = L"json:" + context + L"&room=" + r.name + L"&name=" + r.username + L"&perssions=" +
+                              r.permissions + L"&type=" + r.type + L"&topicid=" + r.topicid;
+    return base + "/ChatRoomLog.aspx?msg=" + UrlEncode(text);
+}
+
+const wchar_t* StatusIconId(const std::wstring& statusText) {
+    if (statusText == L"离开") return L"IconStatusAway";
+    if (statusText == L"忙碌") return L"IconStatusBusy";
+    return L"IconStatusOnline";
 }
 
 }  // namespace imui

@@ -13,6 +13,7 @@
 #include "purple/buddy_services.h"
 #include "purple/core_setup.h"
 #include "text/text.h"
+#include "ui/dialog_parts.h"
 #include "text_label.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -47,7 +48,7 @@ ui::CTalvorCheckBox* checkBox(const wchar_t* name, int top, const std::wstring& 
 
 // ---- Settings --------------------------------------------------------------------------
 
-CSystemSettingDlg::CSystemSettingDlg() : ui::CTalvorDialog(kTemplateId, nullptr) {}
+CSystemSettingDlg::CSystemSettingDlg() : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{190, 90}, L"系统设置", 0}), nullptr) {}
 CSystemSettingDlg::~CSystemSettingDlg() { destroy(); }
 
 bool CSystemSettingDlg::Create() {
@@ -123,7 +124,7 @@ plat::LResult CSystemSettingDlg::handleMessage(plat::Message& m) {
 // ---- Friend request --------------------------------------------------------------------
 
 CValidateMsgDlg::CValidateMsgDlg(plat::Handle mainWindow)
-    : ui::CTalvorDialog(kTemplateId, nullptr), mainWindow_(mainWindow) {}
+    : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{190, 120}, L"验证消息", 0}), nullptr), mainWindow_(mainWindow) {}
 
 CValidateMsgDlg::~CValidateMsgDlg() {
     // A request never answered is denied, so the chat library hears once.

@@ -7,6 +7,7 @@
 #include "dialog_template.h"
 #include "edit.h"
 #include "text/text.h"
+#include "ui/dialog_parts.h"
 #include "net/ui_dispatcher.h"
 #include "text_label.h"
 #include "ui_messages.h"
@@ -15,9 +16,8 @@
 // ---- Rename ----------------------------------------------------------------------------
 
 CRenameDlg::CRenameDlg(std::wstring name, bool groupMode, plat::Window* parent)
-    : ui::CTalvorDialog(kTemplateId, parent), name_(std::move(name)), groupMode_(groupMode) {
-    if (!ui::FindDialogTemplate(kTemplateId)) ui::RegisterDialogTemplate(kTemplateId, {{170, 80}, L"重命名", 0});
-}
+    : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{170, 80}, L"重命名", 0}), parent), name_(std::move(name)),
+      groupMode_(groupMode) {}
 
 CRenameDlg::~CRenameDlg() { destroy(); }
 

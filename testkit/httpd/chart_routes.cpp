@@ -1,6 +1,7 @@
 #include "chart_routes.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -21,6 +22,45 @@ HttpResponse text(std::string body, int status = 200) {
 std::string query(const HttpRequest& request, const char* key) {
     const auto found = request.query.find(key);
     return found == request.query.end() ? std::string() : found->second;
+}
+
+HttpResponse htmlPage(const std::string& title, const std::string& body) {
+    HttpResponse r;
+    r.status = 200;
+    r.headers["Content-Type"] = "text/html; charset=utf-8";
+    r.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" + body +
+             "</body></html>";
+    return r;
+}
+
+// Query texts go back into the page as text, never as markup.
+std::string htmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// FNV-1a: the same figures for the same query on every run and machine.
+std::uint32_t queryHash(const std::string& text) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+bool plainDate(const std::string& d) {
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
+    for (std::size_t i = 0; i < d.size(); ++i)
+        if (i != 4 && i != 7 && (d[i] < '0' || d[i] > '9')) return false;
+    return true;
 }
 
 }  // namespace
@@ -67,10 +107,44 @@ HttpResponse ChartServiceRoutes::mine(const HttpRequest& request) const {
     return text(body);
 }
 
+HttpResponse ChartServiceRoutes::mineList(const HttpRequest& request) const {
+    const std::string type = query(request, "t"), code = query(request, "c"), day = query(request, "d");
+    if (type.empty() || code.empty() || !plainDate(day)) return text("", 404);
+    std::vector<std::string> items;
+    if (config_.mine_items) {
+        items = config_.mine_items(std::atoi(type.c_str()), code, day);
+    } else {
+        static const char* const kTopics[] = {"公司公告", "业绩预告", "研究报告", "股东大会决议", "分红派息实施",
+                                              "重大合同", "机构调研纪要"};
+        const std::uint32_t h = queryHash(code + "|" + day);
+        for (std::uint32_t i = 0; i <= h % 3; ++i)
+            items.push_back(code + " " + kTopics[(h / 3 + i * 5) % 7] + " (" + day + ")");
+    }
+    std::string body = "<div class=\"list\"><h3>" + htmlText(code) + " " + day + "</h3><ul>";
+    for (const auto& item : items) body += "<li>" + htmlText(item) + "</li>";
+    body += "</ul></div>";
+    return htmlPage("信息地雷", body);
+}
+
+HttpResponse ChartServiceRoutes::indicatorPage(const HttpRequest& request) const {
+    const std::string name = query(request, "name"), si = query(request, "si");
+    if (name.empty()) return text("", 404);
+    const std::uint32_t goods = static_cast<std::uint32_t>(std::strtoul(si.c_str(), nullptr, 10));
+    std::string goodsName = config_.goods_name ? config_.goods_name(goods) : std::string();
+    if (goodsName.empty()) goodsName = std::to_string(goods);
+    const std::uint32_t h = queryHash(name + "|" + si);
+    const std::string body = "<div class=\"indicator\"><h3>" + htmlText(name) + "</h3><p>" + htmlText(goodsName) +
+                             "</p><p>使用人数：" + std::to_string(1000 + h % 9000) + "</p><p>近一月胜率：" +
+                             std::to_string(40 + h % 31) + "%</p></div>";
+    return htmlPage(htmlText(name), body);
+}
+
 void ChartServiceRoutes::addRoutes(HttpServer& server) const {
     auto self = std::make_shared<ChartServiceRoutes>(*this);
     server.route("GET", "/rest/testmongo.aspx", [self](const HttpRequest& r) { return self->proSticks(r); });
     server.route("GET", "/servlet/mine", [self](const HttpRequest& r) { return self->mine(r); });
+    server.route("GET", "/servlet/minelist", [self](const HttpRequest& r) { return self->mineList(r); });
+    server.route("GET", "/kmrinner/right/Alert3", [self](const HttpRequest& r) { return self->indicatorPage(r); });
 }
 
 }  // namespace testkit

@@ -6,7 +6,16 @@
 //       signing word, "1" when there are no days for the goods;
 //   GET /servlet/mine?t=&c=
 //       the information-mine text of a goods: one line "YYYYMMDD|title" per
-//       day with information.
+//       day with information;
+//   GET /servlet/minelist?t=&c=&d=YYYY-MM-DD
+//       the information page of a goods on one day: an HTML list of the
+//       day's items (the notice pop-up of an information mark shows it);
+//   GET /kmrinner/right/Alert3?name=&si=
+//       the cloud indicator page of an indicator for a goods (the legend's
+//       hover pop-up shows it).
+// Items and page figures not installed by the test are made from the query
+// alone (a hash of code and day, of name and goods), so they are the same
+// on every run.
 // The days come from a source the test or the demo installs (the world's
 // bars), so this module needs no market of its own.
 //
@@ -34,6 +43,12 @@ struct ChartServiceConfig {
     std::function<std::vector<ChartDayBar>(std::uint32_t, std::uint64_t)> bars;
     // The information days of a goods by type and code: (YYYYMMDD, title).
     std::function<std::vector<std::pair<int, std::string>>(int, const std::string&)> mine_days;
+    // The information items of a goods (type, code) on a day "YYYY-MM-DD";
+    // unset: made from the query.
+    std::function<std::vector<std::string>(int, const std::string&, const std::string&)> mine_items;
+    // The name of a goods id for the indicator page (the world's); unset or
+    // empty: the id.
+    std::function<std::string(std::uint32_t)> goods_name;
 };
 
 class ChartServiceRoutes {
@@ -43,6 +58,8 @@ public:
 
     HttpResponse proSticks(const HttpRequest& request) const;
     HttpResponse mine(const HttpRequest& request) const;
+    HttpResponse mineList(const HttpRequest& request) const;
+    HttpResponse indicatorPage(const HttpRequest& request) const;
     // The signature the service expects: lower-case hex MD5 of the text of
     // inncode, bDate, eDate and the signing word.
     std::string signature(const std::string& inncode, const std::string& begin, const std::string& end) const;

@@ -117,6 +117,7 @@ private:
             if (lower(name) == "connection" && lower(value) == "close") closeAsked = true;
             response_.set(name, value);
         }
+        for (const std::string& cookie : reply.cookies) response_.insert(http::field::set_cookie, cookie);
         response_.body() = std::move(reply.body);
         keepAlive_ = in.keep_alive() && !closeAsked;
         response_.keep_alive(keepAlive_);

@@ -30,6 +30,8 @@ struct HttpResponse {
     int status = 200;
     std::map<std::string, std::string> headers;
     std::string body;
+    // One Set-Cookie header each ("name=value; Path=/").
+    std::vector<std::string> cookies;
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;

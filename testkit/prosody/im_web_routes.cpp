@@ -14,6 +14,32 @@ void ImWebRoutes::addUserData(const std::string& user, std::string xml) {
     users_[user] = std::move(xml);
 }
 
+void ImWebRoutes::addAccount(const std::string& user) {
+    std::lock_guard<std::mutex> guard(lock_);
+    accounts_.emplace(user, static_cast<int>(accounts_.size()) + 1000);
+}
+
+void ImWebRoutes::addPassportUser(const std::string& user, const std::string& password) {
+    std::lock_guard<std::mutex> guard(lock_);
+    passwords_[user] = password;
+}
+
+void ImWebRoutes::addFollower(const std::string& user, FollowEntry entry) {
+    std::lock_guard<std::mutex> guard(lock_);
+    followers_[user].push_back(std::move(entry));
+}
+
+void ImWebRoutes::addFollowing(const std::string& user, FollowEntry entry) {
+    std::lock_guard<std::mutex> guard(lock_);
+    followings_[user].push_back(std::move(entry));
+}
+
+std::vector<ImWebRoutes::FollowEntry> ImWebRoutes::followings(const std::string& user) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto it = followings_.find(user);
+    return it == followings_.end() ? std::vector<FollowEntry>{} : it->second;
+}
+
 std::vector<ImWebRequest> ImWebRoutes::requests() const {
     std::lock_guard<std::mutex> guard(lock_);
     return requests_;
@@ -38,9 +64,110 @@ ImWebRequest describe(const HttpRequest& request) {
     return out;
 }
 
+// The user named by the request's "LoginStateCookie=state-<user>"; empty
+// without one.
+std::string cookieUser(const std::string& cookieHeader) {
+    const std::string key = "LoginStateCookie=state-";
+    const auto at = cookieHeader.find(key);
+    if (at == std::string::npos) return {};
+    const auto start = at + key.size();
+    return cookieHeader.substr(start, cookieHeader.find(';', start) - start);
+}
+
+std::string xmlText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out += c;
+    }
+    return out;
+}
+
+std::string followDocument(const std::vector<ImWebRoutes::FollowEntry>& entries) {
+    std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><data><users>";
+    for (const auto& e : entries)
+        body += "<user><user_id>" + xmlText(e.userId) + "</user_id><user_name>" + xmlText(e.userName) +
+                "</user_name><tuser_name>" + xmlText(e.tuserName) + "</tuser_name><user_logo>" + xmlText(e.userLogo) +
+                "</user_logo></user>";
+    return body + "</users></data>";
+}
+
 }  // namespace
 
 void ImWebRoutes::install(HttpServer& server) {
+    server.route("GET", kLogin, [this](const HttpRequest& request) {
+        ImWebRequest seen = describe(request);
+        HttpResponse response;
+        std::string user, password;
+        if (auto it = seen.query.find("username"); it != seen.query.end()) user = it->second;
+        if (auto it = seen.query.find("password"); it != seen.query.end()) password = it->second;
+        // The password is not kept in the record.
+        seen.query.erase("password");
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const auto it = passwords_.find(user);
+            known = it != passwords_.end() && it->second == password && !user.empty();
+        }
+        record(std::move(seen));
+        if (known) {
+            response.cookies = {"LoginStateCookie=state-" + user + "; Path=/", "SnapCookie=snap-" + user + "; Path=/"};
+            response.body = "1";
+        } else {
+            response.body = "-1";
+        }
+        return response;
+    });
+    server.route("GET", kChatRoomLog, [this](const HttpRequest& request) {
+        record(describe(request));
+        HttpResponse response;
+        response.body = "1";
+        return response;
+    });
+    for (const bool followers : {true, false}) {
+        server.route("GET", followers ? kFollowers : kFollowings, [this, followers](const HttpRequest& request) {
+            ImWebRequest seen = describe(request);
+            const std::string user = cookieUser(seen.cookie);
+            record(std::move(seen));
+            HttpResponse response;
+            if (user.empty()) {
+                response.status = 403;
+                response.body = "-1";
+                return response;
+            }
+            std::lock_guard<std::mutex> guard(lock_);
+            auto& lists = followers ? followers_ : followings_;
+            const auto it = lists.find(user);
+            response.headers["Content-Type"] = "text/xml; charset=utf-8";
+            response.body = followDocument(it == lists.end() ? std::vector<FollowEntry>{} : it->second);
+            return response;
+        });
+    }
+    server.route("GET", kDeleteFollow, [this](const HttpRequest& request) {
+        ImWebRequest seen = describe(request);
+        const std::string user = cookieUser(seen.cookie);
+        const std::string followed = seen.query.count("euname") ? seen.query.at("euname") : std::string();
+        record(std::move(seen));
+        bool removed = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto& list = followings_[user];
+            for (auto it = list.begin(); !user.empty() && it != list.end(); ++it) {
+                if (it->tuserName != followed) continue;
+                list.erase(it);
+                removed = true;
+                break;
+            }
+        }
+        HttpResponse response;
+        response.headers["Content-Type"] = "text/xml; charset=utf-8";
+        response.body = removed ? "<?xml version=\"1.0\" encoding=\"utf-8\"?><r><result>3</result></r>"
+                                : "<?xml version=\"1.0\" encoding=\"utf-8\"?><r><result>0</result><error>" +
+                                      std::string(user.empty() ? "请先登录" : "您没有关注该用户") + "</error></r>";
+        return response;
+    });
     server.route("POST", kUpload, [this](const HttpRequest& request) {
         ImWebRequest seen = describe(request);
         HttpResponse response;
@@ -72,6 +199,37 @@ void ImWebRoutes::install(HttpServer& server) {
             if (it == users_.end()) response.status = 404;
             else response.body = it->second, response.headers["Content-Type"] = "text/xml; charset=utf-8";
         }
+        record(std::move(seen));
+        return response;
+    });
+    server.route("GET", kUserList, [this](const HttpRequest& request) {
+        ImWebRequest seen = describe(request);
+        int id = -1;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const auto key = seen.query.find("key");
+            const auto it = key == seen.query.end() ? accounts_.end() : accounts_.find(key->second);
+            if (it != accounts_.end()) id = it->second;
+        }
+        record(std::move(seen));
+        HttpResponse response;
+        response.headers["Content-Type"] = "text/xml; charset=utf-8";
+        response.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><user><userid>" + std::to_string(id) +
+                        "</userid></user>";
+        return response;
+    });
+    server.route("GET", kModifyInfo, [this](const HttpRequest& request) {
+        record(describe(request));
+        HttpResponse response;
+        response.body = "1";
+        return response;
+    });
+    server.route("POST", kLogoUpload, [this](const HttpRequest& request) {
+        ImWebRequest seen = describe(request);
+        HttpResponse response;
+        const auto file = seen.fields.find("file");
+        if (file == seen.fields.end()) response.status = 400;
+        else response.body = "OK " + std::to_string(file->second.size());
         record(std::move(seen));
         return response;
     });

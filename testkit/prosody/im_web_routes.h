@@ -30,11 +30,42 @@ public:
     static constexpr const char* kWeibo = "/im/weibo";
     // ?username=<name>&type=1: the user's data document, 404 for others.
     static constexpr const char* kUserData = "/qirvoclient/getuserforim.aspx";
+    // ?key=<account>: "<user><userid>N</userid></user>", N -1 for an
+    // account not added with addAccount.
+    static constexpr const char* kUserList = "/rest/getuserlist.aspx";
+    // The profile save (query fields); recorded, answered "1".
+    static constexpr const char* kModifyInfo = "/rest/modifyinfoim.aspx";
+    // The portrait upload (multipart field "file"); 400 without it.
+    static constexpr const char* kLogoUpload = "/upload/logoCutStreamClient.aspx";
+    // ?username=&password=&im=1: "1" with the cookies LoginStateCookie and
+    // SnapCookie for a passport user, "-1" otherwise.
+    static constexpr const char* kLogin = "/login5.php";
+    // ?msg=: the chat-room request log; recorded, answered "1".
+    static constexpr const char* kChatRoomLog = "/ChatRoomLog.aspx";
+    // The follow lists of the user whose LoginStateCookie the request
+    // carries ("<data><users><user>...</user></users></data>"); 403 and "-1"
+    // without a known cookie.
+    static constexpr const char* kFollowers = "/rest/XMLGetFollowMy.aspx";
+    static constexpr const char* kFollowings = "/rest/XMLGetMyFollow.aspx";
+    // ?Username=&euname=: "<r><result>3</result></r>" when the cookie's user
+    // followed euname (removed), else result 0 with an "error" text.
+    static constexpr const char* kDeleteFollow = "/rest/XMLUserDeleteFollowByUserName.aspx";
 
     // A file served at kFiles + "/" + path.
     void addFile(const std::string& path, std::string bytes);
     // The document kUserData answers for `user`.
     void addUserData(const std::string& user, std::string xml);
+    // An account the user search finds.
+    void addAccount(const std::string& user);
+    // A passport account for kLogin; its cookies are "state-<user>" and
+    // "snap-<user>".
+    void addPassportUser(const std::string& user, const std::string& password);
+    struct FollowEntry {
+        std::string userId, userName, tuserName, userLogo;
+    };
+    void addFollower(const std::string& user, FollowEntry entry);
+    void addFollowing(const std::string& user, FollowEntry entry);
+    std::vector<FollowEntry> followings(const std::string& user) const;
     void install(HttpServer& server);
     std::vector<ImWebRequest> requests() const;
 
@@ -44,6 +75,9 @@ private:
     mutable std::mutex lock_;
     std::map<std::string, std::string> files_;
     std::map<std::string, std::string> users_;
+    std::map<std::string, int> accounts_;
+    std::map<std::string, std::string> passwords_;
+    std::map<std::string, std::vector<FollowEntry>> followers_, followings_;
     std::vector<ImWebRequest> requests_;
 };
 

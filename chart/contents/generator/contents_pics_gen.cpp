@@ -1,9 +1,11 @@
 // Draws the small pictures of the chart header widgets and writes them into
 // resources/pic (or the folder given): the close mark of an overlay button
 // (s-close-n.png normal, s-close-h.png hot) and the more button of a button
-// row (s-more-n.png, s-more-h.png). Run `contents-pics-gen <folder>` after
+// row (s-more-n.png, s-more-h.png), the separator between groups of command
+// bar buttons (line-tab.png: one pixel wide, fading at both ends). Run `contents-pics-gen <folder>` after
 // changing a picture here; the build copies the kept files.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +50,15 @@ plat::Image draw(int w, int h, int r, int g, int b, bool close) {
     return img;
 }
 
+plat::Image drawSeparator() {
+    plat::Image img(1, 9);
+    for (int y = 0; y < 9; ++y) {
+        const int fade = std::min(y, 8 - y);
+        img.setPixel(0, y, rgba(110, 100, 90, fade >= 2 ? 255 : 90 + fade * 70));
+    }
+    return img;
+}
+
 bool save(const plat::Image& img, const fs::path& file) {
     fs::create_directories(file.parent_path());
     const bool ok = img.save(file);
@@ -64,5 +75,6 @@ int main(int argc, char** argv) {
     ok &= save(draw(12, 12, 240, 72, 72, true), out / "s-close-h.png");
     ok &= save(draw(14, 14, 200, 210, 230, false), out / "s-more-n.png");
     ok &= save(draw(14, 14, 255, 147, 59, false), out / "s-more-h.png");
+    ok &= save(drawSeparator(), out / "line-tab.png");
     return ok ? 0 : 1;
 }

@@ -35,7 +35,7 @@ protected:
         std::filesystem::create_directories(home_.root() / "pixmaps");
         std::filesystem::create_directories(home_.root() / "sys" / "formula_Icon");
         for (const char* file : {"sys/Inspect.xml", "sys/pic/close_block_n.png", "sys/pic/close_block_h.png",
-                                 "sys/pic/买.png", "sys/pic/卖.png", "sys/pic/选.png", "pixmaps/xuangu_red.png",
+                                 "sys/pic/买.png", "sys/pic/卖.png", "sys/pic/选.png", "sys/pic/legend_n.png", "sys/pic/legend_h.png", "pixmaps/xuangu_red.png",
                                  "pixmaps/xuangu_green.png", "sys/formula_Icon/fncicon.png"}) {
             std::error_code ec;
             std::filesystem::copy_file(bin / std::filesystem::u8path(file), home_.root() / std::filesystem::u8path(file),

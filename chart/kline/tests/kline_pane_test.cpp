@@ -317,10 +317,10 @@ TEST_F(KLinePaneTest, TwoOverlaysShareAPercentageAxis) {
     // hits nothing.
     CK_ViewCore* overlay_view = block.overlays()[0]->view();
     overlay_view->selected = true;
-    EXPECT_EQ(block.DealStandardMessage(UM_RBUTTONDOWN, pointer(5, 5)), -1);
+    const plat::Rect& graph = block.main_graph()->rect();
+    EXPECT_EQ(block.DealStandardMessage(UM_RBUTTONDOWN, pointer(graph.left + 200, graph.bottom - 5)), -1);
     EXPECT_FALSE(overlay_view->selected);
     overlay_view->selected = true;
-    const plat::Rect& graph = block.main_graph()->rect();
     block.DealStandardMessage(UM_LBUTTONDOWN, pointer(graph.left + 2, graph.bottom - 2));
     EXPECT_FALSE(overlay_view->selected);
     EXPECT_TRUE(block.delete_ModalStocks());

@@ -4,6 +4,8 @@
 // overlays through the picker's script with the saved layout.
 #include <gtest/gtest.h>
 
+#include "owned_messages.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,9 +50,8 @@ public:
     int paints = 0;
     plat::LResult handleMessage(plat::Message& m) override {
         if (m.id == UM_REQUESTCHANGEGOODS) {
-            auto* request = reinterpret_cast<stGoodsChangeRequest*>(m.wparam);
-            posted.push_back({m.id, request->goods_id, static_cast<std::uintptr_t>(m.lparam)});
-            delete request;
+            const auto request = qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Take(m.wparam);
+            if (request) posted.push_back({m.id, request->goods, static_cast<std::uintptr_t>(m.lparam)});
             return 0;
         }
         if (m.id == plat::WM_KEYUP || m.id == plat::WM_COMMAND) posted.push_back({m.id, m.wparam, 0});

@@ -1,8 +1,9 @@
 // Draws the IM client's pictures and writes them into its skin folder (by
 // default resources/imclient/pixmaps): every emotion of both emotion lists
 // as an animated GIF and a still PNG thumbnail, the default portrait and
-// the picture shown for an emotion that cannot be loaded, with the
-// "images.xml" list that names the latter two. The build keeps the
+// the picture shown for an emotion that cannot be loaded, the animated
+// picture of a received picture still being fetched, with the
+// "images.xml" list that names the portrait and the stand-in. The build keeps the
 // generated files; run `im-face-gen <folder>` after changing a picture here.
 //
 // Style: round amber faces with a soft shading and a dark outline that
@@ -492,6 +493,25 @@ void writeSkinPictures() {
         stroke(c, {{66, 30}, {30, 66}}, plat::rgb(170, 178, 196), 8);
     }
     offline.scaled(kSize, kSize, true).save(g_out / "Images" / "OfflineImage.png");
+    // The picture shown while a received picture is fetched: eight dots on a
+    // ring, the lit one going round.
+    std::vector<Image> spinner;
+    for (int frame = 0; frame < 8; ++frame) {
+        Image img = blank(kDraw, kDraw);
+        {
+            Canvas c(img);
+            c.setAntialias(true);
+            for (int i = 0; i < 8; ++i) {
+                const double a = (i * 45 - 90) * M_PI / 180;
+                const int age = (frame - i + 8) % 8;
+                const int shade = 230 - age * 22;
+                ellipse(c, 48 + 32 * std::cos(a), 48 + 32 * std::sin(a), 9, 9,
+                        plat::rgb(shade / 3, shade / 2 + 10, shade), plat::rgb(shade / 3, shade / 2 + 10, shade), 0);
+            }
+        }
+        spinner.push_back(img.scaled(32, 32, true));
+    }
+    writeGif(g_out / "Images" / "LoadingImage.gif", spinner, 10);
     std::ofstream out(g_out / "images.xml", std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<images>\n"
         << "  <Image id=\"DefaultPortrait\" file=\"Images/DefaultPortrait.png\"/>\n"

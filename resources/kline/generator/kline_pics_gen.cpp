@@ -1,7 +1,7 @@
 // Draws the K-line graphs' pictures and writes them into a folder laid out
 // as the installation (by default resources/kline): the signal strip's
 // buy, sell and select badges (sys/pic), the condition marks of selected
-// bars (pixmaps) and the legend icons (sys/pic). The build copies the kept
+// bars (pixmaps), the legend icons and the information marks (sys/pic). The build copies the kept
 // files; run `kline-pics-gen <folder>` after changing a picture here.
 //
 // Style: the dark terminal's palette: red for buying and rising, green for
@@ -101,6 +101,37 @@ void legendIcons() {
     save(block, "sys/pic/legend_h.png");
 }
 
+// The information marks over the bars: a small tag with a letter per
+// category (mine-1 news, mine-2 notices, mine-3 research, mine-4 several),
+// and the ex-rights mark (mine-5) under them.
+void mineMarks() {
+    struct Mark {
+        const char* file;
+        const wchar_t* letter;
+        plat::Color fill;
+    };
+    const Mark marks[] = {{"sys/pic/mine-1.png", L"讯", plat::rgb(74, 128, 200)},
+                          {"sys/pic/mine-2.png", L"告", plat::rgb(230, 180, 60)},
+                          {"sys/pic/mine-3.png", L"研", plat::rgb(150, 110, 210)},
+                          {"sys/pic/mine-4.png", L"多", plat::rgb(240, 72, 72)},
+                          {"sys/pic/mine-5.png", L"权", plat::rgb(60, 200, 120)}};
+    for (const Mark& m : marks) {
+        plat::Image img = transparent(13, 16);
+        {
+            plat::Canvas dc(img);
+            dc.setAntialias(true);
+            dc.setPen({plat::PenStyle::Solid, 1, m.fill});
+            dc.setBrush({plat::BrushStyle::Solid, m.fill});
+            dc.polygon({{0, 0}, {12, 0}, {12, 11}, {6, 15}, {0, 11}});
+            dc.setBkMode(plat::BkMode::Transparent);
+            dc.setTextColor(plat::rgb(255, 255, 255));
+            dc.setFont({L"Noto Sans CJK SC", 9, 700});
+            dc.drawText(m.letter, plat::Rect{0, 0, 13, 12}, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+        }
+        save(img, m.file);
+    }
+}
+
 // The DRAWICON strip: fifteen 16-pixel icons side by side, numbered from 1:
 // arrows up and down, circles, squares, diamonds, stars, flags, crosses.
 void iconStrip() {
@@ -160,6 +191,7 @@ int main(int argc, char** argv) {
     conditionMark("pixmaps/xuangu_red.png", plat::rgb(240, 72, 72));
     conditionMark("pixmaps/xuangu_green.png", plat::rgb(60, 200, 120));
     legendIcons();
+    mineMarks();
     iconStrip();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "chart_routes.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -236,6 +238,45 @@ TEST_F(HttpServerTest, PrefixRoutesAndTheirPrecedence) {
     }
     server_.route("GET", "/static/special", named("replaced"));
     EXPECT_EQ(client.get(url("/static/special")).body, "replaced");
+}
+
+TEST_F(HttpServerTest, ChartInformationPagesAreStableAndShowTheirQueryAsText) {
+    ChartServiceConfig config;
+    config.goods_name = [](std::uint32_t id) { return id == 600000 ? std::string("浦发银行") : std::string(); };
+    ChartServiceRoutes(config).addRoutes(server_);
+    Client client;
+    // The day's list: made from code and day, the same on every request.
+    const Client::Reply list = client.get(url("/servlet/minelist?t=1&c=600000&d=2010-05-04"));
+    EXPECT_EQ(list.status, 200);
+    EXPECT_NE(list.headers.find("text/html"), std::string::npos);
+    EXPECT_NE(list.body.find("<li>600000 "), std::string::npos) << list.body;
+    EXPECT_NE(list.body.find("2010-05-04"), std::string::npos);
+    EXPECT_EQ(client.get(url("/servlet/minelist?t=1&c=600000&d=2010-05-04")).body, list.body);
+    for (const char* bad : {"/servlet/minelist?t=1&c=600000", "/servlet/minelist?t=1&c=600000&d=2010-5-4",
+                            "/servlet/minelist?c=600000&d=2010-05-04", "/kmrinner/right/Alert3?si=600000"})
+        EXPECT_EQ(client.get(url(bad)).status, 404) << bad;
+    // A code with markup comes back as text.
+    const Client::Reply odd = client.get(url("/servlet/minelist?t=1&c=%3Cscript%3E&d=2010-05-04"));
+    EXPECT_EQ(odd.body.find("<script>"), std::string::npos);
+    EXPECT_NE(odd.body.find("&lt;script&gt;"), std::string::npos);
+
+    const Client::Reply page = client.get(url("/kmrinner/right/Alert3?name=%E4%BA%91MACD%22&si=600000"));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("云MACD&quot;"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("浦发银行"), std::string::npos);
+    EXPECT_EQ(client.get(url("/kmrinner/right/Alert3?name=%E4%BA%91MACD%22&si=600000")).body, page.body);
+    EXPECT_NE(client.get(url("/kmrinner/right/Alert3?name=KDJ&si=7")).body.find("<p>7</p>"), std::string::npos)
+        << "a goods without a name shows its id";
+}
+
+TEST_F(HttpServerTest, InstalledInformationItemsAreListedAsGiven) {
+    ChartServiceConfig config;
+    config.mine_items = [](int type, const std::string& code, const std::string& day) {
+        return std::vector<std::string>{std::to_string(type) + ":" + code + ":" + day, "第二条"};
+    };
+    ChartServiceRoutes(config).addRoutes(server_);
+    const std::string body = Client().get(url("/servlet/minelist?t=2&c=000001&d=2011-01-31")).body;
+    EXPECT_NE(body.find("<li>2:000001:2011-01-31</li><li>第二条</li>"), std::string::npos) << body;
 }
 
 TEST(HttpServerLifeTest, TwoServersOnTheirOwnPorts) {
