@@ -43,10 +43,6 @@ SelectionRun::Judge engineJudge(const SelectionRequest& request, int64_t begin, 
     };
 }
 
-int engineWorkers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 4u));
-}
 
 eTimePeriod_T firstPeriod(const select_stock_combine_condition& condition) {
     const select_stock_condition_group* group = condition.get_count() > 0 ? condition.get(0) : nullptr;
@@ -62,10 +58,7 @@ SelectionRun::SelectionRun(Notify notify, Bars bars, JudgeMaker judge)
         m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
             return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
         };
-    if (!m_judge) {
-        m_judge = engineJudge;
-        m_workers = engineWorkers();
-    }
+    if (!m_judge) m_judge = engineJudge;
 }
 
 SelectionRun::~SelectionRun() { wait(); }
@@ -124,7 +117,8 @@ void SelectionRun::work(std::stop_token token, const SelectionRequest& request, 
     };
     quantcore::StreamedSelection result =
         quantcore::select_streamed(request.candidates, workers, makeJudge, stop, progress);
-    if (result.ended && !m_stop && token.stop_requested()) {
+    // Closing while the last candidates were judged still ends without a result.
+    if (!m_stop && token.stop_requested()) {
         m_notify(UM_WORKER_PROGRESS, 2);
         return;
     }

@@ -51,8 +51,7 @@ public:
     void start(SelectionRequest request);
     // The stop button: the worker completes after its current stock.
     void requestStop() { m_stop = true; }
-    // Judges at once in later runs (at least 1). The engine's default: the
-    // machine's cores, up to 4; a judge maker's: 1.
+    // Judges at once in later runs (at least 1; default 1).
     void setWorkers(int workers) { m_workers = workers < 1 ? 1 : workers; }
     int workers() const { return m_workers; }
     // Closing: asks the worker to end without waiting.
