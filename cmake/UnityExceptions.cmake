@@ -3,6 +3,7 @@
 # neighbour of its library, and would clash with it in one compilation.
 # Read once every module is known; paths are relative to the source root.
 set(_talvor_compile_alone
+  chart/contents/composite/time_chart_maker.cpp
   chart/drawtools/channels.cpp
   chart/drawtools/gann.cpp
   chart/drawtools/ratio_lines.cpp

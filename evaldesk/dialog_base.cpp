@@ -1,5 +1,7 @@
 #include "evaldesk/dialog_base.h"
 
+#include <algorithm>
+
 #include "button_ex.h"
 #include "draw_helpers.h"
 #include "evaldesk/dialog_descriptions.h"
@@ -196,7 +198,9 @@ void CFormulaDialogBase::ReplaceItems() {
         label->text = item.text;
         label->textColor = plat::rgb(120, 170, 240);
         const plat::Rect r = itemRect(item).offset(0, top);
-        label->SetAnchor(ui::kAnchorLeft | ui::kAnchorTop, r.left + 8, r.top - 10, 60, 20);
+        // As wide as its title, so a long one is not cut.
+        const int width = std::max(60, plat::textExtent(font, item.text).cx + 6);
+        label->SetAnchor(ui::kAnchorLeft | ui::kAnchorTop, r.left + 8, r.top - 10, width, 20);
         AddControl(label);
     }
 }

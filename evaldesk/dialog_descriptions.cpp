@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "dialog_template.h"
+#include "evaldesk/runs/run_dialog_descriptions.h"
 
 namespace evaldesk {
 namespace {
@@ -282,6 +283,7 @@ std::map<int, DialogDescription> build() {
         i.push_back({L"Button", 2, kBsPushButton | V, 360, 280, 50, 16, L"取消"});
         add(std::move(d));
     }
+    addRunDialogDescriptions(all);
     return all;
 }
 

@@ -15,6 +15,7 @@
 // name that no class answers, or that names any other runtime class, gives
 // nothing here (and the loader puts a plain QvContent in the pane).
 
+#include <functional>
 #include <string>
 
 #include "ui/runtime_class.h"
@@ -26,6 +27,12 @@ namespace qvpanel {
 // A new content of the named class (the caller owns it); null when no
 // content class has that name.
 QvContent* createContent(const std::string& name);
+
+// The web-page content of an address, made by the library of web panes,
+// which installs its maker when it loads; null while none is installed.
+using WebPageMaker = std::function<QvContent*(const std::wstring& url)>;
+void setWebPageMaker(WebPageMaker maker);
+QvContent* createWebPage(const std::wstring& url);
 
 }  // namespace qvpanel
 

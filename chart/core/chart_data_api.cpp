@@ -42,6 +42,12 @@ ChartDataApi feedportChartDataApi() {
             ModifyBlockCommodity(block, std::move(ids), static_cast<eModifyBlockType>(type), position));
     };
     api.fetchCommodityState = [](std::vector<std::uint32_t> ids) { return FetchCommodityState(std::move(ids)); };
+    api.fetchCommodityBlock = [](std::uint32_t id, bool primary) { return FetchCommodityBlock(id, primary); };
+    api.fetchTitleData = [](std::vector<stTitleDesc> titles, std::uint32_t id, bool passive) {
+        return FetchTitleData(std::move(titles), id, passive);
+    };
+    api.getUserIndex = [](int kind) { return GetUserIndex(kind); };
+    api.userIndexNoticeRegister = [](const UserIndexNoticeSlot& slot) { return UpdateUserIndexNoticeRegister(slot); };
     return api;
 }
 

@@ -37,6 +37,15 @@ struct ChartDataApi {
     std::function<std::shared_ptr<std::vector<std::uint32_t>>(std::vector<std::uint32_t>)> fetchBlockCommodity;
     std::function<int(std::uint32_t, std::vector<std::uint32_t>, int, unsigned)> modifyBlockCommodity;
     std::function<std::shared_ptr<std::vector<stCommodityState>>(std::vector<std::uint32_t>)> fetchCommodityState;
+    // The blocks that hold a commodity (the command bar's block buttons).
+    std::function<std::shared_ptr<std::vector<stBlock>>(std::uint32_t, bool)> fetchCommodityBlock;
+    // Quote values of one goods, one record per title: titles, id, passive.
+    std::function<std::shared_ptr<std::vector<stTitleFetchData>>(std::vector<stTitleDesc>, std::uint32_t, bool)>
+        fetchTitleData;
+    // The user's cloud indicators of a kind (1, 2) and the notice that they
+    // changed, for the K-line indicator menu.
+    std::function<std::shared_ptr<stUserIndex>(int)> getUserIndex;
+    std::function<boost::signals2::connection(const UserIndexNoticeSlot&)> userIndexNoticeRegister;
 };
 
 const ChartDataApi& chartDataApi();

@@ -80,6 +80,8 @@ CK_Block::CK_Block(CK_SerializeData* properties) : properties_(properties) {
 int CK_Block::large_Graph() const { return properties_ != nullptr ? properties_->large_Graph : 1; }
 
 CK_Block::~CK_Block() {
+    // A minute dialog showing this block's day must not page through it later.
+    if (const auto& hide = kline_BlockHooks().hide_MinuteDialog) hide(*this);
     // Indicators, marks and the data window read the main data; they go first.
     rating_.reset();
     pro_.reset();
@@ -1222,6 +1224,18 @@ KlineBlockHooks& registered_KlineHooks() {
 }  // namespace
 
 void set_KlineBlockHooks(KlineBlockHooks hooks) { registered_KlineHooks() = std::move(hooks); }
+
+void set_PopupMenuHook(decltype(KlineBlockHooks::track_PopupMenu) track) {
+    registered_KlineHooks().track_PopupMenu = std::move(track);
+}
+
+void set_MinuteDialogHooks(std::function<void(CK_Block&, std::int64_t, int, int)> show,
+                           std::function<void(CK_Block&)> hide, std::function<bool(const CK_Block&)> visible) {
+    KlineBlockHooks& hooks = registered_KlineHooks();
+    hooks.show_MinuteDialog = std::move(show);
+    hooks.hide_MinuteDialog = std::move(hide);
+    hooks.is_MinuteDialogVisible = std::move(visible);
+}
 
 const KlineBlockHooks& kline_BlockHooks() { return registered_KlineHooks(); }
 

@@ -62,6 +62,11 @@ struct KlineBlockHooks {
 };
 
 void set_KlineBlockHooks(KlineBlockHooks hooks);
+// Installs only the minute dialog's three functions, keeping the others.
+void set_MinuteDialogHooks(std::function<void(CK_Block&, std::int64_t, int, int)> show,
+                           std::function<void(CK_Block&)> hide, std::function<bool(const CK_Block&)> visible);
+// Installs only the chart pop-up menu, keeping the others.
+void set_PopupMenuHook(decltype(KlineBlockHooks::track_PopupMenu) track);
 const KlineBlockHooks& kline_BlockHooks();
 
 // The usage note (45150), parameter dialog (45151) or formula editor (45152)

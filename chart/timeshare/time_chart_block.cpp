@@ -18,6 +18,8 @@
 
 namespace {
 
+// The set-cursor request the host relays while the pointer moves.
+constexpr int kSetCursor = 32;
 constexpr int kLButtonDown = 45001;
 constexpr int kLButtonUp = 45002;
 constexpr int kLButtonDblClk = 45003;
@@ -133,7 +135,11 @@ void CTimeChartBlock::set_CursorArea(const plat::Rect& area) {
     if (inspect_) inspect_->set_Area(cursor_area_);
 }
 
-void CTimeChartBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
+void CTimeChartBlock::Paint(plat::Canvas& dc, const plat::Rect& update) { paint_Block(dc, update, false); }
+
+void CTimeChartBlock::Print(plat::Canvas& dc, const plat::Rect& update) { paint_Block(dc, update, true); }
+
+void CTimeChartBlock::paint_Block(plat::Canvas& dc, const plat::Rect& update, bool printing) {
     if (!main_ || block_rect.intersect(update).isEmpty()) return;
     const double high = main_->high(), low = main_->low();
     const plat::Color border = IGetColor(L"TimeBianKuangYanSe");
@@ -142,7 +148,7 @@ void CTimeChartBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
             if (axis == nullptr) continue;
             axis->set_PrevClose(main_->data()->get_PrevClose());
             axis->set_Bounds(high, low);
-            axis->Paint(dc, border);
+            axis->Paint(dc, border, !printing);
         }
         if (left_axis_) left_axis_->draw_GridDots(dc, border, graph_rect);
     }
@@ -152,7 +158,8 @@ void CTimeChartBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
     }
     main_->paint_border = overlays_.empty();
     main_->paint(dc, update);
-    if (inspect_) inspect_->paint_CrossHair(dc);
+    // A printed chart carries neither the cross-hair nor the cursor label.
+    if (inspect_ && !printing) inspect_->paint_CrossHair(dc);
     if (large_graph == 1) lines_.draw_Lines(&dc);
 }
 
@@ -390,7 +397,11 @@ bool CTimeChartBlock::on_LButtonDown(const plat::Point& p) {
 }
 
 bool CTimeChartBlock::on_MouseMove(int, const plat::Point& p) {
-    if (!inspect_) return false;
+    if (!inspect_) {
+        // Drawing tools saw the move first; what they left shows the tip.
+        main_->show_Buoy(p, config_);
+        return false;
+    }
     const auto area = inspect_->area();
     if (p.x >= main_->rect().left && p.x <= main_->rect().right && p.y >= area.top && p.y <= area.bottom) {
         int bar = 0;
@@ -433,18 +444,28 @@ int CTimeChartBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     if (drawn == 0) return 0;
     const bool inside = block_rect.contains(p) || inspect_ != nullptr;
     switch (id) {
+    case kSetCursor:
+        if (large_graph == 1 && host_) host_->setCursor(lines_.current_Cursor());
+        return drawn;
     case kLButtonDown:
         return inside && on_LButtonDown(p) ? 0 : -1;
     case kLButtonUp:
         return inside && large_graph == 1 && lines_.on_LButtonUp(p.x, p.y) ? 0 : -1;
     case kLButtonDblClk:
+        if (!inspect_) main_->hide_Buoy();
         if (main_->rect().contains(p) && host_) plat::post(host_->handle(), plat::WM_COMMAND, UM_GRAPHINSPECT, 0);
         return -1;
     case kMouseMove:
+        if (left_axis_ && left_axis_->kind() == TIME_AXIS_PRICE &&
+            left_axis_->set_CursorPoint(block_rect.contains(p) ? p : plat::Point{-1, -1}) && host_)
+            host_->invalidate(left_axis_->rect());
+        if (!inside) main_->hide_Buoy();
         return inside && on_MouseMove(msg.nFlags, p) ? 0 : -1;
     case kKeyDown:
         return on_KeyDown(msg.nChar) ? 0 : -1;
     case kMouseLeave:
+        main_->hide_Buoy();
+        if (left_axis_ && left_axis_->set_CursorPoint({-1, -1}) && host_) host_->invalidate(left_axis_->rect());
         if (inspect_) {
             inspect_->window().hide();
             return 0;

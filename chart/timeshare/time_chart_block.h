@@ -32,6 +32,9 @@ public:
 
     void Create(plat::Window* host) override;
     void Paint(plat::Canvas& dc, const plat::Rect& update) override;
+    // Paints for a printer or a picture: the graphs and lines without the
+    // data window's cross-hair and the axis cursor label.
+    void Print(plat::Canvas& dc, const plat::Rect& update);
     void set_Rect(const plat::Rect& rect) override;
     int DealCommandMessage(int id) override;
     int DealCustomizedMessage(int message, std::intptr_t w, std::intptr_t l) override;
@@ -66,11 +69,15 @@ public:
     // The content's "large graph" property: 0 for a small pane (no data
     // window, no drawn lines).
     int large_graph = 1;
+    // Insets (left, top, right, bottom) of the host's client area that the
+    // data window keeps clear of; empty for none.
+    plat::Rect inspect_limit;
     // Set while the user draws a line: data messages wait for its end.
     void set_Drawing(bool drawing);
     bool is_Drawing() const { return drawing_; }
 
 private:
+    void paint_Block(plat::Canvas& dc, const plat::Rect& update, bool printing);
     void on_DataChanged(int code);
     bool on_LButtonDown(const plat::Point& p);
     bool on_MouseMove(int flags, const plat::Point& p);

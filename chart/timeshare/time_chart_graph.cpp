@@ -9,6 +9,7 @@
 #include "chart_values.h"
 #include "modal_add_time_data.h"
 #include "theme.h"
+#include "time_share_inspect.h"
 #include "timeshare_messages.h"
 
 bool shows_RedGreenSticks(std::uint32_t id) {
@@ -29,6 +30,7 @@ CTimeChartGraph::CTimeChartGraph(plat::Window* host, CTimeChartData* main)
 }
 
 CTimeChartGraph::~CTimeChartGraph() {
+    buoy_.reset();
     view_.reset();
     data_.reset();
 }
@@ -41,8 +43,23 @@ void CTimeChartGraph::paint(plat::Canvas& dc, const plat::Rect& update) {
     view_->draw(dc);
 }
 
+bool CTimeChartGraph::show_Buoy(const plat::Point& p, const InspectConfig& config) {
+    if (!view_ || !data_ || !hover_tips) return false;
+    if (!buoy_) buoy_ = std::make_unique<CTimeShareBuoy>(host_, data_.get(), config);
+    int index = -1;
+    if (view_->find_Index(p, index, false) && index >= 0 && buoy_->show_Data(stock_id_, index)) {
+        buoy_->move_Window(p.x, p.y);
+        return true;
+    }
+    buoy_->hide_Window();
+    return false;
+}
+
+bool CTimeChartGraph::hide_Buoy() { return buoy_ && buoy_->hide_Window(); }
+
 void CTimeChartGraph::set_StockId(std::uint32_t id) {
     if (id == stock_id_) return;
+    hide_Buoy();
     stock_id_ = id;
     data_->change_Stock(id);
     data_->clear_Data();

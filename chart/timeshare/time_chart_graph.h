@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "inspect_config.h"
 #include "time_chart_data.h"
 #include "time_chart_view.h"
+
+class CTimeShareBuoy;
 
 class CTimeChartGraph {
 public:
@@ -42,12 +45,20 @@ public:
     double low() const { return low_; }
     plat::Rect rect() const { return rect_; }
     bool paint_border = true;
+    // Whether a hover over the graph shows the minute's tip.
+    bool hover_tips = true;
+    // The tip of the minute whose price point lies under p (made on first
+    // use with the data-window rows); hidden elsewhere. True when shown.
+    bool show_Buoy(const plat::Point& p, const InspectConfig& config);
+    bool hide_Buoy();
+    CTimeShareBuoy* buoy() const { return buoy_.get(); }
 
 private:
     plat::Window* host_;
     bool overlay_;
     std::unique_ptr<CTimeChartData> data_;
     std::unique_ptr<CTimeChartView> view_;
+    std::unique_ptr<CTimeShareBuoy> buoy_;
     plat::Rect rect_;
     std::uint32_t stock_id_ = 0;
     double high_;

@@ -7,6 +7,7 @@
 // Threads: UI thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "axis_draw.h"
@@ -28,7 +29,16 @@ public:
     void set_PrevClose(std::int64_t prev_close) { prev_close_ = prev_close; }
     // Rebuilds the labels; false (none) without usable ticks.
     bool build_Labels();
-    void Paint(plat::Canvas& dc, plat::Color line_colour);
+    // The labels and, with `cursor`, the cursor label.
+    void Paint(plat::Canvas& dc, plat::Color line_colour, bool cursor = true);
+    // The mouse row whose value the cursor label shows; (-1, -1) or a row
+    // off the axis shows none. True when the point changed.
+    bool set_CursorPoint(const plat::Point& p);
+    plat::Point cursor_Point() const { return cursor_; }
+    // The label text at a row: the price there on a price axis, its change
+    // from the previous close on a percentage axis; empty off the axis or
+    // without a range.
+    std::wstring cursor_Text(int y) const;
     // One pixel in three along each plain label's row, across the graph.
     void draw_GridDots(plat::Canvas& dc, plat::Color colour, const plat::Rect& graph) const;
 
@@ -48,4 +58,5 @@ private:
     std::int64_t prev_close_ = 0;
     std::vector<stAxisTick> labels_;
     CY_CoordinateView view_;
+    plat::Point cursor_{-1, -1};
 };

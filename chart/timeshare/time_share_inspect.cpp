@@ -11,6 +11,8 @@
 
 namespace {
 
+void fillTimeShareRows(CInspectWndDraw& window, CTimeChartData& data, int bar);
+
 plat::Color directionColour(double value, double base) {
     if (value > base) return IGetColor(L"ShangZhangYanSe");
     if (value < base) return IGetColor(L"XiaDieYanSe");
@@ -56,7 +58,15 @@ void CTimeShareInspect::update_Values() {
     const int shown = data_->get_LastIndex() - data_->get_FirstIndex() + 1;
     const int cursor = data_->cursor_position();
     if (cursor < 0 || cursor >= shown) return;
-    const int bar = data_->get_FirstIndex() + cursor;
+    fillTimeShareRows(*window_, *data_, data_->get_FirstIndex() + cursor);
+}
+
+namespace {
+
+// The data window's rows for absolute minute `bar`.
+void fillTimeShareRows(CInspectWndDraw& window, CTimeChartData& data, int bar) {
+    CTimeChartData* data_ = &data;
+    CInspectWndDraw* window_ = &window;
     const int digits = data_->get_PriceDigits();
     const double scale = std::pow(10.0, digits);
     const auto pc = data_->get_Int64Value(bar, L"ZuoShouPanJia");
@@ -98,6 +108,8 @@ void CTimeShareInspect::update_Values() {
     if (window_->handle() != 0) window_->invalidate(false);
 }
 
+}  // namespace
+
 bool CTimeShareInspect::set_Point(const plat::Point& p) {
     point_ = p;
     return true;
@@ -111,4 +123,44 @@ void CTimeShareInspect::paint_CrossHair(plat::Canvas& dc) const {
     dc.line(area_.left, point_.y, area_.right, point_.y);
     dc.line(point_.x, area_.top, point_.x, area_.bottom);
     dc.restore();
+}
+
+CTimeShareBuoy::CTimeShareBuoy(plat::Window* host, CTimeChartData* data, const InspectConfig& config)
+    : data_(data), window_(std::make_unique<CInspectWndDraw>(config)) {
+    window_->kind = 8;
+    window_->layout = CInspectWndDraw::Floating;
+    window_->Create(host);
+}
+
+CTimeShareBuoy::~CTimeShareBuoy() {
+    if (window_->handle() != 0) window_->destroy();
+}
+
+bool CTimeShareBuoy::show_Data(std::uint32_t id, int index) {
+    if (id == 0 || data_ == nullptr) return false;
+    const int shown = data_->get_LastIndex() - data_->get_FirstIndex() + 1;
+    if (index < 0 || index >= shown) return false;
+    const auto goods = data_->get_Commodity();
+    window_->load_Rows(std::to_wstring(goods ? goods->type : 0));
+    if (window_->rows().empty()) return false;
+    fillTimeShareRows(*window_, *data_, data_->get_FirstIndex() + index);
+    index_ = index;
+    shown_ = true;
+    return true;
+}
+
+void CTimeShareBuoy::move_Window(int x, int y) {
+    if (!shown_ || window_->handle() == 0) return;
+    // Beside the pointer, so the tip never hides the minute it describes.
+    window_->show_At(x + 12, y + 12);
+    point_ = {x, y};
+}
+
+bool CTimeShareBuoy::hide_Window() {
+    if (!shown_) return false;
+    point_ = {-1, -1};
+    index_ = -1;
+    shown_ = false;
+    window_->hide();
+    return true;
 }

@@ -44,5 +44,34 @@ private:
     plat::Pen xor_pen_;
 };
 
+// The hover tip of a graph: the data window in its floating form, showing
+// the values of the minute under the mouse while no data window is open.
+class CTimeShareBuoy {
+public:
+    CTimeShareBuoy(plat::Window* host, CTimeChartData* data, const InspectConfig& config);
+    ~CTimeShareBuoy();
+    CTimeShareBuoy(const CTimeShareBuoy&) = delete;
+    CTimeShareBuoy& operator=(const CTimeShareBuoy&) = delete;
+
+    // Fills the rows for shown minute `index` of goods `id`; false for goods
+    // 0, without data or rows, or for an index outside the shown minutes.
+    bool show_Data(std::uint32_t id, int index);
+    // Moves the shown tip next to (x, y) of the host.
+    void move_Window(int x, int y);
+    // False when it was not shown.
+    bool hide_Window();
+    bool is_Shown() const { return shown_; }
+    int shown_Index() const { return index_; }
+    plat::Point point() const { return point_; }
+    CInspectWndDraw& window() { return *window_; }
+
+private:
+    CTimeChartData* data_;
+    std::unique_ptr<CInspectWndDraw> window_;
+    plat::Point point_{-1, -1};
+    int index_ = -1;
+    bool shown_ = false;
+};
+
 // Volumes and amounts with the units 万 and 亿.
 std::wstring format_Quantity(double value);

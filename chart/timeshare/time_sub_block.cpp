@@ -8,6 +8,11 @@
 #include "chart_values.h"
 #include "chart/drawtools/draw_line_ui.h"
 #include "graph_setting.h"
+#include "indicator_series.h"
+#include "legend.h"
+#include "series_painter.h"
+#include "trade_marks.h"
+#include "quantcore/store/formula.h"
 #include "panelmanager/qvcontent.h"
 #include "quantcore/language/result_item.h"
 #include "quantcore/store/ansi_text.h"
@@ -15,6 +20,7 @@
 #include "time_chart_data.h"
 #include "time_line_hooks.h"
 #include "text/number_text.h"
+#include "ui/message_ids.h"
 
 namespace {
 
@@ -86,6 +92,17 @@ bool calc_GeneralTicks(int top, int bottom, double high, double low, double base
     return !out.empty();
 }
 
+namespace {
+
+FundFlowFactory& fundFlowFactory() {
+    static FundFlowFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void set_FundFlowFactory(FundFlowFactory factory) { fundFlowFactory() = std::move(factory); }
+
 CTimeSubBlock::CTimeSubBlock()
     : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)), high_(kEmptyDouble), low_(kEmptyDouble) {
     (void)kHooksInstalled;
@@ -93,6 +110,7 @@ CTimeSubBlock::CTimeSubBlock()
 }
 
 CTimeSubBlock::~CTimeSubBlock() {
+    legend_.reset();
     line_ui_.reset();
     line_hooks_.clear();
     data_connection_.disconnect();
@@ -114,6 +132,11 @@ void CTimeSubBlock::create_SubBlock(plat::Window* host, const std::wstring& name
     closable = name != L"VOL1";
     data_ = std::make_unique<CSelfGraph_Data>(host, main);
     data_->change_Formula(name, L"");
+    if (name != L"VOL1") {
+        legend_ = std::make_unique<CGraphLegendControl<CLegend_View>>(host, false);
+        legend_->set_Data(data_.get());
+        legend_->set_Name(name);
+    }
     axis_view_.right_side = CGraphSetting::instance().axis_placement != 1;
     data_connection_ = data_->connect_TypeSignal([this](int code) { on_DataChanged(code); });
 }
@@ -143,12 +166,21 @@ void CTimeSubBlock::set_Rect(const plat::Rect& rect) {
     else
         axis_view_.set_Rect(rect.left, inner_.top, inner_.left, inner_.bottom);
     lines_.set_Rect(inner_.left, inner_.top + 20, inner_.right, inner_.bottom);
+    // The legend stands on the graph's top line, clear of the frame.
+    if (legend_) legend_->set_Rect({inner_.left + 4, inner_.top + 1, inner_.right - 16, inner_.top + 19});
     update_LineMapping();
 }
 
 void CTimeSubBlock::set_StockId(int id) {
     if (id == 0 || !data_) return;
     stock_id = id;
+    if (legend_) legend_->goods_id = id;
+    // The fund-flow data follows the pane's goods.
+    if (name_ == kFundFlowPaneName && fundFlowFactory() &&
+        (!fund_flow_ || fund_flow_->goods_Id() != static_cast<std::uint32_t>(id))) {
+        fund_flow_.reset();
+        fund_flow_ = fundFlowFactory()(host_, static_cast<std::uint32_t>(id), 2, 12);
+    }
     lines_.disabled = !lines_enabled;
     if (!lines_enabled) return;
     switch_TimeLines(lines_, lines_loaded_, wstring2string(name_), static_cast<std::uint32_t>(id));
@@ -254,8 +286,33 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) co
         }
         if (style != 5) return;
     }
-    dc.setPen({plat::PenStyle::Solid, 1, colour});
     const auto& records = main_->chart_Records();
+    if (style >= SERIES_CROSSDOT && style <= SERIES_LINEDASHDOT) {
+        // Dots, circles and dashed curves: the indicator painters, one
+        // trading day at a time so that no stroke joins two days.
+        stSeriesItem series;
+        series.style = style;
+        series.width = series_Width(item.m_nOffset);
+        series.colour = colour;
+        stSeriesPaint ctx;
+        ctx.area = graph_rect;
+        ctx.view_bottom = graph_rect.bottom;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const auto a = static_cast<std::size_t>(first) + i;
+            if (i > 0 && a < records.size() && records[a].day != records[a - 1].day) {
+                paint_SeriesStyle(dc, series, ctx);
+                series.points.clear();
+            }
+            stSeriesPoint point;
+            point.x = points[i].x;
+            point.y = points[i].y;
+            point.value = data_->get_Value(line, first + static_cast<int>(i), L"");
+            series.points.push_back(point);
+        }
+        paint_SeriesStyle(dc, series, ctx);
+        return;
+    }
+    dc.setPen({plat::PenStyle::Solid, 1, colour});
     for (std::size_t i = 1; i < points.size(); ++i) {
         if (points[i - 1].y < 0 || points[i].y < 0) continue;
         const auto a = static_cast<std::size_t>(first) + i;
@@ -264,27 +321,31 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) co
     }
 }
 
-void CTimeSubBlock::draw_Legend(plat::Canvas& dc) const {
-    if (name_ == L"VOL1" || !data_) return;
-    dc.save();
-    dc.setFont(qvtheme::font(L"ZuoBiaoKeDuoZiTi"));
-    dc.setBkMode(plat::BkMode::Transparent);
-    int x = graph_rect.left + 4;
-    const int y = graph_rect.top + 3;
-    dc.setTextColor(IGetColor(L"ZuoBiaoYanSe"));
-    dc.textOut(x, y, name_);
-    x += dc.textExtent(name_).cx + 10;
-    const int bar = main_ ? main_->get_LastIndex() : -1;
-    const auto& lines = data_->lines();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == nullptr || lines[i]->m_bDraw || lines[i]->m_pData == nullptr) continue;
-        const double v = data_->get_Value(static_cast<int>(i), bar, L"");
-        const std::wstring text = lines[i]->m_strName + L": " + (v == kEmptyDouble ? L"--" : plat::text::fixedDecimals(v, 2));
-        dc.setTextColor(colourOf(*lines[i], i));
-        dc.textOut(x, y, text);
-        x += dc.textExtent(text).cx + 10;
+void CTimeSubBlock::draw_TradeMarks(plat::Canvas& dc, int line, const CTradeSystem* system) const {
+    const auto& item = *data_->lines()[static_cast<std::size_t>(line)];
+    stSeriesItem series;
+    series.formula_kind = FORMULA_TRADE_SYSTEM;
+    series.signal = trade_Signal(item.m_strName);
+    if (series.signal < 0) return;
+    series.colour = system ? system->m_crSignal[series.signal] : CTradeSystem().m_crSignal[series.signal];
+    const auto points = line_Points(line);
+    const int first = main_->get_FirstIndex();
+    // The pane's scale is the signals' own (0 to 1), where no price row
+    // exists: a signal marks its minute on the row of its value.
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        stSeriesPoint point;
+        point.x = points[i].x;
+        const int bar = first + static_cast<int>(i);
+        if (data_->get_Value(line, bar, L"") == 1.0) {
+            point.value = 1.0;
+            point.y = row_Of(1.0);
+            point.trade_price = point.value;
+            point.trade_x = point.x;
+            point.trade_y = point.y;
+        }
+        series.points.push_back(point);
     }
-    dc.restore();
+    paint_TradeMarks(dc, series);
 }
 
 void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
@@ -300,11 +361,23 @@ void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
     dc.save();
     dc.intersectClipRect({graph_rect.left, graph_rect.top, graph_rect.right, graph_rect.bottom + 1});
     const auto& lines = data_->lines();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] != nullptr && !lines[i]->m_bDraw && lines[i]->m_pData != nullptr && lines[i]->m_nStyle > 0)
+    const CFormula* formula = find_Formula(name_, *data_);
+    const bool trade_system = formula != nullptr && formula->type() == FORMULA_TRADE_SYSTEM;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == nullptr || lines[i]->m_bDraw || lines[i]->m_pData == nullptr) continue;
+        if (trade_system && trade_Signal(lines[i]->m_strName) >= 0)
+            draw_TradeMarks(dc, static_cast<int>(i), dynamic_cast<const CTradeSystem*>(formula));
+        else if (lines[i]->m_nStyle > 0)
             draw_Line(dc, static_cast<int>(i), colourOf(*lines[i], i));
+    }
     dc.restore();
-    draw_Legend(dc);
+    if (legend_) {
+        legend_->update_Legend();
+        // An indicator whose formula is not (yet) known still shows its name.
+        if (CLegend_View* view = legend_->shown_View(); view != nullptr && view->cells.empty())
+            view->cells.push_back({name_, IGetColor(L"ZuoBiaoYanSe")});
+        legend_->Paint(dc, update);
+    }
     if (closable) draw_CloseButton(dc);
     if (lines_enabled) lines_.draw_Lines(&dc);
 }
@@ -324,13 +397,21 @@ int CTimeSubBlock::DealCommandMessage(int id) {
     return answer;
 }
 
-int CTimeSubBlock::DealCustomizedMessage(int, std::intptr_t, std::intptr_t) { return -1; }
+int CTimeSubBlock::DealCustomizedMessage(int message, std::intptr_t w, std::intptr_t) {
+    if (message != UM_BREAKEVENDATACOMING || !fund_flow_) return -1;
+    if (fund_flow_->goods_Id() == static_cast<std::uint32_t>(w)) fund_flow_->on_DataComing();
+    reload_Graph();
+    return -1;
+}
 
 int CTimeSubBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     const plat::Point p{msg.x, msg.y};
     const int drawn = lines_enabled ? line_ui_->on_Message(id, p, static_cast<int>(msg.nChar)) : -1;
     if (drawn == 0) return 0;
     if (id == 45007 && closable) track_CloseButton(msg.x, msg.y);
+    // The cursor minute may have moved: the legend shows its values.
+    if (legend_ && host_ && (id == 45007 || (id == 45009 && (msg.nChar == plat::VK_LEFT || msg.nChar == plat::VK_RIGHT))))
+        host_->invalidate(legend_->get_Rect(), false);
     if (!lines_enabled) return -1;
     if (id == 45002) return lines_.on_LButtonUp(p.x, p.y) ? 0 : -1;
     if (id == 45013) lines_.on_MouseLeave();

@@ -7,6 +7,7 @@
 // Threads: UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +20,34 @@
 
 class CTimeChartData;
 class CDrawLineUi;
+class CGraphLegendControlBase;
+class CTradeSystem;
 
 // The general value-axis ticks: a rounded step, at most one tick per 32
 // pixels above the base, upwards from the base and then below it.
 bool calc_GeneralTicks(int top, int bottom, double high, double low, double base, int digits,
                        std::vector<stAxisTick>& out);
+
+// The fund-flow data behind the "机构筹码" pane, which the fundamentals
+// library supplies: made for the host window and the goods, asked to fetch
+// (request kind 2 over minute data, value 12); told when its arrival
+// message (45432) comes so it notifies its listeners. Without a factory the
+// pane has none and its message only reloads nothing.
+class CFundFlowSource {
+public:
+    virtual ~CFundFlowSource() = default;
+    virtual std::uint32_t goods_Id() const = 0;
+    virtual void on_DataComing() = 0;
+};
+using FundFlowFactory =
+    std::function<std::unique_ptr<CFundFlowSource>(plat::Window* host, std::uint32_t goods, int request_kind, int value)>;
+// Installed by the fundamentals library; null takes it away.
+void set_FundFlowFactory(FundFlowFactory factory);
+
+// The pane name whose indicator reads fund-flow data.
+inline constexpr const wchar_t* kFundFlowPaneName = L"机构筹码";
+// Arrival of fund-flow data: wParam the goods id.
+inline constexpr int UM_BREAKEVENDATACOMING = 45432;
 
 class CTimeSubBlock : public CBasic_Block {
 public:
@@ -56,11 +80,17 @@ public:
     CDrawLineManager& line_Manager() { return lines_; }
     bool is_Drawing() const { return drawing_; }
 
+    CFundFlowSource* fund_Flow() const { return fund_flow_.get(); }
+    // The legend: the indicator's title and its values at the cursor minute
+    // (the newest without one); none on "VOL1".
+    CGraphLegendControlBase* legend() const { return legend_.get(); }
+
 private:
     void on_DataChanged(int code);
     int row_Of(double value) const;
     void draw_Line(plat::Canvas& dc, int line, plat::Color colour) const;
-    void draw_Legend(plat::Canvas& dc) const;
+    // The signal marks of a trading system's ENTERLONG .. EXITSHORT line.
+    void draw_TradeMarks(plat::Canvas& dc, int line, const CTradeSystem* system) const;
 
     void on_DrawState(e_draw_state state);
     void update_LineMapping();
@@ -80,4 +110,6 @@ private:
     std::vector<stAxisTick> ticks_;
     CY_CoordinateView axis_view_;
     boost::signals2::connection data_connection_;
+    std::unique_ptr<CFundFlowSource> fund_flow_;
+    std::unique_ptr<CGraphLegendControlBase> legend_;
 };

@@ -12,7 +12,7 @@
 namespace evaldesk {
 namespace {
 
-EvaluateRun::Tester engineTester(const EvaluateRequest& request) {
+EvaluateRun::Tester evaluateEngineTester(const EvaluateRequest& request) {
     auto engine = std::make_shared<CIndexEvaluate>();
     engine->set_EvaluateOption(request.option);
     // The engine runs a formula through a mutable pointer: the run's own clone.
@@ -45,7 +45,7 @@ EvaluateRun::EvaluateRun(Notify notify, Bars bars, TesterMaker tester)
         m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
             return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
         };
-    if (!m_tester) m_tester = engineTester;
+    if (!m_tester) m_tester = evaluateEngineTester;
 }
 
 EvaluateRun::~EvaluateRun() { wait(); }

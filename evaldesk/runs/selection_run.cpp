@@ -7,6 +7,7 @@
 #include "evaldesk/runs/run_messages.h"
 #include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stk_data.h"
+#include "quantcore/store/backtest/market_selection.h"
 #include "quantcore/store/backtest/success_rate_test.h"
 
 namespace evaldesk {
@@ -32,22 +33,16 @@ int64_t localNewYear1996() {
     return static_cast<int64_t>(std::mktime(&tm));
 }
 
+// One worker's engine: its own success-rate test; the history it loads is
+// released after the judgement.
 SelectionRun::Judge engineJudge(const SelectionRequest& request, int64_t begin, int64_t end) {
-    auto test = std::make_shared<CSuccessRateTest>();
-    _stParam param;
-    param.whole_range = request.history;
-    param.period = 1;
-    param.begin_time = begin;
-    param.end_time = end;
-    test->set_param(param);
-    test->set_is_select_stock(true);
+    std::shared_ptr<CSuccessRateTest> test = quantcore::make_selection_test(request.history, begin, end);
     auto condition = std::make_shared<select_stock_combine_condition>(request.condition);
     return [test, condition](unsigned id, const stKchartFetchData& bars) {
-        quantcore::update_stock_hisdata(static_cast<int>(id), bars);
-        test->execute_formula(static_cast<int>(id), *condition);
-        return test->is_selected();
+        return quantcore::judge_streamed(*test, id, bars, *condition);
     };
 }
+
 
 eTimePeriod_T firstPeriod(const select_stock_combine_condition& condition) {
     const select_stock_condition_group* group = condition.get_count() > 0 ? condition.get(0) : nullptr;
@@ -87,7 +82,8 @@ void SelectionRun::start(SelectionRequest request) {
     m_candidateCount = static_cast<int>(request.candidates.size());
     // The worker reads only this copy; the dialog may edit its own freely.
     m_request = std::make_shared<const SelectionRequest>(std::move(request));
-    m_worker = std::jthread([this, request = m_request](std::stop_token token) { work(token, *request); });
+    m_worker = std::jthread(
+        [this, request = m_request, workers = m_workers](std::stop_token token) { work(token, *request, workers); });
 }
 
 std::vector<uint32_t> SelectionRun::selected() const {
@@ -100,26 +96,40 @@ std::vector<uint32_t> SelectionRun::delivery() const {
     return {m_selected.begin(), m_selected.begin() + static_cast<std::ptrdiff_t>(std::min(m_selected.size(), kMaxDelivered))};
 }
 
-void SelectionRun::work(std::stop_token token, const SelectionRequest& request) {
+void SelectionRun::work(std::stop_token token, const SelectionRequest& request, int workers) {
     const auto [begin, end] = runRange(request.history, request.begin, request.end, std::time(nullptr));
     const eTimePeriod_T period = firstPeriod(request.condition);
-    Judge judge = m_judge(request, begin, end);
-    for (uint32_t id : request.candidates) {
-        if (m_stop) break;
-        if (token.stop_requested()) {
-            m_stop = false;
-            m_notify(UM_WORKER_PROGRESS, 2);
-            return;
-        }
-        const std::shared_ptr<stKchartFetchData> bars = m_bars(id, period, request.mode, begin, end);
-        if (bars && !bars->items.empty() && judge(id, *bars)) {
+    auto makeJudge = [&]() -> quantcore::CandidateJudge {
+        Judge judge = m_judge(request, begin, end);
+        return [this, judge = std::move(judge), &request, period, begin, end](uint32_t id) {
+            const std::shared_ptr<stKchartFetchData> bars = m_bars(id, period, request.mode, begin, end);
+            return bars && !bars->items.empty() && judge(id, *bars);
+        };
+    };
+    auto stop = [&] { return m_stop.load() || token.stop_requested(); };
+    auto progress = [&](size_t index, bool chosen) {
+        if (chosen) {
             std::lock_guard lock(m_mutex);
-            m_selected.push_back(id);
+            m_selected.push_back(request.candidates[index]);
             m_selectedCount = static_cast<int>(m_selected.size());
         }
         m_notify(UM_WORKER_PROGRESS, 1);
+    };
+    quantcore::StreamedSelection result =
+        quantcore::select_streamed(request.candidates, workers, makeJudge, stop, progress);
+    // Closing while the last candidates were judged still ends without a result.
+    if (!m_stop && token.stop_requested()) {
+        m_notify(UM_WORKER_PROGRESS, 2);
+        return;
     }
-    m_notify(UM_EXPLORATION_DONE, m_stop ? 1 : 0);
+    {
+        // Several workers finish out of order: the result keeps the candidates' order.
+        std::lock_guard lock(m_mutex);
+        m_selected = std::move(result.selected);
+        m_selectedCount = static_cast<int>(m_selected.size());
+    }
+    const bool stopped = m_stop;
+    m_notify(UM_EXPLORATION_DONE, stopped ? 1 : 0);
 }
 
 std::pair<int64_t, int64_t> SelectionRun::runRange(bool history, int64_t begin, int64_t end, int64_t now) {

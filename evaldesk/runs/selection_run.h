@@ -51,6 +51,9 @@ public:
     void start(SelectionRequest request);
     // The stop button: the worker completes after its current stock.
     void requestStop() { m_stop = true; }
+    // Judges at once in later runs (at least 1; default 1).
+    void setWorkers(int workers) { m_workers = workers < 1 ? 1 : workers; }
+    int workers() const { return m_workers; }
     // Closing: asks the worker to end without waiting.
     void interrupt();
     // Interrupts and waits until the worker has ended.
@@ -71,11 +74,12 @@ public:
     static std::wstring progressText(int kind, int selected, int candidates);
 
 private:
-    void work(std::stop_token token, const SelectionRequest& request);
+    void work(std::stop_token token, const SelectionRequest& request, int workers);
 
     Notify m_notify;
     Bars m_bars;
     JudgeMaker m_judge;
+    int m_workers = 1;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_selectedCount{0};
     std::atomic<int> m_candidateCount{0};

@@ -8,7 +8,7 @@
 namespace evaldesk {
 namespace {
 
-SuccessTestRun::Tester engineTester(const SuccessTestRequest& request) {
+SuccessTestRun::Tester successEngineTester(const SuccessTestRequest& request) {
     auto test = std::make_shared<CSuccessRateTest>();
     test->set_param(request.param);
     auto condition = std::make_shared<select_stock_combine_condition>(request.condition);
@@ -30,7 +30,7 @@ SuccessTestRun::SuccessTestRun(Notify notify, Bars bars, TesterMaker tester)
         m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
             return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
         };
-    if (!m_tester) m_tester = engineTester;
+    if (!m_tester) m_tester = successEngineTester;
 }
 
 SuccessTestRun::~SuccessTestRun() { wait(); }

@@ -14,61 +14,14 @@
 #include "quantcore/store/backtest/success_rate_test.h"
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
+#include "run_world.h"
 #include "testkit/support/wait_for.h"
 
 namespace {
 
 using evaldesk::SelectionRun;
 
-constexpr unsigned kFirstId = 931001;
-constexpr int kStocks = 6;
-constexpr int kBars = 160;
-// The last three weeks of the bars: only some stocks cross there.
-constexpr int64_t kRangeBegin = 1704153600 + 139 * 86400;
-constexpr int64_t kRangeEnd = 1704153600 + 159 * 86400;
-
-// Other tests of this binary replace the process-wide tree: the conditions
-// are built again whenever they are missing.
-void loadConditions() {
-    if (CFormulaTree::instance()->GetFoumulaByName(L"均线金叉") &&
-        CFormulaTree::instance()->GetFoumulaByName(L"RSI超卖"))
-        return;
-    std::vector<std::string> errors;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(quantcore::readWholeFile(std::string(TALVOR_FORMULA_SOURCES) + "/conditions.fml", bytes));
-    auto parsed = quantcore::parse_formula_library(std::string(bytes.begin(), bytes.end()), "", errors);
-    quantcore::build_formula_library(std::move(parsed), *CFormulaTree::instance(), "", errors);
-    ASSERT_TRUE(errors.empty());
-    ASSERT_NE(CFormulaTree::instance()->GetFoumulaByName(L"均线金叉"), nullptr);
-}
-
-// Daily bars of waves whose length and phase differ per stock, as the data
-// service answers them (prices in cents, day times as YYYYMMDD000000000).
-std::shared_ptr<stKchartFetchData> waveBars(unsigned id) {
-    auto data = std::make_shared<stKchartFetchData>();
-    std::tm day{};
-    day.tm_year = 124;
-    day.tm_mon = 0;
-    day.tm_mday = 2;
-    day.tm_hour = 12;
-    const int offset = static_cast<int>(id - kFirstId);
-    for (int i = 0; i < kBars; ++i) {
-        std::tm t = day;
-        t.tm_mday += i;
-        std::mktime(&t);
-        stHistory_T bar;
-        bar.time = (static_cast<uint64_t>(t.tm_year + 1900) * 10000 + static_cast<uint64_t>(t.tm_mon + 1) * 100 +
-                    static_cast<uint64_t>(t.tm_mday)) * 1000000000ULL;
-        const double price = 20 + 3 * std::sin((i + 7 * offset) / (6.0 + 2 * offset)) + 0.01 * i * offset;
-        bar.close = static_cast<int32_t>(price * 100);
-        bar.open = bar.close - 5;
-        bar.high = bar.close + 20;
-        bar.low = bar.open - 20;
-        bar.volume = 10000;
-        data->items.push_back(bar);
-    }
-    return data;
-}
+using namespace evaldesk::test;
 
 select_stock_condition condition(const wchar_t* formula) {
     st_conditon_param p;
@@ -92,14 +45,7 @@ class SelectionOverEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         loadConditions();
-        for (unsigned id = kFirstId; id < kFirstId + kStocks; ++id) {
-            stCommodity record;
-            record.id = id;
-            record.code[0] = u'9';
-            record.status = 1;
-            record.scale = 100;
-            CStkData::instance().add_stk(record);
-        }
+        registerWaveStocks();
     }
 
     std::vector<uint32_t> run(const select_stock_combine_condition& c) {

@@ -155,6 +155,25 @@ TEST_F(SelectionRunTest, DeliveryKeepsTheFirstThousand) {
               L"选股完成，选中:1500支 比例:100.00%");
 }
 
+TEST_F(SelectionRunTest, SeveralWorkersKeepTheCandidatesOrder) {
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 200; i > 0; --i) ids.push_back(i);
+    noBars = {3, 51};
+    SelectionRun run(notify(), bars(), judge());
+    run.setWorkers(3);
+    run.start(request(ids));
+    ASSERT_TRUE(testkit::waitFor([&] { return has({kDone, 0}); }, std::chrono::seconds(30)));
+    run.wait();
+    std::vector<uint32_t> expected;
+    for (uint32_t id : ids)
+        if (id % 2 == 1 && !noBars.count(id)) expected.push_back(id);
+    EXPECT_EQ(run.selected(), expected);
+    EXPECT_EQ(run.selectedCount(), static_cast<int>(expected.size()));
+    const auto all = messages();
+    EXPECT_EQ(std::count(all.begin(), all.end(), Message{kProgress, 1}), 200);
+    EXPECT_EQ(all.back(), (Message{kDone, 0}));
+}
+
 TEST(SelectionRange, HistoryDaysStartAtChinaMidnight) {
     // 2024-03-05 00:00 at UTC+8.
     const int64_t midnight = 1709568000;

@@ -2,7 +2,19 @@
 // engine's start and stop and the browser programs' manager.
 
 #include "cef_content.h"
+#include "content_factory.h"
 #include "qv3w_mgr.h"
+
+namespace {
+
+// Web panes of an address for the contents that open pages (the command
+// bar), from the moment the library is loaded.
+const bool g_webPagesInstalled = [] {
+    qvpanel::setWebPageMaker([](const std::wstring& url) -> QvContent* { return new CefContent(url); });
+    return true;
+}();
+
+}  // namespace
 
 #define QVBROWSER_EXPORT extern "C" __attribute__((visibility("default")))
 

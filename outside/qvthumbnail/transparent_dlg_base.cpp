@@ -40,9 +40,15 @@ plat::Rect CTransparentDlgBase::ContentRect() const {
                       c.bottom - m_nMargin};
 }
 
+namespace {
+
+constexpr std::uint32_t kLayeredRepaint = plat::WM_APP + 0x1D3;
+
+}  // namespace
+
 void CTransparentDlgBase::OnPaint() {
     paintCanvas();  // the layered picture is the window's content
-    PaintTransparent();
+    if (!repaintPending_) repaintPending_ = plat::post(handle(), kLayeredRepaint, 0, 0);
 }
 
 void CTransparentDlgBase::PaintTransparent(plat::Canvas*) {
@@ -115,6 +121,10 @@ plat::LResult CTransparentDlgBase::handleMessage(plat::Message& m) {
     switch (m.id) {
         case plat::WM_PAINT:
             OnPaint();
+            return 0;
+        case kLayeredRepaint:
+            repaintPending_ = false;
+            PaintTransparent();
             return 0;
         case plat::WM_ERASEBKGND:
             return 1;

@@ -35,7 +35,9 @@ public:
     virtual void DoDataExchange() {}
     // Sees every message first; true when it consumed it.
     virtual bool PreTranslateMessage(plat::Message& msg);
-    // The paint handler: renders through PaintTransparent.
+    // The paint handler: the layered picture replaces the back buffer the
+    // paint is drawing on, so the picture is rendered just after the paint,
+    // from a message the dialog posts to itself (at most one pending).
     void OnPaint();
     // Renders the whole window now. `dc` is accepted for callers that hold
     // a paint context; the picture always covers the whole window.
@@ -66,4 +68,5 @@ public:
 private:
     plat::Window* parent_;
     int templateId_ = 0;
+    bool repaintPending_ = false;
 };

@@ -19,13 +19,25 @@ void CStkData::add_stk(const stCommodity& record) {
     else slot = std::make_unique<CStk>(std::move(fresh));
 }
 
-void CStkData::add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode) {
+bool CStkData::add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode) {
     // Converted before the exclusive lock: the conversion reads the stock's scale.
     auto fresh = std::make_unique<CStkHisData>(id, data, period, mode);
     std::unique_lock lock(m_lock);
     auto& slot = m_histories[id][period];
-    if (slot) *slot = *fresh;
-    else slot = std::move(fresh);
+    if (slot) {
+        *slot = *fresh;
+        return false;
+    }
+    slot = std::move(fresh);
+    return true;
+}
+
+void CStkData::release_hisdata(unsigned id, eTimePeriod_T period) {
+    std::unique_lock lock(m_lock);
+    auto it = m_histories.find(id);
+    if (it == m_histories.end()) return;
+    it->second.erase(period);
+    if (it->second.empty()) m_histories.erase(it);
 }
 
 void CStkData::set_hisdata(unsigned id, const CStkHisData& history) {

@@ -2,7 +2,8 @@
 // CStkData: the process-wide cache of stocks and of their bar histories, one
 // history per commodity id and period. One reader/writer lock guards the
 // two maps (lookups shared, changes exclusive); it never guards the bars of
-// a history. Pointers handed out stay valid until clean() or clean(id).
+// a history. Pointers handed out stay valid until clean(), clean(id) or
+// release_hisdata of that history.
 
 #include <cstdint>
 #include <map>
@@ -22,7 +23,10 @@ public:
     static CStkData& instance();
 
     void add_stk(const stCommodity& record);
-    void add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode);
+    // True when the cache held no history of (id, period) before.
+    bool add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode);
+    // Drops the history of (id, period): a streamed run frees what it loaded.
+    void release_hisdata(unsigned id, eTimePeriod_T period);
     void push_back_data(unsigned id, const tagSTKDATA& bar, eTimePeriod_T period, eDividedInfo_T mode);
     // Replaces the history of (id, period) by a copy of history (our own
     // in-memory path, used by tests and the benchmark).

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "datahelpers/qvtime.h"
+#include "quantcore/data/bar_time_reader.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/store/formula_text.h"
 
@@ -19,9 +20,14 @@ CStkHisData::CStkHisData(unsigned id, const stKchartFetchData& data, eTimePeriod
 }
 
 tagSTKDATA CStkHisData::convert(const stHistory_T& r, uint32_t scale, int type) {
-    tagSTKDATA bar;
+    tagSTKDATA bar = convertPrices(r, scale, type);
     // qvtime_to_time_t drops the milliseconds and reads the fields as local time.
     bar.time = qvtime_to_time_t(r.time);
+    return bar;
+}
+
+tagSTKDATA CStkHisData::convertPrices(const stHistory_T& r, uint32_t scale, int type) {
+    tagSTKDATA bar;
     float s = scale ? static_cast<float>(scale) : 100.0f;
     bar.open = static_cast<float>(r.open) / s;
     bar.high = static_cast<float>(r.high) / s;
@@ -42,7 +48,12 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
     drop_columns();
     m_bars.clear();
     m_bars.reserve(data.items.size());
-    for (const stHistory_T& r : data.items) m_bars.push_back(convert(r, scale, type));
+    quantcore::BarTimeReader times;
+    for (const stHistory_T& r : data.items) {
+        tagSTKDATA bar = convertPrices(r, scale, type);
+        bar.time = times(r.time);
+        m_bars.push_back(bar);
+    }
     m_period = period;
     m_mode = mode;
 }

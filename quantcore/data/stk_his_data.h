@@ -68,6 +68,8 @@ public:
 
     // Converts one K-line record with the commodity's price scale and type.
     static tagSTKDATA convert(const stHistory_T& record, uint32_t scale, int type);
+    // convert without the time.
+    static tagSTKDATA convertPrices(const stHistory_T& record, uint32_t scale, int type);
 
 private:
     void drop_columns();

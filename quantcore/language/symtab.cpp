@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "quantcore/language/data_array.h"
 #include "quantcore/store/formula.h"
@@ -57,8 +58,16 @@ void CParser::LoadParams() {
     }
 }
 
+namespace {
+// A formula's code is decoded and its jumps resolved on its first run; runs
+// of one formula on several threads (market-wide selection) must not do it
+// twice at once. Afterwards the code is only read.
+std::mutex g_prepareCodeLock;
+}  // namespace
+
 void CParser::PrepareCode() {
     if (!m_pFormula) return;
+    std::lock_guard<std::mutex> hold(g_prepareCodeLock);
     if (!m_pFormula->m_pCode || m_pFormula->m_nCodeCount <= 0) m_pFormula->generate_code();
     tagCODE* code = m_pFormula->m_pCode.get();
     int count = m_pFormula->m_nCodeCount;

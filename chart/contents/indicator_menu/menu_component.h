@@ -23,9 +23,9 @@
 // Threads: UI thread only, except that the data API calls the user-indicator
 // notice slot on its own thread (it only posts 45435 to the page window).
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -162,10 +162,14 @@ public:
     CIrregularDialog* notice_Window() const { return notice_.get(); }
     // The index-group document arrived for `commodity` (UI thread).
     void on_GroupsArrived(std::uint32_t commodity, const std::string& utf8Json);
+    // Whether the index groups of the current commodity are still on their way.
+    bool groups_Pending() const;
+    // The clock of `is_NewIndex` (seconds since 1970); empty: the system clock.
+    static void set_NowSource(std::function<std::int64_t()> source);
 
     // Off: the component ignores commodity-type changes, mouse input and
     // notices (set by the host from "is_ShowKMenu").
-    std::atomic<bool> enabled{true};
+    bool enabled = true;
 
 private:
     void layout_Rows();

@@ -131,4 +131,5 @@ private:
     plat::Rect info_rect_;
     std::unique_ptr<QvWindowTip> tip_;
     std::unique_ptr<QvTimer> info_timer_;
+    bool info_shown_ = false;  // this node opened the information pop-up
 };

@@ -42,6 +42,7 @@ class QvWindowTip;
 class QvHtmlDialog;
 class CSelectGoodsDlg;
 class CQvMenu_Component;
+struct KAutoShareWait;
 
 // Private message and command numbers of the K-line content.
 namespace kcontent {
@@ -316,6 +317,8 @@ private:
     void Photograph();
     void Photograph(const std::wstring& name, const int& formula_id, std::int64_t& time, const int& state,
                     double& rise);
+    // ---- k_content_share_upload.cpp: the automatic share once its data is ready
+    void finish_AutoShare();
 
     bool border_drag_ = false;
     bool data_shown_ = true;
@@ -341,4 +344,5 @@ private:
     std::wstring last_tip_;
     int last_tip_kind_ = -1;
     std::wstring last_share_url_;
+    std::shared_ptr<KAutoShareWait> auto_share_;  // the automatic share waiting for its data
 };

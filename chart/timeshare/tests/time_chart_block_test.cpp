@@ -20,8 +20,14 @@
 #include "time_chart_x_coordinate.h"
 #include "time_line_hooks.h"
 #include "time_sub_block.h"
+#include "legend.h"
+#include "trade_marks.h"
+#include "time_share_inspect.h"
+#include "time_share_ticks.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/language/compile.h"
+#include "quantcore/store/formula.h"
 #include "text/text.h"
 #include "timeshare_messages.h"
 #include "ui/image.h"
@@ -89,6 +95,15 @@ protected:
         api.commodity(3, 1, 1, u"工商银行");
         api.commodity(4, 1, 1, u"中国平安");
         api.commodity(5, 1, 1, u"贵州茅台");
+        // The process keeps one store of drawn lines, and a block files its
+        // lines there when it goes (after a test's own clean-up): every test
+        // starts without lines, so none carries over into a later picture.
+        auto& store = CDrawLineSerialize::instance();
+        for (std::uint32_t id : {1u, 3u, 4u, 5u, 65538u})
+            for (const char* name : {kTimeGraphLinesName, "MACD", "VOL1"}) {
+                store.set_serialize_data(id, PERIOD_TIMESHARE, name, {});
+                store.show_hide(id, PERIOD_TIMESHARE, true);
+            }
         ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 1000, 560), plat::ws::Frameless | plat::ws::Visible));
     }
     // Days of goods id, ending with today, from a walk.
@@ -252,6 +267,220 @@ TEST_F(TimeBlock, DataWindowOpensFromTheKeysAndWraps) {
     EXPECT_EQ(data->cursor_position(), -1);
 }
 
+TEST_F(TimeBlock, HoverTipCursorLabelAndThePrintedChart) {
+    serve(1, 1, 1000);
+    open(1);
+    ASSERT_TRUE(host.repaint());
+    const auto& points = block.main_Graph()->view()->price_Points();
+    ASSERT_EQ(points.size(), 240u);
+    const auto move = [&](plat::Point p) {
+        WINDOWS_MSG m;
+        m.x = p.x;
+        m.y = p.y;
+        return block.DealStandardMessage(45007, m);
+    };
+
+    // On the price line the tip shows that minute; off it the tip goes.
+    const struct {
+        int minute;
+        const wchar_t* time;
+    } on_line[] = {{0, L"12-14 09:30"}, {100, L"12-14 11:10"}, {238, L"12-14 14:58"}};
+    for (const auto& c : on_line) {
+        move(points[static_cast<std::size_t>(c.minute)]);
+        CTimeShareBuoy* tip = block.main_Graph()->buoy();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tip->is_Shown()) << c.minute;
+        EXPECT_EQ(tip->shown_Index(), c.minute);
+        ASSERT_FALSE(tip->window().rows().empty());
+        EXPECT_EQ(tip->window().rows()[0].text, c.time);
+    }
+    const plat::Rect graph = block.main_Graph()->rect();
+    const int far_row = points[100].y < (graph.top + graph.bottom) / 2 ? graph.bottom - 3 : graph.top + 3;
+    move({points[100].x, far_row});
+    EXPECT_FALSE(block.main_Graph()->buoy()->is_Shown());
+    move(points[100]);
+    ASSERT_TRUE(block.main_Graph()->buoy()->is_Shown());
+    WINDOWS_MSG leave;
+    block.DealStandardMessage(45013, leave);
+    EXPECT_FALSE(block.main_Graph()->buoy()->is_Shown());
+    // A graph with its tips off never shows one.
+    block.main_Graph()->hover_tips = false;
+    move(points[100]);
+    EXPECT_FALSE(block.main_Graph()->buoy()->is_Shown());
+    block.main_Graph()->hover_tips = true;
+
+    // The price axis labels the mouse row with its price: the range's ends
+    // at the graph's top and bottom, none outside the block.
+    CTime_BlockYCtrl* axis = block.left_Axis();
+    ASSERT_NE(axis, nullptr);
+    ASSERT_EQ(axis->kind(), TIME_AXIS_PRICE);
+    const int digits = block.main_Data()->get_PriceDigits();
+    move({graph.left + 10, graph.top});
+    EXPECT_EQ(axis->cursor_Point().y, graph.top);
+    EXPECT_EQ(axis->cursor_Text(graph.top), format_AxisLabel(block.main_Graph()->high(), block.main_Graph()->high(), false, digits));
+    EXPECT_EQ(axis->cursor_Text(graph.bottom), format_AxisLabel(block.main_Graph()->low(), block.main_Graph()->high(), false, digits));
+    EXPECT_TRUE(axis->cursor_Text(graph.bottom + 5).empty());
+    move({graph.left + 10, block.block_rect.bottom + 30});
+    EXPECT_EQ(axis->cursor_Point(), (plat::Point{-1, -1}));
+
+    // With the data window open the screen shows the cross-hair; the printed
+    // chart does not, and equals the screen without the data window.
+    const auto painted = [&](bool print) {
+        plat::Image picture(1000, 560);
+        picture.fill(IGetColor(L"BeiJingYanSe"));
+        plat::Canvas dc(picture);
+        if (print) block.Print(dc, {0, 0, 1000, 560});
+        else block.Paint(dc, {0, 0, 1000, 560});
+        return picture;
+    };
+    move({graph.left + 10, (graph.top + graph.bottom) / 2});
+    const plat::Image plain = painted(false);
+    WINDOWS_MSG key;
+    key.nChar = plat::VK_LEFT;
+    block.DealStandardMessage(45009, key);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return block.inspect() != nullptr; }));
+    const plat::Point cross = block.inspect()->point();
+    ASSERT_TRUE(graph.contains(cross));
+    const plat::Image screen = painted(false), printed = painted(true);
+    const int row = cross.y, column = (graph.left + cross.x) / 2;
+    EXPECT_NE(screen.pixel(column, row), plain.pixel(column, row)) << "the cross-hair crosses the screen";
+    EXPECT_EQ(printed.pixel(column, row), plain.pixel(column, row)) << "and not the printed chart";
+    block.DealCommandMessage(UM_GRAPHINSPECT);
+}
+
+TEST_F(TimeBlock, DottedSubChartLinesDrawTheirMarks) {
+    // An indicator drawing circles on the close: far more pixels in its
+    // colour than a curve through the same points could cover.
+    CFormula* formula = new_formula_of_kind(0);
+    formula->set_name(L"TS圆点");
+    formula->m_strSource = L"C1:CLOSE,CIRCLEDOT,COLORRED;";
+    int line_start = 0, stop = 0, error_line = 0;
+    ASSERT_EQ(complieFormula(formula, line_start, stop, error_line), 0);
+    CFormulaTree::instance()->AddFormula(formula);
+    struct FormulaRemoval {
+        ~FormulaRemoval() { CFormulaTree::instance()->remove_formula(L"TS圆点"); }
+    } formula_removal;
+    serve(1, 2, 1000);
+    open(2, 300);
+    auto sar = sub(L"TS圆点", 300, 520);
+    ASSERT_FALSE(sar->data()->lines().empty());
+    ASSERT_NE(sar->high(), kEmptyDouble);
+    const auto points = sar->line_Points(0);
+    ASSERT_FALSE(points.empty());
+    long curve = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (points[i].y >= 0 && points[i - 1].y >= 0)
+            curve += std::max(std::abs(points[i].x - points[i - 1].x), std::abs(points[i].y - points[i - 1].y)) + 1;
+    plat::Image picture(1000, 560);
+    picture.fill(IGetColor(L"BeiJingYanSe"));
+    {
+        plat::Canvas dc(picture);
+        sar->Paint(dc, {0, 0, 1000, 560});
+    }
+    long red = 0;
+    const plat::Rect area = sar->graph_rect;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const std::uint32_t argb = picture.pixel(x, y);
+            if (((argb >> 16) & 0xFF) > 200 && ((argb >> 8) & 0xFF) < 60 && (argb & 0xFF) < 60) ++red;
+        }
+    EXPECT_GT(red, 2 * curve) << "circles, not a curve";
+}
+
+// Fund-flow data standing in for the fundamentals library's.
+class TsFundFlowRecorder : public CFundFlowSource {
+public:
+    TsFundFlowRecorder(std::uint32_t goods, int& arrivals) : goods_(goods), arrivals_(arrivals) {}
+    std::uint32_t goods_Id() const override { return goods_; }
+    void on_DataComing() override { ++arrivals_; }
+
+private:
+    std::uint32_t goods_;
+    int& arrivals_;
+};
+
+TEST_F(TimeBlock, FundFlowPaneTakesItsDataAndArrivalsThroughTheHook) {
+    struct Made {
+        std::uint32_t goods;
+        int kind, value;
+    };
+    std::vector<Made> made;
+    int arrivals = 0;
+    set_FundFlowFactory([&](plat::Window* host_window, std::uint32_t goods, int kind, int value) {
+        EXPECT_EQ(host_window, &host);
+        made.push_back({goods, kind, value});
+        return std::make_unique<TsFundFlowRecorder>(goods, arrivals);
+    });
+    struct FactoryReset {
+        ~FactoryReset() { set_FundFlowFactory(nullptr); }
+    } factory_reset;
+    serve(1, 1, 1000);
+    open(1, 300);
+    auto pane = sub(kFundFlowPaneName, 300, 520);
+    ASSERT_NE(pane->fund_Flow(), nullptr);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].goods, 1u);
+    EXPECT_EQ(made[0].kind, 2);
+    EXPECT_EQ(made[0].value, 12);
+
+    // Its own goods' arrival notifies it; another goods' only reloads.
+    const struct {
+        std::intptr_t goods;
+        int arrivals;
+    } cases[] = {{1, 1}, {7, 1}, {1, 2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, c.goods, 0), -1);
+        EXPECT_EQ(arrivals, c.arrivals) << c.goods;
+    }
+    // A new goods gets its own data; other panes get none.
+    pane->set_StockId(3);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(pane->fund_Flow()->goods_Id(), 3u);
+    auto volume = sub(L"VOL1", 520, 560);
+    EXPECT_EQ(volume->fund_Flow(), nullptr);
+    EXPECT_EQ(made.size(), 2u);
+}
+
+TEST_F(TimeBlock, TradingSystemSignalsMarkTheirMinutes) {
+    CFormula* formula = new_formula_of_kind(FORMULA_TRADE_SYSTEM);
+    formula->set_name(L"TS交易");
+    formula->m_strSource = L"M:=MA(CLOSE,5);ENTERLONG:CROSS(CLOSE,M);EXITLONG:CROSS(M,CLOSE);";
+    int line_start = 0, stop = 0, error_line = 0;
+    ASSERT_EQ(complieFormula(formula, line_start, stop, error_line), 0);
+    CFormulaTree::instance()->AddFormula(formula);
+    struct FormulaRemoval {
+        ~FormulaRemoval() { CFormulaTree::instance()->remove_formula(L"TS交易"); }
+    } formula_removal;
+    serve(1, 1, 1000);
+    open(1, 300);
+    auto system = sub(L"TS交易", 300, 520);
+    const auto& lines = system->data()->lines();
+    int enter = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] && lines[i]->m_strName == L"ENTERLONG") enter = static_cast<int>(i);
+    ASSERT_GE(enter, 0);
+    plat::Image picture(1000, 560);
+    picture.fill(IGetColor(L"BeiJingYanSe"));
+    {
+        plat::Canvas dc(picture);
+        system->Paint(dc, {0, 0, 1000, 560});
+    }
+    // Every long entry puts its red mark just below its signal's row.
+    const auto points = system->line_Points(enter);
+    const auto& minutes = *block.main_Data();
+    int signals = 0, marked = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const int bar = minutes.get_FirstIndex() + static_cast<int>(i);
+        if (system->data()->get_Value(enter, bar, L"") != 1.0) continue;
+        ++signals;
+        ASSERT_GE(points[i].y, system->graph_rect.top);
+        const std::uint32_t argb = picture.pixel(points[i].x, points[i].y + kSignalOffset);
+        if (((argb >> 16) & 0xFF) > 200 && ((argb >> 8) & 0xFF) < 80 && (argb & 0xFF) < 80) ++marked;
+    }
+    ASSERT_GT(signals, 0);
+    EXPECT_EQ(marked, signals);
+}
+
 TEST_F(TimeBlock, SubChartsComputeOverTheMinutes) {
     // A futures contract: its amount field carries the open interest.
     api.commodity(9, 1, 22, u"沪铜");
@@ -302,7 +531,15 @@ TEST_F(TimeBlock, FiveDaysWithOverlaysAndTheDataWindowPicture) {
     block.DealStandardMessage(45009, key);
     ASSERT_TRUE(testkit::pumpUntil([&] { return block.inspect() != nullptr; }));
     for (int i = 0; i < 300; ++i) block.DealStandardMessage(45009, key);
+    EXPECT_TRUE(block.line_Manager().lines().empty()) << "no drawn line of an earlier test";
     shot("timeshare_five_days.png");
+    // The indicator's legend shows its title and the values at the cursor minute.
+    ASSERT_NE(macd->legend(), nullptr);
+    EXPECT_EQ(volume->legend(), nullptr);
+    const auto& cells = macd->legend()->shown_View()->cells;
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].text.rfind(L"MACD(12,26,9)  13:59 DIF:", 0), 0u) << plat::text::toUtf8(cells[0].text);
+    EXPECT_EQ(cells[1].text.rfind(L"DEA:", 0), 0u);
 }
 
 

@@ -48,6 +48,13 @@ TEST_F(BrowserPaneTest, PagesCreateItByClassName) {
     EXPECT_EQ(web->GetSerializaPtr()->GetClassNameW(), "CefContent");
 }
 
+TEST_F(BrowserPaneTest, ContentsThatOpenPagesGetWebPanes) {
+    std::unique_ptr<QvContent> page(qvpanel::createWebPage(address("/news.html")));
+    auto* web = dynamic_cast<CefContent*>(page.get());
+    ASSERT_NE(web, nullptr) << "the library installs its maker when it loads";
+    EXPECT_EQ(web->Address(), address("/news.html"));
+}
+
 TEST_F(BrowserPaneTest, ShowsThePageOverThePane) {
     CefContent content(address("/news.html"));
     ASSERT_TRUE(content.Create(&page_));

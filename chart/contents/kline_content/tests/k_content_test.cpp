@@ -132,6 +132,13 @@ class KContentTest : public klinetest::ChartFixture {
 protected:
     void SetUp() override {
         ChartFixture::SetUp();
+        // The installed indicator menu rows and their pictures.
+        const std::filesystem::path bin = testkit::testFolders().testBin;
+        std::error_code ec;
+        std::filesystem::copy(bin / "sys" / "pic", home_.root() / "sys" / "pic",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ec);
+        std::filesystem::copy_file(bin / "sys" / "kmenu_component.xml", home_.root() / "sys" / "kmenu_component.xml",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
         // The adjustment mode is a persisted setting: every test starts unadjusted.
         CGraphSetting::instance().divided_info = 0;
         ChartDataApi api = chartDataApi();

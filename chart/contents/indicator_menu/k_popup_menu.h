@@ -1,0 +1,66 @@
+#pragma once
+// The chart contents' owner-drawn pop-up menu: the indicator menu's
+// drop-downs and the single-stock panel's menus show their choices in it,
+// drawn in the chart theme (dark background, the theme's menu text colour,
+// blue for the highlighted and the checked item). It builds a pop-up menu of
+// the window layer; DrawItem and MeasureItem paint and size one item.
+//
+// While one exists the path manager's flag g_bMenuExPopup is set, so the
+// main program draws menu windows borderless.
+//
+// Threads: UI thread only.
+
+#include <string>
+
+#include "ui/font.h"
+#include "ui/menu.h"
+#include "ui/types.h"
+
+namespace plat {
+class Canvas;
+class Window;
+}  // namespace plat
+
+// Owner-draw item states (at their Windows values).
+inline constexpr unsigned ODS_SELECTED = 0x0001;
+inline constexpr unsigned ODS_GRAYED = 0x0002;
+inline constexpr unsigned ODS_CHECKED = 0x0008;
+
+struct KPopupDrawItem {
+    plat::Canvas* dc = nullptr;
+    plat::Rect rcItem;
+    unsigned itemState = 0;
+    const wchar_t* itemData = nullptr;  // the caption; null: none
+};
+
+struct KPopupMeasureItem {
+    const wchar_t* itemData = nullptr;
+    int itemWidth = 0;
+    int itemHeight = 0;
+};
+
+class CK_PopupMenu {
+public:
+    CK_PopupMenu();
+    ~CK_PopupMenu();
+    CK_PopupMenu(const CK_PopupMenu&) = delete;
+    CK_PopupMenu& operator=(const CK_PopupMenu&) = delete;
+
+    bool CreatePopupMenu();
+    // An owner-drawn item with its caption.
+    void AppendOwnerDrawn(int id, const std::wstring& caption, std::uint32_t flags = plat::MF_STRING);
+    bool CheckMenuItem(int id, bool checked) { return menu_.checkItem(id, checked); }
+    bool EnableMenuItem(int id, bool enabled) { return menu_.enableItem(id, enabled); }
+    // Shows the menu at the screen point and returns the chosen id (0: none).
+    int TrackPopupMenu(plat::Point screen, plat::Window* owner);
+
+    void DrawItem(const KPopupDrawItem& item) const;
+    void MeasureItem(KPopupMeasureItem& item) const;
+
+    const plat::Menu& menu() const { return menu_; }
+    const plat::Font& font() const { return font_; }
+
+private:
+    plat::Menu menu_;
+    plat::Font font_;
+};

@@ -1,0 +1,193 @@
+#include "evaldesk/runs/block_choice_dlgs.h"
+
+#include "button_ex.h"
+#include "evaldesk/dialog_descriptions.h"
+#include "evaldesk/runs/run_dialog_descriptions.h"
+#include "evaldesk/runs/wide_format.h"
+#include "evaldesk/stock_tree_wnd.h"
+#include "quantcore/data/stock_block_mgr.h"
+#include "text/text.h"
+#include "text_label.h"
+#include "ui/controls/edit.h"
+#include "ui/controls/list_view.h"
+#include "ui/controls/tree_view.h"
+#include "ui/dialogs.h"
+#include "ui/message.h"
+
+namespace {
+
+std::wstring choiceBlockName(std::uint32_t id) {
+    stBlock block{};
+    stock_block_mgr::instance().get_block_by_id(id, block);
+    return plat::text::readField(block.name);
+}
+
+}  // namespace
+
+// ---- CSelAddBlockDlg ----
+
+CSelAddBlockDlg::CSelAddBlockDlg(plat::Window* parent) : CFormulaDialogBase(evaldesk::IDD_SEL_ADD_BLOCK, parent) {}
+
+bool CSelAddBlockDlg::OnInitDialog() {
+    CFormulaDialogBase::OnInitDialog();
+    auto* list = Item<plat::ListView>(481);
+    if (!list) return false;
+    list->setExtendedStyle(list->extendedStyle() | plat::LVS_EX_CHECKBOXES);
+    const plat::Rect r = list->geometryInParent();
+    list->move(plat::Rect{r.left, r.top, clientRect().right - 4, r.bottom}, true);
+    list->insertColumn(0, L"板块", r.width() - 24);
+    for (int id : {plat::IDOK, plat::IDCANCEL})
+        if (auto* b = Control<ui::CTalvorButtonEx>(id)) b->clickSignal.connect(this, &CSelAddBlockDlg::OnClick);
+    auto& blocks = stock_block_mgr::instance();
+    for (const auto& all : {blocks.get_all_system_blocks(), blocks.get_all_self_block()}) {
+        for (const auto& [id, block] : all) {
+            const int row = list->insertItem(-1, plat::text::readField(block.name));
+            list->setItemData(row, id);
+            for (std::uint32_t wanted : m_vecBlockIds)
+                if (wanted == id) list->setCheck(row, true);
+        }
+    }
+    return true;
+}
+
+void CSelAddBlockDlg::OnClick(ui::CEventObject* sender, ui::CTalvorArgs&) {
+    if (sender == FindControl(plat::IDCANCEL)) return EndDialog(plat::IDCANCEL);
+    if (sender != FindControl(plat::IDOK)) return;
+    m_vecBlockIds.clear();
+    if (const auto* list = Item<plat::ListView>(481))
+        for (int row = 0; row < list->itemCount(); ++row)
+            if (list->check(row)) m_vecBlockIds.push_back(static_cast<std::uint32_t>(list->itemData(row)));
+    EndDialog(plat::IDOK);
+}
+
+void CSelAddBlockDlg::QuickLocate(const std::wstring& text) {
+    auto* list = Item<plat::ListView>(481);
+    if (!list) return;
+    for (int row = 0; row < list->itemCount(); ++row) {
+        if (choiceBlockName(static_cast<std::uint32_t>(list->itemData(row))).find(text) == std::wstring::npos) continue;
+        const std::uint32_t mask = plat::LVIS_SELECTED | plat::LVIS_FOCUSED;
+        for (int other : list->selectedItems()) list->setItemState(other, 0, mask);
+        list->setItemState(row, mask, mask);
+        list->ensureVisible(row);
+        return;
+    }
+}
+
+plat::LResult CSelAddBlockDlg::handleMessage(plat::Message& m) {
+    if (m.id == plat::WM_COMMAND && plat::loWord(m.wparam) == 392 && plat::hiWord(m.wparam) == plat::EN_CHANGE) {
+        if (const auto* edit = Item<plat::Edit>(392)) QuickLocate(edit->text());
+        return 0;
+    }
+    return CFormulaDialogBase::handleMessage(m);
+}
+
+// ---- CSelectBlockDlg ----
+
+CSelectBlockDlg::CSelectBlockDlg(plat::Window* parent)
+    : CFormulaDialogBase(evaldesk::IDD_SELECT_BLOCK, parent), m_pTree(std::make_unique<CStkTreeWnd>()) {}
+
+CSelectBlockDlg::~CSelectBlockDlg() { destroy(); }
+
+bool CSelectBlockDlg::OnInitDialog() {
+    CFormulaDialogBase::OnInitDialog();
+    for (int id : {plat::IDOK, plat::IDCANCEL, 1030})
+        if (auto* b = Control<ui::CTalvorButtonEx>(id)) b->clickSignal.connect(this, &CSelectBlockDlg::OnClick);
+    m_pTree->Attach(Item<plat::TreeView>(383));
+    m_pTree->m_pOwner = this;
+    m_pTree->InitTree(4);
+    if (m_bCaption) {
+        title = L"选择板块";
+        setCaption(title);
+    }
+    // New and renamed user blocks go through the data service's block
+    // editing, which this process does not reach: the button stays off.
+    if (auto* create = FindControl(1030)) create->SetEnabled(false);
+    return true;
+}
+
+void CSelectBlockDlg::OnClick(ui::CEventObject* sender, ui::CTalvorArgs&) {
+    if (sender == FindControl(plat::IDOK)) OnBtnOK();
+    else if (sender == FindControl(plat::IDCANCEL)) EndDialog(plat::IDCANCEL);
+}
+
+void CSelectBlockDlg::OnBtnOK() {
+    if (!m_nBlockId) {
+        plat::messageBox(handle(), L"请选择板块！", title, plat::MB_OK);
+        return;
+    }
+    EndDialog(plat::IDOK);
+}
+
+void CSelectBlockDlg::OnSelChanged() {
+    m_nBlockId = m_pTree->m_nSelBlockId;
+    auto* text = Control<ui::CTalvorText>(373);
+    if (!text) return;
+    text->SetText(m_nBlockId ? evaldesk::wideFormat(L"%ls (证券数: %d)", choiceBlockName(m_nBlockId).c_str(),
+                                                    stock_block_mgr::instance().get_block_stocks_count(m_nBlockId))
+                             : std::wstring());
+    text->Invalidate(&text->rect, false);
+}
+
+plat::LResult CSelectBlockDlg::handleMessage(plat::Message& m) {
+    if (m.id == UM_STKTREESELCHANGED) {
+        OnSelChanged();
+        return 0;
+    }
+    if (m.id == plat::WM_NOTIFY && m.lparam) {
+        auto* header = reinterpret_cast<plat::NotifyHeader*>(m.lparam);
+        if (header->code == plat::NM_DBLCLK && header->idFrom == 383 && m_nBlockId) {
+            EndDialog(plat::IDOK);
+            return 0;
+        }
+        std::intptr_t result = 0;
+        if (m_pTree->OnNotify(header, result)) return result;
+    }
+    return CFormulaDialogBase::handleMessage(m);
+}
+
+// ---- CSelExplorationDlg ----
+
+CSelExplorationDlg::CSelExplorationDlg(plat::Window* parent) : CFormulaDialogBase(evaldesk::IDD_SELECT_SHARE, parent) {}
+
+CSelExplorationDlg::~CSelExplorationDlg() { destroy(); }
+
+bool CSelExplorationDlg::OnInitDialog() {
+    CFormulaDialogBase::OnInitDialog();
+    const std::pair<int, const wchar_t*> radios[] = {{1027, L"云端指标选股"}, {1028, L"本地指标选股"}};
+    for (const auto& [id, text] : radios) {
+        auto* rd = Control<ui::CTalvorRadioBox>(id);
+        if (!rd) continue;
+        rd->SetVisible(true);
+        rd->caption = text;
+        rd->SetCheck((id == 1027) == (m_bCloudDefault != 0));
+        if (id == 1027) rd->SetEnabled(m_bCloudDefault != 0);
+        rd->checkChangedSignal.connect(this, &CSelExplorationDlg::OnRadio);
+    }
+    if (auto* never = FindControl(1029)) never->SetVisible(false);
+    if (auto* never = GetDlgItem(1029)) never->hide();
+    m_bLocal = m_bCloudDefault ? 0 : 1;
+    if (auto* ok = Control<ui::CTalvorButtonEx>(plat::IDOK)) {
+        ok->SetVisible(true);
+        const ui::CTalvorStyleBase* st = ok->GetStyle();
+        ok->SetAnchor(st->anchor, st->m0, st->m1 + 8, st->m2, st->m3);
+        ok->clickSignal.connect(this, &CSelExplorationDlg::OnOK);
+    }
+    return true;
+}
+
+void CSelExplorationDlg::OnRadio(ui::CEventObject* sender, ui::CTalvorArgs&) {
+    if (sender == FindControl(1027)) OnClickRadioC();
+    else if (sender == FindControl(1028)) OnClickRadioL();
+}
+
+void CSelExplorationDlg::OnClickRadioC() {
+    if (auto* other = Control<ui::CTalvorRadioBox>(1028)) other->SetCheck(false);
+    m_bLocal = 0;
+}
+
+void CSelExplorationDlg::OnClickRadioL() {
+    if (auto* other = Control<ui::CTalvorRadioBox>(1027)) other->SetCheck(false);
+    m_bLocal = 1;
+}
+
+void CSelExplorationDlg::OnBtnOK() { EndDialog(plat::IDOK); }

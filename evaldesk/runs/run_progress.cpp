@@ -1,0 +1,43 @@
+#include "evaldesk/runs/run_progress.h"
+
+#include <algorithm>
+
+#include "ui/canvas.h"
+
+namespace evaldesk {
+namespace {
+constexpr plat::Color kProgressTrack = plat::rgb(24, 28, 36);
+constexpr plat::Color kProgressFrame = plat::rgb(70, 80, 98);
+constexpr plat::Color kProgressFill = plat::rgb(46, 120, 214);
+}  // namespace
+
+void RunProgressBar::SetRange(std::int64_t low, std::int64_t high) {
+    m_low = low;
+    m_high = std::max(low, high);
+    SetPos(m_pos);
+}
+
+void RunProgressBar::SetPos(std::int64_t value) {
+    const std::int64_t clamped = std::clamp(value, m_low, m_high);
+    if (clamped == m_pos) return;
+    m_pos = clamped;
+    Invalidate(&rect, false);
+}
+
+int RunProgressBar::FillWidth(int track) const {
+    if (m_high <= m_low || track <= 0) return 0;
+    const long double share = static_cast<long double>(m_pos - m_low) / static_cast<long double>(m_high - m_low);
+    return static_cast<int>(share * track);
+}
+
+void RunProgressBar::Paint(ui::CTalvorPaintArgs& args) {
+    plat::Canvas* g = args.graphics;
+    if (!g || !IsVisible() || rect.width() <= 2 || rect.height() <= 2) return;
+    g->fillRect(rect, kProgressTrack);
+    const plat::Rect inner = rect.inflate(-2, -2);
+    const int fill = FillWidth(inner.width());
+    if (fill > 0) g->fillRect(plat::Rect::fromSize(inner.left, inner.top, fill, inner.height()), kProgressFill);
+    g->frameRect(rect, kProgressFrame);
+}
+
+}  // namespace evaldesk

@@ -1,0 +1,30 @@
+#pragma once
+// RunProgressBar: the flat progress bar of the run windows. Its range is
+// 64-bit, so a run over any number of stocks shows its true share.
+//
+// Threads: UI thread only.
+
+#include <cstdint>
+
+#include "control_base.h"
+
+namespace evaldesk {
+
+class RunProgressBar : public ui::CTalvorWindowlessControl {
+public:
+    void Paint(ui::CTalvorPaintArgs& args) override;
+
+    void SetRange(std::int64_t low, std::int64_t high);
+    void SetPos(std::int64_t value);  // clamped to the range
+    void Advance(std::int64_t by = 1) { SetPos(m_pos + by); }
+    std::int64_t Pos() const { return m_pos; }
+    std::int64_t Low() const { return m_low; }
+    std::int64_t High() const { return m_high; }
+    // The filled width over a track of `track` pixels (0 for an empty range).
+    int FillWidth(int track) const;
+
+private:
+    std::int64_t m_low = 0, m_high = 100, m_pos = 0;
+};
+
+}  // namespace evaldesk

@@ -1,0 +1,225 @@
+// The back-test wizard over the real engine: the world's bars through the
+// data service double, a trading system from the system library, the
+// commodities picked in the chooser, every stop rule on, and the result
+// window it opens at the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "button_ex.h"
+#include "dialog_clicks.h"
+#include "evaldesk/formula_tree_wnd.h"
+#include "evaldesk/runs/eval_pages.h"
+#include "evaldesk/runs/evaluate_result_dlg.h"
+#include "evaldesk/runs/trade_evaluate_dlg.h"
+#include "evaldesk/stock_tree_wnd.h"
+#include "quantcore/data/commodity_mgr.h"
+#include "quantcore/data/data_api.h"
+#include "quantcore/data/stock_block_mgr.h"
+#include "quantcore/store/formula.h"
+#include "run_world.h"
+#include "test_app.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/wait_for.h"
+#include "text/text.h"
+#include "text_label.h"
+#include "ui/application.h"
+#include "ui/controls/button.h"
+#include "ui/controls/date_picker.h"
+#include "ui/controls/edit.h"
+#include "ui/controls/list_view.h"
+#include "ui/controls/tab_strip.h"
+#include "ui/controls/tree_view.h"
+#include "ui/dialogs.h"
+
+namespace fs = std::filesystem;
+using namespace evaldesk::test;
+
+namespace {
+
+constexpr std::uint32_t kWizardBlock = 41;
+
+stBlock wizardBlock(std::uint32_t id, const std::wstring& name) {
+    stBlock b{};
+    b.id = id;
+    plat::text::writeField(b.name, std::size(b.name), name);
+    return b;
+}
+
+class TradeWizard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        evaldesk::test::app();
+        testkit::copyFromTestBin("pixmaps");
+        loadConditions();
+        loadSystems();
+        quantcore::data::DataApi api = quantcore::data::offlineDataApi();
+        listWaveCommodities(api);
+        api.fetchSubBlock = [](const wchar_t* no) {
+            std::vector<stBlock> blocks;
+            if (std::wstring(no) == L"XX") blocks = {wizardBlock(kWizardBlock, L"波浪板块")};
+            else blocks = {wizardBlock(0xFFFD0002, L"我的自选")};
+            return std::make_shared<std::vector<stBlock>>(blocks);
+        };
+        api.fetchBlockCommodity = [](std::vector<std::uint32_t> blocks) {
+            auto ids = std::make_shared<std::vector<std::uint32_t>>();
+            if (blocks.size() == 1 && blocks[0] == kWizardBlock)
+                for (unsigned i = 0; i < static_cast<unsigned>(kStocks); ++i) ids->push_back(kFirstId + i);
+            return ids;
+        };
+        api.fetchKchartDataFromDB = [](std::uint32_t id, eTimePeriod_T, stDividedInfo_T, int64_t, int64_t, bool,
+                                       bool) { return waveBars(id); };
+        quantcore::data::setDataApi(api);
+        CCommodityMgr::instance().update_commodity(false);
+        stock_block_mgr::instance().update_system_block();
+        stock_block_mgr::instance().update_self_block();
+        plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
+            std::lock_guard lock(mutex_);
+            boxes_.push_back(info.text);
+            return plat::IDOK;
+        });
+        wizard_ = std::make_unique<CIndex_TradeEvaluateDlg>();
+        wizard_->m_pFormula = CFormulaTree::instance()->GetFoumulaByName(L"MA交易系统");
+        ASSERT_TRUE(wizard_->Create());
+    }
+    void TearDown() override {
+        wizard_.reset();
+        plat::setMessageBoxAnswerer(nullptr);
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+    }
+    std::vector<std::wstring> boxes() {
+        std::lock_guard lock(mutex_);
+        return boxes_;
+    }
+    void clickId(int id) { click(*wizard_, wizard_->FindControl(id)); }
+    void shot(const std::string& name) {
+        wizard_->invalidate(true);
+        plat::Application::processEvents();
+        ASSERT_TRUE(wizard_->grab().save(fs::path(EVALDESK_SHOT_DIR) / name));
+    }
+    // Picks the first `count` commodities of the world's block in the chooser.
+    void pickCommodities(int count) {
+        CEval_SCMX* market = wizard_->MarketPage();
+        market->m_runDialog = [&](CFormulaDialogBase& d) {
+            auto& chooser = static_cast<CEval_SelStockDlg&>(d);
+            if (!d.Create()) return plat::IDCANCEL;
+            plat::TreeView* tree = chooser.BlockTree().Tree();
+            EXPECT_EQ(chooser.BlockTree().m_nSelBlockId, kWizardBlock) << "the first block is chosen at start";
+            auto* list = d.Item<plat::ListView>(481);
+            EXPECT_EQ(list->itemCount(), kStocks);
+            for (int row = 0; row < count; ++row) list->setItemState(row, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
+            plat::Application::processEvents();
+            EXPECT_TRUE(d.grab().save(fs::path(EVALDESK_SHOT_DIR) / "evaldesk_wizard_chooser.png"));
+            (void)tree;
+            click(d, d.FindControl(plat::IDOK));
+            return d.Result();
+        };
+        click(*market, market->FindControl(1030));
+    }
+
+    std::unique_ptr<CIndex_TradeEvaluateDlg> wizard_;
+    std::mutex mutex_;
+    std::vector<std::wstring> boxes_;
+};
+
+TEST_F(TradeWizard, PagesAndNavigation) {
+    ASSERT_NE(wizard_->ConditionPage()->get_Formula(), nullptr);
+    EXPECT_EQ(wizard_->ConditionPage()->get_Formula()->GetName(), L"MA交易系统");
+    EXPECT_TRUE(wizard_->Page(0)->isVisible());
+    EXPECT_FALSE(wizard_->FindControl(440)->IsEnabled());
+    EXPECT_FALSE(wizard_->FindControl(1030)->IsVisible());
+    clickId(440);  // "<上一步" on the first page does nothing
+    EXPECT_EQ(wizard_->CurrentTab(), 0);
+    shot("evaldesk_wizard_condition.png");
+
+    const char* shots[] = {"evaldesk_wizard_rules.png", "evaldesk_wizard_trading.png", "evaldesk_wizard_stops.png",
+                           "evaldesk_wizard_market.png"};
+    for (int tab = 1; tab <= 4; ++tab) {
+        clickId(441);
+        EXPECT_EQ(wizard_->CurrentTab(), tab);
+        EXPECT_TRUE(wizard_->Page(tab)->isVisible());
+        EXPECT_FALSE(wizard_->Page(tab - 1)->isVisible());
+        if (tab == 4) pickCommodities(3);
+        shot(shots[tab - 1]);
+    }
+    EXPECT_FALSE(wizard_->FindControl(441)->IsEnabled());
+    clickId(441);
+    EXPECT_EQ(wizard_->CurrentTab(), 4) << "no page after the last";
+    EXPECT_EQ(wizard_->MarketPage()->Commodities(),
+              (std::vector<std::uint32_t>{kFirstId, kFirstId + 1, kFirstId + 2}));
+    wizard_->MarketPage()->AddCommodities({kFirstId + 1});
+    EXPECT_EQ(wizard_->MarketPage()->Commodities().size(), 3u) << "a listed commodity is not added twice";
+
+    // The tab strip reaches a page directly; the rules page shows the condition.
+    wizard_->Item<plat::TabStrip>(366)->choose(1);
+    EXPECT_TRUE(wizard_->Page(1)->isVisible());
+    ASSERT_NE(wizard_->Condition(), nullptr);
+    EXPECT_NE(wizard_->Page(1)->Control<ui::CTalvorText>(377)->text.find(L"MA交易系统"), std::wstring::npos);
+    ASSERT_NE(wizard_->Page(1)->Item<plat::DatePicker>(390), nullptr);
+    EXPECT_FALSE(wizard_->Page(1)->Item<plat::DatePicker>(390)->isEnabled()) << "the rules are shown only";
+
+    // Deleting the selected rows.
+    auto* list = wizard_->MarketPage()->Item<plat::ListView>(481);
+    list->setItemState(0, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
+    list->setItemState(2, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
+    click(*wizard_->MarketPage(), wizard_->MarketPage()->FindControl(1035));
+    EXPECT_EQ(wizard_->MarketPage()->Commodities(), std::vector<std::uint32_t>{kFirstId + 1});
+}
+
+TEST_F(TradeWizard, StopRulesAndChecks) {
+    CStackedPage* stops = wizard_->Page(3);
+    for (int id : {402, 403, 404, 405, 406}) stops->Item<plat::Button>(id)->setChecked(true);
+    clickId(442);
+    EXPECT_EQ(boxes().back(), L"请选择商品！") << "no start without commodities";
+    EXPECT_FALSE(wizard_->Run().running());
+    const std::vector<_stStopSet>& rules = wizard_->m_option.stops;
+    ASSERT_EQ(rules.size(), 5u);
+    const int kinds[] = {STOP_TARGET_PERIOD, STOP_TARGET_PROFIT, STOP_MAX_LOSS, STOP_TRAILING, STOP_SIDEWAYS};
+    for (size_t i = 0; i < rules.size(); ++i) EXPECT_EQ(rules[i].type, kinds[i]) << i;
+    EXPECT_EQ(rules[0].periods, 20);
+    EXPECT_FLOAT_EQ(rules[1].value, 0.1f);
+    EXPECT_FLOAT_EQ(rules[2].value, 0.081f);
+    EXPECT_EQ(rules[3].periods, 4);
+    EXPECT_FLOAT_EQ(rules[4].value, 0.051f);
+
+    stops->Item<plat::Edit>(393)->setText(L"90");
+    clickId(442);
+    EXPECT_EQ(boxes().back(), L"请输入一个介于 0 和 80 之间的数。");
+    stops->Item<plat::Edit>(393)->setText(L"8.1");
+    wizard_->Page(2)->Item<plat::Edit>(394)->setText(L"3");
+    clickId(442);
+    EXPECT_EQ(boxes().back(), L"请输入一个介于 0 和 2 之间的数。");
+}
+
+TEST_F(TradeWizard, RunOverThreeCommoditiesOpensTheResults) {
+    for (int id : {402, 403, 404, 405, 406}) wizard_->Page(3)->Item<plat::Button>(id)->setChecked(true);
+    pickCommodities(3);
+    // The world's bars lie in 2024: the test length reaches back to them.
+    wizard_->m_option.test_days = 5000;
+    std::vector<stTradeTestSummary> summaries;
+    size_t tradeLists = 0;
+    wizard_->m_runDialog = [&](CFormulaDialogBase& d) {
+        auto& result = static_cast<CEvaluate_ResultDlg&>(d);
+        summaries = result.m_vecSummaries;
+        tradeLists = result.m_vecTrades.size();
+        return plat::IDCANCEL;
+    };
+    clickId(442);
+    EXPECT_FALSE(wizard_->FindControl(442)->IsEnabled());
+    // Changing the page's choice during the run leaves the run's copies alone.
+    wizard_->ConditionPage()->select_formula(CFormulaTree::instance()->GetFoumulaByName(L"MACD交易系统"));
+    ASSERT_TRUE(testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return !summaries.empty();
+    }, std::chrono::seconds(60)));
+    EXPECT_TRUE(wizard_->FindControl(442)->IsEnabled());
+    ASSERT_EQ(tradeLists, 3u);
+    ASSERT_EQ(summaries.size(), 4u);
+    EXPECT_EQ(summaries[0].commodity_id, 0) << "the overall row first";
+    EXPECT_EQ(summaries[1].commodity_id, static_cast<int32_t>(kFirstId));
+    EXPECT_EQ(summaries[0].trades, summaries[1].trades + summaries[2].trades + summaries[3].trades);
+    EXPECT_GT(summaries[0].trades, 0);
+}
+
+}  // namespace

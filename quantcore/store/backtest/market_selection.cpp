@@ -1,0 +1,103 @@
+#include "quantcore/store/backtest/market_selection.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "quantcore/data/stk_data.h"
+#include "quantcore/store/backtest/success_rate_test.h"
+
+namespace quantcore {
+
+StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int workers,
+                                  const CandidateJudgeMaker& makeJudge, const CandidateStop& stop,
+                                  const CandidateProgress& progress) {
+    const size_t count = candidates.size();
+    std::vector<char> selected(count, 0);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ended{false};
+    std::mutex progressMutex;  // one progress call at a time
+    size_t judged = 0;         // guarded by progressMutex
+
+    auto work = [&] {
+        const CandidateJudge judge = makeJudge();
+        for (;;) {
+            if (ended.load(std::memory_order_relaxed)) return;
+            if (stop && stop()) {
+                ended = true;
+                return;
+            }
+            const size_t index = next.fetch_add(1);
+            if (index >= count) return;
+            const bool chosen = judge(candidates[index]);
+            selected[index] = chosen ? 1 : 0;
+            std::lock_guard lock(progressMutex);
+            ++judged;
+            if (progress) progress(index, chosen);
+        }
+    };
+
+    const int extra = std::clamp(workers, 1, 64) - 1;
+    std::vector<std::jthread> helpers;
+    helpers.reserve(static_cast<size_t>(extra));
+    for (int i = 0; i < extra && static_cast<size_t>(i + 1) < count; ++i) helpers.emplace_back(work);
+    work();
+    helpers.clear();  // joins
+
+    StreamedSelection out;
+    for (size_t i = 0; i < count; ++i)
+        if (selected[i]) out.selected.push_back(candidates[i]);
+    out.judged = judged;
+    out.ended = judged < count;
+    return out;
+}
+
+namespace {
+
+// A candidate listed twice may be judged by two workers at once: its history
+// is loaded, judged and released under one of these, chosen by its id.
+std::mutex& streamedStockLock(unsigned id) {
+    static std::mutex locks[64];
+    return locks[id % 64];
+}
+
+}  // namespace
+
+bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
+                    const select_stock_combine_condition& condition) {
+    std::lock_guard hold(streamedStockLock(id));
+    CStkData& cache = CStkData::instance();
+    const bool loaded = cache.add_hisdata(id, bars, PERIOD_DAY, DIVIDED_FORWARD);
+    test.execute_formula(static_cast<int>(id), condition);
+    const bool chosen = test.is_selected();
+    if (loaded) cache.release_hisdata(id, PERIOD_DAY);
+    return chosen;
+}
+
+std::unique_ptr<CSuccessRateTest> make_selection_test(bool wholeRange, int64_t begin, int64_t end) {
+    auto test = std::make_unique<CSuccessRateTest>();
+    _stParam param;
+    param.whole_range = wholeRange;
+    param.period = 1;
+    param.begin_time = begin;
+    param.end_time = end;
+    test->set_param(param);
+    test->set_is_select_stock(true);
+    return test;
+}
+
+StreamedSelection select_market(const std::vector<uint32_t>& candidates, const select_stock_combine_condition& condition,
+                                bool wholeRange, int64_t begin, int64_t end, const MarketBars& bars, int workers,
+                                const CandidateStop& stop, const CandidateProgress& progress) {
+    auto makeJudge = [&]() -> CandidateJudge {
+        std::shared_ptr<CSuccessRateTest> test = make_selection_test(wholeRange, begin, end);
+        return [test, &condition, &bars](uint32_t id) {
+            const std::shared_ptr<const stKchartFetchData> data = bars(id);
+            return data && !data->items.empty() && judge_streamed(*test, id, *data, condition);
+        };
+    };
+    return select_streamed(candidates, workers, makeJudge, stop, progress);
+}
+
+}  // namespace quantcore

@@ -1,0 +1,63 @@
+#pragma once
+// Market-wide condition selection, streamed: each worker loads one
+// candidate's history, judges it and releases it before taking the next, so
+// at most one history per worker is held whatever the market's size. Each
+// worker owns its own judge (its own success-rate test and interpreter); the
+// selected set comes back in candidate order and is the set the one-stock
+// path gives, whatever the number of workers.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "feedgate/api/chart_records.h"
+#include "feedgate/api/enums.h"
+#include "quantcore/store/backtest/success_records.h"
+#include "quantcore/store/select_condition.h"
+
+class CSuccessRateTest;
+
+namespace quantcore {
+
+// Judges one candidate (loading and releasing its history itself); true when selected.
+using CandidateJudge = std::function<bool(uint32_t id)>;
+// Makes one worker's judge; called on that worker's thread, once per run.
+using CandidateJudgeMaker = std::function<CandidateJudge()>;
+// Asked before each candidate is taken: true ends the run there.
+using CandidateStop = std::function<bool()>;
+// Told of every judged candidate (index into the candidates), one call at a time.
+using CandidateProgress = std::function<void(size_t index, bool selected)>;
+
+struct StreamedSelection {
+    std::vector<uint32_t> selected;  // in candidate order
+    size_t judged = 0;
+    bool ended = false;  // the stop ended the run before every candidate was judged
+};
+
+// Runs the candidates through `workers` judges at once (1 or more; the calling
+// thread is one of them). Any of the callbacks may be empty but the maker.
+StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int workers,
+                                  const CandidateJudgeMaker& makeJudge, const CandidateStop& stop = {},
+                                  const CandidateProgress& progress = {});
+
+// Judges one stock with the engine: its bars go into the bar cache as its
+// daily forward-adjusted history, the condition runs, and the history is
+// released again unless the cache held it before.
+bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
+                    const select_stock_combine_condition& condition);
+
+// A success-rate test in selection mode over [begin, end] (calendar seconds);
+// whole range, or only the range's last bar.
+std::unique_ptr<CSuccessRateTest> make_selection_test(bool wholeRange, int64_t begin, int64_t end);
+
+// The bars of one candidate (null or empty: not selected).
+using MarketBars = std::function<std::shared_ptr<const stKchartFetchData>(unsigned id)>;
+
+// The engine over the whole market, streamed.
+StreamedSelection select_market(const std::vector<uint32_t>& candidates, const select_stock_combine_condition& condition,
+                                bool wholeRange, int64_t begin, int64_t end, const MarketBars& bars, int workers,
+                                const CandidateStop& stop = {}, const CandidateProgress& progress = {});
+
+}  // namespace quantcore

@@ -1,0 +1,62 @@
+#pragma once
+// The indicator web service's index groups for tests and the demo:
+//   GET /IC_ToKMRJson/<id>.json
+//       the index groups associated with a goods (UTF-8 JSON: "stockid" and
+//       the sections "TipIndexGroup", "TradeIndexGroup" and "TC", each with a
+//       "groups" array); 404 for a goods without groups;
+//   GET /kmrinner/kmrif/IndexGroupAlert?stockid=&groupid=
+//       a short page describing one group; 404 for an unknown one.
+// The groups are built from cloud indicator names the test or the demo
+// gives (the cloud formulas it installed), per goods of its world.
+//
+// Threads: configure before the server starts; handlers run on the
+// server's thread and only read the configuration.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "http_server.h"
+
+namespace testkit {
+
+struct IndexGroupMember {
+    int id = 0;
+    std::string nameUtf8;  // without "(云)"; the service pads some with blanks
+    int indexClass = 0;
+};
+
+struct IndexGroupDescription {
+    std::string id;
+    std::string nameUtf8;
+    int type = 0;  // in "TradeIndexGroup", type 1 is the best group of the goods
+    std::vector<IndexGroupMember> members;
+};
+
+struct IndexGroupsOfGoods {
+    std::vector<IndexGroupDescription> tip;
+    std::vector<IndexGroupDescription> trade;
+    std::vector<IndexGroupDescription> tc;
+};
+
+class IndexGroupRoutes {
+public:
+    explicit IndexGroupRoutes(std::map<std::uint32_t, IndexGroupsOfGoods> groups) : groups_(std::move(groups)) {}
+    void addRoutes(HttpServer& server) const;
+
+    HttpResponse association(const HttpRequest& request) const;
+    HttpResponse alert(const HttpRequest& request) const;
+    // The document of a goods as served.
+    static std::string document(std::uint32_t goods, const IndexGroupsOfGoods& groups);
+    // Groups for a goods from cloud indicator names (at least two): a best
+    // trade group of the first two, a tip group of the rest and a TC group
+    // of the last two. Group names carry the goods id so that every goods
+    // has groups of its own.
+    static IndexGroupsOfGoods fromIndicators(std::uint32_t goods, const std::vector<std::string>& namesUtf8);
+
+private:
+    std::map<std::uint32_t, IndexGroupsOfGoods> groups_;
+};
+
+}  // namespace testkit
