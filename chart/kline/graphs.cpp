@@ -409,9 +409,20 @@ void CSelf_GraphCore::create(plat::Window* host, CK_Data* source) {
     legend_->set_Data(data_.get());
 }
 
-void CSelf_GraphCore::set_Formula(const std::wstring& name, const std::wstring& group) {
+void CSelf_GraphCore::create_KinkoHyo(plat::Window* host, CProSticks_Data* sticks) {
+    host_ = host;
+    kinko_ = true;
+    data_ = std::make_unique<CKinkoHyo_Data>(host, sticks);
+    view_ = std::make_unique<CSelfGraph_View<CSelfGraph_Data>>(data_.get());
+    scale_ = std::make_unique<stAxisScale>(make_AxisScale(100, L"", true));
+    legend_ = std::make_unique<CGraphLegendControl<CLegend_View>>(host, false);
+    legend_->set_Data(data_.get());
+}
+
+void CSelf_GraphCore::set_Formula(const std::wstring& given, const std::wstring& group) {
+    const std::wstring name = kinko_ ? std::wstring(kKinkoHyoName) : given;
     if (!data_ || name == data_->get_IndexName()) return;
-    data_->change_Formula(name, group);
+    data_->change_Formula(name, kinko_ ? std::wstring() : group);
     clear_Bounds(*scale_);
     scale_->name = name;
     legend_->set_Name(name);

@@ -130,6 +130,9 @@ protected:
 template <class T, class V>
 class CK_Graph : public CK_GraphCore {};
 
+// The Ichimoku chart's name: its graph always shows this formula.
+inline constexpr const wchar_t* kKinkoHyoName = L"一目均衡图";
+
 class CSelf_GraphCore {
 public:
     CSelf_GraphCore();
@@ -138,6 +141,11 @@ public:
     CSelf_GraphCore& operator=(const CSelf_GraphCore&) = delete;
 
     void create(plat::Window* host, CK_Data* source);
+    // The Ichimoku chart: its formula runs over the pro-sticks series, which
+    // must outlive the graph.
+    void create_KinkoHyo(plat::Window* host, CProSticks_Data* sticks);
+    bool is_KinkoHyo() const { return kinko_; }
+    // The Ichimoku graph ignores the name and keeps its own.
     void set_Formula(const std::wstring& name, const std::wstring& group);
     void set_Rect(const plat::Rect& r);
     // Runs the formula again and takes its range; false when it made no lines.
@@ -168,6 +176,7 @@ protected:
     std::unique_ptr<stAxisScale> scale_;
     std::unique_ptr<CGraphLegendControlBase> legend_;
     std::unique_ptr<QvWindowTip> tip_;
+    bool kinko_ = false;
 
 private:
     // The explanation pop-up follows bar `position` (from the first shown).

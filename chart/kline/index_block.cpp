@@ -1,28 +1,155 @@
 #include "index_block.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "axis_draw.h"
+#include "chart_values.h"
+#include "chart/drawtools/draw_line_ui.h"
+#include "datahelpers/qvtime.h"
 #include "graph_setting.h"
+#include "k_data.h"
 #include "kline_block_hooks.h"
 #include "panel_codes.h"
 #include "qvcontent.h"
+#include "quantcore/store/ansi_text.h"
 #include "self_graph_data.h"
 #include "theme.h"
 
-CIndex_Block::CIndex_Block() = default;
+namespace {
+
+// The time of a bar that has none (beyond the held bars).
+constexpr std::int64_t kIndexOpenBoundTime = 30010101000000000LL;
+// The data notification of a cross-hair moved by a key.
+constexpr int kIndexCodeCursorMoved = 5;
+
+}  // namespace
+
+CIndex_Block::CIndex_Block() : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)) {}
 
 CIndex_Block::~CIndex_Block() {
+    line_ui_.reset();
+    line_hooks_.clear();
+    data_connection_.disconnect();
     axis_.reset();
     graph_.reset();
 }
 
 void CIndex_Block::create_Graph(plat::Window* host, CK_Data* source, const std::wstring& name) {
+    if (host == nullptr) return;
     CBasic_Block::Create(host);
+    source_ = source;
+    line_ui_->wnd = host;
+    // The indicator offers no snapping points: the point signal stays unanswered.
+    line_hooks_.emplace_back(lines_.connect_AnchorSignal(
+        [this](const CFeedport& in, CFeedport& out, bool& ok) { anchor_to_Time(in, out, ok); }));
+    line_hooks_.emplace_back(lines_.connect_AnchorSignal2(
+        [this](const CFeedport& in, CFeedport& out, bool& ok) { time_to_Anchor(in, out, ok); }));
+    line_hooks_.emplace_back(lines_.connect_StateSignal([this](e_draw_state state) { on_DrawState(state); }));
+    lines_.set_Wnd(host);
+    lines_.disabled = !closable;
     graph_ = std::make_unique<CSelf_GraphCore>();
     graph_->create(host, source);
     graph_->set_Formula(name, L"");
     axis_ = std::make_unique<CY_SelfCoordinate<CSelfGraph_Data>>(host, graph_->data());
     axis_->set_IndexName(name);
     axis_->grid = grid;
+    data_connection_ = graph_->data()->connect_TypeSignal([this](int code) { refresh_Block(code); });
+}
+
+eTimePeriod_T CIndex_Block::source_Period() const {
+    return source_ != nullptr ? source_->get_Period() : static_cast<eTimePeriod_T>(0);
+}
+
+void CIndex_Block::set_StockId(int id) {
+    if (id == 0) return;
+    lines_.save_Lines();
+    if (graph_ && source_Period() != 0)
+        lines_.load_Lines(wstring2string(graph_->data()->get_IndexName()), static_cast<std::uint32_t>(id),
+                          source_Period());
+    if (graph_) {
+        graph_->set_Goods(id);
+        update_Graphs();
+    }
+    refresh_Block(0);
+    stock_id = id;
+}
+
+void CIndex_Block::refresh_Block(int code) {
+    if (code == kIndexCodeCursorMoved && cross_hair_on && key_held) return;
+    if (!graph_ || refreshing_) return;
+    // Taking the range never recomputes the formula, so no new notification arrives meanwhile.
+    refreshing_ = true;
+    double high = 0, low = 0;
+    graph_->get_Range(high, low);
+    if (graph_->legend()) {
+        graph_->legend()->update_Legend();
+        if (host_ != nullptr) host_->invalidate(graph_->legend()->get_Rect(), false);
+    }
+    refreshing_ = false;
+    if (drawing_) {
+        pending_update_ = code;
+        return;
+    }
+    const CSelfGraph_Data* data = graph_->data();
+    st_CoordMapping mapping;
+    mapping.top_value = is_EmptyValue(high) ? 0 : high;
+    mapping.bottom_value = is_EmptyValue(low) ? 0 : low;
+    mapping.right_x = data->get_SourceShowCount() + (const_cast<CSelfGraph_Data*>(data)->is_AtEnd() ? 2 : 0);
+    mapping.bar_count = data->get_LastIndex() - data->get_FirstIndex() + 1;
+    lines_.set_CoordMapping(mapping, true);
+    if (host_ != nullptr) host_->invalidate(block_rect, false);
+}
+
+void CIndex_Block::on_DrawState(e_draw_state state) {
+    if (state == DRAW_STATE_BEGIN) {
+        drawing_ = true;
+    } else if (state == DRAW_STATE_END) {
+        drawing_ = false;
+        if (pending_update_ != -1) {
+            pending_update_ = -1;
+            update_Graphs();
+            refresh_Block(0);
+        }
+    }
+}
+
+void CIndex_Block::anchor_to_Time(const CFeedport& in, CFeedport& out, bool& ok) const {
+    ok = false;
+    out.value2 = out.y;
+    if (!graph_ || source_ == nullptr) return;
+    const double whole = std::trunc(in.x);
+    const int bar = static_cast<int>(graph_->data()->get_FirstIndex() + whole);
+    const std::int64_t seconds = source_->get_Int64Value(bar, L"ShiJian");
+    if (seconds == -1 || seconds == kEmptyInt64) return;
+    const auto time = static_cast<std::int64_t>(time_t_to_qvtime(seconds));
+    if (time == kIndexOpenBoundTime) return;
+    out.time = static_cast<double>(time);
+    ok = true;
+}
+
+void CIndex_Block::time_to_Anchor(const CFeedport& in, CFeedport& out, bool& ok) const {
+    ok = false;
+    out.y = in.value2;
+    if (!graph_) return;
+    const int bar = graph_->data()->find_TimeIndex(static_cast<std::int64_t>(in.time));
+    if (bar == -1) return;
+    out.x = bar - graph_->data()->get_FirstIndex();
+    ok = true;
+}
+
+void CIndex_Block::update_Formula(const std::wstring& name) {
+    if (name.empty() || !graph_ || name != graph_->data()->get_IndexName()) return;
+    update_Graphs();
+    refresh_Block(0);
+}
+
+void CIndex_Block::rename_Formula(const std::wstring& old_name, const std::wstring& new_name) {
+    if (old_name.empty() || new_name.empty() || !graph_ || old_name != graph_->data()->get_IndexName()) return;
+    graph_->set_Formula(new_name, L"");
+    update_Graphs();
+    if (axis_) axis_->set_IndexName(new_name);
+    refresh_Block(0);
 }
 
 std::wstring CIndex_Block::get_BlockName() const { return graph_ ? graph_->data()->get_IndexName() : L""; }
@@ -36,6 +163,9 @@ void CIndex_Block::set_Rect(const plat::Rect& r) {
         axis_->state.side = settings.axis_placement;
         axis_->set_Rect(graph_rect);
     }
+    // The legend line stays free of drawn lines.
+    lines_.set_Rect(graph_rect.left, graph_rect.top + 20, graph_rect.right, graph_rect.bottom);
+    refresh_Block(0);
 }
 
 void CIndex_Block::update_Graphs() {
@@ -61,6 +191,7 @@ void CIndex_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     if (graph_->legend()) graph_->legend()->Paint(dc, update);
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), graph_rect.left, graph_rect.top, graph_rect.right,
                     graph_rect.bottom);
+    lines_.draw_Lines(&dc);
 }
 
 namespace {
@@ -76,7 +207,9 @@ constexpr int kIndexVkEnd = 35, kIndexVkDown = 40, kIndexVkDelete = 46, kIndexVk
 }  // namespace
 
 int CIndex_Block::DealCommandMessage(int id) {
-    if (!graph_) return -1;
+    const int answer = line_ui_->on_Command(id);
+    if (answer == 0 && host_ != nullptr) host_->invalidate(block_rect, false);
+    if (!graph_) return answer;
     const std::wstring name = graph_->data()->get_IndexName();
     if (id == kIndexCmdInspect) {
         cross_hair_on = !cross_hair_on;
@@ -87,15 +220,20 @@ int CIndex_Block::DealCommandMessage(int id) {
     } else if (id == kIndexCmdFavorite) {
         toggle_FavoriteFormula(name);
     }
-    return -1;
+    return answer;
 }
 
 void CIndex_Block::change_Indicator(const std::wstring& name) {
     if (!graph_) return;
+    // Each indicator keeps its own drawn lines per goods and period.
+    lines_.save_Lines();
+    if (source_Period() != 0)
+        lines_.load_Lines(wstring2string(name), static_cast<std::uint32_t>(stock_id), source_Period());
     graph_->set_Formula(name, L"");
     update_Graphs();
     if (axis_) axis_->set_IndexName(name);
     if (!graph_rect.isEmpty()) graph_->set_Rect(graph_rect);
+    refresh_Block(0);
     if (host_ != nullptr) host_->invalidate(block_rect);
 }
 
@@ -112,6 +250,7 @@ int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t, std::intptr_
 }
 
 bool CIndex_Block::on_MouseMove(int x, int y) {
+    if (lines_.on_MouseMove(x, y)) return true;
     if (cross_hair_on) {
         graph_->update_Cursor();
         if (host_ != nullptr && graph_->legend()) host_->invalidate(graph_->legend()->get_Rect());
@@ -126,6 +265,7 @@ void CIndex_Block::hide_Tips() {
 }
 
 bool CIndex_Block::on_KeyDown(int key) {
+    if (drawing_) return false;
     if (key >= kIndexVkEnd && key <= kIndexVkDown) {
         // The cursor is the K-line block's; the indicator follows it.
         graph_->update_Cursor();
@@ -139,26 +279,44 @@ bool CIndex_Block::on_KeyDown(int key) {
 int CIndex_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     if (!graph_) return -1;
     const plat::Point at{msg.x, msg.y};
+    // The drawing tool bar's tie sees every input first.
+    const int r = line_ui_->on_Message(id, at, static_cast<int>(msg.nChar));
+    if (r == 0) return 0;
     switch (id) {
+    case UM_LBUTTONDOWN:
+        return lines_.on_LButtonDown(msg.x, msg.y) ? 0 : -1;
     case UM_LBUTTONUP:
+        if (lines_.on_LButtonUp(msg.x, msg.y)) return 0;
         graph_->update_Cursor();
+        // A click on the indicator's title selects it, as a click on its line does.
+        if (graph_->legend() && graph_->view() && !graph_->legend()->name_At(at).empty()) {
+            graph_->view()->selected = true;
+            if (host_ != nullptr) host_->invalidate(block_rect, false);
+            return 0;
+        }
         return -1;
+    case UM_LBUTTONDBLCLK:
+        return block_rect.contains(at) ? -1 : r;
     case UM_RBUTTONDOWN:
-        return block_rect.contains(at) && graph_->view() && graph_->view()->selected ? 0 : -1;
+        if (!block_rect.contains(at)) return r;
+        return graph_->view() && graph_->view()->selected ? 0 : -1;
     case UM_MOUSEMOVE:
         if (axis_) axis_->on_MouseMove(msg.x, msg.y);
+        if (track_CloseButton(msg.x, msg.y)) return r;
         return on_MouseMove(msg.x, msg.y) ? 0 : -1;
     case UM_KEYDOWN:
         key_held = true;
         return on_KeyDown(msg.nChar) ? 0 : -1;
     case UM_KEYUP:
         key_held = false;
-        return -1;
+        if (msg.nChar == kIndexVkDelete && lines_.delete_SelectedLines()) return 0;
+        return r;
     case UM_MOUSELEAVE:
         graph_->hide_Tip();
+        lines_.on_MouseLeave();
         if (graph_->legend()) graph_->legend()->on_MouseLeave();
-        return -1;
+        return r;
     default:
-        return -1;
+        return r;
     }
 }

@@ -7,10 +7,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "basic_block.h"
+#include "chart/drawtools/draw_line_manager.h"
 #include "graphs.h"
 #include "self_coordinate.h"
+
+class CDrawLineUi;
 
 class CIndex_Block : public CBasic_Block {
 public:
@@ -32,9 +36,28 @@ public:
     // 45422 recomputes it. Answers 0 for every message.
     int DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
     int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
+    // Drawn lines: the goods left keep theirs in the store, the new goods'
+    // come back for this indicator and the source's period.
+    void set_StockId(int id) override;
     // A new indicator in the block: formula, range, axis name, legend.
     void change_Indicator(const std::wstring& name);
+    // After a formula was applied: recomputes when the block shows `name`.
+    void update_Formula(const std::wstring& name);
+    // After a formula was renamed: the block showing `old_name` shows `new_name`.
+    void rename_Formula(const std::wstring& old_name, const std::wstring& new_name);
+    // Takes the indicator's range, repaints the legend and maps the drawn
+    // lines on it; follows every data notification of the indicator. Code 5
+    // while a key moves the cross-hair changes nothing; while a line is
+    // being drawn the code waits until the line is complete.
+    void refresh_Block(int code);
+    // Drawn-line anchors: bar position (from the first shown bar) to the
+    // bar's time, and back. ok false when there is no such bar.
+    void anchor_to_Time(const CFeedport& in, CFeedport& out, bool& ok) const;
+    void time_to_Anchor(const CFeedport& in, CFeedport& out, bool& ok) const;
     bool key_held = false;
+    CDrawLineManager& line_manager() { return lines_; }
+    bool is_Drawing() const { return drawing_; }
+    int pending_Update() const { return pending_update_; }
 
     CSelf_GraphCore* graph() const { return graph_.get(); }
     CY_SelfCoordinate<CSelfGraph_Data>* value_axis() const { return axis_.get(); }
@@ -46,6 +69,17 @@ private:
     bool on_MouseMove(int x, int y);
     bool on_KeyDown(int key);
 
+    void on_DrawState(e_draw_state state);
+    eTimePeriod_T source_Period() const;
+
     std::unique_ptr<CSelf_GraphCore> graph_;
     std::unique_ptr<CY_SelfCoordinate<CSelfGraph_Data>> axis_;
+    CK_Data* source_ = nullptr;
+    CDrawLineManager lines_;
+    std::unique_ptr<CDrawLineUi> line_ui_;
+    std::vector<boost::signals2::scoped_connection> line_hooks_;
+    boost::signals2::scoped_connection data_connection_;
+    bool drawing_ = false;
+    bool refreshing_ = false;
+    int pending_update_ = -1;
 };

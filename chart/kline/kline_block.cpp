@@ -324,6 +324,8 @@ bool CK_Block::toggle_RatingGraph() {
 
 bool CK_Block::delete_ProSticks() {
     if (!pro_) return false;
+    // The Ichimoku chart reads the pro-sticks series: it goes first.
+    if (find_KinkoHyo() != nullptr) delete_Indicator(kKinkoHyoName);
     legend_->remove_View(L"乾坤烛");
     legend_->set_Rect(main_->rect());
     pro_.reset();
@@ -331,6 +333,33 @@ bool CK_Block::delete_ProSticks() {
     set_KLineVisible();
     if (host_ != nullptr) host_->invalidate(block_rect);
     return true;
+}
+
+bool CK_Block::create_KinkoHyo() {
+    if (!pro_ || !main_ || find_KinkoHyo() != nullptr) return false;
+    auto graph = std::make_unique<CSelf_GraphCore>();
+    graph->create_KinkoHyo(host_, pro_->data());
+    graph->set_Formula(kKinkoHyoName, L"");
+    graph->set_Goods(stock_id);
+    if (graph->view() && axis_) graph->view()->axis_kind = axis_->state.mode;
+    graph->update_Range();
+    const std::wstring technical = get_IndexName(0);
+    if (!technical.empty()) delete_Indicator(technical);
+    legend_->add_View(true, graph->legend()->release_View());
+    graph->set_Rect(pro_->rect());
+    indicators_.push_back(std::move(graph));
+    legend_->set_Rect(pro_->rect());
+    if (signal_area_) signal_area_->assign_Graphs(indicators_);
+    set_KLineVisible();
+    update_Ranges();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
+CSelf_GraphCore* CK_Block::find_KinkoHyo() const {
+    for (const auto& g : indicators_)
+        if (g->data()->get_IndexName() == std::wstring_view(kKinkoHyoName)) return g.get();
+    return nullptr;
 }
 
 void CK_Block::set_KLineVisible() {
@@ -604,7 +633,10 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
         o->take_Data(static_cast<int>(wparam));
         update_Ranges();
     }
-    if (low16 != (static_cast<std::uint32_t>(stock_id) & 0xFFFF)) return -1;
+    if (low16 != (static_cast<std::uint32_t>(stock_id) & 0xFFFF)) {
+        refresh_ReferringIndicators(low16, static_cast<int>((static_cast<std::uint32_t>(lparam) >> 16) & 0xFFFF));
+        return -1;
+    }
     // While a line is being drawn the bars stay as they are.
     if (drawing_state == DRAW_STATE_BEGIN) {
         update_pending = true;
@@ -617,15 +649,40 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
     if (wparam == kProSticksArrived) {
         if (pro_ && pro_->data()->apply_Answer()) {
             pro_->on_DataChanged(0);
+            // The Ichimoku chart runs its formula once the series is in.
+            if (CSelf_GraphCore* kinko = find_KinkoHyo()) kinko->update_Range();
             if (host_ != nullptr) host_->invalidate(block_rect);
         }
         return -1;
     }
     main_->take_Data(static_cast<int>(wparam));
     update_Graphs();
-    if (inspect_) inspect_->update_Values();
+    if (inspect_) {
+        // Older bars put the cursor bar elsewhere on the screen: the cross-hair follows it.
+        const CK_Data* data = main_->data();
+        if (wparam == 0 && data != nullptr && data->get_FetchRequest().older)
+            cursor_Moved();
+        else
+            inspect_->update_Values();
+    }
     if (host_ != nullptr) host_->invalidate(block_rect);
     return -1;
+}
+
+bool CK_Block::refresh_ReferringIndicators(std::uint32_t low16, int period) {
+    bool refers = false;
+    for (auto& g : indicators_)
+        for (const auto& [id, ref_period] : g->data()->get_refCommodity())
+            refers = refers || ((id & 0xFFFF) == low16 && ref_period == period);
+    if (!refers) return false;
+    if (drawing_state == DRAW_STATE_BEGIN) {
+        update_pending = true;
+        return true;
+    }
+    for (auto& g : indicators_) g->update_Range();
+    update_Ranges();
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
 }
 
 
@@ -674,6 +731,7 @@ void CK_Block::store_IndexM() {
 }
 
 bool CK_Block::add_MainIndex(const std::wstring& name) {
+    if (name == kKinkoHyoName) return create_KinkoHyo();
     if (!main_ || CFormulaTree::instance()->GetFoumulaByName(name) == nullptr) return false;
     // One indicator per formula kind on the main graph.
     const std::wstring same_kind = get_IndexName(formula_Kind(name));
@@ -1053,6 +1111,23 @@ bool CK_Block::key_Down(int key, int repeat) {
     return false;
 }
 
+bool CK_Block::select_LegendIndicator(plat::Point client) {
+    const std::wstring name = legend_ ? legend_->name_At(client) : std::wstring{};
+    if (name.empty()) return false;
+    bool found = false;
+    for (auto& g : indicators_) {
+        if (!g->view()) continue;
+        g->view()->selected = !found && name == g->data()->get_IndexName();
+        found = found || g->view()->selected;
+    }
+    if (!found) return false;
+    if (main_->view()) main_->view()->selected = false;
+    for (auto& o : overlays_)
+        if (o->view()) o->view()->selected = false;
+    if (host_ != nullptr) host_->invalidate(block_rect);
+    return true;
+}
+
 bool CK_Block::left_ButtonDown(int x, int y) {
     bool hit = main_->view() && main_->view()->select_At({x, y});
     main_->end_Selection();
@@ -1084,6 +1159,7 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     case UM_LBUTTONUP:
         if (!block_rect.contains(at) && !cross_hair_on) return -1;
         for (auto& g : indicators_) g->update_Cursor();
+        select_LegendIndicator(at);
         if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect());
         return -1;
     case UM_LBUTTONDBLCLK:

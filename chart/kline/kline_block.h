@@ -95,6 +95,9 @@ public:
     // The main-graph indicator whose view carries the selection mark; empty
     // when none.
     std::wstring selected_Indicator() const;
+    // A click on an indicator's title in the legend selects that indicator,
+    // as a click on its line does; false when the point is on no title.
+    bool select_LegendIndicator(plat::Point client);
     // The cross-hair point of a shown bar: its column and close row.
     plat::Point bar_Point(int position) const;
     CInspectControlCore* inspect() const { return inspect_.get(); }
@@ -117,6 +120,11 @@ public:
     bool create_ProSticks();
     bool delete_ProSticks();
     CProSticks_Graph* pro_sticks() const { return pro_.get(); }
+    // The Ichimoku chart over the pro-sticks series, in place of the
+    // technical indicator; nothing without the pro-sticks graph or when it is
+    // shown already. It goes with the pro-sticks graph.
+    bool create_KinkoHyo();
+    CSelf_GraphCore* find_KinkoHyo() const;
     // The institution-rating graph (day charts, through the registered
     // hook); toggled by 45452.
     bool toggle_RatingGraph();
@@ -160,6 +168,9 @@ private:
     // Answers the requests of the drawn lines from the main graph and axis.
     void connect_LineHooks();
     bool left_ButtonDown(int x, int y);
+    // Arrivals for another goods: the main-graph indicators whose formulas
+    // read that goods (ids on their low 16 bits) over that period recompute.
+    bool refresh_ReferringIndicators(std::uint32_t low16, int period);
     bool key_Up(int key);
     void toggle_Favorite();
     void show_MinuteDay(int index);

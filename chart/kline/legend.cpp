@@ -347,6 +347,18 @@ void CGraphLegendControlBase::stop_Tip() {
 
 bool CGraphLegendControlBase::tip_pending() const { return tip_timer_->IsRunning(); }
 
+std::wstring CGraphLegendControlBase::name_At(plat::Point client) const {
+    auto on_title = [&client](const CLegend_View& view) {
+        plat::Rect hit = normalize_Rect(view.rect);
+        hit.right = std::min(hit.right, hit.left + kLegendHitWidth);
+        return hit.contains(client) && !view.cells.empty();
+    };
+    if (own_view_ && on_title(*own_view_)) return own_view_->name;
+    for (const auto& item : items_)
+        if (on_title(*item.second)) return item.second->name;
+    return {};
+}
+
 bool CGraphLegendControlBase::on_MouseMove(int x, int y) {
     if (items_.empty()) return false;
     for (const auto& item : items_) {

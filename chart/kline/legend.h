@@ -88,6 +88,8 @@ public:
     void set_ProSticks(const CProSticks_Data* data) { sticks_ = data; }
     // The hover pop-up of a cloud indicator's item; true when one is pending.
     bool on_MouseMove(int x, int y);
+    // The indicator whose title lies under the point; empty when none.
+    std::wstring name_At(plat::Point client) const;
     // Drops the hover state: the pending pop-up and a shown one.
     void on_MouseLeave();
     void stop_Tip();

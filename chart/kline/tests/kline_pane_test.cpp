@@ -637,4 +637,185 @@ TEST_F(KLinePaneTest, SubBlockCommandsMessagesAndKeys) {
     EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, pointer(r.left - 5, r.top - 5)), -1);
 }
 
+TEST_F(KLinePaneTest, SubBlockKeepsItsOwnDrawnLinesPerGoodsAndIndicator) {
+    auto& store = CDrawLineSerialize::instance();
+    struct CleanSubLines {
+        CDrawLineSerialize& store;
+        void clear() {
+            for (const char* name : {"VOL", "KDJ", "k_graph"})
+                for (int goods : {kGoods, kGoods + 7}) store.set_serialize_data(goods, PERIOD_DAY, name, {});
+        }
+        ~CleanSubLines() { clear(); }
+    } clean{store};
+    clean.clear();
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& vol = pane.vol;
+    // As the content does after making the block.
+    vol.set_StockId(kGoods);
+    EXPECT_TRUE(vol.line_manager().lines().empty());
+    CLineData line;
+    line.type = 1;
+    line.line_width = 1;
+    line.color = plat::rgb(255, 0, 255);
+    line.points = {{40, 0, 0, 0}, {0, 0, 0, 0}};
+    line.draw_state = 2;
+    ASSERT_NE(vol.line_manager().add_Line(line), nullptr);
+    ASSERT_TRUE(pane.window.repaint());
+    ASSERT_EQ(vol.line_manager().lines().size(), 1u);
+
+    // Another goods shows its own (no) lines, the K-line block's lines are not the sub-block's.
+    vol.set_StockId(kGoods + 7);
+    EXPECT_TRUE(vol.line_manager().lines().empty());
+    vol.set_StockId(kGoods);
+    EXPECT_EQ(vol.line_manager().lines().size(), 1u);
+    EXPECT_TRUE(pane.kline.line_manager().lines().empty());
+    // Each indicator keeps its own lines.
+    const std::wstring kdj = L"KDJ", volume = L"VOL";
+    vol.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(kdj.c_str()));
+    EXPECT_TRUE(vol.line_manager().lines().empty());
+    vol.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(volume.c_str()));
+    EXPECT_EQ(vol.line_manager().lines().size(), 1u);
+
+    // Anchors: a shown bar's position gives its time and the time gives the position back.
+    CFeedport in, out, back;
+    bool ok = false;
+    in.x = 12;
+    in.y = 3.5;
+    vol.anchor_to_Time(in, out, ok);
+    ASSERT_TRUE(ok);
+    vol.time_to_Anchor(out, back, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(back.x, 12);
+    in.x = 100000;  // beyond the held bars: no time
+    vol.anchor_to_Time(in, out, ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(KLinePaneTest, SubBlockRefreshWaitsForTheLineBeingDrawnAndFollowsFormulaChanges) {
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& macd = pane.macd;
+    macd.line_manager().sig_DrawState(DRAW_STATE_BEGIN);
+    ASSERT_TRUE(macd.is_Drawing());
+    const struct {
+        bool cross_hair, key_held;
+        int code, pending;
+    } cases[] = {
+        {true, true, 5, -1},   // a key moving the cross-hair rebuilds nothing
+        {true, false, 5, 5},   // without a key held the same code counts
+        {false, true, 5, 5},
+        {false, false, 3, 3},
+    };
+    for (const auto& c : cases) {
+        macd.line_manager().sig_DrawState(DRAW_STATE_END);
+        macd.line_manager().sig_DrawState(DRAW_STATE_BEGIN);
+        macd.cross_hair_on = c.cross_hair;
+        macd.key_held = c.key_held;
+        macd.refresh_Block(c.code);
+        EXPECT_EQ(macd.pending_Update(), c.pending) << c.code << c.cross_hair << c.key_held;
+    }
+    macd.line_manager().sig_DrawState(DRAW_STATE_END);
+    EXPECT_FALSE(macd.is_Drawing());
+    EXPECT_EQ(macd.pending_Update(), -1) << "applied once when the line is complete";
+
+    // Renaming reaches only the block showing the old name; an update of another name is ignored.
+    macd.rename_Formula(L"KDJ", L"RSI");
+    EXPECT_EQ(macd.get_BlockName(), L"MACD");
+    macd.rename_Formula(L"MACD", L"");
+    EXPECT_EQ(macd.get_BlockName(), L"MACD");
+    macd.rename_Formula(L"MACD", L"RSI");
+    EXPECT_EQ(macd.get_BlockName(), L"RSI");
+    macd.update_Formula(L"RSI");
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(macd.graph()->view()->get_Series().empty()) << "the renamed indicator is computed";
+    EXPECT_EQ(macd.value_axis()->get_Ticks().empty(), false);
+}
+
+TEST_F(KLinePaneTest, PulledBarsMoveTheCrossHairAndArrivalsRecomputeIndicatorsReadingThatGoods) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    CK_Data* bars = block.main_graph()->data();
+    const std::intptr_t ours = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (kGoods & 0xFFFF);
+    for (int i = 0; i < 4; ++i) block.DealStandardMessage(UM_KEYDOWN, key(37));
+    ASSERT_TRUE(block.cross_hair_on);
+    ASSERT_EQ(bars->get_CursorPos(), 126);
+    // The cross-hair stands away from its bar: a push leaves it, pulled bars bring it back.
+    const plat::Point away = block.bar_Point(10);
+    block.inspect()->set_Point(away.x, away.y);
+    block.DealCustomizedMessage(UM_KDATACOMING, kArrivalPushed, ours);
+    EXPECT_EQ(block.inspect()->cursor_point(), away);
+    block.DealCustomizedMessage(UM_KDATACOMING, kArrivalPulled, ours);
+    ASSERT_TRUE(bars->get_FetchRequest().older);
+    EXPECT_EQ(block.inspect()->cursor_point(), block.bar_Point(bars->get_CursorPos()));
+    block.switch_GraphInspect();
+
+    // An indicator reading other goods recomputes when that goods' bars arrive.
+    ASSERT_EQ(block.indicators().size(), 1u);
+    CSelfGraph_Data* average = block.indicators()[0]->data();
+    int computed = 0;
+    boost::signals2::scoped_connection counting = average->connect_TypeSignal([&computed](int) { ++computed; });
+    const std::uint32_t read = kGoods + 1;
+    const struct {
+        std::uint32_t goods;
+        int period;
+        bool recomputes;
+    } cases[] = {
+        {read, PERIOD_DAY, true},
+        {read + 0x10000, PERIOD_DAY, true},  // the same low 16 bits: a clash costs a refresh
+        {read + 1, PERIOD_DAY, false},
+        {read, PERIOD_WEEK, false},
+    };
+    for (const auto& c : cases) {
+        average->get_refCommodity() = {{read, static_cast<int>(PERIOD_DAY)}};
+        computed = 0;
+        const std::intptr_t arrival = (static_cast<std::intptr_t>(c.period) << 16) | (c.goods & 0xFFFF);
+        EXPECT_EQ(block.DealCustomizedMessage(UM_KDATACOMING, kArrivalPushed, arrival), -1);
+        EXPECT_EQ(computed > 0, c.recomputes) << c.goods << " " << c.period;
+    }
+    // While a line is being drawn the recomputation waits.
+    average->get_refCommodity() = {{read, static_cast<int>(PERIOD_DAY)}};
+    block.line_manager().sig_DrawState(DRAW_STATE_BEGIN);
+    computed = 0;
+    block.DealCustomizedMessage(UM_KDATACOMING, kArrivalPushed, (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (read & 0xFFFF));
+    EXPECT_EQ(computed, 0);
+    EXPECT_TRUE(block.update_pending);
+    block.line_manager().sig_DrawState(DRAW_STATE_END);
+}
+
+TEST_F(KLinePaneTest, AClickOnALegendTitleSelectsThatIndicator) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    ASSERT_TRUE(pane.window.repaint());
+    const auto& items = block.legend()->items();
+    ASSERT_EQ(items.size(), 1u);
+    auto title_of = [](const CLegend_View& view) {
+        const plat::Rect r = view.rect;
+        return pointer(std::min(r.left, r.right) + 4, (r.top + r.bottom) / 2);
+    };
+    // The candles were selected; the average's title moves the selection to it.
+    block.main_graph()->view()->selected = true;
+    EXPECT_EQ(block.DealStandardMessage(UM_LBUTTONUP, title_of(*items[0].second)), -1);
+    EXPECT_EQ(block.selected_Indicator(), L"MA");
+    EXPECT_FALSE(block.main_graph()->view()->selected);
+    // Away from the titles the selection stays as it was.
+    block.indicators()[0]->view()->selected = false;
+    const plat::Rect chart = block.inner_rect;
+    block.DealStandardMessage(UM_LBUTTONUP, pointer(chart.right - 30, chart.bottom - 10));
+    EXPECT_EQ(block.selected_Indicator(), L"");
+
+    // The sub-block's title selects its indicator and takes the click.
+    CIndex_Block& vol = pane.vol;
+    ASSERT_NE(vol.graph()->legend(), nullptr);
+    ASSERT_NE(vol.graph()->legend()->shown_View(), nullptr);
+    EXPECT_EQ(vol.DealStandardMessage(UM_LBUTTONUP, title_of(*vol.graph()->legend()->shown_View())), 0);
+    EXPECT_TRUE(vol.graph()->view()->selected);
+    const plat::Rect sub = vol.graph_rect;
+    vol.graph()->view()->selected = false;
+    EXPECT_EQ(vol.DealStandardMessage(UM_LBUTTONUP, pointer(sub.right - 30, sub.bottom - 5)), -1);
+    EXPECT_FALSE(vol.graph()->view()->selected);
+}
+
 }  // namespace

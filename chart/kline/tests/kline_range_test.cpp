@@ -555,6 +555,52 @@ TEST_F(KLineProSticksTest, TheCommandShowsTheSticksInsteadOfTheCandlesAndRemoves
     EXPECT_EQ(pane.block.pro_sticks(), nullptr) << "day charts only";
 }
 
+TEST_F(KLineProSticksTest, TheIchimokuChartTakesTheTechnicalIndicatorsPlaceAndGoesWithTheSticks) {
+    RangePane pane;
+    pane.create();
+    auto legend_has = [&pane](const std::wstring& name) {
+        const auto& items = pane.block.legend()->items();
+        return std::any_of(items.begin(), items.end(), [&name](const auto& i) { return i.second->name == name; });
+    };
+    // Without the pro-sticks series there is nothing to read.
+    EXPECT_FALSE(pane.block.add_MainIndex(kKinkoHyoName));
+    EXPECT_EQ(pane.block.find_KinkoHyo(), nullptr);
+    EXPECT_EQ(pane.block.get_IndexName(0), L"MA");
+
+    pane.block.DealCommandMessage(45261);
+    ASSERT_NE(pane.block.pro_sticks(), nullptr);
+    EXPECT_TRUE(pane.block.add_MainIndex(kKinkoHyoName));
+    CSelf_GraphCore* kinko = pane.block.find_KinkoHyo();
+    ASSERT_NE(kinko, nullptr);
+    EXPECT_TRUE(kinko->is_KinkoHyo());
+    EXPECT_TRUE(pane.block.get_IndexName(0).empty()) << "the technical indicator gives way";
+    EXPECT_TRUE(legend_has(kKinkoHyoName));
+    EXPECT_FALSE(pane.block.add_MainIndex(kKinkoHyoName)) << "shown once";
+    EXPECT_EQ(pane.block.indicators().size(), 1u);
+    // The graph keeps its own name whatever it is given.
+    kinko->set_Formula(L"MACD", L"");
+    EXPECT_EQ(std::wstring(kinko->data()->get_IndexName()), kKinkoHyoName);
+    // The series arrives; the chart runs over it and paints.
+    CProSticks_Graph* sticks = pane.block.pro_sticks();
+    ASSERT_TRUE(testkit::waitFor([&] { return sticks->data()->answer_Ready(); }, std::chrono::seconds(20)));
+    const std::intptr_t ours = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (600000 & 0xFFFF);
+    pane.block.DealCustomizedMessage(UM_KDATACOMING, kProSticksArrived, ours);
+    ASSERT_TRUE(pane.window.repaint());
+
+    // Removing the pro-sticks graph takes the chart that reads its series along.
+    EXPECT_TRUE(pane.block.on_LegendCommand(L"乾坤烛"));
+    EXPECT_EQ(pane.block.pro_sticks(), nullptr);
+    EXPECT_EQ(pane.block.find_KinkoHyo(), nullptr);
+    EXPECT_FALSE(legend_has(kKinkoHyoName));
+    ASSERT_TRUE(pane.window.repaint());
+    // A period change removes both as well.
+    pane.block.DealCommandMessage(45261);
+    ASSERT_TRUE(pane.block.add_MainIndex(kKinkoHyoName));
+    pane.block.set_Period(PERIOD_WEEK);
+    EXPECT_EQ(pane.block.find_KinkoHyo(), nullptr);
+    ASSERT_TRUE(pane.window.repaint());
+}
+
 TEST_F(KLineRangeTest, PropertiesFollowTheIndicatorsAndGateTheCrossHair) {
     CK_SerializeData properties;
     properties.Index_M = L"MA,";
