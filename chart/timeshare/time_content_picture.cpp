@@ -14,6 +14,7 @@
 #include "qvutility.h"
 #include "text/text.h"
 #include "theme.h"
+#include "share_picture.h"
 #include "time_chart_content.h"
 #include "ui/dialogs.h"
 
@@ -31,22 +32,6 @@ stShareChoice runShareDialog(const std::string& picture) {
 CTimeChartContent::ShareStep& shareStep() {
     static CTimeChartContent::ShareStep step = runShareDialog;
     return step;
-}
-
-// 128 random bits written as a GUID; empty when no randomness is at hand.
-std::string new_Guid() {
-    try {
-        std::random_device device;
-        std::uint32_t w[4];
-        for (auto& x : w) x = device();
-        char text[64];
-        std::snprintf(text, sizeof text, "%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X", w[0], w[1] >> 16,
-                      w[1] & 0xFFFF, w[2] >> 24, (w[2] >> 16) & 0xFF, (w[2] >> 8) & 0xFF, w[2] & 0xFF, w[3] >> 24,
-                      (w[3] >> 16) & 0xFF, (w[3] >> 8) & 0xFF, w[3] & 0xFF);
-        return text;
-    } catch (...) {
-        return {};
-    }
 }
 
 // The ending decides the format: ".jpg" or ".jpeg" in any case.
@@ -90,34 +75,28 @@ void CTimeChartContent::Photograph() {
         dc.restore();
     }
     if (paintBitmap.isNull()) return;
-    const plat::Image picture = paintBitmap.scaled(545, 396, true);
-    if (picture.isNull()) return;
-    const std::string guid = new_Guid();
-    if (guid.empty()) return;
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(CQvPathMgr::Instance().GetPath(0)) / "Qvtemp";
+    const fs::path temporary = save_SharePicture(paintBitmap, 545, 396);
+    if (temporary.empty()) return;
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    const fs::path temporary = folder / (guid + ".jpg");
-    if (picture.save(temporary, "JPG")) {
-        const stShareChoice choice = shareStep()(temporary.string());
-        if (choice.ok && choice.share) {
-            last_share_url_ = choice.uploaded.empty() ? std::wstring() : share_PageUrl(choice.uploaded);
-            if (!last_share_url_.empty() && sharePageStep()) {
-                sharePageStep()(last_share_url_);
-            } else if (!last_share_url_.empty() && parentWnd != nullptr) {
-                if (!share_page_) share_page_ = std::make_unique<QvHtmlDialog>(1, parentWnd, 800, 600);
-                share_page_->setinfo(last_share_url_, L"分 享");
-            }
-        } else if (choice.ok) {
-            plat::FileChooserInfo info;
-            info.kind = plat::FileChooserInfo::Kind::Save;
-            info.owner = parentWnd ? parentWnd->handle() : 0;
-            info.filters = {{L"Picture Files JPEG Files (*.jpg;*.jpeg)", L"*.jpg;*.jpeg"}};
-            info.defaultExtension = L"jpeg";
-            const auto chosen = plat::chooseFiles(info);
-            if (!chosen.empty() && is_JpegPath(chosen.front())) picture.save(chosen.front(), "JPG");
+    const stShareChoice choice = shareStep()(temporary.string());
+    if (choice.ok && choice.share) {
+        last_share_url_ = choice.uploaded.empty() ? std::wstring() : share_PageUrl(choice.uploaded);
+        if (!last_share_url_.empty() && sharePageStep()) {
+            sharePageStep()(last_share_url_);
+        } else if (!last_share_url_.empty() && parentWnd != nullptr) {
+            if (!share_page_) share_page_ = std::make_unique<QvHtmlDialog>(1, parentWnd, 800, 600);
+            share_page_->setinfo(last_share_url_, L"分 享");
         }
+    } else if (choice.ok) {
+        plat::FileChooserInfo info;
+        info.kind = plat::FileChooserInfo::Kind::Save;
+        info.owner = parentWnd ? parentWnd->handle() : 0;
+        info.filters = {{L"Picture Files JPEG Files (*.jpg;*.jpeg)", L"*.jpg;*.jpeg"}};
+        info.defaultExtension = L"jpeg";
+        const auto chosen = plat::chooseFiles(info);
+        if (!chosen.empty() && is_JpegPath(chosen.front()))
+            fs::copy_file(temporary, chosen.front(), fs::copy_options::overwrite_existing, ec);
     }
     // The temporary picture never stays behind.
     fs::remove(temporary, ec);

@@ -8,7 +8,7 @@
 
 namespace {
 
-double scaleOf(int digits) { return std::pow(10.0, digits < 0 ? 0 : digits); }
+double ticks_ScaleOf(int digits) { return std::pow(10.0, digits < 0 ? 0 : digits); }
 
 }  // namespace
 
@@ -19,8 +19,8 @@ bool calc_TimeShareTicks(int top, int bottom, double high, double low, std::int6
     int rows = std::abs(bottom - top) / 24;
     if (rows == 0) return false;
     if (rows == 1) rows = 2;
-    const double unit = 1 / scaleOf(digits);
-    const double p = static_cast<double>(prev_close) / scaleOf(digits);
+    const double unit = 1 / ticks_ScaleOf(digits);
+    const double p = static_cast<double>(prev_close) / ticks_ScaleOf(digits);
     if (!(low < p && p < high)) return false;
     const int per_side = rows / 2;
     const double step = std::max((high - p) / per_side, unit);
@@ -66,8 +66,8 @@ std::vector<stAxisTick> build_PriceLabels(const std::vector<stTimeShareTick>& ti
         if (ticks[i].value > ticks[top].value) top = i;
         if (ticks[i].value < ticks[bottom].value) bottom = i;
     }
-    const double unit = 1 / scaleOf(digits);
-    const double p = static_cast<double>(prev_close) / scaleOf(digits);
+    const double unit = 1 / ticks_ScaleOf(digits);
+    const double p = static_cast<double>(prev_close) / ticks_ScaleOf(digits);
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         stAxisTick label;
         label.y = ticks[i].row;
@@ -84,9 +84,9 @@ std::vector<stAxisTick> build_PriceLabels(const std::vector<stTimeShareTick>& ti
 std::vector<stAxisTick> build_PercentLabels(const std::vector<stTimeShareTick>& ticks, int digits,
                                             std::int64_t prev_close, const stAxisColours& colours) {
     std::vector<stAxisTick> labels;
-    const double p = static_cast<double>(prev_close) / scaleOf(digits);
+    const double p = static_cast<double>(prev_close) / ticks_ScaleOf(digits);
     if (p == 0) return labels;
-    const double unit = 1 / scaleOf(digits);
+    const double unit = 1 / ticks_ScaleOf(digits);
     for (const auto& tick : ticks) {
         stAxisTick label;
         label.y = tick.row;

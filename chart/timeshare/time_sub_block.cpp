@@ -16,6 +16,7 @@
 #include "panelmanager/qvcontent.h"
 #include "quantcore/language/result_item.h"
 #include "quantcore/store/ansi_text.h"
+#include "qvutility.h"
 #include "theme.h"
 #include "time_chart_data.h"
 #include "time_line_hooks.h"

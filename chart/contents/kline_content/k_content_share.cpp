@@ -12,6 +12,7 @@
 #include "evaldesk/share_http.h"
 #include "html_dialog.h"
 #include "k_content.h"
+#include "share_picture.h"
 #include "platform/system/ini_file.h"
 #include "quantcore/data/cloud/cloud_index_group_mgr.h"
 #include "quantcore/data/formula_settings.h"
@@ -43,22 +44,6 @@ CK_Content::SharePageStep& kshare_PageStep() {
     return step;
 }
 
-// 128 random bits written as a GUID; empty when no randomness is at hand.
-std::string kshare_NewGuid() {
-    try {
-        std::random_device device;
-        std::uint32_t w[4];
-        for (auto& x : w) x = device();
-        char text[64];
-        std::snprintf(text, sizeof text, "%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X", w[0], w[1] >> 16,
-                      w[1] & 0xFFFF, w[2] >> 24, (w[2] >> 16) & 0xFF, (w[2] >> 8) & 0xFF, w[2] & 0xFF, w[3] >> 24,
-                      (w[3] >> 16) & 0xFF, (w[3] >> 8) & 0xFF, w[3] & 0xFF);
-        return text;
-    } catch (...) {
-        return {};
-    }
-}
-
 std::vector<std::wstring> kshare_Split(const std::wstring& list) {
     std::vector<std::wstring> out;
     std::size_t from = 0;
@@ -76,21 +61,7 @@ std::vector<std::wstring> kshare_Split(const std::wstring& list) {
 namespace kshare {
 
 std::filesystem::path save_TemporaryPicture(const plat::Image& chart) {
-    namespace fs = std::filesystem;
-    if (chart.isNull()) return {};
-    const plat::Image picture = chart.scaled(kPictureWidth, kPictureHeight, true);
-    if (picture.isNull()) return {};
-    const std::string guid = kshare_NewGuid();
-    if (guid.empty()) return {};
-    const fs::path folder = fs::path(CQvPathMgr::Instance().GetPath(0)) / "Qvtemp";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const fs::path file = folder / (guid + ".jpg");
-    if (!picture.save(file, "JPG")) {
-        fs::remove(file, ec);
-        return {};
-    }
-    return file;
+    return save_SharePicture(chart, kPictureWidth, kPictureHeight);
 }
 
 bool is_JpegPath(const std::filesystem::path& path) {
