@@ -25,25 +25,6 @@ constexpr const wchar_t* kDownloadPeriods[] = {L"日线",    L"周线",     L"�
                                                L"1分钟线", L"5分钟线", L"15分钟线", L"30分钟线", L"小时线"};
 constexpr int kDownloadModes[] = {415, 416, 417};
 
-plat::DateTime downloadPickerValue(std::int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-std::int64_t downloadPickerTime(const plat::DateTime& d) {
-    std::tm tm{};
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_hour = d.hour;
-    tm.tm_min = d.minute;
-    tm.tm_sec = d.second;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
-}
-
 }  // namespace
 
 CDownLoad_HisData* CDownLoad_HisData::_instance = nullptr;
@@ -118,7 +99,7 @@ bool CDownLoad_HisData::OnInitDialog() {
         if (auto* picker = Item<plat::DatePicker>(id)) {
             picker->setRange({1970, 1, 2, 0, 0, 0}, {2038, 1, 1, 0, 0, 0});
             picker->setFormat(L"yyyy-MM-dd");
-            picker->setValue(downloadPickerValue(m_tmBegin));
+            picker->setValue(plat::localDateTime(m_tmBegin));
             picker->enable(false);
         }
     }
@@ -183,8 +164,8 @@ void CDownLoad_HisData::get_SelBlockId() {
 
 bool CDownLoad_HisData::check_Data() {
     OnCheckTime();
-    if (const auto* picker = Item<plat::DatePicker>(1044)) m_tmBegin = downloadPickerTime(picker->value());
-    if (const auto* picker = Item<plat::DatePicker>(1045)) m_tmEnd = downloadPickerTime(picker->value());
+    if (const auto* picker = Item<plat::DatePicker>(1044)) m_tmBegin = plat::timeOfLocal(picker->value());
+    if (const auto* picker = Item<plat::DatePicker>(1045)) m_tmEnd = plat::timeOfLocal(picker->value());
     get_SelBlockId();
     if (m_vecBlocks.empty()) return Tell(L"请选择板块！！"), false;
     if (m_bDateRange && m_tmBegin > m_tmEnd) return Tell(L"开始时间不能大于结束时间！"), false;

@@ -79,13 +79,6 @@ void evalFill(CFormulaDialogBase& page, int id, std::initializer_list<const wcha
     combo->setCurSel(selected >= 0 && selected < combo->count() ? selected : 0);
 }
 
-plat::DateTime evalPickerValue(int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
 }  // namespace
 
 // ---- Page 0: the entry condition ----
@@ -116,7 +109,7 @@ bool CEval_JCTJ::OnInitDialog() {
         if (auto* picker = Item<plat::DatePicker>(id)) {
             picker->setRange({1970, 1, 2, 0, 0, 0}, {2038, 1, 1, 0, 0, 0});
             picker->setFormat(L"yyyy-MM-dd");
-            picker->setValue(evalPickerValue(t));
+            picker->setValue(plat::localDateTime(t));
             picker->enable(false);
         }
     }

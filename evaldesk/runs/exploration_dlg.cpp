@@ -31,24 +31,7 @@ namespace {
 
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
 
-plat::DateTime explorationPickerValue(std::int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
-std::int64_t explorationPickerTime(const plat::DateTime& d) {
-    std::tm tm{};
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_hour = d.hour;
-    tm.tm_min = d.minute;
-    tm.tm_sec = d.second;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
-}
 
 // Condition texts and names compare without regard to (Latin) case.
 std::wstring explorationFold(std::wstring s) {
@@ -163,7 +146,7 @@ bool CExplorationDlg::OnInitDialog() {
         if (auto* picker = Item<plat::DatePicker>(id)) {
             picker->setRange(first, last);
             picker->setFormat(L"yyyy-MM-dd");
-            picker->setValue(explorationPickerValue(m_tmBegin));
+            picker->setValue(plat::localDateTime(m_tmBegin));
             picker->enable(false);
         }
     }
@@ -230,8 +213,8 @@ void CExplorationDlg::OnCheckTime() {
 bool CExplorationDlg::UpdateData() {
     const auto* check = Item<plat::Button>(403);
     m_bHistory = check && check->isChecked() ? 1 : 0;
-    if (const auto* picker = Item<plat::DatePicker>(390)) m_tmBegin = explorationPickerTime(picker->value());
-    if (const auto* picker = Item<plat::DatePicker>(391)) m_tmEnd = explorationPickerTime(picker->value());
+    if (const auto* picker = Item<plat::DatePicker>(390)) m_tmBegin = plat::timeOfLocal(picker->value());
+    if (const auto* picker = Item<plat::DatePicker>(391)) m_tmEnd = plat::timeOfLocal(picker->value());
     return true;
 }
 

@@ -30,24 +30,7 @@ namespace {
 
 
 
-plat::DateTime successPickerValue(std::int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
-std::int64_t successPickerTime(const plat::DateTime& d) {
-    std::tm tm{};
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_hour = d.hour;
-    tm.tm_min = d.minute;
-    tm.tm_sec = d.second;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
-}
 
 bool successReadNumber(const plat::Edit* edit, double& out) {
     if (!edit) return false;
@@ -111,7 +94,7 @@ bool CSuccessTestDlg::OnInitDialog() {
         if (auto* picker = Item<plat::DatePicker>(id)) {
             picker->setRange({1970, 1, 2, 0, 0, 0}, {2038, 1, 1, 0, 0, 0});
             picker->setFormat(L"yyyy-MM-dd");
-            picker->setValue(successPickerValue(now));
+            picker->setValue(plat::localDateTime(now));
         }
     }
     if (auto* period = Item<plat::ComboBox>(385)) {
@@ -258,8 +241,8 @@ bool CSuccessTestDlg::ReadControls(_stParam& param) {
     param.target_period = static_cast<int32_t>(target);
     param.target_profit = static_cast<float>(profit);
     param.settle_days = static_cast<int32_t>(settle);
-    if (const auto* picker = Item<plat::DatePicker>(390)) param.begin_time = successPickerTime(picker->value());
-    if (const auto* picker = Item<plat::DatePicker>(391)) param.end_time = successPickerTime(picker->value());
+    if (const auto* picker = Item<plat::DatePicker>(390)) param.begin_time = plat::timeOfLocal(picker->value());
+    if (const auto* picker = Item<plat::DatePicker>(391)) param.end_time = plat::timeOfLocal(picker->value());
     const auto* entry = Item<plat::ComboBox>(384);
     param.entry_price = entry && entry->curSel() >= 0 ? entry->curSel() : param.entry_price;
     param.side = m_nDirection;

@@ -1,10 +1,31 @@
 #include "date_picker.h"
 
+#include <ctime>
+
 #include <QDateTimeEdit>
 
 #include "ui/qt_convert.h"
 
 namespace plat {
+
+DateTime localDateTime(std::int64_t time) {
+    const std::time_t tt = static_cast<std::time_t>(time);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::int64_t timeOfLocal(const DateTime& d) {
+    std::tm tm{};
+    tm.tm_year = d.year - 1900;
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_hour = d.hour;
+    tm.tm_min = d.minute;
+    tm.tm_sec = d.second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
 namespace {
 
 QDateTimeEdit* edit(QWidget* w) { return static_cast<QDateTimeEdit*>(w); }

@@ -22,6 +22,11 @@ struct DateTime {
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
+// The local date and time of a time_t, and back (mktime rules: a
+// daylight-saving flag left to the system).
+DateTime localDateTime(std::int64_t time);
+std::int64_t timeOfLocal(const DateTime& value);
+
 struct NotifyDateTime {
     NotifyHeader hdr;
     DateTime value;
