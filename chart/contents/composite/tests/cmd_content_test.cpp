@@ -5,6 +5,8 @@
 // picture of the bar under its quote list.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include <filesystem>
 #include <memory>
 
@@ -38,6 +40,51 @@ bool cmdPumpUntil(const std::function<bool()>& done) {
         std::chrono::seconds(30));
 }
 
+// Quote-list titles as a user sees them.
+std::wstring cmdTitleName(int id) {
+    switch (id) {
+        case 7: return L"代码";
+        case 8: return L"名称";
+        case 91: return L"最新";
+        case 33: return L"涨幅";
+        case 90: return L"涨跌";
+        case 34: return L"成交量";
+        default: return L"序号";
+    }
+}
+
+// A page of plausible quotes: the generic page with codes, names, prices,
+// changes and volumes in place of its marker texts.
+std::shared_ptr<stQuoteListFetchData> cmdQuotePage(const std::vector<stTitleDesc>& titles, int rows, unsigned start) {
+    static const wchar_t* const kNames[] = {L"浦发银行", L"招商银行", L"工商银行", L"建设银行", L"中国银行",
+                                            L"农业银行", L"交通银行", L"兴业银行", L"民生银行", L"平安银行"};
+    auto page = qvquote::test::makePage(titles, rows, start);
+    for (std::size_t r = 0; r < page->rows.size(); ++r) {
+        const unsigned n = start + static_cast<unsigned>(r);
+        const double close = 5.0 + (n * 37 % 200) / 10.0;
+        const double change = ((static_cast<int>(n * 53 % 180)) - 90) / 1000.0 * close;
+        auto& row = *page->rows[r];
+        for (std::size_t c = 0; c < titles.size() && c < row.size(); ++c) {
+            wchar_t text[32] = L"";
+            switch (titles[c].id) {
+                case 7: std::swprintf(text, 32, L"%06u", 600000 + n * 3); break;
+                case 8: std::swprintf(text, 32, L"%ls", kNames[n % 10]); break;
+                case 91: std::swprintf(text, 32, L"%.2f", close + change); break;
+                case 33: std::swprintf(text, 32, L"%+.2f%%", change / close * 100); break;
+                case 90: std::swprintf(text, 32, L"%+.2f", change); break;
+                case 34: std::swprintf(text, 32, L"%u", 12000 + n * 7919 % 90000); break;
+                case 6:
+                case 119: continue;  // the id and the row number as the generic page has them
+                default: break;      // titles this page does not know stay empty
+            }
+            row[c].text = text;
+            // Table colours: 1 rising, 2 falling, 3 level.
+            if (titles[c].id == 91 || titles[c].id == 33 || titles[c].id == 90) row[c].colour = change >= 0 ? 1 : 2;
+        }
+    }
+    return page;
+}
+
 class CmdBar : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +102,7 @@ protected:
             t.id = id;
             t.attribute = 8;
             t.kind = id == 8 || id == 7 ? 1 : 2;
-            plat::text::writeField(t.name, id == 8 ? L"名称" : id == 7 ? L"代码" : L"列" + std::to_wstring(id));
+            plat::text::writeField(t.name, cmdTitleName(id));
             quotes_.titles[id] = t;
         }
         const std::pair<std::uint32_t, const wchar_t*> blocks[] = {
@@ -70,8 +117,7 @@ protected:
             api_.members[id] = {1, 2};
         }
         quotes_.page = [](const qvquote::test::SortRequest& r) {
-            return qvquote::test::makePage(r.titles, std::max(0, std::min(r.rows, 30 - static_cast<int>(r.start))),
-                                           r.start);
+            return cmdQuotePage(r.titles, std::max(0, std::min(r.rows, 30 - static_cast<int>(r.start))), r.start);
         };
         api_.exchange(1, tstest::kDay);
         api_.commodity(1, 1, 1, u"浦发银行");
