@@ -1,0 +1,147 @@
+// The K-line content over the real data path: Feedport starts Feedhost over
+// a seeded installation, which reaches the market simulator; bars arrive at
+// an offscreen page window as UM_KDATACOMING and are relayed to the content
+// as the panel does.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "chart_data_api.h"
+#include "chart_messages.h"
+#include "feedport.h"
+#include "k_content.h"
+#include "k_data.h"
+#include "quantcore/data/data_api.h"
+#include "quantcore/store/formula_tree.h"
+#include "qvutility.h"
+#include "system/system.h"
+#include "testkit/marketsim/market_sim.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/support/wait_for.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
+#include "theme.h"
+#include "ui/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+namespace kcworld = testkit::world;
+
+// The page window: relays the data-arrival messages to the content and paints it.
+class KcFeedPage : public plat::Window {
+public:
+    CK_Content* content = nullptr;
+    int arrivals = 0;
+    int paints = 0;
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (content != nullptr && m.id >= 45421 && m.id <= 45441) {
+            if (m.id == UM_KDATACOMING) ++arrivals;
+            content->DealCustomizedMessage(static_cast<int>(m.id), {m.wparam, m.lparam});
+            return 0;
+        }
+        if (m.id == plat::WM_PAINT && content != nullptr)
+            if (plat::Canvas* dc = paintCanvas()) {
+                content->Paint(dc, clientRect());
+                ++paints;
+                return 0;
+            }
+        return plat::Window::handleMessage(m);
+    }
+    ~KcFeedPage() override { destroy(); }
+};
+
+class FeedhostKLine : public ::testing::Test {
+protected:
+    static void endKcDataService() {
+        FeedportFini();
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
+    }
+    void SetUp() override {
+        testkit::uiApp();
+        endKcDataService();
+        world_ = std::make_unique<kcworld::World>(kcworld::WorldConfig::small());
+        home_ = testkit::testFolders().home;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
+        const auto seeded = plat::sys::runAndWait(
+            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
+        ASSERT_EQ(seeded.exitCode, 0);
+        const fs::path bin = testkit::testFolders().testBin / "sys";
+        for (const char* item : {"theme.ini", "Inspect.xml", "pic", "kmenu_component.xml"})
+            fs::copy(bin / item, home_ / "sys" / item, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+        qvtheme::load(home_ / "sys" / "theme.ini");
+        testkit::marketsim::SimConfig config;
+        config.speed = 60;  // a simulated minute per second: today's bar moves as it forms
+        sim_ = std::make_unique<testkit::marketsim::MarketSim>(*world_, config);
+        ASSERT_TRUE(sim_->start(0));
+        std::ofstream(home_ / "wirelink.ini")
+            << "servers=127.0.0.1:" << sim_->port() << "\nuser=demo\npassword=demo\nauth_type=1\n";
+        oldRoot_ = CQvPathMgr::Instance().GetRootPath();
+        CQvPathMgr::Instance().SetRootPath(home_.string());
+        setChartDataApi(feedportChartDataApi());
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+        const auto fml = testkit::testFolders().testBin / "Data" / "SysFml.fal";
+        ASSERT_GT(CFormulaTree::instance()->Load(plat::text::fromUtf8(fml.string())), 0);
+        ASSERT_TRUE(page_.create(nullptr, plat::Rect::fromSize(0, 0, 1200, 760), plat::ws::Frameless | plat::ws::Visible));
+        for (const auto& c : world_->commodities())
+            if (c.kind == kcworld::Kind::AShare && share_ == nullptr) share_ = &c;
+        ASSERT_NE(share_, nullptr);
+    }
+    void TearDown() override {
+        page_.content = nullptr;
+        content_.reset();
+        endKcDataService();
+        setChartDataApi(ChartDataApi{});
+        sim_.reset();
+        CQvPathMgr::Instance().SetRootPath(oldRoot_);
+    }
+
+    std::unique_ptr<kcworld::World> world_;
+    fs::path home_;
+    std::string oldRoot_;
+    std::unique_ptr<testkit::marketsim::MarketSim> sim_;
+    KcFeedPage page_;
+    std::unique_ptr<CK_Content> content_;
+    const kcworld::Commodity* share_ = nullptr;
+};
+
+TEST_F(FeedhostKLine, ShowsAWorldShareAndFollowsItsBars) {
+    content_ = std::make_unique<CK_Content>(5);
+    ASSERT_TRUE(content_->Create(&page_));
+    page_.content = content_.get();
+    content_->SetRect({0, 0, 1200, 760});
+    content_->RecvLinkInfo({share_->id, 0});
+    // The first request may go out while the data service still signs in:
+    // it is asked again until bars arrive.
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            CK_Data* data = content_->main_Data();
+            if (data != nullptr && data->get_Count() > 0) return true;
+            content_->RecvLinkInfo({share_->id, 0});
+            return false;
+        },
+        60s));
+    CK_Data* data = content_->main_Data();
+    EXPECT_GT(data->get_Count(), 20) << "days of the world's history";
+    const int before = page_.paints;
+    page_.invalidate(true);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return page_.paints > before; }));
+    page_.grab().save(std::string(KCONTENT_SHOT_DIR) + "kcontent_feedhost_kline.png");
+
+    // Today's bar keeps forming: its arrivals reach the content.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return page_.arrivals > 0; }, 60s));
+    EXPECT_GT(content_->main_Data()->get_Count(), 0);
+}
+
+}  // namespace
