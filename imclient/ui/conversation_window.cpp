@@ -382,7 +382,7 @@ bool CConversationDlg::UploadInputImages() {
             file, file.wstring(), [self, this](const utils::THttpResponseResult& result, const std::wstring& path) {
                 // The window may be gone by the time the upload ends.
                 if (plat::Window::fromHandle(self) != this || result.errorCode == 0) return;
-                purple_debug_warning("ImageTransfer", "上传图片失败:(%d)%s\n", result.status,
+                purple_debug_warning("ImageTransfer", "上传图片失败:(%ld)%s\n", static_cast<long>(result.status),
                                      plat::text::toUtf8(path).c_str());
                 ++failedUploads_;
                 ui::AppendMessageHeader(L"上传图片失败!", output_);
