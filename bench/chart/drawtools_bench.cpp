@@ -85,8 +85,10 @@ plat::Application& app() {
     static int argc = 1;
     static char name[] = "drawtools_bench";
     static char* argv[] = {name, nullptr};
-    static plat::Application a(argc, argv);
-    return a;
+    // Never destroyed: the window system must outlive every static object
+    // (destroying it at exit crashed the program after its results).
+    static plat::Application* a = new plat::Application(argc, argv);
+    return *a;
 }
 
 double g_reference_ns = 0;
