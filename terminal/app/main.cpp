@@ -7,6 +7,10 @@
 
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fml_params.h"
+#include "evaldesk/index_manage_dlg.h"
+#include "evaldesk/runs/block_choice_dlgs.h"
+#include "evaldesk/runs/download_dlg.h"
+#include "quantcore/data/cloud/cloud_index_mgr.h"
 #include "feedgate/api/feedgate_api.h"
 #include "qvutility.h"
 #include "quantcore/data/cloud/index_cloud_data_mgr.h"
@@ -55,6 +59,61 @@ void loadFormulaStore(const stUserInfo& user) {
     statisticsUser.text2 = user.cookie;
     index_statistics::instance().set_user_info(statisticsUser);
     index_statistics::instance().open();
+}
+
+// The frame's reach into the formula engine and its dialogs.
+void fillFrameHooks(shell::CMainFrame::Hooks& f) {
+    f.cloudIndexStart = [](const std::filesystem::path& folder) {
+        CloudIndexMgr& cloud = CloudIndexMgr::instance();
+        cloud.set_save_path(folder.string());
+        cloud.init();
+        cloud.update();
+    };
+    f.cloudIndexUpdate = [] {
+        CloudIndexMgr::instance().update();
+        CloudIndexMgr::instance().free_mem();
+    };
+    f.cloudIndexStop = [] { CloudIndexMgr::instance().un_unit(); };
+    f.updateSelfBlocks = [] { stock_block_mgr::instance().update_self_block(); };
+    f.indexManagerDialog = [] {
+        CIndexManageDlg dlg;
+        dlg.DoModal();
+    };
+    f.explorationDialog = []() -> std::optional<std::pair<bool, std::wstring>> {
+        CSelExplorationDlg dlg;
+        if (dlg.DoModal() != plat::IDOK) return std::nullopt;
+        return std::make_pair(dlg.is_CloudExploration(), dlg.get_nameIndex());
+    };
+    f.historyDownloadVisible = [] {
+        const CDownLoad_HisData* dlg = CDownLoad_HisData::existing();
+        return dlg && dlg->exists() && dlg->isVisible();
+    };
+    f.showHistoryDownload = [] {
+        CDownLoad_HisData* dlg = CDownLoad_HisData::instance();
+        if (!dlg) return;
+        plat::Rect screen{0, 0, 1920, 1080};
+        for (const plat::ScreenInfo& info : plat::Window::screens())
+            if (info.primary) screen = info.geometry;
+        const plat::Rect own = dlg->windowRect();
+        const int x = (screen.width() - own.width()) / 2;
+        const int y = (screen.height() - own.height()) / 2;
+        dlg->move(plat::Rect{x, y, x + own.width(), y + own.height()});
+        dlg->show();
+    };
+    f.connectExploration = [](shell::CMainFrame::Hooks::ExplorationSlot slot) -> std::function<void()> {
+        boost::signals2::connection c = CCallBackMgr::instance()->attention_exploration(
+            [slot](unsigned long block, std::vector<unsigned int> ids, bool append) {
+                slot(static_cast<std::uint32_t>(block), std::vector<std::uint32_t>(ids.begin(), ids.end()), append);
+            });
+        return [c]() mutable { c.disconnect(); };
+    };
+    f.blockExists = [](std::uint32_t block) {
+        const auto record = FetchBlockData(block);
+        return record && record->id != 0;
+    };
+    f.modifyBlock = [](std::uint32_t block, const std::vector<std::uint32_t>& ids, int operation) {
+        ModifyBlockCommodity(block, ids, static_cast<eModifyBlockType>(operation), 0xFFFFFFFFu);
+    };
 }
 
 bool startDetached(const std::vector<std::string>& argv) {
@@ -136,6 +195,8 @@ int main(int argc, char** argv) {
         if (!create) plat::softFailure("Talvor", "no main tab controller: the band stays empty");
         return std::unique_ptr<shell::MainTabController>(create ? create() : nullptr);
     };
+
+    fillFrameHooks(services.frame);
 
     shell::CTalvorApp app(std::move(services));
     const std::vector<std::string> args(argv, argv + argc);

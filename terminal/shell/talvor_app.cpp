@@ -115,7 +115,7 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     if (services_.loadFormulas) services_.loadFormulas(userInfo);
     // 21. The frame and the view.
     std::unique_ptr<MainTabController> tab = services_.createMainTab ? services_.createMainTab() : nullptr;
-    CMainFrame::Hooks hooks;
+    CMainFrame::Hooks hooks = services_.frame;
     hooks.view.startProcess = services_.startProcess;
     hooks.view.imClientCount = services_.imClientCount;
     hooks.view.findCommodity = services_.findCommodity;

@@ -55,6 +55,10 @@ public:
         BlockHooks blocks;
         // The goods id of a market and code (0: none).
         std::function<std::uint32_t(std::uint32_t, const std::wstring&)> findCommodity;
+        // The frame's reach into the formula engine, its dialogs and the
+        // cloud-indicator catalogue (the rest of the frame's and view's
+        // hooks come from the services here).
+        CMainFrame::Hooks frame;
         // The browser-pane library: its engine, and the browser programs
         // living in the main window; skipped when missing.
         struct Browser {
