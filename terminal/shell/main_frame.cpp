@@ -6,6 +6,7 @@
 #include "specifically_edition.h"
 #include "terminal/lua/lua_scripts.h"
 
+#include "about_dialog.h"
 #include "exit_dialog.h"
 #include "frame_rules.h"
 #include "login_info.h"
@@ -340,6 +341,11 @@ bool CMainFrame::OnCommand(int id) {
         case ID_TOOLBOX:
             ToggleToolBox();
             return true;
+        case ID_APP_ABOUT: {
+            CAboutDlg about(this);
+            about.DoModal();
+            return true;
+        }
         case ID_HELP:
             OpenToolBoxPage(L"帮助", HelpPageAddress(hooks_.webHost));
             if (!isMinimized() && !isVisible()) ShowFromTray();

@@ -86,6 +86,7 @@ enum : int {
 
 // Commands of the frame and the tray menu.
 enum : int {
+    ID_APP_ABOUT = 57664,
     ID_TOOLBOX = 307,
     ID_IGNORED = 313,
     ID_SHOWMAIN = 32839,

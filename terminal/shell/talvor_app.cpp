@@ -1,6 +1,8 @@
 #include "talvor_app.h"
 
+#include "context_menus.h"
 #include "countdown_notice.h"
+#include "talvor_doc.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -53,6 +55,7 @@ CTalvorApp::CTalvorApp(Services services) : services_(std::move(services)) {}
 
 CTalvorApp::~CTalvorApp() {
     frame_.reset();
+    doc_.reset();
     instance_.reset();
 }
 
@@ -107,13 +110,18 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
         userInfo = MakeUserInfo(user);
         if (services_.setUserInfo) services_.setUserInfo(userInfo);
     }
+    // 13. The shared pop-up menus.
+    ContextMenus::Instance().RegisterProgramMenus();
     // 14, 15. Scripts and the script log.
     OpenLuaState();
     RegisterLuaBindings();
     InitLog(1, "script", "log", nullptr, 0x300000, 2);
     // 17-20. The formula store, the engine's data and the usage statistics.
     if (services_.loadFormulas) services_.loadFormulas(userInfo);
-    // 21. The frame and the view.
+    // 16, 21. The document of the single-document template, then its
+    // frame and view.
+    doc_ = std::make_unique<CTalvorDoc>();
+    if (!doc_->OnNewDocument()) return false;
     std::unique_ptr<MainTabController> tab = services_.createMainTab ? services_.createMainTab() : nullptr;
     CMainFrame::Hooks hooks = services_.frame;
     hooks.view.startProcess = services_.startProcess;

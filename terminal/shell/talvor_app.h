@@ -26,6 +26,8 @@ class SingleInstance;
 
 namespace shell {
 
+class CTalvorDoc;
+
 class CTalvorApp {
 public:
     struct Services {
@@ -80,6 +82,7 @@ public:
     int ExitInstance();
 
     CMainFrame* MainFrame() const { return frame_.get(); }
+    CTalvorDoc* Document() const { return doc_.get(); }
     // The settings store file and its section of the program's state.
     static std::filesystem::path SettingsStore();
     static const wchar_t* const kWorkSpaceSection;
@@ -89,6 +92,7 @@ private:
 
     Services services_;
     std::unique_ptr<plat::ipc::SingleInstance> instance_;
+    std::unique_ptr<CTalvorDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     bool connected_ = false;
     bool favoritesLoaded_ = false;

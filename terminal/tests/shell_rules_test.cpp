@@ -10,7 +10,9 @@
 
 #include "login/core/hand_over.h"
 #include "terminal/shell/frame_rules.h"
+#include "terminal/shell/context_menus.h"
 #include "terminal/shell/launch.h"
+#include "terminal/shell/talvor_doc.h"
 #include "terminal/shell/specifically_edition.h"
 #include "testkit/support/test_environment.h"
 #include "text/text.h"
@@ -266,6 +268,30 @@ TEST_F(EditionTableTest, MissingOrBrokenFileLeavesTheTableEmpty) {
     EXPECT_EQ(t.Load((dir_ / "none.xml").string()), 0);
     EXPECT_EQ(t.GetProductId("A"), 1);
     EXPECT_EQ(t.GetCurrent(), "");
+}
+
+TEST(DocTemplateTest, DescriptionFieldsByIndex) {
+    struct Row {
+        DocStringIndex index;
+        const wchar_t* field;
+    };
+    const Row rows[] = {
+        {DocStringIndex::windowTitle, L"Talvor"},       {DocStringIndex::docName, L""},
+        {DocStringIndex::fileNewName, L"Talvor"},       {DocStringIndex::filterExt, L""},
+        {DocStringIndex::regFileTypeId, L"Talvor.Document"}, {DocStringIndex::regFileTypeName, L"Talvor.Document"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(DocString(kDocTemplateString, r.index), r.field) << static_cast<int>(r.index);
+    EXPECT_EQ(DocString(L"OnlyTitle", DocStringIndex::fileNewName), L"");
+}
+
+TEST(ContextMenusTest, TheEditMenuIsRegisteredUnderItsName) {
+    ContextMenus menus = ContextMenus::Instance();
+    EXPECT_FALSE(menus.Find(L"编辑x"));
+    menus.RegisterProgramMenus();
+    const auto edit = menus.Find(L"编辑");
+    ASSERT_TRUE(edit);
+    ASSERT_EQ(edit->items().size(), 3u);
+    EXPECT_EQ(edit->items()[1].id, 57634);
 }
 
 }  // namespace
