@@ -197,6 +197,18 @@ int main(int argc, char** argv) {
     };
 
     fillFrameHooks(services.frame);
+    for (plat::sys::Library& library : libraries)
+        if (auto init = library.function<void* (*)()>("InitQvSpotCommodityDLL"))
+            services.frame.view.initSpotModule = [init] { init(); };
+    // The keyboard spirit of the panels' library.
+    if (mainTabLibrary.loaded()) {
+        auto& view = services.frame.view;
+        if (auto f = mainTabLibrary.function<void (*)(wchar_t, plat::LParam)>("QvKeyBordSpiritKeyDown"))
+            view.spiritKeyDown = f;
+        if (auto f = mainTabLibrary.function<void (*)(const wchar_t*)>("QvKeyBordSpiritInputText"))
+            view.spiritInputText = [f](const std::wstring& text) { f(text.c_str()); };
+        if (auto f = mainTabLibrary.function<void (*)()>("QvKeyBordSpiritUpdatePosition")) view.spiritUpdatePosition = f;
+    }
 
     shell::CTalvorApp app(std::move(services));
     const std::vector<std::string> args(argv, argv + argc);

@@ -9,12 +9,14 @@
 
 #include "datahelpers/qvlog.h"
 #include "launch.h"
+#include "logout_request.h"
 #include "login_info.h"
 #include "qvutility.h"
 #include "shell_ids.h"
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "terminal/lua/lua_scripts.h"
+#include "text/text.h"
 #include "ui/dialogs.h"
 #include "ui/ipc.h"
 #include "ui/message_ids.h"
@@ -139,6 +141,10 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     hooks.exitQuestion = services_.exitQuestion;
     hooks.beforeClose = services_.saveFavorites;
     hooks.newsDownload = services_.download;
+    hooks.view.logoutRequest = [](const std::string& address) { SendLogoutRequest(address); };
+    hooks.view.accountHost = plat::text::toUtf8(plat::sys::getPrivateProfileString(
+        L"Terminal", L"account_host", L"http://passport.talvor.cn",
+        fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini"));
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks))) return false;
     instance_->setMainWindow(frame_->handle());

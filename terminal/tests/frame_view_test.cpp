@@ -1082,4 +1082,98 @@ TEST_F(FrameViewTest, AddBarAndDeleteRunTheCustomStockScript) {
     EXPECT_EQ(tab_->record.shellCalls, (std::vector<std::string>{"items 41", "items 9"}));
 }
 
+TEST_F(FrameViewTest, PageFilesOpenAndSaveThroughChoosersOnlyWhileOperating) {
+    std::vector<std::wstring> titles;
+    fs::path answer;
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo& info) {
+        titles.push_back(info.title);
+        return std::vector<fs::path>{answer};
+    });
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(box.text);
+        return plat::IDOK;
+    });
+    struct ChooserReset {
+        ~ChooserReset() {
+            plat::setFileChooserAnswerer({});
+            plat::setMessageBoxAnswerer({});
+        }
+    } reset;
+    open();
+    auto command = [&](int id) { view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(id, 0), 0); };
+    answer = home_->root() / "saved.pag";
+    command(ID_SAVEPAGE);
+    command(ID_OPENPAGE);
+    EXPECT_TRUE(titles.empty()) << "the viewing mode edits no page";
+
+    QvNodePanel::SetAppMode(APPMODE_OPERATE);
+    putProbe();
+    view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_CUT2COLS, 0), 0);
+    command(ID_SAVEPAGE);
+    ASSERT_TRUE(fs::exists(answer));
+    command(ID_NEWPAGE);
+    EXPECT_EQ(page()->GetLeafNodes().size(), 1u);
+    command(ID_OPENPAGE);
+    EXPECT_EQ(page()->GetLeafNodes().size(), 2u) << "the saved two-pane page comes back";
+    answer = home_->root() / "missing.pag";
+    command(ID_OPENPAGE);
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"页面保存", L"页面打开", L"页面打开"}));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{answer.wstring() + L"不存在！"}));
+}
+
+TEST_F(FrameViewTest, ViewSideHooksOfSpotSpiritToolBoxLinkageAndLogout) {
+    int spotInits = 0;
+    std::vector<wchar_t> typed;
+    int placements = 0;
+    bool paneShown = true;
+    int paneHides = 0;
+    std::vector<std::pair<plat::Size, QvNodePanel*>> linkages;
+    std::vector<std::string> logouts;
+    CMainFrame::Hooks hooks;
+    hooks.view.initSpotModule = [&] { ++spotInits; };
+    hooks.view.spiritKeyDown = [&](wchar_t c, plat::LParam) { typed.push_back(c); };
+    hooks.view.spiritUpdatePosition = [&] { ++placements; };
+    hooks.view.toolBoxPaneVisible = [&] { return paneShown; };
+    hooks.view.hideToolBoxPane = [&] { paneShown = false, ++paneHides; };
+    hooks.view.linkageDialog = [&](const plat::Image& shot, QvNodePanel* p) {
+        linkages.emplace_back(plat::Size{shot.width(), shot.height()}, p);
+    };
+    hooks.view.logoutRequest = [&](const std::string& address) { logouts.push_back(address); };
+    hooks.view.accountHost = "http://account";
+    open(std::move(hooks));
+    EXPECT_EQ(spotInits, 1);
+
+    // Characters typed on the view and in a pane's window.
+    for (wchar_t c : {L'a', L'#', L'7', L'*', L' ', L'`', L'Z'}) view()->dispatch(plat::WM_CHAR, c, 1);
+    plat::Edit field;
+    ASSERT_TRUE(field.create(*view(), 903, plat::Rect::fromSize(10, 10, 120, 22)));
+    for (int vk : {int('Q'), int(plat::VK_F1 + 7), int('5')}) {
+        plat::playKey(field, vk, true);
+        plat::playKey(field, vk, false);
+    }
+    EXPECT_EQ(typed, (std::vector<wchar_t>{L'a', L'7', L'*', L'`', L'Z', L'q', L'5'}));
+
+    const int before = placements;
+    frame_->move(plat::Rect::fromSize(10, 10, 1200, 780));
+    EXPECT_TRUE(testkit::pumpUntil([&] { return placements > before; })) << "a resize places the picker again";
+
+    // A click reported by a pane's window hides a shown tool-box pane first.
+    plat::post(view()->handle(), UM_LBUTTONDOWN, 0, plat::pointToLParam({5, 5}));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return paneHides == 1; }));
+    view()->dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({6, 6}));
+    EXPECT_EQ(paneHides, 1) << "a hidden pane is left alone";
+
+    view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_LINKAGE, 0), 0);
+    EXPECT_TRUE(linkages.empty());
+    QvNodePanel::SetAppMode(APPMODE_OPERATE);
+    view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_LINKAGE, 0), 0);
+    ASSERT_EQ(linkages.size(), 1u);
+    EXPECT_EQ(linkages[0].first.cx, view()->clientRect().width());
+    EXPECT_EQ(linkages[0].second, page());
+
+    frame_.reset();
+    EXPECT_EQ(logouts, (std::vector<std::string>{"http://account/logout.php?username="}));
+}
+
 }  // namespace
