@@ -131,6 +131,7 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     setTimer(kCloudTimer, kCloudTimerMs);
     keyFilter_ = plat::addKeyFilter(
         [this](const plat::KeyStroke& k) { return PreTranslateOtherWindowKey(k.target, k.vk, k.down); });
+    mouseFilter_ = plat::addMouseFilter([this](const plat::MouseStroke& s) { return PreTranslateMouse(s); });
     return true;
 }
 
@@ -231,6 +232,47 @@ void CMainFrame::OnShowExploration(plat::WParam kind, plat::LParam text) {
 void CMainFrame::RemoveKeyFilter() {
     if (keyFilter_) plat::removeKeyFilter(keyFilter_);
     keyFilter_ = 0;
+    if (mouseFilter_) plat::removeMouseFilter(mouseFilter_);
+    mouseFilter_ = 0;
+    SetResizeZone(0);
+}
+
+void CMainFrame::HideToolBoxPane() {
+    const CTalvorView::Hooks& v = hooks_.view;
+    if (v.toolBoxPaneVisible && v.hideToolBoxPane && v.toolBoxPaneVisible()) v.hideToolBoxPane();
+}
+
+void CMainFrame::SetResizeZone(int zone) {
+    if (zone == resizeZone_) return;
+    resizeZone_ = zone;
+    if (!zone) {
+        plat::setOverrideCursor(std::nullopt);
+        return;
+    }
+    int shape = plat::IDC_SIZEWE;
+    if (zone == plat::HTTOP || zone == plat::HTBOTTOM) shape = plat::IDC_SIZENS;
+    if (zone == plat::HTTOPLEFT || zone == plat::HTBOTTOMRIGHT) shape = plat::IDC_SIZENWSE;
+    if (zone == plat::HTTOPRIGHT || zone == plat::HTBOTTOMLEFT) shape = plat::IDC_SIZENESW;
+    plat::setOverrideCursor(plat::Cursor::standard(shape));
+}
+
+bool CMainFrame::PreTranslateMouse(const plat::MouseStroke& stroke) {
+    // Windows of the frame only: pop-ups and other top-level windows keep
+    // their edges.
+    plat::Window* top = stroke.target;
+    while (top && top->parent()) top = top->parent();
+    if (top != this) return false;
+    if (stroke.message == plat::WM_LBUTTONDOWN) {
+        HideToolBoxPane();
+        if (!resizeZone_ || isMaximized()) return false;
+        // Desktops that size windows themselves take it from here.
+        plat::startSystemSizing(*this, resizeZone_);
+        return true;
+    }
+    if (stroke.message != plat::WM_MOUSEMOVE) return false;
+    const int zone = isMaximized() ? 0 : ResizeZoneAt(windowRect(), stroke.screen);
+    SetResizeZone(zone);
+    return zone != 0;
 }
 
 bool CMainFrame::PreTranslateOtherWindowKey(plat::Window* target, int vk, bool down) {
@@ -466,12 +508,9 @@ plat::LResult CMainFrame::handleMessage(plat::Message& m) {
             return 0;
         case WM_NCHITTEST:
             return FrameHitTest(isMaximized(), windowRect(), pointFromLParam(m.lparam));
-        case WM_MOUSEMOVE: {
-            if (isMaximized()) break;
-            const int zone = ResizeZoneAt(windowRect(), clientToScreen(pointFromLParam(m.lparam)));
-            resizeZone_ = zone;
+        case WM_SYSCOMMAND:
+            HideToolBoxPane();
             break;
-        }
         case WM_KEYUP:
         case WM_KEYDOWN:
         case WM_SYSKEYUP:

@@ -19,6 +19,7 @@
 #include "status_bar.h"
 #include "system_tray.h"
 #include "talvor_view.h"
+#include "ui/mouse_filter.h"
 #include "ui/window.h"
 
 class CSelectGoodsDlg;
@@ -96,6 +97,12 @@ public:
     // window, a dialog) passes here before that window: the frame's part,
     // then the view's for windows inside it. True when consumed.
     bool PreTranslateOtherWindowKey(plat::Window* target, int vk, bool down);
+    // Mouse moves and left presses of the frame's windows, before they get
+    // them: the sizing zones along the frame's edges (cursor, sizing) and
+    // a click hides the tool-box pane. True when consumed.
+    bool PreTranslateMouse(const plat::MouseStroke& stroke);
+    // The sizing zone under the mouse (hit-test code 10..17), 0 for none.
+    int ResizeZone() const { return resizeZone_; }
     // The close of the window's close box and the tab's close button.
     void OnClose();
     void ShowFromTray();
@@ -114,6 +121,8 @@ public:
 private:
     void LayOut();
     void RemoveKeyFilter();
+    void SetResizeZone(int zone);
+    void HideToolBoxPane();
     bool OnCommand(int id);
     void CloseNow();
     void EnsureNewsPop();
@@ -135,6 +144,7 @@ private:
     std::function<void()> explorationDisconnect_;
     std::filesystem::path settingsFile_;
     int keyFilter_ = 0;
+    int mouseFilter_ = 0;
     bool exitToHide_ = false;
     bool news_ = false;
     int resizeZone_ = 0;

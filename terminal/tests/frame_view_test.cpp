@@ -35,6 +35,7 @@
 #include "ui/application.h"
 #include "ui/controls/edit.h"
 #include "ui/key_filter.h"
+#include "ui/mouse_filter.h"
 #include "ui/menu.h"
 #include "ui/message_ids.h"
 #include "ui/soft_check.h"
@@ -1174,6 +1175,61 @@ TEST_F(FrameViewTest, ViewSideHooksOfSpotSpiritToolBoxLinkageAndLogout) {
 
     frame_.reset();
     EXPECT_EQ(logouts, (std::vector<std::string>{"http://account/logout.php?username="}));
+}
+
+TEST_F(FrameViewTest, SizingZonesAlongTheEdgesActOverTheFramesWindows) {
+    bool paneShown = true;
+    CMainFrame::Hooks hooks;
+    hooks.view.toolBoxPaneVisible = [&] { return paneShown; };
+    hooks.view.hideToolBoxPane = [&] { paneShown = false; };
+    open(std::move(hooks));
+    ProbeContent* probe = putProbe();
+    auto* band = dynamic_cast<plat::Window*>(tab_);
+    ASSERT_TRUE(band);
+    struct Row {
+        plat::Window* window;
+        plat::Point client;
+        int zone;
+    };
+    const plat::Rect v = view()->clientRect();
+    // The view starts one pixel inside the frame, under the 79-pixel band.
+    const Row rows[] = {
+        {view(), {0, 300}, plat::HTLEFT},
+        {view(), {2, 300}, plat::HTLEFT},
+        {view(), {3, 300}, 0},
+        {view(), {v.right - 1, 300}, plat::HTRIGHT},
+        {view(), {600, 300}, 0},
+        {band, {5, 5}, plat::HTTOPLEFT},
+        {band, {12, 12}, 0},
+        {band, {600, 1}, plat::HTTOP},
+        {view(), {5, v.bottom - 1}, 0},
+    };
+    for (const Row& r : rows) {
+        plat::playMouse(*r.window, plat::WM_MOUSEMOVE, r.client);
+        EXPECT_EQ(frame_->ResizeZone(), r.zone) << r.client.x << "," << r.client.y;
+        EXPECT_EQ(plat::hasOverrideCursor(), r.zone != 0) << r.client.x << "," << r.client.y;
+    }
+
+    // A press in a zone sizes the frame: the pane never sees it.
+    plat::playMouse(*view(), plat::WM_MOUSEMOVE, {1, 300});
+    plat::playMouse(*view(), plat::WM_LBUTTONDOWN, {1, 300});
+    EXPECT_EQ(probe->count(UM_LBUTTONDOWN), 0);
+    EXPECT_FALSE(paneShown) << "any click of the frame's windows hides the tool-box pane";
+    plat::playMouse(*view(), plat::WM_MOUSEMOVE, {600, 300});
+    plat::playMouse(*view(), plat::WM_LBUTTONDOWN, {600, 300});
+    EXPECT_EQ(probe->count(UM_LBUTTONDOWN), 1);
+
+    frame_->show(plat::ShowCommand::Maximize);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return frame_->isMaximized(); }));
+    plat::playMouse(*view(), plat::WM_MOUSEMOVE, {0, 300});
+    EXPECT_EQ(frame_->ResizeZone(), 0) << "a maximised frame has no sizing zones";
+    EXPECT_FALSE(plat::hasOverrideCursor());
+
+    frame_->show(plat::ShowCommand::Restore);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !frame_->isMaximized(); }));
+    plat::playMouse(*view(), plat::WM_MOUSEMOVE, {0, 300});
+    frame_.reset();
+    EXPECT_FALSE(plat::hasOverrideCursor()) << "the frame takes its cursor along";
 }
 
 }  // namespace
