@@ -23,6 +23,7 @@
 #include "system/system.h"
 #include "text/text.h"
 #include "terminal/helpers/download_to_file.h"
+#include "terminal/lua/lua_scripts.h"
 #include "terminal/shell/main_tab_controller.h"
 #include "terminal/shell/process_count.h"
 #include "terminal/shell/talvor_app.h"
@@ -197,9 +198,14 @@ int main(int argc, char** argv) {
     };
 
     fillFrameHooks(services.frame);
-    for (plat::sys::Library& library : libraries)
+    for (plat::sys::Library& library : libraries) {
         if (auto init = library.function<void* (*)()>("InitQvSpotCommodityDLL"))
             services.frame.view.initSpotModule = [init] { init(); };
+        // The multi-stock content's custom-stock calls for the scripts.
+        auto add = library.function<void (*)(QvContent*, unsigned)>("QvMultStockAddToSelfblock");
+        auto del = library.function<unsigned (*)(QvContent*)>("QvMultStockDelFromSelfblock");
+        if (add && del) SetMultStockCalls(MultStockCalls{add, del});
+    }
     // The keyboard spirit of the panels' library.
     if (mainTabLibrary.loaded()) {
         auto& view = services.frame.view;

@@ -448,6 +448,10 @@ plat::LResult CMainFrame::handleMessage(plat::Message& m) {
             if (m.wparam == kNewsTimer && newsPop_) newsPop_->Update();
             if (m.wparam == kCloudTimer && hooks_.cloudIndexUpdate) hooks_.cloudIndexUpdate();
             break;
+        case UM_CHANGEIDXNAME:
+            // Meant for the page's active content, whichever window got it.
+            if (view_) view_->dispatch(m.id, m.wparam, m.lparam);
+            break;
         case UM_SHOWHELP:
             OpenToolBoxPage(L"帮助", HelpPageAddress(hooks_.webHost));
             bringToFront();

@@ -217,7 +217,9 @@ TEST_F(FrameViewTest, ClicksFromContentWindowsAndMovesReachThePage) {
     // the active one.
     view()->dispatch(45421, 0, 0);
     view()->dispatch(45300, 0, 0);
-    EXPECT_EQ(probe->custom, (std::vector<int>{45421, 45300}));
+    // An indicator's new name sent to the frame reaches the active pane too.
+    frame_->dispatch(UM_CHANGEIDXNAME, 0, 0);
+    EXPECT_EQ(probe->custom, (std::vector<int>{45421, 45300, 45302}));
 }
 
 TEST_F(FrameViewTest, EscapeStepsBackOnlyWhenNoContentTookIt) {

@@ -8,13 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "content_factory.h"
 #include "lua_engine.h"
+#include "qvcontent.h"
 #include "terminal/lua/lua_scripts.h"
 #include "testkit/support/test_environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The charts' multi-stock content as the scripts see it: its class name and
+// content type 13.
+class MultStockScriptStandin : public QvContent {
+public:
+    static const plat::RuntimeClass classInfo;
+    const plat::RuntimeClass& runtimeClass() const override { return classInfo; }
+    MultStockScriptStandin() { contentType = 13; }
+};
+const plat::RuntimeClass MultStockScriptStandin::classInfo{"CQvMultStock_Content", &QvContent::classInfo,
+                                                          plat::RuntimeClass::factory<MultStockScriptStandin>};
 
 class LuaScriptsTest : public ::testing::Test {
 protected:
@@ -167,6 +180,37 @@ TEST_F(LuaScriptsTest, BoundClasses) {
 
     SetLuaPagePanel(nullptr);
     EXPECT_EQ(LuaScripts::Instance().Call("classes.lua", "Page"), 1);
+}
+
+TEST_F(LuaScriptsTest, MultiStockContentsReachTheChartsCallsOnlyForTheRealClass) {
+    std::vector<std::pair<const QvContent*, unsigned>> added;
+    MultStockCalls calls;
+    calls.addToSelfblock = [&](QvContent* c, unsigned goods) { added.emplace_back(c, goods); };
+    calls.delFromSelfblock = [](QvContent*) { return 0xFFFD0002u; };
+    SetMultStockCalls(calls);
+    struct CallsBack {
+        ~CallsBack() { SetMultStockCalls({}); }
+    } back;
+    write("mult.lua",
+          "function Made() local m = CQvMultStock_Content() m:AddToSelfblock(600000) return m:get_ContentType() end\n"
+          "function Del() return CQvMultStock_Content():DelFromSelfblock() end\n"
+          "function Convert() local m = ConverToCQvMultStock_Content(CQvMultStock_Content())\n"
+          "  if m == nil then return 0 end return m:DelFromSelfblock() end\n"
+          "function NotMult() local q = QvContent() if ConverToCQvMultStock_Content(q) == nil and\n"
+          "  ConverToCQvMultStock_Content(nil) == nil then return 1 end return 0 end\n");
+    struct Case {
+        const char* global;
+        double result;
+    };
+    const Case cases[] = {{"Made", 13}, {"Del", 4294770690.0}, {"Convert", 4294770690.0}, {"NotMult", 1}};
+    for (const Case& c : cases) {
+        auto text = LuaScripts::Instance().CallText("mult.lua", c.global);
+        ASSERT_TRUE(text.has_value()) << c.global;
+        EXPECT_EQ(std::stod(*text), c.result) << c.global;
+    }
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].second, 600000u);
+    EXPECT_TRUE(reports().empty());
 }
 
 }  // namespace
