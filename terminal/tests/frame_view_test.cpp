@@ -1058,7 +1058,7 @@ TEST_F(FrameViewTest, AddBarAndDeleteRunTheCustomStockScript) {
     fs::create_directories(scripts);
     std::ofstream(scripts / "self_commodity.lua")
         << "function AddToSelfBlock(id) if id == 0 then return 0 end return id + 1 end\n"
-           "function DelFromSelfBlock() return 9 end\n";
+           "function DelFromSelfBlock() return 4294770692 end\n";  // custom block 0xFFFD0004
     ASSERT_TRUE(OpenLuaState());
     struct ScriptFolderBack {
         fs::path folder = LuaScripts::Instance().Folder();
@@ -1082,7 +1082,8 @@ TEST_F(FrameViewTest, AddBarAndDeleteRunTheCustomStockScript) {
     EXPECT_EQ(frame_->dispatch(UM_DELCUSTOMSTOCK), 1);
     EXPECT_TRUE(testkit::pumpUntil([&] { return tab_->record.shellCalls.size() >= 2; }));
     for (int i = 0; i < 5; ++i) plat::Application::processEvents();
-    EXPECT_EQ(tab_->record.shellCalls, (std::vector<std::string>{"items 41", "items 9"}));
+    EXPECT_EQ(tab_->record.shellCalls,
+              (std::vector<std::string>{"items 41", "items " + std::to_string(static_cast<int>(0xFFFD0004u))}));
 }
 
 TEST_F(FrameViewTest, PageFilesOpenAndSaveThroughChoosersOnlyWhileOperating) {

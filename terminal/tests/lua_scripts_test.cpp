@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "content_factory.h"
 #include "lua_engine.h"
 #include "qvcontent.h"
+#include "qvnodepanel.h"
 #include "terminal/lua/lua_scripts.h"
 #include "testkit/support/test_environment.h"
 
@@ -87,6 +89,9 @@ TEST_F(LuaScriptsTest, CallsGlobalsWithIntegers) {
     const Case cases[] = {
         {"Sum", {}, 0}, {"Sum", {1}, 1}, {"Sum", {1, 2, 3}, 6}, {"Sum", {1, 2, 3, 4}, 10},
         {"Sum", {1, 2, 3, 4, 5, 6}, 21}, {"Half", {-7}, -3}, {"Table", {}, 0},
+        // A custom-stock block id above 2^31 keeps its 32 bits; beyond 2^32 - 1 is 0.
+        {"Sum", {2147483647, 2147483647, 2147483647}, 0}, {"Sum", {-3, 2147483647, 2147483647}, -5},
+        {"Sum", {2147483647, 2147483647, 1}, -1}, {"Sum", {2147483647, 1}, INT32_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(LuaScripts::Instance().Call("calls.lua", c.global, c.args), c.result) << c.global;
     // The file runs again before every call.
@@ -211,6 +216,40 @@ TEST_F(LuaScriptsTest, MultiStockContentsReachTheChartsCallsOnlyForTheRealClass)
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].second, 600000u);
     EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(LuaScriptsTest, ShippedCustomStockScriptActsOnThePagesMultiStockContent) {
+    ASSERT_TRUE(testkit::copyFromTestBin("sys/scripts/self_commodity.lua", folder_.parent_path()));
+    fs::copy_file(folder_.parent_path() / "sys" / "scripts" / "self_commodity.lua", folder_ / "self_commodity.lua",
+                  fs::copy_options::overwrite_existing);
+    std::vector<unsigned> added;
+    MultStockCalls calls;
+    calls.addToSelfblock = [&](QvContent*, unsigned goods) { added.push_back(goods); };
+    calls.delFromSelfblock = [](QvContent*) { return 0xFFFD0003u; };
+    SetMultStockCalls(calls);
+    struct PageBack {
+        ~PageBack() {
+            SetLuaPagePanel(nullptr);
+            SetMultStockCalls({});
+        }
+    } back;
+    LuaScripts& scripts = LuaScripts::Instance();
+
+    // No page, then a page of one plain pane: nothing changes.
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "DelFromSelfBlock"), 0);
+    QvNodePanel page(nullptr, false);
+    page.SetRect(plat::Rect{0, 0, 800, 600});
+    page.SetContent(new QvContent);
+    SetLuaPagePanel(&page);
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "AddToSelfBlock", {600000}), 0);
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "DelFromSelfBlock"), 0);
+
+    page.SetContent(new MultStockScriptStandin);
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "AddToSelfBlock", {600000}), 0);
+    EXPECT_EQ(added, std::vector<unsigned>{600000});
+    EXPECT_EQ(static_cast<unsigned>(scripts.Call("self_commodity.lua", "DelFromSelfBlock")), 0xFFFD0003u);
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "ReloadSelfBlock", {7}), 0);
+    EXPECT_TRUE(reports().empty()) << (reports().empty() ? "" : reports().front());
 }
 
 }  // namespace
