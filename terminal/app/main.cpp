@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
     services.loadFavorites = [] { CFavoriteFormulaMgr::instance().load(dataFile("favorite.fal")); };
     services.saveFavorites = [] { CFavoriteFormulaMgr::instance().save(dataFile("favorite.fal")); };
     services.loadFormulas = loadFormulaStore;
+    services.closeStatistics = [] { index_statistics::instance().close(); };
     services.startProcess = startDetached;
     services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };
     services.download = [](const std::string& url, const std::filesystem::path& file) {

@@ -139,7 +139,10 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     hooks.view.browserState = services_.browser.programState;
     hooks.view.browserCopyData = services_.browser.copyDataToPrograms;
     hooks.exitQuestion = services_.exitQuestion;
-    hooks.beforeClose = services_.saveFavorites;
+    hooks.beforeClose = [save = services_.saveFavorites, close = services_.closeStatistics] {
+        if (save) save();
+        if (close) close();
+    };
     hooks.newsDownload = services_.download;
     hooks.view.logoutRequest = [](const std::string& address) { SendLogoutRequest(address); };
     hooks.view.accountHost = plat::text::toUtf8(plat::sys::getPrivateProfileString(

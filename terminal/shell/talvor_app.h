@@ -43,6 +43,8 @@ public:
         // the usage statistics of the signed-in user.
         std::function<void(const stUserInfo&)> loadFormulas;
         std::function<void()> saveFavorites;
+        // Closes the formula-usage statistics (every close attempt).
+        std::function<void()> closeStatistics;
         // Starts a program from its argument vector without waiting.
         std::function<bool(const std::vector<std::string>&)> startProcess;
         std::function<int()> imClientCount;
