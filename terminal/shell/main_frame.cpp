@@ -174,7 +174,10 @@ void CMainFrame::ShowAddBar(plat::Point client) {
     if (!addBar_) {
         addBar_ = std::make_unique<CSelectGoodsDlg>(this, true, true);
         addBar_->subscribeKeyInputCallback(
-            [this](int goods, const std::string&, const std::string&, int, int) { OnSelfBlockInput(goods); });
+            [this](int goods, const std::string&, const std::string&, int kind, int) {
+                // Formulas and commands share the picker; only commodities go into a block.
+                if (kind == 0) OnSelfBlockInput(goods);
+            });
         addBar_->set_bk_img_path(
             (fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "pic" / "addbar-h.png").wstring());
         addBar_->set_edit_bk_color(plat::rgb(199, 219, 250));

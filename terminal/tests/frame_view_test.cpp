@@ -27,7 +27,9 @@
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/specifically_edition.h"
 #include "terminal/lua/lua_scripts.h"
+#include "input_spirit.h"
 #include "qvutility.h"
+#include "select_goods_dlg.h"
 #include "system/ini_file.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
@@ -1076,8 +1078,26 @@ TEST_F(FrameViewTest, AddBarAndDeleteRunTheCustomStockScript) {
     EXPECT_EQ(bar->windowRect().left, at.x);
     EXPECT_EQ(bar->windowRect().top, at.y);
 
-    frame_->OnSelfBlockInput(40);
+    // The picker's database: one commodity and one formula.
+    struct SpiritBack {
+        ~SpiritBack() {
+            CInputSpirit::UninitDB();
+            CInputSpirit::SetCommoditySource(nullptr);
+        }
+    } spiritBack;
+    CInputSpirit::SetCommoditySource([] { return std::vector<SpiritCommodity>{{40, L"600040", L"浦发银行", 1}}; });
+    const auto builds = CInputSpirit::BuildCount();
+    CInputSpirit::InitDB({"KDJ"}, {plat::text::toGbk(L"随机指标")});
+    ASSERT_TRUE(testkit::pumpUntil([&] { return CInputSpirit::BuildCount() > builds; }));
+    auto* picker = dynamic_cast<CSelectGoodsDlg*>(bar);
+    ASSERT_TRUE(picker);
+    auto choose = [&](const std::wstring& typed) {
+        picker->key_down(typed);
+        plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    };
+    choose(L"600040");
     EXPECT_TRUE(testkit::pumpUntil([&] { return !tab_->record.shellCalls.empty(); }));
+    choose(L"KDJ");  // a formula is no commodity: nothing added
     frame_->OnSelfBlockInput(0);  // nothing added: nothing posted
     EXPECT_EQ(frame_->dispatch(UM_DELCUSTOMSTOCK), 1);
     EXPECT_TRUE(testkit::pumpUntil([&] { return tab_->record.shellCalls.size() >= 2; }));
