@@ -145,9 +145,10 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     };
     hooks.newsDownload = services_.download;
     hooks.view.logoutRequest = [](const std::string& address) { SendLogoutRequest(address); };
-    hooks.view.accountHost = plat::text::toUtf8(plat::sys::getPrivateProfileString(
-        L"Terminal", L"account_host", L"http://passport.talvor.cn",
-        fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini"));
+    const fs::path terminalIni = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
+    hooks.view.accountHost = plat::text::toUtf8(
+        plat::sys::getPrivateProfileString(L"Terminal", L"account_host", L"http://passport.talvor.cn", terminalIni));
+    hooks.webHost = plat::sys::getPrivateProfileString(L"Terminal", L"web_host", hooks.webHost, terminalIni);
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks))) return false;
     instance_->setMainWindow(frame_->handle());
