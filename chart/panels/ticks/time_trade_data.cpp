@@ -60,8 +60,11 @@ bool CTimeTradeData::fetch_Data(bool local_only) {
     m_lastCount = n;
     if (m_follow) m_anchor = kNewestTickAnchor;
     const TickDataApi& api = tickDataApi();
+    // A pull may arrive while the data API is still answering; it then
+    // concerns this very request, so the refusal must not outlive it.
+    const unsigned arrivals = m_arrivals.load();
     auto window = api.fetchDealchart ? api.fetchDealchart(m_stockId, m_anchor, m_before ? -n : n, local_only) : nullptr;
-    if (window && window->requested) m_fetchAllowed = false;
+    if (window && window->requested && m_arrivals.load() == arrivals) m_fetchAllowed = false;
     m_window = window;
     return window && !window->items.empty();
 }
@@ -125,6 +128,7 @@ void CTimeTradeData::fill_Page() {
 
 void CTimeTradeData::on_PullData(const std::vector<std::uint32_t>& ids) {
     if (ids.empty()) return;  // an arrival naming no goods concerns none of ours
+    ++m_arrivals;
     m_fetchAllowed = true;
     plat::post(m_host, UM_DEALDATACOMING, 0, static_cast<plat::LParam>(ids.front()));
 }
@@ -136,5 +140,7 @@ void CTimeTradeData::on_PushData(const std::vector<std::uint32_t>& ids) {
 
 void CTimeTradeData::on_FetchEvent(const std::vector<std::uint32_t>&, eDataType_T, eTimePeriod_T, unsigned,
                                    eEventNoticeType_T kind) {
-    if (static_cast<int>(kind) == 102) m_fetchAllowed = true;
+    if (static_cast<int>(kind) != 102) return;
+    ++m_arrivals;
+    m_fetchAllowed = true;
 }

@@ -5,8 +5,8 @@
 // (45425 to the host window, wParam 0 pull or 1 push, lParam the goods id).
 //
 // Threads: the three slots run on the data API's callback thread (the pull
-// slot and the event slot set the fetch-allowed flag, an atomic here, and
-// the slots post); everything else runs on the UI thread.
+// slot and the event slot set the fetch-allowed flag and count arrivals,
+// both atomic, and the slots post); everything else runs on the UI thread.
 
 #include <atomic>
 #include <cstdint>
@@ -64,6 +64,7 @@ private:
     int m_volumeUnit = 100;
     int m_digits = 2;
     std::atomic<bool> m_fetchAllowed{true};
+    std::atomic<unsigned> m_arrivals{0};  // pulls and fetch events so far
     boost::signals2::connection m_pull;
     boost::signals2::connection m_push;
     boost::signals2::connection m_event;

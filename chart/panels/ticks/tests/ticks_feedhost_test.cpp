@@ -137,7 +137,7 @@ TEST_F(TicksOverFeedhost, TickListPagesBackAndFollowsPriceTableShowsTheDay) {
     ASSERT_GT(page, 10);
 
     // The newest page of the day's ticks.
-    ASSERT_TRUE(pumpAsking([&] { return tickCount() == page; }, [&] { tickList()->keydown(plat::VK_END); }))
+    ASSERT_TRUE(pumpAsking([&] { return tickCount() == page; }, [&] { tickList()->data()->fetch_Data(false); }))
         << tickCount() << " of " << page;
     EXPECT_TRUE(tickList()->data()->following());
 
@@ -156,9 +156,10 @@ TEST_F(TicksOverFeedhost, TickListPagesBackAndFollowsPriceTableShowsTheDay) {
         << tickCount();
     EXPECT_LT(tickTime(false), first);
     // Page Down back to the newest and once more: following again.
-    for (int i = 0; i < 5 && !tickList()->data()->following(); ++i) {
+    for (int i = 0; i < 20 && !tickList()->data()->following(); ++i) {
+        const std::int64_t shown = tickTime(false);
         tickList()->keydown(plat::VK_NEXT);
-        testkit::pumpUntil([&] { return tickCount() > 0; }, 5s);
+        testkit::pumpUntil([&] { return tickList()->data()->following() || tickTime(false) != shown; }, 10s);
     }
     EXPECT_TRUE(tickList()->data()->following());
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "button_unit.h"
@@ -299,6 +300,31 @@ TEST_F(TicksContentTest, AnOutstandingRequestHoldsFetchesUntilPulledOrAnnounced)
         api.events({kStock}, DATATYPE_DEAL, PERIOD_NONE, 0, static_cast<eEventNoticeType_T>(102));
     }
     EXPECT_TRUE(list.data()->fetch_Allowed());
+}
+
+TEST_F(TicksContentTest, APullArrivingWhileTheRequestIsFiledDoesNotLeaveFetchesRefused) {
+    api.day_Ticks(kStock, 30);
+    CTimeTradeData data(page.handle());
+    data.set_StockId({kStock, 0});
+    // The answer comes back (pull signal on another thread) before the
+    // data API has returned the window that says a request was filed.
+    api.requested = true;
+    TickDataApi racing = tickDataApi();
+    const auto plain = racing.fetchDealchart;
+    racing.fetchDealchart = [&](std::uint32_t id, std::int64_t anchor, int count, bool local_only) {
+        auto window = plain(id, anchor, count, local_only);
+        std::thread([&] { api.fire(api.dealPull, {kStock}); }).join();
+        return window;
+    };
+    setTickDataApi(racing);
+    data.fetch_Data(false);
+    EXPECT_TRUE(data.fetch_Allowed());
+    // Without an arrival the refusal holds until one comes.
+    racing.fetchDealchart = plain;
+    setTickDataApi(racing);
+    data.fetch_Data(false);
+    EXPECT_FALSE(data.fetch_Allowed());
+    ASSERT_TRUE(page.drain());
 }
 
 TEST_F(TicksContentTest, AWholeDayInOneWindowIsNotRefetched) {
