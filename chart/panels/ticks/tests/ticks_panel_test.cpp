@@ -11,6 +11,8 @@
 #include "item_show_base.h"
 #include "panel_codes.h"
 #include "panel_content_data.h"
+#include "panelmanager/qvnodepanel.h"
+#include "qvserialize.h"
 #include "pri_by_time.h"
 #include "pri_trade.h"
 #include "pri_trade_data.h"
@@ -527,6 +529,66 @@ TEST_F(PriByTimeTest, APassiveContainerFollowsOnlyLinkedContents) {
     panel->fetchgoodsdata({});
     EXPECT_EQ(panel->get_goods_info().goods_id, kIndex);
     QvContent::SetShare(QvShare{});
+}
+
+// A page window owning one page, for layouts saved and loaded.
+class TicksLayoutPage : public plat::Window {
+public:
+    ~TicksLayoutPage() override {
+        panel.reset();
+        destroy();
+    }
+    bool open() {
+        if (!create(nullptr, plat::Rect::fromSize(0, 0, 400, 700), plat::ws::Frameless)) return false;
+        panel = std::make_unique<QvNodePanel>(this, true);
+        panel->SetRect(clientRect());
+        return true;
+    }
+    std::unique_ptr<QvNodePanel> panel;
+};
+
+TEST_F(PriByTimeTest, SavedPagesBringTheContainerBackWithItsState) {
+    const std::string file = (home.root() / "ticks.pag").string();
+    {
+        TicksLayoutPage saved;
+        ASSERT_TRUE(saved.open());
+        auto* panel = new CPriByTime;
+        panel->properties()->Type = 2;
+        panel->properties()->MaxStat = false;
+        ASSERT_TRUE(panel->Create(&saved));
+        saved.panel->SetContent(panel);
+        saved.panel->SetRect(saved.clientRect());
+        QvSerialize out(file, 1);
+        ASSERT_TRUE(saved.panel->Serialize(out));
+    }
+    TicksLayoutPage loaded;
+    ASSERT_TRUE(loaded.open());
+    {
+        QvSerialize in(file, 0);
+        ASSERT_TRUE(loaded.panel->Serialize(in));
+    }
+    loaded.panel->SetRect(loaded.clientRect());
+    auto* panel = dynamic_cast<CPriByTime*>(loaded.panel->GetContentByIndex(0));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->get_ContentType(), 4);
+    EXPECT_NE(dynamic_cast<CPriTrade*>(panel->sub_Content()), nullptr);
+    EXPECT_EQ(panel->more_Button()->caption, L"更 多");
+    // Enlarged and saved again: the next load reads "还原".
+    panel->DealStandardMessage(UM_LBUTTONDOWN, at(panel->more_Button()->rect.center()));
+    panel->DealStandardMessage(UM_LBUTTONUP, at(panel->more_Button()->rect.center()));
+    {
+        QvSerialize out(file, 1);
+        ASSERT_TRUE(loaded.panel->Serialize(out));
+    }
+    TicksLayoutPage again;
+    ASSERT_TRUE(again.open());
+    {
+        QvSerialize in(file, 0);
+        ASSERT_TRUE(again.panel->Serialize(in));
+    }
+    auto* enlarged = dynamic_cast<CPriByTime*>(again.panel->GetContentByIndex(0));
+    ASSERT_NE(enlarged, nullptr);
+    EXPECT_EQ(enlarged->more_Button()->caption, L"还原");
 }
 
 // A trading day of a stock in both tabs, as a user sees the side panel.
