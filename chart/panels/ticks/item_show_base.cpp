@@ -18,6 +18,26 @@ int itemshow_RowsFor(int room, int row_height) {
     return rows;
 }
 
+ItemshowFooterLayout itemshow_FooterLayout(const plat::Rect& row, bool with_legend, int keys_w, int buy_w,
+                                           int sell_w) {
+    ItemshowFooterLayout f;
+    f.keys = row;
+    if (!with_legend) return f;
+    f.buy_text = {row.right - 10 - buy_w, row.top, row.right - 10, row.bottom};
+    f.buy_box = {f.buy_text.left - 12, row.top + 5, f.buy_text.left - 2, row.bottom - 5};
+    f.sell_text = {f.buy_box.left - 5 - sell_w, row.top, f.buy_box.left - 5, row.bottom};
+    f.sell_box = {f.sell_text.left - 12, row.top + 5, f.sell_text.left - 2, row.bottom - 5};
+    f.legend = (row.left + row.right) / 2 < f.sell_box.left;
+    // The page keys stay readable: centred left of the legend when the
+    // legend would cover them, and without the legend when even that room
+    // is too small.
+    if (f.legend && (row.left + row.right + keys_w) / 2 > f.sell_box.left - 4) {
+        if (keys_w <= f.sell_box.left - 4 - row.left) f.keys.right = f.sell_box.left - 4;
+        else f.legend = false;
+    }
+    return f;
+}
+
 Itemshowbase::Itemshowbase() : m_font(qvtheme::font(L"PVT-WenBenZiTi")) {}
 
 Itemshowbase::~Itemshowbase() = default;
@@ -68,31 +88,15 @@ plat::Rect Itemshowbase::draw_Footer(plat::Canvas& dc, plat::Rect r) {
     const plat::Color text = IGetColor(L"BiaoTiLanWenBenYanSe");
     dc.setTextColor(text);
     const std::wstring keys = L"上页/PgUp    下页/PgDn";
-    plat::Rect keys_rect = row;
-    if (m_bLegend) {
-        const int buy_w = dc.textExtent(L"买盘").cx;
-        const int sell_w = dc.textExtent(L"卖盘").cx;
-        const plat::Rect buy_text{row.right - 10 - buy_w, row.top, row.right - 10, row.bottom};
-        const plat::Rect buy_box{buy_text.left - 12, row.top + 5, buy_text.left - 2, row.bottom - 5};
-        const plat::Rect sell_text{buy_box.left - 5 - sell_w, row.top, buy_box.left - 5, row.bottom};
-        const plat::Rect sell_box{sell_text.left - 12, row.top + 5, sell_text.left - 2, row.bottom - 5};
-        bool legend = (row.left + row.right) / 2 < sell_box.left;
-        // The page keys stay readable: centred left of the legend when the
-        // legend would cover them, and without the legend when even that
-        // room is too small.
-        const int keys_w = dc.textExtent(keys).cx;
-        if (legend && (row.left + row.right + keys_w) / 2 > sell_box.left - 4) {
-            if (keys_w <= sell_box.left - 4 - row.left) keys_rect.right = sell_box.left - 4;
-            else legend = false;
-        }
-        if (legend) {
-            dc.fillRect(sell_box, IGetColor(L"PVT-XiaDieYanSe"));
-            dc.fillRect(buy_box, IGetColor(L"PVT-ShangZhangYanSe"));
-            dc.drawText(L"卖盘", sell_text, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
-            dc.drawText(L"买盘", buy_text, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
-        }
+    const ItemshowFooterLayout f = itemshow_FooterLayout(row, m_bLegend, dc.textExtent(keys).cx,
+                                                         dc.textExtent(L"买盘").cx, dc.textExtent(L"卖盘").cx);
+    if (f.legend) {
+        dc.fillRect(f.sell_box, IGetColor(L"PVT-XiaDieYanSe"));
+        dc.fillRect(f.buy_box, IGetColor(L"PVT-ShangZhangYanSe"));
+        dc.drawText(L"卖盘", f.sell_text, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+        dc.drawText(L"买盘", f.buy_text, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
     }
-    dc.drawText(keys, keys_rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+    dc.drawText(keys, f.keys, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
     dc.restore();
     r.bottom -= m_rowHeight;
     return r;

@@ -29,6 +29,18 @@ int itemshow_GroupCount(int width, int group_width);
 // height is not positive.
 int itemshow_RowsFor(int room, int row_height);
 
+// Where the footer row puts its page keys and its buy/sell legend, given
+// the widths of the keys' text and of the words "买盘" and "卖盘".
+struct ItemshowFooterLayout {
+    bool legend = false;
+    plat::Rect keys;      // the page keys are centred in it
+    plat::Rect buy_text;  // "买盘", its square left of it
+    plat::Rect buy_box;
+    plat::Rect sell_text;
+    plat::Rect sell_box;
+};
+ItemshowFooterLayout itemshow_FooterLayout(const plat::Rect& row, bool with_legend, int keys_w, int buy_w, int sell_w);
+
 class Itemshowbase {
 public:
     Itemshowbase();

@@ -44,6 +44,34 @@ TEST(TicksTableGeometry, RowsLeaveTheLastPartialRowFree) {
     for (const auto& c : cases) EXPECT_EQ(itemshow_RowsFor(c.room, c.row_height), c.rows) << c.room;
 }
 
+TEST(TicksTableGeometry, FooterLegendStaysRightOfTheMiddleAndClearOfThePageKeys) {
+    // Page keys 120 pixels wide, each legend word 24: the legend's left
+    // square starts 87 pixels left of the row's right edge.
+    struct Case {
+        int width;
+        bool with_legend, legend;
+        int keys_right;
+    } cases[] = {
+        {400, true, true, 400},    // room for both: keys centred in the row
+        {300, true, true, 209},    // keys centred left of the legend
+        {200, true, false, 200},   // no room left of the legend: keys alone
+        {160, true, false, 160},   // legend would cross the row's middle
+        {400, false, false, 400},  // the tick list has no legend
+    };
+    for (const auto& c : cases) {
+        const ItemshowFooterLayout f = itemshow_FooterLayout({0, 0, c.width, 20}, c.with_legend, 120, 24, 24);
+        EXPECT_EQ(f.legend, c.legend) << c.width;
+        EXPECT_EQ(f.keys.right, c.keys_right) << c.width;
+        if (f.legend) {
+            EXPECT_EQ(f.buy_text.right, c.width - 10);
+            EXPECT_EQ(f.buy_box.right, f.buy_text.left - 2);
+            EXPECT_EQ(f.sell_box.left, c.width - 87);
+            EXPECT_EQ(f.buy_box.top, 5);
+            EXPECT_EQ(f.buy_box.bottom, 15);
+        }
+    }
+}
+
 TEST(TicksPriceBars, ScaleAndLengthsFollowTheDaysVolume) {
     const std::vector<stPriceLevel> levels = {{1000, 300, 100}, {1001, 100, 100}, {1002, 0, 0}};
     // Day volume 600; largest shown level 400: factor 1 (1.5 truncated).
@@ -611,6 +639,16 @@ TEST_F(PriByTimeTest, PicturesOfBothTabs) {
         EXPECT_TRUE(img.save(shot_Folder() / name));
         page.content = nullptr;
     }
+    // Enlarged (the host widens the pane on the more button's key): groups
+    // side by side and the buy/sell legend.
+    auto wide = make(2);
+    wide->SetRect({0, 0, 600, 700});
+    wide->RecvLinkInfo({kStock, 0});
+    auto* table = dynamic_cast<CPriTrade*>(wide->sub_Content());
+    ASSERT_NE(table, nullptr);
+    EXPECT_GE(table->view()->m_groups, 2);
+    const plat::Image img = page.picture();
+    EXPECT_TRUE(img.save(shot_Folder() / "ticks_container_prices_wide.png"));
 }
 
 }  // namespace
