@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "quantcore/store/formula_tree.h"
 #include "qvutility.h"
+#include "ui/application.h"
 
 namespace formulapick {
 
@@ -20,8 +21,13 @@ void ensureFormulaStore() {
 }
 
 PickResult runPicker(bool upload, const std::wstring& exportFolder) {
-    ensureFormulaStore();
     PickResult result;
+    // Windows need the host's application object and its thread.
+    if (!plat::Application::instance() || !plat::Application::isUiThread()) {
+        g_write_log(true, ".di.err", "show_IndexSelDlg: no application object on this thread\r\n");
+        return result;
+    }
+    ensureFormulaStore();
     CIndexSelectDlg dlg;
     dlg.m_bUpload = upload;
     if (!exportFolder.empty()) dlg.m_strExportFolder = exportFolder;

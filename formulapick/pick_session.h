@@ -20,7 +20,8 @@ struct PickResult {
 // the store when it holds no formula yet.
 void ensureFormulaStore();
 
-// Runs the dialog; `upload` false writes the formula file into `exportFolder`
+// Runs the dialog (not OK, logged, without an application object on this
+// thread); `upload` false writes the formula file into `exportFolder`
 // (the installation's "Data" when empty) and answers its path.
 PickResult runPicker(bool upload, const std::wstring& exportFolder = {});
 

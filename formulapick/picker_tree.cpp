@@ -73,6 +73,11 @@ bool pickerNotify(CFmlTreeWnd& tree, plat::NotifyHeader* header, std::intptr_t& 
         result = header->code == plat::NM_DBLCLK ? 0 : 1;
         return true;
     }
+    // Keys get the tree view's own handling: Delete removes nothing here.
+    if (header->code == plat::TVN_KEYDOWN) {
+        result = 0;
+        return true;
+    }
     return tree.OnNotify(header, result);
 }
 

@@ -33,8 +33,9 @@ void initPickerTree(CFmlTreeWnd& tree);
 void runPickerCommand(CFmlTreeWnd& tree, int id);
 
 // The tree's notifications as the picker handles them: a double click or a
-// right click only makes the item under the cursor the caret; the rest as
-// the formula tree window does. True when handled.
+// right click only makes the item under the cursor the caret, keys get the
+// tree view's own handling (Delete removes nothing); the rest as the
+// formula tree window does. True when handled.
 bool pickerNotify(CFmlTreeWnd& tree, plat::NotifyHeader* header, std::intptr_t& result);
 
 }  // namespace formulapick

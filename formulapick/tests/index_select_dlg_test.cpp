@@ -12,6 +12,7 @@
 #include "quantcore/store/select_condition.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
+#include "ui/menu.h"
 
 namespace fs = std::filesystem;
 
@@ -202,25 +203,48 @@ TEST_F(IndexSelectDialog, WithoutUploadTheFileIsTheResult) {
     EXPECT_TRUE(route_.uploads().empty());
 }
 
-TEST_F(IndexSelectDialog, DoubleClickOnlyMovesTheCaret) {
+TEST_F(IndexSelectDialog, ClicksAndKeysOnlyMoveTheCaret) {
+    int menus = 0;
+    plat::setMenuAnswerer([&menus](const plat::Menu&, plat::Point) {
+        ++menus;
+        return 0;
+    });
     CIndexSelectDlg dlg;
     bool stillOpen = false;
-    std::wstring chosen;
+    std::wstring afterDoubleClick, afterRightClick;
     run(dlg, [&](CIndexSelectDlg& d) {
         plat::TreeView& tree = *d.m_wndTree.Tree();
-        const plat::TreeItem item = itemNamed(tree, tree.childItem(plat::kTreeRoot), L"KDJ  ");
-        plat::NotifyTreeView n;
-        n.hdr.from = tree.handle();
-        n.hdr.idFrom = IDC_INDEX_TREE;
-        n.hdr.code = plat::NM_DBLCLK;
-        n.itemNew = item;
-        d.dispatch(plat::WM_NOTIFY, IDC_INDEX_TREE, reinterpret_cast<plat::LParam>(&n));
-        chosen = tree.text(tree.selected());
+        const plat::TreeItem root = tree.childItem(plat::kTreeRoot);
+        auto notify = [&](std::int32_t code, plat::TreeItem item) {
+            plat::NotifyTreeView n;
+            n.hdr.from = tree.handle();
+            n.hdr.idFrom = IDC_INDEX_TREE;
+            n.hdr.code = code;
+            n.itemNew = item;
+            d.dispatch(plat::WM_NOTIFY, IDC_INDEX_TREE, reinterpret_cast<plat::LParam>(&n));
+        };
+        notify(plat::NM_DBLCLK, itemNamed(tree, root, L"KDJ  "));
+        afterDoubleClick = tree.text(tree.selected());
+        // A right click opens no menu (an answerer would see one).
+        notify(plat::NM_RCLICK, itemNamed(tree, root, L"MACD  "));
+        afterRightClick = tree.text(tree.selected());
+        // Delete on a formula leaves the store alone.
+        plat::NotifyTreeKeyDown key;
+        key.hdr.from = tree.handle();
+        key.hdr.idFrom = IDC_INDEX_TREE;
+        key.hdr.code = plat::TVN_KEYDOWN;
+        key.wVKey = plat::VK_DELETE;
+        d.dispatch(plat::WM_NOTIFY, IDC_INDEX_TREE, reinterpret_cast<plat::LParam>(&key));
         stillOpen = d.exists();
         d.EndDialog(plat::IDCANCEL);
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(chosen.rfind(L"KDJ  ", 0), 0u);
+    EXPECT_EQ(afterDoubleClick.rfind(L"KDJ  ", 0), 0u);
+    EXPECT_EQ(afterRightClick.rfind(L"MACD  ", 0), 0u);
+    plat::setMenuAnswerer(nullptr);
+    EXPECT_EQ(menus, 0);
+    EXPECT_NE(CFormulaTree::instance()->GetFoumulaByName(L"MACD"), nullptr);
+    EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace
