@@ -1,34 +1,19 @@
 #include "formulapick/pick_rules.h"
 
-#include <filesystem>
-
 #include "evaldesk/formula_tree_commands.h"
 #include "evaldesk/share_http.h"
 #include "feedgate/common/http_session.h"
 #include "feedgate/common/http_settings.h"
-#include "platform/system/ini_file.h"
-#include "platform/text/text.h"
+#include "quantcore/data/formula_settings.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "qvutility.h"
 
 namespace formulapick {
-namespace {
 
-std::filesystem::path settingsFile() {
-    return std::filesystem::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
-}
+std::string indexServiceHost() { return quantcore::data::formulaSettings().index_service_address; }
 
-std::string indexSetting(const wchar_t* key, const char* fallback) {
-    return plat::text::toUtf8(
-        plat::sys::getPrivateProfileString(L"indexsvc", key, plat::text::fromUtf8(fallback), settingsFile()));
-}
-
-}  // namespace
-
-std::string indexServiceHost() { return indexSetting(L"host", kDefaultIndexHost); }
-
-std::string indexDnsServers() { return indexSetting(L"dns", feedgate::common::kDefaultDnsServers); }
+std::string indexDnsServers() { return quantcore::data::formulaSettings().fallback_dns_servers; }
 
 bool isPlainFileName(const std::wstring& name) {
     if (name.empty() || name == L"." || name == L"..") return false;

@@ -23,13 +23,11 @@ inline constexpr const char* kUploadPath = "/kmrindex/TinyAPI2/UploadIndexFile";
 inline constexpr int kUploadTimeoutMs = 10000;
 inline constexpr const char* kUploadAgent = "QIRVO";
 
-// The indicator web service's base address ("http://host[:port]"): setting
-// [indexsvc] host of "sys/talvor.ini", with this default.
-inline constexpr const char* kDefaultIndexHost = "http://index.qirvo.com";
+// The indicator web service's base address ("http://host[:port]") and the
+// four DNS servers of the upload's resolve retry: the formula engine's
+// service settings (index_service_address, fallback_dns_servers of
+// "sys/formula_engine.ini").
 std::string indexServiceHost();
-// The DNS servers of the upload's resolve retry: setting [indexsvc] dns of
-// "sys/talvor.ini", comma-separated "address[:port]", by default the data
-// service's list.
 std::string indexDnsServers();
 
 // Whether a name can be a file name of its own: not empty, not "." or "..",

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "feedgate/common/http_settings.h"
-#include "platform/system/ini_file.h"
+#include "quantcore/data/formula_settings.h"
 #include "platform/text/text.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
@@ -54,7 +54,9 @@ protected:
                                            << plat::text::toUtf8(L"张 三") << "</username></wapuser>";
         route_.install(server_);
         ASSERT_TRUE(server_.start(0));
-        setIndexSetting(L"host", server_.baseUrl());
+        quantcore::data::FormulaSettings settings;
+        settings.index_service_address = server_.baseUrl();
+        setSettings(settings);
         feedgate::common::setDnsServersPreferred(false);
     }
     void TearDown() override {
@@ -63,11 +65,17 @@ protected:
         for (const char* name : {"token.dat", "sys", "Data", "QvTemp", "Log"}) std::filesystem::remove_all(home_ / name, ec);
         std::filesystem::remove_all(testkit::testFolders().config / "talvor", ec);
         CFormulaTree::instance()->clear();
+        quantcore::data::setFormulaSettings({});
         feedgate::common::setDnsServers(feedgate::common::kDefaultDnsServers);
         feedgate::common::setDnsServersPreferred(false);
     }
-    void setIndexSetting(const wchar_t* key, const std::string& value) {
-        plat::sys::writePrivateProfileString(L"indexsvc", key, plat::text::fromUtf8(value), home_ / "sys" / "talvor.ini");
+    // The service settings of this process, and in the settings file for
+    // the programs the tests start.
+    void setSettings(const quantcore::data::FormulaSettings& s) {
+        quantcore::data::setFormulaSettings(s);
+        std::ofstream(home_ / "sys" / "formula_engine.ini", std::ios::trunc)
+            << "[services]\nindex_service_address=" << s.index_service_address
+            << "\nfallback_dns_servers=" << s.fallback_dns_servers << "\n";
     }
     // A proxy settings file that cannot be read: no proxy configuration.
     void breakProxySettings() {

@@ -155,8 +155,10 @@ TEST_F(PickUpload, FailuresMakeNoOrAFailedRequest) {
 TEST_F(PickUpload, UnresolvedHostRetriedThroughTheDnsServersOfTheSettings) {
     testkit::driversim::TestDns dns({"index.formulapick.invalid"});
     ASSERT_TRUE(dns.start());
-    setIndexSetting(L"dns", "127.0.0.1:" + std::to_string(dns.port()));
-    setIndexSetting(L"host", "http://index.formulapick.invalid:" + std::to_string(server_.port()));
+    quantcore::data::FormulaSettings settings;
+    settings.fallback_dns_servers = "127.0.0.1:" + std::to_string(dns.port());
+    settings.index_service_address = "http://index.formulapick.invalid:" + std::to_string(server_.port());
+    setSettings(settings);
     std::string answer;
     EXPECT_TRUE(formulapick::PostIndexFile(writeFile(), "u", url(), answer, 5000));
     EXPECT_GT(dns.queries(), 0);
