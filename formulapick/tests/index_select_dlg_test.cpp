@@ -247,4 +247,46 @@ TEST_F(IndexSelectDialog, ClicksAndKeysOnlyMoveTheCaret) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(IndexSelectDialog, CheckAndImportCommandsLeaveTheStore) {
+    // A formula file to import: one formula the store does not hold.
+    {
+        CFormulaTree file;
+        CFormula* f = new_formula_of_kind(FORMULA_INDICATOR);
+        f->set_name(L"IMPORTED");
+        file.AddFormula(f);
+        ASSERT_GE(file.Export(plat::text::fromUtf8((home_ / "Data" / "IMPORTED.ALG").string())), 1);
+    }
+    int asked = 0;
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo& info) {
+        ++asked;
+        EXPECT_EQ(info.defaultExtension, L"ALG");
+        return std::vector<fs::path>{home_ / "Data" / "IMPORTED.ALG"};
+    });
+    CIndexSelectDlg dlg;
+    std::size_t itemsBefore = 0, itemsAfter = 0;
+    run(dlg, [&](CIndexSelectDlg& d) {
+        plat::TreeView& tree = *d.m_wndTree.Tree();
+        auto count = [&tree] {
+            std::size_t n = 0;
+            std::function<void(plat::TreeItem)> walk = [&](plat::TreeItem first) {
+                for (plat::TreeItem i = first; i; i = tree.nextSibling(i), ++n) walk(tree.childItem(i));
+            };
+            walk(tree.childItem(plat::kTreeRoot));
+            return n;
+        };
+        choose(d, L"MACD");
+        itemsBefore = count();
+        for (int id : {1071, 1066, 1067})
+            tree.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(id, 0), 0);
+        itemsAfter = count();
+        d.EndDialog(plat::IDCANCEL);
+    });
+    plat::setFileChooserAnswerer(nullptr);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(boxes_.size(), 1u);  // the check text of MACD
+    EXPECT_EQ(boxes_[0], CFormulaTree::instance()->GetFoumulaByName(L"MACD")->GetCheckTip());
+    EXPECT_EQ(CFormulaTree::instance()->GetFoumulaByName(L"IMPORTED"), nullptr);
+    EXPECT_EQ(itemsAfter, itemsBefore);
+}
+
 }  // namespace
