@@ -7,6 +7,7 @@
 //
 // Threads: UI thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,9 +68,27 @@ public:
     std::wstring get_IndexM() const;
     // Adds a main-graph indicator (one per formula kind: an indicator of the
     // same kind is replaced); false for a name the formula tree lacks.
-    bool add_MainIndex(const std::wstring& name);
+    bool add_MainIndex(const std::wstring& name, const std::wstring& group = L"");
     // Removes the main-graph indicator of that name.
     bool delete_Indicator(const std::wstring& name);
+    bool delete_Formula(const std::wstring& name);
+    // After a formula was applied: the main-graph indicator showing it runs
+    // again and the block is laid out and repainted; nothing when none does.
+    void update_Formula(const std::wstring& name);
+    // With both names given, the indicator showing `name` shows `other`.
+    void rename_Formula(const std::wstring& name, const std::wstring& other);
+    // The first main-graph indicator whose formula is of that kind; null when none.
+    CSelf_GraphCore* find_FormulaGraph(int kind) const;
+    // A shown formula comes from a cloud-indicator group.
+    bool has_CloudFormula() const;
+    // A shown formula is a cloud formula.
+    bool has_CloudIndicator() const;
+    void get_MainFormulaNames(std::vector<std::wstring>& names) const;
+    // A main-graph indicator reads the bars of goods `id` over `period`.
+    bool has_RefCommodity(std::uint32_t id, int period) const;
+    // Shows the bars between two times (packed): at least twenty, from five
+    // bars before the start; an end not held means the newest bar.
+    void show_Range(const std::wstring& name, std::int64_t start, std::int64_t end);
     // The main-graph indicator of a formula kind; empty when none.
     std::wstring get_IndexName(int kind) const;
     // Scrolls by a page (step != 0) or zooms to the next zoom step (step 0,
@@ -107,6 +126,14 @@ public:
     bool delete_ModalStock(int id);
     bool delete_ModalStocks();
     std::vector<int> get_ModalDataList() const;
+    // Removes the overlay whose view is selected; its id, 0 when none is.
+    std::uint32_t delete_SelectedModalStock();
+    // Marks that overlay selected and every other graph not; nothing for an
+    // id not overlaid.
+    void select_ModalStock(std::uint32_t id);
+    int get_ModalIndex(std::uint32_t id) const;
+    // The overlay's goods name; `name` stays as it was for an id not overlaid.
+    void get_ModalName(std::uint32_t id, std::wstring& name) const;
     const std::vector<std::unique_ptr<CK_GraphCore>>& overlays() const { return overlays_; }
     // Creates the signal strip, or removes it when it exists.
     void toggle_SignalArea();
@@ -158,7 +185,7 @@ public:
     plat::Rect inner_rect;
 
 private:
-    bool add_Indicator(const std::wstring& name);
+    bool add_Indicator(const std::wstring& name, const std::wstring& group);
     bool key_Down(int key, int repeat);
     bool mouse_Move(int flags, int x, int y);
     // Without the cross-hair: range drag, hover data window, tips, legend.
