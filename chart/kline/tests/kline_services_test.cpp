@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "evaldesk/fml_params.h"
+#include "chart_routes.h"
 #include "index_block.h"
+#include "info_mine.h"
 #include "k_data.h"
 #include "kline_block.h"
 #include "kline_fixture.h"
@@ -275,6 +277,50 @@ TEST_F(KLineServicesTest, SubBlockChangeMessageRefreshesAndReferences) {
     ASSERT_TRUE(pane.window.repaint());
     EXPECT_FALSE(macd.graph()->view()->get_Series().empty());
     counter.disconnect();
+}
+
+// The test service's information days are read by the marks as the
+// system's own: kinds from the flags, the day, and the size of the day's list.
+TEST(KLineMineService, DaysServedAsTheMarksReadThem) {
+    testkit::ChartServiceConfig config;
+    config.mine_days = [](int, const std::string& code) {
+        return code == "600000" ? std::vector<std::pair<int, std::string>>{{20100504, "010"}, {20100506, ""}, {20100507, "111"}}
+                                : std::vector<std::pair<int, std::string>>{};
+    };
+    config.mine_items = [](int, const std::string&, const std::string& day) {
+        if (day == "2010-05-04") return std::vector<std::string>{"第一条公告", "第二条较长的一条公告"};
+        return std::vector<std::string>{"公告"};
+    };
+    const testkit::ChartServiceRoutes routes(config);
+    testkit::HttpRequest request;
+    request.query = {{"t", "1"}, {"c", "600000"}};
+    const testkit::HttpResponse answer = routes.mine(request);
+    ASSERT_EQ(answer.status, 200);
+    const std::vector<stMineMark> marks = parse_MineList(answer.body);
+    ASSERT_GE(marks.size(), 3u);
+    struct Case {
+        int date;
+        int kind;  // -1: made by the service, one of the four
+        int width, lines;
+    };
+    const Case cases[] = {{20100504, 2, 10, 2}, {20100506, -1, 2, 1}, {20100507, 4, 2, 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(marks[i].date, c.date);
+        if (c.kind >= 0)
+            EXPECT_EQ(marks[i].kind, c.kind) << c.date;
+        else
+            EXPECT_TRUE(marks[i].kind >= 1 && marks[i].kind <= 4) << int(marks[i].kind);
+        EXPECT_EQ(marks[i].width, c.width) << c.date;
+        EXPECT_EQ(marks[i].lines, c.lines) << c.date;
+    }
+    EXPECT_EQ(index_MineDays(marks).size(), 3u) << "every served day finds its bar";
+    // The day's list page holds as many items as the mark announces.
+    request.query["d"] = "2010-05-04";
+    const std::string page = routes.mineList(request).body;
+    std::size_t items = 0;
+    for (std::size_t at = page.find("<li>"); at != std::string::npos; at = page.find("<li>", at + 1)) ++items;
+    EXPECT_EQ(items, 2u);
 }
 
 }  // namespace
