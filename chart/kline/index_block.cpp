@@ -7,6 +7,7 @@
 #include "chart_values.h"
 #include "chart/drawtools/draw_line_ui.h"
 #include "datahelpers/qvtime.h"
+#include "explain_dialog.h"
 #include "graph_setting.h"
 #include "k_data.h"
 #include "kline_block_hooks.h"
@@ -318,7 +319,12 @@ int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::
     if (message == kIndexMsgChangeName) {
         const auto* name = reinterpret_cast<const wchar_t*>(lparam);
         const auto* group = reinterpret_cast<const wchar_t*>(wparam);
-        if (name != nullptr && *name != L'\0') change_Indicator(name, group != nullptr ? group : L"");
+        if (name != nullptr && *name != L'\0') {
+            // The explanation pop-up drops the indicator that goes away.
+            if (CExplainDialog::instance().isVisible())
+                CExplainDialog::instance().remove_Indicator(graph_->data()->get_IndexName());
+            change_Indicator(name, group != nullptr ? group : L"");
+        }
     } else if (message == kIndexMsgKData) {
         update_Graphs();
         if (host_ != nullptr) host_->invalidate(block_rect);

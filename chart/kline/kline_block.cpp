@@ -9,6 +9,7 @@
 #include "chart_content_data.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart_messages.h"
+#include "explain_dialog.h"
 #include "graph_setting.h"
 #include "k_data.h"
 #include "info_mine.h"
@@ -798,6 +799,7 @@ bool CK_Block::delete_Indicator(const std::wstring& name) {
         if (name != (*it)->data()->get_IndexName()) continue;
         // The legend item is the block legend's; it goes before its graph.
         legend_->remove_View(name);
+        if (CExplainDialog::instance().isVisible()) CExplainDialog::instance().remove_Indicator(name);
         if (signal_area_) signal_area_->forget(it->get());
         indicators_.erase(it);
         store_IndexM();

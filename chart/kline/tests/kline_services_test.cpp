@@ -11,6 +11,7 @@
 
 #include "evaldesk/fml_params.h"
 #include "chart_routes.h"
+#include "explain_dialog.h"
 #include "index_block.h"
 #include "info_mine.h"
 #include "k_data.h"
@@ -184,6 +185,24 @@ TEST_F(KLineServicesTest, FormulaLookupsAndRenaming) {
     block.update_Formula(L"EXPMA");
     ASSERT_TRUE(pane.window.repaint());
     EXPECT_FALSE(block.indicators()[0]->view()->get_Series().empty()) << "the renamed indicator is computed";
+}
+
+TEST_F(KLineServicesTest, AnIndicatorLeavingTakesItsExplanationAlong) {
+    Pane pane;
+    pane.create(1000, 600);
+    CExplainDialog& explain = CExplainDialog::instance();
+    auto shown = [&](const std::wstring& name) { return explain.entries().count(name) != 0; };
+    for (const wchar_t* name : {L"MA", L"VOL", L"MACD"}) explain.set_Indicator({stExplainItem::makeText(L"说明")}, name);
+    explain.show_At({600, 100});
+    ASSERT_TRUE(testkit::pumpUntil([&] { return explain.isVisible(); }));
+    // From the main graph, and from a sub-block changing its indicator.
+    ASSERT_TRUE(pane.kline.delete_Formula(L"MA"));
+    EXPECT_FALSE(shown(L"MA"));
+    const std::wstring kdj = L"KDJ";
+    pane.macd.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(kdj.c_str()));
+    EXPECT_FALSE(shown(L"MACD"));
+    EXPECT_TRUE(shown(L"VOL")) << "the others stay";
+    explain.hide_Dialog();
 }
 
 TEST_F(KLineServicesTest, ASignalsRangeShowsAtLeastTwentyBarsFromFiveBefore) {
