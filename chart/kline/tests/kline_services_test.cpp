@@ -283,6 +283,11 @@ TEST_F(KLineServicesTest, SubBlockChangeMessageRefreshesAndReferences) {
     EXPECT_EQ(macd.get_Data()->cloud_group(), group);
     macd.change_Indicator(L"MACD");
     EXPECT_TRUE(macd.get_Data()->cloud_group().empty());
+    // A pane made for a cloud group's formula keeps the group from the start.
+    CIndex_Block grouped;
+    grouped.create_Graph(&pane.window, pane.kline.main_graph()->data(), L"云组指标", group);
+    EXPECT_EQ(grouped.get_Data()->cloud_group(), group);
+    EXPECT_EQ(grouped.get_BlockName(), L"云组指标");
 
     macd.get_Data()->get_refCommodity() = {{kGoods + 3, static_cast<int>(PERIOD_DAY)}};
     EXPECT_TRUE(macd.has_RefCommodity(kGoods + 3, PERIOD_DAY));
