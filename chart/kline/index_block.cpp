@@ -263,6 +263,7 @@ void CIndex_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     }
     if (legend_) legend_->Paint(dc, update);
     for (CSelf_GraphCore* g : all_Graphs()) g->draw_Graph(update, dc);
+    if (closable) draw_CloseButton(dc);
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), graph_rect.left, graph_rect.top, graph_rect.right,
                     graph_rect.bottom);
     lines_.draw_Lines(&dc);

@@ -260,7 +260,22 @@ TEST_F(KLineServicesTest, ASubBlockDrawsAddedIndicatorsAndDeletesOnlyThoseSelect
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].second->name, L"VOL");
     EXPECT_FALSE(vol.delete_SelectedGraph());
-    ASSERT_TRUE(pane.window.repaint());
+
+    // The pane's close button stands in its corner; a pane that cannot be
+    // closed shows none (the frame and grid under it stay).
+    auto corner = [&] {
+        EXPECT_TRUE(pane.window.repaint());
+        return pane.window.grab();
+    };
+    ASSERT_FALSE(vol.close_rect.isEmpty());
+    const plat::Image with_button = corner();
+    vol.closable = false;
+    const plat::Image without = corner();
+    int differing = 0;
+    for (int y = vol.close_rect.top; y < vol.close_rect.bottom; ++y)
+        for (int x = vol.close_rect.left; x < vol.close_rect.right; ++x)
+            differing += with_button.pixelColor(x, y) != without.pixelColor(x, y);
+    EXPECT_GT(differing, 10);
 }
 
 TEST_F(KLineServicesTest, SubBlockChangeMessageRefreshesAndReferences) {
