@@ -8,6 +8,7 @@
 #include "axis_draw.h"
 #include "chart_content_data.h"
 #include "chart/drawtools/draw_line_tools.h"
+#include "chart/drawtools/draw_line_ui.h"
 #include "chart_messages.h"
 #include "explain_dialog.h"
 #include "graph_setting.h"
@@ -84,9 +85,10 @@ constexpr int kVkTab = 9, kVkControl = 0x11, kVkAlt = 0x12, kVkEscape = 27, kVkE
 
 }  // namespace
 
-CK_Block::CK_Block() = default;
+CK_Block::CK_Block() : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)) {}
 
-CK_Block::CK_Block(CK_SerializeData* properties) : properties_(properties) {
+CK_Block::CK_Block(CK_SerializeData* properties)
+    : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)), properties_(properties) {
     if (properties_ != nullptr) internd_count = properties_->Internd_Count;
 }
 
@@ -95,6 +97,7 @@ int CK_Block::large_Graph() const { return properties_ != nullptr ? properties_-
 CK_Block::~CK_Block() {
     // A minute dialog showing this block's day must not page through it later.
     if (const auto& hide = kline_BlockHooks().hide_MinuteDialog) hide(*this);
+    line_ui_.reset();
     // Indicators, marks and the data window read the main data; they go first.
     rating_.reset();
     pro_.reset();
@@ -142,6 +145,8 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
         signal_area_->assign_Graphs(indicators_);
     }
     lines_.set_Wnd(host);
+    line_ui_->wnd = host;
+    line_ui_->data_WindowOn = [this] { return inspect_ != nullptr; };
     // A chart that is not a full one draws no lines.
     lines_.disabled = large_Graph() == 0;
     set_KLineVisible();
@@ -948,6 +953,11 @@ bool CK_Block::change_ShowBars(int step, int direction) {
 
 int CK_Block::DealCommandMessage(int id) {
     if (!main_) return -1;
+    // The drawing tool bar's commands go to the drawn lines first.
+    if (line_ui_->on_Command(id) == 0) {
+        if (host_ != nullptr) host_->invalidate(block_rect, false);
+        return 0;
+    }
     if (id == kCmdGraphInspect) {
         switch_GraphInspect();
     } else if (id >= kCmdAxisNumeric && id <= kCmdAxisLog) {
@@ -1275,12 +1285,20 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     if (id == UM_LBUTTONDOWN || id == UM_RBUTTONDOWN || id == UM_RBUTTONUP)
         for (auto& o : overlays_)
             if (o->view()) o->view()->selected = false;
+    // The drawn lines see the input first: a picked tool draws, a line is
+    // grabbed, moved, deleted or its menu opened; a press they take ends the
+    // cross-hair.
+    if (line_ui_->on_Message(id, at, static_cast<int>(msg.nChar)) == 0) {
+        if (id == UM_LBUTTONDOWN && cross_hair_on) switch_GraphInspect();
+        return 0;
+    }
     switch (id) {
     case UM_LBUTTONDOWN:
         if (!block_rect.contains(at) && !cross_hair_on) return -1;
         return left_ButtonDown(msg.x, msg.y) ? 0 : -1;
     case UM_LBUTTONUP:
         if (!block_rect.contains(at) && !cross_hair_on) return -1;
+        if (lines_.on_LButtonUp(msg.x, msg.y)) return 0;
         for (auto& g : indicators_) g->update_Cursor();
         select_LegendIndicator(at);
         if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect());

@@ -21,6 +21,7 @@
 #include "signal_area.h"
 #include "y_coordinate.h"
 
+class CDrawLineUi;
 class CK_SerializeData;
 class CInfo_Mine;
 
@@ -223,6 +224,8 @@ private:
     std::unique_ptr<CKlineRatingGraph> rating_;
     CDrawLineManager lines_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;
+    // Ties the block and its lines to the drawing tool bar.
+    std::unique_ptr<CDrawLineUi> line_ui_;
     CK_SerializeData* properties_ = nullptr;
     plat::Point inspect_pos_{0, 0};
     int arrow_key_ = 0;

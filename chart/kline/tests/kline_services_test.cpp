@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "evaldesk/fml_params.h"
+#include "chart/drawtools/cursor_control.h"
+#include "chart/drawtools/draw_line_tools.h"
+#include "chart/drawtools/tool_registry.h"
 #include "chart_routes.h"
 #include "explain_dialog.h"
 #include "index_block.h"
@@ -22,6 +25,7 @@
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
+#include "ui/message.h"
 
 namespace {
 
@@ -38,6 +42,9 @@ protected:
             CFormulaTree::instance()->RemoveFormula(f.get());
         }
         added_.clear();
+        // The tool bar is the process's; a test that showed it takes it down.
+        CDrawLineTools::instance().destroy_Tools();
+        drawtools::clip_Cursor(std::nullopt);
         klinetest::ChartFixture::TearDown();
     }
     // A copy of a system indicator under a name no other test uses.
@@ -185,6 +192,50 @@ TEST_F(KLineServicesTest, FormulaLookupsAndRenaming) {
     block.update_Formula(L"EXPMA");
     ASSERT_TRUE(pane.window.repaint());
     EXPECT_FALSE(block.indicators()[0]->view()->get_Series().empty()) << "the renamed indicator is computed";
+}
+
+// Clicks the tool's cell on the drawing tool bar, shown for the window.
+void klinePickDrawingTool(plat::Window& owner, int type) {
+    CDrawLineTools& bar = CDrawLineTools::instance();
+    for (int group = 0; group <= 8; ++group) {
+        const auto items = CDrawLineTools::tool_List(group, kToolHostKLine);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].command != ID_DRAWLINE_BASE + type) continue;
+            bar.create_Tools(group, &owner, kToolHostKLine);
+            bar.set_Position(true, 1300, 0);
+            const int index = static_cast<int>(i);
+            const plat::Point centre{bar.margin + (index % 3) * 29 + 14, 46 + (index / 3) * 29 + 14};
+            plat::send(bar.window()->handle(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(centre));
+            ASSERT_EQ(bar.selected_DrawingType(), type);
+            return;
+        }
+    }
+    FAIL() << "no cell for type " << type;
+}
+
+TEST_F(KLineServicesTest, APickedToolDrawsOnTheKLineBlockAndDeleteTakesTheLineFirst) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    block.DealCommandMessage(45110);
+    ASSERT_TRUE(block.cross_hair_on);
+    klinePickDrawingTool(pane.window, 1);
+    const plat::Rect r = block.inner_rect;
+    const plat::Point from{r.left + 200, r.top + 150}, to{r.left + 500, r.top + 250};
+    EXPECT_EQ(block.DealStandardMessage(UM_LBUTTONDOWN, pointer(from.x, from.y)), 0);
+    EXPECT_FALSE(block.cross_hair_on) << "a press the tool takes ends the cross-hair";
+    block.DealStandardMessage(UM_MOUSEMOVE, pointer(to.x, to.y));
+    block.DealStandardMessage(UM_LBUTTONUP, pointer(to.x, to.y));
+    ASSERT_EQ(block.line_manager().lines().size(), 1u);
+    EXPECT_EQ(CDrawLineTools::instance().get_SelectedType(), 0) << "the finished line lets the tool go";
+
+    // Grabbed again, the line goes with Delete while the indicator stays.
+    const plat::Point middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    EXPECT_EQ(block.DealStandardMessage(UM_LBUTTONDOWN, pointer(middle.x, middle.y)), 0);
+    block.DealStandardMessage(UM_LBUTTONUP, pointer(middle.x, middle.y));
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYUP, key(46)), 0);
+    EXPECT_TRUE(block.line_manager().lines().empty());
+    EXPECT_EQ(block.indicators().size(), 1u);
 }
 
 TEST_F(KLineServicesTest, AnIndicatorLeavingTakesItsExplanationAlong) {
