@@ -45,11 +45,15 @@ public:
     void update_Graphs() override;
     // Destroys the visible hover tips of the main-graph indicators.
     void hide_Tips() override;
-    // Axis kinds, follow K-line, the export and deleting the current indicator.
+    // The drawing tool bar's commands (answering 0 when they deleted lines),
+    // then axis kinds, follow K-line, the export and deleting the current
+    // indicator.
     int DealCommandMessage(int id) override;
     // Answers -1 for every message, handled or not, so the content goes on.
     int DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
-    // Left press (selection), key down (Tab, zoom) and key up (Delete).
+    // The drawn lines first (a picked tool, grabbing, the line menu, Delete
+    // and Escape on key up), then left press (selection), key down (Tab,
+    // zoom) and key up (Delete).
     int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
     std::wstring get_BlockName() const override { return L"k_graph"; }
 
@@ -68,7 +72,8 @@ public:
     // The main-graph indicator names, each followed by ",".
     std::wstring get_IndexM() const;
     // Adds a main-graph indicator (one per formula kind: an indicator of the
-    // same kind is replaced); false for a name the formula tree lacks.
+    // same kind is replaced); false for a name the formula tree lacks (the
+    // cloud store, when a cloud group is named).
     bool add_MainIndex(const std::wstring& name, const std::wstring& group = L"");
     // Removes the main-graph indicator of that name.
     bool delete_Indicator(const std::wstring& name);
