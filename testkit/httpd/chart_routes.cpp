@@ -59,7 +59,7 @@ std::uint32_t queryHash(const std::string& text) {
 }
 
 // Characters of a UTF-8 text: the bytes that start one.
-std::size_t utf8Chars(const std::string& text) {
+std::size_t chartRouteUtf8Chars(const std::string& text) {
     std::size_t n = 0;
     for (unsigned char c : text) n += (c & 0xC0) != 0x80;
     return n;
@@ -122,7 +122,7 @@ HttpResponse ChartServiceRoutes::mine(const HttpRequest& request) const {
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", day / 10000 % 10000, day / 100 % 100, day % 100);
         const std::vector<std::string> items = dayItems(std::atoi(type.c_str()), code, date);
         std::size_t width = 0;
-        for (const auto& item : items) width = std::max(width, utf8Chars(item));
+        for (const auto& item : items) width = std::max(width, chartRouteUtf8Chars(item));
         const std::string flags = given.empty() ? kFlags[queryHash(code + "|" + date) % 5] : given;
         body += flags + "|" + date + "|" + std::to_string(width) + "|" + std::to_string(items.size()) + "\n";
     }

@@ -45,6 +45,7 @@ protected:
         // The tool bar is the process's; a test that showed it takes it down.
         CDrawLineTools::instance().destroy_Tools();
         drawtools::clip_Cursor(std::nullopt);
+        CExplainDialog::instance().hide_Dialog();
         klinetest::ChartFixture::TearDown();
     }
     // A copy of a system indicator under a name no other test uses.
@@ -253,7 +254,6 @@ TEST_F(KLineServicesTest, AnIndicatorLeavingTakesItsExplanationAlong) {
     pane.macd.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(kdj.c_str()));
     EXPECT_FALSE(shown(L"MACD"));
     EXPECT_TRUE(shown(L"VOL")) << "the others stay";
-    explain.hide_Dialog();
 }
 
 TEST_F(KLineServicesTest, ASignalsRangeShowsAtLeastTwentyBarsFromFiveBefore) {
