@@ -56,6 +56,7 @@ TEST_F(WaitWindowTest, OpensOnlyOverParentsThePictureFits) {
         parent_.destroy();
     }
     EXPECT_EQ(wait_open(0, L"x"), 0u) << "no parent, no window";
+    EXPECT_TRUE(fs::is_directory(testkit::testFolders().home / "log")) << "the host's log folder is made at once";
 }
 
 TEST_F(WaitWindowTest, AParentOffTheTopLeftGivesAWindowAtTheOrigin) {

@@ -107,8 +107,16 @@ void forgetClosedWaitDialogs() {
     std::erase_if(waitDialogs(), [](const auto& entry) { return !entry.second->exists(); });
 }
 
-// The process log of the library's hosts, set up when the library loads.
-__attribute__((constructor)) void initWaitLog() { InitLog(1, "wait", "log", nullptr, 0x300000, 10); }
+// The process log of the library's hosts: set up by the first call into the
+// library, once the host has settled its folders (a library's load runs
+// before the host program's own start-up).
+void initWaitLogOnce() {
+    static const bool done = [] {
+        InitLog(1, "wait", "log", nullptr, 0x300000, 10);
+        return true;
+    }();
+    (void)done;
+}
 
 }  // namespace
 
@@ -137,6 +145,7 @@ extern "C" {
 
 plat::Handle wait_open(plat::Handle parent, const wchar_t* text) {
     using namespace qvwait;
+    initWaitLogOnce();
     forgetClosedWaitDialogs();
     WaitAnimation* a = WaitAnimation::instance();
     if (a == nullptr) return 0;
