@@ -25,8 +25,8 @@ std::string popMemberText(JsonNode* node) {
 // Copies at most N - 1 UTF-16 units and the terminator, dropping a
 // surrogate pair that would be split at the end.
 template <std::size_t N>
-void copyNoticeField(char16_t (&field)[N], const std::string& utf8) {
-    const std::u16string wide = plat::text::toUtf16(plat::text::fromUtf8(utf8));
+void copyNoticeField(char16_t (&field)[N], const std::string& narrow) {
+    const std::u16string wide = plat::text::toUtf16(plat::text::fromGbk(narrow));
     std::size_t n = std::min(wide.size(), N - 1);
     if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;
     std::fill(std::begin(field), std::end(field), u'\0');

@@ -4,7 +4,8 @@
 //   {"hwnd": <window handle>, "id": n, "title": "...", "text": "...",
 //    "url": "...", "time": n}
 // Every member is required. The handle is the window that hears of a click
-// (decimal, as handles print); texts are UTF-8.
+// (decimal, as handles print); texts are in the narrow system code page
+// (GBK), as the main program writes them.
 
 #include <cstdint>
 #include <optional>

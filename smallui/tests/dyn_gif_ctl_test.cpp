@@ -11,6 +11,7 @@
 
 #include "dyn_gif_impl.h"
 #include "frame_clock.h"
+#include "system/system.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
@@ -60,7 +61,14 @@ protected:
 };
 
 TEST_F(DynGifTest, RegisteredUnderBothProgramIdsAndTheClassIdAndMadeByThem) {
-    ASSERT_EQ(DllRegisterServer(), dyngif::kDynOk);
+    {
+        // As the login launcher installs it: the library by name, its export.
+        plat::sys::Library library(testkit::testFolders().testBin / dyngif::kLibraryFile);
+        using RegisterFn = std::int32_t (*)();
+        const auto registerServer = library.function<RegisterFn>("DllRegisterServer");
+        ASSERT_NE(registerServer, nullptr);
+        ASSERT_EQ(registerServer(), dyngif::kDynOk);
+    }
     for (const char* id : {dyngif::kProgId, dyngif::kVersionIndependentProgId, dyngif::kClsid}) {
         const auto r = plat::com::lookup(id);
         ASSERT_TRUE(r.has_value()) << id;

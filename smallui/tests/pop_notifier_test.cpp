@@ -2,12 +2,14 @@
 // message, and the real program started twice next to a window of this test.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "datahelpers/json.h"
 #include "pop_notice.h"
 #include "pop_pictures.h"
 #include "pop_slot.h"
@@ -17,6 +19,7 @@
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
+#include "text/text.h"
 #include "ui/canvas.h"
 #include "ui/message.h"
 #include "ui/window.h"
@@ -42,14 +45,16 @@ protected:
     }
 };
 
-std::string popJson(plat::Handle target, int id, const std::string& title, const std::string& text) {
+// The argument as the main program writes it: texts in GBK.
+std::string popJson(plat::Handle target, int id, const std::wstring& wideTitle, const std::wstring& wideText) {
+    const std::string title = plat::text::toGbk(wideTitle), text = plat::text::toGbk(wideText);
     return "{\"hwnd\": " + plat::handleToString(target) + ", \"id\": " + std::to_string(id) + ", \"title\": \"" + title +
            "\", \"text\": \"" + text + "\", \"url\": \"https://news.example/1\", \"time\": 1765670400}";
 }
 
 TEST(PopArguments, AreReadFromOneJsonObject) {
     const plat::Handle target = plat::makeHandle(4242, 17);
-    const auto a = qvpop::readPopArguments(popJson(target, 7, "央行降准", "正文"));
+    const auto a = qvpop::readPopArguments(popJson(target, 7, L"央行降准", L"正文"));
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->target, target) << "all 64 bits of the handle";
     EXPECT_EQ(a->notice.id, 7);
@@ -65,8 +70,30 @@ TEST(PopArguments, AreReadFromOneJsonObject) {
     EXPECT_EQ(numbers->notice.time, 1);
 }
 
+TEST(PopArguments, ReadWhatTheJsonWriterMakesOfGbkTexts) {
+    // The writer escapes every byte outside ASCII as \u00XX.
+    const plat::Handle target = plat::makeHandle(77777, 3);
+    JsonNode* doc = JsonParse(("{\"hwnd\":" + std::to_string(target) + "}").c_str());
+    json_node_append(doc, json_make_number("id", 9));
+    json_node_append(doc, json_make_string("title", plat::text::toGbk(L"沪指收涨").c_str()));
+    json_node_append(doc, json_make_string("text", plat::text::toGbk(L"两市成交放量").c_str()));
+    json_node_append(doc, json_make_string("url", "https://news.example/9"));
+    json_node_append(doc, json_make_number("time", 0));
+    char* written = JsonWrite(doc);
+    const std::string json = written;
+    std::free(written);
+    JsonRelease(doc);
+    EXPECT_EQ(json.find('\xC9'), std::string::npos) << "pure ASCII";
+    const auto a = qvpop::readPopArguments(json);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->target, target);
+    EXPECT_EQ(a->notice.id, 9);
+    EXPECT_EQ(qvpop::noticeText(a->notice.title), L"沪指收涨");
+    EXPECT_EQ(qvpop::noticeText(a->notice.text), L"两市成交放量");
+}
+
 TEST(PopArguments, AnyMissingMemberOrOtherTextIsRefused) {
-    const std::string full = popJson(5, 1, "t", "x");
+    const std::string full = popJson(5, 1, L"t", L"x");
     for (const char* key : {"hwnd", "id", "title", "text", "url", "time"}) {
         std::string json = full;
         const std::string quoted = std::string("\"") + key + "\"";
@@ -78,12 +105,10 @@ TEST(PopArguments, AnyMissingMemberOrOtherTextIsRefused) {
 }
 
 TEST(PopArguments, LongTextsAreCutAtACharacterBoundary) {
-    std::string title(200, 'a');
-    std::string text = std::string(510, 'b') + "\xF0\x9F\x93\x88" + "tail";  // a pair at units 510-511
-    const auto a = qvpop::readPopArguments(popJson(5, 1, title, text));
+    const auto a = qvpop::readPopArguments(popJson(5, 1, std::wstring(200, L'a'), std::wstring(600, L'中')));
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(qvpop::noticeText(a->notice.title), std::wstring(127, L'a'));
-    EXPECT_EQ(qvpop::noticeText(a->notice.text), std::wstring(510, L'b')) << "the pair is not split";
+    EXPECT_EQ(qvpop::noticeText(a->notice.text), std::wstring(511, L'中')) << "whole characters only";
 }
 
 class PopWindowTest : public ::testing::Test {
@@ -233,12 +258,12 @@ TEST_F(PopProgramTest, MissingMembersEndWithZeroAndNoWindow) {
 }
 
 TEST_F(PopProgramTest, TheNewestNoticeReplacesTheShownOneAndAClickReachesTheTarget) {
-    plat::sys::Process& first = start(popJson(target_.handle(), 1, "first", "the first notice"));
+    plat::sys::Process& first = start(popJson(target_.handle(), 1, L"first", L"the first notice"));
     plat::Handle firstWindow = 0;
     ASSERT_TRUE(testkit::pumpUntil([&] { return (firstWindow = qvpop::PopSlot::runningWindow()) != 0; }, 30s));
     EXPECT_EQ(plat::handleProcess(firstWindow), static_cast<std::uint32_t>(first.pid()));
 
-    plat::sys::Process& second = start(popJson(target_.handle(), 2, "second", "the second notice"));
+    plat::sys::Process& second = start(popJson(target_.handle(), 2, L"第二条", L"第二条消息"));
     ASSERT_TRUE(first.wait(30s)) << "the first pop-up closes";
     EXPECT_EQ(first.exitCode(), 0);
     plat::Handle secondWindow = 0;
