@@ -8,10 +8,12 @@
 #include "pop_window.h"
 #include "system/system.h"
 #include "ui/application.h"
+#include "ui/message.h"
 
 int main(int argc, char** argv) {
     plat::sys::setChinaTimeZone();
     plat::Application app(argc, argv);
+    const plat::Handle previous = qvpop::PopSlot::runningWindow();
     qvpop::PopSlot::closeRunning();
     if (argc < 2) return 0;
     const auto arguments = qvpop::readPopArguments(argv[1]);
@@ -20,9 +22,12 @@ int main(int argc, char** argv) {
     plat::Image closeButton = qvpop::loadPopCloseButton();
     if (background.isNull() || closeButton.isNull()) return 0;
 
-    // The previous pop-up ends after its window went: wait for it a moment.
+    // The previous pop-up ends after its window went: wait for it a moment,
+    // and longer while it is still on its way out (its window is gone).
     qvpop::PopSlot slot;
-    if (!slot.claim(std::chrono::milliseconds(1000))) return -1;
+    bool claimed = slot.claim(std::chrono::milliseconds(1000));
+    if (!claimed && previous != 0 && !plat::isWindow(previous)) claimed = slot.claim(std::chrono::milliseconds(5000));
+    if (!claimed) return -1;
     qvpop::PopWindow window(std::move(background), std::move(closeButton));
     if (!window.createPopup(arguments->target)) return -1;
     slot.record(window.handle());

@@ -26,7 +26,7 @@ plat::Handle PopSlot::runningWindow() {
 
 void PopSlot::closeRunning() {
     const plat::Handle h = runningWindow();
-    if (h != 0) plat::sendTimeout(h, plat::WM_CLOSE, 0, 0, std::chrono::milliseconds(1000));
+    if (h != 0) plat::send(h, plat::WM_CLOSE);
 }
 
 bool PopSlot::claim(std::chrono::milliseconds limit) {

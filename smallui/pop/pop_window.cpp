@@ -114,6 +114,7 @@ plat::LResult PopWindow::handleMessage(plat::Message& m) {
             const bool over = overNotice(plat::pointFromLParam(m.lparam));
             if (over != hover_) {
                 hover_ = over;
+                setCursor(plat::Cursor::standard(hover_ ? plat::IDC_HAND : plat::IDC_ARROW));
                 redraw();
             }
             return 0;
