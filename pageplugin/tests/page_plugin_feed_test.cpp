@@ -14,6 +14,7 @@
 #include "feedport.h"
 #include "k_content.h"
 #include "k_data.h"
+#include "kline_block.h"
 #include "quantcore/data/data_api.h"
 #include "qvnodepanel.h"
 #include "qvutility.h"
@@ -54,7 +55,8 @@ protected:
         const auto seeded = plat::sys::runAndWait(
             {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
         ASSERT_EQ(seeded.exitCode, 0);
-        for (const char* item : {"sys/theme.ini", "sys/Inspect.xml", "sys/pic", "sys/kmenu_component.xml", "QvPage/k.pag"})
+        for (const char* item : {"sys/theme.ini", "sys/Inspect.xml", "sys/pic", "sys/kmenu_component.xml", "QvPage/k.pag",
+                                 "Data/SysFml.fal"})
             testkit::copyFromTestBin(item);
         qvtheme::load(home_ / "sys" / "theme.ini");
         testkit::marketsim::SimConfig config;
@@ -120,6 +122,9 @@ TEST_F(PagePluginFeed, ThePageShowsAWorldShareInBothCharts) {
     EXPECT_EQ(QvContent::GetShare().goods_id, share_->id);
     EXPECT_GT(kline->main_Data()->get_Count(), 20) << "days of the world's history";
 
+    // The formula goes to the active pane, the K-line.
+    plugin_->ChangeFormula("BOLL");
+    EXPECT_NE(kline->main_Block()->get_IndexM().find(L"BOLL"), std::wstring::npos) << kline->main_Block()->get_IndexM();
     plugin_->invalidate(true);
     host_.grab().save(std::string(PAGEPLUGIN_SHOT_DIR) + "pageplugin_page.png");
 }
