@@ -90,6 +90,16 @@ int json_as_int(JsonNode* node);
 // numeric reading is not zero; a container: false.
 bool json_as_flag(JsonNode* node);
 
+// ---- The names the pop-up notifier uses -------------------------------------
+
+// The member of a document with that name (borrowed from the document), or
+// null when the handle or the key is null or there is no such member.
+JsonNode* json_find_member(JsonNode* document, const char* key);
+// As JsonAsInt.
+int json_get_int(JsonNode* node);
+// The value text (malloc), as JsonAsString; "" for null. The caller frees it.
+char* json_get_text(JsonNode* node);
+
 // ---- Writing ---------------------------------------------------------------
 
 // Compact JSON text of an array or object (malloc); "" for any other kind and

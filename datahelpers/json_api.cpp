@@ -179,6 +179,15 @@ const char* json_name_text(JsonNode* node) { return node ? node->data->name.c_st
 
 int json_as_int(JsonNode* node) { return JsonAsInt(node); }
 
+JsonNode* json_find_member(JsonNode* document, const char* key) {
+    if (document == nullptr || key == nullptr) return nullptr;
+    return JsonChildByName(document, key);
+}
+
+int json_get_int(JsonNode* node) { return JsonAsInt(node); }
+
+char* json_get_text(JsonNode* node) { return JsonAsString(node); }
+
 bool json_as_flag(JsonNode* node) {
     if (node == nullptr) return false;
     JsonNodeData* d = node->data;

@@ -29,11 +29,11 @@ std::string orDefault(const std::string& value, const char* fallback) { return v
 }  // namespace
 
 bool RegisterControl(const fs::path& folder, const std::string& name) {
-    plat::com::Registration r;
-    r.progId = name + ".GifCtrl.1";
-    r.library = folder / ("lib" + name + ".so");
-    r.className = name;
-    return plat::com::registerServer(r);
+    // As a silent regsvr32: the control's library records its own classes.
+    plat::sys::Library library(folder / ("lib" + name + ".so"));
+    using RegisterFn = std::int32_t (*)();
+    const auto registerServer = library.loaded() ? library.function<RegisterFn>("DllRegisterServer") : nullptr;
+    return registerServer != nullptr && registerServer() == 0;
 }
 
 CTalvorLoginApp& theApp() {

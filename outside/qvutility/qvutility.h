@@ -26,6 +26,9 @@ public:
     const std::string& GetRootPath() const;
     // The system data folder (settings, pictures, scripts): path 1.
     std::string GetSysDataPath() const { return GetPath(1); }
+    // The folder of the pages that hosts outside the terminal show
+    // ("QvPage" under the root).
+    std::string GetPagePath() const { return root_ + "/QvPage"; }
 
     // For tests and hosts that move the installation.
     void SetRootPath(const std::string& root);

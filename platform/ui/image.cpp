@@ -66,22 +66,40 @@ Image Image::loadFromMemory(const void* data, std::size_t size) {
     return img;
 }
 
-std::vector<Image::Frame> Image::loadFrames(const std::filesystem::path& file) {
+namespace {
+
+// Every frame the reader gives, with its delay. A GIF's later frames may
+// cover only part of the canvas; Qt composes them onto the previous frame,
+// which is what a viewer shows.
+template <class Frame, class Normalize>
+std::vector<Frame> readAllFrames(QImageReader& reader, Normalize normalizeImage) {
     std::vector<Frame> frames;
-    QImageReader reader(pathString(file));
-    // A GIF's later frames may cover only part of the canvas; Qt composes
-    // them onto the previous frame, which is what a viewer shows.
     const bool animated = reader.supportsAnimation();
     for (int guard = 0; guard < 100000 && reader.canRead(); ++guard) {
         QImage q = reader.read();
         if (q.isNull()) break;
         Frame f;
-        f.image.impl_->image = normalize(q);
+        f.image.impl().image = normalizeImage(q);
         f.delayMs = animated ? std::max(0, reader.nextImageDelay()) : 0;
         frames.push_back(std::move(f));
         if (!animated) break;
     }
     return frames;
+}
+
+}  // namespace
+
+std::vector<Image::Frame> Image::loadFrames(const std::filesystem::path& file) {
+    QImageReader reader(pathString(file));
+    return readAllFrames<Frame>(reader, [](const QImage& q) { return normalize(q); });
+}
+
+std::vector<Image::Frame> Image::loadFramesFromMemory(const void* data, std::size_t size) {
+    QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readAllFrames<Frame>(reader, [](const QImage& q) { return normalize(q); });
 }
 
 bool Image::isNull() const { return impl_->image.isNull(); }

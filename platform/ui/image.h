@@ -35,6 +35,7 @@ public:
     // Every frame of an animated image; one entry for a still image.
     struct Frame;
     static std::vector<Frame> loadFrames(const std::filesystem::path& file);
+    static std::vector<Frame> loadFramesFromMemory(const void* data, std::size_t size);
 
     bool isNull() const;
     int width() const;
