@@ -32,6 +32,9 @@ struct stSeriesValue {
     int series = 0;
     double value = 0;
     float ratio = 0;
+    // False when the ratio would divide by zero: the bar stays empty and its
+    // text is "--".
+    bool defined = true;
 };
 
 // One placed report season: the group spans from the left edge of
