@@ -22,7 +22,12 @@ std::uint32_t financeHash(const std::string& code, std::uint32_t salt) {
     std::uint32_t h = 2166136261u;
     for (unsigned char c : code) h = (h ^ c) * 16777619u;
     for (int i = 0; i < 4; ++i) h = (h ^ ((salt >> (8 * i)) & 0xFF)) * 16777619u;
-    return h;
+    // Mixed once more so that neighbouring days spread evenly.
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    return h ^ (h >> 16);
 }
 
 double financeUnit(const std::string& code, std::uint32_t salt) { return (financeHash(code, salt) % 10000) / 10000.0; }

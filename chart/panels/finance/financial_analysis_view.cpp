@@ -65,6 +65,8 @@ void CFinancialAnalysis_View::draw_View(plat::Canvas* dc) {
     calc_HostGeometry();
     dc->save();
     dc->setFont(font_);
+    // Values sit on the pane's own background, never on a text box.
+    dc->setBkMode(plat::BkMode::Transparent);
     if (calc_SeasonRects()) {
         const int y0 = draw_ZeroLine(*dc);
         for (const auto& column : columns_) {

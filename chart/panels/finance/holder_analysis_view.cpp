@@ -147,6 +147,8 @@ void CHolderAnalysis_View::draw_View(plat::Canvas* dc) {
     calc_HostGeometry();
     dc->save();
     dc->setFont(font_);
+    // Values sit on the pane's own background, never on a text box.
+    dc->setBkMode(plat::BkMode::Transparent);
     if (calc_SeasonRects()) {
         for (const auto& column : columns_) {
             dc->save();
