@@ -17,7 +17,7 @@ namespace {
 using boost::property_tree::ptree;
 
 template <class T>
-T seasonNumber(const std::string& text) {
+T analysisSeasonNumber(const std::string& text) {
     try {
         return boost::lexical_cast<T>(text);
     } catch (const boost::bad_lexical_cast&) {
@@ -26,22 +26,22 @@ T seasonNumber(const std::string& text) {
 }
 
 // Document text (UTF-8) as the system shows it: through the narrow code page.
-std::wstring seasonText(const std::string& utf8) { return string2wstring(wstring2string(utf8string2wstring(utf8))); }
+std::wstring analysisSeasonText(const std::string& utf8) { return string2wstring(wstring2string(utf8string2wstring(utf8))); }
 
-const ptree& seasonList(const std::string& text, ptree& document) {
+const ptree& analysisSeasonList(const std::string& text, ptree& document) {
     std::istringstream in(text);
     boost::property_tree::read_xml(in, document);
     return document.get_child("Infos.seasons");
 }
 
-bool sameQuarter(std::int64_t a, std::int64_t b) {
+bool analysisSameQuarter(std::int64_t a, std::int64_t b) {
     const std::time_t ta = static_cast<std::time_t>(a), tb = static_cast<std::time_t>(b);
     std::tm ma{}, mb{};
     if (localtime_r(&ta, &ma) == nullptr || localtime_r(&tb, &mb) == nullptr) return false;
     return ma.tm_year == mb.tm_year && ma.tm_mon / 3 == mb.tm_mon / 3;
 }
 
-stSeasonColumn seasonColumn(const std::vector<stQuarterMark>& marks, int k, std::int64_t date,
+stSeasonColumn analysisSeasonColumn(const std::vector<stQuarterMark>& marks, int k, std::int64_t date,
                             const std::wstring& label) {
     stSeasonColumn column;
     column.date = date;
@@ -57,23 +57,23 @@ std::int64_t read_SeasonDate(const std::string& text) {
     if (text.empty()) return 0;
     std::string digits = text;
     digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
-    return qvdate_to_time_t(static_cast<qvdate>(seasonNumber<std::uint32_t>(digits)));
+    return qvdate_to_time_t(static_cast<qvdate>(analysisSeasonNumber<std::uint32_t>(digits)));
 }
 
 void read_HolderSeasons(const std::string& text, std::vector<stHolderSeason>& out) {
     ptree document;
-    for (const auto& [name, node] : seasonList(text, document)) {
+    for (const auto& [name, node] : analysisSeasonList(text, document)) {
         (void)name;
         stHolderSeason season;
         season.date = read_SeasonDate(node.get<std::string>("date"));
-        season.report_date = seasonText(node.get<std::string>("report_date"));
-        season.holders = seasonNumber<std::int32_t>(node.get<std::string>("holders"));
-        season.person_num = seasonNumber<double>(node.get<std::string>("person_num"));
+        season.report_date = analysisSeasonText(node.get<std::string>("report_date"));
+        season.holders = analysisSeasonNumber<std::int32_t>(node.get<std::string>("holders"));
+        season.person_num = analysisSeasonNumber<double>(node.get<std::string>("person_num"));
         for (const auto& [holder_name, holder] : node.get_child("ten_holders")) {
             (void)holder_name;
             stTopHolder top;
-            top.name = seasonText(holder.get<std::string>("name"));
-            top.number = seasonNumber<double>(holder.get<std::string>("number"));
+            top.name = analysisSeasonText(holder.get<std::string>("name"));
+            top.number = analysisSeasonNumber<double>(holder.get<std::string>("number"));
             season.ten_holders.push_back(std::move(top));
         }
         out.push_back(std::move(season));
@@ -89,24 +89,24 @@ bool is_CumulativeReport(const std::wstring& report_date) {
 
 void read_FinanceSeasons(const std::string& text, std::vector<stFinanceSeason>& out) {
     ptree document;
-    for (const auto& [name, node] : seasonList(text, document)) {
+    for (const auto& [name, node] : analysisSeasonList(text, document)) {
         (void)name;
         stFinanceSeason season;
         season.date = read_SeasonDate(node.get<std::string>("date"));
-        season.report_date = seasonText(node.get<std::string>("report_date"));
+        season.report_date = analysisSeasonText(node.get<std::string>("report_date"));
         if (is_CumulativeReport(season.report_date)) continue;
-        season.eps = seasonNumber<double>(node.get<std::string>("eps"));
-        season.revenue = seasonNumber<double>(node.get<std::string>("revenue"));
-        season.profit = seasonNumber<double>(node.get<std::string>("profit"));
-        season.cash_flow = seasonNumber<double>(node.get<std::string>("cash_flow"));
-        season.debt = seasonNumber<double>(node.get<std::string>("debt"));
+        season.eps = analysisSeasonNumber<double>(node.get<std::string>("eps"));
+        season.revenue = analysisSeasonNumber<double>(node.get<std::string>("revenue"));
+        season.profit = analysisSeasonNumber<double>(node.get<std::string>("profit"));
+        season.cash_flow = analysisSeasonNumber<double>(node.get<std::string>("cash_flow"));
+        season.debt = analysisSeasonNumber<double>(node.get<std::string>("debt"));
         out.push_back(std::move(season));
     }
 }
 
 int find_SeasonMark(const std::vector<stQuarterMark>& marks, std::int64_t date, int first_shown) {
     for (std::size_t k = 0; k < marks.size(); ++k) {
-        if (!sameQuarter(marks[k].time, date)) continue;
+        if (!analysisSameQuarter(marks[k].time, date)) continue;
         if (k == 0 && marks[k].index < first_shown) continue;
         return static_cast<int>(k);
     }
@@ -121,7 +121,7 @@ bool layout_HolderColumns(const std::vector<stHolderSeason>& seasons, const std:
     for (const auto& season : seasons) {
         const int k = find_SeasonMark(marks, season.date, first_shown);
         if (k < 0) continue;
-        stSeasonColumn column = seasonColumn(marks, k, season.date, season.report_date);
+        stSeasonColumn column = analysisSeasonColumn(marks, k, season.date, season.report_date);
         column.values = {{kSeriesHolders, static_cast<double>(season.holders), 0},
                          {kSeriesPersonNum, season.person_num, 0}};
         for (const auto& v : column.values) {
@@ -150,7 +150,7 @@ bool layout_FinanceColumns(const std::vector<stFinanceSeason>& seasons, const st
     for (const auto& season : seasons) {
         const int k = find_SeasonMark(marks, season.date, first_shown);
         if (k < 0) continue;
-        stSeasonColumn column = seasonColumn(marks, k, season.date, season.report_date);
+        stSeasonColumn column = analysisSeasonColumn(marks, k, season.date, season.report_date);
         column.values = {{kSeriesEps, season.eps, 0}, {kSeriesRevenue, season.revenue, 0},
                          {kSeriesCashFlow, season.cash_flow, 0}};
         for (const auto& v : column.values) {
