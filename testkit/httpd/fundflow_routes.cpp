@@ -197,26 +197,31 @@ HttpResponse FundFlowRoutes::file(const HttpRequest& request) const {
     return fundFlowAnswer(dayFile(days, code), "application/octet-stream");
 }
 
+HttpResponse FundFlowRoutes::answer(const HttpRequest& request) const {
+    const bool file_request = request.path.rfind("/kmrdata/", 0) == 0;
+    const std::string key = file_request ? std::string("/kmrdata/") : request.path;
+    bool withheld = false, garbled = false;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        withheld = state_->withheld.count(key) != 0;
+        garbled = state_->garbled.count(key) != 0;
+    }
+    if (withheld) return {500, {}, "withheld", {}};
+    HttpResponse r;
+    if (file_request) r = file(request);
+    else if (key == "/other/client/order_1.ashx") r = order(request);
+    else if (key == "/kmr/stocksdeals.ashx") r = deals(request);
+    else if (key == "/kmr/stockmins.ashx") r = minutes(request);
+    else r = {404, {}, "no document", {}};
+    if (garbled && r.status == 200) r.body = fundFlowCut(r.body);
+    return r;
+}
+
 void FundFlowRoutes::addRoutes(HttpServer& server) const {
     const auto self = std::make_shared<FundFlowRoutes>(*this);
-    const auto serve = [self](const std::string& key, HttpResponse (FundFlowRoutes::*handler)(const HttpRequest&) const) {
-        return [self, key, handler](const HttpRequest& request) {
-            bool withheld = false, garbled = false;
-            {
-                std::lock_guard<std::mutex> lock(self->state_->mutex);
-                withheld = self->state_->withheld.count(key) != 0;
-                garbled = self->state_->garbled.count(key) != 0;
-            }
-            if (withheld) return HttpResponse{500, {}, "withheld", {}};
-            HttpResponse r = ((*self).*handler)(request);
-            if (garbled && r.status == 200) r.body = fundFlowCut(r.body);
-            return r;
-        };
-    };
-    server.route("GET", "/other/client/order_1.ashx", serve("/other/client/order_1.ashx", &FundFlowRoutes::order));
-    server.route("GET", "/kmr/stocksdeals.ashx", serve("/kmr/stocksdeals.ashx", &FundFlowRoutes::deals));
-    server.route("GET", "/kmr/stockmins.ashx", serve("/kmr/stockmins.ashx", &FundFlowRoutes::minutes));
-    server.route("GET", "/kmrdata/*", serve("/kmrdata/", &FundFlowRoutes::file));
+    const auto serve = [self](const HttpRequest& request) { return self->answer(request); };
+    for (const char* path : {"/other/client/order_1.ashx", "/kmr/stocksdeals.ashx", "/kmr/stockmins.ashx", "/kmrdata/*"})
+        server.route("GET", path, serve);
 }
 
 }  // namespace testkit

@@ -63,6 +63,8 @@ public:
     static FundFlowFigures minuteFigures(const std::string& code, int date, int hhmm);
     static std::string dayFile(const std::vector<int>& days, const std::string& code);
 
+    // Any of the documents by the request's path, withheld or garbled as set.
+    HttpResponse answer(const HttpRequest& request) const;
     HttpResponse order(const HttpRequest& request) const;
     HttpResponse deals(const HttpRequest& request) const;
     HttpResponse minutes(const HttpRequest& request) const;
