@@ -34,11 +34,11 @@ std::vector<ViewRow> breakevenRows(const boost::property_tree::ptree& list) {
     std::vector<ViewRow> rows;
     for (const auto& [unused, element] : list) {
         (void)unused;
-        const std::wstring type = string2wstring(element.get<std::string>("type"));
+        const std::wstring type = utf8string2wstring(element.get<std::string>("type"));
         rows.push_back({stViewCell(L"TuShi", type, L"", 0, true), stViewCell(L"MingCheng", type, L"", 0, true),
-                        stViewCell(L"JinE", string2wstring(element.get<std::string>("Amount")), L"", 0, true),
-                        stViewCell(L"JunJia", string2wstring(element.get<std::string>("Average")), L"", 0, true),
-                        stViewCell(L"ZhanBi", string2wstring(element.get<std::string>("Rate")), L"", 0, true)});
+                        stViewCell(L"JinE", utf8string2wstring(element.get<std::string>("Amount")), L"", 0, true),
+                        stViewCell(L"JunJia", utf8string2wstring(element.get<std::string>("Average")), L"", 0, true),
+                        stViewCell(L"ZhanBi", utf8string2wstring(element.get<std::string>("Rate")), L"", 0, true)});
     }
     return rows;
 }
