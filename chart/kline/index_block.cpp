@@ -59,7 +59,7 @@ void CIndex_Block::create_Graph(plat::Window* host, CK_Data* source, const std::
 }
 
 void CIndex_Block::attach_FundFlowData() {
-    if (!graph_ || graph_->data()->get_IndexName() != L"机构筹码") {
+    if (!graph_ || std::wstring(graph_->data()->get_IndexName()) != L"机构筹码") {
         fund_flow_.reset();
         return;
     }
