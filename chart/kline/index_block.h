@@ -11,6 +11,7 @@
 
 #include "basic_block.h"
 #include "chart/drawtools/draw_line_manager.h"
+#include "fund_flow_source.h"
 #include "graphs.h"
 #include "self_coordinate.h"
 
@@ -33,7 +34,9 @@ public:
     // goes on with its own handling.
     int DealCommandMessage(int id) override;
     // 45302 changes the indicator (lParam the name, wParam the parameters),
-    // 45422 recomputes it. Answers 0 for every message.
+    // 45422 recomputes it; they answer 0. 45432 (fund-flow data arrived,
+    // wParam the goods) reaches the "机构筹码" data of that goods, then the
+    // pane reloads; it answers -1.
     int DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
     int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
     // Drawn lines: the goods left keep theirs in the store, the new goods'
@@ -60,6 +63,8 @@ public:
     int pending_Update() const { return pending_update_; }
 
     CSelf_GraphCore* graph() const { return graph_.get(); }
+    // The fund-flow data of the "机构筹码" indicator; null for other indicators.
+    CFundFlowSource* fund_Flow() const { return fund_flow_.get(); }
     CY_SelfCoordinate<CSelfGraph_Data>* value_axis() const { return axis_.get(); }
     bool grid = true;
 
@@ -71,6 +76,9 @@ private:
 
     void on_DrawState(e_draw_state state);
     eTimePeriod_T source_Period() const;
+    // Gives the "机构筹码" indicator its fund-flow data for the pane's goods
+    // (minute request over time-share sources), drops it for other indicators.
+    void attach_FundFlowData();
 
     std::unique_ptr<CSelf_GraphCore> graph_;
     std::unique_ptr<CY_SelfCoordinate<CSelfGraph_Data>> axis_;
@@ -82,4 +90,5 @@ private:
     bool drawing_ = false;
     bool refreshing_ = false;
     int pending_update_ = -1;
+    std::unique_ptr<CFundFlowSource> fund_flow_;
 };
