@@ -86,21 +86,48 @@ bool CFinancial_Data::fetch_Data(int kind) {
     const auto& fetch = chartDataApi().fetchUrl;
     if (url.empty() || !fetch) return false;
     fetched_goods_ = source_->get_StockId();
-    // Noted before the transfer is filed, as its answer may come at once.
-    std::lock_guard<std::mutex> lock(text_mutex_);
-    request_id_ = fetch(stock_id_, url, 1000);
+    {
+        std::lock_guard<std::mutex> lock(text_mutex_);
+        filing_ = true;
+        early_.clear();
+    }
+    const int request = fetch(stock_id_, url, 1000);
+    bool answered = false;
+    {
+        // The answer may have come before the request id was known.
+        std::lock_guard<std::mutex> lock(text_mutex_);
+        request_id_ = request;
+        filing_ = false;
+        for (auto& early : early_)
+            if (request >= 0 && early.request == request) {
+                text_ = std::move(early.text);
+                answered = true;
+            }
+        early_.clear();
+    }
+    if (answered) post_Arrival(request);
     return true;
 }
 
 void CFinancial_Data::on_EventNotice(eEventNoticeType_T type, int value, const wchar_t* status,
                                      const std::string& content) {
-    if (type != NOTICE_URL_FETCHED || host_handle_ == 0 || !plat::isWindow(host_handle_)) return;
+    if (type != NOTICE_URL_FETCHED || host_handle_ == 0) return;
+    const bool ok = status != nullptr && std::wstring(status) == L"true";
     {
         std::lock_guard<std::mutex> lock(text_mutex_);
+        if (filing_) {
+            early_.push_back({value, ok ? content : std::string()});
+            return;
+        }
         if (request_id_ < 0 || value != request_id_) return;
-        text_ = status != nullptr && std::wstring(status) == L"true" ? content : std::string();
+        text_ = ok ? content : std::string();
     }
-    plat::post(host_handle_, kFinanceDataArrived, static_cast<plat::WParam>(value), 0);
+    post_Arrival(value);
+}
+
+void CFinancial_Data::post_Arrival(int request) {
+    if (plat::isWindow(host_handle_))
+        plat::post(host_handle_, kFinanceDataArrived, static_cast<plat::WParam>(request), 0);
 }
 
 std::string CFinancial_Data::get_XmlText() const {

@@ -80,8 +80,21 @@ public:
     void on_EventNotice(eEventNoticeType_T type, int value, const wchar_t* status, const std::string& content);
 
 private:
-    mutable std::mutex text_mutex_;  // the text and the request id as the notice slot sees them
+    struct stEarlyAnswer {
+        int request = -1;
+        std::string text;
+    };
+    // Stores an answer and tells the host; outside the lock.
+    void post_Arrival(int request);
+
+    // The text, the request id and the answers that came while a request was
+    // being filed, as the notice slot sees them. Never held across a call
+    // into the data API: its callback thread holds the API's lock while it
+    // calls the notice slot, and a call may wait for that thread.
+    mutable std::mutex text_mutex_;
     std::string text_;
+    bool filing_ = false;
+    std::vector<stEarlyAnswer> early_;
     std::atomic<int> request_id_{-1};
     std::uint32_t fetched_goods_ = 0;
     boost::signals2::signal<void(bool)> load_signal_;

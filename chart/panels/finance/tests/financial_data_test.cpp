@@ -108,6 +108,23 @@ TEST_F(FinancialDataTest, OnlyTheLatestRequestsAnswerCounts) {
     EXPECT_EQ(loads, std::vector<bool>{true});
 }
 
+// The data service may answer before the request's number is handed back.
+TEST_F(FinancialDataTest, AnAnswerBeforeTheRequestNumberIsKept) {
+    ChartDataApi api = chartDataApi();
+    api.fetchUrl = [this](unsigned, std::string, int) {
+        history_->notices(NOTICE_URL_FETCHED, 3, L"true", "<unrelated/>", 0);
+        history_->notices(NOTICE_URL_FETCHED, 77, L"true", "<early/>", 0);
+        return 77;
+    };
+    setChartDataApi(api);
+    CFinancial_Data data(&host_, kdata_.get());
+    ASSERT_TRUE(data.fetch_Data(kFinanceReports));
+    EXPECT_EQ(data.request_id(), 77);
+    EXPECT_EQ(data.get_XmlText(), "<early/>");
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !host_.arrivals.empty(); }));
+    EXPECT_EQ(host_.arrivals, std::vector<plat::WParam>{77});
+}
+
 TEST_F(FinancialDataTest, BarChangesFireTheLoadSignalExceptPushedQuotes) {
     CFinancial_Data data(&host_, kdata_.get());
     std::vector<bool> loads;
