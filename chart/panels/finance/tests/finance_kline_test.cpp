@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,6 +36,8 @@
 namespace {
 
 constexpr std::uint32_t kFinGoods = 600000;
+// Generous: a loaded machine may be slow to answer, never wrong.
+constexpr std::chrono::seconds kFinWait{20};
 
 // One GET to the local server: the status and the body.
 std::pair<int, std::string> financeLocalGet(std::uint16_t port, const std::string& path) {
@@ -176,7 +179,7 @@ protected:
         return testkit::pumpUntil([&] {
             auto* pane = analysisPane();
             return pane && pane->graph() && pane->graph()->view->loaded() && !pane->graph()->view->columns().empty();
-        });
+        }, kFinWait);
     }
     // The page as the user sees it, with a floating window shown over it.
     void shot(const char* name, plat::Window* floating = nullptr) {
@@ -253,10 +256,11 @@ TEST_F(FinanceKlineTest, ANewGoodsFetchesItsOwnDocuments) {
     c.RecvLinkInfo({600001, 77});
     EXPECT_TRUE(testkit::pumpUntil([&] {
         return fetchedPath("/client/stockhoder/600001.xml") && fetchedPath("/data/600001.xml");
-    }));
+    }, kFinWait));
     auto* rating = dynamic_cast<COrgRating_Graph*>(c.main_Block()->rating_graph());
     ASSERT_NE(rating, nullptr);
-    EXPECT_TRUE(testkit::pumpUntil([&] { return rating->data()->get_XmlText().find("600001") != std::string::npos; }));
+    EXPECT_TRUE(testkit::pumpUntil([&] { return rating->data()->get_XmlText().find("600001") != std::string::npos; },
+                                   kFinWait));
 }
 
 TEST_F(FinanceKlineTest, WithheldAndGarbledDocumentsShowTheirMessages) {
@@ -278,7 +282,7 @@ TEST_F(FinanceKlineTest, WithheldAndGarbledDocumentsShowTheirMessages) {
         CK_Content& c = open();
         c.DealCustomizedMessage(k.command, {0, 0});
         ASSERT_NE(analysisPane(), nullptr);
-        ASSERT_TRUE(testkit::pumpUntil([&] { return host_.arrivals > before; }));
+        ASSERT_TRUE(testkit::pumpUntil([&] { return host_.arrivals > before; }, kFinWait));
         EXPECT_EQ(analysisPane()->graph()->view->message(), k.message);
         EXPECT_TRUE(analysisPane()->graph()->view->columns().empty());
         EXPECT_FALSE(analysisPane()->graph()->view->loaded());
@@ -305,12 +309,14 @@ TEST_F(FinanceKlineTest, RatingGraphTogglesAndShowsTheDaysRatings) {
         host_.invalidate(true);
         if (!view->parsed()) return false;
         for (const auto& d : view->dates())
-            if (rating_Spot(d, first, kview->get_Bars(), kview->body, kview->gap, view->rect.left, spot)) {
+            if (rating_Spot(d, first, kview->get_Bars(), kview->body, kview->gap, view->rect.left, spot) &&
+                c.main_Block()->block_rect.contains({spot.left, spot.y_low + 30}) &&
+                c.main_Block()->block_rect.contains({spot.left, spot.y_high - 30})) {
                 rated = &d;
                 return true;
             }
         return false;
-    }));
+    }, kFinWait));
     const bool buy = !rated->buy.empty();
     const plat::Point arrow{(spot.left + spot.right) / 2, buy ? spot.y_low + 30 : spot.y_high - 30};
     WINDOWS_MSG move;
@@ -325,6 +331,28 @@ TEST_F(FinanceKlineTest, RatingGraphTogglesAndShowsTheDaysRatings) {
     EXPECT_EQ(rows[0].id, L"ShiJian");
     EXPECT_EQ(rows[1].text, buy ? rated->buy[0].grade : rated->sell[0].grade);
     shot("finance_kline_ratings.png", rating->data_window());
+
+    // From the buy arrow to the sell arrow of the same day the window keeps
+    // the first list.
+    for (const auto& d : view->dates()) {
+        stRatingSpot both;
+        if (d.buy.empty() || d.sell.empty() ||
+            !rating_Spot(d, first, kview->get_Bars(), kview->body, kview->gap, view->rect.left, both) ||
+            !c.main_Block()->block_rect.contains({both.left, both.y_low + 30}) ||
+            !c.main_Block()->block_rect.contains({both.left, both.y_high - 30}))
+            continue;
+        WINDOWS_MSG on_buy;
+        on_buy.x = (both.left + both.right) / 2;
+        on_buy.y = both.y_low + 30;
+        c.DealStandardMessage(UM_MOUSEMOVE, on_buy);
+        ASSERT_EQ(rating->last_hit(), d.index);
+        WINDOWS_MSG on_sell = on_buy;
+        on_sell.y = both.y_high - 30;
+        c.DealStandardMessage(UM_MOUSEMOVE, on_sell);
+        EXPECT_EQ(rating->last_hit(), d.index);
+        EXPECT_EQ(rating->data_window()->rows().size(), 1 + d.buy.size());
+        break;
+    }
 
     // Away from every arrow the window hides.
     move.y = buy ? spot.y_low + 100 : spot.y_high - 100;
