@@ -74,6 +74,18 @@ void CIndex_Block::create_Graph(plat::Window* host, CK_Data* source, const std::
     legend_ = std::make_unique<CGraphLegendControlBase>(host, false);
     legend_->add_View(false, graph_->legend()->release_View());
     data_connection_ = graph_->data()->connect_TypeSignal([this](int code) { refresh_Block(code); });
+    attach_FundFlowData();
+}
+
+void CIndex_Block::attach_FundFlowData() {
+    if (!graph_ || std::wstring(graph_->data()->get_IndexName()) != L"机构筹码") {
+        fund_flow_.reset();
+        return;
+    }
+    if (stock_id == 0 || (fund_flow_ && fund_flow_->goods_Id() == static_cast<std::uint32_t>(stock_id))) return;
+    fund_flow_.reset();
+    fund_flow_ = make_FundFlowSource(host_, static_cast<std::uint32_t>(stock_id),
+                                     source_Period() == PERIOD_TIMESHARE ? 2 : 1, 12);
 }
 
 eTimePeriod_T CIndex_Block::source_Period() const {
@@ -91,6 +103,7 @@ void CIndex_Block::set_StockId(int id) {
     update_Graphs();
     refresh_Block(0);
     stock_id = id;
+    attach_FundFlowData();
 }
 
 bool CIndex_Block::add_Graph(const std::wstring& name, const std::wstring& group) {
@@ -277,6 +290,7 @@ constexpr int kIndexCmdEdit = 45152;
 constexpr int kIndexCmdFavorite = 45258;
 constexpr int kIndexMsgChangeName = 45302;
 constexpr int kIndexMsgKData = 45422;
+constexpr int kIndexMsgFundFlow = 45432;
 constexpr int kIndexVkEnd = 35, kIndexVkDown = 40, kIndexVkDelete = 46, kIndexVkSlash = 191;
 
 }  // namespace
@@ -305,6 +319,7 @@ void CIndex_Block::change_Indicator(const std::wstring& name, const std::wstring
     if (source_Period() != 0)
         lines_.load_Lines(wstring2string(name), static_cast<std::uint32_t>(stock_id), source_Period());
     graph_->set_Formula(name, group);
+    attach_FundFlowData();
     update_Graphs();
     if (axis_) axis_->set_IndexName(name);
     if (!graph_rect.isEmpty()) {
@@ -317,6 +332,13 @@ void CIndex_Block::change_Indicator(const std::wstring& name, const std::wstring
 
 int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) {
     if (!graph_) return 0;
+    if (message == kIndexMsgFundFlow) {
+        if (!fund_flow_) return -1;
+        if (fund_flow_->goods_Id() == static_cast<std::uint32_t>(wparam)) fund_flow_->on_DataComing();
+        update_Graphs();
+        if (host_ != nullptr) host_->invalidate(block_rect);
+        return -1;
+    }
     if (message == kIndexMsgChangeName) {
         const auto* name = reinterpret_cast<const wchar_t*>(lparam);
         const auto* group = reinterpret_cast<const wchar_t*>(wparam);

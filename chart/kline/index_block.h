@@ -12,6 +12,7 @@
 
 #include "basic_block.h"
 #include "chart/drawtools/draw_line_manager.h"
+#include "fund_flow_source.h"
 #include "graphs.h"
 #include "self_coordinate.h"
 
@@ -44,8 +45,9 @@ public:
     // goes on with its own handling.
     int DealCommandMessage(int id) override;
     // 45302 changes the indicator (lParam the name, wParam the cloud group,
-    // both wide texts), 45422 recomputes every indicator. Answers 0 for
-    // every message.
+    // both wide texts), 45422 recomputes every indicator; they answer 0.
+    // 45432 (fund-flow data arrived, wParam the goods) reaches the "机构筹码"
+    // data of that goods, then the pane reloads; it answers -1.
     int DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
     int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
     // Drawn lines: the goods left keep theirs in the store, the new goods'
@@ -85,6 +87,8 @@ public:
     const std::vector<std::unique_ptr<CSelf_GraphCore>>& added_graphs() const { return added_; }
     CSelfGraph_Data* get_Data() const { return graph_ ? graph_->data() : nullptr; }
     CGraphLegendControlBase* legend() const { return legend_.get(); }
+    // The fund-flow data of the "机构筹码" indicator; null for other indicators.
+    CFundFlowSource* fund_Flow() const { return fund_flow_.get(); }
     CY_SelfCoordinate<CSelfGraph_Data>* value_axis() const { return axis_.get(); }
     bool grid = true;
 
@@ -99,6 +103,9 @@ private:
     std::vector<CSelf_GraphCore*> all_Graphs() const;
     void invalidate_Legend();
     eTimePeriod_T source_Period() const;
+    // Gives the "机构筹码" indicator its fund-flow data for the pane's goods
+    // (minute request over time-share sources), drops it for other indicators.
+    void attach_FundFlowData();
 
     std::unique_ptr<CSelf_GraphCore> graph_;
     std::vector<std::unique_ptr<CSelf_GraphCore>> added_;
@@ -112,4 +119,5 @@ private:
     bool drawing_ = false;
     bool refreshing_ = false;
     int pending_update_ = -1;
+    std::unique_ptr<CFundFlowSource> fund_flow_;
 };

@@ -104,6 +104,11 @@ FundFlowFactory& fundFlowFactory() {
 
 void set_FundFlowFactory(FundFlowFactory factory) { fundFlowFactory() = std::move(factory); }
 
+std::unique_ptr<CFundFlowSource> make_FundFlowSource(plat::Window* host, std::uint32_t goods, int request_kind,
+                                                     int value) {
+    return fundFlowFactory() ? fundFlowFactory()(host, goods, request_kind, value) : nullptr;
+}
+
 CTimeSubBlock::CTimeSubBlock()
     : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)), high_(kEmptyDouble), low_(kEmptyDouble) {
     (void)kHooksInstalled;

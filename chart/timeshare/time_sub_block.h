@@ -15,6 +15,7 @@
 #include "axis_draw.h"
 #include "axis_tick.h"
 #include "basic_block.h"
+#include "fund_flow_source.h"
 #include "chart/drawtools/draw_line_manager.h"
 #include "self_graph_data.h"
 
@@ -27,22 +28,6 @@ class CTradeSystem;
 // pixels above the base, upwards from the base and then below it.
 bool calc_GeneralTicks(int top, int bottom, double high, double low, double base, int digits,
                        std::vector<stAxisTick>& out);
-
-// The fund-flow data behind the "机构筹码" pane, which the fundamentals
-// library supplies: made for the host window and the goods, asked to fetch
-// (request kind 2 over minute data, value 12); told when its arrival
-// message (45432) comes so it notifies its listeners. Without a factory the
-// pane has none and its message only reloads nothing.
-class CFundFlowSource {
-public:
-    virtual ~CFundFlowSource() = default;
-    virtual std::uint32_t goods_Id() const = 0;
-    virtual void on_DataComing() = 0;
-};
-using FundFlowFactory =
-    std::function<std::unique_ptr<CFundFlowSource>(plat::Window* host, std::uint32_t goods, int request_kind, int value)>;
-// Installed by the fundamentals library; null takes it away.
-void set_FundFlowFactory(FundFlowFactory factory);
 
 // The pane name whose indicator reads fund-flow data.
 inline constexpr const wchar_t* kFundFlowPaneName = L"机构筹码";

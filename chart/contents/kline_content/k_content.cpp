@@ -622,7 +622,7 @@ int CK_Content::is_AnalysisFinancial() const { return find_Pane(kFinancialAnalys
 
 bool CK_Content::is_AnalysisHoldStock() const { return block_ && block_->get_IndexName(0) == L"CGFX_XX"; }
 
-bool CK_Content::is_OrgRating() const { return false; }
+bool CK_Content::is_OrgRating() const { return block_ && block_->rating_graph() != nullptr; }
 
 void CK_Content::show_Tip(const std::wstring& text, int kind) {
     last_tip_ = text;

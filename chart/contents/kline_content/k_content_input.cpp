@@ -450,7 +450,10 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
         return -1;
     case kcontent::UM_BREAKEVENDATACOMING:
         for (auto& pane : panes_)
-            if (pane->get_BlockName() == L"机构筹码") pane->DealCustomizedMessage(code, static_cast<std::intptr_t>(w), l);
+            if (pane->get_BlockName() == L"机构筹码" || is_AnalysisName(pane->get_BlockName()))
+                pane->DealCustomizedMessage(code, static_cast<std::intptr_t>(w), l);
+        // The rating graph of the main block takes its documents here too.
+        if (block_) block_->DealCustomizedMessage(code, static_cast<std::intptr_t>(w), l);
         return -1;
     case 45435:
         kmenu_ShowNextNotice();

@@ -1,0 +1,36 @@
+#pragma once
+// The breakeven figure of a goods: how much of the day's trading was done at
+// a profit (group 1) and at a loss (group 2), by order size, from the order
+// service's answer. One group at a time: a table (swatch, name, amount in
+// ten thousands, average price, share in percent) with a pie beside it.
+//
+// Threads: UI thread only.
+
+#include <map>
+#include <vector>
+
+#include "financial_view.h"
+
+class CBreakeven_View : public CFinancial_View {
+public:
+    CBreakeven_View(plat::Window* host, CBreakeven_Data* data);
+    ~CBreakeven_View() override;
+
+    void Paint(plat::Canvas& dc) override;
+    void set_Rect(const plat::Rect& area) override;
+    void update_Data() override;
+    void init_Columns() override;
+
+    bool parse_Data();
+    void build_Colors();
+    void build_Rows();
+    void build_Slices();
+
+    int group = 2;  // 1 profitable trades, 2 loss-making trades
+    const std::vector<stPieSlice>& slices() const { return slices_; }
+    const std::map<int, std::vector<ViewRow>>& groups() const { return groups_; }
+
+private:
+    std::vector<stPieSlice> slices_;
+    std::map<int, std::vector<ViewRow>> groups_;
+};

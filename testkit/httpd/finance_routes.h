@@ -1,0 +1,62 @@
+#pragma once
+// The fundamentals web services for tests and the demo:
+//   GET /client/stockhoder/<code>.xml  (fundamentals server)
+//       the shareholder document: Infos.seasons, one season per calendar
+//       quarter of the goods's trading days (date, report_date, holders,
+//       person_num, ten_holders);
+//   GET /client/finance/<code>.xml  (fundamentals server)
+//       the finance document: per quarter a single-quarter report and, for
+//       the second to fourth quarters, the cumulative report as well
+//       (date, report_date, eps, revenue, profit, cash_flow, debt);
+//   GET /data/<code>.xml  (report server)
+//       the rating document (GBK, declared gb2312): data.date_indexes, one
+//       entry per rated trading day (date, buy_grade, sell_grade, then one
+//       child per rating).
+// Every figure is made from the code and the day alone, so a document is
+// the same on every run. An unknown code answers 404. A document can be
+// withheld (503) or garbled (cut in the middle of an element) on request.
+//
+// Threads: configure before the server starts, except the faults, which
+// any thread may set while it runs.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http_server.h"
+
+namespace testkit {
+
+struct FinanceServiceConfig {
+    // The trading days (YYYYMMDD, ascending) of a goods by code, from the
+    // world; empty: unknown goods.
+    std::function<std::vector<int>(const std::string&)> trading_days;
+};
+
+enum class FinanceDocument { Holders, Finance, Ratings };
+enum class FinanceFault { None, Withhold, Garble };
+
+class FinanceServiceRoutes {
+public:
+    explicit FinanceServiceRoutes(FinanceServiceConfig config);
+    // Both servers' routes on one host (tests), or each on its own.
+    void addRoutes(HttpServer& server) const;
+    void addFundamentalsRoutes(HttpServer& server) const;
+    void addReportRoutes(HttpServer& server) const;
+
+    // How the document of a kind answers from now on (every code).
+    void set_Fault(FinanceDocument kind, FinanceFault fault) const;
+
+    // The documents as served (no fault applied); empty for an unknown code.
+    std::string holders(const std::string& code) const;
+    std::string finance(const std::string& code) const;
+    std::string ratings(const std::string& code) const;
+
+private:
+    struct State;
+    HttpResponse answer(FinanceDocument kind, const HttpRequest& request, const std::string& prefix) const;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace testkit
