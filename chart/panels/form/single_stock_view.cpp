@@ -53,20 +53,20 @@ CSingleStock_View::CSingleStock_View(CSingleStock_Lable* form, CSingleStock_Data
 CSingleStock_View::~CSingleStock_View() = default;
 
 void CSingleStock_View::set_CellHighLight(int row, int col, int flag) {
-    if (CGridCellBase* cell = get_Cell(row, col)) cell->high_light = flag;
+    if (CSglGridCell* cell = get_Cell(row, col)) cell->high_light = flag;
 }
 int CSingleStock_View::get_CellHighLight(int row, int col) const {
-    const CGridCellBase* cell = get_Cell(row, col);
+    const CSglGridCell* cell = get_Cell(row, col);
     return cell ? cell->high_light : 0;
 }
 void CSingleStock_View::set_CellMark(int row, int col, int value) {
-    if (CGridCellBase* cell = get_Cell(row, col)) {
+    if (CSglGridCell* cell = get_Cell(row, col)) {
         cell->mark = value;
-        cell->margin = 1;
+        cell->SetMargin(1);
     }
 }
 int CSingleStock_View::get_CellMark(int row, int col) const {
-    const CGridCellBase* cell = get_Cell(row, col);
+    const CSglGridCell* cell = get_Cell(row, col);
     return cell ? cell->mark : 0;
 }
 
@@ -75,9 +75,9 @@ void CSingleStock_View::reload_Label() {
     reset_Grid();
     for (const stSglCell& cell : cells_) {
         if ((cell.showData & sglform::kShowValue) != 0) continue;
-        if (CGridCellBase* grid_cell = get_Cell(cell.row, cell.col)) {
-            grid_cell->text = cell.label;
-            grid_cell->state |= GVIS_MODIFIED;
+        if (CSglGridCell* grid_cell = get_Cell(cell.row, cell.col)) {
+            grid_cell->SetText(cell.label);
+            grid_cell->SetState(grid_cell->GetState() | GVIS_MODIFIED);
         }
     }
     values_written_ = false;
@@ -87,7 +87,7 @@ void CSingleStock_View::reset_Grid() {
     cells_ = form_ ? form_->get_Cells() : std::vector<stSglCell>{};
     col_lines_.clear();
     row_lines_.clear();
-    highlight_ = CCellRange{};
+    highlight_.Set();
     delete_AllItems();
     const int rows = form_ ? form_->get_RowCount() : 0;
     const int cols = form_ ? form_->get_ColCount() : 0;
@@ -103,8 +103,7 @@ void CSingleStock_View::reset_Grid() {
     base.lfHeight = 13;
     base.lfWeight = 500;
     std::wcsncpy(base.lfFaceName, L"宋体", 31);
-    default_Cell().font = base;
-    default_Cell().has_font = true;
+    default_Cell().SetFont(&base);
 
     const bool order_book = form_ && form_->is_PanKou();
     const COLORREF text_colour = IGetColor(L"WenBenYanSe");
@@ -112,34 +111,34 @@ void CSingleStock_View::reset_Grid() {
     int max_row = 0, max_col = 0;
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < cols; ++j) {
-            CGridCellBase* grid_cell = get_Cell(i, j);
+            CSglGridCell* grid_cell = get_Cell(i, j);
             if (grid_cell == nullptr) continue;
-            grid_cell->text = L" ";
-            grid_cell->font = base;
-            grid_cell->has_font = true;
+            grid_cell->SetText(L" ");
+            grid_cell->SetFont(&base);
             const auto position = static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols);
             if (position >= cells_.size() || next >= cells_.size() || cells_[next].row != i || cells_[next].col != j)
                 continue;
             const stSglCell& cell = cells_[next++];
-            grid_cell->font = form_->get_CellFont(cell.font);
-            const unsigned v = static_cast<unsigned>(cell.format), f = grid_cell->format;
-            grid_cell->format = (v == 1 || v == 2) ? (v | (f & ~3u)) : (v | (f & ~0xFu));
+            const LOGFONTW font = form_->get_CellFont(cell.font);
+            grid_cell->SetFont(&font);
+            const unsigned v = static_cast<unsigned>(cell.format), f = grid_cell->GetFormat();
+            grid_cell->SetFormat((v == 1 || v == 2) ? (v | (f & ~3u)) : (v | (f & ~0xFu)));
             grid_cell->show_data = cell.showData;
-            grid_cell->margin = 1;
+            grid_cell->SetMargin(1);
             if (cell.high_light) {
                 if (order_book) {
                     grid_cell->high_light = 0;
-                    grid_cell->bk_colour = IGetColor(L"SGL-GaoLiangBeiJingYanSe");
+                    grid_cell->SetBackClr(IGetColor(L"SGL-GaoLiangBeiJingYanSe"));
                 } else {
                     grid_cell->high_light = 1;
-                    if (max_row == 0 && max_col == 0) highlight_ = {i, j, i, j};
+                    if (max_row == 0 && max_col == 0) highlight_.Set(i, j, i, j);
                     max_row = std::max(max_row, i);
                     max_col = std::max(max_col, j);
-                    highlight_.max_row = max_row;
-                    highlight_.max_col = max_col;
+                    highlight_.SetMaxRow(max_row);
+                    highlight_.SetMaxCol(max_col);
                 }
             }
-            grid_cell->text_colour = text_colour;
+            grid_cell->SetTextClr(text_colour);
             grid_cell->line_below = cell.line_below;
             grid_cell->line_right = cell.line_right;
             if (cell.merge_rows >= 1 || cell.merge_cols >= 1)
@@ -166,20 +165,20 @@ std::vector<plat::Rect> CSingleStock_View::update_Data() {
     std::vector<plat::Rect> changed;
     for (const stSglCell& cell : cells_) {
         if ((cell.showData & sglform::kShowValue) == 0) continue;
-        CGridCellBase* grid_cell = get_Cell(cell.row, cell.col);
+        CSglGridCell* grid_cell = get_Cell(cell.row, cell.col);
         if (grid_cell == nullptr) continue;
         std::wstring text;
-        COLORREF colour = grid_cell->text_colour;
+        COLORREF colour = grid_cell->GetTextClr();
         int direction = 0;
         if (data_) data_->get_CellText(cell.title_id, text, colour, direction);
         if ((cell.showData & sglform::kShowDirection) != 0) {
             text = std::to_wstring(direction);
-            colour = grid_cell->text_colour;
+            colour = grid_cell->GetTextClr();
         }
-        if (text == grid_cell->text && colour == grid_cell->text_colour) continue;
-        grid_cell->text = text;
-        grid_cell->text_colour = colour;
-        grid_cell->state |= GVIS_MODIFIED;
+        if (text == grid_cell->GetText() && colour == grid_cell->GetTextClr()) continue;
+        grid_cell->SetText(text);
+        grid_cell->SetTextClr(colour);
+        grid_cell->SetState(grid_cell->GetState() | GVIS_MODIFIED);
         changed.push_back(sglInclusiveToArea(paint_Rect(cell.row, cell.col)));
     }
     values_written_ = data_ && data_->get_Values() && !data_->get_Values()->empty();
@@ -227,7 +226,7 @@ void CSingleStock_View::draw_Strip(plat::Canvas& dc, const plat::Rect& r) const 
     if (rr.left > l.right) GdiplusPaintHelper(dc, centre, plat::Rect{l.right, top, rr.left, top + left.height()});
 }
 
-void CSingleStock_View::draw_Cell(plat::Canvas& dc, CGridCellBase& cell, const plat::Rect& r) {
+void CSingleStock_View::draw_Cell(plat::Canvas& dc, CSglGridCell& cell, const plat::Rect& r) {
     if (cell.show_data == sglform::kShowAdd) {
         const plat::Image& add = add_Image();
         const plat::Image& arrow = arrow_Image();
@@ -238,20 +237,20 @@ void CSingleStock_View::draw_Cell(plat::Canvas& dc, CGridCellBase& cell, const p
         if (!add.isNull()) dc.drawImage(add, x, y_add);
         if (!arrow.isNull()) dc.drawImage(arrow, x + add.width(), y_arrow);
         // The hovered part gets a thin frame in the hover colour.
-        if ((cell.state & sglform::kStateAddHover) != 0 && !add.isNull())
+        if ((cell.GetState() & sglform::kStateAddHover) != 0 && !add.isNull())
             dc.frameRect(plat::Rect{x - 1, y_add - 1, x + add.width() + 1, y_add + add.height() + 1}, kAddHoverText);
-        if ((cell.state & sglform::kStateArrowHover) != 0 && !arrow.isNull())
+        if ((cell.GetState() & sglform::kStateArrowHover) != 0 && !arrow.isNull())
             dc.frameRect(plat::Rect{x + add.width() - 1, y_arrow - 1, x + total + 1, y_arrow + arrow.height() + 1},
                          kAddHoverText);
         return;
     }
     if ((cell.show_data & sglform::kShowDirection) != 0) {
-        const plat::Image* mark = cell.text == L"2" ? &rise_Image() : cell.text == L"1" ? &fall_Image() : nullptr;
+        const plat::Image* mark = cell.GetText() == L"2" ? &rise_Image() : cell.GetText() == L"1" ? &fall_Image() : nullptr;
         if (mark && !mark->isNull())
             dc.drawImage(*mark, r.left + (r.width() + 1 - mark->width()) / 2, r.top + (r.height() + 1 - mark->height()) / 2);
         return;
     }
-    cell.Draw(dc, r, true);
+    cell.draw_Text(dc, r);
 }
 
 void CSingleStock_View::Paint(plat::Canvas* dc, const plat::Rect& clip) {
@@ -282,7 +281,7 @@ void CSingleStock_View::Paint(plat::Canvas* dc, const plat::Rect& clip) {
 
     // Highlight strip behind the highlighted range (information forms only).
     plat::Rect band;
-    if (highlight_.min_row >= 0 && get_CellRangeRect(highlight_, &band) && band.top < draw_rect_.bottom &&
+    if (highlight_.GetMinRow() >= 0 && get_CellRangeRect(highlight_, &band) && band.top < draw_rect_.bottom &&
         band.left < draw_rect_.right)
         draw_Strip(*dc, sglInclusiveToArea(band));
 
@@ -291,7 +290,7 @@ void CSingleStock_View::Paint(plat::Canvas* dc, const plat::Rect& clip) {
         if (get_RowHeight(r) <= 0) continue;
         for (int c = 0; c < cols_; ++c) {
             if (get_ColWidth(c) <= 0) continue;
-            CGridCellBase* cell = get_Cell(r, c);
+            CSglGridCell* cell = get_Cell(r, c);
             if (cell == nullptr) continue;
             if (cell->offset_row != 0 || cell->offset_col != 0) continue;  // drawn with its range
             const plat::Rect rc = cell->merge_rows >= 0 || cell->merge_cols >= 0
@@ -309,12 +308,12 @@ int CSingleStock_View::hit_Test(plat::Point p, plat::Rect* cell_rect, int* title
     if (form_ == nullptr || !form_->get_ActiveCells(active)) return -1;
     for (const stSglCell& cell : active) {
         if ((cell.showData & sglform::kShowInfo) != 0) continue;
-        CGridCellBase* grid_cell = get_Cell(cell.row, cell.col);
+        CSglGridCell* grid_cell = get_Cell(cell.row, cell.col);
         if (grid_cell == nullptr) return -1;
-        grid_cell->state &= ~(sglform::kStateArrowHover | sglform::kStateAddHover);
+        grid_cell->SetState(grid_cell->GetState() & ~(sglform::kStateArrowHover | sglform::kStateAddHover));
     }
     for (const stSglCell& cell : active) {
-        CGridCellBase* grid_cell = get_Cell(cell.row, cell.col);
+        CSglGridCell* grid_cell = get_Cell(cell.row, cell.col);
         if (grid_cell == nullptr) continue;
         plat::Rect r = cell.merge_rows == -1 && cell.merge_cols == -1
                            ? paint_Rect(cell.row, cell.col)
@@ -328,12 +327,12 @@ int CSingleStock_View::hit_Test(plat::Point p, plat::Rect* cell_rect, int* title
             const int arrow_left = r.left + (r.width() - add_width - arrow_width) / 2 + add_width;
             const plat::Rect arrow{arrow_left, r.top, arrow_left + arrow_width, r.bottom};
             if (arrow.contains(p)) {
-                grid_cell->state = (grid_cell->state & ~0x102u) | sglform::kStateArrowHover;
+                grid_cell->SetState((grid_cell->GetState() & ~0x102u) | sglform::kStateArrowHover);
                 redraw_Cell(cell.row, cell.col);
                 return sglform::kHitArrow;
             }
-            grid_cell->state = (grid_cell->state & ~0x102u) | sglform::kStateAddHover;
-            if ((cell.showData & sglform::kShowInfo) == 0) grid_cell->text_colour = kAddHoverText;
+            grid_cell->SetState((grid_cell->GetState() & ~0x102u) | sglform::kStateAddHover);
+            if ((cell.showData & sglform::kShowInfo) == 0) grid_cell->SetTextClr(kAddHoverText);
             redraw_Cell(cell.row, cell.col);
         }
         return cell.showData;

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "grid_ctrl.h"
+#include "light_grid_ctrl.h"
 #include "single_stock_lable.h"
 
 class CSingleStock_Data;
@@ -51,7 +51,7 @@ public:
 private:
     void reset_Grid();
     void draw_Strip(plat::Canvas& dc, const plat::Rect& r) const;
-    void draw_Cell(plat::Canvas& dc, CGridCellBase& cell, const plat::Rect& r);
+    void draw_Cell(plat::Canvas& dc, CSglGridCell& cell, const plat::Rect& r);
 
     CSingleStock_Lable* form_;
     CSingleStock_Data* data_;

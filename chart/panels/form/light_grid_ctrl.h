@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "grid_cell.h"
+#include "grid_types.h"
 #include "theme.h"
 #include "ui/image.h"
 #include "ui/types.h"
@@ -20,93 +22,27 @@ class Canvas;
 class Window;
 }  // namespace plat
 
-class CGrid_Ctrl;
-
-// Grid cell state bits.
-inline constexpr unsigned GVIS_FIXED = 0x010;
-inline constexpr unsigned GVIS_FIXEDROW = 0x020;
-inline constexpr unsigned GVIS_FIXEDCOL = 0x040;
-inline constexpr unsigned GVIS_MODIFIED = 0x080;
-
-// set_Item field mask.
-inline constexpr unsigned GVIF_TEXT = 0x001;
-inline constexpr unsigned GVIF_IMAGE = 0x002;
-inline constexpr unsigned GVIF_PARAM = 0x004;
-inline constexpr unsigned GVIF_STATE = 0x008;
-inline constexpr unsigned GVIF_BKCLR = 0x010;
-inline constexpr unsigned GVIF_FGCLR = 0x020;
-inline constexpr unsigned GVIF_FORMAT = 0x040;
-inline constexpr unsigned GVIF_FONT = 0x080;
-inline constexpr unsigned GVIF_MARGIN = 0x100;
-
-struct GV_ITEM {
-    int row = 0;
-    int col = 0;
-    unsigned mask = 0;
-    unsigned state = 0;
-    unsigned format = 0;
-    int image = -1;
-    COLORREF bk_colour = 0;
-    COLORREF text_colour = 0;
-    std::intptr_t param = 0;
-    unsigned margin = 0;
-    LOGFONTW font;
-    std::wstring text;
-};
-
-struct CCellID {
-    int row = -1;
-    int col = -1;
-    friend bool operator==(const CCellID&, const CCellID&) = default;
-};
-
-struct CCellRange {
-    int min_row = -1;
-    int min_col = -1;
-    int max_row = -1;
-    int max_col = -1;
-};
-
-class CGridCellBase {
+// A cell of the light grid: the grid kit's cell (text, colours, format,
+// font, margin, state) with what the single-stock view keeps per cell.
+// Merged ranges: the top-left cell holds the extent, the others their
+// offset to it and the extent (-1, -1).
+class CSglGridCell : public CGridCell {
 public:
-    virtual ~CGridCellBase() = default;
-    // Paints the cell's text (or its own picture) into r.
-    virtual void Draw(plat::Canvas& dc, const plat::Rect& r, bool erase);
+    // Text with the cell's format, font and colour; the background only
+    // when the cell has a colour of its own.
+    void draw_Text(plat::Canvas& dc, const plat::Rect& r) const;
 
-    std::wstring text;
-    int image = -1;
-    std::intptr_t param = 0;
-    unsigned state = 0;
-    unsigned format = 0;
-    COLORREF bk_colour = 0xFFFFFFFFu;  // none: the owner's background shows
-    COLORREF text_colour = 0;
-    LOGFONTW font;
-    bool has_font = false;
-    unsigned margin = 0;
-    // What the single-stock view keeps per cell.
     int show_data = 0;
     int high_light = 0;
     int mark = 0;
     bool line_below = false;
     bool line_right = false;
-    // Merged ranges: the top-left cell holds the extent, the others their
-    // offset to it and the extent (-1, -1).
     int merge_rows = -1;
     int merge_cols = -1;
     int offset_row = 0;
     int offset_col = 0;
-    CGrid_Ctrl* grid = nullptr;
     int row = 0;
     int col = 0;
-};
-
-class CGridCell : public CGridCellBase {};
-
-// Supplies the default colours, format, font and size of one kind of cell.
-class CGridDefaultCell : public CGridCell {
-public:
-    int width = 60;
-    int height = 18;
 };
 
 class CGrid_Ctrl {
@@ -120,7 +56,7 @@ public:
     virtual bool get_CellOrigin(int row, int col, plat::Point* origin) const;
     virtual bool get_CellRect(int row, int col, plat::Rect* rect) const;
     virtual void update_Layout() {}
-    virtual CGridCellBase* create_Cell(int row, int col);
+    virtual CSglGridCell* create_Cell(int row, int col);
     virtual void destroy_Cell(int row, int col);
 
     // Binds the host and loads the add, arrow and two mark pictures.
@@ -138,7 +74,7 @@ public:
     int get_RowHeight(int row) const;
     int get_ColWidth(int col) const;
 
-    CGridCellBase* get_Cell(int row, int col) const;
+    CSglGridCell* get_Cell(int row, int col) const;
     bool set_Item(const GV_ITEM& item);
     std::wstring get_ItemText(int row, int col) const;
     void clear_Texts(int first_row, int first_col, int last_row, int last_col);
@@ -183,7 +119,7 @@ protected:
     std::vector<int> row_heights_;
     std::vector<int> col_widths_;
     std::vector<int> column_order_;
-    std::vector<std::vector<std::unique_ptr<CGridCellBase>>> cells_;
+    std::vector<std::vector<std::unique_ptr<CSglGridCell>>> cells_;
     CGridDefaultCell default_cells_[4];
     plat::Rect draw_rect_;
 };

@@ -1,4 +1,4 @@
-#include "grid_ctrl.h"
+#include "light_grid_ctrl.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,16 +13,16 @@ std::filesystem::path gridPictureFolder() { return std::filesystem::path(CQvPath
 
 }  // namespace
 
-void CGridCellBase::Draw(plat::Canvas& dc, const plat::Rect& r, bool erase) {
-    if (erase && bk_colour != 0xFFFFFFFFu) dc.fillRect(plat::Rect{r.left, r.top, r.right + 1, r.bottom + 1}, bk_colour);
-    if (text.empty()) return;
+void CSglGridCell::draw_Text(plat::Canvas& dc, const plat::Rect& r) const {
+    if (GetBackClr() != CLR_DEFAULT) dc.fillRect(plat::Rect{r.left, r.top, r.right + 1, r.bottom + 1}, GetBackClr());
+    if (GetText().empty()) return;
     dc.save();
-    if (has_font) dc.setFont(qvtheme::toFont(font));
+    if (const LOGFONTW* font = GetFont()) dc.setFont(qvtheme::toFont(*font));
     dc.setBkMode(plat::BkMode::Transparent);
-    dc.setTextColor(text_colour);
-    const int m = static_cast<int>(margin);
+    dc.setTextColor(GetTextClr() == CLR_DEFAULT ? IGetColor(L"WenBenYanSe") : GetTextClr());
+    const int m = static_cast<int>(GetMargin());
     plat::Rect inner{r.left + m, r.top, r.right + 1 - m, r.bottom + 1};
-    dc.drawText(text, inner, format | plat::DT_NOPREFIX);
+    dc.drawText(GetText(), inner, GetFormat() | plat::DT_NOPREFIX);
     dc.restore();
 }
 
@@ -30,11 +30,10 @@ CGrid_Ctrl::CGrid_Ctrl() {
     // Window text on window background for normal cells, 3D face for fixed.
     const COLORREF text = 0x00000000, window = 0x00FFFFFF, face = 0x00F0F0F0;
     for (auto& cell : default_cells_) {
-        cell.grid = this;
-        cell.text_colour = text;
-        cell.bk_colour = face;
+        cell.SetTextClr(text);
+        cell.SetBackClr(face);
     }
-    default_cells_[0].bk_colour = window;
+    default_cells_[0].SetBackClr(window);
 }
 
 CGrid_Ctrl::~CGrid_Ctrl() { delete_AllItems(); }
@@ -42,22 +41,23 @@ CGrid_Ctrl::~CGrid_Ctrl() { delete_AllItems(); }
 bool CGrid_Ctrl::Create(plat::Window* host) {
     if (host == nullptr) return false;
     host_ = host;
-    row_heights_.assign(static_cast<std::size_t>(rows_), default_cells_[0].height);
-    col_widths_.assign(static_cast<std::size_t>(cols_), default_cells_[0].width);
+    row_heights_.assign(static_cast<std::size_t>(rows_), default_cells_[0].GetHeight());
+    col_widths_.assign(static_cast<std::size_t>(cols_), default_cells_[0].GetWidth());
     static const char* const kPictures[4] = {"add.png", "addslfgrp-arrow.png", "sglstk-icon1.png", "sglstk-icon2.png"};
     for (int i = 0; i < 4; ++i)
         if (images_[i].isNull()) images_[i] = plat::Image::load(gridPictureFolder() / kPictures[i]);
     return true;
 }
 
-CGridCellBase* CGrid_Ctrl::create_Cell(int row, int col) {
-    auto* cell = new CGridCell;
-    cell->grid = this;
+CSglGridCell* CGrid_Ctrl::create_Cell(int row, int col) {
+    auto* cell = new CSglGridCell;
     cell->row = row;
     cell->col = col;
-    if (col < fixed_cols_) cell->state |= 0x050;
-    if (row < fixed_rows_) cell->state |= 0x030;
-    cell->format = default_cells_[0].format;
+    std::uint32_t state = 0;
+    if (col < fixed_cols_) state |= 0x050;
+    if (row < fixed_rows_) state |= 0x030;
+    cell->SetState(state);
+    cell->SetFormat(default_cells_[0].GetFormat());
     return cell;
 }
 
@@ -65,7 +65,7 @@ void CGrid_Ctrl::destroy_Cell(int row, int col) {
     if (row < 0 || col < 0 || row >= static_cast<int>(cells_.size())) return;
     auto& line = cells_[static_cast<std::size_t>(row)];
     if (col >= static_cast<int>(line.size()) || !line[static_cast<std::size_t>(col)]) return;
-    line[static_cast<std::size_t>(col)]->state = 0;
+    line[static_cast<std::size_t>(col)]->SetState(0);
     line[static_cast<std::size_t>(col)].reset();
 }
 
@@ -74,7 +74,7 @@ bool CGrid_Ctrl::set_RowCount(int rows) {
     for (int r = rows; r < rows_; ++r)
         for (int c = 0; c < cols_; ++c) destroy_Cell(r, c);
     cells_.resize(static_cast<std::size_t>(rows));
-    row_heights_.resize(static_cast<std::size_t>(rows), default_cells_[0].height);
+    row_heights_.resize(static_cast<std::size_t>(rows), default_cells_[0].GetHeight());
     for (int r = rows_; r < rows; ++r) {
         auto& line = cells_[static_cast<std::size_t>(r)];
         line.clear();
@@ -92,7 +92,7 @@ bool CGrid_Ctrl::set_ColCount(int cols) {
         line.resize(static_cast<std::size_t>(cols));
         for (int c = cols_; c < cols; ++c) line[static_cast<std::size_t>(c)].reset(create_Cell(r, c));
     }
-    col_widths_.resize(static_cast<std::size_t>(cols), default_cells_[0].width);
+    col_widths_.resize(static_cast<std::size_t>(cols), default_cells_[0].GetWidth());
     cols_ = cols;
     column_order_.resize(static_cast<std::size_t>(cols));
     for (int c = 0; c < cols; ++c) column_order_[static_cast<std::size_t>(c)] = c;
@@ -129,42 +129,39 @@ int CGrid_Ctrl::get_ColWidth(int col) const {
     return col >= 0 && col < cols_ ? col_widths_[static_cast<std::size_t>(col)] : 0;
 }
 
-CGridCellBase* CGrid_Ctrl::get_Cell(int row, int col) const {
+CSglGridCell* CGrid_Ctrl::get_Cell(int row, int col) const {
     if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return nullptr;
     return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)].get();
 }
 
 bool CGrid_Ctrl::set_Item(const GV_ITEM& item) {
-    CGridCellBase* cell = get_Cell(item.row, item.col);
+    CSglGridCell* cell = get_Cell(item.row, item.col);
     if (cell == nullptr) return false;
-    cell->state |= GVIS_MODIFIED;
-    if (item.mask & GVIF_TEXT) cell->text = item.text;
-    if (item.mask & GVIF_IMAGE) cell->image = item.image;
-    if (item.mask & GVIF_PARAM) cell->param = item.param;
-    if (item.mask & GVIF_STATE) cell->state = item.state;
-    if (item.mask & GVIF_BKCLR) cell->bk_colour = item.bk_colour;
-    if (item.mask & GVIF_FGCLR) cell->text_colour = item.text_colour;
-    if (item.mask & GVIF_FORMAT) cell->format = item.format;
-    if (item.mask & GVIF_FONT) {
-        cell->font = item.font;
-        cell->has_font = true;
-    }
-    if (item.mask & GVIF_MARGIN) cell->margin = item.margin;
+    cell->SetState(cell->GetState() | GVIS_MODIFIED);
+    if (item.mask & GVIF_TEXT) cell->SetText(item.strText);
+    if (item.mask & GVIF_IMAGE) cell->SetImage(item.iImage);
+    if (item.mask & GVIF_PARAM) cell->SetData(item.lParam);
+    if (item.mask & GVIF_STATE) cell->SetState(item.nState);
+    if (item.mask & GVIF_BKCLR) cell->SetBackClr(item.crBkClr);
+    if (item.mask & GVIF_FGCLR) cell->SetTextClr(item.crFgClr);
+    if (item.mask & GVIF_FORMAT) cell->SetFormat(item.nFormat);
+    if (item.mask & GVIF_FONT) cell->SetFont(&item.lfFont);
+    if (item.mask & GVIF_MARGIN) cell->SetMargin(item.nMargin);
     return true;
 }
 
 std::wstring CGrid_Ctrl::get_ItemText(int row, int col) const {
-    const CGridCellBase* cell = get_Cell(row, col);
-    return cell ? cell->text : std::wstring();
+    const CSglGridCell* cell = get_Cell(row, col);
+    return cell ? cell->GetText() : std::wstring();
 }
 
 void CGrid_Ctrl::clear_Texts(int first_row, int first_col, int last_row, int last_col) {
     for (int r = std::max(0, first_row); r <= last_row && r < rows_; ++r)
         for (int c = std::max(0, first_col); c <= last_col && c < cols_; ++c) {
-            CGridCellBase* cell = get_Cell(r, c);
-            if (cell == nullptr || get_RowHeight(r) == 0 || get_ColWidth(c) == 0 || cell->text.empty()) continue;
-            cell->text.clear();
-            cell->state |= GVIS_MODIFIED;
+            CSglGridCell* cell = get_Cell(r, c);
+            if (cell == nullptr || get_RowHeight(r) == 0 || get_ColWidth(c) == 0 || cell->GetText().empty()) continue;
+            cell->SetText(std::wstring());
+            cell->SetState(cell->GetState() | GVIS_MODIFIED);
         }
     invalidate_Draw(true);
 }
@@ -181,11 +178,11 @@ bool CGrid_Ctrl::redraw_Cell(int row, int col) {
 }
 
 void CGrid_Ctrl::merge_Cells(int first_row, int first_col, int last_row, int last_col) {
-    CGridCellBase* top_left = get_Cell(first_row, first_col);
+    CSglGridCell* top_left = get_Cell(first_row, first_col);
     if (top_left == nullptr) return;
     for (int r = first_row; r <= last_row; ++r)
         for (int c = first_col; c <= last_col; ++c) {
-            CGridCellBase* cell = get_Cell(r, c);
+            CSglGridCell* cell = get_Cell(r, c);
             if (cell == nullptr) continue;
             cell->offset_row = r - first_row;
             cell->offset_col = c - first_col;
@@ -198,7 +195,7 @@ void CGrid_Ctrl::merge_Cells(int first_row, int first_col, int last_row, int las
 }
 
 CCellID CGrid_Ctrl::get_MergedTopLeft(int row, int col) const {
-    const CGridCellBase* cell = get_Cell(row, col);
+    const CSglGridCell* cell = get_Cell(row, col);
     if (cell == nullptr || (cell->offset_row == 0 && cell->offset_col == 0)) return {row, col};
     return {row - cell->offset_row, col - cell->offset_col};
 }
@@ -235,10 +232,10 @@ bool CGrid_Ctrl::get_CellRect(int row, int col, plat::Rect* rect) const {
 
 bool CGrid_Ctrl::get_CellRangeRect(const CCellRange& range, plat::Rect* rect) const {
     plat::Point a, b;
-    if (!get_CellOrigin(range.min_row, range.min_col, &a) || !get_CellOrigin(range.max_row, range.max_col, &b))
+    if (!get_CellOrigin(range.GetMinRow(), range.GetMinCol(), &a) || !get_CellOrigin(range.GetMaxRow(), range.GetMaxCol(), &b))
         return false;
     if (rect)
-        *rect = {a.x, a.y, b.x + get_ColWidth(range.max_col) - 1, b.y + get_RowHeight(range.max_row) - 1};
+        *rect = {a.x, a.y, b.x + get_ColWidth(range.GetMaxCol()) - 1, b.y + get_RowHeight(range.GetMaxRow()) - 1};
     return true;
 }
 
@@ -257,7 +254,7 @@ CCellRange CGrid_Ctrl::get_VisibleRange(plat::Rect* extent) const {
     for (int c = 0; c < fixed_cols_; ++c) right += get_ColWidth(c);
     int last_col = first.col;
     for (; last_col < cols_ && right < draw_rect_.right; ++last_col) right += get_ColWidth(last_col);
-    range = {first.row, first.col, std::min(last_row - 1, rows_ - 1), std::min(last_col - 1, cols_ - 1)};
+    range.Set(first.row, first.col, std::min(last_row - 1, rows_ - 1), std::min(last_col - 1, cols_ - 1));
     if (extent) *extent = {draw_rect_.left, draw_rect_.top, std::min(right, draw_rect_.right), std::min(bottom, draw_rect_.bottom)};
     return range;
 }
@@ -270,31 +267,31 @@ void CGrid_Ctrl::Draw(plat::Canvas* dc) {
     const plat::Rect clip = dc->clipBox();
     const auto drawCell = [&](int r, int c) {
         plat::Rect rc;
-        CGridCellBase* cell = get_Cell(r, c);
+        CSglGridCell* cell = get_Cell(r, c);
         if (cell == nullptr || !get_CellRect(r, c, &rc)) return;
         if (plat::Rect{rc.left, rc.top, rc.right + 1, rc.bottom + 1}.intersect(clip).isEmpty()) return;
-        cell->Draw(*dc, rc, true);
+        cell->draw_Text(*dc, rc);
     };
     for (int r = 0; r < fixed_rows_ && r < rows_; ++r)
         for (int c = 0; c < fixed_cols_ && c < cols_; ++c) drawCell(r, c);
     for (int r = 0; r < fixed_rows_ && r < rows_; ++r)
-        for (int c = visible.min_col; c <= visible.max_col; ++c) drawCell(r, c);
-    for (int r = visible.min_row; r <= visible.max_row; ++r)
+        for (int c = visible.GetMinCol(); c <= visible.GetMaxCol(); ++c) drawCell(r, c);
+    for (int r = visible.GetMinRow(); r <= visible.GetMaxRow(); ++r)
         for (int c = 0; c < fixed_cols_ && c < cols_; ++c) drawCell(r, c);
-    for (int r = visible.min_row; r <= visible.max_row; ++r)
-        for (int c = visible.min_col; c <= visible.max_col; ++c) drawCell(r, c);
+    for (int r = visible.GetMinRow(); r <= visible.GetMaxRow(); ++r)
+        for (int c = visible.GetMinCol(); c <= visible.GetMaxCol(); ++c) drawCell(r, c);
     dc->save();
     dc->setPen(plat::Pen{plat::PenStyle::Solid, 1, grid_line_colour_});
     if (grid_lines_ == 2 || grid_lines_ == 3) {
         int x = draw_rect_.left;
-        for (int c = 0; c <= visible.max_col; ++c) {
+        for (int c = 0; c <= visible.GetMaxCol(); ++c) {
             x += get_ColWidth(c);
             dc->line(x - 1, extent.top, x - 1, extent.bottom);
         }
     }
     if (grid_lines_ == 1 || grid_lines_ == 3) {
         int y = draw_rect_.top;
-        for (int r = 0; r <= visible.max_row; ++r) {
+        for (int r = 0; r <= visible.GetMaxRow(); ++r) {
             y += get_RowHeight(r);
             dc->line(extent.left, y - 1, extent.right, y - 1);
         }

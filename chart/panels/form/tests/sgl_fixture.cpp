@@ -1,0 +1,42 @@
+#include "sgl_fixture.h"
+
+#include "form_defs.h"
+#include "panelmanager/owned_messages.h"
+#include "theme.h"
+#include "ui/canvas.h"
+
+namespace sgltest {
+
+plat::LResult SglPage::handleMessage(plat::Message& m) {
+    const auto id = static_cast<std::uint32_t>(m.id);
+    if (id == static_cast<std::uint32_t>(sglform::UM_SGLSTOCKDATACOMING)) {
+        ++arrivals;
+        if (content != nullptr) content->DealCustomizedMessage(static_cast<int>(id), {m.wparam, m.lparam});
+        return 0;
+    }
+    if (id == static_cast<std::uint32_t>(sglform::UM_SHOWHTMLDLG_SGL)) {
+        if (auto text = qvpanel::TakeOwnedText(m.wparam)) pages.push_back(*text);
+        return 0;
+    }
+    if (id == static_cast<std::uint32_t>(sglform::UM_QUICKORDER_SGL) ||
+        id == static_cast<std::uint32_t>(sglform::UM_SELFBLOCKCHANGED_SGL)) {
+        posted.push_back({id, m.wparam, static_cast<std::intptr_t>(m.lparam)});
+        return 0;
+    }
+    if (m.id == plat::WM_PAINT && content != nullptr)
+        if (plat::Canvas* dc = paintCanvas()) {
+            dc->fillRect(clientRect(), IGetColor(L"BeiJingYanSe"));
+            content->Paint(dc, clientRect());
+            ++paints;
+            return 0;
+        }
+    return plat::Window::handleMessage(m);
+}
+
+bool SglPage::repaint() {
+    const int before = paints;
+    invalidate(true);
+    return testkit::pumpUntil([&] { return paints > before; });
+}
+
+}  // namespace sgltest
