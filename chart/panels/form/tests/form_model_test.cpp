@@ -27,41 +27,12 @@ public:
 ::testing::Environment* const g_sglSettingsEnvironment =
     ::testing::AddGlobalTestEnvironment(new SglSettingsEnvironment);
 
-// Writes a form file of one row of cells, each entry given as its raw texts.
-void writeForm(const fs::path& file, int rows, int cols, const std::vector<SglLableCell>& cells,
-               const char* root = "qv_form_design") {
-    {
-        QvSerialize archive(file.string(), 1);
-        QvSerializeWrapper top(archive, root, 0);
-        top.Set("form_version", std::string("1.0"));
-        CSglLable_SerializeData record;
-        record.Row_Count = rows;
-        record.Col_Count = cols;
-        record.cells = cells;
-        record.Serialize(archive);
-    }
-}
-
-SglLableCell entry(int row, int col, int height, int width, int show = 0, int title = 0, std::string label = {}) {
-    SglLableCell e;
-    e.row = std::to_string(row) + "," + std::to_string(height);
-    e.col = std::to_string(col) + "," + std::to_string(width);
-    e.merge_xy = "0,0";
-    e.line = "0,0";
-    e.showData = show;
-    e.title_id = title;
-    e.title_name = label;
-    return e;
-}
+using sgltest::entry;
+using sgltest::writeForm;
 
 class FormModel : public ::testing::Test {
 protected:
     fs::path sys() const { return testkit::testFolders().home / "sys"; }
-    // A file name no other test uses, so the process cache starts empty for it.
-    std::string uniqueName(const char* stem) const {
-        static int counter = 0;
-        return std::string(stem) + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".dat";
-    }
     sgltest::HomeRoot root_;
     sgltest::QuoteApi api_;
 };
@@ -111,7 +82,7 @@ TEST_F(FormModel, LongLabelsAreCutAndUnknownFontsUseTheTextFont) {
 }
 
 TEST_F(FormModel, LoadsAFormAndReportsItsSizesAndActiveCells) {
-    const std::string name = uniqueName("sized");
+    const std::string name = sgltest::uniqueFormName("sized");
     writeForm(sys() / name, 2, 3,
               {entry(0, 0, 20, 40), entry(0, 1, 20, 60, 1, 39), entry(0, 2, 20, 50, 2),
                entry(1, 0, 30, 40, 8, 1, "info"), entry(1, 1, 30, 60, 5, 44), entry(1, 2, 30, 50)});
@@ -131,7 +102,7 @@ TEST_F(FormModel, LoadsAFormAndReportsItsSizesAndActiveCells) {
 }
 
 TEST_F(FormModel, BrokenFilesGiveAnEmptyForm) {
-    const std::string wrong_root = uniqueName("root");
+    const std::string wrong_root = sgltest::uniqueFormName("root");
     writeForm(sys() / wrong_root, 1, 1, {entry(0, 0, 20, 40)}, "other_root");
     std::ofstream(sys() / "garbage.dat") << "<qv_form_design><CSgl";
     CSingleStock_Lable form;
@@ -148,7 +119,7 @@ TEST_F(FormModel, FormsAreReadOncePerProcessAndReloadOnlyOnAKindChange) {
     api_.commodity(1, 1, u"600000", u"浦发银行");
     api_.commodity(2, 2, u"000001", u"平安银行");
     api_.commodity(3, 4, u"IF2612", u"股指期货");
-    const std::string name = uniqueName("cached");
+    const std::string name = sgltest::uniqueFormName("cached");
     writeForm(sys() / name, 1, 2, {entry(0, 0, 20, 40), entry(0, 1, 20, 60, 1, 39)});
     CSingleStock_Lable first;
     first.set_FileName(name);
@@ -171,7 +142,7 @@ TEST_F(FormModel, FormsAreReadOncePerProcessAndReloadOnlyOnAKindChange) {
     EXPECT_EQ(second.get_Cells()[1].title_id, 39);
 
     // A form that failed to load stays empty for the process.
-    const std::string broken = uniqueName("broken");
+    const std::string broken = sgltest::uniqueFormName("broken");
     writeForm(sys() / broken, 1, 1, {entry(0, 0, 20, 40)}, "wrong");
     CSingleStock_Lable third;
     third.set_FileName(broken);

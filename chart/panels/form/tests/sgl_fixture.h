@@ -15,6 +15,7 @@
 
 #include "chart_data_api.h"
 #include "graph_setting.h"
+#include "panelmanager/qvserialize.h"
 #include "qvutility.h"
 #include "single_stock_content.h"
 #include "testkit/support/test_environment.h"
@@ -53,6 +54,41 @@ public:
 private:
     std::string saved_;
 };
+
+// Writes a form file with the given entries.
+inline void writeForm(const fs::path& file, int rows, int cols, const std::vector<SglLableCell>& cells,
+                      const char* root = "qv_form_design") {
+    QvSerialize archive(file.string(), 1);
+    QvSerializeWrapper top(archive, root, 0);
+    top.Set("form_version", std::string("1.0"));
+    CSglLable_SerializeData record;
+    record.Row_Count = rows;
+    record.Col_Count = cols;
+    record.cells = cells;
+    record.Serialize(archive);
+}
+
+// One entry of a form file.
+inline SglLableCell entry(int row, int col, int height, int width, int show = 0, int title = 0,
+                          std::string label = {}) {
+    SglLableCell e;
+    e.row = std::to_string(row) + "," + std::to_string(height);
+    e.col = std::to_string(col) + "," + std::to_string(width);
+    e.merge_xy = "0,0";
+    e.line = "0,0";
+    e.format = 0x26;
+    e.showData = show;
+    e.title_id = title;
+    e.title_name = std::move(label);
+    return e;
+}
+
+// A file name no other test of the process uses, so the form cache starts
+// empty for it.
+inline std::string uniqueFormName(const char* stem) {
+    static int counter = 0;
+    return std::string(stem) + "_" + std::to_string(++counter) + ".dat";
+}
 
 struct TitleValue {
     std::wstring text;
