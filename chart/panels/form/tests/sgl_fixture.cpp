@@ -12,6 +12,7 @@ plat::LResult SglPage::handleMessage(plat::Message& m) {
     if (id == static_cast<std::uint32_t>(sglform::UM_SGLSTOCKDATACOMING)) {
         ++arrivals;
         if (content != nullptr) content->DealCustomizedMessage(static_cast<int>(id), {m.wparam, m.lparam});
+        for (QvContent* other : others) other->DealCustomizedMessage(static_cast<int>(id), {m.wparam, m.lparam});
         return 0;
     }
     if (id == static_cast<std::uint32_t>(sglform::UM_SHOWHTMLDLG_SGL)) {
@@ -27,6 +28,7 @@ plat::LResult SglPage::handleMessage(plat::Message& m) {
         if (plat::Canvas* dc = paintCanvas()) {
             dc->fillRect(clientRect(), IGetColor(L"BeiJingYanSe"));
             content->Paint(dc, clientRect());
+            for (QvContent* other : others) other->Paint(dc, clientRect());
             ++paints;
             return 0;
         }

@@ -187,6 +187,7 @@ public:
 class SglPage : public plat::Window {
 public:
     QvContent* content = nullptr;
+    std::vector<QvContent*> others;  // more panes of the page
     struct Posted {
         std::uint32_t id;
         std::uintptr_t wparam;
