@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr wchar_t kCodePlaceholder[] = L"#股票代码#";
+constexpr wchar_t kSglCodePlaceholder[] = L"#股票代码#";
 
 // Whether this process opened the information pop-up (so closing it never
 // makes one).
@@ -88,7 +88,7 @@ SglPopup sgl_PopupOf(const std::wstring& pop_url, const std::wstring& goods_code
     // The code goes into the address percent-encoded, so it cannot change
     // what the address asks for.
     const std::wstring code = sglPercentEncode(goods_code);
-    const std::wstring placeholder = kCodePlaceholder;
+    const std::wstring placeholder = kSglCodePlaceholder;
     for (std::size_t at = url.find(placeholder); at != std::wstring::npos; at = url.find(placeholder, at + code.size()))
         url.replace(at, placeholder.size(), code);
     popup.url = url;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr COLORREF kAddHoverText = 0x00FFB854;
+constexpr COLORREF kSglAddHoverText = 0x00FFB854;
 
 std::filesystem::path sglViewPictures() { return std::filesystem::path(CQvPathMgr::Instance().GetPath(1)) / "pic"; }
 
@@ -238,10 +238,10 @@ void CSingleStock_View::draw_Cell(plat::Canvas& dc, CSglGridCell& cell, const pl
         if (!arrow.isNull()) dc.drawImage(arrow, x + add.width(), y_arrow);
         // The hovered part gets a thin frame in the hover colour.
         if ((cell.GetState() & sglform::kStateAddHover) != 0 && !add.isNull())
-            dc.frameRect(plat::Rect{x - 1, y_add - 1, x + add.width() + 1, y_add + add.height() + 1}, kAddHoverText);
+            dc.frameRect(plat::Rect{x - 1, y_add - 1, x + add.width() + 1, y_add + add.height() + 1}, kSglAddHoverText);
         if ((cell.GetState() & sglform::kStateArrowHover) != 0 && !arrow.isNull())
             dc.frameRect(plat::Rect{x + add.width() - 1, y_arrow - 1, x + total + 1, y_arrow + arrow.height() + 1},
-                         kAddHoverText);
+                         kSglAddHoverText);
         return;
     }
     if ((cell.show_data & sglform::kShowDirection) != 0) {
@@ -332,7 +332,7 @@ int CSingleStock_View::hit_Test(plat::Point p, plat::Rect* cell_rect, int* title
                 return sglform::kHitArrow;
             }
             grid_cell->SetState((grid_cell->GetState() & ~0x102u) | sglform::kStateAddHover);
-            if ((cell.showData & sglform::kShowInfo) == 0) grid_cell->SetTextClr(kAddHoverText);
+            if ((cell.showData & sglform::kShowInfo) == 0) grid_cell->SetTextClr(kSglAddHoverText);
             redraw_Cell(cell.row, cell.col);
         }
         return cell.showData;

@@ -29,7 +29,7 @@ bool sglPumpUntil(const std::function<bool()>& done) {
     }, 10s);
 }
 
-plat::Point centreOf(const plat::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+plat::Point sglCentreOf(const plat::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 class SglContent : public ::testing::Test {
 protected:
@@ -64,7 +64,7 @@ protected:
         return m;
     }
     plat::Point cellCentre(CSingleStock_Content& c, int row, int col) const {
-        return centreOf(c.get_View()->paint_Rect(row, col));
+        return sglCentreOf(c.get_View()->paint_Rect(row, col));
     }
 
     sgltest::HomeRoot root_;
@@ -186,7 +186,7 @@ TEST_F(SglContent, PushesRedrawOnlyTheCellsThatChanged) {
     ASSERT_EQ(c->last_Invalidated().size(), 1u);
     // The changed cell is the price (row 1, column 1 of the form).
     const plat::Rect price = c->get_View()->paint_Rect(1, 1);
-    EXPECT_TRUE(c->last_Invalidated()[0].contains(centreOf(price)));
+    EXPECT_TRUE(c->last_Invalidated()[0].contains(sglCentreOf(price)));
 
     // Arrivals for other goods make the panel fetch its own goods again; an
     // empty id list and, while frozen, a push post nothing (messages arrive
@@ -209,7 +209,7 @@ TEST_F(SglContent, PushesRedrawOnlyTheCellsThatChanged) {
 TEST_F(SglContent, HoveringAnInformationCellOpensItsPopupAfterTheDelay) {
     auto c = open("PinZhongXinXi.dat", 2);
     const plat::Rect cell = c->get_View()->paint_Rect(7, 0);
-    EXPECT_EQ(c->DealStandardMessage(45007, at(centreOf(cell))), 0);
+    EXPECT_EQ(c->DealStandardMessage(45007, at(sglCentreOf(cell))), 0);
     // The code goes in percent-encoded; the size comes from the link.
     const std::wstring url = L"http://f10.talvor.cn/pop/company?code=A%26B%201";
     EXPECT_EQ(c->pending_PopupUrl(), url);
@@ -222,7 +222,7 @@ TEST_F(SglContent, HoveringAnInformationCellOpensItsPopupAfterTheDelay) {
 
     // The same cell again changes nothing; a clickable cell closes the
     // pop-up and takes the mouse.
-    EXPECT_EQ(c->DealStandardMessage(45007, at(centreOf(cell))), 0);
+    EXPECT_EQ(c->DealStandardMessage(45007, at(sglCentreOf(cell))), 0);
     EXPECT_FALSE(c->has_Capture());
     EXPECT_EQ(c->DealStandardMessage(45007, at(cellCentre(*c, 7, 3))), 0);
     EXPECT_TRUE(c->has_Capture());

@@ -30,14 +30,14 @@ public:
 using sgltest::entry;
 using sgltest::writeForm;
 
-class FormModel : public ::testing::Test {
+class SglFormModel : public ::testing::Test {
 protected:
     fs::path sys() const { return testkit::testFolders().home / "sys"; }
     sgltest::HomeRoot root_;
     sgltest::QuoteApi api_;
 };
 
-TEST_F(FormModel, EntriesBecomeCells) {
+TEST_F(SglFormModel, EntriesBecomeCells) {
     struct Row {
         const char* row;
         const char* col;
@@ -71,7 +71,7 @@ TEST_F(FormModel, EntriesBecomeCells) {
     }
 }
 
-TEST_F(FormModel, LongLabelsAreCutAndUnknownFontsUseTheTextFont) {
+TEST_F(SglFormModel, LongLabelsAreCutAndUnknownFontsUseTheTextFont) {
     SglLableCell e;
     e.title_name = std::string(90, 'x');
     EXPECT_EQ(CSingleStock_Lable::make_Cell(e).label.size(), sglform::kMaxLabelChars);
@@ -81,7 +81,7 @@ TEST_F(FormModel, LongLabelsAreCutAndUnknownFontsUseTheTextFont) {
     EXPECT_STREQ(sglform::form_FontName(6), L"SGL-PanKouZiTi");
 }
 
-TEST_F(FormModel, LoadsAFormAndReportsItsSizesAndActiveCells) {
+TEST_F(SglFormModel, LoadsAFormAndReportsItsSizesAndActiveCells) {
     const std::string name = sgltest::uniqueFormName("sized");
     writeForm(sys() / name, 2, 3,
               {entry(0, 0, 20, 40), entry(0, 1, 20, 60, 1, 39), entry(0, 2, 20, 50, 2),
@@ -101,7 +101,7 @@ TEST_F(FormModel, LoadsAFormAndReportsItsSizesAndActiveCells) {
     EXPECT_EQ(active[2].title_id, 44);
 }
 
-TEST_F(FormModel, BrokenFilesGiveAnEmptyForm) {
+TEST_F(SglFormModel, BrokenFilesGiveAnEmptyForm) {
     const std::string wrong_root = sgltest::uniqueFormName("root");
     writeForm(sys() / wrong_root, 1, 1, {entry(0, 0, 20, 40)}, "other_root");
     std::ofstream(sys() / "garbage.dat") << "<qv_form_design><CSgl";
@@ -115,7 +115,7 @@ TEST_F(FormModel, BrokenFilesGiveAnEmptyForm) {
     }
 }
 
-TEST_F(FormModel, FormsAreReadOncePerProcessAndReloadOnlyOnAKindChange) {
+TEST_F(SglFormModel, FormsAreReadOncePerProcessAndReloadOnlyOnAKindChange) {
     api_.commodity(1, 1, u"600000", u"浦发银行");
     api_.commodity(2, 2, u"000001", u"平安银行");
     api_.commodity(3, 4, u"IF2612", u"股指期货");
@@ -157,7 +157,7 @@ TEST_F(FormModel, FormsAreReadOncePerProcessAndReloadOnlyOnAKindChange) {
 
 // Every shipped form loads, fills its grid in row-major order and names the
 // value cells users expect.
-TEST_F(FormModel, ShippedFormsHoldTheExpectedFields) {
+TEST_F(SglFormModel, ShippedFormsHoldTheExpectedFields) {
     struct Shipped {
         const char* file;
         std::vector<int> must_show;
