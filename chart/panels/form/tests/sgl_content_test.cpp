@@ -209,7 +209,7 @@ TEST_F(SglContent, PushesRedrawOnlyTheCellsThatChanged) {
 TEST_F(SglContent, HoveringAnInformationCellOpensItsPopupAfterTheDelay) {
     auto c = open("PinZhongXinXi.dat", 2);
     const plat::Rect cell = c->get_View()->paint_Rect(7, 0);
-    EXPECT_EQ(c->DealStandardMessage(45007, at(sglCentreOf(cell))), 0);
+    EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, sglCentreOf(cell)), 0);
     // The code goes in percent-encoded; the size comes from the link.
     const std::wstring url = L"http://f10.talvor.cn/pop/company?code=A%26B%201";
     EXPECT_EQ(c->pending_PopupUrl(), url);
@@ -222,16 +222,17 @@ TEST_F(SglContent, HoveringAnInformationCellOpensItsPopupAfterTheDelay) {
 
     // The same cell again changes nothing; a clickable cell closes the
     // pop-up and takes the mouse.
-    EXPECT_EQ(c->DealStandardMessage(45007, at(sglCentreOf(cell))), 0);
+    EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, sglCentreOf(cell)), 0);
     EXPECT_FALSE(c->has_Capture());
-    EXPECT_EQ(c->DealStandardMessage(45007, at(cellCentre(*c, 7, 3))), 0);
+    EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, cellCentre(*c, 7, 3)), 0);
     EXPECT_TRUE(c->has_Capture());
     EXPECT_TRUE(c->pending_PopupUrl().empty());
     ASSERT_TRUE(sglPumpUntil([&] { return !info->isVisible(); }));
     // Off every active cell: the mouse is free again.
-    EXPECT_EQ(c->DealStandardMessage(45007, at(cellCentre(*c, 2, 1))), -1);
+    EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, cellCentre(*c, 2, 1)), -1);
     EXPECT_FALSE(c->has_Capture());
-    c->DealStandardMessage(45013, at({-5, -5}));
+    page_.mouse(plat::WM_MOUSELEAVE, {-5, -5});
+    EXPECT_EQ(page_.mouse_result, 0);
 }
 
 TEST_F(SglContent, PopupLinksAndAddresses) {
@@ -260,18 +261,18 @@ TEST_F(SglContent, PopupLinksAndAddresses) {
 
 TEST_F(SglContent, TradeCellsAskForAQuickOrderAndLinksOpenTheirPage) {
     auto spot = open("PinZhongXinXiSpot_Ex.dat");
-    EXPECT_EQ(spot->DealStandardMessage(45002, at(cellCentre(*spot, 4, 1))), 0);
+    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*spot, 4, 1)), 0);
     ASSERT_TRUE(sglPumpUntil([&] { return !page_.posted.empty(); }));
     EXPECT_EQ(page_.posted[0].id, static_cast<std::uint32_t>(sglform::UM_QUICKORDER_SGL));
     EXPECT_EQ(page_.posted[0].wparam, 44u);
     EXPECT_EQ(page_.posted[0].lparam, 1234);  // 12.345 x 100, truncated
 
     auto info = open("PinZhongXinXi.dat");
-    EXPECT_EQ(info->DealStandardMessage(45002, at(cellCentre(*info, 7, 3))), 0);
+    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*info, 7, 3)), 0);
     ASSERT_TRUE(sglPumpUntil([&] { return !page_.pages.empty(); }));
     EXPECT_EQ(page_.pages[0], L"机构评级#http://f10.talvor.cn/rating");
     // Information cells do nothing on a click.
-    EXPECT_EQ(info->DealStandardMessage(45002, at(cellCentre(*info, 7, 0))), -1);
+    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*info, 7, 0)), -1);
 }
 
 TEST_F(SglContent, TheAddButtonAddsToTheDefaultGroupWithATip) {
@@ -290,7 +291,7 @@ TEST_F(SglContent, TheAddButtonAddsToTheDefaultGroupWithATip) {
     };
     for (const Step& s : steps) {
         api_.modify_result = s.result;
-        c->DealStandardMessage(45002, at(button));
+        page_.mouse(plat::WM_LBUTTONUP, button);
         EXPECT_EQ(c->last_TipText(), s.tip);
         EXPECT_EQ(api_.modified.size(), s.modified);
     }
@@ -313,7 +314,7 @@ TEST_F(SglContent, TheArrowOffersAtMostElevenGroupsAndGreysThoseHoldingTheGoods)
         shown = menu.items();
         return sglform::ID_SGL_BLOCK_FIRST + 1;
     });
-    EXPECT_EQ(c->DealStandardMessage(45002, at(arrow)), 0);
+    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, arrow), 0);
     ASSERT_EQ(shown.size(), 11u);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         EXPECT_EQ(shown[i].id, sglform::ID_SGL_BLOCK_FIRST + static_cast<int>(i));

@@ -4,6 +4,7 @@
 #include "panelmanager/owned_messages.h"
 #include "theme.h"
 #include "ui/canvas.h"
+#include "ui/message.h"
 
 namespace sgltest {
 
@@ -24,6 +25,16 @@ plat::LResult SglPage::handleMessage(plat::Message& m) {
         posted.push_back({id, m.wparam, static_cast<std::intptr_t>(m.lparam)});
         return 0;
     }
+    if ((m.id == plat::WM_MOUSEMOVE || m.id == plat::WM_LBUTTONUP || m.id == plat::WM_MOUSELEAVE) && content != nullptr) {
+        const plat::Point p = plat::pointFromLParam(m.lparam);
+        WINDOWS_MSG msg;
+        msg.nFlags = static_cast<std::int32_t>(m.wparam);
+        msg.x = p.x;
+        msg.y = p.y;
+        const int code = m.id == plat::WM_MOUSEMOVE ? 45007 : m.id == plat::WM_LBUTTONUP ? 45002 : 45013;
+        mouse_result = content->DealStandardMessage(code, msg);
+        return 0;
+    }
     if (m.id == plat::WM_PAINT && content != nullptr)
         if (plat::Canvas* dc = paintCanvas()) {
             dc->fillRect(clientRect(), IGetColor(L"BeiJingYanSe"));
@@ -33,6 +44,12 @@ plat::LResult SglPage::handleMessage(plat::Message& m) {
             return 0;
         }
     return plat::Window::handleMessage(m);
+}
+
+int SglPage::mouse(std::uint32_t message, plat::Point p) {
+    mouse_result = -2;
+    plat::send(handle(), message, 0, plat::pointToLParam(p));
+    return mouse_result;
 }
 
 bool SglPage::repaint() {

@@ -197,7 +197,11 @@ public:
     std::vector<std::wstring> pages;
     int arrivals = 0;
     int paints = 0;
+    int mouse_result = -2;  // the panel's answer to the last mouse message
     plat::LResult handleMessage(plat::Message& m) override;
+    // A mouse message sent to the page as the window system would; the
+    // page hands it to the panel with its panel code.
+    int mouse(std::uint32_t message, plat::Point p);
     bool repaint();
     ~SglPage() override { destroy(); }
 };
