@@ -279,7 +279,8 @@ TEST_F(MinuteDialogTest, PastBarShowsThatDayWithItsPreviousClose) {
     ASSERT_TRUE(dialog.exists());
     EXPECT_FALSE(dialog.isVisible());
     ASSERT_NE(dialog.time_Content(), nullptr);
-    EXPECT_EQ(dialog.quote_Content(), nullptr) << "no quote class: the pane stays empty";
+    // The quote pane is there exactly when a library offers its class.
+    EXPECT_EQ(dialog.quote_Content() != nullptr, plat::RuntimeClass::find("CSingleStock_Content") != nullptr);
     EXPECT_EQ(dialog.panel()->GetLeafNodes().size(), 2u);
     EXPECT_EQ(dialog.time_Content()->GetSerializaPtr()->large_Graph, 0);
 

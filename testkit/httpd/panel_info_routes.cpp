@@ -1,0 +1,100 @@
+#include "panel_info_routes.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+
+namespace testkit {
+
+namespace {
+
+constexpr std::array<PanelInfoRoutes::Topic, 5> kPanelInfoTopics = {{
+    {"company", "公司概况", 400, 260},
+    {"finance", "财务分析", 420, 280},
+    {"holders", "股东研究", 400, 260},
+    {"dividend", "分红融资", 380, 240},
+    {"rating", "机构评级", 380, 240},
+}};
+
+std::string panelInfoEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool panelInfoPlainCode(const std::string& code) {
+    if (code.empty() || code.size() > 16) return false;
+    for (unsigned char c : code)
+        if (!std::isalnum(c)) return false;
+    return true;
+}
+
+std::uint32_t panelInfoHash(const std::string& text) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+HttpResponse panelInfoHtml(int status, const std::string& title, const std::string& style, const std::string& body) {
+    HttpResponse r;
+    r.status = status;
+    r.headers["Content-Type"] = "text/html; charset=utf-8";
+    r.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>body{margin:0;"
+             "background:#141a26;color:#c8d2e6;font:12px sans-serif}" + style + "</style></head><body>" + body +
+             "</body></html>";
+    return r;
+}
+
+}  // namespace
+
+const PanelInfoRoutes::Topic* PanelInfoRoutes::findTopic(const std::string& path) {
+    for (const Topic& topic : kPanelInfoTopics)
+        if (path == topic.path) return &topic;
+    return nullptr;
+}
+
+void PanelInfoRoutes::addRoutes(HttpServer& server) const {
+    server.route("GET", "/pop/*", [this](const HttpRequest& r) { return popupPage(r); });
+    for (const Topic& topic : kPanelInfoTopics)
+        server.route("GET", std::string("/") + topic.path, [this](const HttpRequest& r) { return fullPage(r); });
+}
+
+HttpResponse PanelInfoRoutes::popupPage(const HttpRequest& request) const {
+    const Topic* topic = findTopic(request.path.size() > 5 ? request.path.substr(5) : std::string());
+    if (topic == nullptr) return panelInfoHtml(404, "not found", "", "<p>not found</p>");
+    const auto found = request.query.find("code");
+    const std::string code = found == request.query.end() ? std::string() : found->second;
+    if (!panelInfoPlainCode(code)) return panelInfoHtml(400, "bad code", "", "<p>bad code</p>");
+    std::string name = config_.goods_name ? config_.goods_name(code) : std::string();
+    if (name.empty()) name = code;
+    const std::uint32_t h = panelInfoHash(std::string(topic->path) + "|" + code);
+    char figures[256];
+    std::snprintf(figures, sizeof figures,
+                  "<tr><td>评分</td><td>%u.%u</td></tr><tr><td>同业排名</td><td>%u</td></tr>"
+                  "<tr><td>更新</td><td>2026-%02u-%02u</td></tr>",
+                  h % 5 + 5, h / 7 % 10, h / 71 % 300 + 1, h / 13 % 12 + 1, h / 17 % 28 + 1);
+    char style[128];
+    std::snprintf(style, sizeof style, ".pop{width:%dpx;height:%dpx;overflow:hidden;padding:8px;box-sizing:border-box}",
+                  topic->width, topic->height);
+    return panelInfoHtml(200, topic->title, style,
+                         "<div class=\"pop\"><h3>" + panelInfoEscape(name) + " " + topic->title +
+                             "</h3><table>" + figures + "</table><p class=\"code\">" + panelInfoEscape(code) +
+                             "</p></div>");
+}
+
+HttpResponse PanelInfoRoutes::fullPage(const HttpRequest& request) const {
+    const Topic* topic = findTopic(request.path.size() > 1 ? request.path.substr(1) : std::string());
+    if (topic == nullptr) return panelInfoHtml(404, "not found", "", "<p>not found</p>");
+    return panelInfoHtml(200, topic->title, "", std::string("<h2>") + topic->title + "</h2><p>" + topic->title + "</p>");
+}
+
+}  // namespace testkit
