@@ -586,10 +586,18 @@ TEST_F(MainWindowTest, FriendRequestsAreAcceptedIntoAGroupOrDenied) {
     plat::send(first->handle(), plat::WM_CLOSE);
     EXPECT_TRUE(pumpUntil([&] { return window_->ValidationWindows().empty(); }));
 
-    PurpleBuddy* old = purple_find_buddy(bob, "alice@localhost");
-    if (old) purple_blist_remove_buddy(old);
-    ask();
-    ASSERT_TRUE(pumpUntil([&] { return window_->ValidationWindows().size() == 1; }));
+    // bob asks again. The server drops a request while the one before it is
+    // still pending, and alice's refusal travels on her own connection: it
+    // may reach the server after bob's new request. bob asks until one
+    // arrives, as a user would.
+    auto askAgain = [&] {
+        if (PurpleBuddy* old = purple_find_buddy(bob, "alice@localhost")) purple_blist_remove_buddy(old);
+        ask();
+    };
+    askAgain();
+    for (int attempt = 0; attempt < 6 && window_->ValidationWindows().empty(); ++attempt)
+        if (!pumpUntil([&] { return !window_->ValidationWindows().empty(); }, std::chrono::seconds(5))) askAgain();
+    ASSERT_EQ(window_->ValidationWindows().size(), 1u);
     CValidateMsgDlg* second = window_->ValidationWindows()[0];
     std::wstring box;
     plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& info) {
