@@ -64,6 +64,9 @@ void loadFormulaStore(const stUserInfo& user) {
 
 // The frame's reach into the formula engine and its dialogs.
 void fillFrameHooks(shell::CMainFrame::Hooks& f) {
+    f.view.formulaExists = [](const std::wstring& name) {
+        return CFormulaTree::instance()->GetFoumulaByName(name) != nullptr;
+    };
     f.cloudIndexStart = [](const std::filesystem::path& folder) {
         CloudIndexMgr& cloud = CloudIndexMgr::instance();
         cloud.set_save_path(folder.string());

@@ -4,6 +4,7 @@
 
 #include "content_factory.h"
 #include "frame_rules.h"
+#include "irregular_dialog.h"
 #include "main_tab_controller.h"
 #include "panel_codes.h"
 #include "qvnodepanel.h"
@@ -82,6 +83,7 @@ CTalvorView::~CTalvorView() {
     destroy();
     autoShare_.reset();
     tip_.reset();
+    notice_.reset();
     page_.reset();
     archives_.clear();
     if (g_view == this) g_view = nullptr;
@@ -440,10 +442,34 @@ void CTalvorView::OnReminderTimer() {
     killTimer(kReminderTimer);
     const fs::path ini = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "QvCloudIndex.ini";
     const CloudReminder r = ReadCloudReminder(ini);
-    if (r.indexName.empty() || !page_ || page_->GetContentByType(5).empty()) return;
-    std::wstring name = r.indexName;
-    page_->DealCustomizedMessage(UM_CLOUDREMINDER, static_cast<plat::WParam>(r.flickering & 0xFFFF),
-                                 reinterpret_cast<plat::LParam>(name.c_str()), false);
+    if (r.indexName.empty() || !hooks_.formulaExists || !hooks_.formulaExists(r.indexName)) return;
+    if (page_ && !page_->GetContentByType(5).empty()) {
+        std::wstring name = r.indexName;
+        page_->DealCustomizedMessage(UM_CLOUDREMINDER, static_cast<plat::WParam>(r.flickering & 0xFFFF),
+                                     reinterpret_cast<plat::LParam>(name.c_str()), false);
+    } else {
+        ShowNotice(r.flickering, r.indexName);
+    }
+}
+
+// From the view's left to its right edge, 160 pixels high, its bottom 20
+// pixels above the view's, in screen coordinates.
+static plat::Rect NoticeArea(const plat::Window& view) {
+    const plat::Rect client = view.clientRect();
+    const plat::Point topLeft = view.clientToScreen(plat::Point{client.left, client.bottom - 20 - 160});
+    return plat::Rect::fromSize(topLeft.x, topLeft.y, client.width(), 160);
+}
+
+void CTalvorView::ShowNotice(int kind, const std::wstring& text) {
+    CloseNotice();
+    notice_ = std::make_unique<CIrregularDialog>(this, kind, true);
+    notice_->showDialog(NoticeArea(*this), kind, text);
+}
+
+void CTalvorView::CloseNotice() {
+    if (!notice_) return;
+    notice_->destroy();
+    notice_.reset();
 }
 
 void CTalvorView::OnDestroy() {
@@ -475,6 +501,9 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
         return 0;
     }
     if (id == kAskKLines) return page_ && !page_->GetContentByType(5).empty() ? 1 : 0;
+    // A content closes the notice pop-up; the message is among those every
+    // content also sees.
+    if (id == UM_CLOSENOTICE) CloseNotice();
     if (IsAllContentMessage(static_cast<int>(id))) {
         if (page_) page_->DealCustomizedMessage(static_cast<int>(id), m.wparam, m.lparam, false);
         return 0;
@@ -501,6 +530,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
         case WM_SIZE:
             if (page_) page_->SetRect(clientRect());
             if (hooks_.spiritUpdatePosition) hooks_.spiritUpdatePosition();
+            if (notice_ && notice_->isVisible()) notice_->showDialog(NoticeArea(*this), 0, L"");
             invalidate();
             return 0;
         case WM_ERASEBKGND:

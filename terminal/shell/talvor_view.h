@@ -24,6 +24,7 @@ class QvNodePanel;
 class QvSerialize;
 class CloudAutoShare;
 class QvWindowTip;
+class CIrregularDialog;
 
 namespace shell {
 
@@ -70,9 +71,9 @@ public:
         // The browser programs' state answer and copy-data records.
         std::function<plat::LResult(plat::WParam, plat::LParam)> browserState;
         std::function<void(const plat::CopyDataStruct&)> browserCopyData;
-        // The notice pop-up at the bottom of the view.
-        std::function<void(int, const std::wstring&)> showNotice;
-        std::function<void()> closeNotice;
+        // Whether the formula store knows a formula of that name (the
+        // cloud-indicator reminder names one).
+        std::function<bool(const std::wstring&)> formulaExists;
         // The data service's user blocks, for adding a goods to the first.
         BlockHooks blocks;
         // Connects a slot to the data service's event notices (called on its
@@ -154,6 +155,12 @@ public:
     // second field: no secret travels on a command line).
     void StartImClient();
 
+    // The notice pop-up along the bottom of the view: a new showing replaces
+    // the one shown; null when none is open.
+    void ShowNotice(int kind, const std::wstring& text);
+    void CloseNotice();
+    CIrregularDialog* NoticePopup() const { return notice_.get(); }
+
 private:
     void OnCreate();
     void OnDestroy();
@@ -196,6 +203,7 @@ private:
     std::unique_ptr<CloudAutoShare> autoShare_;
     std::function<void()> eventNoticeDisconnect_;
     std::unique_ptr<QvWindowTip> tip_;
+    std::unique_ptr<CIrregularDialog> notice_;
     std::optional<BlockTip> lastTip_;
     plat::Handle imWindow_ = 0;
     bool imAsked_ = false;

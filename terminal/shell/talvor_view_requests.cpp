@@ -140,9 +140,6 @@ bool CTalvorView::OnRequest(plat::Message& m, plat::LResult& result) {
             if (tab) tab->ResetMainTab();
             if (page_) page_->DealCustomizedMessage(UM_CLOUDREMINDER, m.wparam, m.lparam, false);
             return true;
-        case UM_CLOSENOTICE:
-            if (hooks_.closeNotice) hooks_.closeNotice();
-            return true;
         case QV_3WSETFOCUS:
             if (page_ && m.lparam && page_->GetActiveContent() != reinterpret_cast<QvContent*>(m.lparam))
                 page_->SetContentActiveFocus();
@@ -232,15 +229,15 @@ plat::LResult CTalvorView::OnCopyData(plat::Message& m) {
         }
         case 14: {
             if (!fromIm) break;
-            if (hooks_.closeNotice) hooks_.closeNotice();
+            CloseNotice();
             const auto item = ParseCloudIndexItem(plat::text::toUtf8(context));
             if (!item) return 0;
             if (page_ && !page_->GetContentByType(5).empty()) {
                 std::wstring name = item->name;
                 page_->DealCustomizedMessage(UM_CLOUDREMINDER, 0x10000 + (item->type & 0xFFFF),
                                              reinterpret_cast<plat::LParam>(name.c_str()), false);
-            } else if (hooks_.showNotice) {
-                hooks_.showNotice(item->type, item->name);
+            } else {
+                ShowNotice(item->type, item->name);
             }
             if (hooks_.updateUserIndex) hooks_.updateUserIndex();
             if (Tab()) Tab()->SelfBlocksChanged();

@@ -28,6 +28,7 @@
 #include "terminal/shell/specifically_edition.h"
 #include "terminal/lua/lua_scripts.h"
 #include "input_spirit.h"
+#include "irregular_dialog.h"
 #include "qvutility.h"
 #include "select_goods_dlg.h"
 #include "system/ini_file.h"
@@ -583,7 +584,6 @@ TEST_F(FrameViewTest, RequestsOfTheProgramsModulesFreeTheirTexts) {
 
 TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
     std::vector<std::pair<std::wstring, std::wstring>> toolBox;
-    std::vector<std::pair<int, std::wstring>> notices;
     int kicked = 0;
     CMainFrame::Hooks hooks;
     hooks.view.openToolBoxPage = [&](const std::wstring& caption, const std::wstring& address) {
@@ -591,7 +591,6 @@ TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
     };
     hooks.view.blogHost = L"http://blog";
     hooks.view.newsHost = L"http://news";
-    hooks.view.showNotice = [&](int kind, const std::wstring& text) { notices.emplace_back(kind, text); };
     hooks.view.kickedOutNotice = [&] { ++kicked; };
     open(std::move(hooks));
     Recorder client, stranger;
@@ -623,14 +622,25 @@ TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
     record(stranger, 13, L"1#2#99");
     record(stranger, 14, LR"({"type":2,"indexname":"x"})");
     EXPECT_EQ(toolBox.size(), 3u);
-    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(view()->NoticePopup(), nullptr);
     record(client, 13, L"1#2#99");
+    // A cloud indicator without K-line contents on the page shows the
+    // notice pop-up along the bottom of the view.
     record(client, 14, LR"({"type":2,"indexname":"趋势"})");
+    ASSERT_TRUE(testkit::pumpUntil([&] { return view()->NoticePopup() != nullptr; }));
+    EXPECT_EQ(view()->NoticePopup()->kind(), 2);
+    EXPECT_EQ(view()->NoticePopup()->text(), L"趋势(云)");
+    const plat::Rect area = view()->NoticePopup()->windowRect();
+    EXPECT_EQ(area.top, view()->clientToScreen(view()->clientRect()).bottom - 20);
+    // The next record closes it, even one that shows nothing; 45435 too.
     record(client, 14, LR"({"type":0,"indexname":"none"})");
+    EXPECT_TRUE(testkit::pumpUntil([&] { return view()->NoticePopup() == nullptr; }));
+    view()->ShowNotice(1, L"均线");
+    view()->dispatch(UM_CLOSENOTICE);
+    EXPECT_EQ(view()->NoticePopup(), nullptr);
     record(client, 12, L"5#6#参数");
     ASSERT_TRUE(testkit::pumpUntil([&] { return tab_->record.categories.size() == 1; }));
     EXPECT_EQ(toolBox.back(), (std::pair<std::wstring, std::wstring>{L"微博", L"http://blog/99"}));
-    EXPECT_EQ(notices, (std::vector<std::pair<int, std::wstring>>{{2, L"趋势(云)"}}));
     EXPECT_EQ(tab_->record.categories[0], (std::pair{5, 6}));
     EXPECT_EQ(QvContent::GetShare().text1, L"参数");
     QvContent::SetShare(QvShare{});
@@ -639,6 +649,40 @@ TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
     view()->dispatch(UM_KICKEDOUT);
     EXPECT_EQ(kicked, 1);
     EXPECT_FALSE(frame_->exists());
+}
+
+TEST_F(FrameViewTest, CloudReminderShowsTheNoticeOnlyForAKnownFormulaWithoutKLineContents) {
+    const fs::path ini = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "QvCloudIndex.ini";
+    fs::create_directories(ini.parent_path());
+    struct Case {
+        std::wstring name;
+        bool known;
+        int flickering;
+        std::optional<std::pair<int, std::wstring>> notice;
+    } cases[] = {
+        {L"均线", true, 5, std::pair{1, std::wstring(L"均线")}},  // above 3 counts as 1
+        {L"均线", true, 2, std::pair{2, std::wstring(L"均线")}},
+        {L"均线", false, 2, std::nullopt},  // the store does not know it
+        {L"", true, 2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::text::toUtf8(c.name) + (c.known ? " known" : " unknown"));
+        plat::sys::writePrivateProfileString(L"CloudIndex", L"IndexName", c.name, ini);
+        plat::sys::writePrivateProfileString(L"CloudIndex", L"Flickering", std::to_wstring(c.flickering), ini);
+        CMainFrame::Hooks hooks;
+        hooks.view.formulaExists = [&c](const std::wstring& name) { return c.known && name == c.name; };
+        open(std::move(hooks));
+        view()->dispatch(plat::WM_TIMER, kReminderTimer);
+        if (c.notice) {
+            ASSERT_NE(view()->NoticePopup(), nullptr);
+            EXPECT_EQ(view()->NoticePopup()->kind(), c.notice->first);
+            EXPECT_EQ(view()->NoticePopup()->text(), c.notice->second);
+        } else {
+            EXPECT_EQ(view()->NoticePopup(), nullptr);
+        }
+        frame_.reset();
+    }
+    fs::remove(ini);
 }
 
 TEST_F(FrameViewTest, AutoShareHandsEachListLineToTheKLineContentsAfterFive) {
