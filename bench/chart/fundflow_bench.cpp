@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "breakeven_data.h"
@@ -68,8 +67,10 @@ BENCHMARK(BM_FundFlowCacheRead)->Unit(benchmark::kMillisecond);
 void BM_FundFlowFileBytes(benchmark::State& state) {
     const std::string file = benchFile().file.string();
     for (auto _ : state) {
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         benchmark::DoNotOptimize(bytes.data());
     }
 }

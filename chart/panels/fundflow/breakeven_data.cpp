@@ -10,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -192,10 +191,14 @@ bool CBreakeven_Data::fetch_Data(int kind, int data_type) {
 }
 
 bool CBreakeven_Data::load_BinFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return true;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return false;
+    records_.reserve(records_.size() + bytes.size() / kFundFlowDayRecordSize);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t at = 0; at + kFundFlowDayRecordSize <= bytes.size(); at += kFundFlowDayRecordSize)
         records_.push_back(read_FundFlowDayRecord(data + at));
