@@ -15,6 +15,8 @@
 #include "panelmanager/content_factory.h"
 #include "qv_timer.h"
 #include "testkit/support/wait_for.h"
+#include "time_chart_data.h"
+#include "time_sub_block.h"
 
 namespace {
 
@@ -194,6 +196,24 @@ TEST_F(BreakevenContentPage, IndicatorSourceFetchesMinutesOrDays) {
         source->on_DataComing();
     }
     EXPECT_EQ(served("/kmrdata/600007.bin"), 1);
+}
+
+TEST_F(BreakevenContentPage, TimeShareFundFlowPaneFetchesMinutesAndFollowsItsGoods) {
+    CTimeChartData minutes(&host_);
+    CTimeSubBlock pane;
+    pane.create_SubBlock(&host_, L"机构筹码", &minutes);
+    pane.set_StockId(7);
+    ASSERT_NE(pane.fund_Flow(), nullptr);
+    EXPECT_EQ(pane.fund_Flow()->goods_Id(), 7u);
+    ASSERT_FALSE(service_.calls.empty());
+    EXPECT_EQ(service_.calls.back().url, server_.baseUrl() + "/kmr/stockmins.ashx?code=600007&callback=callback");
+    ASSERT_TRUE(service_.answerLatest());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !host_.arrivals.empty(); }));
+    EXPECT_EQ(pane.DealCustomizedMessage(45432, 7, 0), -1);
+    pane.set_StockId(8);
+    ASSERT_NE(pane.fund_Flow(), nullptr);
+    EXPECT_EQ(pane.fund_Flow()->goods_Id(), 8u);
+    EXPECT_EQ(service_.calls.back().url, server_.baseUrl() + "/kmr/stockmins.ashx?code=000008&callback=callback");
 }
 
 TEST_F(BreakevenContentPage, PanelPicture) {
