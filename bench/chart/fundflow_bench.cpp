@@ -15,6 +15,7 @@
 #include <string>
 
 #include "breakeven_data.h"
+#include "chart_data_api.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ FundFlowBenchFile& benchFile() {
 
 void BM_FundFlowCacheRead(benchmark::State& state) {
     const std::string file = benchFile().file.string();
+    setChartDataApi(ChartDataApi{});  // no data service is started
     for (auto _ : state) {
         CBreakeven_Data data(nullptr);
         data.load_BinFile(file);

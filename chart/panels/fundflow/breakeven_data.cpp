@@ -205,8 +205,8 @@ bool CBreakeven_Data::load_BinFile(const std::string& file) {
     return true;
 }
 
-bool CBreakeven_Data::parse_FundFlow() {
-    const std::string answer = strip_Jsonp(get_Text());
+bool parse_FundFlowText(const std::string& text, int kind, std::vector<stFundFlowItem>& records) {
+    const std::string answer = strip_Jsonp(text);
     if (answer.empty()) return false;
     boost::property_tree::ptree root;
     try {
@@ -220,7 +220,7 @@ bool CBreakeven_Data::parse_FundFlow() {
     for (const auto& [name, child] : root) {
         (void)name;
         std::optional<std::int64_t> key;
-        if (kind_ == 2) {
+        if (kind == 2) {
             key = wholeInteger(without(child.get<std::string>("Time", ""), ':'));
             if (!key || *key < 930 || *key > 1459) continue;
         } else {
@@ -244,15 +244,17 @@ bool CBreakeven_Data::parse_FundFlow() {
         item.main_out = v[5] + v[6];
         item.retail_out = v[7] + v[8];
         item.other = v[9];
-        if (kind_ == 1 && !records_.empty() && records_.back().key == item.key) {
-            item.key = records_.back().key;
-            records_.back() = item;
+        if (kind == 1 && !records.empty() && records.back().key == item.key) {
+            item.key = records.back().key;
+            records.back() = item;
         } else {
-            records_.push_back(item);
+            records.push_back(item);
         }
     }
     return true;
 }
+
+bool CBreakeven_Data::parse_FundFlow() { return parse_FundFlowText(get_Text(), kind_, records_); }
 
 std::optional<stFundFlowItem> CBreakeven_Data::get_LastData() const {
     if (records_.empty()) return std::nullopt;
