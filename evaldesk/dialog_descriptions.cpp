@@ -287,6 +287,11 @@ std::map<int, DialogDescription> build() {
     return all;
 }
 
+std::map<int, DialogDescription>& addedDescriptions() {
+    static std::map<int, DialogDescription> added;
+    return added;
+}
+
 const std::map<int, DialogDescription>& descriptions() {
     static const std::map<int, DialogDescription> all = build();
     return all;
@@ -304,8 +309,15 @@ void registerDialogDescriptions() {
 
 const DialogDescription* findDialogDescription(int id) {
     const auto& all = descriptions();
-    const auto it = all.find(id);
-    return it == all.end() ? nullptr : &it->second;
+    if (const auto it = all.find(id); it != all.end()) return &it->second;
+    const auto& added = addedDescriptions();
+    const auto it = added.find(id);
+    return it == added.end() ? nullptr : &it->second;
+}
+
+void addDialogDescription(DialogDescription d) {
+    ui::RegisterDialogTemplate(d.id, {{d.cx, d.cy}, d.caption, 0});
+    addedDescriptions()[d.id] = std::move(d);
 }
 
 }  // namespace evaldesk

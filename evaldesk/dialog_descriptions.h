@@ -49,6 +49,11 @@ struct DialogDescription {
 void registerDialogDescriptions();
 // Null for an id without a description.
 const DialogDescription* findDialogDescription(int id);
+// Adds the description of a dialog that another library builds on the
+// formula dialog base (the formula picker's template), and makes it known
+// to the skinned dialog; a later one under the same id replaces it. UI
+// thread, before the dialog is made.
+void addDialogDescription(DialogDescription description);
 
 // Template ids.
 inline constexpr int IDD_SELECT_SHARE = 352;

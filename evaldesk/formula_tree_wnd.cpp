@@ -58,7 +58,7 @@ CFmlTreeWnd::~CFmlTreeWnd() { m_connection.disconnect(); }
 void CFmlTreeWnd::Attach(plat::TreeView* tree) { m_pTree = tree; }
 
 void CFmlTreeWnd::Connect() {
-    if (m_connection.connected()) return;
+    if (m_bStandalone || m_connection.connected()) return;
     m_connection = CKDataMgr::instance().attention_TreeChanged([this] { Refresh(); });
 }
 
@@ -172,9 +172,15 @@ void CFmlTreeWnd::FillTree() {
     const plat::NativeTheme& theme = plat::currentNativeTheme();
     CFormulaTree* store = CFormulaTree::instance();
 
-    m_hRoot = Insert(L"指标系统", plat::kTreeRoot, kImgRoot, true, 0, false);
+    if (m_bStandalone) {
+        static const wchar_t* const kViewCaptions[5] = {L"(公式组)", L"(全部)", L"(自编)", L"(常用)", L"(时间)"};
+        const std::wstring caption = m_nViewMode >= 0 && m_nViewMode < 5 ? kViewCaptions[m_nViewMode] : L"";
+        m_hRoot = Insert(L"指标系统" + caption, plat::kTreeRoot, kImgRoot, true, 0, false);
+    } else {
+        m_hRoot = Insert(L"指标系统", plat::kTreeRoot, kImgRoot, true, 0, false);
+    }
     if (m_nSectionMask & 1) {
-        m_hLocal = Insert(L"本地指标", m_hRoot, kImgSection, true, 0, false);
+        m_hLocal = m_bStandalone ? m_hRoot : Insert(L"本地指标", m_hRoot, kImgSection, true, 0, false);
         for (int k = 0; k < 4; ++k) {
             if (!(m_nKindMask & (1 << k))) continue;
             const st_formula_type& type = store->get_formula_type(static_cast<enum_formula_type>(k));
@@ -206,7 +212,7 @@ void CFmlTreeWnd::FillTree() {
                 if (m_bGroupMode && f->m_nMark) MarkNewlyImportedGroup(parent);
             }
             if (m_bExpand || m_nKindMask == 1) m_pTree->expand(kindItem, true);
-            if (m_bGroupMode) {
+            if (m_bGroupMode && !m_bStandalone) {
                 for (const auto& g : type.groups) {
                     if (groupItems.count(g.name)) continue;
                     const Item empty = Insert(g.name, kindItem, kImgGroup, true, 0, true);
@@ -222,10 +228,15 @@ void CFmlTreeWnd::FillTree() {
             m_hCombined = Insert(L"组合条件", m_hLocal, kImgCombinedFolder, true, 4, false);
             auto& mgr = select_stock_combine_condition_mgr::instance();
             for (int i = 0; i < mgr.get_count(); ++i)
-                if (select_stock_combine_condition* c = mgr.get(i)) Insert(c->get_name(), m_hCombined, kImgCombined, false, 6, true);
+                if (select_stock_combine_condition* c = mgr.get(i)) {
+                    const Item item = Insert(c->get_name(), m_hCombined, kImgCombined, false, 6, true);
+                    if (m_bStandalone && (m_bGroupMode || m_nViewMode == 4))
+                        m_pTree->setItemColors(item, kGroupText, kNewlyImportedBack);
+                }
             m_pTree->expand(m_hCombined, true);
         }
-        if (m_nKindMask & 0x20) m_hFundamental = Insert(L"基本面条件", m_hLocal, kImgFundamental, true, 5, false);
+        if (m_nKindMask & 0x20)
+            m_hFundamental = Insert(L"基本面条件", m_hLocal, kImgFundamental, true, 5, m_bStandalone);
         m_pTree->expand(m_hLocal, true);
     }
     if (m_nSectionMask & 2) {
@@ -263,7 +274,8 @@ int CFmlTreeWnd::GetNodeKind(Item item) {
     if (!m_pTree || !item) return kNone;
     m_strSelText = m_pTree->text(item);
     const Item p = m_pTree->parentItem(item);
-    if (!p) return item == m_hRoot ? kRoot : kOtherTop;
+    // The standalone root is the local section itself.
+    if (!p) return item == m_hRoot ? (item == m_hLocal ? kLocalSection : kRoot) : kOtherTop;
     const Item g = m_pTree->parentItem(p);
     if (p == m_hLocal && m_hLocal) {
         if (item == m_hCombined) return kCombinedFolder;
@@ -282,9 +294,10 @@ int CFmlTreeWnd::GetNodeKind(Item item) {
         if (g && m_pTree->parentItem(g) == m_hCloud) return kFormula;
         return kNone;
     }
-    if (!m_bGroupMode && m_nViewMode != 4) return g == m_hRoot ? kKindItem : kFormula;
-    if (g == m_hRoot) return kKindItem;
-    if (g && m_pTree->parentItem(g) == m_hRoot) return m_bGroupMode ? kGroup : kDateGroup;
+    // What remains lies in the local section: kind items, groups, formulas.
+    if (!m_bGroupMode && m_nViewMode != 4) return p == m_hLocal ? kKindItem : kFormula;
+    if (p == m_hLocal) return kKindItem;
+    if (g == m_hLocal) return m_bGroupMode ? kGroup : kDateGroup;
     return kFormula;
 }
 
@@ -454,6 +467,7 @@ bool CFmlTreeWnd::OnNotify(plat::NotifyHeader* header, std::intptr_t& result) {
 }
 
 void CFmlTreeWnd::AnnounceChange() {
+    if (m_bStandalone) return;
     m_connection.disconnect();
     CKDataMgr::instance().send_signal_tree_changed();
     Connect();

@@ -172,6 +172,12 @@ public:
     int m_bFullMenu = 1;
     int m_nChart = eTree_Chart_All;
     std::wstring m_strSelText;
+    // The formula picker's variant of the tree: the root stands for the
+    // local section (its kinds and folders directly under it, its text with
+    // the view mode's caption), empty groups are left out, combined
+    // conditions are marked like groups of newly imported formulas, and the
+    // tree neither listens to nor announces changes of the store.
+    bool m_bStandalone = false;
 
     Item m_hRoot = 0, m_hLocal = 0, m_hCloud = 0;
     std::array<Item, 4> m_hCloudGroups{};

@@ -1,5 +1,6 @@
 #include "graphs.h"
 
+#include "evaldesk/fml_params.h"
 #include "explain_dialog.h"
 #include "inspect_control.h"
 #include "window_tip.h"
@@ -14,9 +15,12 @@
 #include "k_export.h"
 #include "modal_add_data.h"
 #include "pro_sticks_data.h"
+#include "quantcore/data/cloud/index_statistics.h"
+#include "quantcore/store/formula.h"
 #include "signal_area.h"
 #include "range_selection.h"
 #include "self_graph_data.h"
+#include "text/text.h"
 #include "ui/canvas.h"
 #include "ui/menu.h"
 #include "ui/message_ids.h"
@@ -423,6 +427,18 @@ void CSelf_GraphCore::set_Formula(const std::wstring& given, const std::wstring&
     const std::wstring name = kinko_ ? std::wstring(kKinkoHyoName) : given;
     if (!data_ || name == data_->get_IndexName()) return;
     data_->change_Formula(name, kinko_ ? std::wstring() : group);
+    if (CFormula* formula = find_Formula(name, *data_)) {
+        // The user's own parameter values stand in for the formula's.
+        if (const float* saved = CFmlParams::instance()->GetParams(formula, 1, -1))
+            std::copy(saved, saved + std::min<int>(formula->m_wParamCount, kMaxFormulaParams), formula->m_fParamValue);
+        if (formula->is_cloud()) {
+            st_formula_info info;
+            info.id = static_cast<std::int32_t>(formula->key());
+            info.name = plat::text::toGbk(formula->GetName());
+            index_statistics::instance().statistics(group.empty() ? em_index_statistics_show : em_index_statistics_group,
+                                                    info);
+        }
+    }
     clear_Bounds(*scale_);
     scale_->name = name;
     legend_->set_Name(name);

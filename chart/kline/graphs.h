@@ -153,6 +153,13 @@ public:
     void get_Range(double& high, double& low);
     void draw_Graph(const plat::Rect& update, plat::Canvas& dc);
     void set_Goods(int id);
+    void set_StockId(std::uint32_t id) { set_Goods(static_cast<int>(id)); }
+    // Recomputes the indicator: range, legend texts, a repaint.
+    bool reload_Data() { return update_Range(); }
+    // The legend texts for the current bar.
+    void update_Legend() {
+        if (legend_) legend_->update_Legend();
+    }
     void update_Cursor();
     // The hover tip of the line value under the pointer; true when a tip
     // was shown or removed.

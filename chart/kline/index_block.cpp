@@ -7,6 +7,7 @@
 #include "chart_values.h"
 #include "chart/drawtools/draw_line_ui.h"
 #include "datahelpers/qvtime.h"
+#include "explain_dialog.h"
 #include "graph_setting.h"
 #include "k_data.h"
 #include "kline_block_hooks.h"
@@ -32,10 +33,25 @@ CIndex_Block::~CIndex_Block() {
     line_hooks_.clear();
     data_connection_.disconnect();
     axis_.reset();
+    // The legend holds the graphs' items; the graphs go first.
+    added_.clear();
     graph_.reset();
+    legend_.reset();
 }
 
-void CIndex_Block::create_Graph(plat::Window* host, CK_Data* source, const std::wstring& name) {
+std::vector<CSelf_GraphCore*> CIndex_Block::all_Graphs() const {
+    std::vector<CSelf_GraphCore*> graphs;
+    if (graph_) graphs.push_back(graph_.get());
+    for (const auto& g : added_) graphs.push_back(g.get());
+    return graphs;
+}
+
+void CIndex_Block::invalidate_Legend() {
+    if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect(), false);
+}
+
+void CIndex_Block::create_Graph(plat::Window* host, CK_Data* source, const std::wstring& name,
+                                const std::wstring& group) {
     if (host == nullptr) return;
     CBasic_Block::Create(host);
     source_ = source;
@@ -50,10 +66,13 @@ void CIndex_Block::create_Graph(plat::Window* host, CK_Data* source, const std::
     lines_.disabled = !closable;
     graph_ = std::make_unique<CSelf_GraphCore>();
     graph_->create(host, source);
-    graph_->set_Formula(name, L"");
+    graph_->set_Formula(name, group);
     axis_ = std::make_unique<CY_SelfCoordinate<CSelfGraph_Data>>(host, graph_->data());
     axis_->set_IndexName(name);
     axis_->grid = grid;
+    // The block's own indicator keeps its legend item; added ones may close theirs.
+    legend_ = std::make_unique<CGraphLegendControlBase>(host, false);
+    legend_->add_View(false, graph_->legend()->release_View());
     data_connection_ = graph_->data()->connect_TypeSignal([this](int code) { refresh_Block(code); });
     attach_FundFlowData();
 }
@@ -79,13 +98,67 @@ void CIndex_Block::set_StockId(int id) {
     if (graph_ && source_Period() != 0)
         lines_.load_Lines(wstring2string(graph_->data()->get_IndexName()), static_cast<std::uint32_t>(id),
                           source_Period());
-    if (graph_) {
-        graph_->set_Goods(id);
-        update_Graphs();
-    }
+    for (CSelf_GraphCore* g : all_Graphs()) g->set_Goods(id);
+    if (legend_) legend_->goods_id = id;
+    update_Graphs();
     refresh_Block(0);
     stock_id = id;
     attach_FundFlowData();
+}
+
+bool CIndex_Block::add_Graph(const std::wstring& name, const std::wstring& group) {
+    if (!graph_ || !legend_ || name.empty()) return false;
+    auto graph = std::make_unique<CSelf_GraphCore>();
+    graph->create(host_, source_);
+    graph->set_Formula(name, group);
+    legend_->add_View(true, graph->legend()->release_View());
+    if (!graph_rect.isEmpty()) {
+        graph->set_Rect(graph_rect);
+        legend_->set_Rect(graph_rect);
+    }
+    if (stock_id != 0) graph->set_Goods(stock_id);
+    graph->update_Range();
+    double high = 0, low = 0;
+    graph->get_Range(high, low);
+    graph->scale()->shown_high = high;
+    graph->scale()->shown_low = low;
+    added_.push_back(std::move(graph));
+    if (host_ != nullptr) host_->invalidate(block_rect, false);
+    return true;
+}
+
+bool CIndex_Block::delete_SelectedGraph() {
+    for (auto it = added_.begin(); it != added_.end(); ++it) {
+        if (!(*it)->view() || !(*it)->view()->selected) continue;
+        // The item goes before the graph that fills it.
+        if (legend_) {
+            legend_->remove_View((*it)->data()->get_IndexName());
+            legend_->set_Rect(graph_rect);
+        }
+        added_.erase(it);
+        if (host_ != nullptr) host_->invalidate(block_rect, false);
+        return true;
+    }
+    return false;
+}
+
+bool CIndex_Block::has_RefCommodity(std::uint32_t id, int period) const {
+    return graph_ && graph_->data()->has_RefCommodity(id, period);
+}
+
+void CIndex_Block::update_Legend() {
+    if (graph_ && graph_->legend() && graph_->legend()->shown_View()) graph_->legend()->update_Legend();
+}
+
+void CIndex_Block::refresh_Data() {
+    update_Graphs();
+    refresh_Block(0);
+}
+
+void CIndex_Block::refresh_Unless_Financial() {
+    if (get_BlockName() == L"Financial_Analysis") return;
+    update_Graphs();
+    refresh_Block(0);
 }
 
 void CIndex_Block::refresh_Block(int code) {
@@ -95,10 +168,8 @@ void CIndex_Block::refresh_Block(int code) {
     refreshing_ = true;
     double high = 0, low = 0;
     graph_->get_Range(high, low);
-    if (graph_->legend()) {
-        graph_->legend()->update_Legend();
-        if (host_ != nullptr) host_->invalidate(graph_->legend()->get_Rect(), false);
-    }
+    update_Legend();
+    invalidate_Legend();
     refreshing_ = false;
     if (drawing_) {
         pending_update_ = code;
@@ -162,6 +233,7 @@ void CIndex_Block::rename_Formula(const std::wstring& old_name, const std::wstri
     graph_->set_Formula(new_name, L"");
     update_Graphs();
     if (axis_) axis_->set_IndexName(new_name);
+    if (legend_) legend_->set_Rect(graph_rect);
     refresh_Block(0);
 }
 
@@ -170,7 +242,8 @@ std::wstring CIndex_Block::get_BlockName() const { return graph_ ? graph_->data(
 void CIndex_Block::set_Rect(const plat::Rect& r) {
     CBasic_Block::set_Rect(r);
     set_GraphRect(r.left, r.top, r.right, r.bottom);
-    if (graph_) graph_->set_Rect(graph_rect);
+    for (CSelf_GraphCore* g : all_Graphs()) g->set_Rect(graph_rect);
+    if (legend_) legend_->set_Rect(graph_rect);
     const auto& settings = CGraphSetting::instance();
     if (axis_ && settings.value_axis_shown) {
         axis_->state.side = settings.axis_placement;
@@ -182,13 +255,14 @@ void CIndex_Block::set_Rect(const plat::Rect& r) {
 }
 
 void CIndex_Block::update_Graphs() {
-    if (!graph_) return;
-    graph_->update_Range();
-    double high = 0, low = 0;
-    graph_->get_Range(high, low);
-    if (stAxisScale* scale = graph_->scale()) {
-        scale->shown_high = high;
-        scale->shown_low = low;
+    for (CSelf_GraphCore* g : all_Graphs()) {
+        g->update_Range();
+        double high = 0, low = 0;
+        g->get_Range(high, low);
+        if (stAxisScale* scale = g->scale()) {
+            scale->shown_high = high;
+            scale->shown_low = low;
+        }
     }
 }
 
@@ -200,8 +274,9 @@ void CIndex_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
         axis_->Paint(update, dc);
         axis_->draw_GridDots(dc);
     }
-    graph_->draw_Graph(update, dc);
-    if (graph_->legend()) graph_->legend()->Paint(dc, update);
+    if (legend_) legend_->Paint(dc, update);
+    for (CSelf_GraphCore* g : all_Graphs()) g->draw_Graph(update, dc);
+    if (closable) draw_CloseButton(dc);
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), graph_rect.left, graph_rect.top, graph_rect.right,
                     graph_rect.bottom);
     lines_.draw_Lines(&dc);
@@ -227,7 +302,7 @@ int CIndex_Block::DealCommandMessage(int id) {
     const std::wstring name = graph_->data()->get_IndexName();
     if (id == kIndexCmdInspect) {
         cross_hair_on = !cross_hair_on;
-        graph_->update_Cursor();
+        for (CSelf_GraphCore* g : all_Graphs()) g->update_Cursor();
         if (host_ != nullptr) host_->invalidate(block_rect);
     } else if (id >= kIndexCmdNote && id <= kIndexCmdEdit) {
         run_FormulaDialog(id, name);
@@ -237,17 +312,20 @@ int CIndex_Block::DealCommandMessage(int id) {
     return answer;
 }
 
-void CIndex_Block::change_Indicator(const std::wstring& name) {
+void CIndex_Block::change_Indicator(const std::wstring& name, const std::wstring& group) {
     if (!graph_) return;
     // Each indicator keeps its own drawn lines per goods and period.
     lines_.save_Lines();
     if (source_Period() != 0)
         lines_.load_Lines(wstring2string(name), static_cast<std::uint32_t>(stock_id), source_Period());
-    graph_->set_Formula(name, L"");
+    graph_->set_Formula(name, group);
     attach_FundFlowData();
     update_Graphs();
     if (axis_) axis_->set_IndexName(name);
-    if (!graph_rect.isEmpty()) graph_->set_Rect(graph_rect);
+    if (!graph_rect.isEmpty()) {
+        graph_->set_Rect(graph_rect);
+        if (legend_) legend_->set_Rect(graph_rect);
+    }
     refresh_Block(0);
     if (host_ != nullptr) host_->invalidate(block_rect);
 }
@@ -263,7 +341,13 @@ int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::
     }
     if (message == kIndexMsgChangeName) {
         const auto* name = reinterpret_cast<const wchar_t*>(lparam);
-        if (name != nullptr && *name != L'\0') change_Indicator(name);
+        const auto* group = reinterpret_cast<const wchar_t*>(wparam);
+        if (name != nullptr && *name != L'\0') {
+            // The explanation pop-up drops the indicator that goes away.
+            if (CExplainDialog::instance().isVisible())
+                CExplainDialog::instance().remove_Indicator(graph_->data()->get_IndexName());
+            change_Indicator(name, group != nullptr ? group : L"");
+        }
     } else if (message == kIndexMsgKData) {
         update_Graphs();
         if (host_ != nullptr) host_->invalidate(block_rect);
@@ -274,28 +358,34 @@ int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::
 bool CIndex_Block::on_MouseMove(int x, int y) {
     if (lines_.on_MouseMove(x, y)) return true;
     if (cross_hair_on) {
-        graph_->update_Cursor();
-        if (host_ != nullptr && graph_->legend()) host_->invalidate(graph_->legend()->get_Rect());
+        for (CSelf_GraphCore* g : all_Graphs()) g->update_Cursor();
+        invalidate_Legend();
         return true;
     }
-    if (graph_->legend() && graph_->legend()->on_MouseMove(x, y)) return true;
-    return graph_->on_MouseMove(x, y);
+    if (legend_ && legend_->on_MouseMove(x, y)) return true;
+    for (CSelf_GraphCore* g : all_Graphs())
+        if (g->on_MouseMove(x, y)) return true;
+    return false;
 }
 
 void CIndex_Block::hide_Tips() {
-    if (graph_) graph_->hide_Tip();
+    for (CSelf_GraphCore* g : all_Graphs()) g->hide_Tip();
 }
 
 bool CIndex_Block::on_KeyDown(int key) {
     if (drawing_) return false;
     if (key >= kIndexVkEnd && key <= kIndexVkDown) {
-        // The cursor is the K-line block's; the indicator follows it.
-        graph_->update_Cursor();
-        if (host_ != nullptr && graph_->legend()) host_->invalidate(graph_->legend()->get_Rect());
+        // The cursor is the K-line block's; the indicators follow it.
+        for (CSelf_GraphCore* g : all_Graphs()) g->update_Cursor();
+        invalidate_Legend();
         return true;
     }
-    // The block holds one indicator, which Delete never removes.
-    return key == kIndexVkDelete || key == kIndexVkSlash;
+    if (key == kIndexVkDelete) {
+        // Only an added indicator goes; the block's own stays.
+        delete_SelectedGraph();
+        return true;
+    }
+    return key == kIndexVkSlash;
 }
 
 int CIndex_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
@@ -309,19 +399,25 @@ int CIndex_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
         return lines_.on_LButtonDown(msg.x, msg.y) ? 0 : -1;
     case UM_LBUTTONUP:
         if (lines_.on_LButtonUp(msg.x, msg.y)) return 0;
-        graph_->update_Cursor();
-        // A click on the indicator's title selects it, as a click on its line does.
-        if (graph_->legend() && graph_->view() && !graph_->legend()->name_At(at).empty()) {
-            graph_->view()->selected = true;
-            if (host_ != nullptr) host_->invalidate(block_rect, false);
-            return 0;
+        for (CSelf_GraphCore* g : all_Graphs()) g->update_Cursor();
+        // A click on an indicator's title selects it, as a click on its line does.
+        if (legend_) {
+            const std::wstring title = legend_->name_At(at);
+            if (!title.empty()) {
+                for (CSelf_GraphCore* g : all_Graphs())
+                    if (g->view()) g->view()->selected = title == g->data()->get_IndexName();
+                if (host_ != nullptr) host_->invalidate(block_rect, false);
+                return 0;
+            }
         }
         return -1;
     case UM_LBUTTONDBLCLK:
         return block_rect.contains(at) ? -1 : r;
     case UM_RBUTTONDOWN:
         if (!block_rect.contains(at)) return r;
-        return graph_->view() && graph_->view()->selected ? 0 : -1;
+        for (CSelf_GraphCore* g : all_Graphs())
+            if (g->view() && g->view()->selected) return 0;
+        return -1;
     case UM_MOUSEMOVE:
         if (axis_) axis_->on_MouseMove(msg.x, msg.y);
         if (track_CloseButton(msg.x, msg.y)) return r;
@@ -334,9 +430,9 @@ int CIndex_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
         if (msg.nChar == kIndexVkDelete && lines_.delete_SelectedLines()) return 0;
         return r;
     case UM_MOUSELEAVE:
-        graph_->hide_Tip();
+        for (CSelf_GraphCore* g : all_Graphs()) g->hide_Tip();
         lines_.on_MouseLeave();
-        if (graph_->legend()) graph_->legend()->on_MouseLeave();
+        if (legend_) legend_->on_MouseLeave();
         return r;
     default:
         return r;

@@ -5,6 +5,7 @@
 // Threads: UI thread only. The source data is the K-line block's; it must
 // outlive this block.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,17 @@ public:
     CIndex_Block();
     ~CIndex_Block() override;
 
-    void create_Graph(plat::Window* host, CK_Data* source, const std::wstring& name);
+    // The block's indicator over `source`; a non-empty `group` names the
+    // cloud-indicator group the formula comes from.
+    void create_Graph(plat::Window* host, CK_Data* source, const std::wstring& name,
+                      const std::wstring& group = L"");
+    // A further indicator drawn over the block's own; its legend item joins
+    // the block legend and can be closed. False for an empty name or
+    // before create_Graph.
+    bool add_Graph(const std::wstring& name, const std::wstring& group = L"");
+    // Removes the first added indicator whose view is selected, with its
+    // legend item; the block's own indicator stays. False when none is.
+    bool delete_SelectedGraph();
     void Paint(plat::Canvas& dc, const plat::Rect& update) override;
     void set_Rect(const plat::Rect& rect) override;
     void update_Graphs() override;
@@ -33,17 +44,17 @@ public:
     // dialogs; 45258 toggles it in the favourites. Answers -1: the content
     // goes on with its own handling.
     int DealCommandMessage(int id) override;
-    // 45302 changes the indicator (lParam the name, wParam the parameters),
-    // 45422 recomputes it; they answer 0. 45432 (fund-flow data arrived,
-    // wParam the goods) reaches the "机构筹码" data of that goods, then the
-    // pane reloads; it answers -1.
+    // 45302 changes the indicator (lParam the name, wParam the cloud group,
+    // both wide texts), 45422 recomputes every indicator; they answer 0.
+    // 45432 (fund-flow data arrived, wParam the goods) reaches the "机构筹码"
+    // data of that goods, then the pane reloads; it answers -1.
     int DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
     int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
     // Drawn lines: the goods left keep theirs in the store, the new goods'
     // come back for this indicator and the source's period.
     void set_StockId(int id) override;
     // A new indicator in the block: formula, range, axis name, legend.
-    void change_Indicator(const std::wstring& name);
+    void change_Indicator(const std::wstring& name, const std::wstring& group = L"");
     // After a formula was applied: recomputes when the block shows `name`.
     void update_Formula(const std::wstring& name);
     // After a formula was renamed: the block showing `old_name` shows `new_name`.
@@ -53,6 +64,16 @@ public:
     // while a key moves the cross-hair changes nothing; while a line is
     // being drawn the code waits until the line is complete.
     void refresh_Block(int code);
+    // Whether the indicator's formula reads the bars of goods `id` over `period`.
+    bool has_RefCommodity(std::uint32_t id, int period) const;
+    // The legend texts of the indicator for the current bar.
+    void update_Legend();
+    // Recomputes after the data changed.
+    void refresh_Data();
+    // Recomputes, except in the financial analysis pane (its data does not
+    // follow the bars); after an ex-rights change too.
+    void refresh_Unless_Financial();
+    void refresh_Divided() { refresh_Unless_Financial(); }
     // Drawn-line anchors: bar position (from the first shown bar) to the
     // bar's time, and back. ok false when there is no such bar.
     void anchor_to_Time(const CFeedport& in, CFeedport& out, bool& ok) const;
@@ -63,6 +84,9 @@ public:
     int pending_Update() const { return pending_update_; }
 
     CSelf_GraphCore* graph() const { return graph_.get(); }
+    const std::vector<std::unique_ptr<CSelf_GraphCore>>& added_graphs() const { return added_; }
+    CSelfGraph_Data* get_Data() const { return graph_ ? graph_->data() : nullptr; }
+    CGraphLegendControlBase* legend() const { return legend_.get(); }
     // The fund-flow data of the "机构筹码" indicator; null for other indicators.
     CFundFlowSource* fund_Flow() const { return fund_flow_.get(); }
     CY_SelfCoordinate<CSelfGraph_Data>* value_axis() const { return axis_.get(); }
@@ -75,12 +99,17 @@ private:
     bool on_KeyDown(int key);
 
     void on_DrawState(e_draw_state state);
+    // The block's indicator first, then the added ones.
+    std::vector<CSelf_GraphCore*> all_Graphs() const;
+    void invalidate_Legend();
     eTimePeriod_T source_Period() const;
     // Gives the "机构筹码" indicator its fund-flow data for the pane's goods
     // (minute request over time-share sources), drops it for other indicators.
     void attach_FundFlowData();
 
     std::unique_ptr<CSelf_GraphCore> graph_;
+    std::vector<std::unique_ptr<CSelf_GraphCore>> added_;
+    std::unique_ptr<CGraphLegendControlBase> legend_;
     std::unique_ptr<CY_SelfCoordinate<CSelfGraph_Data>> axis_;
     CK_Data* source_ = nullptr;
     CDrawLineManager lines_;

@@ -8,7 +8,9 @@
 #include "axis_draw.h"
 #include "chart_content_data.h"
 #include "chart/drawtools/draw_line_tools.h"
+#include "chart/drawtools/draw_line_ui.h"
 #include "chart_messages.h"
+#include "explain_dialog.h"
 #include "graph_setting.h"
 #include "k_data.h"
 #include "info_mine.h"
@@ -18,6 +20,8 @@
 #include "pro_sticks_data.h"
 #include "signal_area.h"
 #include "qvcontent.h"
+#include "datahelpers/qvtime.h"
+#include "quantcore/data/cloud/cloud_index_group_mgr.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
@@ -32,12 +36,22 @@ namespace {
 constexpr int kMsgChangeIndexName = 45302;
 constexpr int kMsgMinuteDayMove = 45479;
 
-// Whether a main-graph indicator hides the candles. The formula records
-// carry no candle-hiding flag yet, so none does.
-bool indicator_HidesCandles(const std::wstring&) { return false; }
+// Whether a main-graph indicator hides the candles: an indicator whose
+// record carries the main-chart flag stands in for them.
+bool indicator_HidesCandles(const CSelf_GraphCore& graph) {
+    const auto* indicator = dynamic_cast<const CIndicator*>(find_Formula(graph.data()->get_IndexName(), *graph.data()));
+    return indicator != nullptr && indicator->type() == FORMULA_INDICATOR && indicator->m_nMainChart != 0;
+}
 
-int formula_Kind(const std::wstring& name) {
-    const CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(name);
+// A formula by name: from the cloud store when a group is named, else from the tree.
+CFormula* kline_LookupFormula(const std::wstring& name, const std::wstring& group) {
+    if (name.empty()) return nullptr;
+    if (!group.empty()) return CloudIndexGroupMgr::instance().get_formula(name);
+    return CFormulaTree::instance()->GetFoumulaByName(name);
+}
+
+int formula_Kind(const std::wstring& name, const std::wstring& group = L"") {
+    const CFormula* formula = kline_LookupFormula(name, group);
     return formula ? formula->type() : -1;
 }
 
@@ -71,9 +85,10 @@ constexpr int kVkTab = 9, kVkControl = 0x11, kVkAlt = 0x12, kVkEscape = 27, kVkE
 
 }  // namespace
 
-CK_Block::CK_Block() = default;
+CK_Block::CK_Block() : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)) {}
 
-CK_Block::CK_Block(CK_SerializeData* properties) : properties_(properties) {
+CK_Block::CK_Block(CK_SerializeData* properties)
+    : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)), properties_(properties) {
     if (properties_ != nullptr) internd_count = properties_->Internd_Count;
 }
 
@@ -82,6 +97,7 @@ int CK_Block::large_Graph() const { return properties_ != nullptr ? properties_-
 CK_Block::~CK_Block() {
     // A minute dialog showing this block's day must not page through it later.
     if (const auto& hide = kline_BlockHooks().hide_MinuteDialog) hide(*this);
+    line_ui_.reset();
     // Indicators, marks and the data window read the main data; they go first.
     rating_.reset();
     pro_.reset();
@@ -112,7 +128,7 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
     while (start < index_m.size()) {
         const std::size_t comma = index_m.find(L',', start);
         const std::wstring name = index_m.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
-        if (!name.empty()) add_Indicator(name);
+        if (!name.empty()) add_Indicator(name, L"");
         if (comma == std::wstring::npos) break;
         start = comma + 1;
     }
@@ -129,8 +145,11 @@ void CK_Block::create_Graphs(plat::Window* host, const std::wstring& index_m) {
         signal_area_->assign_Graphs(indicators_);
     }
     lines_.set_Wnd(host);
+    line_ui_->wnd = host;
+    line_ui_->data_WindowOn = [this] { return inspect_ != nullptr; };
     // A chart that is not a full one draws no lines.
     lines_.disabled = large_Graph() == 0;
+    set_KLineVisible();
 }
 
 void CK_Block::connect_LineHooks() {
@@ -267,6 +286,38 @@ bool CK_Block::delete_ModalStocks() {
     return true;
 }
 
+std::uint32_t CK_Block::delete_SelectedModalStock() {
+    for (const auto& o : overlays_) {
+        if (!o->view() || !o->view()->selected) continue;
+        const std::uint32_t id = o->data()->get_StockId();
+        delete_ModalStock(static_cast<int>(id));
+        return id;
+    }
+    return 0;
+}
+
+void CK_Block::select_ModalStock(std::uint32_t id) {
+    if (get_ModalIndex(id) < 0) return;
+    if (main_->view()) main_->view()->selected = false;
+    if (large_Graph() == 1)
+        for (auto& g : indicators_)
+            if (g->view()) g->view()->selected = false;
+    for (auto& o : overlays_)
+        if (o->view()) o->view()->selected = o->data()->get_StockId() == id;
+    if (host_ != nullptr) host_->invalidate(block_rect);
+}
+
+int CK_Block::get_ModalIndex(std::uint32_t id) const {
+    for (std::size_t i = 0; i < overlays_.size(); ++i)
+        if (overlays_[i]->data()->get_StockId() == id) return static_cast<int>(i);
+    return -1;
+}
+
+void CK_Block::get_ModalName(std::uint32_t id, std::wstring& name) const {
+    const int i = get_ModalIndex(id);
+    if (i >= 0) name = overlays_[static_cast<std::size_t>(i)]->data()->get_StockName();
+}
+
 std::vector<int> CK_Block::get_ModalDataList() const {
     std::vector<int> ids;
     for (const auto& o : overlays_) ids.push_back(static_cast<int>(o->data()->get_StockId()));
@@ -365,7 +416,7 @@ CSelf_GraphCore* CK_Block::find_KinkoHyo() const {
 void CK_Block::set_KLineVisible() {
     if (!main_ || !main_->view()) return;
     bool hide = pro_ != nullptr;
-    for (const auto& g : indicators_) hide = hide || indicator_HidesCandles(g->data()->get_IndexName());
+    for (const auto& g : indicators_) hide = hide || indicator_HidesCandles(*g);
     main_->view()->visible = !hide;
     main_->view()->set_Dirty();
 }
@@ -391,11 +442,11 @@ bool CK_Block::on_LegendCommand(const std::wstring& text) {
     return delete_Indicator(text);
 }
 
-bool CK_Block::add_Indicator(const std::wstring& name) {
-    if (CFormulaTree::instance()->GetFoumulaByName(name) == nullptr || !main_->data()) return false;
+bool CK_Block::add_Indicator(const std::wstring& name, const std::wstring& group) {
+    if (kline_LookupFormula(name, group) == nullptr || !main_->data()) return false;
     auto graph = std::make_unique<CSelf_GraphCore>();
     graph->create(host_, main_->data());
-    graph->set_Formula(name, L"");
+    graph->set_Formula(name, group);
     // The indicator keeps filling its legend item; the block lays it out.
     legend_->add_View(true, graph->legend()->release_View());
     if (!inner_rect.isEmpty()) graph->set_Rect(inner_rect);
@@ -601,8 +652,9 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
     if (!main_) return -1;
     if (message == kMsgChangeIndexName) {
         const auto* name = reinterpret_cast<const wchar_t*>(lparam);
+        const auto* group = reinterpret_cast<const wchar_t*>(wparam);
         if (name != nullptr && *name != L'\0') {
-            add_MainIndex(name);
+            add_MainIndex(name, group != nullptr ? group : L"");
             if (inspect_) inspect_->update_Values();
             if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect());
         }
@@ -730,13 +782,13 @@ void CK_Block::store_IndexM() {
     if (properties_ != nullptr) properties_->Index_M = get_IndexM();
 }
 
-bool CK_Block::add_MainIndex(const std::wstring& name) {
+bool CK_Block::add_MainIndex(const std::wstring& name, const std::wstring& group) {
     if (name == kKinkoHyoName) return create_KinkoHyo();
-    if (!main_ || CFormulaTree::instance()->GetFoumulaByName(name) == nullptr) return false;
+    if (!main_ || kline_LookupFormula(name, group) == nullptr) return false;
     // One indicator per formula kind on the main graph.
-    const std::wstring same_kind = get_IndexName(formula_Kind(name));
+    const std::wstring same_kind = get_IndexName(formula_Kind(name, group));
     if (!same_kind.empty()) delete_Indicator(same_kind);
-    if (!add_Indicator(name)) return false;
+    if (!add_Indicator(name, group)) return false;
     store_IndexM();
     set_KLineVisible();
     indicators_.back()->set_Goods(stock_id);
@@ -752,6 +804,7 @@ bool CK_Block::delete_Indicator(const std::wstring& name) {
         if (name != (*it)->data()->get_IndexName()) continue;
         // The legend item is the block legend's; it goes before its graph.
         legend_->remove_View(name);
+        if (CExplainDialog::instance().isVisible()) CExplainDialog::instance().remove_Indicator(name);
         if (signal_area_) signal_area_->forget(it->get());
         indicators_.erase(it);
         store_IndexM();
@@ -765,11 +818,86 @@ bool CK_Block::delete_Indicator(const std::wstring& name) {
 }
 
 std::wstring CK_Block::get_IndexName(int kind) const {
+    const CSelf_GraphCore* graph = find_FormulaGraph(kind);
+    return graph != nullptr ? std::wstring(graph->data()->get_IndexName()) : std::wstring();
+}
+
+CSelf_GraphCore* CK_Block::find_FormulaGraph(int kind) const {
     for (const auto& g : indicators_) {
-        const std::wstring name = g->data()->get_IndexName();
-        if (formula_Kind(name) == kind) return name;
+        const CFormula* formula = find_Formula(g->data()->get_IndexName(), *g->data());
+        if (formula != nullptr && formula->type() == kind) return g.get();
     }
-    return {};
+    return nullptr;
+}
+
+bool CK_Block::has_CloudFormula() const {
+    for (const auto& g : indicators_)
+        if (!g->data()->cloud_group().empty()) return true;
+    return false;
+}
+
+bool CK_Block::has_CloudIndicator() const {
+    for (const auto& g : indicators_) {
+        const CFormula* formula = find_Formula(g->data()->get_IndexName(), *g->data());
+        if (formula != nullptr && formula->is_cloud()) return true;
+    }
+    return false;
+}
+
+void CK_Block::get_MainFormulaNames(std::vector<std::wstring>& names) const {
+    for (const auto& g : indicators_) names.emplace_back(g->data()->get_IndexName());
+}
+
+bool CK_Block::has_RefCommodity(std::uint32_t id, int period) const {
+    for (const auto& g : indicators_)
+        if (g->data()->has_RefCommodity(id, period)) return true;
+    return false;
+}
+
+bool CK_Block::delete_Formula(const std::wstring& name) { return delete_Indicator(name); }
+
+void CK_Block::update_Formula(const std::wstring& name) {
+    if (name.empty()) return;
+    CSelf_GraphCore* shown = nullptr;
+    for (auto& g : indicators_)
+        if (shown == nullptr && g->data()->get_IndexName() == name) shown = g.get();
+    if (shown == nullptr) return;
+    shown->update_Range();
+    update_Ranges();
+    set_KLineVisible();
+    if (!block_rect.isEmpty()) set_Rect(block_rect);
+    if (host_ != nullptr) host_->invalidate(block_rect);
+}
+
+void CK_Block::rename_Formula(const std::wstring& name, const std::wstring& other) {
+    if (name.empty() || other.empty()) return;
+    update_Formula(name, other);
+    if (!block_rect.isEmpty()) set_Rect(block_rect);
+}
+
+void CK_Block::show_Range(const std::wstring&, std::int64_t start, std::int64_t end) {
+    CK_Data* data = main_ ? main_->data() : nullptr;
+    if (data == nullptr || data->get_Count() <= 0) return;
+    const auto bars = data->get_FetchData();
+    const int s = CK_Data::find_TimeIndex(bars, qvtime_to_time_t(static_cast<qvtime>(start)));
+    int e = CK_Data::find_TimeIndex(bars, qvtime_to_time_t(static_cast<qvtime>(end)));
+    if (e == -1) e = data->get_Count() - 1;
+    int first = 0, count = 0;
+    // A short signal still shows twenty bars; a longer one starts five bars early.
+    if (e - s + 1 < 20) {
+        first = std::max(0, e - 20);
+        count = 21;
+    } else {
+        first = std::max(0, s - 5);
+        count = e - first + 2;
+    }
+    data->set_ShowCount(count);
+    data->set_ShowRange(first, e);
+    update_Ranges();
+    if (host_ != nullptr) {
+        if (legend_) host_->invalidate(legend_->get_Rect());
+        host_->invalidate(block_rect);
+    }
 }
 
 bool CK_Block::set_AxisKind(int kind) {
@@ -825,6 +953,11 @@ bool CK_Block::change_ShowBars(int step, int direction) {
 
 int CK_Block::DealCommandMessage(int id) {
     if (!main_) return -1;
+    // The drawing tool bar's commands go to the drawn lines first.
+    if (line_ui_->on_Command(id) == 0) {
+        if (host_ != nullptr) host_->invalidate(block_rect, false);
+        return 0;
+    }
     if (id == kCmdGraphInspect) {
         switch_GraphInspect();
     } else if (id >= kCmdAxisNumeric && id <= kCmdAxisLog) {
@@ -1152,12 +1285,20 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     if (id == UM_LBUTTONDOWN || id == UM_RBUTTONDOWN || id == UM_RBUTTONUP)
         for (auto& o : overlays_)
             if (o->view()) o->view()->selected = false;
+    // The drawn lines see the input first: a picked tool draws, a line is
+    // grabbed, moved, deleted or its menu opened; a press they take ends the
+    // cross-hair.
+    if (line_ui_->on_Message(id, at, static_cast<int>(msg.nChar)) == 0) {
+        if (id == UM_LBUTTONDOWN && cross_hair_on) switch_GraphInspect();
+        return 0;
+    }
     switch (id) {
     case UM_LBUTTONDOWN:
         if (!block_rect.contains(at) && !cross_hair_on) return -1;
         return left_ButtonDown(msg.x, msg.y) ? 0 : -1;
     case UM_LBUTTONUP:
         if (!block_rect.contains(at) && !cross_hair_on) return -1;
+        if (lines_.on_LButtonUp(msg.x, msg.y)) return 0;
         for (auto& g : indicators_) g->update_Cursor();
         select_LegendIndicator(at);
         if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect());

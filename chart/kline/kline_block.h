@@ -7,6 +7,7 @@
 //
 // Threads: UI thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "signal_area.h"
 #include "y_coordinate.h"
 
+class CDrawLineUi;
 class CK_SerializeData;
 class CInfo_Mine;
 
@@ -43,11 +45,15 @@ public:
     void update_Graphs() override;
     // Destroys the visible hover tips of the main-graph indicators.
     void hide_Tips() override;
-    // Axis kinds, follow K-line, the export and deleting the current indicator.
+    // The drawing tool bar's commands (answering 0 when they deleted lines),
+    // then axis kinds, follow K-line, the export and deleting the current
+    // indicator.
     int DealCommandMessage(int id) override;
     // Answers -1 for every message, handled or not, so the content goes on.
     int DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
-    // Left press (selection), key down (Tab, zoom) and key up (Delete).
+    // The drawn lines first (a picked tool, grabbing, the line menu, Delete
+    // and Escape on key up), then left press (selection), key down (Tab,
+    // zoom) and key up (Delete).
     int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
     std::wstring get_BlockName() const override { return L"k_graph"; }
 
@@ -66,10 +72,29 @@ public:
     // The main-graph indicator names, each followed by ",".
     std::wstring get_IndexM() const;
     // Adds a main-graph indicator (one per formula kind: an indicator of the
-    // same kind is replaced); false for a name the formula tree lacks.
-    bool add_MainIndex(const std::wstring& name);
+    // same kind is replaced); false for a name the formula tree lacks (the
+    // cloud store, when a cloud group is named).
+    bool add_MainIndex(const std::wstring& name, const std::wstring& group = L"");
     // Removes the main-graph indicator of that name.
     bool delete_Indicator(const std::wstring& name);
+    bool delete_Formula(const std::wstring& name);
+    // After a formula was applied: the main-graph indicator showing it runs
+    // again and the block is laid out and repainted; nothing when none does.
+    void update_Formula(const std::wstring& name);
+    // With both names given, the indicator showing `name` shows `other`.
+    void rename_Formula(const std::wstring& name, const std::wstring& other);
+    // The first main-graph indicator whose formula is of that kind; null when none.
+    CSelf_GraphCore* find_FormulaGraph(int kind) const;
+    // A shown formula comes from a cloud-indicator group.
+    bool has_CloudFormula() const;
+    // A shown formula is a cloud formula.
+    bool has_CloudIndicator() const;
+    void get_MainFormulaNames(std::vector<std::wstring>& names) const;
+    // A main-graph indicator reads the bars of goods `id` over `period`.
+    bool has_RefCommodity(std::uint32_t id, int period) const;
+    // Shows the bars between two times (packed): at least twenty, from five
+    // bars before the start; an end not held means the newest bar.
+    void show_Range(const std::wstring& name, std::int64_t start, std::int64_t end);
     // The main-graph indicator of a formula kind; empty when none.
     std::wstring get_IndexName(int kind) const;
     // Scrolls by a page (step != 0) or zooms to the next zoom step (step 0,
@@ -107,6 +132,14 @@ public:
     bool delete_ModalStock(int id);
     bool delete_ModalStocks();
     std::vector<int> get_ModalDataList() const;
+    // Removes the overlay whose view is selected; its id, 0 when none is.
+    std::uint32_t delete_SelectedModalStock();
+    // Marks that overlay selected and every other graph not; nothing for an
+    // id not overlaid.
+    void select_ModalStock(std::uint32_t id);
+    int get_ModalIndex(std::uint32_t id) const;
+    // The overlay's goods name; `name` stays as it was for an id not overlaid.
+    void get_ModalName(std::uint32_t id, std::wstring& name) const;
     const std::vector<std::unique_ptr<CK_GraphCore>>& overlays() const { return overlays_; }
     // Creates the signal strip, or removes it when it exists.
     void toggle_SignalArea();
@@ -158,7 +191,7 @@ public:
     plat::Rect inner_rect;
 
 private:
-    bool add_Indicator(const std::wstring& name);
+    bool add_Indicator(const std::wstring& name, const std::wstring& group);
     bool key_Down(int key, int repeat);
     bool mouse_Move(int flags, int x, int y);
     // Without the cross-hair: range drag, hover data window, tips, legend.
@@ -196,6 +229,8 @@ private:
     std::unique_ptr<CKlineRatingGraph> rating_;
     CDrawLineManager lines_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;
+    // Ties the block and its lines to the drawing tool bar.
+    std::unique_ptr<CDrawLineUi> line_ui_;
     CK_SerializeData* properties_ = nullptr;
     plat::Point inspect_pos_{0, 0};
     int arrow_key_ = 0;

@@ -4,17 +4,38 @@
 #include "evaldesk/dialog_descriptions.h"
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/runs/wide_format.h"
+#include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/stock_tree_wnd.h"
+#include "quantcore/data/data_api.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "text/text.h"
 #include "text_label.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/tree_view.h"
+#include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/message.h"
 
+#include <algorithm>
+
 namespace {
+
+// Tells the main window that a user block was made or renamed.
+constexpr std::uint32_t kUserBlockChangedMessage = 46102;  // UM_SELFBLOCKCHANGED
+
+std::vector<std::uint32_t> userBlockIds() {
+    std::vector<std::uint32_t> ids;
+    const auto& fetch = quantcore::data::dataApi().fetchSubBlock;
+    if (const auto blocks = fetch ? fetch(L"00") : nullptr)
+        for (const stBlock& b : *blocks) ids.push_back(b.id);
+    return ids;
+}
+
+eModifyBlockTypeResult modifyUserBlock(std::uint32_t id, const std::wstring& name, eModifyBlockType type) {
+    const auto& modify = quantcore::data::dataApi().modifyBlock;
+    return modify ? modify(id, name, type, static_cast<unsigned>(-1)) : MODIFY_RESULT_FAILED;
+}
 
 std::wstring choiceBlockName(std::uint32_t id) {
     stBlock block{};
@@ -83,6 +104,14 @@ plat::LResult CSelAddBlockDlg::handleMessage(plat::Message& m) {
 
 // ---- CSelectBlockDlg ----
 
+std::uint32_t evaldesk::newUserBlockId(std::vector<std::uint32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    std::uint32_t counter = kFirstUserBlock - 1;
+    for (std::uint32_t id : ids)
+        if (id != ++counter) return counter;
+    return counter + 1;
+}
+
 CSelectBlockDlg::CSelectBlockDlg(plat::Window* parent)
     : CFormulaDialogBase(evaldesk::IDD_SELECT_BLOCK, parent), m_pTree(std::make_unique<CStkTreeWnd>()) {}
 
@@ -99,15 +128,57 @@ bool CSelectBlockDlg::OnInitDialog() {
         title = L"选择板块";
         setCaption(title);
     }
-    // New and renamed user blocks go through the data service's block
-    // editing, which this process does not reach: the button stays off.
-    if (auto* create = FindControl(1030)) create->SetEnabled(false);
+    if (auto* create = FindControl(1030)) create->SetEnabled(userBlockIds().size() < evaldesk::kMaxUserBlocks);
     return true;
+}
+
+void CSelectBlockDlg::OnBtnNew() {
+    const std::vector<std::uint32_t> ids = userBlockIds();
+    // Ten blocks are all there may be.
+    if (ids.size() >= evaldesk::kMaxUserBlocks) return;
+    const std::uint32_t id = evaldesk::newUserBlockId(ids);
+    if (modifyUserBlock(id, evaldesk::kNewUserBlockName, MODIFY_CREATE_BLOCK) != MODIFY_RESULT_OK) return;
+    stock_block_mgr::instance().update_self_block();
+    plat::TreeView* tree = m_pTree->Tree();
+    if (tree) {
+        // Beside the user's other blocks, under their folder.
+        const plat::TreeItem folder = tree->childItem(plat::kTreeRoot);
+        const plat::TreeItem item = tree->insertItem(evaldesk::kNewUserBlockName, folder, plat::kTreeLast, id);
+        tree->expand(folder, true);
+        tree->choose(item);
+        tree->setFocus();
+        tree->editLabel(item);
+    }
+    if (ids.size() + 1 >= evaldesk::kMaxUserBlocks)
+        if (auto* create = FindControl(1030)) create->SetEnabled(false);
+    plat::post(CFmlTreeWnd::MainWindow(), kUserBlockChangedMessage, id, 0);
+}
+
+void CSelectBlockDlg::OnEndLabelEdit(const plat::NotifyTreeLabel& label) {
+    plat::TreeView* tree = m_pTree->Tree();
+    if (!tree || !label.item || !label.hasText || tree->childItem(label.item)) return;
+    const auto id = static_cast<std::uint32_t>(tree->itemData(label.item));
+    if (label.text.size() > evaldesk::kMaxUserBlockNameChars) {
+        plat::messageBox(handle(), L"名称不能超过6个字！！", title, plat::MB_OK);
+        // Editing starts again once this notification is over.
+        const plat::Handle self = handle();
+        const plat::TreeItem item = label.item;
+        plat::Application::postTask([self, tree, item] {
+            if (plat::Window::fromHandle(self)) tree->editLabel(item);
+        });
+        return;
+    }
+    if (modifyUserBlock(id, label.text, MODIFY_RENAME_BLOCK) != MODIFY_RESULT_OK) return;
+    stock_block_mgr::instance().update_self_block();
+    tree->setText(label.item, label.text);
+    if (id == m_nBlockId) OnSelChanged();
+    plat::post(CFmlTreeWnd::MainWindow(), kUserBlockChangedMessage, id, 0);
 }
 
 void CSelectBlockDlg::OnClick(ui::CEventObject* sender, ui::CTalvorArgs&) {
     if (sender == FindControl(plat::IDOK)) OnBtnOK();
     else if (sender == FindControl(plat::IDCANCEL)) EndDialog(plat::IDCANCEL);
+    else if (sender == FindControl(1030)) OnBtnNew();
 }
 
 void CSelectBlockDlg::OnBtnOK() {
@@ -137,6 +208,11 @@ plat::LResult CSelectBlockDlg::handleMessage(plat::Message& m) {
         auto* header = reinterpret_cast<plat::NotifyHeader*>(m.lparam);
         if (header->code == plat::NM_DBLCLK && header->idFrom == 383 && m_nBlockId) {
             EndDialog(plat::IDOK);
+            return 0;
+        }
+        if (header->code == plat::TVN_ENDLABELEDIT && header->idFrom == 383) {
+            OnEndLabelEdit(*reinterpret_cast<plat::NotifyTreeLabel*>(header));
+            // The tree never takes the edited text itself.
             return 0;
         }
         std::intptr_t result = 0;

@@ -14,6 +14,22 @@
 #include "evaldesk/dialog_base.h"
 
 class CStkTreeWnd;
+namespace plat {
+struct NotifyTreeLabel;
+}
+
+namespace evaldesk {
+// The user's own blocks: ids 0xFFFD0001 to 0xFFFD000A, at most ten, their
+// names at most six characters.
+inline constexpr std::uint32_t kFirstUserBlock = 0xFFFD0001;
+inline constexpr std::size_t kMaxUserBlocks = 10;
+inline constexpr std::size_t kMaxUserBlockNameChars = 6;
+inline constexpr const wchar_t* kNewUserBlockName = L"新建分组";
+// The id a new user block takes, given the ids there are (in any order):
+// the lowest free one counting up from kFirstUserBlock, or one above the
+// last when there is no gap.
+std::uint32_t newUserBlockId(std::vector<std::uint32_t> ids);
+}  // namespace evaldesk
 
 class CSelAddBlockDlg : public CFormulaDialogBase {
 public:
@@ -41,6 +57,12 @@ public:
     CStkTreeWnd& BlockTree() { return *m_pTree; }
 
     void OnBtnOK();
+    // "新建": a user block "新建分组" through the data service, put into the
+    // tree with its label in editing; the main window hears of it.
+    void OnBtnNew();
+    // The end of a label's editing: renames the user block (names of up to
+    // six characters; a longer one is refused and editing starts again).
+    void OnEndLabelEdit(const plat::NotifyTreeLabel& label);
     plat::LResult handleMessage(plat::Message& m) override;
 
 protected:

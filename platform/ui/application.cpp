@@ -10,6 +10,7 @@
 #include "font_internal.h"
 #include "internal.h"
 #include "key_filter_internal.h"
+#include "mouse_filter_internal.h"
 #include "native_theme.h"
 
 namespace plat {
@@ -25,6 +26,9 @@ class FilteringApplication : public QApplication {
 public:
     FilteringApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* e) override {
+        if ((e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress) &&
+            detail::filterMouseEvent(receiver, e))
+            return true;
         const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
         if (!key) return QApplication::notify(receiver, e);
         if (keyDepth_ == 0 && detail::filterKeyEvent(receiver, e)) return true;

@@ -67,17 +67,7 @@ int virtualKeyOf(int key, Qt::KeyboardModifiers mods) {
     }
 }
 
-namespace {
-
-std::uint32_t buttonMessage(Qt::MouseButton b, int kind) {
-    // kind: 0 down, 1 up, 2 double click
-    std::uint32_t base = WM_LBUTTONDOWN;
-    if (b == Qt::RightButton) base = WM_RBUTTONDOWN;
-    if (b == Qt::MiddleButton) base = WM_MBUTTONDOWN;
-    if (b != Qt::LeftButton && b != Qt::RightButton && b != Qt::MiddleButton) return 0;
-    return base + kind;
-}
-
+// The edges a border hit-test code sizes.
 Qt::Edges edgesOf(int hit) {
     switch (hit) {
         case HTLEFT: return Qt::LeftEdge;
@@ -90,6 +80,17 @@ Qt::Edges edgesOf(int hit) {
         case HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
         default: return {};
     }
+}
+
+namespace {
+
+std::uint32_t buttonMessage(Qt::MouseButton b, int kind) {
+    // kind: 0 down, 1 up, 2 double click
+    std::uint32_t base = WM_LBUTTONDOWN;
+    if (b == Qt::RightButton) base = WM_RBUTTONDOWN;
+    if (b == Qt::MiddleButton) base = WM_MBUTTONDOWN;
+    if (b != Qt::LeftButton && b != Qt::RightButton && b != Qt::MiddleButton) return 0;
+    return base + kind;
 }
 
 Qt::CursorShape hitCursor(int hit) {

@@ -52,6 +52,9 @@ private:
 std::uint32_t mouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
 int virtualKeyOf(int qtKey, Qt::KeyboardModifiers mods);
 Window* ownerOf(const QWidget* widget);
+// The edges a border hit-test code (HTLEFT .. HTBOTTOMRIGHT) sizes; none
+// for other codes.
+Qt::Edges edgesOf(int hit);
 
 // The live window whose own widget `widget` is; null once that window was
 // destroyed (its handle is gone from the table at once, while the widget

@@ -37,6 +37,9 @@ DataApi feedportDataApi() {
     };
     a.fetchSubBlock = [](const wchar_t* no) { return FetchSubBlock(no); };
     a.fetchBlockCommodity = [](std::vector<uint32_t> blocks) { return FetchBlockCommodity(std::move(blocks)); };
+    a.modifyBlock = [](uint32_t block, std::wstring name, eModifyBlockType type, unsigned position) {
+        return ModifyBlock(block, std::move(name), type, position);
+    };
     a.getUserIndexFile = [](int kind) { return GetUserIndexFile(kind); };
     a.updateUserIndexNoticeRegister = [](const UserIndexNoticeSlot& slot) {
         return UpdateUserIndexNoticeRegister(slot);
@@ -64,6 +67,7 @@ DataApi offlineDataApi() {
     a.attendDataPullRegister = [](eDataType_T, const DataArrivalSlot&) { return boost::signals2::connection(); };
     a.fetchSubBlock = [](const wchar_t*) { return std::make_shared<std::vector<stBlock>>(); };
     a.fetchBlockCommodity = [](std::vector<uint32_t>) { return std::make_shared<std::vector<uint32_t>>(); };
+    a.modifyBlock = [](uint32_t, std::wstring, eModifyBlockType, unsigned) { return MODIFY_RESULT_FAILED; };
     a.getUserIndexFile = [](int) { return std::make_shared<stUserIndexFile>(); };
     a.updateUserIndexNoticeRegister = [](const UserIndexNoticeSlot&) { return boost::signals2::connection(); };
     return a;

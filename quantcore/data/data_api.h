@@ -36,6 +36,8 @@ struct DataApi {
     std::function<boost::signals2::connection(eDataType_T, const DataArrivalSlot&)> attendDataPullRegister;
     std::function<std::shared_ptr<std::vector<stBlock>>(const wchar_t*)> fetchSubBlock;
     std::function<std::shared_ptr<std::vector<uint32_t>>(std::vector<uint32_t>)> fetchBlockCommodity;
+    // Creates, renames, deletes or moves a block of the user's own.
+    std::function<eModifyBlockTypeResult(uint32_t, std::wstring, eModifyBlockType, unsigned)> modifyBlock;
     std::function<std::shared_ptr<stUserIndexFile>(int)> getUserIndexFile;
     std::function<boost::signals2::connection(const UserIndexNoticeSlot&)> updateUserIndexNoticeRegister;
 };

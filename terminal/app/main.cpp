@@ -7,6 +7,10 @@
 
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fml_params.h"
+#include "evaldesk/index_manage_dlg.h"
+#include "evaldesk/runs/block_choice_dlgs.h"
+#include "evaldesk/runs/download_dlg.h"
+#include "quantcore/data/cloud/cloud_index_mgr.h"
 #include "feedgate/api/feedgate_api.h"
 #include "qvutility.h"
 #include "quantcore/data/cloud/index_cloud_data_mgr.h"
@@ -19,6 +23,7 @@
 #include "system/system.h"
 #include "text/text.h"
 #include "terminal/helpers/download_to_file.h"
+#include "terminal/lua/lua_scripts.h"
 #include "terminal/shell/main_tab_controller.h"
 #include "terminal/shell/process_count.h"
 #include "terminal/shell/talvor_app.h"
@@ -55,6 +60,61 @@ void loadFormulaStore(const stUserInfo& user) {
     statisticsUser.text2 = user.cookie;
     index_statistics::instance().set_user_info(statisticsUser);
     index_statistics::instance().open();
+}
+
+// The frame's reach into the formula engine and its dialogs.
+void fillFrameHooks(shell::CMainFrame::Hooks& f) {
+    f.cloudIndexStart = [](const std::filesystem::path& folder) {
+        CloudIndexMgr& cloud = CloudIndexMgr::instance();
+        cloud.set_save_path(folder.string());
+        cloud.init();
+        cloud.update();
+    };
+    f.cloudIndexUpdate = [] {
+        CloudIndexMgr::instance().update();
+        CloudIndexMgr::instance().free_mem();
+    };
+    f.cloudIndexStop = [] { CloudIndexMgr::instance().un_unit(); };
+    f.updateSelfBlocks = [] { stock_block_mgr::instance().update_self_block(); };
+    f.indexManagerDialog = [] {
+        CIndexManageDlg dlg;
+        dlg.DoModal();
+    };
+    f.explorationDialog = []() -> std::optional<std::pair<bool, std::wstring>> {
+        CSelExplorationDlg dlg;
+        if (dlg.DoModal() != plat::IDOK) return std::nullopt;
+        return std::make_pair(dlg.is_CloudExploration(), dlg.get_nameIndex());
+    };
+    f.historyDownloadVisible = [] {
+        const CDownLoad_HisData* dlg = CDownLoad_HisData::existing();
+        return dlg && dlg->exists() && dlg->isVisible();
+    };
+    f.showHistoryDownload = [] {
+        CDownLoad_HisData* dlg = CDownLoad_HisData::instance();
+        if (!dlg) return;
+        plat::Rect screen{0, 0, 1920, 1080};
+        for (const plat::ScreenInfo& info : plat::Window::screens())
+            if (info.primary) screen = info.geometry;
+        const plat::Rect own = dlg->windowRect();
+        const int x = (screen.width() - own.width()) / 2;
+        const int y = (screen.height() - own.height()) / 2;
+        dlg->move(plat::Rect{x, y, x + own.width(), y + own.height()});
+        dlg->show();
+    };
+    f.connectExploration = [](shell::CMainFrame::Hooks::ExplorationSlot slot) -> std::function<void()> {
+        boost::signals2::connection c = CCallBackMgr::instance()->attention_exploration(
+            [slot](unsigned long block, std::vector<unsigned int> ids, bool append) {
+                slot(static_cast<std::uint32_t>(block), std::vector<std::uint32_t>(ids.begin(), ids.end()), append);
+            });
+        return [c]() mutable { c.disconnect(); };
+    };
+    f.blockExists = [](std::uint32_t block) {
+        const auto record = FetchBlockData(block);
+        return record && record->id != 0;
+    };
+    f.modifyBlock = [](std::uint32_t block, const std::vector<std::uint32_t>& ids, int operation) {
+        ModifyBlockCommodity(block, ids, static_cast<eModifyBlockType>(operation), 0xFFFFFFFFu);
+    };
 }
 
 bool startDetached(const std::vector<std::string>& argv) {
@@ -99,6 +159,7 @@ int main(int argc, char** argv) {
     services.loadFavorites = [] { CFavoriteFormulaMgr::instance().load(dataFile("favorite.fal")); };
     services.saveFavorites = [] { CFavoriteFormulaMgr::instance().save(dataFile("favorite.fal")); };
     services.loadFormulas = loadFormulaStore;
+    services.closeStatistics = [] { index_statistics::instance().close(); };
     services.startProcess = startDetached;
     services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };
     services.download = [](const std::string& url, const std::filesystem::path& file) {
@@ -136,6 +197,25 @@ int main(int argc, char** argv) {
         if (!create) plat::softFailure("Talvor", "no main tab controller: the band stays empty");
         return std::unique_ptr<shell::MainTabController>(create ? create() : nullptr);
     };
+
+    fillFrameHooks(services.frame);
+    for (plat::sys::Library& library : libraries) {
+        if (auto init = library.function<void* (*)()>("InitQvSpotCommodityDLL"))
+            services.frame.view.initSpotModule = [init] { init(); };
+        // The multi-stock content's custom-stock calls for the scripts.
+        auto add = library.function<void (*)(QvContent*, unsigned)>("QvMultStockAddToSelfblock");
+        auto del = library.function<unsigned (*)(QvContent*)>("QvMultStockDelFromSelfblock");
+        if (add && del) SetMultStockCalls(MultStockCalls{add, del});
+    }
+    // The keyboard spirit of the panels' library.
+    if (mainTabLibrary.loaded()) {
+        auto& view = services.frame.view;
+        if (auto f = mainTabLibrary.function<void (*)(wchar_t, plat::LParam)>("QvKeyBordSpiritKeyDown"))
+            view.spiritKeyDown = f;
+        if (auto f = mainTabLibrary.function<void (*)(const wchar_t*)>("QvKeyBordSpiritInputText"))
+            view.spiritInputText = [f](const std::wstring& text) { f(text.c_str()); };
+        if (auto f = mainTabLibrary.function<void (*)()>("QvKeyBordSpiritUpdatePosition")) view.spiritUpdatePosition = f;
+    }
 
     shell::CTalvorApp app(std::move(services));
     const std::vector<std::string> args(argv, argv + argc);

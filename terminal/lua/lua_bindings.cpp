@@ -1,6 +1,9 @@
 // The classes and globals the program shows to its scripts.
 #include <lua.hpp>
 
+#include <cstring>
+
+#include "content_factory.h"
 #include "lua_engine.h"
 #include "qvcontent.h"
 #include "qvnodepanel.h"
@@ -140,6 +143,53 @@ int converToQuotation(lua_State* L) {
     return 1;
 }
 
+// ---- CQvMultStock_Content ----------------------------------------------------
+
+constexpr int kMultStockType = 13;
+constexpr const char kMultStockClass[] = "CQvMultStock_Content";
+
+MultStockCalls& multStockCalls() {
+    static MultStockCalls calls;
+    return calls;
+}
+
+// Only the real class: a content that merely reports the type is not one.
+bool isMultStock(QvContent* content) {
+    return content != nullptr && content->get_ContentType() == kMultStockType &&
+           std::strcmp(content->GetRuntimeClassName(), kMultStockClass) == 0;
+}
+
+int newMultStock(lua_State* L) {
+    // Made by class name: the charts' library may not be loaded (nil then).
+    QvContent* content = qvpanel::createContent(kMultStockClass);
+    if (content != nullptr && std::strcmp(content->GetRuntimeClassName(), kMultStockClass) != 0) {
+        delete content;
+        content = nullptr;
+    }
+    pushObject(L, content, kMultStockClass, true);
+    return 1;
+}
+
+int multStockDel(lua_State* L) {
+    auto* content = static_cast<QvContent*>(self(L));
+    const MultStockCalls& calls = multStockCalls();
+    lua_pushnumber(L, isMultStock(content) && calls.delFromSelfblock ? calls.delFromSelfblock(content) : 0);
+    return 1;
+}
+
+int multStockAdd(lua_State* L) {
+    auto* content = static_cast<QvContent*>(self(L));
+    const MultStockCalls& calls = multStockCalls();
+    if (isMultStock(content) && calls.addToSelfblock) calls.addToSelfblock(content, toUnsigned(L, 2));
+    return 0;
+}
+
+int converToMultStock(lua_State* L) {
+    auto* content = static_cast<QvContent*>(toObject(L, 1));
+    pushObject(L, isMultStock(content) ? content : nullptr, kMultStockClass, false);
+    return 1;
+}
+
 int alertGlobal(lua_State* L) {
     show_error(toText(L, 1).c_str());
     return 0;
@@ -169,9 +219,17 @@ void RegisterLuaBindings() {
     addMethod(L, "CQuotation", "AddToSelfblock", quotationAdd);
     addMethod(L, "CQuotation", "ReloadSelfBlock", quotationReload);
 
+    defineClass(L, kMultStockClass, destroyContent, newMultStock);
+    setParent(L, kMultStockClass, "QvContent");
+    addMethod(L, kMultStockClass, "DelFromSelfblock", multStockDel);
+    addMethod(L, kMultStockClass, "AddToSelfblock", multStockAdd);
+
     lua_register(L, "ConverToCQuotation", converToQuotation);
+    lua_register(L, "ConverToCQvMultStock_Content", converToMultStock);
     lua_register(L, "_ALERT", alertGlobal);
 }
+
+void SetMultStockCalls(MultStockCalls calls) { multStockCalls() = std::move(calls); }
 
 void SetLuaPagePanel(QvNodePanel* page) {
     lua_State* L = CLuaEngine::instance().get_state();

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "datahelpers/qvlog.h"
@@ -108,8 +109,12 @@ int LuaScripts::Call(const std::string& file, const std::string& global, const s
     if (prepare(L, folder_ / file, global)) {
         for (int a : args) lua_pushnumber(L, a);
         if (lua_pcall(L, static_cast<int>(args.size()), 1, base + 1) == 0) {
+            // Block ids are unsigned 32-bit numbers: results up to 2^32 - 1
+            // keep their 32 bits; anything beyond reads as 0.
             const double d = lua_tonumber(L, -1);
-            result = d != d || d >= 2147483648.0 || d <= -2147483649.0 ? 0 : static_cast<int>(d);
+            result = d != d || d >= 4294967296.0 || d <= -2147483649.0
+                         ? 0
+                         : static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(d)));
         }
     }
     lua_settop(L, base);

@@ -7,10 +7,12 @@
 // Threads: UI thread only (the one Lua state of CLuaEngine).
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QvContent;
 class QvNodePanel;
 
 // Whether the process's Lua state exists (it is made on first use, with
@@ -21,6 +23,14 @@ bool OpenLuaState();
 void RegisterLuaBindings();
 // The global QvNodePanel becomes the page (borrowed; nil for null).
 void SetLuaPagePanel(QvNodePanel* page);
+// The multi-stock content's custom-stock calls, installed by the host from
+// the charts' library (which the scripting layer does not link); missing
+// calls do nothing and give 0.
+struct MultStockCalls {
+    std::function<void(QvContent*, unsigned)> addToSelfblock;
+    std::function<unsigned(QvContent*)> delFromSelfblock;
+};
+void SetMultStockCalls(MultStockCalls calls);
 // Writes "[E] <errno> show_error(120): LUA == <text>" to the log and the text
 // to standard output.
 void show_error(const char* text);

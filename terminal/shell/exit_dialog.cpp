@@ -1,5 +1,7 @@
 #include "exit_dialog.h"
 
+#include "dialog_skin.h"
+
 #include <string>
 
 #include "qvutility.h"
@@ -12,14 +14,6 @@ namespace shell {
 namespace {
 
 constexpr plat::Color kLabelText = plat::rgb(205, 214, 228);
-
-void loadSkin() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    const std::wstring folder = plat::text::fromUtf8(CQvPathMgr::Instance().GetRootPath()) + L"/pixmaps/";
-    ui::LoadSkinImages(L"images.xml", folder);
-}
 
 void registerTemplate() {
     static const bool done = [] {
@@ -44,7 +38,7 @@ QvExitDlg::QvExitDlg(int exitValue, int notShowValue, plat::Window* parent)
         clientSize = {ui::DluToPixelX(t->sizeDlu.cx), ui::DluToPixelY(t->sizeDlu.cy) + ui::kCaptionHeight};
         title = t->caption;
     }
-    loadSkin();
+    LoadShellDialogSkin();
 }
 
 QvExitDlg::~QvExitDlg() { destroy(); }

@@ -1,5 +1,8 @@
 #include "frame_rules.h"
 
+#include <cwchar>
+#include <fstream>
+
 #include "shell_ids.h"
 #include "system/ini_file.h"
 #include "ui/message_ids.h"
@@ -84,6 +87,48 @@ void WriteTraySettings(const std::filesystem::path& ini, bool exitToHide, bool n
 void WriteExitSettings(const std::filesystem::path& ini, bool quit, bool notShowAgain) {
     plat::sys::writePrivateProfileString(L"Exit", L"bExit", quit ? L"1" : L"0", ini);
     plat::sys::writePrivateProfileString(L"Exit", L"bNotShow", notShowAgain ? L"1" : L"0", ini);
+}
+
+}  // namespace shell
+
+namespace shell {
+
+std::string ReadEditionKey(const std::filesystem::path& fromFile) {
+    std::ifstream in(fromFile, std::ios::binary);
+    std::string key;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 255) {
+            // Cut before a GBK lead byte whose trail would be lost.
+            std::size_t cut = 0;
+            for (std::size_t i = 0; i < 255;) {
+                const std::size_t width = static_cast<unsigned char>(line[i]) >= 0x81 ? 2 : 1;
+                if (i + width > 255) break;
+                i += width;
+                cut = i;
+            }
+            line.resize(cut);
+        }
+        key = line;
+    }
+    return key;
+}
+
+std::wstring PercentUEscape(const std::wstring& text) {
+    std::wstring out;
+    wchar_t unit[8];
+    for (const wchar_t c : text) {
+        std::swprintf(unit, 8, L"%%u%04X", static_cast<unsigned>(c) & 0xFFFFu);
+        out += unit;
+    }
+    return out;
+}
+
+std::wstring HelpPageAddress(const std::wstring& host) { return host + L"/help/"; }
+
+std::wstring FeedbackPageAddress(const std::wstring& host) {
+    return host + L"/topic.aspx?value=" + PercentUEscape(L"Qirvo新Zerl意见反馈");
 }
 
 }  // namespace shell

@@ -44,6 +44,17 @@ struct FrameSettings {
 FrameSettings ReadFrameSettings(const std::filesystem::path& iniFile);
 void WriteTraySettings(const std::filesystem::path& iniFile, bool exitToHide, bool news);
 void WriteExitSettings(const std::filesystem::path& iniFile, bool quit, bool notShowAgain);
+// The installation's edition key: the last line of from.txt, each line
+// read into 255 bytes (cut before a split double-byte character); empty
+// without the file.
+std::string ReadEditionKey(const std::filesystem::path& fromFile);
+
+// Every character as a %uXXXX escape (the topic query of the feedback page).
+std::wstring PercentUEscape(const std::wstring& text);
+// Help and feedback pages of the tool box, on the maker's web host.
+std::wstring HelpPageAddress(const std::wstring& host);
+std::wstring FeedbackPageAddress(const std::wstring& host);
+
 // Whether a close asks the exit question first.
 inline bool CloseAsks(const FrameSettings& s) { return s.exitChoice < 0 || s.notShow < 1; }
 

@@ -2,6 +2,11 @@
 
 #include "ui/key_filter.h"
 
+#include "select_goods_dlg.h"
+#include "specifically_edition.h"
+#include "terminal/lua/lua_scripts.h"
+
+#include "about_dialog.h"
 #include "exit_dialog.h"
 #include "frame_rules.h"
 #include "login_info.h"
@@ -20,6 +25,10 @@ namespace shell {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char kSelfCommodityScript[] = "self_commodity.lua";
+// The custom-stock blocks whose categories the main tab shows.
+constexpr std::uint32_t kLastCustomBlock = kFirstUserBlock + 9;
 
 // The program's icon: the installed picture, else a drawn one.
 plat::Image trayIcon() {
@@ -48,6 +57,10 @@ CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() {
     RemoveKeyFilter();
     destroy();
+    newsPop_.reset();
+    if (explorationDisconnect_) explorationDisconnect_();
+    explorationDisconnect_ = nullptr;
+    addBar_.reset();
     view_.reset();
     tab_.reset();
     statusBar_.reset();
@@ -62,6 +75,8 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     statusBar_ = std::make_unique<QvRibbonStatusBar>();
     const plat::Rect c = clientRect();
     if (!statusBar_->Create(this, plat::Rect{0, c.bottom - kStatusBarHeight, c.right, c.bottom})) return false;
+
+    SpecificallyEdition::GetInstance().Load("product.xml");
 
     tray_ = std::make_unique<QvSystemTray>();
     const std::wstring tip = L"左键双击弹出新Zerl 右键单击弹出菜单";
@@ -83,6 +98,13 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
         setTimer(kNewsTimer, 60000);
     }
 
+    // The installation's edition decides the product number.
+    {
+        const std::string key = ReadEditionKey(fs::path(CQvPathMgr::Instance().GetRootPath()) / "from.txt");
+        add_tableProduct(static_cast<std::uint32_t>(SpecificallyEdition::GetInstance().GetProductId(key)),
+                         string2wstring(key));
+    }
+
     if (tab_) {
         MainTabHost host;
         host.loadPage = [this](const std::wstring& name) {
@@ -91,6 +113,10 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
         if (!tab_->Create(this, host)) {
             plat::softFailure("frame", "the main tab could not be created");
             tab_.reset();
+        }
+        if (tab_) {
+            ApplyEdition(false);
+            tab_->SetBrokerFile("brokerages.xml");
         }
     }
     view_ = std::make_unique<CTalvorView>();
@@ -101,14 +127,155 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     if (!view_->Create(this, plat::Rect{1, kBandHeight, c.right - 1, c.bottom - kStatusBarHeight - 1}, viewHooks))
         return false;
     LayOut();
+    if (hooks_.cloudIndexStart) hooks_.cloudIndexStart(fs::path(CQvPathMgr::Instance().GetRootPath()) / "Data" / "cloud_index");
+    setTimer(kCloudTimer, kCloudTimerMs);
     keyFilter_ = plat::addKeyFilter(
         [this](const plat::KeyStroke& k) { return PreTranslateOtherWindowKey(k.target, k.vk, k.down); });
+    mouseFilter_ = plat::addMouseFilter([this](const plat::MouseStroke& s) { return PreTranslateMouse(s); });
     return true;
+}
+
+void CMainFrame::ApplyEdition(bool rebuilt) {
+    if (!tab_) return;
+    const SpecificallyEdition& table = SpecificallyEdition::GetInstance();
+    tab_->ApplyEdition(table.GetTab(), static_cast<int>(get_numProduct()));
+    if (const std::string logo = table.GetLogo(); !logo.empty()) tab_->LoadLogo(logo);
+    if (rebuilt) tab_->LoadFirstPage();
+}
+
+bool CMainFrame::OnEditionCommand(int id) {
+    if (!SpecificallyEdition::GetInstance().SelectByCommandId(id)) return true;
+    ApplyEdition(true);
+    return true;
+}
+
+void CMainFrame::ToggleToolBox() {
+    if (!hooks_.view.toggleToolBoxPane) return;
+    const plat::Rect w = windowRect();
+    hooks_.view.toggleToolBoxPane(plat::Rect{w.right - 272, w.top + kBandHeight, w.right, w.bottom - kStatusBarHeight});
+}
+
+void CMainFrame::OpenToolBoxPage(const std::wstring& caption, const std::wstring& address) {
+    if (hooks_.view.openToolBoxPage) hooks_.view.openToolBoxPage(caption, address);
+    else plat::softFailure("frame", "no tool box: the page is not opened");
+}
+
+void CMainFrame::PostBlockChanged(int block) {
+    if (block != 0) plat::post(handle(), UM_SELFBLOCKCHANGED, static_cast<plat::WParam>(static_cast<std::uint32_t>(block)));
+}
+
+void CMainFrame::OnSelfBlockInput(int goods) {
+    PostBlockChanged(LuaScripts::Instance().Call(kSelfCommodityScript, "AddToSelfBlock", {goods}));
+}
+
+plat::Window* CMainFrame::AddBar() const { return addBar_.get(); }
+
+void CMainFrame::ShowAddBar(plat::Point client) {
+    if (!addBar_) {
+        addBar_ = std::make_unique<CSelectGoodsDlg>(this, true, true);
+        addBar_->subscribeKeyInputCallback(
+            [this](int goods, const std::string&, const std::string&, int kind, int) {
+                // Formulas and commands share the picker; only commodities go into a block.
+                if (kind == 0) OnSelfBlockInput(goods);
+            });
+        addBar_->set_bk_img_path(
+            (fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "pic" / "addbar-h.png").wstring());
+        addBar_->set_edit_bk_color(plat::rgb(199, 219, 250));
+        addBar_->set_edit_border_color(plat::rgb(63, 122, 200));
+        addBar_->set_list_border_color(plat::rgb(63, 122, 200));
+        addBar_->set_border_width(1);
+        if (!addBar_->create(1)) {
+            plat::softFailure("frame", "the add bar could not be created");
+            addBar_.reset();
+            return;
+        }
+    }
+    const plat::Point at = clientToScreen(client);
+    const plat::Rect own = addBar_->windowRect();
+    addBar_->move(plat::Rect{at.x, at.y, at.x + own.width(), at.y + own.height()});
+    addBar_->show();
+    addBar_->setFocus();
+}
+
+void CMainFrame::OnExplorationResult(std::uint32_t block, const std::vector<std::uint32_t>& goods, bool append) {
+    if (block == 0 || !hooks_.blockExists || !hooks_.blockExists(block) || !hooks_.modifyBlock) return;
+    if (!append) hooks_.modifyBlock(block, {}, 2);
+    if (!goods.empty()) hooks_.modifyBlock(block, goods, 0);
+    if (block >= kFirstUserBlock && block <= kLastCustomBlock) {
+        plat::post(handle(), UM_RELOADCUSTOMBLOCKS, block);
+        LuaScripts::Instance().Call(kSelfCommodityScript, "ReloadSelfBlock", {static_cast<int>(block)});
+    }
+}
+
+void CMainFrame::OnShowExploration(plat::WParam kind, plat::LParam text) {
+    if (kind == 1) {
+        // The sender keeps the name alive; it is only read here.
+        const auto* name = reinterpret_cast<const wchar_t*>(text);
+        if (tab_ && name) tab_->ShowCloudSelection(wstring2string(name));
+        return;
+    }
+    if (kind == 0) {
+        if (!hooks_.explorationDialog) return;
+        const auto choice = hooks_.explorationDialog();
+        if (!choice) return;
+        if (choice->first) {
+            if (tab_) tab_->ShowCloudSelection(wstring2string(choice->second));
+            return;
+        }
+    }
+    if (hooks_.historyDownloadVisible && hooks_.historyDownloadVisible()) return;
+    if (!explorationDisconnect_ && hooks_.connectExploration)
+        explorationDisconnect_ = hooks_.connectExploration(
+            [this](std::uint32_t block, const std::vector<std::uint32_t>& goods, bool append) {
+                OnExplorationResult(block, goods, append);
+            });
+    if (hooks_.showHistoryDownload) hooks_.showHistoryDownload();
 }
 
 void CMainFrame::RemoveKeyFilter() {
     if (keyFilter_) plat::removeKeyFilter(keyFilter_);
     keyFilter_ = 0;
+    if (mouseFilter_) plat::removeMouseFilter(mouseFilter_);
+    mouseFilter_ = 0;
+    SetResizeZone(0);
+}
+
+void CMainFrame::HideToolBoxPane() {
+    const CTalvorView::Hooks& v = hooks_.view;
+    if (v.toolBoxPaneVisible && v.hideToolBoxPane && v.toolBoxPaneVisible()) v.hideToolBoxPane();
+}
+
+void CMainFrame::SetResizeZone(int zone) {
+    if (zone == resizeZone_) return;
+    resizeZone_ = zone;
+    if (!zone) {
+        plat::setOverrideCursor(std::nullopt);
+        return;
+    }
+    int shape = plat::IDC_SIZEWE;
+    if (zone == plat::HTTOP || zone == plat::HTBOTTOM) shape = plat::IDC_SIZENS;
+    if (zone == plat::HTTOPLEFT || zone == plat::HTBOTTOMRIGHT) shape = plat::IDC_SIZENWSE;
+    if (zone == plat::HTTOPRIGHT || zone == plat::HTBOTTOMLEFT) shape = plat::IDC_SIZENESW;
+    plat::setOverrideCursor(plat::Cursor::standard(shape));
+}
+
+bool CMainFrame::PreTranslateMouse(const plat::MouseStroke& stroke) {
+    // Windows of the frame only: pop-ups and other top-level windows keep
+    // their edges.
+    plat::Window* top = stroke.target;
+    while (top && top->parent()) top = top->parent();
+    if (top != this) return false;
+    if (stroke.message == plat::WM_LBUTTONDOWN) {
+        HideToolBoxPane();
+        if (!resizeZone_ || isMaximized()) return false;
+        // Desktops that size windows themselves take it from here.
+        plat::startSystemSizing(*this, resizeZone_);
+        return true;
+    }
+    if (stroke.message != plat::WM_MOUSEMOVE) return false;
+    const int zone = isMaximized() ? 0 : ResizeZoneAt(windowRect(), stroke.screen);
+    SetResizeZone(zone);
+    return zone != 0;
 }
 
 bool CMainFrame::PreTranslateOtherWindowKey(plat::Window* target, int vk, bool down) {
@@ -149,12 +316,14 @@ void CMainFrame::LayOut() {
 }
 
 void CMainFrame::ShowFromTray() {
-    show(plat::ShowCommand::Show);
+    show(wasMaximized_ ? plat::ShowCommand::Maximize : plat::ShowCommand::Show);
     bringToFront();
     if (tray_) tray_->SetMenuDefaultItem(ID_HIDEMAIN, false);
 }
 
 void CMainFrame::HideToTray() {
+    // Hidden, the frame leaves the taskbar; it comes back as it was.
+    if (isVisible()) wasMaximized_ = isMaximized();
     hide();
     if (tray_) tray_->SetMenuDefaultItem(ID_SHOWMAIN, false);
 }
@@ -213,7 +382,18 @@ bool CMainFrame::PreTranslateKey(const plat::Message& m) {
 bool CMainFrame::OnCommand(int id) {
     switch (id) {
         case ID_IGNORED:
+            return true;
         case ID_TOOLBOX:
+            ToggleToolBox();
+            return true;
+        case ID_APP_ABOUT: {
+            CAboutDlg about(this);
+            about.DoModal();
+            return true;
+        }
+        case ID_HELP:
+            OpenToolBoxPage(L"帮助", HelpPageAddress(hooks_.webHost));
+            if (!isMinimized() && !isVisible()) ShowFromTray();
             return true;
         case ID_SHOWMAIN:
             ShowFromTray();
@@ -256,6 +436,7 @@ bool CMainFrame::OnCommand(int id) {
             bringToFront();
             return true;
         default:
+            if (id >= ID_EDITION_FIRST && id <= ID_EDITION_LAST) return OnEditionCommand(id);
             return false;
     }
 }
@@ -268,7 +449,42 @@ plat::LResult CMainFrame::handleMessage(plat::Message& m) {
             return 0;
         case WM_TIMER:
             if (m.wparam == kNewsTimer && newsPop_) newsPop_->Update();
+            if (m.wparam == kCloudTimer && hooks_.cloudIndexUpdate) hooks_.cloudIndexUpdate();
             break;
+        case UM_CHANGEIDXNAME:
+            // Meant for the page's active content, whichever window got it.
+            if (view_) view_->dispatch(m.id, m.wparam, m.lparam);
+            break;
+        case UM_SHOWHELP:
+            OpenToolBoxPage(L"帮助", HelpPageAddress(hooks_.webHost));
+            bringToFront();
+            return 0;
+        case UM_SHOWFEEDBACK:
+            OpenToolBoxPage(L"意见反馈", FeedbackPageAddress(hooks_.webHost));
+            return 0;
+        case UM_SHOWSTOCKGROUPDLG:
+            if (hooks_.stockGroupDialog) hooks_.stockGroupDialog(m.wparam);
+            return 1;
+        case UM_SELFBLOCKCHANGED:
+            if (tab_) tab_->ReloadSelfBlockItems(static_cast<int>(m.wparam));
+            if (hooks_.updateSelfBlocks) hooks_.updateSelfBlocks();
+            return 0;
+        case UM_SHOWEXPLORATION:
+            OnShowExploration(m.wparam, m.lparam);
+            return 1;
+        case UM_SHOWINDEXMANAGER:
+            if (hooks_.indexManagerDialog) hooks_.indexManagerDialog();
+            return 1;
+        case UM_RELOADCUSTOMBLOCKS:
+            if (tab_) tab_->ReloadSelfBlocks(static_cast<int>(m.wparam));
+            plat::post(handle(), UM_SELFBLOCKCHANGED, static_cast<plat::WParam>(-1));
+            return 1;
+        case UM_SHOWADDBAR:
+            ShowAddBar(plat::Point{static_cast<int>(m.wparam), static_cast<int>(m.lparam)});
+            return 1;
+        case UM_DELCUSTOMSTOCK:
+            PostBlockChanged(LuaScripts::Instance().Call(kSelfCommodityScript, "DelFromSelfBlock"));
+            return 1;
         case QvNewsPop::kNewsReady:
             if (newsPop_) newsPop_->Parse();
             return 0;
@@ -278,6 +494,8 @@ plat::LResult CMainFrame::handleMessage(plat::Message& m) {
             return 0;
         case WM_DESTROY:
             RemoveKeyFilter();
+            killTimer(kCloudTimer);
+            if (hooks_.cloudIndexStop) hooks_.cloudIndexStop();
             killTimer(kNewsTimer);
             WriteTraySettings(settingsFile_, exitToHide_, news_);
             break;
@@ -297,12 +515,9 @@ plat::LResult CMainFrame::handleMessage(plat::Message& m) {
             return 0;
         case WM_NCHITTEST:
             return FrameHitTest(isMaximized(), windowRect(), pointFromLParam(m.lparam));
-        case WM_MOUSEMOVE: {
-            if (isMaximized()) break;
-            const int zone = ResizeZoneAt(windowRect(), clientToScreen(pointFromLParam(m.lparam)));
-            resizeZone_ = zone;
+        case WM_SYSCOMMAND:
+            HideToolBoxPane();
             break;
-        }
         case WM_KEYUP:
         case WM_KEYDOWN:
         case WM_SYSKEYUP:

@@ -11,13 +11,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "main_tab_controller.h"
 #include "news_pop.h"
 #include "status_bar.h"
 #include "system_tray.h"
 #include "talvor_view.h"
+#include "ui/mouse_filter.h"
 #include "ui/window.h"
+
+class CSelectGoodsDlg;
 
 namespace shell {
 
@@ -38,6 +43,34 @@ public:
         // The news download (address, file; 0 on success), run off the UI
         // thread.
         std::function<int(const std::string&, const std::filesystem::path&)> newsDownload;
+
+        // The cloud-indicator catalogue: started with its save folder at
+        // creation, updated (and its memory freed) every ten minutes, shut
+        // down with the frame.
+        std::function<void(const std::filesystem::path&)> cloudIndexStart;
+        std::function<void()> cloudIndexUpdate;
+        std::function<void()> cloudIndexStop;
+        // The formula engine rereads the user blocks.
+        std::function<void()> updateSelfBlocks;
+        // Modal dialogs of the panels and formula libraries.
+        std::function<void(plat::WParam)> stockGroupDialog;
+        std::function<void()> indexManagerDialog;
+        // The condition-selection dialog: nothing when not confirmed, else
+        // whether a cloud selection was chosen and its name.
+        std::function<std::optional<std::pair<bool, std::wstring>>()> explorationDialog;
+        // The history-data download window: whether it shows, showing it
+        // centred on the screen, and its results (block, goods, append)
+        // connected; the connection gives back its disconnection.
+        std::function<bool()> historyDownloadVisible;
+        std::function<void()> showHistoryDownload;
+        using ExplorationSlot = std::function<void(std::uint32_t, const std::vector<std::uint32_t>&, bool)>;
+        std::function<std::function<void()>(ExplorationSlot)> connectExploration;
+        // The data service's user blocks: whether a block has a record, and
+        // a change of its goods (operation: 0 add, 2 reset).
+        std::function<bool(std::uint32_t)> blockExists;
+        std::function<void(std::uint32_t, const std::vector<std::uint32_t>&, int)> modifyBlock;
+        // The maker's web host of the help and feedback pages.
+        std::wstring webHost = L"http://www.talvor.cn";
     };
 
     // The exit dialog, modal; nothing when it was cancelled.
@@ -64,11 +97,23 @@ public:
     // window, a dialog) passes here before that window: the frame's part,
     // then the view's for windows inside it. True when consumed.
     bool PreTranslateOtherWindowKey(plat::Window* target, int vk, bool down);
+    // Mouse moves and left presses of the frame's windows, before they get
+    // them: the sizing zones along the frame's edges (cursor, sizing) and
+    // a click hides the tool-box pane. True when consumed.
+    bool PreTranslateMouse(const plat::MouseStroke& stroke);
+    // The sizing zone under the mouse (hit-test code 10..17), 0 for none.
+    int ResizeZone() const { return resizeZone_; }
     // The close of the window's close box and the tab's close button.
     void OnClose();
     void ShowFromTray();
     void HideToTray();
     bool ExitToHide() const { return exitToHide_; }
+    // The add bar picked a commodity: the custom-stock script adds it.
+    void OnSelfBlockInput(int goods);
+    // The condition selection's result for a block.
+    void OnExplorationResult(std::uint32_t block, const std::vector<std::uint32_t>& goods, bool append);
+    // The add bar, once it was asked for.
+    plat::Window* AddBar() const;
     bool NewsOption() const { return news_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
@@ -76,9 +121,18 @@ public:
 private:
     void LayOut();
     void RemoveKeyFilter();
+    void SetResizeZone(int zone);
+    void HideToolBoxPane();
     bool OnCommand(int id);
     void CloseNow();
     void EnsureNewsPop();
+    void ApplyEdition(bool rebuilt);
+    bool OnEditionCommand(int id);
+    void ToggleToolBox();
+    void OpenToolBoxPage(const std::wstring& caption, const std::wstring& address);
+    void ShowAddBar(plat::Point client);
+    void OnShowExploration(plat::WParam kind, plat::LParam text);
+    void PostBlockChanged(int block);
 
     Hooks hooks_;
     std::unique_ptr<MainTabController> tab_;
@@ -86,11 +140,15 @@ private:
     std::unique_ptr<QvSystemTray> tray_;
     std::unique_ptr<QvNewsPop> newsPop_;
     std::unique_ptr<CTalvorView> view_;
+    std::unique_ptr<CSelectGoodsDlg> addBar_;
+    std::function<void()> explorationDisconnect_;
     std::filesystem::path settingsFile_;
     int keyFilter_ = 0;
+    int mouseFilter_ = 0;
     bool exitToHide_ = false;
     bool news_ = false;
     int resizeZone_ = 0;
+    bool wasMaximized_ = false;
 };
 
 }  // namespace shell

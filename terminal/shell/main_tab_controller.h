@@ -45,6 +45,20 @@ public:
     virtual void SelectCategory(int category, int item) = 0;
     // The self-selected block entries are rebuilt at the next refresh.
     virtual void SelfBlocksChanged() = 0;
+
+    // The edition's main-tab script (GBK, as product.xml has it) with the
+    // product number; the tab is rebuilt for it.
+    virtual void ApplyEdition(const std::string& tab, int product) { (void)tab, (void)product; }
+    // The broker list file of the trade button.
+    virtual void SetBrokerFile(const std::string& file) { (void)file; }
+    // The edition's logo picture (GBK text).
+    virtual void LoadLogo(const std::string& logo) { (void)logo; }
+    // A user block changed (-1: all): its custom-stock items are rebuilt.
+    virtual void ReloadSelfBlockItems(int block) { (void)block; }
+    // The custom-stock categories of the block are reloaded.
+    virtual void ReloadSelfBlocks(int block) { (void)block; }
+    // The result of a cloud condition selection, shown in the tab.
+    virtual void ShowCloudSelection(const std::string& name) { (void)name; }
 };
 
 // Name of the exported function `MainTabController* CreateMainTabController()`

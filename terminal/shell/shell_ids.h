@@ -24,6 +24,7 @@ inline constexpr unsigned kMoveTimerMs = 50;
 inline constexpr unsigned kReminderTimerMs = 60000;
 inline constexpr std::uintptr_t kNewsTimer = 301;
 inline constexpr std::uintptr_t kCloudTimer = 302;
+inline constexpr unsigned kCloudTimerMs = 600000;
 
 // Private messages of the view and the frame.
 enum : std::uint32_t {
@@ -85,6 +86,7 @@ enum : int {
 
 // Commands of the frame and the tray menu.
 enum : int {
+    ID_APP_ABOUT = 57664,
     ID_TOOLBOX = 307,
     ID_IGNORED = 313,
     ID_SHOWMAIN = 32839,
@@ -98,6 +100,9 @@ enum : int {
     ID_LOADFIRSTPAGE = 32849,
     ID_AUTOLOGIN = 32853,
     ID_SHARESTOCKS = 32854,
+    // The tray's edition submenu: one command per edition.
+    ID_EDITION_FIRST = 32855,
+    ID_EDITION_LAST = 32955,
 };
 
 // Commands of the status bar's tool box, handled by the view.

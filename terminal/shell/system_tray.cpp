@@ -1,6 +1,10 @@
 #include "system_tray.h"
 
+#include <algorithm>
+
+#include "qvutility.h"
 #include "shell_ids.h"
+#include "specifically_edition.h"
 #include "ui/message_ids.h"
 
 namespace shell {
@@ -21,11 +25,29 @@ constexpr TrayItem kTrayMenu[] = {
     {ID_HELP, L"帮助"},               {ID_QUIT, L"退出"},
 };
 
+constexpr std::size_t kEditionMenuPosition = 5;
+
 }  // namespace
 
-plat::Menu QvSystemTray::BuildMenu(const MenuState& state) {
+bool QvSystemTray::AppendEditionMenu(plat::Menu& menu) {
+    SpecificallyEdition& table = SpecificallyEdition::GetInstance();
+    if (table.GetCount() == 0) return false;
+    plat::Menu editions;
+    const int count = std::min(table.GetCount(), ID_EDITION_LAST - ID_EDITION_FIRST + 1);
+    for (int i = 0; i < count; ++i) {
+        const std::string title = table.GetTitle(i);
+        table.SetCommandId(i, ID_EDITION_FIRST + i);
+        editions.appendItem(ID_EDITION_FIRST + i, string2wstring(title),
+                            plat::MF_STRING | (title == table.GetCurrent() ? plat::MF_CHECKED : 0));
+    }
+    menu.appendSubmenu(L"专版选择", std::move(editions));
+    return true;
+}
+
+plat::Menu QvSystemTray::BuildMenu(const MenuState& state, bool withEditions) {
     plat::Menu menu;
     for (const TrayItem& item : kTrayMenu) {
+        if (withEditions && &item == &kTrayMenu[kEditionMenuPosition]) AppendEditionMenu(menu);
         if (item.id == 0) {
             menu.appendSeparator();
             continue;
@@ -55,6 +77,7 @@ bool QvSystemTray::Create(plat::Window* frame, const plat::Image& icon, const st
     if (!exists() && !create(nullptr, plat::Rect{0, 0, 1, 1}, plat::ws::Tool | plat::ws::Frameless)) return false;
     // The tip holds at most 127 characters, the balloon 255 and its title 63.
     if (!icon_.add(handle(), kNotifyMessage, kIconId, icon, tip.substr(0, 127))) return false;
+    // Desktops without balloon messages keep the icon alone.
     if (!balloon.empty()) icon_.showBalloon(balloonTitle.substr(0, 63), balloon.substr(0, 255), 20000, plat::NIIF_WARNING);
     return true;
 }
@@ -79,7 +102,7 @@ plat::LResult QvSystemTray::handleMessage(plat::Message& m) {
     if (m.id == kNotifyMessage) {
         if (m.wparam != static_cast<plat::WParam>(kIconId) || !frame_) return 0;
         if (m.lparam == plat::WM_RBUTTONUP) {
-            const plat::Menu menu = BuildMenu(state_ ? state_() : MenuState{});
+            const plat::Menu menu = BuildMenu(state_ ? state_() : MenuState{}, true);
             frame_->bringToFront();
             // Without TPM_RETURNCMD the choice reaches the frame as a command.
             menu.track(plat::Window::cursorPos(), frame_->handle(), 0);

@@ -27,8 +27,13 @@ public:
         bool news = false;
         bool exitToHide = false;
     };
-    // Menu 351 with its states.
-    static plat::Menu BuildMenu(const MenuState& state);
+    // Menu 351 with its states; with the editions, their submenu
+    // "专版选择" at position 5 when the edition table has any.
+    static plat::Menu BuildMenu(const MenuState& state, bool withEditions = false);
+    // Appends the submenu of the edition table (commands 32855 + index,
+    // given to the table; the current edition checked); false when the
+    // table is empty.
+    static bool AppendEditionMenu(plat::Menu& menu);
 
     QvSystemTray();
     ~QvSystemTray() override;

@@ -1,18 +1,22 @@
 #include "talvor_app.h"
 
+#include "context_menus.h"
 #include "countdown_notice.h"
+#include "talvor_doc.h"
 
 #include <cstdlib>
 #include <ctime>
 
 #include "datahelpers/qvlog.h"
 #include "launch.h"
+#include "logout_request.h"
 #include "login_info.h"
 #include "qvutility.h"
 #include "shell_ids.h"
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "terminal/lua/lua_scripts.h"
+#include "text/text.h"
 #include "ui/dialogs.h"
 #include "ui/ipc.h"
 #include "ui/message_ids.h"
@@ -53,6 +57,7 @@ CTalvorApp::CTalvorApp(Services services) : services_(std::move(services)) {}
 
 CTalvorApp::~CTalvorApp() {
     frame_.reset();
+    doc_.reset();
     instance_.reset();
 }
 
@@ -107,15 +112,20 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
         userInfo = MakeUserInfo(user);
         if (services_.setUserInfo) services_.setUserInfo(userInfo);
     }
+    // 13. The shared pop-up menus.
+    ContextMenus::Instance().RegisterProgramMenus();
     // 14, 15. Scripts and the script log.
     OpenLuaState();
     RegisterLuaBindings();
     InitLog(1, "script", "log", nullptr, 0x300000, 2);
     // 17-20. The formula store, the engine's data and the usage statistics.
     if (services_.loadFormulas) services_.loadFormulas(userInfo);
-    // 21. The frame and the view.
+    // 16, 21. The document of the single-document template, then its
+    // frame and view.
+    doc_ = std::make_unique<CTalvorDoc>();
+    if (!doc_->OnNewDocument()) return false;
     std::unique_ptr<MainTabController> tab = services_.createMainTab ? services_.createMainTab() : nullptr;
-    CMainFrame::Hooks hooks;
+    CMainFrame::Hooks hooks = services_.frame;
     hooks.view.startProcess = services_.startProcess;
     hooks.view.imClientCount = services_.imClientCount;
     hooks.view.findCommodity = services_.findCommodity;
@@ -129,8 +139,16 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     hooks.view.browserState = services_.browser.programState;
     hooks.view.browserCopyData = services_.browser.copyDataToPrograms;
     hooks.exitQuestion = services_.exitQuestion;
-    hooks.beforeClose = services_.saveFavorites;
+    hooks.beforeClose = [save = services_.saveFavorites, close = services_.closeStatistics] {
+        if (save) save();
+        if (close) close();
+    };
     hooks.newsDownload = services_.download;
+    hooks.view.logoutRequest = [](const std::string& address) { SendLogoutRequest(address); };
+    const fs::path terminalIni = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
+    hooks.view.accountHost = plat::text::toUtf8(
+        plat::sys::getPrivateProfileString(L"Terminal", L"account_host", L"http://passport.talvor.cn", terminalIni));
+    hooks.webHost = plat::sys::getPrivateProfileString(L"Terminal", L"web_host", hooks.webHost, terminalIni);
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks))) return false;
     instance_->setMainWindow(frame_->handle());

@@ -26,6 +26,8 @@ class SingleInstance;
 
 namespace shell {
 
+class CTalvorDoc;
+
 class CTalvorApp {
 public:
     struct Services {
@@ -41,6 +43,8 @@ public:
         // the usage statistics of the signed-in user.
         std::function<void(const stUserInfo&)> loadFormulas;
         std::function<void()> saveFavorites;
+        // Closes the formula-usage statistics (every close attempt).
+        std::function<void()> closeStatistics;
         // Starts a program from its argument vector without waiting.
         std::function<bool(const std::vector<std::string>&)> startProcess;
         std::function<int()> imClientCount;
@@ -55,6 +59,10 @@ public:
         BlockHooks blocks;
         // The goods id of a market and code (0: none).
         std::function<std::uint32_t(std::uint32_t, const std::wstring&)> findCommodity;
+        // The frame's reach into the formula engine, its dialogs and the
+        // cloud-indicator catalogue (the rest of the frame's and view's
+        // hooks come from the services here).
+        CMainFrame::Hooks frame;
         // The browser-pane library: its engine, and the browser programs
         // living in the main window; skipped when missing.
         struct Browser {
@@ -76,6 +84,7 @@ public:
     int ExitInstance();
 
     CMainFrame* MainFrame() const { return frame_.get(); }
+    CTalvorDoc* Document() const { return doc_.get(); }
     // The settings store file and its section of the program's state.
     static std::filesystem::path SettingsStore();
     static const wchar_t* const kWorkSpaceSection;
@@ -85,6 +94,7 @@ private:
 
     Services services_;
     std::unique_ptr<plat::ipc::SingleInstance> instance_;
+    std::unique_ptr<CTalvorDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     bool connected_ = false;
     bool favoritesLoaded_ = false;

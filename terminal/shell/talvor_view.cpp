@@ -17,7 +17,12 @@
 #include "text/text.h"
 #include "ui/message_ids.h"
 #include "ui/soft_check.h"
+#include "input_spirit.h"
 #include "login_info.h"
+#include "logout_request.h"
+#include "ui/dialogs.h"
+#include "ui/image.h"
+#include "ui/input.h"
 #include "window_tip.h"
 
 namespace shell {
@@ -58,6 +63,17 @@ WINDOWS_MSG keyMsg(plat::WParam wp, plat::LParam lp) {
     return m;
 }
 
+// The character a key typed in a window inside the view makes, for the
+// keyboard spirit; 0 for keys it does not take.
+wchar_t spiritCharOfViewKey(int vk, bool shift) {
+    if (vk >= 'A' && vk <= 'Z') return static_cast<wchar_t>(shift ? vk : vk - 'A' + 'a');
+    if (vk >= '0' && vk <= '9') return shift ? 0 : static_cast<wchar_t>(vk);
+    if (vk >= 0x60 && vk <= 0x69) return static_cast<wchar_t>('0' + vk - 0x60);  // number pad
+    if (vk == 0x6A) return L'*';
+    if (vk == 0xC0 && !shift) return L'`';
+    return 0;
+}
+
 }  // namespace
 
 CTalvorView::CTalvorView() { g_view = this; }
@@ -80,7 +96,47 @@ bool CTalvorView::Create(plat::Window* frame, const plat::Rect& rect, Hooks hook
     return true;
 }
 
+bool CTalvorView::IsSpiritChar(wchar_t c) {
+    return c == L'*' || c == L'`' || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+void CTalvorView::HideToolBoxPane() {
+    if (hooks_.toolBoxPaneVisible && hooks_.hideToolBoxPane && hooks_.toolBoxPaneVisible()) hooks_.hideToolBoxPane();
+}
+
+void CTalvorView::OpenPageFile() {
+    plat::FileChooserInfo info;
+    info.kind = plat::FileChooserInfo::Kind::Open;
+    info.owner = handle();
+    info.title = L"页面打开";
+    info.filters = {{L"Page files(*.pag)", L"*.pag"}, {L"All Files(*.*)", L"*.*"}};
+    info.defaultExtension = L"pag";
+    const std::vector<fs::path> chosen = plat::chooseFiles(info);
+    if (chosen.empty() || !page_) return;
+    if (!fs::exists(chosen.front())) {
+        plat::messageBox(handle(), chosen.front().wstring() + L"不存在！", kMainTitle, plat::MB_OK);
+        return;
+    }
+    QvSerialize archive(chosen.front().string(), 0);
+    page_->Serialize(archive);
+    page_->SetRect(clientRect());
+    invalidate();
+}
+
+void CTalvorView::SavePageFile() {
+    plat::FileChooserInfo info;
+    info.kind = plat::FileChooserInfo::Kind::Save;
+    info.title = L"页面保存";
+    info.filters = {{L"Page files(*.pag)", L"*.pag"}, {L"All files(*.*)", L"*.*"}};
+    info.defaultExtension = L"pag";
+    const std::vector<fs::path> chosen = plat::chooseFiles(info);
+    if (chosen.empty() || !page_) return;
+    QvSerialize archive(chosen.front().string(), 1);
+    if (!page_->Serialize(archive)) plat::softFailure("view", "page not saved: " + chosen.front().string());
+}
+
 void CTalvorView::OnCreate() {
+    if (hooks_.initSpotModule) hooks_.initSpotModule();
     page_ = std::make_unique<QvNodePanel>(this, true);
     page_->SetRect(clientRect());
     setTimer(kMoveTimer, kMoveTimerMs);
@@ -169,6 +225,7 @@ void CTalvorView::OnFrameMove(plat::Point p) {
     m.x = p.x;
     m.y = p.y;
     DealStandard(UM_MOVE, m);
+    if (hooks_.spiritUpdatePosition) hooks_.spiritUpdatePosition();
 }
 
 int CTalvorView::DealStandard(int code, WINDOWS_MSG msg) { return page_ ? page_->DealStandardMessage(code, msg) : -1; }
@@ -272,6 +329,9 @@ bool CTalvorView::PreTranslateChildKey(const plat::Message& m) {
         case WM_SYSKEYUP: DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam)); return false;
         case WM_KEYDOWN:
             if (m.wparam == VK_RETURN) enterInChild_ = true;
+            if (hooks_.spiritKeyDown && !isKeyDown(VK_CONTROL))
+                if (const wchar_t c = spiritCharOfViewKey(static_cast<int>(m.wparam), isKeyDown(VK_SHIFT)))
+                    hooks_.spiritKeyDown(c, m.lparam);
             return false;
         case WM_KEYUP:
             if (OnInsertOrEscape(m)) return true;
@@ -312,6 +372,18 @@ bool CTalvorView::OnCommand(int id) {
             // Scripts keep reaching the page that is shown.
             SetLuaPagePanel(page_.get());
             break;
+        case ID_OPENPAGE:
+            if (operating) OpenPageFile();
+            return true;
+        case ID_SAVEPAGE:
+            if (operating) SavePageFile();
+            return true;
+        case ID_LINKAGE:
+            if (operating && hooks_.linkageDialog) {
+                const plat::Image snapshot = grab();
+                hooks_.linkageDialog(snapshot, page_.get());
+            }
+            return true;
         case ID_SHARESTOCKS:
             if (imWindow_) plat::post(imWindow_, UM_IMSHARESTOCKS);
             return true;
@@ -375,6 +447,11 @@ void CTalvorView::OnReminderTimer() {
 }
 
 void CTalvorView::OnDestroy() {
+    if (hooks_.logoutRequest) {
+        LoginInfoMgr login;
+        const std::vector<std::string> info = login.getcurrentinfo();
+        hooks_.logoutRequest(LogoutAddress(hooks_.accountHost, info.empty() ? std::string() : info[0]));
+    }
     if (eventNoticeDisconnect_) {
         eventNoticeDisconnect_();
         eventNoticeDisconnect_ = nullptr;
@@ -383,6 +460,7 @@ void CTalvorView::OnDestroy() {
     killTimer(kMoveTimer);
     killTimer(kReminderTimer);
     WritePages();
+    CInputSpirit::UninitDB();
     if (imWindow_) plat::post(imWindow_, UM_IMQUIT);
     SetLuaPagePanel(nullptr);
 }
@@ -408,6 +486,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
     if (isLeftButtonCode(id)) {
         // A content with windows of its own reports its clicks in view
         // coordinates.
+        if (id == UM_LBUTTONDOWN) HideToolBoxPane();
         DealStandard(static_cast<int>(id), mouseMsg(m.wparam, m.lparam));
         return 0;
     }
@@ -421,6 +500,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             break;
         case WM_SIZE:
             if (page_) page_->SetRect(clientRect());
+            if (hooks_.spiritUpdatePosition) hooks_.spiritUpdatePosition();
             invalidate();
             return 0;
         case WM_ERASEBKGND:
@@ -433,6 +513,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             if (m.wparam == kReminderTimer) OnReminderTimer();
             break;
         case WM_LBUTTONDOWN:
+            HideToolBoxPane();
             setCapture();
             DealStandard(UM_LBUTTONDOWN, mouseMsg(0, m.lparam));
             setFocus();
@@ -499,6 +580,10 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             enterOnView_ = false;
             break;
         }
+        case WM_CHAR:
+            if (hooks_.spiritKeyDown && IsSpiritChar(static_cast<wchar_t>(m.wparam)))
+                hooks_.spiritKeyDown(static_cast<wchar_t>(m.wparam), m.lparam);
+            break;
         case WM_SYSKEYDOWN:
             DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam));
             break;

@@ -87,7 +87,29 @@ public:
         // The frame's look at key input first (function keys, Alt+Z); true
         // when it consumed the key.
         std::function<bool(const plat::Message&)> frameKeys;
+
+        // The spot-commodity module starts with the view.
+        std::function<void()> initSpotModule;
+        // The keyboard spirit's picker: a typed character with its key
+        // data, a text of the input method, and placing it again after the
+        // main window moved or was resized.
+        std::function<void(wchar_t, plat::LParam)> spiritKeyDown;
+        std::function<void(const std::wstring&)> spiritInputText;
+        std::function<void()> spiritUpdatePosition;
+        // The tool box's browser pane: whether it shows, and hiding it.
+        std::function<bool()> toolBoxPaneVisible;
+        std::function<void()> hideToolBoxPane;
+        // The linkage dialog over a snapshot of the view and the page, modal.
+        std::function<void(const plat::Image&, QvNodePanel*)> linkageDialog;
+        // Sends the account service's logout (the address; waits at most
+        // 3 seconds). Without it no logout is sent.
+        std::function<void(const std::string&)> logoutRequest;
+        std::string accountHost = "http://passport.talvor.cn";
     };
+
+    // Whether a typed character goes to the keyboard spirit: the asterisk,
+    // digits, letters and the backquote.
+    static bool IsSpiritChar(wchar_t c);
 
     CTalvorView();
     ~CTalvorView() override;
@@ -142,6 +164,9 @@ private:
     void OnToolBoxCommand(int id);
     static constexpr int kToolBoxPaneWidth = 272;
     void CreateContentByName(const char* className, int kind);
+    void OpenPageFile();
+    void SavePageFile();
+    void HideToolBoxPane();
     void SwitchArchive(const std::filesystem::path& path);
     void WritePages();
     void DeliverPending();

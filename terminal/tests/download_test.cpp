@@ -5,11 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <vector>
 #include <sstream>
 #include <string>
 
 #include "http_server.h"
 #include "terminal/helpers/download_to_file.h"
+#include "terminal/shell/logout_request.h"
 #include "testkit/support/test_environment.h"
 
 namespace {
@@ -119,6 +123,36 @@ TEST_F(DownloadTest, FailedTransferAndRefusedNames) {
     const std::string longName = (folder_ / std::string(250, 'n')).string();
     EXPECT_EQ(DownloadToFile("http://127.0.0.1:1/x", "", "", "", longName, ""), 1);
     EXPECT_FALSE(fs::exists(longName));
+}
+
+TEST(LogoutRequestTest, TheNameIsEscapedInTheSystemCodePageAndReachesTheService) {
+    struct Row {
+        const char* user;
+        const char* query;
+    };
+    const Row rows[] = {
+        {"zhang_3", "zhang_3"},
+        {"a&b=c#d", "a%26b%3Dc%23d"},
+        {"\xE5\xBC\xA0", "%D5%C5"},  // one Chinese character, two GBK bytes
+        {"", ""},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(shell::LogoutAddress("http://h", r.user), std::string("http://h/logout.php?username=") + r.query);
+
+    testkit::HttpServer server;
+    std::vector<testkit::HttpRequest> seen;
+    std::mutex lock;
+    server.route("GET", "/logout.php", [&](const testkit::HttpRequest& request) {
+        std::lock_guard guard(lock);
+        seen.push_back(request);
+        return testkit::HttpResponse{};
+    });
+    ASSERT_TRUE(server.start());
+    shell::SendLogoutRequest(shell::LogoutAddress(server.baseUrl(), "a&b"));
+    std::lock_guard guard(lock);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].query, (std::map<std::string, std::string>{{"username", "a&b"}}));
+    EXPECT_EQ(seen[0].headers["user-agent"], "curl/7.21.1 (i386-pc-win32) libcurl/7.21.1");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 
+#include "terminal/shell/about_dialog.h"
 #include "terminal/shell/exit_dialog.h"
+#include "ui/application.h"
+#include "ui/message_ids.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 
@@ -53,6 +56,19 @@ TEST_F(ExitDialogTest, LooksFinished) {
     ASSERT_TRUE(dlg.Create());
     dlg.invalidate(true);
     EXPECT_TRUE(dlg.grab().save((std::filesystem::path(TERMINAL_SHOT_DIR) / "terminal_exit_dialog.png").string()));
+}
+
+TEST_F(ExitDialogTest, AboutDialogRunsModallyUntilOkAndLooksFinished) {
+    shell::CAboutDlg dlg;
+    plat::Application::postTask([&] {
+        dlg.invalidate(true);
+        EXPECT_TRUE(dlg.grab().save((std::filesystem::path(TERMINAL_SHOT_DIR) / "terminal_about_dialog.png").string()));
+        EXPECT_EQ(dlg.caption(), L"关于新Zerl");
+        ASSERT_TRUE(dlg.okButton());
+        ui::CTalvorArgs args;
+        dlg.OnOkClicked(nullptr, args);
+    });
+    EXPECT_EQ(dlg.DoModal(), plat::IDOK);
 }
 
 }  // namespace

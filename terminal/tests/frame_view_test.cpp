@@ -25,6 +25,11 @@
 #include "terminal/shell/countdown_notice.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/shell_ids.h"
+#include "terminal/shell/specifically_edition.h"
+#include "terminal/lua/lua_scripts.h"
+#include "input_spirit.h"
+#include "qvutility.h"
+#include "select_goods_dlg.h"
 #include "system/ini_file.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
@@ -32,6 +37,7 @@
 #include "ui/application.h"
 #include "ui/controls/edit.h"
 #include "ui/key_filter.h"
+#include "ui/mouse_filter.h"
 #include "ui/menu.h"
 #include "ui/message_ids.h"
 #include "ui/soft_check.h"
@@ -124,6 +130,7 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
+        SpecificallyEdition::GetInstance().Reset();
         QvNodePanel::SetAppMode(APPMODE_VIEW);
         qvquote::setDataApi(qvquote::feedportDataApi());
         home_.reset();
@@ -212,7 +219,9 @@ TEST_F(FrameViewTest, ClicksFromContentWindowsAndMovesReachThePage) {
     // the active one.
     view()->dispatch(45421, 0, 0);
     view()->dispatch(45300, 0, 0);
-    EXPECT_EQ(probe->custom, (std::vector<int>{45421, 45300}));
+    // An indicator's new name sent to the frame reaches the active pane too.
+    frame_->dispatch(UM_CHANGEIDXNAME, 0, 0);
+    EXPECT_EQ(probe->custom, (std::vector<int>{45421, 45300, 45302}));
 }
 
 TEST_F(FrameViewTest, EscapeStepsBackOnlyWhenNoContentTookIt) {
@@ -877,6 +886,373 @@ TEST_F(FrameViewTest, DataServiceNoticesReachTheViewFromTheCallbackThread) {
     EXPECT_EQ(loads, 1) << "result 2: nothing new";
     frame_.reset();
     EXPECT_EQ(disconnected, 1);
+}
+
+// Three editions in product.xml, the installation's key in from.txt.
+TEST_F(FrameViewTest, EditionsReachTheTabAndTheTrayMenuSwitchesThem) {
+    fs::create_directories(home_->root() / "sys");
+    std::ofstream(home_->root() / "sys" / "product.xml")
+        << "<sections><sel>B</sel>"
+           "<section><title>C</title><productId>30</productId><tab>c.lua</tab><page>c</page></section>"
+           "<section><title>B</title><productId>20</productId><logo>b.png</logo><tab>b.lua</tab><page>b</page></section>"
+           "<section><title>A</title><productId>10</productId><tab>a.lua</tab><page>a</page></section></sections>";
+    std::ofstream(home_->root() / "from.txt") << "A\r\n";
+    std::vector<std::pair<std::wstring, std::wstring>> pages;
+    CMainFrame::Hooks hooks;
+    hooks.view.openToolBoxPage = [&](const std::wstring& c, const std::wstring& a) { pages.emplace_back(c, a); };
+    hooks.webHost = L"http://web";
+    open(std::move(hooks));
+    EXPECT_EQ(get_numProduct(), 10u) << "the key's product number is registered";
+    EXPECT_EQ(tab_->record.shellCalls,
+              (std::vector<std::string>{"edition b.lua 10", "logo b.png", "brokers brokerages.xml"}));
+
+    const plat::Menu menu = QvSystemTray::BuildMenu({}, true);
+    ASSERT_EQ(menu.items().size(), 13u);
+    const plat::Menu::Item& editions = menu.items()[5];
+    EXPECT_EQ(editions.text, L"专版选择");
+    ASSERT_TRUE(editions.submenu);
+    std::vector<std::tuple<int, std::wstring, bool>> offered;
+    for (const auto& item : editions.submenu->items())
+        offered.emplace_back(item.id, item.text, (item.flags & plat::MF_CHECKED) != 0);
+    EXPECT_EQ(offered, (std::vector<std::tuple<int, std::wstring, bool>>{
+                           {32855, L"A", false}, {32856, L"B", true}, {32857, L"C", false}}));
+
+    tab_->record.shellCalls.clear();
+    const int loads = tab_->record.firstPageLoads;
+    frame_->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(32857, 0), 0);
+    EXPECT_EQ(tab_->record.shellCalls, (std::vector<std::string>{"edition c.lua 10"}))
+        << "a chosen edition keeps the registered product; C has no logo";
+    EXPECT_EQ(tab_->record.firstPageLoads, loads + 1);
+    frame_->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(32900, 0), 0);
+    EXPECT_EQ(tab_->record.firstPageLoads, loads + 1) << "a command no edition carries does nothing";
+
+    // Help and feedback open in the tool box.
+    frame_->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_HELP, 0), 0);
+    frame_->dispatch(UM_SHOWHELP);
+    frame_->dispatch(UM_SHOWFEEDBACK);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0], (std::pair<std::wstring, std::wstring>{L"帮助", L"http://web/help/"}));
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(pages[2].first, L"意见反馈");
+    EXPECT_EQ(pages[2].second.rfind(L"http://web/topic.aspx?value=%u", 0), 0u);
+}
+
+TEST_F(FrameViewTest, WithoutEditionsTheTrayMenuHasNoEditionChoice) {
+    std::ofstream(home_->root() / "from.txt") << "unknown\n";
+    open();
+    EXPECT_EQ(get_numProduct(), 1u);
+    EXPECT_EQ(QvSystemTray::BuildMenu({}, true).items().size(), 12u);
+    EXPECT_EQ(tab_->record.shellCalls, (std::vector<std::string>{"edition  1", "brokers brokerages.xml"}));
+}
+
+TEST_F(FrameViewTest, CloudCatalogueLivesWithTheFrameAndUpdatesOnItsTimer) {
+    std::vector<std::string> calls;
+    CMainFrame::Hooks hooks;
+    hooks.cloudIndexStart = [&](const fs::path& folder) { calls.push_back("start " + folder.string()); };
+    hooks.cloudIndexUpdate = [&] { calls.push_back("update"); };
+    hooks.cloudIndexStop = [&] { calls.push_back("stop"); };
+    open(std::move(hooks));
+    frame_->dispatch(plat::WM_TIMER, kCloudTimer);
+    frame_.reset();
+    const std::string folder = (fs::path(CQvPathMgr::Instance().GetRootPath()) / "Data" / "cloud_index").string();
+    EXPECT_EQ(calls, (std::vector<std::string>{"start " + folder, "update", "stop"}));
+}
+
+TEST_F(FrameViewTest, CustomStockMessagesReachTheTabTheEngineAndTheDialogs) {
+    int engineRereads = 0;
+    std::vector<plat::WParam> groupDialogs;
+    int indexManagers = 0;
+    CMainFrame::Hooks hooks;
+    hooks.updateSelfBlocks = [&] { ++engineRereads; };
+    hooks.stockGroupDialog = [&](plat::WParam w) { groupDialogs.push_back(w); };
+    hooks.indexManagerDialog = [&] { ++indexManagers; };
+    open(std::move(hooks));
+    tab_->record.shellCalls.clear();
+
+    EXPECT_EQ(frame_->dispatch(UM_SHOWSTOCKGROUPDLG, 5), 1);
+    EXPECT_EQ(groupDialogs, (std::vector<plat::WParam>{5}));
+    EXPECT_EQ(frame_->dispatch(UM_SHOWINDEXMANAGER), 1);
+    EXPECT_EQ(indexManagers, 1);
+
+    frame_->dispatch(UM_SELFBLOCKCHANGED, 3);
+    EXPECT_EQ(engineRereads, 1);
+    EXPECT_EQ(frame_->dispatch(UM_RELOADCUSTOMBLOCKS, 4), 1);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return engineRereads == 2; })) << "a reload tells all blocks changed";
+    EXPECT_EQ(tab_->record.shellCalls, (std::vector<std::string>{"items 3", "blocks 4", "items -1"}));
+}
+
+TEST_F(FrameViewTest, ConditionSelectionsGoToTheTabOrTheDownloadWindow) {
+    std::optional<std::pair<bool, std::wstring>> answer;
+    bool downloadVisible = false;
+    int shown = 0;
+    CMainFrame::Hooks::ExplorationSlot slot;
+    int connections = 0;
+    bool disconnected = false;
+    std::vector<std::string> blockCalls;
+    CMainFrame::Hooks hooks;
+    hooks.explorationDialog = [&] { return answer; };
+    hooks.historyDownloadVisible = [&] { return downloadVisible; };
+    hooks.showHistoryDownload = [&] { ++shown; };
+    hooks.connectExploration = [&](CMainFrame::Hooks::ExplorationSlot s) -> std::function<void()> {
+        slot = std::move(s);
+        ++connections;
+        return [&] { disconnected = true; };
+    };
+    hooks.blockExists = [](std::uint32_t block) { return block != 0xFFFD0005; };
+    hooks.modifyBlock = [&](std::uint32_t block, const std::vector<std::uint32_t>& ids, int op) {
+        blockCalls.push_back(std::to_string(block) + " op" + std::to_string(op) + " n" + std::to_string(ids.size()));
+    };
+    open(std::move(hooks));
+    tab_->record.shellCalls.clear();
+
+    const std::wstring name = L"云选股";
+    EXPECT_EQ(frame_->dispatch(UM_SHOWEXPLORATION, 1, reinterpret_cast<plat::LParam>(name.c_str())), 1);
+    frame_->dispatch(UM_SHOWEXPLORATION, 0);  // not confirmed
+    answer = std::make_pair(true, std::wstring(L"MACD"));
+    frame_->dispatch(UM_SHOWEXPLORATION, 0);
+    EXPECT_EQ(tab_->record.shellCalls, (std::vector<std::string>{"cloud " + wstring2string(name), "cloud MACD"}));
+    EXPECT_EQ(shown, 0);
+
+    answer = std::make_pair(false, std::wstring());
+    frame_->dispatch(UM_SHOWEXPLORATION, 0);
+    frame_->dispatch(UM_SHOWEXPLORATION, 2);
+    downloadVisible = true;
+    frame_->dispatch(UM_SHOWEXPLORATION, 2);
+    EXPECT_EQ(shown, 2) << "a visible download window is left as it is";
+    EXPECT_EQ(connections, 1) << "the results are connected once";
+    ASSERT_TRUE(slot);
+
+    struct Row {
+        std::uint32_t block;
+        bool append;
+        std::vector<std::string> calls;
+        bool reloads;
+    };
+    const std::vector<std::uint32_t> goods = {600000, 1};
+    const std::string custom = std::to_string(0xFFFD0001u);
+    const std::string eleventh = std::to_string(0xFFFD000Bu);
+    const Row rows[] = {
+        {0xFFFD0001, false, {custom + " op2 n0", custom + " op0 n2"}, true},
+        {0xFFFD0001, true, {custom + " op0 n2"}, true},
+        {0xFFFD000B, true, {eleventh + " op0 n2"}, false},
+        {0xFFFD0005, true, {}, false},  // no record
+        {0, true, {}, false},
+    };
+    for (const Row& r : rows) {
+        blockCalls.clear();
+        tab_->record.shellCalls.clear();
+        slot(r.block, goods, r.append);
+        EXPECT_EQ(blockCalls, r.calls) << std::hex << r.block;
+        if (r.reloads) {
+            EXPECT_TRUE(testkit::pumpUntil([&] { return tab_->record.shellCalls.size() >= 2; })) << std::hex << r.block;
+            EXPECT_EQ(tab_->record.shellCalls.front(), "blocks " + std::to_string(static_cast<int>(r.block)));
+        } else {
+            for (int i = 0; i < 5; ++i) plat::Application::processEvents();
+            EXPECT_TRUE(tab_->record.shellCalls.empty()) << std::hex << r.block;
+        }
+    }
+    frame_.reset();
+    EXPECT_TRUE(disconnected);
+}
+
+TEST_F(FrameViewTest, AddBarAndDeleteRunTheCustomStockScript) {
+    const fs::path scripts = home_->root() / "frame-scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "self_commodity.lua")
+        << "function AddToSelfBlock(id) if id == 0 then return 0 end return id + 1 end\n"
+           "function DelFromSelfBlock() return 4294770692 end\n";  // custom block 0xFFFD0004
+    ASSERT_TRUE(OpenLuaState());
+    struct ScriptFolderBack {
+        fs::path folder = LuaScripts::Instance().Folder();
+        ~ScriptFolderBack() { LuaScripts::Instance().SetFolder(folder); }
+    } folderBack;
+    LuaScripts::Instance().SetFolder(scripts);
+    open();
+    tab_->record.shellCalls.clear();
+
+    EXPECT_EQ(frame_->dispatch(UM_SHOWADDBAR, 100, 20), 1);
+    plat::Window* bar = frame_->AddBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    const plat::Point at = frame_->clientToScreen(plat::Point{100, 20});
+    EXPECT_EQ(bar->windowRect().left, at.x);
+    EXPECT_EQ(bar->windowRect().top, at.y);
+
+    // The picker's database: one commodity and one formula.
+    struct SpiritBack {
+        ~SpiritBack() {
+            CInputSpirit::UninitDB();
+            CInputSpirit::SetCommoditySource(nullptr);
+        }
+    } spiritBack;
+    CInputSpirit::SetCommoditySource([] { return std::vector<SpiritCommodity>{{40, L"600040", L"浦发银行", 1}}; });
+    const auto builds = CInputSpirit::BuildCount();
+    CInputSpirit::InitDB({"KDJ"}, {plat::text::toGbk(L"随机指标")});
+    ASSERT_TRUE(testkit::pumpUntil([&] { return CInputSpirit::BuildCount() > builds; }));
+    auto* picker = dynamic_cast<CSelectGoodsDlg*>(bar);
+    ASSERT_TRUE(picker);
+    auto choose = [&](const std::wstring& typed) {
+        picker->key_down(typed);
+        plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    };
+    choose(L"600040");
+    EXPECT_TRUE(testkit::pumpUntil([&] { return !tab_->record.shellCalls.empty(); }));
+    choose(L"KDJ");  // a formula is no commodity: nothing added
+    frame_->OnSelfBlockInput(0);  // nothing added: nothing posted
+    EXPECT_EQ(frame_->dispatch(UM_DELCUSTOMSTOCK), 1);
+    EXPECT_TRUE(testkit::pumpUntil([&] { return tab_->record.shellCalls.size() >= 2; }));
+    for (int i = 0; i < 5; ++i) plat::Application::processEvents();
+    EXPECT_EQ(tab_->record.shellCalls,
+              (std::vector<std::string>{"items 41", "items " + std::to_string(static_cast<int>(0xFFFD0004u))}));
+}
+
+TEST_F(FrameViewTest, PageFilesOpenAndSaveThroughChoosersOnlyWhileOperating) {
+    std::vector<std::wstring> titles;
+    fs::path answer;
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo& info) {
+        titles.push_back(info.title);
+        return std::vector<fs::path>{answer};
+    });
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(box.text);
+        return plat::IDOK;
+    });
+    struct ChooserReset {
+        ~ChooserReset() {
+            plat::setFileChooserAnswerer({});
+            plat::setMessageBoxAnswerer({});
+        }
+    } reset;
+    open();
+    auto command = [&](int id) { view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(id, 0), 0); };
+    answer = home_->root() / "saved.pag";
+    command(ID_SAVEPAGE);
+    command(ID_OPENPAGE);
+    EXPECT_TRUE(titles.empty()) << "the viewing mode edits no page";
+
+    QvNodePanel::SetAppMode(APPMODE_OPERATE);
+    putProbe();
+    view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_CUT2COLS, 0), 0);
+    command(ID_SAVEPAGE);
+    ASSERT_TRUE(fs::exists(answer));
+    command(ID_NEWPAGE);
+    EXPECT_EQ(page()->GetLeafNodes().size(), 1u);
+    command(ID_OPENPAGE);
+    EXPECT_EQ(page()->GetLeafNodes().size(), 2u) << "the saved two-pane page comes back";
+    answer = home_->root() / "missing.pag";
+    command(ID_OPENPAGE);
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"页面保存", L"页面打开", L"页面打开"}));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{answer.wstring() + L"不存在！"}));
+}
+
+TEST_F(FrameViewTest, ViewSideHooksOfSpotSpiritToolBoxLinkageAndLogout) {
+    int spotInits = 0;
+    std::vector<wchar_t> typed;
+    int placements = 0;
+    bool paneShown = true;
+    int paneHides = 0;
+    std::vector<std::pair<plat::Size, QvNodePanel*>> linkages;
+    std::vector<std::string> logouts;
+    CMainFrame::Hooks hooks;
+    hooks.view.initSpotModule = [&] { ++spotInits; };
+    hooks.view.spiritKeyDown = [&](wchar_t c, plat::LParam) { typed.push_back(c); };
+    hooks.view.spiritUpdatePosition = [&] { ++placements; };
+    hooks.view.toolBoxPaneVisible = [&] { return paneShown; };
+    hooks.view.hideToolBoxPane = [&] { paneShown = false, ++paneHides; };
+    hooks.view.linkageDialog = [&](const plat::Image& shot, QvNodePanel* p) {
+        linkages.emplace_back(plat::Size{shot.width(), shot.height()}, p);
+    };
+    hooks.view.logoutRequest = [&](const std::string& address) { logouts.push_back(address); };
+    hooks.view.accountHost = "http://account";
+    open(std::move(hooks));
+    EXPECT_EQ(spotInits, 1);
+
+    // Characters typed on the view and in a pane's window.
+    for (wchar_t c : {L'a', L'#', L'7', L'*', L' ', L'`', L'Z'}) view()->dispatch(plat::WM_CHAR, c, 1);
+    plat::Edit field;
+    ASSERT_TRUE(field.create(*view(), 903, plat::Rect::fromSize(10, 10, 120, 22)));
+    for (int vk : {int('Q'), int(plat::VK_F1 + 7), int('5')}) {
+        plat::playKey(field, vk, true);
+        plat::playKey(field, vk, false);
+    }
+    EXPECT_EQ(typed, (std::vector<wchar_t>{L'a', L'7', L'*', L'`', L'Z', L'q', L'5'}));
+
+    const int before = placements;
+    frame_->move(plat::Rect::fromSize(10, 10, 1200, 780));
+    EXPECT_TRUE(testkit::pumpUntil([&] { return placements > before; })) << "a resize places the picker again";
+
+    // A click reported by a pane's window hides a shown tool-box pane first.
+    plat::post(view()->handle(), UM_LBUTTONDOWN, 0, plat::pointToLParam({5, 5}));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return paneHides == 1; }));
+    view()->dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({6, 6}));
+    EXPECT_EQ(paneHides, 1) << "a hidden pane is left alone";
+
+    view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_LINKAGE, 0), 0);
+    EXPECT_TRUE(linkages.empty());
+    QvNodePanel::SetAppMode(APPMODE_OPERATE);
+    view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_LINKAGE, 0), 0);
+    ASSERT_EQ(linkages.size(), 1u);
+    EXPECT_EQ(linkages[0].first.cx, view()->clientRect().width());
+    EXPECT_EQ(linkages[0].second, page());
+
+    frame_.reset();
+    EXPECT_EQ(logouts, (std::vector<std::string>{"http://account/logout.php?username="}));
+}
+
+TEST_F(FrameViewTest, SizingZonesAlongTheEdgesActOverTheFramesWindows) {
+    bool paneShown = true;
+    CMainFrame::Hooks hooks;
+    hooks.view.toolBoxPaneVisible = [&] { return paneShown; };
+    hooks.view.hideToolBoxPane = [&] { paneShown = false; };
+    open(std::move(hooks));
+    ProbeContent* probe = putProbe();
+    auto* band = dynamic_cast<plat::Window*>(tab_);
+    ASSERT_TRUE(band);
+    struct Row {
+        plat::Window* window;
+        plat::Point client;
+        int zone;
+    };
+    const plat::Rect v = view()->clientRect();
+    // The view starts one pixel inside the frame, under the 79-pixel band.
+    const Row rows[] = {
+        {view(), {0, 300}, plat::HTLEFT},
+        {view(), {2, 300}, plat::HTLEFT},
+        {view(), {3, 300}, 0},
+        {view(), {v.right - 1, 300}, plat::HTRIGHT},
+        {view(), {600, 300}, 0},
+        {band, {5, 5}, plat::HTTOPLEFT},
+        {band, {12, 12}, 0},
+        {band, {600, 1}, plat::HTTOP},
+        {view(), {5, v.bottom - 1}, 0},
+    };
+    for (const Row& r : rows) {
+        plat::playMouse(*r.window, plat::WM_MOUSEMOVE, r.client);
+        EXPECT_EQ(frame_->ResizeZone(), r.zone) << r.client.x << "," << r.client.y;
+        EXPECT_EQ(plat::hasOverrideCursor(), r.zone != 0) << r.client.x << "," << r.client.y;
+    }
+
+    // A press in a zone sizes the frame: the pane never sees it.
+    plat::playMouse(*view(), plat::WM_MOUSEMOVE, {1, 300});
+    plat::playMouse(*view(), plat::WM_LBUTTONDOWN, {1, 300});
+    EXPECT_EQ(probe->count(UM_LBUTTONDOWN), 0);
+    EXPECT_FALSE(paneShown) << "any click of the frame's windows hides the tool-box pane";
+    plat::playMouse(*view(), plat::WM_MOUSEMOVE, {600, 300});
+    plat::playMouse(*view(), plat::WM_LBUTTONDOWN, {600, 300});
+    EXPECT_EQ(probe->count(UM_LBUTTONDOWN), 1);
+
+    frame_->show(plat::ShowCommand::Maximize);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return frame_->isMaximized(); }));
+    plat::playMouse(*view(), plat::WM_MOUSEMOVE, {0, 300});
+    EXPECT_EQ(frame_->ResizeZone(), 0) << "a maximised frame has no sizing zones";
+    EXPECT_FALSE(plat::hasOverrideCursor());
+
+    frame_->show(plat::ShowCommand::Restore);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !frame_->isMaximized(); }));
+    plat::playMouse(*view(), plat::WM_MOUSEMOVE, {0, 300});
+    frame_.reset();
+    EXPECT_FALSE(plat::hasOverrideCursor()) << "the frame takes its cursor along";
 }
 
 }  // namespace

@@ -3,18 +3,33 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "content_factory.h"
 #include "lua_engine.h"
+#include "qvcontent.h"
+#include "qvnodepanel.h"
 #include "terminal/lua/lua_scripts.h"
 #include "testkit/support/test_environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The charts' multi-stock content as the scripts see it: its class name and
+// content type 13.
+class MultStockScriptStandin : public QvContent {
+public:
+    static const plat::RuntimeClass classInfo;
+    const plat::RuntimeClass& runtimeClass() const override { return classInfo; }
+    MultStockScriptStandin() { contentType = 13; }
+};
+const plat::RuntimeClass MultStockScriptStandin::classInfo{"CQvMultStock_Content", &QvContent::classInfo,
+                                                          plat::RuntimeClass::factory<MultStockScriptStandin>};
 
 class LuaScriptsTest : public ::testing::Test {
 protected:
@@ -74,6 +89,9 @@ TEST_F(LuaScriptsTest, CallsGlobalsWithIntegers) {
     const Case cases[] = {
         {"Sum", {}, 0}, {"Sum", {1}, 1}, {"Sum", {1, 2, 3}, 6}, {"Sum", {1, 2, 3, 4}, 10},
         {"Sum", {1, 2, 3, 4, 5, 6}, 21}, {"Half", {-7}, -3}, {"Table", {}, 0},
+        // A custom-stock block id above 2^31 keeps its 32 bits; beyond 2^32 - 1 is 0.
+        {"Sum", {2147483647, 2147483647, 2147483647}, 0}, {"Sum", {-3, 2147483647, 2147483647}, -5},
+        {"Sum", {2147483647, 2147483647, 1}, -1}, {"Sum", {2147483647, 1}, INT32_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(LuaScripts::Instance().Call("calls.lua", c.global, c.args), c.result) << c.global;
     // The file runs again before every call.
@@ -167,6 +185,71 @@ TEST_F(LuaScriptsTest, BoundClasses) {
 
     SetLuaPagePanel(nullptr);
     EXPECT_EQ(LuaScripts::Instance().Call("classes.lua", "Page"), 1);
+}
+
+TEST_F(LuaScriptsTest, MultiStockContentsReachTheChartsCallsOnlyForTheRealClass) {
+    std::vector<std::pair<const QvContent*, unsigned>> added;
+    MultStockCalls calls;
+    calls.addToSelfblock = [&](QvContent* c, unsigned goods) { added.emplace_back(c, goods); };
+    calls.delFromSelfblock = [](QvContent*) { return 0xFFFD0002u; };
+    SetMultStockCalls(calls);
+    struct CallsBack {
+        ~CallsBack() { SetMultStockCalls({}); }
+    } back;
+    write("mult.lua",
+          "function Made() local m = CQvMultStock_Content() m:AddToSelfblock(600000) return m:get_ContentType() end\n"
+          "function Del() return CQvMultStock_Content():DelFromSelfblock() end\n"
+          "function Convert() local m = ConverToCQvMultStock_Content(CQvMultStock_Content())\n"
+          "  if m == nil then return 0 end return m:DelFromSelfblock() end\n"
+          "function NotMult() local q = QvContent() if ConverToCQvMultStock_Content(q) == nil and\n"
+          "  ConverToCQvMultStock_Content(nil) == nil then return 1 end return 0 end\n");
+    struct Case {
+        const char* global;
+        double result;
+    };
+    const Case cases[] = {{"Made", 13}, {"Del", 4294770690.0}, {"Convert", 4294770690.0}, {"NotMult", 1}};
+    for (const Case& c : cases) {
+        auto text = LuaScripts::Instance().CallText("mult.lua", c.global);
+        ASSERT_TRUE(text.has_value()) << c.global;
+        EXPECT_EQ(std::stod(*text), c.result) << c.global;
+    }
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].second, 600000u);
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(LuaScriptsTest, ShippedCustomStockScriptActsOnThePagesMultiStockContent) {
+    ASSERT_TRUE(testkit::copyFromTestBin("sys/scripts/self_commodity.lua", folder_.parent_path()));
+    fs::copy_file(folder_.parent_path() / "sys" / "scripts" / "self_commodity.lua", folder_ / "self_commodity.lua",
+                  fs::copy_options::overwrite_existing);
+    std::vector<unsigned> added;
+    MultStockCalls calls;
+    calls.addToSelfblock = [&](QvContent*, unsigned goods) { added.push_back(goods); };
+    calls.delFromSelfblock = [](QvContent*) { return 0xFFFD0003u; };
+    SetMultStockCalls(calls);
+    struct PageBack {
+        ~PageBack() {
+            SetLuaPagePanel(nullptr);
+            SetMultStockCalls({});
+        }
+    } back;
+    LuaScripts& scripts = LuaScripts::Instance();
+
+    // No page, then a page of one plain pane: nothing changes.
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "DelFromSelfBlock"), 0);
+    QvNodePanel page(nullptr, false);
+    page.SetRect(plat::Rect{0, 0, 800, 600});
+    page.SetContent(new QvContent);
+    SetLuaPagePanel(&page);
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "AddToSelfBlock", {600000}), 0);
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "DelFromSelfBlock"), 0);
+
+    page.SetContent(new MultStockScriptStandin);
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "AddToSelfBlock", {600000}), 0);
+    EXPECT_EQ(added, std::vector<unsigned>{600000});
+    EXPECT_EQ(static_cast<unsigned>(scripts.Call("self_commodity.lua", "DelFromSelfBlock")), 0xFFFD0003u);
+    EXPECT_EQ(scripts.Call("self_commodity.lua", "ReloadSelfBlock", {7}), 0);
+    EXPECT_TRUE(reports().empty()) << (reports().empty() ? "" : reports().front());
 }
 
 }  // namespace

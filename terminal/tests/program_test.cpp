@@ -93,6 +93,9 @@ TEST_F(ProgramTest, WithTheMarkerTheFrameTakesOverFromTheLauncherAndStaysTheOnly
     for (const char* f : {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "QvPage/1280/hq.pag", "QvPage/1024/hq.pag"})
         ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
     fs::copy_file(bin_ / "libmaintab_standin.so", home_ / "libQvMainPanels.so");
+    // The account service's logout at exit goes to a local port, never out.
+    std::ofstream(home_ / "sys" / "talvor.ini")
+        << "[Terminal]\naccount_host=http://127.0.0.1:" << testkit::freeLoopbackPort() << "\n";
     const int port = testkit::freeLoopbackPort();
     ASSERT_TRUE(market_.start({(bin_ / "marketsim").string(), "--port", std::to_string(port)}, {}, "/dev/null"));
     std::ofstream(home_ / "wirelink.ini") << "servers=127.0.0.1:" << port << "\nuser=demo\npassword=demo\nauth_type=1\n";

@@ -10,7 +10,10 @@
 
 #include "login/core/hand_over.h"
 #include "terminal/shell/frame_rules.h"
+#include "terminal/shell/context_menus.h"
 #include "terminal/shell/launch.h"
+#include "terminal/shell/talvor_doc.h"
+#include "terminal/shell/specifically_edition.h"
 #include "testkit/support/test_environment.h"
 #include "text/text.h"
 #include "ui/message_ids.h"
@@ -163,6 +166,132 @@ TEST_F(SettingsTest, ExitQuestionFollowsTheStoredAnswers) {
     s = ReadFrameSettings(ini);
     EXPECT_TRUE(s.exitToHide);
     EXPECT_TRUE(s.news);
+}
+
+TEST_F(SettingsTest, EditionKeyIsTheLastLineOfFromTxt) {
+    struct Row {
+        std::string text;
+        std::string key;
+    };
+    const std::string gbkWord = "\xD7\xA8\xB0\xE6";  // two double-byte characters
+    const Row rows[] = {
+        {"vip\r\n", "vip"},
+        {"first\nsecond\nlast", "last"},
+        {"first\n\n", ""},
+        {gbkWord + "\n", gbkWord},
+        {std::string(300, 'k') + "\n", std::string(255, 'k')},
+        // 254 single bytes, then a double-byte character that does not fit.
+        {std::string(254, 'k') + gbkWord + "\n", std::string(254, 'k')},
+    };
+    for (const Row& r : rows) {
+        write("from.txt", r.text);
+        EXPECT_EQ(ReadEditionKey(dir_ / "from.txt"), r.key) << r.text.substr(0, 20);
+    }
+    EXPECT_EQ(ReadEditionKey(dir_ / "missing.txt"), "");
+}
+
+TEST(FrameRulesTest, FeedbackTopicIsPercentUEscaped) {
+    EXPECT_EQ(PercentUEscape(L"A新"), L"%u0041%u65B0");
+    EXPECT_EQ(HelpPageAddress(L"http://h"), L"http://h/help/");
+    const std::wstring feedback = FeedbackPageAddress(L"http://h");
+    ASSERT_EQ(feedback.rfind(L"http://h/topic.aspx?value=%u", 0), 0u) << plat::text::toUtf8(feedback);
+    EXPECT_EQ(feedback.find_first_not_of(L"%u0123456789ABCDEF", std::wstring(L"http://h/topic.aspx?value=").size()),
+              std::wstring::npos);
+}
+
+class EditionTableTest : public SettingsTest {
+protected:
+    void TearDown() override {
+        SpecificallyEdition::GetInstance().Reset();
+        SettingsTest::TearDown();
+    }
+    SpecificallyEdition& load(const std::string& sections) {
+        write("product.xml", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<sections>" + sections + "</sections>");
+        SpecificallyEdition& table = SpecificallyEdition::GetInstance();
+        table.Reset();
+        loaded_ = table.Load((dir_ / "product.xml").string());
+        return table;
+    }
+    static std::string section(const char* title, const char* id, const char* tab, const char* page,
+                               const char* logo = "") {
+        std::string s = "<section>";
+        if (title) s += std::string("<title>") + title + "</title>";
+        if (id) s += std::string("<productId>") + id + "</productId>";
+        if (*logo) s += std::string("<logo>") + logo + "</logo>";
+        if (tab) s += std::string("<tab>") + tab + "</tab>";
+        if (page) s += std::string("<page>") + page + "</page>";
+        return s + "</section>";
+    }
+    int loaded_ = 0;
+};
+
+TEST_F(EditionTableTest, TitlesInMapOrderAndTheFirstAcceptedIsCurrent) {
+    SpecificallyEdition& t = load(section("B", "7", "tabB.lua", "b.pag", "logoB.png") + section("A", "12x", "tabA.lua", "a.pag") +
+                                  section("C", "9", nullptr, "c.pag") + section("D", "9", "tabD.lua", nullptr) +
+                                  section("B", "8", "tabB2.lua", "b2.pag", "logoB2.png") + section("E", "abc", "e.lua", "e.pag"));
+    EXPECT_EQ(loaded_, 3) << "sections without tab or page are left out; a later title replaces an earlier one";
+    EXPECT_EQ(t.GetTitle(0), "A");
+    EXPECT_EQ(t.GetTitle(1), "B");
+    EXPECT_EQ(t.GetTitle(2), "E");
+    EXPECT_EQ(t.GetTitle(3), "");
+    EXPECT_EQ(t.GetTitle(-1), "");
+    EXPECT_EQ(t.GetCurrent(), "B");
+    EXPECT_EQ(t.GetTab(), "tabB2.lua");
+    EXPECT_EQ(t.GetLogo(), "logoB2.png");
+    struct Row {
+        const char* key;
+        int product;
+    };
+    for (const Row& r : {Row{"A", 12}, Row{"B", 8}, Row{"E", 0}, Row{"", 1}, Row{"Z", 1}})
+        EXPECT_EQ(t.GetProductId(r.key), r.product) << r.key;
+}
+
+TEST_F(EditionTableTest, SelChoosesAndCommandsSwitchTheCurrentEdition) {
+    SpecificallyEdition& t = load("<sel>Z</sel>" + section("A", "2", "a.lua", "a.pag", "la") + section("B", "3", "b.lua", "b.pag"));
+    EXPECT_EQ(t.GetCurrent(), "Z") << "a sel naming no edition stays current";
+    EXPECT_EQ(t.GetTab(), "");
+    EXPECT_EQ(t.GetLogo(), "");
+    t.SetCommandId(0, 32855);
+    t.SetCommandId(1, 32856);
+    t.SetCommandId(2, 32857);
+    EXPECT_FALSE(t.SelectByCommandId(32857));
+    EXPECT_EQ(t.GetCurrent(), "Z");
+    EXPECT_TRUE(t.SelectByCommandId(32855));
+    EXPECT_EQ(t.GetTab(), "a.lua");
+    EXPECT_EQ(t.GetLogo(), "la");
+}
+
+TEST_F(EditionTableTest, MissingOrBrokenFileLeavesTheTableEmpty) {
+    SpecificallyEdition& t = load("<section><title>A</title");
+    EXPECT_EQ(loaded_, 0);
+    EXPECT_EQ(t.GetCount(), 0);
+    EXPECT_EQ(t.Load((dir_ / "none.xml").string()), 0);
+    EXPECT_EQ(t.GetProductId("A"), 1);
+    EXPECT_EQ(t.GetCurrent(), "");
+}
+
+TEST(DocTemplateTest, DescriptionFieldsByIndex) {
+    struct Row {
+        DocStringIndex index;
+        const wchar_t* field;
+    };
+    const Row rows[] = {
+        {DocStringIndex::windowTitle, L"Talvor"},       {DocStringIndex::docName, L""},
+        {DocStringIndex::fileNewName, L"Talvor"},       {DocStringIndex::filterExt, L""},
+        {DocStringIndex::regFileTypeId, L"Talvor.Document"}, {DocStringIndex::regFileTypeName, L"Talvor.Document"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(DocString(kDocTemplateString, r.index), r.field) << static_cast<int>(r.index);
+    EXPECT_EQ(DocString(L"OnlyTitle", DocStringIndex::fileNewName), L"");
+}
+
+TEST(ContextMenusTest, TheEditMenuIsRegisteredUnderItsName) {
+    ContextMenus menus = ContextMenus::Instance();
+    EXPECT_FALSE(menus.Find(L"编辑x"));
+    menus.RegisterProgramMenus();
+    const auto edit = menus.Find(L"编辑");
+    ASSERT_TRUE(edit);
+    ASSERT_EQ(edit->items().size(), 3u);
+    EXPECT_EQ(edit->items()[1].id, 57634);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "terminal/shell/download_progress_dialog.h"
 #include "terminal/shell/list_item_editor.h"
 #include "testkit/httpd/http_server.h"
+#include "testkit/support/wait_for.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
@@ -40,10 +41,11 @@ public:
     std::atomic<plat::Handle> shown{0};
 
 protected:
+    // The handle is known before the base starts the transfer: the server's
+    // route may ask for it as soon as the worker connects.
     bool onInitDialog() override {
-        const bool ok = CDownloadProgressDlg::onInitDialog();
         shown = handle();
-        return ok;
+        return CDownloadProgressDlg::onInitDialog();
     }
 };
 
@@ -122,6 +124,7 @@ TEST_F(DownloadProgressDialogTest, CancelDuringTheTransferEndsAtOnce) {
     HandleKeepingDownloadDlg dlg(url("/slow.exe"), (folder_ / "slow.exe").wstring());
     server_.route("GET", "/slow.exe", [this, &dlg](const testkit::HttpRequest&) {
         // The user presses Cancel while the server has not answered.
+        testkit::waitFor([&dlg] { return dlg.shown.load() != 0; }, std::chrono::seconds(20));
         plat::post(dlg.shown.load(), plat::WM_COMMAND, plat::makeCommandWParam(plat::IDCANCEL, 0));
         std::unique_lock lock(gate_);
         opened_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });

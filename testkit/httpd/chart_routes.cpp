@@ -1,5 +1,7 @@
 #include "chart_routes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -56,6 +58,13 @@ std::uint32_t queryHash(const std::string& text) {
     return h;
 }
 
+// Characters of a UTF-8 text: the bytes that start one.
+std::size_t chartRouteUtf8Chars(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 bool plainDate(const std::string& d) {
     if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
     for (std::size_t i = 0; i < d.size(); ++i)
@@ -80,14 +89,19 @@ HttpResponse ChartServiceRoutes::proSticks(const HttpRequest& request) const {
                                                   std::stoull(begin) - std::stoull(begin) % 1000000000ULL)
                                    : std::vector<ChartDayBar>{};
     if (bars.empty()) return text("1");
+    // The service speaks the goods' scaled prices, as its bars do.
+    int scale = config_.price_scale ? config_.price_scale(static_cast<std::uint32_t>(std::stoul(inncode))) : 0;
+    if (scale <= 0) scale = 100;
+    auto scaled = [scale](double units) { return static_cast<double>(std::llround(units * scale)); };
     std::ostringstream json;
     json.imbue(std::locale::classic());
     json << "[";
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const auto& b = bars[i];
-        const double mid = (b.high + b.low) / 2;
+        const double mid = scaled((b.high + b.low) / 2);
         json << (i ? "," : "") << "{\"date\":" << b.date + 150000000ULL << ",\"mid_price\":" << mid
-             << ",\"value_plus\":" << b.high << ",\"value_minus\":" << b.low << ",\"modal_point\":" << b.close
+             << ",\"value_plus\":" << scaled(b.high) << ",\"value_minus\":" << scaled(b.low)
+             << ",\"modal_point\":" << scaled(b.close)
              << ",\"modal_count\":" << (1 + i % 9) << ",\"value_plus_volume\":" << b.volume * 0.3
              << ",\"value_minus_volume\":" << b.volume * 0.2 << ",\"modal_point_volume\":" << b.volume * 0.5
              << ",\"modal_count_volume\":" << b.volume << "}";
@@ -101,25 +115,34 @@ HttpResponse ChartServiceRoutes::proSticks(const HttpRequest& request) const {
 HttpResponse ChartServiceRoutes::mine(const HttpRequest& request) const {
     const std::string type = query(request, "t"), code = query(request, "c");
     if (type.empty() || code.empty() || !config_.mine_days) return text("", 404);
+    static const char* const kFlags[] = {"001", "010", "100", "011", "101"};
     std::string body;
-    for (const auto& [day, title] : config_.mine_days(std::atoi(type.c_str()), code))
-        body += std::to_string(day) + "|" + title + "\n";
+    for (const auto& [day, given] : config_.mine_days(std::atoi(type.c_str()), code)) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", day / 10000 % 10000, day / 100 % 100, day % 100);
+        const std::vector<std::string> items = dayItems(std::atoi(type.c_str()), code, date);
+        std::size_t width = 0;
+        for (const auto& item : items) width = std::max(width, chartRouteUtf8Chars(item));
+        const std::string flags = given.empty() ? kFlags[queryHash(code + "|" + date) % 5] : given;
+        body += flags + "|" + date + "|" + std::to_string(width) + "|" + std::to_string(items.size()) + "\n";
+    }
     return text(body);
+}
+
+std::vector<std::string> ChartServiceRoutes::dayItems(int type, const std::string& code, const std::string& day) const {
+    if (config_.mine_items) return config_.mine_items(type, code, day);
+    static const char* const kTopics[] = {"公司公告", "业绩预告", "研究报告", "股东大会决议", "分红派息实施",
+                                          "重大合同", "机构调研纪要"};
+    std::vector<std::string> items;
+    const std::uint32_t h = queryHash(code + "|" + day);
+    for (std::uint32_t i = 0; i <= h % 3; ++i) items.push_back(code + " " + kTopics[(h / 3 + i * 5) % 7] + " (" + day + ")");
+    return items;
 }
 
 HttpResponse ChartServiceRoutes::mineList(const HttpRequest& request) const {
     const std::string type = query(request, "t"), code = query(request, "c"), day = query(request, "d");
     if (type.empty() || code.empty() || !plainDate(day)) return text("", 404);
-    std::vector<std::string> items;
-    if (config_.mine_items) {
-        items = config_.mine_items(std::atoi(type.c_str()), code, day);
-    } else {
-        static const char* const kTopics[] = {"公司公告", "业绩预告", "研究报告", "股东大会决议", "分红派息实施",
-                                              "重大合同", "机构调研纪要"};
-        const std::uint32_t h = queryHash(code + "|" + day);
-        for (std::uint32_t i = 0; i <= h % 3; ++i)
-            items.push_back(code + " " + kTopics[(h / 3 + i * 5) % 7] + " (" + day + ")");
-    }
+    const std::vector<std::string> items = dayItems(std::atoi(type.c_str()), code, day);
     std::string body = "<div class=\"list\"><h3>" + htmlText(code) + " " + day + "</h3><ul>";
     for (const auto& item : items) body += "<li>" + htmlText(item) + "</li>";
     body += "</ul></div>";

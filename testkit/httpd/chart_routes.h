@@ -2,11 +2,14 @@
 // The chart library's web services for tests and the demo:
 //   GET /rest/testmongo.aspx?inncode=&bDate=&eDate=&code=
 //       the pro-sticks series of a goods from bDate on, as a JSON array of
-//       day records; "2" when the MD5 code does not match the query and the
-//       signing word, "1" when there are no days for the goods;
+//       day records with prices scaled as the goods' bars are (units times
+//       the goods' price scale); "2" when the MD5 code does not match the
+//       query and the signing word, "1" when there are no days for the goods;
 //   GET /servlet/mine?t=&c=
-//       the information-mine text of a goods: one line "YYYYMMDD|title" per
-//       day with information;
+//       the information-mine text of a goods: one line
+//       "flags|YYYY-MM-DD|width|lines" per day with information: which
+//       kinds of information the day has ("001", "010", "100" or more than
+//       one), and the width in characters and line count of the day's list;
 //   GET /servlet/minelist?t=&c=&d=YYYY-MM-DD
 //       the information page of a goods on one day: an HTML list of the
 //       day's items (the notice pop-up of an information mark shows it);
@@ -41,8 +44,11 @@ struct ChartServiceConfig {
     std::string signing_key = "tlvsticks";
     // The day bars of a goods (id) from a packed date on; empty: unknown goods.
     std::function<std::vector<ChartDayBar>(std::uint32_t, std::uint64_t)> bars;
-    // The information days of a goods by type and code: (YYYYMMDD, title).
+    // The information days of a goods by type and code: (YYYYMMDD, flags);
+    // empty flags are made from code and day.
     std::function<std::vector<std::pair<int, std::string>>(int, const std::string&)> mine_days;
+    // The price scale of a goods (100 for two decimals); unset or 0: 100.
+    std::function<int(std::uint32_t)> price_scale;
     // The information items of a goods (type, code) on a day "YYYY-MM-DD";
     // unset: made from the query.
     std::function<std::vector<std::string>(int, const std::string&, const std::string&)> mine_items;
@@ -60,6 +66,9 @@ public:
     HttpResponse mine(const HttpRequest& request) const;
     HttpResponse mineList(const HttpRequest& request) const;
     HttpResponse indicatorPage(const HttpRequest& request) const;
+    // The items of a goods' list on a day "YYYY-MM-DD": installed, else
+    // made from code and day.
+    std::vector<std::string> dayItems(int type, const std::string& code, const std::string& day) const;
     // The signature the service expects: lower-case hex MD5 of the text of
     // inncode, bDate, eDate and the signing word.
     std::string signature(const std::string& inncode, const std::string& begin, const std::string& end) const;

@@ -169,8 +169,7 @@ bool CK_Content::Create(plat::Window* parent) {
 std::unique_ptr<CBasic_Block> CK_Content::make_FormulaPane(const std::wstring& name, const std::wstring& group) {
     auto pane = std::make_unique<CIndex_Block>();
     pane->grid = props_->large_Graph != 0;
-    pane->create_Graph(parentWnd, main_Data(), name);
-    if (!group.empty() && pane->graph()) pane->graph()->set_Formula(name, group);
+    pane->create_Graph(parentWnd, main_Data(), name, group);
     if (goods.goods_id != 0) pane->set_StockId(static_cast<int>(goods.goods_id));
     if (block_) pane->cross_hair_on = block_->cross_hair_on;
     return pane;

@@ -307,7 +307,7 @@ TEST_F(FeedhostKLine, InformationMineTextArrivesThroughTheDataService) {
         const auto bars = world_->dailyBars(share_->id, all[all.size() - 120], all.back());
         for (std::size_t i = 1; i < bars.size(); ++i)
             if (std::abs(bars[i].close - bars[i - 1].close) * 25 > bars[i - 1].close)
-                days.emplace_back(static_cast<int>(bars[i].time / 1000000000ULL), "price move");
+                days.emplace_back(static_cast<int>(bars[i].time / 1000000000ULL), "100");
         return days;
     };
     testkit::HttpServer mine;
@@ -317,7 +317,7 @@ TEST_F(FeedhostKLine, InformationMineTextArrivesThroughTheDataService) {
     reloadChartServices();
     auto data = loadedData(share_->id, 120);
     ASSERT_TRUE(testkit::pumpUntil([&] { return !data->get_InfoText().empty(); }, 30s));
-    EXPECT_NE(data->get_InfoText().find("|price move"), std::string::npos);
+    EXPECT_EQ(data->get_InfoText().rfind("100|", 0), 0u) << data->get_InfoText();
     ASSERT_FALSE(mine.requests().empty());
     EXPECT_EQ(mine.requests()[0].path, "/servlet/mine");
     EXPECT_EQ(mine.requests()[0].query.at("c"), share_->code);

@@ -100,7 +100,7 @@ TEST_F(ProSticksTest, SignedRequestAndSeriesMappedOnTheMainRange) {
     // The first day is the main's bar 100: its prices are copied, days cut from times.
     EXPECT_DOUBLE_EQ(data.get_Value(0, L"ShiJian"), static_cast<double>(history_->timeOf(100)));
     EXPECT_DOUBLE_EQ(data.get_Value(0, L"ShouPanJia"), history_->bars[100].close);
-    EXPECT_DOUBLE_EQ(data.get_Value(0, L"Val_Plus"), history_->bars[100].high / 100.0);
+    EXPECT_DOUBLE_EQ(data.get_Value(0, L"Val_Plus"), history_->bars[100].high) << "served in the bars' scale";
     EXPECT_DOUBLE_EQ(data.get_Value(5, L"Modal_Count"), 6);
     EXPECT_TRUE(is_EmptyValue(data.get_Value(200, L"ShouPanJia")));
     EXPECT_TRUE(is_EmptyValue(data.get_Value(0, L"Other")));

@@ -473,13 +473,15 @@ protected:
         KLineRangeTest::SetUp();
         testkit::ChartServiceConfig config;
         config.signing_key = "tlvsticks";
-        // The series in the bars' own scaled prices, from the 100th bar on.
+        // The series in units from the 100th bar on; the service scales them
+        // as the goods' bars are (two decimals).
         config.bars = [this](std::uint32_t id, std::uint64_t from) {
             std::vector<testkit::ChartDayBar> out;
             if (id != 600000) return out;
             for (std::size_t i = 100; i < history_->bars.size(); ++i) {
                 const auto& b = history_->bars[i];
-                if (b.time >= from) out.push_back({b.time, double(b.open), double(b.high), double(b.low), double(b.close), 1000.0});
+                if (b.time >= from)
+                    out.push_back({b.time, b.open / 100.0, b.high / 100.0, b.low / 100.0, b.close / 100.0, 1000.0});
             }
             return out;
         };
@@ -517,8 +519,9 @@ TEST_F(KLineProSticksTest, TheCommandShowsTheSticksInsteadOfTheCandlesAndRemoves
     const auto& drawn = sticks->view()->sticks();
     ASSERT_EQ(drawn.size(), 130u);
     const stStickRecord& last = drawn.back();
-    EXPECT_LE(last.points[1].y, last.points[4].y) << "the high above the upper band";
-    EXPECT_GE(last.points[2].y, last.points[5].y) << "the low below the lower band";
+    // The service's bands are the bars' range, in the bars' own scale.
+    EXPECT_EQ(last.points[1].y, last.points[4].y) << "the upper band at the high";
+    EXPECT_EQ(last.points[2].y, last.points[5].y) << "the lower band at the low";
     const plat::Image shot = pane.window.grab();
     ASSERT_TRUE(shot.save(std::string(KLINE_SHOT_DIR) + "kline_pro_sticks.png"));
     // The wick of the last stick in its direction's colour.

@@ -1,6 +1,7 @@
 #include "main_tab_standin.h"
 
 #include <iterator>
+#include <string>
 
 #include "ui/font.h"
 #include "ui/message_ids.h"
@@ -37,6 +38,14 @@ bool MainTabStandin::ChangeStockID(int goods, int, int) {
 }
 void MainTabStandin::SelectCategory(int category, int item) { record.categories.emplace_back(category, item); }
 void MainTabStandin::SelfBlocksChanged() { ++record.selfBlocksChanged; }
+void MainTabStandin::ApplyEdition(const std::string& tab, int product) {
+    record.shellCalls.push_back("edition " + tab + " " + std::to_string(product));
+}
+void MainTabStandin::SetBrokerFile(const std::string& file) { record.shellCalls.push_back("brokers " + file); }
+void MainTabStandin::LoadLogo(const std::string& logo) { record.shellCalls.push_back("logo " + logo); }
+void MainTabStandin::ReloadSelfBlockItems(int block) { record.shellCalls.push_back("items " + std::to_string(block)); }
+void MainTabStandin::ReloadSelfBlocks(int block) { record.shellCalls.push_back("blocks " + std::to_string(block)); }
+void MainTabStandin::ShowCloudSelection(const std::string& name) { record.shellCalls.push_back("cloud " + name); }
 
 void MainTabStandin::Paint(plat::Canvas& dc) {
     const plat::Rect c = clientRect();

@@ -25,6 +25,10 @@ struct TabRecord {
     bool applyStockID = true;
     std::vector<int> stockIDs;
     bool active = false;
+    // Edition, broker file, logo and custom-stock calls in order, as
+    // "edition <tab> <product>", "brokers <file>", "logo <text>",
+    // "items <block>", "blocks <block>", "cloud <name>".
+    std::vector<std::string> shellCalls;
 };
 
 class MainTabStandin : public shell::MainTabController, public plat::Window {
@@ -45,6 +49,12 @@ public:
     bool ChangeStockID(int goods, int flag, int period) override;
     void SelectCategory(int category, int item) override;
     void SelfBlocksChanged() override;
+    void ApplyEdition(const std::string& tab, int product) override;
+    void SetBrokerFile(const std::string& file) override;
+    void LoadLogo(const std::string& logo) override;
+    void ReloadSelfBlockItems(int block) override;
+    void ReloadSelfBlocks(int block) override;
+    void ShowCloudSelection(const std::string& name) override;
 
     plat::LResult handleMessage(plat::Message& m) override;
 

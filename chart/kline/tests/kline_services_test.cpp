@@ -1,0 +1,416 @@
+// What the K-line block and the indicator sub-block offer their content:
+// indicators that stand in for the candles, the user's saved parameters
+// and the usage count of cloud formulas, overlay selection, formula
+// look-ups, a signal's bar range, and indicators added over a sub-block's
+// own.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "evaldesk/fml_params.h"
+#include "chart/drawtools/cursor_control.h"
+#include "chart/drawtools/draw_line_tools.h"
+#include "chart/drawtools/tool_registry.h"
+#include "chart_routes.h"
+#include "explain_dialog.h"
+#include "index_block.h"
+#include "info_mine.h"
+#include "k_data.h"
+#include "kline_block.h"
+#include "kline_fixture.h"
+#include "kline_pane.h"
+#include "quantcore/data/cloud/index_statistics.h"
+#include "quantcore/store/formula.h"
+#include "quantcore/store/formula_tree.h"
+#include "self_graph_data.h"
+#include "ui/message.h"
+
+namespace {
+
+using klinetest::kGoods;
+using klinetest::key;
+using klinetest::Pane;
+using klinetest::pointer;
+
+class KLineServicesTest : public klinetest::ChartFixture {
+protected:
+    void TearDown() override {
+        for (auto& f : added_) {
+            CFmlParams::instance()->DeleteItemByFml(f.get(), 0, -1);
+            CFormulaTree::instance()->RemoveFormula(f.get());
+        }
+        added_.clear();
+        // The tool bar is the process's; a test that showed it takes it down.
+        CDrawLineTools::instance().destroy_Tools();
+        drawtools::clip_Cursor(std::nullopt);
+        CExplainDialog::instance().hide_Dialog();
+        klinetest::ChartFixture::TearDown();
+    }
+    // A copy of a system indicator under a name no other test uses.
+    CIndicator* addCopy(const std::wstring& of, const std::wstring& name) {
+        const CFormula* source = CFormulaTree::instance()->GetFoumulaByName(of);
+        EXPECT_NE(source, nullptr);
+        if (source == nullptr) return nullptr;
+        auto copy = std::make_unique<CIndicator>();
+        copy->CopyFrom(source);
+        copy->set_name(name);
+        CIndicator* raw = copy.get();
+        CFormulaTree::instance()->AddFormula(raw);
+        added_.push_back(std::move(copy));
+        return raw;
+    }
+    std::vector<std::unique_ptr<CFormula>> added_;
+};
+
+TEST_F(KLineServicesTest, AnIndicatorWithTheMainChartFlagStandsInForTheCandles) {
+    struct Case {
+        const wchar_t* name;
+        int main_chart;
+        bool candles;
+    };
+    const Case cases[] = {{L"主图测试甲", 1, false}, {L"主图测试乙", 0, true}};
+    for (const Case& c : cases) {
+        CIndicator* f = addCopy(L"MA", c.name);
+        ASSERT_NE(f, nullptr);
+        f->m_nMainChart = c.main_chart;
+        // Named in the properties at creation, and added later.
+        Pane created;
+        created.window.create(nullptr, plat::Rect::fromSize(0, 0, 800, 500), plat::ws::Frameless);
+        created.kline.create_Graphs(&created.window, std::wstring(c.name) + L",");
+        ASSERT_EQ(created.kline.indicators().size(), 1u) << c.name;
+        EXPECT_EQ(created.kline.main_graph()->view()->visible, c.candles) << c.name;
+
+        Pane pane;
+        pane.create(800, 500);
+        EXPECT_TRUE(pane.kline.main_graph()->view()->visible);
+        ASSERT_TRUE(pane.kline.add_MainIndex(c.name));
+        EXPECT_EQ(pane.kline.main_graph()->view()->visible, c.candles) << c.name;
+        ASSERT_TRUE(pane.kline.delete_Formula(c.name));
+        EXPECT_TRUE(pane.kline.main_graph()->view()->visible) << "the candles come back with the indicator gone";
+        EXPECT_FALSE(pane.kline.delete_Formula(c.name));
+    }
+}
+
+TEST_F(KLineServicesTest, SavedParametersReplaceTheFormulasWhenTheyStillFit) {
+    struct Case {
+        const wchar_t* name;
+        std::vector<float> saved;
+        std::vector<float> shown;
+    };
+    // MA has four parameters (5, 10, 20, 60); a record of another count is stale.
+    const Case cases[] = {
+        {L"参数测试甲", {7, 14, 28, 56}, {7, 14, 28, 56}},
+        {L"参数测试乙", {7, 14}, {5, 10, 20, 60}},
+    };
+    for (const Case& c : cases) {
+        CIndicator* f = addCopy(L"MA", c.name);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->m_wParamCount, 4);
+        auto* item = new CFmlParamsItem(f, 1, -1);
+        item->m_nValueCount = static_cast<int>(c.saved.size());
+        for (std::size_t i = 0; i < c.saved.size(); ++i) item->m_fValues[i] = c.saved[i];
+        CFmlParams::instance()->AddItem(item);
+
+        Pane pane;
+        pane.create(800, 500);
+        ASSERT_TRUE(pane.kline.add_MainIndex(c.name));
+        const CSelf_GraphCore* graph = pane.kline.indicators().back().get();
+        EXPECT_EQ(graph->data()->get_Params(), c.shown) << c.name;
+    }
+}
+
+TEST_F(KLineServicesTest, ShowingACloudFormulaCountsOneUse) {
+    // Each run names its formula anew: a use waiting to be sent is not queued twice.
+    static int run = 0;
+    const std::wstring name = L"云统计" + std::to_wstring(++run);
+    CIndicator* cloud = addCopy(L"MA", name);
+    ASSERT_NE(cloud, nullptr);
+    cloud->set_cloud(true);
+    addCopy(L"MA", name + L"本地");
+
+    Pane pane;
+    pane.create(800, 500);
+    const std::size_t before = index_statistics::instance().pending();
+    ASSERT_TRUE(pane.kline.add_MainIndex(name + L"本地"));
+    EXPECT_EQ(index_statistics::instance().pending(), before) << "a formula of the tree is not counted";
+    ASSERT_TRUE(pane.kline.add_MainIndex(name));
+    EXPECT_EQ(index_statistics::instance().pending(), before + 1);
+    EXPECT_TRUE(pane.kline.has_CloudIndicator());
+    EXPECT_FALSE(pane.kline.has_CloudFormula()) << "no cloud group was named";
+}
+
+TEST_F(KLineServicesTest, OverlaysAreSelectedNamedAndRemovedBySelection) {
+    Pane pane;
+    pane.create(1000, 600);
+    CK_Block& block = pane.kline;
+    ASSERT_TRUE(block.add_ModalStock(kGoods + 1));
+    ASSERT_TRUE(block.add_ModalStock(kGoods + 2));
+    EXPECT_EQ(block.get_ModalIndex(kGoods + 2), 1);
+    EXPECT_EQ(block.get_ModalIndex(kGoods + 9), -1);
+    std::wstring name = L"unchanged";
+    block.get_ModalName(kGoods + 9, name);
+    EXPECT_EQ(name, L"unchanged");
+    block.get_ModalName(kGoods + 1, name);
+    EXPECT_EQ(name, block.overlays()[0]->data()->get_StockName());
+
+    EXPECT_EQ(block.delete_SelectedModalStock(), 0u) << "nothing selected";
+    block.main_graph()->view()->selected = true;
+    block.indicators()[0]->view()->selected = true;
+    block.select_ModalStock(kGoods + 9);
+    EXPECT_TRUE(block.main_graph()->view()->selected) << "an id not overlaid changes nothing";
+    block.select_ModalStock(kGoods + 2);
+    EXPECT_FALSE(block.main_graph()->view()->selected);
+    EXPECT_FALSE(block.indicators()[0]->view()->selected);
+    EXPECT_FALSE(block.overlays()[0]->view()->selected);
+    EXPECT_TRUE(block.overlays()[1]->view()->selected);
+    EXPECT_EQ(block.delete_SelectedModalStock(), static_cast<std::uint32_t>(kGoods + 2));
+    EXPECT_EQ(block.get_ModalDataList(), std::vector<int>{kGoods + 1});
+}
+
+TEST_F(KLineServicesTest, FormulaLookupsAndRenaming) {
+    Pane pane;
+    pane.create(1000, 600);
+    CK_Block& block = pane.kline;
+    ASSERT_NE(block.find_FormulaGraph(0), nullptr);
+    EXPECT_EQ(block.find_FormulaGraph(2), nullptr);
+    std::vector<std::wstring> names;
+    block.get_MainFormulaNames(names);
+    EXPECT_EQ(names, std::vector<std::wstring>{L"MA"});
+    EXPECT_FALSE(block.has_CloudIndicator());
+
+    CSelf_GraphCore* ma = block.indicators()[0].get();
+    ma->data()->get_refCommodity() = {{kGoods + 5, static_cast<int>(PERIOD_DAY)}};
+    EXPECT_TRUE(block.has_RefCommodity(kGoods + 5, PERIOD_DAY));
+    EXPECT_FALSE(block.has_RefCommodity(kGoods + 5, PERIOD_WEEK));
+    EXPECT_FALSE(block.has_RefCommodity(kGoods + 6, PERIOD_DAY));
+
+    block.rename_Formula(L"MA", L"");
+    EXPECT_EQ(block.get_IndexM(), L"MA,") << "an empty name renames nothing";
+    block.rename_Formula(L"MA", L"EXPMA");
+    EXPECT_EQ(block.get_IndexM(), L"EXPMA,");
+    block.update_Formula(L"EXPMA");
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(block.indicators()[0]->view()->get_Series().empty()) << "the renamed indicator is computed";
+}
+
+// Clicks the tool's cell on the drawing tool bar, shown for the window.
+void klinePickDrawingTool(plat::Window& owner, int type) {
+    CDrawLineTools& bar = CDrawLineTools::instance();
+    for (int group = 0; group <= 8; ++group) {
+        const auto items = CDrawLineTools::tool_List(group, kToolHostKLine);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].command != ID_DRAWLINE_BASE + type) continue;
+            bar.create_Tools(group, &owner, kToolHostKLine);
+            bar.set_Position(true, 1300, 0);
+            const int index = static_cast<int>(i);
+            const plat::Point centre{bar.margin + (index % 3) * 29 + 14, 46 + (index / 3) * 29 + 14};
+            plat::send(bar.window()->handle(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(centre));
+            ASSERT_EQ(bar.selected_DrawingType(), type);
+            return;
+        }
+    }
+    FAIL() << "no cell for type " << type;
+}
+
+TEST_F(KLineServicesTest, APickedToolDrawsOnTheKLineBlockAndDeleteTakesTheLineFirst) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    block.DealCommandMessage(45110);
+    ASSERT_TRUE(block.cross_hair_on);
+    klinePickDrawingTool(pane.window, 1);
+    const plat::Rect r = block.inner_rect;
+    const plat::Point from{r.left + 200, r.top + 150}, to{r.left + 500, r.top + 250};
+    EXPECT_EQ(block.DealStandardMessage(UM_LBUTTONDOWN, pointer(from.x, from.y)), 0);
+    EXPECT_FALSE(block.cross_hair_on) << "a press the tool takes ends the cross-hair";
+    block.DealStandardMessage(UM_MOUSEMOVE, pointer(to.x, to.y));
+    block.DealStandardMessage(UM_LBUTTONUP, pointer(to.x, to.y));
+    ASSERT_EQ(block.line_manager().lines().size(), 1u);
+    EXPECT_EQ(CDrawLineTools::instance().get_SelectedType(), 0) << "the finished line lets the tool go";
+
+    // Grabbed again, the line goes with Delete while the indicator stays.
+    const plat::Point middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    EXPECT_EQ(block.DealStandardMessage(UM_LBUTTONDOWN, pointer(middle.x, middle.y)), 0);
+    block.DealStandardMessage(UM_LBUTTONUP, pointer(middle.x, middle.y));
+    EXPECT_EQ(block.DealStandardMessage(UM_KEYUP, key(46)), 0);
+    EXPECT_TRUE(block.line_manager().lines().empty());
+    EXPECT_EQ(block.indicators().size(), 1u);
+}
+
+TEST_F(KLineServicesTest, AnIndicatorLeavingTakesItsExplanationAlong) {
+    Pane pane;
+    pane.create(1000, 600);
+    CExplainDialog& explain = CExplainDialog::instance();
+    auto shown = [&](const std::wstring& name) { return explain.entries().count(name) != 0; };
+    for (const wchar_t* name : {L"MA", L"VOL", L"MACD"}) explain.set_Indicator({stExplainItem::makeText(L"说明")}, name);
+    explain.show_At({600, 100});
+    ASSERT_TRUE(testkit::pumpUntil([&] { return explain.isVisible(); }));
+    // From the main graph, and from a sub-block changing its indicator.
+    ASSERT_TRUE(pane.kline.delete_Formula(L"MA"));
+    EXPECT_FALSE(shown(L"MA"));
+    const std::wstring kdj = L"KDJ";
+    pane.macd.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(kdj.c_str()));
+    EXPECT_FALSE(shown(L"MACD"));
+    EXPECT_TRUE(shown(L"VOL")) << "the others stay";
+}
+
+TEST_F(KLineServicesTest, ASignalsRangeShowsAtLeastTwentyBarsFromFiveBefore) {
+    Pane pane;
+    pane.create(1000, 600);
+    CK_Data* bars = pane.kline.main_graph()->data();
+    const int count = bars->get_Count();
+    ASSERT_GE(count, 200);
+    auto time_of = [&](int bar) { return static_cast<std::int64_t>(bars->get_FetchData()->items[static_cast<std::size_t>(bar)].time); };
+    struct Case {
+        int start, end;  // bar indexes; -1: a time no bar has
+        int first, last;
+    };
+    const Case cases[] = {
+        {100, 140, 95, 140},    // long: five bars of lead
+        {100, 105, 85, 105},    // short: twenty bars before the end
+        {3, 10, 0, 10},         // not before the first bar
+        {count - 40, -1, count - 45, count - 1},  // an end not held: the newest bar
+    };
+    for (const Case& c : cases) {
+        const std::int64_t end = c.end >= 0 ? time_of(c.end) : 20991231000000000LL;
+        pane.kline.show_Range(L"MA", time_of(c.start), end);
+        EXPECT_EQ(bars->get_FirstIndex(), c.first) << c.start << ".." << c.end;
+        EXPECT_EQ(bars->get_LastIndex(), c.last) << c.start << ".." << c.end;
+    }
+}
+
+TEST_F(KLineServicesTest, ASubBlockDrawsAddedIndicatorsAndDeletesOnlyThoseSelected) {
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& vol = pane.vol;
+    EXPECT_FALSE(vol.add_Graph(L""));
+    ASSERT_TRUE(vol.add_Graph(L"MA"));
+    ASSERT_EQ(vol.added_graphs().size(), 1u);
+    const auto& items = vol.legend()->items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].second->name, L"MA");
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(vol.added_graphs()[0]->view()->get_Series().empty()) << "the added indicator is computed";
+
+    // A click on the added title selects it alone.
+    const plat::Rect r = items[1].second->rect;
+    EXPECT_EQ(vol.DealStandardMessage(UM_LBUTTONUP, pointer(std::min(r.left, r.right) + 4, (r.top + r.bottom) / 2)), 0);
+    EXPECT_TRUE(vol.added_graphs()[0]->view()->selected);
+    EXPECT_FALSE(vol.graph()->view()->selected);
+
+    // Delete with the block's own indicator selected removes nothing.
+    vol.added_graphs()[0]->view()->selected = false;
+    vol.graph()->view()->selected = true;
+    EXPECT_EQ(vol.DealStandardMessage(UM_KEYDOWN, key(46)), 0);
+    EXPECT_EQ(vol.added_graphs().size(), 1u);
+    vol.added_graphs()[0]->view()->selected = true;
+    EXPECT_EQ(vol.DealStandardMessage(UM_KEYDOWN, key(46)), 0);
+    EXPECT_TRUE(vol.added_graphs().empty());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].second->name, L"VOL");
+    EXPECT_FALSE(vol.delete_SelectedGraph());
+
+    // The pane's close button stands in its corner; a pane that cannot be
+    // closed shows none (the frame and grid under it stay).
+    auto corner = [&] {
+        EXPECT_TRUE(pane.window.repaint());
+        return pane.window.grab();
+    };
+    ASSERT_FALSE(vol.close_rect.isEmpty());
+    const plat::Image with_button = corner();
+    vol.closable = false;
+    const plat::Image without = corner();
+    int differing = 0;
+    for (int y = vol.close_rect.top; y < vol.close_rect.bottom; ++y)
+        for (int x = vol.close_rect.left; x < vol.close_rect.right; ++x)
+            differing += with_button.pixelColor(x, y) != without.pixelColor(x, y);
+    EXPECT_GT(differing, 10);
+}
+
+TEST_F(KLineServicesTest, SubBlockChangeMessageRefreshesAndReferences) {
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& macd = pane.macd;
+    // The change message carries the cloud group in wParam; none here.
+    const std::wstring kdj = L"KDJ";
+    EXPECT_EQ(macd.DealCustomizedMessage(45302, 0, reinterpret_cast<std::intptr_t>(kdj.c_str())), 0);
+    EXPECT_EQ(macd.get_BlockName(), kdj);
+    EXPECT_TRUE(macd.get_Data()->cloud_group().empty());
+    const std::wstring group = L"测试组";
+    EXPECT_EQ(macd.DealCustomizedMessage(45302, reinterpret_cast<std::intptr_t>(group.c_str()),
+                                         reinterpret_cast<std::intptr_t>(kdj.c_str())),
+              0);
+    EXPECT_TRUE(macd.get_Data()->cloud_group().empty()) << "the same indicator is not switched again";
+    const std::wstring rsi = L"RSI";
+    macd.DealCustomizedMessage(45302, reinterpret_cast<std::intptr_t>(group.c_str()),
+                               reinterpret_cast<std::intptr_t>(rsi.c_str()));
+    EXPECT_EQ(macd.get_Data()->cloud_group(), group);
+    macd.change_Indicator(L"MACD");
+    EXPECT_TRUE(macd.get_Data()->cloud_group().empty());
+    // A pane made for a cloud group's formula keeps the group from the start.
+    CIndex_Block grouped;
+    grouped.create_Graph(&pane.window, pane.kline.main_graph()->data(), L"云组指标", group);
+    EXPECT_EQ(grouped.get_Data()->cloud_group(), group);
+    EXPECT_EQ(grouped.get_BlockName(), L"云组指标");
+
+    macd.get_Data()->get_refCommodity() = {{kGoods + 3, static_cast<int>(PERIOD_DAY)}};
+    EXPECT_TRUE(macd.has_RefCommodity(kGoods + 3, PERIOD_DAY));
+    EXPECT_FALSE(macd.has_RefCommodity(kGoods + 4, PERIOD_DAY));
+
+    // Refreshing recomputes every pane but the financial analysis one.
+    int computed = 0;
+    auto counter = macd.get_Data()->connect_TypeSignal([&](int) { ++computed; });
+    macd.refresh_Unless_Financial();
+    EXPECT_GT(computed, 0);
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(macd.graph()->view()->get_Series().empty());
+    counter.disconnect();
+}
+
+// The test service's information days are read by the marks as the
+// system's own: kinds from the flags, the day, and the size of the day's list.
+TEST(KLineMineService, DaysServedAsTheMarksReadThem) {
+    testkit::ChartServiceConfig config;
+    config.mine_days = [](int, const std::string& code) {
+        return code == "600000" ? std::vector<std::pair<int, std::string>>{{20100504, "010"}, {20100506, ""}, {20100507, "111"}}
+                                : std::vector<std::pair<int, std::string>>{};
+    };
+    config.mine_items = [](int, const std::string&, const std::string& day) {
+        if (day == "2010-05-04") return std::vector<std::string>{"第一条公告", "第二条较长的一条公告"};
+        return std::vector<std::string>{"公告"};
+    };
+    const testkit::ChartServiceRoutes routes(config);
+    testkit::HttpRequest request;
+    request.query = {{"t", "1"}, {"c", "600000"}};
+    const testkit::HttpResponse answer = routes.mine(request);
+    ASSERT_EQ(answer.status, 200);
+    const std::vector<stMineMark> marks = parse_MineList(answer.body);
+    ASSERT_GE(marks.size(), 3u);
+    struct Case {
+        int date;
+        int kind;  // -1: made by the service, one of the four
+        int width, lines;
+    };
+    const Case cases[] = {{20100504, 2, 10, 2}, {20100506, -1, 2, 1}, {20100507, 4, 2, 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(marks[i].date, c.date);
+        if (c.kind >= 0)
+            EXPECT_EQ(marks[i].kind, c.kind) << c.date;
+        else
+            EXPECT_TRUE(marks[i].kind >= 1 && marks[i].kind <= 4) << int(marks[i].kind);
+        EXPECT_EQ(marks[i].width, c.width) << c.date;
+        EXPECT_EQ(marks[i].lines, c.lines) << c.date;
+    }
+    EXPECT_EQ(index_MineDays(marks).size(), 3u) << "every served day finds its bar";
+    // The day's list page holds as many items as the mark announces.
+    request.query["d"] = "2010-05-04";
+    const std::string page = routes.mineList(request).body;
+    std::size_t items = 0;
+    for (std::size_t at = page.find("<li>"); at != std::string::npos; at = page.find("<li>", at + 1)) ++items;
+    EXPECT_EQ(items, 2u);
+}
+
+}  // namespace

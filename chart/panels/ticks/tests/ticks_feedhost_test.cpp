@@ -1,0 +1,193 @@
+// The tick and price container over the real data path: Feedport starts
+// Feedhost over a seeded installation, which reaches the market simulator;
+// arrivals come to an offscreen page window and go to the container as the
+// panel relays them.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <string>
+
+#include "chart_data_api.h"
+#include "feedport.h"
+#include "panel_codes.h"
+#include "panel_content_data.h"
+#include "pri_by_time.h"
+#include "pri_trade.h"
+#include "pri_trade_data.h"
+#include "qvutility.h"
+#include "system/system.h"
+#include "testkit/marketsim/market_sim.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/world/world.h"
+#include "ticks_fixture.h"
+#include "time_trade.h"
+#include "time_trade_data.h"
+#include "button_unit.h"
+
+namespace tickstest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+namespace world = testkit::world;
+
+class TicksOverFeedhost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { world_ = new world::World(world::WorldConfig::small()); }
+    static void TearDownTestSuite() {
+        delete world_;
+        world_ = nullptr;
+    }
+    static void endDataService() {
+        FeedportFini();
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
+        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
+    }
+    void SetUp() override {
+        testkit::uiApp();
+        endDataService();
+        home_ = testkit::testFolders().home;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
+        const auto seeded = plat::sys::runAndWait(
+            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
+        ASSERT_EQ(seeded.exitCode, 0);
+        fs::copy(testkit::testFolders().testBin / "sys" / "theme.ini", home_ / "sys" / "theme.ini",
+                 fs::copy_options::skip_existing, ec);
+        testkit::marketsim::SimConfig config;
+        // Late in the morning of the last day, so the day already holds
+        // pages of ticks; a simulated minute per second brings new ones.
+        config.start_time = static_cast<std::uint64_t>(world_->tradingDays().back()) * 1000000000ULL + 110000000ULL;
+        config.speed = 60;
+        sim_ = std::make_unique<testkit::marketsim::MarketSim>(*world_, config);
+        ASSERT_TRUE(sim_->start(0));
+        std::ofstream(home_ / "wirelink.ini")
+            << "servers=127.0.0.1:" << sim_->port() << "\nuser=demo\npassword=demo\nauth_type=1\n";
+        oldRoot_ = CQvPathMgr::Instance().GetRootPath();
+        CQvPathMgr::Instance().SetRootPath(home_.string());
+        setChartDataApi(feedportChartDataApi());
+        setTickDataApi(feedportTickDataApi());
+        ASSERT_TRUE(page_.open(198, 700));
+        for (const auto& c : world_->commodities())
+            if (c.kind == world::Kind::AShare && share_ == nullptr) share_ = &c;
+        ASSERT_NE(share_, nullptr);
+    }
+    void TearDown() override {
+        page_.content = nullptr;
+        panel_.reset();
+        endDataService();
+        setChartDataApi(ChartDataApi{});
+        setTickDataApi(TickDataApi{});
+        sim_.reset();
+        CQvPathMgr::Instance().SetRootPath(oldRoot_);
+    }
+    // Pumps until `done`; while the data service signs in, a first request
+    // may go unanswered, so `again` asks anew every few seconds.
+    static bool pumpAsking(const std::function<bool()>& done, const std::function<void()>& again) {
+        for (int i = 0; i < 30; ++i) {
+            if (testkit::pumpUntil(done, 3s)) return true;
+            again();
+        }
+        return done();
+    }
+    CTimeTrade* tickList() const { return dynamic_cast<CTimeTrade*>(panel_->sub_Content()); }
+    int tickCount() const {
+        int c = 0;
+        tickList()->data()->get_Result(c);
+        return c;
+    }
+    std::int64_t tickTime(bool newest) const {
+        int c = 0;
+        const auto w = tickList()->data()->get_Result(c);
+        if (c == 0) return 0;
+        return newest ? w->items.back().time : w->items.front().time;
+    }
+    void shoot(const char* name) {
+        const plat::Image img = page_.picture();
+        ASSERT_FALSE(img.isNull());
+        EXPECT_TRUE(img.save(shot_Folder() / name));
+    }
+
+    static world::World* world_;
+    fs::path home_;
+    std::string oldRoot_;
+    std::unique_ptr<testkit::marketsim::MarketSim> sim_;
+    TicksPage page_;
+    std::unique_ptr<CPriByTime> panel_;
+    const world::Commodity* share_ = nullptr;
+};
+
+world::World* TicksOverFeedhost::world_ = nullptr;
+
+TEST_F(TicksOverFeedhost, TickListPagesBackAndFollowsPriceTableShowsTheDay) {
+    panel_ = std::make_unique<CPriByTime>();
+    ASSERT_TRUE(panel_->Create(&page_));
+    page_.content = panel_.get();
+    panel_->SetRect({0, 0, 198, 700});
+    panel_->RecvLinkInfo({share_->id, 0});
+    ASSERT_NE(tickList(), nullptr);
+    const int page = tickList()->page();
+    ASSERT_GT(page, 10);
+
+    // The newest page of the day's ticks.
+    ASSERT_TRUE(pumpAsking([&] { return tickCount() == page; }, [&] { tickList()->data()->fetch_Data(false); }))
+        << tickCount() << " of " << page;
+    EXPECT_TRUE(tickList()->data()->following());
+
+    // New ticks of the running day arrive and the list follows them.
+    const std::int64_t newest = tickTime(true);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return tickTime(true) > newest; }, 60s));
+    EXPECT_TRUE(std::any_of(page_.arrivals.begin(), page_.arrivals.end(),
+                            [](const TicksPage::Arrival& a) { return a.id == UM_DEALDATACOMING; }));
+    shoot("ticks_feedhost_ticks.png");
+
+    // Page Up: a full page of older ticks, no longer following.
+    const std::int64_t first = tickTime(false);
+    EXPECT_EQ(tickList()->keydown(plat::VK_PRIOR), 0);
+    EXPECT_FALSE(tickList()->data()->following());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return tickCount() == page && tickTime(true) <= first; }, 30s))
+        << tickCount();
+    EXPECT_LT(tickTime(false), first);
+    // Page Down back to the newest and once more: following again.
+    for (int i = 0; i < 20 && !tickList()->data()->following(); ++i) {
+        const std::int64_t shown = tickTime(false);
+        tickList()->keydown(plat::VK_NEXT);
+        testkit::pumpUntil([&] { return tickList()->data()->following() || tickTime(false) != shown; }, 10s);
+    }
+    EXPECT_TRUE(tickList()->data()->following());
+
+    // The price table tab: the day's price statistics, every traded volume
+    // split into its sell and buy sides.
+    const plat::Point price_tab = panel_->tab_Buttons()[1]->rect.center();
+    WINDOWS_MSG click;
+    click.x = price_tab.x;
+    click.y = price_tab.y;
+    panel_->DealStandardMessage(UM_LBUTTONDOWN, click);
+    auto* table = dynamic_cast<CPriTrade*>(panel_->sub_Content());
+    ASSERT_NE(table, nullptr);
+    int count = 0;
+    ASSERT_TRUE(pumpAsking([&] { return table->data()->get_Records(count) != nullptr; },
+                           [&] { table->data()->fetch_Data(false); }));
+    const stPriceLevel* levels = table->data()->get_Records(count);
+    ASSERT_GT(count, 1);
+    std::int64_t sum = 0;
+    bool both_sides = false;
+    for (int i = 0; i < count; ++i) {
+        sum += levels[i].volume();
+        both_sides = both_sides || (levels[i].sell > 0 && levels[i].buy > 0);
+        if (i > 0) EXPECT_GT(levels[i].price, levels[i - 1].price);
+    }
+    EXPECT_EQ(sum, table->data()->total_Volume());
+    EXPECT_TRUE(both_sides);
+    shoot("ticks_feedhost_prices.png");
+}
+
+}  // namespace
+}  // namespace tickstest
