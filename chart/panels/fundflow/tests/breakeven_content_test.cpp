@@ -161,21 +161,33 @@ TEST_F(BreakevenContentPage, RefreshesOnItsTimerAndRestartsItOnAGoodsChange) {
     EXPECT_EQ(later->graph()->timer()->GetPeriod(), kFundFlowRefreshMs);
 }
 
-TEST_F(BreakevenContentPage, WithheldAndGarbledOrderAnswersShowTheirStatus) {
+TEST_F(BreakevenContentPage, WithheldAndGarbledAnswersShowTheirStatus) {
     const struct {
+        int graph;
+        const char* document;
         bool withhold;
         const wchar_t* status;
-    } cases[] = {{true, L"网络异常！"}, {false, L"数据获取异常！"}};
+    } cases[] = {{11, "/other/client/order_1.ashx", true, L"网络异常！"},
+                 {11, "/other/client/order_1.ashx", false, L"数据获取异常！"},
+                 {12, "/kmr/stocksdeals.ashx", true, L"网络异常！"},
+                 {12, "/kmr/stocksdeals.ashx", false, L"数据获取异常！"}};
     for (const auto& c : cases) {
         auto content = makeContent({0, 0, 340, 400});
+        content->change_Graph(c.graph);
+        if (c.withhold) routes_.withhold(c.document, true);
+        else routes_.garble(c.document, true);
         content->RecvLinkInfo({7, 0});
-        content->change_Graph(11);
-        if (c.withhold) routes_.withhold("/other/client/order_1.ashx", true);
-        else routes_.garble("/other/client/order_1.ashx", true);
         arriveAt(*content);
-        EXPECT_EQ(content->graph()->view()->status_Text(), c.status);
-        routes_.withhold("/other/client/order_1.ashx", false);
-        routes_.garble("/other/client/order_1.ashx", false);
+        EXPECT_EQ(content->graph()->view()->status_Text(), c.status) << c.document;
+        routes_.withhold(c.document, false);
+        routes_.garble(c.document, false);
+        // A good answer afterwards is shown.
+        content->graph()->on_Timer();
+        arriveAt(*content);
+        if (auto* flow = dynamic_cast<CFundFlow_View*>(content->graph()->view()))
+            EXPECT_EQ(flow->flow_Rows().size(), 12u);
+        else
+            EXPECT_EQ(content->graph()->view()->rows().size(), 5u);
     }
 }
 
