@@ -12,10 +12,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "breakeven_data.h"
+#include "chart_data_api.h"
 
 namespace {
 
@@ -56,6 +56,7 @@ FundFlowBenchFile& benchFile() {
 
 void BM_FundFlowCacheRead(benchmark::State& state) {
     const std::string file = benchFile().file.string();
+    setChartDataApi(ChartDataApi{});  // no data service is started
     for (auto _ : state) {
         CBreakeven_Data data(nullptr);
         data.load_BinFile(file);
@@ -68,8 +69,10 @@ BENCHMARK(BM_FundFlowCacheRead)->Unit(benchmark::kMillisecond);
 void BM_FundFlowFileBytes(benchmark::State& state) {
     const std::string file = benchFile().file.string();
     for (auto _ : state) {
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         benchmark::DoNotOptimize(bytes.data());
     }
 }

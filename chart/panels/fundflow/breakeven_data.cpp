@@ -10,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -192,18 +191,22 @@ bool CBreakeven_Data::fetch_Data(int kind, int data_type) {
 }
 
 bool CBreakeven_Data::load_BinFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return true;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return false;
+    records_.reserve(records_.size() + bytes.size() / kFundFlowDayRecordSize);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t at = 0; at + kFundFlowDayRecordSize <= bytes.size(); at += kFundFlowDayRecordSize)
         records_.push_back(read_FundFlowDayRecord(data + at));
     return true;
 }
 
-bool CBreakeven_Data::parse_FundFlow() {
-    const std::string answer = strip_Jsonp(get_Text());
+bool parse_FundFlowText(const std::string& text, int kind, std::vector<stFundFlowItem>& records) {
+    const std::string answer = strip_Jsonp(text);
     if (answer.empty()) return false;
     boost::property_tree::ptree root;
     try {
@@ -217,7 +220,7 @@ bool CBreakeven_Data::parse_FundFlow() {
     for (const auto& [name, child] : root) {
         (void)name;
         std::optional<std::int64_t> key;
-        if (kind_ == 2) {
+        if (kind == 2) {
             key = wholeInteger(without(child.get<std::string>("Time", ""), ':'));
             if (!key || *key < 930 || *key > 1459) continue;
         } else {
@@ -241,15 +244,17 @@ bool CBreakeven_Data::parse_FundFlow() {
         item.main_out = v[5] + v[6];
         item.retail_out = v[7] + v[8];
         item.other = v[9];
-        if (kind_ == 1 && !records_.empty() && records_.back().key == item.key) {
-            item.key = records_.back().key;
-            records_.back() = item;
+        if (kind == 1 && !records.empty() && records.back().key == item.key) {
+            item.key = records.back().key;
+            records.back() = item;
         } else {
-            records_.push_back(item);
+            records.push_back(item);
         }
     }
     return true;
 }
+
+bool CBreakeven_Data::parse_FundFlow() { return parse_FundFlowText(get_Text(), kind_, records_); }
 
 std::optional<stFundFlowItem> CBreakeven_Data::get_LastData() const {
     if (records_.empty()) return std::nullopt;

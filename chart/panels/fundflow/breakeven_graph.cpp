@@ -106,7 +106,10 @@ void CBreakeven_Graph::on_Timer() {
 }
 
 void CBreakeven_Graph::on_DataComing(std::intptr_t wparam) {
-    if (data_) data_->accept_Answer(wparam);
+    if (!data_ || data_->accept_Answer(wparam) || wparam != data_->get_RequestNumber()) return;
+    // The latest fund-flow answer could not be read: a view that has shown
+    // nothing yet says so instead of waiting on.
+    if (auto* flow = dynamic_cast<CFundFlow_View*>(view_.get())) flow->show_Failure(data_->get_Text().empty());
 }
 
 int CBreakeven_Graph::on_LButtonDown(int x, int y) {

@@ -83,35 +83,35 @@ void CBreakeven_View::update_Data() {
     if (host_) host_->invalidate(view_area_);
 }
 
-bool CBreakeven_View::parse_Data() {
-    if (data_ == nullptr) return false;
-    const std::string answer = data_->get_Text();
-    if (answer.empty()) {
-        status_ = L"网络异常！";
-        return false;
-    }
+int parse_BreakevenText(const std::string& text, std::map<int, std::vector<ViewRow>>& groups) {
+    if (text.empty()) return 1;
     boost::property_tree::ptree root;
     try {
-        std::istringstream in(answer);
+        std::istringstream in(text);
         boost::property_tree::read_json(in, root);
     } catch (const boost::property_tree::ptree_error&) {
-        status_ = L"数据获取异常！";
-        return false;
+        return 2;
     }
-    groups_.clear();
+    groups.clear();
     try {
         const auto& loss = root.get_child("Data.losedata");
-        if (loss.empty()) return false;
-        groups_[2] = breakevenRows(loss);
-        groups_[1] = breakevenRows(root.get_child("Data.earndata"));
+        if (loss.empty()) return 3;
+        groups[2] = breakevenRows(loss);
+        groups[1] = breakevenRows(root.get_child("Data.earndata"));
     } catch (const boost::property_tree::ptree_error&) {
         // A missing loss list, or a loss element without a key, leaves no
-        // group; a broken profit list keeps the loss group (each group is
-        // stored only once it was read whole).
-        status_ = L"数据获取异常！";
-        return false;
+        // group; a broken profit list keeps the loss group.
+        return 2;
     }
-    return true;
+    return 0;
+}
+
+bool CBreakeven_View::parse_Data() {
+    if (data_ == nullptr) return false;
+    const int result = parse_BreakevenText(data_->get_Text(), groups_);
+    if (result == 1) status_ = L"网络异常！";
+    if (result == 2) status_ = L"数据获取异常！";
+    return result == 0;
 }
 
 void CBreakeven_View::build_Rows() {

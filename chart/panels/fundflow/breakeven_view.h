@@ -7,9 +7,16 @@
 // Threads: UI thread only.
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "financial_view.h"
+
+// Reads an order-service answer into its groups (2 loss, 1 profit): 0 when
+// read whole, 1 for an empty answer ("网络异常！"), 2 for an unreadable one
+// or a missing list or key ("数据获取异常！"), 3 for an empty loss list.
+// A group is stored only once it was read whole.
+int parse_BreakevenText(const std::string& text, std::map<int, std::vector<ViewRow>>& groups);
 
 class CBreakeven_View : public CFinancial_View {
 public:

@@ -169,6 +169,12 @@ void CFundFlow_View::build_Bars() {
     for (auto& bar : bars_) bar.ratio = max > 0 ? static_cast<float>(bar.amount / max) : 0.0f;
 }
 
+void CFundFlow_View::show_Failure(bool transfer_failed) {
+    if (!flow_rows_.empty()) return;
+    status_ = transfer_failed ? L"网络异常！" : L"数据获取异常！";
+    if (host_) host_->invalidate(view_area_);
+}
+
 std::wstring CFundFlow_View::summary_Text(const stFlowItem& item) const {
     if (item.label == L"占成交比:") {
         if (!std::isfinite(item.amount)) return L"--";

@@ -46,6 +46,10 @@ public:
     const std::vector<ViewRow>& flow_Rows() const { return flow_rows_; }
     const std::vector<ViewRow>& inflow_Rows() const { return inflow_rows_; }
     const std::vector<ViewRow>& outflow_Rows() const { return outflow_rows_; }
+    // An answer that could not be read: while the view has shown nothing
+    // yet, its status says why ("网络异常！" for a failed transfer,
+    // "数据获取异常！" for an unreadable answer).
+    void show_Failure(bool transfer_failed);
     // The summary value as shown ("净流入:" amount, "占成交比:" percentage).
     std::wstring summary_Text(const stFlowItem& item) const;
 

@@ -15,6 +15,8 @@
 #include "panelmanager/content_factory.h"
 #include "qv_timer.h"
 #include "testkit/support/wait_for.h"
+#include "time_chart_data.h"
+#include "time_sub_block.h"
 
 namespace {
 
@@ -159,21 +161,33 @@ TEST_F(BreakevenContentPage, RefreshesOnItsTimerAndRestartsItOnAGoodsChange) {
     EXPECT_EQ(later->graph()->timer()->GetPeriod(), kFundFlowRefreshMs);
 }
 
-TEST_F(BreakevenContentPage, WithheldAndGarbledOrderAnswersShowTheirStatus) {
+TEST_F(BreakevenContentPage, WithheldAndGarbledAnswersShowTheirStatus) {
     const struct {
+        int graph;
+        const char* document;
         bool withhold;
         const wchar_t* status;
-    } cases[] = {{true, L"网络异常！"}, {false, L"数据获取异常！"}};
+    } cases[] = {{11, "/other/client/order_1.ashx", true, L"网络异常！"},
+                 {11, "/other/client/order_1.ashx", false, L"数据获取异常！"},
+                 {12, "/kmr/stocksdeals.ashx", true, L"网络异常！"},
+                 {12, "/kmr/stocksdeals.ashx", false, L"数据获取异常！"}};
     for (const auto& c : cases) {
         auto content = makeContent({0, 0, 340, 400});
+        content->change_Graph(c.graph);
+        if (c.withhold) routes_.withhold(c.document, true);
+        else routes_.garble(c.document, true);
         content->RecvLinkInfo({7, 0});
-        content->change_Graph(11);
-        if (c.withhold) routes_.withhold("/other/client/order_1.ashx", true);
-        else routes_.garble("/other/client/order_1.ashx", true);
         arriveAt(*content);
-        EXPECT_EQ(content->graph()->view()->status_Text(), c.status);
-        routes_.withhold("/other/client/order_1.ashx", false);
-        routes_.garble("/other/client/order_1.ashx", false);
+        EXPECT_EQ(content->graph()->view()->status_Text(), c.status) << c.document;
+        routes_.withhold(c.document, false);
+        routes_.garble(c.document, false);
+        // A good answer afterwards is shown.
+        content->graph()->on_Timer();
+        arriveAt(*content);
+        if (auto* flow = dynamic_cast<CFundFlow_View*>(content->graph()->view()))
+            EXPECT_EQ(flow->flow_Rows().size(), 12u);
+        else
+            EXPECT_EQ(content->graph()->view()->rows().size(), 5u);
     }
 }
 
@@ -194,6 +208,24 @@ TEST_F(BreakevenContentPage, IndicatorSourceFetchesMinutesOrDays) {
         source->on_DataComing();
     }
     EXPECT_EQ(served("/kmrdata/600007.bin"), 1);
+}
+
+TEST_F(BreakevenContentPage, TimeShareFundFlowPaneFetchesMinutesAndFollowsItsGoods) {
+    CTimeChartData minutes(&host_);
+    CTimeSubBlock pane;
+    pane.create_SubBlock(&host_, L"机构筹码", &minutes);
+    pane.set_StockId(7);
+    ASSERT_NE(pane.fund_Flow(), nullptr);
+    EXPECT_EQ(pane.fund_Flow()->goods_Id(), 7u);
+    ASSERT_FALSE(service_.calls.empty());
+    EXPECT_EQ(service_.calls.back().url, server_.baseUrl() + "/kmr/stockmins.ashx?code=600007&callback=callback");
+    ASSERT_TRUE(service_.answerLatest());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !host_.arrivals.empty(); }));
+    EXPECT_EQ(pane.DealCustomizedMessage(45432, 7, 0), -1);
+    pane.set_StockId(8);
+    ASSERT_NE(pane.fund_Flow(), nullptr);
+    EXPECT_EQ(pane.fund_Flow()->goods_Id(), 8u);
+    EXPECT_EQ(service_.calls.back().url, server_.baseUrl() + "/kmr/stockmins.ashx?code=000008&callback=callback");
 }
 
 TEST_F(BreakevenContentPage, PanelPicture) {

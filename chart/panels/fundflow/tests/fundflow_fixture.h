@@ -21,6 +21,7 @@
 #include "fund_flow_services.h"
 #include "fundflow_routes.h"
 #include "http_server.h"
+#include "quantcore/data/data_api.h"
 #include "qvutility.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -134,6 +135,8 @@ class FundFlowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::uiApp();
+        // Indicator panes compute offline: no data service is started.
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
         home_ = testkit::testFolders().home;
         old_root_ = CQvPathMgr::Instance().GetRootPath();
         CQvPathMgr::Instance().SetRootPath(home_.string());
