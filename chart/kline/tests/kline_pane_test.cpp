@@ -409,7 +409,8 @@ struct RecordedKlineHooks {
         hooks.edit_Formula = [this](const std::wstring& name) { calls.push_back(L"edit " + name); };
         set_KlineBlockHooks(std::move(hooks));
     }
-    ~RecordedKlineHooks() { set_KlineBlockHooks({}); }
+    ~RecordedKlineHooks() { set_KlineBlockHooks(saved); }
+    KlineBlockHooks saved = kline_BlockHooks();
 };
 
 TEST_F(KLinePaneTest, IndicatorDeleteCommandsKeepTheirKindsAndTheChangeMessageAddsOne) {

@@ -358,11 +358,18 @@ TEST(LegendTipUrl, NameCutAtItsBracketAndEscapedAsGbk) {
 
 class KLineLegendTest : public KLineRangeTest {
 protected:
+    // The chart library registers hooks of its own when it loads; each test
+    // leaves them as it found them.
+    void SetUp() override {
+        KLineRangeTest::SetUp();
+        saved_hooks_ = kline_BlockHooks();
+    }
     void TearDown() override {
-        set_KlineBlockHooks({});
+        set_KlineBlockHooks(saved_hooks_);
         if (cloud_ != nullptr) CFormulaTree::instance()->RemoveFormula(cloud_);
         KLineRangeTest::TearDown();
     }
+    KlineBlockHooks saved_hooks_;
     // A cloud copy of MA, named so no other test meets it.
     void addCloudFormula() {
         const CFormula* ma = CFormulaTree::instance()->GetFoumulaByName(L"MA");
@@ -676,12 +683,15 @@ private:
 };
 
 TEST_F(KLineLegendTest, TheRatingGraphComesThroughItsHookOnDayChartsOnly) {
+    KlineBlockHooks none = kline_BlockHooks();
+    none.create_RatingGraph = nullptr;
+    set_KlineBlockHooks(none);
     RangePane pane;
     pane.create();
     EXPECT_EQ(pane.block.DealCustomizedMessage(45452, 0, 0), -1);
     EXPECT_EQ(pane.block.rating_graph(), nullptr) << "nothing registered, nothing made";
     RecordingRatingLog log;
-    KlineBlockHooks hooks;
+    KlineBlockHooks hooks = none;
     hooks.create_RatingGraph = [&log](CK_Block&) { return std::make_unique<RecordingRatingGraph>(log); };
     set_KlineBlockHooks(hooks);
     EXPECT_EQ(pane.block.DealCustomizedMessage(45452, 0, 0), -1);

@@ -372,7 +372,8 @@ TEST_F(MenuFixture, ButtonsAnchorsAndListEntriesSendTheirCommand) {
     // The list's icon: the common-formula dialog for favourites, "更多..."
     // for the bought cloud indicators.
     std::vector<std::wstring> dialogs;
-    KlineBlockHooks hooks;
+    const KlineBlockHooks saved = kline_BlockHooks();
+    KlineBlockHooks hooks = saved;
     hooks.show_CommonFormula = [&](const std::wstring& name) { dialogs.push_back(name); };
     set_KlineBlockHooks(hooks);
     list->set_Entries(0, {});
@@ -387,7 +388,7 @@ TEST_F(MenuFixture, ButtonsAnchorsAndListEntriesSendTheirCommand) {
     menu->on_LButtonUp(centre(list->icon_Rect()).x, centre(list->icon_Rect()).y);
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].l, L"更多...");
-    set_KlineBlockHooks({});
+    set_KlineBlockHooks(saved);
 
     // Disabled, the menu takes no click.
     menu->enabled = false;
