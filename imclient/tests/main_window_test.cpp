@@ -34,7 +34,10 @@
 #include "edit.h"
 #include "text_label.h"
 #include "ui/conversation_window.h"
+#include "ui/capture_window.h"
+#include "ui/live_room_hooks.h"
 #include "ui/input.h"
+#include "ui/key_filter.h"
 #include "ui/message.h"
 #include "app/qirvo_im_client_app.h"
 #include "text/text.h"
@@ -412,6 +415,82 @@ TEST_F(MainWindowTest, CopyDataOpensChatsOnlyFromTheTerminal) {
     EXPECT_FALSE(chatWithCarol()) << "another window's request is dropped";
     window_->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(terminal_->handle()), reinterpret_cast<plat::LParam>(&record));
     EXPECT_TRUE(pumpUntil(chatWithCarol));
+}
+
+TEST_F(MainWindowTest, RoomRequestsAndStockSharingReachTheRoomWindows) {
+    std::vector<RoomRequest> created;
+    int shares = 0;
+    LiveRoomHooks hooks;
+    hooks.createFromRequest = [&created](const RoomRequest& r) { created.push_back(r); };
+    hooks.showStockShare = [&shares] { ++shares; };
+    SetLiveRoomHooks(hooks);
+    struct Row {
+        int type;
+        const wchar_t* context;
+        const wchar_t* permissions;  // null: no room is made
+    } rows[] = {
+        {6, L"{name:room1,username:carol,type:1}", L"100"},
+        {6, L"{name:room1,username:carol,type:1,permissions:5}", L"5"},
+        {6, L"{name:,username:carol,type:1}", nullptr},
+        {6, L"{name:room1,username:carol}", nullptr},
+        {6, L"name:room1,username:carol,type:1", nullptr},
+        {7, L"{name:room1,username:carol,type:1}", nullptr},
+    };
+    auto send = [this](int type, const std::wstring& context) {
+        const std::string request = EncodeCopyData(type, context);
+        plat::CopyDataStruct record{0, static_cast<std::uint32_t>(request.size()), request.data()};
+        window_->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(terminal_->handle()),
+                          reinterpret_cast<plat::LParam>(&record));
+    };
+    open(L"alice", L"alice-cookie");
+    send(6, rows[0].context);
+    EXPECT_TRUE(created.empty()) << "requests before the sign-on are dropped";
+    ASSERT_TRUE(signedOn());
+    for (const Row& row : rows) {
+        created.clear();
+        send(row.type, row.context);
+        if (!row.permissions) {
+            EXPECT_TRUE(created.empty()) << plat::text::toUtf8(row.context);
+            continue;
+        }
+        ASSERT_EQ(created.size(), 1u) << plat::text::toUtf8(row.context);
+        EXPECT_EQ(created[0].name, L"room1");
+        EXPECT_EQ(created[0].username, L"carol");
+        EXPECT_EQ(created[0].permissions, row.permissions);
+    }
+    window_->dispatch(UM_IMSHARESTOCKS);
+    EXPECT_EQ(shares, 1);
+    SetLiveRoomHooks({});
+    window_->dispatch(UM_IMSHARESTOCKS);  // nothing installed: nothing happens
+}
+
+TEST_F(MainWindowTest, AltShiftXOpensTheCaptureUnlessALiveRoomIsInFront) {
+    plat::Window room;
+    ASSERT_TRUE(room.create(nullptr, plat::Rect::fromSize(0, 0, 50, 40), plat::ws::Frameless));
+    LiveRoomHooks hooks;
+    hooks.isRoomWindow = [&room](plat::Handle h) { return h == room.handle(); };
+    SetLiveRoomHooks(hooks);
+    open(L"nobody", L"");
+    ui::CCatchScreenDlg& capture = ui::GetCatchScreenDlg();
+    capture.hide();
+    auto altShiftX = [](plat::Window& target) {
+        plat::playKey(target, plat::VK_MENU, true);
+        plat::playKey(target, plat::VK_SHIFT, true);
+        plat::playKey(target, 'X', true);
+        plat::playKey(target, 'X', false);
+        plat::playKey(target, plat::VK_SHIFT, false);
+        plat::playKey(target, plat::VK_MENU, false);
+    };
+    altShiftX(room);
+    EXPECT_FALSE(capture.exists() && capture.isVisible()) << "a live room keeps its keys";
+    plat::playKey(*window_, 'X', true);
+    plat::playKey(*window_, 'X', false);
+    EXPECT_FALSE(capture.exists() && capture.isVisible()) << "X alone is only a letter";
+    altShiftX(*window_);
+    EXPECT_TRUE(capture.exists() && capture.isVisible());
+    capture.Cancel();
+    EXPECT_FALSE(capture.isVisible());
+    SetLiveRoomHooks({});
 }
 
 TEST_F(MainWindowTest, AddGroupAndAddFriendDialogs) {

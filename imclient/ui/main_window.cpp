@@ -46,6 +46,10 @@
 #include "ui/profile_dialog.h"
 #include "ui/passport_login.h"
 #include "ui/main_window_texts.h"
+#include "ui/capture_window.h"
+#include "ui/live_room_hooks.h"
+#include "ui/key_filter.h"
+#include "ui/input.h"
 #include "ui/message.h"
 
 using TalvorMenu = ::menu::CTalvorMenu;
@@ -379,8 +383,35 @@ bool CQirvoIMClientDlg::onInitDialog() {
 
     ResetMainWindow();
     StartChatCore();
+    // Alt+Shift+X: an application-wide key, not a desktop grab, so it
+    // works while a window of this client has the keyboard.
+    captureKeyFilter_ = plat::addKeyFilter([this](const plat::KeyStroke& k) {
+        return OnCaptureKey(k.target, k.vk, k.down, k.repeat);
+    });
     SignOn();
     return true;
+}
+
+bool CQirvoIMClientDlg::OnCaptureKey(plat::Window* target, int vk, bool down, bool repeat) {
+    // The modifiers as the window system knows them, or as their own key
+    // strokes told (keys played to a window carry no modifier state).
+    if (vk == plat::VK_MENU) altHeld_ = down;
+    if (vk == plat::VK_SHIFT) shiftHeld_ = down;
+    if (vk != 'X' || !down || repeat) return false;
+    const bool alt = altHeld_ || plat::isKeyDown(plat::VK_MENU);
+    const bool shift = shiftHeld_ || plat::isKeyDown(plat::VK_SHIFT);
+    if (!alt || !shift || plat::isKeyDown(plat::VK_CONTROL)) return false;
+    plat::Window* top = target;
+    while (top && top->parent() && (top->style() & plat::ws::Child)) top = top->parent();
+    OnHotKey(kCaptureHotKeyId, top);
+    return true;
+}
+
+void CQirvoIMClientDlg::OnHotKey(int id, plat::Window* foreground) {
+    if (id != kCaptureHotKeyId) return;
+    const LiveRoomHooks& rooms = GetLiveRoomHooks();
+    if (foreground && rooms.isRoomWindow && rooms.isRoomWindow(foreground->handle())) return;
+    ui::GetCatchScreenDlg().ShowCapture(nullptr);
 }
 
 void CQirvoIMClientDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs&) {
@@ -1257,7 +1288,11 @@ void CQirvoIMClientDlg::OnCopyData(plat::Handle sender, const plat::CopyDataStru
             if (request.username.empty()) return;
             const std::wstring jid = UserNameToJid(request.username, GetCurrentServer());
             OpenImWithUser(plat::text::toUtf8(jid), GetCurrentAccount());
+            return;
         }
+        if (request.name.empty() || request.username.empty() || request.type.empty()) return;
+        if (request.permissions.empty()) request.permissions = L"100";
+        if (const auto& create = GetLiveRoomHooks().createFromRequest) create(request);
     } catch (const std::exception& e) {
         purple_debug_error("CQirvoIMClientDlg", "copy data: %s\n", e.what());
     }
@@ -1291,6 +1326,9 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
             return 1;
         }
         case UM_IMQUIT: destroy(); return 0;
+        case UM_IMSHARESTOCKS:
+            if (const auto& share = GetLiveRoomHooks().showStockShare) share();
+            return 0;
         case UM_IMSHOW:
             show(plat::ShowCommand::Restore);
             bringToFront();
@@ -1315,6 +1353,8 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
             if (m.wparam == kCountdownTimer) OnTimerTick();
             break;
         case plat::WM_DESTROY:
+            if (captureKeyFilter_) plat::removeKeyFilter(captureKeyFilter_);
+            captureKeyFilter_ = 0;
             ShutdownChatCore();
             SetMainWindowServices(nullptr);
             CloseToolWindows();

@@ -160,6 +160,9 @@ public:
     CViewBuddyInfoDlg* ContactInfoWindow(const std::wstring& userName) const;
     // The own profile window (a hidden one is made again) for the user.
     void ShowMyProfile(const std::wstring& userName);
+    // The capture hot key (WM_HOTKEY): the capture window unless a live
+    // room's window is in front.
+    void OnHotKey(int id, plat::Window* foreground);
     CModifyUserInfoDlg* ProfileWindow() const { return profile_.get(); }
     // "版本:" and the version, then the copyright line.
     std::wstring AboutText() const;
@@ -227,6 +230,8 @@ private:
     // Reports a terminal request to the chat-room log server.
     void LogChatRoomRequest(const std::wstring& context, const RoomRequest& request);
     void PostToTerminal(std::uint32_t id, plat::WParam w = 0, plat::LParam l = 0);
+    // Alt+Shift+X anywhere in the client.
+    bool OnCaptureKey(plat::Window* target, int vk, bool down, bool repeat);
 
     std::vector<std::string> args_;
     bool standalone_;
@@ -281,6 +286,9 @@ private:
     std::vector<CValidateMsgDlg*> validations_;  // owned by toolWindows_
     CDebugDlg* debug_ = nullptr;
     bool debugSinkInstalled_ = false;
+    int captureKeyFilter_ = 0;
+    bool altHeld_ = false;
+    bool shiftHeld_ = false;
 };
 
 // Installs the factory that makes the main window at start-up.
