@@ -47,7 +47,7 @@ void CCatchScreenDlg::SetSelection(const plat::Rect& r) {
 
 bool CCatchScreenDlg::TakeSelection() {
     if (selection_.width() <= 0 || selection_.height() <= 0 || desktop_.isNull()) return false;
-    const std::filesystem::path folder = folder_.empty() ? GetTempFolder() : folder_;
+    const std::filesystem::path folder = Folder();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     // A fresh file of our own: nothing that already lies there is reused.
@@ -63,6 +63,8 @@ bool CCatchScreenDlg::TakeSelection() {
     Finish(plat::text::fromUtf8(file.string()), 1);
     return true;
 }
+
+std::filesystem::path CCatchScreenDlg::Folder() const { return folder_.empty() ? GetTempFolder() : folder_; }
 
 void CCatchScreenDlg::Cancel() { Finish(std::wstring(), 0); }
 

@@ -36,6 +36,7 @@ public:
     void Cancel();
     // Where pictures go; the client's temporary folder unless set.
     void SetFolder(const std::filesystem::path& folder) { folder_ = folder; }
+    std::filesystem::path Folder() const;
 
     // (picture file path, send flag).
     signal2<const std::wstring&, int> captureFinished;
