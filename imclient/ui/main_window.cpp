@@ -48,6 +48,8 @@
 #include "ui/main_window_texts.h"
 #include "ui/capture_window.h"
 #include "ui/live_room_hooks.h"
+#include "ui/follow_page.h"
+#include "net/cookie_manager.h"
 #include "ui/key_filter.h"
 #include "ui/input.h"
 #include "ui/message.h"
@@ -235,6 +237,9 @@ void CQirvoIMClientDlg::PostToTerminal(std::uint32_t id, plat::WParam w, plat::L
 }
 
 void CQirvoIMClientDlg::OnCreateControls() {
+    // The follow page's lists are windows: they come with the dialog's.
+    follow_ = std::make_unique<CFollowPage>();
+    follow_->Create(*this);
     statusLine_ = colouredLabel(L"MainWindow::txtAccount", 1 | 2 | 4, 10, 142, 10, 18, kWhite);
     statusLine_->font = std::make_unique<plat::Font>(arialBold14());
     statusLine_->textAlign = 0;  // centred
@@ -355,6 +360,11 @@ bool CQirvoIMClientDlg::onInitDialog() {
     invalidate();
     ReadCommandLine();
     CreateTrees();
+    follow_->openBlog = [this](std::uint64_t id) {
+        PostToTerminal(UM_IMOPENBLOG, static_cast<plat::WParam>(id >> 32), static_cast<plat::LParam>(id & 0xFFFFFFFFu));
+    };
+    follow_->showContactInfo = [this](const std::wstring& user) { ShowContactInfo(user); };
+    follow_->refreshLists = [this] { dispatch(UM_REFRESHFOLLOWLISTS); };
 
     // The buttons' actions: each click runs one operation of the window.
     struct Action {
@@ -618,6 +628,12 @@ void CQirvoIMClientDlg::OnConnectButton() {
     }
 }
 
+void CQirvoIMClientDlg::RefreshFollowLists() {
+    if (!follow_ || GetCookieManager().CookieLine().empty()) return;
+    follow_->RequestFollowers();
+    follow_->RequestFollowings();
+}
+
 void CQirvoIMClientDlg::OnSignedOn() {
     state_ = kSignedOn;
     UpdateAccountArea(true);
@@ -643,11 +659,15 @@ void CQirvoIMClientDlg::OnSignedOn() {
     // server by the stand-alone client, left by the launcher otherwise.
     if (standalone_) {
         const CTalvorAccount& account = CTalvorAccount::Instance();
-        StartPassportLogin(account.GetUserName(), account.GetPassword(), [](const std::wstring&, int value) {
+        const plat::Handle self = handle();
+        StartPassportLogin(account.GetUserName(), account.GetPassword(), [self, this](const std::wstring&, int value) {
             purple_debug_info("Cookie", value ? "passport login succeeded\n" : "passport login refused\n");
+            if (value && plat::Window::fromHandle(self) == this) RefreshFollowLists();
         });
     } else if (!LoadCookiesFromTokenFile(plat::sys::programFolder(), L"token.dat")) {
         purple_debug_error("Cookie Error:", "Load token.dat failed.\n");
+    } else {
+        follow_->RequestFollowings();
     }
 }
 
@@ -744,6 +764,11 @@ void CQirvoIMClientDlg::ResetMainWindow() {
     items_.clear();
     for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_})
         if (t->exists()) t->hide();
+    if (follow_) {
+        follow_->ClearFollowers();
+        follow_->ClearFollowings();
+        follow_->Show(false);
+    }
     for (ui::CTalvorPushButtonEx* t : tabs_) {
         t->SetCheck(false);
         t->SetVisible(false);
@@ -785,6 +810,7 @@ void CQirvoIMClientDlg::SelectTab(int tab) {
     CTalvorTreeCtrl* pages[3] = {&contactTree_, &circleTree_, nullptr};
     for (int i = 0; i < 3; ++i)
         if (pages[i] && pages[i]->exists()) pages[i]->show(i == tab ? plat::ShowCommand::ShowNoActivate : plat::ShowCommand::Hide);
+    if (follow_) follow_->Show(tab == 2);
     invalidate(false);
 }
 
@@ -1326,6 +1352,7 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
             return 1;
         }
         case UM_IMQUIT: destroy(); return 0;
+        case UM_REFRESHFOLLOWLISTS: RefreshFollowLists(); return 0;
         case UM_IMSHARESTOCKS:
             if (const auto& share = GetLiveRoomHooks().showStockShare) share();
             return 0;
@@ -1356,6 +1383,10 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
             if (captureKeyFilter_) plat::removeKeyFilter(captureKeyFilter_);
             captureKeyFilter_ = 0;
             ShutdownChatCore();
+            if (follow_) {
+                follow_->ClearFollowers();
+                follow_->ClearFollowings();
+            }
             SetMainWindowServices(nullptr);
             CloseToolWindows();
             {

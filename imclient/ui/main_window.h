@@ -68,6 +68,7 @@ class CDebugDlg;
 class CSearchBuddyDlg;
 class CViewBuddyInfoDlg;
 class CModifyUserInfoDlg;
+class CFollowPage;
 
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
@@ -194,6 +195,10 @@ public:
     // The chat window of a conversation; null when it has none.
     CConversationDlg* ChatWindowOf(PurpleConversation* conversation) const;
     const CEmotionCatalog& Emotions() const { return emotions_; }
+    // The follow page (tab 3).
+    CFollowPage& FollowPage() { return *follow_; }
+    // Both follow lists again, when the sign-in cookie is known.
+    void RefreshFollowLists();
 
     // Countdown length and tick, injectable so a test need not wait 30 s.
     int reconnectSeconds = 30;
@@ -287,6 +292,7 @@ private:
     CDebugDlg* debug_ = nullptr;
     bool debugSinkInstalled_ = false;
     int captureKeyFilter_ = 0;
+    std::unique_ptr<CFollowPage> follow_;
     bool altHeld_ = false;
     bool shiftHeld_ = false;
 };
