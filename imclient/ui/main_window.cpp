@@ -257,6 +257,8 @@ void CQirvoIMClientDlg::OnCreateControls() {
     panelTop_->SetAnchor(1 | 2 | 4, 1, 24, 1, 153 - 24 - 2);
     panelTop_->fill = 1;
     panelTop_->fillColor = kTopFill;
+    const std::wstring topFrame[9] = {L"MainWindowTopTL", L"MainWindowTopTR", L"MainWindowTopT", L"", L"", L"", L"", L"", L""};
+    panelTop_->SetFrameImages(topFrame);
     panelTop_->SetVisible(false);
     AddControl(panelTop_);
 
