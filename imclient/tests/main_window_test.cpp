@@ -36,6 +36,7 @@
 #include "ui/conversation_window.h"
 #include "ui/capture_window.h"
 #include "ui/live_room_hooks.h"
+#include "ui/circle_tree.h"
 #include "ui/input.h"
 #include "ui/key_filter.h"
 #include "ui/message.h"
@@ -491,6 +492,62 @@ TEST_F(MainWindowTest, AltShiftXOpensTheCaptureUnlessALiveRoomIsInFront) {
     capture.Cancel();
     EXPECT_FALSE(capture.isVisible());
     SetLiveRoomHooks({});
+}
+
+TEST_F(MainWindowTest, CircleHeadingsCountTheirCirclesAndFollowTheExpertFlag) {
+    auto topLevel = [this] {
+        std::vector<std::wstring> out;
+        plat::TreeView& tree = window_->CircleTree();
+        for (plat::TreeItem h = tree.childItem(plat::kTreeRoot); h; h = tree.nextSibling(h)) {
+            out.push_back(tree.text(h));
+            for (plat::TreeItem c = tree.childItem(h); c; c = tree.nextSibling(c)) out.push_back(L"  " + tree.text(c));
+        }
+        return out;
+    };
+    auto circleMenu = [this] {
+        ::menu::CTalvorMenu menu;
+        menu.Create(window_.get());
+        window_->BuildCircleMenu(0, menu);
+        std::vector<std::wstring> out;
+        for (const auto& item : menu.RootPanel()->items) out.push_back(item->text + (item->enabled ? L"" : L"(off)"));
+        return out;
+    };
+    // bob is no expert: no heading for created circles, no creating.
+    open(L"bob", L"bob-cookie");
+    ASSERT_TRUE(signedOn());
+    EXPECT_EQ(topLevel(), std::vector<std::wstring>{L"我加入的圈子 [0]"});
+    EXPECT_EQ(circleMenu(), (std::vector<std::wstring>{L"创建圈子(off)", L"加入圈子"}));
+    window_->destroy();
+    window_.reset();
+
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    ASSERT_TRUE(pumpUntil([] { return CTalvorAccount::Instance().IsMasterhand(); }));
+    ASSERT_TRUE(pumpUntil([&] { return topLevel().size() == 2; }));
+    EXPECT_EQ(topLevel(), (std::vector<std::wstring>{L"我创建的圈子 [0]", L"我加入的圈子 [0]"}));
+    EXPECT_EQ(circleMenu(), (std::vector<std::wstring>{L"创建圈子", L"加入圈子"}));
+    int a = 0, b = 0, c = 0;
+    window_->InsertCircleNode(&a, L"圈甲", true);
+    window_->InsertCircleNode(&b, L"圈乙", false);
+    window_->InsertCircleNode(&c, L"圈丙", true);
+    window_->InsertCircleNode(&a, L"圈甲", true);  // known already: nothing
+    window_->UpdateCircleNodeText(&b, L"圈乙二");
+    EXPECT_EQ(topLevel(), (std::vector<std::wstring>{L"我创建的圈子 [2]", L"  圈甲", L"  圈丙", L"我加入的圈子 [1]",
+                                                     L"  圈乙二"}));
+    EXPECT_EQ(window_->CircleItems().NodeOf(window_->CircleItems().ItemOf(&c)), &c);
+    window_->RemoveCircleNode(&a);
+    window_->RemoveCircleNode(&c);
+    window_->RemoveCircleNode(&c);  // gone already: nothing
+    EXPECT_EQ(topLevel(), (std::vector<std::wstring>{L"我创建的圈子 [0]", L"我加入的圈子 [1]", L"  圈乙二"}))
+        << "the last created circle leaves the heading at 0";
+    // A count already at 0 stays there.
+    window_->InsertCircleNode(&a, L"圈甲", true);
+    window_->CircleItems().AddToCount(CCircleTreeItems::kCreated, -1, false);
+    window_->RemoveCircleNode(&a);
+    EXPECT_EQ(window_->CircleItems().Count(CCircleTreeItems::kCreated), 0);
+    // The hidden tree of circle groups has its own headings.
+    EXPECT_NE(window_->CircleGroupItems().HeadingItem(CCircleTreeItems::kCreated), 0u);
+    EXPECT_NE(window_->CircleGroupItems().HeadingItem(CCircleTreeItems::kJoined), 0u);
 }
 
 TEST_F(MainWindowTest, AddGroupAndAddFriendDialogs) {

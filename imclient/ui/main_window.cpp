@@ -49,6 +49,7 @@
 #include "ui/capture_window.h"
 #include "ui/live_room_hooks.h"
 #include "ui/follow_page.h"
+#include "ui/circle_tree.h"
 #include "net/cookie_manager.h"
 #include "ui/key_filter.h"
 #include "ui/input.h"
@@ -438,6 +439,8 @@ void CQirvoIMClientDlg::CreateTrees() {
     contactTree_.create(*this, IDC_CONTACT_TREE, area);
     circleGroupTree_.create(*this, IDC_CIRCLE_GROUP_TREE, area);
     circleTree_.create(*this, IDC_CIRCLE_TREE, area);
+    circles_ = std::make_unique<CCircleTreeItems>(circleTree_, true);
+    circleGroups_ = std::make_unique<CCircleTreeItems>(circleGroupTree_, false);
     for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_}) {
         t->setColors(plat::rgb(20, 40, 66), plat::rgb(220, 228, 245));
         t->hide();
@@ -523,6 +526,10 @@ void CQirvoIMClientDlg::SignOn() {
     if (talvor.GetUserName().empty() || talvor.GetPassword().empty()) return;
     StartChatCore();
     state_ = kConnecting;
+    for (CCircleTreeItems* t : {circles_.get(), circleGroups_.get()}) {
+        t->EnsureHeading(CCircleTreeItems::kCreated);
+        t->EnsureHeading(CCircleTreeItems::kJoined);
+    }
     btnMainMenu_->SetEnabled(false);
     btnReconnect_->SetVisible(false);
     btnCancelReconnect_->SetVisible(false);
@@ -686,8 +693,13 @@ void CQirvoIMClientDlg::OnSignedOff() {
     platform::CPluginMgr::Instance().OnSignedOff();
 }
 
-void CQirvoIMClientDlg::UpdateAccountArea(bool) {
+void CQirvoIMClientDlg::UpdateAccountArea(bool atSignOn) {
     const bool expert = CTalvorAccount::Instance().IsMasterhand();
+    // Only experts create circles: the heading of created circles goes,
+    // at sign-on only while it holds none.
+    if (!expert && circles_) circles_->DropCreatedHeading(atSignOn);
+    // A user who became an expert gets the heading back.
+    if (expert && circles_ && state_ == kSignedOn) circles_->EnsureHeading(CCircleTreeItems::kCreated);
     accountLabel_->SetText(imui::AccountLabel(plat::text::fromUtf8(GetCurrentAccountName()), expert));
     btnChatRoom_->SetEnabled(expert);
 }
@@ -764,6 +776,8 @@ void CQirvoIMClientDlg::ResetMainWindow() {
     for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_})
         if (t->exists()) t->deleteAllItems();
     items_.clear();
+    for (CCircleTreeItems* t : {circles_.get(), circleGroups_.get()})
+        if (t) t->Forget();
     for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_})
         if (t->exists()) t->hide();
     if (follow_) {
@@ -901,7 +915,44 @@ void CQirvoIMClientDlg::RemoveBlistNode(PurpleBlistNode* node) {
     ForgetItem(item);
 }
 
+void CQirvoIMClientDlg::InsertCircleNode(const void* node, const std::wstring& name, bool owned) {
+    if (circles_) circles_->InsertCircle(node, name, owned);
+}
+
+void CQirvoIMClientDlg::UpdateCircleNodeText(const void* node, const std::wstring& name) {
+    if (circles_) circles_->UpdateCircle(node, name);
+}
+
+void CQirvoIMClientDlg::RemoveCircleNode(const void* node) {
+    if (circles_) circles_->RemoveCircle(node);
+}
+
+void CQirvoIMClientDlg::BuildCircleMenu(plat::TreeItem item, TalvorMenu& menu) {
+    // The circles' own entries come with the circle records; the empty area
+    // offers creating (experts only) and joining.
+    if (item != 0) return;
+    menu.AppendItem(nullptr, 4004, L"创建圈子")->enabled = CTalvorAccount::Instance().IsMasterhand();
+    menu.AppendItem(nullptr, 4005, L"加入圈子");
+}
+
 void CQirvoIMClientDlg::OnTreeNotify(const plat::NotifyHeader& header) {
+    if (header.idFrom == IDC_CIRCLE_TREE) {
+        plat::TreeItem item = circleTree_.hitTest(circleTree_.screenToClient(plat::Window::cursorPos()));
+        if (item) circleTree_.select(item);
+        if (header.code == plat::NM_DBLCLK) {
+            if (const void* node = item ? circles_->NodeOf(item) : nullptr)
+                plat::post(handle(), UM_OPENCIRCLECHAT, reinterpret_cast<plat::WParam>(node));
+        } else if (header.code == plat::NM_RCLICK) {
+            TalvorMenu circleMenu;
+            circleMenu.Create(this);
+            BuildCircleMenu(item, circleMenu);
+            if (circleMenu.RootPanel()->items.empty()) return;
+            const plat::Point at = plat::Window::cursorPos();
+            const int chosen = circleMenu.TrackPopupMenu(at.x, at.y);
+            if (chosen > 0) OnMenuCommand(chosen);
+        }
+        return;
+    }
     if (header.idFrom != IDC_CONTACT_TREE) return;
     plat::TreeItem item = contactTree_.hitTest(contactTree_.screenToClient(plat::Window::cursorPos()));
     // The press of the click selected the item under the mouse.

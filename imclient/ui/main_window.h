@@ -69,6 +69,7 @@ class CSearchBuddyDlg;
 class CViewBuddyInfoDlg;
 class CModifyUserInfoDlg;
 class CFollowPage;
+class CCircleTreeItems;
 
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
@@ -199,6 +200,16 @@ public:
     CFollowPage& FollowPage() { return *follow_; }
     // Both follow lists again, when the sign-in cookie is known.
     void RefreshFollowLists();
+    // The circle tree: circles by their chat-library node, under the
+    // headings "我创建的圈子" (owned) and "我加入的圈子".
+    void InsertCircleNode(const void* node, const std::wstring& name, bool owned);
+    void UpdateCircleNodeText(const void* node, const std::wstring& name);
+    void RemoveCircleNode(const void* node);
+    CTalvorTreeCtrl& CircleTree() { return circleTree_; }
+    CCircleTreeItems& CircleItems() { return *circles_; }
+    CCircleTreeItems& CircleGroupItems() { return *circleGroups_; }
+    // The circle tree's menu of an item (none: the empty area), as shown.
+    void BuildCircleMenu(plat::TreeItem item, ::menu::CTalvorMenu& menu);
 
     // Countdown length and tick, injectable so a test need not wait 30 s.
     int reconnectSeconds = 30;
@@ -293,6 +304,8 @@ private:
     bool debugSinkInstalled_ = false;
     int captureKeyFilter_ = 0;
     std::unique_ptr<CFollowPage> follow_;
+    std::unique_ptr<CCircleTreeItems> circles_;
+    std::unique_ptr<CCircleTreeItems> circleGroups_;
     bool altHeld_ = false;
     bool shiftHeld_ = false;
 };
