@@ -26,6 +26,7 @@
 #include "ui/dialog_parts.h"
 #include "ui/capture_window.h"
 #include "ui/user_logo.h"
+#include "core/stock_db.h"
 #include "net/user_data.h"
 #include "push_buttons.h"
 #include "text_label.h"
@@ -284,6 +285,16 @@ void CConversationDlg::OnCaptureDone(const std::wstring& path, int send) {
         if (file.parent_path() == ui::GetCatchScreenDlg().Folder()) DeletePathSilently(file);
     }
     input_.setFocus();
+}
+
+void CConversationDlg::OnOutputLinkClicked(const std::wstring& text, int first, int end) {
+    if (MatchUrl(text)) {
+        plat::desktop::openUrl(text);
+        return;
+    }
+    const int id = CStockDBImpl::Instance().FindStockId(text);
+    if (id != -1) output_.setSel(first, end);
+    if (openStock) openStock(id);
 }
 
 void CConversationDlg::RequestPartnerInfo(const std::wstring& userName) {
@@ -574,7 +585,7 @@ plat::LResult CConversationDlg::handleMessage(plat::Message& m) {
             const auto* h = reinterpret_cast<const plat::NotifyHeader*>(m.lparam);
             if (h->code == plat::EN_LINK) {
                 const auto* link = reinterpret_cast<const plat::NotifyLink*>(h);
-                plat::desktop::openUrl(link->url);
+                OnOutputLinkClicked(link->url, link->cpMin, link->cpMax);
                 return 0;
             }
             break;

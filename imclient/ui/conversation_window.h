@@ -8,6 +8,7 @@
 //
 // Threads: UI thread only.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,6 +98,11 @@ public:
     // portrait.
     void RequestPartnerInfo(const std::wstring& userName);
     void OnPartnerLogoDownloaded(const std::filesystem::path& file);
+    // A link of the output box: a web address opens in the browser; any
+    // other text is looked up as a stock, selected when found, and the
+    // terminal is asked to open it (id -1 when none matched).
+    void OnOutputLinkClicked(const std::wstring& text, int first, int end);
+    std::function<void(int stockId)> openStock;
     void OnEmotionChosen(ui::CEventObject* sender, std::shared_ptr<ui::CEmotion>& emotion);
     // Pictures whose upload failed are reported in the output.
     int FailedUploads() const { return failedUploads_; }

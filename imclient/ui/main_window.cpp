@@ -1167,6 +1167,7 @@ CConversationDlg* CQirvoIMClientDlg::ChatWindowOf(PurpleConversation* conversati
 
 CConversationDlg* CQirvoIMClientDlg::CreateChatWindow(PurpleConversation* conversation, bool focusOwed) {
     auto window = std::make_unique<CConversationDlg>(focusOwed, &emotions_);
+    window->openStock = [this](int stockId) { PostToTerminal(UM_IMOPENSTOCK, static_cast<plat::WParam>(stockId), -1); };
     if (!window->Create()) return nullptr;
     window->SetConversation(conversation);
     CConversationDlg* raw = window.get();

@@ -49,6 +49,7 @@ inline constexpr std::uint32_t UM_IMOPENBLOG = 45701;
 inline constexpr std::uint32_t UM_IMACTIVATEMAIN = 45702;
 inline constexpr std::uint32_t UM_IMOPENNEWS = 45703;
 inline constexpr std::uint32_t UM_IMQUIT = 45704;
+inline constexpr std::uint32_t UM_IMOPENSTOCK = 45706;
 inline constexpr std::uint32_t UM_IMSHOW = 45707;
 inline constexpr std::uint32_t UM_IMSHARESTOCKS = 45708;
 inline constexpr std::uint32_t UM_KICKEDOUT = 45709;
