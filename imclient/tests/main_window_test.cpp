@@ -34,7 +34,11 @@
 #include "edit.h"
 #include "text_label.h"
 #include "ui/conversation_window.h"
+#include "ui/capture_window.h"
+#include "ui/live_room_hooks.h"
+#include "ui/circle_tree.h"
 #include "ui/input.h"
+#include "ui/key_filter.h"
 #include "ui/message.h"
 #include "app/qirvo_im_client_app.h"
 #include "text/text.h"
@@ -412,6 +416,138 @@ TEST_F(MainWindowTest, CopyDataOpensChatsOnlyFromTheTerminal) {
     EXPECT_FALSE(chatWithCarol()) << "another window's request is dropped";
     window_->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(terminal_->handle()), reinterpret_cast<plat::LParam>(&record));
     EXPECT_TRUE(pumpUntil(chatWithCarol));
+}
+
+TEST_F(MainWindowTest, RoomRequestsAndStockSharingReachTheRoomWindows) {
+    std::vector<RoomRequest> created;
+    int shares = 0;
+    LiveRoomHooks hooks;
+    hooks.createFromRequest = [&created](const RoomRequest& r) { created.push_back(r); };
+    hooks.showStockShare = [&shares] { ++shares; };
+    SetLiveRoomHooks(hooks);
+    struct Row {
+        int type;
+        const wchar_t* context;
+        const wchar_t* permissions;  // null: no room is made
+    } rows[] = {
+        {6, L"{name:room1,username:carol,type:1}", L"100"},
+        {6, L"{name:room1,username:carol,type:1,permissions:5}", L"5"},
+        {6, L"{name:,username:carol,type:1}", nullptr},
+        {6, L"{name:room1,username:carol}", nullptr},
+        {6, L"name:room1,username:carol,type:1", nullptr},
+        {7, L"{name:room1,username:carol,type:1}", nullptr},
+    };
+    auto send = [this](int type, const std::wstring& context) {
+        const std::string request = EncodeCopyData(type, context);
+        plat::CopyDataStruct record{0, static_cast<std::uint32_t>(request.size()), request.data()};
+        window_->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(terminal_->handle()),
+                          reinterpret_cast<plat::LParam>(&record));
+    };
+    open(L"alice", L"alice-cookie");
+    send(6, rows[0].context);
+    EXPECT_TRUE(created.empty()) << "requests before the sign-on are dropped";
+    ASSERT_TRUE(signedOn());
+    for (const Row& row : rows) {
+        created.clear();
+        send(row.type, row.context);
+        if (!row.permissions) {
+            EXPECT_TRUE(created.empty()) << plat::text::toUtf8(row.context);
+            continue;
+        }
+        ASSERT_EQ(created.size(), 1u) << plat::text::toUtf8(row.context);
+        EXPECT_EQ(created[0].name, L"room1");
+        EXPECT_EQ(created[0].username, L"carol");
+        EXPECT_EQ(created[0].permissions, row.permissions);
+    }
+    window_->dispatch(UM_IMSHARESTOCKS);
+    EXPECT_EQ(shares, 1);
+    SetLiveRoomHooks({});
+    window_->dispatch(UM_IMSHARESTOCKS);  // nothing installed: nothing happens
+}
+
+TEST_F(MainWindowTest, AltShiftXOpensTheCaptureUnlessALiveRoomIsInFront) {
+    plat::Window room;
+    ASSERT_TRUE(room.create(nullptr, plat::Rect::fromSize(0, 0, 50, 40), plat::ws::Frameless));
+    LiveRoomHooks hooks;
+    hooks.isRoomWindow = [&room](plat::Handle h) { return h == room.handle(); };
+    SetLiveRoomHooks(hooks);
+    open(L"nobody", L"");
+    ui::CCatchScreenDlg& capture = ui::GetCatchScreenDlg();
+    capture.hide();
+    auto altShiftX = [](plat::Window& target) {
+        plat::playKey(target, plat::VK_MENU, true);
+        plat::playKey(target, plat::VK_SHIFT, true);
+        plat::playKey(target, 'X', true);
+        plat::playKey(target, 'X', false);
+        plat::playKey(target, plat::VK_SHIFT, false);
+        plat::playKey(target, plat::VK_MENU, false);
+    };
+    altShiftX(room);
+    EXPECT_FALSE(capture.exists() && capture.isVisible()) << "a live room keeps its keys";
+    plat::playKey(*window_, 'X', true);
+    plat::playKey(*window_, 'X', false);
+    EXPECT_FALSE(capture.exists() && capture.isVisible()) << "X alone is only a letter";
+    altShiftX(*window_);
+    EXPECT_TRUE(capture.exists() && capture.isVisible());
+    capture.Cancel();
+    EXPECT_FALSE(capture.isVisible());
+    SetLiveRoomHooks({});
+}
+
+TEST_F(MainWindowTest, CircleHeadingsCountTheirCirclesAndFollowTheExpertFlag) {
+    auto topLevel = [this] {
+        std::vector<std::wstring> out;
+        plat::TreeView& tree = window_->CircleTree();
+        for (plat::TreeItem h = tree.childItem(plat::kTreeRoot); h; h = tree.nextSibling(h)) {
+            out.push_back(tree.text(h));
+            for (plat::TreeItem c = tree.childItem(h); c; c = tree.nextSibling(c)) out.push_back(L"  " + tree.text(c));
+        }
+        return out;
+    };
+    auto circleMenu = [this] {
+        ::menu::CTalvorMenu menu;
+        menu.Create(window_.get());
+        window_->BuildCircleMenu(0, menu);
+        std::vector<std::wstring> out;
+        for (const auto& item : menu.RootPanel()->items) out.push_back(item->text + (item->enabled ? L"" : L"(off)"));
+        return out;
+    };
+    // bob is no expert: no heading for created circles, no creating.
+    open(L"bob", L"bob-cookie");
+    ASSERT_TRUE(signedOn());
+    EXPECT_EQ(topLevel(), std::vector<std::wstring>{L"我加入的圈子 [0]"});
+    EXPECT_EQ(circleMenu(), (std::vector<std::wstring>{L"创建圈子(off)", L"加入圈子"}));
+    window_->destroy();
+    window_.reset();
+
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    ASSERT_TRUE(pumpUntil([] { return CTalvorAccount::Instance().IsMasterhand(); }));
+    ASSERT_TRUE(pumpUntil([&] { return topLevel().size() == 2; }));
+    EXPECT_EQ(topLevel(), (std::vector<std::wstring>{L"我创建的圈子 [0]", L"我加入的圈子 [0]"}));
+    EXPECT_EQ(circleMenu(), (std::vector<std::wstring>{L"创建圈子", L"加入圈子"}));
+    int a = 0, b = 0, c = 0;
+    window_->InsertCircleNode(&a, L"圈甲", true);
+    window_->InsertCircleNode(&b, L"圈乙", false);
+    window_->InsertCircleNode(&c, L"圈丙", true);
+    window_->InsertCircleNode(&a, L"圈甲", true);  // known already: nothing
+    window_->UpdateCircleNodeText(&b, L"圈乙二");
+    EXPECT_EQ(topLevel(), (std::vector<std::wstring>{L"我创建的圈子 [2]", L"  圈甲", L"  圈丙", L"我加入的圈子 [1]",
+                                                     L"  圈乙二"}));
+    EXPECT_EQ(window_->CircleItems().NodeOf(window_->CircleItems().ItemOf(&c)), &c);
+    window_->RemoveCircleNode(&a);
+    window_->RemoveCircleNode(&c);
+    window_->RemoveCircleNode(&c);  // gone already: nothing
+    EXPECT_EQ(topLevel(), (std::vector<std::wstring>{L"我创建的圈子 [0]", L"我加入的圈子 [1]", L"  圈乙二"}))
+        << "the last created circle leaves the heading at 0";
+    // A count already at 0 stays there.
+    window_->InsertCircleNode(&a, L"圈甲", true);
+    window_->CircleItems().AddToCount(CCircleTreeItems::kCreated, -1, false);
+    window_->RemoveCircleNode(&a);
+    EXPECT_EQ(window_->CircleItems().Count(CCircleTreeItems::kCreated), 0);
+    // The hidden tree of circle groups has its own headings.
+    EXPECT_NE(window_->CircleGroupItems().HeadingItem(CCircleTreeItems::kCreated), 0u);
+    EXPECT_NE(window_->CircleGroupItems().HeadingItem(CCircleTreeItems::kJoined), 0u);
 }
 
 TEST_F(MainWindowTest, AddGroupAndAddFriendDialogs) {

@@ -27,7 +27,13 @@
 #include "system/system.h"
 #include "text/text.h"
 #include "text_label.h"
+#include "ui/capture_window.h"
 #include "ui/chat_rich_edit.h"
+#include "ui/font_toolbar.h"
+#include "ui/follow_page.h"
+#include "core/skin_texts.h"
+#include "list_box.h"
+#include "push_buttons.h"
 #include "ui/colour_dialog.h"
 #include "ui/conversation_window.h"
 #include "ui/contact_dialogs.h"
@@ -653,6 +659,247 @@ TEST_F(ProfileWindowsTest, APictureChosenForTheInputIsCopiedAndUploadedWithTheSe
     EXPECT_EQ(requestsTo(testkit::ImWebRoutes::kUpload)[0].fileNames.at("file"), plat::text::toUtf8(name));
     EXPECT_EQ(chat->Input().CountObjects(ui::kObjectPicture), 0) << "sent";
     EXPECT_EQ(chat->Output().CountObjects(ui::kObjectPicture), 1) << "written as sent";
+}
+
+// Receives the program-wide signal of a stranger's downloaded logo.
+struct StrangerLogoProbe : ui::has_slots {
+    void OnLogo(const std::wstring& path, const std::string& jid) { seen.emplace_back(path, jid); }
+    std::vector<std::pair<std::wstring, std::string>> seen;
+};
+
+TEST_F(ProfileWindowsTest, AChatWindowFetchesThePartnersLogo) {
+    signOn();
+    StrangerLogoProbe probe;
+    StrangerLogoDownloaded().connect(&probe, &StrangerLogoProbe::OnLogo);
+    routes_.addFile("logo/bob-chat.png", portraitPng().encodePng());
+    const std::string files = "http://127.0.0.1:" + std::to_string(http_.port()) + testkit::ImWebRoutes::kFiles;
+    routes_.addUserData("bob", "<?xml version=\"1.0\" encoding=\"utf-8\"?><user><logourl>" + files +
+                                   "/logo/bob-chat.png</logourl></user>");
+    window_->OpenChatWindow(GetCurrentAccount(), "bob@localhost");
+    ASSERT_TRUE(pumpUntil([&] { return !probe.seen.empty(); }));
+    const auto asked = requestsTo(testkit::ImWebRoutes::kUserData);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query.at("username"), "bob");
+    EXPECT_EQ(asked[0].query.at("type"), "1");
+    // bob is no buddy: the logo goes to the profile windows by the signal.
+    EXPECT_EQ(probe.seen[0].second, "bob@localhost");
+    const std::filesystem::path file(plat::text::toUtf8(probe.seen[0].first));
+    EXPECT_EQ(file.filename(), "bob-chat.png");
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(ProfileWindowsTest, AChatWindowsFontBarKeepsItsChoicesOnTheAccount) {
+    signOn();
+    window_->OpenChatWindow(GetCurrentAccount(), "bob@localhost");
+    PurpleConversation* conversation =
+        purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", GetCurrentAccount());
+    CConversationDlg* chat = window_->ChatWindowOf(conversation);
+    ASSERT_NE(chat, nullptr);
+    ui::CTalvorFontToolbar& bar = chat->FontBar();
+    EXPECT_FALSE(bar.IsShown());
+    EXPECT_EQ(bar.Sizes().count(), 15);
+    EXPECT_EQ(bar.Sizes().text(bar.Sizes().curSel()), L"12") << "the default size is chosen";
+
+    // The switch shows the bar under the output, which gives up its height.
+    auto press = [](ui::CTalvorButtonEx* b) {
+        ui::CTalvorMouseArgs click(0, 1, (b->rect.left + b->rect.right) / 2, (b->rect.top + b->rect.bottom) / 2);
+        b->OnLButtonDown(click);
+        b->OnLButtonUp(click);
+    };
+    const int fullHeight = chat->Output().windowRect().height();
+    press(chat->FontBarSwitch());
+    EXPECT_TRUE(bar.IsShown());
+    EXPECT_TRUE(bar.Faces().isVisible());
+    EXPECT_EQ(chat->Output().windowRect().height(), fullHeight - ui::CTalvorFontToolbar::kHeight);
+    EXPECT_EQ(bar.Faces().windowRect().top, chat->Output().windowRect().bottom + 3);
+
+    // Each choice reaches the input box and the account.
+    bar.Sizes().choose(bar.Sizes().findStringExact(L"16"));
+    press(bar.Switch(ui::CTalvorFontToolbar::kBold));
+    press(bar.Switch(ui::CTalvorFontToolbar::kUnderline));
+    bar.ChooseColour(0x0000C0);
+    if (bar.Faces().count() > 0) bar.Faces().choose(bar.Faces().count() - 1);
+    const AccountFontSettings stored = ReadAccountFontSettings();
+    EXPECT_EQ(stored.size, 16);
+    EXPECT_TRUE(stored.bold);
+    EXPECT_FALSE(stored.italic);
+    EXPECT_TRUE(stored.underline);
+    EXPECT_EQ(stored.color, 0x0000C0u);
+    if (bar.Faces().count() > 0) EXPECT_EQ(stored.name, bar.Faces().text(bar.Faces().count() - 1));
+    EXPECT_TRUE(chat->Input().defaultFormat().bold);
+    EXPECT_TRUE(chat->Input().defaultFormat().underline);
+    EXPECT_EQ(chat->Input().defaultFormat().color, std::optional<plat::Color>(0x0000C0));
+    press(bar.Switch(ui::CTalvorFontToolbar::kBold));
+    EXPECT_FALSE(ReadAccountFontSettings().bold) << "switched off again";
+    EXPECT_FALSE(chat->Input().defaultFormat().bold);
+
+    chat->move(plat::Rect::fromSize(0, 0, 480, 420));
+    chat->grab().save(IMCLIENT_SHOT_DIR "imclient_conversation_font_bar.png");
+    press(chat->FontBarSwitch());
+    EXPECT_FALSE(bar.IsShown());
+    EXPECT_FALSE(bar.Faces().isVisible());
+
+    // A new window of the same account starts from what was stored.
+    purple_conversation_destroy(conversation);
+    ASSERT_EQ(window_->ChatWindowOf(conversation), nullptr);
+    window_->OpenChatWindow(GetCurrentAccount(), "bob@localhost");
+    CConversationDlg* again = window_->ChatWindowOf(
+        purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", GetCurrentAccount()));
+    ASSERT_NE(again, nullptr);
+    ui::CTalvorFontToolbar& reopened = again->FontBar();
+    EXPECT_EQ(reopened.Sizes().text(reopened.Sizes().curSel()), L"16");
+    EXPECT_TRUE(reopened.Switch(ui::CTalvorFontToolbar::kUnderline)->GetCheck());
+    EXPECT_FALSE(reopened.Switch(ui::CTalvorFontToolbar::kBold)->GetCheck());
+    EXPECT_EQ(reopened.Values().color, 0x0000C0u);
+}
+
+TEST_F(ProfileWindowsTest, AScreenCaptureWaitsInTheInputBox) {
+    signOn();
+    window_->OpenChatWindow(GetCurrentAccount(), "bob@localhost");
+    CConversationDlg* chat = window_->ChatWindowOf(
+        purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", GetCurrentAccount()));
+    ASSERT_NE(chat, nullptr);
+    ui::CCatchScreenDlg& capture = ui::GetCatchScreenDlg();
+    const std::filesystem::path captures = folder_.path() / "captures";
+    capture.SetFolder(captures);
+    struct RestoreFolder {
+        ~RestoreFolder() { ui::GetCatchScreenDlg().SetFolder({}); }
+    } restoreFolder;
+    auto captureOpen = [&] { return capture.exists() && capture.isVisible(); };
+
+    // Leaving the capture inserts nothing and brings the window back.
+    chat->OnCaptureClicked();
+    EXPECT_TRUE(chat->isMinimized()) << "the window steps aside for the capture";
+    ASSERT_TRUE(pumpUntil(captureOpen));
+    capture.Cancel();
+    EXPECT_FALSE(chat->isMinimized());
+    EXPECT_EQ(chat->Input().CountObjects(ui::kObjectPicture), 0);
+
+    // A taken rectangle goes into the input under its MD5 name; the
+    // capture's own file goes.
+    chat->OnCaptureClicked();
+    ASSERT_TRUE(pumpUntil(captureOpen));
+    EXPECT_FALSE(capture.TakeSelection()) << "nothing chosen yet";
+    capture.SetSelection(plat::Rect::fromSize(10, 20, 40, 30));
+    ASSERT_TRUE(capture.TakeSelection());
+    EXPECT_FALSE(capture.isVisible());
+    EXPECT_FALSE(chat->isMinimized());
+    const auto pictures = chat->Input().CollectImageObjects();
+    ASSERT_EQ(pictures.size(), 1u);
+    const std::filesystem::path copy = chat->Input().PictureFolder() / plat::text::toUtf8(pictures.begin()->first);
+    EXPECT_EQ(copy.extension(), ".png");
+    EXPECT_EQ(plat::Image::load(copy).size(), (plat::Size{40, 30}));
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(captures, ec)) << "no capture file is left behind";
+    EXPECT_EQ(chat->Input().CountObjects(ui::kObjectPicture), 1) << "it waits for the next send";
+}
+
+TEST_F(ProfileWindowsTest, TheFollowPageListsFollowsAndDeletesOne) {
+    GetAppOptionTable()->entries[L"MicroBlogServer"] = L"http://127.0.0.1:" + std::to_wstring(http_.port());
+    routes_.addFollowing("alice", {"4294967301", "高手甲", "expert1", ""});
+    routes_.addFollowing("alice", {"12", "高手乙", "expert2", ""});
+    routes_.addFollower("alice", {"31", "粉丝", "fan1", ""});
+    // The boxes' caption is a skin text, as installed.
+    ASSERT_EQ(ui::LoadSkinTexts(L"texts.xml", std::filesystem::path(std::getenv("TALVOR_TEST_BIN")) / "pixmaps"), 1);
+    struct DropTexts {
+        ~DropTexts() { ui::LoadSkinTexts(L"", {}); }
+    } dropTexts;
+    signOn();
+    CFollowPage& page = window_->FollowPage();
+    const std::size_t before = routes_.requests().size();
+    window_->dispatch(UM_REFRESHFOLLOWLISTS);
+    page.DeleteFollow(L"expert1");
+    EXPECT_EQ(routes_.requests().size(), before) << "nothing is asked without the sign-in cookie";
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{L"聊天室|删除关注失败。\r\n"});
+
+    GetCookieManager().SetCookies("state-alice", "snap-alice");
+    window_->dispatch(UM_REFRESHFOLLOWLISTS);
+    using List = CFollowPage;
+    ASSERT_TRUE(pumpUntil([&] { return page.List(List::kFollowings).ItemCount() == 2 && page.List(List::kFollowers).ItemCount() == 1; }));
+    EXPECT_EQ(page.List(List::kFollowings).texts, (std::vector<std::wstring>{L"高手甲", L"高手乙"})) << "in the server's order";
+    EXPECT_EQ(page.Users(List::kFollowers)[0].tuser_name, L"fan1");
+    const auto asked = requestsTo(testkit::ImWebRoutes::kFollowings);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().query.at("count"), "20");
+    EXPECT_EQ(asked.back().query.at("page"), "0");
+
+    // The third tab shows the page with the followings first.
+    window_->SelectTab(2);
+    EXPECT_TRUE(page.Page()->IsVisible());
+    EXPECT_EQ(page.ShownList(), List::kFollowings);
+    EXPECT_TRUE(page.SubTab(List::kFollowings)->GetCheck());
+    window_->move(plat::Rect::fromSize(100, 100, 260, 560));
+    window_->show();
+    window_->grab().save(IMCLIENT_SHOT_DIR "imclient_follow_page.png");
+
+    // Menus: "微博" with the 64-bit user id, "删除关注" for the followings only.
+    std::vector<std::uint64_t> blogs;
+    page.openBlog = [&blogs](std::uint64_t id) { blogs.push_back(id); };
+    const auto texts = [&](List::ListId list) {
+        std::vector<std::wstring> out;
+        for (const auto& e : page.MenuOf(list)) out.push_back(e.text + (e.enabled ? L"" : L"(off)"));
+        return out;
+    };
+    EXPECT_EQ(texts(List::kFollowers), std::vector<std::wstring>{L"微博"});
+    EXPECT_EQ(texts(List::kFollowings), (std::vector<std::wstring>{L"微博", L"删除关注"}));
+    page.OnMenuCommand(List::kFollowings, 0, 5008);
+    page.OnMenuCommand(List::kFollowers, 0, 5008);
+    EXPECT_EQ(blogs, (std::vector<std::uint64_t>{4294967301ull, 31}));
+
+    // A double click opens the user's information.
+    page.OnDoubleClick(List::kFollowers, 0);
+    EXPECT_NE(window_->ContactInfoWindow(L"fan1"), nullptr);
+
+    // Deleting asks, refreshes both lists and reports; a refused delete shows the server's text.
+    boxes_.clear();
+    answerAll(plat::IDYES);
+    page.OnMenuCommand(List::kFollowings, 0, 5005);
+    EXPECT_TRUE(page.DeleteBusy());
+    EXPECT_EQ(texts(List::kFollowings), (std::vector<std::wstring>{L"微博", L"删除关注(off)"}));
+    ASSERT_TRUE(pumpUntil([&] { return boxes_.size() == 2; }));
+    EXPECT_EQ(boxes_[0], L"删除关注|确定要删除关注吗？");
+    EXPECT_EQ(boxes_[1], L"聊天室|删除关注成功。\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return page.List(List::kFollowings).ItemCount() == 1 && !page.DeleteBusy(); }));
+    EXPECT_EQ(page.Users(List::kFollowings)[0].tuser_name, L"expert2");
+    EXPECT_EQ(requestsTo(testkit::ImWebRoutes::kDeleteFollow).at(0).query.at("euname"), "expert1");
+    EXPECT_EQ(requestsTo(testkit::ImWebRoutes::kDeleteFollow).at(0).query.at("Username"), "alice");
+    boxes_.clear();
+    page.DeleteFollow(L"nobody");
+    ASSERT_TRUE(pumpUntil([&] { return !boxes_.empty(); }));
+    EXPECT_EQ(boxes_[0], L"聊天室|您没有关注该用户");
+    // The next followings reply ends the busy state.
+    page.SelectList(List::kFollowings);
+    ASSERT_TRUE(pumpUntil([&] { return !page.DeleteBusy() && page.List(List::kFollowings).ItemCount() == 1; }));
+    answerAll(plat::IDNO);
+    page.OnMenuCommand(List::kFollowings, 0, 5005);
+    EXPECT_FALSE(page.DeleteBusy()) << "No keeps the follow";
+
+    // The sub-tab shows the other list and loads it again.
+    page.SelectList(List::kFollowers);
+    EXPECT_TRUE(page.SubTab(List::kFollowers)->GetCheck());
+    EXPECT_FALSE(page.SubTab(List::kFollowings)->GetCheck());
+    ASSERT_TRUE(pumpUntil([&] { return page.List(List::kFollowers).ItemCount() == 1; }));
+}
+
+TEST(FollowReplies, ReadUsersAndDeleteResults) {
+    std::vector<FollowUser> users;
+    EXPECT_TRUE(ParseFollowReply("<data><users><user><user_id>1</user_id><user_name>a</user_name></user>"
+                                 "<user><tuser_name>t</tuser_name><user_logo>l</user_logo></user></users></data>",
+                                 users));
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0].user_id, L"1");
+    EXPECT_EQ(users[0].tuser_name, L"");
+    EXPECT_EQ(users[1].user_logo, L"l");
+    EXPECT_FALSE(ParseFollowReply("<data><users><user>", users));
+    EXPECT_TRUE(users.empty()) << "a broken reply gives an empty list";
+    EXPECT_TRUE(ParseFollowReply("<other/>", users));
+    EXPECT_TRUE(users.empty());
+    std::wstring error;
+    EXPECT_TRUE(ParseDeleteFollowReply("<r><result>3</result></r>", error));
+    EXPECT_FALSE(ParseDeleteFollowReply("<r><result>0</result><error>不行</error></r>", error));
+    EXPECT_EQ(error, L"不行");
+    EXPECT_FALSE(ParseDeleteFollowReply("not xml", error));
+    EXPECT_EQ(error, L"");
 }
 
 TEST(PassportLogin, TheAddressKeepsThePasswordOffPlainConnections) {

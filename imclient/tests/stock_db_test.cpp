@@ -4,6 +4,9 @@
 
 #include "core/app_options.h"
 #include "core/stock_db.h"
+#include "ui/conversation_window.h"
+#include "ui/desktop.h"
+#include "ui_app.h"
 #include "temp_folder.h"
 #include "text/text.h"
 
@@ -82,6 +85,41 @@ TEST(StockDbOption, OpensTheStaticDatabaseUnderTheTerminalFolder) {
     EXPECT_EQ(missing.FindStockId(L"600000"), -1);
     EXPECT_EQ(missing.GetStockMatchList(L"6"), L"[");
     FreeAppOptionTable(GetAppOptionTable());
+}
+
+}  // namespace
+}  // namespace imtest
+
+namespace imtest {
+namespace {
+
+// A link clicked in a chat window's output: addresses go to the browser,
+// anything else to the terminal as a stock (-1 when none matches).
+TEST_F(StockDb, AChatLinkOpensTheAddressOrAsksTheTerminalForTheStock) {
+    uiApp();
+    ASSERT_TRUE(CStockDBImpl::Instance().Open(folder_.path() / "Data" / "talvor_static.dat"));
+    std::vector<std::wstring> opened;
+    plat::desktop::setUrlOpener([&opened](const std::wstring& url) {
+        opened.push_back(url);
+        return true;
+    });
+    CConversationDlg chat(false, nullptr);
+    ASSERT_TRUE(chat.Create());
+    std::vector<int> stocks;
+    chat.openStock = [&stocks](int id) { stocks.push_back(id); };
+    chat.Output().typeText(L"看看600036和www.example.com");
+    const struct {
+        const wchar_t* text;
+        int first, end;
+    } clicks[] = {{L"600036", 2, 8}, {L"https://www.example.com/", 9, 24}, {L"不是股票", 0, 2}};
+    chat.OnOutputLinkClicked(clicks[0].text, clicks[0].first, clicks[0].end);
+    EXPECT_EQ(chat.Output().getSel(), (std::pair<int, int>{2, 8})) << "the stock is selected";
+    for (const auto& c : clicks) chat.OnOutputLinkClicked(c.text, c.first, c.end);
+    EXPECT_EQ(stocks, (std::vector<int>{2, 2, -1}));
+    EXPECT_EQ(opened, std::vector<std::wstring>{L"https://www.example.com/"});
+    plat::desktop::setUrlOpener(nullptr);
+    chat.destroy();
+    CStockDBImpl::Instance().Open(folder_.path() / "missing.dat");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ui/contact_info_dialog.h"
+#include "ui/user_logo.h"
 
 #include <purple.h>
 
@@ -208,34 +209,18 @@ void CViewBuddyInfoDlg::OnUserInfoReply(const std::wstring& body) {
 }
 
 void CViewBuddyInfoDlg::DownloadPortrait(const std::wstring& url) {
-    if (url.empty()) return;
-    const std::wstring fileName = PortraitFileName(url);
     std::weak_ptr<int> alive = alive_;
-    // The transporter takes only one plain file name into its folder.
-    const bool started = IsPlainFileName(fileName) &&
-        utils::CFileTransporterImpl::Instance().Download(
-            plat::text::toUtf8(url), fileName, L"",
-            [this, alive, fileName](const utils::THttpResponseResult& result, const std::wstring&) {
-                if (!alive.expired()) OnPortraitDownloaded(result.errorCode, fileName);
-            });
-    if (!started) purple_debug_info("download error", "down load logo failed.\n");
+    DownloadUserLogo(url, [this, alive](const std::filesystem::path& file) {
+        if (!alive.expired()) OnPortraitDownloaded(file);
+    });
 }
 
-void CViewBuddyInfoDlg::OnPortraitDownloaded(int errorCode, const std::wstring& fileName) {
-    if (errorCode != 0) return;
-    const std::filesystem::path path = utils::CFileTransporterImpl::DownloadsFolder() / plat::text::toUtf8(fileName);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+void CViewBuddyInfoDlg::OnPortraitDownloaded(const std::filesystem::path& file) {
     jid_ = plat::text::toUtf8(UserNameToJid(userName_, GetCurrentServer()));
-    if (IsInBuddyList(jid_)) {
-        SendFileDataToUser(path, jid_);
-        if (auto picture = LoadBuddyPortrait(jid_)) {
-            buddyIcon->SetImage(picture.get());
-            hasPortrait_ = true;
-            buddyIcon->Invalidate(nullptr, false);
-        }
-    } else {
-        StrangerLogoDownloaded().emit(plat::text::fromUtf8(path.string()), jid_);
+    if (auto picture = ApplyDownloadedLogo(file, jid_, false)) {
+        buddyIcon->SetImage(picture.get());
+        hasPortrait_ = true;
+        buddyIcon->Invalidate(nullptr, false);
     }
 }
 

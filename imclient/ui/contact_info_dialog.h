@@ -5,6 +5,7 @@
 // found again through the named-window registry.
 //
 // Threads: UI thread only; replies and downloads complete there.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -52,7 +53,7 @@ public:
     void RequestUserInfo(const std::wstring& userName, int type);
     void OnUserInfoReply(const std::wstring& body);
     void DownloadPortrait(const std::wstring& url);
-    void OnPortraitDownloaded(int errorCode, const std::wstring& fileName);
+    void OnPortraitDownloaded(const std::filesystem::path& file);
     void OnPortraitSignal(const std::wstring& path, const std::string& jid);
     // Whether a portrait (not the empty frame) is shown.
     bool HasPortrait() const { return hasPortrait_; }

@@ -24,6 +24,11 @@
 #include "system/system.h"
 #include "text/text.h"
 #include "ui/dialog_parts.h"
+#include "ui/capture_window.h"
+#include "ui/user_logo.h"
+#include "core/stock_db.h"
+#include "net/user_data.h"
+#include "push_buttons.h"
 #include "text_label.h"
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
@@ -34,6 +39,7 @@ namespace {
 
 constexpr plat::Color kPaneColour = plat::rgb(218, 227, 247);
 constexpr plat::Color kPartnerText = plat::rgb(232, 239, 255);
+constexpr std::uintptr_t kCaptureDelayTimer = 0x43415054;
 
 ui::CTalvorButtonEx* textButton(const wchar_t* name, int right, const std::wstring& caption) {
     auto* b = new ui::CTalvorButtonEx(1);
@@ -101,36 +107,31 @@ void CConversationDlg::OnCreateControls() {
     toolRow_->fillColor = plat::rgb(175, 190, 221);
     toolRow_->SetAnchor(1 | 2 | 4, 1, 200, 1, 27);
     AddControl(toolRow_);
-    // The tool row's buttons: an icon each, lit when hovered; a line
-    // before the history button.
+    // The tool row: the font bar switch, the emotion and picture buttons
+    // and the history, a line between the groups.
+    fontSwitch_ = new ui::CTalvorSwitchButton();
+    imui::DressIconButton(fontSwitch_, L"fontSwitchButton", L"字体选择工具栏", L"IconFontBarText", 1 | 2, 10, 3);
+    toolRow_->AddControl(fontSwitch_);
     const struct {
         const wchar_t *name, *tip, *icon;
         int left;
         ui::CTalvorButtonEx** button;
     } tools[] = {
-        {L"CConversationDlg::pBtnEmotion", L"选择表情", L"EmotionButton", 10, &btnEmotion_},
-        {L"CConversationDlg::m_pBtnStockEmotion", L"选择股票表情", L"StockEmotionButton", 37, &btnStockEmotion_},
-        {L"CConversationDlg::pBtnInsertPicture", L"发送图片", L"SendPicture", 69, &btnInsertPicture_},
-        {L"CConversationDlg::pBtnHistory", L"显示聊天记录", L"IconHistory", 101, &btnHistory_},
+        {L"CConversationDlg::pBtnEmotion", L"选择表情", L"EmotionButton", 37, &btnEmotion_},
+        {L"CConversationDlg::m_pBtnStockEmotion", L"选择股票表情", L"StockEmotionButton", 64, &btnStockEmotion_},
+        {L"CConversationDlg::pBtnInsertPicture", L"发送图片", L"SendPicture", 96, &btnInsertPicture_},
+        {L"CConversationDlg::pBtnSendCap", L"发送截图 shift+alt+x", L"Screenshot", 123, &btnCapture_},
+        {L"CConversationDlg::pBtnHistory", L"显示聊天记录", L"IconHistory", 156, &btnHistory_},
     };
     for (const auto& t : tools) {
         auto* b = new ui::CTalvorButtonEx(0);
-        b->GetStyle()->name = t.name;
-        b->GetStyle()->tooltip = t.tip;
-        b->SetAnchor(1 | 2, t.left, 3, 22, 22);
-        b->SetImages(L"", L"FontBarHover", L"FontBarDown", L"");
-        auto* icon = new ui::CTalvorPictureBox();
-        icon->SetAnchor(1 | 2 | 4 | 8, 2, 2, 2, 2);
-        icon->stretch = 1;
-        icon->hitTestable = 0;
-        icon->SetImage(std::wstring(t.icon));
-        b->AddControl(icon);
+        imui::DressIconButton(b, t.name, t.tip, t.icon, 1 | 2, t.left, 3);
         toolRow_->AddControl(b);
         *t.button = b;
     }
-    for (const int left : {64, 96}) {
+    for (const int left : {91, 150}) {
         auto* boundary = new ui::CTalvorPictureBox();
-        boundary->GetStyle()->name = left == 64 ? L"CConversationDlg::pBoundary" : L"CConversationDlg::pBoundary2";
+        boundary->GetStyle()->name = left == 91 ? L"CConversationDlg::pBoundary" : L"CConversationDlg::pBoundary2";
         boundary->SetAnchor(1 | 2, left, 7, 1, 14);
         boundary->fill = 1;
         boundary->fillColor = plat::rgb(102, 121, 153);
@@ -177,6 +178,13 @@ bool CConversationDlg::onInitDialog() {
     input_.SetDefaultCharEffect(ui::CFE_BOLD, font.bold);
     input_.SetDefaultCharEffect(ui::CFE_ITALIC, font.italic);
     input_.SetDefaultCharEffect(ui::CFE_UNDERLINE, font.underline);
+    fontBar_.Create(*this);
+    fontBar_.SetValues(font);
+    fontBar_.onChange = [this](const AccountFontSettings& values, ui::CTalvorFontToolbar::Field changed) {
+        OnFontChanged(values, changed);
+    };
+    fontSwitch_->switchedOnSignal.connect(this, &CConversationDlg::OnFontSwitch);
+    fontSwitch_->switchedOffSignal.connect(this, &CConversationDlg::OnFontSwitch);
     pictures_ = std::make_unique<CEmotionPictures>(pixmaps);
     // Without the skin's button pictures the first face of each kind
     // stands on its button.
@@ -194,6 +202,7 @@ bool CConversationDlg::onInitDialog() {
     btnStockEmotion_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnHistory_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnInsertPicture_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
+    btnCapture_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnSend_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     btnClose_->clickSignal.connect(this, &CConversationDlg::OnButtonClicked);
     LayoutWindows();
@@ -204,7 +213,10 @@ void CConversationDlg::LayoutWindows() {
     const plat::Rect c = clientRect();
     // The send pane keeps its height; the output takes the rest.
     const int sendTop = std::max(85 + 70, c.height() - 33 - 120);
-    if (output_.exists()) output_.move({1, 85, c.width() - 1, sendTop - 2});
+    // The font bar, when shown, takes the bottom of the output area.
+    const int outputBottom = sendTop - 2 - (fontBar_.IsShown() ? ui::CTalvorFontToolbar::kHeight : 0);
+    if (output_.exists()) output_.move({1, 85, c.width() - 1, outputBottom});
+    fontBar_.Place({1, outputBottom, c.width() - 1, outputBottom + ui::CTalvorFontToolbar::kHeight});
     if (toolRow_) toolRow_->SetAnchor(1 | 2 | 4, 1, sendTop, 1, 27);
     if (input_.exists()) input_.move({1, sendTop + 27, c.width() - 1, c.height() - 33});
 }
@@ -223,6 +235,87 @@ void CConversationDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs
         OnHistoryClicked();
     } else if (sender == btnInsertPicture_) {
         OnInsertPictureClicked();
+    } else if (sender == btnCapture_) {
+        OnCaptureClicked();
+    }
+}
+
+void CConversationDlg::OnFontSwitch(ui::CEventObject*, ui::CTalvorArgs&) {
+    if (fontSwitch_->GetCheck()) OnFontBarShown();
+    else OnFontBarHidden();
+}
+
+void CConversationDlg::OnFontBarShown() {
+    fontBar_.Show(true);
+    LayoutWindows();
+}
+
+void CConversationDlg::OnFontBarHidden() {
+    fontBar_.Show(false);
+    LayoutWindows();
+}
+
+void CConversationDlg::OnFontChanged(const AccountFontSettings& values, ui::CTalvorFontToolbar::Field changed) {
+    using Bar = ui::CTalvorFontToolbar;
+    switch (changed) {
+        case Bar::kFace: input_.SetDefaultFontFace(values.name); break;
+        case Bar::kSize: input_.SetDefaultFontSize(values.size); break;
+        case Bar::kColour: input_.SetDefaultTextColor(static_cast<plat::Color>(values.color & 0xFFFFFF)); break;
+        case Bar::kBold: input_.SetDefaultCharEffect(ui::CFE_BOLD, values.bold); break;
+        case Bar::kItalic: input_.SetDefaultCharEffect(ui::CFE_ITALIC, values.italic); break;
+        case Bar::kUnderline: input_.SetDefaultCharEffect(ui::CFE_UNDERLINE, values.underline); break;
+    }
+    WriteAccountFontSettings(values);  // nothing without a signed-on account
+}
+
+void CConversationDlg::OnCaptureClicked() {
+    show(plat::ShowCommand::Minimize);
+    // A moment for the desktop to draw what lay under this window.
+    setTimer(kCaptureDelayTimer, 300);
+}
+
+void CConversationDlg::OnCaptureDone(const std::wstring& path, int send) {
+    ui::GetCatchScreenDlg().captureFinished.disconnect(this);
+    if (isMinimized()) show(plat::ShowCommand::Restore);
+    if (send != 0 && !path.empty()) {
+        const std::filesystem::path file(plat::text::toUtf8(path));
+        InsertPictureFile(file);
+        // The capture's own file was only the way here: the input keeps
+        // its copy under the picture's MD5 name.
+        if (file.parent_path() == ui::GetCatchScreenDlg().Folder()) DeletePathSilently(file);
+    }
+    input_.setFocus();
+}
+
+void CConversationDlg::OnOutputLinkClicked(const std::wstring& text, int first, int end) {
+    if (MatchUrl(text)) {
+        plat::desktop::openUrl(text);
+        return;
+    }
+    const int id = CStockDBImpl::Instance().FindStockId(text);
+    if (id != -1) output_.setSel(first, end);
+    if (openStock) openStock(id);
+}
+
+void CConversationDlg::RequestPartnerInfo(const std::wstring& userName) {
+    std::weak_ptr<int> alive = alive_;
+    FetchUserData(userName, [this, alive](const UserDataRecord& record, const std::wstring&, bool error) {
+        if (alive.expired() || error) return;
+        DownloadUserLogo(record.Get(L"logourl"), [this, alive](const std::filesystem::path& file) {
+            if (!alive.expired()) OnPartnerLogoDownloaded(file);
+        });
+    });
+}
+
+void CConversationDlg::OnPartnerLogoDownloaded(const std::filesystem::path& file) {
+    if (!conversation_) return;
+    const std::string jid = plat::text::toUtf8(UserNameToJid(PartnerUserName(), GetCurrentServer()));
+    if (auto picture = ApplyDownloadedLogo(file, jid, true)) {
+        portraitImage_ = picture;
+        if (portrait_) {
+            portrait_->SetImage(portraitImage_.get());
+            portrait_->Invalidate(nullptr, false);
+        }
     }
 }
 
@@ -298,6 +391,13 @@ void CConversationDlg::SetConversation(PurpleConversation* conversation) {
 std::wstring CConversationDlg::PartnerName() const { return nameLabel_ ? nameLabel_->text : std::wstring(); }
 std::wstring CConversationDlg::HintText() const { return hintLabel_ ? hintLabel_->text : std::wstring(); }
 
+std::wstring CConversationDlg::PartnerUserName() const {
+    if (!conversation_) return {};
+    const char* name = purple_conversation_get_name(conversation_);
+    if (!name) return {};
+    return plat::text::fromUtf8(JidToUserName(purple_normalize(purple_conversation_get_account(conversation_), name)));
+}
+
 void CConversationDlg::UpdateTitle() {
     if (!conversation_ || !nameLabel_) return;
     const std::string name = purple_normalize(purple_conversation_get_account(conversation_),
@@ -339,6 +439,7 @@ void CConversationDlg::ShowConversation(bool refreshPartner) {
     if (refreshPartner) {
         UpdateTitle();
         UpdateStatusTip();
+        RequestPartnerInfo(PartnerUserName());
         UpdatePortrait();
     }
     if (uiData_ && uiData_->flags == PURPLE_MESSAGE_RECV && !uiData_->storedMessage.empty()) {
@@ -468,12 +569,23 @@ plat::LResult CConversationDlg::handleMessage(plat::Message& m) {
                 OnInputChanged();
                 return 0;
             }
+            if (fontBar_.OnCommand(plat::loWord(m.wparam), plat::hiWord(m.wparam))) return 0;
+            break;
+        case plat::WM_TIMER:
+            if (m.wparam == kCaptureDelayTimer) {
+                killTimer(kCaptureDelayTimer);
+                ui::CCatchScreenDlg& capture = ui::GetCatchScreenDlg();
+                capture.captureFinished.disconnect(this);
+                capture.captureFinished.connect(this, &CConversationDlg::OnCaptureDone);
+                capture.ShowCapture(this);
+                return 0;
+            }
             break;
         case plat::WM_NOTIFY: {
             const auto* h = reinterpret_cast<const plat::NotifyHeader*>(m.lparam);
             if (h->code == plat::EN_LINK) {
                 const auto* link = reinterpret_cast<const plat::NotifyLink*>(h);
-                plat::desktop::openUrl(link->url);
+                OnOutputLinkClicked(link->url, link->cpMin, link->cpMax);
                 return 0;
             }
             break;

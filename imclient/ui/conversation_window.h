@@ -8,6 +8,7 @@
 //
 // Threads: UI thread only.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/emotion_pictures.h"
 #include "ui/chat_rich_edit.h"
 #include "ui/emotion_picker.h"
+#include "ui/font_toolbar.h"
 
 class CEmotionCatalog;
 namespace ui {
@@ -24,6 +26,7 @@ class CTalvorText;
 class CTalvorButtonEx;
 class CTalvorPanel;
 class CTalvorPictureBox;
+class CTalvorSwitchButton;
 }  // namespace ui
 namespace plat {
 class Image;
@@ -65,6 +68,8 @@ public:
     ui::CQvChatRichEdit& Output() { return output_; }
     ui::CQvChatRichEdit& Input() { return input_; }
     std::wstring PartnerName() const;
+    // The user-name part of the conversation's name.
+    std::wstring PartnerUserName() const;
     std::wstring HintText() const;
     ui::CTalvorButtonEx* SendButton() const { return btnSend_; }
     // Opens the picker of system (mode 0) or stock (mode 1) emotions above
@@ -78,6 +83,26 @@ public:
     // name and puts it into the input box; false when refused.
     bool InsertPictureFile(const std::filesystem::path& path);
     ui::CSelectEmotionPopupDlg* Picker() const { return picker_.get(); }
+    // The font bar under the output box, shown by its switch on the tool
+    // row; its changes go to the input box and the account's settings.
+    ui::CTalvorFontToolbar& FontBar() { return fontBar_; }
+    ui::CTalvorSwitchButton* FontBarSwitch() const { return fontSwitch_; }
+    void OnFontBarShown();
+    void OnFontBarHidden();
+    // Screen capture: the window steps aside, the capture window opens; a
+    // taken picture waits in the input box for the next send.
+    void OnCaptureClicked();
+    void OnCaptureDone(const std::wstring& path, int send);
+    ui::CTalvorButtonEx* CaptureButton() const { return btnCapture_; }
+    // The partner's logo from the user-data service (type 1), for the
+    // portrait.
+    void RequestPartnerInfo(const std::wstring& userName);
+    void OnPartnerLogoDownloaded(const std::filesystem::path& file);
+    // A link of the output box: a web address opens in the browser; any
+    // other text is looked up as a stock, selected when found, and the
+    // terminal is asked to open it (id -1 when none matched).
+    void OnOutputLinkClicked(const std::wstring& text, int first, int end);
+    std::function<void(int stockId)> openStock;
     void OnEmotionChosen(ui::CEventObject* sender, std::shared_ptr<ui::CEmotion>& emotion);
     // Pictures whose upload failed are reported in the output.
     int FailedUploads() const { return failedUploads_; }
@@ -114,6 +139,12 @@ private:
     ui::CTalvorButtonEx* btnStockEmotion_ = nullptr;
     ui::CTalvorButtonEx* btnHistory_ = nullptr;
     ui::CTalvorButtonEx* btnInsertPicture_ = nullptr;
+    ui::CTalvorButtonEx* btnCapture_ = nullptr;
+    ui::CTalvorSwitchButton* fontSwitch_ = nullptr;
+    ui::CTalvorFontToolbar fontBar_;
+    void OnFontChanged(const AccountFontSettings& values, ui::CTalvorFontToolbar::Field changed);
+    void OnFontSwitch(ui::CEventObject* sender, ui::CTalvorArgs& args);
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<CEmotionPictures> pictures_;
     std::unique_ptr<ui::CSelectEmotionPopupDlg> picker_;
 };

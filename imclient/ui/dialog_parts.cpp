@@ -3,6 +3,7 @@
 #include "button_ex.h"
 #include "core/app_options.h"
 #include "edit.h"
+#include "picture_box.h"
 #include "text/text.h"
 #include "text_label.h"
 
@@ -32,6 +33,20 @@ ui::CTalvorButtonEx* ImButton(const wchar_t* name, int anchor, int a, int b, int
     button->caption = caption;
     button->textColorNormal = button->textColorHover = button->textColorDown = plat::rgb(255, 255, 255);
     return button;
+}
+
+void DressIconButton(ui::CTalvorButtonEx* button, const wchar_t* name, const wchar_t* tip, const wchar_t* icon,
+                     int anchor, int left, int top) {
+    button->GetStyle()->name = name;
+    button->GetStyle()->tooltip = tip;
+    button->SetAnchor(anchor, left, top, 22, 22);
+    button->SetImages(L"", L"FontBarHover", L"FontBarDown", L"");
+    auto* picture = new ui::CTalvorPictureBox();
+    picture->SetAnchor(1 | 2 | 4 | 8, 2, 2, 2, 2);
+    picture->stretch = 1;
+    picture->hitTestable = 0;
+    picture->SetImage(std::wstring(icon));
+    button->AddControl(picture);
 }
 
 void ApplyImEditColours(ui::CTalvorEdit* edit) {

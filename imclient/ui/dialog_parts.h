@@ -33,6 +33,11 @@ ui::CTalvorText* ImLabel(const wchar_t* name, int anchor, int a, int b, int c, i
 // A button with the "Button*" pictures and white caption text.
 ui::CTalvorButtonEx* ImButton(const wchar_t* name, int anchor, int a, int b, int c, int d,
                               const std::wstring& caption);
+// Dresses a tool-row or font-bar button: 22×22 at (left, top) with the
+// "FontBarHover" and "FontBarDown" looks and its icon as a child picture
+// that fills it with margins of 2.
+void DressIconButton(ui::CTalvorButtonEx* button, const wchar_t* name, const wchar_t* tip, const wchar_t* icon,
+                     int anchor, int left, int top);
 // A single-line edit in the IM edit colours.
 ui::CTalvorEdit* ImEdit(const wchar_t* name, int anchor, int a, int b, int c, int d, bool readOnly);
 void ApplyImEditColours(ui::CTalvorEdit* edit);

@@ -46,6 +46,13 @@
 #include "ui/profile_dialog.h"
 #include "ui/passport_login.h"
 #include "ui/main_window_texts.h"
+#include "ui/capture_window.h"
+#include "ui/live_room_hooks.h"
+#include "ui/follow_page.h"
+#include "ui/circle_tree.h"
+#include "net/cookie_manager.h"
+#include "ui/key_filter.h"
+#include "ui/input.h"
 #include "ui/message.h"
 
 using TalvorMenu = ::menu::CTalvorMenu;
@@ -231,6 +238,9 @@ void CQirvoIMClientDlg::PostToTerminal(std::uint32_t id, plat::WParam w, plat::L
 }
 
 void CQirvoIMClientDlg::OnCreateControls() {
+    // The follow page's lists are windows: they come with the dialog's.
+    follow_ = std::make_unique<CFollowPage>();
+    follow_->Create(*this);
     statusLine_ = colouredLabel(L"MainWindow::txtAccount", 1 | 2 | 4, 10, 142, 10, 18, kWhite);
     statusLine_->font = std::make_unique<plat::Font>(arialBold14());
     statusLine_->textAlign = 0;  // centred
@@ -248,6 +258,8 @@ void CQirvoIMClientDlg::OnCreateControls() {
     panelTop_->SetAnchor(1 | 2 | 4, 1, 24, 1, 153 - 24 - 2);
     panelTop_->fill = 1;
     panelTop_->fillColor = kTopFill;
+    const std::wstring topFrame[9] = {L"MainWindowTopTL", L"MainWindowTopTR", L"MainWindowTopT", L"", L"", L"", L"", L"", L""};
+    panelTop_->SetFrameImages(topFrame);
     panelTop_->SetVisible(false);
     AddControl(panelTop_);
 
@@ -351,6 +363,11 @@ bool CQirvoIMClientDlg::onInitDialog() {
     invalidate();
     ReadCommandLine();
     CreateTrees();
+    follow_->openBlog = [this](std::uint64_t id) {
+        PostToTerminal(UM_IMOPENBLOG, static_cast<plat::WParam>(id >> 32), static_cast<plat::LParam>(id & 0xFFFFFFFFu));
+    };
+    follow_->showContactInfo = [this](const std::wstring& user) { ShowContactInfo(user); };
+    follow_->refreshLists = [this] { dispatch(UM_REFRESHFOLLOWLISTS); };
 
     // The buttons' actions: each click runs one operation of the window.
     struct Action {
@@ -379,8 +396,35 @@ bool CQirvoIMClientDlg::onInitDialog() {
 
     ResetMainWindow();
     StartChatCore();
+    // Alt+Shift+X: an application-wide key, not a desktop grab, so it
+    // works while a window of this client has the keyboard.
+    captureKeyFilter_ = plat::addKeyFilter([this](const plat::KeyStroke& k) {
+        return OnCaptureKey(k.target, k.vk, k.down, k.repeat);
+    });
     SignOn();
     return true;
+}
+
+bool CQirvoIMClientDlg::OnCaptureKey(plat::Window* target, int vk, bool down, bool repeat) {
+    // The modifiers as the window system knows them, or as their own key
+    // strokes told (keys played to a window carry no modifier state).
+    if (vk == plat::VK_MENU) altHeld_ = down;
+    if (vk == plat::VK_SHIFT) shiftHeld_ = down;
+    if (vk != 'X' || !down || repeat) return false;
+    const bool alt = altHeld_ || plat::isKeyDown(plat::VK_MENU);
+    const bool shift = shiftHeld_ || plat::isKeyDown(plat::VK_SHIFT);
+    if (!alt || !shift || plat::isKeyDown(plat::VK_CONTROL)) return false;
+    plat::Window* top = target;
+    while (top && top->parent() && (top->style() & plat::ws::Child)) top = top->parent();
+    OnHotKey(kCaptureHotKeyId, top);
+    return true;
+}
+
+void CQirvoIMClientDlg::OnHotKey(int id, plat::Window* foreground) {
+    if (id != kCaptureHotKeyId) return;
+    const LiveRoomHooks& rooms = GetLiveRoomHooks();
+    if (foreground && rooms.isRoomWindow && rooms.isRoomWindow(foreground->handle())) return;
+    ui::GetCatchScreenDlg().ShowCapture(nullptr);
 }
 
 void CQirvoIMClientDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs&) {
@@ -395,6 +439,8 @@ void CQirvoIMClientDlg::CreateTrees() {
     contactTree_.create(*this, IDC_CONTACT_TREE, area);
     circleGroupTree_.create(*this, IDC_CIRCLE_GROUP_TREE, area);
     circleTree_.create(*this, IDC_CIRCLE_TREE, area);
+    circles_ = std::make_unique<CCircleTreeItems>(circleTree_, true);
+    circleGroups_ = std::make_unique<CCircleTreeItems>(circleGroupTree_, false);
     for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_}) {
         t->setColors(plat::rgb(20, 40, 66), plat::rgb(220, 228, 245));
         t->hide();
@@ -480,6 +526,10 @@ void CQirvoIMClientDlg::SignOn() {
     if (talvor.GetUserName().empty() || talvor.GetPassword().empty()) return;
     StartChatCore();
     state_ = kConnecting;
+    for (CCircleTreeItems* t : {circles_.get(), circleGroups_.get()}) {
+        t->EnsureHeading(CCircleTreeItems::kCreated);
+        t->EnsureHeading(CCircleTreeItems::kJoined);
+    }
     btnMainMenu_->SetEnabled(false);
     btnReconnect_->SetVisible(false);
     btnCancelReconnect_->SetVisible(false);
@@ -587,6 +637,12 @@ void CQirvoIMClientDlg::OnConnectButton() {
     }
 }
 
+void CQirvoIMClientDlg::RefreshFollowLists() {
+    if (!follow_ || GetCookieManager().CookieLine().empty()) return;
+    follow_->RequestFollowers();
+    follow_->RequestFollowings();
+}
+
 void CQirvoIMClientDlg::OnSignedOn() {
     state_ = kSignedOn;
     UpdateAccountArea(true);
@@ -612,11 +668,15 @@ void CQirvoIMClientDlg::OnSignedOn() {
     // server by the stand-alone client, left by the launcher otherwise.
     if (standalone_) {
         const CTalvorAccount& account = CTalvorAccount::Instance();
-        StartPassportLogin(account.GetUserName(), account.GetPassword(), [](const std::wstring&, int value) {
+        const plat::Handle self = handle();
+        StartPassportLogin(account.GetUserName(), account.GetPassword(), [self, this](const std::wstring&, int value) {
             purple_debug_info("Cookie", value ? "passport login succeeded\n" : "passport login refused\n");
+            if (value && plat::Window::fromHandle(self) == this) RefreshFollowLists();
         });
     } else if (!LoadCookiesFromTokenFile(plat::sys::programFolder(), L"token.dat")) {
         purple_debug_error("Cookie Error:", "Load token.dat failed.\n");
+    } else {
+        follow_->RequestFollowings();
     }
 }
 
@@ -633,8 +693,13 @@ void CQirvoIMClientDlg::OnSignedOff() {
     platform::CPluginMgr::Instance().OnSignedOff();
 }
 
-void CQirvoIMClientDlg::UpdateAccountArea(bool) {
+void CQirvoIMClientDlg::UpdateAccountArea(bool atSignOn) {
     const bool expert = CTalvorAccount::Instance().IsMasterhand();
+    // Only experts create circles: the heading of created circles goes,
+    // at sign-on only while it holds none.
+    if (!expert && circles_) circles_->DropCreatedHeading(atSignOn);
+    // A user who became an expert gets the heading back.
+    if (expert && circles_ && state_ == kSignedOn) circles_->EnsureHeading(CCircleTreeItems::kCreated);
     accountLabel_->SetText(imui::AccountLabel(plat::text::fromUtf8(GetCurrentAccountName()), expert));
     btnChatRoom_->SetEnabled(expert);
 }
@@ -711,8 +776,15 @@ void CQirvoIMClientDlg::ResetMainWindow() {
     for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_})
         if (t->exists()) t->deleteAllItems();
     items_.clear();
+    for (CCircleTreeItems* t : {circles_.get(), circleGroups_.get()})
+        if (t) t->Forget();
     for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_})
         if (t->exists()) t->hide();
+    if (follow_) {
+        follow_->ClearFollowers();
+        follow_->ClearFollowings();
+        follow_->Show(false);
+    }
     for (ui::CTalvorPushButtonEx* t : tabs_) {
         t->SetCheck(false);
         t->SetVisible(false);
@@ -754,6 +826,7 @@ void CQirvoIMClientDlg::SelectTab(int tab) {
     CTalvorTreeCtrl* pages[3] = {&contactTree_, &circleTree_, nullptr};
     for (int i = 0; i < 3; ++i)
         if (pages[i] && pages[i]->exists()) pages[i]->show(i == tab ? plat::ShowCommand::ShowNoActivate : plat::ShowCommand::Hide);
+    if (follow_) follow_->Show(tab == 2);
     invalidate(false);
 }
 
@@ -842,7 +915,44 @@ void CQirvoIMClientDlg::RemoveBlistNode(PurpleBlistNode* node) {
     ForgetItem(item);
 }
 
+void CQirvoIMClientDlg::InsertCircleNode(const void* node, const std::wstring& name, bool owned) {
+    if (circles_) circles_->InsertCircle(node, name, owned);
+}
+
+void CQirvoIMClientDlg::UpdateCircleNodeText(const void* node, const std::wstring& name) {
+    if (circles_) circles_->UpdateCircle(node, name);
+}
+
+void CQirvoIMClientDlg::RemoveCircleNode(const void* node) {
+    if (circles_) circles_->RemoveCircle(node);
+}
+
+void CQirvoIMClientDlg::BuildCircleMenu(plat::TreeItem item, TalvorMenu& menu) {
+    // The circles' own entries come with the circle records; the empty area
+    // offers creating (experts only) and joining.
+    if (item != 0) return;
+    menu.AppendItem(nullptr, 4004, L"创建圈子")->enabled = CTalvorAccount::Instance().IsMasterhand();
+    menu.AppendItem(nullptr, 4005, L"加入圈子");
+}
+
 void CQirvoIMClientDlg::OnTreeNotify(const plat::NotifyHeader& header) {
+    if (header.idFrom == IDC_CIRCLE_TREE) {
+        plat::TreeItem item = circleTree_.hitTest(circleTree_.screenToClient(plat::Window::cursorPos()));
+        if (item) circleTree_.select(item);
+        if (header.code == plat::NM_DBLCLK) {
+            if (const void* node = item ? circles_->NodeOf(item) : nullptr)
+                plat::post(handle(), UM_OPENCIRCLECHAT, reinterpret_cast<plat::WParam>(node));
+        } else if (header.code == plat::NM_RCLICK) {
+            TalvorMenu circleMenu;
+            circleMenu.Create(this);
+            BuildCircleMenu(item, circleMenu);
+            if (circleMenu.RootPanel()->items.empty()) return;
+            const plat::Point at = plat::Window::cursorPos();
+            const int chosen = circleMenu.TrackPopupMenu(at.x, at.y);
+            if (chosen > 0) OnMenuCommand(chosen);
+        }
+        return;
+    }
     if (header.idFrom != IDC_CONTACT_TREE) return;
     plat::TreeItem item = contactTree_.hitTest(contactTree_.screenToClient(plat::Window::cursorPos()));
     // The press of the click selected the item under the mouse.
@@ -1057,6 +1167,7 @@ CConversationDlg* CQirvoIMClientDlg::ChatWindowOf(PurpleConversation* conversati
 
 CConversationDlg* CQirvoIMClientDlg::CreateChatWindow(PurpleConversation* conversation, bool focusOwed) {
     auto window = std::make_unique<CConversationDlg>(focusOwed, &emotions_);
+    window->openStock = [this](int stockId) { PostToTerminal(UM_IMOPENSTOCK, static_cast<plat::WParam>(stockId), -1); };
     if (!window->Create()) return nullptr;
     window->SetConversation(conversation);
     CConversationDlg* raw = window.get();
@@ -1257,7 +1368,11 @@ void CQirvoIMClientDlg::OnCopyData(plat::Handle sender, const plat::CopyDataStru
             if (request.username.empty()) return;
             const std::wstring jid = UserNameToJid(request.username, GetCurrentServer());
             OpenImWithUser(plat::text::toUtf8(jid), GetCurrentAccount());
+            return;
         }
+        if (request.name.empty() || request.username.empty() || request.type.empty()) return;
+        if (request.permissions.empty()) request.permissions = L"100";
+        if (const auto& create = GetLiveRoomHooks().createFromRequest) create(request);
     } catch (const std::exception& e) {
         purple_debug_error("CQirvoIMClientDlg", "copy data: %s\n", e.what());
     }
@@ -1291,6 +1406,10 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
             return 1;
         }
         case UM_IMQUIT: destroy(); return 0;
+        case UM_REFRESHFOLLOWLISTS: RefreshFollowLists(); return 0;
+        case UM_IMSHARESTOCKS:
+            if (const auto& share = GetLiveRoomHooks().showStockShare) share();
+            return 0;
         case UM_IMSHOW:
             show(plat::ShowCommand::Restore);
             bringToFront();
@@ -1315,7 +1434,13 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
             if (m.wparam == kCountdownTimer) OnTimerTick();
             break;
         case plat::WM_DESTROY:
+            if (captureKeyFilter_) plat::removeKeyFilter(captureKeyFilter_);
+            captureKeyFilter_ = 0;
             ShutdownChatCore();
+            if (follow_) {
+                follow_->ClearFollowers();
+                follow_->ClearFollowings();
+            }
             SetMainWindowServices(nullptr);
             CloseToolWindows();
             {

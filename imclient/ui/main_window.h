@@ -49,6 +49,7 @@ inline constexpr std::uint32_t UM_IMOPENBLOG = 45701;
 inline constexpr std::uint32_t UM_IMACTIVATEMAIN = 45702;
 inline constexpr std::uint32_t UM_IMOPENNEWS = 45703;
 inline constexpr std::uint32_t UM_IMQUIT = 45704;
+inline constexpr std::uint32_t UM_IMOPENSTOCK = 45706;
 inline constexpr std::uint32_t UM_IMSHOW = 45707;
 inline constexpr std::uint32_t UM_IMSHARESTOCKS = 45708;
 inline constexpr std::uint32_t UM_KICKEDOUT = 45709;
@@ -68,6 +69,8 @@ class CDebugDlg;
 class CSearchBuddyDlg;
 class CViewBuddyInfoDlg;
 class CModifyUserInfoDlg;
+class CFollowPage;
+class CCircleTreeItems;
 
 class CTalvorTreeCtrl : public plat::TreeView {
 public:
@@ -160,6 +163,9 @@ public:
     CViewBuddyInfoDlg* ContactInfoWindow(const std::wstring& userName) const;
     // The own profile window (a hidden one is made again) for the user.
     void ShowMyProfile(const std::wstring& userName);
+    // The capture hot key (WM_HOTKEY): the capture window unless a live
+    // room's window is in front.
+    void OnHotKey(int id, plat::Window* foreground);
     CModifyUserInfoDlg* ProfileWindow() const { return profile_.get(); }
     // "版本:" and the version, then the copyright line.
     std::wstring AboutText() const;
@@ -191,6 +197,20 @@ public:
     // The chat window of a conversation; null when it has none.
     CConversationDlg* ChatWindowOf(PurpleConversation* conversation) const;
     const CEmotionCatalog& Emotions() const { return emotions_; }
+    // The follow page (tab 3).
+    CFollowPage& FollowPage() { return *follow_; }
+    // Both follow lists again, when the sign-in cookie is known.
+    void RefreshFollowLists();
+    // The circle tree: circles by their chat-library node, under the
+    // headings "我创建的圈子" (owned) and "我加入的圈子".
+    void InsertCircleNode(const void* node, const std::wstring& name, bool owned);
+    void UpdateCircleNodeText(const void* node, const std::wstring& name);
+    void RemoveCircleNode(const void* node);
+    CTalvorTreeCtrl& CircleTree() { return circleTree_; }
+    CCircleTreeItems& CircleItems() { return *circles_; }
+    CCircleTreeItems& CircleGroupItems() { return *circleGroups_; }
+    // The circle tree's menu of an item (none: the empty area), as shown.
+    void BuildCircleMenu(plat::TreeItem item, ::menu::CTalvorMenu& menu);
 
     // Countdown length and tick, injectable so a test need not wait 30 s.
     int reconnectSeconds = 30;
@@ -227,6 +247,8 @@ private:
     // Reports a terminal request to the chat-room log server.
     void LogChatRoomRequest(const std::wstring& context, const RoomRequest& request);
     void PostToTerminal(std::uint32_t id, plat::WParam w = 0, plat::LParam l = 0);
+    // Alt+Shift+X anywhere in the client.
+    bool OnCaptureKey(plat::Window* target, int vk, bool down, bool repeat);
 
     std::vector<std::string> args_;
     bool standalone_;
@@ -281,6 +303,12 @@ private:
     std::vector<CValidateMsgDlg*> validations_;  // owned by toolWindows_
     CDebugDlg* debug_ = nullptr;
     bool debugSinkInstalled_ = false;
+    int captureKeyFilter_ = 0;
+    std::unique_ptr<CFollowPage> follow_;
+    std::unique_ptr<CCircleTreeItems> circles_;
+    std::unique_ptr<CCircleTreeItems> circleGroups_;
+    bool altHeld_ = false;
+    bool shiftHeld_ = false;
 };
 
 // Installs the factory that makes the main window at start-up.

@@ -1,6 +1,7 @@
 // Draws the pictures of the IM client's windows and writes them into its
 // skin folder (by default resources/imclient/pixmaps): the main window's
-// frame ("MainWindow*"), the toolbar, menu-bar and status buttons, the
+// frame ("MainWindow*") and its account panel's top ("MainWindowTop*"),
+// the follow page's strips and buttons ("Attention*"), the toolbar, menu-bar and status buttons, the
 // icons of the buttons, tabs and chat tool row ("Icon*" and friends), and
 // the pictures of the find-contact and my-profile windows, with the list
 // "window_images.xml" that names them. The build keeps the generated files;
@@ -121,6 +122,37 @@ void mainWindowFrame() {
     save("MainWindowC", c);
 }
 
+// ---- The account area's panel: a lit top edge fading into the navy; the
+// follow page's strips.
+
+constexpr int kTopEdge = 6;
+
+Color topEdgeColour(int y) {
+    const double t = y / double(kTopEdge - 1);
+    return plat::rgb(int(46 - 46 * t), int(74 - 51 * t), int(120 - 59 * t));
+}
+
+void topPanelFrame() {
+    Image top = blank(1, kTopEdge);
+    for (int y = 0; y < kTopEdge; ++y) top.setPixel(0, y, opaque(topEdgeColour(y)));
+    save("MainWindowTopT", top);
+    for (bool left : {true, false}) {
+        Image corner = blank(kTopEdge, kTopEdge);
+        for (int y = 0; y < kTopEdge; ++y)
+            for (int x = 0; x < kTopEdge; ++x) {
+                const int d = left ? x : kTopEdge - 1 - x;
+                corner.setPixel(x, y, opaque(d == 0 ? kEdge : topEdgeColour(std::min(y, d))));
+            }
+        save(left ? "MainWindowTopTL" : "MainWindowTopTR", corner);
+    }
+    Image strip = blank(1, 25);
+    for (int y = 0; y < 25; ++y) {
+        const double t = y / 24.0;
+        strip.setPixel(0, y, opaque(y == 24 ? kEdge : plat::rgb(int(34 - 10 * t), int(58 - 14 * t), int(96 - 22 * t))));
+    }
+    save("AttentionBK", strip);
+}
+
 // ---- Buttons without a caption of their own: rounded highlights.
 
 void highlight(const std::string& id, int w, int h, Color top, Color bottom, Color border) {
@@ -145,6 +177,10 @@ void buttons() {
     highlight("FontBarDown", 22, 22, plat::rgb(20, 34, 62), plat::rgb(36, 58, 98), plat::rgb(70, 98, 148));
     highlight("ChangeHeadNormal", 70, 22, plat::rgb(58, 88, 140), plat::rgb(34, 56, 98), plat::rgb(96, 128, 180));
     highlight("ChangeHeadDown", 70, 22, plat::rgb(24, 40, 72), plat::rgb(40, 64, 108), plat::rgb(80, 110, 160));
+    // The follow page: the "更多..." button and the pressed sub-tab.
+    highlight("AttentionMoreHover", 50, 20, plat::rgb(52, 80, 128), plat::rgb(30, 50, 88), plat::rgb(86, 118, 170));
+    highlight("AttentionMoreDown", 50, 20, plat::rgb(20, 34, 62), plat::rgb(36, 58, 98), plat::rgb(70, 98, 148));
+    highlight("Attention", 67, 21, plat::rgb(58, 88, 140), plat::rgb(36, 60, 102), plat::rgb(96, 128, 180));
     // The status button: a small drop-down mark, lit when hovered.
     for (bool hover : {false, true}) {
         Image img = blank(28, 17);
@@ -369,6 +405,7 @@ int main(int argc, char** argv) {
     plat::Application app(argc, argv, plat::Application::Options{false});
     g_out = argc > 1 ? fs::path(argv[1]) : fs::path(IM_WINDOW_GEN_DEFAULT_OUT);
     mainWindowFrame();
+    topPanelFrame();
     buttons();
     icons();
     std::ofstream out(g_out / "window_images.xml", std::ios::binary);

@@ -1,0 +1,24 @@
+#pragma once
+// What the main window asks of the live rooms and of the stock-sharing
+// window, which live in their own library: the room windows install these
+// hooks at start-up. Without them the main window does the rest of its
+// work and leaves these steps out.
+//
+// Threads: UI thread only.
+#include <functional>
+
+#include "core/room_request.h"
+#include "ui/types.h"
+
+struct LiveRoomHooks {
+    // Creates the live room of a complete request unless one of that name
+    // is open already.
+    std::function<void(const RoomRequest& request)> createFromRequest;
+    // True when the top-level window belongs to an open live room.
+    std::function<bool(plat::Handle window)> isRoomWindow;
+    // Shows the one stock-sharing window (made and centred the first time).
+    std::function<void()> showStockShare;
+};
+
+void SetLiveRoomHooks(LiveRoomHooks hooks);
+const LiveRoomHooks& GetLiveRoomHooks();
