@@ -20,6 +20,7 @@
 #include "qvutility.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -38,23 +39,12 @@ namespace ppworld = testkit::world;
 
 class PagePluginFeed : public ::testing::Test {
 protected:
-    static void endPluginDataService() {
-        FeedportFini();
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-    }
     void SetUp() override {
         testkit::uiApp();
-        endPluginDataService();
+        testkit::endFeedhostService();
         world_ = std::make_unique<ppworld::World>(ppworld::WorldConfig::small());
         home_ = testkit::testFolders().home;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
-        const auto seeded = plat::sys::runAndWait(
-            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
-        ASSERT_EQ(seeded.exitCode, 0);
+        ASSERT_TRUE(testkit::seedSmallHome(home_));
         for (const char* item : {"sys/theme.ini", "sys/Inspect.xml", "sys/pic", "sys/kmenu_component.xml", "QvPage/k.pag",
                                  "Data/SysFml.fal"})
             testkit::copyFromTestBin(item);
@@ -77,7 +67,7 @@ protected:
     void TearDown() override {
         plugin_.reset();
         host_.destroy();
-        endPluginDataService();
+        testkit::endFeedhostService();
         setChartDataApi(ChartDataApi{});
         sim_.reset();
         CQvPathMgr::Instance().SetRootPath(oldRoot_);

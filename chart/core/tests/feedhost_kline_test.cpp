@@ -28,6 +28,7 @@
 #include "text/text.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -79,23 +80,12 @@ protected:
 
     // Ends the data service of an earlier test (or of a stray call that
     // started one over the unseeded folder).
-    static void endDataService() {
-        FeedportFini();
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-    }
 
     void SetUp() override {
         testkit::uiApp();
-        endDataService();
+        testkit::endFeedhostService();
         home_ = testkit::testFolders().home;  // TALVOR_HOME of this binary: Feedhost's installation
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
-        const auto seeded = plat::sys::runAndWait(
-            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
-        ASSERT_EQ(seeded.exitCode, 0);
+        ASSERT_TRUE(testkit::seedSmallHome(home_));
         testkit::marketsim::SimConfig config;
         config.speed = 60;  // a simulated minute per second: live pushes change the forming bar
         sim_ = std::make_unique<testkit::marketsim::MarketSim>(*world_, config);
@@ -115,7 +105,7 @@ protected:
     }
 
     void TearDown() override {
-        endDataService();
+        testkit::endFeedhostService();
         setChartDataApi(ChartDataApi{});
         quantcore::data::setDataApi(quantcore::data::offlineDataApi());
         sim_.reset();

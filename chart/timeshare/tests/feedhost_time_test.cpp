@@ -19,6 +19,7 @@
 #include "qvutility.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -68,22 +69,12 @@ protected:
         delete world_;
         world_ = nullptr;
     }
-    static void endDataService() {
-        FeedportFini();
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-    }
     void SetUp() override {
         testkit::uiApp();
-        endDataService();
+        testkit::endFeedhostService();
         home_ = testkit::testFolders().home;
+        ASSERT_TRUE(testkit::seedSmallHome(home_));
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
-        const auto seeded = plat::sys::runAndWait(
-            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
-        ASSERT_EQ(seeded.exitCode, 0);
         const fs::path bin = testkit::testFolders().testBin / "sys";
         for (const char* item : {"theme.ini", "Inspect.xml", "pic", "scripts"})
             fs::copy(bin / item, home_ / "sys" / item, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
@@ -107,7 +98,7 @@ protected:
     void TearDown() override {
         page_.content = nullptr;
         content_.reset();
-        endDataService();
+        testkit::endFeedhostService();
         setChartDataApi(ChartDataApi{});
         sim_.reset();
         CQvPathMgr::Instance().SetRootPath(oldRoot_);

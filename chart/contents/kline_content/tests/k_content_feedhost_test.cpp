@@ -20,6 +20,7 @@
 #include "qvutility.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -60,23 +61,13 @@ public:
 
 class FeedhostKLine : public ::testing::Test {
 protected:
-    static void endKcDataService() {
-        FeedportFini();
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-    }
     void SetUp() override {
         testkit::uiApp();
-        endKcDataService();
+        testkit::endFeedhostService();
         world_ = std::make_unique<kcworld::World>(kcworld::WorldConfig::small());
         home_ = testkit::testFolders().home;
+        ASSERT_TRUE(testkit::seedSmallHome(home_));
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
-        const auto seeded = plat::sys::runAndWait(
-            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
-        ASSERT_EQ(seeded.exitCode, 0);
         const fs::path bin = testkit::testFolders().testBin / "sys";
         for (const char* item : {"theme.ini", "Inspect.xml", "pic", "kmenu_component.xml"})
             fs::copy(bin / item, home_ / "sys" / item, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
@@ -101,7 +92,7 @@ protected:
     void TearDown() override {
         page_.content = nullptr;
         content_.reset();
-        endKcDataService();
+        testkit::endFeedhostService();
         setChartDataApi(ChartDataApi{});
         sim_.reset();
         CQvPathMgr::Instance().SetRootPath(oldRoot_);

@@ -21,6 +21,7 @@
 #include "single_stock_view.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
@@ -49,22 +50,11 @@ protected:
         delete world_;
         world_ = nullptr;
     }
-    static void endDataService() {
-        FeedportFini();
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-    }
     void SetUp() override {
         testkit::uiApp(true);
-        endDataService();
+        testkit::endFeedhostService();
         home_ = testkit::testFolders().home;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
-        const auto seeded = plat::sys::runAndWait(
-            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
-        ASSERT_EQ(seeded.exitCode, 0);
+        ASSERT_TRUE(testkit::seedSmallHome(home_));
         root_ = std::make_unique<sgltest::HomeRoot>();
         testkit::marketsim::SimConfig config;
         config.speed = 60;
@@ -79,7 +69,7 @@ protected:
         page_.content = nullptr;
         page_.others.clear();
         contents_.clear();
-        endDataService();
+        testkit::endFeedhostService();
         setChartDataApi(ChartDataApi{});
         sim_.reset();
         root_.reset();

@@ -26,6 +26,7 @@
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -58,23 +59,12 @@ protected:
         world_ = nullptr;
     }
 
-    static void endFundFlowDataService() {
-        FeedportFini();
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-    }
 
     void SetUp() override {
         testkit::uiApp();
-        endFundFlowDataService();
+        testkit::endFeedhostService();
         home_ = testkit::testFolders().home;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
-        const auto seeded = plat::sys::runAndWait(
-            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
-        ASSERT_EQ(seeded.exitCode, 0);
+        ASSERT_TRUE(testkit::seedSmallHome(home_));
         for (const char* picture : {"FundFlow_I.png", "FundFlow_O.png", "BEarn.png", "BEarn_S.png", "BLoss.png", "BLoss_S.png"})
             testkit::copyFromTestBin(fs::path("sys/pic") / picture);
         testkit::copyFromTestBin("sys/theme.ini");
@@ -102,7 +92,7 @@ protected:
     }
 
     void TearDown() override {
-        endFundFlowDataService();
+        testkit::endFeedhostService();
         setChartDataApi(ChartDataApi{});
         quantcore::data::setDataApi(quantcore::data::offlineDataApi());
         server_.stop();

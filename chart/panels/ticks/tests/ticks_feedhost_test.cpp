@@ -21,6 +21,7 @@
 #include "qvutility.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/world/world.h"
@@ -43,22 +44,12 @@ protected:
         delete world_;
         world_ = nullptr;
     }
-    static void endDataService() {
-        FeedportFini();
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, 10s);
-    }
     void SetUp() override {
         testkit::uiApp();
-        endDataService();
+        testkit::endFeedhostService();
         home_ = testkit::testFolders().home;
+        ASSERT_TRUE(testkit::seedSmallHome(home_));
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(home_, ec)) fs::remove_all(entry.path(), ec);
-        const auto seeded = plat::sys::runAndWait(
-            {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small"}, 120s);
-        ASSERT_EQ(seeded.exitCode, 0);
         fs::copy(testkit::testFolders().testBin / "sys" / "theme.ini", home_ / "sys" / "theme.ini",
                  fs::copy_options::skip_existing, ec);
         testkit::marketsim::SimConfig config;
@@ -82,7 +73,7 @@ protected:
     void TearDown() override {
         page_.content = nullptr;
         panel_.reset();
-        endDataService();
+        testkit::endFeedhostService();
         setChartDataApi(ChartDataApi{});
         setTickDataApi(TickDataApi{});
         sim_.reset();
