@@ -47,7 +47,7 @@ std::vector<CSelf_GraphCore*> CIndex_Block::all_Graphs() const {
     return graphs;
 }
 
-void CIndex_Block::invalidate_Legend() {
+void CIndex_Block::repaint_Legend() {
     if (host_ == nullptr || !legend_) return;
     // Drawn at once so the values follow the cross-hair; the next paint
     // draws it again under the cross-hair.
@@ -174,7 +174,7 @@ void CIndex_Block::refresh_Block(int code) {
     double high = 0, low = 0;
     graph_->get_Range(high, low);
     update_Legend();
-    invalidate_Legend();
+    repaint_Legend();
     refreshing_ = false;
     if (drawing_) {
         pending_update_ = code;
@@ -384,7 +384,7 @@ bool CIndex_Block::on_MouseMove(int x, int y) {
     if (lines_.on_MouseMove(x, y)) return true;
     if (cross_hair_on) {
         for (CSelf_GraphCore* g : all_Graphs()) g->update_Cursor();
-        invalidate_Legend();
+        repaint_Legend();
         return true;
     }
     if (legend_ && legend_->on_MouseMove(x, y)) return true;
@@ -402,7 +402,7 @@ bool CIndex_Block::on_KeyDown(int key) {
     if (key >= kIndexVkEnd && key <= kIndexVkDown) {
         // The cursor is the K-line block's; the indicators follow it.
         for (CSelf_GraphCore* g : all_Graphs()) g->update_Cursor();
-        invalidate_Legend();
+        repaint_Legend();
         return true;
     }
     if (key == kIndexVkDelete) {

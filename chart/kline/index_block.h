@@ -111,7 +111,7 @@ private:
     void on_DrawState(e_draw_state state);
     // The block's indicator first, then the added ones.
     std::vector<CSelf_GraphCore*> all_Graphs() const;
-    void invalidate_Legend();
+    void repaint_Legend();
     eTimePeriod_T source_Period() const;
     // Gives the "机构筹码" indicator its fund-flow data for the pane's goods
     // (minute request over time-share sources), drops it for other indicators.

@@ -5,6 +5,7 @@
 // own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -550,7 +551,14 @@ TEST_F(KLineServicesTest, SubBlockAnchorsOverMinuteDataCarryTheMinutesTime) {
         bool ok = !c.ok;
         block.anchor_to_Time(in, out, ok);
         EXPECT_EQ(ok, c.ok) << c.position;
-        if (c.ok) EXPECT_EQ(static_cast<std::int64_t>(out.time), c.time) << c.position;
+        if (!c.ok) continue;
+        EXPECT_EQ(static_cast<std::int64_t>(out.time), c.time) << c.position;
+        if (c.position >= static_cast<double>(minutes.size())) continue;
+        // A held minute's time leads back to its bar.
+        CFeedport back;
+        block.time_to_Anchor(out, back, ok);
+        EXPECT_TRUE(ok) << c.position;
+        EXPECT_EQ(back.x, std::trunc(c.position) - first) << c.position;
     }
 }
 
