@@ -66,3 +66,8 @@ bool CBasic_Block::track_CloseButton(int x, int y) {
     close_hover = false;
     return false;
 }
+
+plat::Point CBasic_Block::get_CursorPoint() const {
+    if (host_ == nullptr) return {0, 0};
+    return host_->screenToClient(plat::Window::cursorPos());
+}

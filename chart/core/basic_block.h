@@ -38,6 +38,10 @@ public:
     virtual int DealStandardMessage(int, const WINDOWS_MSG&) { return -1; }
     virtual void set_StockId(int id) { stock_id = id; }
     virtual std::wstring get_BlockName() const { return {}; }
+    // The block's current cursor point in host client coordinates: here the
+    // mouse position, (0, 0) without a host; blocks with a cross-hair answer
+    // its point.
+    virtual plat::Point get_CursorPoint() const;
 
     // The graph rectangle less the value-axis width on the axis side(s).
     void set_GraphRect(int left, int top, int right, int bottom);

@@ -404,7 +404,7 @@ CSelf_GraphCore::~CSelf_GraphCore() {
     data_.reset();
 }
 
-void CSelf_GraphCore::create(plat::Window* host, CK_Data* source) {
+void CSelf_GraphCore::create(plat::Window* host, CGraphBasicData* source) {
     host_ = host;
     data_ = std::make_unique<CSelfGraph_Data>(host, source);
     view_ = std::make_unique<CSelfGraph_View<CSelfGraph_Data>>(data_.get());

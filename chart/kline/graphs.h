@@ -22,6 +22,7 @@
 class CBuoy_InspectCore;
 class CProSticks_Data;
 class CProSticks_ViewCore;
+class CGraphBasicData;
 class CK_Data;
 class CModalAdd_Data;
 class QvWindowTip;
@@ -140,7 +141,7 @@ public:
     CSelf_GraphCore(const CSelf_GraphCore&) = delete;
     CSelf_GraphCore& operator=(const CSelf_GraphCore&) = delete;
 
-    void create(plat::Window* host, CK_Data* source);
+    void create(plat::Window* host, CGraphBasicData* source);
     // The Ichimoku chart: its formula runs over the pro-sticks series, which
     // must outlive the graph.
     void create_KinkoHyo(plat::Window* host, CProSticks_Data* sticks);

@@ -16,6 +16,7 @@
 #include "quantcore/store/ansi_text.h"
 #include "self_graph_data.h"
 #include "theme.h"
+#include "time_chart_data.h"
 
 namespace {
 
@@ -46,11 +47,15 @@ std::vector<CSelf_GraphCore*> CIndex_Block::all_Graphs() const {
     return graphs;
 }
 
-void CIndex_Block::invalidate_Legend() {
-    if (host_ != nullptr && legend_) host_->invalidate(legend_->get_Rect(), false);
+void CIndex_Block::repaint_Legend() {
+    if (host_ == nullptr || !legend_) return;
+    // Drawn at once so the values follow the cross-hair; the next paint
+    // draws it again under the cross-hair.
+    legend_->refresh();
+    host_->invalidate(legend_->get_Rect(), false);
 }
 
-void CIndex_Block::create_Graph(plat::Window* host, CK_Data* source, const std::wstring& name,
+void CIndex_Block::create_Graph(plat::Window* host, CGraphBasicData* source, const std::wstring& name,
                                 const std::wstring& group) {
     if (host == nullptr) return;
     CBasic_Block::Create(host);
@@ -63,7 +68,7 @@ void CIndex_Block::create_Graph(plat::Window* host, CK_Data* source, const std::
         [this](const CFeedport& in, CFeedport& out, bool& ok) { time_to_Anchor(in, out, ok); }));
     line_hooks_.emplace_back(lines_.connect_StateSignal([this](e_draw_state state) { on_DrawState(state); }));
     lines_.set_Wnd(host);
-    lines_.disabled = !closable;
+    lines_.disabled = !closable || !large_graph_;
     graph_ = std::make_unique<CSelf_GraphCore>();
     graph_->create(host, source);
     graph_->set_Formula(name, group);
@@ -169,7 +174,7 @@ void CIndex_Block::refresh_Block(int code) {
     double high = 0, low = 0;
     graph_->get_Range(high, low);
     update_Legend();
-    invalidate_Legend();
+    repaint_Legend();
     refreshing_ = false;
     if (drawing_) {
         pending_update_ = code;
@@ -204,12 +209,32 @@ void CIndex_Block::anchor_to_Time(const CFeedport& in, CFeedport& out, bool& ok)
     if (!graph_ || source_ == nullptr) return;
     const double whole = std::trunc(in.x);
     const int bar = static_cast<int>(graph_->data()->get_FirstIndex() + whole);
-    const std::int64_t seconds = source_->get_Int64Value(bar, L"ShiJian");
-    if (seconds == -1 || seconds == kEmptyInt64) return;
-    const auto time = static_cast<std::int64_t>(time_t_to_qvtime(seconds));
+    std::int64_t time = kIndexOpenBoundTime;
+    if (source_Period() == PERIOD_TIMESHARE) {
+        // Minute data answers packed times of its slots directly.
+        if (const auto* minutes = dynamic_cast<const CTimeChartData*>(source_)) time = minutes->get_TimeOfIndex(bar);
+    } else {
+        const std::int64_t seconds = source_->get_Int64Value(bar, L"ShiJian");
+        if (seconds == -1 || seconds == kEmptyInt64) return;
+        time = static_cast<std::int64_t>(time_t_to_qvtime(seconds));
+    }
     if (time == kIndexOpenBoundTime) return;
     out.time = static_cast<double>(time);
     ok = true;
+}
+
+void CIndex_Block::set_LargeGraph(bool large) {
+    large_graph_ = large;
+    if (host_ != nullptr) lines_.disabled = !closable || !large_graph_;
+}
+
+void CIndex_Block::set_Period(eTimePeriod_T period) {
+    if (!graph_) return;
+    lines_.save_Lines();
+    if (period != 0 && stock_id != 0)
+        lines_.load_Lines(wstring2string(graph_->data()->get_IndexName()), static_cast<std::uint32_t>(stock_id), period);
+    update_Graphs();
+    refresh_Block(0);
 }
 
 void CIndex_Block::time_to_Anchor(const CFeedport& in, CFeedport& out, bool& ok) const {
@@ -359,7 +384,7 @@ bool CIndex_Block::on_MouseMove(int x, int y) {
     if (lines_.on_MouseMove(x, y)) return true;
     if (cross_hair_on) {
         for (CSelf_GraphCore* g : all_Graphs()) g->update_Cursor();
-        invalidate_Legend();
+        repaint_Legend();
         return true;
     }
     if (legend_ && legend_->on_MouseMove(x, y)) return true;
@@ -377,7 +402,7 @@ bool CIndex_Block::on_KeyDown(int key) {
     if (key >= kIndexVkEnd && key <= kIndexVkDown) {
         // The cursor is the K-line block's; the indicators follow it.
         for (CSelf_GraphCore* g : all_Graphs()) g->update_Cursor();
-        invalidate_Legend();
+        repaint_Legend();
         return true;
     }
     if (key == kIndexVkDelete) {

@@ -2,8 +2,8 @@
 // An indicator sub-graph block below the K-line block: one indicator over
 // the main K-line data with its legend and its own value axis.
 //
-// Threads: UI thread only. The source data is the K-line block's; it must
-// outlive this block.
+// Threads: UI thread only. The source data (the K-line block's bars, or
+// the minute data of a time-share chart) must outlive this block.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "self_coordinate.h"
 
 class CDrawLineUi;
+class CGraphBasicData;
 
 class CIndex_Block : public CBasic_Block {
 public:
@@ -25,8 +26,16 @@ public:
 
     // The block's indicator over `source`; a non-empty `group` names the
     // cloud-indicator group the formula comes from.
-    void create_Graph(plat::Window* host, CK_Data* source, const std::wstring& name,
+    void create_Graph(plat::Window* host, CGraphBasicData* source, const std::wstring& name,
                       const std::wstring& group = L"");
+    // A small graph (false) takes no drawn lines; set before or after
+    // create_Graph. True at construction.
+    void set_LargeGraph(bool large);
+    bool large_Graph() const { return large_graph_; }
+    // The period the source now shows: the drawn lines of the period left
+    // are stored and those of `period` for the goods and the indicator
+    // come back; the indicator recomputes.
+    void set_Period(eTimePeriod_T period);
     // A further indicator drawn over the block's own; its legend item joins
     // the block legend and can be closed. False for an empty name or
     // before create_Graph.
@@ -75,7 +84,8 @@ public:
     void refresh_Unless_Financial();
     void refresh_Divided() { refresh_Unless_Financial(); }
     // Drawn-line anchors: bar position (from the first shown bar) to the
-    // bar's time, and back. ok false when there is no such bar.
+    // bar's time, and back. ok false when there is no such bar. Over minute
+    // data (period PERIOD_TIMESHARE) the time is the minute's packed time.
     void anchor_to_Time(const CFeedport& in, CFeedport& out, bool& ok) const;
     void time_to_Anchor(const CFeedport& in, CFeedport& out, bool& ok) const;
     bool key_held = false;
@@ -101,7 +111,7 @@ private:
     void on_DrawState(e_draw_state state);
     // The block's indicator first, then the added ones.
     std::vector<CSelf_GraphCore*> all_Graphs() const;
-    void invalidate_Legend();
+    void repaint_Legend();
     eTimePeriod_T source_Period() const;
     // Gives the "机构筹码" indicator its fund-flow data for the pane's goods
     // (minute request over time-share sources), drops it for other indicators.
@@ -111,7 +121,8 @@ private:
     std::vector<std::unique_ptr<CSelf_GraphCore>> added_;
     std::unique_ptr<CGraphLegendControlBase> legend_;
     std::unique_ptr<CY_SelfCoordinate<CSelfGraph_Data>> axis_;
-    CK_Data* source_ = nullptr;
+    CGraphBasicData* source_ = nullptr;
+    bool large_graph_ = true;
     CDrawLineManager lines_;
     std::unique_ptr<CDrawLineUi> line_ui_;
     std::vector<boost::signals2::scoped_connection> line_hooks_;

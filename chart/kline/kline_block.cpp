@@ -836,6 +836,27 @@ bool CK_Block::has_CloudFormula() const {
     return false;
 }
 
+bool CK_Block::has_MissingFormula() const {
+    for (const auto& g : indicators_) {
+        const std::wstring name = g->data()->get_IndexName();
+        if (CloudIndexGroupMgr::instance().get_formula(name) == nullptr &&
+            CFormulaTree::instance()->GetFoumulaByName(name) == nullptr)
+            return true;
+    }
+    return false;
+}
+
+// Screenshot sharing is offered for cloud formulas only.
+bool CK_Block::has_MarkedFormula() const { return has_CloudIndicator(); }
+
+void CK_Block::repaint_Legend() {
+    if (host_ == nullptr || !legend_) return;
+    // Drawn at once so the values follow the cross-hair; the invalidation
+    // lets the next paint lay the cross-hair over them again.
+    legend_->refresh();
+    host_->invalidate(legend_->get_Rect());
+}
+
 bool CK_Block::has_CloudIndicator() const {
     for (const auto& g : indicators_) {
         const CFormula* formula = find_Formula(g->data()->get_IndexName(), *g->data());
@@ -1134,7 +1155,7 @@ void CK_Block::cursor_Moved() {
     }
     if (axis_) axis_->show_BarValue(p.x, p.y);
     for (auto& g : indicators_) g->update_Cursor();
-    if (host_ != nullptr) host_->invalidate(legend_->get_Rect());
+    repaint_Legend();
 }
 
 void CK_Block::switch_GraphInspect() {
@@ -1205,7 +1226,7 @@ bool CK_Block::mouse_Move(int flags, int x, int y) {
         inspect_->update_Values();
     }
     for (auto& g : indicators_) g->update_Cursor();
-    if (host_ != nullptr && !indicators_.empty()) host_->invalidate(legend_->get_Rect());
+    if (!indicators_.empty()) repaint_Legend();
     return true;
 }
 

@@ -89,6 +89,11 @@ public:
     bool has_CloudFormula() const;
     // A shown formula is a cloud formula.
     bool has_CloudIndicator() const;
+    // A main-graph indicator whose formula is in neither the cloud store
+    // nor the formula tree (the content then offers to delete them).
+    bool has_MissingFormula() const;
+    // A main-graph indicator whose formula may be shared with a screenshot.
+    bool has_MarkedFormula() const;
     void get_MainFormulaNames(std::vector<std::wstring>& names) const;
     // A main-graph indicator reads the bars of goods `id` over `period`.
     bool has_RefCommodity(std::uint32_t id, int period) const;
@@ -167,7 +172,7 @@ public:
     void set_KLineVisible();
     // The cross-hair's point; without it the newest or oldest shown bar's
     // when an arrow key opened it, else the mouse (host client coordinates).
-    plat::Point get_CursorPoint() const;
+    plat::Point get_CursorPoint() const override;
     CSignal_Area* signal_area() const { return signal_area_.get(); }
     // The information marks; null unless the properties ask for them.
     CInfo_Mine* info_mine() const { return mine_.get(); }
@@ -191,6 +196,8 @@ public:
     plat::Rect inner_rect;
 
 private:
+    // Draws the legend now and queues its repaint.
+    void repaint_Legend();
     bool add_Indicator(const std::wstring& name, const std::wstring& group);
     bool key_Down(int key, int repeat);
     bool mouse_Move(int flags, int x, int y);

@@ -334,6 +334,19 @@ void CGraphLegendControlBase::Paint(plat::Canvas& dc, const plat::Rect& update) 
     dc.restore();
 }
 
+void CGraphLegendControlBase::refresh() {
+    std::vector<CLegend_View*> views;
+    if (own_view_) views.push_back(own_view_.get());
+    for (auto& item : items_) views.push_back(item.second);
+    if (views.empty() || views.front()->cells.empty() || owner_ == nullptr) return;
+    plat::Canvas dc = owner_->canvas();
+    if (!dc.isValid()) return;
+    dc.save();
+    dc.intersectClipRect(get_Rect());
+    for (CLegend_View* view : views) view->Paint(dc);
+    dc.restore();
+}
+
 std::string legend_TipUrl(const std::string& base, const std::wstring& name, int goods_id) {
     const std::wstring plain = name.substr(0, name.find(L'('));
     return base + "/kmrinner/right/Alert3?name=" + percent_Escape(plat::text::toGbk(plain), "-_.!~*'()") +

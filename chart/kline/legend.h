@@ -83,6 +83,10 @@ public:
     void set_Rect(const plat::Rect& r);
     plat::Rect get_Rect() const;
     void Paint(plat::Canvas& dc, const plat::Rect& update);
+    // Repaints the items at once on the owner's back buffer, clipped to the
+    // legend (the cross-hair moves without a full repaint); nothing until
+    // the first item has texts.
+    void refresh();
     void set_Data(CSelfGraph_Data* data) { data_ = data; }
     // The pro-sticks series whose bar values the "乾坤烛" legend shows.
     void set_ProSticks(const CProSticks_Data* data) { sticks_ = data; }

@@ -169,6 +169,7 @@ bool CK_Content::Create(plat::Window* parent) {
 std::unique_ptr<CBasic_Block> CK_Content::make_FormulaPane(const std::wstring& name, const std::wstring& group) {
     auto pane = std::make_unique<CIndex_Block>();
     pane->grid = props_->large_Graph != 0;
+    pane->set_LargeGraph(props_->large_Graph != 0);
     pane->create_Graph(parentWnd, main_Data(), name, group);
     if (goods.goods_id != 0) pane->set_StockId(static_cast<int>(goods.goods_id));
     if (block_) pane->cross_hair_on = block_->cross_hair_on;
@@ -356,7 +357,12 @@ void CK_Content::set_TimeUnit(eTimePeriod_T period) {
     kmenu_SetTimeUnit(period);
     if (block_->cross_hair_on) DealCommandMessage(kcontent::UM_GRAPHINSPECT);
     block_->set_Period(period);
-    for (auto& pane : panes_) pane->update_Graphs();
+    for (auto& pane : panes_) {
+        if (auto* formula_pane = dynamic_cast<CIndex_Block*>(pane.get()))
+            formula_pane->set_Period(period);
+        else
+            pane->update_Graphs();
+    }
 }
 
 void CK_Content::loop_ChangeTimeUnit(bool forward) {

@@ -5,12 +5,16 @@
 // own.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "evaldesk/fml_params.h"
 #include "chart/drawtools/cursor_control.h"
+#include "chart/drawtools/draw_line.h"
+#include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/drawtools/tool_registry.h"
 #include "chart_routes.h"
@@ -21,10 +25,14 @@
 #include "kline_block.h"
 #include "kline_fixture.h"
 #include "kline_pane.h"
+#include "legend.h"
 #include "quantcore/data/cloud/index_statistics.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
+#include "text/text.h"
+#include "time_chart_data.h"
+#include "../../timeshare/tests/minute_fixture.h"
 #include "ui/message.h"
 
 namespace {
@@ -367,6 +375,191 @@ TEST_F(KLineServicesTest, SubBlockChangeMessageRefreshesAndReferences) {
     ASSERT_TRUE(pane.window.repaint());
     EXPECT_FALSE(macd.graph()->view()->get_Series().empty());
     counter.disconnect();
+}
+
+TEST_F(KLineServicesTest, LegendRefreshRedrawsItsItemsInsideTheLegendOnly) {
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& vol = pane.vol;
+    ASSERT_TRUE(pane.window.repaint());
+    CGraphLegendControlBase& legend = *vol.legend();
+    const plat::Rect area = legend.get_Rect();
+    ASSERT_FALSE(area.isEmpty());
+    const plat::Color stale = plat::rgb(255, 0, 255);
+    // Stale pixels over the legend and a band below it, drawn outside paint.
+    auto smear = [&] {
+        plat::Canvas dc = pane.window.canvas();
+        ASSERT_TRUE(dc.isValid());
+        dc.fillRect({area.left, area.top, area.right, area.bottom + 10}, stale);
+    };
+    auto staleIn = [&](const plat::Image& shot, const plat::Rect& r) {
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) count += shot.pixelColor(x, y) == stale;
+        return count;
+    };
+    CLegend_View& first = *legend.items()[0].second;
+    ASSERT_FALSE(first.cells.empty());
+    const plat::Rect text = first.text_area;
+    ASSERT_FALSE(text.isEmpty());
+
+    smear();
+    legend.refresh();
+    const plat::Image refreshed = pane.window.grab();
+    EXPECT_EQ(staleIn(refreshed, text), 0) << "the item's texts are drawn again at once";
+    EXPECT_EQ(staleIn(refreshed, {area.left, area.bottom + 2, area.right, area.bottom + 8}),
+              (area.right - area.left) * 6)
+        << "nothing is drawn below the legend";
+
+    // Until the first item has texts there is nothing to draw.
+    const std::vector<stLegendCell> cells = first.cells;
+    first.cells.clear();
+    smear();
+    legend.refresh();
+    EXPECT_EQ(staleIn(pane.window.grab(), text), (text.right - text.left) * (text.bottom - text.top));
+    first.cells = cells;
+}
+
+TEST_F(KLineServicesTest, MissingAndShareableMainGraphFormulas) {
+    static int run = 0;
+    const std::wstring suffix = std::to_wstring(++run);
+    CIndicator* shared = addCopy(L"BOLL", L"共享检查" + suffix);
+    CIndicator* missing = addCopy(L"MA", L"缺失检查" + suffix);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(missing, nullptr);
+    shared->set_cloud(true);
+
+    Pane pane;
+    pane.create(1000, 600);
+    CK_Block& block = pane.kline;
+    struct Step {
+        const wchar_t* what;
+        std::function<void()> act;
+        bool missing, marked;
+    };
+    const Step steps[] = {
+        {L"a system indicator", [] {}, false, false},
+        {L"a cloud formula of the tree", [&] { ASSERT_TRUE(block.add_MainIndex(shared->GetName())); }, false, true},
+        // One indicator per kind: each new one takes the place of the last.
+        {L"a formula since taken out of the tree",
+         [&] {
+             ASSERT_TRUE(block.add_MainIndex(missing->GetName()));
+             CFormulaTree::instance()->RemoveFormula(missing);
+         },
+         true, false},
+        {L"the missing one gone", [&] { ASSERT_TRUE(block.delete_Indicator(missing->GetName())); }, false, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(block.has_MissingFormula(), step.missing) << plat::text::toUtf8(step.what);
+        EXPECT_EQ(block.has_MarkedFormula(), step.marked) << plat::text::toUtf8(step.what);
+    }
+}
+
+TEST_F(KLineServicesTest, EveryBlockAnswersItsCursorPointThroughTheBase) {
+    Pane pane;
+    pane.create(1200, 700);
+    const CBasic_Block& kline = pane.kline;
+    const CBasic_Block& vol = pane.vol;
+    // Left opens the cross-hair on the newest shown bar.
+    pane.kline.DealStandardMessage(UM_KEYDOWN, key(37));
+    ASSERT_TRUE(pane.kline.cross_hair_on);
+    const CK_Data* bars = pane.kline.main_graph()->data();
+    EXPECT_EQ(kline.get_CursorPoint(), pane.kline.bar_Point(bars->get_LastIndex() - bars->get_FirstIndex()));
+    // A block without a cross-hair of its own answers the mouse.
+    EXPECT_EQ(vol.get_CursorPoint(), pane.window.screenToClient(plat::Window::cursorPos()));
+    CIndex_Block unplaced;
+    EXPECT_EQ(static_cast<const CBasic_Block&>(unplaced).get_CursorPoint(), plat::Point(0, 0));
+}
+
+TEST_F(KLineServicesTest, SubBlockLinesFollowItsPeriodAndSmallGraphsTakeNone) {
+    auto& store = CDrawLineSerialize::instance();
+    struct ClearPeriodLines {
+        CDrawLineSerialize& store;
+        void clear() {
+            for (eTimePeriod_T period : {PERIOD_DAY, PERIOD_WEEK}) store.set_serialize_data(kGoods, period, "VOL", {});
+        }
+        ~ClearPeriodLines() { clear(); }
+    } clean{store};
+    clean.clear();
+    Pane pane;
+    pane.create(1200, 700);
+    CIndex_Block& vol = pane.vol;
+    vol.set_StockId(kGoods);
+    CLineData line;
+    line.type = 1;
+    line.line_width = 1;
+    line.points = {{40, 0, 0, 0}, {0, 0, 0, 0}};
+    line.draw_state = 2;
+    ASSERT_NE(vol.line_manager().add_Line(line), nullptr);
+
+    const struct {
+        eTimePeriod_T period;
+        std::size_t lines;
+    } periods[] = {{PERIOD_WEEK, 0}, {PERIOD_DAY, 1}, {PERIOD_WEEK, 0}, {PERIOD_DAY, 1}};
+    for (const auto& p : periods) {
+        vol.set_Period(p.period);
+        EXPECT_EQ(vol.line_manager().lines().size(), p.lines) << p.period;
+    }
+
+    // A small graph's block takes no lines, whenever it is told.
+    EXPECT_TRUE(vol.large_Graph());
+    EXPECT_FALSE(vol.line_manager().disabled);
+    vol.set_LargeGraph(false);
+    EXPECT_TRUE(vol.line_manager().disabled);
+    vol.set_LargeGraph(true);
+    EXPECT_FALSE(vol.line_manager().disabled);
+    CIndex_Block small;
+    small.set_LargeGraph(false);
+    small.create_Graph(&pane.window, pane.kline.main_graph()->data(), L"VOL");
+    EXPECT_TRUE(small.line_manager().disabled);
+}
+
+TEST_F(KLineServicesTest, SubBlockAnchorsOverMinuteDataCarryTheMinutesTime) {
+    tstest::MinuteApi api;
+    api.exchange(1, tstest::kDay);
+    api.commodity(1, 1, 1, u"Bank");
+    auto minutes = tstest::day(20261214, tstest::kDay, 1000);
+    minutes.resize(30);  // 09:30 .. 09:59
+    api.answer(1, minutes, 990);
+    klinetest::PaneWindow window;
+    ASSERT_TRUE(window.create(nullptr, plat::Rect::fromSize(0, 0, 800, 300), plat::ws::Frameless | plat::ws::Visible));
+    CTimeChartData data(&window);
+    data.change_Stock(1);
+    data.clear_Data();
+    ASSERT_TRUE(data.fetch_Data(false, 0));
+    ASSERT_EQ(data.get_Period(), PERIOD_TIMESHARE);
+
+    CIndex_Block block;
+    block.create_Graph(&window, &data, L"VOL");
+    block.set_Rect({0, 0, 800, 300});
+    const int first = block.get_Data()->get_FirstIndex();
+    const struct {
+        double position;
+        bool ok;
+        std::int64_t time;
+    } cases[] = {
+        {0, true, tstest::at(20261214, 930)},
+        {29.5, true, tstest::at(20261214, 959)},
+        {100, true, tstest::at(20261214, 1110)},  // a minute of the day not traded yet
+        {240, false, 0},                          // beyond the day held
+    };
+    for (const auto& c : cases) {
+        CFeedport in, out;
+        in.x = c.position - first;
+        in.y = 7.5;
+        bool ok = !c.ok;
+        block.anchor_to_Time(in, out, ok);
+        EXPECT_EQ(ok, c.ok) << c.position;
+        if (!c.ok) continue;
+        EXPECT_EQ(static_cast<std::int64_t>(out.time), c.time) << c.position;
+        if (c.position >= static_cast<double>(minutes.size())) continue;
+        // A held minute's time leads back to its bar.
+        CFeedport back;
+        block.time_to_Anchor(out, back, ok);
+        EXPECT_TRUE(ok) << c.position;
+        EXPECT_EQ(back.x, std::trunc(c.position) - first) << c.position;
+    }
 }
 
 // The test service's information days are read by the marks as the
