@@ -35,6 +35,10 @@ inline constexpr std::uint32_t WM_KEYUP = 0x0101;
 inline constexpr std::uint32_t WM_CHAR = 0x0102;
 inline constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
 inline constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
+// Input-method text; with GCS_RESULTSTR in lparam the committed text is
+// read through imeResultString (input_method.h) while the message runs.
+inline constexpr std::uint32_t WM_IME_COMPOSITION = 0x010F;
+inline constexpr std::uint32_t GCS_RESULTSTR = 0x0800;
 inline constexpr std::uint32_t WM_INITDIALOG = 0x0110;
 inline constexpr std::uint32_t WM_COMMAND = 0x0111;
 inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;

@@ -48,6 +48,8 @@ WindowWidget::WindowWidget(Window* o, QWidget* parent) : QWidget(parent), owner(
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    // Committed input-method text arrives as WM_IME_COMPOSITION.
+    setAttribute(Qt::WA_InputMethodEnabled);
 }
 
 WindowWidget::~WindowWidget() = default;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -10,6 +11,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
+#include <utility>
 
 #include "cursor_internal.h"
 #include "qt_convert.h"
@@ -223,6 +225,17 @@ bool translateEvent(Window* w, QWidget* widget, QEvent* e) {
                     }
                 }
             }
+            return finish(s);
+        }
+        case QEvent::InputMethod: {
+            // Only committed text becomes a message; the composition being
+            // edited stays with the input method's own window.
+            const QString commit = static_cast<QInputMethodEvent*>(e)->commitString();
+            if (commit.isEmpty()) return false;
+            Window::Impl& impl = w->impl();
+            const std::wstring outer = std::exchange(impl.imeResult, qt::wstr(commit));
+            const Sent s = sendTracked(w, WM_IME_COMPOSITION, commit.back().unicode(), GCS_RESULTSTR);
+            if (w->exists()) w->impl().imeResult = outer;
             return finish(s);
         }
         case QEvent::FocusIn: sendTracked(w, WM_SETFOCUS, 0, 0); return false;

@@ -101,6 +101,8 @@ struct plat::Window::Impl {
     bool destroying = false;
     // Set by flash(true) until the window is activated or flash(false).
     bool flashing = false;
+    // The input-method text committed by the WM_IME_COMPOSITION being sent.
+    std::wstring imeResult;
 
     void ensureBackBuffer();
     void runPaint();

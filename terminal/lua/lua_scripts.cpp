@@ -86,7 +86,9 @@ bool prepare(lua_State* L, const std::filesystem::path& path, const std::string&
 
 }  // namespace
 
-bool OpenLuaState() { return state() != nullptr; }
+bool OpenLuaState() { return CLuaEngine::instance().open(); }
+
+void CloseLuaState() { CLuaEngine::instance().close(); }
 
 void show_error(const char* text) {
     WriteLog("[E] %d %s(%d): LUA == %s", errno, "show_error", 120, text);

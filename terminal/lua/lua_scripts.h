@@ -15,9 +15,12 @@
 class QvContent;
 class QvNodePanel;
 
-// Whether the process's Lua state exists (it is made on first use, with
-// every standard library open).
+// Whether the process's Lua state exists (it is made on first use, or again
+// after CloseLuaState, with every standard library open).
 bool OpenLuaState();
+// Closes the process's Lua state at exit; a later OpenLuaState makes a new
+// one (its bindings registered again).
+void CloseLuaState();
 // The classes LINK_MESSAGE_INFO, QvContent and QvNodePanel and the global
 // _ALERT.
 void RegisterLuaBindings();

@@ -195,6 +195,8 @@ int CTalvorApp::ExitInstance() {
     connected_ = false;
     if (browserEngineStarted_ && services_.browser.stopEngine) services_.browser.stopEngine();
     browserEngineStarted_ = false;
+    // No script runs after the frame and view are gone.
+    CloseLuaState();
     // Saving rewrites the whole file: only favourites loaded in this run.
     if (favoritesLoaded_ && services_.saveFavorites) services_.saveFavorites();
     return 0;

@@ -24,6 +24,7 @@
 #include "ui/dialogs.h"
 #include "ui/image.h"
 #include "ui/input.h"
+#include "ui/input_method.h"
 #include "window_tip.h"
 
 namespace shell {
@@ -614,6 +615,14 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             if (hooks_.spiritKeyDown && IsSpiritChar(static_cast<wchar_t>(m.wparam)))
                 hooks_.spiritKeyDown(static_cast<wchar_t>(m.wparam), m.lparam);
             break;
+        case WM_IME_COMPOSITION:
+            // A name picked in the input method goes to the spirit whole.
+            if (!(m.lparam & GCS_RESULTSTR)) break;
+            if (hooks_.spiritInputText) {
+                const std::wstring text = imeResultString(handle());
+                if (!text.empty()) hooks_.spiritInputText(text);
+            }
+            return 0;
         case WM_SYSKEYDOWN:
             DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam));
             break;

@@ -37,6 +37,7 @@
 #include "ui/runtime_class.h"
 #include "ui/application.h"
 #include "ui/controls/edit.h"
+#include "ui/input_method.h"
 #include "ui/key_filter.h"
 #include "ui/mouse_filter.h"
 #include "ui/menu.h"
@@ -1201,6 +1202,8 @@ TEST_F(FrameViewTest, ViewSideHooksOfSpotSpiritToolBoxLinkageAndLogout) {
     CMainFrame::Hooks hooks;
     hooks.view.initSpotModule = [&] { ++spotInits; };
     hooks.view.spiritKeyDown = [&](wchar_t c, plat::LParam) { typed.push_back(c); };
+    std::vector<std::wstring> imeTexts;
+    hooks.view.spiritInputText = [&](const std::wstring& text) { imeTexts.push_back(text); };
     hooks.view.spiritUpdatePosition = [&] { ++placements; };
     hooks.view.toolBoxPaneVisible = [&] { return paneShown; };
     hooks.view.hideToolBoxPane = [&] { paneShown = false, ++paneHides; };
@@ -1221,6 +1224,13 @@ TEST_F(FrameViewTest, ViewSideHooksOfSpotSpiritToolBoxLinkageAndLogout) {
         plat::playKey(field, vk, false);
     }
     EXPECT_EQ(typed, (std::vector<wchar_t>{L'a', L'7', L'*', L'`', L'Z', L'q', L'5'}));
+
+    // A name committed in the input method reaches the spirit whole, once;
+    // a composition message without a result does nothing.
+    plat::playInputMethodCommit(*view(), L"平安银行");
+    view()->dispatch(plat::WM_IME_COMPOSITION, L'x', 0);
+    EXPECT_EQ(imeTexts, std::vector<std::wstring>{L"平安银行"});
+    EXPECT_EQ(typed.size(), 7u) << "committed text is no typed key";
 
     const int before = placements;
     frame_->move(plat::Rect::fromSize(10, 10, 1200, 780));

@@ -14,6 +14,7 @@
 #include "qvcontent.h"
 #include "qvnodepanel.h"
 #include "terminal/lua/lua_scripts.h"
+#include "terminal/shell/talvor_app.h"
 #include "testkit/support/test_environment.h"
 
 namespace {
@@ -44,6 +45,8 @@ protected:
         ASSERT_TRUE(CLuaEngine::instance().do_string("reports = {} _ALERT = function(s) table.insert(reports, s) end"));
     }
     void TearDown() override {
+        // Other tests of the binary find the state as start-up leaves it.
+        OpenLuaState();
         RegisterLuaBindings();
         fs::remove_all(folder_);
     }
@@ -249,6 +252,43 @@ TEST_F(LuaScriptsTest, ShippedCustomStockScriptActsOnThePagesMultiStockContent) 
     EXPECT_EQ(added, std::vector<unsigned>{600000});
     EXPECT_EQ(static_cast<unsigned>(scripts.Call("self_commodity.lua", "DelFromSelfBlock")), 0xFFFD0003u);
     EXPECT_EQ(scripts.Call("self_commodity.lua", "ReloadSelfBlock", {7}), 0);
+    EXPECT_TRUE(reports().empty()) << (reports().empty() ? "" : reports().front());
+}
+
+// The program's exit closes the script state, also after a start that ended
+// early; the next start makes a fresh state whose scripts and bindings work.
+TEST_F(LuaScriptsTest, ExitClosesTheStateAndTheNextStartOpensAFreshOne) {
+    write("count.lua", "count = (count or 0) + 1\nfunction Count() return count end\n");
+    ASSERT_TRUE(CLuaEngine::instance().do_string("left_behind = 5 count = nil"));
+    EXPECT_EQ(LuaScripts::Instance().Call("count.lua", "Count"), 1);
+
+    std::vector<std::vector<std::string>> started;
+    shell::CTalvorApp::Services services;
+    services.startProcess = [&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return true;
+    };
+    {
+        shell::CTalvorApp app(services);
+        EXPECT_FALSE(app.InitInstance({"Talvor"})) << "no launch marker: the launcher starts instead";
+        EXPECT_EQ(started.size(), 1u);
+        app.ExitInstance();
+    }
+    EXPECT_EQ(CLuaEngine::instance().get_state(), nullptr);
+    EXPECT_FALSE(CLuaEngine::instance().do_string("x = 1"));
+    EXPECT_EQ(LuaScripts::Instance().Call("count.lua", "Count"), -1) << "no script runs without a state";
+    CloseLuaState();  // a second close does nothing
+    EXPECT_EQ(CLuaEngine::instance().get_state(), nullptr);
+
+    ASSERT_TRUE(OpenLuaState());
+    RegisterLuaBindings();
+    ASSERT_TRUE(CLuaEngine::instance().do_string("reports = {} _ALERT = function(s) table.insert(reports, s) end"));
+    ASSERT_TRUE(CLuaEngine::instance().do_string("fresh = (left_behind == nil) and type(QvContent) == 'table'"));
+    lua_State* L = CLuaEngine::instance().get_state();
+    lua_getglobal(L, "fresh");
+    EXPECT_TRUE(lua_toboolean(L, -1)) << "a new state with the bindings, nothing of the old one";
+    lua_pop(L, 1);
+    EXPECT_EQ(LuaScripts::Instance().Call("count.lua", "Count"), 1);
     EXPECT_TRUE(reports().empty()) << (reports().empty() ? "" : reports().front());
 }
 

@@ -9,12 +9,24 @@ CLuaEngine& CLuaEngine::instance() {
     return engine;
 }
 
-CLuaEngine::CLuaEngine() : state_(luaL_newstate()) {
-    if (state_) luaL_openlibs(state_);
+CLuaEngine::CLuaEngine() : state_(nullptr) { open(); }
+
+CLuaEngine::~CLuaEngine() { close(); }
+
+bool CLuaEngine::open() {
+    if (state_ == nullptr) {
+        state_ = luaL_newstate();
+        if (state_) luaL_openlibs(state_);
+    }
+    return state_ != nullptr;
 }
 
-CLuaEngine::~CLuaEngine() {
-    if (state_) lua_close(state_);
+void CLuaEngine::close() {
+    if (state_ == nullptr) return;
+    lua_State* closing = state_;
+    // Finalisers run by lua_close see no state to call back into.
+    state_ = nullptr;
+    lua_close(closing);
 }
 
 bool CLuaEngine::finish(int status, std::string* error) {

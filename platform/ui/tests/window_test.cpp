@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QWidget>
 #include <thread>
 
 #include "test_app.h"
+#include "ui/controls/edit.h"
 #include "ui/input.h"
+#include "ui/input_method.h"
 #include "ui/key_filter.h"
 #include "ui/message.h"
 #include "ui/window.h"
@@ -144,6 +147,47 @@ TEST_F(WindowTest, KeysGiveVirtualKeyCodesAndCharacters) {
     auto ups = win.only(WM_KEYUP);
     ASSERT_EQ(ups.size(), 2u);
     EXPECT_EQ(ups[0].lparam & (LParam(1) << 31), LParam(1) << 31);
+}
+
+// Committed input-method text: one WM_IME_COMPOSITION per commit with the
+// last character in wparam, the whole text readable only while it runs;
+// text still being composed sends nothing; an edit that does not take the
+// message still gets the text.
+class ImeReadingWindow : public RecordingWindow {
+public:
+    std::vector<std::wstring> readInside;
+    LResult handleMessage(Message& m) override {
+        if (m.id == WM_IME_COMPOSITION) readInside.push_back(imeResultString(handle()));
+        return RecordingWindow::handleMessage(m);
+    }
+};
+
+TEST(InputMethodTest, CommittedTextBecomesACompositionMessageReadWhileItRuns) {
+    test::app();
+    ImeReadingWindow target;
+    ASSERT_TRUE(target.create(nullptr, Rect::fromSize(40, 50, 200, 120), ws::Frameless));
+    target.show();
+    test::pumpPending();
+    target.got.clear();
+
+    playInputMethodCommit(target, L"平安银行");
+    playInputMethodCommit(target, L"a");
+    QInputMethodEvent composing(QStringLiteral("pinyin"), {});
+    QCoreApplication::sendEvent(target.nativeWidget(), &composing);
+    playInputMethodCommit(target, L"");
+
+    const auto got = target.only(WM_IME_COMPOSITION);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].wparam, WParam(L'行'));
+    EXPECT_EQ(got[0].lparam & GCS_RESULTSTR, LParam(GCS_RESULTSTR));
+    EXPECT_EQ(got[1].wparam, WParam('a'));
+    EXPECT_EQ(target.readInside, (std::vector<std::wstring>{L"平安银行", L"a"}));
+    EXPECT_EQ(imeResultString(target.handle()), L"") << "nothing outside the message";
+
+    Edit field;
+    ASSERT_TRUE(field.create(target, 7, Rect::fromSize(5, 5, 150, 22)));
+    playInputMethodCommit(field, L"招商");
+    EXPECT_EQ(field.text(), L"招商");
 }
 
 // The filters see each key the keyboard delivers once, before any window;
