@@ -2,7 +2,6 @@
 // ending of OK and Cancel, and the order pages hear about their end.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,8 +73,6 @@ TEST_F(StackedDialog, PagesShowOneAtATimeAndEndInOrder) {
 
         dlg.SetPage(evaldesk::IDD_QUERY);
         EXPECT_TRUE(query->isVisible());
-        plat::Application::processEvents();
-        ASSERT_TRUE(dlg.grab().save(std::filesystem::path(EVALDESK_SHOT_DIR) / "evaldesk_stacked_page.png"));
         dlg.SetPage(evaldesk::IDD_INPUT);
         EXPECT_FALSE(query->isVisible());
         EXPECT_TRUE(dlg.Page(evaldesk::IDD_INPUT)->isVisible());

@@ -245,7 +245,6 @@ TEST_F(AxisPaintTest, TimeShareAxisFollowsTheDayCountAndPaintsBreakLines) {
     const int x = axis.labels[4].x;
     for (int y : {chart.top + 1, chart.top + 50, chart.bottom - 2})
         EXPECT_EQ(shot.pixelColor(x, y), IGetColor(L"T-WuJianXiuPanXianYanSe") & 0xFFFFFF) << y;
-    ASSERT_TRUE(shot.save(std::string(CHART_SHOT_DIR) + "chart_timeshare_axis.png"));
     EXPECT_EQ(axis.get_TimeAt(chart.left), time_AtColumn(minutes.sessions, {20, 500, 6}, 20));
 
     minutes.days = {{20240506093000000LL, 20240506150000000LL}, {20240507093000000LL, 20240507150000000LL}};
