@@ -220,6 +220,11 @@ int main(int argc, char** argv) {
         if (auto f = mainTabLibrary.function<void (*)()>("QvKeyBordSpiritUpdatePosition")) view.spiritUpdatePosition = f;
     }
 
+    // The main panels' dialogs and panes connect themselves to the hooks.
+    if (mainTabLibrary.loaded())
+        if (auto fill = mainTabLibrary.function<void (*)(shell::CTalvorApp::Services*)>("QvMainPanelsFillServices"))
+            fill(&services);
+
     shell::CTalvorApp app(std::move(services));
     const std::vector<std::string> args(argv, argv + argc);
     const int code = app.InitInstance(args) ? plat::Application::instance()->exec() : 0;
