@@ -5,6 +5,7 @@
 
 #include "group_rules.h"
 #include "list_item_editor.h"
+#include "ui/application.h"
 #include "ui/controls/control.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
@@ -55,6 +56,12 @@ plat::LResult CDragAndDropListBox::handleMessage(plat::Message& m) {
         case plat::WM_KEYDOWN: {
             const plat::LResult r = plat::ListBox::handleMessage(m);
             lastClicked_ = curSel();
+            // The native list moves its selection after this handler: look
+            // again once it has.
+            plat::Application::postTask([h = handle()] {
+                if (auto* list = dynamic_cast<CDragAndDropListBox*>(plat::Window::fromHandle(h)))
+                    list->lastClicked_ = list->curSel();
+            });
             return r;
         }
         default:
@@ -80,14 +87,11 @@ void CDragAndDropListBox::OnMouseMove(plat::Point p, plat::WParam keys) {
         setCapture();
         dragging_ = true;
     }
-    int target = itemFromPoint(p);
-    if (target < 0) {
-        if (!clientRect().contains(p)) {
-            AutoScroll(p.y);
-            return;
-        }
-        target = -1;  // the empty space below the last item
+    if (!clientRect().contains(p)) {
+        AutoScroll(p.y);
+        return;
     }
+    const int target = itemFromPoint(p);  // -1: the empty space below the last item
     StopScrolling();
     if (target != dropTarget_) show_DropMark(target);
 }

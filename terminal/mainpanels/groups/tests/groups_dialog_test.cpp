@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,12 +108,13 @@ protected:
         for (int i = 0; i < list.count(); ++i) out.emplace_back(list.text(i), static_cast<std::uint32_t>(list.itemData(i)));
         return out;
     }
-    void clickButton(ui::CTalvorButtonEx* button) {
+    void clickButton(ui::CTalvorButtonEx* button) { clickButton(button, *dialog_); }
+    static void clickButton(ui::CTalvorButtonEx* button, CStockGroupDlg& dlg) {
         ASSERT_NE(button, nullptr);
         const plat::LParam at = plat::pointToLParam(button->rect.center());
-        dialog_->dispatch(plat::WM_MOUSEMOVE, 0, at);
-        dialog_->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
-        dialog_->dispatch(plat::WM_LBUTTONUP, 0, at);
+        dlg.dispatch(plat::WM_MOUSEMOVE, 0, at);
+        dlg.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+        dlg.dispatch(plat::WM_LBUTTONUP, 0, at);
     }
     void select(int index) {
         groups::CDragAndDropListBox& list = dialog_->List();
@@ -268,7 +270,6 @@ TEST_F(GroupsDialogTest, DraggingMovesTheGroupAndARefusedMoveKeepsTheOrder) {
     EXPECT_EQ(shown(), moved);
     EXPECT_EQ(dlg.List().count(), 4);
     ASSERT_TRUE(mainWindowHeard(2));
-    EXPECT_TRUE(dlg.grab().save(fs::path(MAINPANELS_SHOT_DIR) / "groups_dialog_dragged.png"));
 }
 
 TEST_F(GroupsDialogTest, OpensBesideTheTargetAndLooksFinished) {
@@ -294,10 +295,25 @@ TEST_F(GroupsDialogTest, OpensBesideTheTargetAndLooksFinished) {
     EXPECT_TRUE(testkit::pumpUntil([&] { return !dialog_->isVisible(); }));
 }
 
-TEST_F(GroupsDialogTest, TheFrameHookIsTheDialog) {
+TEST_F(GroupsDialogTest, TheFrameHookRunsTheDialogModally) {
     shell::CTalvorApp::Services services;
     mainpanels::fillServices(services);
     ASSERT_TRUE(services.frame.stockGroupDialog);
+    // Without the main view the dialog has no main window to stand beside:
+    // it opens centred on the screen and lists the groups until OK.
+    int listed = -1;
+    std::function<void()> answer = [&] {
+        const plat::Point centre = plat::Window::screens().front().geometry.center();
+        plat::Window* w = plat::Window::atScreenPoint(centre);
+        while (w && w->parent()) w = w->parent();
+        auto* dlg = dynamic_cast<CStockGroupDlg*>(w);
+        if (!dlg || !dlg->isVisible()) return plat::Application::postTask(answer);  // not shown yet
+        listed = dlg->List().count();
+        clickButton(dlg->OkButton(), *dlg);
+    };
+    plat::Application::postTask(answer);
+    services.frame.stockGroupDialog(700);
+    EXPECT_EQ(listed, 1);
 }
 
 }  // namespace

@@ -213,6 +213,16 @@ TEST_F(GroupsListBoxTest, TheSecondClickOnTheSelectedItemRenamesItInPlace) {
     EXPECT_EQ(edits_.size(), 2u);
 }
 
+TEST_F(GroupsListBoxTest, AnItemSelectedByKeyRenamesOnItsFirstClick) {
+    list_.setCurSel(4);
+    list_.dispatch(plat::WM_KEYDOWN, plat::VK_DOWN);
+    click(4);
+    shell::CLBEditorWnd* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), L"e");
+    editor->dispatch(plat::WM_KEYDOWN, plat::VK_ESCAPE);
+}
+
 TEST_F(GroupsListBoxTest, ADragEndingOnTheLastClickedIndexRenamesTheMovedItem) {
     click(3);                  // last clicked: 3
     press(centre(1));
