@@ -1,13 +1,12 @@
 // Starting a broker channel's trading program.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "broker_channels.h"
 #include "brokerage_list.h"
+#include "trade_controls.h"
 #include "qvutility.h"
 #include "system/system.h"
 #include "text/text.h"
@@ -24,14 +23,6 @@ std::vector<plat::sys::Process>& brokersStartedPrograms() {
     return programs;
 }
 
-// Only a full path to an executable file: a bare name would be looked up
-// in the search path and a folder or a plain file cannot run.
-bool brokersRunnableProgram(const std::filesystem::path& program) {
-    std::error_code ec;
-    return program.is_absolute() && std::filesystem::is_regular_file(program, ec) &&
-           ::access(program.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 std::string BrokerageFilePath() {
@@ -44,7 +35,7 @@ int LaunchBrokerChannel(const std::string& name, const std::string& exepath) {
     auto& started = brokersStartedPrograms();
     started.erase(std::remove_if(started.begin(), started.end(), [](plat::sys::Process& p) { return !p.running(); }),
                   started.end());
-    if (brokersRunnableProgram(program)) {
+    if (brokersIsRunnableProgram(program)) {
         plat::sys::Process process;
         if (process.start({program.string()}, program.parent_path())) {
             started.push_back(std::move(process));
