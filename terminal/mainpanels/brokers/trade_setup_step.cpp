@@ -1,6 +1,8 @@
 #include "trade_setup_step.h"
 
+#include "skin_images.h"
 #include "text/text.h"
+#include "ui/canvas.h"
 #include "theme.h"
 #include "ui/dialogs.h"
 #include "ui/message_ids.h"
@@ -123,6 +125,9 @@ void CTradeSetupStep::OnManualChecked(ui::CEventObject*, ui::CTalvorArgs&) {
     if (manual_->GetCheck()) SetDownloadMode(false);
 }
 
-void CTradeSetupStep::Paint(plat::Canvas&, const plat::Rect&) {}
+void CTradeSetupStep::Paint(plat::Canvas& canvas, const plat::Rect& area) {
+    if (const plat::Image* mark = ui::FindSkinImage(L"BrokersWizardBroker"))
+        canvas.drawImage(*mark, area.left + 24, area.top + 40);
+}
 
 }  // namespace brokers

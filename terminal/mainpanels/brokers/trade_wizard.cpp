@@ -120,10 +120,14 @@ void CTradeSelectStep::CloseBrowser() {
 
 void CTradeSelectStep::Paint(plat::Canvas& canvas, const plat::Rect& area) {
     // Seen until the browser program's window covers the page.
+    const plat::Point centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    if (const plat::Image* mark = ui::FindSkinImage(L"BrokersWizardBroker"))
+        canvas.drawImage(*mark, centre.x - mark->width() / 2, centre.y - mark->height() - 8);
     canvas.setBkMode(plat::BkMode::Transparent);
     canvas.setFont(plat::Font{L"宋体", 14, plat::FW_NORMAL});
     canvas.setTextColor(brokersLabelColor());
-    canvas.drawText(L"正在打开券商列表，请稍候...", area, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+    canvas.drawText(L"正在打开券商列表，请稍候...", plat::Rect{area.left, centre.y + 4, area.right, centre.y + 28},
+                    plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
 }
 
 // ---- CTradeCompleteStep -------------------------------------------------------------
@@ -131,10 +135,16 @@ void CTradeSelectStep::Paint(plat::Canvas& canvas, const plat::Rect& area) {
 void CTradeCompleteStep::Paint(plat::Canvas& canvas, const plat::Rect& area) {
     const std::wstring& broker = wizard_.GetBrokerName();
     if (broker.empty()) return;
+    // The done mark stands left of the two lines.
+    int left = area.left;
+    if (const plat::Image* mark = ui::FindSkinImage(L"BrokersWizardDone")) {
+        canvas.drawImage(*mark, area.left + 30, area.top + 26);
+        left += mark->width() + 14;
+    }
     canvas.setBkMode(plat::BkMode::Transparent);
     canvas.setTextColor(brokersLabelColor());
     canvas.setFont(plat::Font{L"宋体", 12, plat::FW_BOLD});
-    plat::Rect first = plat::Rect::fromSize(area.left + 30, area.top + 30, area.width() - 60, 0);
+    plat::Rect first = plat::Rect::fromSize(left + 30, area.top + 30, area.width() - 60, 0);
     const std::wstring headline = L"【" + broker + L"】交易端软件安装完成";
     canvas.drawText(headline, first, plat::DT_CALCRECT | plat::DT_SINGLELINE);
     canvas.drawText(headline, first, plat::DT_SINGLELINE);
@@ -147,7 +157,7 @@ void CTradeCompleteStep::Paint(plat::Canvas& canvas, const plat::Rect& area) {
     };
     const Piece pieces[] = {{L"请点击顶部", false}, {L"【委托】", true}, {L"按钮或按", false},
                             {L"【F12】", true},     {L"进入您的券商交易委托程序", false}};
-    int x = area.left + 35;
+    int x = left + 30;
     const int y = first.bottom + 20;
     for (const Piece& p : pieces) {
         plat::Rect r = plat::Rect::fromSize(x, y, 0, 0);
@@ -223,6 +233,8 @@ void CTradeWizard::OnCreateControls() {
 
 bool CTradeWizard::onInitDialog() {
     ui::CTalvorDialog::onInitDialog();
+    // The set-up page's edit windows were made shown; they wait for it.
+    setup_->OnKillActive();
     SetActivePage(0);
     return true;
 }
