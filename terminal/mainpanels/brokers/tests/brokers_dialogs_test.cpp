@@ -344,12 +344,16 @@ TEST_F(BrokersWizardTest, TheManualPathMustNameAProgramAndFinishWritesTheChannel
     EXPECT_EQ(saved.GetExePath(plat::text::toGbk(L"北辰证券")), "/opt/beichen/trade");
 }
 
-TEST_F(BrokersWizardTest, RunsModallyUntilCancelAndSavesNothing) {
+TEST_F(BrokersWizardTest, TheCloseButtonEndsTheModalWizardAndSavesNothing) {
     const std::string before = brokersFileBytes();
     brokers::CTradeWizard wizard;
     plat::Application::postTask([&] {
         EXPECT_EQ(wizard.ActivePage(), 0);
-        wizard.PressCancel();
+        wizard.SetSelection(L"长河证券", L"");
+        wizard.SetActivePage(2);
+        ASSERT_NE(wizard.btnClose, nullptr);
+        ui::CTalvorArgs args;
+        wizard.OnCloseClicked(nullptr, args);
     });
     EXPECT_EQ(wizard.DoModal(), plat::IDCANCEL);
     EXPECT_EQ(brokersFileBytes(), before);
