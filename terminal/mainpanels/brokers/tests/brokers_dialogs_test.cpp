@@ -207,6 +207,8 @@ TEST_F(BrokersOptionsTest, BrowseFillsThePathFromTheChooser) {
         ui::CTalvorArgs args;
         edit->OnBrowse(nullptr, args);
         EXPECT_EQ(edit->PathEdit()->text(), L"/opt/chosen/trade");
+        edit->invalidate(true);
+        EXPECT_TRUE(edit->grab().save((fs::path(MAINPANELS_SHOT_DIR) / "brokers_options_edit.png").string()));
         edit->OnCancel(nullptr, args);
     });
     ui::CTalvorArgs args;
