@@ -61,6 +61,9 @@ inline constexpr plat::Color kTabItemTextNormal = 0x853800;
 inline constexpr plat::Color kTabItemTextHover = 0xE47101;
 inline constexpr plat::Color kTabItemTextPushed = 0xFFFFFF;
 
+// Pixels at the right end of an item with sub-items kept for its marker.
+inline constexpr int kTabDropDownMarkerRoom = 10;
+
 class CTabItem : public CTabButton {
 public:
     // The look of every item: colours, hover and down pictures, anchored
