@@ -108,7 +108,7 @@ void CTabItem::Paint(CTalvorPaintArgs& args) {
 namespace {
 
 std::unique_ptr<CTalvorPanel> tabstripMakeCategoryPanel() {
-    auto panel = std::make_unique<CTalvorPanel>();
+    auto panel = std::make_unique<CTabStripPanel>();
     panel->GetStyle()->name = L"CTabCategory::Items";
     panel->visible = 0;
     return panel;

@@ -335,9 +335,9 @@ int main(int argc, char** argv) {
     list.out = argc > 1 ? fs::path(argv[1]) : fs::path(TABSTRIP_PICS_DEFAULT_OUT);
 
     tabstripSave(list, "TabCtl_Logo", tabstripLogo());
-    tabstripSave(list, "TabCtl_MenuBarC", tabstripMenuBar(8, true));
+    tabstripSave(list, "TabCtl_MenuBarC", tabstripMenuBar(120, true));
     tabstripSave(list, "TabCtl_MenuBarR", tabstripMenuBar(2, true));
-    tabstripSave(list, "TabCtl_MenuBarNoneC", tabstripMenuBar(8, false));
+    tabstripSave(list, "TabCtl_MenuBarNoneC", tabstripMenuBar(120, false));
     tabstripSave(list, "TabCtl_MenuBarNoneR", tabstripMenuBar(2, false));
     tabstripSave(list, "TabCtl_SubBG", tabstripSubBar());
     tabstripSave(list, "TabCtl_Spareter", tabstripSeparator());

@@ -24,6 +24,8 @@
 
 namespace tabstrip_test {
 
+using Lines = std::vector<std::string>;
+
 // One request record of the recorder: a serial number.
 struct TabstripRecord {
     int serial;

@@ -6,8 +6,6 @@
 namespace tabstrip_test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class TabstripHistory : public TabstripFixture {
 protected:
     void SetUp() override {

@@ -10,8 +10,6 @@
 namespace tabstrip_test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // Menu lines without their commands.
 Lines Texts(const Lines& lines) {
     Lines out;
