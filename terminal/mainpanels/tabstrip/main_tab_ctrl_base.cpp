@@ -487,7 +487,6 @@ void CTalvorMainTabCtrlBase::SetMaximized(bool on) {
         restoreButton->SetImages(L"TabCtl_RestoreNormal", L"TabCtl_RestoreHover", L"TabCtl_RestoreDown", L"");
     else
         restoreButton->SetImages(L"TabCtl_MaxNormal", L"TabCtl_MaxHover", L"TabCtl_MaxDown", L"");
-    restoreButton->SetToolTipText(on ? L"还原" : L"最大化");
 }
 
 void CTalvorMainTabCtrlBase::SetActiveLook(bool active) {

@@ -307,13 +307,21 @@ TEST_F(TabstripStrip, WindowButtonsRaiseTheirEvents) {
     EXPECT_EQ(strip.suggestButton->rect, plat::Rect::fromSize(kWidth - 225 - 51, 4, 51, 16));
     EXPECT_EQ(strip.logoButton->rect, plat::Rect::fromSize(0, 0, 126, 50));
     // The restore button shows the maximise pictures while not maximised.
-    const plat::Image* restoreLook = strip.restoreButton->imageNormal.get();
-    ASSERT_NE(restoreLook, nullptr);
-    const int restoreWidth = restoreLook->width();
+    auto sameAs = [](const ui::Picture& shown, const wchar_t* skinId) {
+        const plat::Image* want = ui::FindSkinImage(skinId);
+        if (!shown || !want || shown->width() != want->width() || shown->height() != want->height()) return false;
+        for (int y = 0; y < want->height(); ++y)
+            for (int x = 0; x < want->width(); ++x)
+                if (shown->pixel(x, y) != want->pixel(x, y)) return false;
+        return true;
+    };
+    EXPECT_TRUE(sameAs(strip.restoreButton->imageNormal, L"TabCtl_RestoreNormal"));
     strip.SetMaximized(false);
-    ASSERT_NE(strip.restoreButton->imageNormal, nullptr);
-    EXPECT_EQ(strip.restoreButton->imageNormal->width(), restoreWidth);
-    EXPECT_FALSE(strip.maximized);
+    EXPECT_TRUE(sameAs(strip.restoreButton->imageNormal, L"TabCtl_MaxNormal"));
+    EXPECT_TRUE(sameAs(strip.restoreButton->imageHover, L"TabCtl_MaxHover"));
+    EXPECT_FALSE(sameAs(strip.restoreButton->imageNormal, L"TabCtl_RestoreNormal"));
+    strip.SetMaximized(true);
+    EXPECT_TRUE(sameAs(strip.restoreButton->imageDown, L"TabCtl_RestoreDown"));
 }
 
 TEST_F(TabstripStrip, TradeMenuListsChannelsAboveTheFixedEntries) {
