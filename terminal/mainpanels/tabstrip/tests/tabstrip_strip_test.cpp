@@ -342,14 +342,14 @@ TEST_F(TabstripStrip, WindowButtonsRaiseTheirEvents) {
 }
 
 TEST_F(TabstripStrip, TradeMenuListsChannelsAboveTheFixedEntries) {
-    EXPECT_TRUE(strip.AddTradeChannel(0, L"华泰证券"));
-    EXPECT_TRUE(strip.AddTradeChannel(1, L"国信证券"));
+    EXPECT_TRUE(strip.AddTradeChannel(0, L"长河证券"));
+    EXPECT_TRUE(strip.AddTradeChannel(1, L"北辰证券"));
     EXPECT_FALSE(strip.AddTradeChannel(1, L"重复"));
     strip.SelectTradeChannel(1);
-    EXPECT_EQ(strip.tradeButton->caption, L"国信证券");
+    EXPECT_EQ(strip.tradeButton->caption, L"北辰证券");
     std::wstring name;
     EXPECT_EQ(strip.GetTradeChannelName(1, name), 1);
-    EXPECT_EQ(name, L"国信证券");
+    EXPECT_EQ(name, L"北辰证券");
     EXPECT_EQ(strip.GetTradeChannelName(0, name), 0);
     EXPECT_EQ(strip.GetTradeChannelName(7, name), 0);
 
@@ -357,7 +357,7 @@ TEST_F(TabstripStrip, TradeMenuListsChannelsAboveTheFixedEntries) {
         int command;
         const char* event;
     };
-    const Row rows[] = {{10, "trade-channel 0 华泰证券"}, {11, "trade-channel 1 国信证券"}, {0, "trade-setup"},
+    const Row rows[] = {{10, "trade-channel 0 长河证券"}, {11, "trade-channel 1 北辰证券"}, {0, "trade-setup"},
                         {1, "trade-options"},            {2, "trade-help"},              {3, "spot-trade"}};
     for (const Row& r : rows) {
         strip.shownMenus.clear();
@@ -365,12 +365,12 @@ TEST_F(TabstripStrip, TradeMenuListsChannelsAboveTheFixedEntries) {
         Click(strip.tradeButton);
         ASSERT_EQ(strip.shownMenus.size(), 1u);
         EXPECT_EQ(strip.shownMenus[0],
-                  (Lines{"华泰证券=10", "*国信证券=11", "-", "vuze=3", "设置委托=0", "修改委托=1", "帮助=2"}));
+                  (Lines{"长河证券=10", "*北辰证券=11", "-", "vuze=3", "设置委托=0", "修改委托=1", "帮助=2"}));
         EXPECT_EQ(handler.Take(), (Lines{r.event}));
     }
     // Another channel chosen: the caption follows; an unknown id falls back.
     strip.SelectTradeChannel(0);
-    EXPECT_EQ(strip.tradeButton->caption, L"华泰证券");
+    EXPECT_EQ(strip.tradeButton->caption, L"长河证券");
     strip.SelectTradeChannel(42);
     EXPECT_EQ(strip.tradeButton->caption, L"委托");
     strip.ClearTradeChannels();
@@ -569,7 +569,7 @@ TEST_F(TabstripStrip, ScreenshotOfTheTopBand) {
     strip.AddSubItem(2, 1, 0, L"上证A股");
     strip.AddSubItem(2, 1, 1, L"深证A股");
     strip.AddSubItem(2, 1, 2, L"沪深A股");
-    strip.AddTradeChannel(0, L"华泰证券");
+    strip.AddTradeChannel(0, L"长河证券");
     strip.SelectTradeChannel(0);
     strip.SetCurrent(1, 2, -1, 1);
     strip.SetItemCheck(1, 1, true);
