@@ -1,0 +1,12 @@
+#pragma once
+// The keyboard spirit and the linkage dialog connected to the main view's
+// hooks. The library registers this as its spirit filler; tests that make
+// the frame themselves call it on their hooks.
+
+#include "terminal/shell/talvor_view.h"
+
+namespace spirit {
+
+void fillSpiritViewHooks(shell::CTalvorView::Hooks& view);
+
+}  // namespace spirit
