@@ -24,13 +24,8 @@ void fillSpiritViewHooks(shell::CTalvorView::Hooks& view) {
     };
 }
 
-}  // namespace spirit
-
-namespace {
-
-// Every commodity the data service knows (market 0: all), for the
-// picker's database; built on its worker thread.
-std::vector<SpiritCommodity> spiritServiceCommodities() {
+// Market 0: every market; called on the database's worker thread.
+std::vector<SpiritCommodity> serviceCommodities() {
     std::vector<SpiritCommodity> out;
     const auto& fetch = quantcore::data::dataApi().fetchCommodityDataByMarketID;
     const auto fetched = fetch ? fetch(0) : nullptr;
@@ -41,8 +36,12 @@ std::vector<SpiritCommodity> spiritServiceCommodities() {
     return out;
 }
 
+}  // namespace spirit
+
+namespace {
+
 void fillSpiritServices(shell::CTalvorApp::Services& services) {
-    CInputSpirit::SetCommoditySource(&spiritServiceCommodities);
+    CInputSpirit::SetCommoditySource(&spirit::serviceCommodities);
     spirit::fillSpiritViewHooks(services.frame.view);
 }
 

@@ -190,6 +190,10 @@ TEST_F(SpiritFrameTest, TypedCodeOpensThePickerAndItsChoiceChangesTheTabsCommodi
     ASSERT_TRUE(testkit::pumpUntil([&] { return picker()->isVisible() && !picker()->matches().empty(); }));
     EXPECT_EQ(picker()->input(), L"600040");
     EXPECT_EQ(picker()->matches().front().id, 40u);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return picker()->listWindow()->isVisible(); }));
+    const plat::Rect list = picker()->listWindow()->windowRect();
+    EXPECT_EQ(list.bottom, edit.top) << "the list opens above the status bar";
+    EXPECT_LE(list.right, frameRect.right) << "and inside the window";
     choose();
     EXPECT_EQ(tab_->calls, std::vector<std::string>{"stock 40 -1 -1 0"});
     EXPECT_FALSE(picker()->isVisible()) << "a choice closes the picker";
@@ -338,8 +342,6 @@ TEST_F(SpiritLinkageTest, ShowsPaneNumbersAndOkReplacesThePagesLinks) {
         dlg->OnRemoveLink();  // nothing selected: nothing removed
         EXPECT_EQ(CDialogLinkage::Texts(*dlg->LinkList()), (std::vector<std::wstring>{L"1-2", L"2-0"}));
         EXPECT_EQ(page->linkTexts, (std::vector<std::string>{"0", "1", "2"})) << "unchanged until OK";
-        dlg->invalidate(true);
-        EXPECT_TRUE(dlg->grab().save((fs::path(MAINPANELS_SHOT_DIR) / "spirit_linkage.png").string()));
         ui::CTalvorArgs args;
         dlg->OnOkClicked(nullptr, args);
     });
