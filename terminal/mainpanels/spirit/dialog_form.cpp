@@ -9,12 +9,12 @@
 namespace spirit {
 namespace {
 
-int formNumber(const TiXmlElement& e, const char* name) {
+int spiritFormNumber(const TiXmlElement& e, const char* name) {
     int value = 0;
     return e.QueryIntAttribute(name, &value) == TIXML_SUCCESS ? value : 0;
 }
 
-std::wstring formText(const TiXmlElement& e, const char* name) {
+std::wstring spiritFormText(const TiXmlElement& e, const char* name) {
     const char* text = e.Attribute(name);
     return text ? plat::text::fromGbk(text) : std::wstring();
 }
@@ -35,19 +35,19 @@ std::optional<DialogForm> parseDialogForm(std::string_view xml) {
     const TiXmlElement* root = doc.RootElement();
     if (doc.Error() || !root || std::string(root->Value()) != "Dialog") return std::nullopt;
     DialogForm form;
-    form.id = formNumber(*root, "id");
-    form.size = {formNumber(*root, "cx"), formNumber(*root, "cy")};
-    form.caption = formText(*root, "caption");
+    form.id = spiritFormNumber(*root, "id");
+    form.size = {spiritFormNumber(*root, "cx"), spiritFormNumber(*root, "cy")};
+    form.caption = spiritFormText(*root, "caption");
     for (const TiXmlElement* e = root->FirstChildElement("Control"); e; e = e->NextSiblingElement("Control")) {
         DialogFormControl c;
-        c.id = formNumber(*e, "id");
-        c.kind = formText(*e, "kind");
-        c.place = plat::Rect::fromSize(formNumber(*e, "x"), formNumber(*e, "y"), formNumber(*e, "cx"),
-                                       formNumber(*e, "cy"));
-        c.text = formText(*e, "text");
-        c.sorted = formNumber(*e, "sorted") != 0;
-        c.notify = formNumber(*e, "notify") != 0;
-        c.isDefault = formNumber(*e, "default") != 0;
+        c.id = spiritFormNumber(*e, "id");
+        c.kind = spiritFormText(*e, "kind");
+        c.place = plat::Rect::fromSize(spiritFormNumber(*e, "x"), spiritFormNumber(*e, "y"), spiritFormNumber(*e, "cx"),
+                                       spiritFormNumber(*e, "cy"));
+        c.text = spiritFormText(*e, "text");
+        c.sorted = spiritFormNumber(*e, "sorted") != 0;
+        c.notify = spiritFormNumber(*e, "notify") != 0;
+        c.isDefault = spiritFormNumber(*e, "default") != 0;
         form.controls.push_back(std::move(c));
     }
     return form;
