@@ -18,6 +18,7 @@
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "select_goods_dlg.h"
+#include "service_fillers.h"
 #include "terminal/mainpanels/spirit/dialog_form.h"
 #include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "terminal/mainpanels/spirit/linkage_dialog.h"
@@ -97,6 +98,14 @@ TEST(SpiritRules, LinkageFormNamesEveryControlInDialogUnits) {
     EXPECT_TRUE(form.find(1)->isDefault);
     EXPECT_FALSE(spirit::parseDialogForm("<Other/>"));
     EXPECT_FALSE(spirit::parseDialogForm("not xml"));
+}
+
+TEST(SpiritProgramWiring, TheLibrarysFillersConnectTheViewHooks) {
+    shell::CTalvorApp::Services services;
+    mainpanels::fillServices(services);
+    CInputSpirit::SetCommoditySource(nullptr);  // the data service's, installed by the filler
+    const shell::CTalvorView::Hooks& view = services.frame.view;
+    EXPECT_TRUE(view.spiritKeyDown && view.spiritInputText && view.spiritUpdatePosition && view.linkageDialog);
 }
 
 // ---- The frame ------------------------------------------------------------------
