@@ -59,6 +59,9 @@ public:
     virtual void ReloadSelfBlocks(int block) { (void)block; }
     // The result of a cloud condition selection, shown in the tab.
     virtual void ShowCloudSelection(const std::string& name) { (void)name; }
+    // An entry chosen in the keyboard spirit's picker: a command number
+    // with its text (GBK), or 10002 with a formula's name.
+    virtual void OnKeyBordCommand(int code, const std::string& text) { (void)code, (void)text; }
 };
 
 // Name of the exported function `MainTabController* CreateMainTabController()`
