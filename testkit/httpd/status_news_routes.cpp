@@ -102,19 +102,30 @@ void StatusNewsRoutes::addRoutes(HttpServer& server) {
             "text/html; charset=utf-8");
     });
     server.route("GET", kApps, [](const HttpRequest&) {
-        static const char* const apps[][2] = {{"财经日历", "calendar"}, {"新股申购", "ipo"}, {"融资融券", "margin"},
-                                              {"龙虎榜", "toplist"},    {"研报中心", "reports"}, {"帮助", "help"}};
+        static const char* const apps[][3] = {
+            {"财经日历", "calendar", "重要经济数据与事件"}, {"新股申购", "ipo", "今日申购与中签查询"},
+            {"融资融券", "margin", "两融余额与标的明细"},   {"龙虎榜", "toplist", "营业部买卖席位追踪"},
+            {"研报中心", "reports", "机构研报与评级汇总"},  {"大宗交易", "block", "折溢价与成交明细"},
+            {"股东户数", "holders", "筹码集中度变化"},      {"帮助", "help", "使用指南与常见问题"}};
         std::string list;
         for (const auto& app : apps)
             list += std::string("<li><a href='javascript:void(0)' onclick=\"qvclient.uiapp.changetoolboxcontext('") +
-                    app[0] + "', location.origin + '/client/app/" + app[1] + ".html')\">" + app[0] + "</a></li>";
+                    app[0] + "', location.origin + '/client/app/" + app[1] + ".html')\">" + app[0] + "</a><p>" +
+                    app[2] + "</p></li>";
         return statusNewsPage(
             "<!DOCTYPE html><html><head><meta charset='utf-8'><title>我的应用</title>"
-            "<style>body{margin:0;background:#161a21;color:#d6dae4;font:13px sans-serif}"
+            "<style>body{margin:0;background:#161a21;color:#d6dae4;font:13px sans-serif;border-left:1px solid #2f3847;min-height:100vh;box-sizing:border-box}"
             "h1{font-size:14px;margin:0;padding:9px 12px;background:#1f2632;color:#f0c040;border-bottom:1px solid #2f3847}"
             "ul{margin:0;padding:6px 0}li{list-style:none;padding:8px 14px;border-bottom:1px solid #252c38}"
-            "a{color:#8fb8ff;text-decoration:none}</style></head><body><h1>我的应用</h1><ul>" +
+            "a{color:#8fb8ff;text-decoration:none;font-size:14px}p{margin:3px 0 0;color:#7d879a;font-size:12px}</style></head><body><h1>我的应用</h1><ul>" +
                 list + "</ul></body></html>",
+            "text/html; charset=utf-8");
+    });
+    server.route("GET", kAppsOpening, [](const HttpRequest&) {
+        return statusNewsPage(
+            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>打开应用</title><script>"
+            "window.onload = function () { qvclient.uiapp.changetoolboxcontext('龙虎榜', location.origin + "
+            "'/client/app/toplist.html'); };</script></head><body></body></html>",
             "text/html; charset=utf-8");
     });
     server.route("GET", "/client/app/*", [](const HttpRequest& r) {

@@ -9,7 +9,8 @@
 //     released (at the latest after 30 s).
 //   - "/web/tv.html": the video page.
 //   - "/client/box.php": the application list of the tool box, whose links
-//     open pages of the tool-box tab; "/client/app/*": those pages.
+//     open pages of the tool-box tab; "/client/app/*": those pages;
+//     "/client/open.html": a page that asks for one of them when it loads.
 //
 // Threads: handlers run on the server's thread; the setters from any thread.
 
@@ -29,6 +30,9 @@ public:
     static constexpr const char* kStall = "/info/scroll/stall.inc";
     static constexpr const char* kVideo = "/web/tv.html";
     static constexpr const char* kApps = "/client/box.php";
+    // A page that asks at once to open the top-list application in the
+    // tool-box tab, as a click in the list does.
+    static constexpr const char* kAppsOpening = "/client/open.html";
 
     ~StatusNewsRoutes() { release(); }
     void addRoutes(HttpServer& server);

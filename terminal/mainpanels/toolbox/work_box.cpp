@@ -1,5 +1,6 @@
 #include "work_box.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "main_frame.h"
@@ -34,6 +35,21 @@ plat::WParam workboxPack(int lo, int hi) {
 }
 
 }  // namespace
+
+namespace toolbox {
+WorkboxSlideStep workboxSlideStep(const plat::Rect& target, const plat::Rect& window, bool visible, bool opening) {
+    // At least a pixel, so that a very low pane still ends its slide.
+    const int step = std::max((target.bottom - target.top) / 5, 1);
+    if (!opening) {
+        const int bottom = window.bottom - step;
+        return {bottom, bottom < window.top};
+    }
+    if (!visible) return {target.top + step, false};
+    const int bottom = window.bottom + step;
+    if (bottom >= target.bottom) return {target.bottom, true};
+    return {bottom, false};
+}
+}  // namespace toolbox
 
 QvWorkBox::QvWorkBox()
     : readyTimer_(std::make_unique<QvTimer>(kReadyMs)),
@@ -134,39 +150,26 @@ void QvWorkBox::Show(bool show) {
 }
 
 void QvWorkBox::OnSlideTimer() {
-    const int step = (target_.bottom - target_.top) / 5;
     still_ = false;
-    const plat::Rect now = windowRect();
-    int bottom;
-    if (showing_) {
-        if (!isVisible()) {
-            move(plat::Rect{target_.left, target_.top, target_.right, target_.top + std::max(now.height(), 1)}, false);
-            show(plat::ShowCommand::ShowNoActivate);
-            setTopmost(true);
-            bottom = target_.top + step;
-        } else {
-            bottom = now.bottom + step;
-            if (bottom >= target_.bottom) {
-                bottom = target_.bottom;
-                move(plat::Rect{target_.left, target_.top, target_.right, bottom}, false);
-                still_ = true;
-                slideTimer_->Stop();
-                PlaceBrowser();
-                return;
-            }
-        }
-    } else {
-        bottom = now.bottom - step;
-        if (bottom < now.top) {
-            slideTimer_->Stop();
-            hide();
-            closeTimer_->Start(this);
-            still_ = true;
-            return;
-        }
+    const bool visible = isVisible();
+    const toolbox::WorkboxSlideStep step = toolbox::workboxSlideStep(target_, windowRect(), visible, showing_);
+    if (!showing_ && step.done) {
+        slideTimer_->Stop();
+        hide();
+        closeTimer_->Start(this);
+        still_ = true;
+        return;
     }
-    move(plat::Rect{target_.left, target_.top, target_.right, std::max(bottom, target_.top + 1)}, false);
+    move(plat::Rect{target_.left, target_.top, target_.right, std::max(step.bottom, target_.top + 1)}, false);
+    if (showing_ && !visible) {
+        show(plat::ShowCommand::ShowNoActivate);
+        setTopmost(true);
+    }
     still_ = true;
+    if (showing_ && step.done) {
+        slideTimer_->Stop();
+        PlaceBrowser();
+    }
 }
 
 void QvWorkBox::PlaceBrowser() {

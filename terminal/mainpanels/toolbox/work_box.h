@@ -22,6 +22,18 @@
 
 class QvTimer;
 
+namespace toolbox {
+// One step of the pane's slide, every 5 ms, in fifths of the target's
+// height: the window's new bottom edge, and whether the slide ends here (an
+// opening pane reached the target's bottom; a closing one rolled up past
+// its top and hides).
+struct WorkboxSlideStep {
+    int bottom;
+    bool done;
+};
+WorkboxSlideStep workboxSlideStep(const plat::Rect& target, const plat::Rect& window, bool visible, bool opening);
+}  // namespace toolbox
+
 class QvWorkBox : public plat::Window {
 public:
     static constexpr int kWidth = 272;

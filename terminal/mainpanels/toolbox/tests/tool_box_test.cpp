@@ -156,6 +156,34 @@ protected:
     int explorations = 0;
 };
 
+TEST(WorkboxSlide, UnrollsInFifthsOfItsHeightAndRollsUpTheSameWay) {
+    // A main window at (0, 0)-(1280, 1000): the pane's target.
+    const plat::Rect target{1008, 79, 1280, 943};
+    std::vector<int> opening;
+    plat::Rect window{1008, 79, 1280, 80};
+    bool visible = false;
+    for (int i = 0; i < 10; ++i) {
+        const toolbox::WorkboxSlideStep step = toolbox::workboxSlideStep(target, window, visible, true);
+        opening.push_back(step.bottom - target.top);
+        window.bottom = step.bottom;
+        visible = true;
+        if (step.done) break;
+    }
+    EXPECT_EQ(opening, (std::vector<int>{172, 344, 516, 688, 860, 864}));
+    std::vector<int> closing;
+    for (int i = 0; i < 10; ++i) {
+        const toolbox::WorkboxSlideStep step = toolbox::workboxSlideStep(target, window, true, false);
+        if (step.done) break;
+        closing.push_back(step.bottom - target.top);
+        window.bottom = step.bottom;
+    }
+    EXPECT_EQ(closing, (std::vector<int>{692, 520, 348, 176, 4}));
+    // A pane too low for fifths still ends its slide.
+    const toolbox::WorkboxSlideStep low = toolbox::workboxSlideStep(plat::Rect{0, 10, 272, 13}, plat::Rect{0, 10, 272, 12}, true, true);
+    EXPECT_EQ(low.bottom, 13);
+    EXPECT_TRUE(low.done);
+}
+
 TEST_F(ToolBoxTest, SixPictureButtonsInARowPostTheirCommandsToTheMainWindow) {
     open();
     ASSERT_NE(box_, nullptr);
@@ -224,23 +252,49 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     shootPane(pane, target);
 
     // A request that does not come from the pane's own browser program is
-    // not heard.
-    CSendProcessMsg request(3, 0, L"行情#http://127.0.0.1/x", L"1");
-    request.sendmsg(pane.handle(), frame_->handle());
+    // not heard; the page's own request opens the application in the main
+    // tab and closes the pane.
+    CSendProcessMsg foreign(3, 0, L"行情#http://127.0.0.1/x", L"1");
+    foreign.sendmsg(pane.handle(), frame_->handle());
     EXPECT_TRUE(tabItems.empty());
-
-    // Hidden by the button again, after the 200 ms guard lets it.
     ASSERT_TRUE(testkit::pumpUntil([&] { return pane.IsReady(); }));
-    apps->Click();
+    const std::string opening = home_.server().baseUrl() + testkit::StatusNewsRoutes::kAppsOpening;
+    CSendProcessMsg load(0, 0, plat::text::fromUtf8(opening), L"");
+    load.sendmsg(pane.BrowserWindow(), pane.handle());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !tabItems.empty(); }, std::chrono::seconds(60)))
+        << "the page's request did not reach the main tab";
+    EXPECT_EQ(plat::text::fromGbk(tabItems[0].label), L"我的应用中心→龙虎榜");
+    EXPECT_EQ(plat::text::fromGbk(tabItems[0].caption), L"龙虎榜");
+    EXPECT_EQ(tabItems[0].address, home_.server().baseUrl() + "/client/app/toplist.html");
     ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(20)));
     EXPECT_FALSE(apps->IsChecked());
 
-    // A web application opens as a main-tab item and the pane stays closed.
+    // Open again; two clicks in a row: the second comes within the 200 ms
+    // guard of the first slide and is ignored, and the pane closes.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return pane.IsReady(); }));
+    apps->Click();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return pane.isVisible() && pane.windowRect() == target && pane.IsReady(); },
+                                   std::chrono::seconds(120)));
+    const auto appsCommand = [&] { frame_->dispatch(plat::WM_COMMAND, plat::makeWParam(32830, 0), 0); };
+    appsCommand();
+    EXPECT_FALSE(pane.IsReady());
+    appsCommand();
+    EXPECT_FALSE(pane.IsShowing()) << "the second click within the guard changed the slide";
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(apps->IsChecked());
+
+    // Hidden for 3 seconds, the pane closes its browser program.
+    const plat::Handle browser = pane.BrowserWindow();
+    ASSERT_NE(browser, 0u);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return pane.BrowserWindow() == 0 && !plat::isWindow(browser); },
+                                   std::chrono::seconds(30)))
+        << "the hidden pane's browser program was not closed";
+
+    // A web application named by the program opens as a main-tab item.
     pane.OpenToolBoxPage(L"帮助", L"http://127.0.0.1/help/");
-    ASSERT_EQ(tabItems.size(), 1u);
-    EXPECT_EQ(plat::text::fromGbk(tabItems[0].label), L"我的应用中心→帮助");
-    EXPECT_EQ(plat::text::fromGbk(tabItems[0].caption), L"帮助");
-    EXPECT_EQ(tabItems[0].address, "http://127.0.0.1/help/");
+    ASSERT_EQ(tabItems.size(), 2u);
+    EXPECT_EQ(plat::text::fromGbk(tabItems[1].label), L"我的应用中心→帮助");
+    EXPECT_EQ(tabItems[1].address, "http://127.0.0.1/help/");
     EXPECT_FALSE(pane.isVisible());
 
     // The tool box goes with the frame, and the pane and its program with it.
