@@ -19,11 +19,11 @@
 namespace {
 
 // The browser program's messages to its parent, and its placement request.
-constexpr std::uint32_t kBrowserReady = 45602;      // wparam: the program's window
-constexpr std::uint32_t kBrowserLoaded = 45607;     // its page finished loading
-constexpr std::uint32_t kBrowserMoveWindow = 45615;  // screen x|y<<16, width|height<<16
+constexpr std::uint32_t kWorkboxBrowserReady = 45602;      // wparam: the program's window
+constexpr std::uint32_t kWorkboxBrowserLoaded = 45607;     // its page finished loading
+constexpr std::uint32_t kWorkboxBrowserMove = 45615;  // screen x|y<<16, width|height<<16
 // The page's typed text of a tool-box request: "name#address", reserve "1".
-constexpr MSGTYPE kToolboxRequestType = 3;
+constexpr MSGTYPE kWorkboxRequestType = 3;
 
 std::unique_ptr<QvWorkBox>& workboxInstance() {
     static std::unique_ptr<QvWorkBox> pane;
@@ -175,7 +175,7 @@ void QvWorkBox::OnSlideTimer() {
 void QvWorkBox::PlaceBrowser() {
     if (!browserWindow_) return;
     const plat::Rect r = windowRect();
-    plat::post(browserWindow_, kBrowserMoveWindow, workboxPack(r.left, r.top),
+    plat::post(browserWindow_, kWorkboxBrowserMove, workboxPack(r.left, r.top),
                static_cast<plat::LParam>(workboxPack(r.width(), r.height())));
     plat::ipc::raiseWindow(browserWindow_);
 }
@@ -219,12 +219,12 @@ plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
         case plat::WM_SIZE:
             if (still_ && showing_ && !slideTimer_->IsRunning()) PlaceBrowser();
             return 0;
-        case kBrowserReady: {
+        case kWorkboxBrowserReady: {
             const auto window = static_cast<plat::Handle>(m.wparam);
             if (window && FromOurBrowser(window)) browserWindow_ = window;
             return 0;
         }
-        case kBrowserLoaded:
+        case kWorkboxBrowserLoaded:
             starting_ = false;
             if (browserWindow_) Show(true);
             return 0;
@@ -233,7 +233,7 @@ plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
             const auto sender = static_cast<plat::Handle>(m.wparam);
             if (!m.lparam || !FromOurBrowser(sender)) return 0;
             CRecvProcessMsg text(reinterpret_cast<const plat::CopyDataStruct*>(m.lparam));
-            if (!text.justdoit() || text.gettype() != kToolboxRequestType || text.getreserve() != L"1") return 1;
+            if (!text.justdoit() || text.gettype() != kWorkboxRequestType || text.getreserve() != L"1") return 1;
             const std::wstring& context = text.getcontext();
             const std::size_t hash = context.find(L'#');
             if (hash != std::wstring::npos) OpenToolBoxPage(context.substr(0, hash), context.substr(hash + 1));
