@@ -12,15 +12,16 @@ void fillToolboxHooks(shell::CTalvorApp::Services& services) {
     shell::CTalvorView::Hooks& view = services.frame.view;
     view.newsHost = newsbox::newsHost();
     view.toolBoxExists = [] { return QvTBox::Current() != nullptr; };
-    view.toggleToolBoxPane = [](const plat::Rect& target) { QvWorkBox::GetInstance().Toggle(target); };
+    // The pane lives as long as the tool box: without one nothing opens.
+    view.toggleToolBoxPane = [](const plat::Rect& target) {
+        if (QvTBox::Current()) QvWorkBox::GetInstance().Toggle(target);
+    };
     view.toolBoxPaneVisible = [] { return QvWorkBox::Exists() && QvWorkBox::GetInstance().isVisible(); };
     view.hideToolBoxPane = [] {
         if (QvWorkBox::Exists()) QvWorkBox::GetInstance().Show(false);
     };
-    view.openToolBoxPage = [](const std::wstring& name, const std::wstring& url) {
-        QvWorkBox::GetInstance().OpenToolBoxPage(name, url);
-    };
-    view.setToolBoxParameter = [](const std::wstring& parameter) { QvWorkBox::GetInstance().SetParameter(parameter); };
+    view.openToolBoxPage = [](const std::wstring& name, const std::wstring& url) { QvWorkBox::OpenPage(name, url); };
+    view.setToolBoxParameter = [](const std::wstring& parameter) { QvWorkBox::SetParameter(parameter); };
 }
 
 const mainpanels::ServiceFillerRegistration kToolboxFiller{&fillToolboxHooks};

@@ -30,6 +30,11 @@ std::unique_ptr<QvWorkBox>& workboxInstance() {
     return pane;
 }
 
+std::wstring& workboxParameter() {
+    static std::wstring parameter;
+    return parameter;
+}
+
 plat::WParam workboxPack(int lo, int hi) {
     return plat::makeWParam(static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(hi));
 }
@@ -196,19 +201,22 @@ void QvWorkBox::CloseBrowser() {
     starting_ = false;
 }
 
-void QvWorkBox::OpenToolBoxPage(const std::wstring& name, const std::wstring& url) {
-    requestTitle_ = plat::text::fromUtf8(kTitlePrefix) + name;
-    requestUrl_ = url;
+void QvWorkBox::OpenToolBoxPage(const std::wstring& name, const std::wstring& url) { OpenPage(name, url); }
+
+void QvWorkBox::OpenPage(const std::wstring& name, const std::wstring& url) {
+    const std::wstring label = plat::text::fromUtf8(kTitlePrefix) + name;
     shell::CTalvorView* view = shell::CTalvorView::Instance();
     auto* frame = view ? dynamic_cast<shell::CMainFrame*>(view->parent()) : nullptr;
     if (shell::MainTabController* tab = frame ? frame->GetTab() : nullptr)
-        tab->OpenToolBoxItem(wstring2string(requestTitle_), wstring2string(name), wstring2string(url));
+        tab->OpenToolBoxItem(wstring2string(label), wstring2string(name), wstring2string(url));
     else
         plat::softFailure("tool box", "no main tab: the application page is not opened");
-    requestTitle_.clear();
-    requestUrl_.clear();
-    Show(false);
+    if (Exists()) GetInstance().Show(false);
 }
+
+void QvWorkBox::SetParameter(const std::wstring& parameter) { workboxParameter() = parameter; }
+
+const std::wstring& QvWorkBox::Parameter() { return workboxParameter(); }
 
 plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
     switch (m.id) {

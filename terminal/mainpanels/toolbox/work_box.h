@@ -58,9 +58,12 @@ public:
     void Toggle(const plat::Rect& target);
     // Opens a web application as a main-tab item and closes the pane.
     void OpenToolBoxPage(const std::wstring& name, const std::wstring& url);
+    // The same from places without a pane (the view, the frame): the pane
+    // is closed when there is one, never made.
+    static void OpenPage(const std::wstring& name, const std::wstring& url);
     // The main view's pending parameter while it selects a tab entry.
-    void SetParameter(const std::wstring& parameter) { parameter_ = parameter; }
-    const std::wstring& Parameter() const { return parameter_; }
+    static void SetParameter(const std::wstring& parameter);
+    static const std::wstring& Parameter();
 
     bool IsShowing() const { return showing_; }
     bool IsReady() const { return ready_; }
@@ -86,8 +89,6 @@ private:
     bool ready_ = true;
     bool still_ = true;
     bool starting_ = false;
-    std::wstring requestTitle_, requestUrl_;
-    std::wstring parameter_;
     plat::sys::Process browser_;
     std::vector<plat::sys::Process> closedBrowsers_;
     plat::Handle browserWindow_ = 0;
