@@ -116,7 +116,8 @@ bool QvWorkBox::FromOurBrowser(plat::Handle sender) const {
 }
 
 void QvWorkBox::StartBrowser() {
-    // A program closed earlier is reaped before its place is taken.
+    // Programs closed earlier are reaped once they have ended.
+    std::erase_if(closedBrowsers_, [](plat::sys::Process& p) { return p.wait(std::chrono::milliseconds(0)); });
     if (browser_.pid() > 0) closedBrowsers_.push_back(std::move(browser_));
     browser_ = plat::sys::Process();
     browserWindow_ = 0;
