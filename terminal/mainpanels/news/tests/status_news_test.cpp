@@ -83,12 +83,12 @@ protected:
         if (!testkit::pumpUntil([&] { return news->ShownTitles().has_value(); }, std::chrono::seconds(20))) return nullptr;
         return news;
     }
-    // A click in the middle of a box, as the status bar relays it.
-    static int click(QvStatusNews& news, const plat::Rect& box) {
-        WINDOWS_MSG m;
-        m.x = (box.left + box.right) / 2;
-        m.y = (box.top + box.bottom) / 2;
-        return news.DealStandardMessage(UM_LBUTTONUP, m);
+    // A click in the middle of a box of the status bar's window.
+    void click(const plat::Rect& box) {
+        plat::Window* bar = home_.frame()->GetStatusBar();
+        const plat::LParam at = plat::pointToLParam({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+        bar->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+        bar->dispatch(plat::WM_LBUTTONUP, 0, at);
     }
     std::wstring title(int index, const std::wstring& prefix) const {
         return prefix + plat::text::fromUtf8(testkit::StatusNewsRoutes::editionTitles(0)[static_cast<std::size_t>(index)]);
@@ -113,7 +113,11 @@ TEST_F(StatusNewsTest, ShowsTwoHeadlinesRotatesEverySixSecondsAndOpensTheClicked
 
     // The line is at index 1 now (titles 5 and 8): the right one opens.
     home_.webDialogs.clear();
-    ASSERT_EQ(click(*news, news->RightBox()), 0);
+    WINDOWS_MSG over;
+    over.x = news->RightBox().left + 4;
+    over.y = news->RightBox().top + 4;
+    EXPECT_EQ(news->DealStandardMessage(UM_MOUSEMOVE, over), 0) << "the hand shows over a headline";
+    click(news->RightBox());
     ASSERT_TRUE(testkit::pumpUntil([&] { return !home_.webDialogs.empty(); }));
     EXPECT_EQ(home_.webDialogs[0].first, L"财经");
     const std::string expected = home_.server().baseUrl() + "/news/0/8.html?from=scroll&n=8";
@@ -142,9 +146,9 @@ TEST_F(StatusNewsTest, AHeadlineThatIsNoWebAddressShowsButDoesNotOpen) {
     over.x = news->LeftBox().left + 5;
     over.y = news->LeftBox().top + 3;
     EXPECT_EQ(news->DealStandardMessage(UM_MOUSEMOVE, over), -1) << "no hand over a headline that does not open";
-    EXPECT_EQ(click(*news, news->LeftBox()), -1);
+    click(news->LeftBox());
     // The right headline opens; the left one's click came first and posted nothing.
-    ASSERT_EQ(click(*news, news->RightBox()), 0);
+    click(news->RightBox());
     ASSERT_TRUE(testkit::pumpUntil([&] { return !home_.webDialogs.empty(); }));
     ASSERT_EQ(home_.webDialogs.size(), 1u);
     EXPECT_EQ(home_.webDialogs[0].second, L"http://news.example/7");
