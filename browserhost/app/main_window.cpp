@@ -108,7 +108,8 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
             if (m.lparam) copyData(*reinterpret_cast<const plat::CopyDataStruct*>(m.lparam));
             return 0;
         case QV_3WINITFANISH:
-            // The parent learns here which window to place and to close.
+            // The parent learns from the ready report which window to place
+            // and to send its requests to.
             postTo(parent, m.id, static_cast<plat::WParam>(handle()), m.lparam);
             return 0;
         case WM_3WLOADFANISH:
