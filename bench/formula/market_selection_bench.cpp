@@ -1,17 +1,23 @@
-// Full-market condition selection over the world: 5,000 shares of about
-// 2,500 daily bars each, the library conditions "MACD金叉", "KDJ超卖金叉" and
-// "RSI超卖" ANDed, judged on each share's last bar. Two ways in one run:
-//   BM_OneStockPath  the selection as it ran before: every history stored in
-//                    the bar cache and kept, one engine judging in turn;
-//   BM_BatchPath     the streamed batch path (load, judge, release) on 1, 2
+// Full-market runs over the world: 5,000 shares of about 2,500 daily bars
+// each. Three runs (argument "run"):
+//   0 selection     the library conditions "MACD金叉", "KDJ超卖金叉" and
+//                   "RSI超卖" ANDed, judged on each share's last bar;
+//   1 success rate  the same three conditions ORed, every signal of the last
+//                   year judged, each share's record and details kept;
+//   2 back-test     the library's "MACD交易系统" over the last two years,
+//                   each share's result and trades kept.
+// Two ways of each in one run:
+//   BM_OneStockPath  as the dialogs ran them before: every history stored in
+//                    the bar cache and kept, one engine running in turn;
+//   BM_BatchPath     the streamed batch path (load, run, release) on 1, 2
 //                    and 4 workers;
 //   BM_BarsOnly      the bar source alone, which both paths pay.
 // The world builds bars far slower than a data service reads them, so the
 // bar source hands out the bars of a pool of the world's shares (built once,
 // kPool of them, share i getting pool[i % kPool]) as fresh fetch records;
 // each share is still stored and judged as its own history.
-// Counter "ratio" = the one-stock path's time over this run's, both measured
-// in this process (the one-stock path first). Before the benchmarks each path
+// Counter "ratio" = the same run's one-stock path time over this one's, both
+// measured in this process (the one-stock paths first). Before the benchmarks each path
 // runs once in a child process and its peak resident memory is printed.
 // BENCH_STOCKS limits the shares (default 5000); run by hand, never a test:
 //   build/bin/market_selection_bench --benchmark_min_time=0.01
@@ -31,8 +37,11 @@
 
 #include "quantcore/data/stk_data.h"
 #include "quantcore/store/archive_io.h"
+#include "quantcore/store/backtest/index_evaluate.h"
 #include "quantcore/store/backtest/market_selection.h"
+#include "quantcore/store/backtest/market_tests.h"
 #include "quantcore/store/backtest/success_rate_test.h"
+#include "quantcore/store/formula.h"
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/world/world.h"
@@ -51,7 +60,9 @@ int stockLimit() {
 struct Market {
     std::unique_ptr<tw::World> world;
     std::vector<uint32_t> ids;
-    select_stock_combine_condition condition;
+    select_stock_combine_condition condition;       // ANDed
+    select_stock_combine_condition anyCondition;    // ORed
+    std::shared_ptr<const CFormula> tradingSystem;
     std::vector<stKchartFetchData> pool;
     std::vector<size_t> poolOf;  // by position in ids
     std::vector<uint32_t> positionOf;  // by id - firstId
@@ -86,13 +97,18 @@ struct Market {
             if (i < kPool) pool.push_back(build(ids[i]));
             poolOf.push_back(i % kPool);
         }
-        std::vector<std::string> errors;
-        std::vector<uint8_t> bytes;
-        quantcore::readWholeFile(std::string(TALVOR_FORMULA_SOURCES) + "/conditions.fml", bytes);
-        quantcore::build_formula_library(
-            quantcore::parse_formula_library(std::string(bytes.begin(), bytes.end()), "", errors),
-            *CFormulaTree::instance(), "", errors);
-        if (!errors.empty()) std::abort();
+        for (const char* file : {"/conditions.fml", "/systems.fml"}) {
+            std::vector<std::string> errors;
+            std::vector<uint8_t> bytes;
+            quantcore::readWholeFile(std::string(TALVOR_FORMULA_SOURCES) + file, bytes);
+            quantcore::build_formula_library(
+                quantcore::parse_formula_library(std::string(bytes.begin(), bytes.end()), "", errors),
+                *CFormulaTree::instance(), "", errors);
+            if (!errors.empty()) std::abort();
+        }
+        const CFormula* system = CFormulaTree::instance()->GetFoumulaByName(L"MACD交易系统");
+        if (!system) std::abort();
+        tradingSystem.reset(system->clone());
         select_stock_condition_group group;
         group.set_and(true);
         for (const wchar_t* name : {L"MACD金叉", L"KDJ超卖金叉", L"RSI超卖"}) {
@@ -104,6 +120,8 @@ struct Market {
             group.add(c);
         }
         condition.add(group);
+        group.set_and(false);
+        anyCondition.add(group);
     }
 
     // One share's bars as the data service hands them over.
@@ -139,38 +157,90 @@ Market& market() {
 
 constexpr int64_t kEnd = 1796976000;  // the world's last day, 16:00 at UTC+8
 
-size_t oneStockPath() {
+enum MarketRun { kSelection = 0, kSuccessRate = 1, kBackTest = 2 };
+
+_stParam successParam() {
+    _stParam param;
+    param.begin_time = kEnd - 365 * 86400LL;
+    param.end_time = kEnd;
+    return param;
+}
+
+_stEvaluate_Option backTestOption() {
+    _stEvaluate_Option option;
+    option.test_days = 730;
+    return option;
+}
+
+// Every history stored in the bar cache and kept, one engine in turn; the
+// results kept as the dialogs keep them. Answers the selected or tested shares.
+size_t oneStockPath(int run) {
     Market& m = market();
     auto test = quantcore::make_selection_test(false, 0, kEnd);
-    size_t selected = 0;
+    CSuccessRateTest success;
+    success.set_param(successParam());
+    CIndexEvaluate engine;
+    engine.set_EvaluateOption(backTestOption());
+    engine.set_now_source([] { return kEnd; });
+    std::unique_ptr<CFormula> system(m.tradingSystem->clone());
+    std::vector<quantcore::StockSuccess> records;
+    std::vector<quantcore::StockEvaluation> evaluations;
+    size_t counted = 0;
     for (uint32_t id : m.ids) {
         const auto data = m.bars(id);
         if (data->items.empty()) continue;
         quantcore::update_stock_hisdata(static_cast<int>(id), *data);
-        test->execute_formula(static_cast<int>(id), m.condition);
-        selected += test->is_selected();
+        if (run == kSelection) {
+            test->execute_formula(static_cast<int>(id), m.condition);
+            counted += test->is_selected();
+        } else if (run == kSuccessRate) {
+            quantcore::StockSuccess& s = records.emplace_back();
+            s.tested = success.execute_formula(static_cast<int>(id), m.anyCondition) == 0;
+            s.record = success.get_test_reslult();
+            s.details = success.get_enter_detail_set();
+            counted += s.tested;
+        } else {
+            quantcore::StockEvaluation& e = evaluations.emplace_back();
+            e.tested = engine.execute_formula(static_cast<int>(id), system.get()) == 0;
+            e.result = engine.get_EvaluateResult();
+            e.trades = engine.get_TradeDetail();
+            counted += e.tested;
+        }
     }
-    return selected;
+    return counted;
 }
 
-size_t batchPath(int workers) {
+size_t batchPath(int run, int workers) {
     Market& m = market();
-    return quantcore::select_market(m.ids, m.condition, false, 0, kEnd, [&m](unsigned id) { return m.bars(id); },
-                                    workers)
-        .selected.size();
+    auto bars = [&m](unsigned id) { return m.bars(id); };
+    if (run == kSelection)
+        return quantcore::select_market(m.ids, m.condition, false, 0, kEnd, bars, workers).selected.size();
+    size_t counted = 0;
+    if (run == kSuccessRate) {
+        const auto got = quantcore::test_success_market(m.ids, m.anyCondition, successParam(), bars, workers);
+        for (const auto& s : got.stocks) counted += s.tested;
+    } else {
+        quantcore::EvaluationSource source;
+        source.formula = m.tradingSystem;
+        const auto got = quantcore::evaluate_market(m.ids, source, backTestOption(), bars, workers,
+                                                    [] { return kEnd; });
+        for (const auto& e : got.stocks) counted += e.tested;
+    }
+    return counted;
 }
 
 void releaseAll() {
     for (uint32_t id : market().ids) CStkData::instance().clean(static_cast<int>(id));
 }
 
-double g_oneStockSeconds = 0;
+double g_oneStockSeconds[3] = {};
 
 void BM_OneStockPath(benchmark::State& state) {
+    const int run = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(oneStockPath());
-        g_oneStockSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(oneStockPath(run));
+        g_oneStockSeconds[run] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         releaseAll();
         state.ResumeTiming();
@@ -179,13 +249,14 @@ void BM_OneStockPath(benchmark::State& state) {
 }
 
 void BM_BatchPath(benchmark::State& state) {
+    const int run = static_cast<int>(state.range(0));
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(batchPath(static_cast<int>(state.range(0))));
+        benchmark::DoNotOptimize(batchPath(run, static_cast<int>(state.range(1))));
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["ratio"] = seconds > 0 ? g_oneStockSeconds / seconds : 0;
+    state.counters["ratio"] = seconds > 0 ? g_oneStockSeconds[run] / seconds : 0;
 }
 
 void BM_BarsOnly(benchmark::State& state) {
@@ -197,8 +268,12 @@ void BM_BarsOnly(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OneStockPath)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BatchPath)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneStockPath)->ArgName("run")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchPath)
+    ->ArgNames({"run", "workers"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BarsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peak resident memory (MiB) of a child process that runs `path` once.
@@ -221,10 +296,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     market();  // the world and the formulas before any child starts
-    std::printf("stocks %zu, peak resident memory: one-stock path %.0f MiB, batch path (1 worker) %.0f MiB, "
-                "(4 workers) %.0f MiB\n",
-                market().ids.size(), childPeakMiB([] { return oneStockPath(); }),
-                childPeakMiB([] { return batchPath(1); }), childPeakMiB([] { return batchPath(4); }));
+    const double base = childPeakMiB([] { return size_t{0}; });
+    std::printf("stocks %zu, peak resident memory (MiB; the world and formulas alone %.0f):\n", market().ids.size(),
+                base);
+    for (int run : {kSelection, kSuccessRate, kBackTest})
+        std::printf("  run %d: one-stock path %.0f, batch path (1 worker) %.0f, (4 workers) %.0f\n", run,
+                    childPeakMiB([run] { return oneStockPath(run); }),
+                    childPeakMiB([run] { return batchPath(run, 1); }),
+                    childPeakMiB([run] { return batchPath(run, 4); }));
     std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

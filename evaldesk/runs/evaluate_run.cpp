@@ -5,8 +5,8 @@
 #include "evaldesk/runs/history_download.h"
 #include "evaldesk/runs/run_messages.h"
 #include "quantcore/data/kdata_mgr.h"
-#include "quantcore/data/stk_data.h"
 #include "quantcore/store/backtest/index_evaluate.h"
+#include "quantcore/store/backtest/market_tests.h"
 #include "quantcore/store/formula.h"
 
 namespace evaldesk {
@@ -18,15 +18,13 @@ EvaluateRun::Tester evaluateEngineTester(const EvaluateRequest& request) {
     // The engine runs a formula through a mutable pointer: the run's own clone.
     std::shared_ptr<CFormula> formula(request.formula ? request.formula->clone() : nullptr);
     auto condition = std::make_shared<select_stock_combine_condition>(request.condition);
+    // The commodity's history is held for its run only, so memory stays flat over a whole market.
     return [engine, formula, condition](unsigned id, const stKchartFetchData& bars, stTradeTestResult& result,
                                         std::vector<stTradeTestResultDetail>& trades) {
-        quantcore::update_stock_hisdata(static_cast<int>(id), bars);
-        const int code = formula && formula->type() != FORMULA_INDICATOR
-                             ? engine->execute_formula(static_cast<int>(id), formula.get())
-                             : engine->execute_formula(static_cast<int>(id), *condition);
-        if (code != 0) return false;
-        result = engine->get_EvaluateResult();
-        trades = engine->get_TradeDetail();
+        quantcore::StockEvaluation tested = quantcore::evaluate_streamed(*engine, id, bars, formula.get(), *condition);
+        if (!tested.tested) return false;
+        result = tested.result;
+        trades = std::move(tested.trades);
         return true;
     };
 }
@@ -60,30 +58,38 @@ void EvaluateRun::start(EvaluateRequest request) {
     wait();
     m_results = EvaluateResults{};
     m_running = true;
-    m_worker = std::jthread([this, request = std::move(request)](std::stop_token token) {
-        work(token, request);
+    m_worker = std::jthread([this, request = std::move(request), workers = m_workers](std::stop_token token) {
+        work(token, request, workers);
         m_running = false;
     });
 }
 
-void EvaluateRun::work(std::stop_token token, const EvaluateRequest& request) {
-    const Tester tester = m_tester(request);
+void EvaluateRun::work(std::stop_token token, const EvaluateRequest& request, int workers) {
     const eTimePeriod_T period = conditionPeriod(request.condition);
     const int64_t begin = HistoryDownload::defaultBegin();
     const int64_t end = std::time(nullptr);
-    const bool many = request.commodities.size() > 1;
-    TradeSummaryTotals totals(request.option, static_cast<int>(request.commodities.size()));
+    const std::vector<uint32_t>& ids = request.commodities;
+    std::vector<quantcore::StockEvaluation> tested(ids.size());
+    auto makeTask = [&]() -> quantcore::StreamedTask {
+        return [this, tester = m_tester(request), &ids, period, begin, end, &tested](size_t i) {
+            const auto bars = m_bars(ids[i], period, DIVIDED_FORWARD, begin, end);
+            quantcore::StockEvaluation& out = tested[i];
+            out.tested = bars && !bars->items.empty() && tester(ids[i], *bars, out.result, out.trades);
+            return out.tested;
+        };
+    };
+    const size_t handled =
+        quantcore::run_streamed(ids.size(), workers, makeTask, [&] { return token.stop_requested(); });
+    if (handled < ids.size()) return;  // interrupted
+    // The totals take the commodities in list order, whatever order the workers finished in.
+    const bool many = ids.size() > 1;
+    TradeSummaryTotals totals(request.option, static_cast<int>(ids.size()));
     EvaluateResults results;
-    for (uint32_t id : request.commodities) {
-        if (token.stop_requested()) return;
-        const auto bars = m_bars(id, period, DIVIDED_FORWARD, begin, end);
-        if (!bars || bars->items.empty()) continue;
-        stTradeTestResult raw;
-        std::vector<stTradeTestResultDetail> trades;
-        if (!tester(id, *bars, raw, trades)) continue;
+    for (quantcore::StockEvaluation& one : tested) {
+        if (!one.tested) continue;
         if (many && results.summaries.empty()) results.summaries.emplace_back();
-        results.trades.push_back(std::move(trades));
-        results.summaries.push_back(totals.take(raw));
+        results.trades.push_back(std::move(one.trades));
+        results.summaries.push_back(totals.take(one.result));
     }
     if (const auto overall = totals.overall()) results.summaries.front() = *overall;
     m_results = std::move(results);

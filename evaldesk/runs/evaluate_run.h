@@ -37,7 +37,7 @@ class EvaluateRun {
 public:
     using Notify = SelectionRun::Notify;
     using Bars = SelectionRun::Bars;
-    // Tests one commodity; true with its raw result and trades.
+    // Tests one commodity; true with its raw result and trades. Made once per worker.
     using Tester = std::function<bool(unsigned id, const stKchartFetchData& bars, stTradeTestResult& result,
                                       std::vector<stTradeTestResultDetail>& trades)>;
     using TesterMaker = std::function<Tester(const EvaluateRequest& request)>;
@@ -52,15 +52,20 @@ public:
     void interrupt() { m_worker.request_stop(); }
     void wait();
     bool running() const { return m_running.load(); }
+    // Commodities tested at once in later runs (at least 1; default 1), each
+    // worker with its own tester; the results are the same whatever the number.
+    void setWorkers(int workers) { m_workers = workers < 1 ? 1 : workers; }
+    int workers() const { return m_workers; }
     // Read after the completion message only.
     const EvaluateResults& results() const { return m_results; }
 
 private:
-    void work(std::stop_token token, const EvaluateRequest& request);
+    void work(std::stop_token token, const EvaluateRequest& request, int workers);
 
     Notify m_notify;
     Bars m_bars;
     TesterMaker m_tester;
+    int m_workers = 1;
     EvaluateResults m_results;
     std::atomic<bool> m_running{false};
     std::jthread m_worker;

@@ -14,6 +14,7 @@
 #include "evaldesk/runs/success_test_dlg.h"
 #include "evaldesk/sel_formula_exp_dlg.h"
 #include "quantcore/data/kdata_mgr.h"
+#include "quantcore/store/backtest/market_selection.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "text/text.h"
 #include "text_label.h"
@@ -59,7 +60,10 @@ CExplorationDlg::SuccessTestHook() {
 
 CExplorationDlg::CExplorationDlg()
     : CStackedDialog(nullptr, evaldesk::IDD_EXPLORATION),
-      m_run([this](std::uint32_t message, std::uintptr_t wparam) { plat::post(m_hSelf.load(), message, wparam, 0); }) {}
+      m_run([this](std::uint32_t message, std::uintptr_t wparam) { plat::post(m_hSelf.load(), message, wparam, 0); }) {
+    // One stock per core at once; the results and their order stay those of one worker.
+    m_run.setWorkers(quantcore::machine_workers());
+}
 
 CExplorationDlg::~CExplorationDlg() {
     m_run.wait();

@@ -72,6 +72,9 @@ public:
     std::uint32_t OutputBlock() const { return m_nOutputBlock; }
     int ListWidth() const { return m_nMaxWidth; }
     bool WorkerBusy() const { return m_bBusy; }
+    // Stocks judged at once from the next run on (the machine's cores unless set).
+    void SetWorkers(int workers) { m_run.setWorkers(workers); }
+    int Workers() const { return m_run.workers(); }
     evaldesk::RunProgressBar* Progress() const { return m_pProgress; }
 
     // Runs a prepared modal dialog (range, output block, name) and gives its

@@ -14,6 +14,7 @@
 #include "evaldesk/runs/trade_detail_dlg.h"
 #include "evaldesk/value_text.h"
 #include "quantcore/data/commodity_mgr.h"
+#include "quantcore/store/backtest/market_selection.h"
 #include "text/text.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/date_picker.h"
@@ -46,7 +47,10 @@ CSuccessTestDlg* CSuccessTestDlg::s_pInstance = nullptr;
 
 CSuccessTestDlg::CSuccessTestDlg()
     : CFormulaDialogBase(evaldesk::IDD_SUCCESS_TEST, nullptr),
-      m_run([this](std::uint32_t message, std::uintptr_t wparam) { plat::post(m_hSelf.load(), message, wparam, 0); }) {}
+      m_run([this](std::uint32_t message, std::uintptr_t wparam) { plat::post(m_hSelf.load(), message, wparam, 0); }) {
+    // One stock per core at once; the results and their order stay those of one worker.
+    m_run.setWorkers(quantcore::machine_workers());
+}
 
 CSuccessTestDlg::~CSuccessTestDlg() {
     m_run.wait();

@@ -2,7 +2,7 @@
 
 #include "evaldesk/runs/run_messages.h"
 #include "quantcore/data/kdata_mgr.h"
-#include "quantcore/data/stk_data.h"
+#include "quantcore/store/backtest/market_tests.h"
 #include "quantcore/store/backtest/success_rate_test.h"
 
 namespace evaldesk {
@@ -12,12 +12,13 @@ SuccessTestRun::Tester successEngineTester(const SuccessTestRequest& request) {
     auto test = std::make_shared<CSuccessRateTest>();
     test->set_param(request.param);
     auto condition = std::make_shared<select_stock_combine_condition>(request.condition);
+    // The stock's history is held for its test only, so memory stays flat over a whole market.
     return [test, condition](unsigned id, const stKchartFetchData& bars, tagEXPL_RESULT& record,
                              std::vector<tagEXPL_ENTER_DETAIL>& details) {
-        quantcore::update_stock_hisdata(static_cast<int>(id), bars);
-        if (test->execute_formula(static_cast<int>(id), *condition) != 0) return false;
-        record = test->get_test_reslult();
-        details = test->get_enter_detail_set();
+        quantcore::StockSuccess tested = quantcore::test_success_streamed(*test, id, bars, *condition);
+        if (!tested.tested) return false;
+        record = tested.record;
+        details = std::move(tested.details);
         return true;
     };
 }
@@ -57,28 +58,36 @@ bool SuccessTestRun::setStocks(const std::vector<uint32_t>& ids) {
 void SuccessTestRun::start(SuccessTestRequest request) {
     wait();
     m_running = true;
-    m_worker = std::jthread([this, request = std::move(request)](std::stop_token token) {
-        work(token, request);
+    m_worker = std::jthread([this, request = std::move(request), workers = m_workers](std::stop_token token) {
+        work(token, request, workers);
         m_running = false;
     });
 }
 
-void SuccessTestRun::work(std::stop_token token, const SuccessTestRequest& request) {
-    const Tester tester = m_tester(request);
+void SuccessTestRun::work(std::stop_token token, const SuccessTestRequest& request, int workers) {
     const auto period = static_cast<eTimePeriod_T>(request.param.period);
-    for (size_t i = 0; i < m_candidates.size(); ++i) {
-        if (token.stop_requested()) return;
+    std::vector<quantcore::StockSuccess> tested(m_candidates.size());
+    auto makeTask = [&]() -> quantcore::StreamedTask {
+        return [this, tester = m_tester(request), &request, period, &tested](size_t i) {
+            const uint32_t id = m_candidates[i];
+            const auto bars = m_bars(id, period, request.mode, request.param.begin_time, request.param.end_time);
+            quantcore::StockSuccess& out = tested[i];
+            out.tested = bars && !bars->items.empty() && tester(id, *bars, out.record, out.details);
+            return out.tested;
+        };
+    };
+    const size_t handled = quantcore::run_streamed(
+        m_candidates.size(), workers, makeTask, [&] { return token.stop_requested(); },
+        [&](size_t, bool) { m_notify(UM_TEST_STEP, 0); });
+    // Taken in candidate order, so a stock listed twice keeps its last result.
+    for (size_t i = 0; i < tested.size(); ++i) {
+        if (!tested[i].tested) continue;
         const uint32_t id = m_candidates[i];
-        const auto bars = m_bars(id, period, request.mode, request.param.begin_time, request.param.end_time);
-        tagEXPL_RESULT record;
-        std::vector<tagEXPL_ENTER_DETAIL> details;
-        if (bars && !bars->items.empty() && tester(id, *bars, record, details)) {
-            record.commodity_id = id;
-            m_records[i] = record;
-            m_details[id] = std::move(details);
-        }
-        m_notify(UM_TEST_STEP, 0);
+        m_records[i] = tested[i].record;
+        m_records[i].commodity_id = id;
+        m_details[id] = std::move(tested[i].details);
     }
+    if (handled < m_candidates.size()) return;  // interrupted
     m_notify(UM_WORKER_PROGRESS, 0);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The success-rate test's worker and the records it fills: one record and
 // one list of entry details per candidate, in candidate order. The worker
-// posts UM_TEST_STEP per stock and UM_WORKER_PROGRESS at the end; an
+// tests the stocks on one or more threads (setWorkers), posts UM_TEST_STEP
+// per stock and UM_WORKER_PROGRESS at the end; an
 // interrupted worker ends without a message. The window reads the records
 // only while no worker runs; a new test or new candidates first end the
 // previous worker.
@@ -31,7 +32,7 @@ public:
     using Notify = SelectionRun::Notify;
     using Bars = SelectionRun::Bars;
     // Tests one stock; true when the run gave a result, written to the
-    // record and the detail list.
+    // record and the detail list. Made once per worker.
     using Tester = std::function<bool(unsigned id, const stKchartFetchData& bars, tagEXPL_RESULT& record,
                                       std::vector<tagEXPL_ENTER_DETAIL>& details)>;
     using TesterMaker = std::function<Tester(const SuccessTestRequest& request)>;
@@ -49,6 +50,10 @@ public:
     void interrupt() { m_worker.request_stop(); }
     void wait();
     bool running() const { return m_running.load(); }
+    // Stocks tested at once in later runs (at least 1; default 1), each
+    // worker with its own tester; the records are the same whatever the number.
+    void setWorkers(int workers) { m_workers = workers < 1 ? 1 : workers; }
+    int workers() const { return m_workers; }
 
     const std::vector<uint32_t>& candidates() const { return m_candidates; }
     const std::vector<tagEXPL_RESULT>& records() const { return m_records; }
@@ -58,11 +63,12 @@ public:
     static std::wstring checkInputs(const _stParam& param, bool hasCondition);
 
 private:
-    void work(std::stop_token token, const SuccessTestRequest& request);
+    void work(std::stop_token token, const SuccessTestRequest& request, int workers);
 
     Notify m_notify;
     Bars m_bars;
     TesterMaker m_tester;
+    int m_workers = 1;
     std::vector<uint32_t> m_candidates;
     std::vector<tagEXPL_RESULT> m_records;
     SuccessDetailMap m_details;

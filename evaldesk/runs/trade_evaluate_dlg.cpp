@@ -6,6 +6,7 @@
 #include "evaldesk/runs/evaluate_result_dlg.h"
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/runs/run_messages.h"
+#include "quantcore/store/backtest/market_selection.h"
 #include "quantcore/store/formula.h"
 #include "ui/controls/tab_strip.h"
 #include "ui/message.h"
@@ -28,6 +29,8 @@ CIndex_TradeEvaluateDlg::CIndex_TradeEvaluateDlg(plat::Window* parent)
     : CFormulaDialogBase(evaldesk::IDD_TRADE_EVALUATE, parent),
       m_run([this](std::uint32_t message, std::uintptr_t wparam) { plat::post(m_hSelf.load(), message, wparam, 0); }) {
     (void)g_tradeEvaluationHook;
+    // One commodity per core at once; the results and their order stay those of one worker.
+    m_run.setWorkers(quantcore::machine_workers());
 }
 
 CIndex_TradeEvaluateDlg::~CIndex_TradeEvaluateDlg() {

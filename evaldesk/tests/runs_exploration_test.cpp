@@ -366,6 +366,9 @@ TEST_F(Exploration, StopMidRunDeliversThePartialResult) {
     choose(L"均线金叉");
     clickId(443);
     clickId(410);
+    // One worker, so the stocks behind the gate wait for it and the progress stops there.
+    EXPECT_GE(dlg_->Workers(), 1);
+    dlg_->SetWorkers(1);
     gate_ = kFirstId + 2;
     clickId(1030);
     ASSERT_TRUE(testkit::waitFor([&] { return reached_.load(); }));

@@ -10,18 +10,15 @@
 
 namespace quantcore {
 
-StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int workers,
-                                  const CandidateJudgeMaker& makeJudge, const CandidateStop& stop,
-                                  const CandidateProgress& progress) {
-    const size_t count = candidates.size();
-    std::vector<char> selected(count, 0);
+size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask, const CandidateStop& stop,
+                    const CandidateProgress& progress) {
     std::atomic<size_t> next{0};
     std::atomic<bool> ended{false};
     std::mutex progressMutex;  // one progress call at a time
-    size_t judged = 0;         // guarded by progressMutex
+    size_t handled = 0;        // guarded by progressMutex
 
     auto work = [&] {
-        const CandidateJudge judge = makeJudge();
+        const StreamedTask task = makeTask();
         for (;;) {
             if (ended.load(std::memory_order_relaxed)) return;
             if (stop && stop()) {
@@ -30,10 +27,9 @@ StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int w
             }
             const size_t index = next.fetch_add(1);
             if (index >= count) return;
-            const bool chosen = judge(candidates[index]);
-            selected[index] = chosen ? 1 : 0;
+            const bool chosen = task(index);
             std::lock_guard lock(progressMutex);
-            ++judged;
+            ++handled;
             if (progress) progress(index, chosen);
         }
     };
@@ -44,12 +40,30 @@ StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int w
     for (int i = 0; i < extra && static_cast<size_t>(i + 1) < count; ++i) helpers.emplace_back(work);
     work();
     helpers.clear();  // joins
+    return handled;
+}
 
+int machine_workers() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+}
+
+StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int workers,
+                                  const CandidateJudgeMaker& makeJudge, const CandidateStop& stop,
+                                  const CandidateProgress& progress) {
+    const size_t count = candidates.size();
+    std::vector<char> selected(count, 0);
+    auto makeTask = [&]() -> StreamedTask {
+        return [judge = makeJudge(), &candidates, &selected](size_t index) {
+            const bool chosen = judge(candidates[index]);
+            selected[index] = chosen ? 1 : 0;
+            return chosen;
+        };
+    };
     StreamedSelection out;
+    out.judged = run_streamed(count, workers, makeTask, stop, progress);
     for (size_t i = 0; i < count; ++i)
         if (selected[i]) out.selected.push_back(candidates[i]);
-    out.judged = judged;
-    out.ended = judged < count;
+    out.ended = out.judged < count;
     return out;
 }
 
@@ -64,14 +78,28 @@ std::mutex& streamedStockLock(unsigned id) {
 
 }  // namespace
 
-bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
-                    const select_stock_combine_condition& condition) {
+void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use) {
     std::lock_guard hold(streamedStockLock(id));
     CStkData& cache = CStkData::instance();
     const bool loaded = cache.add_hisdata(id, bars, PERIOD_DAY, DIVIDED_FORWARD);
-    test.execute_formula(static_cast<int>(id), condition);
-    const bool chosen = test.is_selected();
-    if (loaded) cache.release_hisdata(id, PERIOD_DAY);
+    // Released on the way out, an exception of the run included.
+    struct Release {
+        bool loaded;
+        unsigned id;
+        ~Release() {
+            if (loaded) CStkData::instance().release_hisdata(id, PERIOD_DAY);
+        }
+    } release{loaded, id};
+    use();
+}
+
+bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
+                    const select_stock_combine_condition& condition) {
+    bool chosen = false;
+    with_streamed_history(id, bars, [&] {
+        test.execute_formula(static_cast<int>(id), condition);
+        chosen = test.is_selected();
+    });
     return chosen;
 }
 

@@ -30,6 +30,25 @@ using CandidateStop = std::function<bool()>;
 // Told of every judged candidate (index into the candidates), one call at a time.
 using CandidateProgress = std::function<void(size_t index, bool selected)>;
 
+// Makes one worker's task: task(index) handles candidate `index` and answers
+// what progress reports as `selected`. Called on that worker's thread.
+using StreamedTask = std::function<bool(size_t index)>;
+using StreamedTaskMaker = std::function<StreamedTask()>;
+
+// Hands the indexes [0, count) out to `workers` tasks at once (1 or more, the
+// calling thread being one of them), in rising order, each index once, until
+// the stop answers true. Answers how many indexes were handled.
+size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask, const CandidateStop& stop = {},
+                    const CandidateProgress& progress = {});
+
+// The workers a market-wide run uses on this machine: its core count, at least 1.
+int machine_workers();
+
+// Loads bars as the daily forward-adjusted history of `id`, calls `use`, and
+// releases the history again unless the cache held it before. Two calls for
+// one id never overlap.
+void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use);
+
 struct StreamedSelection {
     std::vector<uint32_t> selected;  // in candidate order
     size_t judged = 0;

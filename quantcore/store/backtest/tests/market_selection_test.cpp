@@ -1,13 +1,15 @@
-// The streamed market-wide selection against the one-stock path over the
-// world's shares: the same selected sets for library conditions alone and
-// combined, on one worker and on several, with every loaded history
-// released again.
+// The streamed market-wide runs against the one-stock path over the world's
+// shares: the same selected sets for library conditions alone and combined,
+// the same success-rate records and back-test trades byte for byte, on one
+// worker and on several, with every loaded history released again.
 #include "quantcore/store/backtest/market_selection.h"
+#include "quantcore/store/backtest/market_tests.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -15,7 +17,9 @@
 
 #include "quantcore/data/stk_data.h"
 #include "quantcore/store/archive_io.h"
+#include "quantcore/store/backtest/index_evaluate.h"
 #include "quantcore/store/backtest/success_rate_test.h"
+#include "quantcore/store/formula.h"
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/world/world.h"
@@ -78,20 +82,22 @@ std::vector<std::wstring> treeFormulaNames() {
     return names;
 }
 
-// Loads the library's conditions unless the process-wide tree holds them;
+// Loads the library's conditions and trading systems unless the process-wide tree holds them;
 // answers the names it added, which the test takes out again (other tests
 // of this binary load the whole library and refuse duplicates).
 std::vector<std::wstring> loadMarketConditions() {
-    if (CFormulaTree::instance()->GetFoumulaByName(L"KDJ超卖金叉") &&
-        CFormulaTree::instance()->GetFoumulaByName(L"连续上涨"))
-        return {};
     const std::vector<std::wstring> before = treeFormulaNames();
-    std::vector<std::string> errors;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(quantcore::readWholeFile(std::string(TALVOR_FORMULA_SOURCES) + "/conditions.fml", bytes));
-    auto parsed = quantcore::parse_formula_library(std::string(bytes.begin(), bytes.end()), "", errors);
-    quantcore::build_formula_library(std::move(parsed), *CFormulaTree::instance(), "", errors);
-    EXPECT_TRUE(errors.empty());
+    const std::pair<const char*, const wchar_t*> files[] = {{"/conditions.fml", L"连续上涨"},
+                                                            {"/systems.fml", L"MACD交易系统"}};
+    for (const auto& [file, marker] : files) {
+        if (CFormulaTree::instance()->GetFoumulaByName(marker)) continue;
+        std::vector<std::string> errors;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(quantcore::readWholeFile(std::string(TALVOR_FORMULA_SOURCES) + file, bytes));
+        auto parsed = quantcore::parse_formula_library(std::string(bytes.begin(), bytes.end()), "", errors);
+        quantcore::build_formula_library(std::move(parsed), *CFormulaTree::instance(), "", errors);
+        EXPECT_TRUE(errors.empty()) << file;
+    }
     const std::vector<std::wstring> after = treeFormulaNames();
     std::vector<std::wstring> added;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
@@ -160,6 +166,52 @@ protected:
         return quantcore::select_market(
             market.ids, condition, wholeRange, begin, kEnd,
             [&](unsigned id) { return market.bars.at(id); }, workers, stop, progress);
+    }
+
+    // The success-rate test as the one-stock path runs it: every history
+    // stored and kept, one engine over the stocks in turn.
+    static std::vector<quantcore::StockSuccess> oneStockSuccess(const select_stock_combine_condition& condition,
+                                                                const _stParam& param) {
+        const MarketOfWorld& market = marketOfWorld();
+        for (uint32_t id : market.ids) quantcore::update_stock_hisdata(static_cast<int>(id), *market.bars.at(id));
+        CSuccessRateTest test;
+        test.set_param(param);
+        std::vector<quantcore::StockSuccess> out(market.ids.size());
+        for (size_t i = 0; i < market.ids.size(); ++i) {
+            if (test.execute_formula(static_cast<int>(market.ids[i]), condition) != 0) continue;
+            out[i].tested = true;
+            out[i].record = test.get_test_reslult();
+            out[i].details = test.get_enter_detail_set();
+        }
+        releaseAll();
+        return out;
+    }
+
+    static std::vector<quantcore::StockEvaluation> oneStockEvaluation(const quantcore::EvaluationSource& source,
+                                                                      const _stEvaluate_Option& option) {
+        const MarketOfWorld& market = marketOfWorld();
+        for (uint32_t id : market.ids) quantcore::update_stock_hisdata(static_cast<int>(id), *market.bars.at(id));
+        CIndexEvaluate engine;
+        engine.set_EvaluateOption(option);
+        engine.set_now_source([] { return kEnd; });
+        std::unique_ptr<CFormula> formula(source.formula ? source.formula->clone() : nullptr);
+        std::vector<quantcore::StockEvaluation> out(market.ids.size());
+        for (size_t i = 0; i < market.ids.size(); ++i) {
+            const int id = static_cast<int>(market.ids[i]);
+            const int code = formula && formula->type() != FORMULA_INDICATOR ? engine.execute_formula(id, formula.get())
+                                                                             : engine.execute_formula(id, source.condition);
+            if (code != 0) continue;
+            out[i].tested = true;
+            out[i].result = engine.get_EvaluateResult();
+            out[i].trades = engine.get_TradeDetail();
+        }
+        releaseAll();
+        return out;
+    }
+
+    template <class Record>
+    static bool sameMarketBytes(const std::vector<Record>& a, const std::vector<Record>& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0);
     }
 
     static size_t heldHistories() {
@@ -243,6 +295,118 @@ TEST_F(MarketSelection, StopEndsTheRunWithThePartialSet) {
     EXPECT_LT(got.judged, marketOfWorld().ids.size());
     // Every stock it selected is one the whole run selects.
     for (uint32_t id : got.selected) EXPECT_NE(std::find(all.begin(), all.end(), id), all.end()) << id;
+    EXPECT_EQ(heldHistories(), 0u);
+}
+
+TEST_F(MarketSelection, SuccessRateTestGivesTheRecordsOfTheOneStockPath) {
+    _stParam param;
+    param.begin_time = kEnd - 365 * 86400LL;
+    param.end_time = kEnd;
+    param.target_period = 10;
+    param.target_profit = 5;
+    _stParam shortSide = param;
+    shortSide.side = 1;
+    shortSide.entry_price = 0;
+    shortSide.settle_days = 0;
+    struct Case {
+        const char* name;
+        select_stock_combine_condition condition;
+        _stParam param;
+    } cases[] = {
+        {"three ORed, long", marketCombine({marketGroup({L"MACD金叉", L"KDJ超卖金叉", L"RSI超卖"}, false)}, true), param},
+        {"two groups ORed, short at the signal's open",
+         marketCombine({marketGroup({L"布林下轨支撑", L"连续上涨"}, false), marketGroup({L"均线金叉"}, false)}, false),
+         shortSide},
+    };
+    const MarketOfWorld& market = marketOfWorld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<quantcore::StockSuccess> expected = oneStockSuccess(c.condition, c.param);
+        size_t signals = 0;
+        for (const auto& s : expected) signals += s.details.size();
+        EXPECT_GT(signals, 10u) << "the case has signals to compare";
+        for (int workers : {1, 3}) {
+            const quantcore::StreamedSuccess got = quantcore::test_success_market(
+                market.ids, c.condition, c.param, [&](unsigned id) { return market.bars.at(id); }, workers);
+            ASSERT_EQ(got.stocks.size(), expected.size());
+            EXPECT_EQ(got.judged, market.ids.size());
+            EXPECT_FALSE(got.ended);
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(got.stocks[i].tested, expected[i].tested) << market.ids[i];
+                EXPECT_EQ(std::memcmp(&got.stocks[i].record, &expected[i].record, sizeof(tagEXPL_RESULT)), 0)
+                    << market.ids[i] << ", " << workers << " workers";
+                EXPECT_TRUE(sameMarketBytes(got.stocks[i].details, expected[i].details)) << market.ids[i];
+            }
+            EXPECT_EQ(heldHistories(), 0u) << "streamed histories are released";
+        }
+    }
+}
+
+TEST_F(MarketSelection, BackTestGivesTheTradesOfTheOneStockPath) {
+    _stEvaluate_Option option;
+    option.test_days = 730;
+    option.stops.push_back({STOP_MAX_LOSS, 0, 0.08f, 1});
+    struct Case {
+        const char* name;
+        const wchar_t* formula;  // none: the combined condition
+        select_stock_combine_condition condition;
+    } cases[] = {
+        {"trading system", L"MACD交易系统", {}},
+        {"condition formula", L"KDJ超卖金叉", {}},
+        {"combined condition", nullptr, marketCombine({marketGroup({L"均线金叉", L"RSI超卖"}, false)}, true)},
+    };
+    const MarketOfWorld& market = marketOfWorld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quantcore::EvaluationSource source;
+        if (c.formula) {
+            const CFormula* stored = CFormulaTree::instance()->GetFoumulaByName(c.formula);
+            ASSERT_NE(stored, nullptr);
+            source.formula.reset(stored->clone());
+        }
+        source.condition = c.condition;
+        const std::vector<quantcore::StockEvaluation> expected = oneStockEvaluation(source, option);
+        size_t trades = 0;
+        for (const auto& s : expected) trades += s.trades.size();
+        EXPECT_GT(trades, 10u) << "the case has trades to compare";
+        for (int workers : {1, 3}) {
+            const quantcore::StreamedEvaluation got = quantcore::evaluate_market(
+                market.ids, source, option, [&](unsigned id) { return market.bars.at(id); }, workers,
+                [] { return kEnd; });
+            ASSERT_EQ(got.stocks.size(), expected.size());
+            EXPECT_EQ(got.judged, market.ids.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(got.stocks[i].tested, expected[i].tested) << market.ids[i];
+                EXPECT_EQ(std::memcmp(&got.stocks[i].result, &expected[i].result, sizeof(stTradeTestResult)), 0)
+                    << market.ids[i] << ", " << workers << " workers";
+                EXPECT_TRUE(sameMarketBytes(got.stocks[i].trades, expected[i].trades)) << market.ids[i];
+            }
+            EXPECT_EQ(heldHistories(), 0u) << "streamed histories are released";
+        }
+    }
+}
+
+TEST_F(MarketSelection, StoppedSuccessRateTestKeepsWhatItTested) {
+    _stParam param;
+    param.begin_time = kRecent;
+    param.end_time = kEnd;
+    const auto condition = marketCombine({marketGroup({L"RSI超卖", L"均线金叉"}, false)}, true);
+    const std::vector<quantcore::StockSuccess> all = oneStockSuccess(condition, param);
+    const MarketOfWorld& market = marketOfWorld();
+    std::atomic<size_t> reported{0};
+    const quantcore::StreamedSuccess got = quantcore::test_success_market(
+        market.ids, condition, param, [&](unsigned id) { return market.bars.at(id); }, 2,
+        [&] { return reported.load() >= 5; }, [&](size_t, bool) { ++reported; });
+    EXPECT_TRUE(got.ended);
+    EXPECT_EQ(got.judged, reported.load());
+    EXPECT_LT(got.judged, market.ids.size());
+    size_t tested = 0;
+    for (size_t i = 0; i < got.stocks.size(); ++i) {
+        if (!got.stocks[i].tested) continue;
+        ++tested;
+        EXPECT_EQ(std::memcmp(&got.stocks[i].record, &all[i].record, sizeof(tagEXPL_RESULT)), 0) << market.ids[i];
+    }
+    EXPECT_LE(tested, got.judged);
     EXPECT_EQ(heldHistories(), 0u);
 }
 
