@@ -18,6 +18,8 @@
 #include "panel.h"
 #include "picture_box.h"
 #include "skin_images.h"
+#include "ui/scroll_panel.h"
+#include "ui/split_panel.h"
 #include "purple/account_services.h"
 #include "purple/buddy_services.h"
 #include "purple/talvor_account.h"
@@ -101,12 +103,47 @@ void CConversationDlg::OnCreateControls() {
     panelInfo_->AddControl(hintLabel_);
     AddControl(panelInfo_);
 
+    // Messages above the splitter, the send area (tool row and input) below;
+    // the send area keeps its height when the window is resized.
+    splitPanel_ = new ui::CTalvorSplitPanel();
+    splitPanel_->GetStyle()->name = L"splitPanel";
+    splitPanel_->orientation = 0;
+    splitPanel_->minFirst = 70;
+    splitPanel_->minSecond = 120;
+    auto* chatPane = new ui::CTalvorPanel();
+    chatPane->GetStyle()->name = L"panelChat";
+    auto* sendPane = new ui::CTalvorPanel();
+    sendPane->GetStyle()->name = L"panelSend";
+    splitPanel_->SetFirstPane(chatPane);
+    splitPanel_->SetSecondPane(sendPane);
+    splitPanel_->AddControl(chatPane);
+    splitPanel_->AddControl(sendPane);
+    splitPanel_->splitterImage = ui::CloneSkinImage(L"Split");
+    splitPanel_->onPanesLaidOut = [this] { PlaceFontBar(); };
+    outputPanel_ = new ui::CTalvorScrollPanel();
+    outputPanel_->barImage = ui::CloneSkinImage(L"ScrollBar");
+    outputPanel_->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
+    chatPane->AddControl(outputPanel_);
+    inputPanel_ = new ui::CTalvorScrollPanel();
+    inputPanel_->barImage = ui::CloneSkinImage(L"ScrollBar");
+
     toolRow_ = new ui::CTalvorPanel();
     toolRow_->GetStyle()->name = L"panelInfo";
     toolRow_->fill = 1;
     toolRow_->fillColor = plat::rgb(175, 190, 221);
-    toolRow_->SetAnchor(1 | 2 | 4, 1, 200, 1, 27);
-    AddControl(toolRow_);
+    toolRow_->GetStyle()->anchor = 1 | 2 | 4;
+    toolRow_->GetStyle()->m3 = 27;
+    sendPane->AddControl(toolRow_);
+    inputPanel_->GetStyle()->anchor = 1 | 2 | 4 | 8;
+    inputPanel_->GetStyle()->m1 = 27;
+    sendPane->AddControl(inputPanel_);
+    splitPanel_->GetStyle()->anchor = 1 | 2 | 4 | 8;
+    splitPanel_->GetStyle()->m0 = 1;
+    splitPanel_->GetStyle()->m1 = 85;
+    splitPanel_->GetStyle()->m2 = 1;
+    splitPanel_->GetStyle()->m3 = 33;
+    splitPanel_->RecalcLayout();
+    AddControl(splitPanel_);
     // The tool row: the font bar switch, the emotion and picture buttons
     // and the history, a line between the groups.
     fontSwitch_ = new ui::CTalvorSwitchButton();
@@ -157,6 +194,8 @@ bool CConversationDlg::onInitDialog() {
         edit->setBackground(kPaneColour);
     }
     output_.setReadOnly(true);
+    outputPanel_->AttachWindow(&output_);
+    inputPanel_->AttachWindow(&input_);
     // A received picture that is not here yet is fetched from the stored
     // files; the loading picture stands in meanwhile.
     output_.onMissingPicture = [this](const std::wstring& name) {
@@ -210,15 +249,25 @@ bool CConversationDlg::onInitDialog() {
 }
 
 void CConversationDlg::LayoutWindows() {
+    // The split panel lays the panes out; this puts the pieces that follow them.
     const plat::Rect c = clientRect();
-    // The send pane keeps its height; the output takes the rest.
-    const int sendTop = std::max(85 + 70, c.height() - 33 - 120);
-    // The font bar, when shown, takes the bottom of the output area.
-    const int outputBottom = sendTop - 2 - (fontBar_.IsShown() ? ui::CTalvorFontToolbar::kHeight : 0);
-    if (output_.exists()) output_.move({1, 85, c.width() - 1, outputBottom});
-    fontBar_.Place({1, outputBottom, c.width() - 1, outputBottom + ui::CTalvorFontToolbar::kHeight});
-    if (toolRow_) toolRow_->SetAnchor(1 | 2 | 4, 1, sendTop, 1, 27);
-    if (input_.exists()) input_.move({1, sendTop + 27, c.width() - 1, c.height() - 33});
+    const plat::Point origin{0, 0};
+    if (splitPanel_) splitPanel_->Move(c.width(), c.height(), &origin, false);
+}
+
+// The font bar stands along the bottom of the message pane and the output
+// box gives it room while it shows.
+void CConversationDlg::PlaceFontBar() {
+    if (!splitPanel_ || !splitPanel_->firstPane) return;
+    const plat::Rect pane = splitPanel_->firstPane->rect;
+    const int bar = fontBar_.IsShown() ? ui::CTalvorFontToolbar::kHeight : 0;
+    ui::CTalvorStyleBase* style = outputPanel_->GetStyle();
+    if (style->m3 != bar) {
+        style->m3 = bar;
+        const plat::Point origin = pane.topLeft();
+        outputPanel_->Move(pane.width(), pane.height(), &origin, false);
+    }
+    fontBar_.Place({pane.left, pane.bottom - ui::CTalvorFontToolbar::kHeight, pane.right, pane.bottom});
 }
 
 void CConversationDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs&) {

@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include "ui/scroll_panel.h"
+
 #include <purple.h>
 
 #include <cstdlib>
@@ -445,6 +447,19 @@ void CQirvoIMClientDlg::CreateTrees() {
         t->setColors(plat::rgb(20, 40, 66), plat::rgb(220, 228, 245));
         t->hide();
     }
+    // The contact and circle trees scroll with the skinned bars.
+    const wchar_t* panelNames[2] = {L"panelBuddy", L"panelCircle"};
+    CTalvorTreeCtrl* scrolled[2] = {&contactTree_, &circleTree_};
+    for (int i = 0; i < 2; ++i) {
+        auto* panel = new ui::CTalvorScrollPanel();
+        panel->GetStyle()->name = panelNames[i];
+        panel->barImage = ui::CloneSkinImage(L"ScrollBar");
+        panel->SetAnchor(1 | 2 | 4 | 8, 1, 146, 1, 33);
+        AddControl(panel);
+        panel->AttachWindow(scrolled[i]);
+        panel->SetVisible(false);
+        treePanels_[i] = panel;
+    }
     statusCombo_ = std::make_unique<plat::ComboBox>();
     statusCombo_->create(*this, IDC_STATUS, plat::Rect::fromSize(200, 40, 60, 22), plat::CBS_DROPDOWNLIST);
     statusCombo_->setColors(plat::rgb(20, 37, 63), plat::rgb(122, 141, 173));
@@ -456,8 +471,7 @@ void CQirvoIMClientDlg::LayoutWindows() {
     const plat::Rect c = clientRect();
     // The tree pages fill the area between the tabs and the bottom bar.
     const plat::Rect page{1, 146, c.width() - 1, c.height() - 33};
-    for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_})
-        if (t->exists()) t->move(page);
+    if (circleGroupTree_.exists()) circleGroupTree_.move(page);
     if (statusCombo_ && statusCombo_->exists()) statusCombo_->move(plat::Rect::fromSize(c.width() - 72, 62, 60, 22));
     if (tabs_[0]) {
         const auto rects = imui::LayoutTabs(c.width(), plat::Rect::fromSize(2, 116, 71, 30));
@@ -780,6 +794,8 @@ void CQirvoIMClientDlg::ResetMainWindow() {
         if (t) t->Forget();
     for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_})
         if (t->exists()) t->hide();
+    for (ui::CTalvorScrollPanel* p : treePanels_)
+        if (p) p->SetVisible(false);
     if (follow_) {
         follow_->ClearFollowers();
         follow_->ClearFollowings();
@@ -823,9 +839,8 @@ void CQirvoIMClientDlg::CloseToolWindows() {
 void CQirvoIMClientDlg::SelectTab(int tab) {
     tab_ = tab;
     for (int i = 0; i < 3; ++i) tabs_[i]->SetCheck(i == tab);
-    CTalvorTreeCtrl* pages[3] = {&contactTree_, &circleTree_, nullptr};
-    for (int i = 0; i < 3; ++i)
-        if (pages[i] && pages[i]->exists()) pages[i]->show(i == tab ? plat::ShowCommand::ShowNoActivate : plat::ShowCommand::Hide);
+    for (int i = 0; i < 2; ++i)
+        if (treePanels_[i]) treePanels_[i]->SetVisible(i == tab);
     if (follow_) follow_->Show(tab == 2);
     invalidate(false);
 }
