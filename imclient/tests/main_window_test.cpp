@@ -693,13 +693,30 @@ TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(picker->exists());
     EXPECT_EQ(picker->windowRect().height(), 232);
-    mine->grab().save(IMCLIENT_SHOT_DIR "imclient_conversation.png");
+    const plat::Rect placed = mine->screenToClient(picker->windowRect());
+    EXPECT_EQ(placed.left, mine->EmotionButton()->rect.left);
+    EXPECT_EQ(placed.bottom, mine->EmotionButton()->rect.top) << "the picker stands on its button";
+    EXPECT_TRUE(picker->isVisible());
+    {
+        // The picker is a window of its own: the picture shows it where it stands.
+        plat::Image shot = mine->grab();
+        plat::Canvas canvas(shot);
+        canvas.drawImage(picker->grab(), placed.left, placed.top);
+        shot.save(IMCLIENT_SHOT_DIR "imclient_conversation.png");
+    }
     ui::CTalvorEmotionPictureBox* cell = picker->grid->cells[1];
     ui::CTalvorMouseArgs click(0, 1, (cell->rect.left + cell->rect.right) / 2, (cell->rect.top + cell->rect.bottom) / 2);
     cell->OnLButtonDown(click);
     cell->OnLButtonUp(click);
     EXPECT_EQ(mine->Input().CountObjects(ui::kObjectEmotion), 1);
     EXPECT_TRUE(pumpUntil([&] { return !picker->exists(); })) << "the picker closes after a choice";
+    // The stock picker, opened again, closes when it loses the focus.
+    mine->OnEmotionClicked(1);
+    picker = mine->Picker();
+    ASSERT_TRUE(picker->exists());
+    EXPECT_EQ(picker->title->caption, L"股票表情");
+    picker->dispatch(plat::WM_KILLFOCUS);
+    EXPECT_TRUE(pumpUntil([&] { return !picker->exists(); }));
 }
 
 TEST_F(MainWindowTest, FriendRequestsAreAcceptedIntoAGroupOrDenied) {

@@ -10,6 +10,8 @@
 #include "ui/application.h"
 #include "ui/controls/tree_view.h"
 #include "ui/history_window.h"
+#include "ui/image.h"
+#include "ui/popup.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
 #include "ui/scroll_panel.h"
@@ -327,6 +329,54 @@ TEST(ScrollPanel, SkinnedBarsFollowTheTreeAndScrollIt) {
     root.Move(300, 300, &origin, false);
     EXPECT_FALSE(bar.isVisible());
     root.OnHostDestroy();
+}
+
+// A pop-up that counts its hooks and builds one panel each time.
+class CountingPopup : public ui::CTalvorPopup {
+public:
+    int created = 0, destroyed = 0;
+    void OnPopupCreated() override {
+        ++created;
+        auto* panel = new ui::CTalvorPanel();
+        panel->SetAnchor(1 | 2, 10, 10, 20, 20);
+        panel->fill = 1;
+        panel->fillColor = plat::rgb(0, 0, 255);
+        AddControl(panel);
+    }
+    void OnPopupDestroyed() override { ++destroyed; }
+};
+
+TEST(Popup, CreateRebuildsWindowAndChildrenAndPaintsItsFrame) {
+    uiApp();
+    ScrollHostWindow owner;
+    ASSERT_TRUE(owner.create(nullptr, plat::Rect::fromSize(100, 100, 300, 200), plat::ws::Frameless));
+    CountingPopup popup;
+    popup.fill = popup.border = 1;
+    popup.fillColor = plat::rgb(255, 255, 255);
+    popup.borderColor = plat::rgb(255, 0, 0);
+    ASSERT_TRUE(popup.Create(plat::Rect::fromSize(150, 120, 80, 60), &owner));
+    EXPECT_FALSE(popup.isVisible()) << "the owner shows it";
+    EXPECT_EQ(popup.Owner(), owner.handle());
+    EXPECT_EQ(popup.typeName, L"POPUP");
+    ASSERT_TRUE(popup.Create(plat::Rect::fromSize(150, 120, 80, 60), &owner));
+    EXPECT_EQ(popup.created, 2);
+    EXPECT_EQ(popup.destroyed, 1);
+    EXPECT_EQ(popup.children.children.size(), 1u) << "the first build's children are gone";
+    EXPECT_EQ(popup.windowRect(), plat::Rect::fromSize(150, 120, 80, 60));
+
+    const plat::Image shot = popup.grab();
+    EXPECT_EQ(shot.pixelColor(0, 0), plat::rgb(255, 0, 0)) << "border";
+    EXPECT_EQ(shot.pixelColor(5, 5), plat::rgb(255, 255, 255)) << "fill";
+    EXPECT_EQ(shot.pixelColor(15, 15), plat::rgb(0, 0, 255)) << "children";
+
+    popup.show();
+    popup.dispatch(plat::WM_KILLFOCUS);
+    plat::Application::processEvents();
+    EXPECT_TRUE(popup.exists()) << "without the flag focus loss keeps it";
+    popup.closeOnFocusLoss = 1;
+    popup.dispatch(plat::WM_KILLFOCUS);
+    EXPECT_TRUE(PumpPanelsUntil([&] { return !popup.exists(); }));
+    EXPECT_EQ(popup.Owner(), 0u);
 }
 
 }  // namespace

@@ -423,7 +423,8 @@ void CConversationDlg::OnEmotionClicked(int mode) {
     picker_->mode = mode;
     picker_->emotionChosenSignal.connect(this, &CConversationDlg::OnEmotionChosen);
     ui::CTalvorButtonEx* button = mode == 0 ? btnEmotion_ : btnStockEmotion_;
-    picker_->ShowAt(this, plat::Rect::fromSize(0, 0, 365, 232), {button->rect.left, button->rect.top});
+    picker_->ShowAt(this, clientToScreen(plat::Rect::fromSize(0, 0, 365, 232)),
+                    clientToScreen(plat::Point{button->rect.left, button->rect.top}));
 }
 
 void CConversationDlg::OnEmotionChosen(ui::CEventObject*, std::shared_ptr<ui::CEmotion>& emotion) {

@@ -85,6 +85,7 @@ public:
     // name and puts it into the input box; false when refused.
     bool InsertPictureFile(const std::filesystem::path& path);
     ui::CSelectEmotionPopupDlg* Picker() const { return picker_.get(); }
+    ui::CTalvorButtonEx* EmotionButton() const { return btnEmotion_; }
     // The font bar under the output box, shown by its switch on the tool
     // row; its changes go to the input box and the account's settings.
     ui::CTalvorFontToolbar& FontBar() { return fontBar_; }
