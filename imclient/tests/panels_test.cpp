@@ -11,6 +11,7 @@
 #include "ui/controls/tree_view.h"
 #include "ui/history_window.h"
 #include "ui/image.h"
+#include "ui/list_ctrl.h"
 #include "ui/popup.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
@@ -377,6 +378,59 @@ TEST(Popup, CreateRebuildsWindowAndChildrenAndPaintsItsFrame) {
     popup.dispatch(plat::WM_KILLFOCUS);
     EXPECT_TRUE(PumpPanelsUntil([&] { return !popup.exists(); }));
     EXPECT_EQ(popup.Owner(), 0u);
+}
+
+TEST(ListCtrl, SignalsFollowStateChangesAndThumbsScrollOneAxis) {
+    uiApp();
+    ScrollHostWindow host;
+    ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 300, 300), plat::ws::Frameless | plat::ws::Visible));
+    ui::CTalvorListCtrl list;
+    ASSERT_TRUE(list.create(host, 1200, plat::Rect::fromSize(0, 0, 200, 150)));
+    EXPECT_EQ(list.GetHwnd(), &list);
+    list.insertColumn(0, L"圈子名称", 150);
+    list.insertColumn(1, L"圈主", 300);
+    for (int i = 0; i < 100; ++i) list.insertItem(-1, L"圈子 " + std::to_wstring(i));
+    int selections = 0, focusChanges = 0;
+    struct Counter : ui::CEventObject {
+        int* count;
+        void On(ui::CEventObject*, ui::CTalvorArgs&) { ++*count; }
+    } selected, focused;
+    selected.count = &selections;
+    focused.count = &focusChanges;
+    list.SelectionChanged.connect(&selected, &Counter::On);
+    list.ItemFocusChanged.connect(&focused, &Counter::On);
+
+    // Row 3 to row 5: the old row loses selection and focus, the new one gains both.
+    struct Change {
+        int item;
+        std::uint32_t oldState, newState, changed;
+        int selections, focusChanges;
+    };
+    const std::uint32_t both = plat::LVIS_SELECTED | plat::LVIS_FOCUSED;
+    const Change changes[] = {{3, 0, both, 8, 1, 1},     {3, both, 0, 8, 2, 1},  {5, 0, both, 8, 3, 2},
+                              {5, both, both, 0, 3, 2}, {5, 0, 0x2000, 8, 3, 2}};
+    for (const Change& c : changes) {
+        plat::NotifyListView n;
+        n.hdr = {list.handle(), 1200, plat::LVN_ITEMCHANGED};
+        n.iItem = c.item;
+        n.uOldState = c.oldState;
+        n.uNewState = c.newState;
+        n.uChanged = c.changed;
+        EXPECT_TRUE(list.OnReflectedNotify(n.hdr));
+        EXPECT_EQ(selections, c.selections) << c.item;
+        EXPECT_EQ(focusChanges, c.focusChanges) << c.item;
+    }
+    plat::NotifyHeader other{host.handle(), 1, plat::LVN_ITEMCHANGED};
+    EXPECT_FALSE(list.OnReflectedNotify(other)) << "another window's change";
+
+    ASSERT_TRUE(PumpPanelsUntil([&] { return plat::scrollBarState(list, plat::ScrollBarKind::Vertical).needed &&
+                                              plat::scrollBarState(list, plat::ScrollBarKind::Horizontal).needed; }));
+    plat::scrollControl(list, plat::ScrollBarKind::Horizontal, 7);
+    const int horizontal = plat::scrollBarState(list, plat::ScrollBarKind::Horizontal).pos;
+    EXPECT_GT(horizontal, 0);
+    EXPECT_EQ(list.dispatch(plat::WM_VSCROLL, plat::makeWParam(ui::kScrollThumbTrack, 40)), 1);
+    EXPECT_EQ(plat::scrollBarState(list, plat::ScrollBarKind::Vertical).pos, 40);
+    EXPECT_EQ(plat::scrollBarState(list, plat::ScrollBarKind::Horizontal).pos, horizontal) << "the other axis stays";
 }
 
 }  // namespace
