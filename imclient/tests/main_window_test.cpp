@@ -461,8 +461,32 @@ TEST_F(MainWindowTest, RoomRequestsAndStockSharingReachTheRoomWindows) {
     }
     window_->dispatch(UM_IMSHARESTOCKS);
     EXPECT_EQ(shares, 1);
+
+    // Group chats, circle chats and opened circles go to the rooms' windows.
+    std::vector<std::string> handed;
+    hooks.attachToRoom = [&](PurpleConversation* c) {
+        handed.push_back("room " + std::to_string(reinterpret_cast<std::uintptr_t>(c) & 0xF));
+        return true;
+    };
+    hooks.presentCircleChat = [&](PurpleConversation* c) {
+        handed.push_back("circle chat " + std::to_string(reinterpret_cast<std::uintptr_t>(c) & 0xF));
+    };
+    hooks.openCircleChat = [&](PurpleBlistNode* n) {
+        handed.push_back("circle " + std::to_string(reinterpret_cast<std::uintptr_t>(n) & 0xF));
+    };
+    SetLiveRoomHooks(hooks);
+    alignas(16) char opaque[32];  // the main window never looks inside these
+    window_->AttachConversationToLiveRoom(reinterpret_cast<PurpleConversation*>(opaque + 1));
+    window_->PresentCircleChat(reinterpret_cast<PurpleConversation*>(opaque + 2));
+    window_->dispatch(UM_OPENCIRCLECHAT, reinterpret_cast<plat::WParam>(opaque + 3));
+    window_->dispatch(UM_OPENCIRCLECHAT, 0);
+    window_->PresentCircleChat(nullptr);
+    EXPECT_EQ(handed, (std::vector<std::string>{"room 1", "circle chat 2", "circle 3"}));
     SetLiveRoomHooks({});
     window_->dispatch(UM_IMSHARESTOCKS);  // nothing installed: nothing happens
+    window_->AttachConversationToLiveRoom(reinterpret_cast<PurpleConversation*>(opaque + 1));
+    window_->dispatch(UM_OPENCIRCLECHAT, reinterpret_cast<plat::WParam>(opaque + 3));
+    EXPECT_EQ(handed.size(), 3u);
 }
 
 TEST_F(MainWindowTest, AltShiftXOpensTheCaptureUnlessALiveRoomIsInFront) {

@@ -1,4 +1,5 @@
 #include "ui/conversation_window.h"
+#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -390,13 +391,13 @@ void CConversationDlg::OnPictureFileChosen(CTalvorFileDialog* dialog, int result
 bool CConversationDlg::InsertPictureFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        plat::messageBox(handle(),
-                         plat::text::fromUtf8(path.filename().string()) + L"找不到文件.\n请检查所给的文件名是否正确.",
-                         L"错误", plat::MB_OK);
+        ShowGeneralMessageBox(this,
+                         L"错误",
+                         plat::text::fromUtf8(path.filename().string()) + L"找不到文件.\n请检查所给的文件名是否正确.", plat::MB_OK);
         return false;
     }
     if (std::filesystem::file_size(path, ec) > 1048576) {
-        plat::messageBox(0, L"发送图片大小不能超过1M, 请重新再试!", L"发送失败", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"发送失败", L"发送图片大小不能超过1M, 请重新再试!", plat::MB_OK);
         return false;
     }
     int status = 0;
@@ -504,7 +505,7 @@ void CConversationDlg::ShowConversation(bool refreshPartner) {
 
 bool CConversationDlg::CheckSendLimits() {
     if (input_.CountObjects(ui::kObjectEmotion) > kMaxEmotions || input_.CountObjects(ui::kObjectPicture) > kMaxPictures) {
-        plat::messageBox(0, L"单次发送表情上限是10个, \n发送图片上限是3个.", L"提示", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"提示", L"单次发送表情上限是10个, \n发送图片上限是3个.", plat::MB_OK);
         return false;
     }
     return true;
@@ -525,7 +526,7 @@ bool CConversationDlg::UploadInputImages() {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) continue;
         if (std::filesystem::file_size(file, ec) > 1048576) {
-            plat::messageBox(0, L"发送图片大小不能超过1M, 请重新再试!", L"发送失败", plat::MB_OK);
+            ShowGeneralMessageBox(nullptr, L"发送失败", L"发送图片大小不能超过1M, 请重新再试!", plat::MB_OK);
             return false;
         }
         plat::Handle self = handle();

@@ -1,4 +1,5 @@
 #include "ui/follow_page.h"
+#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -231,7 +232,7 @@ void CFollowPage::OnReply(ListId list, int errorCode, const std::string& body) {
 void CFollowPage::DeleteFollow(const std::wstring& tuserName) {
     const std::string cookie = GetCookieManager().CookieLine();
     if (cookie.empty()) {
-        plat::messageBox(host_ ? host_->handle() : 0, L"删除关注失败。\r\n", FollowCaption(), plat::MB_OK);
+        ShowGeneralMessageBox(host_, FollowCaption(), L"删除关注失败。\r\n", plat::MB_OK);
         return;
     }
     const std::wstring me = CTalvorAccount::Instance().GetUserName();
@@ -254,9 +255,9 @@ void CFollowPage::OnDeleteReply(int errorCode, const std::string& body) {
     std::wstring error;
     if (ParseDeleteFollowReply(body, error)) {
         if (refreshLists) refreshLists();
-        plat::messageBox(host_ ? host_->handle() : 0, L"删除关注成功。\r\n", FollowCaption(), plat::MB_OK);
+        ShowGeneralMessageBox(host_, FollowCaption(), L"删除关注成功。\r\n", plat::MB_OK);
     } else if (!error.empty()) {
-        plat::messageBox(host_ ? host_->handle() : 0, error, FollowCaption(), plat::MB_OK);
+        ShowGeneralMessageBox(host_, FollowCaption(), error, plat::MB_OK);
     }
 }
 
@@ -272,7 +273,7 @@ void CFollowPage::OnMenuCommand(ListId list, int index, int id) {
     if (id == 5008) {
         if (openBlog) openBlog(std::strtoull(plat::text::toUtf8(user.user_id).c_str(), nullptr, 10));
     } else if (id == 5005 && list == kFollowings && !deleteBusy_) {
-        if (plat::messageBox(host_ ? host_->handle() : 0, L"确定要删除关注吗？", L"删除关注", plat::MB_YESNO) ==
+        if (ShowGeneralMessageBox(host_, L"删除关注", L"确定要删除关注吗？", plat::MB_YESNO) ==
             plat::IDYES)
             DeleteFollow(user.tuser_name);
     }

@@ -1,4 +1,5 @@
 #include "ui/history_window.h"
+#include "ui/message_box.h"
 
 #include "button_ex.h"
 #include "dialog_template.h"
@@ -193,10 +194,10 @@ void CHistoryMsgDlg::OnNextPage() {
 void CHistoryMsgDlg::OnDelete() {
     const plat::TreeItem item = tree_.selected();
     if (item == 0 || item == root_) {
-        plat::messageBox(0, L"请先选择一条记录！", L"聊天记录", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"聊天记录", L"请先选择一条记录！", plat::MB_OK);
         return;
     }
-    if (plat::messageBox(0, L"删除则不可恢复，真的要删除这个记录吗？", L"聊天记录", plat::MB_YESNO) != plat::IDYES) return;
+    if (ShowGeneralMessageBox(nullptr, L"聊天记录", L"删除则不可恢复，真的要删除这个记录吗？", plat::MB_YESNO) != plat::IDYES) return;
     const std::uintptr_t index = tree_.itemData(item);
     if (index < files_.size()) {
         std::error_code ec;
@@ -208,10 +209,10 @@ void CHistoryMsgDlg::OnDelete() {
 void CHistoryMsgDlg::OnDeleteAll() {
     if (root_ == 0) return;
     if (tree_.childItem(root_) == 0) {
-        plat::messageBox(0, L"没有记录可以删除！", L"聊天记录", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"聊天记录", L"没有记录可以删除！", plat::MB_OK);
         return;
     }
-    if (plat::messageBox(0, L"删除则不可恢复，真的要删除所有记录吗？", L"聊天记录", plat::MB_YESNO) != plat::IDYES) return;
+    if (ShowGeneralMessageBox(nullptr, L"聊天记录", L"删除则不可恢复，真的要删除所有记录吗？", plat::MB_YESNO) != plat::IDYES) return;
     for (const std::string& file : files_) {
         std::error_code ec;
         std::filesystem::remove(std::filesystem::path(file), ec);

@@ -137,9 +137,9 @@ public:
     std::wstring GetFindContactText() override;
     void ShowSearchRows(const std::vector<std::wstring>& rows) override;
     void ShowNotice(const std::wstring& text) override;
-    void AttachConversationToLiveRoom(PurpleConversation*) override {}
+    void AttachConversationToLiveRoom(PurpleConversation* conversation) override;
     void PresentConversation(PurpleConversation* conversation) override;
-    void PresentCircleChat(PurpleConversation*) override {}
+    void PresentCircleChat(PurpleConversation* conversation) override;
     void CloseConversationWindow(PurpleConversation* conversation) override;
     void OnConversationWritten(PurpleConversation* conversation) override;
     void ShowHistory(const std::wstring& title, const std::vector<std::string>& logPaths) override;
