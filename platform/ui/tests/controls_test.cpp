@@ -505,5 +505,23 @@ TEST_F(ControlsTest, ReplacedScrollBarsReportAndScrollTheContent) {
     EXPECT_EQ(reported, before) << "no calls once the bars are given back";
 }
 
+TEST_F(ControlsTest, DragWatcherDecidesWhereARichEditTakesADrop) {
+    RichEdit edit;
+    ASSERT_TRUE(edit.create(host, 503, Rect::fromSize(10, 10, 200, 100)));
+    DropData text;
+    text.text = L"abc";
+    EXPECT_TRUE(edit.playDrag(DragPhase::Enter, text, {5, 5})) << "without a watcher: text is taken";
+    std::vector<std::wstring> seen;
+    edit.setDragWatcher([&](DragPhase phase, const DropData& d, Point p) {
+        seen.push_back(std::to_wstring(static_cast<int>(phase)) + L":" + d.text + L"@" + std::to_wstring(p.x) + L"," +
+                       std::to_wstring(p.y));
+        return p.x < 50;
+    });
+    EXPECT_TRUE(edit.playDrag(DragPhase::Enter, text, {20, 30}));
+    EXPECT_FALSE(edit.playDrag(DragPhase::Over, text, {80, 30}));
+    edit.playDrag(DragPhase::Leave, text);
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"0:abc@20,30", L"1:abc@80,30", L"2:@0,0"}));
+}
+
 }  // namespace
 }  // namespace plat

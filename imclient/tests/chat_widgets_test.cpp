@@ -1,6 +1,8 @@
-// The skinned message boxes: the platform's answerer answers them in tests
-// as it does every box; without it the box runs modally and its buttons end
-// it; modeless boxes stay until closed, and a unique one is not repeated.
+// Chat widgets. The skinned message boxes: the platform's answerer answers
+// them in tests as it does every box; without it the box runs modally and
+// its buttons end it; modeless boxes stay until closed, and a unique one is
+// not repeated. The chat edit's drop target: drags and drops reach the
+// callbacks that are set, the edit's own behaviour stays for the others.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include "skin_images.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
+#include "text/text.h"
+#include "ui/chat_rich_edit.h"
 #include "ui/message_box.h"
 #include "ui_app.h"
 
@@ -100,6 +104,49 @@ TEST_F(MessageBoxTest, ModelessBoxesStayUntilClosedAndUniqueOnesAreNotRepeated) 
     EXPECT_EQ(open[0]->Text(), L"请为好友选择一个分组。");
     ShowUniqueMessageBox(L"发送加入圈子\"股友会\"请求成功，等待圈主认证！");
     EXPECT_EQ(OpenModelessMessageBoxes().size(), 2u) << "once closed it may open again";
+}
+
+TEST(ChatDropTarget, CallbacksThatAreSetDecideTheRestKeepTheEdit) {
+    uiApp();
+    plat::Window host;
+    ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 300, 200), plat::ws::Frameless | plat::ws::Visible));
+    ui::CQvChatRichEdit edit;
+    ASSERT_TRUE(edit.create(host, 1001, plat::Rect::fromSize(0, 0, 300, 200)));
+    plat::DropData text;
+    text.text = L"600000";
+    plat::DropData nothing;
+
+    // No callbacks: the edit takes what it can insert.
+    EXPECT_TRUE(edit.playDrag(plat::DragPhase::Enter, text, {20, 30}));
+    EXPECT_TRUE(edit.playDrag(plat::DragPhase::Over, text, {25, 30}));
+    EXPECT_FALSE(edit.playDrag(plat::DragPhase::Over, nothing, {25, 30}));
+    edit.playDrag(plat::DragPhase::Leave, text);
+    edit.playDrop(text);
+    EXPECT_EQ(edit.text(), L"600000");
+
+    std::vector<std::string> calls;
+    edit.dropTarget.dragEnter = [&](plat::Window* w, const plat::DropData& d, std::uint32_t, plat::Point p) {
+        calls.push_back("enter " + std::to_string(w == &edit) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+        return d.text == L"refused" ? kDropEffectNone : kDropEffectCopy;
+    };
+    edit.dropTarget.dragLeave = [&](plat::Window*) { calls.push_back("leave"); };
+    edit.dropTarget.drop = [&](plat::Window*, const plat::DropData& d, int effect, plat::Point) {
+        calls.push_back("drop " + plat::text::toUtf8(d.text) + " " + std::to_string(effect));
+        return true;
+    };
+    plat::DropData refused;
+    refused.text = L"refused";
+    EXPECT_FALSE(edit.playDrag(plat::DragPhase::Enter, refused, {20, 30})) << "refused by the callback";
+    EXPECT_TRUE(edit.playDrag(plat::DragPhase::Enter, text, {21, 31}));
+    EXPECT_TRUE(edit.playDrag(plat::DragPhase::Over, text, {25, 30})) << "no drag-over callback: as the edit";
+    edit.playDrag(plat::DragPhase::Leave, text);
+    edit.playDrop(text);
+    EXPECT_EQ(edit.text(), L"600000") << "the drop callback took it";
+    EXPECT_EQ(calls, (std::vector<std::string>{"enter 1 20,30", "enter 1 21,31", "leave", "drop 600000 1"}));
+
+    edit.dropTarget.dropEx = [&](plat::Window*, const plat::DropData&, int, int, plat::Point) { return kDropEffectCopy; };
+    edit.playDrop(text);
+    EXPECT_EQ(calls.size(), 4u) << "a handled drop-ex ends the drop";
 }
 
 }  // namespace
