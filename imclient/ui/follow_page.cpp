@@ -1,4 +1,5 @@
 #include "ui/follow_page.h"
+#include "ui/scroll_panel.h"
 #include "ui/message_box.h"
 
 #include <purple.h>
@@ -122,7 +123,8 @@ void CFollowPage::Create(ui::CTalvorDialog& host) {
         page_->AddControl(tab);
         subTabs_[s.list] = tab;
 
-        auto* panel = new ui::CTalvorPanel();
+        auto* panel = new ui::CTalvorScrollPanel();
+        panel->barImage = ui::CloneSkinImage(L"ScrollBar");
         panel->GetStyle()->name = s.panel;
         panel->SetAnchor(1 | 2 | 4 | 8, 0, 25, 0, 25);
         panel->fill = 1;
@@ -153,6 +155,7 @@ void CFollowPage::Create(ui::CTalvorDialog& host) {
         list->itemDoubleClickedSignal.connect(this, &CFollowPage::OnListDoubleClicked);
         list->itemRightClickedSignal.connect(this, &CFollowPage::OnListRightClicked);
         panel->AddControl(list);
+        panel->attachedControl = list;
         panel->SetVisible(s.list == kFollowings);
         page_->AddControl(panel);
         listPanels_[s.list] = panel;

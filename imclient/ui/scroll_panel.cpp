@@ -43,6 +43,7 @@ void CTalvorScrollPanel::AttachWindow(plat::Window* window) {
 void CTalvorScrollPanel::OnHostCreate(HWND host) {
     CTalvorPanel::OnHostCreate(host);
     host_ = host;
+    if (attachedControl && !AttachedAlive()) AttachWindow(attachedControl->GetHwnd());
     thickness_ = barImage ? barImage->width() / 12 : 0;
     if (!host || !host->exists()) return;
     horizontal_.Create(*host, {}, false, kHorizontalBarId);

@@ -29,6 +29,9 @@ public:
     // The control window to scroll; a child of the host window. Call after
     // the panel has its host (OnHostCreate) or before: the bars follow.
     void AttachWindow(plat::Window* window);
+    // A window-backed control of the panel whose window is made with the
+    // host's: attached when the panel gets its host.
+    CTalvorControlBase* attachedControl = nullptr;
     plat::Window* AttachedWindow() const { return attached_; }
 
     // Set the bar image first (the windows give it the skin image "ScrollBar").
