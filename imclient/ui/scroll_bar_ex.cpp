@@ -11,21 +11,21 @@ namespace ui {
 namespace {
 
 // Skin grid: 12 columns, 5 state rows.
-constexpr int kSkinColumns = 12;
-constexpr int kSkinRows = 5;
-constexpr int kRowNormal = 0, kRowHot = 1, kRowHover = 2, kRowPressed = 3, kRowDisabled = 4;
+constexpr int kScrollSkinColumns = 12;
+constexpr int kScrollSkinRows = 5;
+constexpr int kScrollRowNormal = 0, kScrollRowHot = 1, kScrollRowHover = 2, kScrollRowPressed = 3, kScrollRowDisabled = 4;
 // The grip of a horizontal thumb: 7 pixels from 4 pixels into column 10.
-constexpr int kGripColumn = 10, kGripOffset = 4, kGripWidth = 7;
-constexpr int kMinThumb = 8;
+constexpr int kScrollGripColumn = 10, kScrollGripOffset = 4, kScrollGripWidth = 7;
+constexpr int kScrollMinThumb = 8;
 
-int ThumbSizeFor(int track, const ScrollBarValues& v) {
+int ScrollThumbSizeFor(int track, const ScrollBarValues& v) {
     const bool allZero = v.max == 0 && v.min == 0 && v.page == 0;
     const int span = v.max - v.min + 1;
     if (track <= 7 || v.max - v.min - v.page + 1 == 0 || allZero || span <= 0) return 0;
-    return std::max(static_cast<int>(static_cast<long long>(v.page) * track / span), kMinThumb);
+    return std::max(static_cast<int>(static_cast<long long>(v.page) * track / span), kScrollMinThumb);
 }
 
-int ThumbOffsetFor(int track, int thumb, const ScrollBarValues& v) {
+int ScrollThumbOffsetFor(int track, int thumb, const ScrollBarValues& v) {
     const int divisor = v.max - v.min - v.page + 1;
     const bool allZero = v.max == 0 && v.min == 0 && v.page == 0;
     if (divisor == 0 || allZero) return (track - thumb) / 2;
@@ -44,8 +44,8 @@ ScrollBarLayout LayOutScrollBar(int length, int arrowCell, const ScrollBarValues
     int track = std::max(0, l.length - 2 * arrowCell);
     if (track == 0) l.arrow = l.length / 2;
     track = std::max(0, l.length - 2 * l.arrow);
-    const int thumb = ThumbSizeFor(track, v);
-    l.thumbStart = l.arrow + ThumbOffsetFor(track, thumb, v);
+    const int thumb = ScrollThumbSizeFor(track, v);
+    l.thumbStart = l.arrow + ScrollThumbOffsetFor(track, thumb, v);
     l.thumbEnd = l.thumbStart + thumb;
     return l;
 }
@@ -78,8 +78,8 @@ bool CTalvorScrollBarEx::Create(plat::Window& parent, const plat::Rect& rect, bo
 }
 
 void CTalvorScrollBarEx::CalcCellSize() {
-    cellWidth_ = image_ ? image_->width() / kSkinColumns : 0;
-    cellHeight_ = image_ ? image_->height() / kSkinRows : 0;
+    cellWidth_ = image_ ? image_->width() / kScrollSkinColumns : 0;
+    cellHeight_ = image_ ? image_->height() / kScrollSkinRows : 0;
 }
 
 void CTalvorScrollBarEx::SetScrollInfo(const ScrollBarValues& v, bool redraw) {
@@ -296,20 +296,20 @@ void CTalvorScrollBarEx::PaintThumb(plat::Canvas& c, int row, const plat::Rect& 
                 {cell.left + 4, cell.top, cell.right - 4, cell.bottom});
     if (dst.width() >= 10) {
         const int x = dst.left + (dst.width() - 8) / 2;
-        c.drawImage(*image_, {x, dst.top, x + kGripWidth, dst.bottom},
-                    plat::Rect::fromSize(kGripColumn * cellWidth_ + kGripOffset, row * cellHeight_,
-                                         kGripWidth, cellHeight_));
+        c.drawImage(*image_, {x, dst.top, x + kScrollGripWidth, dst.bottom},
+                    plat::Rect::fromSize(kScrollGripColumn * cellWidth_ + kScrollGripOffset, row * cellHeight_,
+                                         kScrollGripWidth, cellHeight_));
     }
 }
 
 void CTalvorScrollBarEx::Paint(plat::Canvas& c) {
     c.fillRect(clientRect(), 0xFFFFFF);
     if (!image_) return;
-    const int stateRow = !isEnabled() ? kRowDisabled : hot_ ? kRowHot : kRowNormal;
+    const int stateRow = !isEnabled() ? kScrollRowDisabled : hot_ ? kScrollRowHot : kScrollRowNormal;
     const int base = vertical_ ? 0 : 4;
     auto arrowRow = [&](int part) {
-        if (pressed_ == part) return pointerOff_ ? kRowHover : kRowPressed;
-        return hovered_ == part ? kRowHover : stateRow;
+        if (pressed_ == part) return pointerOff_ ? kScrollRowHover : kScrollRowPressed;
+        return hovered_ == part ? kScrollRowHover : stateRow;
     };
     for (int track : {kPartPageUp, kPartPageDown}) {
         const plat::Rect r = PartRect(track);
@@ -320,7 +320,7 @@ void CTalvorScrollBarEx::Paint(plat::Canvas& c) {
     }
     PaintCell(c, base + 0, arrowRow(kPartLineUp), PartRect(kPartLineUp));
     PaintCell(c, base + 1, arrowRow(kPartLineDown), PartRect(kPartLineDown));
-    const int thumbRow = dragging_ ? kRowPressed : hovered_ == kPartThumb ? kRowHover : stateRow;
+    const int thumbRow = dragging_ ? kScrollRowPressed : hovered_ == kPartThumb ? kScrollRowHover : stateRow;
     PaintThumb(c, thumbRow, PartRect(kPartThumb));
 }
 

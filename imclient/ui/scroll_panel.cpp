@@ -7,11 +7,11 @@
 namespace ui {
 namespace {
 
-ScrollBarValues BarValuesOf(const plat::ScrollBarState& s, int trackPos = -1) {
+ScrollBarValues ScrollPanelValuesOf(const plat::ScrollBarState& s, int trackPos = -1) {
     return {s.min, s.max, s.page, s.pos, trackPos};
 }
 
-bool SameValues(const ScrollBarValues& a, const ScrollBarValues& b) {
+bool SameScrollPanelValues(const ScrollBarValues& a, const ScrollBarValues& b) {
     return a.min == b.min && a.max == b.max && a.page == b.page && a.pos == b.pos;
 }
 
@@ -115,9 +115,9 @@ void CTalvorScrollPanel::SyncBars() {
     for (auto [kind, bar] : {std::pair{plat::ScrollBarKind::Vertical, &vertical_},
                              std::pair{plat::ScrollBarKind::Horizontal, &horizontal_}}) {
         const plat::ScrollBarState s = plat::scrollBarState(*attached_, kind);
-        const ScrollBarValues values = BarValuesOf(s);
+        const ScrollBarValues values = ScrollPanelValuesOf(s);
         // A page of 0 means the control has not measured itself yet.
-        if (s.page != 0 && !SameValues(values, bar->GetScrollInfo())) {
+        if (s.page != 0 && !SameScrollPanelValues(values, bar->GetScrollInfo())) {
             bar->SetScrollInfo(values, true);
             if (bar->exists()) bar->enable(values.max >= values.page);
         }
@@ -138,7 +138,7 @@ std::intptr_t CTalvorScrollPanel::OnScrollBarMessage(std::uint32_t message, std:
     // During a thumb drag the bar keeps its own track position.
     if (code == kScrollThumbTrack) return 1;
     CTalvorScrollBarEx& bar = verticalBar ? vertical_ : horizontal_;
-    bar.SetScrollInfo(BarValuesOf(plat::scrollBarState(*attached_, kind)), true);
+    bar.SetScrollInfo(ScrollPanelValuesOf(plat::scrollBarState(*attached_, kind)), true);
     return 0;
 }
 

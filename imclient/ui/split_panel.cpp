@@ -14,12 +14,12 @@ namespace {
 constexpr int kFirstKeepsLeftRight = 1;
 constexpr int kFirstKeepsTopBottom = 4;
 
-bool IsLeftRight(int orientation) {
+bool SplitIsLeftRight(int orientation) {
     return orientation == 1;
 }
 
-bool FirstKeepsSize(const SplitSettings& s) {
-    return (s.fixedPane & (IsLeftRight(s.orientation) ? kFirstKeepsLeftRight : kFirstKeepsTopBottom)) != 0;
+bool SplitFirstKeepsSize(const SplitSettings& s) {
+    return (s.fixedPane & (SplitIsLeftRight(s.orientation) ? kFirstKeepsLeftRight : kFirstKeepsTopBottom)) != 0;
 }
 
 }  // namespace
@@ -29,14 +29,14 @@ std::pair<int, int> ClampSplitPosition(int position, int length, const SplitSett
     position = std::min(position, length - s.minSecond);
     position = std::min(position, length);
     position = std::max(position, 0);
-    return {position, FirstKeepsSize(s) ? position : length - position};
+    return {position, SplitFirstKeepsSize(s) ? position : length - position};
 }
 
 int RestoreSplitPosition(int position, int savedSize, int width, int height, const SplitSettings& s) {
-    const bool leftRight = IsLeftRight(s.orientation);
+    const bool leftRight = SplitIsLeftRight(s.orientation);
     const int length = leftRight ? width : height;
     if (position > 0)
-        position = FirstKeepsSize(s) ? savedSize : length - savedSize;
+        position = SplitFirstKeepsSize(s) ? savedSize : length - savedSize;
     else if (s.initialPosition >= 0)
         position = s.initialPosition;
     else
@@ -45,7 +45,7 @@ int RestoreSplitPosition(int position, int savedSize, int width, int height, con
 }
 
 std::pair<plat::Rect, plat::Rect> SplitPaneRects(const plat::Rect& r, int position, int orientation) {
-    if (IsLeftRight(orientation))
+    if (SplitIsLeftRight(orientation))
         return {{r.left, r.top, r.left + position - 2, r.bottom},
                 {r.left + position + 3, r.top, r.right, r.bottom}};
     return {{r.left, r.top, r.right, r.top + position - 2},
@@ -53,7 +53,7 @@ std::pair<plat::Rect, plat::Rect> SplitPaneRects(const plat::Rect& r, int positi
 }
 
 plat::Rect SplitterBarRect(const plat::Rect& r, int position, int orientation) {
-    if (IsLeftRight(orientation)) return {r.left + position - 2, r.top, r.left + position + 3, r.bottom};
+    if (SplitIsLeftRight(orientation)) return {r.left + position - 2, r.top, r.left + position + 3, r.bottom};
     return {r.left, r.top + position - 2, r.right, r.top + position + 3};
 }
 
@@ -69,7 +69,7 @@ void CTalvorSplitPanel::SetFirstPane(CTalvorControlBase* pane) {
     firstPane = pane;
     if (!pane) return;
     CTalvorStyleBase* s = pane->GetStyle();
-    s->anchor = IsLeftRight(orientation) ? (kAnchorLeft | kAnchorTop | kAnchorBottom)
+    s->anchor = SplitIsLeftRight(orientation) ? (kAnchorLeft | kAnchorTop | kAnchorBottom)
                                          : (kAnchorLeft | kAnchorTop | kAnchorRight);
     s->m0 = s->m1 = s->m2 = s->m3 = 0;
     s->name = L"split_inner_panel1";
@@ -79,14 +79,14 @@ void CTalvorSplitPanel::SetSecondPane(CTalvorControlBase* pane) {
     secondPane = pane;
     if (!pane) return;
     CTalvorStyleBase* s = pane->GetStyle();
-    s->anchor = IsLeftRight(orientation) ? (kAnchorTop | kAnchorRight | kAnchorBottom)
+    s->anchor = SplitIsLeftRight(orientation) ? (kAnchorTop | kAnchorRight | kAnchorBottom)
                                          : (kAnchorLeft | kAnchorRight | kAnchorBottom);
     s->m0 = s->m1 = s->m2 = s->m3 = 0;
     s->name = L"split_inner_panel2";
 }
 
 void CTalvorSplitPanel::RecalcLayout() {
-    const int length = IsLeftRight(orientation) ? rect.width() : rect.height();
+    const int length = SplitIsLeftRight(orientation) ? rect.width() : rect.height();
     std::tie(position, savedSize) = ClampSplitPosition(position, length, Settings());
 }
 
@@ -130,7 +130,7 @@ void CTalvorSplitPanel::SetResizeCursor() {
     HWND host = GetHwnd();
     if (host && host->exists())
         host->setCursor(
-            plat::Cursor::standard(IsLeftRight(orientation) ? plat::IDC_SIZEWE : plat::IDC_SIZENS));
+            plat::Cursor::standard(SplitIsLeftRight(orientation) ? plat::IDC_SIZEWE : plat::IDC_SIZENS));
 }
 
 void CTalvorSplitPanel::OnLButtonDown(CTalvorMouseArgs& args) {
@@ -145,7 +145,7 @@ void CTalvorSplitPanel::OnLButtonDown(CTalvorMouseArgs& args) {
 void CTalvorSplitPanel::OnMouseMove(CTalvorMouseArgs& args) {
     if (PanesShown() && SplitterRect().contains({args.x, args.y})) SetResizeCursor();
     if (dragging && (args.keyFlags & plat::MK_LBUTTON)) {
-        position = IsLeftRight(orientation) ? args.x - rect.left : args.y - rect.top;
+        position = SplitIsLeftRight(orientation) ? args.x - rect.left : args.y - rect.top;
         RecalcLayout();
         LayoutPanes();
         if (HWND host = GetHwnd(); host && host->exists()) host->invalidate(true);
