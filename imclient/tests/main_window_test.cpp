@@ -461,8 +461,32 @@ TEST_F(MainWindowTest, RoomRequestsAndStockSharingReachTheRoomWindows) {
     }
     window_->dispatch(UM_IMSHARESTOCKS);
     EXPECT_EQ(shares, 1);
+
+    // Group chats, circle chats and opened circles go to the rooms' windows.
+    std::vector<std::string> handed;
+    hooks.attachToRoom = [&](PurpleConversation* c) {
+        handed.push_back("room " + std::to_string(reinterpret_cast<std::uintptr_t>(c) & 0xF));
+        return true;
+    };
+    hooks.presentCircleChat = [&](PurpleConversation* c) {
+        handed.push_back("circle chat " + std::to_string(reinterpret_cast<std::uintptr_t>(c) & 0xF));
+    };
+    hooks.openCircleChat = [&](PurpleBlistNode* n) {
+        handed.push_back("circle " + std::to_string(reinterpret_cast<std::uintptr_t>(n) & 0xF));
+    };
+    SetLiveRoomHooks(hooks);
+    alignas(16) char opaque[32];  // the main window never looks inside these
+    window_->AttachConversationToLiveRoom(reinterpret_cast<PurpleConversation*>(opaque + 1));
+    window_->PresentCircleChat(reinterpret_cast<PurpleConversation*>(opaque + 2));
+    window_->dispatch(UM_OPENCIRCLECHAT, reinterpret_cast<plat::WParam>(opaque + 3));
+    window_->dispatch(UM_OPENCIRCLECHAT, 0);
+    window_->PresentCircleChat(nullptr);
+    EXPECT_EQ(handed, (std::vector<std::string>{"room 1", "circle chat 2", "circle 3"}));
     SetLiveRoomHooks({});
     window_->dispatch(UM_IMSHARESTOCKS);  // nothing installed: nothing happens
+    window_->AttachConversationToLiveRoom(reinterpret_cast<PurpleConversation*>(opaque + 1));
+    window_->dispatch(UM_OPENCIRCLECHAT, reinterpret_cast<plat::WParam>(opaque + 3));
+    EXPECT_EQ(handed.size(), 3u);
 }
 
 TEST_F(MainWindowTest, AltShiftXOpensTheCaptureUnlessALiveRoomIsInFront) {
@@ -693,13 +717,30 @@ TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(picker->exists());
     EXPECT_EQ(picker->windowRect().height(), 232);
-    mine->grab().save(IMCLIENT_SHOT_DIR "imclient_conversation.png");
+    const plat::Rect placed = mine->screenToClient(picker->windowRect());
+    EXPECT_EQ(placed.left, mine->EmotionButton()->rect.left);
+    EXPECT_EQ(placed.bottom, mine->EmotionButton()->rect.top) << "the picker stands on its button";
+    EXPECT_TRUE(picker->isVisible());
+    {
+        // The picker is a window of its own: the picture shows it where it stands.
+        plat::Image shot = mine->grab();
+        plat::Canvas canvas(shot);
+        canvas.drawImage(picker->grab(), placed.left, placed.top);
+        shot.save(IMCLIENT_SHOT_DIR "imclient_conversation.png");
+    }
     ui::CTalvorEmotionPictureBox* cell = picker->grid->cells[1];
     ui::CTalvorMouseArgs click(0, 1, (cell->rect.left + cell->rect.right) / 2, (cell->rect.top + cell->rect.bottom) / 2);
     cell->OnLButtonDown(click);
     cell->OnLButtonUp(click);
     EXPECT_EQ(mine->Input().CountObjects(ui::kObjectEmotion), 1);
     EXPECT_TRUE(pumpUntil([&] { return !picker->exists(); })) << "the picker closes after a choice";
+    // The stock picker, opened again, closes when it loses the focus.
+    mine->OnEmotionClicked(1);
+    picker = mine->Picker();
+    ASSERT_TRUE(picker->exists());
+    EXPECT_EQ(picker->title->caption, L"股票表情");
+    picker->dispatch(plat::WM_KILLFOCUS);
+    EXPECT_TRUE(pumpUntil([&] { return !picker->exists(); }));
 }
 
 TEST_F(MainWindowTest, FriendRequestsAreAcceptedIntoAGroupOrDenied) {

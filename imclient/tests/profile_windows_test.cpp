@@ -31,6 +31,7 @@
 #include "ui/chat_rich_edit.h"
 #include "ui/font_toolbar.h"
 #include "ui/follow_page.h"
+#include "ui/scroll_panel.h"
 #include "core/skin_texts.h"
 #include "list_box.h"
 #include "push_buttons.h"
@@ -828,6 +829,11 @@ TEST_F(ProfileWindowsTest, TheFollowPageListsFollowsAndDeletesOne) {
     EXPECT_TRUE(page.Page()->IsVisible());
     EXPECT_EQ(page.ShownList(), List::kFollowings);
     EXPECT_TRUE(page.SubTab(List::kFollowings)->GetCheck());
+    for (const List::ListId l : {List::kFollowings, List::kFollowers}) {
+        auto* scroll = dynamic_cast<ui::CTalvorScrollPanel*>(static_cast<ui::CTalvorControlBase&>(page.List(l)).parent);
+        ASSERT_NE(scroll, nullptr) << "each list scrolls in a panel of skinned bars";
+        EXPECT_EQ(scroll->AttachedWindow(), static_cast<plat::Window*>(&page.List(l)));
+    }
     window_->move(plat::Rect::fromSize(100, 100, 260, 560));
     window_->show();
     window_->grab().save(IMCLIENT_SHOT_DIR "imclient_follow_page.png");

@@ -1,4 +1,5 @@
 #include "ui/account_dialog.h"
+#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -96,11 +97,11 @@ bool CAddAccountDlg::OnCreate() {
     userName = nameEdit->GetText();
     password = passwordEdit.text();
     if (userName.empty()) {
-        plat::messageBox(0, L"请输入用户名", L"账户", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"账户", L"请输入用户名", plat::MB_OK);
         return false;
     }
     if (password.empty()) {
-        plat::messageBox(0, L"请输入密码", L"账户", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"账户", L"请输入密码", plat::MB_OK);
         return false;
     }
     rememberPassword = remember->GetCheck();

@@ -116,6 +116,11 @@ int CQvChatRichEdit::ResolvePicture(const std::wstring& name, bool arrived) {
     return replaced;
 }
 
+void CQvChatRichEdit::onCreated() {
+    plat::RichEdit::onCreated();
+    dropTarget.Register(*this);
+}
+
 CQvChatRichEdit::~CQvChatRichEdit() { destroy(); }
 
 plat::LResult CQvChatRichEdit::handleMessage(plat::Message& m) {

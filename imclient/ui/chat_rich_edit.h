@@ -15,6 +15,7 @@
 #include "core/char_format.h"
 #include "core/message_object.h"
 #include "ui/controls/rich_edit.h"
+#include "ui/drop_target.h"
 
 class CEmotionCatalog;
 namespace ui {
@@ -79,6 +80,12 @@ public:
     // true consumes the key.
     std::function<bool(int vk, bool control)> onKey;
     plat::LResult handleMessage(plat::Message& m) override;
+
+    // Drags and drops over the edit; no callback is set by the windows.
+    CTalvorOleDropTargetEx dropTarget;
+
+protected:
+    void onCreated() override;
 
 private:
     const CEmotionCatalog* catalog_ = nullptr;

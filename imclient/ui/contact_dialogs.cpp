@@ -1,4 +1,5 @@
 #include "ui/contact_dialogs.h"
+#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -120,7 +121,7 @@ void CAddBuddyDlg::OnAdd() {
     }
     const std::wstring group = groups->windowText();
     if (group.empty()) {
-        plat::messageBox(0, L"请为好友选择一个分组。", L"提示", plat::MB_OK);
+        ShowMessageBoxModeless(L"提示", L"请为好友选择一个分组。");
         return;
     }
     const std::wstring text = message ? message->GetText() : std::wstring();
@@ -174,17 +175,17 @@ void CAddGroupDlg::OnAddGroup() {
     const auto first = text.find_first_not_of(L' ');
     text = first == std::wstring::npos ? std::wstring() : text.substr(first, text.find_last_not_of(L' ') - first + 1);
     if (text.empty()) {
-        plat::messageBox(0, L"请输入要添加好友分组名称。", L"提示", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"提示", L"请输入要添加好友分组名称。", plat::MB_OK);
         return;
     }
     for (const wchar_t c : {L'&', L'$', L'|'}) {
         if (text.find(c) != std::wstring::npos) {
-            plat::messageBox(0, L"组名中不能包含如下字符:\n &, $, |", L"错误", plat::MB_OK);
+            ShowGeneralMessageBox(nullptr, L"错误", L"组名中不能包含如下字符:\n &, $, |", plat::MB_OK);
             return;
         }
     }
     if (AddGroup(plat::text::toUtf8(text)) == 2) {
-        plat::messageBox(0, L"好友分组已经存在, 请重新添加!", L"错误", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"错误", L"好友分组已经存在, 请重新添加!", plat::MB_OK);
         return;
     }
     endDialog(plat::IDOK);

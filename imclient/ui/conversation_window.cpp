@@ -1,4 +1,5 @@
 #include "ui/conversation_window.h"
+#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -18,6 +19,8 @@
 #include "panel.h"
 #include "picture_box.h"
 #include "skin_images.h"
+#include "ui/scroll_panel.h"
+#include "ui/split_panel.h"
 #include "purple/account_services.h"
 #include "purple/buddy_services.h"
 #include "purple/talvor_account.h"
@@ -101,12 +104,47 @@ void CConversationDlg::OnCreateControls() {
     panelInfo_->AddControl(hintLabel_);
     AddControl(panelInfo_);
 
+    // Messages above the splitter, the send area (tool row and input) below;
+    // the send area keeps its height when the window is resized.
+    splitPanel_ = new ui::CTalvorSplitPanel();
+    splitPanel_->GetStyle()->name = L"splitPanel";
+    splitPanel_->orientation = 0;
+    splitPanel_->minFirst = 70;
+    splitPanel_->minSecond = 120;
+    auto* chatPane = new ui::CTalvorPanel();
+    chatPane->GetStyle()->name = L"panelChat";
+    auto* sendPane = new ui::CTalvorPanel();
+    sendPane->GetStyle()->name = L"panelSend";
+    splitPanel_->SetFirstPane(chatPane);
+    splitPanel_->SetSecondPane(sendPane);
+    splitPanel_->AddControl(chatPane);
+    splitPanel_->AddControl(sendPane);
+    splitPanel_->splitterImage = ui::CloneSkinImage(L"Split");
+    splitPanel_->onPanesLaidOut = [this] { PlaceFontBar(); };
+    outputPanel_ = new ui::CTalvorScrollPanel();
+    outputPanel_->barImage = ui::CloneSkinImage(L"ScrollBar");
+    outputPanel_->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
+    chatPane->AddControl(outputPanel_);
+    inputPanel_ = new ui::CTalvorScrollPanel();
+    inputPanel_->barImage = ui::CloneSkinImage(L"ScrollBar");
+
     toolRow_ = new ui::CTalvorPanel();
     toolRow_->GetStyle()->name = L"panelInfo";
     toolRow_->fill = 1;
     toolRow_->fillColor = plat::rgb(175, 190, 221);
-    toolRow_->SetAnchor(1 | 2 | 4, 1, 200, 1, 27);
-    AddControl(toolRow_);
+    toolRow_->GetStyle()->anchor = 1 | 2 | 4;
+    toolRow_->GetStyle()->m3 = 27;
+    sendPane->AddControl(toolRow_);
+    inputPanel_->GetStyle()->anchor = 1 | 2 | 4 | 8;
+    inputPanel_->GetStyle()->m1 = 27;
+    sendPane->AddControl(inputPanel_);
+    splitPanel_->GetStyle()->anchor = 1 | 2 | 4 | 8;
+    splitPanel_->GetStyle()->m0 = 1;
+    splitPanel_->GetStyle()->m1 = 85;
+    splitPanel_->GetStyle()->m2 = 1;
+    splitPanel_->GetStyle()->m3 = 33;
+    splitPanel_->RecalcLayout();
+    AddControl(splitPanel_);
     // The tool row: the font bar switch, the emotion and picture buttons
     // and the history, a line between the groups.
     fontSwitch_ = new ui::CTalvorSwitchButton();
@@ -157,6 +195,8 @@ bool CConversationDlg::onInitDialog() {
         edit->setBackground(kPaneColour);
     }
     output_.setReadOnly(true);
+    outputPanel_->AttachWindow(&output_);
+    inputPanel_->AttachWindow(&input_);
     // A received picture that is not here yet is fetched from the stored
     // files; the loading picture stands in meanwhile.
     output_.onMissingPicture = [this](const std::wstring& name) {
@@ -210,15 +250,25 @@ bool CConversationDlg::onInitDialog() {
 }
 
 void CConversationDlg::LayoutWindows() {
+    // The split panel lays the panes out; this puts the pieces that follow them.
     const plat::Rect c = clientRect();
-    // The send pane keeps its height; the output takes the rest.
-    const int sendTop = std::max(85 + 70, c.height() - 33 - 120);
-    // The font bar, when shown, takes the bottom of the output area.
-    const int outputBottom = sendTop - 2 - (fontBar_.IsShown() ? ui::CTalvorFontToolbar::kHeight : 0);
-    if (output_.exists()) output_.move({1, 85, c.width() - 1, outputBottom});
-    fontBar_.Place({1, outputBottom, c.width() - 1, outputBottom + ui::CTalvorFontToolbar::kHeight});
-    if (toolRow_) toolRow_->SetAnchor(1 | 2 | 4, 1, sendTop, 1, 27);
-    if (input_.exists()) input_.move({1, sendTop + 27, c.width() - 1, c.height() - 33});
+    const plat::Point origin{0, 0};
+    if (splitPanel_) splitPanel_->Move(c.width(), c.height(), &origin, false);
+}
+
+// The font bar stands along the bottom of the message pane and the output
+// box gives it room while it shows.
+void CConversationDlg::PlaceFontBar() {
+    if (!splitPanel_ || !splitPanel_->firstPane) return;
+    const plat::Rect pane = splitPanel_->firstPane->rect;
+    const int bar = fontBar_.IsShown() ? ui::CTalvorFontToolbar::kHeight : 0;
+    ui::CTalvorStyleBase* style = outputPanel_->GetStyle();
+    if (style->m3 != bar) {
+        style->m3 = bar;
+        const plat::Point origin = pane.topLeft();
+        outputPanel_->Move(pane.width(), pane.height(), &origin, false);
+    }
+    fontBar_.Place({pane.left, pane.bottom - ui::CTalvorFontToolbar::kHeight, pane.right, pane.bottom});
 }
 
 void CConversationDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs&) {
@@ -341,13 +391,13 @@ void CConversationDlg::OnPictureFileChosen(CTalvorFileDialog* dialog, int result
 bool CConversationDlg::InsertPictureFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        plat::messageBox(handle(),
-                         plat::text::fromUtf8(path.filename().string()) + L"找不到文件.\n请检查所给的文件名是否正确.",
-                         L"错误", plat::MB_OK);
+        ShowGeneralMessageBox(this,
+                         L"错误",
+                         plat::text::fromUtf8(path.filename().string()) + L"找不到文件.\n请检查所给的文件名是否正确.", plat::MB_OK);
         return false;
     }
     if (std::filesystem::file_size(path, ec) > 1048576) {
-        plat::messageBox(0, L"发送图片大小不能超过1M, 请重新再试!", L"发送失败", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"发送失败", L"发送图片大小不能超过1M, 请重新再试!", plat::MB_OK);
         return false;
     }
     int status = 0;
@@ -374,7 +424,8 @@ void CConversationDlg::OnEmotionClicked(int mode) {
     picker_->mode = mode;
     picker_->emotionChosenSignal.connect(this, &CConversationDlg::OnEmotionChosen);
     ui::CTalvorButtonEx* button = mode == 0 ? btnEmotion_ : btnStockEmotion_;
-    picker_->ShowAt(this, plat::Rect::fromSize(0, 0, 365, 232), {button->rect.left, button->rect.top});
+    picker_->ShowAt(this, clientToScreen(plat::Rect::fromSize(0, 0, 365, 232)),
+                    clientToScreen(plat::Point{button->rect.left, button->rect.top}));
 }
 
 void CConversationDlg::OnEmotionChosen(ui::CEventObject*, std::shared_ptr<ui::CEmotion>& emotion) {
@@ -454,7 +505,7 @@ void CConversationDlg::ShowConversation(bool refreshPartner) {
 
 bool CConversationDlg::CheckSendLimits() {
     if (input_.CountObjects(ui::kObjectEmotion) > kMaxEmotions || input_.CountObjects(ui::kObjectPicture) > kMaxPictures) {
-        plat::messageBox(0, L"单次发送表情上限是10个, \n发送图片上限是3个.", L"提示", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"提示", L"单次发送表情上限是10个, \n发送图片上限是3个.", plat::MB_OK);
         return false;
     }
     return true;
@@ -475,7 +526,7 @@ bool CConversationDlg::UploadInputImages() {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) continue;
         if (std::filesystem::file_size(file, ec) > 1048576) {
-            plat::messageBox(0, L"发送图片大小不能超过1M, 请重新再试!", L"发送失败", plat::MB_OK);
+            ShowGeneralMessageBox(nullptr, L"发送失败", L"发送图片大小不能超过1M, 请重新再试!", plat::MB_OK);
             return false;
         }
         plat::Handle self = handle();

@@ -27,6 +27,8 @@ class CTalvorButtonEx;
 class CTalvorPanel;
 class CTalvorPictureBox;
 class CTalvorSwitchButton;
+class CTalvorSplitPanel;
+class CTalvorScrollPanel;
 }  // namespace ui
 namespace plat {
 class Image;
@@ -83,9 +85,12 @@ public:
     // name and puts it into the input box; false when refused.
     bool InsertPictureFile(const std::filesystem::path& path);
     ui::CSelectEmotionPopupDlg* Picker() const { return picker_.get(); }
+    ui::CTalvorButtonEx* EmotionButton() const { return btnEmotion_; }
     // The font bar under the output box, shown by its switch on the tool
     // row; its changes go to the input box and the account's settings.
     ui::CTalvorFontToolbar& FontBar() { return fontBar_; }
+    ui::CTalvorSplitPanel* SplitPanel() const { return splitPanel_; }
+    ui::CTalvorScrollPanel* OutputPanel() const { return outputPanel_; }
     ui::CTalvorSwitchButton* FontBarSwitch() const { return fontSwitch_; }
     void OnFontBarShown();
     void OnFontBarHidden();
@@ -116,6 +121,7 @@ protected:
 private:
     void OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs& args);
     void LayoutWindows();
+    void PlaceFontBar();
     void OnInputChanged();
 
     bool focusOwed_;
@@ -130,6 +136,9 @@ private:
     ui::CTalvorText* nameLabel_ = nullptr;
     ui::CTalvorText* hintLabel_ = nullptr;
     ui::CTalvorPanel* toolRow_ = nullptr;
+    ui::CTalvorSplitPanel* splitPanel_ = nullptr;
+    ui::CTalvorScrollPanel* outputPanel_ = nullptr;
+    ui::CTalvorScrollPanel* inputPanel_ = nullptr;
     ui::CTalvorButtonEx* btnSend_ = nullptr;
     ui::CTalvorButtonEx* btnClose_ = nullptr;
     int failedUploads_ = 0;

@@ -198,10 +198,10 @@ void CTalvorEmotion::Paint(CTalvorPaintArgs& args) {
 
 CSelectEmotionPopupDlg::CSelectEmotionPopupDlg(const CEmotionCatalog* catalog, CEmotionPictures* pictures)
     : catalog_(catalog), pictures_(pictures) {
-    drawBorder = 1;
-    borderColor = 0x8E5F4F;
-    fillBackground = 1;
-    backgroundColor = 0xFFFFFF;
+    closeOnFocusLoss = 1;
+    border = 1;
+    fill = 1;
+    fillColor = 0xFFFFFF;
 }
 
 CSelectEmotionPopupDlg::~CSelectEmotionPopupDlg() { destroy(); }
@@ -211,15 +211,16 @@ bool CSelectEmotionPopupDlg::ShowAt(plat::Window* owner, const plat::Rect& area,
     title = nullptr;
     nextPage = previousPage = nullptr;
     pageLabel = nullptr;
-    RemoveAllControls(true);
-    const plat::Rect place = plat::Rect::fromSize(anchor.x, anchor.y - area.height(), area.width(), area.height());
-    if (!Create(owner, place)) return false;
+    if (!Create(area, owner)) return false;
+    bringToFront();
+    move(plat::Rect::fromSize(anchor.x, anchor.y + area.top - area.bottom, area.width(), area.height()), false);
     show();
+    setFocus();
     return true;
 }
 
-int CSelectEmotionPopupDlg::OnCreated() {
-    CTalvorControlHost::OnCreated();
+void CSelectEmotionPopupDlg::OnPopupCreated() {
+    borderColor = 0x8E5F4F;
     title = new CTalvorPushButtonEx();
     title->GetStyle()->name = L"m_pTitlePushButton";
     title->SetAnchor(1 | 2, 0, 5, 60, 23);
@@ -263,7 +264,6 @@ int CSelectEmotionPopupDlg::OnCreated() {
         AddControl(b);
     }
     UpdatePageLabel();
-    return 1;
 }
 
 void CSelectEmotionPopupDlg::UpdatePageLabel() {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "control_host.h"
+#include "ui/popup.h"
 #include "core/emotion.h"
 #include "core/emotion_pictures.h"
 #include "panel.h"
@@ -77,14 +77,15 @@ private:
 };
 
 // The picker window above the chat window's emotion button.
-class CSelectEmotionPopupDlg : public CTalvorControlHost {
+class CSelectEmotionPopupDlg : public CTalvorPopup {
 public:
     CSelectEmotionPopupDlg(const CEmotionCatalog* catalog, CEmotionPictures* pictures);
     ~CSelectEmotionPopupDlg() override;
-    // Creates the picker in `owner` with the size of `area`, its left edge
-    // at the anchor and its bottom edge on it (client coordinates).
+    // Creates the picker owned by `owner` with the size of `area`, its left
+    // edge at the anchor and its bottom edge on it (screen coordinates),
+    // and shows it with the focus.
     bool ShowAt(plat::Window* owner, const plat::Rect& area, plat::Point anchor);
-    int OnCreated() override;
+    void OnPopupCreated() override;
     void OnEmotionChosen(CEventObject* sender, std::shared_ptr<CEmotion>& emotion);
     void OnPageButton(CEventObject* sender, CTalvorArgs& args);
     void UpdatePageLabel();

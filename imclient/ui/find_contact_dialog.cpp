@@ -1,4 +1,5 @@
 #include "ui/find_contact_dialog.h"
+#include "ui/message_box.h"
 
 #include "button_ex.h"
 #include "core/foundation.h"
@@ -152,7 +153,7 @@ void CSearchBuddyDlg::OnAccountChanged(ui::CEventObject*, ui::CTalvorArgs&) {
 void CSearchBuddyDlg::OnSearch() {
     const std::wstring key = trimmedBlanks(accountEdit->GetText());
     if (key.empty()) {
-        plat::messageBox(handle(), L"请输入查询条件!", L"提示", plat::MB_OK);
+        ShowGeneralMessageBox(this, L"提示", L"请输入查询条件!", plat::MB_OK);
         return;
     }
     ShowResultPage(true);
@@ -211,12 +212,12 @@ void CSearchBuddyDlg::OnBack() {
 void CSearchBuddyDlg::OnAddSelected() {
     const std::wstring account = GetSelectedAccount();
     if (account.empty()) {
-        plat::messageBox(handle(), L"请选择一个好友.", L"警告", plat::MB_OK);
+        ShowGeneralMessageBox(this, L"警告", L"请选择一个好友.", plat::MB_OK);
         return;
     }
     const std::string jid = plat::text::toUtf8(trimmedBlanks(UserNameToJid(account, GetCurrentServer())));
     if (IsMyself(jid)) {
-        plat::messageBox(handle(), L"不能添加自己为好友!", L"错误", plat::MB_OK);
+        ShowGeneralMessageBox(this, L"错误", L"不能添加自己为好友!", plat::MB_OK);
         return;
     }
     RequestAddBuddy(nullptr, jid, nullptr, nullptr);
@@ -225,7 +226,7 @@ void CSearchBuddyDlg::OnAddSelected() {
 void CSearchBuddyDlg::OnShowProperty() {
     const std::wstring account = GetSelectedAccount();
     if (account.empty()) {
-        plat::messageBox(handle(), L"请选择一个好友.", L"警告", plat::MB_OK);
+        ShowGeneralMessageBox(this, L"警告", L"请选择一个好友.", plat::MB_OK);
         return;
     }
     if (showContactInfo) showContactInfo(account);

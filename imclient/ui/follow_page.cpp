@@ -1,4 +1,6 @@
 #include "ui/follow_page.h"
+#include "ui/scroll_panel.h"
+#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -121,7 +123,8 @@ void CFollowPage::Create(ui::CTalvorDialog& host) {
         page_->AddControl(tab);
         subTabs_[s.list] = tab;
 
-        auto* panel = new ui::CTalvorPanel();
+        auto* panel = new ui::CTalvorScrollPanel();
+        panel->barImage = ui::CloneSkinImage(L"ScrollBar");
         panel->GetStyle()->name = s.panel;
         panel->SetAnchor(1 | 2 | 4 | 8, 0, 25, 0, 25);
         panel->fill = 1;
@@ -152,6 +155,7 @@ void CFollowPage::Create(ui::CTalvorDialog& host) {
         list->itemDoubleClickedSignal.connect(this, &CFollowPage::OnListDoubleClicked);
         list->itemRightClickedSignal.connect(this, &CFollowPage::OnListRightClicked);
         panel->AddControl(list);
+        panel->attachedControl = list;
         panel->SetVisible(s.list == kFollowings);
         page_->AddControl(panel);
         listPanels_[s.list] = panel;
@@ -231,7 +235,7 @@ void CFollowPage::OnReply(ListId list, int errorCode, const std::string& body) {
 void CFollowPage::DeleteFollow(const std::wstring& tuserName) {
     const std::string cookie = GetCookieManager().CookieLine();
     if (cookie.empty()) {
-        plat::messageBox(host_ ? host_->handle() : 0, L"删除关注失败。\r\n", FollowCaption(), plat::MB_OK);
+        ShowGeneralMessageBox(host_, FollowCaption(), L"删除关注失败。\r\n", plat::MB_OK);
         return;
     }
     const std::wstring me = CTalvorAccount::Instance().GetUserName();
@@ -254,9 +258,9 @@ void CFollowPage::OnDeleteReply(int errorCode, const std::string& body) {
     std::wstring error;
     if (ParseDeleteFollowReply(body, error)) {
         if (refreshLists) refreshLists();
-        plat::messageBox(host_ ? host_->handle() : 0, L"删除关注成功。\r\n", FollowCaption(), plat::MB_OK);
+        ShowGeneralMessageBox(host_, FollowCaption(), L"删除关注成功。\r\n", plat::MB_OK);
     } else if (!error.empty()) {
-        plat::messageBox(host_ ? host_->handle() : 0, error, FollowCaption(), plat::MB_OK);
+        ShowGeneralMessageBox(host_, FollowCaption(), error, plat::MB_OK);
     }
 }
 
@@ -272,7 +276,7 @@ void CFollowPage::OnMenuCommand(ListId list, int index, int id) {
     if (id == 5008) {
         if (openBlog) openBlog(std::strtoull(plat::text::toUtf8(user.user_id).c_str(), nullptr, 10));
     } else if (id == 5005 && list == kFollowings && !deleteBusy_) {
-        if (plat::messageBox(host_ ? host_->handle() : 0, L"确定要删除关注吗？", L"删除关注", plat::MB_YESNO) ==
+        if (ShowGeneralMessageBox(host_, L"删除关注", L"确定要删除关注吗？", plat::MB_YESNO) ==
             plat::IDYES)
             DeleteFollow(user.tuser_name);
     }

@@ -1,10 +1,13 @@
 #include "ui/history_window.h"
+#include "ui/message_box.h"
 
 #include "button_ex.h"
 #include "dialog_template.h"
 #include "purple/talvor_account.h"
 #include "system/system.h"
 #include "text/text.h"
+#include "ui/scroll_panel.h"
+#include "ui/split_panel.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
 #include "ui/message.h"
@@ -43,6 +46,41 @@ void CHistoryMsgDlg::OnCreateControls() {
     btnDelete_ = pageButton(L"btnDel", 1, 10, L"删除");
     btnDeleteAll_ = pageButton(L"btnDelAll", 1, 85, L"删除所有");
     for (ui::CTalvorButtonEx* b : {btnPrevious_, btnNext_, btnClose_, btnDelete_, btnDeleteAll_}) AddControl(b);
+    // The log list on the left keeps its width; the messages take the rest.
+    splitPanel_ = new ui::CTalvorSplitPanel();
+    splitPanel_->GetStyle()->name = L"splitPanel";
+    splitPanel_->orientation = 1;
+    splitPanel_->fixedPane = 1;
+    splitPanel_->minFirst = splitPanel_->minSecond = 180;
+    splitPanel_->splitterImage = ui::CloneSkinImage(L"Split");
+    ui::CTalvorScrollPanel** scrollPanels[2] = {&treePanel_, &historyPanel_};
+    const wchar_t* paneNames[2] = {L"panelDirectory", L"panelHistory"};
+    ui::CTalvorPanel* panes[2];
+    for (int i = 0; i < 2; ++i) {
+        panes[i] = new ui::CTalvorPanel();
+        panes[i]->GetStyle()->name = paneNames[i];
+        panes[i]->border = 1;
+        panes[i]->borderColor = plat::rgb(166, 174, 193);
+        auto* scroll = new ui::CTalvorScrollPanel();
+        scroll->barImage = ui::CloneSkinImage(L"ScrollBar");
+        // Inside the pane's 1-pixel border.
+        scroll->GetStyle()->anchor = 1 | 2 | 4 | 8;
+        scroll->GetStyle()->m0 = scroll->GetStyle()->m1 = scroll->GetStyle()->m2 = scroll->GetStyle()->m3 = 1;
+        panes[i]->AddControl(scroll);
+        *scrollPanels[i] = scroll;
+    }
+    splitPanel_->SetFirstPane(panes[0]);
+    splitPanel_->SetSecondPane(panes[1]);
+    splitPanel_->AddControl(panes[0]);
+    splitPanel_->AddControl(panes[1]);
+    ui::CTalvorStyleBase* style = splitPanel_->GetStyle();
+    style->anchor = 1 | 2 | 4 | 8;
+    style->m0 = 10;
+    style->m1 = 36;
+    style->m2 = 10;
+    style->m3 = 43;
+    splitPanel_->RecalcLayout();
+    AddControl(splitPanel_);
 }
 
 bool CHistoryMsgDlg::onInitDialog() {
@@ -52,6 +90,8 @@ bool CHistoryMsgDlg::onInitDialog() {
     history_.SetSources(catalog_, plat::sys::programFolder() / "pixmaps", GetTempFolder());
     history_.setReadOnly(true);
     history_.setBackground(plat::rgb(255, 255, 255));
+    treePanel_->AttachWindow(&tree_);
+    historyPanel_->AttachWindow(&history_);
     for (ui::CTalvorButtonEx* b : {btnPrevious_, btnNext_, btnClose_, btnDelete_, btnDeleteAll_})
         b->clickSignal.connect(this, &CHistoryMsgDlg::OnButtonClicked);
     UpdatePageButtons();
@@ -61,10 +101,8 @@ bool CHistoryMsgDlg::onInitDialog() {
 
 void CHistoryMsgDlg::LayoutWindows() {
     const plat::Rect c = clientRect();
-    // The tree pane keeps its width; the history takes the rest.
-    const int treeWidth = 180;
-    if (tree_.exists()) tree_.move({10, 36, 10 + treeWidth, c.height() - 43});
-    if (history_.exists()) history_.move({10 + treeWidth + 4, 36, c.width() - 10, c.height() - 43});
+    const plat::Point origin{0, 0};
+    if (splitPanel_) splitPanel_->Move(c.width(), c.height(), &origin, false);
 }
 
 void CHistoryMsgDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs&) {
@@ -156,10 +194,10 @@ void CHistoryMsgDlg::OnNextPage() {
 void CHistoryMsgDlg::OnDelete() {
     const plat::TreeItem item = tree_.selected();
     if (item == 0 || item == root_) {
-        plat::messageBox(0, L"请先选择一条记录！", L"聊天记录", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"聊天记录", L"请先选择一条记录！", plat::MB_OK);
         return;
     }
-    if (plat::messageBox(0, L"删除则不可恢复，真的要删除这个记录吗？", L"聊天记录", plat::MB_YESNO) != plat::IDYES) return;
+    if (ShowGeneralMessageBox(nullptr, L"聊天记录", L"删除则不可恢复，真的要删除这个记录吗？", plat::MB_YESNO) != plat::IDYES) return;
     const std::uintptr_t index = tree_.itemData(item);
     if (index < files_.size()) {
         std::error_code ec;
@@ -171,10 +209,10 @@ void CHistoryMsgDlg::OnDelete() {
 void CHistoryMsgDlg::OnDeleteAll() {
     if (root_ == 0) return;
     if (tree_.childItem(root_) == 0) {
-        plat::messageBox(0, L"没有记录可以删除！", L"聊天记录", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"聊天记录", L"没有记录可以删除！", plat::MB_OK);
         return;
     }
-    if (plat::messageBox(0, L"删除则不可恢复，真的要删除所有记录吗？", L"聊天记录", plat::MB_YESNO) != plat::IDYES) return;
+    if (ShowGeneralMessageBox(nullptr, L"聊天记录", L"删除则不可恢复，真的要删除所有记录吗？", plat::MB_YESNO) != plat::IDYES) return;
     for (const std::string& file : files_) {
         std::error_code ec;
         std::filesystem::remove(std::filesystem::path(file), ec);

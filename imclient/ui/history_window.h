@@ -15,6 +15,8 @@
 
 namespace ui {
 class CTalvorButtonEx;
+class CTalvorSplitPanel;
+class CTalvorScrollPanel;
 }
 
 class CHistoryMsgDlg : public ui::CTalvorDialog {
@@ -42,6 +44,7 @@ public:
     int PageCount() const { return pageCount_; }
     ui::CTalvorButtonEx* PreviousButton() const { return btnPrevious_; }
     ui::CTalvorButtonEx* NextButton() const { return btnNext_; }
+    ui::CTalvorSplitPanel* SplitPanel() const { return splitPanel_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
 
@@ -64,6 +67,9 @@ private:
     plat::TreeItem root_ = 0;
     int page_ = 0;
     int pageCount_ = 0;
+    ui::CTalvorSplitPanel* splitPanel_ = nullptr;
+    ui::CTalvorScrollPanel* treePanel_ = nullptr;
+    ui::CTalvorScrollPanel* historyPanel_ = nullptr;
     ui::CTalvorButtonEx* btnPrevious_ = nullptr;
     ui::CTalvorButtonEx* btnNext_ = nullptr;
     ui::CTalvorButtonEx* btnClose_ = nullptr;

@@ -10,6 +10,9 @@
 #include "core/room_request.h"
 #include "ui/types.h"
 
+typedef struct _PurpleConversation PurpleConversation;
+typedef struct _PurpleBlistNode PurpleBlistNode;
+
 struct LiveRoomHooks {
     // Creates the live room of a complete request unless one of that name
     // is open already.
@@ -18,6 +21,16 @@ struct LiveRoomHooks {
     std::function<bool(plat::Handle window)> isRoomWindow;
     // Shows the one stock-sharing window (made and centred the first time).
     std::function<void()> showStockShare;
+
+    // Conversations of the rooms and circles. A group chat whose name is
+    // an open live room's: the room takes it (and shows that it was
+    // entered); true when one did.
+    std::function<bool(PurpleConversation* conversation)> attachToRoom;
+    // A message for a circle chat: its window opens minimised and flashes,
+    // or flashes, unless the circle asked for quiet.
+    std::function<void(PurpleConversation* conversation)> presentCircleChat;
+    // The user opened a circle of the circle tree (its chat-library node).
+    std::function<void(PurpleBlistNode* circle)> openCircleChat;
 };
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);

@@ -1,4 +1,7 @@
 #include "ui/main_window.h"
+#include "ui/message_box.h"
+
+#include "ui/scroll_panel.h"
 
 #include <purple.h>
 
@@ -186,7 +189,7 @@ void CQirvoIMClientDlg::RenameItem(plat::TreeItem item) {
         PurpleBlistNode* target = group ? node : reinterpret_cast<PurpleBlistNode*>(buddy);
         if (RenameBlistNode(target, plat::text::toUtf8(dialog.Name())) != 0 && group) {
             // A group of that name exists: ask again.
-            if (plat::messageBox(handle(), L"该好友分组已存在, 请重命名!", L"提示", plat::MB_OK) == plat::IDOK) continue;
+            if (ShowGeneralMessageBox(this, L"提示", L"该好友分组已存在, 请重命名!", plat::MB_OK) == plat::IDOK) continue;
             return;
         }
         if (group) contactTree_.setText(item, LabelOf(node));
@@ -445,6 +448,19 @@ void CQirvoIMClientDlg::CreateTrees() {
         t->setColors(plat::rgb(20, 40, 66), plat::rgb(220, 228, 245));
         t->hide();
     }
+    // The contact and circle trees scroll with the skinned bars.
+    const wchar_t* panelNames[2] = {L"panelBuddy", L"panelCircle"};
+    CTalvorTreeCtrl* scrolled[2] = {&contactTree_, &circleTree_};
+    for (int i = 0; i < 2; ++i) {
+        auto* panel = new ui::CTalvorScrollPanel();
+        panel->GetStyle()->name = panelNames[i];
+        panel->barImage = ui::CloneSkinImage(L"ScrollBar");
+        panel->SetAnchor(1 | 2 | 4 | 8, 1, 146, 1, 33);
+        AddControl(panel);
+        panel->AttachWindow(scrolled[i]);
+        panel->SetVisible(false);
+        treePanels_[i] = panel;
+    }
     statusCombo_ = std::make_unique<plat::ComboBox>();
     statusCombo_->create(*this, IDC_STATUS, plat::Rect::fromSize(200, 40, 60, 22), plat::CBS_DROPDOWNLIST);
     statusCombo_->setColors(plat::rgb(20, 37, 63), plat::rgb(122, 141, 173));
@@ -456,8 +472,7 @@ void CQirvoIMClientDlg::LayoutWindows() {
     const plat::Rect c = clientRect();
     // The tree pages fill the area between the tabs and the bottom bar.
     const plat::Rect page{1, 146, c.width() - 1, c.height() - 33};
-    for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_})
-        if (t->exists()) t->move(page);
+    if (circleGroupTree_.exists()) circleGroupTree_.move(page);
     if (statusCombo_ && statusCombo_->exists()) statusCombo_->move(plat::Rect::fromSize(c.width() - 72, 62, 60, 22));
     if (tabs_[0]) {
         const auto rects = imui::LayoutTabs(c.width(), plat::Rect::fromSize(2, 116, 71, 30));
@@ -780,6 +795,8 @@ void CQirvoIMClientDlg::ResetMainWindow() {
         if (t) t->Forget();
     for (CTalvorTreeCtrl* t : {&contactTree_, &circleGroupTree_, &circleTree_})
         if (t->exists()) t->hide();
+    for (ui::CTalvorScrollPanel* p : treePanels_)
+        if (p) p->SetVisible(false);
     if (follow_) {
         follow_->ClearFollowers();
         follow_->ClearFollowings();
@@ -823,9 +840,8 @@ void CQirvoIMClientDlg::CloseToolWindows() {
 void CQirvoIMClientDlg::SelectTab(int tab) {
     tab_ = tab;
     for (int i = 0; i < 3; ++i) tabs_[i]->SetCheck(i == tab);
-    CTalvorTreeCtrl* pages[3] = {&contactTree_, &circleTree_, nullptr};
-    for (int i = 0; i < 3; ++i)
-        if (pages[i] && pages[i]->exists()) pages[i]->show(i == tab ? plat::ShowCommand::ShowNoActivate : plat::ShowCommand::Hide);
+    for (int i = 0; i < 2; ++i)
+        if (treePanels_[i]) treePanels_[i]->SetVisible(i == tab);
     if (follow_) follow_->Show(tab == 2);
     invalidate(false);
 }
@@ -1031,12 +1047,12 @@ void CQirvoIMClientDlg::OnContactCommand(plat::TreeItem item, int id) {
                 auto* group = reinterpret_cast<PurpleGroup*>(node);
                 const std::wstring text =
                     L"您确认要删除 [" + GetGroupDisplayName(group) + L"] 组\n\n及该组下所有的联系人吗? \n";
-                if (plat::messageBox(handle(), text, L"删除组", plat::MB_OKCANCEL) != plat::IDCANCEL)
+                if (ShowGeneralMessageBox(this, L"删除组", text, plat::MB_OKCANCEL) != plat::IDCANCEL)
                     RemoveGroup(group);
             } else if (buddy) {
                 const std::wstring alias = imui::ShownAlias(GetBuddyLocalAlias(buddy), fromUtf8(purple_buddy_get_name(buddy)));
                 const std::wstring text = L"您确认要删除以下联系人吗? \n\n[" + alias.substr(0, alias.find(L'@')) + L"]";
-                if (plat::messageBox(handle(), text, L"删除好友", plat::MB_OKCANCEL) != plat::IDCANCEL) RemoveBuddy(buddy);
+                if (ShowGeneralMessageBox(this, L"删除好友", text, plat::MB_OKCANCEL) != plat::IDCANCEL) RemoveBuddy(buddy);
             }
             return;
         case 2002: RenameItem(item); return;
@@ -1134,7 +1150,7 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
             return;
         case 4010: ShowDebugWindow(); return;
         case 4015: ShowFindContact(); return;
-        case 4013: plat::messageBox(handle(), AboutText(), L"关于", plat::MB_OK); return;
+        case 4013: ShowGeneralMessageBox(this, L"关于", AboutText(), plat::MB_OK); return;
         case 4151: ShowMyProfile(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName()))); return;
         case 4000:
             if (settings_ && !settings_->isVisible()) settings_.reset();
@@ -1199,12 +1215,35 @@ void CQirvoIMClientDlg::OpenChatWindow(PurpleAccount* account, const std::string
     }
 }
 
+namespace {
+
+// Whether the top-level window is the one the user is typing in (the
+// foreground window of the desktop).
+bool HoldsTheKeyboard(const plat::Window& window) {
+    plat::Window* w = plat::Window::fromHandle(plat::Window::focus());
+    while (w && w->parent() && (w->style() & plat::ws::Child)) w = w->parent();
+    return w == &window;
+}
+
+}  // namespace
+
+void CQirvoIMClientDlg::AttachConversationToLiveRoom(PurpleConversation* conversation) {
+    const LiveRoomHooks& rooms = GetLiveRoomHooks();
+    if (conversation && rooms.attachToRoom) rooms.attachToRoom(conversation);
+}
+
+void CQirvoIMClientDlg::PresentCircleChat(PurpleConversation* conversation) {
+    const LiveRoomHooks& rooms = GetLiveRoomHooks();
+    if (conversation && rooms.presentCircleChat) rooms.presentCircleChat(conversation);
+}
+
 void CQirvoIMClientDlg::PresentConversation(PurpleConversation* conversation) {
     if (conversation == nullptr) return;
     if (CConversationDlg* window = ChatWindowOf(conversation)) {
         window->ShowConversation(false);
         if (!window->isVisible()) window->show(plat::ShowCommand::ShowNoActivate);
-        window->flash(true);
+        // The window the user is looking at does not ask for attention.
+        if (!HoldsTheKeyboard(*window)) window->flash(true);
         justPresented_ = conversation;
         return;
     }
@@ -1228,7 +1267,7 @@ void CQirvoIMClientDlg::OnConversationWritten(PurpleConversation* conversation) 
     // Sent messages are written by the window that sent them.
     if (window == nullptr || data == nullptr || data->flags != PURPLE_MESSAGE_RECV) return;
     window->ShowConversation(false);
-    window->flash(true);
+    if (!HoldsTheKeyboard(*window)) window->flash(true);
 }
 
 void CQirvoIMClientDlg::CloseConversationWindow(PurpleConversation* conversation) {
@@ -1346,7 +1385,7 @@ std::wstring CQirvoIMClientDlg::AboutText() const {
     return L"版本:" + version + L"\n" + imui::kCopyrightLine;
 }
 
-void CQirvoIMClientDlg::ShowNotice(const std::wstring& text) { plat::messageBox(0, text, L"提示", plat::MB_OK); }
+void CQirvoIMClientDlg::ShowNotice(const std::wstring& text) { ShowGeneralMessageBox(nullptr, L"提示", text, plat::MB_OK); }
 
 // ---- Copy data from the terminal -------------------------------------------------
 
@@ -1393,6 +1432,13 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
             const plat::LResult r = ui::CTalvorDialog::handleMessage(m);
             LayoutWindows();
             return r;
+        }
+        case UM_OPENCIRCLECHAT: {
+            const LiveRoomHooks& rooms = GetLiveRoomHooks();
+            if (m.wparam && rooms.openCircleChat) {
+                rooms.openCircleChat(reinterpret_cast<PurpleBlistNode*>(m.wparam));
+            }
+            return 0;
         }
         case UM_OPENIMCHAT: {
             std::unique_ptr<std::string> user(reinterpret_cast<std::string*>(m.lparam));

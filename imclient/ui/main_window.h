@@ -29,6 +29,7 @@ class CTalvorButtonEx;
 class CTalvorPushButtonEx;
 class CTalvorPanel;
 class CTalvorPictureBox;
+class CTalvorScrollPanel;
 }  // namespace ui
 namespace plat {
 class Image;
@@ -136,9 +137,9 @@ public:
     std::wstring GetFindContactText() override;
     void ShowSearchRows(const std::vector<std::wstring>& rows) override;
     void ShowNotice(const std::wstring& text) override;
-    void AttachConversationToLiveRoom(PurpleConversation*) override {}
+    void AttachConversationToLiveRoom(PurpleConversation* conversation) override;
     void PresentConversation(PurpleConversation* conversation) override;
-    void PresentCircleChat(PurpleConversation*) override {}
+    void PresentCircleChat(PurpleConversation* conversation) override;
     void CloseConversationWindow(PurpleConversation* conversation) override;
     void OnConversationWritten(PurpleConversation* conversation) override;
     void ShowHistory(const std::wstring& title, const std::vector<std::string>& logPaths) override;
@@ -207,6 +208,8 @@ public:
     void UpdateCircleNodeText(const void* node, const std::wstring& name);
     void RemoveCircleNode(const void* node);
     CTalvorTreeCtrl& CircleTree() { return circleTree_; }
+    // The scroll panels of the contact (0) and circle (1) trees.
+    ui::CTalvorScrollPanel* TreePanel(int i) const { return treePanels_[i]; }
     CCircleTreeItems& CircleItems() { return *circles_; }
     CCircleTreeItems& CircleGroupItems() { return *circleGroups_; }
     // The circle tree's menu of an item (none: the empty area), as shown.
@@ -261,6 +264,7 @@ private:
     CTalvorTreeCtrl contactTree_;
     CTalvorTreeCtrl circleGroupTree_;
     CTalvorTreeCtrl circleTree_;
+    ui::CTalvorScrollPanel* treePanels_[2] = {nullptr, nullptr};  // contact, circle; controls of the window
     std::unique_ptr<plat::ComboBox> statusCombo_;
     std::map<PurpleBlistNode*, plat::TreeItem> items_;
     std::map<PurpleConversation*, std::unique_ptr<CConversationDlg>> chats_;

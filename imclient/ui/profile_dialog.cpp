@@ -1,4 +1,5 @@
 #include "ui/profile_dialog.h"
+#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -188,7 +189,7 @@ void CModifyUserInfoDlg::FetchUserInfo(const std::wstring& userName, int type) {
 
 void CModifyUserInfoDlg::OnUserInfoReply(int errorCode, const std::wstring& body) {
     if (errorCode != 0) {
-        if (plat::messageBox(handle(), L"社区同步资料失败，请重新再试!", L"错误", plat::MB_OK) == plat::IDOK) hide();
+        if (ShowGeneralMessageBox(this, L"错误", L"社区同步资料失败，请重新再试!", plat::MB_OK) == plat::IDOK) hide();
         return;
     }
     std::map<std::wstring, std::wstring> fields;
@@ -278,7 +279,7 @@ void CModifyUserInfoDlg::OnOkButton() {
 
 void CModifyUserInfoDlg::OnCancelButton() {
     if (applyButton->IsEnabled() &&
-        plat::messageBox(handle(), L"您已经对资料做了修改, 是否保存?", L"提示", plat::MB_YESNO) == plat::IDYES)
+        ShowGeneralMessageBox(this, L"提示", L"您已经对资料做了修改, 是否保存?", plat::MB_YESNO) == plat::IDYES)
         SaveUserInfo();
     hide();
 }
@@ -296,14 +297,14 @@ int CModifyUserInfoDlg::SaveUserInfo() {
     for (const wchar_t c : description->GetText())
         if (c != L'\r') v.intro += c;
     if (!IsValidMobileText(v.mobile)) {
-        plat::messageBox(handle(), L"请输入有效的移动电话!", L"提示", plat::MB_OK);
+        ShowGeneralMessageBox(this, L"提示", L"请输入有效的移动电话!", plat::MB_OK);
         return -1;
     }
     const std::string address = imui::ProfileServerAddress(ProfileSavePathAndQuery(v));
     auto request = GetWebRequestFactory().CreateRequest([](const utils::THttpResponseResult&) {}, "", 0);
     const std::string cookie = GetCookieManager().CookieLine();
     if (cookie.empty()) {
-        plat::messageBox(handle(), L"身份验证失败, 请退出重新登录!", L"错误", plat::MB_OK);
+        ShowGeneralMessageBox(this, L"错误", L"身份验证失败, 请退出重新登录!", plat::MB_OK);
         return 0;
     }
     request->AddRequestHeader(cookie, utils::kAddHeaderIfNew);
@@ -320,7 +321,7 @@ bool CModifyUserInfoDlg::UploadAvatar(const std::filesystem::path& path) {
         url, path, error, [this, alive, path](const utils::THttpResponseResult& result, const std::wstring&) {
             if (result.errorCode != 0 || result.status >= 400) {
                 if (!alive.expired())
-                    plat::messageBox(handle(), L"头像上传失败，请重新再试!", L"上传失败", plat::MB_OK);
+                    ShowGeneralMessageBox(this, L"上传失败", L"头像上传失败，请重新再试!", plat::MB_OK);
                 return;
             }
             SetAccountIcon(path);
@@ -346,15 +347,15 @@ void CModifyUserInfoDlg::OnFileDialogEnd(CTalvorFileDialog* dialog, int result) 
 void CModifyUserInfoDlg::OnPictureChosen(const std::filesystem::path& path) {
     switch (CheckPortraitFile(path)) {
         case PortraitCheck::kMissing:
-            plat::messageBox(handle(),
-                             plat::text::fromUtf8(path.filename().string()) + L"找不到文件.\n请检查所给的文件名是否正确.",
-                             L"错误", plat::MB_OK);
+            ShowGeneralMessageBox(this,
+                             L"错误",
+                             plat::text::fromUtf8(path.filename().string()) + L"找不到文件.\n请检查所给的文件名是否正确.", plat::MB_OK);
             return;
         case PortraitCheck::kWrongType:
-            plat::messageBox(handle(), L"您所选择的头像图片类型不支持,请重新选择!", L"提示", plat::MB_OK);
+            ShowGeneralMessageBox(this, L"提示", L"您所选择的头像图片类型不支持,请重新选择!", plat::MB_OK);
             return;
         case PortraitCheck::kWrongSize:
-            plat::messageBox(handle(), L"选择的头像大小不能小于0K或超过50K, \n请重新选择!", L"错误", plat::MB_OK);
+            ShowGeneralMessageBox(this, L"错误", L"选择的头像大小不能小于0K或超过50K, \n请重新选择!", plat::MB_OK);
             return;
         case PortraitCheck::kOk: break;
     }

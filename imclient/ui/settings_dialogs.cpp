@@ -1,4 +1,5 @@
 #include "ui/settings_dialogs.h"
+#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -207,7 +208,7 @@ void CValidateMsgDlg::OnAccept() {
     if (answered_) return;
     const std::wstring group = groups->windowText();
     if (group.empty()) {
-        plat::messageBox(0, L"请选择好友分组!", L"错误", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"错误", L"请选择好友分组!", plat::MB_OK);
         return;
     }
     answered_ = true;

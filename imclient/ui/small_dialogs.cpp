@@ -1,4 +1,5 @@
 #include "ui/small_dialogs.h"
+#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -73,11 +74,11 @@ bool CRenameDlg::CheckName() {
     const auto first = text.find_first_not_of(L' ');
     text = first == std::wstring::npos ? std::wstring() : text.substr(first, text.find_last_not_of(L' ') - first + 1);
     if (groupMode_ && text.empty()) {
-        plat::messageBox(0, L"重命名不能为空, 请重新输入!", L"提示", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"提示", L"重命名不能为空, 请重新输入!", plat::MB_OK);
         return false;
     }
     if (text.find_first_of(L"&$|") != std::wstring::npos) {
-        plat::messageBox(0, L"组名中不能包含如下字符:\n &, $, |", L"错误", plat::MB_OK);
+        ShowGeneralMessageBox(nullptr, L"错误", L"组名中不能包含如下字符:\n &, $, |", plat::MB_OK);
         return false;
     }
     name_ = text;

@@ -152,6 +152,7 @@ int messageBox(Handle owner, const std::wstring& text, const std::wstring& capti
 }
 
 void setMessageBoxAnswerer(std::function<int(const MessageBoxInfo&)> a) { boxAnswerer() = std::move(a); }
+const std::function<int(const MessageBoxInfo&)>& messageBoxAnswerer() { return boxAnswerer(); }
 
 // ---- Choosers ----------------------------------------------------------------------------
 

@@ -57,6 +57,9 @@ struct MessageBoxInfo {
 // "重试") and returns IDOK, IDCANCEL, IDYES, IDNO or IDRETRY.
 int messageBox(Handle owner, const std::wstring& text, const std::wstring& caption, std::uint32_t type = MB_OK);
 void setMessageBoxAnswerer(std::function<int(const MessageBoxInfo&)> answerer);
+// The answerer set now (empty when none): for skinned boxes of our own,
+// which are answered the same way.
+const std::function<int(const MessageBoxInfo&)>& messageBoxAnswerer();
 
 // ---- File and colour choosers -------------------------------------------------------
 struct FileFilter {

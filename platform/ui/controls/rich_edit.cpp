@@ -1,6 +1,8 @@
 #include "rich_edit.h"
 
 #include <QImageReader>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QMovie>
@@ -120,6 +122,33 @@ protected:
             if (handler(dropDataOf(source))) return;
         }
         QTextBrowser::insertFromMimeData(source);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        QTextBrowser::dragEnterEvent(e);
+        askWatcher(DragPhase::Enter, e);
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        QTextBrowser::dragMoveEvent(e);
+        askWatcher(DragPhase::Over, e);
+    }
+    void dragLeaveEvent(QDragLeaveEvent* e) override {
+        QTextBrowser::dragLeaveEvent(e);
+        RichEdit* owner = detail::liveOwner<RichEdit>(this);
+        if (owner && owner->dragWatcher_) {
+            const auto watcher = owner->dragWatcher_;
+            watcher(DragPhase::Leave, DropData{}, Point{});
+        }
+    }
+
+private:
+    // The watcher's answer decides whether the drop is taken here.
+    void askWatcher(DragPhase phase, QDragMoveEvent* e) {
+        RichEdit* owner = detail::liveOwner<RichEdit>(this);
+        if (!owner || !owner->dragWatcher_) return;
+        const auto watcher = owner->dragWatcher_;  // the watcher may replace itself
+        const QPoint at = viewport()->mapTo(this, e->position().toPoint());
+        if (watcher(phase, dropDataOf(e->mimeData()), Point{at.x(), at.y()})) e->acceptProposedAction();
+        else e->ignore();
     }
 };
 
@@ -532,10 +561,9 @@ ParaFormat RichEdit::paragraphFormatAt(int position) const {
 
 void RichEdit::setDropHandler(std::function<bool(const DropData&)> handler) { dropHandler_ = std::move(handler); }
 
-void RichEdit::playDrop(const DropData& data) {
-    auto* b = static_cast<RichEditWidget*>(browser(nativeWidget()));
-    if (!b) return;
-    QMimeData mime;
+namespace {
+
+void fillDropMime(QMimeData& mime, const DropData& data) {
     QList<QUrl> urls;
     for (const auto& f : data.files) urls.append(QUrl::fromLocalFile(QString::fromStdString(f.string())));
     if (!urls.isEmpty()) mime.setUrls(urls);
@@ -545,7 +573,42 @@ void RichEdit::playDrop(const DropData& data) {
         dot.fill(Qt::white);
         mime.setImageData(dot);
     }
+}
+
+}  // namespace
+
+void RichEdit::playDrop(const DropData& data) {
+    auto* b = static_cast<RichEditWidget*>(browser(nativeWidget()));
+    if (!b) return;
+    QMimeData mime;
+    fillDropMime(mime, data);
     b->insertFrom(&mime);
+}
+
+void RichEdit::setDragWatcher(std::function<bool(DragPhase, const DropData&, Point)> watcher) {
+    dragWatcher_ = std::move(watcher);
+}
+
+bool RichEdit::playDrag(DragPhase phase, const DropData& data, Point p) {
+    auto* b = static_cast<RichEditWidget*>(browser(nativeWidget()));
+    if (!b) return false;
+    QWidget* view = b->viewport();
+    if (phase == DragPhase::Leave) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(view, &leave);
+        return false;
+    }
+    QMimeData mime;
+    fillDropMime(mime, data);
+    const QPointF at = view->mapFrom(b, QPoint(p.x, p.y));
+    if (phase == DragPhase::Enter) {
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+        return enter.isAccepted();
+    }
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    return move.isAccepted();
 }
 
 }  // namespace plat

@@ -63,6 +63,9 @@ struct DropData {
     bool hasImage = false;
 };
 
+// The phases of a drag over the edit.
+enum class DragPhase { Enter, Over, Leave };
+
 class RichEdit : public Control {
 public:
     ~RichEdit() override;
@@ -142,6 +145,16 @@ public:
     void setDropHandler(std::function<bool(const DropData&)> handler);
     // Plays a drop at the caret as the user does.
     void playDrop(const DropData& data);
+    // Told as a drag enters, moves over and leaves the edit (client
+    // coordinates; none for Leave). For Enter and Over the answer says
+    // whether the edit takes the drop there; Leave's answer is not used.
+    // A drag refused at Enter gets no Leave (the window system tells only
+    // a window that took the drag).
+    // Without a watcher the edit takes what it can insert.
+    void setDragWatcher(std::function<bool(DragPhase, const DropData&, Point)> watcher);
+    // Plays a drag as the user's mouse does; for Enter and Over, whether
+    // the edit would take the drop.
+    bool playDrag(DragPhase phase, const DropData& data, Point p = {});
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
@@ -150,6 +163,7 @@ protected:
 private:
     int limit_ = 0;
     std::function<bool(const DropData&)> dropHandler_;
+    std::function<bool(DragPhase, const DropData&, Point)> dragWatcher_;
     friend class RichEditWidget;
 };
 

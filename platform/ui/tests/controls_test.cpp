@@ -27,6 +27,7 @@
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/tab_strip.h"
 #include "ui/controls/tree_view.h"
+#include "ui/scroll_bars.h"
 
 namespace plat {
 namespace {
@@ -471,6 +472,55 @@ TEST_F(ControlsTest, AnimatedObjectsShowTheirNextFrame) {
     }
     rich.clear();
     std::filesystem::remove(gif);
+}
+
+TEST_F(ControlsTest, ReplacedScrollBarsReportAndScrollTheContent) {
+    TreeView tree;
+    ASSERT_TRUE(tree.create(host, 502, Rect::fromSize(10, 10, 200, 120)));
+    int reported = 0;
+    replaceScrollBars(tree, [&](ScrollBarKind bar) { reported += bar == ScrollBarKind::Vertical; });
+    for (int i = 0; i < 60; ++i) tree.insertItem(L"条目 " + std::to_wstring(i));
+    ASSERT_TRUE(test::pumpUntil([&] { return scrollBarState(tree, ScrollBarKind::Vertical).needed; }));
+    EXPECT_TRUE(test::pumpUntil([&] { return reported > 0; }));
+    ScrollBarState v = scrollBarState(tree, ScrollBarKind::Vertical);
+    EXPECT_EQ(v.pos, 0);
+    EXPECT_GT(v.page, 0);
+    EXPECT_GT(v.max + 1, v.page) << "max includes the page and exceeds it when the content does not fit";
+    EXPECT_FALSE(scrollBarState(tree, ScrollBarKind::Horizontal).needed);
+
+    // Codes of the bar: a line, a page, a thumb position, top and bottom.
+    const struct {
+        int code, track, expected;
+    } steps[] = {{1, 0, 1}, {3, 0, 1 + v.page}, {0, 0, v.page}, {5, 7, 7}, {7, 0, v.max - v.page + 1}, {6, 0, 0}};
+    for (const auto& s : steps) {
+        const int before = reported;
+        scrollControl(tree, ScrollBarKind::Vertical, s.code, s.track);
+        EXPECT_EQ(scrollBarState(tree, ScrollBarKind::Vertical).pos, s.expected) << "code " << s.code;
+        EXPECT_TRUE(test::pumpUntil([&] { return reported > before; })) << "code " << s.code;
+    }
+    replaceScrollBars(tree, nullptr);
+    const int before = reported;
+    scrollControl(tree, ScrollBarKind::Vertical, 1);
+    test::pumpPending();
+    EXPECT_EQ(reported, before) << "no calls once the bars are given back";
+}
+
+TEST_F(ControlsTest, DragWatcherDecidesWhereARichEditTakesADrop) {
+    RichEdit edit;
+    ASSERT_TRUE(edit.create(host, 503, Rect::fromSize(10, 10, 200, 100)));
+    DropData text;
+    text.text = L"abc";
+    EXPECT_TRUE(edit.playDrag(DragPhase::Enter, text, {5, 5})) << "without a watcher: text is taken";
+    std::vector<std::wstring> seen;
+    edit.setDragWatcher([&](DragPhase phase, const DropData& d, Point p) {
+        seen.push_back(std::to_wstring(static_cast<int>(phase)) + L":" + d.text + L"@" + std::to_wstring(p.x) + L"," +
+                       std::to_wstring(p.y));
+        return p.x < 50;
+    });
+    EXPECT_TRUE(edit.playDrag(DragPhase::Enter, text, {20, 30}));
+    EXPECT_FALSE(edit.playDrag(DragPhase::Over, text, {80, 30}));
+    edit.playDrag(DragPhase::Leave, text);
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"0:abc@20,30", L"1:abc@80,30", L"2:@0,0"}));
 }
 
 }  // namespace

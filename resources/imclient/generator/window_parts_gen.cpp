@@ -37,7 +37,7 @@ struct Entry {
 std::vector<Entry> g_entries;
 fs::path g_out;
 
-constexpr Color kLine = plat::rgb(196, 212, 240);  // icon strokes
+constexpr Color kLine = plat::rgb(196, 212, 240);   // icon strokes
 constexpr Color kAccent = plat::rgb(255, 184, 64);  // the warm mark
 constexpr Color kRise = plat::rgb(232, 64, 64);
 constexpr Color kFall = plat::rgb(48, 196, 96);
@@ -54,10 +54,18 @@ void save(const std::string& id, const Image& img) {
     g_entries.push_back({id, "Window/" + id + ".png"});
 }
 
-void pen(Canvas& c, Color colour, float width) { c.setPen(plat::Pen{plat::PenStyle::Solid, width, colour}); }
-void noPen(Canvas& c) { c.setPen(plat::Pen{plat::PenStyle::Null}); }
-void brush(Canvas& c, Color colour) { c.setBrush(plat::Brush{plat::BrushStyle::Solid, colour}); }
-void noBrush(Canvas& c) { c.setBrush(plat::Brush{plat::BrushStyle::Null}); }
+void pen(Canvas& c, Color colour, float width) {
+    c.setPen(plat::Pen{plat::PenStyle::Solid, width, colour});
+}
+void noPen(Canvas& c) {
+    c.setPen(plat::Pen{plat::PenStyle::Null});
+}
+void brush(Canvas& c, Color colour) {
+    c.setBrush(plat::Brush{plat::BrushStyle::Solid, colour});
+}
+void noBrush(Canvas& c) {
+    c.setBrush(plat::Brush{plat::BrushStyle::Null});
+}
 
 // An icon drawn on a 72-pixel square (4 x 18) and reduced to `size`.
 template <class Draw>
@@ -84,15 +92,18 @@ Image captionColumn(int width) {
     Image img = blank(width, kCaption);
     for (int y = 0; y < kCaption; ++y) {
         const double t = y / double(kCaption - 1);
-        const Color c = y == 0 ? kOuter
+        const Color c = y == 0   ? kOuter
                         : y == 1 ? plat::rgb(120, 150, 200)
                                  : plat::rgb(int(84 - 50 * t), int(112 - 56 * t), int(162 - 64 * t));
-        for (int x = 0; x < width; ++x) img.setPixel(x, y, plat::argb(255, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, y, plat::argb(255, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
     }
     return img;
 }
 
-plat::Argb opaque(Color c) { return plat::argb(255, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+plat::Argb opaque(Color c) {
+    return plat::argb(255, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 void mainWindowFrame() {
     save("MainWindowT", captionColumn(1));
@@ -115,7 +126,8 @@ void mainWindowFrame() {
         save(left ? "MainWindowBL" : "MainWindowBR", bottom);
     }
     Image b = blank(1, kBorder);
-    for (int y = 0; y < kBorder; ++y) b.setPixel(0, y, opaque(y == kBorder - 1 ? kOuter : y == kBorder - 2 ? kEdge : kBody));
+    for (int y = 0; y < kBorder; ++y)
+        b.setPixel(0, y, opaque(y == kBorder - 1 ? kOuter : y == kBorder - 2 ? kEdge : kBody));
     save("MainWindowB", b);
     Image c = blank(1, 1);
     c.setPixel(0, 0, opaque(kBody));
@@ -148,7 +160,8 @@ void topPanelFrame() {
     Image strip = blank(1, 25);
     for (int y = 0; y < 25; ++y) {
         const double t = y / 24.0;
-        strip.setPixel(0, y, opaque(y == 24 ? kEdge : plat::rgb(int(34 - 10 * t), int(58 - 14 * t), int(96 - 22 * t))));
+        strip.setPixel(
+            0, y, opaque(y == 24 ? kEdge : plat::rgb(int(34 - 10 * t), int(58 - 14 * t), int(96 - 22 * t))));
     }
     save("AttentionBK", strip);
 }
@@ -169,17 +182,25 @@ void highlight(const std::string& id, int w, int h, Color top, Color bottom, Col
 }
 
 void buttons() {
-    highlight("ToobarButtonHover", 56, 22, plat::rgb(52, 80, 128), plat::rgb(30, 50, 88), plat::rgb(86, 118, 170));
-    highlight("ToobarButtonDown", 56, 22, plat::rgb(20, 34, 62), plat::rgb(36, 58, 98), plat::rgb(70, 98, 148));
-    highlight("MenubarButtonHover", 63, 22, plat::rgb(52, 80, 128), plat::rgb(30, 50, 88), plat::rgb(86, 118, 170));
-    highlight("MenubarButtonDown", 63, 22, plat::rgb(20, 34, 62), plat::rgb(36, 58, 98), plat::rgb(70, 98, 148));
+    highlight("ToobarButtonHover", 56, 22, plat::rgb(52, 80, 128), plat::rgb(30, 50, 88),
+              plat::rgb(86, 118, 170));
+    highlight("ToobarButtonDown", 56, 22, plat::rgb(20, 34, 62), plat::rgb(36, 58, 98),
+              plat::rgb(70, 98, 148));
+    highlight("MenubarButtonHover", 63, 22, plat::rgb(52, 80, 128), plat::rgb(30, 50, 88),
+              plat::rgb(86, 118, 170));
+    highlight("MenubarButtonDown", 63, 22, plat::rgb(20, 34, 62), plat::rgb(36, 58, 98),
+              plat::rgb(70, 98, 148));
     highlight("FontBarHover", 22, 22, plat::rgb(52, 80, 128), plat::rgb(30, 50, 88), plat::rgb(86, 118, 170));
     highlight("FontBarDown", 22, 22, plat::rgb(20, 34, 62), plat::rgb(36, 58, 98), plat::rgb(70, 98, 148));
-    highlight("ChangeHeadNormal", 70, 22, plat::rgb(58, 88, 140), plat::rgb(34, 56, 98), plat::rgb(96, 128, 180));
-    highlight("ChangeHeadDown", 70, 22, plat::rgb(24, 40, 72), plat::rgb(40, 64, 108), plat::rgb(80, 110, 160));
+    highlight("ChangeHeadNormal", 70, 22, plat::rgb(58, 88, 140), plat::rgb(34, 56, 98),
+              plat::rgb(96, 128, 180));
+    highlight("ChangeHeadDown", 70, 22, plat::rgb(24, 40, 72), plat::rgb(40, 64, 108),
+              plat::rgb(80, 110, 160));
     // The follow page: the "更多..." button and the pressed sub-tab.
-    highlight("AttentionMoreHover", 50, 20, plat::rgb(52, 80, 128), plat::rgb(30, 50, 88), plat::rgb(86, 118, 170));
-    highlight("AttentionMoreDown", 50, 20, plat::rgb(20, 34, 62), plat::rgb(36, 58, 98), plat::rgb(70, 98, 148));
+    highlight("AttentionMoreHover", 50, 20, plat::rgb(52, 80, 128), plat::rgb(30, 50, 88),
+              plat::rgb(86, 118, 170));
+    highlight("AttentionMoreDown", 50, 20, plat::rgb(20, 34, 62), plat::rgb(36, 58, 98),
+              plat::rgb(70, 98, 148));
     highlight("Attention", 67, 21, plat::rgb(58, 88, 140), plat::rgb(36, 60, 102), plat::rgb(96, 128, 180));
     // The status button: a small drop-down mark, lit when hovered.
     for (bool hover : {false, true}) {
@@ -364,39 +385,122 @@ void icons() {
         c.line(26, 46, 46, 26);
     });
     // Presence: a dot with a mark, 11 pixels.
-    icon("IconStatusOnline", [](Canvas& c, int big) {
-        pen(c, plat::rgb(20, 90, 40), 3);
-        brush(c, kFall);
-        c.ellipse(Rect{2, 2, big - 2, big - 2});
-    }, 11);
-    icon("IconStatusAway", [](Canvas& c, int big) {
-        pen(c, plat::rgb(130, 90, 10), 3);
-        brush(c, kAccent);
-        c.ellipse(Rect{2, 2, big - 2, big - 2});
-        pen(c, plat::rgb(70, 40, 0), 4);
-        c.line(big / 2, big / 2, big / 2, 10);
-        c.line(big / 2, big / 2, big - 12, big / 2);
-    }, 11);
-    icon("IconStatusBusy", [](Canvas& c, int big) {
-        pen(c, plat::rgb(120, 20, 20), 3);
-        brush(c, kRise);
-        c.ellipse(Rect{2, 2, big - 2, big - 2});
-        pen(c, plat::rgb(255, 255, 255), 6);
-        c.line(12, big / 2, big - 12, big / 2);
-    }, 11);
+    icon(
+        "IconStatusOnline",
+        [](Canvas& c, int big) {
+            pen(c, plat::rgb(20, 90, 40), 3);
+            brush(c, kFall);
+            c.ellipse(Rect{2, 2, big - 2, big - 2});
+        },
+        11);
+    icon(
+        "IconStatusAway",
+        [](Canvas& c, int big) {
+            pen(c, plat::rgb(130, 90, 10), 3);
+            brush(c, kAccent);
+            c.ellipse(Rect{2, 2, big - 2, big - 2});
+            pen(c, plat::rgb(70, 40, 0), 4);
+            c.line(big / 2, big / 2, big / 2, 10);
+            c.line(big / 2, big / 2, big - 12, big / 2);
+        },
+        11);
+    icon(
+        "IconStatusBusy",
+        [](Canvas& c, int big) {
+            pen(c, plat::rgb(120, 20, 20), 3);
+            brush(c, kRise);
+            c.ellipse(Rect{2, 2, big - 2, big - 2});
+            pen(c, plat::rgb(255, 255, 255), 6);
+            c.line(12, big / 2, big - 12, big / 2);
+        },
+        11);
     // The find-contact window's picture: a person under a magnifier.
-    icon("FindContact", [](Canvas& c, int big) {
-        pen(c, plat::rgb(46, 74, 120), 8);
-        brush(c, plat::rgb(20, 32, 56));
-        c.roundRect(Rect{8, 8, big - 8, big - 8}, 60, 60);
-        person(c, 200, 110, 5, plat::rgb(120, 146, 190));
-        pen(c, kLine, 22);
-        brush(c, plat::rgb(40, 70, 120));
-        noBrush(c);
-        c.ellipse(Rect{60, 60, 250, 250});
-        pen(c, kAccent, 34);
-        c.line(236, 236, 330, 330);
-    }, 100);
+    icon(
+        "FindContact",
+        [](Canvas& c, int big) {
+            pen(c, plat::rgb(46, 74, 120), 8);
+            brush(c, plat::rgb(20, 32, 56));
+            c.roundRect(Rect{8, 8, big - 8, big - 8}, 60, 60);
+            person(c, 200, 110, 5, plat::rgb(120, 146, 190));
+            pen(c, kLine, 22);
+            brush(c, plat::rgb(40, 70, 120));
+            noBrush(c);
+            c.ellipse(Rect{60, 60, 250, 250});
+            pen(c, kAccent, 34);
+            c.line(236, 236, 330, 330);
+        },
+        100);
+}
+
+// ---- Scroll bars and splitters of the chat windows and trees.
+
+// The skinned scroll bar's picture: 12 columns by 5 state rows of square
+// cells (normal, hot, hover, pressed, disabled); columns 0-3 the vertical
+// bar's arrows, thumb and track, 4-7 the horizontal bar's, and the grip
+// of a horizontal thumb 4 pixels into column 10.
+void scrollBarSkin() {
+    constexpr int kCell = 14;
+    Image img = blank(12 * kCell, 5 * kCell);
+    const Color track[5] = {plat::rgb(22, 30, 46), plat::rgb(26, 36, 54), plat::rgb(26, 36, 54),
+                            plat::rgb(30, 42, 62), plat::rgb(30, 32, 36)};
+    const Color thumb[5] = {plat::rgb(66, 84, 116), plat::rgb(84, 106, 146), plat::rgb(104, 132, 180),
+                            plat::rgb(132, 164, 214), plat::rgb(56, 60, 68)};
+    const Color mark[5] = {plat::rgb(150, 170, 206), plat::rgb(176, 196, 232), plat::rgb(206, 222, 248),
+                           plat::rgb(255, 255, 255), plat::rgb(90, 94, 102)};
+    {
+        Canvas c(img);
+        c.setAntialias(true);
+        for (int row = 0; row < 5; ++row) {
+            const int y = row * kCell;
+            for (int axis = 0; axis < 2; ++axis) {
+                const bool vertical = axis == 0;
+                const int base = axis * 4 * kCell;
+                // Arrows: a rounded face with a triangle pointing out of the bar.
+                for (int which = 0; which < 2; ++which) {
+                    const Rect cell = Rect::fromSize(base + which * kCell, y, kCell, kCell);
+                    c.fillRect(cell, track[row]);
+                    brush(c, row >= 2 && row <= 3 ? thumb[row] : track[row]);
+                    noPen(c);
+                    c.roundRect(cell.inflate(-1, -1), 4, 4);
+                    brush(c, mark[row]);
+                    const int cx = cell.left + kCell / 2, cy = y + kCell / 2;
+                    if (vertical)
+                        c.polygon(which == 0
+                                      ? std::vector<Point>{{cx - 4, cy + 2}, {cx + 4, cy + 2}, {cx, cy - 3}}
+                                      : std::vector<Point>{{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 3}});
+                    else
+                        c.polygon(which == 0
+                                      ? std::vector<Point>{{cx + 2, cy - 4}, {cx + 2, cy + 4}, {cx - 3, cy}}
+                                      : std::vector<Point>{{cx - 2, cy - 4}, {cx - 2, cy + 4}, {cx + 3, cy}});
+                }
+                // Thumb: a rounded bar inset across the axis.
+                const Rect thumbCell = Rect::fromSize(base + 2 * kCell, y, kCell, kCell);
+                c.fillRect(thumbCell, track[row]);
+                brush(c, thumb[row]);
+                noPen(c);
+                c.roundRect(
+                    vertical ? Rect{thumbCell.left + 3, thumbCell.top, thumbCell.right - 3, thumbCell.bottom}
+                             : Rect{thumbCell.left, thumbCell.top + 3, thumbCell.right, thumbCell.bottom - 3},
+                    6, 6);
+                // Track: the flat groove.
+                c.fillRect(Rect::fromSize(base + 3 * kCell, y, kCell, kCell), track[row]);
+            }
+            // The grip of a horizontal thumb: three short ridges on the thumb colour.
+            const Rect grip = Rect::fromSize(10 * kCell + 4, y, 7, kCell);
+            c.fillRect(grip, track[row]);
+            c.fillRect(Rect{grip.left, y + 3, grip.right, y + kCell - 3}, thumb[row]);
+            for (int x = grip.left + 1; x < grip.right; x += 2)
+                c.fillRect(Rect{x, y + 5, x + 1, y + kCell - 5}, mark[row]);
+        }
+    }
+    save("ScrollBar", img);
+}
+
+// The splitter bar between two panes: a flat band in the frame's colour.
+void splitter() {
+    Image img = blank(5, 5);
+    img.fill(plat::rgb(40, 60, 96));
+    save("Split", img);
 }
 
 }  // namespace
@@ -408,6 +512,8 @@ int main(int argc, char** argv) {
     topPanelFrame();
     buttons();
     icons();
+    scrollBarSkin();
+    splitter();
     std::ofstream out(g_out / "window_images.xml", std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<images>\n";
     for (const Entry& e : g_entries) out << "  <Image id=\"" << e.id << "\" file=\"" << e.file << "\"/>\n";
