@@ -32,6 +32,9 @@ MainTabCtrlEvnetHandler::MainTabCtrlEvnetHandler(std::unique_ptr<maintab::TabStr
 
 MainTabCtrlEvnetHandler::~MainTabCtrlEvnetHandler() {
     *alive_ = false;
+    // The strip frees its history's requests through this handler while it
+    // goes: it goes first, while the handler is whole.
+    strip_.reset();
     if (noticeDisconnect_) noticeDisconnect_();
     noticeDisconnect_ = nullptr;
     ReapTradePrograms();

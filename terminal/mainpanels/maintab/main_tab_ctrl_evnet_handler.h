@@ -90,6 +90,8 @@ public:
     void ReplayRequest(int category, int item, int subItem, int uncategorised, TabRequest* request);
     void FreeRequest(int category, int item, int subItem, int uncategorised, TabRequest* request);
     void OnCloudGroupItem(int subItem, const std::wstring& text);
+    // The trade menu's spot trading: its tab afresh, then the view's trade pane.
+    void OnSpotTradePage();
 
     // ---- For the Lua methods ------------------------------------------------------
     // Own-data flag, then the strip's SetCurrent.

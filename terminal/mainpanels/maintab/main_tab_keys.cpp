@@ -22,6 +22,8 @@ constexpr std::uint32_t kMaintabSuggestMessage = 32847;
 constexpr std::uint32_t kMaintabRelaySingle = 45453;
 constexpr std::uint32_t kMaintabChangeIndexName = 45302;
 constexpr int kMaintabToolBoxCommand = 307;
+constexpr std::uint32_t kMaintabShowTradePanel = 45437;
+constexpr int kMaintabSpotCategory = 12;
 
 // Keyboard-spirit codes that switch to a quote list: both codes of a row
 // ask the script for category type 4 and the page number.
@@ -165,6 +167,13 @@ void MainTabCtrlEvnetHandler::OnTradeChannel(int id, const std::wstring& name) {
     if (services_.saveSelectedChannel) services_.saveSelectedChannel(brokerageFile_, wstring2string(name));
     strip_->SelectTradeChannel(id);
     LaunchTradeClient();
+}
+
+void MainTabCtrlEvnetHandler::OnSpotTradePage() {
+    SetTabData(kMaintabSpotCategory, 0, kNone, -1, -1);
+    ownData_ = false;
+    strip_->SetCurrent(kMaintabSpotCategory, 0, -1, true);
+    PostToMainView(kMaintabShowTradePanel, 0, 0);
 }
 
 void MainTabCtrlEvnetHandler::ReapTradePrograms() {

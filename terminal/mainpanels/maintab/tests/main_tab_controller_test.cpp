@@ -22,6 +22,7 @@
 #include "maintab_strip_double.h"
 #include "qvcontent.h"
 #include "qvutility.h"
+#include "specifically_edition.h"
 #include "terminal/helpers/page_utils.h"
 #include "terminal/helpers/tab_data_cache.h"
 #include "terminal/lua/lua_scripts.h"
@@ -488,6 +489,35 @@ TEST_F(MaintabControllerTest, TradeChannelsListAndStartTheirProgram) {
     programs_.clear();
     EXPECT_EQ(controller_->LaunchTradeClient(), -1);
     fs::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped edition table names an existing tab script and logo for each
+// edition, and each script builds its strip.
+TEST_F(MaintabControllerTest, ShippedEditionsNameTheirScriptsAndLogos) {
+    const fs::path sys = fs::path(CQvPathMgr::Instance().GetSysDataPath());
+    fs::create_directories(sys);
+    fs::copy_file(fs::path(testkit::testFolders().testBin) / "sys" / "product.xml", sys / "product.xml",
+                  fs::copy_options::overwrite_existing);
+    SpecificallyEdition& table = SpecificallyEdition::GetInstance();
+    table.Reset();
+    ASSERT_EQ(table.Load("product.xml"), 2);
+    EXPECT_EQ(string2wstring(table.GetCurrent()), L"标准版");
+    for (int i = 0; i < table.GetCount(); ++i) {
+        table.SetCommandId(i, 32855 + i);
+        ASSERT_TRUE(table.SelectByCommandId(32855 + i));
+        EXPECT_TRUE(fs::exists(scripts_ / table.GetTab())) << table.GetTab();
+        EXPECT_TRUE(fs::exists(fs::path(testkit::testFolders().testBin) / "pixmaps" / "maintab" / table.GetLogo()))
+            << table.GetLogo();
+        load(table.GetTab(), table.GetProductId(table.GetCurrent()));
+        EXPECT_GE(strip_->categories.size(), 8u);
+        EXPECT_EQ(controller_->CustomCategory(), 6);
+    }
+    table.Reset();
+    fs::remove(sys / "product.xml");
 }
 
 }  // namespace
