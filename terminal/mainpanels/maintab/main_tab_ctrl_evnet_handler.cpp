@@ -8,7 +8,6 @@
 #include "page_name.h"
 #include "qvcontent.h"
 #include "qvutility.h"
-#include "system/system.h"
 #include "terminal/helpers/tab_data_cache.h"
 #include "terminal/helpers/page_utils.h"
 #include "terminal/lua/lua_scripts.h"
@@ -37,7 +36,6 @@ MainTabCtrlEvnetHandler::~MainTabCtrlEvnetHandler() {
     strip_.reset();
     if (noticeDisconnect_) noticeDisconnect_();
     noticeDisconnect_ = nullptr;
-    ReapTradePrograms();
 }
 
 // ---- Script calls ------------------------------------------------------------------
@@ -158,11 +156,12 @@ void MainTabCtrlEvnetHandler::SetCurrentFromScript(int category, int item, int s
 
 // ---- History requests ---------------------------------------------------------------
 
-TabRequest* MainTabCtrlEvnetHandler::TakePendingRequest(int, int, int, int) { return pending_.release(); }
+void* MainTabCtrlEvnetHandler::TakePendingRequest(int, int, int, int) { return pending_.release(); }
 
-void MainTabCtrlEvnetHandler::FreeRequest(int, int, int, int, TabRequest* request) { delete request; }
+void MainTabCtrlEvnetHandler::FreeRequest(int, int, int, int, void* record) { delete static_cast<TabRequest*>(record); }
 
-void MainTabCtrlEvnetHandler::ReplayRequest(int a, int b, int c, int, TabRequest* request) {
+void MainTabCtrlEvnetHandler::ReplayRequest(int a, int b, int c, int, void* record) {
+    const auto* request = static_cast<const TabRequest*>(record);
     if (request == nullptr) return;
     if (request->kind == 1) {
         OpenToolBoxItem(request->label, request->caption, request->address);

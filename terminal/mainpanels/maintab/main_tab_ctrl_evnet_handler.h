@@ -19,13 +19,11 @@
 
 #include "main_tab_services.h"
 #include "tab_strip_ops.h"
+#include "tabstrip/main_tab_ctrl_event_handler.h"
 
 namespace plat {
 class Window;
-namespace sys {
-class Process;
 }
-}  // namespace plat
 
 // One page opening, kept until the history takes it.
 struct TabRequest {
@@ -35,14 +33,14 @@ struct TabRequest {
     std::wstring label, caption, address;  // tool-box pages
 };
 
-class MainTabCtrlEvnetHandler {
+class MainTabCtrlEvnetHandler : public ui::CTalvorMainTabCtrlEventHandler {
 public:
     static constexpr int kNone = 65535;
     static constexpr std::uint32_t kPlateBase = 0xFFFC0000u;
     static constexpr int kCloudGroupItem = 3004;
 
     MainTabCtrlEvnetHandler(std::unique_ptr<maintab::TabStripOps> strip, maintab::MainTabServices services);
-    ~MainTabCtrlEvnetHandler();
+    ~MainTabCtrlEvnetHandler() override;
     MainTabCtrlEvnetHandler(const MainTabCtrlEvnetHandler&) = delete;
     MainTabCtrlEvnetHandler& operator=(const MainTabCtrlEvnetHandler&) = delete;
 
@@ -73,25 +71,26 @@ public:
     void SelectSelfBlock(int block);
 
     // ---- Events of the strip ------------------------------------------------------
-    void OnClose();
-    void OnMaximize();
-    void OnMinimize();
-    void OnLogo() {}
-    void OnHelp();
-    void OnTradeSetup();
-    void OnTradeOptions();
-    void OnTradeHelp();
-    void OnTradeChannel(int id, const std::wstring& name);
-    void OnSuggest();
-    int OnSelect(int category, int item, int subItem);
-    void OnToolButton(int category, int button, int x, int y);
-    int OnMenuOpening() { return 1; }
-    TabRequest* TakePendingRequest(int category, int item, int subItem, int uncategorised);
-    void ReplayRequest(int category, int item, int subItem, int uncategorised, TabRequest* request);
-    void FreeRequest(int category, int item, int subItem, int uncategorised, TabRequest* request);
-    void OnCloudGroupItem(int subItem, const std::wstring& text);
+    void OnClose() override;
+    void OnMaximize() override;
+    void OnMinimize() override;
+    void OnLogo() override {}
+    void OnHelp() override;
+    void OnTradeSetup() override;
+    void OnTradeOptions() override;
+    void OnTradeHelp() override;
+    void OnTradeChannel(int id, const std::wstring& name) override;
+    void OnSuggest() override;
+    int OnSelect(int category, int item, int subItem) override;
+    void OnToolButton(int category, int button, int x, int y) override;
+    int OnMenuOpening() override { return 1; }
+    // The records are TabRequest objects.
+    void* TakePendingRequest(int category, int item, int subItem, int uncategorised) override;
+    void ReplayRequest(int category, int item, int subItem, int uncategorised, void* request) override;
+    void FreeRequest(int category, int item, int subItem, int uncategorised, void* request) override;
     // The trade menu's spot trading: its tab afresh, then the view's trade pane.
-    void OnSpotTradePage();
+    void OnSpotTradePage() override;
+    void OnCloudGroupItem(int subItem, const std::wstring& text) override;
 
     // ---- For the Lua methods ------------------------------------------------------
     // Own-data flag, then the strip's SetCurrent.
@@ -126,7 +125,6 @@ private:
     void PostToMainWindow(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
     void PostToMainView(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
     void OnViewButton(int category, int button, int& mode);
-    void ReapTradePrograms();
 
     std::unique_ptr<maintab::TabStripOps> strip_;
     maintab::MainTabServices services_;
@@ -145,5 +143,4 @@ private:
     std::unique_ptr<TabRequest> pending_;
     std::function<void()> noticeDisconnect_;
     std::shared_ptr<bool> alive_;
-    std::vector<plat::sys::Process> tradePrograms_;
 };

@@ -9,8 +9,6 @@
 #include "qvcontent.h"
 #include "qvnodepanel.h"
 #include "qvutility.h"
-#include "system/system.h"
-#include "ui/dialogs.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
@@ -156,11 +154,11 @@ void MainTabCtrlEvnetHandler::ReloadTradeChannels() {
 }
 
 void MainTabCtrlEvnetHandler::OnTradeSetup() {
-    if (services_.runChannelWizard && services_.runChannelWizard(brokerageFile_)) ReloadTradeChannels();
+    if (services_.runChannelWizard && services_.runChannelWizard(frame_)) ReloadTradeChannels();
 }
 
 void MainTabCtrlEvnetHandler::OnTradeOptions() {
-    if (services_.runChannelOptions && services_.runChannelOptions(brokerageFile_)) ReloadTradeChannels();
+    if (services_.runChannelOptions && services_.runChannelOptions(frame_)) ReloadTradeChannels();
 }
 
 void MainTabCtrlEvnetHandler::OnTradeChannel(int id, const std::wstring& name) {
@@ -176,29 +174,6 @@ void MainTabCtrlEvnetHandler::OnSpotTradePage() {
     PostToMainView(kMaintabShowTradePanel, 0, 0);
 }
 
-void MainTabCtrlEvnetHandler::ReapTradePrograms() {
-    std::erase_if(tradePrograms_, [](plat::sys::Process& p) { return !p.running(); });
-}
-
 int MainTabCtrlEvnetHandler::LaunchTradeClient() {
-    const maintab::TradeChannelList list =
-        services_.loadChannels ? services_.loadChannels(brokerageFile_) : maintab::TradeChannelList{};
-    const std::string program =
-        services_.channelProgram ? services_.channelProgram(brokerageFile_, list.selected) : std::string();
-    if (program.empty()) return -1;
-    ReapTradePrograms();
-    namespace fs = std::filesystem;
-    const fs::path path = fs::path(program);
-    std::error_code ec;
-    const bool runnable = path.is_absolute() && fs::is_regular_file(path, ec) &&
-                          (fs::status(path, ec).permissions() & fs::perms::owner_exec) != fs::perms::none;
-    plat::sys::Process process;
-    if (!runnable || !process.start({path.string()}, path.parent_path())) {
-        plat::messageBox(0,
-                         string2wstring(list.selected) + L"客户端软件打开失败！\r\n" + L"文件名/路径名错误。",
-                         L"失败", plat::MB_ICONERROR);
-        return -1;
-    }
-    tradePrograms_.push_back(std::move(process));
-    return 0;
+    return services_.launchTradeClient ? services_.launchTradeClient(brokerageFile_) : -1;
 }

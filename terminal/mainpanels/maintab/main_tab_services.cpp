@@ -1,6 +1,9 @@
 #include "main_tab_services.h"
 
+#include "brokers/broker_channels.h"
+#include "brokers/brokerage_list.h"
 #include "feedgate/api/feedgate_api.h"
+#include "ui/dialogs.h"
 #include "text/text.h"
 
 #include <iterator>
@@ -32,6 +35,23 @@ MainTabServices defaultMainTabServices() {
             UpdateUserIndexNoticeRegister([notice](int, int) { notice(); }));
         return [connection] { connection->disconnect(); };
     };
+    s.loadChannels = [](const std::string& file) {
+        CBrokerageList list;
+        list.Load(file);
+        TradeChannelList out;
+        for (int i = 0; i < list.GetCount(); ++i) out.names.push_back(list.GetNameAt(i));
+        out.selected = list.GetSel();
+        return out;
+    };
+    s.saveSelectedChannel = [](const std::string& file, const std::string& name) {
+        CBrokerageList list;
+        list.Load(file);
+        list.SetSel(name);
+        list.Save(file);
+    };
+    s.launchTradeClient = [](const std::string& file) { return brokers::LaunchTradeClient(file); };
+    s.runChannelWizard = [](plat::Window* frame) { return brokers::RunTradeWizard(frame) == brokers::kWizardFinished; };
+    s.runChannelOptions = [](plat::Window* frame) { return brokers::RunTradeOptions(frame) == plat::IDOK; };
     return s;
 }
 

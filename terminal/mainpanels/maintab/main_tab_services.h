@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace plat {
+class Window;
+}
+
 namespace maintab {
 
 struct TabBlock {
@@ -43,12 +47,13 @@ struct MainTabServices {
     std::function<TradeChannelList(const std::string&)> loadChannels;
     // Stores the selected name in the list file.
     std::function<void(const std::string&, const std::string&)> saveSelectedChannel;
-    // The program of a channel; empty when it has none.
-    std::function<std::string(const std::string&, const std::string&)> channelProgram;
-    // The channel wizard and the options dialog, modal: true when they end
-    // with Finish or OK.
-    std::function<bool(const std::string&)> runChannelWizard;
-    std::function<bool(const std::string&)> runChannelOptions;
+    // Starts the selected channel's program: 0 when it started, -1 when
+    // there is none or it cannot run (the user was told).
+    std::function<int(const std::string&)> launchTradeClient;
+    // The channel wizard and the options dialog, modal over the main
+    // window: true when they end with Finish or OK.
+    std::function<bool(plat::Window*)> runChannelWizard;
+    std::function<bool(plat::Window*)> runChannelOptions;
 };
 
 // Over the data service and the channel dialogs.

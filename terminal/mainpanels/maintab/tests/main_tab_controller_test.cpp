@@ -101,9 +101,9 @@ protected:
         };
         s.loadChannels = [this](const std::string&) { return channels_; };
         s.saveSelectedChannel = [this](const std::string&, const std::string& name) { channels_.selected = name; };
-        s.channelProgram = [this](const std::string&, const std::string& name) {
-            const auto it = programs_.find(name);
-            return it == programs_.end() ? std::string() : it->second;
+        s.launchTradeClient = [this](const std::string&) {
+            launched_.push_back(channels_.selected);
+            return 0;
         };
         return s;
     }
@@ -140,7 +140,7 @@ protected:
     std::map<int, int> types_;
     std::function<void()> notice_;
     maintab::TradeChannelList channels_;
-    std::map<std::string, std::string> programs_;
+    std::vector<std::string> launched_;
     std::vector<std::wstring> pages_;
     MaintabStripDouble* strip_ = nullptr;
     std::unique_ptr<MainTabCtrlEvnetHandler> controller_;
@@ -449,7 +449,7 @@ TEST_F(MaintabControllerTest, PagesOutsideThePagesFolderAreNotOpened) {
         EXPECT_EQ(maintab::SafePageName(c.name), c.safe) << std::string(c.name.begin(), c.name.end());
 }
 
-TEST_F(MaintabControllerTest, TradeChannelsListAndStartTheirProgram) {
+TEST_F(MaintabControllerTest, TradeChannelsListAndStartTheSelectedOne) {
     const std::string first = wstring2string(L"甲证券");
     const std::string second = wstring2string(L"乙证券");
     channels_ = {{first, second}, second};
@@ -459,36 +459,11 @@ TEST_F(MaintabControllerTest, TradeChannelsListAndStartTheirProgram) {
     EXPECT_EQ(strip_->selectedChannel, 1);
     EXPECT_EQ(channels_.selected, second);
 
-    // The channel's program starts in its own folder.
-    const fs::path folder = testkit::testFolders().temp / "maintab_broker";
-    fs::create_directories(folder);
-    const fs::path program = folder / "client.sh";
-    std::ofstream(program) << "#!/bin/sh\npwd > started.txt\n";
-    fs::permissions(program, fs::perms::owner_all);
-    programs_[first] = program.string();
+    // Choosing a channel stores it as the selected one and starts it.
     controller_->OnTradeChannel(0, L"甲证券");
     EXPECT_EQ(channels_.selected, first);
     EXPECT_EQ(strip_->selectedChannel, 0);
-    ASSERT_TRUE(testkit::waitFor([&] {
-        std::ifstream in(folder / "started.txt");
-        std::string line;
-        return std::getline(in, line) && fs::path(line) == folder;
-    }));
-
-    // A missing program shows the message and starts nothing.
-    std::vector<std::wstring> boxes;
-    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& info) {
-        boxes.push_back(info.caption + L"|" + info.text);
-        return plat::IDOK;
-    });
-    programs_[second] = (folder / "missing").string();
-    controller_->OnTradeChannel(1, L"乙证券");
-    plat::setMessageBoxAnswerer(nullptr);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], L"失败|乙证券客户端软件打开失败！\r\n文件名/路径名错误。");
-    programs_.clear();
-    EXPECT_EQ(controller_->LaunchTradeClient(), -1);
-    fs::remove_all(folder);
+    EXPECT_EQ(launched_, std::vector<std::string>{first});
 }
 
 }  // namespace

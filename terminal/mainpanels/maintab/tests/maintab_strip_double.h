@@ -113,7 +113,7 @@ public:
         current = -1;
         uncategorised.emplace_back(category, text);
         if (!text.empty() && handler)
-            if (TabRequest* r = handler->TakePendingRequest(category, item, -1, 1)) history.push_back(r);
+            if (void* r = handler->TakePendingRequest(category, item, -1, 1)) history.push_back(static_cast<TabRequest*>(r));
         return 1;
     }
     void SetCurrent(int category, int item, int subItem, bool notify) override {
@@ -134,7 +134,7 @@ public:
         if (c && i) c->currentItem = i->id;
         if (i) i->currentSub = sub;
         if (notify && a != -1 && b != -1)
-            if (TabRequest* r = handler->TakePendingRequest(a, b, sub, 0)) history.push_back(r);
+            if (void* r = handler->TakePendingRequest(a, b, sub, 0)) history.push_back(static_cast<TabRequest*>(r));
     }
     void SetItemCheck(int category, int button, bool checked) override {
         checks[{static_cast<std::uint16_t>(category), button}] = checked;

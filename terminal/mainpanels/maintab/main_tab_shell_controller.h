@@ -1,0 +1,48 @@
+#pragma once
+// The frame's main tab: the controller and its strip window behind the
+// shell's interface. The program makes it through CreateMainTabController.
+//
+// Threads: the main window's thread.
+
+#include <memory>
+
+#include "main_tab_controller.h"
+#include "main_tab_ctrl_evnet_handler.h"
+
+namespace maintab {
+
+class MainTabStrip;
+
+class MainTabShellController : public shell::MainTabController {
+public:
+    explicit MainTabShellController(MainTabServices services);
+    ~MainTabShellController() override;
+
+    bool Create(plat::Window* frame, const shell::MainTabHost& host) override;
+    void MoveBand(const plat::Rect& band) override;
+    void SetActive(bool active) override;
+    void OnFunctionKey(int key, int flag) override;
+    void OnF12() override;
+    void LoadFirstPage() override;
+    void StepBack() override;
+    void ResetMainTab() override;
+    void ChangeStock(int goods, int block, int pageHint, int mode) override;
+    bool ChangeStockID(int goods, int flag, int period) override;
+    void SelectCategory(int category, int item) override;
+    void SelfBlocksChanged() override;
+    void ApplyEdition(const std::string& tab, int product) override;
+    void SetBrokerFile(const std::string& file) override;
+    void LoadLogo(const std::string& logo) override;
+    void ReloadSelfBlockItems(int block) override;
+    void ReloadSelfBlocks(int block) override;
+    void ShowCloudSelection(const std::string& name) override;
+
+    MainTabCtrlEvnetHandler& Controller() { return *controller_; }
+    MainTabStrip& Strip() { return *strip_; }
+
+private:
+    MainTabStrip* strip_ = nullptr;
+    std::unique_ptr<MainTabCtrlEvnetHandler> controller_;
+};
+
+}  // namespace maintab
