@@ -194,27 +194,32 @@ end
 
 -- ---- Function keys -------------------------------------------------------------------
 
-local function chart(goods, block, ctype, id)
-  local cat = commoditytype2categorytype(ctype) == 2 and 4 or 2
-  if goods == -1 or ctype == 0 then goods, block = SH_INDEX, PLATE_INDEX + 0xFFFC0000 end
-  changestock(goods, block, cat == 4 and 2 or 1, id)
+-- A chart tab for the commodity of the active pane; without one, the chart
+-- tab shows what the tab shows now (or its own commodity).
+local function chart(goods, block, ctype, id, cat)
+  if goods == -1 or ctype == 0 then
+    if cat ~= 2 and cat ~= 4 then cat = 2 end
+    MainTabCtrlEvnetHandler:SetCurrent(cat, id, -1, 1, 0)
+    return
+  end
+  changestock(goods, block, commoditytype2categorytype(ctype), id)
 end
 
 -- F1 the stock's profile, F2 the sector lists, F3 and F4 the two indices,
 -- F5 K-line and time-share in turn, F6 the custom stocks, F7 the cloud
 -- indicators, F8 the news, F10 the stock's profile.
-function FKey_F1(cat, id, goods, block, ctype, flag) chart(goods, block, ctype, 3) end
+function FKey_F1(cat, id, goods, block, ctype, flag) chart(goods, block, ctype, 3, cat) end
 function FKey_F2(cat, id, goods, block, ctype, flag) MainTabCtrlEvnetHandler:SetCurrent(3, -1, -1, 1, 0) end
 function FKey_F3(cat, id, goods, block, ctype, flag) changestock(SH_INDEX, PLATE_INDEX + 0xFFFC0000, 1, 1) end
 function FKey_F4(cat, id, goods, block, ctype, flag) changestock(SZ_INDEX, PLATE_INDEX + 0xFFFC0000, 1, 1) end
 function FKey_F5(cat, id, goods, block, ctype, flag)
   if getcategorytype(cat) == 1 or getcategorytype(cat) == 2 then
-    chart(goods, block, ctype, id == 1 and 2 or 1)
+    chart(goods, block, ctype, id == 1 and 2 or 1, cat)
   else
-    chart(goods, block, ctype, 1)
+    chart(goods, block, ctype, 1, cat)
   end
 end
 function FKey_F6(cat, id, goods, block, ctype, flag) MainTabCtrlEvnetHandler:SetCurrent(SELF, -1, -1, 1, 0) end
 function FKey_F7(cat, id, goods, block, ctype, flag) MainTabCtrlEvnetHandler:SetCurrent(CLOUD, -1, -1, 1, 0) end
 function FKey_F8(cat, id, goods, block, ctype, flag) MainTabCtrlEvnetHandler:SetCurrent(5, 1, -1, 1, 0) end
-function FKey_F10(cat, id, goods, block, ctype, flag) chart(goods, block, ctype, 3) end
+function FKey_F10(cat, id, goods, block, ctype, flag) chart(goods, block, ctype, 3, cat) end

@@ -19,7 +19,7 @@
 #include "lua_engine.h"
 #include "maintab/main_tab_ctrl_evnet_handler.h"
 #include "maintab/page_name.h"
-#include "maintab_strip_double.h"
+#include "maintab_test_doubles.h"
 #include "qvcontent.h"
 #include "qvutility.h"
 #include "specifically_edition.h"
@@ -38,11 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using maintab_test::MaintabStripDouble;
 
-constexpr int kMaintabStockA = 1600000;    // a Shanghai share
-constexpr int kMaintabStockB = 2000013;    // a Shenzhen share
-constexpr int kMaintabFuture = 9000001;    // a commodity future
-constexpr int kMaintabShIndex = 1000001;
-constexpr std::uint32_t kMaintabPlate = 0xFFFC0000u;
+using namespace maintab_test;
 
 // The main window also notes its commands (the tool-box toggle).
 class MaintabFrameWindow : public testkit::RecordingMainWindow {
@@ -73,10 +69,6 @@ protected:
         SetShellPageHooks(std::move(hooks));
         ASSERT_TRUE(frame_.open());
 
-        blocks_[L"00"] = {{0xFFFD0001u, L"自选A", 3, 0}, {0xFFFD0002u, L"自选B", 0, 0}};
-        blocks_[L"YJY"] = {{0xFFFE0001u, L"g1", 5, 2}, {0xFFFE0002u, L"g2", 12, 1}, {0xFFFE0003u, L"g3", 7, 3},
-                           {0xFFFE0004u, L"g4", 1, 1}};
-        types_ = {{kMaintabStockA, 1}, {kMaintabStockB, 2}, {kMaintabFuture, 14}, {kMaintabShIndex, 3}};
     }
     void TearDown() override {
         controller_.reset();
@@ -84,35 +76,11 @@ protected:
         fs::remove_all(scripts_);
     }
 
-    maintab::MainTabServices services() {
-        maintab::MainTabServices s;
-        s.commodityType = [this](std::uint32_t id) {
-            const auto it = types_.find(static_cast<int>(id));
-            return it == types_.end() ? 0 : it->second;
-        };
-        s.firstBlockOf = [](std::uint32_t id) -> std::optional<std::uint32_t> {
-            if (static_cast<int>(id) == kMaintabStockA) return kMaintabPlate + 10;
-            return std::nullopt;
-        };
-        s.subBlocks = [this](const std::wstring& group) { return blocks_[group]; };
-        s.connectUserIndexNotice = [this](std::function<void()> notice) -> std::function<void()> {
-            notice_ = std::move(notice);
-            return [this] { notice_ = nullptr; };
-        };
-        s.loadChannels = [this](const std::string&) { return channels_; };
-        s.saveSelectedChannel = [this](const std::string&, const std::string& name) { channels_.selected = name; };
-        s.launchTradeClient = [this](const std::string&) {
-            launched_.push_back(channels_.selected);
-            return 0;
-        };
-        return s;
-    }
-
     // A controller over the shipped script of an edition.
     void load(const std::string& script = "main_tab.lua", int product = 1) {
         auto strip = std::make_unique<MaintabStripDouble>();
         strip_ = strip.get();
-        controller_ = std::make_unique<MainTabCtrlEvnetHandler>(std::move(strip), services());
+        controller_ = std::make_unique<MainTabCtrlEvnetHandler>(std::move(strip), data_.services());
         strip_->handler = controller_.get();
         controller_->SetMainWindow(&frame_);
         controller_->Load(script, product);
@@ -136,11 +104,11 @@ protected:
 
     fs::path scripts_;
     MaintabFrameWindow frame_;
-    std::map<std::wstring, std::vector<maintab::TabBlock>> blocks_;
-    std::map<int, int> types_;
-    std::function<void()> notice_;
-    maintab::TradeChannelList channels_;
-    std::vector<std::string> launched_;
+    maintab_test::MaintabDataDouble data_;
+    std::map<std::wstring, std::vector<maintab::TabBlock>>& blocks_ = data_.blocks;
+    std::function<void()>& notice_ = data_.notice;
+    maintab::TradeChannelList& channels_ = data_.channels;
+    std::vector<std::string>& launched_ = data_.launched;
     std::vector<std::wstring> pages_;
     MaintabStripDouble* strip_ = nullptr;
     std::unique_ptr<MainTabCtrlEvnetHandler> controller_;

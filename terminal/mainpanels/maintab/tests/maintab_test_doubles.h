@@ -1,19 +1,67 @@
 #pragma once
-// A strip for the controller's tests: it keeps categories, items, sub-items,
+// Doubles for the main tab's tests. The data service's side: a few
+// commodities of each kind, custom-stock blocks and cloud groups, the
+// user-indicator notice and the broker channels, all kept in the double.
+// And a strip for the controller's tests: it keeps categories, items, sub-items,
 // the cloud drop-down, the view buttons' checks and the trade channels, and
 // selects as the main window's strip does (the item and sub-item completed
 // from the current ones, OnSelect asked, the selection applied when it
 // accepts, a history entry taken for notified selections).
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "maintab/main_tab_ctrl_evnet_handler.h"
+#include "maintab/main_tab_services.h"
 #include "maintab/tab_strip_ops.h"
 
 namespace maintab_test {
+
+constexpr int kMaintabStockA = 1600000;  // a Shanghai share
+constexpr int kMaintabStockB = 2000013;  // a Shenzhen share
+constexpr int kMaintabFuture = 9000001;  // a commodity future
+constexpr int kMaintabShIndex = 1000001;
+constexpr std::uint32_t kMaintabPlate = 0xFFFC0000u;
+
+struct MaintabDataDouble {
+    std::map<std::wstring, std::vector<maintab::TabBlock>> blocks{
+        {L"00", {{0xFFFD0001u, L"自选A", 3, 0}, {0xFFFD0002u, L"自选B", 0, 0}}},
+        {L"YJY",
+         {{0xFFFE0001u, L"g1", 5, 2}, {0xFFFE0002u, L"g2", 12, 1}, {0xFFFE0003u, L"g3", 7, 3}, {0xFFFE0004u, L"g4", 1, 1}}}};
+    std::map<int, int> types{{kMaintabStockA, 1}, {kMaintabStockB, 2}, {kMaintabFuture, 14}, {kMaintabShIndex, 3}};
+    std::function<void()> notice;
+    maintab::TradeChannelList channels;
+    std::vector<std::string> launched;
+
+    // The double must outlive the controllers made with its services.
+    maintab::MainTabServices services() {
+        maintab::MainTabServices s;
+        s.commodityType = [this](std::uint32_t id) {
+            const auto it = types.find(static_cast<int>(id));
+            return it == types.end() ? 0 : it->second;
+        };
+        s.firstBlockOf = [](std::uint32_t id) -> std::optional<std::uint32_t> {
+            if (static_cast<int>(id) == kMaintabStockA) return kMaintabPlate + 10;
+            return std::nullopt;
+        };
+        s.subBlocks = [this](const std::wstring& group) { return blocks[group]; };
+        s.connectUserIndexNotice = [this](std::function<void()> n) -> std::function<void()> {
+            notice = std::move(n);
+            return [this] { notice = nullptr; };
+        };
+        s.loadChannels = [this](const std::string&) { return channels; };
+        s.saveSelectedChannel = [this](const std::string&, const std::string& name) { channels.selected = name; };
+        s.launchTradeClient = [this](const std::string&) {
+            launched.push_back(channels.selected);
+            return 0;
+        };
+        return s;
+    }
+};
 
 class MaintabStripDouble : public maintab::TabStripOps {
 public:

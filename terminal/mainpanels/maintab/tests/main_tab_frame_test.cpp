@@ -1,0 +1,183 @@
+// The main tab in the program's frame: the strip built by the shipped tab
+// script, clicks on categories, items and sub-items opening their pages,
+// each tab's commodity, back and forward, function keys, the edition menu
+// rebuilding the strip and its logo, and the picture of the custom-stock
+// category.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <soci/soci.h>
+#include <string>
+
+#include "maintab/main_tab_shell_controller.h"
+#include "maintab/main_tab_strip.h"
+#include "maintab_test_doubles.h"
+#include "qvcontent.h"
+#include "qvnodepanel.h"
+#include "qvserialize.h"
+#include "qvutility.h"
+#include "specifically_edition.h"
+#include "tabstrip/main_tab_ctrl.h"
+#include "terminal/helpers/page_utils.h"
+#include "terminal/helpers/tab_data_cache.h"
+#include "terminal/lua/lua_scripts.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/shell_ids.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
+#include "ui/image.h"
+#include "ui/message.h"
+#include "ui/message_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace maintab_test;
+
+class MaintabFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testkit::uiApp(true);
+        home_ = std::make_unique<testkit::UiHome>();
+        const fs::path root = home_->root();
+        for (const char* part : {"pixmaps", "sys/scripts/main_tab.lua", "sys/scripts/main_tab_qh.lua", "sys/product.xml",
+                                 "sys/brokerages.xml"})
+            ASSERT_TRUE(testkit::copyFromTestBin(part, root)) << part;
+        // The shipped pages' names, each a page of one empty pane: the tab
+        // is under test, not the contents (which would ask the data service).
+        const fs::path pages = root / "QvPage" / "1280";
+        fs::create_directories(pages);
+        for (const auto& entry : fs::directory_iterator(fs::path(testkit::testFolders().testBin) / "QvPage" / "1280")) {
+            QvNodePanel scratch(nullptr, false);
+            scratch.SetRect(plat::Rect{0, 0, 1000, 600});
+            QvSerialize archive((pages / entry.path().filename()).string(), 1);
+            ASSERT_TRUE(scratch.Serialize(archive));
+        }
+        ASSERT_TRUE(OpenLuaState());
+        RegisterLuaBindings();
+        LuaScripts::Instance().SetFolder(root / "sys" / "scripts");
+        TabDataCache::Connection() << "delete from example";
+        QvContent::SetShare(QvShare{});
+        SpecificallyEdition::GetInstance().Reset();
+
+        auto tab = std::make_unique<maintab::MainTabShellController>(data_.services());
+        tab_ = tab.get();
+        frame_ = std::make_unique<shell::CMainFrame>();
+        ASSERT_TRUE(frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), {}));
+        frame_->GetView()->SetPageFolder(root / "QvPage" / "1280");
+        frame_->show();
+        // The program's start: the view opens the first tab.
+        frame_->GetView()->OnInitialUpdate();
+        testkit::pumpUntil([&] { return strip().exists() && strip().clientRect().right > 0; });
+    }
+    void TearDown() override {
+        frame_.reset();
+        SetShellPageHooks({});
+        SpecificallyEdition::GetInstance().Reset();
+        home_.reset();
+    }
+
+    ui::CTalvorMainTabCtrl& strip() { return tab_->Strip().Window(); }
+    MainTabCtrlEvnetHandler& controller() { return tab_->Controller(); }
+    static std::wstring page() { return QvContent::GetShare().text1; }
+    static int goods() { return static_cast<int>(QvContent::GetShare().goods_id); }
+    static int block() { return static_cast<int>(QvContent::GetShare().block_id); }
+
+    std::vector<std::wstring> categoryTexts() {
+        std::vector<std::wstring> out;
+        for (const auto& c : strip().Categories()) out.push_back(c->text);
+        return out;
+    }
+    // A press and a release in the middle of a control of the strip.
+    void click(const ui::CTalvorControlBase* control) {
+        ASSERT_NE(control, nullptr);
+        const plat::Point p{(control->rect.left + control->rect.right) / 2, (control->rect.top + control->rect.bottom) / 2};
+        strip().dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam(p));
+        strip().dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(p));
+        strip().dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(p));
+        plat::Application::processEvents();
+    }
+    void clickCategory(int id) { click(strip().FindCategory(id)); }
+    void clickItem(int category, int item) {
+        // The category's items are laid out once it shows.
+        if (strip().GetCurrentCategory() != strip().FindCategory(category)) clickCategory(category);
+        click(strip().FindItem(category, item));
+    }
+
+    MaintabDataDouble data_;
+    std::unique_ptr<testkit::UiHome> home_;
+    std::unique_ptr<shell::CMainFrame> frame_;
+    maintab::MainTabShellController* tab_ = nullptr;
+};
+
+TEST_F(MaintabFrameTest, ClicksOpenTheTabsPagesWithTheirCommodities) {
+    EXPECT_EQ(categoryTexts(), (std::vector<std::wstring>{L"沪深", L"个股", L"板块", L"期货", L"资讯", L"自选股", L"云指标",
+                                                         L"我的应用", L"现货"}));
+    // The view's start opened the first tab.
+    EXPECT_EQ(controller().CurrentCategory(), 1);
+    EXPECT_EQ(page(), L"hq.pag");
+
+    clickCategory(2);
+    EXPECT_EQ(page(), L"kline.pag");
+    EXPECT_EQ(goods(), kMaintabShIndex);
+    clickItem(2, 2);
+    EXPECT_EQ(page(), L"minute.pag");
+    EXPECT_EQ(controller().CurrentItem(), 2);
+
+    // A sub-item: the block list of the industry's plate.
+    clickItem(3, 1);
+    EXPECT_EQ(page(), L"list.pag");
+    EXPECT_EQ(block(), static_cast<int>(kMaintabPlate + 100));
+
+    // The chart tab keeps the commodity it was given.
+    clickCategory(2);
+    frame_->GetTab()->ChangeStock(kMaintabStockA, -1, -1, -1);
+    EXPECT_EQ(goods(), kMaintabStockA);
+    clickCategory(1);
+    EXPECT_EQ(page(), L"hq.pag");
+    clickCategory(2);
+    EXPECT_EQ(page(), L"minute.pag");
+    EXPECT_EQ(goods(), kMaintabStockA);
+
+    // F5 switches the chart tab between time-share and K-line.
+    frame_->GetTab()->OnFunctionKey(plat::VK_F1 + 4, 1);
+    EXPECT_EQ(page(), L"kline.pag");
+    EXPECT_EQ(goods(), kMaintabStockA);
+}
+
+TEST_F(MaintabFrameTest, BackAndForwardReplayTheTabs) {
+    clickCategory(2);  // K-line
+    clickItem(2, 2);   // time-share
+    clickCategory(5);  // news
+    EXPECT_EQ(page(), L"news.pag");
+    frame_->GetTab()->StepBack();
+    EXPECT_EQ(page(), L"minute.pag");
+    frame_->GetTab()->StepBack();
+    EXPECT_EQ(page(), L"kline.pag");
+    strip().GoForward();
+    EXPECT_EQ(page(), L"minute.pag");
+    EXPECT_EQ(strip().History().size(), 4u);
+}
+
+TEST_F(MaintabFrameTest, AnotherEditionRebuildsTheStripAndItsLogo) {
+    // The tray's edition entries carry the commands from 32855 on, in
+    // title order; the futures edition is not the first.
+    SpecificallyEdition& table = SpecificallyEdition::GetInstance();
+    int futures = -1;
+    for (int i = 0; i < table.GetCount(); ++i) {
+        table.SetCommandId(i, shell::ID_EDITION_FIRST + i);
+        if (table.GetTitle(i) != table.GetCurrent()) futures = shell::ID_EDITION_FIRST + i;
+    }
+    ASSERT_NE(futures, -1);
+    frame_->dispatch(plat::WM_COMMAND, static_cast<plat::WParam>(futures), 0);
+    const auto texts = categoryTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), L"期货");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), L"现货"), 0);
+    // The new edition's first page is open.
+    EXPECT_EQ(controller().CurrentCategory(), 4);
+    EXPECT_EQ(controller().Script(), "main_tab_qh.lua");
+}
+
+}  // namespace
