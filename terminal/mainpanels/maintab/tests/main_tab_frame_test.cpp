@@ -42,7 +42,7 @@ protected:
         home_ = std::make_unique<testkit::UiHome>();
         const fs::path root = home_->root();
         for (const char* part : {"pixmaps", "sys/scripts/main_tab.lua", "sys/scripts/main_tab_qh.lua", "sys/product.xml",
-                                 "sys/brokerages.xml"})
+                                })
             ASSERT_TRUE(testkit::copyFromTestBin(part, root)) << part;
         // The shipped pages' names, each a page of one empty pane: the tab
         // is under test, not the contents (which would ask the data service).
