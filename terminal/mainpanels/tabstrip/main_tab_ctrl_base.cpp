@@ -65,7 +65,7 @@ constexpr plat::Color kTabstripSubBarFill = 0xF1D7CB;
 constexpr plat::Color kTabstripTradeText = 0xE8D2C4;
 
 CTalvorPanel* tabstripNewPanel(const wchar_t* style, int anchor, int m0, int m1, int m2, int m3) {
-    auto* p = new CTalvorPanel();
+    auto* p = new CTabStripPanel();
     CTalvorStyleBase* s = p->GetStyle();
     s->name = style;
     s->anchor = anchor;
@@ -107,6 +107,10 @@ plat::LResult CTalvorMainTabCtrlBase::handleMessage(plat::Message& m) {
         const plat::LResult r = CTalvorControlHost::handleMessage(m);
         SizeChanged();
         return r;
+    }
+    if (m.id == plat::WM_PAINT) {
+        PaintStrip();
+        return 0;
     }
     if (m.id == plat::WM_DESTROY) {
         hasMeasurer = false;
@@ -208,7 +212,9 @@ void CTalvorMainTabCtrlBase::CreateControls() {
     subBarPicture->stretch = 1;
     subBar->AddControl(subBarPicture);
 
-    // Categories added before the window existed join the new panels.
+    // Categories added before the window existed join the new panels and
+    // are measured again with the measurer.
+    categoryWidthsValid = false;
     for (const auto& c : categories) {
         categoryRow->AddControl(c.get());
         subBar->AddControl(c->itemsPanel.get());
@@ -228,11 +234,24 @@ void CTalvorMainTabCtrlBase::CreateControls() {
 }
 
 void CTalvorMainTabCtrlBase::SizeChanged() {
-    categoryWidthsValid = false;
     LayoutCategories();
     if (currentCategory) LayoutItems(currentCategory);
     tabstripRelayChildren(subBar);
     Repaint();
+}
+
+void CTalvorMainTabCtrlBase::PaintStrip() {
+    plat::Canvas* g = paintCanvas();
+    if (!g) return;
+    const plat::Rect client = clientRect();
+    // The band's two pieces hold no transparent pixels: they are tiled
+    // straight onto the surface, the right piece at the right edge.
+    const int rightWidth = frame.r ? frame.r->width() : 0;
+    if (frame.c) TileImage(frame.c.get(), client.height(), g, 0, 0, client.width() - rightWidth);
+    if (frame.r) TileImage(frame.r.get(), client.height(), g, client.width() - rightWidth, 0, rightWidth);
+    const plat::Rect clip = paintRect();
+    CTalvorPaintArgs args(g, &clip);
+    children.Paint(args);
 }
 
 int CTalvorMainTabCtrlBase::MeasureText(const std::wstring& text) const {
@@ -468,7 +487,6 @@ void CTalvorMainTabCtrlBase::SetMaximized(bool on) {
         restoreButton->SetImages(L"TabCtl_RestoreNormal", L"TabCtl_RestoreHover", L"TabCtl_RestoreDown", L"");
     else
         restoreButton->SetImages(L"TabCtl_MaxNormal", L"TabCtl_MaxHover", L"TabCtl_MaxDown", L"");
-    restoreButton->SetToolTipText(on ? L"还原" : L"最大化");
 }
 
 void CTalvorMainTabCtrlBase::SetActiveLook(bool active) {

@@ -83,14 +83,24 @@ void CTabItem::MakeSeparator() {
 }
 
 void CTabItem::Paint(CTalvorPaintArgs& args) {
-    CTalvorButtonEx::Paint(args);
-    // An item with a drop-down list shows the marker at its right end.
-    if (subItems.empty() || !args.graphics || id < 0) return;
-    plat::Canvas* g = args.graphics;
-    const plat::Color c = CurrentTextColor();
-    const int cx = rect.right - 9;
-    const int cy = rect.top + rect.height() / 2 + 1;
-    for (int row = 0; row < 3; ++row) g->fillRect(plat::Rect{cx - 3 + row, cy - 2 + row, cx + 4 - row, cy - 1 + row}, c);
+    if (subItems.empty() || id < 0) {
+        CTalvorButtonEx::Paint(args);
+        return;
+    }
+    // An item with a drop-down list keeps its right end for the marker:
+    // the caption is centred in the rest.
+    DrawImage(args.graphics, GetCurrentImage(), rect);
+    plat::Rect textRect = rect;
+    textRect.right -= kTabDropDownMarkerRoom;
+    textRect.left = std::min(textRect.left + 2, textRect.right);
+    DrawText(textRect, *this, args.graphics);
+    if (plat::Canvas* g = args.graphics) {
+        const plat::Color c = CurrentTextColor();
+        const int cx = rect.right - 8;
+        const int cy = rect.top + rect.height() / 2 - 1;
+        for (int row = 0; row < 3; ++row) g->fillRect(plat::Rect{cx - 2 + row, cy + row, cx + 3 - row, cy + row + 1}, c);
+    }
+    children.Paint(args);
 }
 
 // ---- CTabCategory ---------------------------------------------------------------------------
@@ -98,7 +108,7 @@ void CTabItem::Paint(CTalvorPaintArgs& args) {
 namespace {
 
 std::unique_ptr<CTalvorPanel> tabstripMakeCategoryPanel() {
-    auto panel = std::make_unique<CTalvorPanel>();
+    auto panel = std::make_unique<CTabStripPanel>();
     panel->GetStyle()->name = L"CTabCategory::Items";
     panel->visible = 0;
     return panel;

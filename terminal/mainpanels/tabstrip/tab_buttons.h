@@ -42,6 +42,17 @@ private:
     std::shared_ptr<bool> aliveToken = std::make_shared<bool>(true);
 };
 
+// The strip's panels carry no frame pictures: they paint their fill and
+// their controls only (the library panel would compose an empty frame
+// through a picture of its whole size on every paint).
+class CTabStripPanel : public CTalvorPanel {
+public:
+    void Paint(CTalvorPaintArgs& args) override {
+        PaintBoxBackground(args.graphics, rect, fill, fillColor, border, borderColor);
+        children.Paint(args);
+    }
+};
+
 class CTabSubItem {
 public:
     CTabSubItem(std::uint16_t category, std::uint16_t item, std::uint16_t id, const std::wstring& text,
@@ -60,6 +71,9 @@ public:
 inline constexpr plat::Color kTabItemTextNormal = 0x853800;
 inline constexpr plat::Color kTabItemTextHover = 0xE47101;
 inline constexpr plat::Color kTabItemTextPushed = 0xFFFFFF;
+
+// Pixels at the right end of an item with sub-items kept for its marker.
+inline constexpr int kTabDropDownMarkerRoom = 10;
 
 class CTabItem : public CTabButton {
 public:
