@@ -31,6 +31,10 @@ plat::Rect brokersDluRect(int x, int y, int cx, int cy) {
 }
 
 constexpr int kBrokersEditHeight = 22;
+// OK and Cancel in the bottom right corner of both dialogs.
+constexpr int kBrokersOkRight = 88;
+constexpr int kBrokersCancelRight = 10;
+constexpr int kBrokersButtonBottom = 8;
 
 }  // namespace
 
@@ -47,12 +51,9 @@ bool CTradeEdit::onInitDialog() {
     ui::CTalvorDialog::onInitDialog();
     const plat::Rect nameBox = brokersDluRect(43, 20, 90, 13);
     const plat::Rect pathBox = brokersDluRect(43, 48, 235, 13);
-    brokersAddLabel(this, plat::Rect::fromSize(brokersDluRect(15, 0, 0, 0).left, nameBox.top, 40, kBrokersEditHeight),
-                    L"名称:")
-        ->textAlign = ui::kAnchorLeft;
-    brokersAddLabel(this, plat::Rect::fromSize(brokersDluRect(15, 0, 0, 0).left, pathBox.top, 40, kBrokersEditHeight),
-                    L"路径:")
-        ->textAlign = ui::kAnchorLeft;
+    const int labelLeft = ui::DluToPixelX(15);
+    brokersAddLabel(this, plat::Rect::fromSize(labelLeft, nameBox.top, 40, kBrokersEditHeight), L"名称:");
+    brokersAddLabel(this, plat::Rect::fromSize(labelLeft, pathBox.top, 40, kBrokersEditHeight), L"路径:");
     nameEdit_ = brokersAddEdit(this, plat::Rect::fromSize(nameBox.left, nameBox.top, nameBox.width(), kBrokersEditHeight));
     pathEdit_ = brokersAddEdit(this, plat::Rect::fromSize(pathBox.left, pathBox.top, pathBox.width(), kBrokersEditHeight));
     nameEdit_->readOnly = 1;
@@ -64,8 +65,10 @@ bool CTradeEdit::onInitDialog() {
 
     auto* browse = brokersAddButton(this, ui::kAnchorLeft | ui::kAnchorTop, pathBox.right + 8, pathBox.top - 1, 69,
                                     L"浏览");
-    auto* ok = brokersAddButton(this, ui::kAnchorRight | ui::kAnchorBottom, 105, 5 + 8, 69, L"确定");
-    auto* cancel = brokersAddButton(this, ui::kAnchorRight | ui::kAnchorBottom, 7 + 20, 5 + 8, 69, L"取消");
+    auto* ok = brokersAddButton(this, ui::kAnchorRight | ui::kAnchorBottom, kBrokersOkRight, kBrokersButtonBottom, 69,
+                                L"确定");
+    auto* cancel = brokersAddButton(this, ui::kAnchorRight | ui::kAnchorBottom, kBrokersCancelRight,
+                                    kBrokersButtonBottom, 69, L"取消");
     browse->clickSignal.connect(this, &CTradeEdit::OnBrowse);
     ok->clickSignal.connect(this, &CTradeEdit::OnOk);
     cancel->clickSignal.connect(this, &CTradeEdit::OnCancel);
@@ -107,8 +110,10 @@ bool CTradeOptionDlg::onInitDialog() {
     const int side = clientSize.cx - 74;
     modify_ = brokersAddButton(this, ui::kAnchorLeft | ui::kAnchorTop, side, listBox.top, 69, L"修改");
     delete_ = brokersAddButton(this, ui::kAnchorLeft | ui::kAnchorTop, side, listBox.top + 34, 69, L"删除");
-    auto* ok = brokersAddButton(this, ui::kAnchorRight | ui::kAnchorBottom, 105 - 25, 8, 69, L"确定");
-    auto* cancel = brokersAddButton(this, ui::kAnchorRight | ui::kAnchorBottom, 5, 8, 69, L"取消");
+    auto* ok = brokersAddButton(this, ui::kAnchorRight | ui::kAnchorBottom, kBrokersOkRight, kBrokersButtonBottom, 69,
+                                L"确定");
+    auto* cancel = brokersAddButton(this, ui::kAnchorRight | ui::kAnchorBottom, kBrokersCancelRight,
+                                    kBrokersButtonBottom, 69, L"取消");
     modify_->clickSignal.connect(this, &CTradeOptionDlg::OnModify);
     delete_->clickSignal.connect(this, &CTradeOptionDlg::OnDelete);
     ok->clickSignal.connect(this, &CTradeOptionDlg::OnOk);

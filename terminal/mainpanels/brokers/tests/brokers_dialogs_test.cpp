@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +15,17 @@
 #include "terminal/mainpanels/brokers/broker_channels.h"
 #include "terminal/mainpanels/brokers/brokerage_list.h"
 #include "terminal/mainpanels/brokers/trade_option_dlg.h"
+#include "terminal/mainpanels/brokers/trade_setup_step.h"
+#include "terminal/mainpanels/brokers/trade_wizard.h"
+#include "process_msg.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/message_ids.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -200,6 +207,8 @@ TEST_F(BrokersOptionsTest, BrowseFillsThePathFromTheChooser) {
         ui::CTalvorArgs args;
         edit->OnBrowse(nullptr, args);
         EXPECT_EQ(edit->PathEdit()->text(), L"/opt/chosen/trade");
+        edit->invalidate(true);
+        EXPECT_TRUE(edit->grab().save((fs::path(MAINPANELS_SHOT_DIR) / "brokers_options_edit.png").string()));
         edit->OnCancel(nullptr, args);
     });
     ui::CTalvorArgs args;
@@ -221,6 +230,196 @@ TEST_F(BrokersOptionsTest, LooksFinished) {
     notify(plat::NM_CLICK, 1);
     dlg_->invalidate(true);
     EXPECT_TRUE(dlg_->grab().save((fs::path(MAINPANELS_SHOT_DIR) / "brokers_options.png").string()));
+}
+
+// ---- The wizard ------------------------------------------------------------------
+
+class BrokersWizardTest : public BrokersDialogTest {
+protected:
+    void SetUp() override {
+        BrokersDialogTest::SetUp();
+        brokersWriteChannels({{L"北辰证券", "1.0", "/opt/beichen/trade"}});
+        // A trading program of the chosen broker.
+        const fs::path folder = home_->root() / "brokers-trade";
+        fs::create_directories(folder);
+        program_ = folder / "trade";
+        std::ofstream(program_) << "#!/bin/sh\nexit 0\n";
+        fs::permissions(program_, fs::perms::owner_all);
+        plain_ = folder / "readme.txt";
+        std::ofstream(plain_) << "text";
+    }
+    void shot(brokers::CTradeWizard& wizard, const char* name) {
+        wizard.invalidate(true);
+        EXPECT_TRUE(wizard.grab().save((fs::path(MAINPANELS_SHOT_DIR) / name).string()));
+    }
+    fs::path program_, plain_;
+};
+
+TEST_F(BrokersWizardTest, WithoutTheBrowserProgramNextMovesOnAtOnce) {
+    brokers::CTradeWizard wizard;
+    ASSERT_TRUE(wizard.Create());
+    EXPECT_EQ(wizard.ActivePage(), 0);
+    EXPECT_EQ(wizard.caption(), L"设置委托   请选择您所使用的券商 (按拼音顺序排列)");
+    EXPECT_FALSE(wizard.BackButton()->IsEnabled());
+    EXPECT_EQ(wizard.SelectStep().BrowserWindow(), 0u);
+    shot(wizard, "brokers_wizard_select.png");
+
+    wizard.PressNext();
+    EXPECT_EQ(wizard.ActivePage(), 1);
+    EXPECT_EQ(wizard.caption(), L"设置委托");
+    EXPECT_TRUE(wizard.BackButton()->IsEnabled());
+    EXPECT_EQ(wizard.GetBrokerName(), L"");
+    wizard.PressBack();
+    EXPECT_EQ(wizard.ActivePage(), 0);
+    wizard.PressCancel();
+    EXPECT_EQ(wizard.Result(), plat::IDCANCEL);
+}
+
+TEST_F(BrokersWizardTest, TheManualPathMustNameAProgramAndFinishWritesTheChannel) {
+    const std::string before = brokersFileBytes();
+    brokers::CTradeWizard wizard;
+    ASSERT_TRUE(wizard.Create());
+    wizard.SetSelection(L"长河证券", L"");
+    wizard.SetActivePage(1);
+    brokers::CTradeSetupStep& setup = wizard.SetupStep();
+    EXPECT_FALSE(setup.DownloadChoice()->IsEnabled()) << "installers are not run";
+    EXPECT_FALSE(setup.DownloadChoice()->GetCheck());
+    EXPECT_TRUE(setup.ManualChoice()->GetCheck());
+    EXPECT_EQ(setup.ManualChoice()->GetText(), L"手动添加【长河证券】");
+    EXPECT_EQ(setup.DownloadChoice()->GetText(), L"下载安装【长河证券】");
+    EXPECT_EQ(setup.AddressEdit()->text(), L"http://");
+    EXPECT_FALSE(setup.AddressEdit()->IsEnabled());
+    EXPECT_TRUE(setup.PathEdit()->IsEnabled());
+
+    struct Row {
+        const char* what;
+        std::wstring path;
+        const wchar_t* message;
+    };
+    const Row rows[] = {
+        {"empty", L"", L"路径设置为空！"},
+        {"missing", plat::text::fromUtf8((home_->root() / "none" / "trade").string()), L"路径设置错误！找不到该程序。"},
+        {"not a program", plat::text::fromUtf8(plain_.string()), L"路径设置错误！找不到该程序。"},
+        {"a bare name", L"trade", L"路径设置错误！找不到该程序。"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        boxes_.clear();
+        setup.PathEdit()->SetText(r.path);
+        wizard.PressNext();
+        EXPECT_EQ(wizard.ActivePage(), 1);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, r.message);
+        EXPECT_EQ(boxes_[0].type & plat::MB_ICONERROR, plat::MB_ICONERROR);
+    }
+
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo&) { return std::vector<fs::path>{program_}; });
+    ui::CTalvorArgs args;
+    setup.OnBrowse(nullptr, args);
+    EXPECT_EQ(setup.PathEdit()->text(), plat::text::fromUtf8(program_.string()));
+    shot(wizard, "brokers_wizard_setup.png");
+
+    // Back and again keeps the manual mode for the same broker.
+    wizard.PressBack();
+    EXPECT_EQ(wizard.GetSetupBroker(), L"长河证券");
+    wizard.PressNext();
+    ASSERT_EQ(wizard.ActivePage(), 1);
+    EXPECT_TRUE(setup.ManualChoice()->GetCheck());
+    EXPECT_EQ(setup.PathEdit()->text(), plat::text::fromUtf8(program_.string())) << "the typed path stays";
+
+    boxes_.clear();
+    wizard.PressNext();
+    ASSERT_EQ(wizard.ActivePage(), 2);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_FALSE(wizard.BackButton()->IsEnabled());
+    EXPECT_EQ(wizard.NextButton()->GetText(), L"完成");
+    EXPECT_EQ(brokersFileBytes(), before) << "nothing is written before Finish";
+    shot(wizard, "brokers_wizard_complete.png");
+
+    wizard.PressNext();
+    EXPECT_EQ(wizard.Result(), brokers::kWizardFinished);
+    const CBrokerageList saved = brokersReadChannels();
+    ASSERT_EQ(saved.GetCount(), 2);
+    const std::string changhe = plat::text::toGbk(L"长河证券");
+    EXPECT_EQ(saved.GetExePath(changhe), plat::text::utf8ToGbk(program_.string()));
+    EXPECT_EQ(saved.GetVersion(changhe), "");
+    EXPECT_EQ(saved.GetExePath(plat::text::toGbk(L"北辰证券")), "/opt/beichen/trade");
+}
+
+TEST_F(BrokersWizardTest, TheCloseButtonEndsTheModalWizardAndSavesNothing) {
+    const std::string before = brokersFileBytes();
+    brokers::CTradeWizard wizard;
+    plat::Application::postTask([&] {
+        EXPECT_EQ(wizard.ActivePage(), 0);
+        wizard.SetSelection(L"长河证券", L"");
+        wizard.SetActivePage(2);
+        ASSERT_NE(wizard.btnClose, nullptr);
+        ui::CTalvorArgs args;
+        wizard.OnCloseClicked(nullptr, args);
+    });
+    EXPECT_EQ(wizard.DoModal(), plat::IDCANCEL);
+    EXPECT_EQ(brokersFileBytes(), before);
+}
+
+// The browser program started by the wizard shows the chooser page; the
+// page's answer chooses the broker.
+class BrokersChooserTest : public BrokersWizardTest {
+protected:
+    void SetUp() override {
+        BrokersWizardTest::SetUp();
+        const fs::path root = home_->root();
+        fs::create_symlink(testkit::testBinFolder() / "Qv3W", root / "Qv3W");
+        ASSERT_TRUE(testkit::copyFromTestBin("sys/adio.html", root));
+        // No debugging port: several programs may run at once.
+        std::ofstream(root / "sys" / "talvor.ini") << "[Qv3W]\nDebugPort=0\n";
+        home_env_ = std::make_unique<testkit::ScopedEnv>("TALVOR_HOME", root.string());
+    }
+    void TearDown() override {
+        home_env_.reset();
+        BrokersWizardTest::TearDown();
+    }
+    std::unique_ptr<testkit::ScopedEnv> home_env_;
+};
+
+TEST_F(BrokersChooserTest, TheChooserPagesAnswerChoosesTheBroker) {
+    brokers::CTradeWizard wizard;
+    ASSERT_TRUE(wizard.Create());
+    ASSERT_GT(wizard.SelectStep().BrowserPid(), 0);
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] { return wizard.SelectStep().BrowserWindow() != 0 && wizard.SelectStep().PageLoads() > 0; },
+        std::chrono::seconds(90)))
+        << "the browser program did not show the chooser page";
+
+    // A typed answer from any other program is not taken.
+    plat::Window other;
+    ASSERT_TRUE(other.create(nullptr, plat::Rect::fromSize(0, 0, 10, 10), plat::ws::Frameless));
+    CSendProcessMsg(7, 0, L"伪券商", L"").sendmsg(wizard.handle(), other.handle());
+    EXPECT_EQ(wizard.ActivePage(), 0);
+    EXPECT_EQ(wizard.GetBrokerName(), L"");
+
+    // Next asks the page; its answer moves on with the first broker, the
+    // one the page starts with.
+    wizard.PressNext();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return wizard.ActivePage() == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(wizard.GetBrokerName(), L"安泽证券");
+    EXPECT_EQ(wizard.GetDownloadInfo(), L"");
+
+    // Back shows the chooser again in the same window; it answers again.
+    const plat::Handle browser = wizard.SelectStep().BrowserWindow();
+    const int loads = wizard.SelectStep().PageLoads();
+    wizard.PressBack();
+    EXPECT_EQ(wizard.ActivePage(), 0);
+    EXPECT_EQ(wizard.SelectStep().BrowserWindow(), browser);
+    wizard.SetSelection(L"", L"");
+    ASSERT_TRUE(testkit::pumpUntil([&] { return wizard.SelectStep().PageLoads() > loads; }, std::chrono::seconds(60)));
+    wizard.PressNext();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return wizard.ActivePage() == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(wizard.GetBrokerName(), L"安泽证券");
+
+    // Closing the wizard ends the browser program.
+    const int pid = wizard.SelectStep().BrowserPid();
+    wizard.PressCancel();
+    EXPECT_NE(::kill(pid, 0), 0);
 }
 
 }  // namespace
