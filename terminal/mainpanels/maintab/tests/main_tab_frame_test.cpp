@@ -11,6 +11,7 @@
 #include <string>
 
 #include "maintab/main_tab_shell_controller.h"
+#include "menu/menu.h"
 #include "maintab/main_tab_strip.h"
 #include "maintab_test_doubles.h"
 #include "qvcontent.h"
@@ -26,6 +27,7 @@
 #include "terminal/shell/shell_ids.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
+#include "ui/canvas.h"
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
@@ -41,8 +43,7 @@ protected:
         testkit::uiApp(true);
         home_ = std::make_unique<testkit::UiHome>();
         const fs::path root = home_->root();
-        for (const char* part : {"pixmaps", "sys/scripts/main_tab.lua", "sys/scripts/main_tab_qh.lua", "sys/product.xml",
-                                })
+        for (const char* part : {"pixmaps", "sys/scripts/main_tab.lua", "sys/scripts/main_tab_qh.lua", "sys/product.xml"})
             ASSERT_TRUE(testkit::copyFromTestBin(part, root)) << part;
         // The shipped pages' names, each a page of one empty pane: the tab
         // is under test, not the contents (which would ask the data service).
@@ -178,6 +179,62 @@ TEST_F(MaintabFrameTest, AnotherEditionRebuildsTheStripAndItsLogo) {
     // The new edition's first page is open.
     EXPECT_EQ(controller().CurrentCategory(), 4);
     EXPECT_EQ(controller().Script(), "main_tab_qh.lua");
+}
+
+}  // namespace
+
+namespace {
+
+// The band of the frame on the custom-stock category, with more groups than
+// fit: the overflow menu open below its ">>" button.
+TEST_F(MaintabFrameTest, PictureOfTheCustomStockCategory) {
+    const wchar_t* names[] = {L"自选股", L"持仓", L"关注", L"短线", L"波段", L"中长线", L"新能源", L"医药",
+                              L"半导体", L"红利", L"打新", L"观察"};
+    std::vector<maintab::TabBlock> groups;
+    for (int i = 0; i < 12; ++i)
+        groups.push_back({0xFFFD0001u + static_cast<std::uint32_t>(i), names[i], 3 + (i * 7) % 19, 0});
+    data_.blocks[L"00"] = groups;
+    data_.channels = {{wstring2string(L"华信证券"), wstring2string(L"东港证券")}, wstring2string(L"华信证券")};
+    frame_->GetTab()->SetBrokerFile("brokerages.xml");
+    frame_->GetTab()->ReloadSelfBlockItems(-1);
+    clickCategory(6);
+    clickItem(6, 3);
+    ui::CTabCategory* custom = strip().FindCategory(6);
+    ASSERT_NE(custom, nullptr);
+    ASSERT_NE(custom->overflowButton, nullptr);
+    ASSERT_LT(custom->firstHidden, static_cast<int>(custom->items.size()));
+
+    // The band and the menu's own window are pictured while it runs, then
+    // put together with the menu below the ">>" button (where the user's
+    // pointer opens it).
+    const plat::Rect overflow = custom->overflowButton->rect;
+    const plat::Point menuAt{overflow.left, overflow.bottom + 2};
+    plat::Window::setCursorPos(strip().clientToScreen(menuAt));
+    plat::Image band, menuPicture;
+    int tries = 0;
+    std::function<void()> step = [&] {
+        menu::CTalvorMenu* m = menu::CTalvorMenu::Current();
+        if (!m) {
+            if (++tries < 5000) plat::Application::postTask(step);
+            return;
+        }
+        band = frame_->grab();
+        menuPicture = m->RootPanel()->Window()->grab();
+        m->RootPanel()->EndMenu();
+    };
+    plat::Application::postTask(step);
+    strip().ShowOverflowMenu(custom);
+    ASSERT_FALSE(band.isNull());
+    ASSERT_FALSE(menuPicture.isNull());
+    const int height = std::max(79 + 40, menuAt.y + menuPicture.height() + 8);
+    plat::Image shot(band.width(), height);
+    shot.fill(plat::rgb(24, 28, 35));
+    {
+        plat::Canvas c(shot);
+        c.drawImage(band, 0, 0);
+        c.drawImage(menuPicture, menuAt.x, menuAt.y);
+    }
+    EXPECT_TRUE(shot.save(MAINPANELS_SHOT_DIR "maintab_custom_stock.png", "PNG"));
 }
 
 }  // namespace
