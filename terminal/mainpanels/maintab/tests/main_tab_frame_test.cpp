@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <soci/soci.h>
 #include <string>
@@ -65,7 +67,10 @@ protected:
         auto tab = std::make_unique<maintab::MainTabShellController>(data_.services());
         tab_ = tab.get();
         frame_ = std::make_unique<shell::CMainFrame>();
-        ASSERT_TRUE(frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), {}));
+        shell::CMainFrame::Hooks hooks;
+        hooks.explorationDialog = [this]() -> std::optional<std::pair<bool, std::wstring>> { return exploration_; };
+        hooks.showHistoryDownload = [this] { ++downloadsShown_; };
+        ASSERT_TRUE(frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks)));
         frame_->GetView()->SetPageFolder(root / "QvPage" / "1280");
         frame_->show();
         // The program's start: the view opens the first tab.
@@ -107,6 +112,8 @@ protected:
     }
 
     MaintabDataDouble data_;
+    std::optional<std::pair<bool, std::wstring>> exploration_;
+    int downloadsShown_ = 0;
     std::unique_ptr<testkit::UiHome> home_;
     std::unique_ptr<shell::CMainFrame> frame_;
     maintab::MainTabShellController* tab_ = nullptr;
@@ -159,6 +166,30 @@ TEST_F(MaintabFrameTest, BackAndForwardReplayTheTabs) {
     strip().GoForward();
     EXPECT_EQ(page(), L"minute.pag");
     EXPECT_EQ(strip().History().size(), 4u);
+}
+
+TEST_F(MaintabFrameTest, ToolButtonsAndSelectionsReachTheMainWindow) {
+    // The delete button asks the custom-stock script, whose changed block
+    // comes back to the tab as 46102: the block's item is renamed.
+    std::ofstream(home_->root() / "sys" / "scripts" / "self_commodity.lua")
+        << "function DelFromSelfBlock() return " << 0xFFFD0001u << " end\n";
+    data_.blocks[L"00"].front().count = 2;
+    clickCategory(6);
+    click(strip().FindCategory(6)->FindTool(5));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return strip().FindItem(6, 1)->text == L"自选A(2)"; }));
+
+    // 46104: a cloud selection shows the first cloud group; a local one,
+    // the history-data download window; the cloud button 6 the latter too.
+    exploration_ = std::make_pair(true, std::wstring(L"选股"));
+    plat::post(frame_->handle(), shell::UM_SHOWEXPLORATION, 0, 0);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return controller().CurrentItem() == 3004; }));
+    EXPECT_EQ(controller().CurrentCategory(), 7);
+    EXPECT_EQ(page(), L"cloudgroup-graph.pag");
+    // Named after the first group the data service lists.
+    EXPECT_EQ(QvContent::GetShare().text5, L"g1(云)");
+    exploration_ = std::make_pair(false, std::wstring());
+    plat::post(frame_->handle(), shell::UM_SHOWEXPLORATION, 0, 0);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return downloadsShown_ == 1; }));
 }
 
 TEST_F(MaintabFrameTest, AnotherEditionRebuildsTheStripAndItsLogo) {
