@@ -130,11 +130,8 @@ plat::LResult CTalvorMainTabCtrlBase::handleMessage(plat::Message& m) {
 }
 
 void CTalvorMainTabCtrlBase::CreateControls() {
-    // 1. The strip's pictures live in the program's skin list.
-    if (FindSkinImage(L"TabCtl_ItemHover") == nullptr) {
-        const std::filesystem::path pixmaps = std::filesystem::path(CQvPathMgr::Instance().GetRootPath()) / "pixmaps";
-        LoadSkinImagesAt(L"images.xml", pixmaps);
-    }
+    // 1. The strip's pictures.
+    EnsureSkin();
     SetHwnd(this);
     // 2. The measurer.
     hasMeasurer = true;
@@ -233,6 +230,14 @@ void CTalvorMainTabCtrlBase::CreateControls() {
     }
 }
 
+void CTalvorMainTabCtrlBase::EnsureSkin() {
+    // The strip's pictures live in the program's skin list; buttons take
+    // their pictures when they are made, so whatever is added first loads it.
+    if (FindSkinImage(L"TabCtl_ItemHover") != nullptr) return;
+    const std::filesystem::path pixmaps = std::filesystem::path(CQvPathMgr::Instance().GetRootPath()) / "pixmaps";
+    LoadSkinImagesAt(L"images.xml", pixmaps);
+}
+
 void CTalvorMainTabCtrlBase::SizeChanged() {
     LayoutCategories();
     if (currentCategory) LayoutItems(currentCategory);
@@ -275,6 +280,7 @@ CTabItem* CTalvorMainTabCtrlBase::FindItem(int category, int item) const {
 }
 
 bool CTalvorMainTabCtrlBase::AddCategory(int id, const std::wstring& text, int editorWidth) {
+    EnsureSkin();
     if (FindCategory(id)) return false;
     auto owned = std::make_unique<CTabCategory>(text, static_cast<std::uint16_t>(id), editorWidth);
     CTabCategory* c = owned.get();
@@ -291,6 +297,7 @@ bool CTalvorMainTabCtrlBase::AddCategory(int id, const std::wstring& text, int e
 }
 
 bool CTalvorMainTabCtrlBase::AddItem(int item, int category, const std::wstring& text) {
+    EnsureSkin();
     CTabCategory* c = FindCategory(category);
     if (!c || c->FindItem(item)) return false;
     auto owned = std::make_unique<CTabItem>(c->id, static_cast<std::uint16_t>(item), text, true);
@@ -305,6 +312,7 @@ bool CTalvorMainTabCtrlBase::AddItem(int item, int category, const std::wstring&
 }
 
 bool CTalvorMainTabCtrlBase::AddItemSeparater(int category) {
+    EnsureSkin();
     CTabCategory* c = FindCategory(category);
     if (!c) return false;
     auto sep = std::make_unique<CTabItem>(c->id, 0xFFFF, std::wstring(), false);
@@ -417,6 +425,7 @@ CTabItem* CTalvorMainTabCtrlBase::NewToolButton(bool dropDown, int button, CTabC
                                                 const std::wstring& down, const std::wstring& disabled,
                                                 const CTabButtonRect& r) {
     if (!c || !c->toolPanel || c->FindTool(button)) return nullptr;
+    EnsureSkin();
     const auto id = static_cast<std::uint16_t>(button);
     std::unique_ptr<CTabItem> owned =
         dropDown ? std::make_unique<CTabItemEx>(c->id, id, text, false) : std::make_unique<CTabItem>(c->id, id, text, false);

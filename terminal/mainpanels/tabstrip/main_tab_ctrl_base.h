@@ -211,6 +211,8 @@ protected:
                             const std::wstring& normal, const std::wstring& hover, const std::wstring& down,
                             const std::wstring& disabled, const CTabButtonRect& rect);
     void SizeChanged();
+    // Loads the program's skin list once, when the strip's pictures are missing.
+    static void EnsureSkin();
     // The band's background pieces, then the controls.
     void PaintStrip();
     // Invalidates the window when it exists.

@@ -178,7 +178,7 @@ Image tabstripGlyphButton(int w, int h, TabstripState state, const std::function
 // A button on the steel sub bar: a steel plate (blue when hovered or
 // pushed) with a navy or white glyph and an optional text.
 Image tabstripToolButton(int w, int h, TabstripState state, const std::function<void(Canvas&, Color)>& glyph,
-                         const std::wstring& text = {}, int textLeft = 0) {
+                         const std::wstring& text = {}, int textLeft = 0, int textRightMargin = 2) {
     Image img = tabstripBlank(w, h);
     Canvas c(img);
     if (state == kTabstripNormal)
@@ -189,7 +189,7 @@ Image tabstripToolButton(int w, int h, TabstripState state, const std::function<
         tabstripRound(c, Rect::fromSize(0, 0, w, h), 3, kAccentBottom, plat::rgb(36, 74, 132), kAccentEdge);
     const Color g = state == kTabstripNormal ? kNavy : plat::rgb(255, 255, 255);
     if (glyph) glyph(c, g);
-    if (!text.empty()) tabstripText(c, Rect{textLeft, 0, w - 2, h}, text, g, 12);
+    if (!text.empty()) tabstripText(c, Rect{textLeft, 0, w - textRightMargin, h}, text, g, 12);
     return img;
 }
 
@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
                                             (void)s;
                                             tabstripArrowDown(c, g, 64, 9);
                                         },
-                                        L"指标分组", 0));
+                                        L"指标分组", 2, 16));
 
     const fs::path listFile = list.out / "lists" / "tabstrip.xml";
     fs::create_directories(listFile.parent_path());

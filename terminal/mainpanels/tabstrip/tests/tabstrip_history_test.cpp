@@ -60,11 +60,13 @@ TEST_F(TabstripHistory, BackAndForwardReplayWithoutRecording) {
     EXPECT_EQ(strip.History().size(), 3u);
     EXPECT_EQ(strip.HistoryPosition(), 1);
 
-    // A handler that records while replaying is ignored too.
+    // A handler that records while replaying is ignored too: the entry
+    // stepped back to stays where it is.
     handler.onReplay = [this](int c, int i, int s) { strip.SetCurrent(c, i, s, 1); };
     strip.GoForward();
-    EXPECT_EQ(strip.History().size(), 3u);
-    EXPECT_EQ(strip.HistoryPosition(), 0);
+    strip.GoBack();
+    EXPECT_EQ(Labels(), (std::vector<std::wstring>{L"沪深-页2", L"沪深-页1", L"沪深-页0"}));
+    EXPECT_EQ(strip.HistoryPosition(), 1);
 }
 
 TEST_F(TabstripHistory, ReselectingATabMovesItsEntryFirstWithItsRecord) {

@@ -92,6 +92,23 @@ TEST_F(TabstripStrip, BuildingRefusesDuplicatesAndMissingParents) {
     EXPECT_EQ(quotes->caption, L"行情报价");
 }
 
+TEST_F(TabstripStrip, WhatIsAddedBeforeTheWindowExistsJoinsItWhenItIsMade) {
+    TabstripTestStrip early;
+    early.SetEventHandler(&handler);
+    ASSERT_TRUE(early.AddCategory(1, L"自选股", 0));
+    ASSERT_TRUE(early.AddItem(1, 1, L"自选股(12)"));
+    EXPECT_EQ(early.MeasureText(L"自选股"), -1) << "no measurer yet";
+    ASSERT_TRUE(early.Create(&frame, plat::Rect::fromSize(0, 100, kWidth, ui::kTabStripHeight)));
+    early.SetCurrent(1, 1, -1, 0);
+    const ui::CTabCategory* c = early.FindCategory(1);
+    EXPECT_EQ(c->parent, early.categoryRow);
+    EXPECT_EQ(c->rect.width(), early.MeasureText(L"自选股") + 20);
+    const ui::CTabItem* item = early.FindItem(1, 1);
+    EXPECT_EQ(item->rect.width(), early.MeasureText(L"自选股(12)") + 20);
+    EXPECT_NE(item->imageDown, nullptr) << "the item took its pictures although the window came later";
+    early.destroy();
+}
+
 TEST_F(TabstripStrip, CategoriesAndItemsAreLaidOutByTheirTextWidths) {
     BuildSample();
     strip.SetCurrent(2, 0, -1, 0);
