@@ -16,7 +16,10 @@ namespace maintab {
 namespace {
 constexpr int kMaintabBandHeight = 79;
 constexpr int kMaintabMinimumWidth = 800;
+MainTabCtrlEvnetHandler* maintabActive = nullptr;
 }  // namespace
+
+MainTabCtrlEvnetHandler* ActiveMainTabController() { return maintabActive; }
 
 MainTabShellController::MainTabShellController(MainTabServices services) {
     auto strip = std::make_unique<MainTabStrip>();
@@ -24,7 +27,9 @@ MainTabShellController::MainTabShellController(MainTabServices services) {
     controller_ = std::make_unique<MainTabCtrlEvnetHandler>(std::move(strip), std::move(services));
 }
 
-MainTabShellController::~MainTabShellController() = default;
+MainTabShellController::~MainTabShellController() {
+    if (maintabActive == controller_.get()) maintabActive = nullptr;
+}
 
 bool MainTabShellController::Create(plat::Window* frame, const shell::MainTabHost& host) {
     ShellPageHooks hooks;
@@ -34,7 +39,10 @@ bool MainTabShellController::Create(plat::Window* frame, const shell::MainTabHos
     ui::CTalvorMainTabCtrl& window = strip_->Window();
     window.SetEventHandler(controller_.get());
     const plat::Rect c = frame->clientRect();
-    return window.Create(frame, plat::Rect{0, 0, std::max(c.right, kMaintabMinimumWidth), kMaintabBandHeight});
+    if (!window.Create(frame, plat::Rect{0, 0, std::max(c.right, kMaintabMinimumWidth), kMaintabBandHeight}))
+        return false;
+    maintabActive = controller_.get();
+    return true;
 }
 
 void MainTabShellController::MoveBand(const plat::Rect& band) {

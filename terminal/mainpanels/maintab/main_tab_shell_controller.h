@@ -13,6 +13,11 @@ namespace maintab {
 
 class MainTabStrip;
 
+// The main window's tab controller while its frame lives (null before and
+// after): the keyboard spirit's commands, the quote strip's commodities and
+// the tool box's pages reach it here.
+MainTabCtrlEvnetHandler* ActiveMainTabController();
+
 class MainTabShellController : public shell::MainTabController {
 public:
     explicit MainTabShellController(MainTabServices services);

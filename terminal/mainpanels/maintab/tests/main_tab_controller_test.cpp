@@ -53,7 +53,7 @@ public:
 class MaintabControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testkit::uiApp();
+        testkit::uiApp(true);
         ASSERT_TRUE(OpenLuaState());
         RegisterLuaBindings();
         scripts_ = testkit::testFolders().temp / "maintab_scripts";

@@ -79,6 +79,7 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
+        EXPECT_EQ(maintab::ActiveMainTabController(), nullptr);
         SetShellPageHooks({});
         SpecificallyEdition::GetInstance().Reset();
         home_.reset();
@@ -120,6 +121,7 @@ protected:
 };
 
 TEST_F(MaintabFrameTest, ClicksOpenTheTabsPagesWithTheirCommodities) {
+    EXPECT_EQ(maintab::ActiveMainTabController(), &controller());
     EXPECT_EQ(categoryTexts(), (std::vector<std::wstring>{L"沪深", L"个股", L"板块", L"期货", L"资讯", L"自选股", L"云指标",
                                                          L"我的应用", L"现货"}));
     // The view's start opened the first tab.
