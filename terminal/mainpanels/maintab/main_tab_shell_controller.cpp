@@ -90,6 +90,17 @@ void MainTabShellController::ReloadSelfBlockItems(int block) { controller_->Relo
 void MainTabShellController::ReloadSelfBlocks(int block) { controller_->SelectSelfBlock(block); }
 void MainTabShellController::ShowCloudSelection(const std::string& name) { controller_->ShowExplorationResult(name); }
 
+// The spirit and the tool box hand their texts over in GBK, as the scripts
+// and product.xml keep them.
+void MainTabShellController::OnKeyBordCommand(int code, const std::string& text) {
+    controller_->OnKeyBordCommand(code, string2wstring(text));
+}
+
+int MainTabShellController::OpenToolBoxItem(const std::string& label, const std::string& caption,
+                                            const std::string& address) {
+    return controller_->OpenToolBoxItem(string2wstring(label), string2wstring(caption), string2wstring(address));
+}
+
 }  // namespace maintab
 
 extern "C" __attribute__((visibility("default"))) shell::MainTabController* CreateMainTabController() {

@@ -41,6 +41,8 @@ public:
     void ReloadSelfBlockItems(int block) override;
     void ReloadSelfBlocks(int block) override;
     void ShowCloudSelection(const std::string& name) override;
+    void OnKeyBordCommand(int code, const std::string& text) override;
+    int OpenToolBoxItem(const std::string& label, const std::string& caption, const std::string& address) override;
 
     MainTabCtrlEvnetHandler& Controller() { return *controller_; }
     MainTabStrip& Strip() { return *strip_; }

@@ -47,7 +47,9 @@ class SpiritLiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::uiApp(true);
-        FeedportFini();
+        // A frame of an earlier test may have started the data service over
+        // another installation: this one must serve the seeded home.
+        testkit::endFeedhostService();
         std::string pattern = (fs::temp_directory_path() / "talvor-spirit-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         home_ = pattern;
