@@ -155,6 +155,11 @@ plat::LResult QvRibbonStatusBar::handleMessage(plat::Message& m) {
             return 0;
         case WM_RBUTTONUP:
             return 0;
+        case WM_COMMAND:
+            // The status contents' buttons give their commands to the frame,
+            // which routes them on to the view.
+            if (Window* owner = parent()) return owner->dispatch(m.id, m.wparam, m.lparam);
+            break;
         default:
             if (IsAllContentMessage(static_cast<int>(m.id))) {
                 if (page_) page_->DealCustomizedMessage(static_cast<int>(m.id), m.wparam, m.lparam, false);
