@@ -61,7 +61,9 @@ void QvRibbonStatusBar::LayOut() {
     page_->SetRect(PageRect(c.width(), c.height()));
     if (!laidOut_) {
         laidOut_ = true;
-        const std::vector<double> rows{0.46}, upper{0.4, 0.2}, lower{0.6};
+        // Cut lines lie at fractions of the width: the news line takes the
+        // first 40 %, the market monitor the next 20 %, the tool boxes the rest.
+        const std::vector<double> rows{0.46}, upper{0.4, 0.6}, lower{0.6};
         // Cuts are layout edits, which the page takes in the operation mode.
         const QVAPPMODE mode = QvNodePanel::GetAppMode();
         QvNodePanel::SetAppMode(APPMODE_OPERATE);

@@ -1,5 +1,6 @@
 #include "market_monitor_dlg.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "market_monitor.h"
@@ -65,12 +66,23 @@ bool CMarketMonitorDlg::onInitDialog() {
         }
         if (hover) btnClose->SetHoverImage(hover.get());
         btnClose->SetText(L"");
+        // The button takes its picture's size, centred in the caption band
+        // at the right, so the picture is not stretched.
+        if (normal) {
+            ui::CTalvorStyleBase* style = btnClose->GetStyle();
+            style->m2 = normal->width();
+            style->m3 = normal->height();
+            style->m1 = std::max(0, (kTop - normal->height()) / 2);
+            style->m0 = style->m1;
+        }
     }
     if (ui::CTalvorControlBase* icon = children.FindByName(L"TalvorDialog::btnIcon")) {
         icon->SetVisible(false);
         RemoveControl(icon, true);
     }
     const plat::Rect c = clientRect();
+    const plat::Point origin{0, 0};
+    children.OnHostSize(c.width(), c.height(), &origin);
     monitor_->SetRect(plat::Rect{c.left + kSide, c.top + kTop, c.right - kSide, c.bottom - kSide});
     monitor_->SetBkColor(kListBackground);
     const plat::Size list = monitor_->GetVirtualSize();
