@@ -271,10 +271,12 @@ TEST_F(QuotestripStatusBarTest, MonitorStripShowsEventsAndItsButtonOpensTheList)
     ASSERT_NE(dialog->btnClose, nullptr);
     const plat::Rect close = dialog->btnClose->rect;
     const plat::Point onClose{(close.left + close.right) / 2, (close.top + close.bottom) / 2};
+    dialog->dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam(onClose));
     dialog->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(onClose));
     dialog->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(onClose));
     ASSERT_TRUE(testkit::pumpUntil([&] { return !dialog->isVisible(); }));
-    dialog->dispatch(plat::WM_MOUSELEAVE);  // the pointer is no longer over the hidden dialog
+    // The pointer is no longer over the close button of the hidden dialog.
+    dialog->dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam({5, dialog->clientRect().bottom - 5}));
     monitor_->Button()->click();
     EXPECT_EQ(monitor_->Dialog(), dialog);
     ASSERT_TRUE(testkit::pumpUntil([&] { return dialog->isVisible(); }));
