@@ -277,9 +277,12 @@ TEST_F(QuotestripStatusBarTest, MonitorStripShowsEventsAndItsButtonOpensTheList)
     ASSERT_TRUE(testkit::pumpUntil([&] { return !dialog->isVisible(); }));
     // The pointer is no longer over the close button of the hidden dialog.
     dialog->dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam({5, dialog->clientRect().bottom - 5}));
+    dialog->move(dialog->windowRect().offset(-200, -100));
     monitor_->Button()->click();
     EXPECT_EQ(monitor_->Dialog(), dialog);
     ASSERT_TRUE(testkit::pumpUntil([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(dialog->windowRect().bottom, view.bottom) << "shown again at the corner";
+    EXPECT_EQ(dialog->windowRect().right, frame_->clientToScreen(plat::Point{frame_->clientRect().right, 0}).x);
 
     // Both contents have their data: the pictures of the finished bar and dialog.
     ASSERT_TRUE(testkit::pumpUntil([&] { return stripShowsQuotes(); }, 60s));
