@@ -108,6 +108,10 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
             if (m.lparam) copyData(*reinterpret_cast<const plat::CopyDataStruct*>(m.lparam));
             return 0;
         case QV_3WINITFANISH:
+            // The parent learns from the ready report which window to place
+            // and to send its requests to.
+            postTo(parent, m.id, static_cast<plat::WParam>(handle()), m.lparam);
+            return 0;
         case WM_3WLOADFANISH:
         case WM_3WLOADFANISHFORIM: postTo(parent, m.id, m.wparam, m.lparam); return 0;
         case QV_3WSETFOCUS:

@@ -49,7 +49,7 @@ int CInspectWndDraw::window_Width() const {
     if (rows_.empty()) return 0;
     if (layout == Docked) return CGraphSetting::instance().get_AxisTextWidth(this, 0);
     const std::wstring sample =
-        layout == Floating ? L"2011-03-22 14:34 3" : L"中信建投证   上调至   买入评级 ";
+        layout == Floating ? L"2011-03-22 14:34 3" : L"长河证券研   上调至   买入评级 ";
     const int w = plat::textExtent(value_font_, sample).cx;
     return w + w / static_cast<int>(sample.size()) + 4;
 }

@@ -59,6 +59,16 @@ public:
     virtual void ReloadSelfBlocks(int block) { (void)block; }
     // The result of a cloud condition selection, shown in the tab.
     virtual void ShowCloudSelection(const std::string& name) { (void)name; }
+    // An entry chosen in the keyboard spirit's picker: a command number
+    // with its text (GBK), or 10002 with a formula's name.
+    virtual void OnKeyBordCommand(int code, const std::string& text) { (void)code, (void)text; }
+    // A web application of the tool box opened as a tab item: the label
+    // ("我的应用中心→" and the caption), the caption and the address, GBK.
+    // -1 when no page shows it.
+    virtual int OpenToolBoxItem(const std::string& label, const std::string& caption, const std::string& address) {
+        (void)label, (void)caption, (void)address;
+        return -1;
+    }
 };
 
 // Name of the exported function `MainTabController* CreateMainTabController()`

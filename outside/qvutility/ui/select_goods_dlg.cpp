@@ -128,7 +128,13 @@ void CSelectGoodsDlg::placeList() {
     const int width = std::max(edit.width(), kListWidth);
     const int height = rows * itemHeight_ + 2;
     const int top = listBelow_ ? edit.bottom : edit.top - height;
-    list_->move(plat::Rect::fromSize(edit.left, top, width, height));
+    // A list that would pass the right edge of the window it serves ends at
+    // the edit box's right edge instead.
+    int left = edit.left;
+    plat::Window* owner = parent_;
+    while (owner && owner->parent()) owner = owner->parent();
+    if (owner && owner->exists() && left + width > owner->windowRect().right) left = edit.right - width;
+    list_->move(plat::Rect::fromSize(left, top, width, height));
     list_->show(plat::ShowCommand::ShowNoActivate);
     list_->invalidate();
 }

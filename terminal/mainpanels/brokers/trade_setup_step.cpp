@@ -1,0 +1,133 @@
+#include "trade_setup_step.h"
+
+#include "skin_images.h"
+#include "text/text.h"
+#include "ui/canvas.h"
+#include "theme.h"
+#include "ui/dialogs.h"
+#include "ui/message_ids.h"
+
+namespace brokers {
+namespace {
+
+void brokersRadioImages(ui::CTalvorRadioBox* r, const std::wstring& kind) {
+    r->SetImages(kind + L"CheckNormal", kind + L"CheckHover", kind + L"CheckDown", kind + L"CheckDisable");
+    r->SetUncheckedImages(kind + L"UnCheckNormal", kind + L"UnCheckHover", kind + L"UnCheckDown",
+                          kind + L"UnCheckDisable");
+    r->textColorNormal = r->textColorHover = r->textColorDown = brokersLabelColor();
+    r->textColorDisabled = IGetColor(L"UI-JinYongWenBenSe");
+}
+
+void brokersSetupError(CTradeWizard& wizard, const wchar_t* text) {
+    plat::messageBox(wizard.handle(), text, L"设置委托", plat::MB_ICONERROR | plat::MB_OK);
+}
+
+}  // namespace
+
+CTradeSetupStep::CTradeSetupStep(CTradeWizard& wizard) : CTradeWizardStep(wizard) {}
+
+void CTradeSetupStep::CreateControls() {
+    const plat::Rect area = wizard_.PageArea();
+    const auto at = [&](int x, int y, int cx, int cy) { return plat::Rect::fromSize(area.left + x, area.top + y, cx, cy); };
+    const auto place = [&](ui::CTalvorControlBase* c, const plat::Rect& r) {
+        c->SetAnchor(ui::kAnchorLeft | ui::kAnchorTop, r.left, r.top, r.width(), r.height());
+        wizard_.AddControl(c);
+    };
+    download_ = new ui::CTalvorRadioBox();
+    download_->GetStyle()->name = L"TradeSetupStep::radDownload";
+    brokersRadioImages(download_, L"Radiobox");
+    download_->caption = L"下载安装";
+    place(download_, at(75, 48, 300, 24));
+
+    addressSwitch_ = new ui::CTalvorCheckBox();
+    addressSwitch_->GetStyle()->name = L"TradeSetupStep::chkDownload";
+    brokersRadioImages(addressSwitch_, L"Checkbox");
+    addressSwitch_->caption = L"自定义下载地址";
+    place(addressSwitch_, at(94, 80, 160, 24));
+    addressEdit_ = brokersAddEdit(&wizard_, at(96, 110, 453, 22));
+
+    manual_ = new ui::CTalvorRadioBox();
+    manual_->GetStyle()->name = L"TradeSetupStep::radManual";
+    brokersRadioImages(manual_, L"Radiobox");
+    manual_->caption = L"手动添加";
+    place(manual_, at(75, 160, 300, 24));
+
+    pathLabel_ = brokersAddLabel(&wizard_, at(96, 192, 120, 22), L"安装路径:");
+    pathEdit_ = brokersAddEdit(&wizard_, at(96, 218, 453, 22));
+    browse_ = brokersAddButton(&wizard_, ui::kAnchorLeft | ui::kAnchorTop, area.left + 555, area.top + 217, 69, L"浏览");
+    browse_->GetStyle()->name = L"TradeSetupStep::btnBrowser";
+
+    manual_->checkChangedSignal.connect(this, &CTradeSetupStep::OnManualChecked);
+    browse_->clickSignal.connect(this, &CTradeSetupStep::OnBrowse);
+    ShowControls(false);
+}
+
+void CTradeSetupStep::ShowControls(bool show) {
+    for (ui::CTalvorControlBase* c : std::initializer_list<ui::CTalvorControlBase*>{
+             download_, addressSwitch_, addressEdit_, manual_, pathLabel_, pathEdit_, browse_})
+        if (c) c->SetVisible(show);
+}
+
+void CTradeSetupStep::SetDownloadMode(bool on) {
+    download_->SetCheck(on);
+    manual_->SetCheck(!on);
+    addressSwitch_->SetEnabled(on);
+    addressEdit_->SetEnabled(on && addressSwitch_->GetCheck());
+    pathEdit_->SetEnabled(!on);
+    browse_->SetEnabled(!on);
+}
+
+bool CTradeSetupStep::DownloadMode() const { return download_ && download_->GetCheck(); }
+
+void CTradeSetupStep::OnSetActive() {
+    const std::wstring& broker = wizard_.GetBrokerName();
+    download_->SetText(L"下载安装【" + broker + L"】");
+    manual_->SetText(L"手动添加【" + broker + L"】");
+    addressEdit_->SetText(L"http://");
+    for (ui::CTalvorEdit* e : {addressEdit_, pathEdit_})
+        if (e->exists()) e->setTextMargins(3, 0, 3, 0);
+    ShowControls(true);
+    // Installers are not run here: the download choice stays off and
+    // disabled, whatever the broker's download description.
+    SetDownloadMode(broker == wizard_.GetSetupBroker() ? wizard_.GetSetupDownloadMode() : false);
+    download_->SetEnabled(false);
+}
+
+void CTradeSetupStep::OnKillActive() { ShowControls(false); }
+
+bool CTradeSetupStep::OnWizardBack() {
+    wizard_.SaveSetupState(DownloadMode(), wizard_.GetBrokerName());
+    return true;
+}
+
+bool CTradeSetupStep::OnWizardNext() {
+    if (!manual_->GetCheck()) return false;
+    const std::wstring typed = pathEdit_->text();
+    if (typed.empty()) {
+        brokersSetupError(wizard_, L"路径设置为空！");
+        return false;
+    }
+    const std::filesystem::path program(plat::text::toUtf8(typed));
+    if (!brokersIsRunnableProgram(program)) {
+        brokersSetupError(wizard_, L"路径设置错误！找不到该程序。");
+        return false;
+    }
+    wizard_.SetProgramPath(program);
+    return true;
+}
+
+void CTradeSetupStep::OnBrowse(ui::CEventObject*, ui::CTalvorArgs&) {
+    const std::filesystem::path chosen = brokersChooseProgram(wizard_.handle());
+    if (!chosen.empty()) pathEdit_->SetText(plat::text::fromUtf8(chosen.string()));
+}
+
+void CTradeSetupStep::OnManualChecked(ui::CEventObject*, ui::CTalvorArgs&) {
+    if (manual_->GetCheck()) SetDownloadMode(false);
+}
+
+void CTradeSetupStep::Paint(plat::Canvas& canvas, const plat::Rect& area) {
+    if (const plat::Image* mark = ui::FindSkinImage(L"BrokersWizardBroker"))
+        canvas.drawImage(*mark, area.left + 24, area.top + 40);
+}
+
+}  // namespace brokers

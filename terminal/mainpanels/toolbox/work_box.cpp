@@ -1,0 +1,254 @@
+#include "work_box.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "main_frame.h"
+#include "main_tab_controller.h"
+#include "news/news_hosts.h"
+#include "process_msg.h"
+#include "qv_timer.h"
+#include "qvutility.h"
+#include "talvor_view.h"
+#include "text/text.h"
+#include "tool_box.h"
+#include "ui/ipc.h"
+#include "ui/message_ids.h"
+#include "ui/soft_check.h"
+
+namespace {
+
+// The browser program's messages to its parent, and its placement request.
+constexpr std::uint32_t kWorkboxBrowserReady = 45602;      // wparam: the program's window
+constexpr std::uint32_t kWorkboxBrowserLoaded = 45607;     // its page finished loading
+constexpr std::uint32_t kWorkboxBrowserMove = 45615;  // screen x|y<<16, width|height<<16
+// The page's typed text of a tool-box request: "name#address", reserve "1".
+constexpr MSGTYPE kWorkboxRequestType = 3;
+
+std::unique_ptr<QvWorkBox>& workboxInstance() {
+    static std::unique_ptr<QvWorkBox> pane;
+    return pane;
+}
+
+std::wstring& workboxParameter() {
+    static std::wstring parameter;
+    return parameter;
+}
+
+plat::WParam workboxPack(int lo, int hi) {
+    return plat::makeWParam(static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(hi));
+}
+
+}  // namespace
+
+namespace toolbox {
+WorkboxSlideStep workboxSlideStep(const plat::Rect& target, const plat::Rect& window, bool visible, bool opening) {
+    // At least a pixel, so that a very low pane still ends its slide.
+    const int step = std::max((target.bottom - target.top) / 5, 1);
+    if (!opening) {
+        const int bottom = window.bottom - step;
+        return {bottom, bottom < window.top};
+    }
+    if (!visible) return {target.top + step, false};
+    const int bottom = window.bottom + step;
+    if (bottom >= target.bottom) return {target.bottom, true};
+    return {bottom, false};
+}
+}  // namespace toolbox
+
+QvWorkBox::QvWorkBox()
+    : readyTimer_(std::make_unique<QvTimer>(kReadyMs)),
+      slideTimer_(std::make_unique<QvTimer>(kSlideMs)),
+      closeTimer_(std::make_unique<QvTimer>(kCloseMs)) {
+    create(nullptr, plat::Rect{0, 0, 0, 0}, plat::ws::Frameless | plat::ws::Tool | plat::ws::NoActivate);
+    readyTimer_->connect([this] { OnReadyTimer(); });
+    slideTimer_->connect([this] { OnSlideTimer(); });
+    closeTimer_->connect([this] { OnCloseTimer(); });
+}
+
+QvWorkBox::~QvWorkBox() {
+    readyTimer_->Stop();
+    ready_ = true;
+    slideTimer_->Stop();
+    closeTimer_->Stop();
+    CloseBrowser();
+    // The programs asked to close are reaped; one that hangs is ended.
+    closedBrowsers_.push_back(std::move(browser_));
+    for (plat::sys::Process& p : closedBrowsers_) {
+        if (p.pid() <= 0) continue;
+        if (!p.wait(std::chrono::seconds(2))) {
+            p.kill();
+            p.wait(std::chrono::seconds(2));
+        }
+    }
+    destroy();
+}
+
+QvWorkBox& QvWorkBox::GetInstance() {
+    std::unique_ptr<QvWorkBox>& pane = workboxInstance();
+    if (!pane) pane.reset(new QvWorkBox);
+    return *pane;
+}
+
+bool QvWorkBox::Exists() { return workboxInstance() != nullptr; }
+
+void QvWorkBox::Release() { workboxInstance().reset(); }
+
+void QvWorkBox::SetRect(const plat::Rect& target) {
+    if (target == target_) return;
+    target_ = target;
+    move(plat::Rect{target.left, target.top, target.right, isVisible() ? target.bottom : target.top + 1}, false);
+}
+
+void QvWorkBox::Toggle(const plat::Rect& target) {
+    if (isVisible()) {
+        Show(false);
+        return;
+    }
+    SetRect(target);
+    Show(true);
+}
+
+bool QvWorkBox::BrowserAlive() const { return browserWindow_ != 0 && plat::isWindow(browserWindow_); }
+
+bool QvWorkBox::FromOurBrowser(plat::Handle sender) const {
+    return browser_.pid() > 0 && static_cast<int>(sender >> 32) == browser_.pid();
+}
+
+void QvWorkBox::StartBrowser() {
+    // Programs closed earlier are reaped once they have ended.
+    std::erase_if(closedBrowsers_, [](plat::sys::Process& p) { return p.wait(std::chrono::milliseconds(0)); });
+    if (browser_.pid() > 0) closedBrowsers_.push_back(std::move(browser_));
+    browser_ = plat::sys::Process();
+    browserWindow_ = 0;
+    const std::filesystem::path folder = plat::sys::programFolder();
+    const std::string address = plat::text::toUtf8(newsbox::toolboxAppsAddress());
+    const std::vector<std::string> argv{(folder / "Qv3W").string(),
+                                        "--kmr=" + std::to_string(handle()) + ";" + address + ";0;0;W"};
+    starting_ = browser_.start(argv, folder, "/dev/null");
+    if (!starting_) plat::softFailure("tool box", "the browser program did not start");
+}
+
+void QvWorkBox::Show(bool show) {
+    if (show) {
+        // A start whose program died is over.
+        if (starting_ && !browser_.running()) starting_ = false;
+        if (!BrowserAlive() && !starting_) {
+            // The pane opens when the new program reports its page loaded.
+            StartBrowser();
+            return;
+        }
+        if (ready_) {
+            closeTimer_->Stop();
+            ready_ = false;
+            readyTimer_->Start(this);
+            showing_ = true;
+            slideTimer_->Start(this);
+        }
+    } else if (isVisible() && ready_) {
+        ready_ = false;
+        readyTimer_->Start(this);
+        showing_ = false;
+        if (browserWindow_) plat::ipc::hideWindow(browserWindow_);
+        slideTimer_->Start(this);
+    }
+    if (QvTBox* box = QvTBox::Current()) box->SetAppsChecked(showing_);
+}
+
+void QvWorkBox::OnSlideTimer() {
+    still_ = false;
+    const bool visible = isVisible();
+    const toolbox::WorkboxSlideStep step = toolbox::workboxSlideStep(target_, windowRect(), visible, showing_);
+    if (!showing_ && step.done) {
+        slideTimer_->Stop();
+        hide();
+        closeTimer_->Start(this);
+        still_ = true;
+        return;
+    }
+    move(plat::Rect{target_.left, target_.top, target_.right, std::max(step.bottom, target_.top + 1)}, false);
+    if (showing_ && !visible) {
+        show(plat::ShowCommand::ShowNoActivate);
+        setTopmost(true);
+    }
+    still_ = true;
+    if (showing_ && step.done) {
+        slideTimer_->Stop();
+        PlaceBrowser();
+    }
+}
+
+void QvWorkBox::PlaceBrowser() {
+    if (!browserWindow_) return;
+    const plat::Rect r = windowRect();
+    plat::post(browserWindow_, kWorkboxBrowserMove, workboxPack(r.left, r.top),
+               static_cast<plat::LParam>(workboxPack(r.width(), r.height())));
+    plat::ipc::raiseWindow(browserWindow_);
+}
+
+void QvWorkBox::OnReadyTimer() {
+    readyTimer_->Stop();
+    ready_ = true;
+}
+
+void QvWorkBox::OnCloseTimer() {
+    closeTimer_->Stop();
+    CloseBrowser();
+}
+
+void QvWorkBox::CloseBrowser() {
+    if (browserWindow_ && plat::isWindow(browserWindow_)) plat::ipc::closeWindow(browserWindow_);
+    browserWindow_ = 0;
+    starting_ = false;
+}
+
+void QvWorkBox::OpenToolBoxPage(const std::wstring& name, const std::wstring& url) { OpenPage(name, url); }
+
+void QvWorkBox::OpenPage(const std::wstring& name, const std::wstring& url) {
+    const std::wstring label = plat::text::fromUtf8(kTitlePrefix) + name;
+    shell::CTalvorView* view = shell::CTalvorView::Instance();
+    auto* frame = view ? dynamic_cast<shell::CMainFrame*>(view->parent()) : nullptr;
+    if (shell::MainTabController* tab = frame ? frame->GetTab() : nullptr)
+        tab->OpenToolBoxItem(wstring2string(label), wstring2string(name), wstring2string(url));
+    else
+        plat::softFailure("tool box", "no main tab: the application page is not opened");
+    if (Exists()) GetInstance().Show(false);
+}
+
+void QvWorkBox::SetParameter(const std::wstring& parameter) { workboxParameter() = parameter; }
+
+const std::wstring& QvWorkBox::Parameter() { return workboxParameter(); }
+
+plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
+    switch (m.id) {
+        case plat::WM_ERASEBKGND: return 1;
+        case plat::WM_PAINT:
+            if (plat::Canvas* dc = paintCanvas()) dc->fillRect(clientRect(), plat::rgb(22, 26, 33));
+            return 0;
+        case plat::WM_SIZE:
+            if (still_ && showing_ && !slideTimer_->IsRunning()) PlaceBrowser();
+            return 0;
+        case kWorkboxBrowserReady: {
+            const auto window = static_cast<plat::Handle>(m.wparam);
+            if (window && FromOurBrowser(window)) browserWindow_ = window;
+            return 0;
+        }
+        case kWorkboxBrowserLoaded:
+            starting_ = false;
+            if (browserWindow_) Show(true);
+            return 0;
+        case plat::WM_COPYDATA: {
+            // Requests come only from the browser program this pane started.
+            const auto sender = static_cast<plat::Handle>(m.wparam);
+            if (!m.lparam || !FromOurBrowser(sender)) return 0;
+            CRecvProcessMsg text(reinterpret_cast<const plat::CopyDataStruct*>(m.lparam));
+            if (!text.justdoit() || text.gettype() != kWorkboxRequestType || text.getreserve() != L"1") return 1;
+            const std::wstring& context = text.getcontext();
+            const std::size_t hash = context.find(L'#');
+            if (hash != std::wstring::npos) OpenToolBoxPage(context.substr(0, hash), context.substr(hash + 1));
+            return 1;
+        }
+        default: break;
+    }
+    return Window::handleMessage(m);
+}

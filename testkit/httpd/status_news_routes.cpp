@@ -1,0 +1,138 @@
+#include "status_news_routes.h"
+
+#include <chrono>
+
+#include "text/text.h"
+
+namespace testkit {
+
+namespace {
+
+// Three editions of the day's headlines, nine each.
+const std::vector<std::vector<std::string>> kStatusNewsEditions = {
+    {"央行开展逆回购操作 市场流动性合理充裕", "券商早评：指数震荡蓄势 关注科技主线", "北向资金早盘净流入超二十亿元",
+     "统计局：上月社会消费品零售总额同比增长", "沪深两市成交额连续五日突破万亿", "新能源汽车产销两旺 产业链景气延续",
+     "光丰食品发布三季报 净利润同比增长三成", "泰丰电子中标智能电网大单", "天祥机械拟回购股份用于员工持股"},
+    {"期指主力合约小幅升水 多头增仓", "外汇局：跨境资金流动总体平稳", "半导体板块午后拉升 多股涨停",
+     "发改委部署稳就业稳物价工作", "国债期货全线收涨 十年期创新高", "港股恒生指数收涨逾一个百分点",
+     "嘉丰医药创新药获批上市", "长丰汽车十一月销量同比增长", "永祥食品拟定增募资扩产"},
+    {"沪指收复三千二百点 成交温和放大", "主力资金净流入电子行业居首", "螺纹钢期货夜盘走强",
+     "证监会：持续推进资本市场高水平开放", "人民币中间价上调 创近期新高", "黄金期货高位震荡 避险需求回升",
+     "恒丰电力签订海上风电项目合同", "通祥电力年度分红方案出炉", "明丰地产销售回款稳步改善"},
+};
+
+HttpResponse statusNewsPage(std::string body, const char* type) {
+    HttpResponse r;
+    r.headers["Content-Type"] = type;
+    r.body = std::move(body);
+    return r;
+}
+
+}  // namespace
+
+std::vector<std::string> StatusNewsRoutes::editionTitles(int request) {
+    return kStatusNewsEditions[static_cast<std::size_t>(request) % kStatusNewsEditions.size()];
+}
+
+std::string StatusNewsRoutes::editionFragment(int request, const std::string& base) {
+    std::string utf8;
+    int n = 0;
+    for (const std::string& title : editionTitles(request)) {
+        ++n;
+        const std::string url = base + "/news/" + std::to_string(request) + "/" + std::to_string(n) +
+                                ".html?from=scroll&amp;n=" + std::to_string(n);
+        // Both quotation styles occur in the feed.
+        utf8 += n % 2 ? "<a href='" + url + "'>" + title + "</a>\r\n" : "<a href=\"" + url + "\">" + title + "</a>\r\n";
+    }
+    return plat::text::toGbk(plat::text::fromUtf8(utf8));
+}
+
+void StatusNewsRoutes::setFragment(std::optional<std::string> gbk) {
+    std::lock_guard<std::mutex> guard(lock_);
+    fragment_ = std::move(gbk);
+}
+
+void StatusNewsRoutes::release() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        release_ = true;
+    }
+    released_.notify_all();
+}
+
+bool StatusNewsRoutes::stallRequested() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return stallRequested_;
+}
+
+int StatusNewsRoutes::scrollRequests() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return scrollRequests_;
+}
+
+void StatusNewsRoutes::addRoutes(HttpServer& server) {
+    server.route("GET", kScroll, [this, &server](const HttpRequest&) {
+        std::string body;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            body = fragment_ ? *fragment_ : editionFragment(scrollRequests_, server.baseUrl());
+            ++scrollRequests_;
+        }
+        return statusNewsPage(std::move(body), "text/html; charset=gb2312");
+    });
+    server.route("GET", kStall, [this](const HttpRequest&) {
+        std::unique_lock<std::mutex> guard(lock_);
+        stallRequested_ = true;
+        released_.wait_for(guard, std::chrono::seconds(30), [this] { return release_; });
+        return statusNewsPage("", "text/html; charset=gb2312");
+    });
+    server.route("GET", "/news/*", [](const HttpRequest& r) {
+        return statusNewsPage("<!DOCTYPE html><html><head><meta charset='utf-8'><title>财经要闻</title></head><body>" +
+                                  r.path + "</body></html>",
+                              "text/html; charset=utf-8");
+    });
+    server.route("GET", kVideo, [](const HttpRequest&) {
+        return statusNewsPage(
+            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Qirvo视频</title>"
+            "<style>body{margin:0;background:#15181d;color:#d6dae4;font:14px sans-serif}"
+            "h1{font-size:16px;margin:0;padding:10px 14px;background:#1f2530;color:#f0c040}"
+            "li{padding:6px 14px;border-bottom:1px solid #2c3340;list-style:none}</style></head>"
+            "<body><h1>财经视频</h1><ul><li>早盘直播：指数震荡 关注成交变化</li>"
+            "<li>午间点评：板块轮动加速</li><li>收评：两市小幅收涨</li></ul></body></html>",
+            "text/html; charset=utf-8");
+    });
+    server.route("GET", kApps, [](const HttpRequest&) {
+        static const char* const apps[][3] = {
+            {"财经日历", "calendar", "重要经济数据与事件"}, {"新股申购", "ipo", "今日申购与中签查询"},
+            {"融资融券", "margin", "两融余额与标的明细"},   {"龙虎榜", "toplist", "营业部买卖席位追踪"},
+            {"研报中心", "reports", "机构研报与评级汇总"},  {"大宗交易", "block", "折溢价与成交明细"},
+            {"股东户数", "holders", "筹码集中度变化"},      {"帮助", "help", "使用指南与常见问题"}};
+        std::string list;
+        for (const auto& app : apps)
+            list += std::string("<li><a href='javascript:void(0)' onclick=\"qvclient.uiapp.changetoolboxcontext('") +
+                    app[0] + "', location.origin + '/client/app/" + app[1] + ".html')\">" + app[0] + "</a><p>" +
+                    app[2] + "</p></li>";
+        return statusNewsPage(
+            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>我的应用</title>"
+            "<style>body{margin:0;background:#161a21;color:#d6dae4;font:13px sans-serif;border-left:1px solid #2f3847;min-height:100vh;box-sizing:border-box}"
+            "h1{font-size:14px;margin:0;padding:9px 12px;background:#1f2632;color:#f0c040;border-bottom:1px solid #2f3847}"
+            "ul{margin:0;padding:6px 0}li{list-style:none;padding:8px 14px;border-bottom:1px solid #252c38}"
+            "a{color:#8fb8ff;text-decoration:none;font-size:14px}p{margin:3px 0 0;color:#7d879a;font-size:12px}</style></head><body><h1>我的应用</h1><ul>" +
+                list + "</ul></body></html>",
+            "text/html; charset=utf-8");
+    });
+    server.route("GET", kAppsOpening, [](const HttpRequest&) {
+        return statusNewsPage(
+            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>打开应用</title><script>"
+            "window.onload = function () { qvclient.uiapp.changetoolboxcontext('龙虎榜', location.origin + "
+            "'/client/app/toplist.html'); };</script></head><body></body></html>",
+            "text/html; charset=utf-8");
+    });
+    server.route("GET", "/client/app/*", [](const HttpRequest& r) {
+        return statusNewsPage("<!DOCTYPE html><html><head><meta charset='utf-8'><title>应用</title></head><body>" +
+                                  r.path + "</body></html>",
+                              "text/html; charset=utf-8");
+    });
+}
+
+}  // namespace testkit
