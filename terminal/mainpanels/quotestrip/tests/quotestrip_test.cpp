@@ -19,6 +19,7 @@
 #include "quotestrip/quote_status_item.h"
 #include "quotestrip/quote_strip_data_api.h"
 #include "quotestrip/quote_strip_layout.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/recording_window.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -163,6 +164,7 @@ protected:
         const auto file = testkit::testFolders().testBin / "Data" / "SysFml.fal";
         CFormulaTree::instance()->Load(plat::text::fromUtf8(file.string()));
     }
+    static void TearDownTestSuite() { quantcore::data::setDataApi(quantcore::data::feedportDataApi()); }
     void SetUp() override {
         testkit::uiApp(true);
         home_ = std::make_unique<testkit::UiHome>();
@@ -182,6 +184,9 @@ protected:
         strip_.reset();
         setQuoteStripDataApi(feedportQuoteStripDataApi());
         setChartDataApi(feedportChartDataApi());
+        // Whatever reached the data service here leaves no service behind
+        // for the next test to meet.
+        testkit::endFeedhostService();
         home_.reset();
     }
     CQvQuote_Status* open(plat::Rect r = plat::Rect{0, 0, 900, 30}) {

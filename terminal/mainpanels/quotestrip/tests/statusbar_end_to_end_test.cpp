@@ -74,6 +74,7 @@ protected:
         CFormulaTree::instance()->Load(plat::text::fromUtf8(file.string()));
     }
     static void TearDownTestSuite() {
+        quantcore::data::setDataApi(quantcore::data::feedportDataApi());
         delete world_;
         world_ = nullptr;
     }
@@ -109,6 +110,7 @@ protected:
         testkit::endFeedhostService();
         sim_.reset();
         CQvPathMgr::Instance().SetRootPath(oldRoot_);
+        QvContent::SetShare(QvShare{});
     }
 
     // The default group holds the test's commodities; then the main window
