@@ -61,7 +61,9 @@ void QvRibbonStatusBar::LayOut() {
     page_->SetRect(PageRect(c.width(), c.height()));
     if (!laidOut_) {
         laidOut_ = true;
-        const std::vector<double> rows{0.46}, upper{0.4, 0.2}, lower{0.6};
+        // Cut lines lie at fractions of the width: the news line takes the
+        // first 40 %, the market monitor the next 20 %, the tool boxes the rest.
+        const std::vector<double> rows{0.46}, upper{0.4, 0.6}, lower{0.6};
         // Cuts are layout edits, which the page takes in the operation mode.
         const QVAPPMODE mode = QvNodePanel::GetAppMode();
         QvNodePanel::SetAppMode(APPMODE_OPERATE);
@@ -155,6 +157,11 @@ plat::LResult QvRibbonStatusBar::handleMessage(plat::Message& m) {
             return 0;
         case WM_RBUTTONUP:
             return 0;
+        case WM_COMMAND:
+            // The status contents' buttons give their commands to the frame,
+            // which routes them on to the view.
+            if (Window* owner = parent()) return owner->dispatch(m.id, m.wparam, m.lparam);
+            break;
         default:
             if (IsAllContentMessage(static_cast<int>(m.id))) {
                 if (page_) page_->DealCustomizedMessage(static_cast<int>(m.id), m.wparam, m.lparam, false);
