@@ -1,0 +1,131 @@
+#include "pixel_line.h"
+
+#include <QImage>
+#include <QPen>
+#include <QTransform>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace plat::detail {
+
+namespace {
+
+// The painter's fixed-point forms: 26.6 for ends (truncated toward zero)
+// and 16.16 for per-pixel steps (division truncated toward zero).
+int pixelLineTo26Dot6(double v) { return static_cast<int>(v * 64.); }
+
+std::int64_t pixelLineStep(int along, int across) {
+    return static_cast<std::int64_t>(across) * 65536 / along;
+}
+
+// Cuts the line to one pixel beyond the image on every side, in floating
+// point as the painter does (the cut changes the fixed-point ends, so the
+// same operations in the same order keep the pixels equal). False: nothing
+// of the line is left.
+bool pixelLineCut(double& x1, double& y1, double& x2, double& y2, const QRect& image) {
+    const double xmin = image.left() - 1, xmax = image.right() + 2;
+    const double ymin = image.top() - 1, ymax = image.bottom() + 2;
+    if (x1 < xmin) {
+        if (x2 <= xmin) return false;
+        y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
+        x1 = xmin;
+    } else if (x1 > xmax) {
+        if (x2 >= xmax) return false;
+        y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
+        x1 = xmax;
+    }
+    if (x2 < xmin) {
+        y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
+        x2 = xmin;
+    } else if (x2 > xmax) {
+        y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
+        x2 = xmax;
+    }
+    if (y1 < ymin) {
+        if (y2 <= ymin) return false;
+        x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
+        y1 = ymin;
+    } else if (y1 > ymax) {
+        if (y2 >= ymax) return false;
+        x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
+        y1 = ymax;
+    }
+    if (y2 < ymin) {
+        x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
+        y2 = ymin;
+    } else if (y2 > ymax) {
+        x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
+        y2 = ymax;
+    }
+    return true;
+}
+
+// Walks the major axis from pixel row (or column) `from` up to `to`
+// exclusive, stepping the minor coordinate (16.16) by `step`; `plot`
+// receives (major, minor) pixel pairs.
+template <typename Plot>
+void pixelLineWalk(int a1, int b1, int a2, int b2, Plot plot) {
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const std::int64_t step = pixelLineStep(a2 - a1, b2 - b1);
+    const int from = (a1 + 32) >> 6, to = (a2 + 32) >> 6;
+    if (from == to) return;
+    const std::int64_t round = step > 0 ? 32 : 0;
+    std::int64_t minor = static_cast<std::int64_t>(b1) * 1024;
+    minor += ((static_cast<std::int64_t>(from) * 64 + round - a1) * step) >> 6;
+    for (int major = from; major < to; ++major, minor += step) plot(major, static_cast<int>(minor >> 16));
+}
+
+}  // namespace
+
+bool pixelLineApplies(const QPainter& p, const QImage& image, const std::optional<QRegion>& clip,
+                      const std::optional<QRegion>& limit, QRect& inked) {
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (image.devicePixelRatio() != 1.0) return false;
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0) return false;
+    if (p.testRenderHint(QPainter::Antialiasing)) return false;
+    if (p.combinedTransform().type() > QTransform::TxScale) return false;
+    const QPen& pen = p.pen();
+    if (pen.style() != Qt::SolidLine || pen.widthF() != 0.0 || pen.capStyle() != Qt::FlatCap) return false;
+    if (pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255) return false;
+    inked = image.rect();
+    if (clip || limit) {
+        QRegion r = clip && limit ? clip->intersected(*limit) : clip ? *clip : *limit;
+        // An empty or many-rectangle clip is the painter's to draw.
+        if (r.rectCount() != 1) return false;
+        inked &= r.boundingRect();
+        if (inked.isEmpty()) return false;
+    }
+    return true;
+}
+
+void drawPixelLine(QImage& image, const QRect& clip, const QTransform& mapping, QPointF a, QPointF b, unsigned argb) {
+    // The same memory the painter writes to: no copy is made while painting.
+    auto* pixels = reinterpret_cast<unsigned*>(const_cast<uchar*>(std::as_const(image).constBits()));
+    const qsizetype stride = image.bytesPerLine() / 4;
+    const int left = clip.left(), right = clip.right(), top = clip.top(), bottom = clip.bottom();
+    auto ink = [&](int x, int y) {
+        if (x < left || x > right || y < top || y > bottom) return;
+        pixels[static_cast<qsizetype>(y) * stride + x] = argb;
+    };
+    if (a == b) {
+        // A line of no length inks the pixel nearest its point.
+        const QPointF d = mapping.map(a);
+        ink(qRound(d.x()), qRound(d.y()));
+        return;
+    }
+    const QPointF start = mapping.map(a), end = mapping.map(b);
+    double x1 = start.x(), y1 = start.y(), x2 = end.x(), y2 = end.y();
+    if (!pixelLineCut(x1, y1, x2, y2, image.rect())) return;
+    const int fx1 = pixelLineTo26Dot6(x1), fy1 = pixelLineTo26Dot6(y1);
+    const int fx2 = pixelLineTo26Dot6(x2), fy2 = pixelLineTo26Dot6(y2);
+    if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1))
+        pixelLineWalk(fy1, fx1, fy2, fx2, [&](int y, int x) { ink(x, y); });
+    else if (fx1 != fx2)
+        pixelLineWalk(fx1, fy1, fx2, fy2, ink);
+}
+
+}  // namespace plat::detail
