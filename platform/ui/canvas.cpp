@@ -235,9 +235,9 @@ void Canvas::lineTo(int x, int y) {
         impl_->setComposition();
         p->setPen(impl_->qpen(true));
         const QPointF from(impl_->current.x, impl_->current.y), to(x, y);
-        QRect inked;
-        if (detail::pixelLineApplies(*p, *impl_->target, impl_->s.clip, impl_->baseClip, inked))
-            detail::drawPixelLine(*impl_->target, inked, p->combinedTransform(), from, to, p->pen().color().rgba());
+        detail::PixelLinePen pen;
+        if (detail::pixelLinePen(*p, *impl_->target, impl_->s.clip, impl_->baseClip, pen))
+            detail::drawPixelLine(*impl_->target, pen, p->combinedTransform(), from, to);
         else
             p->drawLine(from, to);
     }
@@ -278,13 +278,12 @@ void Canvas::lines(const std::vector<Point>& ends) {
         // the pen and composition are set up once for all of them.
         impl_->setComposition();
         p->setPen(impl_->qpen(true));
-        QRect inked;
-        if (detail::pixelLineApplies(*p, *impl_->target, impl_->s.clip, impl_->baseClip, inked)) {
+        detail::PixelLinePen pen;
+        if (detail::pixelLinePen(*p, *impl_->target, impl_->s.clip, impl_->baseClip, pen)) {
             const QTransform mapping = p->combinedTransform();
-            const unsigned argb = p->pen().color().rgba();
             for (std::size_t i = 0; i < n; ++i)
-                detail::drawPixelLine(*impl_->target, inked, mapping, QPointF(ends[2 * i].x, ends[2 * i].y),
-                                      QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y), argb);
+                detail::drawPixelLine(*impl_->target, pen, mapping, QPointF(ends[2 * i].x, ends[2 * i].y),
+                                      QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
         } else {
             for (std::size_t i = 0; i < n; ++i)
                 p->drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));

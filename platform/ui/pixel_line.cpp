@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPen>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -61,12 +62,38 @@ bool pixelLineCut(double& x1, double& y1, double& x2, double& y2, const QRect& i
     return true;
 }
 
-// Walks the major axis from pixel row (or column) `from` up to `to`
-// exclusive, stepping the minor coordinate (16.16) by `step`; `plot`
-// receives (major, minor) pixel pairs.
+// Which pixels of a dashed line are inked: a position in the pattern (in
+// 1/64 pixel) that moves one pixel per step. Lines drawn backwards walk
+// the reversed pattern from its far end, so that a line and its reverse
+// show the same dashes.
+struct PixelLineDashWalk {
+    const int* ends;
+    int count, length, offset, index = 0, parity;
+
+    PixelLineDashWalk(const PixelLinePen& pen, bool backwards, int pixels)
+        : ends(backwards ? pen.backward.data() : pen.forward.data()), count(pen.dashes), length(pen.dashLength),
+          parity(backwards ? 0 : 1) {
+        // Pixel centres lie half a pixel into the pattern.
+        offset = backwards ? length - pixels * 64 + 32 : 32;
+        offset %= length;
+        if (offset < 0) offset += length;
+        while (offset >= ends[index]) ++index;
+    }
+    bool on() const { return ((index + parity) & 1) != 0; }
+    void next() {
+        offset += 64;
+        if (offset >= ends[index]) index = (index + 1) % count;
+        offset %= length;
+    }
+};
+
+// Walks the major axis (26.6 ends a, minor b) over the pixel rows or
+// columns whose centres the line passes, stepping the minor coordinate in
+// 16.16; `plot` receives (major, minor) pixel pairs.
 template <typename Plot>
-void pixelLineWalk(int a1, int b1, int a2, int b2, Plot plot) {
-    if (a1 > a2) {
+void pixelLineWalk(const PixelLinePen& pen, int a1, int b1, int a2, int b2, Plot plot) {
+    const bool backwards = a1 > a2;
+    if (backwards) {
         std::swap(a1, a2);
         std::swap(b1, b2);
     }
@@ -76,43 +103,75 @@ void pixelLineWalk(int a1, int b1, int a2, int b2, Plot plot) {
     const std::int64_t round = step > 0 ? 32 : 0;
     std::int64_t minor = static_cast<std::int64_t>(b1) * 1024;
     minor += ((static_cast<std::int64_t>(from) * 64 + round - a1) * step) >> 6;
-    for (int major = from; major < to; ++major, minor += step) plot(major, static_cast<int>(minor >> 16));
+    if (pen.dashes == 0) {
+        for (int major = from; major < to; ++major, minor += step) plot(major, static_cast<int>(minor >> 16));
+        return;
+    }
+    PixelLineDashWalk dash(pen, backwards, to - from);
+    for (int major = from; major < to; ++major, minor += step) {
+        if (dash.on()) plot(major, static_cast<int>(minor >> 16));
+        dash.next();
+    }
 }
 
 }  // namespace
 
-bool pixelLineApplies(const QPainter& p, const QImage& image, const std::optional<QRegion>& clip,
-                      const std::optional<QRegion>& limit, QRect& inked) {
+bool pixelLinePen(const QPainter& p, const QImage& image, const std::optional<QRegion>& clip,
+                  const std::optional<QRegion>& limit, PixelLinePen& out) {
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied) return false;
     if (image.devicePixelRatio() != 1.0) return false;
     if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0) return false;
     if (p.testRenderHint(QPainter::Antialiasing)) return false;
     if (p.combinedTransform().type() > QTransform::TxScale) return false;
     const QPen& pen = p.pen();
-    if (pen.style() != Qt::SolidLine || pen.widthF() != 0.0 || pen.capStyle() != Qt::FlatCap) return false;
+    if (pen.widthF() != 0.0 || pen.capStyle() != Qt::FlatCap || pen.dashOffset() != 0.0) return false;
     if (pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255) return false;
-    inked = image.rect();
+    switch (pen.style()) {
+        case Qt::SolidLine: out.dashes = 0; break;
+        case Qt::DashLine:
+        case Qt::DotLine:
+        case Qt::DashDotLine:
+        case Qt::DashDotDotLine: {
+            const QList<qreal> pattern = pen.dashPattern();
+            const auto n = static_cast<int>(pattern.size());
+            if (n == 0 || n > static_cast<int>(out.forward.size())) return false;
+            int forward = 0, backward = 0;
+            for (int i = 0; i < n; ++i) {
+                forward += static_cast<int>(std::max(1., pattern[i] * 64.));
+                backward += static_cast<int>(std::max(1., pattern[n - 1 - i] * 64.));
+                out.forward[static_cast<std::size_t>(i)] = forward;
+                out.backward[static_cast<std::size_t>(i)] = backward;
+            }
+            out.dashes = n;
+            out.dashLength = forward;
+            break;
+        }
+        default: return false;
+    }
+    out.argb = pen.color().rgba();
+    out.inked = image.rect();
     if (clip || limit) {
         QRegion r = clip && limit ? clip->intersected(*limit) : clip ? *clip : *limit;
         // An empty or many-rectangle clip is the painter's to draw.
         if (r.rectCount() != 1) return false;
-        inked &= r.boundingRect();
-        if (inked.isEmpty()) return false;
+        out.inked &= r.boundingRect();
+        if (out.inked.isEmpty()) return false;
     }
     return true;
 }
 
-void drawPixelLine(QImage& image, const QRect& clip, const QTransform& mapping, QPointF a, QPointF b, unsigned argb) {
+void drawPixelLine(QImage& image, const PixelLinePen& pen, const QTransform& mapping, QPointF a, QPointF b) {
     // The same memory the painter writes to: no copy is made while painting.
     auto* pixels = reinterpret_cast<unsigned*>(const_cast<uchar*>(std::as_const(image).constBits()));
     const qsizetype stride = image.bytesPerLine() / 4;
-    const int left = clip.left(), right = clip.right(), top = clip.top(), bottom = clip.bottom();
+    const int left = pen.inked.left(), right = pen.inked.right(), top = pen.inked.top(), bottom = pen.inked.bottom();
+    const unsigned argb = pen.argb;
     auto ink = [&](int x, int y) {
         if (x < left || x > right || y < top || y > bottom) return;
         pixels[static_cast<qsizetype>(y) * stride + x] = argb;
     };
     if (a == b) {
-        // A line of no length inks the pixel nearest its point.
+        // A line of no length inks the pixel nearest its point, dashed or not.
         const QPointF d = mapping.map(a);
         ink(qRound(d.x()), qRound(d.y()));
         return;
@@ -123,9 +182,9 @@ void drawPixelLine(QImage& image, const QRect& clip, const QTransform& mapping, 
     const int fx1 = pixelLineTo26Dot6(x1), fy1 = pixelLineTo26Dot6(y1);
     const int fx2 = pixelLineTo26Dot6(x2), fy2 = pixelLineTo26Dot6(y2);
     if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1))
-        pixelLineWalk(fy1, fx1, fy2, fx2, [&](int y, int x) { ink(x, y); });
+        pixelLineWalk(pen, fy1, fx1, fy2, fx2, [&](int y, int x) { ink(x, y); });
     else if (fx1 != fx2)
-        pixelLineWalk(fx1, fy1, fx2, fy2, ink);
+        pixelLineWalk(pen, fx1, fy1, fx2, fy2, ink);
 }
 
 }  // namespace plat::detail

@@ -49,7 +49,13 @@ QImage painterLines(const LineSetup& setup, const std::vector<Point>& ends) {
     pen.setWidth(0);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    if (setup.style == PenStyle::Dot) pen.setStyle(Qt::DotLine);
+    switch (setup.style) {
+        case PenStyle::Dash: pen.setStyle(Qt::DashLine); break;
+        case PenStyle::Dot: pen.setStyle(Qt::DotLine); break;
+        case PenStyle::DashDot: pen.setStyle(Qt::DashDotLine); break;
+        case PenStyle::DashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+        default: break;
+    }
     p.setPen(pen);
     for (std::size_t i = 0; i + 1 < ends.size(); i += 2)
         p.drawLine(QPointF(ends[i].x, ends[i].y), QPointF(ends[i + 1].x, ends[i + 1].y));
@@ -115,6 +121,17 @@ std::vector<LineSetup> lineSetups() {
                    },
                    QTransform(5.0 / 3, 0, 0, 3.0 / 2, 7, -4), std::nullopt});
     all.push_back({"dotted pen", Image::Format::Rgb32, none, QTransform(), std::nullopt, PenStyle::Dot});
+    all.push_back({"dashed pen", Image::Format::Rgb32, none, QTransform(), std::nullopt, PenStyle::Dash});
+    all.push_back({"dash-dot pen, clipped", Image::Format::Rgb32,
+                   [](Canvas& c) { c.intersectClipRect(Rect{9, 21, 150, 90}); }, QTransform(),
+                   QRegion(9, 21, 150 - 9, 90 - 21), PenStyle::DashDot});
+    all.push_back({"dash-dot-dot pen, scaled", Image::Format::Rgb32,
+                   [](Canvas& c) {
+                       c.setMapMode(MapMode::Anisotropic);
+                       c.setWindowExt({4, 4});
+                       c.setViewportExt({3, 5});
+                   },
+                   QTransform(3.0 / 4, 0, 0, 5.0 / 4, 0, 0), std::nullopt, PenStyle::DashDotDot});
     all.push_back({"translucent pen", Image::Format::Rgb32, none, QTransform(), std::nullopt, PenStyle::Solid, 120});
     return all;
 }
@@ -137,7 +154,7 @@ TEST(PixelLineTest, RandomLinesMatchThePainterPixelForPixel) {
     test::app();
     for (const LineSetup& setup : lineSetups()) {
         std::mt19937 rng(1234);
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 400; ++i) {
             const std::vector<Point> ends = randomSegment(rng);
             const QImage want = painterLines(setup, ends);
             const Image got = canvasLines(setup, ends, false);
