@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace plat::detail {
@@ -87,11 +88,20 @@ struct PixelLineDashWalk {
     }
 };
 
+// The image's pixels as a walk sees them: `major` and `minor` count along
+// the line's long and short axis; only pixels inside [lo, hi] of both are
+// inked.
+struct PixelLineGrid {
+    unsigned* pixels;
+    qsizetype majorStride, minorStride;
+    int majorLo, majorHi, minorLo, minorHi;
+    unsigned argb;
+};
+
 // Walks the major axis (26.6 ends a, minor b) over the pixel rows or
 // columns whose centres the line passes, stepping the minor coordinate in
-// 16.16; `plot` receives (major, minor) pixel pairs.
-template <typename Plot>
-void pixelLineWalk(const PixelLinePen& pen, int a1, int b1, int a2, int b2, Plot plot) {
+// 16.16, and inks the pixel of each step that the pen's pattern inks.
+void pixelLineWalk(const PixelLinePen& pen, const PixelLineGrid& grid, int a1, int b1, int a2, int b2) {
     const bool backwards = a1 > a2;
     if (backwards) {
         std::swap(a1, a2);
@@ -103,14 +113,30 @@ void pixelLineWalk(const PixelLinePen& pen, int a1, int b1, int a2, int b2, Plot
     const std::int64_t round = step > 0 ? 32 : 0;
     std::int64_t minor = static_cast<std::int64_t>(b1) * 1024;
     minor += ((static_cast<std::int64_t>(from) * 64 + round - a1) * step) >> 6;
-    if (pen.dashes == 0) {
-        for (int major = from; major < to; ++major, minor += step) plot(major, static_cast<int>(minor >> 16));
+    // Steps outside the clip along the major axis ink nothing; a dashed
+    // pen still walks its pattern over them.
+    const int first = std::max(from, grid.majorLo), last = std::min(to, grid.majorHi + 1);
+    if (first >= last) return;
+    std::optional<PixelLineDashWalk> dash;
+    if (pen.dashes != 0) {
+        dash.emplace(pen, backwards, to - from);
+        for (int i = from; i < first; ++i) dash->next();
+    }
+    minor += step * (first - from);
+    unsigned* row = grid.pixels + static_cast<qsizetype>(first) * grid.majorStride;
+    if (step == 0 && !dash) {
+        // A run along the axis.
+        const int at = static_cast<int>(minor >> 16);
+        if (at < grid.minorLo || at > grid.minorHi) return;
+        row += static_cast<qsizetype>(at) * grid.minorStride;
+        for (int major = first; major < last; ++major, row += grid.majorStride) *row = grid.argb;
         return;
     }
-    PixelLineDashWalk dash(pen, backwards, to - from);
-    for (int major = from; major < to; ++major, minor += step) {
-        if (dash.on()) plot(major, static_cast<int>(minor >> 16));
-        dash.next();
+    for (int major = first; major < last; ++major, minor += step, row += grid.majorStride) {
+        const int at = static_cast<int>(minor >> 16);
+        if ((!dash || dash->on()) && at >= grid.minorLo && at <= grid.minorHi)
+            row[static_cast<qsizetype>(at) * grid.minorStride] = grid.argb;
+        if (dash) dash->next();
     }
 }
 
@@ -164,16 +190,12 @@ void drawPixelLine(QImage& image, const PixelLinePen& pen, const QTransform& map
     // The same memory the painter writes to: no copy is made while painting.
     auto* pixels = reinterpret_cast<unsigned*>(const_cast<uchar*>(std::as_const(image).constBits()));
     const qsizetype stride = image.bytesPerLine() / 4;
-    const int left = pen.inked.left(), right = pen.inked.right(), top = pen.inked.top(), bottom = pen.inked.bottom();
-    const unsigned argb = pen.argb;
-    auto ink = [&](int x, int y) {
-        if (x < left || x > right || y < top || y > bottom) return;
-        pixels[static_cast<qsizetype>(y) * stride + x] = argb;
-    };
+    const QRect& c = pen.inked;
     if (a == b) {
         // A line of no length inks the pixel nearest its point, dashed or not.
         const QPointF d = mapping.map(a);
-        ink(qRound(d.x()), qRound(d.y()));
+        const int x = qRound(d.x()), y = qRound(d.y());
+        if (c.contains(x, y)) pixels[static_cast<qsizetype>(y) * stride + x] = pen.argb;
         return;
     }
     const QPointF start = mapping.map(a), end = mapping.map(b);
@@ -182,9 +204,9 @@ void drawPixelLine(QImage& image, const PixelLinePen& pen, const QTransform& map
     const int fx1 = pixelLineTo26Dot6(x1), fy1 = pixelLineTo26Dot6(y1);
     const int fx2 = pixelLineTo26Dot6(x2), fy2 = pixelLineTo26Dot6(y2);
     if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1))
-        pixelLineWalk(pen, fy1, fx1, fy2, fx2, [&](int y, int x) { ink(x, y); });
+        pixelLineWalk(pen, {pixels, stride, 1, c.top(), c.bottom(), c.left(), c.right(), pen.argb}, fy1, fx1, fy2, fx2);
     else if (fx1 != fx2)
-        pixelLineWalk(pen, fx1, fy1, fx2, fy2, ink);
+        pixelLineWalk(pen, {pixels, 1, stride, c.left(), c.right(), c.top(), c.bottom(), pen.argb}, fx1, fy1, fx2, fy2);
 }
 
 }  // namespace plat::detail
