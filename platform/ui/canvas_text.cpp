@@ -1,5 +1,6 @@
 // Text of Canvas: TextOut and DrawText with alignment, word break, ellipsis
 // and line limits.
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
 #include <QStaticText>
@@ -53,9 +54,20 @@ void wrapParagraph(const QString& para, const QFont& font, int width, QStringLis
 // Laid-out text kept between paints: charts write the same labels on every
 // repaint, and shaping them again costs more than drawing their glyphs.
 // Keyed by the font and the text; bounded by starting over when full.
-// Per thread, as canvases on images paint on any thread.
+// Per thread, as canvases on images paint on any thread. Layouts hold
+// font engines, which must not be released once the application is gone
+// (a program's static objects end after it): then they are left to the
+// system.
+struct ShapedTextCache {
+    QHash<QString, QStaticText>* texts = new QHash<QString, QStaticText>;
+    ~ShapedTextCache() {
+        if (QCoreApplication::instance()) delete texts;
+    }
+};
+
 const QStaticText& shapedText(const QString& text, const QFont& font) {
-    thread_local QHash<QString, QStaticText> cache;
+    thread_local ShapedTextCache kept;
+    QHash<QString, QStaticText>& cache = *kept.texts;
     constexpr qsizetype kShapedTextLimit = 2048;
     QString key = font.key();
     key += QChar(0);
