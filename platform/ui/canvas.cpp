@@ -9,6 +9,7 @@
 #include "canvas_internal.h"
 #include "font_internal.h"
 #include "image_internal.h"
+#include "pixel_line.h"
 #include "qt_convert.h"
 
 namespace plat {
@@ -233,7 +234,12 @@ void Canvas::lineTo(int x, int y) {
     if (auto* p = impl_->painter.get()) {
         impl_->setComposition();
         p->setPen(impl_->qpen(true));
-        p->drawLine(QPointF(impl_->current.x, impl_->current.y), QPointF(x, y));
+        const QPointF from(impl_->current.x, impl_->current.y), to(x, y);
+        detail::PixelLinePen pen;
+        if (detail::pixelLinePen(*p, *impl_->target, impl_->s.clip, impl_->baseClip, pen))
+            detail::drawPixelLine(*impl_->target, pen, p->combinedTransform(), from, to);
+        else
+            p->drawLine(from, to);
     }
     impl_->current = {x, y};
 }
@@ -272,8 +278,16 @@ void Canvas::lines(const std::vector<Point>& ends) {
         // the pen and composition are set up once for all of them.
         impl_->setComposition();
         p->setPen(impl_->qpen(true));
-        for (std::size_t i = 0; i < n; ++i)
-            p->drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+        detail::PixelLinePen pen;
+        if (detail::pixelLinePen(*p, *impl_->target, impl_->s.clip, impl_->baseClip, pen)) {
+            const QTransform mapping = p->combinedTransform();
+            for (std::size_t i = 0; i < n; ++i)
+                detail::drawPixelLine(*impl_->target, pen, mapping, QPointF(ends[2 * i].x, ends[2 * i].y),
+                                      QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                p->drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+        }
     }
     impl_->current = ends[2 * n - 1];
 }

@@ -1,8 +1,12 @@
 // Text of Canvas: TextOut and DrawText with alignment, word break, ellipsis
 // and line limits.
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHash>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 
 #include "canvas.h"
 #include "canvas_internal.h"
@@ -47,6 +51,37 @@ void wrapParagraph(const QString& para, const QFont& font, int width, QStringLis
     layout.endLayout();
 }
 
+// Laid-out text kept between paints: charts write the same labels on every
+// repaint, and shaping them again costs more than drawing their glyphs.
+// Keyed by the font and the text; bounded by starting over when full.
+// Per thread, as canvases on images paint on any thread. Layouts hold
+// font engines, which must not be released once the application is gone
+// (a program's static objects end after it): then they are left to the
+// system.
+struct ShapedTextCache {
+    QHash<QString, QStaticText>* texts = new QHash<QString, QStaticText>;
+    ~ShapedTextCache() {
+        if (QCoreApplication::instance()) delete texts;
+    }
+};
+
+const QStaticText& shapedText(const QString& text, const QFont& font) {
+    thread_local ShapedTextCache kept;
+    QHash<QString, QStaticText>& cache = *kept.texts;
+    constexpr qsizetype kShapedTextLimit = 2048;
+    QString key = font.key();
+    key += QChar(0);
+    key += text;
+    auto it = cache.find(key);
+    if (it != cache.end()) return *it;
+    if (cache.size() >= kShapedTextLimit) cache.clear();
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.prepare(QTransform(), font);
+    return *cache.insert(key, shaped);
+}
+
 }  // namespace
 
 void Canvas::textOut(int x, int y, const std::wstring& text) {
@@ -59,7 +94,13 @@ void Canvas::textOut(int x, int y, const std::wstring& text) {
         p->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), qt::color(impl_->s.bkColor));
     }
     p->setPen(qt::color(impl_->s.textColor));
-    p->drawText(QPointF(x, y + fm.ascent()), s);
+    // Kept layouts serve one plain line; breaks, tabs and decorated fonts
+    // are laid out anew each time.
+    const bool plainLine = std::none_of(s.cbegin(), s.cend(), [](QChar ch) { return ch.unicode() < 0x20; });
+    if (plainLine && !impl_->qfont.underline() && !impl_->qfont.strikeOut())
+        p->drawStaticText(QPointF(x, y), shapedText(s, impl_->qfont));
+    else
+        p->drawText(QPointF(x, y + fm.ascent()), s);
 }
 
 int Canvas::drawText(const std::wstring& text, Rect& r, unsigned flags) {
