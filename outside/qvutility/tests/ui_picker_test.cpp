@@ -34,6 +34,33 @@ TEST_F(PickerTest, MatchesRankCodesBeforePinyinAndCommoditiesBeforeFormulas) {
     EXPECT_EQ(CInputSpirit::Match(L"6", 1).size(), 1u);
 }
 
+TEST_F(PickerTest, ACommandNumberTypedExactlyLeadsTheList) {
+    ASSERT_TRUE(build(gbk(kKeys), gbk(kNames)));
+    struct Case {
+        const wchar_t* typed;
+        std::uint32_t number;  // 0: no command entry
+        const wchar_t* name;
+    } cases[] = {
+        {L"60", 60, L"沪深A股涨幅排名"}, {L"81", 81, L"上证A股综合排名"}, {L"910", 910, L"年K线"},
+        {L"96", 96, L"日K线"},          {L"6", 6, L"自选股"},              {L"600", 0, nullptr},
+        {L"70", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto list = CInputSpirit::Match(c.typed);
+        const bool command = !list.empty() && list[0].kind == 1 && list[0].id != CInputSpirit::kFormulaEntry;
+        if (!c.number) {
+            EXPECT_FALSE(command) << c.typed;
+            continue;
+        }
+        ASSERT_TRUE(command) << c.typed;
+        EXPECT_EQ(list[0].id, c.number) << c.typed;
+        EXPECT_EQ(list[0].code, c.typed);
+        EXPECT_EQ(list[0].name, c.name);
+    }
+    // The commodities whose codes start with the number follow it.
+    EXPECT_EQ(codes(CInputSpirit::Match(L"60")), (std::vector<std::wstring>{L"60", L"600000", L"600036"}));
+}
+
 TEST_F(PickerTest, UpdateFormulaReplacesTheFormulasAndKeepsTheCommodities) {
     ASSERT_TRUE(build(gbk(kKeys), gbk(kNames)));
     ASSERT_TRUE(build(gbk({L"BOLL"}), gbk({L"布林线"}), false));

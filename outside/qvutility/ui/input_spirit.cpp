@@ -67,6 +67,34 @@ std::vector<Indexed> commodityEntries(const std::vector<SpiritCommodity>& list) 
     return out;
 }
 
+// The keyboard's command numbers: typed exactly, they lead the list, and
+// choosing one hands the number to the main tab. The names follow the pages
+// the shipped tab scripts open for them.
+struct SpiritCommand {
+    std::uint32_t number;
+    const wchar_t* name;
+};
+constexpr SpiritCommand kSpiritCommands[] = {
+    {1, L"个股资料"},         {2, L"板块"},             {3, L"上证指数"},         {4, L"深证成指"},
+    {5, L"K线分时切换"},      {6, L"自选股"},           {8, L"资讯"},             {10, L"个股资料"},
+    {30, L"云指标"},          {60, L"沪深A股涨幅排名"}, {61, L"上证A股涨幅排名"}, {62, L"深证A股涨幅排名"},
+    {63, L"行业板块涨幅排名"}, {64, L"地区板块涨幅排名"}, {65, L"上证债券涨幅排名"}, {66, L"深证债券涨幅排名"},
+    {67, L"上证基金涨幅排名"}, {68, L"深证基金涨幅排名"}, {69, L"上证指数涨幅排名"}, {80, L"沪深A股综合排名"},
+    {81, L"上证A股综合排名"}, {82, L"深证A股综合排名"}, {83, L"行业板块综合排名"}, {84, L"地区板块综合排名"},
+    {85, L"上证债券综合排名"}, {86, L"深证债券综合排名"}, {87, L"上证基金综合排名"}, {88, L"深证基金综合排名"},
+    {89, L"上证指数综合排名"}, {91, L"1分钟K线"},        {92, L"5分钟K线"},        {93, L"15分钟K线"},
+    {94, L"30分钟K线"},       {95, L"60分钟K线"},       {96, L"日K线"},           {97, L"周K线"},
+    {98, L"月K线"},           {99, L"季K线"},           {910, L"年K线"},          {611, L"概念板块涨幅排名"},
+    {612, L"期货涨幅排名"},   {613, L"深证指数涨幅排名"}, {811, L"概念板块综合排名"}, {812, L"期货综合排名"},
+    {813, L"深证指数综合排名"},
+};
+
+const SpiritCommand* commandByCode(const std::wstring& typed) {
+    for (const auto& c : kSpiritCommands)
+        if (std::to_wstring(c.number) == typed) return &c;
+    return nullptr;
+}
+
 // The worker that builds databases. Requests coalesce: a newer formula list
 // replaces one not yet built.
 class Builder {
@@ -181,6 +209,15 @@ std::vector<SpiritEntry> CInputSpirit::Match(const std::wstring& typed, std::siz
     std::vector<SpiritEntry> out;
     const std::wstring key = upper(typed);
     if (key.empty() || limit == 0) return out;
+    if (const SpiritCommand* command = commandByCode(key)) {
+        SpiritEntry e;
+        e.id = command->number;
+        e.code = key;
+        e.name = command->name;
+        e.kind = 1;
+        out.push_back(std::move(e));
+        if (out.size() >= limit) return out;
+    }
     const auto db = Builder::instance().snapshot();
     // Rank 0: code prefix; rank 1: pinyin or formula-key prefix. Commodities
     // are kept sorted by code, so each pass yields them in code order.

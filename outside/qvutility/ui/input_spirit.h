@@ -58,7 +58,8 @@ public:
     static std::size_t CommodityCount();
     static std::size_t FormulaCount();
 
-    // Entries matching the typed text, best first: codes that start with
+    // Entries matching the typed text, best first: a command whose number
+    // is exactly the text (id = the number, kind 1), codes that start with
     // it, then pinyin initials or formula keys that start with it; within
     // a rank commodities before formulas, then by code. At most `limit`.
     static std::vector<SpiritEntry> Match(const std::wstring& typed, std::size_t limit = 100);

@@ -441,6 +441,12 @@ namespace {
 // The shipped edition table names an existing tab script and logo for each
 // edition, and each script builds its strip.
 TEST_F(MaintabControllerTest, ShippedEditionsNameTheirScriptsAndLogos) {
+    // The table reads the installation's system folder: a scratch one here,
+    // whatever root an earlier test left behind.
+    const std::string oldRoot = CQvPathMgr::Instance().GetRootPath();
+    const fs::path root = testkit::testFolders().temp / "maintab_editions";
+    fs::remove_all(root);
+    CQvPathMgr::Instance().SetRootPath(root.string());
     const fs::path sys = fs::path(CQvPathMgr::Instance().GetSysDataPath());
     fs::create_directories(sys);
     fs::copy_file(fs::path(testkit::testFolders().testBin) / "sys" / "product.xml", sys / "product.xml",
@@ -460,7 +466,8 @@ TEST_F(MaintabControllerTest, ShippedEditionsNameTheirScriptsAndLogos) {
         EXPECT_EQ(controller_->CustomCategory(), 6);
     }
     table.Reset();
-    fs::remove(sys / "product.xml");
+    CQvPathMgr::Instance().SetRootPath(oldRoot);
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(MaintabFrameTest, PictureOfTheCustomStockCategory) {
     for (int i = 0; i < 12; ++i)
         groups.push_back({0xFFFD0001u + static_cast<std::uint32_t>(i), names[i], 3 + (i * 7) % 19, 0});
     data_.blocks[L"00"] = groups;
-    data_.channels = {{wstring2string(L"华信证券"), wstring2string(L"东港证券")}, wstring2string(L"华信证券")};
+    data_.channels = {{wstring2string(L"长河证券"), wstring2string(L"东港证券")}, wstring2string(L"长河证券")};
     frame_->GetTab()->SetBrokerFile("brokerages.xml");
     frame_->GetTab()->ReloadSelfBlockItems(-1);
     clickCategory(6);
