@@ -317,13 +317,15 @@ bool pixelPolylineSegment(PixelPolylineState& st, const PixelLineGrid& grid, boo
 bool drawPixelPolyline(QImage& image, const PixelLinePen& pen, const QTransform& mapping, const QPointF* points,
                        std::size_t count) {
     if (count == 0) return true;
-    // Where a segment is cut at the image's edge, or a scaled mapping makes
-    // steps shorter than a pixel, the painter's next segment starts
-    // differently; such polylines stay with the painter.
+    // Where a segment leaves the image past its left or right edge and the
+    // next one comes back in, or a scaled mapping makes steps shorter than a
+    // pixel, the painter starts the next segment differently; such
+    // polylines stay with the painter. The first and last points may lie
+    // anywhere, the others above or below the image.
     if (mapping.type() > QTransform::TxTranslate) return false;
     const QRectF within(0, 0, image.width() - 1, image.height() - 1);
-    for (std::size_t i = 0; i < count; ++i)
-        if (!within.contains(mapping.map(points[i]))) return false;
+    for (std::size_t i = 1; i + 1 < count; ++i)
+        if (const double x = mapping.map(points[i]).x(); x < within.left() || x > within.right()) return false;
     auto* pixels = reinterpret_cast<unsigned*>(const_cast<uchar*>(std::as_const(image).constBits()));
     const qsizetype stride = image.bytesPerLine() / 4;
     const QRect& c = pen.inked;

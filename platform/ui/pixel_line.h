@@ -48,7 +48,9 @@ void drawPixelLine(QImage& image, const PixelLinePen& pen, const QTransform& map
 // whose pixel the previous segment already inked is not inked twice, a
 // diagonal step at a turn gets the pixel that closes it, and a point too
 // close to the previous one to move the line is passed over. These are the
-// painter's pixels for the same polyline. `pen` must be solid.
+// painter's pixels for the same polyline. `pen` must be solid. False, with
+// nothing drawn: a point other than the first and last lies left or right
+// of the image, or the mapping scales; the painter must draw it.
 bool drawPixelPolyline(QImage& image, const PixelLinePen& pen, const QTransform& mapping, const QPointF* points,
                        std::size_t count);
 

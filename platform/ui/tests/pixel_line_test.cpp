@@ -257,7 +257,9 @@ std::vector<Point> randomPolyline(std::mt19937& rng) {
 TEST(PixelLineTest, PolylinesMatchThePainterPixelForPixel) {
     test::app();
     const std::vector<std::vector<Point>> listed = {
-        {{0, 80}, {-4, 47}, {6, 14}},                                 // cut at the edge, then back in
+        {{0, 80}, {-4, 47}, {6, 14}},                                 // out past the left edge and back
+        {{156, 35}, {162, 67}, {155, 99}},                            // out past the right edge and back
+        {{20, 100}, {40, 130}, {60, 100}, {80, -20}, {100, 60}},      // out below and above, and back
         {{10, 10}, {50, 10}, {50, 60}, {10, 60}, {10, 10}},          // a closed rectangle
         {{10, 10}, {60, 10}, {20, 10}},                               // back along the same row
         {{30, 80}, {30, 20}, {30, 90}},                               // back along the same column
@@ -273,7 +275,7 @@ TEST(PixelLineTest, PolylinesMatchThePainterPixelForPixel) {
         if (setup.style != PenStyle::Solid) continue;  // dashed polylines are drawn segment by segment
         std::mt19937 rng(4321);
         std::vector<std::vector<Point>> cases = listed;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             cases.push_back(randomPolyline(rng));
             // The same kinds wholly inside the image, where the canvas draws
             // them itself.
