@@ -259,7 +259,11 @@ void Canvas::polyline(const std::vector<Point>& pts) {
         for (auto pt : pts) poly << QPointF(pt.x, pt.y);
         impl_->setComposition();
         p->setPen(impl_->qpen(true));
-        p->drawPolyline(poly);
+        detail::PixelLinePen pen;
+        if (!detail::pixelLinePen(*p, *impl_->target, impl_->s.clip, impl_->baseClip, pen) ||
+            !detail::drawPixelPolyline(*impl_->target, pen, p->combinedTransform(), poly.constData(),
+                                       static_cast<std::size_t>(poly.size())))
+            p->drawPolyline(poly);
         impl_->current = pts.back();
         return;
     }

@@ -4,6 +4,7 @@
 #include <QPen>
 #include <QTransform>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -207,6 +208,162 @@ void drawPixelLine(QImage& image, const PixelLinePen& pen, const QTransform& map
         pixelLineWalk(pen, {pixels, stride, 1, c.top(), c.bottom(), c.left(), c.right(), pen.argb}, fy1, fx1, fy2, fx2);
     else if (fx1 != fx2)
         pixelLineWalk(pen, {pixels, 1, stride, c.left(), c.right(), c.top(), c.bottom(), pen.argb}, fx1, fy1, fx2, fy2);
+}
+
+}  // namespace plat::detail
+
+namespace plat::detail {
+
+namespace {
+
+// The walking direction of the last drawn segment, kept from one segment to
+// the next so that a turn neither inks a joint twice nor leaves a gap.
+enum PixelPolylineDir : int {
+    kPolyTopToBottom = 0x1,
+    kPolyBottomToTop = 0x2,
+    kPolyLeftToRight = 0x4,
+    kPolyRightToLeft = 0x8,
+    kPolyVertical = 0x3,
+    kPolyHorizontal = 0xc,
+};
+
+struct PixelPolylineState {
+    int lastX = INT_MIN, lastY = INT_MIN;  // last inked pixel; x < 0: none to join
+    int lastDir = 0;  // none yet
+    bool lastAxisAligned = false;
+};
+
+// One segment of a polyline on `grid`'s axes (major along the walk). Returns
+// whether the next segment should start at this one's end.
+bool pixelPolylineSegment(PixelPolylineState& st, const PixelLineGrid& grid, bool vertical, int a1, int b1, int a2,
+                          int b2, bool longEnough, bool ink = true) {
+    // Pixels are compared as (x, y); the walk counts (major, minor).
+    const auto toX = [vertical](int major, int minor) { return vertical ? minor : major; };
+    const auto toY = [vertical](int major, int minor) { return vertical ? major : minor; };
+    const int forwardDir = vertical ? kPolyTopToBottom : kPolyLeftToRight;
+    const int mask = vertical ? kPolyVertical : kPolyHorizontal;
+    int lastX = st.lastX, lastY = st.lastY;
+    int dir = forwardDir;
+    bool swapped = false;
+    if (a1 > a2) {
+        swapped = true;
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+        dir = forwardDir << 1;
+    }
+    const int inc = static_cast<int>(pixelLineStep(a2 - a1, b2 - b1));
+    int minor = b1 * 1024;
+    // Turning back along the same axis reaches half a pixel further back.
+    if ((st.lastDir ^ mask) == dir) {
+        if (swapped) {
+            a2 += 32;
+        } else {
+            a1 -= 32;
+            minor -= inc >> 1;
+        }
+    }
+    int major = (a1 + 32) >> 6, end = (a2 + 32) >> 6;
+    const int round = inc > 0 ? 32 : 0;
+    bool drew = longEnough;
+    if (major != end) {
+        minor += (((major << 6) + round - a1) * inc) >> 6;
+        int firstX = toX(major, minor >> 16), firstY = toY(major, minor >> 16);
+        lastX = toX(end - 1, (minor + (end - major - 1) * inc) >> 16);
+        lastY = toY(end - 1, (minor + (end - major - 1) * inc) >> 16);
+        if (swapped) {
+            std::swap(firstX, lastX);
+            std::swap(firstY, lastY);
+        }
+        const bool axisAligned = std::abs(inc) < (1 << 14);
+        if (st.lastX >= 0) {
+            if (firstX == st.lastX && firstY == st.lastY) {
+                // The joint is inked already.
+                if (swapped) {
+                    --end;
+                } else {
+                    ++major;
+                    minor += inc;
+                }
+            } else if (st.lastDir != dir &&
+                       ((axisAligned && st.lastAxisAligned && st.lastX != firstX && st.lastY != firstY) ||
+                        std::abs(st.lastX - firstX) > 1 || std::abs(st.lastY - firstY) > 1)) {
+                // A gap at the turn: ink the pixel that closes it.
+                if (swapped) {
+                    ++end;
+                } else {
+                    --major;
+                    minor -= inc;
+                }
+            }
+        }
+        st.lastDir = dir;
+        st.lastAxisAligned = axisAligned;
+        if (ink) do {
+            const int at = minor >> 16;
+            if (major >= grid.majorLo && major <= grid.majorHi && at >= grid.minorLo && at <= grid.minorHi)
+                grid.pixels[static_cast<qsizetype>(major) * grid.majorStride + static_cast<qsizetype>(at) * grid.minorStride] =
+                    grid.argb;
+            minor += inc;
+        } while (++major < end);
+        drew = true;
+    }
+    st.lastX = lastX;
+    st.lastY = lastY;
+    return drew;
+}
+
+}  // namespace
+
+bool drawPixelPolyline(QImage& image, const PixelLinePen& pen, const QTransform& mapping, const QPointF* points,
+                       std::size_t count) {
+    if (count == 0) return true;
+    // Where a segment leaves the image past its left or right edge and the
+    // next one comes back in, or a scaled mapping makes steps shorter than a
+    // pixel, the painter starts the next segment differently; such
+    // polylines stay with the painter. The first and last points may lie
+    // anywhere, the others above or below the image.
+    if (mapping.type() > QTransform::TxTranslate) return false;
+    const QRectF within(0, 0, image.width() - 1, image.height() - 1);
+    for (std::size_t i = 1; i + 1 < count; ++i)
+        if (const double x = mapping.map(points[i]).x(); x < within.left() || x > within.right()) return false;
+    auto* pixels = reinterpret_cast<unsigned*>(const_cast<uchar*>(std::as_const(image).constBits()));
+    const qsizetype stride = image.bytesPerLine() / 4;
+    const QRect& c = pen.inked;
+    const PixelLineGrid alongY{pixels, stride, 1, c.top(), c.bottom(), c.left(), c.right(), pen.argb};
+    const PixelLineGrid alongX{pixels, 1, stride, c.left(), c.right(), c.top(), c.bottom(), pen.argb};
+    PixelPolylineState st;
+    // One segment, inked or (`ink` false) only walked for where it ends.
+    // Returns whether the next segment starts at this one's end.
+    const auto segment = [&](QPointF from, QPointF to, bool ink) {
+        double x1 = from.x(), y1 = from.y(), x2 = to.x(), y2 = to.y();
+        const bool longEnough = std::abs(x2 - x1) + std::abs(y2 - y1) >= 1.0;
+        if (!pixelLineCut(x1, y1, x2, y2, image.rect())) {
+            st.lastX = -1;
+            return true;
+        }
+        // Cutting the far end leaves nothing to join to.
+        if (x2 != to.x() || y2 != to.y()) st.lastX = -1;
+        const int fx1 = pixelLineTo26Dot6(x1), fy1 = pixelLineTo26Dot6(y1);
+        const int fx2 = pixelLineTo26Dot6(x2), fy2 = pixelLineTo26Dot6(y2);
+        if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1))
+            return pixelPolylineSegment(st, alongY, true, fy1, fx1, fy2, fx2, longEnough, ink);
+        if (fx1 != fx2) return pixelPolylineSegment(st, alongX, false, fx1, fy1, fx2, fy2, longEnough, ink);
+        return true;
+    };
+    if (count >= 2 && points[0] == points[count - 1]) {
+        // A closed polyline joins its first segment to its last one.
+        st.lastX = -1;
+        segment(mapping.map(points[count - 2]), mapping.map(points[count - 1]), false);
+    }
+    QPointF from = mapping.map(points[0]);
+    for (std::size_t i = 1; i < count; ++i) {
+        const QPointF to = mapping.map(points[i]);
+        const bool moveOn = segment(from, to, true);
+        // A point that moved the line by no pixel is passed over, so that a
+        // run of tiny steps still adds up to a line.
+        if (moveOn || i == 1 || i + 1 == count) from = to;
+    }
+    return true;
 }
 
 }  // namespace plat::detail

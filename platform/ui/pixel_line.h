@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QRegion>
 #include <array>
+#include <cstddef>
 #include <optional>
 
 namespace plat::detail {
@@ -41,5 +42,16 @@ bool pixelLinePen(const QPainter& p, const QImage& image, const std::optional<QR
 // pixel is left out as the painter does for a flat cap. Coinciding ends ink
 // the one pixel there.
 void drawPixelLine(QImage& image, const PixelLinePen& pen, const QTransform& mapping, QPointF a, QPointF b);
+
+// Draws the polyline through `points` (logical, mapped by `mapping`) with a
+// solid pen as one stroke: each segment leaves out its end pixel, a joint
+// whose pixel the previous segment already inked is not inked twice, a
+// diagonal step at a turn gets the pixel that closes it, and a point too
+// close to the previous one to move the line is passed over. These are the
+// painter's pixels for the same polyline. `pen` must be solid. False, with
+// nothing drawn: a point other than the first and last lies left or right
+// of the image, or the mapping scales; the painter must draw it.
+bool drawPixelPolyline(QImage& image, const PixelLinePen& pen, const QTransform& mapping, const QPointF* points,
+                       std::size_t count);
 
 }  // namespace plat::detail

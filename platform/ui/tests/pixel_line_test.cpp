@@ -6,8 +6,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <QRegion>
 #include <QTransform>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <random>
@@ -36,9 +39,9 @@ struct LineSetup {
     int alpha = 255;
 };
 
-// The painter's picture of the same lines: a cosmetic flat-capped pen, as the
-// canvas asks of it for lines.
-QImage painterLines(const LineSetup& setup, const std::vector<Point>& ends) {
+// The painter's picture of the same lines (or of one polyline through the
+// points): a cosmetic flat-capped pen, as the canvas asks of it for lines.
+QImage painterLines(const LineSetup& setup, const std::vector<Point>& ends, bool polyline = false) {
     QImage ref(kLineW, kLineH, setup.format == Image::Format::Rgb32 ? QImage::Format_RGB32
                                                                      : QImage::Format_ARGB32_Premultiplied);
     ref.fill(QColor(255, 255, 255));
@@ -57,18 +60,28 @@ QImage painterLines(const LineSetup& setup, const std::vector<Point>& ends) {
         default: break;
     }
     p.setPen(pen);
+    if (polyline) {
+        QPolygonF poly;
+        for (Point pt : ends) poly << QPointF(pt.x, pt.y);
+        p.drawPolyline(poly);
+        return ref;
+    }
     for (std::size_t i = 0; i + 1 < ends.size(); i += 2)
         p.drawLine(QPointF(ends[i].x, ends[i].y), QPointF(ends[i + 1].x, ends[i + 1].y));
     return ref;
 }
 
-Image canvasLines(const LineSetup& setup, const std::vector<Point>& ends, bool batched) {
+enum class LineCall { OneByOne, Batched, Polyline };
+
+Image canvasLines(const LineSetup& setup, const std::vector<Point>& ends, LineCall call) {
     Image img(kLineW, kLineH, setup.format);
     img.fill(rgb(255, 255, 255));
     Canvas c(img);
     setup.prepare(c);
     c.setPen(Pen{setup.style, 1, kLineInk, setup.alpha});
-    if (batched) {
+    if (call == LineCall::Polyline) {
+        c.polyline(ends);
+    } else if (call == LineCall::Batched) {
         c.lines(ends);
     } else {
         for (std::size_t i = 0; i + 1 < ends.size(); i += 2) c.line(ends[i].x, ends[i].y, ends[i + 1].x, ends[i + 1].y);
@@ -82,7 +95,9 @@ std::string firstDifference(const QImage& want, const QImage& got) {
         const auto* a = reinterpret_cast<const QRgb*>(want.constScanLine(y));
         const auto* b = reinterpret_cast<const QRgb*>(got.constScanLine(y));
         for (int x = 0; x < want.width(); ++x)
-            if (a[x] != b[x]) return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            if (a[x] != b[x])
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")" +
+                       (a[x] == 0xffffffffu ? ", inked only by the canvas" : ", left out by the canvas");
     }
     return {};
 }
@@ -157,7 +172,7 @@ TEST(PixelLineTest, RandomLinesMatchThePainterPixelForPixel) {
         for (int i = 0; i < 400; ++i) {
             const std::vector<Point> ends = randomSegment(rng);
             const QImage want = painterLines(setup, ends);
-            const Image got = canvasLines(setup, ends, false);
+            const Image got = canvasLines(setup, ends, LineCall::OneByOne);
             const std::string diff = firstDifference(want, got.impl().image);
             ASSERT_TRUE(diff.empty()) << setup.name << ": " << describe(ends) << "differs at " << diff;
         }
@@ -182,7 +197,7 @@ TEST(PixelLineTest, ListedLinesMatchThePainter) {
         for (const auto& ends : cases) {
             const QImage want = painterLines(setup, ends);
             for (bool batched : {false, true}) {
-                const Image got = canvasLines(setup, ends, batched);
+                const Image got = canvasLines(setup, ends, batched ? LineCall::Batched : LineCall::OneByOne);
                 EXPECT_EQ(firstDifference(want, got.impl().image), "")
                     << setup.name << (batched ? " (batched): " : ": ") << describe(ends);
             }
@@ -200,8 +215,80 @@ TEST(PixelLineTest, ManyLinesInOneBatchMatchThePainter) {
     }
     for (const LineSetup& setup : lineSetups()) {
         const QImage want = painterLines(setup, ends);
-        const Image got = canvasLines(setup, ends, true);
+        const Image got = canvasLines(setup, ends, LineCall::Batched);
         EXPECT_EQ(firstDifference(want, got.impl().image), "") << setup.name;
+    }
+}
+
+std::string describePolyline(const std::vector<Point>& pts) {
+    std::string s;
+    for (Point pt : pts) s += "(" + std::to_string(pt.x) + "," + std::to_string(pt.y) + ") ";
+    return s;
+}
+
+// Polylines as the drawing tools make them: curves of short steps that turn
+// a little at every point, zigzags that turn back, runs of repeated and
+// one-pixel steps, and long jumps in and out of the image.
+std::vector<Point> randomPolyline(std::mt19937& rng) {
+    std::uniform_int_distribution<int> kind(0, 4), count(2, 40), xs(-200, kLineW + 200), ys(-150, kLineH + 150),
+        step(-3, 3), far(-120, 120);
+    std::vector<Point> pts{{xs(rng), ys(rng)}};
+    const int n = count(rng), k = kind(rng);
+    const double phase = std::uniform_real_distribution<double>(0, 6.3)(rng);
+    for (int i = 1; i < n; ++i) {
+        Point last = pts.back();
+        switch (k) {
+            case 0:  // a sampled curve
+                pts.push_back({pts[0].x + i * 4, pts[0].y + static_cast<int>(std::lround(30 * std::sin(phase + i * 0.3)))});
+                break;
+            case 1: pts.push_back({last.x + step(rng), last.y + step(rng)}); break;  // tiny steps, some repeated
+            case 2: pts.push_back({last.x + far(rng), last.y + far(rng)}); break;    // long zigzags
+            case 3:                                                                 // a spiral
+                pts.push_back({kLineW / 2 + static_cast<int>(std::lround(i * 2.5 * std::cos(phase + i * 0.4))),
+                               kLineH / 2 + static_cast<int>(std::lround(i * 2.5 * std::sin(phase + i * 0.4)))});
+                break;
+            default: pts.push_back({xs(rng), ys(rng)}); break;
+        }
+    }
+    if (k == 2 && n > 3) pts.push_back(pts[0]);  // closed
+    return pts;
+}
+
+TEST(PixelLineTest, PolylinesMatchThePainterPixelForPixel) {
+    test::app();
+    const std::vector<std::vector<Point>> listed = {
+        {{0, 80}, {-4, 47}, {6, 14}},                                 // out past the left edge and back
+        {{156, 35}, {162, 67}, {155, 99}},                            // out past the right edge and back
+        {{20, 100}, {40, 130}, {60, 100}, {80, -20}, {100, 60}},      // out below and above, and back
+        {{10, 10}, {50, 10}, {50, 60}, {10, 60}, {10, 10}},          // a closed rectangle
+        {{10, 10}, {60, 10}, {20, 10}},                               // back along the same row
+        {{30, 80}, {30, 20}, {30, 90}},                               // back along the same column
+        {{40, 40}, {41, 41}, {42, 41}, {42, 42}, {43, 44}},           // one-pixel steps
+        {{40, 40}, {40, 40}, {40, 40}},                               // no length at all
+        {{40, 40}, {40, 40}, {70, 50}},                               // a repeated first point
+        {{20, 20}, {80, 50}, {140, 20}, {80, 110}, {20, 20}},         // sharp turns, closed
+        {{-50, 60}, {80, 60}, {80, 300}, {200, 30}, {100, -40}},      // in and out of the image
+        {{0, 0}, {159, 0}, {159, 119}, {0, 119}, {0, 0}},             // along the edges
+        {{70, 20}, {71, 60}, {72, 20}, {73, 60}},                     // steep zigzag
+    };
+    for (const LineSetup& setup : lineSetups()) {
+        if (setup.style != PenStyle::Solid) continue;  // dashed polylines are drawn segment by segment
+        std::mt19937 rng(4321);
+        std::vector<std::vector<Point>> cases = listed;
+        for (int i = 0; i < 1000; ++i) {
+            cases.push_back(randomPolyline(rng));
+            // The same kinds wholly inside the image, where the canvas draws
+            // them itself.
+            std::vector<Point> inside = randomPolyline(rng);
+            for (Point& pt : inside) pt = {std::clamp(pt.x, 0, kLineW - 1), std::clamp(pt.y, 0, kLineH - 1)};
+            cases.push_back(inside);
+        }
+        for (const auto& pts : cases) {
+            const QImage want = painterLines(setup, pts, true);
+            const Image got = canvasLines(setup, pts, LineCall::Polyline);
+            const std::string diff = firstDifference(want, got.impl().image);
+            EXPECT_TRUE(diff.empty()) << setup.name << ": " << describePolyline(pts) << "differs at " << diff;
+        }
     }
 }
 
