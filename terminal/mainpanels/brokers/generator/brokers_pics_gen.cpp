@@ -12,6 +12,7 @@
 
 #include "ui/application.h"
 #include "ui/image.h"
+#include "../../pictures_gen.h"
 
 namespace {
 
@@ -98,19 +99,12 @@ plat::Image brokersDoneMark() {
     return img;
 }
 
-bool brokersSave(const plat::Image& img, const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    const bool ok = img.save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.string().c_str());
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     plat::Application app(argc, argv);
     const fs::path out = argc > 1 ? fs::path(argv[1]) : fs::path(BROKERS_PICS_DEFAULT_OUT);
-    bool ok = brokersSave(brokersBrokerMark(), out / "wizard_broker.png");
-    ok &= brokersSave(brokersDoneMark(), out / "wizard_done.png");
+    bool ok = mainpanels::savePicture(brokersBrokerMark(), out / "wizard_broker.png");
+    ok &= mainpanels::savePicture(brokersDoneMark(), out / "wizard_done.png");
     return ok ? 0 : 1;
 }

@@ -16,17 +16,11 @@
 #include "ui/application.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
+#include "../../pictures_gen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool monitorSave(const plat::Image& img, const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    const bool ok = img.save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.string().c_str());
-    return ok;
-}
 
 // The button: a rounded slate plate with a monitor glyph and the caption;
 // corners outside the plate in magenta (the bitmap has no alpha).
@@ -70,8 +64,8 @@ plat::Image monitorSolid(int size, int r, int g, int b) {
 int main(int argc, char** argv) {
     plat::Application app(argc, argv);
     const fs::path out = argc > 1 ? fs::path(argv[1]) : fs::path(MONITOR_PICS_DEFAULT_OUT);
-    bool ok = monitorSave(monitorButton(), out / "market.bmp");
-    ok = monitorSave(monitorSolid(20, 30, 37, 52), out / "mm_outside.png") && ok;
-    ok = monitorSave(monitorSolid(8, 19, 23, 35), out / "mm_inside.png") && ok;
+    bool ok = mainpanels::savePicture(monitorButton(), out / "market.bmp");
+    ok = mainpanels::savePicture(monitorSolid(20, 30, 37, 52), out / "mm_outside.png") && ok;
+    ok = mainpanels::savePicture(monitorSolid(8, 19, 23, 35), out / "mm_inside.png") && ok;
     return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 
 #include "ui/application.h"
 #include "ui/image.h"
+#include "../../pictures_gen.h"
 
 namespace {
 
@@ -61,21 +62,14 @@ plat::Image newsCentre() {
     return img;
 }
 
-bool newsSave(const plat::Image& img, const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    const bool ok = img.save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.string().c_str());
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     plat::Application app(argc, argv);
     const fs::path out = argc > 1 ? fs::path(argv[1]) : fs::path(NEWS_PICS_DEFAULT_OUT);
     bool ok = true;
-    ok &= newsSave(newsCap(true), out / "new-bg-l.png");
-    ok &= newsSave(newsCentre(), out / "new-bg-c.png");
-    ok &= newsSave(newsCap(false), out / "new-bg-r.png");
+    ok &= mainpanels::savePicture(newsCap(true), out / "new-bg-l.png");
+    ok &= mainpanels::savePicture(newsCentre(), out / "new-bg-c.png");
+    ok &= mainpanels::savePicture(newsCap(false), out / "new-bg-r.png");
     return ok ? 0 : 1;
 }

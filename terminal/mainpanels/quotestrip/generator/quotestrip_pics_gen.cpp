@@ -15,17 +15,11 @@
 
 #include "ui/application.h"
 #include "ui/image.h"
+#include "../../pictures_gen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool quotestripSave(const plat::Image& img, const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    const bool ok = img.save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.string().c_str());
-    return ok;
-}
 
 // A plate with rounded ends, a vertical slate gradient and a faint rim.
 plat::Image quotestripPlate(int w, int h) {
@@ -76,8 +70,8 @@ plat::Image quotestripArrow(bool up, int r, int g, int b) {
 int main(int argc, char** argv) {
     plat::Application app(argc, argv);
     const fs::path out = argc > 1 ? fs::path(argv[1]) : fs::path(QUOTESTRIP_PICS_DEFAULT_OUT);
-    bool ok = quotestripSave(quotestripPlate(16, 16), out / "status-fbg.png");
-    ok = quotestripSave(quotestripArrow(true, 240, 72, 72), out / "arrow-red.png") && ok;
-    ok = quotestripSave(quotestripArrow(false, 38, 196, 106), out / "arrow-green.png") && ok;
+    bool ok = mainpanels::savePicture(quotestripPlate(16, 16), out / "status-fbg.png");
+    ok = mainpanels::savePicture(quotestripArrow(true, 240, 72, 72), out / "arrow-red.png") && ok;
+    ok = mainpanels::savePicture(quotestripArrow(false, 38, 196, 106), out / "arrow-green.png") && ok;
     return ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 
 #include "ui/application.h"
 #include "ui/image.h"
+#include "../../pictures_gen.h"
 
 namespace {
 
@@ -48,17 +49,10 @@ plat::Image spiritEditBackground(int w, int h) {
     return img;
 }
 
-bool spiritSave(const plat::Image& img, const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    const bool ok = img.save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.string().c_str());
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     plat::Application app(argc, argv);
     const fs::path out = argc > 1 ? fs::path(argv[1]) : fs::path(SPIRIT_PICS_DEFAULT_OUT);
-    return spiritSave(spiritEditBackground(207, 22), out / "KeyBordFairyBG.png") ? 0 : 1;
+    return mainpanels::savePicture(spiritEditBackground(207, 22), out / "KeyBordFairyBG.png") ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "ui/canvas.h"
 #include "ui/font.h"
 #include "ui/image.h"
+#include "../../pictures_gen.h"
 
 namespace {
 
@@ -110,24 +111,17 @@ void toolboxApps(plat::Canvas& dc) {
     dc.roundRect(plat::Rect{14, 12, 21, 19}, 3, 3);
 }
 
-bool toolboxSave(const plat::Image& img, const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    const bool ok = img.save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.string().c_str());
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     plat::Application app(argc, argv);
     const fs::path out = argc > 1 ? fs::path(argv[1]) : fs::path(TOOLBOX_PICS_DEFAULT_OUT);
     bool ok = true;
-    ok &= toolboxSave(toolboxIcon(toolboxFriends), out / "im.png");
-    ok &= toolboxSave(toolboxIcon(toolboxNews), out / "new.png");
-    ok &= toolboxSave(toolboxIcon(toolboxVideo), out / "video.png");
-    ok &= toolboxSave(toolboxIcon(toolboxFormula), out / "formula.png");
-    ok &= toolboxSave(toolboxIcon(toolboxChoice), out / "choice.png");
-    ok &= toolboxSave(toolboxIcon(toolboxApps), out / "wb.png");
+    ok &= mainpanels::savePicture(toolboxIcon(toolboxFriends), out / "im.png");
+    ok &= mainpanels::savePicture(toolboxIcon(toolboxNews), out / "new.png");
+    ok &= mainpanels::savePicture(toolboxIcon(toolboxVideo), out / "video.png");
+    ok &= mainpanels::savePicture(toolboxIcon(toolboxFormula), out / "formula.png");
+    ok &= mainpanels::savePicture(toolboxIcon(toolboxChoice), out / "choice.png");
+    ok &= mainpanels::savePicture(toolboxIcon(toolboxApps), out / "wb.png");
     return ok ? 0 : 1;
 }
