@@ -194,6 +194,20 @@ TEST_F(MaintabFrameTest, ToolButtonsAndSelectionsReachTheMainWindow) {
     ASSERT_TRUE(testkit::pumpUntil([&] { return downloadsShown_ == 1; }));
 }
 
+// The keyboard spirit's commands and the tool box's pages reach the tab
+// through the frame's controller interface, their texts in GBK.
+TEST_F(MaintabFrameTest, SpiritCommandsAndToolBoxPagesReachTheTabThroughTheFrame) {
+    clickCategory(2);
+    ASSERT_EQ(controller().CurrentCategory(), 2);
+    frame_->GetTab()->OnKeyBordCommand(60, "60");
+    EXPECT_EQ(controller().CurrentCategory(), 1);
+    EXPECT_EQ(page(), L"hq.pag");
+
+    EXPECT_EQ(frame_->GetTab()->OpenToolBoxItem(wstring2string(L"我的应用中心→行情"), wstring2string(L"行情"),
+                                                 "http://127.0.0.1/app"),
+              0);
+}
+
 TEST_F(MaintabFrameTest, AnotherEditionRebuildsTheStripAndItsLogo) {
     // The tray's edition entries carry the commands from 32855 on, in
     // title order; the futures edition is not the first.
