@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/async_dialogs.h"
+#include "app/qirvo_im_client_app.h"
 #include "button_ex.h"
 #include "combo_box.h"
 #include "core/app_options.h"

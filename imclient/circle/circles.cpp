@@ -1,0 +1,9 @@
+#include "circle/circles.h"
+
+#include "ui/live_room_hooks.h"
+
+void InstallCircles() {
+    // Each circle window sets its own hooks; the others stay as they are.
+    LiveRoomHooks hooks = GetLiveRoomHooks();
+    SetLiveRoomHooks(hooks);
+}
