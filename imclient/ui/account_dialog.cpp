@@ -3,11 +3,14 @@
 
 #include <purple.h>
 
+#include <utility>
+
 #include "app/glib_modal.h"
 #include "button_ex.h"
 #include "combo_box.h"
 #include "dialog_template.h"
 #include "edit.h"
+#include "purple/account_registration.h"
 #include "purple/talvor_account.h"
 #include "text/text.h"
 #include "ui/dialog_parts.h"
@@ -128,14 +131,15 @@ void CAddAccountDlg::End(int code) {
     else endDialog(code);
 }
 
-bool CreateAndRegisterAccount(const std::wstring& userName, const std::wstring& password, bool remember) {
+bool CreateAndRegisterAccount(const std::wstring& userName, const std::wstring& password, bool remember,
+                              RegistrationOutcome outcome) {
     if (userName.empty() || password.empty()) return false;
     PurpleAccount* account = CTalvorAccount::Instance().CreateAccount(userName, password, remember);
     if (account == nullptr) return false;
     // The configured port, as a sign-on gives it.
     if (purple_account_get_int(account, "port", -1) == -1)
         purple_account_set_int(account, "port", CTalvorAccount::Instance().GetPort());
-    purple_account_register(account);
+    RegisterAccountOnServer(account, std::move(outcome));
     purple_account_set_enabled(account, kUiId, TRUE);
     return true;
 }
