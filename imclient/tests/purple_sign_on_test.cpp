@@ -19,6 +19,7 @@
 #include "purple/talvor_account.h"
 #include "purple_session.h"
 #include "raw_xmpp_stream.h"
+#include "testkit/support/processes.h"
 #include "text/text.h"
 
 namespace imtest {
@@ -389,15 +390,25 @@ TEST_F(Registration, FreshNameIsRegisteredAndSignsOnTakenNameIsRefused) {
     EXPECT_TRUE(pumpUntil([&] { return connected(dave); })) << server_->log();
 }
 
-// The session's server takes no registrations.
-TEST_F(SignOn, RegistrationIsRefusedByAServerThatTakesNone) {
-    PurpleAccount* account = CTalvorAccount::Instance().CreateAccount(L"dave", L"dave-secret", false);
-    purple_account_set_int(account, "port", server_->port());
-    std::vector<bool> outcomes;
-    RegisterAccountOnServer(account, [&](PurpleAccount*, bool registered) { outcomes.push_back(registered); });
-    ASSERT_TRUE(pumpUntil([&] { return !IsAccountRegistering(account); })) << server_->log();
-    EXPECT_EQ(outcomes, std::vector<bool>{false});
+// The session's server takes no registrations; nothing listens on the
+// other port. Either way the registration fails without touching the
+// main window's connection state.
+TEST_F(SignOn, RegistrationFailsWhereTheServerTakesNoneOrIsNotReached) {
+    const struct {
+        const wchar_t* user;
+        int port;
+    } cases[] = {{L"dave", server_->port()}, {L"erin", testkit::freeLoopbackPort()}};
+    for (const auto& c : cases) {
+        PurpleAccount* account = CTalvorAccount::Instance().CreateAccount(c.user, L"secret", false);
+        purple_account_set_int(account, "port", c.port);
+        std::vector<bool> outcomes;
+        RegisterAccountOnServer(account, [&](PurpleAccount*, bool registered) { outcomes.push_back(registered); });
+        ASSERT_TRUE(pumpUntil([&] { return !IsAccountRegistering(account); })) << c.port << "\n" << server_->log();
+        EXPECT_EQ(outcomes, std::vector<bool>{false}) << c.port;
+        EXPECT_TRUE(purple_account_is_disconnected(account));
+    }
     EXPECT_FALSE(window_.saw("OnConnectionError"));
+    EXPECT_FALSE(window_.saw("SetStatusText"));
 }
 
 TEST_F(Registration, AnAccountWithAConnectionIsNotRegisteredAgain) {
