@@ -53,13 +53,16 @@ gboolean closeRefusedRegistration(gpointer data) {
 }
 
 // The only request a registration's connection sends before the form has
-// come is the question for that form. A server that takes no registrations
-// answers it with an error, which the chat library drops, leaving the
-// connection open for good: such an answer is the server's refusal.
+// come (the connection then reports itself connected) is the question for
+// that form. A server that takes no registrations answers it with an
+// error, which the chat library drops, leaving the connection open for
+// good: such an answer is the server's refusal. Later errors are the
+// library's to handle; it then closes the connection itself.
 gboolean onRegistrationIq(PurpleConnection* connection, const char* type, const char*, const char*, xmlnode*) {
     PurpleAccount* account = purple_connection_get_account(connection);
     auto it = pendingRegistrations().find(account);
-    if (it == pendingRegistrations().end() || it->second.answered || type == nullptr || std::string(type) != "error")
+    if (it == pendingRegistrations().end() || it->second.answered || type == nullptr ||
+        std::string(type) != "error" || purple_connection_get_state(connection) == PURPLE_CONNECTED)
         return FALSE;
     reportRegistrationOutcome(account, false);
     // Not while the library is still reading from the connection.
