@@ -905,6 +905,8 @@ TEST_F(MainWindowRegistrationTest, CreateAccountChecksItsFieldsAndRegistersOnThe
         CAddAccountDlg dialog(window_.get());
         ASSERT_TRUE(dialog.Create());
         EXPECT_EQ(dialog.accounts->count(), 0) << "no enabled account";
+        dialog.OnDelete();  // nothing to delete
+        EXPECT_EQ(dialog.accounts->curSel(), plat::CB_ERR);
         EXPECT_TRUE(dialog.remember->GetCheck());
         EXPECT_FALSE(dialog.OnCreate());
         dialog.nameEdit->SetText(L"dave");
@@ -942,10 +944,24 @@ TEST_F(MainWindowRegistrationTest, CreateAccountChecksItsFieldsAndRegistersOnThe
         const std::string answer = stream.signIn(server_->domain(), c.user, c.password);
         EXPECT_EQ(answer.find("<success") != std::string::npos, c.signsIn) << c.user << "/" << c.password << ": " << answer;
     }
-    // The registered account appears in the dialog's list.
-    CAddAccountDlg again(window_.get());
-    ASSERT_TRUE(again.Create());
-    EXPECT_EQ(again.accounts->count(), 2);
+    // Both accounts are stored, sorted by name; "删除" removes the chosen
+    // one at once, also when the dialog then closes with "关闭".
+    {
+        CAddAccountDlg again(window_.get());
+        ASSERT_TRUE(again.Create());
+        ASSERT_EQ(again.accounts->count(), 2);
+        EXPECT_EQ(again.accounts->text(0), L"bob@localhost/talvor");
+        EXPECT_EQ(again.accounts->text(1), L"dave@localhost/talvor");
+        EXPECT_EQ(again.accounts->curSel(), 0);
+        again.OnDelete();
+        ASSERT_EQ(again.accounts->count(), 1);
+        EXPECT_EQ(again.accounts->text(0), L"dave@localhost/talvor");
+        EXPECT_EQ(again.accounts->curSel(), 0);
+        ui::CTalvorArgs args;
+        again.closeButton->clickSignal.emit(again.closeButton, args);
+    }
+    EXPECT_EQ(purple_accounts_find("bob@localhost/talvor", "prpl-jabber"), nullptr);
+    EXPECT_EQ(purple_accounts_find("dave@localhost/talvor", "prpl-jabber"), dave);
 }
 
 }  // namespace

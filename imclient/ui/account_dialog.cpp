@@ -3,7 +3,9 @@
 
 #include <purple.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "app/glib_modal.h"
 #include "button_ex.h"
@@ -68,6 +70,7 @@ void CAddAccountDlg::OnCreateControls() {
     remember->textColorNormal = remember->textColorHover = remember->textColorDown = plat::rgb(200, 210, 235);
     remember->checked = 1;
     accounts = new ui::CTalvorComboBox();
+    accounts->comboStyle = plat::CBS_DROPDOWNLIST;  // a choice, not a text
     accounts->GetStyle()->name = L"accounts";
     accounts->SetAnchor(1 | 2, 15, 186, 225, 22);
     for (ui::CTalvorControlBase* c : std::initializer_list<ui::CTalvorControlBase*>{
@@ -81,9 +84,16 @@ bool CAddAccountDlg::onInitDialog() {
     passwordEdit.create(*this, 1027, plat::Rect::fromSize(80, 106, 160, 22), plat::ES_PASSWORD);
     for (ui::CTalvorButtonEx* b : {createButton, deleteButton, closeButton})
         b->clickSignal.connect(this, &CAddAccountDlg::OnButtonClicked);
+    // The list is sorted by name.
+    std::vector<std::pair<std::wstring, PurpleAccount*>> stored;
     for (GList* l = purple_accounts_get_all_active(); l; l = g_list_delete_link(l, l)) {
         auto* account = static_cast<PurpleAccount*>(l->data);
-        const int index = accounts->addString(plat::text::fromUtf8(purple_account_get_username(account)));
+        stored.emplace_back(plat::text::fromUtf8(purple_account_get_username(account)), account);
+    }
+    std::stable_sort(stored.begin(), stored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, account] : stored) {
+        const int index = accounts->addString(name);
         accounts->setItemData(index, reinterpret_cast<std::uintptr_t>(account));
     }
     accounts->setCurSel(accounts->count() > 0 ? 0 : -1);
