@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/app_options.h"
+#include "purple/account_registration.h"
 #include "purple/conversation_services.h"
 #include "purple/event_loop.h"
 #include "purple/talvor_account.h"
@@ -50,6 +51,7 @@ void uiInit() {
     InstallRoomlistUiOps();
     RegisterXmlLogger();
     CTalvorAccount::Instance().AttachToCore();
+    AttachAccountRegistration();
     AttachRoomModeration();
     ConnectBuddySignals();
 }
@@ -105,6 +107,7 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
 void ShutdownLibpurple() {
     if (!g_started) return;
     CTalvorAccount::Instance().DetachFromCore();
+    DetachAccountRegistration();
     DetachRoomModeration();
     purple_core_quit();
     ForgetBlistNodes();

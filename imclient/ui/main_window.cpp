@@ -25,6 +25,7 @@
 #include "panel.h"
 #include "picture_box.h"
 #include "plugin/plugin_mgr.h"
+#include "purple/account_registration.h"
 #include "purple/account_services.h"
 #include "purple/buddy_services.h"
 #include "purple/conversation_services.h"
@@ -506,7 +507,9 @@ void CQirvoIMClientDlg::ConnectCoreSignals() {
                           }),
                           this);
     purple_signal_connect(purple_accounts_get_handle(), "account-signed-off", this,
-                          PURPLE_CALLBACK(+[](PurpleAccount*, CQirvoIMClientDlg* w) {
+                          PURPLE_CALLBACK(+[](PurpleAccount* a, CQirvoIMClientDlg* w) {
+                              // The end of a registration's connection.
+                              if (IsAccountRegistering(a)) return;
                               purple_debug_info("Talvor", "%s", "account signed off\n");
                               w->OnSignedOff();
                           }),

@@ -126,7 +126,7 @@ bool ProsodyServer::writeConfig() const {
     c << "storage = \"internal\"\n";
     c << "c2s_require_encryption = false\n";
     c << "allow_unencrypted_plain_auth = true\n";
-    c << "allow_registration = true\n";
+    c << "allow_registration = " << (registrationAllowed_ ? "true" : "false") << "\n";
     c << "min_seconds_between_registrations = 0\n";
     c << "talvor_experts = {";
     for (const auto& expert : experts_) c << " " << luaString(expert) << ",";
