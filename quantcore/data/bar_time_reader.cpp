@@ -1,5 +1,6 @@
 #include "quantcore/data/bar_time_reader.h"
 
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -34,10 +35,32 @@ bool sameFields(const std::tm& a, const std::tm& b) {
 
 // This thread's answers by civil seconds (the conversion normalises its
 // fields, so equal civil seconds give equal answers), under one TZ setting.
+// In front of them a small table by the bar time itself: the histories of a
+// market repeat the same few thousand bar times, and a hit there skips the
+// splitting of the fields and the hash look-up.
 struct BarTimeMemo {
     std::optional<std::string> tz;
     std::unordered_map<int64_t, int64_t> answers;
     static constexpr size_t kMaxAnswers = 1 << 16;
+
+    // Two ways per set, the newer answer first.
+    static constexpr int kRecentBits = 12;
+    struct Recent {
+        qvtime keyPlusOne = 0;  // 0: empty
+        int64_t answer = 0;
+    };
+    struct RecentSet {
+        Recent way[2];
+    };
+    std::array<RecentSet, size_t{1} << kRecentBits> recent{};
+
+    static size_t recentSlot(qvtime t) {
+        return static_cast<size_t>((t * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits));
+    }
+    void forget() {
+        answers.clear();
+        recent.fill(RecentSet{});
+    }
 };
 
 BarTimeMemo& barTimeMemo() {
@@ -52,12 +75,26 @@ BarTimeReader::BarTimeReader() {
     const char* tz = std::getenv("TZ");
     const std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
     if (now != memo.tz) {
-        memo.answers.clear();
+        memo.forget();
         memo.tz = now;
     }
 }
 
 int64_t BarTimeReader::operator()(qvtime t) {
+    BarTimeMemo& memo = barTimeMemo();
+    BarTimeMemo::RecentSet& set = memo.recent[BarTimeMemo::recentSlot(t)];
+    const qvtime key = t + 1;
+    if (key != 0) {
+        if (set.way[0].keyPlusOne == key) return set.way[0].answer;
+        if (set.way[1].keyPlusOne == key) return set.way[1].answer;
+    }
+    const int64_t answer = read(t);
+    set.way[1] = set.way[0];
+    set.way[0] = {key, answer};
+    return answer;
+}
+
+int64_t BarTimeReader::read(qvtime t) {
     const std::tm fields = qvtime_to_tm(t);
     const int64_t civil = civilSeconds(fields);
     // Fields past their limits are normalised by the exact way alone.
@@ -66,7 +103,7 @@ int64_t BarTimeReader::operator()(qvtime t) {
         return qvtime_to_time_t(t);
     BarTimeMemo& memo = barTimeMemo();
     if (auto it = memo.answers.find(civil); it != memo.answers.end()) return it->second;
-    if (memo.answers.size() >= BarTimeMemo::kMaxAnswers) memo.answers.clear();
+    if (memo.answers.size() >= BarTimeMemo::kMaxAnswers) memo.forget();
     const int64_t answer = convert(t, fields, civil);
     memo.answers.emplace(civil, answer);
     return answer;

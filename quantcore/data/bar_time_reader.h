@@ -21,6 +21,7 @@ public:
     int64_t operator()(qvtime t);
 
 private:
+    int64_t read(qvtime t);
     int64_t convert(qvtime t, const std::tm& fields, int64_t civil);
     int64_t m_offset = 0;  // civil seconds minus the answer, of the last exact answer
     bool m_known = false;

@@ -52,10 +52,13 @@ TEST(BarTimeReader, AnswersAsTheExactConversion) {
     for (const std::string& zone : zones) {
         testkit::ScopedEnv tz("TZ", zone);
         tzset();
-        for (size_t s = 0; s < series.size(); ++s) {
-            quantcore::BarTimeReader reader;
-            for (qvtime t : series[s]) ASSERT_EQ(reader(t), qvtime_to_time_t(t)) << zone << " series " << s << " " << t;
-        }
+        // The second pass answers from what the first one remembered.
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t s = 0; s < series.size(); ++s) {
+                quantcore::BarTimeReader reader;
+                for (qvtime t : series[s])
+                    ASSERT_EQ(reader(t), qvtime_to_time_t(t)) << zone << " series " << s << " pass " << pass << " " << t;
+            }
     }
     tzset();
 }

@@ -96,6 +96,7 @@ void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std
 bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
                     const select_stock_combine_condition& condition) {
     bool chosen = false;
+    test.set_stop_when_unselected(true);
     with_streamed_history(id, bars, [&] {
         test.execute_formula(static_cast<int>(id), condition);
         chosen = test.is_selected();
