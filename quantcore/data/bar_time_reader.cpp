@@ -1,11 +1,12 @@
 #include "quantcore/data/bar_time_reader.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace quantcore {
 namespace {
@@ -35,31 +36,32 @@ bool sameFields(const std::tm& a, const std::tm& b) {
 
 // This thread's answers by civil seconds (the conversion normalises its
 // fields, so equal civil seconds give equal answers), under one TZ setting.
-// In front of them a small table by the bar time itself: the histories of a
-// market repeat the same few thousand bar times, and a hit there skips the
-// splitting of the fields and the hash look-up.
+// In front of them the bar times of the longest history read lately, in
+// its order: the histories of a market repeat the same days, so a reader
+// following that list answers most bars by one comparison.
 struct BarTimeMemo {
     std::optional<std::string> tz;
     std::unordered_map<int64_t, int64_t> answers;
     static constexpr size_t kMaxAnswers = 1 << 16;
 
-    // Two ways per set, the newer answer first.
-    static constexpr int kRecentBits = 12;
-    struct Recent {
-        qvtime keyPlusOne = 0;  // 0: empty
-        int64_t answer = 0;
+    struct Known {
+        qvtime time;
+        int64_t answer;
     };
-    struct RecentSet {
-        Recent way[2];
-    };
-    std::array<RecentSet, size_t{1} << kRecentBits> recent{};
+    std::vector<Known> lately;     // rising times
+    std::vector<Known> recording;  // the history being read
+    bool recorder = false;         // a reader records into `recording`
 
-    static size_t recentSlot(qvtime t) {
-        return static_cast<size_t>((t * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits));
+    // The position in `lately` of time t, or lately.size().
+    size_t find(qvtime t) const {
+        auto it = std::lower_bound(lately.begin(), lately.end(), t,
+                                   [](const Known& k, qvtime v) { return k.time < v; });
+        return it != lately.end() && it->time == t ? static_cast<size_t>(it - lately.begin()) : lately.size();
     }
     void forget() {
         answers.clear();
-        recent.fill(RecentSet{});
+        lately.clear();
+        recording.clear();
     }
 };
 
@@ -78,19 +80,40 @@ BarTimeReader::BarTimeReader() {
         memo.forget();
         memo.tz = now;
     }
+    // A second reader alive on this thread reads without recording.
+    if (!memo.recorder) {
+        memo.recorder = true;
+        m_recording = true;
+        memo.recording.clear();
+    }
+}
+
+BarTimeReader::~BarTimeReader() {
+    if (!m_recording) return;
+    BarTimeMemo& memo = barTimeMemo();
+    memo.recorder = false;
+    // The longer list serves more of the next histories; only one in rising order can be searched.
+    const auto& seen = memo.recording;
+    const bool rising = std::adjacent_find(seen.begin(), seen.end(), [](const BarTimeMemo::Known& a,
+                                                                        const BarTimeMemo::Known& b) {
+                            return a.time >= b.time;
+                        }) == seen.end();
+    if (rising && seen.size() >= memo.lately.size()) std::swap(memo.lately, memo.recording);
+    memo.recording.clear();
 }
 
 int64_t BarTimeReader::operator()(qvtime t) {
     BarTimeMemo& memo = barTimeMemo();
-    BarTimeMemo::RecentSet& set = memo.recent[BarTimeMemo::recentSlot(t)];
-    const qvtime key = t + 1;
-    if (key != 0) {
-        if (set.way[0].keyPlusOne == key) return set.way[0].answer;
-        if (set.way[1].keyPlusOne == key) return set.way[1].answer;
+    int64_t answer;
+    if (m_cursor < memo.lately.size() && memo.lately[m_cursor].time == t) {
+        answer = memo.lately[m_cursor++].answer;
+    } else if (const size_t at = memo.find(t); at < memo.lately.size()) {
+        answer = memo.lately[at].answer;
+        m_cursor = at + 1;
+    } else {
+        answer = read(t);
     }
-    const int64_t answer = read(t);
-    set.way[1] = set.way[0];
-    set.way[0] = {key, answer};
+    if (m_recording) memo.recording.push_back({t, answer});
     return answer;
 }
 

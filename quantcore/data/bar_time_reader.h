@@ -8,6 +8,7 @@
 // their bar times), forgotten when the TZ setting differs from the one they
 // were found under. One reader per thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -18,6 +19,9 @@ namespace quantcore {
 class BarTimeReader {
 public:
     BarTimeReader();
+    ~BarTimeReader();
+    BarTimeReader(const BarTimeReader&) = delete;
+    BarTimeReader& operator=(const BarTimeReader&) = delete;
     int64_t operator()(qvtime t);
 
 private:
@@ -25,6 +29,8 @@ private:
     int64_t convert(qvtime t, const std::tm& fields, int64_t civil);
     int64_t m_offset = 0;  // civil seconds minus the answer, of the last exact answer
     bool m_known = false;
+    size_t m_cursor = 0;       // next place in the thread's latest bar times
+    bool m_recording = false;  // this reader's times may become the thread's latest
 };
 
 }  // namespace quantcore
