@@ -17,7 +17,10 @@
 // kPool of them, share i getting pool[i % kPool]) as fresh fetch records;
 // each share is still stored and judged as its own history.
 // Counter "ratio" = the same run's one-stock path time over this one's, both
-// measured in this process (the one-stock paths first). Before the benchmarks each path
+// measured in this process (the one-stock paths first): the one-stock path's
+// first run (its histories' memory taken from the system, as a user's first
+// market-wide run in a session); "ratio_later" the same with its fastest
+// later run (the freed memory taken again). The batch path's fastest run. Before the benchmarks each path
 // runs once in a child process and its peak resident memory is printed.
 // BENCH_STOCKS limits the shares (default 5000); run by hand, never a test:
 //   build/bin/market_selection_bench --benchmark_min_time=0.01
@@ -233,14 +236,23 @@ void releaseAll() {
     for (uint32_t id : market().ids) CStkData::instance().clean(static_cast<int>(id));
 }
 
-double g_oneStockSeconds[3] = {};
+// The one-stock path's first run in the process (its memory taken from the
+// system, as a user's first market-wide run), and the fastest later one (the
+// freed histories' memory taken again).
+double g_oneStockFirstSeconds[3] = {};
+double g_oneStockLaterSeconds[3] = {};
 
 void BM_OneStockPath(benchmark::State& state) {
     const int run = static_cast<int>(state.range(0));
+    bool first = true;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(oneStockPath(run));
-        g_oneStockSeconds[run] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (first) g_oneStockFirstSeconds[run] = seconds;
+        else if (g_oneStockLaterSeconds[run] == 0 || seconds < g_oneStockLaterSeconds[run])
+            g_oneStockLaterSeconds[run] = seconds;
+        first = false;
         state.PauseTiming();
         releaseAll();
         state.ResumeTiming();
@@ -254,9 +266,11 @@ void BM_BatchPath(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(batchPath(run, static_cast<int>(state.range(1))));
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double one = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (seconds == 0 || one < seconds) seconds = one;
     }
-    state.counters["ratio"] = seconds > 0 ? g_oneStockSeconds[run] / seconds : 0;
+    state.counters["ratio"] = seconds > 0 ? g_oneStockFirstSeconds[run] / seconds : 0;
+    state.counters["ratio_later"] = seconds > 0 ? g_oneStockLaterSeconds[run] / seconds : 0;
 }
 
 void BM_BarsOnly(benchmark::State& state) {
@@ -268,7 +282,12 @@ void BM_BarsOnly(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OneStockPath)->ArgName("run")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneStockPath)
+    ->ArgName("run")
+    ->DenseRange(0, 2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BatchPath)
     ->ArgNames({"run", "workers"})
     ->ArgsProduct({{0, 1, 2}, {1, 2, 4}})
