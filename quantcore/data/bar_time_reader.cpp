@@ -92,6 +92,8 @@ BarTimeReader::~BarTimeReader() {
     if (!m_recording) return;
     BarTimeMemo& memo = barTimeMemo();
     memo.recorder = false;
+    // A reader that followed the list from its start read no more than it holds.
+    if (m_following) return;
     // The longer list serves more of the next histories; only one in rising order can be searched.
     const auto& seen = memo.recording;
     const bool rising = std::adjacent_find(seen.begin(), seen.end(), [](const BarTimeMemo::Known& a,
@@ -104,10 +106,17 @@ BarTimeReader::~BarTimeReader() {
 
 int64_t BarTimeReader::operator()(qvtime t) {
     BarTimeMemo& memo = barTimeMemo();
-    int64_t answer;
     if (m_cursor < memo.lately.size() && memo.lately[m_cursor].time == t) {
-        answer = memo.lately[m_cursor++].answer;
-    } else if (const size_t at = memo.find(t); at < memo.lately.size()) {
+        const int64_t answer = memo.lately[m_cursor++].answer;
+        if (m_recording && !m_following) memo.recording.push_back({t, answer});
+        return answer;
+    }
+    // Off the list: what was read so far, the list's start, is recorded now.
+    if (m_recording && m_following)
+        memo.recording.assign(memo.lately.begin(), memo.lately.begin() + static_cast<std::ptrdiff_t>(m_cursor));
+    m_following = false;
+    int64_t answer;
+    if (const size_t at = memo.find(t); at < memo.lately.size()) {
         answer = memo.lately[at].answer;
         m_cursor = at + 1;
     } else {

@@ -31,6 +31,7 @@ private:
     bool m_known = false;
     size_t m_cursor = 0;       // next place in the thread's latest bar times
     bool m_recording = false;  // this reader's times may become the thread's latest
+    bool m_following = true;   // every answer so far was the next of the latest, from their start
 };
 
 }  // namespace quantcore
