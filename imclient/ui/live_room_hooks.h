@@ -21,6 +21,9 @@ struct LiveRoomHooks {
     std::function<bool(plat::Handle window)> isRoomWindow;
     // Shows the one stock-sharing window (made and centred the first time).
     std::function<void()> showStockShare;
+    // The chat-room button: the live-broadcast entry window for an expert,
+    // else the room list switched to its chat rooms and reloaded.
+    std::function<void()> openChatRooms;
 
     // Conversations of the rooms and circles. A group chat whose name is
     // an open live room's: the room takes it (and shows that it was

@@ -50,6 +50,7 @@
 #include "ui/passport_login.h"
 #include "ui/main_window_texts.h"
 #include "ui/capture_window.h"
+#include "ui/dialog_singleton.h"
 #include "ui/live_room_hooks.h"
 #include "ui/follow_page.h"
 #include "ui/circle_tree.h"
@@ -383,6 +384,7 @@ bool CQirvoIMClientDlg::onInitDialog() {
         {btnConnect_, [this] { OnConnectButton(); }},
         {btnMainMenu_, [this] { ShowMainMenu(); }},
         {btnSearch_, [this] { ShowFindContact(); }},
+        {btnChatRoom_, [] { if (const auto& open = GetLiveRoomHooks().openChatRooms) open(); }},
         {btnStatus_, [this] { ShowStatusMenu(); }},
         {btnHead_, [this] { ShowMyProfile(CTalvorAccount::Instance().GetUserName()); }},
         {toolbar_[0], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMOPENBLOG, 0, 0); }},
@@ -822,6 +824,7 @@ void CQirvoIMClientDlg::ResetMainWindow() {
 
 void CQirvoIMClientDlg::CloseToolWindows() {
     validations_.clear();
+    ui::CloseDialogSingletons();
     toolWindows_.DestroyAll();
     if (addGroup_) addGroup_->destroy();
     if (settings_) settings_->destroy();
@@ -1151,6 +1154,9 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
         case 4010: ShowDebugWindow(); return;
         case 4015: ShowFindContact(); return;
         case 4013: ShowGeneralMessageBox(this, L"关于", AboutText(), plat::MB_OK); return;
+        case 4152:
+            if (const auto& share = GetLiveRoomHooks().showStockShare) share();
+            return;
         case 4151: ShowMyProfile(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName()))); return;
         case 4000:
             if (settings_ && !settings_->isVisible()) settings_.reset();
