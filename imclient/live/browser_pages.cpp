@@ -118,10 +118,18 @@ void CBrowserPageDlg<T>::OnCloseClicked(ui::CEventObject*, ui::CTalvorArgs&) {
 template <class T>
 plat::LResult CBrowserPageDlg<T>::handleMessage(plat::Message& m) {
     switch (m.id) {
-        case kPageBrowserReadyMessage:
+        case kPageBrowserReadyMessage: {
+            const plat::Handle known = program_.Window();
             program_.OnReady(static_cast<plat::Handle>(m.wparam));
+            // The program's load report may overtake the report that names
+            // its window: a loaded page is placed once the window is known.
+            if (pageLoaded_ && known == 0 && program_.Window() != 0) OnBrowserWindowReady();
             return 0;
-        case kPageBrowserLoadedMessage: OnBrowserWindowReady(); return 0;
+        }
+        case kPageBrowserLoadedMessage:
+            pageLoaded_ = true;
+            OnBrowserWindowReady();
+            return 0;
         case plat::WM_DESTROY: {
             const plat::LResult r = ui::CTalvorDialogSingleton<T>::handleMessage(m);
             program_.End();
@@ -140,8 +148,9 @@ void CBrowserPageDlg<T>::OnBrowserWindowReady() {
     // application page leaves the strip of its "关闭" button uncovered.
     const plat::Rect c = this->clientRect();
     const plat::Point origin = this->clientToScreen(plat::Point{1, 26});
-    plat::post(browser, kPageBrowserMoveMessage, packPagePoint(origin.x, origin.y),
-               static_cast<plat::LParam>(packPagePoint(c.width() - 2, c.height() - browserHeightCut_)));
+    placed_ = plat::Rect::fromSize(origin.x, origin.y, c.width() - 2, c.height() - browserHeightCut_);
+    plat::post(browser, kPageBrowserMoveMessage, packPagePoint(placed_->left, placed_->top),
+               static_cast<plat::LParam>(packPagePoint(placed_->width(), placed_->height())));
 }
 
 template class CBrowserPageDlg<CSelfSelectStockShareDlg>;

@@ -13,6 +13,7 @@
 // Threads: UI thread only.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     void OnBrowserWindowReady();
     plat::Handle FindBrowserWindow() const { return program_.Window(); }
     int BrowserProcessId() const { return program_.ProcessId(); }
+    // Where the browser window was put last (screen coordinates); none
+    // before the first placement.
+    const std::optional<plat::Rect>& LastBrowserPlacement() const { return placed_; }
 
     ui::CTalvorButtonEx* closeButton = nullptr;
     ui::CTalvorText* hint = nullptr;
@@ -80,6 +84,8 @@ private:
     const char* pagePath_;
     int browserHeightCut_;
     CBrowserPageProgram program_;
+    std::optional<plat::Rect> placed_;
+    bool pageLoaded_ = false;
 };
 
 class CSelfSelectStockShareDlg : public CBrowserPageDlg<CSelfSelectStockShareDlg> {

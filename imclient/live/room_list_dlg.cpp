@@ -124,6 +124,9 @@ bool CRoomListDlg::onInitDialog() {
 }
 
 plat::LResult CRoomListDlg::handleMessage(plat::Message& m) {
+    // The request goes with the window: the object itself is freed later,
+    // maybe after the chat core has ended.
+    if (m.id == plat::WM_DESTROY) ReleaseRoomList(&request_);
     if (m.id == plat::WM_NOTIFY && m.lparam) {
         const auto& header = *reinterpret_cast<const plat::NotifyHeader*>(m.lparam);
         if (header.from == list.handle()) {
