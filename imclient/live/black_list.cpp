@@ -19,11 +19,13 @@
 
 namespace {
 
-// Colours of the black list (0x00BBGGRR).
-constexpr plat::Color kBlackListRowGround = 0xF5E3D8;
-constexpr plat::Color kBlackListSelectedRow = 0xDEBFB0;
-constexpr plat::Color kBlackListFrame = 0xA7806A;
-constexpr plat::Color kBlackListTemplateGround = 0x422814;  // RGB 20, 40, 66
+// Colours of the black list (0x00BBGGRR), in the client's dark theme: the
+// rows on the template's navy, the selection a lighter blue, light names.
+constexpr plat::Color kBlackListRowGround = 0x422814;      // RGB 20, 40, 66
+constexpr plat::Color kBlackListSelectedRow = 0x7A4C2C;    // RGB 44, 76, 122
+constexpr plat::Color kBlackListFrame = 0x784A2E;          // RGB 46, 74, 120
+constexpr plat::Color kBlackListTemplateGround = 0x422814;
+constexpr plat::Color kBlackListNameText = 0xF5E4DC;       // RGB 220, 228, 245
 
 void blackListIconChanged(PurpleBuddy* buddy, gpointer data) {
     static_cast<CBlackListDlg*>(data)->OnBuddyIconChanged(buddy);
@@ -60,6 +62,8 @@ void CBlackListDlg::OnCreateControls() {
     auto* scroll = new ui::CTalvorScrollPanel();
     scroll->barImage = ui::CloneSkinImage(L"ScrollBar");
     scroll->SetAnchor(1 | 2 | 4 | 8, 1, 1, 1, 1);
+    scroll->fill = 1;
+    scroll->fillColor = kBlackListRowGround;
     outer->AddControl(scroll);
 
     listBox = new ui::CTalvorListBox();
@@ -67,7 +71,7 @@ void CBlackListDlg::OnCreateControls() {
     listBox->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
     listBox->bgColor = kBlackListRowGround;
     listBox->selBgColor = kBlackListSelectedRow;
-    listBox->textColor = listBox->selTextColor = 0;
+    listBox->textColor = listBox->selTextColor = kBlackListNameText;
     listBox->border = 1;
     listBox->borderColor = kBlackListFrame;
     listBox->itemHeight = 28;
@@ -83,7 +87,7 @@ void CBlackListDlg::OnCreateControls() {
     portrait->SetAnchor(1 | 2, 14, 4, 20, 20);
     portrait->stretch = 1;
     listBox->itemTemplate->AddControl(portrait);
-    listBox->itemTemplate->AddControl(imui::ImLabel(L"Member::Name", 1 | 2, 40, 8, 200, 18, L""));
+    listBox->itemTemplate->AddControl(imui::ImLabel(L"Member::Name", 1 | 2, 40, 8, 200, 18, L"", kBlackListNameText));
     listBox->itemRightClickedSignal.connect(this, &CBlackListDlg::OnRowRightClicked);
     scroll->AddControl(listBox);
     scroll->attachedControl = listBox;

@@ -503,6 +503,29 @@ void splitter() {
     save("Split", img);
 }
 
+// The live-chat entry window's emblem ("ChatLogo", 85 x 100): a speech
+// bubble over a rising line, drawn four times larger and reduced.
+void roomDialogPictures() {
+    constexpr int w = 85 * 4, h = 100 * 4;
+    Image img = blank(w, h);
+    {
+        Canvas c(img);
+        c.setAntialias(true);
+        pen(c, kEdge, 8);
+        brush(c, plat::rgb(20, 36, 62));
+        c.roundRect(Rect{12, 12, w - 12, h - 12}, 48, 48);
+        bubble(c, Rect{52, 60, w - 52, 220}, kLine, plat::rgb(30, 50, 90));
+        person(c, w / 2 - 50, 92, 3, kLine);
+        noPen(c);
+        brush(c, kAccent);
+        for (int i = 0; i < 3; ++i) c.ellipse(Rect{w / 2 + 8 + 30 * i, 150, w / 2 + 26 + 30 * i, 168});
+        pen(c, kRise, 10);
+        const Point rise[] = {{50, 340}, {110, 300}, {160, 318}, {220, 262}, {290, 250}};
+        for (std::size_t i = 1; i < std::size(rise); ++i) c.line(rise[i - 1].x, rise[i - 1].y, rise[i].x, rise[i].y);
+    }
+    save("ChatLogo", img.scaled(85, 100, true));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -514,6 +537,7 @@ int main(int argc, char** argv) {
     icons();
     scrollBarSkin();
     splitter();
+    roomDialogPictures();
     std::ofstream out(g_out / "window_images.xml", std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<images>\n";
     for (const Entry& e : g_entries) out << "  <Image id=\"" << e.id << "\" file=\"" << e.file << "\"/>\n";
