@@ -230,9 +230,12 @@ void CQvLive::AddPendingImage(const std::wstring& elementId, const std::wstring&
 void CQvLive::OnImageReady(const std::wstring& picture, int failed) {
     LiveTrace("CQvLive", "OnImageReady");
     if (picture.empty()) return;
-    const std::filesystem::path file = failed ? plat::sys::programFolder() / "pixmaps" / "Images" / "LoadingImageFailed.png"
-                                              : pictureFolder() / picture;
+    std::filesystem::path file = failed ? plat::sys::programFolder() / "pixmaps" / "Images" / "LoadingImageFailed.png"
+                                        : pictureFolder() / picture;
     std::error_code ec;
+    // Stored pictures are fetched under their lower-case names, and file
+    // names here are case-sensitive.
+    if (!failed && !std::filesystem::exists(file, ec)) file = pictureFolder() / lowerPictureName(picture);
     if (std::filesystem::is_regular_file(file, ec)) {
         for (auto& [elementId, waiting] : pending_) {
             if (waiting != picture) continue;
