@@ -22,6 +22,8 @@ constexpr int kReferenceWidth = 800;
 constexpr plat::Color kTitleTextColour = plat::rgb(24, 44, 79);
 constexpr plat::Color kTitleFallbackColour = plat::rgb(22, 36, 62);
 constexpr plat::Color kTitleFallbackText = plat::rgb(214, 226, 246);
+// Below the title until the room view covers it.
+constexpr plat::Color kRoomBodyColour = plat::rgb(12, 19, 33);
 
 struct TitleButtonLook {
     const wchar_t* normal;
@@ -170,6 +172,7 @@ void CRoomBase::layoutButtons(int width, int height) {
 void CRoomBase::paintTitle(plat::Canvas& canvas) {
     const plat::Rect client = clientRect();
     const int titleHeight = titleImageHeight();
+    canvas.fillRect(plat::Rect{0, titleHeight, client.width(), client.height()}, kRoomBodyColour);
     const plat::Image* left = ui::FindSkinImage(L"ChatRoomTitleLeft");
     const plat::Image* right = ui::FindSkinImage(L"ChatRoomTitleRight");
     const plat::Image* centre = ui::FindSkinImage(L"ChatRoomTitleCenter");
@@ -404,9 +407,13 @@ plat::LResult CLiveDlg::handleMessage(plat::Message& m) {
             return 0;
         case plat::WM_COPYDATA: {
             const auto* data = reinterpret_cast<const plat::CopyDataStruct*>(m.lparam);
-            // Page requests come from this room's view and nowhere else.
+            // Page requests come from the program of this room's view and
+            // nowhere else (the browser program sends them from its main
+            // window; a sender's handle names its process, checked by the
+            // platform on arrival).
             const plat::Handle from = static_cast<plat::Handle>(m.wparam);
-            if (data == nullptr || from == 0 || from != link_.browserWindow()) return 0;
+            const plat::Handle view = link_.browserWindow();
+            if (data == nullptr || from == 0 || view == 0 || plat::handleProcess(from) != plat::handleProcess(view)) return 0;
             const std::string text(static_cast<const char*>(data->lpData), data->cbData);
             DispatchPageRequest(ExtractPacket(text));
             return 0;

@@ -304,13 +304,26 @@ TEST_F(LiveRoomTest, PageRequestsReachTheRoomsOperations) {
         EXPECT_EQ(calls_, expected) << c.packet;
     }
 
-    // Copy-data from a window of another room's view is not the page's.
-    RecordingRoomView stranger;
-    ASSERT_TRUE(stranger.create(nullptr, plat::Rect::fromSize(0, 0, 10, 10), plat::ws::Frameless));
-    calls_.clear();
-    room->roomWindow->dispatch(QV_3WINITFANISH, static_cast<plat::WParam>(stranger.handle()), 0);  // second report
+    // A second report changes nothing.
+    RecordingRoomView other;
+    ASSERT_TRUE(other.create(nullptr, plat::Rect::fromSize(0, 0, 10, 10), plat::ws::Frameless));
+    room->roomWindow->dispatch(QV_3WINITFANISH, static_cast<plat::WParam>(other.handle()), 0);
     EXPECT_EQ(room->roomWindow->link().browserWindow(), view_.handle());
+
+    // Before its view reported, a room takes no requests; nor from a sender
+    // of another program.
+    CQvLive* waiting = CreateQvLive(L"waiting", L"viewer", L"1", L"100", L"");
+    ASSERT_NE(waiting, nullptr);
+    calls_.clear();
+    view_.request(waiting->roomWindow->handle(), R"({"id":100})");
+    plat::CopyDataStruct forged{0, 0, nullptr};
+    const std::string packet = WrapRoomPacket(R"({"id":100})");
+    forged.cbData = static_cast<std::uint32_t>(packet.size());
+    forged.lpData = packet.data();
+    room->roomWindow->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(plat::makeHandle(1, 5)),
+                               reinterpret_cast<plat::LParam>(&forged));
     view_.request(window, R"({"id":121})");
+    ASSERT_TRUE(imtest::pumpUntil([&] { return !calls_.empty(); }));
     EXPECT_EQ(calls_, std::vector<std::string>{"GetAudienceNumber"});
 }
 
