@@ -100,52 +100,72 @@ public:
     bool closed = false;
 };
 
-class LiveRoomTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The process-wide pieces a room test sets and puts back: the application,
+// the skin, the recording operations, the terminal; every room is closed
+// at the end.
+class LiveRoomEnvironment {
+public:
+    void install() {
         testkit::uiApp(true);
         static const bool skin = [] {
             const char* bin = std::getenv("TALVOR_TEST_BIN");
             return bin && ui::LoadSkinImagesAt(L"images.xml", std::filesystem::path(bin) / "pixmaps") == 1;
         }();
         (void)skin;
-        SetLiveOperationsFactory([this](CQvLive&) { return std::make_unique<RecordingLive>(calls_); });
+        SetLiveOperationsFactory([this](CQvLive&) { return std::make_unique<RecordingLive>(calls); });
         SetLiveRoomTerminal(0);
     }
-    void TearDown() override {
+    void restore() {
         CTalvorConversations::DestroyAllRooms();
         SetLiveOperationsFactory({});
         SetLiveRoomTerminal(0);
-        FreeAppOptionTable(GetAppOptionTable());
         // Windows deleted after their message go now.
         imtest::pumpUntil([] { return false; }, std::chrono::milliseconds(20));
     }
-
-    // An open room whose page is the recording view.
-    CQvLive* openRoom(const std::wstring& name, const std::wstring& type = L"1",
+    // An open room whose page is `view` (the room window is told that the
+    // view is ready, as the browser program tells it).
+    CQvLive* openRoom(RecordingRoomView& view, const std::wstring& name, const std::wstring& type = L"1",
                       const std::wstring& permissions = L"100") {
         CQvLive* room = CreateQvLive(name, L"viewer", type, permissions, L"");
         if (room == nullptr || room->roomWindow == nullptr) return nullptr;
-        if (!view_.exists()) view_.create(nullptr, plat::Rect::fromSize(0, 0, 40, 30), plat::ws::Frameless);
-        const std::size_t before = view_.packets.size();
-        room->roomWindow->dispatch(QV_3WINITFANISH, static_cast<plat::WParam>(view_.handle()), 0);
+        if (!view.exists()) view.create(nullptr, plat::Rect::fromSize(0, 0, 40, 30), plat::ws::Frameless);
+        const std::size_t before = view.packets.size();
+        room->roomWindow->dispatch(QV_3WINITFANISH, static_cast<plat::WParam>(view.handle()), 0);
         // The report's size message places the view and tells the page (147).
-        if (!imtest::pumpUntil([&] { return view_.packets.size() > before; })) return nullptr;
+        if (!imtest::pumpUntil([&] { return view.packets.size() > before; })) return nullptr;
         return room;
     }
-    // The ids of the page messages the view received, in order.
-    std::vector<int> pageIds() const {
-        std::vector<int> ids;
-        for (const std::string& p : view_.packets) {
-            CRoomMessage m;
-            m.ParseMessage(p);
-            int id = 0;
-            ids.push_back(m.GetMessageId(id) ? id : -1);
-        }
-        return ids;
-    }
 
-    std::vector<std::string> calls_;
+    std::vector<std::string> calls;
+};
+
+// The ids of the page messages a view received, in order.
+inline std::vector<int> PageIdsOf(const RecordingRoomView& view) {
+    std::vector<int> ids;
+    for (const std::string& p : view.packets) {
+        CRoomMessage m;
+        m.ParseMessage(p);
+        int id = 0;
+        ids.push_back(m.GetMessageId(id) ? id : -1);
+    }
+    return ids;
+}
+
+class LiveRoomTest : public ::testing::Test {
+protected:
+    void SetUp() override { rooms_.install(); }
+    void TearDown() override {
+        rooms_.restore();
+        FreeAppOptionTable(GetAppOptionTable());
+    }
+    CQvLive* openRoom(const std::wstring& name, const std::wstring& type = L"1",
+                      const std::wstring& permissions = L"100") {
+        return rooms_.openRoom(view_, name, type, permissions);
+    }
+    std::vector<int> pageIds() const { return PageIdsOf(view_); }
+
+    LiveRoomEnvironment rooms_;
+    std::vector<std::string>& calls_ = rooms_.calls;
     RecordingRoomView view_;
 };
 

@@ -9,6 +9,8 @@
 
 #include "http_server.h"
 #include "live_room_doubles.h"
+#include "purple/conversation_services.h"
+#include <purple.h>
 #include "system/system.h"
 #include "testkit/support/processes.h"
 #include "ui/live_room_hooks.h"
@@ -100,6 +102,70 @@ TEST_F(LiveRoomProgram, RoomRequestOpensThePageAndItsRequestsReachTheRoom) {
     dlg.dispatch(plat::WM_CLOSE);
     EXPECT_EQ(CTalvorConversations::FindRoom(L"expert 王"), nullptr);
     EXPECT_TRUE(imtest::pumpUntil([&] { return !plat::isWindow(view); }, std::chrono::seconds(20)));
+}
+
+}  // namespace
+}  // namespace liveroom_test
+
+namespace liveroom_test {
+namespace {
+
+// A room and its chat on a real XMPP server: the group chat of the room's
+// name is handed to the room, which is then entered; when the chat goes,
+// the room goes with it.
+class LiveRoomChat : public imtest::PurpleSession {
+protected:
+    void SetUp() override {
+        rooms_.install();
+        imtest::PurpleSession::SetUp();
+    }
+    void TearDown() override {
+        rooms_.restore();
+        imtest::PurpleSession::TearDown();
+    }
+    LiveRoomEnvironment rooms_;
+    RecordingRoomView view_;
+};
+
+TEST_F(LiveRoomChat, TheRoomsGroupChatEntersAndEndsTheRoom) {
+    PurpleAccount* account = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(imtest::pumpUntil([&] { return connected(account); })) << server_->log();
+    InstallLiveRooms();
+    CQvLive* room = rooms_.openRoom(view_, L"Alice");
+    ASSERT_NE(room, nullptr);
+    view_.packets.clear();
+
+    // Another group chat is no room's.
+    JoinChatRoom(account, "other", "conference.localhost", "bob");
+    JoinChatRoom(account, "alice", "conference.localhost", "bob");
+    PurpleConversation* chat = nullptr;
+    ASSERT_TRUE(imtest::pumpUntil([&] {
+        chat = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, "alice@conference.localhost", account);
+        return chat != nullptr &&
+               purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, "other@conference.localhost", account);
+    })) << server_->log();
+    const LiveRoomHooks& hooks = GetLiveRoomHooks();
+    EXPECT_FALSE(hooks.attachToRoom(
+        purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, "other@conference.localhost", account)));
+    ASSERT_TRUE(hooks.attachToRoom(chat));
+    EXPECT_EQ(room->conversation, chat);
+    EXPECT_EQ(room->entered, 1);
+    EXPECT_EQ(PageIdsOf(view_), (std::vector<int>{141, 125}));
+
+    // Closing the entered room leaves its chat, and the room ends with it.
+    room->roomWindow->dispatch(plat::WM_CLOSE);
+    EXPECT_EQ(CTalvorConversations::FindRoom(L"alice"), nullptr);
+    EXPECT_EQ(purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, "alice@conference.localhost", account),
+              nullptr);
+
+    // A room whose chat is destroyed from elsewhere ends too.
+    room = rooms_.openRoom(view_, L"other");
+    ASSERT_NE(room, nullptr);
+    PurpleConversation* other =
+        purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, "other@conference.localhost", account);
+    ASSERT_TRUE(hooks.attachToRoom(other));
+    purple_conversation_destroy(other);
+    EXPECT_EQ(CTalvorConversations::FindRoom(L"other"), nullptr);
 }
 
 }  // namespace
