@@ -4,14 +4,14 @@
 
 namespace {
 
-std::string takeMallocText(char* text) {
+std::string takeJsonMallocText(char* text) {
     if (text == nullptr) return {};
     std::string copy(text);
     std::free(text);
     return copy;
 }
 
-bool holdsChildren(JsonNode* node) {
+bool jsonValueHoldsChildren(JsonNode* node) {
     const int kind = JsonKindOf(node);
     return kind == kJsonArray || kind == kJsonObject;
 }
@@ -38,22 +38,22 @@ void JsonValue::reset(JsonNode* owned) {
 }
 
 void JsonValue::AddString(const std::string& name, const std::string& text) {
-    if (!holdsChildren(node_)) return;
+    if (!jsonValueHoldsChildren(node_)) return;
     json_node_append(node_, json_make_string(name.c_str(), text.c_str()));
 }
 
 void JsonValue::AddInt(const std::string& name, int value) {
-    if (!holdsChildren(node_)) return;
+    if (!jsonValueHoldsChildren(node_)) return;
     json_node_append(node_, json_make_number(name.c_str(), value));
 }
 
 void JsonValue::AddBool(const std::string& name, bool value) {
-    if (!holdsChildren(node_)) return;
+    if (!jsonValueHoldsChildren(node_)) return;
     json_node_append(node_, json_make_bool(name.c_str(), value));
 }
 
 void JsonValue::AddChild(const std::string& name, JsonValue child) {
-    if (!holdsChildren(node_) || !child) return;
+    if (!jsonValueHoldsChildren(node_) || !child) return;
     JsonNode* raw = child.node_;
     child.node_ = nullptr;
     // The member name travels with the value; the writer names members by it.
@@ -70,12 +70,12 @@ void JsonValue::AddChild(const std::string& name, JsonValue child) {
 
 std::string JsonValue::ToText() const {
     if (node_ == nullptr) return {};
-    return takeMallocText(JsonWrite(node_));
+    return takeJsonMallocText(JsonWrite(node_));
 }
 
 std::string JsonNodeText(JsonNode* node) {
     if (node == nullptr) return {};
-    return takeMallocText(JsonAsString(node));
+    return takeJsonMallocText(JsonAsString(node));
 }
 
 int JsonNodeInt(JsonNode* node) { return node ? JsonAsInt(node) : 0; }

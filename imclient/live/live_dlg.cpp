@@ -70,50 +70,48 @@ std::string encodeRoomQueryValue(const std::wstring& value) {
 // request see).
 std::wstring throughCodePage(const std::wstring& text) { return plat::text::fromGbk(plat::text::toGbk(text)); }
 
-enum class RequestArgs { None, Text1, TextInt, Text2, Text3 };
-
 struct PageRequestEntry {
     int id;
-    RequestArgs args;
     std::function<void(ILive&, const CRoomMessage&)> call;
 };
 
-std::wstring param(const CRoomMessage& m, unsigned i) { return plat::text::fromGbk(m.GetParamText(i)); }
+// A text of the page's request (system code page) as wide text.
+std::wstring pageRequestText(const CRoomMessage& m, unsigned i) { return plat::text::fromGbk(m.GetParamText(i)); }
 
 const std::vector<PageRequestEntry>& pageRequestTable() {
     using M = const CRoomMessage&;
     static const std::vector<PageRequestEntry> table = {
-        {100, RequestArgs::None, [](ILive& l, M) { l.StartLive(); }},
-        {101, RequestArgs::None, [](ILive& l, M) { l.EndLive(); }},
-        {102, RequestArgs::None, [](ILive& l, M) { l.ShowBlackList(); }},
-        {103, RequestArgs::TextInt, [](ILive& l, M m) { l.SelectStock(param(m, 0), m.GetParamInt(1)); }},
-        {104, RequestArgs::Text1, [](ILive& l, M m) { l.SendExpertMessage(param(m, 0)); }},
-        {105, RequestArgs::Text1, [](ILive& l, M m) { l.SendPublicMessage(param(m, 0)); }},
-        {106, RequestArgs::Text1, [](ILive& l, M m) { l.SendQuestion(param(m, 0)); }},
-        {107, RequestArgs::Text1, [](ILive& l, M m) { l.SendAnswer(param(m, 0)); }},
-        {108, RequestArgs::None, [](ILive& l, M) { l.DoCaptureScreen(); }},
-        {109, RequestArgs::Text1, [](ILive& l, M m) { l.DoKick(param(m, 0)); }},
-        {110, RequestArgs::Text1, [](ILive& l, M m) { l.AddBlackList(param(m, 0)); }},
-        {111, RequestArgs::Text1, [](ILive& l, M m) { l.DoConversation(param(m, 0)); }},
-        {112, RequestArgs::Text1, [](ILive& l, M m) { l.DoAddBuddy(param(m, 0)); }},
-        {113, RequestArgs::Text1, [](ILive& l, M m) { l.ShowProfile(param(m, 0)); }},
-        {114, RequestArgs::None, [](ILive& l, M) { l.DoAddAttention(); }},
-        {115, RequestArgs::None, [](ILive& l, M) { l.ShowCircles(); }},
-        {116, RequestArgs::None, [](ILive& l, M) { l.EnterBlog(); }},
-        {118, RequestArgs::Text1, [](ILive& l, M m) { l.DoViewStock(param(m, 0)); }},
-        {119, RequestArgs::Text1, [](ILive& l, M m) { l.DoGoURL(param(m, 0)); }},
-        {120, RequestArgs::Text2, [](ILive& l, M m) { l.GetStockList(param(m, 0), param(m, 1)); }},
-        {121, RequestArgs::None, [](ILive& l, M) { l.GetAudienceNumber(); }},
-        {122, RequestArgs::Text1, [](ILive& l, M m) { l.InsertEmotion(param(m, 0)); }},
-        {123, RequestArgs::None, [](ILive& l, M) { l.InitializeCompleted(); }},
-        {124, RequestArgs::None, [](ILive& l, M) { l.GetExpertIcon(); }},
-        {125, RequestArgs::Text3, [](ILive& l, M m) { l.SwitchStockFigures(param(m, 0), param(m, 1), param(m, 2)); }},
-        {126, RequestArgs::Text1, [](ILive& l, M m) { l.SelectImageFile(param(m, 0)); }},
-        {127, RequestArgs::Text1, [](ILive& l, M m) { l.ShareMessage(param(m, 0)); }},
-        {128, RequestArgs::None, [](ILive& l, M) { l.ShowMemberList(); }},
-        {148, RequestArgs::Text3, [](ILive& l, M m) { l.ToGuba(param(m, 0), param(m, 1), param(m, 2)); }},
-        {149, RequestArgs::Text3, [](ILive& l, M m) { l.ToWeibo(param(m, 0), param(m, 1), param(m, 2)); }},
-        {150, RequestArgs::Text1, [](ILive& l, M m) { l.SwitchFormula(param(m, 0)); }},
+        {100, [](ILive& l, M) { l.StartLive(); }},
+        {101, [](ILive& l, M) { l.EndLive(); }},
+        {102, [](ILive& l, M) { l.ShowBlackList(); }},
+        {103, [](ILive& l, M m) { l.SelectStock(pageRequestText(m, 0), m.GetParamInt(1)); }},
+        {104, [](ILive& l, M m) { l.SendExpertMessage(pageRequestText(m, 0)); }},
+        {105, [](ILive& l, M m) { l.SendPublicMessage(pageRequestText(m, 0)); }},
+        {106, [](ILive& l, M m) { l.SendQuestion(pageRequestText(m, 0)); }},
+        {107, [](ILive& l, M m) { l.SendAnswer(pageRequestText(m, 0)); }},
+        {108, [](ILive& l, M) { l.DoCaptureScreen(); }},
+        {109, [](ILive& l, M m) { l.DoKick(pageRequestText(m, 0)); }},
+        {110, [](ILive& l, M m) { l.AddBlackList(pageRequestText(m, 0)); }},
+        {111, [](ILive& l, M m) { l.DoConversation(pageRequestText(m, 0)); }},
+        {112, [](ILive& l, M m) { l.DoAddBuddy(pageRequestText(m, 0)); }},
+        {113, [](ILive& l, M m) { l.ShowProfile(pageRequestText(m, 0)); }},
+        {114, [](ILive& l, M) { l.DoAddAttention(); }},
+        {115, [](ILive& l, M) { l.ShowCircles(); }},
+        {116, [](ILive& l, M) { l.EnterBlog(); }},
+        {118, [](ILive& l, M m) { l.DoViewStock(pageRequestText(m, 0)); }},
+        {119, [](ILive& l, M m) { l.DoGoURL(pageRequestText(m, 0)); }},
+        {120, [](ILive& l, M m) { l.GetStockList(pageRequestText(m, 0), pageRequestText(m, 1)); }},
+        {121, [](ILive& l, M) { l.GetAudienceNumber(); }},
+        {122, [](ILive& l, M m) { l.InsertEmotion(pageRequestText(m, 0)); }},
+        {123, [](ILive& l, M) { l.InitializeCompleted(); }},
+        {124, [](ILive& l, M) { l.GetExpertIcon(); }},
+        {125, [](ILive& l, M m) { l.SwitchStockFigures(pageRequestText(m, 0), pageRequestText(m, 1), pageRequestText(m, 2)); }},
+        {126, [](ILive& l, M m) { l.SelectImageFile(pageRequestText(m, 0)); }},
+        {127, [](ILive& l, M m) { l.ShareMessage(pageRequestText(m, 0)); }},
+        {128, [](ILive& l, M) { l.ShowMemberList(); }},
+        {148, [](ILive& l, M m) { l.ToGuba(pageRequestText(m, 0), pageRequestText(m, 1), pageRequestText(m, 2)); }},
+        {149, [](ILive& l, M m) { l.ToWeibo(pageRequestText(m, 0), pageRequestText(m, 1), pageRequestText(m, 2)); }},
+        {150, [](ILive& l, M m) { l.SwitchFormula(pageRequestText(m, 0)); }},
     };
     return table;
 }

@@ -13,12 +13,12 @@
 
 namespace {
 
-std::wstring registryKey(std::wstring name) {
+std::wstring liveRoomRegistryKey(std::wstring name) {
     std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towlower(c); });
     return name;
 }
 
-std::map<std::wstring, CQvLive*>& openRooms() {
+std::map<std::wstring, CQvLive*>& openLiveRooms() {
     static std::map<std::wstring, CQvLive*> rooms;
     return rooms;
 }
@@ -26,35 +26,35 @@ std::map<std::wstring, CQvLive*>& openRooms() {
 }  // namespace
 
 CQvLive* CTalvorConversations::FindRoom(const std::wstring& name, PurpleConversation* conversation) {
-    const auto it = openRooms().find(registryKey(name));
-    if (it == openRooms().end()) return nullptr;
+    const auto it = openLiveRooms().find(liveRoomRegistryKey(name));
+    if (it == openLiveRooms().end()) return nullptr;
     if (conversation) it->second->SetConversation(conversation);
     return it->second;
 }
 
 CQvLive* CTalvorConversations::FindRoomByHandle(plat::Handle window) {
     if (window == 0) return nullptr;
-    for (const auto& [key, room] : openRooms())
+    for (const auto& [key, room] : openLiveRooms())
         if (room->roomWindow && room->roomWindow->exists() && room->roomWindow->handle() == window) return room;
     return nullptr;
 }
 
 bool CTalvorConversations::AddRoom(CQvLive* room, const std::wstring& name) {
     if (room == nullptr || !room->pageOutput) return false;
-    return openRooms().emplace(registryKey(name), room).second;
+    return openLiveRooms().emplace(liveRoomRegistryKey(name), room).second;
 }
 
-void CTalvorConversations::RemoveRoom(const std::wstring& name) { openRooms().erase(registryKey(name)); }
+void CTalvorConversations::RemoveRoom(const std::wstring& name) { openLiveRooms().erase(liveRoomRegistryKey(name)); }
 
 void CTalvorConversations::LeaveChatRoom(PurpleConversation* conversation) { ::LeaveChatRoom(conversation); }
 
-std::size_t CTalvorConversations::RoomCount() { return openRooms().size(); }
+std::size_t CTalvorConversations::RoomCount() { return openLiveRooms().size(); }
 
 void CTalvorConversations::DestroyAllRooms() {
     std::vector<CQvLive*> rooms;
-    for (const auto& [key, room] : openRooms()) rooms.push_back(room);
+    for (const auto& [key, room] : openLiveRooms()) rooms.push_back(room);
     for (CQvLive* room : rooms) room->Destroy();
-    openRooms().clear();
+    openLiveRooms().clear();
 }
 
 CQvLive* CreateQvLive(const std::wstring& name, const std::wstring& username, const std::wstring& type,

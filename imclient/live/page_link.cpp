@@ -1,17 +1,14 @@
 #include "live/page_link.h"
 
 #include <chrono>
-#include <filesystem>
 
 #include "system/system.h"
-#include "ui/ipc.h"
 #include "ui/message.h"
 
 namespace {
 
-// Page links and their log lines speak of the link, nothing of the pages.
+// The program's folder with a trailing "/", before relative page addresses.
 std::string roomLinkProgramFolder() {
-    std::error_code ec;
     std::string folder = plat::sys::programFolder().string();
     if (folder.empty()) return {};
     if (folder.back() != '/') folder += '/';

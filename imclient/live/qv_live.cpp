@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxPictureNameChars = 128;
+constexpr std::size_t kMaxLivePictureNameChars = 128;
 
 // The window whose timers drive the picture retries: one per process,
 // hidden, made on first use.
@@ -50,7 +50,7 @@ std::wstring lowerPictureName(std::wstring name) {
 }  // namespace
 
 bool IsPlainPictureName(const std::wstring& name) {
-    if (name.empty() || name.size() > kMaxPictureNameChars) return false;
+    if (name.empty() || name.size() > kMaxLivePictureNameChars) return false;
     int dots = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const wchar_t c = name[i];

@@ -14,14 +14,14 @@ constexpr wchar_t kChatStartedText[] = L"现在开始聊天！";
 constexpr wchar_t kChatEndedText[] = L"现在结束聊天！";
 constexpr unsigned kStockFiguresDelayMs = 3000;
 
-RoomHtmlConverter& roomHtmlConverter() {
+RoomHtmlConverter& roomHtmlConverterSlot() {
     static RoomHtmlConverter converter;
     return converter;
 }
 
 // Without the message conversion a message reaches the page as plain text,
 // escaped so that peer text never becomes markup of the page.
-std::wstring escapeRoomText(const std::wstring& text) {
+std::wstring escapeRoomPageText(const std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());
     for (wchar_t c : text) {
@@ -37,9 +37,9 @@ std::wstring escapeRoomText(const std::wstring& text) {
     return out;
 }
 
-std::string pageText(const std::wstring& text) { return plat::text::toGbk(text); }
+std::string roomPageText(const std::wstring& text) { return plat::text::toGbk(text); }
 
-bool holdsForeground(const plat::Window& window) {
+bool roomHoldsForeground(const plat::Window& window) {
     plat::Window* w = plat::Window::fromHandle(plat::Window::focus());
     while (w && w->parent() && (w->style() & plat::ws::Child)) w = w->parent();
     return w == &window;
@@ -47,7 +47,7 @@ bool holdsForeground(const plat::Window& window) {
 
 }  // namespace
 
-void SetRoomHtmlConverter(RoomHtmlConverter converter) { roomHtmlConverter() = std::move(converter); }
+void SetRoomHtmlConverter(RoomHtmlConverter converter) { roomHtmlConverterSlot() = std::move(converter); }
 
 CUIHandler::CUIHandler(CQvLive* room) : room_(room) { LiveTrace("CUIHandler", "CUIHandler"); }
 
@@ -74,8 +74,8 @@ std::wstring CUIHandler::ConvertWhiteSpace(const std::wstring& text) {
 }
 
 std::wstring CUIHandler::toHtml(const std::wstring& markup) {
-    if (roomHtmlConverter() && room_) return roomHtmlConverter()(*room_, markup);
-    return escapeRoomText(markup);
+    if (roomHtmlConverterSlot() && room_) return roomHtmlConverterSlot()(*room_, markup);
+    return escapeRoomPageText(markup);
 }
 
 void CUIHandler::send(CRoomMessage& message) {
@@ -90,7 +90,7 @@ void CUIHandler::sendIdOnly(int id) {
 }
 
 void CUIHandler::flash() {
-    if (!window_ || !window_->exists() || holdsForeground(*window_)) return;
+    if (!window_ || !window_->exists() || roomHoldsForeground(*window_)) return;
     // The platform flashes until the window is activated.
     window_->flash(true);
 }
@@ -137,8 +137,8 @@ void CUIHandler::InsertExpertMsg(const std::wstring& time, const std::wstring& m
     if (markup == kChatEndedText) OnChatEnded();
     CRoomMessage m;
     m.SetMessageId(page_ids::kExpertMessage);
-    m.AddParamText(pageText(time));
-    m.AddParamText(pageText(toHtml(markup)));
+    m.AddParamText(roomPageText(time));
+    m.AddParamText(roomPageText(toHtml(markup)));
     send(m);
     flash();
 }
@@ -147,9 +147,9 @@ void CUIHandler::PageOutput103(const std::wstring& a, const std::wstring& b, con
     LiveTrace("CUIHandler", "PageOutput103");
     CRoomMessage m;
     m.SetMessageId(page_ids::kOutput103);
-    m.AddParamText(pageText(a));
-    m.AddParamText(pageText(b));
-    m.AddParamText(pageText(c));
+    m.AddParamText(roomPageText(a));
+    m.AddParamText(roomPageText(b));
+    m.AddParamText(roomPageText(c));
     send(m);
 }
 
@@ -157,8 +157,8 @@ void CUIHandler::AddOutgoingImage(const std::wstring& name, const std::wstring& 
     LiveTrace("CUIHandler", "AddOutgoingImage");
     CRoomMessage m;
     m.SetMessageId(page_ids::kOutgoingImage);
-    m.AddParamText(pageText(name));
-    m.AddParamText(pageText(path));
+    m.AddParamText(roomPageText(name));
+    m.AddParamText(roomPageText(path));
     send(m);
 }
 
@@ -166,8 +166,8 @@ void CUIHandler::ShowReceivedImage(const std::wstring& elementId, const std::wst
     LiveTrace("CUIHandler", "ShowReceivedImage");
     CRoomMessage m;
     m.SetMessageId(page_ids::kReceivedImage);
-    m.AddParamText(pageText(elementId));
-    m.AddParamText(pageText(path));
+    m.AddParamText(roomPageText(elementId));
+    m.AddParamText(roomPageText(path));
     send(m);
 }
 
@@ -175,9 +175,9 @@ void CUIHandler::InsertMessage(const std::wstring& sender, const std::wstring& t
     LiveTrace("CUIHandler", "InsertMessage");
     CRoomMessage m;
     m.SetMessageId(page_ids::kMessage);
-    m.AddParamText(pageText(sender));
-    m.AddParamText(pageText(time));
-    m.AddParamText(pageText(toHtml(markup)));
+    m.AddParamText(roomPageText(sender));
+    m.AddParamText(roomPageText(time));
+    m.AddParamText(roomPageText(toHtml(markup)));
     send(m);
     flash();
 }
@@ -186,8 +186,8 @@ void CUIHandler::InsertQuestion(const std::wstring& account, const std::wstring&
     LiveTrace("CUIHandler", "InsertQuestion");
     CRoomMessage m;
     m.SetMessageId(page_ids::kQuestion);
-    m.AddParamText(pageText(account.substr(0, account.find(L'@'))));
-    m.AddParamText(pageText(ConvertWhiteSpace(escapeRoomText(question))));
+    m.AddParamText(roomPageText(account.substr(0, account.find(L'@'))));
+    m.AddParamText(roomPageText(ConvertWhiteSpace(escapeRoomPageText(question))));
     send(m);
 }
 
@@ -195,7 +195,7 @@ void CUIHandler::InsertAnswer(const std::wstring& answer, bool delayed) {
     LiveTrace("CUIHandler", "InsertAnswer");
     CRoomMessage m;
     m.SetMessageId(page_ids::kAnswer);
-    m.AddParamText(pageText(ConvertWhiteSpace(escapeRoomText(answer))));
+    m.AddParamText(roomPageText(ConvertWhiteSpace(escapeRoomPageText(answer))));
     m.AddParamBool(delayed);
     send(m);
 }
@@ -214,7 +214,7 @@ void CUIHandler::PageOutput137(const std::wstring& text) {
     LiveTrace("CUIHandler", "PageOutput137");
     CRoomMessage m;
     m.SetMessageId(137);
-    m.AddParamText(pageText(text));
+    m.AddParamText(roomPageText(text));
     send(m);
 }
 
@@ -222,7 +222,7 @@ void CUIHandler::PageOutput138(const std::wstring& text) {
     LiveTrace("CUIHandler", "PageOutput138");
     CRoomMessage m;
     m.SetMessageId(138);
-    m.AddParamText(pageText(text));
+    m.AddParamText(roomPageText(text));
     send(m);
 }
 
@@ -248,7 +248,7 @@ void CUIHandler::SetEntered(int flag, int) {
     CRoomMessage figures;
     figures.SetMessageId(page_ids::kStockFigures);
     figures.AddParamText("");
-    figures.AddParamText(pageText(L"上证指数"));
+    figures.AddParamText(roomPageText(L"上证指数"));
     figures.AddParamText("2318");
     figures.AddParamText("1");
     send(figures);
@@ -258,7 +258,7 @@ void CUIHandler::ShowStockList(const std::wstring& list) {
     LiveTrace("CUIHandler", "ShowStockList");
     CRoomMessage m;
     m.SetMessageId(page_ids::kStockList);
-    m.AddParamText(pageText(list));
+    m.AddParamText(roomPageText(list));
     send(m);
 }
 
@@ -268,10 +268,10 @@ void CUIHandler::ShowShareList(const std::wstring& code, const std::wstring& ide
     CRoomMessage m;
     m.SetMessageId(page_ids::kStockFigures);
     m.AddParamText("");
-    m.AddParamText(pageText(code));
-    m.AddParamText(pageText(identifier));
+    m.AddParamText(roomPageText(code));
+    m.AddParamText(roomPageText(identifier));
     if (!delayed || replayed_ != 0) {
-        m.AddParamText(pageText(chart));
+        m.AddParamText(roomPageText(chart));
         send(m);
         return;
     }
@@ -291,8 +291,8 @@ void CUIHandler::OnStockFiguresTimer() {
     CRoomMessage m;
     m.SetMessageId(page_ids::kStockFigures);
     m.AddParamText("");
-    m.AddParamText(pageText(lastCode_));
-    m.AddParamText(pageText(lastIdentifier_));
+    m.AddParamText(roomPageText(lastCode_));
+    m.AddParamText(roomPageText(lastIdentifier_));
     m.AddParamText(lastChart_ == L"0" ? "4" : "5");
     send(m);
     if (window_ && window_->exists()) window_->killTimer(reinterpret_cast<std::uintptr_t>(this));
@@ -302,7 +302,7 @@ void CUIHandler::ShowFormula(const std::wstring& code, bool) {
     LiveTrace("CUIHandler", "ShowFormula");
     CRoomMessage m;
     m.SetMessageId(page_ids::kFormula);
-    m.AddParamText(pageText(code));
+    m.AddParamText(roomPageText(code));
     send(m);
 }
 
@@ -310,7 +310,7 @@ void CUIHandler::ShowAudienceNumber(const std::wstring& reply) {
     LiveTrace("CUIHandler", "ShowAudienceNumber");
     CRoomMessage m;
     m.SetMessageId(page_ids::kAudience);
-    m.AddParamText(pageText(reply));
+    m.AddParamText(roomPageText(reply));
     send(m);
 }
 
@@ -318,7 +318,7 @@ void CUIHandler::ShowExpertIcon(const std::wstring& path) {
     LiveTrace("CUIHandler", "ShowExpertIcon");
     CRoomMessage m;
     m.SetMessageId(page_ids::kExpertIcon);
-    m.AddParamText(pageText(path));
+    m.AddParamText(roomPageText(path));
     send(m);
 }
 
