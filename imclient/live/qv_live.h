@@ -12,6 +12,7 @@
 // Threads: UI thread only; transfer completions and retry timers arrive on
 // it.
 #include <array>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,17 +112,21 @@ public:
     static void OnRetryTimer(TTimerEvent* event);
 
     const std::map<std::wstring, TTimerEvent*>& retryTable() const { return retries_; }
+    // Where received pictures land: the user's temporary folder unless set.
+    void setPictureFolder(const std::filesystem::path& folder) { pictureFolder_ = folder; }
+    std::filesystem::path pictureFolder() const;
     const std::map<std::wstring, std::wstring>& pendingImages() const { return pending_; }
 
 private:
     void createCompanions();
     void clearRetries();
-    void setRetryTimer(TTimerEvent* event);
-    void killRetryTimer(TTimerEvent* event);
+    static void setRetryTimer(TTimerEvent* event);
+    static void killRetryTimer(TTimerEvent* event);
 
     std::map<std::wstring, TTimerEvent*> retries_;
     std::map<std::wstring, std::wstring> pending_;
     int timerIdCounter_ = 2;
+    std::filesystem::path pictureFolder_;
     // Alive while the room lives; transfer completions check it so that a
     // completion after Destroy reaches nothing.
     std::shared_ptr<CQvLive*> alive_;
