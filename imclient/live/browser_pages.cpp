@@ -5,6 +5,7 @@
 #include "button_ex.h"
 #include "core/install_info.h"
 #include "core/user_ids.h"
+#include "live/live_registry.h"
 #include "live/room_list_dlg.h"
 #include "picture_box.h"
 #include "purple/account_services.h"
@@ -209,16 +210,29 @@ void CZhiboManagerDlg::OnEnterChat() {
 
 namespace {
 
+// The live rooms' and circles' own services, for the members not given.
+void fillRoomDialogDefaults(RoomDialogActions& actions) {
+    if (!actions.createLiveRoom)
+        actions.createLiveRoom = [](const std::wstring& name, const std::wstring& user, const std::wstring& type,
+                                    const std::wstring& permissions, const std::wstring& topicId) {
+            CreateQvLive(name, user, type, permissions, topicId);
+        };
+}
+
 RoomDialogActions& roomDialogActions() {
-    static RoomDialogActions actions;
+    static RoomDialogActions actions = [] {
+        RoomDialogActions made;
+        fillRoomDialogDefaults(made);
+        return made;
+    }();
     return actions;
 }
 
 }  // namespace
 
 void SetRoomDialogActions(RoomDialogActions actions) {
-    RoomDialogActions& held = roomDialogActions();
-    held = std::move(actions);
+    fillRoomDialogDefaults(actions);
+    roomDialogActions() = std::move(actions);
 }
 
 const RoomDialogActions& GetRoomDialogActions() { return roomDialogActions(); }

@@ -10,6 +10,7 @@
 #include "purple/conversation_services.h"
 #include "purple/event_loop.h"
 #include "purple/talvor_account.h"
+#include "purple/live_messages.h"
 #include "purple/room_moderation.h"
 #include "purple/ui_ops.h"
 #include "purple/xml_logger.h"
@@ -51,6 +52,7 @@ void uiInit() {
     RegisterXmlLogger();
     CTalvorAccount::Instance().AttachToCore();
     AttachRoomModeration();
+    AttachLiveMessages();
     ConnectBuddySignals();
 }
 
@@ -106,6 +108,7 @@ void ShutdownLibpurple() {
     if (!g_started) return;
     CTalvorAccount::Instance().DetachFromCore();
     DetachRoomModeration();
+    DetachLiveMessages();
     purple_core_quit();
     ForgetBlistNodes();
     g_started = false;

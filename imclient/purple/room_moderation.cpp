@@ -55,7 +55,7 @@ int setAffiliation(const std::string& room, const std::string& user, const char*
     return 1;
 }
 
-gboolean onReceivingIq(PurpleConnection*, const char* type, const char* id, const char*, xmlnode* iq) {
+gboolean onRoomAdminIqArriving(PurpleConnection*, const char* type, const char* id, const char*, xmlnode* iq) {
     if (id == nullptr || std::string_view(id).rfind(kIqPrefix, 0) != 0) return FALSE;
     const auto it = g_pending.find(id);
     if (it == g_pending.end()) return TRUE;  // a set's reply: nothing waits for it
@@ -118,7 +118,7 @@ void RequestRoomMembers(const std::string& roomUtf8, RoomIdListCompletion comple
 
 void AttachRoomModeration() {
     if (PurplePlugin* jabber = purple_find_prpl("prpl-jabber"))
-        purple_signal_connect(jabber, "jabber-receiving-iq", &g_handle, PURPLE_CALLBACK(onReceivingIq), nullptr);
+        purple_signal_connect(jabber, "jabber-receiving-iq", &g_handle, PURPLE_CALLBACK(onRoomAdminIqArriving), nullptr);
 }
 
 void DetachRoomModeration() {

@@ -137,6 +137,8 @@ bool ProsodyServer::writeConfig() const {
     // Rooms open at once: clients here never fill a configuration form.
     c << "\tmuc_room_locking = false\n";
     c << "\tmuc_room_default_public = true\n";
+    // Experts' live rooms exist before anyone joins them.
+    c << "\tmodules_enabled = { \"talvor_live\" }\n";
     std::ofstream out(folder_ / "prosody.cfg.lua", std::ios::binary | std::ios::trunc);
     out << c.str();
     return static_cast<bool>(out);
