@@ -9,6 +9,7 @@
 #include "live/room_list_dlg.h"
 #include "picture_box.h"
 #include "purple/account_services.h"
+#include "purple/circle_services.h"
 #include "purple/talvor_account.h"
 #include "text/text.h"
 #include "text_label.h"
@@ -216,6 +217,10 @@ void fillRoomDialogDefaults(RoomDialogActions& actions) {
         actions.createLiveRoom = [](const std::wstring& name, const std::wstring& user, const std::wstring& type,
                                     const std::wstring& permissions, const std::wstring& topicId) {
             CreateQvLive(name, user, type, permissions, topicId);
+        };
+    if (!actions.requestJoinCircle)
+        actions.requestJoinCircle = [](const std::wstring& ownerJid, const std::wstring& circleName) {
+            RequestJoinCircle(plat::text::toUtf8(ownerJid), plat::text::toUtf8(circleName));
         };
 }
 

@@ -12,6 +12,7 @@
 #include "purple/talvor_account.h"
 #include "purple/live_messages.h"
 #include "purple/room_moderation.h"
+#include "purple/circle_services.h"
 #include "purple/ui_ops.h"
 #include "purple/xml_logger.h"
 
@@ -53,6 +54,7 @@ void uiInit() {
     CTalvorAccount::Instance().AttachToCore();
     AttachRoomModeration();
     AttachLiveMessages();
+    AttachCircleList();
     ConnectBuddySignals();
 }
 
@@ -100,6 +102,7 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
     if (!purple_core_init(kPurpleUiId)) return false;
     purple_set_blist(purple_blist_new());
     purple_blist_load();
+    purple_clist_load();
     g_started = true;
     return true;
 }
@@ -109,6 +112,7 @@ void ShutdownLibpurple() {
     CTalvorAccount::Instance().DetachFromCore();
     DetachRoomModeration();
     DetachLiveMessages();
+    DetachCircleList();
     purple_core_quit();
     ForgetBlistNodes();
     g_started = false;
