@@ -11,7 +11,9 @@
 #include "purple/conversation_services.h"
 #include "purple/event_loop.h"
 #include "purple/talvor_account.h"
+#include "purple/live_messages.h"
 #include "purple/room_moderation.h"
+#include "purple/circle_services.h"
 #include "purple/ui_ops.h"
 #include "purple/xml_logger.h"
 
@@ -53,6 +55,8 @@ void uiInit() {
     CTalvorAccount::Instance().AttachToCore();
     AttachAccountRegistration();
     AttachRoomModeration();
+    AttachLiveMessages();
+    AttachCircleList();
     ConnectBuddySignals();
 }
 
@@ -100,6 +104,7 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
     if (!purple_core_init(kPurpleUiId)) return false;
     purple_set_blist(purple_blist_new());
     purple_blist_load();
+    purple_clist_load();
     g_started = true;
     return true;
 }
@@ -109,6 +114,8 @@ void ShutdownLibpurple() {
     CTalvorAccount::Instance().DetachFromCore();
     DetachAccountRegistration();
     DetachRoomModeration();
+    DetachLiveMessages();
+    DetachCircleList();
     purple_core_quit();
     ForgetBlistNodes();
     g_started = false;

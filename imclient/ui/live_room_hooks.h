@@ -12,6 +12,10 @@
 
 typedef struct _PurpleConversation PurpleConversation;
 typedef struct _PurpleBlistNode PurpleBlistNode;
+struct PurpleCircle;
+namespace menu {
+class CTalvorMenu;
+}
 
 struct LiveRoomHooks {
     // Creates the live room of a complete request unless one of that name
@@ -21,6 +25,9 @@ struct LiveRoomHooks {
     std::function<bool(plat::Handle window)> isRoomWindow;
     // Shows the one stock-sharing window (made and centred the first time).
     std::function<void()> showStockShare;
+    // The chat-room button: the live-broadcast entry window for an expert,
+    // else the room list switched to its chat rooms and reloaded.
+    std::function<void()> openChatRooms;
 
     // Conversations of the rooms and circles. A group chat whose name is
     // an open live room's: the room takes it (and shows that it was
@@ -29,8 +36,18 @@ struct LiveRoomHooks {
     // A message for a circle chat: its window opens minimised and flashes,
     // or flashes, unless the circle asked for quiet.
     std::function<void(PurpleConversation* conversation)> presentCircleChat;
-    // The user opened a circle of the circle tree (its chat-library node).
-    std::function<void(PurpleBlistNode* circle)> openCircleChat;
+    // The user opened a circle of the circle tree (its circle-list node).
+    std::function<void(PurpleCircle* circle)> openCircleChat;
+
+    // The circle tree's menu of a circle and its commands (4009, 2008,
+    // 4006, 4008, 4160, 4161); true when the command was the circle's.
+    std::function<void(PurpleCircle* circle, ::menu::CTalvorMenu& menu)> buildCircleMenu;
+    std::function<bool(PurpleCircle* circle, int command)> runCircleCommand;
+    // Command 4004 once the main window checked the expert flag and the
+    // number of owned circles: the one create-circle window.
+    std::function<void()> showCreateCircle;
+    // Command 4005: the circle list of all owners.
+    std::function<void()> showCircleList;
 };
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);
