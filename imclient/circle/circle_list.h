@@ -38,6 +38,9 @@ public:
     // The shown rows' texts, in display order (for tests).
     std::vector<std::wstring> RowTexts() const;
     void SelectRow(int row);
+    // As the Close button: the window goes, the object after the current
+    // message.
+    void Close() { onCancel(); }
 
     ui::CTalvorListCtrl* list = nullptr;
     ui::CTalvorButtonEx* joinButton = nullptr;

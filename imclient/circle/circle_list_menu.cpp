@@ -59,6 +59,11 @@ void InstallCircleListWindows() {
     hooks.buildCircleMenu = &BuildCircleItemMenu;
     hooks.runCircleCommand = &RunCircleItemCommand;
     hooks.showCircleList = [] { CCircleListDlg::Instance()->ShowForOwner(L""); };
+    hooks.closeCircleWindows = [] {
+        CloseCircleInfo();
+        CloseCircleSubscribeConfirms();
+        if (CCircleListDlg* list = CCircleListDlg::Existing()) list->Close();
+    };
     SetLiveRoomHooks(hooks);
     SetCircleSubscribeHandler(&ShowCircleSubscribeConfirm);
 }

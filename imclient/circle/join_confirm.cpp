@@ -21,6 +21,12 @@ std::string confirmKey(const std::string& requester, const std::string& owner, c
     return owner + circle + requester;
 }
 
+CCircleSubscribConfirm* FindConfirmByKey(const std::string& key) {
+    auto& windows = confirmWindows();
+    const auto it = windows.find(key);
+    return it != windows.end() && it->second->exists() ? it->second.get() : nullptr;
+}
+
 }  // namespace
 
 CCircleSubscribConfirm::CCircleSubscribConfirm(const std::string& requesterJid, const std::string& ownerJid,
@@ -93,14 +99,15 @@ void ShowCircleSubscribeConfirm(const std::string& requesterJid, const std::stri
     raw->createModeless(nullptr, plat::Rect::fromSize(100, 100, raw->clientSize.cx, raw->clientSize.cy), raw->title,
                         plat::ws::Frameless | plat::ws::Dialog | plat::ws::Visible | plat::ws::NoActivate);
     raw->show(plat::ShowCommand::Minimize);
-    raw->flash(true);
+    // Flashed once the window system has settled the new window.
+    utils::CAsyncFuncWndDispatcherImpl::Instance().Post([key] {
+        if (auto* window = FindConfirmByKey(key)) window->flash(true);
+    });
 }
 
 CCircleSubscribConfirm* FindCircleSubscribeConfirm(const std::string& requesterJid, const std::string& ownerJid,
                                                    const std::string& circleName) {
-    auto& windows = confirmWindows();
-    const auto it = windows.find(confirmKey(requesterJid, ownerJid, circleName));
-    return it != windows.end() && it->second->exists() ? it->second.get() : nullptr;
+    return FindConfirmByKey(confirmKey(requesterJid, ownerJid, circleName));
 }
 
 void CloseCircleSubscribeConfirms() { confirmWindows().clear(); }

@@ -45,6 +45,9 @@ struct LiveRoomHooks {
     std::function<void()> showCreateCircle;
     // Command 4005: the circle list of all owners.
     std::function<void()> showCircleList;
+    // Sign-off and shutdown: the circle information window, the circle
+    // list and the open join confirmations go.
+    std::function<void()> closeCircleWindows;
 };
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);

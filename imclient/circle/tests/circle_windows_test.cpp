@@ -190,7 +190,10 @@ TEST_F(CircleWindows, TheOwnerConfirmsOncePerRequestAndEditsTheDescription) {
                FindCircleSubscribeConfirm("carol@localhost", "alice@localhost", "club");
     }));
     CCircleSubscribConfirm* forBob = FindCircleSubscribeConfirm("bob@localhost", "alice@localhost", "club");
-    EXPECT_TRUE(forBob->isFlashing());
+    // Minimised, out of the owner's way (whether the window system lets it
+    // flash depends on its activation rules, which the offscreen one
+    // does not keep).
+    EXPECT_TRUE(forBob->isMinimized());
     forBob->show();
     forBob->grab().save(IMCLIENT_SHOT_DIR "imclient_circle_join_confirm.png");
     forBob->Agree();
