@@ -31,6 +31,13 @@ struct LiveRoomHooks {
     std::function<void(PurpleConversation* conversation)> presentCircleChat;
     // The user opened a circle of the circle tree (its chat-library node).
     std::function<void(PurpleBlistNode* circle)> openCircleChat;
+    // A chat conversation wrote a message (its UI data holds it): a circle
+    // chat's window writes it.
+    std::function<void(PurpleConversation* conversation)> circleChatWritten;
+    // A conversation ends: a circle chat's window goes with it.
+    std::function<void(PurpleConversation* conversation)> closeCircleChat;
+    // Command 4004: the create-circle dialog.
+    std::function<void()> showCreateCircle;
 };
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);
