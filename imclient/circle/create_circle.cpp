@@ -13,6 +13,7 @@
 #include "text/text.h"
 #include "text_label.h"
 #include "ui/dialog_parts.h"
+#include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 
@@ -116,6 +117,14 @@ void CCreateCircleDlg::onOK() {
 }
 
 void CCreateCircleDlg::onCancel() { CloseLater(); }
+
+plat::LResult CCreateCircleDlg::handleMessage(plat::Message& m) {
+    if (m.id == plat::WM_COMMAND && plat::loWord(m.wparam) == kDefaultCommand && plat::hiWord(m.wparam) == 0) {
+        onOK();
+        return 0;
+    }
+    return ui::CTalvorDialog::handleMessage(m);
+}
 
 void CCreateCircleDlg::CloseLater() {
     // The window goes now; the object after the message being handled,

@@ -29,6 +29,8 @@ public:
     static constexpr int kTemplateId = 144;
     static constexpr int kMaxName = 64;
     static constexpr int kMaxDescription = 128;
+    // The template's default button: Enter.
+    static constexpr int kDefaultCommand = 1041;
 
     explicit CCreateCircleDlg(plat::Window* parent);
     ~CCreateCircleDlg() override;
@@ -45,6 +47,7 @@ public:
     // (a name with a faulty character or an upper-case letter is cleared).
     void onOK() override;
     void onCancel() override;
+    plat::LResult handleMessage(plat::Message& m) override;
 
     // Where the checked name and description go; the circle layer's
     // CreateCircle unless a test sets another.
