@@ -44,8 +44,10 @@ constexpr plat::Color kCircleInfoGround = plat::rgb(0, 23, 61);
 constexpr plat::Color kCirclePaneColour = plat::rgb(218, 227, 247);
 constexpr plat::Color kCircleToolRow = plat::rgb(175, 190, 221);
 constexpr plat::Color kCircleFrameLine = plat::rgb(106, 128, 167);
-constexpr plat::Color kCircleMemberText = plat::rgb(2, 25, 65);
-constexpr plat::Color kCircleMemberSelection = plat::rgb(188, 204, 236);
+constexpr plat::Color kCircleHeadingText = plat::rgb(2, 25, 65);
+constexpr plat::Color kCircleMemberGround = plat::rgb(22, 30, 44);
+constexpr plat::Color kCircleMemberText = plat::rgb(220, 228, 242);
+constexpr plat::Color kCircleMemberSelection = plat::rgb(44, 66, 104);
 constexpr std::uintptr_t kCircleCaptureTimer = 0x43435054;
 constexpr int kCircleMemberPanelWidth = 150;
 
@@ -203,13 +205,13 @@ void CCircleChatDlg::BuildMemberPanel(ui::CTalvorPanel* area) {
     memberPanel_->border = 1;
     memberPanel_->borderColor = kCircleFrameLine;
     memberPanel_->fill = 1;
-    memberPanel_->fillColor = kCirclePaneColour;
+    memberPanel_->fillColor = kCircleMemberGround;
     auto* header = new ui::CTalvorPanel();
     header->GetStyle()->name = L"panelInfo";
     header->SetAnchor(1 | 2 | 4, 1, 1, 1, 23);
     header->fill = 1;
     header->fillColor = kCircleToolRow;
-    heading_ = imui::ImLabel(L"Info::Size", 1 | 2 | 4, 12, 3, 1, 18, L"圈子成员", kCircleMemberText);
+    heading_ = imui::ImLabel(L"Info::Size", 1 | 2 | 4, 12, 3, 1, 18, L"圈子成员", kCircleHeadingText);
     header->AddControl(heading_);
     memberPanel_->AddControl(header);
 
@@ -218,13 +220,13 @@ void CCircleChatDlg::BuildMemberPanel(ui::CTalvorPanel* area) {
     scroll->GetStyle()->name = L"panelInfo";
     scroll->SetAnchor(1 | 2 | 4 | 8, 1, 24, 1, 1);
     scroll->fill = 1;
-    scroll->fillColor = kCirclePaneColour;
+    scroll->fillColor = kCircleMemberGround;
     memberList_ = new ui::CTalvorListBox();
     memberList_->GetStyle()->name = L"listboxBuddy";
     memberList_->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
     memberList_->itemHeight = 22;
     memberList_->border = 0;
-    memberList_->bgColor = kCirclePaneColour;
+    memberList_->bgColor = kCircleMemberGround;
     memberList_->selBgColor = kCircleMemberSelection;
     memberList_->textColor = memberList_->selTextColor = kCircleMemberText;
     memberList_->rightClickSelect = 1;

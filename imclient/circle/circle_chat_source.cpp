@@ -5,6 +5,61 @@
 #include "app/portraits.h"
 #include "text/text.h"
 
+namespace {
+
+// The circle layer's answers.
+class CCircleLayerSource : public ICircleChatSource {
+public:
+    bool FindCircle(PurpleConversation*, CircleChatCircle&) override { return false; }
+    PurpleConversation* TreeNodeChat(PurpleBlistNode*) override { return nullptr; }
+    std::vector<CircleChatMember> Members(const void*) override { return {}; }
+    void RequestMembers(const CircleChatCircle&) override {}
+    std::shared_ptr<plat::Image> MemberPortrait(const std::string& memberUtf8) override {
+        return LoadBuddyPortrait(memberUtf8);
+    }
+    std::shared_ptr<void> Watch(const void*, CircleChatWatch) override { return nullptr; }
+    void Kick(const std::string&, const std::wstring&) override {}
+    void Create(const std::wstring&, const std::wstring&) override {}
+};
+
+ICircleChatSource*& InstalledCircleChatSource() {
+    static ICircleChatSource* installed = nullptr;
+    return installed;
+}
+
+ICircleChatSource& CircleSource() {
+    static CCircleLayerSource layer;
+    ICircleChatSource* installed = InstalledCircleChatSource();
+    return installed ? *installed : layer;
+}
+
+}  // namespace
+
+void SetCircleChatSource(ICircleChatSource* source) { InstalledCircleChatSource() = source; }
+
+bool FindCircleChatCircle(PurpleConversation* conversation, CircleChatCircle& circle) {
+    return conversation != nullptr && CircleSource().FindCircle(conversation, circle);
+}
+PurpleConversation* FindCircleTreeNodeChat(PurpleBlistNode* circleNode) {
+    return circleNode ? CircleSource().TreeNodeChat(circleNode) : nullptr;
+}
+std::vector<CircleChatMember> CollectCircleChatMembers(const void* circleNode) {
+    return circleNode ? CircleSource().Members(circleNode) : std::vector<CircleChatMember>{};
+}
+void RequestCircleChatMembers(const CircleChatCircle& circle) { CircleSource().RequestMembers(circle); }
+std::shared_ptr<plat::Image> LoadCircleMemberPortrait(const std::string& memberUtf8) {
+    return CircleSource().MemberPortrait(memberUtf8);
+}
+std::shared_ptr<void> WatchCircleChatNode(const void* circleNode, CircleChatWatch watch) {
+    return CircleSource().Watch(circleNode, std::move(watch));
+}
+void KickCircleChatMember(const std::string& memberUtf8, const std::wstring& circleName) {
+    CircleSource().Kick(memberUtf8, circleName);
+}
+void RequestCreateCircle(const std::wstring& name, const std::wstring& description) {
+    CircleSource().Create(name, description);
+}
+
 bool SendCircleChatMessage(PurpleConversation* conversation, const std::wstring& stored) {
     if (conversation == nullptr || purple_conversation_get_type(conversation) != PURPLE_CONV_TYPE_CHAT) return false;
     if (!purple_account_is_connected(purple_conversation_get_account(conversation))) return false;
@@ -14,15 +69,3 @@ bool SendCircleChatMessage(PurpleConversation* conversation, const std::wstring&
     g_free(html);
     return true;
 }
-
-// Until the circle layer reports circles, no chat is a circle's.
-bool FindCircleChatCircle(PurpleConversation*, CircleChatCircle&) { return false; }
-PurpleConversation* FindCircleTreeNodeChat(PurpleBlistNode*) { return nullptr; }
-std::vector<CircleChatMember> CollectCircleChatMembers(const void*) { return {}; }
-void RequestCircleChatMembers(const CircleChatCircle&) {}
-std::shared_ptr<plat::Image> LoadCircleMemberPortrait(const std::string& memberUtf8) {
-    return LoadBuddyPortrait(memberUtf8);
-}
-std::shared_ptr<void> WatchCircleChatNode(const void*, CircleChatWatch) { return nullptr; }
-void KickCircleChatMember(const std::string&, const std::wstring&) {}
-void RequestCreateCircle(const std::wstring&, const std::wstring&) {}

@@ -58,3 +58,20 @@ bool SendCircleChatMessage(PurpleConversation* conversation, const std::wstring&
 void KickCircleChatMember(const std::string& memberUtf8, const std::wstring& circleName);
 // Asks the circle layer to create a circle.
 void RequestCreateCircle(const std::wstring& name, const std::wstring& description);
+
+// Where the functions above get their answers: the circle layer unless
+// another source is installed (tests drive the windows through one).
+class ICircleChatSource {
+public:
+    virtual ~ICircleChatSource() = default;
+    virtual bool FindCircle(PurpleConversation* conversation, CircleChatCircle& circle) = 0;
+    virtual PurpleConversation* TreeNodeChat(PurpleBlistNode* circleNode) = 0;
+    virtual std::vector<CircleChatMember> Members(const void* circleNode) = 0;
+    virtual void RequestMembers(const CircleChatCircle& circle) = 0;
+    virtual std::shared_ptr<plat::Image> MemberPortrait(const std::string& memberUtf8) = 0;
+    virtual std::shared_ptr<void> Watch(const void* circleNode, CircleChatWatch watch) = 0;
+    virtual void Kick(const std::string& memberUtf8, const std::wstring& circleName) = 0;
+    virtual void Create(const std::wstring& name, const std::wstring& description) = 0;
+};
+// Null: the circle layer again.
+void SetCircleChatSource(ICircleChatSource* source);
