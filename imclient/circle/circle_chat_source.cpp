@@ -11,7 +11,7 @@ namespace {
 class CCircleLayerSource : public ICircleChatSource {
 public:
     bool FindCircle(PurpleConversation*, CircleChatCircle&) override { return false; }
-    PurpleConversation* TreeNodeChat(PurpleBlistNode*) override { return nullptr; }
+    PurpleConversation* TreeNodeChat(PurpleCircle*) override { return nullptr; }
     std::vector<CircleChatMember> Members(const void*) override { return {}; }
     void RequestMembers(const CircleChatCircle&) override {}
     std::shared_ptr<plat::Image> MemberPortrait(const std::string& memberUtf8) override {
@@ -40,8 +40,8 @@ void SetCircleChatSource(ICircleChatSource* source) { InstalledCircleChatSource(
 bool FindCircleChatCircle(PurpleConversation* conversation, CircleChatCircle& circle) {
     return conversation != nullptr && CircleSource().FindCircle(conversation, circle);
 }
-PurpleConversation* FindCircleTreeNodeChat(PurpleBlistNode* circleNode) {
-    return circleNode ? CircleSource().TreeNodeChat(circleNode) : nullptr;
+PurpleConversation* FindCircleTreeNodeChat(PurpleCircle* circle) {
+    return circle ? CircleSource().TreeNodeChat(circle) : nullptr;
 }
 std::vector<CircleChatMember> CollectCircleChatMembers(const void* circleNode) {
     return circleNode ? CircleSource().Members(circleNode) : std::vector<CircleChatMember>{};

@@ -12,6 +12,8 @@
 #include "circle/circle_chat_members.h"
 #include "purple/purple_types.h"
 
+struct PurpleCircle;
+
 namespace plat {
 class Image;
 }
@@ -29,7 +31,7 @@ struct CircleChatCircle {
 bool FindCircleChatCircle(PurpleConversation* conversation, CircleChatCircle& circle);
 // The chat conversation of a circle of the circle tree; none when the
 // circle has no chat (yet).
-PurpleConversation* FindCircleTreeNodeChat(PurpleBlistNode* circleNode);
+PurpleConversation* FindCircleTreeNodeChat(PurpleCircle* circle);
 
 // The members of the circle node as they stand (at most 201).
 std::vector<CircleChatMember> CollectCircleChatMembers(const void* circleNode);
@@ -65,7 +67,7 @@ class ICircleChatSource {
 public:
     virtual ~ICircleChatSource() = default;
     virtual bool FindCircle(PurpleConversation* conversation, CircleChatCircle& circle) = 0;
-    virtual PurpleConversation* TreeNodeChat(PurpleBlistNode* circleNode) = 0;
+    virtual PurpleConversation* TreeNodeChat(PurpleCircle* circle) = 0;
     virtual std::vector<CircleChatMember> Members(const void* circleNode) = 0;
     virtual void RequestMembers(const CircleChatCircle& circle) = 0;
     virtual std::shared_ptr<plat::Image> MemberPortrait(const std::string& memberUtf8) = 0;

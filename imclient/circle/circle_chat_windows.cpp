@@ -103,8 +103,8 @@ CCircleChatDlg* OpenCircleChatWindow(PurpleConversation* conversation) {
     return window;
 }
 
-CCircleChatDlg* OpenCircleTreeChat(PurpleBlistNode* circleNode) {
-    return OpenCircleChatWindow(FindCircleTreeNodeChat(circleNode));
+CCircleChatDlg* OpenCircleTreeChat(PurpleCircle* circle) {
+    return OpenCircleChatWindow(FindCircleTreeNodeChat(circle));
 }
 
 void OnCircleChatWritten(PurpleConversation* conversation) {
@@ -140,7 +140,7 @@ void CloseAllCircleChatWindows() {
 void InstallCircleChatWindows() {
     LiveRoomHooks hooks = GetLiveRoomHooks();
     hooks.presentCircleChat = [](PurpleConversation* conversation) { PresentCircleChatWindow(conversation); };
-    hooks.openCircleChat = [](PurpleBlistNode* circle) { OpenCircleTreeChat(circle); };
+    hooks.openCircleChat = [](PurpleCircle* circle) { OpenCircleTreeChat(circle); };
     hooks.circleChatWritten = OnCircleChatWritten;
     hooks.closeCircleChat = CloseCircleChatWindow;
     hooks.showCreateCircle = [] { ShowCreateCircleDlg(nullptr); };

@@ -7,6 +7,8 @@
 // Threads: UI thread only.
 #include "purple/purple_types.h"
 
+struct PurpleCircle;
+
 class CCircleChatDlg;
 
 CCircleChatDlg* FindCircleChatWindow(PurpleConversation* conversation);
@@ -19,7 +21,7 @@ CCircleChatDlg* PresentCircleChatWindow(PurpleConversation* conversation);
 CCircleChatDlg* OpenCircleChatWindow(PurpleConversation* conversation);
 // The circle tree's circle: its chat's window as above; nothing when the
 // circle has no chat.
-CCircleChatDlg* OpenCircleTreeChat(PurpleBlistNode* circleNode);
+CCircleChatDlg* OpenCircleTreeChat(PurpleCircle* circle);
 // The conversation wrote a message (its UI data holds it): a received one
 // presents the window first; both are written into the window, delayed
 // ones (the room's history) not.

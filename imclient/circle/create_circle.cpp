@@ -30,7 +30,7 @@ constexpr std::u32string_view kCircleNameForbidden = U"|\"&'/:*?<>@$";
 
 }  // namespace
 
-CircleNameFault CheckCircleName(const std::wstring& name) {
+CircleNameFault FindCircleNameFault(const std::wstring& name) {
     if (name.empty()) return CircleNameFault::kEmpty;
     const std::string utf8 = plat::text::toUtf8(name);
     gchar* lowered = g_utf8_strdown(utf8.c_str(), static_cast<gssize>(utf8.size()));
@@ -106,7 +106,7 @@ void CCreateCircleDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs
 void CCreateCircleDlg::onOK() {
     nameText_ = name_ ? name_->GetText() : std::wstring();
     descriptionText_ = description_ ? description_->GetText() : std::wstring();
-    const CircleNameFault fault = CheckCircleName(nameText_);
+    const CircleNameFault fault = FindCircleNameFault(nameText_);
     if (fault != CircleNameFault::kNone) {
         ShowGeneralMessageBox(this, L"圈子", CircleNameFaultText(fault), plat::MB_OK);
         if (fault != CircleNameFault::kEmpty && name_) name_->SetText(L"");

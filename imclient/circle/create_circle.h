@@ -20,7 +20,7 @@ enum class CircleNameFault { kNone, kEmpty, kUpperCase, kIllegalCharacter };
 // Empty; an upper-case letter (the name changes when lowered); one of
 // | " & ' / : * ? < > @ $ or a character that is not graphic (blanks,
 // controls, invisible characters). The equals sign is allowed.
-CircleNameFault CheckCircleName(const std::wstring& name);
+CircleNameFault FindCircleNameFault(const std::wstring& name);
 // The message of a fault; empty for kNone.
 std::wstring CircleNameFaultText(CircleNameFault fault);
 

@@ -38,6 +38,10 @@ public:
     virtual void InsertBlistNode(PurpleBlistNode* node) = 0;
     virtual void UpdateBlistNodeText(PurpleBlistNode* node) = 0;
     virtual void RemoveBlistNode(PurpleBlistNode* node) = 0;
+    // The circle list (purple/circle_services.h): circles by their node.
+    virtual void InsertCircleNode(const void*, const std::wstring&, bool) {}
+    virtual void UpdateCircleNodeText(const void*, const std::wstring&) {}
+    virtual void RemoveCircleNode(const void*) {}
 
     // Dialogs opened for the chat library.
     virtual void ShowAddContact(const std::wstring& userId) = 0;

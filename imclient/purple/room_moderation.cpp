@@ -14,15 +14,15 @@ namespace {
 constexpr const char* kAdminNamespace = "http://jabber.org/protocol/muc#admin";
 constexpr std::string_view kIqPrefix = "talvor-room-";
 
-int g_handle;
-std::map<std::string, RoomIdListCompletion> g_pending;
+int g_roomModerationHandle;
+std::map<std::string, RoomIdListCompletion> g_roomAdminPending;
 
-PurpleConnection* currentConnection() {
+PurpleConnection* roomModerationConnection() {
     PurpleAccount* account = GetCurrentAccount();
     return account ? purple_account_get_connection(account) : nullptr;
 }
 
-std::string escaped(const std::string& text) {
+std::string escapedRoomText(const std::string& text) {
     char* e = g_markup_escape_text(text.c_str(), -1);
     std::string out = e;
     g_free(e);
@@ -32,13 +32,13 @@ std::string escaped(const std::string& text) {
 // Sends a muc#admin query with one item to the room; its id, empty when
 // nothing was sent.
 std::string sendAdminIq(const std::string& room, const char* type, const std::string& itemAttributes) {
-    PurpleConnection* connection = currentConnection();
+    PurpleConnection* connection = roomModerationConnection();
     PurplePlugin* prpl = connection ? purple_connection_get_prpl(connection) : nullptr;
     PurplePluginProtocolInfo* info = prpl ? PURPLE_PLUGIN_PROTOCOL_INFO(prpl) : nullptr;
     if (info == nullptr || info->send_raw == nullptr) return {};
     static unsigned serial = 0;
     const std::string id = std::string(kIqPrefix) + std::to_string(++serial);
-    const std::string iq = "<iq type='" + std::string(type) + "' id='" + id + "' to='" + escaped(room) +
+    const std::string iq = "<iq type='" + std::string(type) + "' id='" + id + "' to='" + escapedRoomText(room) +
                            "'><query xmlns='" + kAdminNamespace + "'><item " + itemAttributes +
                            "/></query></iq>";
     info->send_raw(connection, iq.c_str(), static_cast<int>(iq.size()));
@@ -51,16 +51,16 @@ std::string fullUserId(const std::string& userUtf8) {
 
 int setAffiliation(const std::string& room, const std::string& user, const char* affiliation) {
     if (room.empty() || user.empty()) return 0;
-    sendAdminIq(room, "set", "affiliation='" + std::string(affiliation) + "' jid='" + escaped(fullUserId(user)) + "'");
+    sendAdminIq(room, "set", "affiliation='" + std::string(affiliation) + "' jid='" + escapedRoomText(fullUserId(user)) + "'");
     return 1;
 }
 
-gboolean onReceivingIq(PurpleConnection*, const char* type, const char* id, const char*, xmlnode* iq) {
+gboolean onReceivingRoomAdminIq(PurpleConnection*, const char* type, const char* id, const char*, xmlnode* iq) {
     if (id == nullptr || std::string_view(id).rfind(kIqPrefix, 0) != 0) return FALSE;
-    const auto it = g_pending.find(id);
-    if (it == g_pending.end()) return TRUE;  // a set's reply: nothing waits for it
+    const auto it = g_roomAdminPending.find(id);
+    if (it == g_roomAdminPending.end()) return TRUE;  // a set's reply: nothing waits for it
     const RoomIdListCompletion completion = std::move(it->second);
-    g_pending.erase(it);
+    g_roomAdminPending.erase(it);
     if (type == nullptr || std::string_view(type) != "result") return TRUE;
     std::vector<std::string> ids;
     xmlnode* query = xmlnode_get_child_with_namespace(iq, "query", kAdminNamespace);
@@ -77,7 +77,7 @@ void KickFromRoom(const std::string& roomUtf8, const std::string& userUtf8) {
     // Members join rooms under their user name, and a room removes an
     // occupant by that name.
     const std::wstring nick = JidLeftOfAt(plat::text::fromUtf8(userUtf8));
-    sendAdminIq(roomUtf8, "set", "nick='" + escaped(plat::text::toUtf8(nick)) + "' role='none'");
+    sendAdminIq(roomUtf8, "set", "nick='" + escapedRoomText(plat::text::toUtf8(nick)) + "' role='none'");
 }
 
 int AddToBlackList(const std::string& roomUtf8, const std::string& userUtf8) {
@@ -91,7 +91,7 @@ int RemoveFromBlackList(const std::string& roomUtf8, const std::string& userUtf8
 void RequestBlackList(const std::string& roomUtf8, RoomIdListCompletion completion) {
     if (roomUtf8.empty() || !completion) return;
     const std::string id = sendAdminIq(roomUtf8, "get", "affiliation='outcast'");
-    if (!id.empty()) g_pending[id] = std::move(completion);
+    if (!id.empty()) g_roomAdminPending[id] = std::move(completion);
 }
 
 void RequestRoomMembers(const std::string& roomUtf8, RoomIdListCompletion completion) {
@@ -118,10 +118,10 @@ void RequestRoomMembers(const std::string& roomUtf8, RoomIdListCompletion comple
 
 void AttachRoomModeration() {
     if (PurplePlugin* jabber = purple_find_prpl("prpl-jabber"))
-        purple_signal_connect(jabber, "jabber-receiving-iq", &g_handle, PURPLE_CALLBACK(onReceivingIq), nullptr);
+        purple_signal_connect(jabber, "jabber-receiving-iq", &g_roomModerationHandle, PURPLE_CALLBACK(onReceivingRoomAdminIq), nullptr);
 }
 
 void DetachRoomModeration() {
-    purple_signals_disconnect_by_handle(&g_handle);
-    g_pending.clear();
+    purple_signals_disconnect_by_handle(&g_roomModerationHandle);
+    g_roomAdminPending.clear();
 }

@@ -471,7 +471,7 @@ TEST_F(MainWindowTest, RoomRequestsAndStockSharingReachTheRoomWindows) {
     hooks.presentCircleChat = [&](PurpleConversation* c) {
         handed.push_back("circle chat " + std::to_string(reinterpret_cast<std::uintptr_t>(c) & 0xF));
     };
-    hooks.openCircleChat = [&](PurpleBlistNode* n) {
+    hooks.openCircleChat = [&](PurpleCircle* n) {
         handed.push_back("circle " + std::to_string(reinterpret_cast<std::uintptr_t>(n) & 0xF));
     };
     SetLiveRoomHooks(hooks);

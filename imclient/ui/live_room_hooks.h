@@ -12,6 +12,10 @@
 
 typedef struct _PurpleConversation PurpleConversation;
 typedef struct _PurpleBlistNode PurpleBlistNode;
+struct PurpleCircle;
+namespace menu {
+class CTalvorMenu;
+}
 
 struct LiveRoomHooks {
     // Creates the live room of a complete request unless one of that name
@@ -29,15 +33,23 @@ struct LiveRoomHooks {
     // A message for a circle chat: its window opens minimised and flashes,
     // or flashes, unless the circle asked for quiet.
     std::function<void(PurpleConversation* conversation)> presentCircleChat;
-    // The user opened a circle of the circle tree (its chat-library node).
-    std::function<void(PurpleBlistNode* circle)> openCircleChat;
+    // The user opened a circle of the circle tree (its circle-list node).
+    std::function<void(PurpleCircle* circle)> openCircleChat;
     // A chat conversation wrote a message (its UI data holds it): a circle
     // chat's window writes it.
     std::function<void(PurpleConversation* conversation)> circleChatWritten;
     // A conversation ends: a circle chat's window goes with it.
     std::function<void(PurpleConversation* conversation)> closeCircleChat;
-    // Command 4004: the create-circle dialog.
+
+    // The circle tree's menu of a circle and its commands (4009, 2008,
+    // 4006, 4008, 4160, 4161); true when the command was the circle's.
+    std::function<void(PurpleCircle* circle, ::menu::CTalvorMenu& menu)> buildCircleMenu;
+    std::function<bool(PurpleCircle* circle, int command)> runCircleCommand;
+    // Command 4004 once the main window checked the expert flag and the
+    // number of owned circles: the one create-circle window.
     std::function<void()> showCreateCircle;
+    // Command 4005: the circle list of all owners.
+    std::function<void()> showCircleList;
 };
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);

@@ -53,6 +53,7 @@
 #include "ui/live_room_hooks.h"
 #include "ui/follow_page.h"
 #include "ui/circle_tree.h"
+#include "purple/circle_services.h"
 #include "net/cookie_manager.h"
 #include "ui/key_filter.h"
 #include "ui/input.h"
@@ -946,7 +947,12 @@ void CQirvoIMClientDlg::RemoveCircleNode(const void* node) {
 void CQirvoIMClientDlg::BuildCircleMenu(plat::TreeItem item, TalvorMenu& menu) {
     // The circles' own entries come with the circle records; the empty area
     // offers creating (experts only) and joining.
-    if (item != 0) return;
+    if (item != 0) {
+        const void* circle = circles_ ? circles_->NodeOf(item) : nullptr;
+        const LiveRoomHooks& rooms = GetLiveRoomHooks();
+        if (circle && rooms.buildCircleMenu) rooms.buildCircleMenu(static_cast<PurpleCircle*>(const_cast<void*>(circle)), menu);
+        return;
+    }
     menu.AppendItem(nullptr, 4004, L"创建圈子")->enabled = CTalvorAccount::Instance().IsMasterhand();
     menu.AppendItem(nullptr, 4005, L"加入圈子");
 }
@@ -965,6 +971,11 @@ void CQirvoIMClientDlg::OnTreeNotify(const plat::NotifyHeader& header) {
             if (circleMenu.RootPanel()->items.empty()) return;
             const plat::Point at = plat::Window::cursorPos();
             const int chosen = circleMenu.TrackPopupMenu(at.x, at.y);
+            const void* circle = item ? circles_->NodeOf(item) : nullptr;
+            const LiveRoomHooks& rooms = GetLiveRoomHooks();
+            if (chosen > 0 && circle && rooms.runCircleCommand &&
+                rooms.runCircleCommand(static_cast<PurpleCircle*>(const_cast<void*>(circle)), chosen))
+                return;
             if (chosen > 0) OnMenuCommand(chosen);
         }
         return;
@@ -1149,6 +1160,20 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
             StartChatCore();
             return;
         case 4010: ShowDebugWindow(); return;
+        case 4004: {
+            if (!CTalvorAccount::Instance().IsMasterhand()) {
+                ShowGeneralMessageBox(this, L"圈子", L"只有高手才可以创建圈子！", plat::MB_OK);
+            } else if (CountOwnedCircles() < kMaxOwnedCircles) {
+                if (GetLiveRoomHooks().showCreateCircle) GetLiveRoomHooks().showCreateCircle();
+            } else {
+                ShowGeneralMessageBox(this, L"圈子", L"您最多只能创建" + std::to_wstring(kMaxOwnedCircles) + L"个圈子！",
+                                      plat::MB_OK);
+            }
+            return;
+        }
+        case 4005:
+            if (GetLiveRoomHooks().showCircleList) GetLiveRoomHooks().showCircleList();
+            return;
         case 4015: ShowFindContact(); return;
         case 4013: ShowGeneralMessageBox(this, L"关于", AboutText(), plat::MB_OK); return;
         case 4151: ShowMyProfile(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName()))); return;
@@ -1440,7 +1465,7 @@ plat::LResult CQirvoIMClientDlg::handleMessage(plat::Message& m) {
         case UM_OPENCIRCLECHAT: {
             const LiveRoomHooks& rooms = GetLiveRoomHooks();
             if (m.wparam && rooms.openCircleChat) {
-                rooms.openCircleChat(reinterpret_cast<PurpleBlistNode*>(m.wparam));
+                rooms.openCircleChat(reinterpret_cast<PurpleCircle*>(m.wparam));
             }
             return 0;
         }

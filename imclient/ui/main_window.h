@@ -204,9 +204,9 @@ public:
     void RefreshFollowLists();
     // The circle tree: circles by their chat-library node, under the
     // headings "我创建的圈子" (owned) and "我加入的圈子".
-    void InsertCircleNode(const void* node, const std::wstring& name, bool owned);
-    void UpdateCircleNodeText(const void* node, const std::wstring& name);
-    void RemoveCircleNode(const void* node);
+    void InsertCircleNode(const void* node, const std::wstring& name, bool owned) override;
+    void UpdateCircleNodeText(const void* node, const std::wstring& name) override;
+    void RemoveCircleNode(const void* node) override;
     CTalvorTreeCtrl& CircleTree() { return circleTree_; }
     // The scroll panels of the contact (0) and circle (1) trees.
     ui::CTalvorScrollPanel* TreePanel(int i) const { return treePanels_[i]; }

@@ -83,7 +83,7 @@ public:
         circle = it->second.circle;
         return true;
     }
-    PurpleConversation* TreeNodeChat(PurpleBlistNode*) override { return nullptr; }
+    PurpleConversation* TreeNodeChat(PurpleCircle*) override { return nullptr; }
     std::vector<CircleChatMember> Members(const void* node) override {
         return static_cast<const Node*>(node)->members;
     }

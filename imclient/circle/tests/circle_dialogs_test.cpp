@@ -123,7 +123,7 @@ TEST(CreateCircleName, FaultsOfNames) {
         {L"a$b", CircleNameFault::kIllegalCharacter},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckCircleName(c.name), c.fault) << plat::text::toUtf8(c.name);
+        EXPECT_EQ(FindCircleNameFault(c.name), c.fault) << plat::text::toUtf8(c.name);
 }
 
 // The create-circle dialog with the circle layer replaced by a recorder.

@@ -1,0 +1,3 @@
+#include "purple/circle_services.h"
+
+int CountOwnedCircles() { return 0; }
