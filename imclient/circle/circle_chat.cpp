@@ -52,7 +52,7 @@ constexpr std::uintptr_t kCircleCaptureTimer = 0x43435054;
 constexpr int kCircleMemberPanelWidth = 150;
 
 // The user part of a member's id as the list shows it.
-std::wstring CircleMemberUserName(const std::string& memberUtf8) {
+std::wstring CircleChatMemberUser(const std::string& memberUtf8) {
     return plat::text::fromUtf8(JidToUserName(memberUtf8));
 }
 
@@ -290,7 +290,7 @@ bool CCircleChatDlg::onInitDialog() {
     ownPortraitImage_ = LoadAccountPortrait();
     if (ownPortraitImage_) ownPortrait_->SetImage(ownPortraitImage_.get());
     if (PurpleAccount* account = conversation_ ? purple_conversation_get_account(conversation_) : nullptr)
-        ownName_->SetText(CircleMemberUserName(purple_account_get_username(account)));
+        ownName_->SetText(CircleChatMemberUser(purple_account_get_username(account)));
     LayoutWindows();
 
     if (!FindCircleChatCircle(conversation_, circle_)) {
@@ -348,7 +348,7 @@ void CCircleChatDlg::PlaceFontBar() {
 void CCircleChatDlg::WriteMessage(const std::string& senderUtf8, const std::wstring& stored,
                                   const std::string& timeText) {
     if (output_.objectCount() > imui::kChatMaxOutputObjects) output_.ClearAll();
-    const std::wstring header = CircleMemberUserName(senderUtf8) + L" (" + plat::text::fromUtf8(timeText) + L")";
+    const std::wstring header = CircleChatMemberUser(senderUtf8) + L" (" + plat::text::fromUtf8(timeText) + L")";
     imui::WriteChatMessage(output_, header, stored, true);
 }
 
@@ -405,7 +405,7 @@ void CCircleChatDlg::RefreshMemberList() {
 std::wstring CCircleChatDlg::MemberHeading() const { return CircleChatMemberHeading(membersReceived_, rows_); }
 
 void CCircleChatDlg::AddMemberRow(const CircleChatMember& member) {
-    const int index = memberList_->AddItem(CircleMemberUserName(member.nameUtf8));
+    const int index = memberList_->AddItem(CircleChatMemberUser(member.nameUtf8));
     ui::CTalvorControlBase* panel = memberList_->GetItem(index);
     if (panel == nullptr) return;
     if (auto* role = dynamic_cast<ui::CTalvorPictureBox*>(panel->children.GetAt(0)))
@@ -422,15 +422,15 @@ void CCircleChatDlg::AddMemberRow(const CircleChatMember& member) {
         portrait->SetEnabled(member.Online());
     }
     if (auto* name = dynamic_cast<ui::CTalvorText*>(panel->children.GetAt(2)))
-        name->SetText(CircleMemberUserName(member.nameUtf8));
+        name->SetText(CircleChatMemberUser(member.nameUtf8));
     if (auto* online = dynamic_cast<ui::CTalvorText*>(panel->children.GetAt(3)))
         online->SetText(member.Online() ? L"在线" : L"");
 }
 
 void CCircleChatDlg::OnMemberIconChanged(const std::string& member) {
-    const std::wstring user = CircleMemberUserName(member);
+    const std::wstring user = CircleChatMemberUser(member);
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-        if (CircleMemberUserName(rows_[i].nameUtf8) != user) continue;
+        if (CircleChatMemberUser(rows_[i].nameUtf8) != user) continue;
         ui::CTalvorControlBase* panel = memberList_->GetItem(i);
         auto* portrait = panel ? dynamic_cast<ui::CTalvorPictureBox*>(panel->children.GetAt(1)) : nullptr;
         if (portrait == nullptr) continue;
@@ -461,7 +461,7 @@ std::vector<CCircleChatDlg::MenuEntry> CCircleChatDlg::MemberMenu(int row) const
 void CCircleChatDlg::OnMemberCommand(int row, int id) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
     const CircleChatMember member = rows_[row];
-    const std::wstring user = CircleMemberUserName(member.nameUtf8);
+    const std::wstring user = CircleChatMemberUser(member.nameUtf8);
     PurpleAccount* account = conversation_ ? purple_conversation_get_account(conversation_) : nullptr;
     switch (id) {
         case kOpenChat:
@@ -493,7 +493,7 @@ void CCircleChatDlg::OnMemberDoubleClicked(int row) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
     const CircleChatMember& member = rows_[row];
     if (member.myself) {
-        if (showMyProfile) showMyProfile(CircleMemberUserName(member.nameUtf8));
+        if (showMyProfile) showMyProfile(CircleChatMemberUser(member.nameUtf8));
         return;
     }
     if (PurpleAccount* account = conversation_ ? purple_conversation_get_account(conversation_) : nullptr)

@@ -27,7 +27,7 @@ ICircleChatSource*& InstalledCircleChatSource() {
     return installed;
 }
 
-ICircleChatSource& CircleSource() {
+ICircleChatSource& CircleChatSourceInUse() {
     static CCircleLayerSource layer;
     ICircleChatSource* installed = InstalledCircleChatSource();
     return installed ? *installed : layer;
@@ -38,26 +38,26 @@ ICircleChatSource& CircleSource() {
 void SetCircleChatSource(ICircleChatSource* source) { InstalledCircleChatSource() = source; }
 
 bool FindCircleChatCircle(PurpleConversation* conversation, CircleChatCircle& circle) {
-    return conversation != nullptr && CircleSource().FindCircle(conversation, circle);
+    return conversation != nullptr && CircleChatSourceInUse().FindCircle(conversation, circle);
 }
 PurpleConversation* FindCircleTreeNodeChat(PurpleCircle* circle) {
-    return circle ? CircleSource().TreeNodeChat(circle) : nullptr;
+    return circle ? CircleChatSourceInUse().TreeNodeChat(circle) : nullptr;
 }
 std::vector<CircleChatMember> CollectCircleChatMembers(const void* circleNode) {
-    return circleNode ? CircleSource().Members(circleNode) : std::vector<CircleChatMember>{};
+    return circleNode ? CircleChatSourceInUse().Members(circleNode) : std::vector<CircleChatMember>{};
 }
-void RequestCircleChatMembers(const CircleChatCircle& circle) { CircleSource().RequestMembers(circle); }
+void RequestCircleChatMembers(const CircleChatCircle& circle) { CircleChatSourceInUse().RequestMembers(circle); }
 std::shared_ptr<plat::Image> LoadCircleMemberPortrait(const std::string& memberUtf8) {
-    return CircleSource().MemberPortrait(memberUtf8);
+    return CircleChatSourceInUse().MemberPortrait(memberUtf8);
 }
 std::shared_ptr<void> WatchCircleChatNode(const void* circleNode, CircleChatWatch watch) {
-    return CircleSource().Watch(circleNode, std::move(watch));
+    return CircleChatSourceInUse().Watch(circleNode, std::move(watch));
 }
 void KickCircleChatMember(const std::string& memberUtf8, const std::wstring& circleName) {
-    CircleSource().Kick(memberUtf8, circleName);
+    CircleChatSourceInUse().Kick(memberUtf8, circleName);
 }
 void RequestCreateCircle(const std::wstring& name, const std::wstring& description) {
-    CircleSource().Create(name, description);
+    CircleChatSourceInUse().Create(name, description);
 }
 
 bool SendCircleChatMessage(PurpleConversation* conversation, const std::wstring& stored) {

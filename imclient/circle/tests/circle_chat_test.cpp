@@ -121,7 +121,7 @@ public:
 
 std::wstring circleOutputText(CCircleChatDlg& window) { return ui::GetTextRange(window.Output(), 0, -1); }
 
-class CircleChat : public PurpleSession {
+class CircleChatWindowTest : public PurpleSession {
 protected:
     void SetUp() override {
         uiApp();
@@ -191,7 +191,7 @@ protected:
     int answer_ = plat::IDOK;
 };
 
-TEST_F(CircleChat, OwnerAndMemberReadEachOthersMessagesWithSenderAndTime) {
+TEST_F(CircleChatWindowTest, OwnerAndMemberReadEachOthersMessagesWithSenderAndTime) {
     joinCircle();
     CCircleChatDlg* mine = OpenCircleChatWindow(aliceChat_);
     ASSERT_NE(mine, nullptr);
@@ -243,7 +243,7 @@ TEST_F(CircleChat, OwnerAndMemberReadEachOthersMessagesWithSenderAndTime) {
     mine->grab().save(IMCLIENT_SHOT_DIR "imclient_circle_chat.png");
 }
 
-TEST_F(CircleChat, AQuietCircleKeepsItsWindowShutWhileMessagesArrive) {
+TEST_F(CircleChatWindowTest, AQuietCircleKeepsItsWindowShutWhileMessagesArrive) {
     joinCircle();
     bobNode_->circle.quiet = true;
     ASSERT_TRUE(SendCircleChatMessage(aliceChat_, L"第一条"));
@@ -265,7 +265,7 @@ TEST_F(CircleChat, AQuietCircleKeepsItsWindowShutWhileMessagesArrive) {
     EXPECT_EQ(text.find(L"第一条"), std::wstring::npos) << "a message kept quiet is shown in no window";
 }
 
-TEST_F(CircleChat, OnlyTheOwnerMayKickAndNobodyActsOnHisOwnRow) {
+TEST_F(CircleChatWindowTest, OnlyTheOwnerMayKickAndNobodyActsOnHisOwnRow) {
     joinCircle();
     CCircleChatDlg* owner = OpenCircleChatWindow(aliceChat_);
     CCircleChatDlg* member = OpenCircleChatWindow(bobChat_);
@@ -311,7 +311,7 @@ TEST_F(CircleChat, OnlyTheOwnerMayKickAndNobodyActsOnHisOwnRow) {
     EXPECT_EQ(member->MemberRows().size(), 2u);
 }
 
-TEST_F(CircleChat, LeavingTheChatClosesTheWindowAndClosingLeavesTheChat) {
+TEST_F(CircleChatWindowTest, LeavingTheChatClosesTheWindowAndClosingLeavesTheChat) {
     joinCircle();
     CCircleChatDlg* his = OpenCircleChatWindow(bobChat_);
     ASSERT_NE(his, nullptr);
@@ -333,7 +333,7 @@ TEST_F(CircleChat, LeavingTheChatClosesTheWindowAndClosingLeavesTheChat) {
     EXPECT_EQ(FindCircleChatWindow(ended), nullptr);
 }
 
-TEST_F(CircleChat, AChatThatIsNoCirclesHasNoWindow) {
+TEST_F(CircleChatWindowTest, AChatThatIsNoCirclesHasNoWindow) {
     joinCircle();
     circles_.nodes.erase(bobChat_);
     EXPECT_EQ(PresentCircleChatWindow(bobChat_), nullptr);

@@ -127,7 +127,7 @@ TEST(CreateCircleName, FaultsOfNames) {
 }
 
 // The create-circle dialog with the circle layer replaced by a recorder.
-class CreateCircleDialog : public ::testing::Test {
+class CreateCircleDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureCircleDialogsApp();
@@ -151,7 +151,7 @@ protected:
     std::vector<std::wstring> boxes_;
 };
 
-TEST_F(CreateCircleDialog, RefusedNamesKeepTheDialogAndTheLastOneCreatesTheCircle) {
+TEST_F(CreateCircleDialogTest, RefusedNamesKeepTheDialogAndTheLastOneCreatesTheCircle) {
     CCreateCircleDlg* dialog = ShowCreateCircleDlg(nullptr);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ShowCreateCircleDlg(nullptr), dialog) << "one dialog at a time";
@@ -200,7 +200,7 @@ TEST_F(CreateCircleDialog, RefusedNamesKeepTheDialogAndTheLastOneCreatesTheCircl
     EXPECT_EQ(again->DescriptionEdit()->GetText(), L"");
 }
 
-TEST_F(CreateCircleDialog, TheBoxesTakeNoMoreThanTheirLimits) {
+TEST_F(CreateCircleDialogTest, TheBoxesTakeNoMoreThanTheirLimits) {
     CCreateCircleDlg* dialog = ShowCreateCircleDlg(nullptr);
     ASSERT_NE(dialog, nullptr);
     dialog->NameEdit()->setFocus();
@@ -216,7 +216,7 @@ TEST_F(CreateCircleDialog, TheBoxesTakeNoMoreThanTheirLimits) {
 
 // A live room on the server with alice (its founder, so an operator) and
 // bob, each in this process.
-class RoomMemberList : public PurpleSession {
+class RoomMemberListTest : public PurpleSession {
 protected:
     void SetUp() override {
         ensureCircleDialogsApp();
@@ -274,7 +274,7 @@ protected:
     int answer_ = plat::IDOK;
 };
 
-TEST_F(RoomMemberList, AnOperatorSeesEveryoneMarkedAndMayKickOrBan) {
+TEST_F(RoomMemberListTest, AnOperatorSeesEveryoneMarkedAndMayKickOrBan) {
     joinRoom(true);
     CMemberListDlg* list = openList();
     ASSERT_NE(list, nullptr);
@@ -313,7 +313,7 @@ TEST_F(RoomMemberList, AnOperatorSeesEveryoneMarkedAndMayKickOrBan) {
     EXPECT_EQ(banned, std::vector<std::string>{"bob@localhost"});
 }
 
-TEST_F(RoomMemberList, KickingTakesTheRowAwayBeforeTheRoomReportsIt) {
+TEST_F(RoomMemberListTest, KickingTakesTheRowAwayBeforeTheRoomReportsIt) {
     joinRoom(true);
     CMemberListDlg* list = openList();
     ASSERT_NE(list, nullptr);
@@ -329,7 +329,7 @@ TEST_F(RoomMemberList, KickingTakesTheRowAwayBeforeTheRoomReportsIt) {
     EXPECT_EQ(list->Members(), std::vector<std::string>{"alice"});
 }
 
-TEST_F(RoomMemberList, AMemberWithoutRightsSeesNoKickAndAHiddenListIsReplaced) {
+TEST_F(RoomMemberListTest, AMemberWithoutRightsSeesNoKickAndAHiddenListIsReplaced) {
     joinRoom(false);
     CMemberListDlg* list = openList();
     ASSERT_NE(list, nullptr);
