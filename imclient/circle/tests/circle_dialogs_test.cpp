@@ -356,6 +356,15 @@ TEST_F(RoomMemberListTest, AMemberWithoutRightsSeesNoKickAndAHiddenListIsReplace
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->isVisible());
     EXPECT_TRUE(pumpUntil([&] { return next->Members().size() == 2; }));
+
+    // A reply for a list that is gone is dropped: replies come in order, so
+    // once a later request is answered the list's own answer came too.
+    next->Refresh();
+    CloseAllRoomMemberLists();
+    bool later = false;
+    RequestRoomMembers(room_, [&](const std::vector<std::string>&) { later = true; });
+    EXPECT_TRUE(pumpUntil([&] { return later; }));
+    EXPECT_EQ(FindRoomMemberList(room_), nullptr);
 }
 
 }  // namespace
