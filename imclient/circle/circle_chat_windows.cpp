@@ -8,6 +8,7 @@
 #include "circle/circle_chat.h"
 #include "circle/circle_chat_source.h"
 #include "circle/create_circle.h"
+#include "circle/room_members.h"
 #include "net/ui_dispatcher.h"
 #include "purple/conversation_services.h"
 #include "purple/main_window_services.h"
@@ -144,5 +145,8 @@ void InstallCircleChatWindows() {
     hooks.circleChatWritten = OnCircleChatWritten;
     hooks.closeCircleChat = CloseCircleChatWindow;
     hooks.showCreateCircle = [] { ShowCreateCircleDlg(nullptr); };
+    hooks.showRoomMembers = [](const std::string& room, const std::wstring& title) {
+        ShowRoomMemberList(room, title, nullptr);
+    };
     SetLiveRoomHooks(std::move(hooks));
 }

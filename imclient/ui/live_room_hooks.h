@@ -6,6 +6,7 @@
 //
 // Threads: UI thread only.
 #include <functional>
+#include <string>
 
 #include "core/room_request.h"
 #include "ui/types.h"
@@ -50,6 +51,9 @@ struct LiveRoomHooks {
     std::function<void()> showCreateCircle;
     // Command 4005: the circle list of all owners.
     std::function<void()> showCircleList;
+    // A live room's member list (room id "room@conference.host", title the
+    // room's user part): a hidden list of the room is replaced.
+    std::function<void(const std::string& roomUtf8, const std::wstring& title)> showRoomMembers;
 };
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);
