@@ -11,6 +11,7 @@
 
 #include "button_ex.h"
 #include "circle/circle_chat_members.h"
+#include "circle/circle_chat_windows.h"
 #include "circle/create_circle.h"
 #include "circle/room_members.h"
 #include "core/app_options.h"
@@ -27,6 +28,7 @@
 #include "text/text.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
+#include "ui/live_room_hooks.h"
 #include "ui/message.h"
 
 namespace imtest {
@@ -352,7 +354,12 @@ TEST_F(RoomMemberListTest, AMemberWithoutRightsSeesNoKickAndAHiddenListIsReplace
     list->dispatch(plat::WM_CLOSE, 0, 0);
     EXPECT_TRUE(list->exists());
     EXPECT_FALSE(list->isVisible());
-    CMemberListDlg* next = ShowRoomMemberList(room_, L"floor", nullptr);
+    // The live rooms reach the list through the circle windows' hook.
+    InstallCircleChatWindows();
+    ASSERT_TRUE(GetLiveRoomHooks().showRoomMembers);
+    GetLiveRoomHooks().showRoomMembers(room_, L"floor");
+    SetLiveRoomHooks({});
+    CMemberListDlg* next = FindRoomMemberList(room_);
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->isVisible());
     EXPECT_TRUE(pumpUntil([&] { return next->Members().size() == 2; }));
