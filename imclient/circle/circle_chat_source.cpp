@@ -11,6 +11,7 @@ namespace {
 class CCircleLayerSource : public ICircleChatSource {
 public:
     bool FindCircle(PurpleConversation*, CircleChatCircle&) override { return false; }
+    std::string JoinTreeNodeChat(PurpleCircle*) override { return {}; }
     PurpleConversation* TreeNodeChat(PurpleCircle*) override { return nullptr; }
     std::vector<CircleChatMember> Members(const void*) override { return {}; }
     void RequestMembers(const CircleChatCircle&) override {}
@@ -39,6 +40,9 @@ void SetCircleChatSource(ICircleChatSource* source) { InstalledCircleChatSource(
 
 bool FindCircleChatCircle(PurpleConversation* conversation, CircleChatCircle& circle) {
     return conversation != nullptr && CircleChatSourceInUse().FindCircle(conversation, circle);
+}
+std::string JoinCircleTreeNodeChat(PurpleCircle* circle) {
+    return circle ? CircleChatSourceInUse().JoinTreeNodeChat(circle) : std::string();
 }
 PurpleConversation* FindCircleTreeNodeChat(PurpleCircle* circle) {
     return circle ? CircleChatSourceInUse().TreeNodeChat(circle) : nullptr;

@@ -32,6 +32,9 @@ bool FindCircleChatCircle(PurpleConversation* conversation, CircleChatCircle& ci
 // The chat conversation of a circle of the circle tree; none when the
 // circle has no chat (yet).
 PurpleConversation* FindCircleTreeNodeChat(PurpleCircle* circle);
+// Joins the circle's chat; the name its conversation will have, empty when
+// nothing was sent.
+std::string JoinCircleTreeNodeChat(PurpleCircle* circle);
 
 // The members of the circle node as they stand (at most 201).
 std::vector<CircleChatMember> CollectCircleChatMembers(const void* circleNode);
@@ -68,6 +71,7 @@ public:
     virtual ~ICircleChatSource() = default;
     virtual bool FindCircle(PurpleConversation* conversation, CircleChatCircle& circle) = 0;
     virtual PurpleConversation* TreeNodeChat(PurpleCircle* circle) = 0;
+    virtual std::string JoinTreeNodeChat(PurpleCircle* circle) = 0;
     virtual std::vector<CircleChatMember> Members(const void* circleNode) = 0;
     virtual void RequestMembers(const CircleChatCircle& circle) = 0;
     virtual std::shared_ptr<plat::Image> MemberPortrait(const std::string& memberUtf8) = 0;

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "circle/circle_chat.h"
 #include "circle/circle_chat_source.h"
@@ -11,6 +13,7 @@
 #include "circle/room_members.h"
 #include "net/ui_dispatcher.h"
 #include "purple/conversation_services.h"
+#include "purple/core_setup.h"
 #include "purple/main_window_services.h"
 #include "ui/live_room_hooks.h"
 #include "ui/main_window.h"
@@ -42,6 +45,29 @@ void ForgetCircleChatWindow(CCircleChatDlg* window) {
                 return;
             }
     });
+}
+
+// Circle chats the user opened before they were joined, by the name their
+// conversation will have: their windows open once the room is joined.
+std::set<std::string>& CircleChatsAwaitingJoin() {
+    static std::set<std::string> names;
+    return names;
+}
+int g_circleChatJoinHandle;
+
+void OnCircleChatJoined(PurpleConversation* conversation, gpointer) {
+    const char* name = conversation ? purple_conversation_get_name(conversation) : nullptr;
+    if (name == nullptr || CircleChatsAwaitingJoin().erase(name) == 0) return;
+    OpenCircleChatWindow(conversation);
+}
+
+void AwaitCircleChatJoin(const std::string& chatName) {
+    if (!IsLibpurpleStarted()) return;
+    CircleChatsAwaitingJoin().insert(chatName);
+    // Once per start of the core: a new start has new signals.
+    purple_signals_disconnect_by_handle(&g_circleChatJoinHandle);
+    purple_signal_connect(purple_conversations_get_handle(), "chat-joined", &g_circleChatJoinHandle,
+                          PURPLE_CALLBACK(OnCircleChatJoined), nullptr);
 }
 
 CCircleChatDlg* MakeCircleChatWindow(PurpleConversation* conversation, bool focusOwed) {
@@ -105,7 +131,12 @@ CCircleChatDlg* OpenCircleChatWindow(PurpleConversation* conversation) {
 }
 
 CCircleChatDlg* OpenCircleTreeChat(PurpleCircle* circle) {
-    return OpenCircleChatWindow(FindCircleTreeNodeChat(circle));
+    if (circle == nullptr) return nullptr;
+    if (PurpleConversation* chat = FindCircleTreeNodeChat(circle)) return OpenCircleChatWindow(chat);
+    // Not in the circle's room yet: the window opens when the room is joined.
+    const std::string chat = JoinCircleTreeNodeChat(circle);
+    if (!chat.empty()) AwaitCircleChatJoin(chat);
+    return nullptr;
 }
 
 void OnCircleChatWritten(PurpleConversation* conversation) {

@@ -19,8 +19,9 @@ CCircleChatDlg* PresentCircleChatWindow(PurpleConversation* conversation);
 // The user opens the circle's chat: its window is raised, or made and
 // shown with the focus in its input box.
 CCircleChatDlg* OpenCircleChatWindow(PurpleConversation* conversation);
-// The circle tree's circle: its chat's window as above; nothing when the
-// circle has no chat.
+// The circle tree's circle: its chat's window as above. When the user is
+// not in the circle's room yet, the room is joined and the window opens
+// once it is (null meanwhile).
 CCircleChatDlg* OpenCircleTreeChat(PurpleCircle* circle);
 // The conversation wrote a message (its UI data holds it): a received one
 // presents the window first; both are written into the window, delayed

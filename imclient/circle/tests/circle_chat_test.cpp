@@ -18,6 +18,7 @@
 #include "circle/circle_chat_source.h"
 #include "circle/circle_chat_windows.h"
 #include "core/app_options.h"
+#include "purple/circle_services.h"
 #include "purple/conversation_services.h"
 #include "purple_session.h"
 #include "skin_images.h"
@@ -77,13 +78,31 @@ public:
             if (!alive.expired() && watch.presenceChanged) watch.presenceChanged(member, 0);
     }
 
+    // The circle tree's circle whose room `joinAs` joins on request.
+    PurpleCircle* treeCircle = nullptr;
+    PurpleAccount* joinAs = nullptr;
+    std::string joinRoom, joinNick;
+    PurpleConversation* joined() const {
+        return joinAs ? purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, (joinRoom + "@conference.localhost").c_str(),
+                                                              joinAs)
+                      : nullptr;
+    }
+
     bool FindCircle(PurpleConversation* conversation, CircleChatCircle& circle) override {
+        if (conversation && conversation == joined() && !nodes.count(conversation)) add(conversation, false, "bob@localhost");
         auto it = nodes.find(conversation);
         if (it == nodes.end()) return false;
         circle = it->second.circle;
         return true;
     }
-    PurpleConversation* TreeNodeChat(PurpleCircle*) override { return nullptr; }
+    PurpleConversation* TreeNodeChat(PurpleCircle* circle) override {
+        return circle == treeCircle ? joined() : nullptr;
+    }
+    std::string JoinTreeNodeChat(PurpleCircle* circle) override {
+        if (circle != treeCircle || joinAs == nullptr) return {};
+        JoinChatRoom(joinAs, joinRoom, "conference.localhost", joinNick);
+        return joinRoom + "@conference.localhost";
+    }
     std::vector<CircleChatMember> Members(const void* node) override {
         return static_cast<const Node*>(node)->members;
     }
@@ -146,8 +165,9 @@ protected:
         ui::ReleaseSkinImageTable();
     }
 
-    // alice and bob in the circle's chat room, each conversation a circle's.
-    void joinCircle() {
+    // alice and bob in the circle's chat room, each conversation a circle's;
+    // bob only signed on unless `bobJoins`.
+    void joinCircle(bool bobJoins = true) {
         GetAppOptionTable()->entries[L"alice"] = L"SuperAdmin";
         GetAppOptionTable()->entries[L"bob"] = L"SuperAdmin";
         alice_ = signOn("alice", "alice-cookie");
@@ -156,12 +176,13 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return connected(bob_); })) << server_->log();
         JoinChatRoom(alice_, room_, "conference.localhost", "alice");
         ASSERT_TRUE(pumpUntil([&] { return IsRoomJoined(alice_, roomId()) != 0; })) << server_->log();
+        aliceChat_ = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, roomId().c_str(), alice_);
+        aliceNode_ = &circles_.add(aliceChat_, true, "alice@localhost");
+        if (!bobJoins) return;
         JoinChatRoom(bob_, room_, "conference.localhost", "bob");
         ASSERT_TRUE(pumpUntil([&] { return IsRoomJoined(bob_, roomId()) != 0; })) << server_->log();
-        aliceChat_ = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, roomId().c_str(), alice_);
         bobChat_ = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, roomId().c_str(), bob_);
         ASSERT_TRUE(pumpUntil([&] { return g_list_length(purple_conv_chat_get_users(PURPLE_CONV_CHAT(bobChat_))) == 2; }));
-        aliceNode_ = &circles_.add(aliceChat_, true, "alice@localhost");
         bobNode_ = &circles_.add(bobChat_, false, "bob@localhost");
     }
     std::string roomId() const { return room_ + "@conference.localhost"; }
@@ -331,6 +352,28 @@ TEST_F(CircleChatWindowTest, LeavingTheChatClosesTheWindowAndClosingLeavesTheCha
     purple_conversation_destroy(bobChat_);
     bobChat_ = nullptr;
     EXPECT_EQ(FindCircleChatWindow(ended), nullptr);
+}
+
+TEST_F(CircleChatWindowTest, ACircleOpenedBeforeItsRoomIsJoinedOpensOnceJoined) {
+    joinCircle(false);
+    PurpleCircle tree;
+    tree.name = "value";
+    tree.ownerJid = "alice@localhost";
+    circles_.treeCircle = &tree;
+    circles_.joinAs = bob_;
+    circles_.joinRoom = room_;
+    circles_.joinNick = "bob";
+    EXPECT_EQ(OpenCircleTreeChat(nullptr), nullptr);
+    EXPECT_EQ(OpenCircleTreeChat(&tree), nullptr) << "the room is joined first";
+    ASSERT_TRUE(pumpUntil([&] { return circles_.joined() && FindCircleChatWindow(circles_.joined()); })) << server_->log();
+    CCircleChatDlg* his = FindCircleChatWindow(circles_.joined());
+    EXPECT_TRUE(his->isVisible());
+    EXPECT_FALSE(his->isMinimized());
+    EXPECT_EQ(his->caption(), L"圈子 价值投资");
+    EXPECT_EQ(OpenCircleTreeChat(&tree), his) << "a joined circle's window is raised";
+    // The tree's double click reaches the same window through the hook.
+    GetLiveRoomHooks().openCircleChat(&tree);
+    EXPECT_EQ(FindCircleChatWindow(circles_.joined()), his);
 }
 
 TEST_F(CircleChatWindowTest, AChatThatIsNoCirclesHasNoWindow) {
