@@ -49,6 +49,7 @@ struct PurpleClistNode {
 // A circle of the signed-on account.
 struct PurpleCircle : PurpleClistNode {
     PurpleCircle() : PurpleClistNode(kCircle) {}
+    ~PurpleCircle() override;  // deletes the UI adapter
     std::string name;      // lower case
     std::string role;      // "owner" or "member"
     std::string ownerJid;  // user@server

@@ -11,6 +11,7 @@
 #include "purple/event_loop.h"
 #include "purple/talvor_account.h"
 #include "purple/room_moderation.h"
+#include "purple/circle_services.h"
 #include "purple/ui_ops.h"
 #include "purple/xml_logger.h"
 
@@ -51,6 +52,7 @@ void uiInit() {
     RegisterXmlLogger();
     CTalvorAccount::Instance().AttachToCore();
     AttachRoomModeration();
+    AttachCircleList();
     ConnectBuddySignals();
 }
 
@@ -98,6 +100,7 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
     if (!purple_core_init(kPurpleUiId)) return false;
     purple_set_blist(purple_blist_new());
     purple_blist_load();
+    purple_clist_load();
     g_started = true;
     return true;
 }
@@ -106,6 +109,7 @@ void ShutdownLibpurple() {
     if (!g_started) return;
     CTalvorAccount::Instance().DetachFromCore();
     DetachRoomModeration();
+    DetachCircleList();
     purple_core_quit();
     ForgetBlistNodes();
     g_started = false;

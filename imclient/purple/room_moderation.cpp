@@ -15,34 +15,20 @@ constexpr const char* kAdminNamespace = "http://jabber.org/protocol/muc#admin";
 constexpr std::string_view kIqPrefix = "talvor-room-";
 
 int g_roomModerationHandle;
-std::map<std::string, RoomIdListCompletion> g_roomAdminPending;
+std::map<std::string, RawIqReply> g_roomAdminPending;
 
 PurpleConnection* roomModerationConnection() {
     PurpleAccount* account = GetCurrentAccount();
     return account ? purple_account_get_connection(account) : nullptr;
 }
 
-std::string escapedRoomText(const std::string& text) {
-    char* e = g_markup_escape_text(text.c_str(), -1);
-    std::string out = e;
-    g_free(e);
-    return out;
-}
-
 // Sends a muc#admin query with one item to the room; its id, empty when
 // nothing was sent.
-std::string sendAdminIq(const std::string& room, const char* type, const std::string& itemAttributes) {
-    PurpleConnection* connection = roomModerationConnection();
-    PurplePlugin* prpl = connection ? purple_connection_get_prpl(connection) : nullptr;
-    PurplePluginProtocolInfo* info = prpl ? PURPLE_PLUGIN_PROTOCOL_INFO(prpl) : nullptr;
-    if (info == nullptr || info->send_raw == nullptr) return {};
-    static unsigned serial = 0;
-    const std::string id = std::string(kIqPrefix) + std::to_string(++serial);
-    const std::string iq = "<iq type='" + std::string(type) + "' id='" + id + "' to='" + escapedRoomText(room) +
-                           "'><query xmlns='" + kAdminNamespace + "'><item " + itemAttributes +
-                           "/></query></iq>";
-    info->send_raw(connection, iq.c_str(), static_cast<int>(iq.size()));
-    return id;
+std::string sendAdminIq(const std::string& room, const char* type, const std::string& itemAttributes,
+                        RawIqReply reply = {}) {
+    return SendRawIq(room, type,
+                     "<query xmlns='" + std::string(kAdminNamespace) + "'><item " + itemAttributes + "/></query>",
+                     std::move(reply));
 }
 
 std::string fullUserId(const std::string& userUtf8) {
@@ -51,33 +37,54 @@ std::string fullUserId(const std::string& userUtf8) {
 
 int setAffiliation(const std::string& room, const std::string& user, const char* affiliation) {
     if (room.empty() || user.empty()) return 0;
-    sendAdminIq(room, "set", "affiliation='" + std::string(affiliation) + "' jid='" + escapedRoomText(fullUserId(user)) + "'");
+    sendAdminIq(room, "set", "affiliation='" + std::string(affiliation) + "' jid='" + XmlEscaped(fullUserId(user)) + "'");
     return 1;
 }
 
 gboolean onReceivingRoomAdminIq(PurpleConnection*, const char* type, const char* id, const char*, xmlnode* iq) {
     if (id == nullptr || std::string_view(id).rfind(kIqPrefix, 0) != 0) return FALSE;
     const auto it = g_roomAdminPending.find(id);
-    if (it == g_roomAdminPending.end()) return TRUE;  // a set's reply: nothing waits for it
-    const RoomIdListCompletion completion = std::move(it->second);
+    if (it == g_roomAdminPending.end()) return TRUE;  // a reply nothing waits for
+    const RawIqReply reply = std::move(it->second);
     g_roomAdminPending.erase(it);
-    if (type == nullptr || std::string_view(type) != "result") return TRUE;
-    std::vector<std::string> ids;
-    xmlnode* query = xmlnode_get_child_with_namespace(iq, "query", kAdminNamespace);
-    for (xmlnode* item = query ? xmlnode_get_child(query, "item") : nullptr; item; item = xmlnode_get_next_twin(item))
-        if (const char* jid = xmlnode_get_attrib(item, "jid")) ids.emplace_back(jid);
-    completion(ids);
+    reply(type ? type : "", iq);
     return TRUE;
 }
 
 }  // namespace
+
+std::string XmlEscaped(const std::string& textUtf8) {
+    char* e = g_markup_escape_text(textUtf8.c_str(), -1);
+    std::string out = e;
+    g_free(e);
+    return out;
+}
+
+bool SendRawStanza(const std::string& stanzaXml) {
+    PurpleConnection* connection = roomModerationConnection();
+    PurplePlugin* prpl = connection ? purple_connection_get_prpl(connection) : nullptr;
+    PurplePluginProtocolInfo* info = prpl ? PURPLE_PLUGIN_PROTOCOL_INFO(prpl) : nullptr;
+    if (info == nullptr || info->send_raw == nullptr) return false;
+    info->send_raw(connection, stanzaXml.c_str(), static_cast<int>(stanzaXml.size()));
+    return true;
+}
+
+std::string SendRawIq(const std::string& toUtf8, const char* type, const std::string& childXml, RawIqReply reply) {
+    static unsigned serial = 0;
+    const std::string id = std::string(kIqPrefix) + std::to_string(++serial);
+    const std::string iq = "<iq type='" + std::string(type) + "' id='" + id + "' to='" + XmlEscaped(toUtf8) + "'>" +
+                           childXml + "</iq>";
+    if (!SendRawStanza(iq)) return {};
+    if (reply) g_roomAdminPending[id] = std::move(reply);
+    return id;
+}
 
 void KickFromRoom(const std::string& roomUtf8, const std::string& userUtf8) {
     if (roomUtf8.empty() || userUtf8.empty()) return;
     // Members join rooms under their user name, and a room removes an
     // occupant by that name.
     const std::wstring nick = JidLeftOfAt(plat::text::fromUtf8(userUtf8));
-    sendAdminIq(roomUtf8, "set", "nick='" + escapedRoomText(plat::text::toUtf8(nick)) + "' role='none'");
+    sendAdminIq(roomUtf8, "set", "nick='" + XmlEscaped(plat::text::toUtf8(nick)) + "' role='none'");
 }
 
 int AddToBlackList(const std::string& roomUtf8, const std::string& userUtf8) {
@@ -90,8 +97,14 @@ int RemoveFromBlackList(const std::string& roomUtf8, const std::string& userUtf8
 
 void RequestBlackList(const std::string& roomUtf8, RoomIdListCompletion completion) {
     if (roomUtf8.empty() || !completion) return;
-    const std::string id = sendAdminIq(roomUtf8, "get", "affiliation='outcast'");
-    if (!id.empty()) g_roomAdminPending[id] = std::move(completion);
+    sendAdminIq(roomUtf8, "get", "affiliation='outcast'", [completion = std::move(completion)](const char* type, xmlnode* iq) {
+        if (std::string_view(type) != "result") return;
+        std::vector<std::string> ids;
+        xmlnode* query = xmlnode_get_child_with_namespace(iq, "query", kAdminNamespace);
+        for (xmlnode* item = query ? xmlnode_get_child(query, "item") : nullptr; item; item = xmlnode_get_next_twin(item))
+            if (const char* jid = xmlnode_get_attrib(item, "jid")) ids.emplace_back(jid);
+        completion(ids);
+    });
 }
 
 void RequestRoomMembers(const std::string& roomUtf8, RoomIdListCompletion completion) {

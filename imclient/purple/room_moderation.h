@@ -25,6 +25,19 @@ void RequestBlackList(const std::string& roomUtf8, RoomIdListCompletion completi
 // the account has not joined the room.
 void RequestRoomMembers(const std::string& roomUtf8, RoomIdListCompletion completion);
 
+// Raw IQs of our own over the signed-on account's connection (the chat
+// library keeps its IQ calls to itself): sends <iq type to>childXml</iq>
+// and hands the reply (type "result" or "error", the iq element) to
+// `reply` once, when it comes. The id, empty when nothing was sent (no
+// connection). Replies still waiting when the core ends are dropped.
+typedef struct _xmlnode xmlnode;
+using RawIqReply = std::function<void(const char* type, xmlnode* iq)>;
+std::string SendRawIq(const std::string& toUtf8, const char* type, const std::string& childXml, RawIqReply reply);
+// Sends a complete stanza; false without a connection.
+bool SendRawStanza(const std::string& stanzaXml);
+// Text made safe for an XML attribute or element.
+std::string XmlEscaped(const std::string& textUtf8);
+
 // Called by the core's start and end: watches the replies.
 void AttachRoomModeration();
 void DetachRoomModeration();

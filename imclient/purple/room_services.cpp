@@ -19,6 +19,9 @@ std::vector<std::string> circleFields(const std::string& name) {
         start = bar + 1;
     }
     if (fields.size() != 4 || fields[0] != "circle") fields.clear();
+    // A conversation of the room carries the conference host after '@',
+    // which no circle name holds.
+    if (!fields.empty()) fields[3] = fields[3].substr(0, fields[3].find('@'));
     return fields;
 }
 

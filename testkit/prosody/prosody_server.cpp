@@ -120,7 +120,7 @@ bool ProsodyServer::writeConfig() const {
     c << "c2s_ports = { " << port_ << " }\n";
     c << "s2s_ports = {}\nc2s_direct_tls_ports = {}\nhttp_ports = {}\nhttps_ports = {}\ncomponent_ports = {}\n";
     c << "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"private\", \"vcard_legacy\", "
-         "\"register\", \"ping\", \"offline\", \"talvor_expert\" }\n";
+         "\"register\", \"ping\", \"offline\", \"talvor_expert\", \"talvor_circles\" }\n";
     c << "modules_disabled = { \"s2s\", \"tls\" }\n";
     c << "authentication = \"internal_plain\"\n";
     c << "storage = \"internal\"\n";

@@ -67,6 +67,21 @@ public:
         return got;
     }
 
+    // Everything that has arrived, without waiting (for callers that pump
+    // an event loop of their own meanwhile).
+    std::string readAvailable() {
+        std::string got;
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) break;
+            char buffer[4096];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
     void openStream(const std::string& domain) {
         send("<?xml version='1.0'?><stream:stream to='" + domain +
              "' xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>");
