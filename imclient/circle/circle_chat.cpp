@@ -313,8 +313,11 @@ bool CCircleChatDlg::onInitDialog() {
     watch.iconChanged = [this, alive](const std::string& member) {
         if (!alive.expired()) OnMemberIconChanged(member);
     };
-    // Removals show through the list and presence reports.
-    watch.memberRemoved = [](const std::string&) {};
+    // A removed member (kicked, or gone from the circle) leaves the list at
+    // once: no other report follows a removal.
+    watch.memberRemoved = [this, alive](const std::string&) {
+        if (!alive.expired()) RefreshMemberList();
+    };
     watch_ = WatchCircleChatNode(circle_.node, std::move(watch));
     RefreshMemberList();
     if (focusOwed_) {

@@ -20,7 +20,11 @@
 #include "core/app_options.h"
 #include "purple/circle_services.h"
 #include "purple/conversation_services.h"
+#include "core/char_format.h"
+#include "core/stored_message.h"
+#include "core/xml_escape.h"
 #include "purple_session.h"
+#include "raw_xmpp_stream.h"
 #include "skin_images.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
@@ -75,7 +79,7 @@ public:
                                        [&](const CircleChatMember& m) { return m.nameUtf8 == member; }),
                         n.members.end());
         for (auto& [alive, watch] : n.watches)
-            if (!alive.expired() && watch.presenceChanged) watch.presenceChanged(member, 0);
+            if (!alive.expired() && watch.memberRemoved) watch.memberRemoved(member);
     }
 
     // The circle tree's circle whose room `joinAs` joins on request.
@@ -387,6 +391,139 @@ TEST_F(CircleChatWindowTest, AChatThatIsNoCirclesHasNoWindow) {
     CCircleChatDlg* stray = OpenCircleChatWindow(bobChat_);
     ASSERT_NE(stray, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return FindCircleChatWindow(bobChat_) == nullptr; }));
+}
+
+// ---- With the circle layer and our server module ----
+
+// A user of the circle speaking raw XMPP while the chat library's loop runs.
+class RawCircleChatPeer {
+public:
+    RawCircleChatPeer(int port, const std::string& user) : stream_(port) {
+        bound_ = stream_.signInAndBind("localhost", user, user + "-cookie", "raw");
+    }
+    bool bound() const { return bound_; }
+    void send(const std::string& text) { stream_.send(text); }
+    // Pumps until `text` arrived; everything read so far stays readable.
+    bool waitFor(const std::string& text) {
+        return pumpUntil([&] {
+            received_ += stream_.readAvailable();
+            return received_.find(text) != std::string::npos;
+        });
+    }
+    const std::string& received() const { return received_; }
+
+private:
+    testkit::RawXmppStream stream_;
+    std::string received_;
+    bool bound_ = false;
+};
+
+std::vector<std::string>* g_circleChatJoinRequests = nullptr;
+void recordCircleChatJoinRequest(const std::string& requester, const std::string&, const std::string& name,
+                                 const void*, PurpleGroup*) {
+    if (g_circleChatJoinRequests) g_circleChatJoinRequests->push_back(requester + " " + name);
+}
+
+// alice signed on through the chat library, the owner of circle "trade";
+// bob, a member, on a raw stream.
+class CircleChatOnTheServer : public PurpleSession {
+protected:
+    void SetUp() override {
+        uiApp();
+        PurpleSession::SetUp();
+        if (const char* bin = std::getenv("TALVOR_TEST_BIN"))
+            ui::LoadSkinImagesAt(L"images.xml", std::filesystem::path(bin) / "pixmaps");
+        InstallCircleChatWindows();
+        SetMainWindowServices(&hooks_);
+        g_circleChatJoinRequests = &requests_;
+        SetCircleSubscribeHandler(&recordCircleChatJoinRequest);
+        plat::setMessageBoxAnswerer([](const plat::MessageBoxInfo&) { return plat::IDOK; });
+    }
+    void TearDown() override {
+        CloseAllCircleChatWindows();
+        plat::setMessageBoxAnswerer(nullptr);
+        SetCircleSubscribeHandler(nullptr);
+        g_circleChatJoinRequests = nullptr;
+        SetMainWindowServices(&window_);
+        bob_.reset();
+        PurpleSession::TearDown();
+        SetLiveRoomHooks({});
+        ui::ReleaseSkinImageTable();
+    }
+    void makeCircleWithBob() {
+        PurpleAccount* alice = signOn("alice", "alice-cookie");
+        ASSERT_TRUE(pumpUntil([&] { return connected(alice); })) << server_->log();
+        ASSERT_TRUE(CreateCircle("trade", "长线"));
+        ASSERT_TRUE(pumpUntil([&] { return (trade_ = purple_find_circle("trade", "owner", nullptr, nullptr)); }));
+        bob_ = std::make_unique<RawCircleChatPeer>(server_->port(), "bob");
+        ASSERT_TRUE(bob_->bound());
+        bob_->send("<iq type='set' id='j1' to='localhost'><join xmlns='urn:xmpp:talvor:circle' "
+                   "owner='alice@localhost' name='trade'/></iq>");
+        ASSERT_TRUE(pumpUntil([&] { return !requests_.empty(); })) << server_->log();
+        EXPECT_EQ(requests_.front(), "bob@localhost trade");
+        AgreeCircleSubscription("bob@localhost", "trade");
+        ASSERT_TRUE(bob_->waitFor("kind='agreed'"));
+    }
+    // bob enters the circle's room.
+    void bobEntersTheRoom() {
+        bob_->send("<presence to='" + CircleChatRoomId("alice@localhost", "trade") +
+                   "/bob'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+        ASSERT_TRUE(bob_->waitFor("status code='110'")) << bob_->received();
+    }
+    void bobSays(const std::wstring& text) {
+        const std::wstring stored = BuildMessageXml(text, ui::PackCharFormat(ui::DefaultCharFormat()));
+        bob_->send("<message type='groupchat' to='" + CircleChatRoomId("alice@localhost", "trade") + "'><body>" +
+                   plat::text::toUtf8(ui::EscapeXml(stored)) + "</body></message>");
+    }
+
+    CircleHookWindow hooks_;
+    std::vector<std::string> requests_;
+    std::unique_ptr<RawCircleChatPeer> bob_;
+    PurpleCircle* trade_ = nullptr;
+};
+
+TEST_F(CircleChatOnTheServer, TheOwnerChatsWithAMemberKicksHimAndDissolvesTheCircle) {
+    makeCircleWithBob();
+    // The circle tree's circle: the room is joined, then the window opens.
+    GetLiveRoomHooks().openCircleChat(trade_);
+    ASSERT_TRUE(pumpUntil([&] { return FindCircleNodeChat(trade_) && FindCircleChatWindow(FindCircleNodeChat(trade_)); }))
+        << server_->log();
+    PurpleConversation* chat = FindCircleNodeChat(trade_);
+    CCircleChatDlg* mine = FindCircleChatWindow(chat);
+    EXPECT_EQ(mine->caption(), L"圈子 trade");
+    ASSERT_TRUE(pumpUntil([&] { return mine->MembersReceived() && mine->MemberRows().size() == 2; }));
+    EXPECT_EQ(mine->MemberRows()[0].nameUtf8, "alice@localhost");
+    EXPECT_TRUE(mine->MemberRows()[0].owner);
+
+    bobEntersTheRoom();
+    ASSERT_TRUE(pumpUntil([&] { return mine->MemberHeading() == L"圈子成员[2/2]"; }))
+        << plat::text::toUtf8(mine->MemberHeading());
+    bobSays(L"老师好");
+    ASSERT_TRUE(pumpUntil([&] { return circleOutputText(*mine).find(L"老师好") != std::wstring::npos; }))
+        << server_->log();
+    EXPECT_TRUE(std::regex_search(circleOutputText(*mine), std::wregex(L"bob \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\)\n老师好")))
+        << plat::text::toUtf8(circleOutputText(*mine));
+
+    mine->Input().setFocus();
+    mine->Input().typeText(L"今天看银行");
+    mine->SendInput();
+    ASSERT_TRUE(bob_->waitFor("今天看银行")) << bob_->received();
+    EXPECT_NE(bob_->received().find("msg-content"), std::string::npos) << "the stored form travels";
+    ASSERT_TRUE(pumpUntil([&] { return circleOutputText(*mine).find(L"今天看银行") != std::wstring::npos; }));
+    EXPECT_NE(circleOutputText(*mine).find(L"alice ("), std::wstring::npos);
+
+    // Kick from the member menu: the member leaves the list.
+    int bob = -1;
+    for (int i = 0; i < static_cast<int>(mine->MemberRows().size()); ++i)
+        if (mine->MemberRows()[i].nameUtf8 == "bob@localhost") bob = i;
+    ASSERT_GE(bob, 0);
+    mine->OnMemberCommand(bob, CCircleChatDlg::kKickMember);
+    ASSERT_TRUE(pumpUntil([&] { return mine->MemberRows().size() == 1; })) << server_->log();
+    EXPECT_EQ(mine->MemberHeading(), L"圈子成员[1/1]");
+
+    // Dissolving ends the circle's chat, and with it the window.
+    DissolveCircle("trade", "alice@localhost");
+    EXPECT_TRUE(pumpUntil([&] { return FindCircleChatWindow(chat) == nullptr; })) << server_->log();
 }
 
 }  // namespace
