@@ -526,5 +526,56 @@ TEST_F(CircleChatOnTheServer, TheOwnerChatsWithAMemberKicksHimAndDissolvesTheCir
     EXPECT_TRUE(pumpUntil([&] { return FindCircleChatWindow(chat) == nullptr; })) << server_->log();
 }
 
+TEST_F(CircleChatOnTheServer, AQuietMemberGetsNoWindowAndQuittingClosesIt) {
+    // alice (an expert) on a raw stream owns "news"; bob signs on here.
+    auto alice = std::make_unique<RawCircleChatPeer>(server_->port(), "alice");
+    ASSERT_TRUE(alice->bound());
+    alice->send("<iq type='set' id='n1' to='localhost'><create xmlns='urn:xmpp:talvor:circle' name='news'/></iq>");
+    ASSERT_TRUE(alice->waitFor("id='n1'"));
+    PurpleAccount* bob = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(bob); })) << server_->log();
+    RequestJoinCircle("alice@localhost", "news");
+    ASSERT_TRUE(alice->waitFor("kind='subscribe'"));
+    alice->send("<iq type='set' id='n2' to='localhost'><agree xmlns='urn:xmpp:talvor:circle' name='news' "
+                "requester='bob@localhost'/></iq>");
+    PurpleCircle* news = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (news = purple_find_circle("news", "member", nullptr, nullptr)); }));
+    const std::string room = CircleChatRoomId("alice@localhost", "news");
+    alice->send("<presence to='" + room + "/alice'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    ASSERT_TRUE(alice->waitFor("status code='110'"));
+    const auto aliceSays = [&](const std::wstring& text) {
+        const std::wstring stored = BuildMessageXml(text, ui::PackCharFormat(ui::DefaultCharFormat()));
+        alice->send("<message type='groupchat' to='" + room + "'><body>" + plat::text::toUtf8(ui::EscapeXml(stored)) +
+                    "</body></message>");
+    };
+
+    // Opened from the tree and closed again: bob stays in the room.
+    OpenCircleTreeChat(news);
+    ASSERT_TRUE(pumpUntil([&] { return FindCircleNodeChat(news) && FindCircleChatWindow(FindCircleNodeChat(news)); }));
+    PurpleConversation* chat = FindCircleNodeChat(news);
+    FindCircleChatWindow(chat)->dispatch(plat::WM_CLOSE, 0, 0);
+    EXPECT_EQ(FindCircleChatWindow(chat), nullptr);
+
+    // "接收不提示信息": messages arrive, no window opens.
+    purple_clist_node_set_bool(news, "circle_msg_receive_not_flash", true);
+    aliceSays(L"收盘点评");
+    ASSERT_TRUE(pumpUntil([&] {
+        const ConversationUiData* data = GetConversationUiData(chat);
+        return data && data->storedMessage.find(L"收盘点评") != std::wstring::npos;
+    })) << server_->log();
+    EXPECT_EQ(FindCircleChatWindow(chat), nullptr);
+    purple_clist_node_set_bool(news, "circle_msg_receive_not_flash", false);
+    aliceSays(L"明早见");
+    ASSERT_TRUE(pumpUntil([&] { return FindCircleChatWindow(chat) != nullptr; }));
+    CCircleChatDlg* his = FindCircleChatWindow(chat);
+    EXPECT_TRUE(his->isMinimized());
+    ASSERT_TRUE(pumpUntil([&] { return circleOutputText(*his).find(L"明早见") != std::wstring::npos; }));
+    EXPECT_EQ(circleOutputText(*his).find(L"收盘点评"), std::wstring::npos);
+
+    // Quitting the circle ends its chat and closes the window.
+    QuitCircle("news", "alice@localhost");
+    EXPECT_TRUE(pumpUntil([&] { return FindCircleChatWindow(chat) == nullptr; })) << server_->log();
+}
+
 }  // namespace
 }  // namespace imtest
