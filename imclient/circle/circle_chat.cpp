@@ -69,7 +69,6 @@ CCircleChatDlg::~CCircleChatDlg() {
     watch_.reset();
     if (picker_) picker_->destroy();
     picker_.reset();
-    ui::GetCatchScreenDlg().captureFinished.disconnect(this);
     destroy();
 }
 

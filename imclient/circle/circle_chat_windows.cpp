@@ -22,9 +22,11 @@
 
 namespace {
 
+// Never destroyed: windows left at the program's end must not outlive the
+// window system in a static destructor.
 std::map<PurpleConversation*, std::unique_ptr<CCircleChatDlg>>& CircleChatWindows() {
-    static std::map<PurpleConversation*, std::unique_ptr<CCircleChatDlg>> windows;
-    return windows;
+    static auto* windows = new std::map<PurpleConversation*, std::unique_ptr<CCircleChatDlg>>;
+    return *windows;
 }
 
 // Whether the user is typing in the window (it holds the keyboard focus).

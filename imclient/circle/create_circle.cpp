@@ -22,8 +22,8 @@ namespace {
 // The one dialog; it lives until its window is gone and the current
 // message has been handled.
 std::unique_ptr<CCreateCircleDlg>& CreateCircleDialogSlot() {
-    static std::unique_ptr<CCreateCircleDlg> slot;
-    return slot;
+    static auto* slot = new std::unique_ptr<CCreateCircleDlg>;  // never destroyed, as the window system
+    return *slot;
 }
 
 constexpr std::u32string_view kCircleNameForbidden = U"|\"&'/:*?<>@$";

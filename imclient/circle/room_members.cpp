@@ -35,9 +35,10 @@ constexpr plat::Color kRoomMembersText = plat::rgb(220, 228, 242);
 constexpr plat::Color kRoomMembersSelection = plat::rgb(44, 66, 104);
 constexpr plat::Color kRoomMembersFrame = plat::rgb(72, 88, 116);
 
+// Never destroyed, like every window holder of the program.
 std::map<std::string, std::unique_ptr<CMemberListDlg>>& RoomMemberLists() {
-    static std::map<std::string, std::unique_ptr<CMemberListDlg>> lists;
-    return lists;
+    static auto* lists = new std::map<std::string, std::unique_ptr<CMemberListDlg>>;
+    return *lists;
 }
 
 // The nick of a member's room id ("room@host/nick"): its user name.
