@@ -82,8 +82,11 @@ std::unique_ptr<CGridCtrlEx> CMarketMonitor::createList(plat::Window* parent) {
         const int letters = kColumnLetters[c];
         auto it = m_mapWidthCache.find(letters);
         if (it == m_mapWidthCache.end()) it = m_mapWidthCache.emplace(letters, measureWith(font, letters)).first;
-        grid->SetColumnWidth(c, it->second.cx);
-        m_nListWidth += it->second.cx;
+        // The letters measure the text; the cell's margins come on top, or a
+        // time such as "11:00" loses its last digit in a narrow font.
+        const int width = it->second.cx + 2 * static_cast<int>(normal->GetMargin());
+        grid->SetColumnWidth(c, width);
+        m_nListWidth += width;
     }
     return grid;
 }

@@ -1284,6 +1284,9 @@ void CQirvoIMClientDlg::PresentConversation(PurpleConversation* conversation) {
 }
 
 void CQirvoIMClientDlg::OnConversationWritten(PurpleConversation* conversation) {
+    if (const auto& circle = GetLiveRoomHooks().circleChatWritten;
+        circle && purple_conversation_get_type(conversation) == PURPLE_CONV_TYPE_CHAT)
+        circle(conversation);
     if (justPresented_ == conversation) {
         justPresented_ = nullptr;
         return;
@@ -1297,6 +1300,7 @@ void CQirvoIMClientDlg::OnConversationWritten(PurpleConversation* conversation) 
 }
 
 void CQirvoIMClientDlg::CloseConversationWindow(PurpleConversation* conversation) {
+    if (const auto& circle = GetLiveRoomHooks().closeCircleChat) circle(conversation);
     auto it = chats_.find(conversation);
     if (it == chats_.end()) return;
     std::unique_ptr<CConversationDlg> window = std::move(it->second);

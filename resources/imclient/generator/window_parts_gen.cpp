@@ -503,6 +503,40 @@ void splitter() {
     save("Split", img);
 }
 
+// The circle windows: the mark of an owner or a room operator ("Admin", a
+// warm crown), and the thin bar on the chat area's edge that hides the
+// member panel ("RightExpandButton", arrow to the right) or shows it again
+// ("LeftExpandButton").
+void circleWindowParts() {
+    icon(
+        "Admin",
+        [](Canvas& c, int s) {
+            pen(c, plat::rgb(150, 96, 16), s / 24.0f);
+            brush(c, kAccent);
+            c.polygon({{s / 8, s * 3 / 4}, {s / 8, s / 3}, {s * 5 / 16, s / 2}, {s / 2, s / 5}, {s * 11 / 16, s / 2},
+                       {s * 7 / 8, s / 3}, {s * 7 / 8, s * 3 / 4}});
+            noPen(c);
+            brush(c, kRise);
+            c.ellipse(Rect::fromSize(s / 2 - s / 14, s / 2, s / 7, s / 7));
+        },
+        16);
+    for (const bool right : {true, false}) {
+        constexpr int w = 5, h = 185;
+        Image img = blank(w, h);
+        img.fill(plat::rgb(40, 60, 96));
+        {
+            Canvas c(img);
+            c.setAntialias(true);
+            noPen(c);
+            brush(c, kLine);
+            const int mid = h / 2;
+            if (right) c.polygon({{1, mid - 4}, {4, mid}, {1, mid + 4}});
+            else c.polygon({{4, mid - 4}, {1, mid}, {4, mid + 4}});
+        }
+        save(right ? "RightExpandButton" : "LeftExpandButton", img);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -514,6 +548,7 @@ int main(int argc, char** argv) {
     icons();
     scrollBarSkin();
     splitter();
+    circleWindowParts();
     std::ofstream out(g_out / "window_images.xml", std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<images>\n";
     for (const Entry& e : g_entries) out << "  <Image id=\"" << e.id << "\" file=\"" << e.file << "\"/>\n";
