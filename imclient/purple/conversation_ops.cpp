@@ -47,6 +47,7 @@ void writeConv(PurpleConversation* conversation, const char* name, const char* a
     const char* sender = (flags & PURPLE_MESSAGE_SEND) && alias && *alias ? alias : name;
     data->senderUtf8 = sender ? sender : "";
     data->flags = flags & (PURPLE_MESSAGE_SEND | PURPLE_MESSAGE_RECV);
+    data->delayed = (flags & PURPLE_MESSAGE_DELAYED) != 0;
     data->storedMessage = plat::text::fromUtf8(UnescapeMessageHtml(message));
     if (purple_account_is_connected(purple_conversation_get_account(conversation))) data->timeText = timeText(mtime);
     NotifyLiveRoomPlainMessage(conversation, sender, UnescapeMessageHtml(message).c_str(), flags, mtime);

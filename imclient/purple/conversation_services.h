@@ -25,6 +25,7 @@ struct ConversationUiData {
     std::string senderUtf8;     // who wrote it
     std::wstring storedMessage; // the stored message form (HTML unescaped)
     int flags = 0;              // chat-library flags: 1 sent, 2 received
+    bool delayed = false;       // an older message the server replays
     IConversationWindow* chatWindow = nullptr;  // set and cleared by the window
 };
 

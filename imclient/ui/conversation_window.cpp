@@ -1,4 +1,5 @@
 #include "ui/conversation_window.h"
+#include "ui/chat_compose.h"
 #include "ui/message_box.h"
 
 #include <purple.h>
@@ -199,25 +200,11 @@ bool CConversationDlg::onInitDialog() {
     inputPanel_->AttachWindow(&input_);
     // A received picture that is not here yet is fetched from the stored
     // files; the loading picture stands in meanwhile.
-    output_.onMissingPicture = [this](const std::wstring& name) {
-        const plat::Handle self = handle();
-        const int started = utils::CFileTransporterImpl::Instance().DownloadStoredFile(
-            output_.PictureFolder(), name,
-            [self, this, name](const utils::THttpResponseResult& result, const std::wstring&) {
-                if (plat::Window::fromHandle(self) != this) return;
-                output_.ResolvePicture(name, result.errorCode == 0);
-            });
-        if (started == 0) output_.ResolvePicture(name, false);
-    };
+    imui::FetchMissingChatPictures(*this, output_);
     input_.setLimitText(static_cast<int>(kMaxMarkup));
     input_.onKey = [this](int vk, bool control) { return OnInputKey(vk, control); };
     const AccountFontSettings font = ReadAccountFontSettings();
-    input_.SetDefaultFontFace(font.name);
-    input_.SetDefaultFontSize(font.size);
-    input_.SetDefaultTextColor(static_cast<plat::Color>(font.color & 0xFFFFFF));
-    input_.SetDefaultCharEffect(ui::CFE_BOLD, font.bold);
-    input_.SetDefaultCharEffect(ui::CFE_ITALIC, font.italic);
-    input_.SetDefaultCharEffect(ui::CFE_UNDERLINE, font.underline);
+    imui::ApplyChatFont(input_, font);
     fontBar_.Create(*this);
     fontBar_.SetValues(font);
     fontBar_.onChange = [this](const AccountFontSettings& values, ui::CTalvorFontToolbar::Field changed) {
@@ -306,16 +293,7 @@ void CConversationDlg::OnFontBarHidden() {
 }
 
 void CConversationDlg::OnFontChanged(const AccountFontSettings& values, ui::CTalvorFontToolbar::Field changed) {
-    using Bar = ui::CTalvorFontToolbar;
-    switch (changed) {
-        case Bar::kFace: input_.SetDefaultFontFace(values.name); break;
-        case Bar::kSize: input_.SetDefaultFontSize(values.size); break;
-        case Bar::kColour: input_.SetDefaultTextColor(static_cast<plat::Color>(values.color & 0xFFFFFF)); break;
-        case Bar::kBold: input_.SetDefaultCharEffect(ui::CFE_BOLD, values.bold); break;
-        case Bar::kItalic: input_.SetDefaultCharEffect(ui::CFE_ITALIC, values.italic); break;
-        case Bar::kUnderline: input_.SetDefaultCharEffect(ui::CFE_UNDERLINE, values.underline); break;
-    }
-    WriteAccountFontSettings(values);  // nothing without a signed-on account
+    imui::ApplyChatFontChange(input_, values, changed);
 }
 
 void CConversationDlg::OnCaptureClicked() {
@@ -389,29 +367,7 @@ void CConversationDlg::OnPictureFileChosen(CTalvorFileDialog* dialog, int result
 }
 
 bool CConversationDlg::InsertPictureFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        ShowGeneralMessageBox(this,
-                         L"错误",
-                         plat::text::fromUtf8(path.filename().string()) + L"找不到文件.\n请检查所给的文件名是否正确.", plat::MB_OK);
-        return false;
-    }
-    if (std::filesystem::file_size(path, ec) > 1048576) {
-        ShowGeneralMessageBox(nullptr, L"发送失败", L"发送图片大小不能超过1M, 请重新再试!", plat::MB_OK);
-        return false;
-    }
-    int status = 0;
-    if (!LoadImageFromFile(path, status) || status != 0) return false;  // not a picture: no message
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::wstring name = GetFileMd5(path) + plat::text::fromUtf8(extension);
-    const std::filesystem::path copy = input_.PictureFolder() / plat::text::toUtf8(name);
-    CreateDirectoryTree(input_.PictureFolder());
-    DeletePathSilently(copy);
-    CopyPathSilently(path, copy);
-    if (!input_.InsertImage(std::make_shared<CDirectSendImage>(name))) return false;
-    input_.setFocus();
-    return true;
+    return imui::InsertChatPictureFile(this, input_, path);
 }
 
 void CConversationDlg::OnEmotionClicked(int mode) {
@@ -503,13 +459,7 @@ void CConversationDlg::ShowConversation(bool refreshPartner) {
     }
 }
 
-bool CConversationDlg::CheckSendLimits() {
-    if (input_.CountObjects(ui::kObjectEmotion) > kMaxEmotions || input_.CountObjects(ui::kObjectPicture) > kMaxPictures) {
-        ShowGeneralMessageBox(nullptr, L"提示", L"单次发送表情上限是10个, \n发送图片上限是3个.", plat::MB_OK);
-        return false;
-    }
-    return true;
-}
+bool CConversationDlg::CheckSendLimits() { return imui::CheckChatSendLimits(input_); }
 
 bool CConversationDlg::TrimOutput() {
     if (output_.objectCount() > kMaxOutputObjects) output_.ClearAll();
@@ -517,32 +467,11 @@ bool CConversationDlg::TrimOutput() {
 }
 
 bool CConversationDlg::UploadInputImages() {
-    const auto pictures = input_.CollectImageObjects();
-    if (pictures.empty()) return true;
-    const std::filesystem::path folder = input_.PictureFolder();
-    if (folder.empty() || !CreateDirectoryTree(folder)) return true;
-    for (const auto& [name, object] : pictures) {
-        const std::filesystem::path file = folder / plat::text::toUtf8(name);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec)) continue;
-        if (std::filesystem::file_size(file, ec) > 1048576) {
-            ShowGeneralMessageBox(nullptr, L"发送失败", L"发送图片大小不能超过1M, 请重新再试!", plat::MB_OK);
-            return false;
-        }
-        plat::Handle self = handle();
-        const bool started = utils::CFileTransporterImpl::Instance().Upload(
-            file, file.wstring(), [self, this](const utils::THttpResponseResult& result, const std::wstring& path) {
-                // The window may be gone by the time the upload ends.
-                if (plat::Window::fromHandle(self) != this || result.errorCode == 0) return;
-                purple_debug_warning("ImageTransfer", "上传图片失败:(%ld)%s\n", static_cast<long>(result.status),
-                                     plat::text::toUtf8(path).c_str());
-                ++failedUploads_;
-                ui::AppendMessageHeader(L"上传图片失败!", output_);
-                ui::AppendText(output_, L"\n");
-            });
-        if (!started) return false;
-    }
-    return true;
+    return imui::UploadChatPictures(*this, input_, [this](const std::wstring&) {
+        ++failedUploads_;
+        ui::AppendMessageHeader(L"上传图片失败!", output_);
+        ui::AppendText(output_, L"\n");
+    });
 }
 
 void CConversationDlg::SendInput() {
@@ -576,35 +505,7 @@ void CConversationDlg::OnInputChanged() {
 
 bool CConversationDlg::WriteMessage(const std::wstring& header, const std::wstring& stored) {
     if (uiData_ && uiData_->flags == PURPLE_MESSAGE_RECV) TrimOutput();
-    const auto [selStart, selEnd] = output_.getSel();
-    const bool atEnd = selStart == output_.length();
-    std::wstring markup;
-    ui::CharFormat format;
-    if (!ParseMessageXml(stored, markup, format)) {
-        markup = stored;  // an older peer's plain text
-        format = ui::DefaultCharFormat();
-    }
-    output_.setSel(output_.length(), -1);
-    ui::AppendMessageHeader(header, output_);
-    ui::AppendText(output_, L"\n");
-    const int start = output_.length();
-    const int end = ui::AppendMarkup(output_, markup);
-    output_.ApplyRecord(start, end, format);
-    plat::ParaFormat indent;
-    indent.leftIndent = ui::kContentIndentPixels;
-    output_.setParagraphFormat(start, end, indent);
-    ui::AppendText(output_, L"\n\n");
-    // Web addresses in the content become links.
-    const std::wstring content = ui::GetTextRange(output_, start, end - start);
-    std::vector<TextRange> links;
-    FindUrls(content, links);
-    for (const auto& [first, last] : links) {
-        output_.setSel(start + first, start + last + 1);
-        ui::MarkSelectionAsLink(output_);
-    }
-    if (atEnd) output_.setSel(output_.length(), -1);
-    else output_.setSel(selStart, selEnd);
-    output_.scrollToEnd();
+    imui::WriteChatMessage(output_, header, stored, false);
     return true;
 }
 

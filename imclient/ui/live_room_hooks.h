@@ -6,6 +6,7 @@
 //
 // Threads: UI thread only.
 #include <functional>
+#include <string>
 
 #include "core/room_request.h"
 #include "ui/types.h"
@@ -38,6 +39,11 @@ struct LiveRoomHooks {
     std::function<void(PurpleConversation* conversation)> presentCircleChat;
     // The user opened a circle of the circle tree (its circle-list node).
     std::function<void(PurpleCircle* circle)> openCircleChat;
+    // A chat conversation wrote a message (its UI data holds it): a circle
+    // chat's window writes it.
+    std::function<void(PurpleConversation* conversation)> circleChatWritten;
+    // A conversation ends: a circle chat's window goes with it.
+    std::function<void(PurpleConversation* conversation)> closeCircleChat;
 
     // The circle tree's menu of a circle and its commands (4009, 2008,
     // 4006, 4008, 4160, 4161); true when the command was the circle's.
@@ -48,6 +54,12 @@ struct LiveRoomHooks {
     std::function<void()> showCreateCircle;
     // Command 4005: the circle list of all owners.
     std::function<void()> showCircleList;
+    // Sign-off and shutdown: the circle information window, the circle
+    // list and the open join confirmations go.
+    std::function<void()> closeCircleWindows;
+    // A live room's member list (room id "room@conference.host", title the
+    // room's user part): a hidden list of the room is replaced.
+    std::function<void(const std::string& roomUtf8, const std::wstring& title)> showRoomMembers;
 };
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);

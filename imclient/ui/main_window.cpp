@@ -842,6 +842,7 @@ void CQirvoIMClientDlg::CloseToolWindows() {
     settings_.reset();
     history_.reset();
     addBuddy_.reset();
+    if (GetLiveRoomHooks().closeCircleWindows) GetLiveRoomHooks().closeCircleWindows();
 }
 
 void CQirvoIMClientDlg::SelectTab(int tab) {
@@ -1292,6 +1293,9 @@ void CQirvoIMClientDlg::PresentConversation(PurpleConversation* conversation) {
 }
 
 void CQirvoIMClientDlg::OnConversationWritten(PurpleConversation* conversation) {
+    if (const auto& circle = GetLiveRoomHooks().circleChatWritten;
+        circle && purple_conversation_get_type(conversation) == PURPLE_CONV_TYPE_CHAT)
+        circle(conversation);
     if (justPresented_ == conversation) {
         justPresented_ = nullptr;
         return;
@@ -1305,6 +1309,7 @@ void CQirvoIMClientDlg::OnConversationWritten(PurpleConversation* conversation) 
 }
 
 void CQirvoIMClientDlg::CloseConversationWindow(PurpleConversation* conversation) {
+    if (const auto& circle = GetLiveRoomHooks().closeCircleChat) circle(conversation);
     auto it = chats_.find(conversation);
     if (it == chats_.end()) return;
     std::unique_ptr<CConversationDlg> window = std::move(it->second);

@@ -546,15 +546,7 @@ void liveRoomParts() {
     Image right = titleColumn(6, false);
     for (int y = 0; y < kRoomTitle; ++y) right.setPixel(5, y, opaque(kEdge));
     save("ChatRoomTitleRight", right);
-    // Operators: a small gold shield with a check.
-    icon("Admin", [](Canvas& c, int) {
-        pen(c, plat::rgb(120, 80, 16), 3);
-        brush(c, kAccent);
-        c.polygon({{36, 4}, {64, 14}, {60, 44}, {36, 68}, {12, 44}, {8, 14}});
-        pen(c, plat::rgb(60, 36, 8), 6);
-        c.line(22, 36, 32, 48);
-        c.line(32, 48, 52, 24);
-    }, 16);
+    // The operators' mark ("Admin") is the circle windows' crown.
     // Received pictures that never arrived.
     Image failed = blank(64, 64);
     {
@@ -574,6 +566,38 @@ void liveRoomParts() {
     }
     fs::create_directories(g_out / "Images");
     failed.save(g_out / "Images" / "LoadingImageFailed.png");
+// The circle windows: the mark of an owner or a room operator ("Admin", a
+// warm crown), and the thin bar on the chat area's edge that hides the
+// member panel ("RightExpandButton", arrow to the right) or shows it again
+// ("LeftExpandButton").
+void circleWindowParts() {
+    icon(
+        "Admin",
+        [](Canvas& c, int s) {
+            pen(c, plat::rgb(150, 96, 16), s / 24.0f);
+            brush(c, kAccent);
+            c.polygon({{s / 8, s * 3 / 4}, {s / 8, s / 3}, {s * 5 / 16, s / 2}, {s / 2, s / 5}, {s * 11 / 16, s / 2},
+                       {s * 7 / 8, s / 3}, {s * 7 / 8, s * 3 / 4}});
+            noPen(c);
+            brush(c, kRise);
+            c.ellipse(Rect::fromSize(s / 2 - s / 14, s / 2, s / 7, s / 7));
+        },
+        16);
+    for (const bool right : {true, false}) {
+        constexpr int w = 5, h = 185;
+        Image img = blank(w, h);
+        img.fill(plat::rgb(40, 60, 96));
+        {
+            Canvas c(img);
+            c.setAntialias(true);
+            noPen(c);
+            brush(c, kLine);
+            const int mid = h / 2;
+            if (right) c.polygon({{1, mid - 4}, {4, mid}, {1, mid + 4}});
+            else c.polygon({{4, mid - 4}, {1, mid}, {4, mid + 4}});
+        }
+        save(right ? "RightExpandButton" : "LeftExpandButton", img);
+    }
 }
 
 }  // namespace
@@ -589,6 +613,7 @@ int main(int argc, char** argv) {
     splitter();
     roomDialogPictures();
     liveRoomParts();
+    circleWindowParts();
     std::ofstream out(g_out / "window_images.xml", std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<images>\n";
     for (const Entry& e : g_entries) out << "  <Image id=\"" << e.id << "\" file=\"" << e.file << "\"/>\n";

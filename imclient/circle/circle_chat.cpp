@@ -1,0 +1,663 @@
+#include "circle/circle_chat.h"
+
+#include <purple.h>
+
+#include "app/async_dialogs.h"
+#include "app/portraits.h"
+#include "button_ex.h"
+#include "core/emotion_catalog.h"
+#include "core/emotion_pictures.h"
+#include "core/foundation.h"
+#include "core/stock_db.h"
+#include "core/stored_message.h"
+#include "core/text_ranges.h"
+#include "core/user_ids.h"
+#include "list_box.h"
+#include "menu/menu.h"
+#include "panel.h"
+#include "picture_box.h"
+#include "purple/account_services.h"
+#include "purple/buddy_services.h"
+#include "purple/conversation_services.h"
+#include "purple/talvor_account.h"
+#include "push_buttons.h"
+#include "skin_images.h"
+#include "system/system.h"
+#include "text/text.h"
+#include "text_label.h"
+#include "ui/capture_window.h"
+#include "ui/chat_compose.h"
+#include "ui/desktop.h"
+#include "ui/dialog_parts.h"
+#include "ui/dialogs.h"
+#include "ui/input.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "ui/scroll_panel.h"
+#include "ui/split_panel.h"
+
+namespace {
+
+// The chat window's colours: the dark title band, the light message panes
+// and the blue-grey tool rows of the one-to-one chat.
+constexpr plat::Color kCircleInfoGround = plat::rgb(0, 23, 61);
+constexpr plat::Color kCirclePaneColour = plat::rgb(218, 227, 247);
+constexpr plat::Color kCircleToolRow = plat::rgb(175, 190, 221);
+constexpr plat::Color kCircleFrameLine = plat::rgb(106, 128, 167);
+constexpr plat::Color kCircleHeadingText = plat::rgb(2, 25, 65);
+constexpr plat::Color kCircleMemberGround = plat::rgb(22, 30, 44);
+constexpr plat::Color kCircleMemberText = plat::rgb(220, 228, 242);
+constexpr plat::Color kCircleMemberSelection = plat::rgb(44, 66, 104);
+constexpr std::uintptr_t kCircleCaptureTimer = 0x43435054;
+constexpr int kCircleMemberPanelWidth = 150;
+
+// The user part of a member's id as the list shows it.
+std::wstring CircleChatMemberUser(const std::string& memberUtf8) {
+    return plat::text::fromUtf8(JidToUserName(memberUtf8));
+}
+
+}  // namespace
+
+CCircleChatDlg::CCircleChatDlg(PurpleConversation* conversation, bool focusOwed, const CEmotionCatalog* catalog)
+    : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{560, 440}, L"圈子", 0x00030000}), nullptr),
+      conversation_(conversation), focusOwed_(focusOwed), catalog_(catalog) {
+    minTrackWidth = 454;
+    minTrackHeight = 339;
+}
+
+CCircleChatDlg::~CCircleChatDlg() {
+    watch_.reset();
+    if (picker_) picker_->destroy();
+    picker_.reset();
+    destroy();
+}
+
+bool CCircleChatDlg::Create() { return ui::CTalvorDialog::Create(); }
+
+// ---- Controls ---------------------------------------------------------------------------
+
+void CCircleChatDlg::OnCreateControls() {
+    BuildInfoBar();
+    // Everything under the title band: the chat area, and the member panel
+    // standing on its right.
+    auto* body = new ui::CTalvorPanel();
+    body->GetStyle()->name = L"splitPanel";
+    body->SetAnchor(1 | 2 | 4 | 8, 1, 85, 1, 1);
+    chatArea_ = new ui::CTalvorPanel();
+    chatArea_->GetStyle()->name = L"panelChatArea";
+    chatArea_->SetAnchor(1 | 2 | 4 | 8, 0, 1, kCircleMemberPanelWidth, 1);
+    body->AddControl(chatArea_);
+    BuildChatArea(chatArea_);
+    BuildMemberPanel(body);
+    AddControl(body);
+}
+
+void CCircleChatDlg::BuildInfoBar() {
+    auto* info = new ui::CTalvorPanel();
+    info->GetStyle()->name = L"panelInfo";
+    info->SetAnchor(1 | 2 | 4, 0, 26, 0, 60);
+    info->fill = 1;
+    info->fillColor = kCircleInfoGround;
+    ownPortrait_ = new ui::CTalvorPictureBox();
+    ownPortrait_->GetStyle()->name = L"Info::Portrait";
+    ownPortrait_->SetAnchor(1 | 2, 10, 14, 32, 32);
+    ownPortrait_->stretch = 1;
+    ownPortrait_->border = 1;
+    ownPortrait_->borderColor = plat::rgb(166, 174, 193);
+    info->AddControl(ownPortrait_);
+    ownName_ = new ui::CTalvorText();
+    ownName_->GetStyle()->name = L"Info::Name";
+    ownName_->SetAnchor(1 | 2, 50, 15, 300, 18);
+    ownName_->textColor = plat::rgb(255, 255, 255);
+    ownName_->textAlign = 1 | 2;
+    plat::Font bold;
+    bold.face = L"宋体";
+    bold.height = 16;
+    bold.weight = plat::FW_BOLD;
+    ownName_->font = std::make_unique<plat::Font>(bold);
+    info->AddControl(ownName_);
+    AddControl(info);
+}
+
+void CCircleChatDlg::BuildChatArea(ui::CTalvorPanel* area) {
+    split_ = new ui::CTalvorSplitPanel();
+    split_->GetStyle()->name = L"splitPanel2";
+    split_->orientation = 0;
+    split_->minFirst = 80;
+    split_->minSecond = 150;
+    auto* chatPane = new ui::CTalvorPanel();
+    chatPane->GetStyle()->name = L"panelChat";
+    auto* sendPane = new ui::CTalvorPanel();
+    sendPane->GetStyle()->name = L"panelSend";
+    split_->SetFirstPane(chatPane);
+    split_->SetSecondPane(sendPane);
+    split_->AddControl(chatPane);
+    split_->AddControl(sendPane);
+    split_->splitterImage = ui::CloneSkinImage(L"Split");
+    split_->onPanesLaidOut = [this] { PlaceFontBar(); };
+    outputPanel_ = new ui::CTalvorScrollPanel();
+    outputPanel_->barImage = ui::CloneSkinImage(L"ScrollBar");
+    outputPanel_->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
+    chatPane->AddControl(outputPanel_);
+
+    auto* toolRow = new ui::CTalvorPanel();
+    toolRow->GetStyle()->name = L"panelInfo";
+    toolRow->SetAnchor(1 | 2 | 4, 0, 0, 0, 27);
+    toolRow->fill = 1;
+    toolRow->fillColor = kCircleToolRow;
+    sendPane->AddControl(toolRow);
+    inputPanel_ = new ui::CTalvorScrollPanel();
+    inputPanel_->barImage = ui::CloneSkinImage(L"ScrollBar");
+    inputPanel_->SetAnchor(1 | 2 | 4 | 8, 0, 27, 0, 31);
+    sendPane->AddControl(inputPanel_);
+    split_->SetAnchor(1 | 2 | 4 | 8, 0, 1, 5, 1);
+    split_->RecalcLayout();
+    area->AddControl(split_);
+
+    fontSwitch_ = new ui::CTalvorSwitchButton();
+    imui::DressIconButton(fontSwitch_, L"fontSwitchButton", L"字体选择工具栏", L"IconFontBarText", 1 | 2, 10, 3);
+    toolRow->AddControl(fontSwitch_);
+    const struct {
+        const wchar_t *name, *tip, *icon;
+        int left;
+        ui::CTalvorButtonEx** button;
+    } tools[] = {
+        {L"CCircleChatDlg::pBtnEmotion", L"选择表情", L"EmotionButton", 37, &btnEmotion_},
+        {L"CCircleChatDlg::m_pBtnStockEmotion", L"选择股票表情", L"StockEmotionButton", 64, &btnStockEmotion_},
+        {L"CCircleChatDlg::pBtnInsertPicture", L"发送图片", L"SendPicture", 96, &btnInsertPicture_},
+        {L"CCircleChatDlg::pBtnSendCap", L"发送截图 shift+alt+x", L"Screenshot", 123, &btnCapture_},
+        {L"CircleChat::pBtnHistory", L"显示聊天记录", L"IconHistory", 156, &btnHistory_},
+    };
+    for (const auto& t : tools) {
+        auto* b = new ui::CTalvorButtonEx(0);
+        imui::DressIconButton(b, t.name, t.tip, t.icon, 1 | 2, t.left, 3);
+        toolRow->AddControl(b);
+        *t.button = b;
+    }
+    for (const int left : {91, 150}) {
+        auto* boundary = new ui::CTalvorPictureBox();
+        boundary->GetStyle()->name = left == 91 ? L"CConversationDlg::pBoundary" : L"CConversationDlg::pBoundary2";
+        boundary->SetAnchor(1 | 2, left, 7, 1, 14);
+        boundary->fill = 1;
+        boundary->fillColor = plat::rgb(102, 121, 153);
+        toolRow->AddControl(boundary);
+    }
+    btnSend_ = imui::ImButton(L"btnSend", 4 | 8, 10, 2, 69, 24, L"发送");
+    btnSend_->GetStyle()->tooltip = L"CTRL+ENTER发送，ENTER换行";
+    btnSend_->SetEnabled(false);
+    btnClose_ = imui::ImButton(L"btnClose", 4 | 8, 85, 2, 69, 24, L"关闭");
+    sendPane->AddControl(btnSend_);
+    sendPane->AddControl(btnClose_);
+
+    // The expander on the chat area's right edge shows or hides the members.
+    expander_ = new ui::CTalvorButtonEx(0);
+    expander_->GetStyle()->name = L"btnClose";
+    expander_->SetAnchor(4, 0, 0, 5, 185);
+    expander_->SetImages(L"RightExpandButton", L"RightExpandButton", L"RightExpandButton", L"");
+    area->AddControl(expander_);
+}
+
+void CCircleChatDlg::BuildMemberPanel(ui::CTalvorPanel* area) {
+    memberPanel_ = new ui::CTalvorPanel();
+    memberPanel_->GetStyle()->name = L"splitPanel";
+    memberPanel_->SetAnchor(2 | 4 | 8, 0, 0, kCircleMemberPanelWidth, 1);
+    memberPanel_->border = 1;
+    memberPanel_->borderColor = kCircleFrameLine;
+    memberPanel_->fill = 1;
+    memberPanel_->fillColor = kCircleMemberGround;
+    auto* header = new ui::CTalvorPanel();
+    header->GetStyle()->name = L"panelInfo";
+    header->SetAnchor(1 | 2 | 4, 1, 1, 1, 23);
+    header->fill = 1;
+    header->fillColor = kCircleToolRow;
+    heading_ = imui::ImLabel(L"Info::Size", 1 | 2 | 4, 12, 3, 1, 18, L"圈子成员", kCircleHeadingText);
+    header->AddControl(heading_);
+    memberPanel_->AddControl(header);
+
+    auto* scroll = new ui::CTalvorScrollPanel();
+    scroll->barImage = ui::CloneSkinImage(L"ScrollBar");
+    scroll->GetStyle()->name = L"panelInfo";
+    scroll->SetAnchor(1 | 2 | 4 | 8, 1, 24, 1, 1);
+    scroll->fill = 1;
+    scroll->fillColor = kCircleMemberGround;
+    memberList_ = new ui::CTalvorListBox();
+    memberList_->GetStyle()->name = L"listboxBuddy";
+    memberList_->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
+    memberList_->itemHeight = 22;
+    memberList_->border = 0;
+    memberList_->bgColor = kCircleMemberGround;
+    memberList_->selBgColor = kCircleMemberSelection;
+    memberList_->textColor = memberList_->selTextColor = kCircleMemberText;
+    memberList_->rightClickSelect = 1;
+    memberList_->drawMode = 2;
+    memberList_->itemTemplate = std::make_unique<ui::CTalvorPanel>();
+    ui::CTalvorPanel* item = memberList_->itemTemplate.get();
+    item->GetStyle()->name = L"ListBoxTemplate";
+    item->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
+    auto* role = new ui::CTalvorPictureBox();
+    role->GetStyle()->name = L"Member::Role";
+    role->SetAnchor(1 | 2, 2, 2, 16, 16);
+    role->stretch = 1;
+    item->AddControl(role);
+    auto* portrait = new ui::CTalvorPictureBox();
+    portrait->GetStyle()->name = L"Member::Portrait";
+    portrait->SetAnchor(1 | 2, 20, 2, 18, 18);
+    portrait->stretch = 1;
+    portrait->SetImage(std::wstring(L"DefaultPortrait"));
+    item->AddControl(portrait);
+    item->AddControl(imui::ImLabel(L"Member::Name", 1 | 2, 44, 2, 200, 18, L"", kCircleMemberText));
+    auto* online = imui::ImLabel(L"Member::Online", 1 | 2, 0, 0, 1, 1, L"", kCircleMemberText);
+    online->SetVisible(false);
+    item->AddControl(online);
+    memberList_->itemDoubleClickedSignal.connect(this, &CCircleChatDlg::OnMemberListDoubleClicked);
+    memberList_->itemRightClickedSignal.connect(this, &CCircleChatDlg::OnMemberListRightClicked);
+    scroll->AddControl(memberList_);
+    scroll->attachedControl = memberList_;
+    memberPanel_->AddControl(scroll);
+    area->AddControl(memberPanel_);
+}
+
+bool CCircleChatDlg::onInitDialog() {
+    ui::CTalvorDialog::onInitDialog();
+    const std::filesystem::path pixmaps = plat::sys::programFolder() / "pixmaps";
+    output_.create(*this, IDC_CIRCLE_OUTPUT, plat::Rect::fromSize(1, 85, 100, 100));
+    input_.create(*this, IDC_CIRCLE_INPUT, plat::Rect::fromSize(1, 200, 100, 60));
+    for (ui::CQvChatRichEdit* edit : {&output_, &input_}) {
+        edit->SetSources(catalog_, pixmaps, GetTempFolder());
+        edit->setBackground(kCirclePaneColour);
+    }
+    output_.setReadOnly(true);
+    outputPanel_->AttachWindow(&output_);
+    inputPanel_->AttachWindow(&input_);
+    imui::FetchMissingChatPictures(*this, output_);
+    input_.setLimitText(static_cast<int>(imui::kChatMaxMarkup));
+    input_.onKey = [this](int vk, bool control) { return OnInputKey(vk, control); };
+    const AccountFontSettings font = ReadAccountFontSettings();
+    imui::ApplyChatFont(input_, font);
+    fontBar_.Create(*this);
+    fontBar_.SetValues(font);
+    fontBar_.onChange = [this](const AccountFontSettings& values, ui::CTalvorFontToolbar::Field changed) {
+        imui::ApplyChatFontChange(input_, values, changed);
+    };
+    fontSwitch_->switchedOnSignal.connect(this, &CCircleChatDlg::OnFontSwitch);
+    fontSwitch_->switchedOffSignal.connect(this, &CCircleChatDlg::OnFontSwitch);
+    pictures_ = std::make_unique<CEmotionPictures>(pixmaps);
+    for (ui::CTalvorButtonEx* b :
+         {btnEmotion_, btnStockEmotion_, btnInsertPicture_, btnCapture_, btnHistory_, btnSend_, btnClose_, expander_})
+        b->clickSignal.connect(this, &CCircleChatDlg::OnButtonClicked);
+
+    ownPortraitImage_ = LoadAccountPortrait();
+    if (ownPortraitImage_) ownPortrait_->SetImage(ownPortraitImage_.get());
+    if (PurpleAccount* account = conversation_ ? purple_conversation_get_account(conversation_) : nullptr)
+        ownName_->SetText(CircleChatMemberUser(purple_account_get_username(account)));
+    LayoutWindows();
+
+    if (!FindCircleChatCircle(conversation_, circle_)) {
+        // A chat that is no circle's has no window.
+        plat::post(handle(), plat::WM_CLOSE);
+        return true;
+    }
+    RequestCircleChatMembers(circle_);
+    setCaption(L"圈子 " + circle_.name);
+    std::weak_ptr<int> alive = alive_;
+    CircleChatWatch watch;
+    watch.memberListReceived = [this, alive](int) {
+        if (alive.expired()) return;
+        membersReceived_ = true;
+        RefreshMemberList();
+    };
+    watch.presenceChanged = [this, alive](const std::string&, int) {
+        if (!alive.expired()) RefreshMemberList();
+    };
+    watch.iconChanged = [this, alive](const std::string& member) {
+        if (!alive.expired()) OnMemberIconChanged(member);
+    };
+    // A removed member (kicked, or gone from the circle) leaves the list at
+    // once: no other report follows a removal.
+    watch.memberRemoved = [this, alive](const std::string&) {
+        if (!alive.expired()) RefreshMemberList();
+    };
+    watch_ = WatchCircleChatNode(circle_.node, std::move(watch));
+    RefreshMemberList();
+    if (focusOwed_) {
+        input_.setFocus();
+        focusOwed_ = false;
+    }
+    return true;
+}
+
+void CCircleChatDlg::LayoutWindows() {
+    const plat::Rect c = clientRect();
+    const plat::Point origin{0, 0};
+    children.OnHostSize(c.width(), c.height(), &origin);
+}
+
+void CCircleChatDlg::PlaceFontBar() {
+    if (!split_ || !split_->firstPane) return;
+    const plat::Rect pane = split_->firstPane->rect;
+    const int bar = fontBar_.IsShown() ? ui::CTalvorFontToolbar::kHeight : 0;
+    ui::CTalvorStyleBase* style = outputPanel_->GetStyle();
+    if (style->m3 != bar) {
+        style->m3 = bar;
+        const plat::Point origin = pane.topLeft();
+        outputPanel_->Move(pane.width(), pane.height(), &origin, false);
+    }
+    fontBar_.Place({pane.left, pane.bottom - ui::CTalvorFontToolbar::kHeight, pane.right, pane.bottom});
+}
+
+// ---- Messages ---------------------------------------------------------------------------
+
+void CCircleChatDlg::WriteMessage(const std::string& senderUtf8, const std::wstring& stored,
+                                  const std::string& timeText) {
+    if (output_.objectCount() > imui::kChatMaxOutputObjects) output_.ClearAll();
+    const std::wstring header = CircleChatMemberUser(senderUtf8) + L" (" + plat::text::fromUtf8(timeText) + L")";
+    imui::WriteChatMessage(output_, header, stored, true);
+}
+
+void CCircleChatDlg::SendInput() {
+    if (!imui::CheckChatSendLimits(input_)) return;
+    if (!imui::UploadChatPictures(*this, input_, nullptr)) return;
+    std::wstring markup = input_.GetMarkup();
+    if (markup.empty()) return;
+    if (markup.size() > imui::kChatMaxMarkup) markup.resize(imui::kChatMaxMarkup);
+    // The chat returns the message to every member, the sender too: it is
+    // written when it comes back.
+    SendCircleChatMessage(conversation_, BuildMessageXml(markup, ui::PackCharFormat(input_.DefaultRecord())));
+    input_.ClearAll();
+    OnInputChanged();
+}
+
+bool CCircleChatDlg::OnInputKey(int vk, bool control) {
+    if (vk != plat::VK_RETURN || !control) return false;
+    SendInput();
+    input_.setFocus();
+    return true;
+}
+
+void CCircleChatDlg::OnInputChanged() {
+    if (btnSend_) btnSend_->SetEnabled(input_.length() > 0);
+}
+
+void CCircleChatDlg::OnOutputLinkClicked(const std::wstring& text, int first, int end) {
+    if (MatchUrl(text)) {
+        plat::desktop::openUrl(text);
+        return;
+    }
+    const int id = CStockDBImpl::Instance().FindStockId(text);
+    if (id != -1) output_.setSel(first, end);
+    if (openStock) openStock(id);
+}
+
+// ---- Members ----------------------------------------------------------------------------
+
+void CCircleChatDlg::RefreshMemberList() {
+    if (!memberList_) return;
+    CircleChatCircle circle;
+    if (!FindCircleChatCircle(conversation_, circle)) return;
+    circle_ = circle;
+    memberList_->DeleteAllItems();
+    rowPortraits_.clear();
+    rows_ = OrderCircleChatMembers(CollectCircleChatMembers(circle_.node));
+    for (const CircleChatMember& m : rows_) AddMemberRow(m);
+    if (heading_) heading_->SetText(MemberHeading());
+    memberList_->invalidate();
+    if (memberPanel_) memberPanel_->Invalidate(nullptr, false);
+}
+
+std::wstring CCircleChatDlg::MemberHeading() const { return CircleChatMemberHeading(membersReceived_, rows_); }
+
+void CCircleChatDlg::AddMemberRow(const CircleChatMember& member) {
+    const int index = memberList_->AddItem(CircleChatMemberUser(member.nameUtf8));
+    ui::CTalvorControlBase* panel = memberList_->GetItem(index);
+    if (panel == nullptr) return;
+    if (auto* role = dynamic_cast<ui::CTalvorPictureBox*>(panel->children.GetAt(0)))
+        role->SetImage(std::wstring(member.owner ? L"Admin" : L""));
+    std::shared_ptr<plat::Image> picture;
+    if (member.myself) picture = LoadAccountPortrait();
+    else if (IsInBuddyList(member.nameUtf8)) picture = LoadBuddyPortrait(member.nameUtf8);
+    else picture = LoadCircleMemberPortrait(member.nameUtf8);
+    if (auto* portrait = dynamic_cast<ui::CTalvorPictureBox*>(panel->children.GetAt(1))) {
+        if (picture) {
+            rowPortraits_[panel] = picture;
+            portrait->SetImage(picture.get());
+        }
+        portrait->SetEnabled(member.Online());
+    }
+    if (auto* name = dynamic_cast<ui::CTalvorText*>(panel->children.GetAt(2)))
+        name->SetText(CircleChatMemberUser(member.nameUtf8));
+    if (auto* online = dynamic_cast<ui::CTalvorText*>(panel->children.GetAt(3)))
+        online->SetText(member.Online() ? L"在线" : L"");
+}
+
+void CCircleChatDlg::OnMemberIconChanged(const std::string& member) {
+    const std::wstring user = CircleChatMemberUser(member);
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+        if (CircleChatMemberUser(rows_[i].nameUtf8) != user) continue;
+        ui::CTalvorControlBase* panel = memberList_->GetItem(i);
+        auto* portrait = panel ? dynamic_cast<ui::CTalvorPictureBox*>(panel->children.GetAt(1)) : nullptr;
+        if (portrait == nullptr) continue;
+        std::shared_ptr<plat::Image> picture =
+            rows_[i].myself ? LoadAccountPortrait() : LoadCircleMemberPortrait(rows_[i].nameUtf8);
+        if (!picture) continue;
+        if (rows_[i].myself) {
+            ownPortraitImage_ = picture;
+            ownPortrait_->SetImage(ownPortraitImage_.get());
+        }
+        rowPortraits_[panel] = picture;
+        portrait->SetImage(picture.get());
+        memberList_->invalidate();
+    }
+}
+
+std::vector<CCircleChatDlg::MenuEntry> CCircleChatDlg::MemberMenu(int row) const {
+    std::vector<MenuEntry> entries;
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return entries;
+    const CircleChatMember& m = rows_[row];
+    if (!m.myself) entries.push_back({kOpenChat, L"打开聊天"});
+    entries.push_back({kViewProfile, L"查看资料"});
+    if (circle_.ownedByMe && !m.myself) entries.push_back({kKickMember, L"踢掉成员"});
+    if (!m.myself && !IsUserChatAllowed(m.nameUtf8)) entries.push_back({kAddFriend, L"添加为好友"});
+    return entries;
+}
+
+void CCircleChatDlg::OnMemberCommand(int row, int id) {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    const CircleChatMember member = rows_[row];
+    const std::wstring user = CircleChatMemberUser(member.nameUtf8);
+    PurpleAccount* account = conversation_ ? purple_conversation_get_account(conversation_) : nullptr;
+    switch (id) {
+        case kOpenChat:
+            if (!member.myself && account) OpenImWithUser(member.nameUtf8, account);
+            break;
+        case kViewProfile:
+            if (member.myself) {
+                if (showMyProfile) showMyProfile(user);
+            } else if (showContactInfo) {
+                showContactInfo(user);
+            }
+            break;
+        case kKickMember: {
+            if (!circle_.ownedByMe || member.myself) break;
+            if (ShowGeneralMessageBox(this, L"圈子", L"确认踢掉\"" + user + L"\"吗？", plat::MB_OKCANCEL) != plat::IDOK)
+                break;
+            KickCircleChatMember(member.nameUtf8, circle_.name);
+            RefreshMemberList();
+            break;
+        }
+        case kAddFriend:
+            if (!member.myself) RequestAddBuddy(nullptr, member.nameUtf8, nullptr, nullptr);
+            break;
+        default: break;
+    }
+}
+
+void CCircleChatDlg::OnMemberDoubleClicked(int row) {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    const CircleChatMember& member = rows_[row];
+    if (member.myself) {
+        if (showMyProfile) showMyProfile(CircleChatMemberUser(member.nameUtf8));
+        return;
+    }
+    if (PurpleAccount* account = conversation_ ? purple_conversation_get_account(conversation_) : nullptr)
+        OpenImWithUser(member.nameUtf8, account);
+}
+
+void CCircleChatDlg::OnMemberListDoubleClicked(ui::CEventObject*, ui::CTalvorArgs&) {
+    OnMemberDoubleClicked(memberList_->curSel());
+}
+
+void CCircleChatDlg::OnMemberListRightClicked(ui::CEventObject*, ui::CTalvorArgs&) {
+    const int row = memberList_->curSel();
+    const std::vector<MenuEntry> entries = MemberMenu(row);
+    if (entries.empty()) return;
+    ::menu::CTalvorMenu menu;
+    menu.Create(this);
+    for (const MenuEntry& e : entries) menu.AppendItem(nullptr, e.id, e.text);
+    const plat::Point at = plat::Window::cursorPos();
+    const int chosen = menu.TrackPopupMenu(at.x, at.y);
+    if (chosen > 0) OnMemberCommand(row, chosen);
+}
+
+bool CCircleChatDlg::MemberPanelShown() const { return memberPanel_ && memberPanel_->IsVisible(); }
+
+void CCircleChatDlg::ToggleMemberPanel() {
+    if (!memberPanel_ || !chatArea_) return;
+    const bool show = !memberPanel_->IsVisible();
+    memberPanel_->SetVisible(show);
+    chatArea_->GetStyle()->m2 = show ? kCircleMemberPanelWidth : 0;
+    const wchar_t* picture = show ? L"RightExpandButton" : L"LeftExpandButton";
+    expander_->SetImages(picture, picture, picture, L"");
+    LayoutWindows();
+    invalidate();
+}
+
+// ---- Tools ------------------------------------------------------------------------------
+
+void CCircleChatDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs&) {
+    if (sender == btnSend_) {
+        SendInput();
+        input_.setFocus();
+    } else if (sender == btnClose_) {
+        plat::post(handle(), plat::WM_CLOSE);
+    } else if (sender == btnEmotion_) {
+        OnEmotionClicked(0);
+    } else if (sender == btnStockEmotion_) {
+        OnEmotionClicked(1);
+    } else if (sender == btnInsertPicture_) {
+        pictureDialog_ = std::make_shared<CTalvorFileDialog>(
+            L"Bitmap Files (*.bmp;*.png;*.jpg;*.jpeg;*.gif)|*.bmp;*.png;*.jpg;*.jpeg;*.gif||", 0);
+        pictureDialog_->SigResult.connect(this, &CCircleChatDlg::OnPictureFileChosen);
+        RunFileDialogAsync(handle(), pictureDialog_);
+    } else if (sender == btnCapture_) {
+        OnCaptureClicked();
+    } else if (sender == btnHistory_) {
+        OnHistoryClicked();
+    } else if (sender == expander_) {
+        ToggleMemberPanel();
+    }
+}
+
+void CCircleChatDlg::OnFontSwitch(ui::CEventObject*, ui::CTalvorArgs&) {
+    fontBar_.Show(fontSwitch_->GetCheck());
+    LayoutWindows();
+}
+
+void CCircleChatDlg::OnEmotionClicked(int mode) {
+    if (picker_) {
+        picker_->destroy();
+        picker_.reset();
+    }
+    picker_ = std::make_unique<ui::CSelectEmotionPopupDlg>(catalog_, pictures_.get());
+    picker_->GetStyle()->name = mode == 0 ? L"SelectEmotionPopupDlg" : L"pSelectStockEmotionDlg";
+    picker_->mode = mode;
+    picker_->emotionChosenSignal.connect(this, &CCircleChatDlg::OnEmotionChosen);
+    ui::CTalvorButtonEx* button = mode == 0 ? btnEmotion_ : btnStockEmotion_;
+    picker_->ShowAt(this, clientToScreen(plat::Rect::fromSize(0, 0, 365, 232)),
+                    clientToScreen(plat::Point{button->rect.left, button->rect.top}));
+}
+
+void CCircleChatDlg::OnEmotionChosen(ui::CEventObject*, std::shared_ptr<ui::CEmotion>& emotion) {
+    input_.InsertEmotion(emotion);
+    input_.setFocus();
+}
+
+void CCircleChatDlg::OnPictureFileChosen(CTalvorFileDialog* dialog, int result) {
+    if (result == 1 && dialog && !dialog->GetPaths().empty()) InsertPictureFile(dialog->GetPaths().front());
+    input_.setFocus();
+}
+
+bool CCircleChatDlg::InsertPictureFile(const std::filesystem::path& path) {
+    return imui::InsertChatPictureFile(this, input_, path);
+}
+
+void CCircleChatDlg::OnCaptureClicked() {
+    show(plat::ShowCommand::Minimize);
+    // A moment for the desktop to draw what lay under this window.
+    setTimer(kCircleCaptureTimer, 300);
+}
+
+void CCircleChatDlg::OnCaptureDone(const std::wstring& path, int send) {
+    ui::GetCatchScreenDlg().captureFinished.disconnect(this);
+    if (isMinimized()) show(plat::ShowCommand::Restore);
+    if (send != 0 && !path.empty()) {
+        const std::filesystem::path file(plat::text::toUtf8(path));
+        InsertPictureFile(file);
+        if (file.parent_path() == ui::GetCatchScreenDlg().Folder()) DeletePathSilently(file);
+    }
+    input_.setFocus();
+}
+
+void CCircleChatDlg::OnHistoryClicked() {
+    if (conversation_ == nullptr) return;
+    PurpleAccount* account = purple_conversation_get_account(conversation_);
+    const char* name = purple_conversation_get_name(conversation_);
+    if (account && name) OpenHistoryWindow(account, 1, name);
+}
+
+// ---- Window -----------------------------------------------------------------------------
+
+void CCircleChatDlg::onCancel() {
+    destroy();
+    if (onClosed) onClosed(this);
+}
+
+plat::LResult CCircleChatDlg::handleMessage(plat::Message& m) {
+    switch (m.id) {
+        case plat::WM_SIZE: {
+            const plat::LResult r = ui::CTalvorDialog::handleMessage(m);
+            LayoutWindows();
+            return r;
+        }
+        case plat::WM_COMMAND:
+            if (plat::loWord(m.wparam) == IDC_CIRCLE_INPUT && plat::hiWord(m.wparam) == plat::EN_CHANGE) {
+                OnInputChanged();
+                return 0;
+            }
+            if (fontBar_.OnCommand(plat::loWord(m.wparam), plat::hiWord(m.wparam))) return 0;
+            break;
+        case plat::WM_TIMER:
+            if (m.wparam == kCircleCaptureTimer) {
+                killTimer(kCircleCaptureTimer);
+                ui::CCatchScreenDlg& capture = ui::GetCatchScreenDlg();
+                capture.captureFinished.disconnect(this);
+                capture.captureFinished.connect(this, &CCircleChatDlg::OnCaptureDone);
+                capture.ShowCapture(this);
+                return 0;
+            }
+            break;
+        case plat::WM_NOTIFY: {
+            const auto* h = reinterpret_cast<const plat::NotifyHeader*>(m.lparam);
+            if (h->code == plat::EN_LINK) {
+                const auto* link = reinterpret_cast<const plat::NotifyLink*>(h);
+                OnOutputLinkClicked(link->url, link->cpMin, link->cpMax);
+                return 0;
+            }
+            break;
+        }
+        case plat::WM_CLOSE:
+            onCancel();
+            return 0;
+        default: break;
+    }
+    return ui::CTalvorDialog::handleMessage(m);
+}
