@@ -149,7 +149,6 @@ void onLiveConversationDeleting(PurpleConversation* conversation, gpointer) {
     const std::string room = liveLower(purple_conversation_get_name(conversation));
     g_roomsCreatedByJoin.erase(room);
     g_roomsKicked.erase(room);
-    if (isLiveRoom(conversation) && g_liveEvents != nullptr) g_liveEvents->OnRoomConversationGone(conversation);
 }
 
 }  // namespace
