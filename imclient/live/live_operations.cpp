@@ -205,7 +205,9 @@ void CLive::TakeChosenPicture(const std::filesystem::path& file, const std::wstr
     std::wstring lowered = extension;
     for (auto& c : lowered) c = static_cast<wchar_t>(std::towlower(c));
     const std::wstring name = md5 + lowered;
-    const std::filesystem::path temporary = GetTempFolder() / name;
+    const std::filesystem::path folder = GetTempFolder();
+    if (folder.empty()) return;  // nobody signed in: no folder of the user's
+    const std::filesystem::path temporary = folder / name;
     DeletePathSilently(temporary);
     if (!CopyPathSilently(file, temporary)) return;
     if (room_.pageOutput) room_.pageOutput->AddOutgoingImage(name, temporary.wstring());

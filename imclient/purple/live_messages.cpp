@@ -189,6 +189,8 @@ bool WasRoomCreatedByOwnJoin(const std::string& roomUtf8) {
 void NotifyLiveRoomPlainMessage(PurpleConversation* conversation, const char* senderUtf8, const char* textUtf8,
                                 int flags, std::time_t time) {
     if (!isLiveRoom(conversation) || g_liveEvents == nullptr || textUtf8 == nullptr) return;
+    // Errors and notices of the chat library are no one's chat.
+    if (flags & (PURPLE_MESSAGE_ERROR | PURPLE_MESSAGE_SYSTEM)) return;
     LiveMessage message;
     message.kind = "chat";
     message.senderUtf8 = senderUtf8 ? senderUtf8 : "";
