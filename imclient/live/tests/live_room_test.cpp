@@ -4,12 +4,11 @@
 // pictures fetched with retries from a local web server.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 #include <map>
-#include <mutex>
 
 #include "http_server.h"
+#include "live_web_routes.h"
 #include "live_room_doubles.h"
 #include "live/ui_handler.h"
 #include "net/file_transporter.h"
@@ -376,48 +375,13 @@ TEST_F(LiveRoomTest, TitleBarButtonsFollowTheWindowSize) {
 
 // ---- Received pictures ------------------------------------------------------------
 
-// Stored pictures that fail a chosen number of times before they are served.
-class FlakyPictureServer {
-public:
-    static constexpr const char* kPath = "/liveroom/pictures";
-    FlakyPictureServer() {
-        server_.route("GET", std::string(kPath) + "/*", [this](const testkit::HttpRequest& r) {
-            std::lock_guard<std::mutex> guard(lock_);
-            const std::string name = r.path.substr(r.path.rfind('/') + 1);
-            const int attempt = ++attempts_[name];
-            testkit::HttpResponse response;
-            const auto failing = failures_.find(name);
-            if (failing == failures_.end() || attempt <= failing->second) {
-                response.status = 500;
-                return response;
-            }
-            response.body = "GIF89a-picture";
-            return response;
-        });
-    }
-    bool start() { return server_.start(); }
-    std::string base() const { return server_.baseUrl() + kPath; }
-    // Served after `failures` failed attempts; a name never set always fails.
-    void failTimes(const std::string& name, int failures) {
-        std::lock_guard<std::mutex> guard(lock_);
-        failures_[name] = failures;
-    }
-    int attempts(const std::string& name) {
-        std::lock_guard<std::mutex> guard(lock_);
-        return attempts_[name];
-    }
-
-private:
-    std::mutex lock_;
-    std::map<std::string, int> failures_;
-    std::map<std::string, int> attempts_;
-    testkit::HttpServer server_;
-};
-
 TEST_F(LiveRoomTest, ReceivedPicturesAreFetchedWithRetries) {
-    FlakyPictureServer pictures;
-    ASSERT_TRUE(pictures.start());
-    GetAppOptionTable()->entries[L"FileDownloadPath"] = plat::text::fromUtf8(pictures.base());
+    testkit::HttpServer server;
+    testkit::LiveWebRoutes pictures;
+    pictures.install(server);
+    ASSERT_TRUE(server.start());
+    GetAppOptionTable()->entries[L"FileDownloadPath"] =
+        plat::text::fromUtf8(server.baseUrl() + testkit::LiveWebRoutes::kPictures);
     imtest::TempFolder temp;
     // The failed picture of the installation.
     const fs::path home = plat::sys::programFolder();
@@ -431,12 +395,12 @@ TEST_F(LiveRoomTest, ReceivedPicturesAreFetchedWithRetries) {
     view_.packets.clear();
 
     // Fails twice, then arrives: its placeholders get the file.
-    pictures.failTimes("good.gif", 2);
+    pictures.addPicture("go/good.gif", "GIF89a-picture", 2);
     room->AddPendingImage(L"img1", L"GOOD.gif");
     room->AddPendingImage(L"img2", L"GOOD.gif");
     ASSERT_EQ(room->DownloadImage(0, L"GOOD.gif", temp.path().wstring()), 1);
     ASSERT_TRUE(imtest::pumpUntil([&] { return view_.packets.size() >= 2; }, std::chrono::seconds(30)));
-    EXPECT_EQ(pictures.attempts("good.gif"), 3);
+    EXPECT_EQ(pictures.pictureRequests("go/good.gif"), 3);
     EXPECT_TRUE(room->retryTable().empty());
     EXPECT_TRUE(room->pendingImages().empty());
     const std::string file = plat::text::toGbk((temp.path() / L"good.gif").wstring());
@@ -454,41 +418,43 @@ TEST_F(LiveRoomTest, ReceivedPicturesAreFetchedWithRetries) {
     // Keeps failing: 42 attempts in all, then the failed picture. The
     // retries are driven here instead of waiting a second for each.
     view_.packets.clear();
+    pictures.addPicture("ba/bad.png", "never", -1);
     room->AddPendingImage(L"img9", L"bad.png");
     ASSERT_EQ(room->DownloadImage(5, L"bad.png", temp.path().wstring()), 1);
     int rounds = 0;
-    while (pictures.attempts("bad.png") < 42 && rounds++ < 100) {
-        const int before = pictures.attempts("bad.png");
+    while (pictures.pictureRequests("ba/bad.png") < 42 && rounds++ < 100) {
+        const int before = pictures.pictureRequests("ba/bad.png");
         ASSERT_TRUE(imtest::pumpUntil([&] {
             const auto it = room->retryTable().find(L"bad.png");
             return it != room->retryTable().end() && it->second->count >= before;
         })) << before;
         CQvLive::OnRetryTimer(room->retryTable().at(L"bad.png"));
-        ASSERT_TRUE(imtest::pumpUntil([&] { return pictures.attempts("bad.png") > before; })) << before;
+        ASSERT_TRUE(imtest::pumpUntil([&] { return pictures.pictureRequests("ba/bad.png") > before; })) << before;
     }
     ASSERT_TRUE(imtest::pumpUntil([&] { return !view_.packets.empty(); }));
-    EXPECT_EQ(pictures.attempts("bad.png"), 42);
+    EXPECT_EQ(pictures.pictureRequests("ba/bad.png"), 42);
     EXPECT_TRUE(room->retryTable().empty());
     shown.ParseMessage(view_.packets[0]);
     EXPECT_EQ(shown.GetParamText(0), "img9");
     EXPECT_NE(shown.GetParamText(1).find("LoadingImageFailed.png"), std::string::npos);
 
     // Destroy with a retry pending: no retry reaches the gone room.
+    pictures.addPicture("la/later.png", "never", -1);
     ASSERT_EQ(room->DownloadImage(0, L"later.png", temp.path().wstring()), 1);
     ASSERT_TRUE(imtest::pumpUntil([&] { return room->retryTable().count(L"later.png") == 1; }));
     room->Destroy();
-    const int later = pictures.attempts("later.png");
+    const int later = pictures.pictureRequests("la/later.png");
     // A further request proves the server is past anything the room
     // would have sent.
     CQvLive* next = openRoom(L"pictures2");
     ASSERT_NE(next, nullptr);
     next->setPictureFolder(temp.path());
-    pictures.failTimes("proof.png", 0);
+    pictures.addPicture("pr/proof.png", "GIF89a-proof");
     next->AddPendingImage(L"p", L"proof.png");
     view_.packets.clear();
     ASSERT_EQ(next->DownloadImage(0, L"proof.png", temp.path().wstring()), 1);
     ASSERT_TRUE(imtest::pumpUntil([&] { return !view_.packets.empty(); }));
-    EXPECT_EQ(pictures.attempts("later.png"), later);
+    EXPECT_EQ(pictures.pictureRequests("la/later.png"), later);
 }
 
 }  // namespace
