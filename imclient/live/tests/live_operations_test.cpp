@@ -408,7 +408,9 @@ TEST_F(LiveOps, GuardedRequestsOfARoomNotEnteredOnlyShowTheNotice) {
         view_.packets.clear();
         c.call();
         ASSERT_EQ(packetsOf(view_, 132).size(), c.notice ? 1u : 0u) << c.name;
-        if (c.notice) EXPECT_EQ(pageText(packetsOf(view_, 132)[0], 2), kLiveGuardNotice) << c.name;
+        if (c.notice) {
+            EXPECT_EQ(pageText(packetsOf(view_, 132)[0], 2), kLiveGuardNotice) << c.name;
+        }
     }
     EXPECT_TRUE(ops_.opened.empty());
     EXPECT_TRUE(routes_.requests().empty());
