@@ -92,13 +92,14 @@ public:
         CQvLive* room = liveFeedRoom(conversation);
         if (room == nullptr) return;
         const std::wstring name = room->name;
-        if (auto* window = MainWindowServices()) window->ShowNotice(L"您已被踢出[" + name + L"]的聊天室!");
         // After the chat library's callback, which still uses the
-        // conversation: leaving it ends the room; a room without it ends
-        // by itself.
+        // conversation (and must not wait for a message box): the notice,
+        // then leaving the chat ends the room; a room without it ends by
+        // itself.
         PurpleAccount* account = purple_conversation_get_account(conversation);
         const std::string chat = purple_conversation_get_name(conversation);
         utils::CAsyncFuncWndDispatcherImpl::Instance().Post([account, chat, name] {
+            if (auto* window = MainWindowServices()) window->ShowNotice(L"您已被踢出[" + name + L"]的聊天室!");
             PurpleConversation* left = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, chat.c_str(), account);
             CQvLive* room = CTalvorConversations::FindRoom(name);
             if (left != nullptr && room != nullptr && room->conversation == left) CTalvorConversations::LeaveChatRoom(left);
