@@ -63,7 +63,11 @@ public:
             if (room->type.size() == 1) page.InsertExpertMsg(time, text);
             else page.InsertMessage(sender, time, text);
         } else if (message.kind == "question") {
-            page.InsertQuestion(plat::text::fromUtf8(message.buddyUtf8), text);
+            // The asker is the member who sent it: a question naming
+            // someone else is shown under its sender.
+            std::wstring asker = plat::text::fromUtf8(message.buddyUtf8);
+            if (JidLeftOfAt(asker) != sender) asker = sender;
+            page.InsertQuestion(asker, text);
         } else if (message.kind == "answer") {
             page.InsertAnswer(text, message.delayed);
         } else if (message.kind == "share-list") {

@@ -138,7 +138,10 @@ gboolean onLivePresenceArriving(PurpleConnection* connection, const char* type, 
     return FALSE;
 }
 
-void onLiveChatLeft(PurpleConversation* conversation, gpointer) {
+// The chat library marks a room left when the room let the account go and
+// when the connection ended; both reach here.
+void onLiveConversationUpdated(PurpleConversation* conversation, PurpleConvUpdateType type, gpointer) {
+    if (type != PURPLE_CONV_UPDATE_CHATLEFT || !isLiveRoom(conversation)) return;
     const std::string room = liveLower(purple_conversation_get_name(conversation));
     g_roomsCreatedByJoin.erase(room);
     if (g_roomsKicked.erase(room) != 0) return;
@@ -228,7 +231,8 @@ void AttachLiveMessages() {
                               PURPLE_CALLBACK(onLivePresenceArriving), nullptr);
     }
     void* conversations = purple_conversations_get_handle();
-    purple_signal_connect(conversations, "chat-left", &g_liveHandle, PURPLE_CALLBACK(onLiveChatLeft), nullptr);
+    purple_signal_connect(conversations, "conversation-updated", &g_liveHandle,
+                          PURPLE_CALLBACK(onLiveConversationUpdated), nullptr);
     purple_signal_connect(conversations, "deleting-conversation", &g_liveHandle,
                           PURPLE_CALLBACK(onLiveConversationDeleting), nullptr);
 }

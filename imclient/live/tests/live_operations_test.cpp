@@ -219,6 +219,10 @@ TEST_F(LiveOps, TheExpertsMessagesReachTheAudiencesPage) {
     room->operations->SendQuestion(L"600036 能买吗？");
     ASSERT_TRUE(waitForPage(133, L"bob"));
     EXPECT_EQ(pageText(packetsOf(view_, 133).back(), 1), L"600036&nbsp;能买吗？");
+    // A question that names another asker is shown under its sender.
+    ASSERT_EQ(SendLiveQuestion(expert, "carol@localhost", "谁问的"), 1);
+    ASSERT_TRUE(waitForPage(133, L"谁问的", 1));
+    EXPECT_EQ(pageText(packetsOf(view_, 133).back(), 0), L"alice");
     ASSERT_EQ(SendLiveAnswer(expert, "可以 看多"), 1);
     ASSERT_TRUE(waitForPage(134, L"可以&nbsp;看多"));
     EXPECT_NE(packetsOf(view_, 134).back().find("false"), std::string::npos);
@@ -326,7 +330,14 @@ TEST_F(LiveOps, TheExpertsRequestsReachTheRoomAndItsServices) {
                    return r.path == testkit::LiveWebRoutes::kInterface && r.query.at("use") == "0";
                }) == 1;
     }));
-    (void)alice;
+
+    // The connection goes: the page hears it once, and the room is no
+    // longer entered.
+    view_.packets.clear();
+    purple_account_disconnect(alice);
+    ASSERT_TRUE(waitForPage(132, L"您的状态已转为脱机,请关闭直播室后尝试重新打开", 2));
+    EXPECT_EQ(room->entered, 0);
+    EXPECT_EQ(packetsOf(view_, 132).size(), 1u);
 }
 
 TEST_F(LiveOps, PicturesToSendAreChosenByTheUserAndLimitedInSize) {
