@@ -385,7 +385,8 @@ void CLive::GetExpertIcon() {
                 return;
             }
             const std::wstring url = doc.Root().FindChild("logourl").GetText();
-            if (url.empty()) return;
+            // A picture address from the reply is fetched only from the web.
+            if (url.empty() || !isWebAddress(url)) return;
             const std::wstring fileName = url.substr(url.rfind(L'/') + 1);
             std::weak_ptr<int> stillAlive = alive_;
             const bool started = utils::CFileTransporterImpl::Instance().Download(

@@ -120,6 +120,7 @@ protected:
         InstallLiveRooms();
         ops_.install(folder_.path() / "data");
         routes_.install(web_);
+        userData_.install(web_);
         ASSERT_TRUE(web_.start());
         for (const wchar_t* option : {L"LiveRoomServer", L"MicroBlogServer", L"UserDataServer"})
             GetAppOptionTable()->entries[option] = plat::text::fromUtf8(web_.baseUrl());
@@ -167,6 +168,7 @@ protected:
     RecordingRoomView view_;
     testkit::HttpServer web_;
     testkit::LiveWebRoutes routes_;
+    testkit::ImWebRoutes userData_;
 };
 
 TEST_F(LiveOps, TheExpertsMessagesReachTheAudiencesPage) {
@@ -330,6 +332,18 @@ TEST_F(LiveOps, TheExpertsRequestsReachTheRoomAndItsServices) {
                    return r.path == testkit::LiveWebRoutes::kInterface && r.query.at("use") == "0";
                }) == 1;
     }));
+
+    // The expert's picture: its address from the user data, the file from
+    // there, the downloaded file to the page.
+    userData_.addFile("lo/logo.png", "png-bytes");
+    userData_.addUserData("alice", "<?xml version=\"1.0\" encoding=\"utf-8\"?><user><logourl>" + web_.baseUrl() +
+                                       "/im/files/lo/logo.png</logourl></user>");
+    room->operations->GetExpertIcon();
+    ASSERT_TRUE(imtest::pumpUntil([&] { return !packetsOf(view_, 144).empty(); }));
+    const std::filesystem::path logo = pageText(packetsOf(view_, 144).back(), 0);
+    EXPECT_EQ(logo.filename(), "logo.png");
+    std::ifstream logoFile(logo, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(logoFile), {}), "png-bytes");
 
     // The connection goes: the page hears it once, and the room is no
     // longer entered.
