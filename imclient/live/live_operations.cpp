@@ -77,7 +77,7 @@ void showLiveRoomDialog(std::unique_ptr<plat::Window>& window, Make make) {
     window->show();
 }
 
-bool isWebAddress(const std::wstring& url) {
+bool isLiveWebAddress(const std::wstring& url) {
     auto startsWith = [&url](std::wstring_view prefix) {
         if (url.size() < prefix.size()) return false;
         for (std::size_t i = 0; i < prefix.size(); ++i)
@@ -316,7 +316,7 @@ void CLive::DoGoURL(const std::wstring& url) {
     if (!entered()) return;
     // Only web addresses: a page must not have the shell open files or
     // programs.
-    if (MatchUrl(url) && isWebAddress(url)) plat::desktop::openUrl(url);
+    if (MatchUrl(url) && isLiveWebAddress(url)) plat::desktop::openUrl(url);
 }
 
 void CLive::GetStockList(const std::wstring& search, const std::wstring&) {
@@ -386,7 +386,7 @@ void CLive::GetExpertIcon() {
             }
             const std::wstring url = doc.Root().FindChild("logourl").GetText();
             // A picture address from the reply is fetched only from the web.
-            if (url.empty() || !isWebAddress(url)) return;
+            if (url.empty() || !isLiveWebAddress(url)) return;
             const std::wstring fileName = url.substr(url.rfind(L'/') + 1);
             std::weak_ptr<int> stillAlive = alive_;
             const bool started = utils::CFileTransporterImpl::Instance().Download(
