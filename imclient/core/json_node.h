@@ -38,7 +38,9 @@ public:
     void AddString(const std::string& name, const std::string& text);
     void AddInt(const std::string& name, int value);
     void AddBool(const std::string& name, bool value);
-    // Takes over the child.
+    // Takes over the child as an array element (name empty) or as the
+    // member "param", the one nested member of the room messages; other
+    // names are refused (the child is released).
     void AddChild(const std::string& name, JsonValue child);
 
     // Borrowed children (valid while this value lives unchanged); null when

@@ -116,6 +116,14 @@ const std::vector<PageRequestEntry>& pageRequestTable() {
     return table;
 }
 
+// Where a view of another program is to be: screen x, y in wparam, width
+// and height in lparam.
+void postRoomViewPlace(plat::Handle view, plat::Point origin, int width, int height) {
+    plat::post(view, QV_3WMOVEWINDOW,
+               plat::makeWParam(static_cast<std::uint16_t>(origin.x), static_cast<std::uint16_t>(origin.y)),
+               plat::makeLParam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
+}
+
 }  // namespace
 
 // ---- CRoomBase -------------------------------------------------------------------
@@ -209,10 +217,11 @@ void CRoomBase::onButtonClicked(Button) {}
 plat::LResult CRoomBase::handleMessage(plat::Message& m) {
     switch (m.id) {
         case plat::WM_NCHITTEST: {
+            // Title buttons are pressed, not dragged; the rest of the title
+            // moves the window and the edges resize it (default handling).
             const plat::Point p = screenToClient(plat::pointFromLParam(m.lparam));
-            const int b = buttonAt(p);
-            if (b >= 0 && isEnabled()) return plat::HTCLIENT;
-            return p.y < titleImageHeight() ? plat::HTCAPTION : plat::HTCLIENT;
+            if (buttonAt(p) >= 0 && isEnabled()) return plat::HTCLIENT;
+            break;
         }
         case plat::WM_PAINT:
             if (plat::Canvas* canvas = paintCanvas()) paintTitle(*canvas);
@@ -338,6 +347,7 @@ void CLiveDlg::placeBrowser() {
         link_.setBrowserWindow(0);
         return;
     }
+    if (isMinimized()) return;
     const plat::Rect client = clientRect();
     const int width = client.width();
     const int height = client.height() - kTitleHeight;
@@ -346,10 +356,7 @@ void CLiveDlg::placeBrowser() {
     } else {
         // A view of another program places itself where it is told, in
         // screen coordinates.
-        const plat::Point origin = clientToScreen(plat::Point{client.left, client.top + kTitleHeight});
-        plat::post(browser, QV_3WMOVEWINDOW,
-                   plat::makeWParam(static_cast<std::uint16_t>(origin.x), static_cast<std::uint16_t>(origin.y)),
-                   plat::makeLParam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
+        postRoomViewPlace(browser, clientToScreen(plat::Point{client.left, client.top + kTitleHeight}), width, height);
     }
     CRoomMessage m;
     m.SetMessageId(page_ids::kViewSize);
@@ -403,6 +410,16 @@ plat::LResult CLiveDlg::handleMessage(plat::Message& m) {
             CRoomBase::handleMessage(m);
             placeBrowser();
             return 0;
+        case plat::WM_MOVE: {
+            // A view of another program follows the window it sits in.
+            const plat::Handle view = link_.browserWindow();
+            if (view != 0 && plat::Window::fromHandle(view) == nullptr && !isMinimized()) {
+                const plat::Rect client = clientRect();
+                postRoomViewPlace(view, clientToScreen(plat::Point{client.left, client.top + kTitleHeight}),
+                                  client.width(), client.height() - kTitleHeight);
+            }
+            break;
+        }
         case plat::WM_COPYDATA: {
             const auto* data = reinterpret_cast<const plat::CopyDataStruct*>(m.lparam);
             // Page requests come from the program of this room's view and

@@ -367,6 +367,13 @@ TEST_F(LiveRoomTest, TitleBarButtonsFollowTheWindowSize) {
     EXPECT_EQ(dlg.buttonAt(plat::Point{990, 5}), CRoomBase::kClose);
     EXPECT_EQ(dlg.buttonAt(plat::Point{500, 5}), -1);
     EXPECT_EQ(dlg.tooltipAt(plat::Point{930, 5}), L"最小化");
+    // The title drags the window; its buttons are pressed.
+    auto hitTest = [&dlg](plat::Point p) {
+        return dlg.dispatch(plat::WM_NCHITTEST, 0, plat::pointToLParam(dlg.clientToScreen(p)));
+    };
+    EXPECT_EQ(hitTest({990, 5}), plat::HTCLIENT);
+    EXPECT_EQ(hitTest({500, 5}), plat::HTCAPTION);
+    EXPECT_EQ(hitTest({500, 300}), plat::HTCLIENT);
     // A click on close (press and release over it) closes the room.
     dlg.dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({990, 5}));
     dlg.dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({990, 5}));
