@@ -25,7 +25,7 @@ constexpr std::wstring_view kRoomPictureLoaded = L"LoadImg(this)";
 constexpr std::wstring_view kRoomScriptHref = L"javascript:;";
 
 // The elements of the message markup and of the page's own messages; any
-// other element of a received message is written as its content alone.
+// other element of a received message is shown as text.
 constexpr std::array<std::wstring_view, 14> kRoomHtmlElements = {
     L"font", L"b", L"i", L"u", L"s", L"strong", L"em", L"span", L"p", L"br", L"div", L"img", L"object", L"a"};
 // Attributes that carry no script; "href", "onclick" and "onload" pass only
@@ -134,11 +134,15 @@ public:
 
     void node(ui::CTagNode& node) {
         if (auto* element = dynamic_cast<ui::CTagElement*>(&node)) {
+            if (!outgoing_ && !roomNameIn(kRoomHtmlElements, element->GetName())) {
+                // Not an element of messages: the page shows it as text.
+                html += EscapeRoomText(element->ToMarkup());
+                return;
+            }
             if (element->HasChildren()) {
-                const bool keep = outgoing_ || roomNameIn(kRoomHtmlElements, element->GetName());
-                if (keep) html += L"<" + element->GetName() + attributes(*element) + L">";
+                html += L"<" + element->GetName() + attributes(*element) + L">";
                 for (const auto& child : element->GetChildren()) this->node(*child);
-                if (keep) html += L"</" + element->GetName() + L">";
+                html += L"</" + element->GetName() + L">";
                 return;
             }
             if (element->IsNamed(L"img")) {
@@ -156,13 +160,15 @@ public:
     // node in its own form, pictures not fetched.
     void verbatim(ui::CTagNodeCollection& nodes) {
         for (const auto& child : nodes.GetChildren()) {
-            if (auto* element = dynamic_cast<ui::CTagElement*>(child.get()); element && element->HasChildren()) {
-                const bool keep = outgoing_ || roomNameIn(kRoomHtmlElements, element->GetName());
-                if (keep) html += L"<" + element->GetName() + attributes(*element) + L">";
+            auto* element = dynamic_cast<ui::CTagElement*>(child.get());
+            if (element && !outgoing_ && !roomNameIn(kRoomHtmlElements, element->GetName())) {
+                html += EscapeRoomText(element->ToMarkup());
+            } else if (element && element->HasChildren()) {
+                html += L"<" + element->GetName() + attributes(*element) + L">";
                 ui::CTagNodeCollection inner;
                 for (const auto& grandchild : element->GetChildren()) inner.AppendChild(grandchild);
                 verbatim(inner);
-                if (keep) html += L"</" + element->GetName() + L">";
+                html += L"</" + element->GetName() + L">";
             } else if (element) {
                 writeEmpty(*element);
             } else if (auto* text = dynamic_cast<ui::CTagTextNode*>(child.get())) {
@@ -192,7 +198,10 @@ private:
     }
 
     void writeEmpty(const ui::CTagElement& element) {
-        if (!outgoing_ && !roomNameIn(kRoomHtmlElements, element.GetName())) return;
+        if (!outgoing_ && !roomNameIn(kRoomHtmlElements, element.GetName())) {
+            html += EscapeRoomText(element.ToMarkup());
+            return;
+        }
         html += L"<" + element.GetName() + attributes(element) + L"/>";
     }
 

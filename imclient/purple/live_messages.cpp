@@ -71,7 +71,7 @@ int sendLive(PurpleConversation* conversation, const char* kind, const std::stri
     return 1;
 }
 
-std::time_t delayStamp(xmlnode* message, bool& delayed) {
+std::time_t liveDelayStamp(xmlnode* message, bool& delayed) {
     xmlnode* delay = xmlnode_get_child_with_namespace(message, "delay", "urn:xmpp:delay");
     if (delay == nullptr) delay = xmlnode_get_child_with_namespace(message, "x", "jabber:x:delay");
     delayed = delay != nullptr;
@@ -79,7 +79,7 @@ std::time_t delayStamp(xmlnode* message, bool& delayed) {
     return stamp ? purple_str_to_time(stamp, TRUE, nullptr, nullptr, nullptr) : std::time(nullptr);
 }
 
-std::string attribute(xmlnode* node, const char* name) {
+std::string liveAttribute(xmlnode* node, const char* name) {
     const char* value = xmlnode_get_attrib(node, name);
     return value ? value : "";
 }
@@ -96,23 +96,23 @@ gboolean onLiveMessageArriving(PurpleConnection* connection, const char* type, c
         purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, liveBare(from).c_str(), account);
     if (!isLiveRoom(conversation) || g_liveEvents == nullptr) return TRUE;
     LiveMessage out;
-    out.kind = attribute(live, "type");
+    out.kind = liveAttribute(live, "type");
     out.senderUtf8 = liveResource(from);
     if (xmlnode* body = xmlnode_get_child(message, "body")) {
         char* text = xmlnode_get_data(body);
         out.textUtf8 = text ? text : "";
         g_free(text);
     }
-    out.buddyUtf8 = attribute(live, "buddy");
-    out.id = static_cast<int>(std::strtol(attribute(live, "id").c_str(), nullptr, 10));
-    out.codeUtf8 = attribute(live, "code");
-    out.chartUtf8 = attribute(live, "chart");
-    out.time = delayStamp(message, out.delayed);
+    out.buddyUtf8 = liveAttribute(live, "buddy");
+    out.id = static_cast<int>(std::strtol(liveAttribute(live, "id").c_str(), nullptr, 10));
+    out.codeUtf8 = liveAttribute(live, "code");
+    out.chartUtf8 = liveAttribute(live, "chart");
+    out.time = liveDelayStamp(message, out.delayed);
     g_liveEvents->OnLiveMessage(conversation, out);
     return TRUE;
 }
 
-bool hasStatus(xmlnode* x, const char* code) {
+bool liveHasStatus(xmlnode* x, const char* code) {
     for (xmlnode* status = xmlnode_get_child(x, "status"); status; status = xmlnode_get_next_twin(status))
         if (const char* c = xmlnode_get_attrib(status, "code"); c && std::string_view(c) == code) return true;
     return false;
@@ -122,15 +122,15 @@ gboolean onLivePresenceArriving(PurpleConnection* connection, const char* type, 
                                 xmlnode* presence) {
     xmlnode* x = xmlnode_get_child_with_namespace(presence, "x", "http://jabber.org/protocol/muc#user");
     // Status 110 marks the presence of the own occupant.
-    if (x == nullptr || from == nullptr || !hasStatus(x, "110")) return FALSE;
+    if (x == nullptr || from == nullptr || !liveHasStatus(x, "110")) return FALSE;
     const std::string room = liveBare(from);
     const bool unavailable = type != nullptr && std::string_view(type) == "unavailable";
     if (!unavailable) {
-        if (hasStatus(x, "201")) g_roomsCreatedByJoin.insert(room);
+        if (liveHasStatus(x, "201")) g_roomsCreatedByJoin.insert(room);
         return FALSE;
     }
     g_roomsCreatedByJoin.erase(room);
-    if (!hasStatus(x, "307") && !hasStatus(x, "301")) return FALSE;
+    if (!liveHasStatus(x, "307") && !liveHasStatus(x, "301")) return FALSE;
     g_roomsKicked.insert(room);
     PurpleConversation* conversation = purple_find_conversation_with_account(
         PURPLE_CONV_TYPE_CHAT, room.c_str(), purple_connection_get_account(connection));
@@ -138,7 +138,10 @@ gboolean onLivePresenceArriving(PurpleConnection* connection, const char* type, 
     return FALSE;
 }
 
-void onLiveChatLeft(PurpleConversation* conversation, gpointer) {
+// The chat library marks a room left when the room let the account go and
+// when the connection ended; both reach here.
+void onLiveConversationUpdated(PurpleConversation* conversation, PurpleConvUpdateType type, gpointer) {
+    if (type != PURPLE_CONV_UPDATE_CHATLEFT || !isLiveRoom(conversation)) return;
     const std::string room = liveLower(purple_conversation_get_name(conversation));
     g_roomsCreatedByJoin.erase(room);
     if (g_roomsKicked.erase(room) != 0) return;
@@ -149,7 +152,6 @@ void onLiveConversationDeleting(PurpleConversation* conversation, gpointer) {
     const std::string room = liveLower(purple_conversation_get_name(conversation));
     g_roomsCreatedByJoin.erase(room);
     g_roomsKicked.erase(room);
-    if (isLiveRoom(conversation) && g_liveEvents != nullptr) g_liveEvents->OnRoomConversationGone(conversation);
 }
 
 }  // namespace
@@ -190,6 +192,8 @@ bool WasRoomCreatedByOwnJoin(const std::string& roomUtf8) {
 void NotifyLiveRoomPlainMessage(PurpleConversation* conversation, const char* senderUtf8, const char* textUtf8,
                                 int flags, std::time_t time) {
     if (!isLiveRoom(conversation) || g_liveEvents == nullptr || textUtf8 == nullptr) return;
+    // Errors and notices of the chat library are no one's chat.
+    if (flags & (PURPLE_MESSAGE_ERROR | PURPLE_MESSAGE_SYSTEM)) return;
     LiveMessage message;
     message.kind = "chat";
     message.senderUtf8 = senderUtf8 ? senderUtf8 : "";
@@ -227,7 +231,8 @@ void AttachLiveMessages() {
                               PURPLE_CALLBACK(onLivePresenceArriving), nullptr);
     }
     void* conversations = purple_conversations_get_handle();
-    purple_signal_connect(conversations, "chat-left", &g_liveHandle, PURPLE_CALLBACK(onLiveChatLeft), nullptr);
+    purple_signal_connect(conversations, "conversation-updated", &g_liveHandle,
+                          PURPLE_CALLBACK(onLiveConversationUpdated), nullptr);
     purple_signal_connect(conversations, "deleting-conversation", &g_liveHandle,
                           PURPLE_CALLBACK(onLiveConversationDeleting), nullptr);
 }

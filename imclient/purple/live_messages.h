@@ -45,8 +45,6 @@ public:
     virtual void OnOwnRemoval(PurpleConversation* room) = 0;
     // The room removed or banned the own account.
     virtual void OnKicked(PurpleConversation* room) = 0;
-    // The room's conversation is going away.
-    virtual void OnRoomConversationGone(PurpleConversation* room) = 0;
 };
 
 // Installed by the rooms' library; null removes it.

@@ -88,9 +88,10 @@ TEST_F(RoomHtml, ReceivedTextAndElementsReachThePageWithoutScript) {
          L"<font COLOR=\"#ff0000\" FACE=\"宋体\"><b>&lt;script&gt;&amp;</b></font>"},
         {L"<font><br/>行情</font>", L"<font><br/>行情</font>"},
         // Elements and attributes that could run script lose their tags.
-        {L"<b><script>alert(1)</script>x</b>", L"<b>alert(1)x</b>"},
+        {L"<b><script>alert(1)</script>x</b>", L"<b>&lt;script&gt;alert(1)&lt;/script&gt;x</b>"},
+        {L"<script>alert(1)</script>", L"&lt;script&gt;alert(1)&lt;/script&gt;"},
         {L"<b onmouseover=\"steal()\" color=\"red\">t</b>", L"<b color=\"red\">t</b>"},
-        {L"<b><iframe src=\"http://evil\"/>t</b>", L"<b>t</b>"},
+        {L"<b><iframe src=\"http://evil\"/>t</b>", L"<b>&lt;iframe src=&quot;http://evil&quot;/&gt;t</b>"},
         {L"<a href=\"javascript:alert(1)\">x</a>", L"<a>x</a>"},
         // The page's calls keep their form; the argument stays a literal.
         {L"<a href=\"javascript:;\" onclick=\"OnClickStock('600000')\">600000</a>",
