@@ -1,6 +1,7 @@
 // The client end: one connection per process. A reader thread sorts the
-// incoming frames into the reply bytes (read by pipelink_reply) and the
-// pushed messages (handed to the callback by a dispatcher thread). The
+// incoming frames into the reply bytes (read by pipelink_reply, whose caller
+// alone it wakes) and the pushed messages (handed to the callback by a
+// dispatcher thread). The
 // callback has its own thread so that it may send requests and wait for
 // their replies, which the reader keeps receiving meanwhile.
 #include <sys/socket.h>
@@ -58,8 +59,13 @@ struct Connection {
 
     std::mutex writeMutex;
     std::mutex mutex;  // guards everything below
-    std::condition_variable changed;
-    std::deque<std::uint8_t> reply;
+    // Each waiter has its own condition, so that a frame wakes only the
+    // thread it is for: replies (and the server's first word) the caller
+    // reading them, pushes the dispatcher.
+    std::condition_variable replyChanged;
+    std::condition_variable pushesChanged;
+    std::vector<std::uint8_t> reply;  // bytes of the current reply ...
+    std::size_t replyTaken = 0;       // ... of which the caller has read these
     std::deque<std::vector<std::uint8_t>> pushes;
     bool ended = false;     // the reader stopped
     bool broken = false;    // ... because the connection failed, not because we closed it
@@ -71,11 +77,27 @@ struct Connection {
     std::thread reader;
     std::thread dispatcher;
 
+    std::size_t replyHeld() const { return reply.size() - replyTaken; }
+
+    void notifyAll() {
+        replyChanged.notify_all();
+        pushesChanged.notify_all();
+    }
+
+    // Frames that came back to back are taken under one lock, and their
+    // waiters woken once, before the reader waits for more.
     void readLoop() {
+        io::FrameReader in;
         frame::Header header{};
         std::vector<std::uint8_t> payload;
+        bool replyCame = false, pushCame = false;
         for (;;) {
-            const io::ReadResult r = io::readFrame(fd, header, payload);
+            if (!in.holdsFrame()) {
+                if (replyCame) replyChanged.notify_all();
+                if (pushCame) pushesChanged.notify_one();
+                replyCame = pushCame = false;
+            }
+            const io::ReadResult r = in.next(fd, header, payload);
             if (r != io::ReadResult::Frame || header.kind == frame::kMessage) break;  // closed or broken peer
             std::lock_guard lock(mutex);
             if (header.kind == frame::kRefused) {
@@ -83,26 +105,34 @@ struct Connection {
                 if (refusal.empty()) refusal = "refused";
                 break;
             }
-            if (header.kind == frame::kAccept)
+            if (header.kind == frame::kAccept) {
                 accepted = true;
-            else if (header.kind == frame::kReply)
+                replyCame = true;
+            } else if (header.kind == frame::kReply) {
+                if (replyTaken == reply.size()) {
+                    reply.clear();
+                    replyTaken = 0;
+                }
                 reply.insert(reply.end(), payload.begin(), payload.end());
-            else
+                replyCame = true;
+            } else {
                 pushes.push_back(std::move(payload));
-            changed.notify_all();
+                payload = {};
+                pushCame = true;
+            }
         }
         ::shutdown(fd, SHUT_RDWR);
         std::lock_guard lock(mutex);
         ended = true;
         broken = !stopping;
-        changed.notify_all();
+        notifyAll();
     }
 
     void dispatchLoop() {
         BatchBuffer batch;
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return stopping || !pushes.empty() || ended; });
+            pushesChanged.wait(lock, [&] { return stopping || !pushes.empty() || ended; });
             if (stopping) return;
             if (!pushes.empty()) {
                 for (auto& p : pushes) batch.bytes.insert(batch.bytes.end(), p.begin(), p.end());
@@ -135,7 +165,7 @@ struct Connection {
             std::lock_guard lock(mutex);
             stopping = true;
             busy = inCallback;
-            changed.notify_all();
+            notifyAll();
         }
         ::shutdown(fd, SHUT_RDWR);
         if (reader.joinable()) reader.join();
@@ -151,6 +181,9 @@ struct Connection {
 std::mutex g_mutex;  // guards g_current and g_refusal; never held while waiting on a connection
 std::shared_ptr<Connection> g_current;
 std::string g_refusal;  // why the last connect was refused
+
+// A reply buffer above this is given back before the next request.
+constexpr std::size_t kKeptReplyBuffer = 1u << 20;
 
 // A reply read without a deadline of the caller's own waits this long.
 constexpr int kDefaultReplyWaitMs = 60000;
@@ -213,7 +246,7 @@ int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callb
     bool served;
     {
         std::unique_lock lock(conn->mutex);
-        conn->changed.wait_until(lock, deadline, [&] { return conn->accepted || conn->ended; });
+        conn->replyChanged.wait_until(lock, deadline, [&] { return conn->accepted || conn->ended; });
         served = conn->accepted && !conn->ended;
         if (!served && !conn->refusal.empty()) {
             std::lock_guard last(g_mutex);
@@ -242,7 +275,13 @@ int pipelink_send(const void* data, int length) {
     {
         std::lock_guard lock(conn->mutex);
         if (conn->ended) return -1;
-        conn->reply.clear();  // leftovers of an earlier reply belong to no one now
+        // Leftovers of an earlier reply belong to no one now; a buffer grown
+        // for a long reply is given back.
+        if (conn->reply.capacity() > kKeptReplyBuffer)
+            std::vector<std::uint8_t>().swap(conn->reply);
+        else
+            conn->reply.clear();
+        conn->replyTaken = 0;
     }
     std::lock_guard lock(conn->writeMutex);
     if (!io::writeFrame(conn->fd, frame::kMessage, data, static_cast<std::size_t>(length))) {
@@ -261,11 +300,11 @@ int pipelink_reply_wait(void* out, int length, int timeoutMs) {
     const auto want = static_cast<std::size_t>(length);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::unique_lock lock(conn->mutex);
-    conn->changed.wait_until(lock, deadline,
-                             [&] { return conn->reply.size() >= want || conn->ended || conn->stopping; });
-    const std::size_t n = std::min(want, conn->reply.size());
-    std::copy_n(conn->reply.begin(), n, static_cast<std::uint8_t*>(out));
-    conn->reply.erase(conn->reply.begin(), conn->reply.begin() + static_cast<std::ptrdiff_t>(n));
+    conn->replyChanged.wait_until(lock, deadline,
+                                  [&] { return conn->replyHeld() >= want || conn->ended || conn->stopping; });
+    const std::size_t n = std::min(want, conn->replyHeld());
+    if (n > 0) std::memcpy(out, conn->reply.data() + conn->replyTaken, n);
+    conn->replyTaken += n;
     return static_cast<int>(n);
 }
 

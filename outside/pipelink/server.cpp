@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -67,8 +68,9 @@ struct Session {
     // The outgoing frames, from any thread.
     std::mutex mutex;
     std::deque<std::vector<std::uint8_t>> outgoing;
-    std::size_t queued = 0;  // bytes in `outgoing`
-    bool writing = false;    // a write of outgoing.front() is under way
+    std::size_t queued = 0;  // bytes in `outgoing` not yet written
+    std::size_t frontWritten = 0;  // bytes of outgoing.front() already written
+    bool writing = false;    // a write step owns the front of `outgoing`
     bool closed = false;
     bool wantWritable = false;
 };
@@ -233,11 +235,12 @@ struct Server::State {
         });
     }
 
-    // Waits for bytes and takes what has come: the buffer never runs ahead
-    // of what the client actually sent.
+    // Takes what has come and waits for more only when nothing is there:
+    // the buffer never runs ahead of what the client actually sent. A
+    // payload sent together with its header is read at once, on the thread
+    // that read the header.
     void readPayload(const std::shared_ptr<Session>& s) {
-        s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
-            if (ec) return end(s);
+        for (;;) {
             ErrorCode e;
             const std::size_t have = s->payload.size();
             const std::size_t available = s->socket.available(e);
@@ -246,10 +249,16 @@ struct Server::State {
             const std::size_t got = s->socket.read_some(asio::buffer(s->payload.data() + have, want), e);
             s->payload.resize(have + got);
             if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted)
-                return readPayload(s);
+                return awaitPayload(s);
             if (e) return end(s);
-            if (s->payload.size() < s->length) return readPayload(s);
-            deliver(s);
+            if (s->payload.size() >= s->length) return deliver(s);
+        }
+    }
+
+    void awaitPayload(const std::shared_ptr<Session>& s) {
+        s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
+            if (ec) return end(s);
+            readPayload(s);
         });
     }
 
@@ -304,6 +313,11 @@ struct Server::State {
     bool send(const std::shared_ptr<Session>& s, frame::Kind kind, const void* data, std::size_t size) {
         if (!s || size > frame::kMaxPayload || (size > 0 && !data)) return false;
         auto bytes = makeFrame(kind, data, size);
+        // On the client's own strand (a reply from its message handler) the
+        // frame goes out on this thread when nothing waits before it: no
+        // other thread is woken to write it.
+        const auto* strand = s->socket.get_executor().target<asio::strand<asio::io_context::executor_type>>();
+        const bool onStrand = strand && strand->running_in_this_thread();
         {
             std::lock_guard lock(s->mutex);
             if (s->closed) return false;
@@ -312,53 +326,105 @@ struct Server::State {
             if (s->writing) return true;
             s->writing = true;
         }
-        asio::post(s->socket.get_executor(), [this, s] { writeNext(s); });
+        if (onStrand)
+            writeNext(s);
+        else
+            asio::post(s->socket.get_executor(), [this, s] { writeNext(s); });
         return true;
     }
 
-    // On the strand.
+    // On the strand, with `writing` set: writes the queued frames, several
+    // in one call, for as long as the socket takes them without waiting;
+    // when it is full, waits on the event loop until the client reads.
     void writeNext(const std::shared_ptr<Session>& s) {
-        const std::vector<std::uint8_t>* front;
-        {
-            std::lock_guard lock(s->mutex);
-            if (s->outgoing.empty() || s->closed) {
-                s->writing = false;
-                s->outgoing.clear();
-                s->queued = 0;
-                return;
-            }
-            front = &s->outgoing.front();  // stays put: the deque only grows at the back meanwhile
-        }
-        asio::async_write(s->socket, asio::buffer(*front), [this, s](const ErrorCode& ec, std::size_t) {
-            bool writable = false;
-            std::size_t queued;
+        constexpr std::size_t kGathered = 64;
+        for (;;) {
+            iovec parts[kGathered];
+            std::size_t count = 0;
             {
                 std::lock_guard lock(s->mutex);
-                s->queued -= s->outgoing.front().size();
-                s->outgoing.pop_front();
-                if (ec) s->closed = true;
-                if (s->wantWritable && s->queued <= limits.maxQueuedBytes / 2) {
-                    s->wantWritable = false;
-                    writable = true;
+                if (s->outgoing.empty() || s->closed) {
+                    s->writing = false;
+                    s->outgoing.clear();
+                    s->queued = 0;
+                    s->frontWritten = 0;
+                    return;
                 }
-                queued = s->queued;
+                // The frames stay put: the deque only grows at the back
+                // meanwhile, and only this step takes from its front.
+                for (; count < s->outgoing.size() && count < kGathered; ++count) {
+                    auto& f = s->outgoing[count];
+                    const std::size_t skip = count == 0 ? s->frontWritten : 0;
+                    parts[count] = {f.data() + skip, f.size() - skip};
+                }
             }
-            if (ec) {
-                // A half-written frame leaves the stream unusable: the read
-                // side ends the client.
-                ErrorCode ignored;
-                s->socket.shutdown(Local::socket::shutdown_both, ignored);
-                if (s->readPaused) end(s);
-                writeNext(s);
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = count;
+            const ssize_t w = ::sendmsg(s->socket.native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return writeFailed(s);
+            if (w > 0) wrote(s, static_cast<std::size_t>(w));
+            if (w < 0 || static_cast<std::size_t>(w) < totalOf(parts, count)) {
+                s->socket.async_wait(Local::socket::wait_write, [this, s](const ErrorCode& ec) {
+                    if (ec) return writeFailed(s);
+                    writeNext(s);
+                });
                 return;
             }
-            if (s->readPaused && queued <= limits.maxQueuedBytes) {
-                s->readPaused = false;
-                readHeader(s);
+        }
+    }
+
+    static std::size_t totalOf(const iovec* parts, std::size_t count) {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) total += parts[i].iov_len;
+        return total;
+    }
+
+    // `bytes` left the queue's front: drops the frames written whole, reads
+    // on for a client that caught up, and tells onWritable in a step of its
+    // own (a reply written here is written inside a message handler, which
+    // may hold the locks onWritable takes).
+    void wrote(const std::shared_ptr<Session>& s, std::size_t bytes) {
+        bool writable = false;
+        std::size_t queued;
+        {
+            std::lock_guard lock(s->mutex);
+            s->queued -= bytes;
+            bytes += s->frontWritten;
+            while (!s->outgoing.empty() && bytes >= s->outgoing.front().size()) {
+                bytes -= s->outgoing.front().size();
+                s->outgoing.pop_front();
             }
-            if (writable && handlers.onWritable) handlers.onWritable(s->id);
-            writeNext(s);
-        });
+            s->frontWritten = bytes;
+            if (s->wantWritable && s->queued <= limits.maxQueuedBytes / 2) {
+                s->wantWritable = false;
+                writable = true;
+            }
+            queued = s->queued;
+        }
+        if (s->readPaused && queued <= limits.maxQueuedBytes) {
+            s->readPaused = false;
+            readHeader(s);
+        }
+        if (writable && handlers.onWritable)
+            asio::post(s->socket.get_executor(), [this, s] { handlers.onWritable(s->id); });
+    }
+
+    // A half-written frame leaves the stream unusable: the read side ends
+    // the client.
+    void writeFailed(const std::shared_ptr<Session>& s) {
+        {
+            std::lock_guard lock(s->mutex);
+            s->closed = true;
+            s->writing = false;
+            s->outgoing.clear();
+            s->queued = 0;
+            s->frontWritten = 0;
+        }
+        ErrorCode ignored;
+        s->socket.shutdown(Local::socket::shutdown_both, ignored);
+        if (s->readPaused) end(s);
     }
 
     std::shared_ptr<Session> find(ClientId client) const {

@@ -34,8 +34,22 @@ bool peerIsSameUser(int fd);
 bool writeFrame(int fd, frame::Kind kind, const void* data, std::size_t size);
 
 enum class ReadResult { Frame, Closed, Malformed };
-// Reads one whole frame. Closed: the peer ended (or the socket failed)
-// between frames or in the middle of one; Malformed: a bad header.
-ReadResult readFrame(int fd, frame::Header& header, std::vector<std::uint8_t>& payload);
+
+// Reads frames from a stream socket, taking whatever has arrived in one
+// call, so frames sent back to back cost one read between them.
+class FrameReader {
+public:
+    // The next whole frame, waiting for its bytes. Closed: the peer ended
+    // (or the socket failed) between frames or in the middle of one;
+    // Malformed: a bad header.
+    ReadResult next(int fd, frame::Header& header, std::vector<std::uint8_t>& payload);
+    // True when next() returns at once: a whole frame or a bad header is
+    // already here.
+    bool holdsFrame() const;
+
+private:
+    std::vector<std::uint8_t> buffer_;
+    std::size_t begin_ = 0, end_ = 0;  // the unread bytes
+};
 
 }  // namespace pipelink::io
