@@ -59,7 +59,11 @@ struct Session {
     const ClientId id;
 
     // On the strand only.
+    std::array<std::uint8_t, 4096> staging{};  // bytes read, not yet parsed ...
+    std::size_t stagedBegin = 0, stagedEnd = 0;  // ... these
     std::array<std::uint8_t, frame::kHeaderSize> header{};
+    std::size_t headerHave = 0;
+    bool inPayload = false;  // the header is in; `payload` fills up to `length`
     std::uint32_t length = 0;
     std::vector<std::uint8_t> payload;
     bool readPaused = false;  // waits for the client to read what is queued
@@ -215,51 +219,94 @@ struct Server::State {
         asio::dispatch(s->socket.get_executor(), [this, s] {
             if (handlers.onConnect) handlers.onConnect(s->id);
             send(s, frame::kAccept, nullptr, 0);
-            readHeader(s);
+            readMore(s);
         });
     }
 
-    void readHeader(const std::shared_ptr<Session>& s) {
-        if (s->ended) return;
-        asio::async_read(s->socket, asio::buffer(s->header), [this, s](const ErrorCode& ec, std::size_t) {
-            if (ec) return end(s);
-            frame::Header h{};
-            if (!frame::decodeHeader(s->header.data(), h) || h.kind != frame::kMessage) {
-                fault(s->id, "malformed frame");
-                return end(s);
-            }
-            s->length = h.length;
-            s->payload.clear();
-            if (h.length == 0) return deliver(s);
-            readPayload(s);
-        });
-    }
-
-    // Takes what has come and waits for more only when nothing is there:
-    // the buffer never runs ahead of what the client actually sent. A
-    // payload sent together with its header is read at once, on the thread
-    // that read the header.
-    void readPayload(const std::shared_ptr<Session>& s) {
+    // On the strand: hands over every whole message that has arrived, then
+    // reads on. A request that came in one piece is read with one call, on
+    // the thread the event loop woke for it, which also handles it and
+    // writes the reply. Never reads while a read is under way or the client
+    // is paused.
+    void readMore(const std::shared_ptr<Session>& s) {
         for (;;) {
-            ErrorCode e;
-            const std::size_t have = s->payload.size();
-            const std::size_t available = s->socket.available(e);
-            const std::size_t want = std::min<std::size_t>(std::max<std::size_t>(available, 1), s->length - have);
-            s->payload.resize(have + want);
-            const std::size_t got = s->socket.read_some(asio::buffer(s->payload.data() + have, want), e);
-            s->payload.resize(have + got);
-            if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted)
-                return awaitPayload(s);
-            if (e) return end(s);
-            if (s->payload.size() >= s->length) return deliver(s);
+            if (!takeStaged(s)) return;
+            if (s->inPayload && s->length - s->payload.size() > s->staging.size()) {
+                // A long payload goes straight to its buffer.
+                if (!readPayloadPart(s)) return;
+                continue;
+            }
+            s->socket.async_read_some(asio::buffer(s->staging), [this, s](const ErrorCode& ec, std::size_t n) {
+                if (ec) return end(s);
+                s->stagedBegin = 0;
+                s->stagedEnd = n;
+                readMore(s);
+            });
+            return;
         }
     }
 
-    void awaitPayload(const std::shared_ptr<Session>& s) {
-        s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
-            if (ec) return end(s);
-            readPayload(s);
-        });
+    // Parses the staged bytes into the header and payload, delivering each
+    // message as it completes. False when the client ended or is paused.
+    bool takeStaged(const std::shared_ptr<Session>& s) {
+        while (!s->ended && !s->readPaused) {
+            const std::size_t staged = s->stagedEnd - s->stagedBegin;
+            const std::uint8_t* from = s->staging.data() + s->stagedBegin;
+            if (!s->inPayload) {
+                if (staged == 0) return true;
+                const std::size_t n = std::min(staged, s->header.size() - s->headerHave);
+                std::memcpy(s->header.data() + s->headerHave, from, n);
+                s->headerHave += n;
+                s->stagedBegin += n;
+                if (s->headerHave < s->header.size()) return true;
+                frame::Header h{};
+                if (!frame::decodeHeader(s->header.data(), h) || h.kind != frame::kMessage) {
+                    fault(s->id, "malformed frame");
+                    end(s);
+                    return false;
+                }
+                s->headerHave = 0;
+                s->inPayload = true;
+                s->length = h.length;
+                s->payload.clear();
+                continue;
+            }
+            const std::size_t n = std::min(staged, s->length - s->payload.size());
+            s->payload.insert(s->payload.end(), from, from + n);
+            s->stagedBegin += n;
+            if (s->payload.size() < s->length) return true;
+            s->inPayload = false;
+            deliver(s);
+        }
+        return false;
+    }
+
+    // Takes what has come of a long payload: the buffer never runs ahead of
+    // what the client actually sent. False when it waits or the client ended.
+    bool readPayloadPart(const std::shared_ptr<Session>& s) {
+        ErrorCode e;
+        const std::size_t have = s->payload.size();
+        const std::size_t available = s->socket.available(e);
+        const std::size_t want = std::min<std::size_t>(std::max<std::size_t>(available, 1), s->length - have);
+        s->payload.resize(have + want);
+        const std::size_t got = s->socket.read_some(asio::buffer(s->payload.data() + have, want), e);
+        s->payload.resize(have + got);
+        if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted) {
+            s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
+                if (ec) return end(s);
+                readMore(s);
+            });
+            return false;
+        }
+        if (e) {
+            end(s);
+            return false;
+        }
+        if (s->payload.size() == s->length) {
+            s->inPayload = false;
+            deliver(s);
+        }
+        return true;
     }
 
     void deliver(const std::shared_ptr<Session>& s) {
@@ -276,17 +323,10 @@ struct Server::State {
             std::vector<std::uint8_t>().swap(s->payload);
         else
             s->payload.clear();
-        bool pause;
-        {
-            std::lock_guard lock(s->mutex);
-            pause = s->queued > limits.maxQueuedBytes;
-        }
+        std::lock_guard lock(s->mutex);
         // A client that sends but does not read its replies is read no
         // further until it catches up.
-        if (pause)
-            s->readPaused = true;
-        else
-            readHeader(s);
+        if (s->queued > limits.maxQueuedBytes) s->readPaused = true;
     }
 
     // On the strand; once per client.
@@ -405,7 +445,7 @@ struct Server::State {
         }
         if (s->readPaused && queued <= limits.maxQueuedBytes) {
             s->readPaused = false;
-            readHeader(s);
+            readMore(s);
         }
         if (writable && handlers.onWritable)
             asio::post(s->socket.get_executor(), [this, s] { handlers.onWritable(s->id); });
