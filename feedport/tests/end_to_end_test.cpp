@@ -210,7 +210,10 @@ TEST_F(EndToEnd, PushesArriveAndResumeAfterTheHostIsKilled) {
     EXPECT_EQ(second.size(), 1u);
     EXPECT_NE(second, first);
     if (market) {
-        // The board goes on refreshing its list, now from the new host.
+        // The board goes on refreshing its list, now from the new host, once
+        // that host has reached the market server: a list asked for before
+        // then starts no pushes, and the board asks again only later.
+        ASSERT_TRUE(eventually([&] { return connectedTo(port_); }, 15)) << "the new host did not reach the market";
         askForQuote(shares_[0]);
         const int before = pushes.load();
         EXPECT_TRUE(eventually([&] { return pushes.load() >= before + 2; }, 15)) << "pushes did not resume";

@@ -1,5 +1,6 @@
 #include "socket_io.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -132,6 +133,16 @@ bool writeFrame(int fd, frame::Kind kind, const void* data, std::size_t size) {
 }
 
 ReadResult FrameReader::next(int fd, frame::Header& header, std::vector<std::uint8_t>& payload) {
+    return take(fd, header, payload, nullptr);
+}
+
+ReadResult FrameReader::next(int fd, frame::Header& header, std::vector<std::uint8_t>& payload,
+                             std::chrono::steady_clock::time_point deadline) {
+    return take(fd, header, payload, &deadline);
+}
+
+ReadResult FrameReader::take(int fd, frame::Header& header, std::vector<std::uint8_t>& payload,
+                             const std::chrono::steady_clock::time_point* deadline) {
     for (;;) {
         const std::size_t have = end_ - begin_;
         std::size_t whole = frame::kHeaderSize;
@@ -157,6 +168,15 @@ ReadResult FrameReader::next(int fd, frame::Header& header, std::vector<std::uin
         // a header that promises more than comes never costs its full length.
         const std::size_t room = std::max(frame::kReadStep, std::min(whole, end_ + frame::kReadStep));
         if (buffer_.size() < room) buffer_.resize(room);
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            pollfd wait{fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30)));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return ReadResult::Closed;
+            if (ready == 0) return ReadResult::TimedOut;
+            // Ready or failed: the read says which.
+        }
         const ssize_t r = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, 0);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return ReadResult::Closed;
