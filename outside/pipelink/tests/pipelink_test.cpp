@@ -539,6 +539,60 @@ TEST_F(PipelinkTest, RequestsSentBackToBackAreAnsweredInOrder) {
     EXPECT_EQ(server.messages.size(), 5u);
 }
 
+// Pushes stream in while the client asks again and again, so they are read
+// now by the asking thread, now by the reader thread, and some come right
+// behind a reply, in the same read: every push reaches the callback once and
+// in order, and every reply is its request's.
+TEST_F(PipelinkTest, PushesStayInOrderWhileCallsReadTheSocket) {
+    Server server;
+    ServerHandlers h;
+    h.onMessage = [&](ClientId id, const std::uint8_t* data, std::size_t size) {
+        const std::string m(reinterpret_cast<const char*>(data), size);
+        const std::string answer = "answer:" + m.substr(4) + ".", after = "a" + m.substr(4) + ".";
+        server.reply(id, answer.data(), answer.size());
+        server.push(id, after.data(), after.size());
+    };
+    ASSERT_TRUE(server.start(wname, h));
+    CallbackLog log;
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
+    ASSERT_TRUE(testkit::waitFor([&] { return server.clients().size() == 1; }));
+    const ClientId id = server.clients().front();
+    constexpr int kPushes = 3000, kCalls = 300;
+    std::thread pusher([&] {
+        for (int i = 0; i < kPushes; ++i) {
+            const std::string p = "p" + std::to_string(i) + ".";
+            server.push(id, p.data(), p.size());
+            if (i % 64 == 0) std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < kCalls; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(ask("ask:" + n), "answer:" + n + ".");
+    }
+    pusher.join();
+    // Each sender's pushes in its own order; the two interleave freely.
+    const auto apart = [](const std::string& all, char tag) {
+        std::string out;
+        for (std::size_t at = 0; at < all.size();) {
+            const std::size_t end = all.find('.', at);
+            if (end == std::string::npos) break;
+            if (all[at] == tag) out += all.substr(at, end + 1 - at);
+            at = end + 1;
+        }
+        return out;
+    };
+    std::string fromPusher, fromHandler;
+    for (int i = 0; i < kPushes; ++i) fromPusher += "p" + std::to_string(i) + ".";
+    for (int i = 0; i < kCalls; ++i) fromHandler += "a" + std::to_string(i) + ".";
+    std::unique_lock lock(log.mutex);
+    EXPECT_TRUE(log.cv.wait_for(lock, 10s, [&] {
+        return log.pushed.size() >= fromPusher.size() + fromHandler.size();
+    }));
+    EXPECT_EQ(apart(log.pushed, 'p'), fromPusher);
+    EXPECT_EQ(apart(log.pushed, 'a'), fromHandler);
+    EXPECT_EQ(log.pushed.size(), fromPusher.size() + fromHandler.size());
+}
+
 TEST_F(PipelinkTest, AReplyThatNeverComesEndsAtTheDeadline) {
     Server server;
     ServerHandlers h;
