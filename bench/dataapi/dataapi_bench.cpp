@@ -2,11 +2,18 @@
 // and of a 1,000-bar FetchKchartData, and pushed messages per second to one
 // client. The host is a stand-in in this process that answers with prebuilt
 // replies, so the numbers are the pipe and the client's own costs.
+// The reference of the same run is a plain local socket round trip between
+// two threads with the same request and reply sizes: what any pipe costs at
+// the least. Per-call medians and 90th percentiles are reported as counters
+// (microseconds), as the means hide the slow calls.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +26,7 @@
 #include "pipe_commands.h"
 #include "pipelink_server.h"
 #include "qvutility.h"
+#include "request_encoders.h"
 
 namespace {
 
@@ -107,6 +115,74 @@ Host& host() {
     static Host h;
     return h;
 }
+
+// Times each call alone and reports the median and 90th percentile.
+template <typename Call>
+void timeEachCall(benchmark::State& state, Call call) {
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p90_us"] = micros[micros.size() * 9 / 10];
+}
+
+bool sendAll(int fd, const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool receiveAll(int fd, std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, p, n, 0);
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// The reference: a request of FetchQuoteData's size over a local stream
+// socket to a thread that answers with a reply of the same size as the
+// host's, framed as the pipe frames them.
+void BM_PlainSocketRoundTrip(benchmark::State& state) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return state.SkipWithError("socketpair");
+    const Bytes request = feedport::request::FetchQuoteData(600000u);
+    const Bytes reply(quoteReply().size() + 8, 1);
+    const std::size_t requestSize = request.size() + 8;
+    std::thread answerer([&] {
+        std::vector<std::uint8_t> in(requestSize);
+        while (receiveAll(fds[1], in.data(), in.size()) && sendAll(fds[1], reply.data(), reply.size())) {
+        }
+    });
+    Bytes out(requestSize, 2), in(reply.size());
+    timeEachCall(state, [&] {
+        if (!sendAll(fds[0], out.data(), out.size()) || !receiveAll(fds[0], in.data(), in.size()))
+            state.SkipWithError("socket failed");
+    });
+    ::shutdown(fds[0], SHUT_RDWR);
+    answerer.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+BENCHMARK(BM_PlainSocketRoundTrip)->Repetitions(3)->ReportAggregatesOnly(false)->UseRealTime();
+
+void BM_FetchQuoteDataEachCall(benchmark::State& state) {
+    host();
+    FetchQuoteData(600000u);  // connected before the first timed call
+    timeEachCall(state, [] { benchmark::DoNotOptimize(FetchQuoteData(600000u)); });
+}
+BENCHMARK(BM_FetchQuoteDataEachCall)->Repetitions(3)->ReportAggregatesOnly(false)->UseRealTime();
 
 void BM_FetchQuoteData(benchmark::State& state) {
     host();

@@ -210,10 +210,18 @@ TEST_F(EndToEnd, PushesArriveAndResumeAfterTheHostIsKilled) {
     EXPECT_EQ(second.size(), 1u);
     EXPECT_NE(second, first);
     if (market) {
-        // The board goes on refreshing its list, now from the new host.
-        askForQuote(shares_[0]);
+        // The board goes on refreshing its list, now from the new host: a
+        // list asked for while that host is still reaching the market server
+        // starts no pushes, so the board's next refresh does. Refreshes are
+        // seconds apart, and further apart each time, so that each has time
+        // to bring its pushes.
         const int before = pushes.load();
-        EXPECT_TRUE(eventually([&] { return pushes.load() >= before + 2; }, 15)) << "pushes did not resume";
+        bool resumed = false;
+        for (int refresh = 1; refresh <= 4 && !resumed; ++refresh) {
+            askForQuote(shares_[0]);
+            resumed = eventually([&] { return pushes.load() >= before + 2; }, 4 * refresh);
+        }
+        EXPECT_TRUE(resumed) << "pushes did not resume";
     }
     AttendDataRelease(shares_[0], eDataType_T(2), PERIOD_NONE);
 }

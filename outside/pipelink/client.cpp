@@ -1,8 +1,14 @@
-// The client end: one connection per process. A reader thread sorts the
-// incoming frames into the reply bytes (read by pipelink_reply) and the
-// pushed messages (handed to the callback by a dispatcher thread). The
-// callback has its own thread so that it may send requests and wait for
-// their replies, which the reader keeps receiving meanwhile.
+// The client end: one connection per process. Incoming frames are sorted
+// into the reply bytes (read by pipelink_reply) and the pushed messages
+// (handed to the callback by a dispatcher thread, in the order they came).
+// Whoever holds the socket reads it: a caller waiting for its reply takes it
+// when nobody else reads and reads its reply itself, so that a reply wakes
+// only the thread that asked; otherwise a reader thread holds it, listening
+// for pushes, and hands a reply it reads to the waiting caller. The callback
+// has its own thread so that it may send requests and wait for their
+// replies.
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,16 +56,29 @@ public:
 
 struct Connection {
     explicit Connection(int f) : fd(f) {}
-    ~Connection() { ::close(fd); }
+    ~Connection() {
+        if (poller >= 0) ::close(poller);
+        if (wake >= 0) ::close(wake);
+        ::close(fd);
+    }
 
     const int fd;
     pipelink_callback callback = nullptr;
     void* context = nullptr;
+    // The reader thread's wait: the socket while no caller holds it, and
+    // `wake`, which the closing thread rings.
+    int poller = -1;
+    int wake = -1;
 
     std::mutex writeMutex;
     std::mutex mutex;  // guards everything below
-    std::condition_variable changed;
-    std::deque<std::uint8_t> reply;
+    // Each waiter has its own condition, so that a frame wakes only the
+    // thread it is for: replies (and the server's first word) the caller
+    // reading them, pushes the dispatcher.
+    std::condition_variable replyChanged;
+    std::condition_variable pushesChanged;
+    std::vector<std::uint8_t> reply;  // bytes of the current reply ...
+    std::size_t replyTaken = 0;       // ... of which the caller has read these
     std::deque<std::vector<std::uint8_t>> pushes;
     bool ended = false;     // the reader stopped
     bool broken = false;    // ... because the connection failed, not because we closed it
@@ -67,42 +86,163 @@ struct Connection {
     bool inCallback = false;  // the dispatcher is running the callback
     bool accepted = false;    // the server's first frame said it serves us
     std::string refusal;      // ... or why it does not
+    // Who reads the socket now, and with it `in`. A holder gives the socket
+    // back only with no whole frame left in `in`.
+    enum class Holder { Nobody, Reader, Caller } holder = Holder::Nobody;
+    bool callerReadFailed = false;  // the reader thread ends the connection
+    io::FrameReader in;
 
     std::thread reader;
     std::thread dispatcher;
 
+    std::size_t replyHeld() const { return reply.size() - replyTaken; }
+
+    void notifyAll() {
+        replyChanged.notify_all();
+        pushesChanged.notify_all();
+    }
+
+    bool startWaiting() {
+        poller = ::epoll_create1(EPOLL_CLOEXEC);
+        wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (poller < 0 || wake < 0) return false;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = wake;
+        if (::epoll_ctl(poller, EPOLL_CTL_ADD, wake, &ev) != 0) return false;
+        ev.data.fd = fd;
+        return ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &ev) == 0;
+    }
+
+    void ringReader() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t w = ::write(wake, &one, sizeof one);
+    }
+
+    // One frame into its place; under `mutex`. False for a frame that ends
+    // the connection (a refusal, or a frame no server sends).
+    bool store(const frame::Header& header, std::vector<std::uint8_t>& payload, bool& replyCame, bool& pushCame) {
+        switch (header.kind) {
+        case frame::kRefused:
+            refusal.assign(payload.begin(), payload.begin() + std::min<std::size_t>(payload.size(), frame::kMaxRefusal));
+            if (refusal.empty()) refusal = "refused";
+            return false;
+        case frame::kAccept:
+            accepted = true;
+            replyCame = true;
+            return true;
+        case frame::kReply:
+            if (replyTaken == reply.size()) {
+                reply.clear();
+                replyTaken = 0;
+            }
+            reply.insert(reply.end(), payload.begin(), payload.end());
+            replyCame = true;
+            return true;
+        case frame::kPush:
+            pushes.push_back(std::move(payload));
+            payload = {};
+            pushCame = true;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The reader thread: waits while a caller holds the socket, otherwise
+    // reads what has come, the frames that came back to back under one lock
+    // each, and wakes their waiters once.
     void readLoop() {
         frame::Header header{};
         std::vector<std::uint8_t> payload;
         for (;;) {
-            const io::ReadResult r = io::readFrame(fd, header, payload);
-            if (r != io::ReadResult::Frame || header.kind == frame::kMessage) break;  // closed or broken peer
-            std::lock_guard lock(mutex);
-            if (header.kind == frame::kRefused) {
-                refusal.assign(payload.begin(), payload.begin() + std::min<std::size_t>(payload.size(), frame::kMaxRefusal));
-                if (refusal.empty()) refusal = "refused";
-                break;
+            epoll_event events[2];
+            const int n = ::epoll_wait(poller, events, 2, -1);
+            if (n < 0 && errno != EINTR) break;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) break;
+                if (holder != Holder::Nobody || n <= 0) continue;
+                holder = Holder::Reader;
             }
-            if (header.kind == frame::kAccept)
-                accepted = true;
-            else if (header.kind == frame::kReply)
-                reply.insert(reply.end(), payload.begin(), payload.end());
-            else
-                pushes.push_back(std::move(payload));
-            changed.notify_all();
+            // Only what is there: a caller may have read what woke us.
+            bool replyCame = false, pushCame = false, served = true;
+            do {
+                const io::ReadResult r = in.next(fd, header, payload, std::chrono::steady_clock::now());
+                if (r == io::ReadResult::TimedOut) break;
+                std::lock_guard lock(mutex);
+                served = r == io::ReadResult::Frame && store(header, payload, replyCame, pushCame);
+            } while (served && in.holdsFrame());
+            {
+                std::lock_guard lock(mutex);
+                holder = Holder::Nobody;
+            }
+            // Also a hand-over: a caller may wait for the socket.
+            replyChanged.notify_all();
+            if (pushCame) pushesChanged.notify_one();
+            if (!served) break;
         }
         ::shutdown(fd, SHUT_RDWR);
         std::lock_guard lock(mutex);
         ended = true;
         broken = !stopping;
-        changed.notify_all();
+        notifyAll();
+    }
+
+    // A caller that waits for its reply and finds nobody reading takes the
+    // socket from the reader thread's wait (without waking it). Under `mutex`.
+    bool takeSocket() {
+        if (holder != Holder::Nobody || callerReadFailed || ended || stopping) return false;
+        if (::epoll_ctl(poller, EPOLL_CTL_DEL, fd, nullptr) != 0) return false;
+        holder = Holder::Caller;
+        return true;
+    }
+
+    // Under `mutex`. Frames that came meanwhile wake the reader at once.
+    void giveSocketBack() {
+        holder = Holder::Nobody;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        if (::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            // The reader could not listen any more: the connection ends.
+            callerReadFailed = true;
+            ::shutdown(fd, SHUT_RDWR);
+            ringReader();
+        }
+    }
+
+    // The caller, holding the socket: reads until `want` bytes of reply are
+    // here (and no whole frame is left unread), the deadline passes or the
+    // connection fails. Pushes read on the way go to the dispatcher.
+    void readAsCaller(std::size_t want, std::chrono::steady_clock::time_point deadline) {
+        frame::Header header{};
+        std::vector<std::uint8_t> payload;
+        for (;;) {
+            const io::ReadResult r = in.next(fd, header, payload, deadline);
+            if (r == io::ReadResult::TimedOut) return;
+            bool replyCame = false, pushCame = false, served, enough;
+            {
+                std::lock_guard lock(mutex);
+                served = r == io::ReadResult::Frame && store(header, payload, replyCame, pushCame);
+                enough = replyHeld() >= want;
+                if (!served) {
+                    // Left to the reader thread, which ends the connection
+                    // as it does for a failure of its own.
+                    callerReadFailed = true;
+                    ::shutdown(fd, SHUT_RDWR);
+                }
+            }
+            if (pushCame) pushesChanged.notify_one();
+            if (!served || (enough && !in.holdsFrame())) return;
+        }
     }
 
     void dispatchLoop() {
         BatchBuffer batch;
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return stopping || !pushes.empty() || ended; });
+            pushesChanged.wait(lock, [&] { return stopping || !pushes.empty() || ended; });
             if (stopping) return;
             if (!pushes.empty()) {
                 for (auto& p : pushes) batch.bytes.insert(batch.bytes.end(), p.begin(), p.end());
@@ -135,9 +275,10 @@ struct Connection {
             std::lock_guard lock(mutex);
             stopping = true;
             busy = inCallback;
-            changed.notify_all();
+            notifyAll();
         }
         ::shutdown(fd, SHUT_RDWR);
+        if (wake >= 0) ringReader();
         if (reader.joinable()) reader.join();
         if (dispatcher.joinable()) {
             if (busy || dispatcher.get_id() == std::this_thread::get_id())
@@ -151,6 +292,9 @@ struct Connection {
 std::mutex g_mutex;  // guards g_current and g_refusal; never held while waiting on a connection
 std::shared_ptr<Connection> g_current;
 std::string g_refusal;  // why the last connect was refused
+
+// A reply buffer above this is given back before the next request.
+constexpr std::size_t kKeptReplyBuffer = 1u << 20;
 
 // A reply read without a deadline of the caller's own waits this long.
 constexpr int kDefaultReplyWaitMs = 60000;
@@ -201,6 +345,7 @@ int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callb
     conn->context = context;
     // The threads keep the connection alive: a dispatcher detached by a
     // disconnect from inside the callback still uses it on its way out.
+    if (!conn->startWaiting()) return 0;  // `conn` closes the socket
     try {
         conn->reader = std::thread([conn] { conn->readLoop(); });
         conn->dispatcher = std::thread([conn] { conn->dispatchLoop(); });
@@ -213,7 +358,7 @@ int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callb
     bool served;
     {
         std::unique_lock lock(conn->mutex);
-        conn->changed.wait_until(lock, deadline, [&] { return conn->accepted || conn->ended; });
+        conn->replyChanged.wait_until(lock, deadline, [&] { return conn->accepted || conn->ended; });
         served = conn->accepted && !conn->ended;
         if (!served && !conn->refusal.empty()) {
             std::lock_guard last(g_mutex);
@@ -242,7 +387,13 @@ int pipelink_send(const void* data, int length) {
     {
         std::lock_guard lock(conn->mutex);
         if (conn->ended) return -1;
-        conn->reply.clear();  // leftovers of an earlier reply belong to no one now
+        // Leftovers of an earlier reply belong to no one now; a buffer grown
+        // for a long reply is given back.
+        if (conn->reply.capacity() > kKeptReplyBuffer)
+            std::vector<std::uint8_t>().swap(conn->reply);
+        else
+            conn->reply.clear();
+        conn->replyTaken = 0;
     }
     std::lock_guard lock(conn->writeMutex);
     if (!io::writeFrame(conn->fd, frame::kMessage, data, static_cast<std::size_t>(length))) {
@@ -261,11 +412,23 @@ int pipelink_reply_wait(void* out, int length, int timeoutMs) {
     const auto want = static_cast<std::size_t>(length);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::unique_lock lock(conn->mutex);
-    conn->changed.wait_until(lock, deadline,
-                             [&] { return conn->reply.size() >= want || conn->ended || conn->stopping; });
-    const std::size_t n = std::min(want, conn->reply.size());
-    std::copy_n(conn->reply.begin(), n, static_cast<std::uint8_t*>(out));
-    conn->reply.erase(conn->reply.begin(), conn->reply.begin() + static_cast<std::ptrdiff_t>(n));
+    for (;;) {
+        if (conn->replyHeld() >= want || conn->ended || conn->stopping) break;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (conn->takeSocket()) {
+            lock.unlock();
+            conn->readAsCaller(want, deadline);
+            lock.lock();
+            conn->giveSocketBack();
+            continue;
+        }
+        // The reader thread holds the socket: it hands the reply over, or
+        // the socket once it is done.
+        if (conn->replyChanged.wait_until(lock, deadline) == std::cv_status::timeout) break;
+    }
+    const std::size_t n = std::min(want, conn->replyHeld());
+    if (n > 0) std::memcpy(out, conn->reply.data() + conn->replyTaken, n);
+    conn->replyTaken += n;
     return static_cast<int>(n);
 }
 

@@ -33,7 +33,8 @@ public:
 // pipelink_disconnect; a call already under way is not waited for (it may be
 // waiting for a lock of the disconnecting thread) and finishes on its own.
 // It may call every pipelink_* function, including
-// pipelink_send and pipelink_reply (replies are read on another thread).
+// pipelink_send and pipelink_reply (pushes that come meanwhile are kept for
+// its next call).
 using pipelink_callback = int (*)(ipcbuffer* buffer, void* context, int flag);
 
 // True when a server serves `name` right now.

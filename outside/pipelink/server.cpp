@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -58,7 +59,11 @@ struct Session {
     const ClientId id;
 
     // On the strand only.
+    std::array<std::uint8_t, 4096> staging{};  // bytes read, not yet parsed ...
+    std::size_t stagedBegin = 0, stagedEnd = 0;  // ... these
     std::array<std::uint8_t, frame::kHeaderSize> header{};
+    std::size_t headerHave = 0;
+    bool inPayload = false;  // the header is in; `payload` fills up to `length`
     std::uint32_t length = 0;
     std::vector<std::uint8_t> payload;
     bool readPaused = false;  // waits for the client to read what is queued
@@ -67,8 +72,9 @@ struct Session {
     // The outgoing frames, from any thread.
     std::mutex mutex;
     std::deque<std::vector<std::uint8_t>> outgoing;
-    std::size_t queued = 0;  // bytes in `outgoing`
-    bool writing = false;    // a write of outgoing.front() is under way
+    std::size_t queued = 0;  // bytes in `outgoing` not yet written
+    std::size_t frontWritten = 0;  // bytes of outgoing.front() already written
+    bool writing = false;    // a write step owns the front of `outgoing`
     bool closed = false;
     bool wantWritable = false;
 };
@@ -213,44 +219,94 @@ struct Server::State {
         asio::dispatch(s->socket.get_executor(), [this, s] {
             if (handlers.onConnect) handlers.onConnect(s->id);
             send(s, frame::kAccept, nullptr, 0);
-            readHeader(s);
+            readMore(s);
         });
     }
 
-    void readHeader(const std::shared_ptr<Session>& s) {
-        if (s->ended) return;
-        asio::async_read(s->socket, asio::buffer(s->header), [this, s](const ErrorCode& ec, std::size_t) {
-            if (ec) return end(s);
-            frame::Header h{};
-            if (!frame::decodeHeader(s->header.data(), h) || h.kind != frame::kMessage) {
-                fault(s->id, "malformed frame");
-                return end(s);
+    // On the strand: hands over every whole message that has arrived, then
+    // reads on. A request that came in one piece is read with one call, on
+    // the thread the event loop woke for it, which also handles it and
+    // writes the reply. Never reads while a read is under way or the client
+    // is paused.
+    void readMore(const std::shared_ptr<Session>& s) {
+        for (;;) {
+            if (!takeStaged(s)) return;
+            if (s->inPayload && s->length - s->payload.size() > s->staging.size()) {
+                // A long payload goes straight to its buffer.
+                if (!readPayloadPart(s)) return;
+                continue;
             }
-            s->length = h.length;
-            s->payload.clear();
-            if (h.length == 0) return deliver(s);
-            readPayload(s);
-        });
+            s->socket.async_read_some(asio::buffer(s->staging), [this, s](const ErrorCode& ec, std::size_t n) {
+                if (ec) return end(s);
+                s->stagedBegin = 0;
+                s->stagedEnd = n;
+                readMore(s);
+            });
+            return;
+        }
     }
 
-    // Waits for bytes and takes what has come: the buffer never runs ahead
-    // of what the client actually sent.
-    void readPayload(const std::shared_ptr<Session>& s) {
-        s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
-            if (ec) return end(s);
-            ErrorCode e;
-            const std::size_t have = s->payload.size();
-            const std::size_t available = s->socket.available(e);
-            const std::size_t want = std::min<std::size_t>(std::max<std::size_t>(available, 1), s->length - have);
-            s->payload.resize(have + want);
-            const std::size_t got = s->socket.read_some(asio::buffer(s->payload.data() + have, want), e);
-            s->payload.resize(have + got);
-            if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted)
-                return readPayload(s);
-            if (e) return end(s);
-            if (s->payload.size() < s->length) return readPayload(s);
+    // Parses the staged bytes into the header and payload, delivering each
+    // message as it completes. False when the client ended or is paused.
+    bool takeStaged(const std::shared_ptr<Session>& s) {
+        while (!s->ended && !s->readPaused) {
+            const std::size_t staged = s->stagedEnd - s->stagedBegin;
+            const std::uint8_t* from = s->staging.data() + s->stagedBegin;
+            if (!s->inPayload) {
+                if (staged == 0) return true;
+                const std::size_t n = std::min(staged, s->header.size() - s->headerHave);
+                std::memcpy(s->header.data() + s->headerHave, from, n);
+                s->headerHave += n;
+                s->stagedBegin += n;
+                if (s->headerHave < s->header.size()) return true;
+                frame::Header h{};
+                if (!frame::decodeHeader(s->header.data(), h) || h.kind != frame::kMessage) {
+                    fault(s->id, "malformed frame");
+                    end(s);
+                    return false;
+                }
+                s->headerHave = 0;
+                s->inPayload = true;
+                s->length = h.length;
+                s->payload.clear();
+                continue;
+            }
+            const std::size_t n = std::min(staged, s->length - s->payload.size());
+            s->payload.insert(s->payload.end(), from, from + n);
+            s->stagedBegin += n;
+            if (s->payload.size() < s->length) return true;
+            s->inPayload = false;
             deliver(s);
-        });
+        }
+        return false;
+    }
+
+    // Takes what has come of a long payload: the buffer never runs ahead of
+    // what the client actually sent. False when it waits or the client ended.
+    bool readPayloadPart(const std::shared_ptr<Session>& s) {
+        ErrorCode e;
+        const std::size_t have = s->payload.size();
+        const std::size_t available = s->socket.available(e);
+        const std::size_t want = std::min<std::size_t>(std::max<std::size_t>(available, 1), s->length - have);
+        s->payload.resize(have + want);
+        const std::size_t got = s->socket.read_some(asio::buffer(s->payload.data() + have, want), e);
+        s->payload.resize(have + got);
+        if (e == asio::error::would_block || e == asio::error::try_again || e == asio::error::interrupted) {
+            s->socket.async_wait(Local::socket::wait_read, [this, s](const ErrorCode& ec) {
+                if (ec) return end(s);
+                readMore(s);
+            });
+            return false;
+        }
+        if (e) {
+            end(s);
+            return false;
+        }
+        if (s->payload.size() == s->length) {
+            s->inPayload = false;
+            deliver(s);
+        }
+        return true;
     }
 
     void deliver(const std::shared_ptr<Session>& s) {
@@ -267,17 +323,10 @@ struct Server::State {
             std::vector<std::uint8_t>().swap(s->payload);
         else
             s->payload.clear();
-        bool pause;
-        {
-            std::lock_guard lock(s->mutex);
-            pause = s->queued > limits.maxQueuedBytes;
-        }
+        std::lock_guard lock(s->mutex);
         // A client that sends but does not read its replies is read no
         // further until it catches up.
-        if (pause)
-            s->readPaused = true;
-        else
-            readHeader(s);
+        if (s->queued > limits.maxQueuedBytes) s->readPaused = true;
     }
 
     // On the strand; once per client.
@@ -304,6 +353,11 @@ struct Server::State {
     bool send(const std::shared_ptr<Session>& s, frame::Kind kind, const void* data, std::size_t size) {
         if (!s || size > frame::kMaxPayload || (size > 0 && !data)) return false;
         auto bytes = makeFrame(kind, data, size);
+        // On the client's own strand (a reply from its message handler) the
+        // frame goes out on this thread when nothing waits before it: no
+        // other thread is woken to write it.
+        const auto* strand = s->socket.get_executor().target<asio::strand<asio::io_context::executor_type>>();
+        const bool onStrand = strand && strand->running_in_this_thread();
         {
             std::lock_guard lock(s->mutex);
             if (s->closed) return false;
@@ -312,53 +366,105 @@ struct Server::State {
             if (s->writing) return true;
             s->writing = true;
         }
-        asio::post(s->socket.get_executor(), [this, s] { writeNext(s); });
+        if (onStrand)
+            writeNext(s);
+        else
+            asio::post(s->socket.get_executor(), [this, s] { writeNext(s); });
         return true;
     }
 
-    // On the strand.
+    // On the strand, with `writing` set: writes the queued frames, several
+    // in one call, for as long as the socket takes them without waiting;
+    // when it is full, waits on the event loop until the client reads.
     void writeNext(const std::shared_ptr<Session>& s) {
-        const std::vector<std::uint8_t>* front;
-        {
-            std::lock_guard lock(s->mutex);
-            if (s->outgoing.empty() || s->closed) {
-                s->writing = false;
-                s->outgoing.clear();
-                s->queued = 0;
-                return;
-            }
-            front = &s->outgoing.front();  // stays put: the deque only grows at the back meanwhile
-        }
-        asio::async_write(s->socket, asio::buffer(*front), [this, s](const ErrorCode& ec, std::size_t) {
-            bool writable = false;
-            std::size_t queued;
+        constexpr std::size_t kGathered = 64;
+        for (;;) {
+            iovec parts[kGathered];
+            std::size_t count = 0;
             {
                 std::lock_guard lock(s->mutex);
-                s->queued -= s->outgoing.front().size();
-                s->outgoing.pop_front();
-                if (ec) s->closed = true;
-                if (s->wantWritable && s->queued <= limits.maxQueuedBytes / 2) {
-                    s->wantWritable = false;
-                    writable = true;
+                if (s->outgoing.empty() || s->closed) {
+                    s->writing = false;
+                    s->outgoing.clear();
+                    s->queued = 0;
+                    s->frontWritten = 0;
+                    return;
                 }
-                queued = s->queued;
+                // The frames stay put: the deque only grows at the back
+                // meanwhile, and only this step takes from its front.
+                for (; count < s->outgoing.size() && count < kGathered; ++count) {
+                    auto& f = s->outgoing[count];
+                    const std::size_t skip = count == 0 ? s->frontWritten : 0;
+                    parts[count] = {f.data() + skip, f.size() - skip};
+                }
             }
-            if (ec) {
-                // A half-written frame leaves the stream unusable: the read
-                // side ends the client.
-                ErrorCode ignored;
-                s->socket.shutdown(Local::socket::shutdown_both, ignored);
-                if (s->readPaused) end(s);
-                writeNext(s);
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = count;
+            const ssize_t w = ::sendmsg(s->socket.native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return writeFailed(s);
+            if (w > 0) wrote(s, static_cast<std::size_t>(w));
+            if (w < 0 || static_cast<std::size_t>(w) < totalOf(parts, count)) {
+                s->socket.async_wait(Local::socket::wait_write, [this, s](const ErrorCode& ec) {
+                    if (ec) return writeFailed(s);
+                    writeNext(s);
+                });
                 return;
             }
-            if (s->readPaused && queued <= limits.maxQueuedBytes) {
-                s->readPaused = false;
-                readHeader(s);
+        }
+    }
+
+    static std::size_t totalOf(const iovec* parts, std::size_t count) {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) total += parts[i].iov_len;
+        return total;
+    }
+
+    // `bytes` left the queue's front: drops the frames written whole, reads
+    // on for a client that caught up, and tells onWritable in a step of its
+    // own (a reply written here is written inside a message handler, which
+    // may hold the locks onWritable takes).
+    void wrote(const std::shared_ptr<Session>& s, std::size_t bytes) {
+        bool writable = false;
+        std::size_t queued;
+        {
+            std::lock_guard lock(s->mutex);
+            s->queued -= bytes;
+            bytes += s->frontWritten;
+            while (!s->outgoing.empty() && bytes >= s->outgoing.front().size()) {
+                bytes -= s->outgoing.front().size();
+                s->outgoing.pop_front();
             }
-            if (writable && handlers.onWritable) handlers.onWritable(s->id);
-            writeNext(s);
-        });
+            s->frontWritten = bytes;
+            if (s->wantWritable && s->queued <= limits.maxQueuedBytes / 2) {
+                s->wantWritable = false;
+                writable = true;
+            }
+            queued = s->queued;
+        }
+        if (s->readPaused && queued <= limits.maxQueuedBytes) {
+            s->readPaused = false;
+            readMore(s);
+        }
+        if (writable && handlers.onWritable)
+            asio::post(s->socket.get_executor(), [this, s] { handlers.onWritable(s->id); });
+    }
+
+    // A half-written frame leaves the stream unusable: the read side ends
+    // the client.
+    void writeFailed(const std::shared_ptr<Session>& s) {
+        {
+            std::lock_guard lock(s->mutex);
+            s->closed = true;
+            s->writing = false;
+            s->outgoing.clear();
+            s->queued = 0;
+            s->frontWritten = 0;
+        }
+        ErrorCode ignored;
+        s->socket.shutdown(Local::socket::shutdown_both, ignored);
+        if (s->readPaused) end(s);
     }
 
     std::shared_ptr<Session> find(ClientId client) const {

@@ -1,9 +1,12 @@
 #include "socket_io.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -100,60 +103,92 @@ bool peerIsSameUser(int fd) {
     return cred.uid == ::getuid();
 }
 
-namespace {
-
-bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-// 1: all read; 0: the peer closed or the socket failed.
-bool readAll(int fd, std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, p, n, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool writeFrame(int fd, frame::Kind kind, const void* data, std::size_t size) {
     if (size > frame::kMaxPayload) return false;
     std::uint8_t header[frame::kHeaderSize];
     frame::encodeHeader(header, kind, static_cast<std::uint32_t>(size));
-    return writeAll(fd, header, sizeof header) && writeAll(fd, static_cast<const std::uint8_t*>(data), size);
+    // Header and payload in one call: the peer wakes once for the frame.
+    iovec parts[2] = {{header, sizeof header}, {const_cast<void*>(data), size}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = size > 0 ? 2 : 1;
+    while (message.msg_iovlen > 0) {
+        const ssize_t w = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        auto left = static_cast<std::size_t>(w);
+        while (message.msg_iovlen > 0 && left >= message.msg_iov->iov_len) {
+            left -= message.msg_iov->iov_len;
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov->iov_base = static_cast<std::uint8_t*>(message.msg_iov->iov_base) + left;
+            message.msg_iov->iov_len -= left;
+        }
+    }
+    return true;
 }
 
-ReadResult readFrame(int fd, frame::Header& header, std::vector<std::uint8_t>& payload) {
-    std::uint8_t raw[frame::kHeaderSize];
-    if (!readAll(fd, raw, sizeof raw)) return ReadResult::Closed;
-    if (!frame::decodeHeader(raw, header)) return ReadResult::Malformed;
-    // The buffer grows by what arrives (a step at most ahead of it), so a
-    // header that promises more than comes never costs its full length.
-    payload.clear();
-    std::size_t have = 0;
-    while (have < header.length) {
-        const std::size_t step = std::min<std::size_t>(frame::kReadStep, header.length - have);
-        payload.resize(have + step);
-        const ssize_t r = ::recv(fd, payload.data() + have, step, 0);
+ReadResult FrameReader::next(int fd, frame::Header& header, std::vector<std::uint8_t>& payload) {
+    return take(fd, header, payload, nullptr);
+}
+
+ReadResult FrameReader::next(int fd, frame::Header& header, std::vector<std::uint8_t>& payload,
+                             std::chrono::steady_clock::time_point deadline) {
+    return take(fd, header, payload, &deadline);
+}
+
+ReadResult FrameReader::take(int fd, frame::Header& header, std::vector<std::uint8_t>& payload,
+                             const std::chrono::steady_clock::time_point* deadline) {
+    for (;;) {
+        const std::size_t have = end_ - begin_;
+        std::size_t whole = frame::kHeaderSize;
+        if (have >= frame::kHeaderSize) {
+            if (!frame::decodeHeader(buffer_.data() + begin_, header)) return ReadResult::Malformed;
+            whole += header.length;
+            if (have >= whole) {
+                const auto* p = buffer_.data() + begin_ + frame::kHeaderSize;
+                payload.assign(p, p + header.length);
+                begin_ += whole;
+                if (begin_ == end_) begin_ = end_ = 0;
+                // A buffer grown for one long frame is given back.
+                if (end_ == 0 && buffer_.size() > frame::kReadStep) std::vector<std::uint8_t>().swap(buffer_);
+                return ReadResult::Frame;
+            }
+        }
+        if (begin_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, have);
+            begin_ = 0;
+            end_ = have;
+        }
+        // The buffer grows by what arrives (a step at most ahead of it), so
+        // a header that promises more than comes never costs its full length.
+        const std::size_t room = std::max(frame::kReadStep, std::min(whole, end_ + frame::kReadStep));
+        if (buffer_.size() < room) buffer_.resize(room);
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            pollfd wait{fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30)));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return ReadResult::Closed;
+            if (ready == 0) return ReadResult::TimedOut;
+            // Ready or failed: the read says which.
+        }
+        const ssize_t r = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, 0);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return ReadResult::Closed;
-        have += static_cast<std::size_t>(r);
-        payload.resize(have);
+        end_ += static_cast<std::size_t>(r);
     }
-    return ReadResult::Frame;
+}
+
+bool FrameReader::holdsFrame() const {
+    const std::size_t have = end_ - begin_;
+    frame::Header header{};
+    return have >= frame::kHeaderSize &&
+           (!frame::decodeHeader(buffer_.data() + begin_, header) || have >= frame::kHeaderSize + header.length);
 }
 
 }  // namespace pipelink::io

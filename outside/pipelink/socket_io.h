@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -33,9 +34,31 @@ bool peerIsSameUser(int fd);
 // Writes the header and payload whole; false when the connection failed.
 bool writeFrame(int fd, frame::Kind kind, const void* data, std::size_t size);
 
-enum class ReadResult { Frame, Closed, Malformed };
-// Reads one whole frame. Closed: the peer ended (or the socket failed)
-// between frames or in the middle of one; Malformed: a bad header.
-ReadResult readFrame(int fd, frame::Header& header, std::vector<std::uint8_t>& payload);
+enum class ReadResult { Frame, Closed, Malformed, TimedOut };
+
+// Reads frames from a stream socket, taking whatever has arrived in one
+// call, so frames sent back to back cost one read between them.
+class FrameReader {
+public:
+    // The next whole frame, waiting for its bytes. Closed: the peer ended
+    // (or the socket failed) between frames or in the middle of one;
+    // Malformed: a bad header.
+    ReadResult next(int fd, frame::Header& header, std::vector<std::uint8_t>& payload);
+    // The same, giving up at `deadline` (TimedOut; a deadline already past
+    // takes only what is there); the bytes of a frame that came in part
+    // stay for the next call.
+    ReadResult next(int fd, frame::Header& header, std::vector<std::uint8_t>& payload,
+                    std::chrono::steady_clock::time_point deadline);
+    // True when next() returns at once: a whole frame or a bad header is
+    // already here.
+    bool holdsFrame() const;
+
+private:
+    ReadResult take(int fd, frame::Header& header, std::vector<std::uint8_t>& payload,
+                    const std::chrono::steady_clock::time_point* deadline);
+
+    std::vector<std::uint8_t> buffer_;
+    std::size_t begin_ = 0, end_ = 0;  // the unread bytes
+};
 
 }  // namespace pipelink::io

@@ -285,6 +285,7 @@ TEST_F(HostTest, ScalarRepliesCarryTheResult) {
 }
 
 TEST_F(HostTest, ClientsAreAnsweredApartFromEachOther) {
+    host();  // made before the threads: both would make one otherwise, and one would go
     std::thread a([&] {
         for (int i = 0; i < 200; ++i) send(1, rq::FetchQuoteData(static_cast<std::uint32_t>(i)));
     });

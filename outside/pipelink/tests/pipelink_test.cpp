@@ -503,6 +503,96 @@ TEST_F(PipelinkTest, HalfSentFramesHoldOnlyTheBytesThatArrived) {
     EXPECT_EQ(server.messages, std::vector<std::string>{"ask:meanwhile"});
 }
 
+// Requests that arrive back to back in one write, or with a payload cut
+// between writes, are each handled once and answered in order.
+TEST_F(PipelinkTest, RequestsSentBackToBackAreAnsweredInOrder) {
+    EchoServer server;
+    ASSERT_TRUE(server.start(wname));
+    const int fd = rawClient(wname);
+    ASSERT_GE(fd, 0);
+    std::vector<std::uint8_t> bytes;
+    std::string expected;
+    for (int i = 0; i < 5; ++i) {
+        const std::string m = "ask:" + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 1000, 'x');
+        std::uint8_t header[frame::kHeaderSize];
+        frame::encodeHeader(header, frame::kMessage, static_cast<std::uint32_t>(m.size()));
+        bytes.insert(bytes.end(), header, header + sizeof header);
+        bytes.insert(bytes.end(), m.begin(), m.end());
+        expected += "answer:" + m.substr(4) + ".";
+    }
+    // All but the last payload's tail at once, then the tail.
+    const std::size_t cut = bytes.size() - 100;
+    ASSERT_EQ(::send(fd, bytes.data(), cut, MSG_NOSIGNAL), static_cast<ssize_t>(cut));
+    server.waitFor([&] { return server.messages.size() >= 4; });
+    ASSERT_EQ(::send(fd, bytes.data() + cut, bytes.size() - cut, MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size() - cut));
+    io::FrameReader reader;
+    std::string replies;
+    frame::Header h{};
+    std::vector<std::uint8_t> payload;
+    while (replies.size() < expected.size() && reader.next(fd, h, payload) == io::ReadResult::Frame) {
+        EXPECT_EQ(h.kind, frame::kReply);
+        replies.append(payload.begin(), payload.end());
+    }
+    EXPECT_EQ(replies, expected);
+    ::close(fd);
+    server.waitFor([&] { return server.disconnects == 1; });
+    EXPECT_EQ(server.messages.size(), 5u);
+}
+
+// Pushes stream in while the client asks again and again, so they are read
+// now by the asking thread, now by the reader thread, and some come right
+// behind a reply, in the same read: every push reaches the callback once and
+// in order, and every reply is its request's.
+TEST_F(PipelinkTest, PushesStayInOrderWhileCallsReadTheSocket) {
+    Server server;
+    ServerHandlers h;
+    h.onMessage = [&](ClientId id, const std::uint8_t* data, std::size_t size) {
+        const std::string m(reinterpret_cast<const char*>(data), size);
+        const std::string answer = "answer:" + m.substr(4) + ".", after = "a" + m.substr(4) + ".";
+        server.reply(id, answer.data(), answer.size());
+        server.push(id, after.data(), after.size());
+    };
+    ASSERT_TRUE(server.start(wname, h));
+    CallbackLog log;
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
+    ASSERT_TRUE(testkit::waitFor([&] { return server.clients().size() == 1; }));
+    const ClientId id = server.clients().front();
+    constexpr int kPushes = 3000, kCalls = 300;
+    std::thread pusher([&] {
+        for (int i = 0; i < kPushes; ++i) {
+            const std::string p = "p" + std::to_string(i) + ".";
+            server.push(id, p.data(), p.size());
+            if (i % 64 == 0) std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < kCalls; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(ask("ask:" + n), "answer:" + n + ".");
+    }
+    pusher.join();
+    // Each sender's pushes in its own order; the two interleave freely.
+    const auto apart = [](const std::string& all, char tag) {
+        std::string out;
+        for (std::size_t at = 0; at < all.size();) {
+            const std::size_t end = all.find('.', at);
+            if (end == std::string::npos) break;
+            if (all[at] == tag) out += all.substr(at, end + 1 - at);
+            at = end + 1;
+        }
+        return out;
+    };
+    std::string fromPusher, fromHandler;
+    for (int i = 0; i < kPushes; ++i) fromPusher += "p" + std::to_string(i) + ".";
+    for (int i = 0; i < kCalls; ++i) fromHandler += "a" + std::to_string(i) + ".";
+    std::unique_lock lock(log.mutex);
+    EXPECT_TRUE(log.cv.wait_for(lock, 10s, [&] {
+        return log.pushed.size() >= fromPusher.size() + fromHandler.size();
+    }));
+    EXPECT_EQ(apart(log.pushed, 'p'), fromPusher);
+    EXPECT_EQ(apart(log.pushed, 'a'), fromHandler);
+    EXPECT_EQ(log.pushed.size(), fromPusher.size() + fromHandler.size());
+}
+
 TEST_F(PipelinkTest, AReplyThatNeverComesEndsAtTheDeadline) {
     Server server;
     ServerHandlers h;
@@ -531,9 +621,17 @@ TEST_F(PipelinkTest, PushesToAClientThatDoesNotReadMakeItBusyUntilItReads) {
     ASSERT_TRUE(testkit::waitFor([&] { return server.clients().size() == 1; }));
     const ClientId id = server.clients().front();
     const std::vector<std::uint8_t> chunk(64 * 1024, 7);
+    // The socket's own buffers take some of it while the server writes on;
+    // beyond the most they can hold, the queue stays over its bound whatever
+    // the writer has done meanwhile.
+    std::size_t socketHolds = 8u << 20;
+    if (std::FILE* f = std::fopen("/proc/sys/net/core/wmem_max", "r")) {
+        std::size_t most = 0;
+        if (std::fscanf(f, "%zu", &most) == 1 && most > 0) socketHolds = 2 * most;
+        std::fclose(f);
+    }
     int pushed = 0;
-    // The socket's own buffers take a few chunks; then the queue fills.
-    while (!server.busy(id) && pushed < 1000) {
+    while (static_cast<std::size_t>(pushed) * chunk.size() < limits.maxQueuedBytes + socketHolds + chunk.size()) {
         ASSERT_TRUE(server.push(id, chunk.data(), chunk.size()));
         ++pushed;
     }
