@@ -84,8 +84,11 @@ struct DemoOptions {
     bool smallWorld = false;
     // Simulated seconds per real second of the market server's clock.
     double speed = 60;
-    // Prosody is started when true and the program is installed.
+    // Prosody is started when true.
     bool withXmpp = true;
+    // The build's program folder whose programs and resources the
+    // installation uses; empty: the folder of the running program.
+    std::filesystem::path programs;
 };
 
 class DemoWorld {
@@ -120,7 +123,6 @@ public:
     marketsim::MarketSim* marketSim() const;
     spotx::SpotExchange* spotExchange() const;
     HttpServer* httpServer() const;
-    // Whether Prosody runs (it is skipped when not installed).
     bool xmppRunning() const;
 
 private:
