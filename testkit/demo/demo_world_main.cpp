@@ -3,8 +3,8 @@
 // SIGINT, SIGTERM or SIGHUP.
 //   talvor-demo-world <folder> [--fresh] [--small] [--no-im] [--programs <build bin>]
 //                     [--ready <file>] [-- <program> [args...]]
-// After "--" it starts the program in the folder as a desktop entry would
-// (working folder the installation) and ends, stopping everything, once that
+// After "--" it starts the program as a desktop entry would (working folder
+// the installation, no TALVOR_HOME) and ends, stopping everything, once that
 // program and every program it started have ended. Every program started
 // from here, at any depth, is ended when the world stops: nothing is left.
 #include <signal.h>
@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
 
     plat::sys::Process program;
     if (!launch.empty()) {
-        ::setenv("TALVOR_HOME", folder.c_str(), 1);
+        // As a desktop entry starts it: the program finds its installation
+        // through its own file, whatever this shell's environment says.
+        ::unsetenv("TALVOR_HOME");
         // The launched program's signals are not blocked.
         sigset_t none;
         sigemptyset(&none);

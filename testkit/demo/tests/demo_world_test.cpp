@@ -247,7 +247,6 @@ TEST_F(DemoWorldProgramTest, ASignalEndsTheWorldAndEveryProgramStartedFromIt) {
     const int detached = std::stoi(demoRead(pidFile));
     EXPECT_TRUE(demoProcessAlive(detached));
     EXPECT_NE(demoRead(output_).find("The demo world is running"), std::string::npos);
-    // The launcher was started in the installation with its folder as home.
     EXPECT_TRUE(fs::exists(folder_ / "Data" / "talvor_static.dat"));
 
     program_.terminate();
@@ -262,7 +261,9 @@ TEST_F(DemoWorldProgramTest, TheWorldStopsOnceTheLaunchedProgramsHaveEnded) {
     ASSERT_TRUE(startProgram({"/bin/sh", "-c", "echo \"$TALVOR_HOME $PWD\" > " + home.string()}));
     ASSERT_TRUE(program_.wait(120s)) << demoRead(output_);
     EXPECT_EQ(program_.exitCode(), 0) << demoRead(output_);
-    EXPECT_EQ(demoRead(home), folder_.string() + " " + folder_.string() + "\n");
+    // As from a desktop entry: in the installation, which the program finds
+    // through its own file.
+    EXPECT_EQ(demoRead(home), " " + folder_.string() + "\n");
     EXPECT_NE(demoRead(output_).find("the programs have ended"), std::string::npos) << demoRead(output_);
 }
 
