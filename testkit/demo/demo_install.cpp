@@ -157,6 +157,19 @@ bool writeTextFile(const fs::path& file, const std::string& text, bool secret) {
     return !ec;
 }
 
+bool writeDesktopEntry(const fs::path& folder) {
+    // Exec quotes its argument as desktop entries do: \ " ` $ escaped.
+    std::string exec;
+    for (char c : (folder / "TalvorLogin").string()) {
+        if (c == '\\' || c == '"' || c == '`' || c == '$') exec += '\\';
+        exec += c;
+    }
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Talvor\nComment=" + std::string("行情分析与交易终端") +
+                              "\nExec=\"" + exec + "\"\nPath=" + folder.string() + "\nIcon=" +
+                              (folder / "talvor.svg").string() + "\nTerminal=false\nCategories=Office;Finance;\n";
+    return writeTextFile(folder / "TalvorLogin.desktop", entry, false);
+}
+
 bool installPrograms(const fs::path& programs, const fs::path& folder, std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(programs, ec)) {

@@ -27,6 +27,11 @@ bool installPrograms(const std::filesystem::path& programs, const std::filesyste
 // launcher's account list.
 bool seedInstallation(const world::World& world, const std::filesystem::path& folder, std::string& error);
 
+// The installation's desktop entry "TalvorLogin.desktop" (the launcher in
+// the folder, started in the folder, with the folder's talvor.svg icon), as
+// the launcher's own shortcuts are made.
+bool writeDesktopEntry(const std::filesystem::path& folder);
+
 // Writes `text` to `file` (folders made on the way), replacing it through a
 // temporary file; mode 0600 when `secret`.
 bool writeTextFile(const std::filesystem::path& file, const std::string& text, bool secret);

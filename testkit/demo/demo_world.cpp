@@ -111,19 +111,20 @@ bool writeRosters(const ProsodyServer& server) {
 }  // namespace
 
 struct DemoWorld::Peers {
-    Peers(const world::World& world, double speed, PanelInfoConfig panelConfig)
-        : market(world, marketConfig(speed)),
+    Peers(const world::World& world, const DemoOptions& options, PanelInfoConfig panelConfig)
+        : market(world, marketConfig(options)),
           archive(world),
           panel(std::move(panelConfig)),
           indexGroups(std::map<std::uint32_t, IndexGroupsOfGoods>{}),
           cloud(seed::kCloudIndexSite, seed::kCloudDataSite),
           formulas(seed::kSigningConstant) {}
 
-    static marketsim::SimConfig marketConfig(double speed) {
+    static marketsim::SimConfig marketConfig(const DemoOptions& options) {
         marketsim::SimConfig config;
         config.user = kMarketUser;
         config.password = kMarketPassword;
-        config.speed = speed;
+        config.speed = options.speed;
+        config.start_time = options.start * 1000;
         return config;
     }
 
@@ -176,6 +177,10 @@ bool DemoWorld::seed(bool fresh) {
     // Only the owner may look inside: the folder holds the demo's passwords.
     fs::permissions(folder_, fs::perms::owner_all, ec);
     if (!installPrograms(options_.programs, folder_, error_)) return false;
+    if (!writeDesktopEntry(folder_)) {
+        error_ = "cannot write the desktop entry";
+        return false;
+    }
     if (fs::exists(folder_ / kSeededMarker)) return true;
     if (!seedInstallation(world(), folder_, error_)) return false;
     return writeTextFile(folder_ / kSeededMarker, "seeded\n", false);
@@ -192,7 +197,7 @@ bool DemoWorld::start() {
         const auto it = byCode->find(code);
         return it == byCode->end() ? std::string() : it->second->name;
     };
-    auto peers = std::make_unique<Peers>(w, options_.speed, panel);
+    auto peers = std::make_unique<Peers>(w, options_, panel);
     const int lastDay = w.tradingDays().back();
 
     // The web services, all on one host.

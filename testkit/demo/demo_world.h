@@ -82,8 +82,12 @@ struct DemoPorts {
 struct DemoOptions {
     // The small world seeds and starts in seconds (tests); the full one is the demo.
     bool smallWorld = false;
-    // Simulated seconds per real second of the market server's clock.
+    // Simulated seconds per real second of the market server's clock; 0
+    // holds it (a tour's checks then cannot move under it).
     double speed = 60;
+    // The market server's instant at start (decimal YYYYMMDDhhmmss); 0:
+    // 09:35 of the world's last trading day.
+    std::uint64_t start = 0;
     // Prosody is started when true.
     bool withXmpp = true;
     // The build's program folder whose programs and resources the

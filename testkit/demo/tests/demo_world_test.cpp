@@ -199,6 +199,11 @@ TEST_F(DemoWorldTest, ASeededFolderIsKeptAndFreshSeedsItAnew) {
         EXPECT_EQ(groups, (std::vector<std::pair<std::string, int>>{{"自选股", 6}, {testkit::demo::kDemoGroupName, 6}}));
     }
     EXPECT_NE(demoRead(folder_ / "login" / "login.xml").find("<currentuser>demo</currentuser>"), std::string::npos);
+    // The desktop entry starts the launcher of this folder, in this folder.
+    const std::string entry = demoRead(folder_ / "TalvorLogin.desktop");
+    EXPECT_NE(entry.find("\nExec=\"" + (folder_ / "TalvorLogin").string() + "\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nPath=" + folder_.string() + "\n"), std::string::npos) << entry;
+    EXPECT_TRUE(fs::exists(folder_ / "talvor.svg"));
 
     // What the user changed survives a second seed; a fresh one starts over.
     const fs::path mine = folder_ / "Data" / "mine.txt";
