@@ -9,10 +9,11 @@
 //   ...                           // TalvorLogin / Talvor / the tour run against it
 //   world.stop();                 // every peer down, no child left
 //
-// The static part of the seed (databases, formulas, pages, groups, drawn
-// lines, the spot account, the demo users' login records) is written once by
-// seed(); the addresses of the peers change with each start() and are written
-// into the folder's settings then. Files holding passwords or tokens are
+// The static part of the seed (the programs and resources of the build, the
+// databases, the demo user's custom groups, the launcher's account list, the
+// desktop entry) is written once by seed(); the addresses of the peers change
+// with each start() and are written into the folder's settings then (also
+// the spot exchange's and the IM server's, whose accounts are the peers' own). Files holding passwords or tokens are
 // written with mode 0600 and only inside the demo folder: they are test values.
 //
 // Light on purpose: the peers' own headers stay in demo_world.cpp.
