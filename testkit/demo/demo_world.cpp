@@ -170,18 +170,27 @@ bool DemoWorld::seed(bool fresh) {
         return false;
     }
     std::error_code ec;
+    const bool seeded = fs::exists(folder_ / kSeededMarker);
+    if (!seeded && !fs::is_empty(folder_, ec) && !ec) {
+        // Emptied or filled by mistake (a home folder named instead of the
+        // demo's), it would lose what it holds.
+        error_ = folder_.string() + " holds files but no demo installation; name an empty or new folder";
+        return false;
+    }
     if (fresh) {
         for (const auto& entry : fs::directory_iterator(folder_, ec)) fs::remove_all(entry.path(), ec);
     }
     fs::create_directories(folder_, ec);
     // Only the owner may look inside: the folder holds the demo's passwords.
     fs::permissions(folder_, fs::perms::owner_all, ec);
-    if (!installPrograms(options_.programs, folder_, error_)) return false;
+    // Run from the installation itself, its programs are already there.
+    if (!fs::equivalent(options_.programs, folder_, ec) && !installPrograms(options_.programs, folder_, error_))
+        return false;
     if (!writeDesktopEntry(folder_)) {
         error_ = "cannot write the desktop entry";
         return false;
     }
-    if (fs::exists(folder_ / kSeededMarker)) return true;
+    if (seeded && !fresh) return true;
     if (!seedInstallation(world(), folder_, error_)) return false;
     return writeTextFile(folder_ / kSeededMarker, "seeded\n", false);
 }

@@ -216,6 +216,19 @@ TEST_F(DemoWorldTest, ASeededFolderIsKeptAndFreshSeedsItAnew) {
     EXPECT_TRUE(fs::equivalent(folder_ / "talvor-demo-world", testkit::testBinFolder() / "talvor-demo-world"));
 }
 
+TEST_F(DemoWorldTest, AFolderWithOtherFilesIsNeitherSeededNorEmptied) {
+    fs::create_directories(folder_);
+    std::ofstream(folder_ / "notes.txt") << "mine";
+    DemoWorld world(folder_, smallOptions());
+    for (bool fresh : {false, true}) {
+        EXPECT_FALSE(world.seed(fresh));
+        EXPECT_NE(world.lastError().find("no demo installation"), std::string::npos) << world.lastError();
+        EXPECT_EQ(demoRead(folder_ / "notes.txt"), "mine");
+        EXPECT_FALSE(fs::exists(folder_ / "Data"));
+    }
+    EXPECT_FALSE(world.start());
+}
+
 // The program the demo script runs: it starts the world and the launcher
 // (here a shell standing in for it, which leaves a detached program behind),
 // and a signal ends them all.
