@@ -3,6 +3,7 @@
 #include <purple.h>
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "core/user_ids.h"
@@ -52,12 +53,15 @@ std::string lowerUtf8(const std::string& text) {
 void sendCircleQuery(const std::string& child, RequestCompletion* completion,
                      void (*fill)(xmlnode* iq, CircleReply& reply)) {
     if (completion == nullptr) return;
-    const std::string id = SendRawIq(circleHost(), "get", child, [completion, fill](const char* type, xmlnode* iq) {
+    // The record goes with the waiting reply when the connection ends
+    // first; the callback then never runs.
+    auto record = std::make_shared<std::unique_ptr<RequestCompletion>>(completion);
+    SendRawIq(circleHost(), "get", child, [record, fill](const char* type, xmlnode* iq) {
         CircleReply reply;
         if (std::string_view(type) == "result") fill(iq, reply);
-        completion->callback(completion, reply);
+        RequestCompletion* c = record->release();
+        c->callback(c, reply);
     });
-    if (id.empty()) delete completion;
 }
 
 std::string ownerOfCircle(const PurpleCircle* circle) { return circle ? circle->ownerJid : std::string(); }

@@ -13,6 +13,7 @@
 #include "core/copy_data.h"
 #include "menu/menu.h"
 #include "purple/buddy_services.h"
+#include "purple/circle_services.h"
 #include "purple/core_setup.h"
 #include "purple/talvor_account.h"
 #include "purple_session.h"
@@ -572,6 +573,51 @@ TEST_F(MainWindowTest, CircleHeadingsCountTheirCirclesAndFollowTheExpertFlag) {
     // The hidden tree of circle groups has its own headings.
     EXPECT_NE(window_->CircleGroupItems().HeadingItem(CCircleTreeItems::kCreated), 0u);
     EXPECT_NE(window_->CircleGroupItems().HeadingItem(CCircleTreeItems::kJoined), 0u);
+}
+
+TEST_F(MainWindowTest, CircleCommandsCheckTheExpertFlagAndTheLimit) {
+    std::vector<std::string> boxes, hooked;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(plat::text::toUtf8(box.text));
+        return plat::IDOK;
+    });
+    LiveRoomHooks hooks;
+    hooks.showCreateCircle = [&] { hooked.push_back("create"); };
+    hooks.showCircleList = [&] { hooked.push_back("list"); };
+    hooks.buildCircleMenu = [&](PurpleCircle* circle, ::menu::CTalvorMenu& menu) {
+        menu.AppendItem(nullptr, 4009, plat::text::fromUtf8(circle->name));
+    };
+    SetLiveRoomHooks(hooks);
+    open(L"bob", L"bob-cookie");
+    ASSERT_TRUE(signedOn());
+    window_->OnMenuCommand(4004);
+    window_->OnMenuCommand(4005);
+    EXPECT_EQ(boxes, std::vector<std::string>{"只有高手才可以创建圈子！"});
+    EXPECT_EQ(hooked, std::vector<std::string>{"list"});
+    window_->destroy();
+    window_.reset();
+
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    ASSERT_TRUE(pumpUntil([] { return CTalvorAccount::Instance().IsMasterhand(); }));
+    window_->OnMenuCommand(4004);
+    EXPECT_EQ(hooked.back(), "create");
+    // The circles the server makes reach the tree through the circle list.
+    for (const char* name : {"one", "two", "three"}) ASSERT_TRUE(CreateCircle(name, ""));
+    ASSERT_TRUE(pumpUntil([] { return CountOwnedCircles() == 3; }));
+    plat::TreeView& tree = window_->CircleTree();
+    const plat::TreeItem created = window_->CircleItems().HeadingItem(CCircleTreeItems::kCreated);
+    EXPECT_EQ(tree.text(created), L"我创建的圈子 [3]");
+    window_->OnMenuCommand(4004);
+    EXPECT_EQ(boxes.back(), "您最多只能创建3个圈子！");
+    EXPECT_EQ(std::count(hooked.begin(), hooked.end(), "create"), 1);
+    // A circle's menu comes from the circles' windows.
+    ::menu::CTalvorMenu menu;
+    menu.Create(window_.get());
+    window_->BuildCircleMenu(tree.childItem(created), menu);
+    ASSERT_EQ(menu.RootPanel()->items.size(), 1u);
+    EXPECT_EQ(menu.RootPanel()->items[0]->text, L"one");
+    SetLiveRoomHooks({});
 }
 
 TEST_F(MainWindowTest, AddGroupAndAddFriendDialogs) {

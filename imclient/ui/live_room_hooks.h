@@ -54,6 +54,9 @@ struct LiveRoomHooks {
     // A live room's member list (room id "room@conference.host", title the
     // room's user part): a hidden list of the room is replaced.
     std::function<void(const std::string& roomUtf8, const std::wstring& title)> showRoomMembers;
+    // Sign-off and shutdown: the circle information window, the circle
+    // list, the open join confirmations and the circle chat windows go.
+    std::function<void()> closeCircleWindows;
 };
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);

@@ -836,6 +836,7 @@ void CQirvoIMClientDlg::CloseToolWindows() {
     settings_.reset();
     history_.reset();
     addBuddy_.reset();
+    if (GetLiveRoomHooks().closeCircleWindows) GetLiveRoomHooks().closeCircleWindows();
 }
 
 void CQirvoIMClientDlg::SelectTab(int tab) {

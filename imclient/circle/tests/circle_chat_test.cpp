@@ -334,6 +334,18 @@ TEST_F(CircleChatWindowTest, OnlyTheOwnerMayKickAndNobodyActsOnHisOwnRow) {
     EXPECT_EQ(owner->MemberRows().size(), 2u);
     EXPECT_EQ(owner->MemberHeading(), L"圈子成员[2/2]");
     EXPECT_EQ(member->MemberRows().size(), 2u);
+
+    // Signing off closes the circle windows: the other circle windows'
+    // closing is kept, the chat windows go with it.
+    int others = 0;
+    LiveRoomHooks withOthers = GetLiveRoomHooks();
+    withOthers.closeCircleWindows = [&] { ++others; };
+    SetLiveRoomHooks(withOthers);
+    InstallCircleChatWindows();
+    GetLiveRoomHooks().closeCircleWindows();
+    EXPECT_EQ(others, 1);
+    EXPECT_EQ(FindCircleChatWindow(aliceChat_), nullptr);
+    EXPECT_EQ(FindCircleChatWindow(bobChat_), nullptr);
 }
 
 TEST_F(CircleChatWindowTest, LeavingTheChatClosesTheWindowAndClosingLeavesTheChat) {
