@@ -265,6 +265,14 @@ TEST_F(CircleChatWindowTest, OwnerAndMemberReadEachOthersMessagesWithSenderAndTi
 
     mine->move(plat::Rect::fromSize(0, 0, 600, 460));
     mine->show();
+    // The expander gives the members' room to the messages and back.
+    const int narrow = mine->Output().windowRect().width();
+    mine->ToggleMemberPanel();
+    EXPECT_FALSE(mine->MemberPanelShown());
+    EXPECT_GE(mine->Output().windowRect().width(), narrow + 140);
+    mine->ToggleMemberPanel();
+    EXPECT_TRUE(mine->MemberPanelShown());
+    EXPECT_EQ(mine->Output().windowRect().width(), narrow);
     mine->grab().save(IMCLIENT_SHOT_DIR "imclient_circle_chat.png");
 }
 
