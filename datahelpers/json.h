@@ -74,6 +74,8 @@ JsonNode* json_node_new(int kind);
 JsonNode* json_make_string(const char* name, const char* text);
 // A new number value holding the integer.
 JsonNode* json_make_number(const char* name, int value);
+// A new boolean value.
+JsonNode* json_make_bool(const char* name, bool value);
 // Appends the child after the last child of an array or object and takes
 // over the child handle (do not release it afterwards). A shared container is
 // made private first. For another kind or a null child nothing happens and

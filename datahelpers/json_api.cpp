@@ -147,6 +147,14 @@ JsonNode* json_make_number(const char* name, int value) {
     return node;
 }
 
+JsonNode* json_make_bool(const char* name, bool value) {
+    JsonNode* node = json_node_new(kJsonBool);
+    if (name) node->data->name = name;
+    node->data->text = value ? "true" : "false";
+    node->data->number = value ? 1 : 0;
+    return node;
+}
+
 void json_node_append(JsonNode* container, JsonNode* child) {
     if (container == nullptr || child == nullptr || child == container) return;
     JsonDetach(container);

@@ -101,8 +101,19 @@ plat::LResult CRoomView::handleMessage(plat::Message& m) {
             return 0;
         case QV_3WINITFANISH:
             hostLog("[>>] RoomProc, QV_3WINITFANISH");
-            postTo(parent, m.id, m.wparam, m.lparam);
+            // The holder learns from the report which window is its view.
+            postTo(parent, m.id, static_cast<plat::WParam>(handle()), m.lparam);
             return 0;
+        case QV_3WMOVEWINDOW: {
+            // A holder in another program places the view (screen
+            // coordinates: x, y in wparam, width, height in lparam).
+            if (plat::Window::fromHandle(holder_) != nullptr) return 0;
+            const auto lp = static_cast<std::uintptr_t>(m.lparam);
+            move(plat::Rect::fromSize(plat::loWord(m.wparam), plat::hiWord(m.wparam), plat::loWord(lp), plat::hiWord(lp)),
+                 false);
+            if (browser_ && browser_->exists()) browser_->move(clientRect());
+            return 0;
+        }
         case QV_3WSETFOCUS:
             hostLog("[>>] RoomProc, QV_3WSETFOCUS");
             if (browser_) browser_->setFocus();

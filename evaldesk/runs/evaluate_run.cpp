@@ -78,8 +78,9 @@ void EvaluateRun::work(std::stop_token token, const EvaluateRequest& request, in
             return out.tested;
         };
     };
-    const size_t handled =
-        quantcore::run_streamed(ids.size(), workers, makeTask, [&] { return token.stop_requested(); });
+    const size_t handled = quantcore::run_streamed(
+        ids.size(), workers, makeTask, [&] { return token.stop_requested(); },
+        [&](size_t, bool) { m_notify(UM_TEST_STEP, 0); });
     if (handled < ids.size()) return;  // interrupted
     // The totals take the commodities in list order, whatever order the workers finished in.
     const bool many = ids.size() > 1;

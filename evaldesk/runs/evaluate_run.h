@@ -1,8 +1,9 @@
 #pragma once
 // The back-test wizard's worker: runs the back-test over every commodity of
-// the list taken at "开始", keeps each commodity's trades and summary and
-// makes the overall summary, then posts UM_WORKER_PROGRESS (0, 0). An
-// interrupted worker posts nothing. The request holds the run's own copies
+// the list taken at "开始" (posting UM_TEST_STEP (0, 0) as each one is
+// done), keeps each commodity's trades and summary and makes the overall
+// summary, then posts UM_WORKER_PROGRESS (0, 0). An interrupted worker posts
+// no UM_WORKER_PROGRESS. The request holds the run's own copies
 // of the options, the condition, the formula and the list, so the wizard's
 // pages may change while it runs.
 

@@ -131,17 +131,8 @@ bool CExplorationDlg::OnInitDialog() {
         if (auto* rd = Control<ui::CTalvorRadioBox>(id)) rd->checkChangedSignal.connect(this, &CExplorationDlg::OnRadio);
 
     // The run's progress: a bar of our own over the template's place.
-    if (const evaldesk::DialogDescription* d = evaldesk::findDialogDescription(evaldesk::IDD_EXPLORATION)) {
-        for (const evaldesk::DialogItem& item : d->items) {
-            if (item.id != 1043) continue;
-            const plat::Rect r =
-                ui::DialogUnitsToPixels(plat::Rect::fromSize(item.x, item.y, item.cx, item.cy)).offset(0, ui::kCaptionHeight);
-            m_pProgress = new evaldesk::RunProgressBar();
-            m_pProgress->SetAnchor(ui::kAnchorLeft | ui::kAnchorTop, r.left, r.top, r.width(), r.height());
-            AddControl(m_pProgress);
-            m_pProgress->SetVisible(false);
-        }
-    }
+    m_pProgress = evaldesk::AddRunProgressBar(*this, evaldesk::IDD_EXPLORATION, 1043);
+    if (m_pProgress) m_pProgress->SetVisible(false);
 
     m_bHistory = 0;
     m_tmBegin = m_tmEnd = std::time(nullptr);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "dialog_template.h"
+#include "evaldesk/dialog_descriptions.h"
 #include "ui/canvas.h"
+#include "ui_messages.h"
 
 namespace evaldesk {
 namespace {
@@ -38,6 +41,21 @@ void RunProgressBar::Paint(ui::CTalvorPaintArgs& args) {
     const int fill = FillWidth(inner.width());
     if (fill > 0) g->fillRect(plat::Rect::fromSize(inner.left, inner.top, fill, inner.height()), kProgressFill);
     g->frameRect(rect, kProgressFrame);
+}
+
+RunProgressBar* AddRunProgressBar(ui::CTalvorControlBase& window, int dialogId, int itemId) {
+    const DialogDescription* d = findDialogDescription(dialogId);
+    if (!d) return nullptr;
+    for (const DialogItem& item : d->items) {
+        if (item.id != itemId) continue;
+        const plat::Rect r =
+            ui::DialogUnitsToPixels(plat::Rect::fromSize(item.x, item.y, item.cx, item.cy)).offset(0, ui::kCaptionHeight);
+        auto* bar = new RunProgressBar();
+        bar->SetAnchor(ui::kAnchorLeft | ui::kAnchorTop, r.left, r.top, r.width(), r.height());
+        window.AddControl(bar);
+        return bar;
+    }
+    return nullptr;
 }
 
 }  // namespace evaldesk

@@ -27,4 +27,9 @@ private:
     std::int64_t m_low = 0, m_high = 100, m_pos = 0;
 };
 
+// Adds a bar of ours to a run window over the place item `itemId` holds in
+// the window's template `dialogId` (the template's own progress control);
+// null when the template has no such item. The window owns the bar.
+RunProgressBar* AddRunProgressBar(ui::CTalvorControlBase& window, int dialogId, int itemId);
+
 }  // namespace evaldesk

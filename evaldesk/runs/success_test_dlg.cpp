@@ -135,16 +135,7 @@ bool CSuccessTestDlg::OnInitDialog() {
         if (auto* rd = Control<ui::CTalvorRadioBox>(id)) rd->checkChangedSignal.connect(this, &CSuccessTestDlg::OnRadio);
 
     // The run's progress: a bar of our own over the template's place.
-    if (const evaldesk::DialogDescription* d = evaldesk::findDialogDescription(evaldesk::IDD_SUCCESS_TEST)) {
-        for (const evaldesk::DialogItem& item : d->items) {
-            if (item.id != 1043) continue;
-            const plat::Rect r =
-                ui::DialogUnitsToPixels(plat::Rect::fromSize(item.x, item.y, item.cx, item.cy)).offset(0, ui::kCaptionHeight);
-            m_pProgress = new evaldesk::RunProgressBar();
-            m_pProgress->SetAnchor(ui::kAnchorLeft | ui::kAnchorTop, r.left, r.top, r.width(), r.height());
-            AddControl(m_pProgress);
-        }
-    }
+    m_pProgress = evaldesk::AddRunProgressBar(*this, evaldesk::IDD_SUCCESS_TEST, 1043);
     if (auto* tabs = Item<plat::TabStrip>(366)) tabs->enable(false);
     ShowTab(0);
     return true;

@@ -6,6 +6,7 @@
 #include "evaldesk/runs/evaluate_result_dlg.h"
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/runs/run_messages.h"
+#include "evaldesk/runs/run_progress.h"
 #include "quantcore/store/backtest/market_selection.h"
 #include "quantcore/store/formula.h"
 #include "ui/controls/tab_strip.h"
@@ -54,6 +55,10 @@ bool CIndex_TradeEvaluateDlg::OnInitDialog() {
         if (auto* b = Control<ui::CTalvorButtonEx>(id)) b->clickSignal.connect(this, &CIndex_TradeEvaluateDlg::OnClick);
     for (int id : {1030, 1035})
         if (auto* b = FindControl(id)) b->SetVisible(false);
+    // The run's progress: a bar of our own over the template's place, where
+    // the hidden buttons were; shown from the first start on.
+    m_pProgress = evaldesk::AddRunProgressBar(*this, evaldesk::IDD_TRADE_EVALUATE, 1043);
+    if (m_pProgress) m_pProgress->SetVisible(false);
     return true;
 }
 
@@ -139,6 +144,11 @@ void CIndex_TradeEvaluateDlg::OnBtnStart() {
     request.condition.copy(m_runCondition);
     request.formula = std::shared_ptr<const CFormula>(m_pFormula->clone());
     request.commodities = m_vecCommodities;
+    if (m_pProgress) {
+        m_pProgress->SetRange(0, static_cast<std::int64_t>(request.commodities.size()));
+        m_pProgress->SetPos(0);
+        m_pProgress->SetVisible(true);
+    }
     m_run.start(std::move(request));
     if (auto* start = FindControl(442)) start->SetEnabled(false);
 }
@@ -168,6 +178,9 @@ void CIndex_TradeEvaluateDlg::OnClick(ui::CEventObject* sender, ui::CTalvorArgs&
 
 plat::LResult CIndex_TradeEvaluateDlg::handleMessage(plat::Message& m) {
     switch (m.id) {
+        case evaldesk::UM_TEST_STEP:
+            if (m_pProgress) m_pProgress->Advance(1);
+            return 0;
         case evaldesk::UM_WORKER_PROGRESS: OnEvaluateDone(); return 0;
         case plat::WM_CLOSE: OnBtnClose(); return 0;
         case plat::WM_NOTIFY:

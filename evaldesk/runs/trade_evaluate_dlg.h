@@ -4,7 +4,8 @@
 // exit and stop rules, market model) collect one option record; "开始"
 // checks the pages and runs the back-test over the listed commodities on
 // a worker (EvaluateRun) with copies of the condition, formula and list
-// taken then; its end opens the result window on the results.
+// taken then, its progress shown by a bar beside the buttons from the first
+// start on; its end opens the result window on the results.
 //
 // Threads: UI thread only; the worker reports by a posted message.
 
@@ -24,6 +25,9 @@ class CEval_JCTJ;
 class CEval_JYFS;
 class CEval_PCTJ;
 class CEval_SCMX;
+namespace evaldesk {
+class RunProgressBar;
+}
 
 class CIndex_TradeEvaluateDlg : public CFormulaDialogBase {
 public:
@@ -46,6 +50,7 @@ public:
     CEval_SCMX* MarketPage() const { return m_pPage4.get(); }
     const evaldesk::EvaluateRun& Run() const { return m_run; }
     const select_stock_combine_condition* Condition() const { return m_pCondition; }
+    evaldesk::RunProgressBar* Progress() const { return m_pProgress; }
 
     // Runs the result window; a host or a test may run it otherwise.
     std::function<int(CFormulaDialogBase&)> m_runDialog;
@@ -71,6 +76,7 @@ private:
     std::vector<std::uint32_t> m_vecCommodities;
     const select_stock_combine_condition* m_pCondition = nullptr;  // page 0's, while the pages live
     select_stock_combine_condition m_runCondition;  // the copy the last start took
+    evaldesk::RunProgressBar* m_pProgress = nullptr;  // owned by the window
     std::atomic<std::uint64_t> m_hSelf{0};
     evaldesk::EvaluateRun m_run;
 };

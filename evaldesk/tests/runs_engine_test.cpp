@@ -161,7 +161,7 @@ protected:
 
     evaldesk::EvaluateResults evaluateWith(int workers) {
         std::atomic<bool> done{false};
-        evaldesk::EvaluateRun run([&](uint32_t message, uintptr_t) { done = message == evaldesk::UM_WORKER_PROGRESS; },
+        evaldesk::EvaluateRun run([&](uint32_t message, uintptr_t) { done = done || message == evaldesk::UM_WORKER_PROGRESS; },
                                   waveSource());
         run.setWorkers(workers);
         evaldesk::EvaluateRequest request;

@@ -133,9 +133,9 @@ protected:
         std::mutex mutex;
         bool done = false;
         evaldesk::EvaluateRun evaluate(
-            [&](uint32_t, uintptr_t) {
+            [&](uint32_t message, uintptr_t) {
                 std::lock_guard lock(mutex);
-                done = true;
+                if (message == evaldesk::UM_WORKER_PROGRESS) done = true;
             },
             [](unsigned, eTimePeriod_T, eDividedInfo_T, int64_t, int64_t) {
                 auto data = std::make_shared<stKchartFetchData>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -49,7 +50,13 @@ protected:
     }
     bool done() {
         std::lock_guard lock(m_mutex);
-        return !m_messages.empty();
+        return std::find(m_messages.begin(), m_messages.end(), std::pair<uint32_t, uintptr_t>{
+                                                                    evaldesk::UM_WORKER_PROGRESS, 0}) != m_messages.end();
+    }
+    size_t steps() {
+        std::lock_guard lock(m_mutex);
+        return static_cast<size_t>(std::count(m_messages.begin(), m_messages.end(),
+                                              std::pair<uint32_t, uintptr_t>{evaldesk::UM_TEST_STEP, 0}));
     }
     static evaldesk::EvaluateRequest request(std::vector<uint32_t> ids) {
         evaldesk::EvaluateRequest r;
@@ -70,7 +77,10 @@ TEST_F(EvaluateRunTest, OverallRowFirstOverTheCommoditiesWithResults) {
     run.start(request({1, 2, 3, 4}));
     ASSERT_TRUE(testkit::waitFor([&] { return done(); }));
     run.wait();
-    EXPECT_EQ(m_messages, (std::vector<std::pair<uint32_t, uintptr_t>>{{evaldesk::UM_WORKER_PROGRESS, 0}}));
+    // A step for every commodity tested, with a result or without, then the end.
+    const std::pair<uint32_t, uintptr_t> step{evaldesk::UM_TEST_STEP, 0};
+    EXPECT_EQ(m_messages, (std::vector<std::pair<uint32_t, uintptr_t>>{
+                              step, step, step, step, {evaldesk::UM_WORKER_PROGRESS, 0}}));
     EXPECT_EQ(seenDays, 730);
     const auto& results = run.results();
     ASSERT_EQ(results.summaries.size(), 3u);
@@ -101,7 +111,7 @@ TEST_F(EvaluateRunTest, SingleCommodityAndNoResults) {
     EXPECT_TRUE(run.results().trades.empty());
 }
 
-TEST_F(EvaluateRunTest, InterruptedRunPostsNothing) {
+TEST_F(EvaluateRunTest, InterruptedRunPostsNoEnd) {
     gateId = 2;
     EvaluateRun run = make();
     run.start(request({2, 3}));
@@ -111,6 +121,7 @@ TEST_F(EvaluateRunTest, InterruptedRunPostsNothing) {
     run.wait();
     EXPECT_FALSE(run.running());
     EXPECT_FALSE(done());
+    EXPECT_EQ(steps(), 1u) << "only the commodity under test when interrupted";
 }
 
 }  // namespace

@@ -4,14 +4,18 @@
 // window it opens at the end.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "button_ex.h"
 #include "dialog_clicks.h"
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/runs/eval_pages.h"
 #include "evaldesk/runs/evaluate_result_dlg.h"
+#include "evaldesk/runs/run_progress.h"
 #include "evaldesk/runs/trade_evaluate_dlg.h"
 #include "evaldesk/stock_tree_wnd.h"
 #include "quantcore/data/commodity_mgr.h"
@@ -54,7 +58,8 @@ protected:
         testkit::copyFromTestBin("pixmaps");
         loadConditions();
         loadSystems();
-        quantcore::data::DataApi api = quantcore::data::offlineDataApi();
+        api_ = quantcore::data::offlineDataApi();
+        quantcore::data::DataApi& api = api_;
         listWaveCommodities(api);
         api.fetchSubBlock = [](const wchar_t* no) {
             std::vector<stBlock> blocks;
@@ -84,6 +89,7 @@ protected:
         ASSERT_TRUE(wizard_->Create());
     }
     void TearDown() override {
+        gateOpen_ = true;
         wizard_.reset();
         plat::setMessageBoxAnswerer(nullptr);
         quantcore::data::setDataApi(quantcore::data::offlineDataApi());
@@ -118,6 +124,20 @@ protected:
         click(*market, market->FindControl(1030));
     }
 
+    // The bars of `gatedId` are handed over once the gate opens.
+    void gateBarsOf(std::uint32_t gatedId) {
+        gateOpen_ = false;
+        api_.fetchKchartDataFromDB = [this, gatedId](std::uint32_t id, eTimePeriod_T, stDividedInfo_T, int64_t,
+                                                     int64_t, bool, bool) {
+            if (id == gatedId)
+                while (!gateOpen_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return waveBars(id);
+        };
+        quantcore::data::setDataApi(api_);
+    }
+
+    quantcore::data::DataApi api_;
+    std::atomic<bool> gateOpen_{true};
     std::unique_ptr<CIndex_TradeEvaluateDlg> wizard_;
     std::mutex mutex_;
     std::vector<std::wstring> boxes_;
@@ -220,6 +240,49 @@ TEST_F(TradeWizard, RunOverThreeCommoditiesOpensTheResults) {
     EXPECT_EQ(summaries[1].commodity_id, static_cast<int32_t>(kFirstId));
     EXPECT_EQ(summaries[0].trades, summaries[1].trades + summaries[2].trades + summaries[3].trades);
     EXPECT_GT(summaries[0].trades, 0);
+}
+
+TEST_F(TradeWizard, ProgressBarFollowsTheRun) {
+    ASSERT_NE(wizard_->Progress(), nullptr);
+    EXPECT_FALSE(wizard_->Progress()->IsVisible()) << "no bar before the first start";
+    pickCommodities(3);
+    wizard_->m_option.test_days = 5000;
+    bool finished = false;
+    wizard_->m_runDialog = [&](CFormulaDialogBase&) {
+        finished = true;
+        return plat::IDCANCEL;
+    };
+    // The third commodity waits: the first two are done whatever the number of workers.
+    gateBarsOf(kFirstId + 2);
+    clickId(442);
+    evaldesk::RunProgressBar* bar = wizard_->Progress();
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->High(), 3);
+    ASSERT_TRUE(testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return bar->Pos() == 2;
+    }, std::chrono::seconds(60)));
+    EXPECT_FALSE(finished);
+    shot("evaldesk_wizard_running.png");
+    gateOpen_ = true;
+    ASSERT_TRUE(testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return finished;
+    }, std::chrono::seconds(60)));
+    EXPECT_EQ(bar->Pos(), 3);
+    EXPECT_TRUE(bar->IsVisible()) << "the finished run stays shown";
+
+    // A second start begins again from an empty bar.
+    finished = false;
+    gateBarsOf(kFirstId);
+    clickId(442);
+    EXPECT_EQ(bar->Pos(), 0);
+    gateOpen_ = true;
+    ASSERT_TRUE(testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return finished;
+    }, std::chrono::seconds(60)));
+    EXPECT_EQ(bar->Pos(), 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "purple/account_registration.h"
 #include "purple/account_services.h"
 #include "purple/main_window_services.h"
 #include "purple/ui_ops.h"
@@ -12,7 +13,9 @@
 
 namespace {
 
-void connectProgress(PurpleConnection*, const char* text, size_t step, size_t) {
+void connectProgress(PurpleConnection* connection, const char* text, size_t step, size_t) {
+    // A registration's connection is no sign-on in progress.
+    if (IsAccountRegistering(purple_connection_get_account(connection))) return;
     ShowConnectionProgress(text, step);
 }
 
@@ -37,7 +40,10 @@ void networkDisconnected() {
     if (auto* window = MainWindowServices()) window->OnConnectionError("Unable to connect", 0);
 }
 
-void reportDisconnectReason(PurpleConnection*, PurpleConnectionError reason, const char* text) {
+void reportDisconnectReason(PurpleConnection* connection, PurpleConnectionError reason, const char* text) {
+    // A registration that fails reports to whoever asked for it; the
+    // signed-on account's connection and its reconnection are untouched.
+    if (IsAccountRegistering(purple_connection_get_account(connection))) return;
     if (auto* window = MainWindowServices()) window->OnConnectionError(text ? text : "", static_cast<int>(reason));
 }
 

@@ -8,6 +8,7 @@
 #include "core/user_ids.h"
 #include "net/ui_dispatcher.h"
 #include "purple/conversation_services.h"
+#include "purple/live_messages.h"
 #include "purple/room_services.h"
 #include "purple/main_window_services.h"
 #include "purple/ui_ops.h"
@@ -49,6 +50,7 @@ void writeConv(PurpleConversation* conversation, const char* name, const char* a
     data->delayed = (flags & PURPLE_MESSAGE_DELAYED) != 0;
     data->storedMessage = plat::text::fromUtf8(UnescapeMessageHtml(message));
     if (purple_account_is_connected(purple_conversation_get_account(conversation))) data->timeText = timeText(mtime);
+    NotifyLiveRoomPlainMessage(conversation, sender, UnescapeMessageHtml(message).c_str(), flags, mtime);
     auto* window = MainWindowServices();
     if (window == nullptr) return;
     if (purple_conversation_get_type(conversation) == PURPLE_CONV_TYPE_IM && (flags & PURPLE_MESSAGE_RECV) &&
@@ -57,13 +59,17 @@ void writeConv(PurpleConversation* conversation, const char* name, const char* a
     window->OnConversationWritten(conversation);
 }
 
-// A room the signed-on user founds by joining did not exist: it is left
-// with a notice, unless the user's option (the user part of the account)
-// reads "SuperAdmin". Circle chats are exempt. The room is left after the
-// current callback, which still uses the conversation.
+// A room the signed-on user founds by joining (the server answered the
+// join with "created") did not exist: it is left with a notice, unless the
+// user's option (the user part of the account) reads "SuperAdmin". The
+// owner entering a room that exists is no founding. Circle chats are
+// exempt. The room is left after the current callback, which still uses
+// the conversation.
 void chatAddUsers(PurpleConversation* conversation, GList* users, gboolean) {
     const std::string name = purple_conversation_get_name(conversation);
     if (IsCircleChatName(name)) return;
+    NotifyLiveRoomMembers(conversation, users, true);
+    if (!WasRoomCreatedByOwnJoin(name)) return;
     PurpleConvChat* chat = PURPLE_CONV_CHAT(conversation);
     const char* nick = purple_conv_chat_get_nick(chat);
     for (GList* it = users; it != nullptr; it = it->next) {
@@ -84,6 +90,10 @@ void chatAddUsers(PurpleConversation* conversation, GList* users, gboolean) {
     }
 }
 
+void chatRemoveUsers(PurpleConversation* conversation, GList* names) {
+    NotifyLiveRoomMembersLeft(conversation, names);
+}
+
 void present(PurpleConversation* conversation) {
     auto* window = MainWindowServices();
     if (window == nullptr) return;
@@ -92,7 +102,7 @@ void present(PurpleConversation* conversation) {
 }
 
 PurpleConversationUiOps ops = {
-    create,  destroy, nullptr, nullptr, writeConv, chatAddUsers, nullptr, nullptr, nullptr, present,
+    create,  destroy, nullptr, nullptr, writeConv, chatAddUsers, nullptr, chatRemoveUsers, nullptr, present,
     nullptr, nullptr, nullptr, nullptr, nullptr,   nullptr, nullptr, nullptr, nullptr,
 };
 

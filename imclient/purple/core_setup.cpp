@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "core/app_options.h"
+#include "purple/account_registration.h"
 #include "purple/conversation_services.h"
 #include "purple/event_loop.h"
 #include "purple/talvor_account.h"
+#include "purple/live_messages.h"
 #include "purple/room_moderation.h"
 #include "purple/circle_services.h"
 #include "purple/ui_ops.h"
@@ -51,7 +53,9 @@ void uiInit() {
     InstallRoomlistUiOps();
     RegisterXmlLogger();
     CTalvorAccount::Instance().AttachToCore();
+    AttachAccountRegistration();
     AttachRoomModeration();
+    AttachLiveMessages();
     AttachCircleList();
     ConnectBuddySignals();
 }
@@ -108,7 +112,9 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
 void ShutdownLibpurple() {
     if (!g_started) return;
     CTalvorAccount::Instance().DetachFromCore();
+    DetachAccountRegistration();
     DetachRoomModeration();
+    DetachLiveMessages();
     DetachCircleList();
     purple_core_quit();
     ForgetBlistNodes();

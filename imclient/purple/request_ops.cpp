@@ -1,14 +1,17 @@
 // Request UI operations. The client shows the chat library no dialogs of
 // its own: a question (a certificate that cannot be verified, plain
 // authentication without encryption, ...) is answered with its last action,
-// which by the library's convention refuses; a form whose field is labelled
-// "User" is filled with the find-contact dialog's search text and sent; an
+// which by the library's convention refuses; the server's registration form
+// of an account being registered is filled with its name and password and
+// sent; a form whose field is labelled "User" is filled with the
+// find-contact dialog's search text and sent; an
 // input that proposes a value (the conference server of a room list) takes
 // it; any other form or input (a password among them) is cancelled. Answers come after the request
 // call has returned, and never once the library has closed the request.
 #include <purple.h>
 
 #include "net/ui_dispatcher.h"
+#include "purple/registration_form.h"
 #include "purple/main_window_services.h"
 #include "purple/ui_ops.h"
 #include "text/text.h"
@@ -77,12 +80,15 @@ PurpleRequestField* userField(PurpleRequestFields* fields) {
 }
 
 void* requestFields(const char*, const char*, const char*, PurpleRequestFields* fields, const char*, GCallback ok,
-                    const char*, GCallback cancel, PurpleAccount*, const char*, PurpleConversation*, void* userData) {
+                    const char*, GCallback cancel, PurpleAccount* account, const char*, PurpleConversation*,
+                    void* userData) {
     auto* pending = new Pending{PURPLE_REQUEST_FIELDS};
-    answerLater(pending, [fields, ok, cancel, userData] {
+    answerLater(pending, [fields, ok, cancel, userData, account] {
         auto* window = MainWindowServices();
         PurpleRequestField* field = userField(fields);
-        if (field != nullptr && window != nullptr && ok != nullptr) {
+        if (ok != nullptr && FillRegistrationForm(account, fields)) {
+            reinterpret_cast<PurpleRequestFieldsCb>(ok)(userData, fields);
+        } else if (field != nullptr && window != nullptr && ok != nullptr) {
             purple_request_field_string_set_value(field, plat::text::toUtf8(window->GetFindContactText()).c_str());
             reinterpret_cast<PurpleRequestFieldsCb>(ok)(userData, fields);
         } else if (cancel != nullptr) {

@@ -8,6 +8,7 @@
 #include "core/foundation.h"
 #include "core/user_ids.h"
 #include "text/text.h"
+#include "purple/account_registration.h"
 #include "purple/account_services.h"
 #include "purple/core_setup.h"
 
@@ -18,7 +19,7 @@ constexpr const char* kMasterhandIqPrefix = "talvor-mh-";
 
 std::string utf8(const std::wstring& text) { return plat::text::toUtf8(text); }
 
-gboolean onReceivingIq(PurpleConnection*, const char* type, const char* id, const char*, xmlnode* iq) {
+gboolean onMasterhandIq(PurpleConnection*, const char* type, const char* id, const char*, xmlnode* iq) {
     if (id == nullptr || std::string_view(id).rfind(kMasterhandIqPrefix, 0) != 0) return FALSE;
     if (type != nullptr && std::string_view(type) == "result") {
         xmlnode* query = xmlnode_get_child_with_namespace(iq, "query", kMasterhandNamespace);
@@ -28,7 +29,10 @@ gboolean onReceivingIq(PurpleConnection*, const char* type, const char* id, cons
     return TRUE;
 }
 
-void onSignedOn(PurpleConnection* connection, gpointer) {
+void onConnectionSignedOn(PurpleConnection* connection, gpointer) {
+    // A registration's connection reports itself connected once the
+    // server's form has come: no one signed on.
+    if (IsAccountRegistering(purple_connection_get_account(connection))) return;
     auto& account = CTalvorAccount::Instance();
     purple_signal_emit(account.Handle(), "talvor-signed-on");
     account.RequestMasterhand(connection);
@@ -99,10 +103,10 @@ void CTalvorAccount::AttachToCore() {
                            purple_value_new(PURPLE_TYPE_INT));
     purple_signal_register(Handle(), "talvor-account-icon-changed", purple_marshal_VOID__INT, nullptr, 1,
                            purple_value_new(PURPLE_TYPE_INT));
-    purple_signal_connect(purple_connections_get_handle(), "signed-on", Handle(), PURPLE_CALLBACK(onSignedOn),
+    purple_signal_connect(purple_connections_get_handle(), "signed-on", Handle(), PURPLE_CALLBACK(onConnectionSignedOn),
                           nullptr);
     if (PurplePlugin* jabber = purple_find_prpl("prpl-jabber"))
-        purple_signal_connect(jabber, "jabber-receiving-iq", Handle(), PURPLE_CALLBACK(onReceivingIq), nullptr);
+        purple_signal_connect(jabber, "jabber-receiving-iq", Handle(), PURPLE_CALLBACK(onMasterhandIq), nullptr);
 }
 
 void CTalvorAccount::DetachFromCore() {

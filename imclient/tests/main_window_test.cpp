@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "core/app_options.h"
 #include "core/copy_data.h"
 #include "menu/menu.h"
+#include "purple/account_registration.h"
 #include "purple/buddy_services.h"
 #include "purple/circle_services.h"
 #include "purple/core_setup.h"
@@ -74,6 +76,7 @@ protected:
         server_->addUser("alice", "alice-cookie", true);
         server_->addUser("bob", "bob-cookie");
         server_->addUser("carol", "carol-cookie");
+        server_->setRegistrationAllowed(allowRegistration_);
         ASSERT_TRUE(server_->start()) << server_->log();
         CAppOptionTable* options = GetAppOptionTable();
         ClearAppOptions(options);
@@ -142,6 +145,8 @@ protected:
     }
 
     TempFolder folder_;
+    // Set before SetUp by fixtures whose tests register new accounts.
+    bool allowRegistration_ = false;
     std::unique_ptr<testkit::ProsodyServer> server_;
     std::unique_ptr<TerminalProbe> terminal_;
     std::unique_ptr<CQirvoIMClientDlg> window_;
@@ -921,19 +926,33 @@ TEST_F(MainWindowTest, RenameChecksAndTheDebugWindowFollowsTheLines) {
     EXPECT_FALSE(purple_prefs_get_bool("/talvor/debug/enabled")) << "not reopened at the next start";
 }
 
-TEST_F(MainWindowTest, CreateAccountChecksItsFieldsAndMakesTheAccount) {
+class MainWindowRegistrationTest : public MainWindowTest {
+protected:
+    MainWindowRegistrationTest() { allowRegistration_ = true; }
+};
+
+// The create-account command's dialog, and the server's answer to the
+// registration it asks for: a fresh name is registered with its password,
+// a taken one refused. Neither registration signs the window on.
+TEST_F(MainWindowRegistrationTest, CreateAccountChecksItsFieldsAndRegistersOnTheServer) {
     GetAppOptionTable()->entries[L"Standalone"] = L"1";
-    open(L"alice", L"alice-cookie", true);
-    ASSERT_TRUE(signedOn());
+    open(L"", L"", true);  // no account signed on: the menu offers the command
+    const std::wstring statusLine = window_->StatusLine();
     std::vector<std::wstring> boxes;
     plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
         boxes.push_back(box.caption + L"|" + box.text);
         return plat::IDOK;
     });
+    std::map<std::string, bool> outcomes;
+    const auto record = [&](PurpleAccount* account, bool registered) {
+        outcomes[purple_account_get_username(account)] = registered;
+    };
     {
         CAddAccountDlg dialog(window_.get());
         ASSERT_TRUE(dialog.Create());
-        EXPECT_EQ(dialog.accounts->count(), 1) << "the enabled account";
+        EXPECT_EQ(dialog.accounts->count(), 0) << "no enabled account";
+        dialog.OnDelete();  // nothing to delete
+        EXPECT_EQ(dialog.accounts->curSel(), plat::CB_ERR);
         EXPECT_TRUE(dialog.remember->GetCheck());
         EXPECT_FALSE(dialog.OnCreate());
         dialog.nameEdit->SetText(L"dave");
@@ -944,13 +963,51 @@ TEST_F(MainWindowTest, CreateAccountChecksItsFieldsAndMakesTheAccount) {
         const std::vector<std::wstring> expected = {L"账户|请输入用户名", L"账户|请输入密码"};
         EXPECT_EQ(boxes, expected);
         EXPECT_EQ(dialog.rememberPassword, 0);
-        EXPECT_TRUE(CreateAndRegisterAccount(dialog.userName, dialog.password, true));
+        EXPECT_TRUE(CreateAndRegisterAccount(dialog.userName, dialog.password, dialog.rememberPassword != 0, record));
     }
+    EXPECT_TRUE(CreateAndRegisterAccount(L"bob", L"stolen", true, record));
     answerNotices();
     PurpleAccount* dave = purple_accounts_find("dave@localhost/talvor", "prpl-jabber");
+    PurpleAccount* bob = purple_accounts_find("bob@localhost/talvor", "prpl-jabber");
     ASSERT_NE(dave, nullptr) << "the account is made";
+    ASSERT_NE(bob, nullptr);
     EXPECT_TRUE(purple_account_get_enabled(dave, "talvor"));
     EXPECT_EQ(purple_account_get_int(dave, "port", -1), server_->port());
+    ASSERT_TRUE(pumpUntil([&] { return !IsAccountRegistering(dave) && !IsAccountRegistering(bob); }))
+        << server_->log();
+    const std::map<std::string, bool> expected = {{"dave@localhost/talvor", true}, {"bob@localhost/talvor", false}};
+    EXPECT_EQ(outcomes, expected);
+    EXPECT_EQ(window_->State(), CQirvoIMClientDlg::kOffline);
+    EXPECT_EQ(window_->StatusLine(), statusLine);
+    EXPECT_TRUE(purple_account_is_disconnected(dave));
+    const struct {
+        const char* user;
+        const char* password;
+        bool signsIn;
+    } signIns[] = {{"dave", "dave-secret", true}, {"bob", "stolen", false}, {"bob", "bob-cookie", true}};
+    for (const auto& c : signIns) {
+        testkit::RawXmppStream stream(server_->port());
+        const std::string answer = stream.signIn(server_->domain(), c.user, c.password);
+        EXPECT_EQ(answer.find("<success") != std::string::npos, c.signsIn) << c.user << "/" << c.password << ": " << answer;
+    }
+    // Both accounts are stored, sorted by name; "删除" removes the chosen
+    // one at once, also when the dialog then closes with "关闭".
+    {
+        CAddAccountDlg again(window_.get());
+        ASSERT_TRUE(again.Create());
+        ASSERT_EQ(again.accounts->count(), 2);
+        EXPECT_EQ(again.accounts->text(0), L"bob@localhost/talvor");
+        EXPECT_EQ(again.accounts->text(1), L"dave@localhost/talvor");
+        EXPECT_EQ(again.accounts->curSel(), 0);
+        again.OnDelete();
+        ASSERT_EQ(again.accounts->count(), 1);
+        EXPECT_EQ(again.accounts->text(0), L"dave@localhost/talvor");
+        EXPECT_EQ(again.accounts->curSel(), 0);
+        ui::CTalvorArgs args;
+        again.closeButton->clickSignal.emit(again.closeButton, args);
+    }
+    EXPECT_EQ(purple_accounts_find("bob@localhost/talvor", "prpl-jabber"), nullptr);
+    EXPECT_EQ(purple_accounts_find("dave@localhost/talvor", "prpl-jabber"), dave);
 }
 
 }  // namespace

@@ -607,6 +607,13 @@ TEST_F(ProfileWindowsTest, AReceivedPictureThatIsNotHereIsFetchedWhileTheLoading
     std::error_code ec;
     std::filesystem::remove(output.PictureFolder() / "abcdef.png", ec);  // from an earlier round
 
+    // The downloads wait until the loading pictures have been seen: a quick
+    // one would land the file before the third object looks for it.
+    routes_.holdFiles(true);
+    struct ReleaseFiles {
+        testkit::ImWebRoutes& routes;
+        ~ReleaseFiles() { routes.holdFiles(false); }
+    } releaseFiles{routes_};
     ui::AppendMarkup(output, L"看<OBJECT TYPE=\"IMG\" ID=\"abcdef.png\">[图片]</OBJECT>"
                              L"<OBJECT TYPE=\"IMG\" ID=\"zz0000.png\">[图片]</OBJECT>"
                              L"<OBJECT TYPE=\"IMG\" ID=\"abcdef.png\">[图片]</OBJECT>");
@@ -614,6 +621,7 @@ TEST_F(ProfileWindowsTest, AReceivedPictureThatIsNotHereIsFetchedWhileTheLoading
     std::vector<plat::RichObject> objects = output.objects();
     ASSERT_EQ(objects.size(), 3u);
     for (const auto& o : objects) EXPECT_EQ(o.source, output.LoadingPicture());
+    routes_.holdFiles(false);
     ASSERT_TRUE(pumpUntil([&] {
         const auto now = output.objects();
         return now.size() == 2 && now[0].source.filename() == "abcdef.png" && now[1].source.filename() == "abcdef.png";

@@ -88,6 +88,7 @@ void PurpleSession::SetUp() {
     server_->addUser("alice", "alice-cookie", true);
     server_->addUser("bob", "bob-cookie");
     server_->addUser("carol", "carol-cookie");
+    server_->setRegistrationAllowed(allowRegistration_);
     ASSERT_TRUE(server_->start()) << server_->log();
     CAppOptionTable* options = GetAppOptionTable();
     ClearAppOptions(options);

@@ -68,6 +68,9 @@ protected:
     PurpleAccount* signOnPartner(const std::string& user, const std::string& password);
     static bool connected(PurpleAccount* account);
 
+    // Set before SetUp by fixtures whose tests register new accounts.
+    bool allowRegistration_ = false;
+
     TempFolder folder_;
     std::unique_ptr<testkit::ProsodyServer> server_;
     RecordingMainWindow window_;

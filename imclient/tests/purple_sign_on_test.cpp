@@ -13,10 +13,14 @@
 #include "skin_images.h"
 #include "ui/image.h"
 #include "core/foundation.h"
+#include "purple/account_registration.h"
 #include "purple/account_services.h"
 #include "purple/core_setup.h"
 #include "purple/talvor_account.h"
 #include "purple_session.h"
+#include "raw_xmpp_stream.h"
+#include "testkit/support/processes.h"
+#include "text/text.h"
 
 namespace imtest {
 namespace {
@@ -342,6 +346,79 @@ TEST_F(Requests, AUserFormTakesTheFindContactText) {
                           G_CALLBACK(cancel), nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !sent.empty() && cancelled == 1; }));
     EXPECT_EQ(sent, "张三");
+}
+
+// In-band registration through the chat library against the real server.
+class Registration : public PurpleSession {
+protected:
+    Registration() { allowRegistration_ = true; }
+};
+
+TEST_F(Registration, FreshNameIsRegisteredAndSignsOnTakenNameIsRefused) {
+    const struct {
+        const char* user;
+        const char* password;
+        bool accepted;
+    } cases[] = {{"dave", "dave-secret", true}, {"bob", "stolen", false}};
+    for (const auto& c : cases) {
+        SignalLog log;
+        log.connect();
+        PurpleAccount* account = CTalvorAccount::Instance().CreateAccount(plat::text::fromUtf8(c.user),
+                                                                          plat::text::fromUtf8(c.password), false);
+        ASSERT_NE(account, nullptr);
+        purple_account_set_int(account, "port", server_->port());
+        std::vector<bool> outcomes;
+        RegisterAccountOnServer(account, [&](PurpleAccount* answered, bool registered) {
+            EXPECT_EQ(answered, account);
+            outcomes.push_back(registered);
+        });
+        EXPECT_TRUE(IsAccountRegistering(account));
+        // Answered, and the registration's connection closed.
+        ASSERT_TRUE(pumpUntil([&] { return !IsAccountRegistering(account); })) << c.user << "\n" << server_->log();
+        EXPECT_EQ(outcomes, std::vector<bool>{c.accepted}) << c.user << "\n" << server_->log();
+        EXPECT_TRUE(purple_account_is_disconnected(account));
+        EXPECT_EQ(log.talvorSignedOn, 0) << "a registration signs no one on";
+        EXPECT_FALSE(window_.saw("OnConnectionError")) << c.user;
+        // The server keeps the password of the first owner of a name.
+        testkit::RawXmppStream stream(server_->port());
+        const std::string answer = stream.signIn(server_->domain(), c.user, c.password);
+        EXPECT_EQ(answer.find("<success") != std::string::npos, c.accepted) << c.user << ": " << answer;
+    }
+    // The new account signs on through the client with the password it
+    // was registered with.
+    PurpleAccount* dave = signOn("dave", "dave-secret");
+    EXPECT_TRUE(pumpUntil([&] { return connected(dave); })) << server_->log();
+}
+
+// The session's server takes no registrations; nothing listens on the
+// other port. Either way the registration fails without touching the
+// main window's connection state.
+TEST_F(SignOn, RegistrationFailsWhereTheServerTakesNoneOrIsNotReached) {
+    const struct {
+        const wchar_t* user;
+        int port;
+    } cases[] = {{L"dave", server_->port()}, {L"erin", testkit::freeLoopbackPort()}};
+    for (const auto& c : cases) {
+        PurpleAccount* account = CTalvorAccount::Instance().CreateAccount(c.user, L"secret", false);
+        purple_account_set_int(account, "port", c.port);
+        std::vector<bool> outcomes;
+        RegisterAccountOnServer(account, [&](PurpleAccount*, bool registered) { outcomes.push_back(registered); });
+        ASSERT_TRUE(pumpUntil([&] { return !IsAccountRegistering(account); })) << c.port << "\n" << server_->log();
+        EXPECT_EQ(outcomes, std::vector<bool>{false}) << c.port;
+        EXPECT_TRUE(purple_account_is_disconnected(account));
+    }
+    EXPECT_FALSE(window_.saw("OnConnectionError"));
+    EXPECT_FALSE(window_.saw("SetStatusText"));
+}
+
+TEST_F(Registration, AnAccountWithAConnectionIsNotRegisteredAgain) {
+    PurpleAccount* bob = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(bob); })) << server_->log();
+    std::vector<bool> outcomes;
+    RegisterAccountOnServer(bob, [&](PurpleAccount*, bool registered) { outcomes.push_back(registered); });
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
+    EXPECT_FALSE(IsAccountRegistering(bob));
+    EXPECT_TRUE(connected(bob));
 }
 
 }  // namespace

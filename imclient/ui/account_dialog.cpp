@@ -3,11 +3,16 @@
 
 #include <purple.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "app/glib_modal.h"
 #include "button_ex.h"
 #include "combo_box.h"
 #include "dialog_template.h"
 #include "edit.h"
+#include "purple/account_registration.h"
 #include "purple/talvor_account.h"
 #include "text/text.h"
 #include "ui/dialog_parts.h"
@@ -65,6 +70,7 @@ void CAddAccountDlg::OnCreateControls() {
     remember->textColorNormal = remember->textColorHover = remember->textColorDown = plat::rgb(200, 210, 235);
     remember->checked = 1;
     accounts = new ui::CTalvorComboBox();
+    accounts->comboStyle = plat::CBS_DROPDOWNLIST;  // a choice, not a text
     accounts->GetStyle()->name = L"accounts";
     accounts->SetAnchor(1 | 2, 15, 186, 225, 22);
     for (ui::CTalvorControlBase* c : std::initializer_list<ui::CTalvorControlBase*>{
@@ -78,9 +84,16 @@ bool CAddAccountDlg::onInitDialog() {
     passwordEdit.create(*this, 1027, plat::Rect::fromSize(80, 106, 160, 22), plat::ES_PASSWORD);
     for (ui::CTalvorButtonEx* b : {createButton, deleteButton, closeButton})
         b->clickSignal.connect(this, &CAddAccountDlg::OnButtonClicked);
+    // The list is sorted by name.
+    std::vector<std::pair<std::wstring, PurpleAccount*>> stored;
     for (GList* l = purple_accounts_get_all_active(); l; l = g_list_delete_link(l, l)) {
         auto* account = static_cast<PurpleAccount*>(l->data);
-        const int index = accounts->addString(plat::text::fromUtf8(purple_account_get_username(account)));
+        stored.emplace_back(plat::text::fromUtf8(purple_account_get_username(account)), account);
+    }
+    std::stable_sort(stored.begin(), stored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, account] : stored) {
+        const int index = accounts->addString(name);
         accounts->setItemData(index, reinterpret_cast<std::uintptr_t>(account));
     }
     accounts->setCurSel(accounts->count() > 0 ? 0 : -1);
@@ -128,14 +141,15 @@ void CAddAccountDlg::End(int code) {
     else endDialog(code);
 }
 
-bool CreateAndRegisterAccount(const std::wstring& userName, const std::wstring& password, bool remember) {
+bool CreateAndRegisterAccount(const std::wstring& userName, const std::wstring& password, bool remember,
+                              RegistrationOutcome outcome) {
     if (userName.empty() || password.empty()) return false;
     PurpleAccount* account = CTalvorAccount::Instance().CreateAccount(userName, password, remember);
     if (account == nullptr) return false;
     // The configured port, as a sign-on gives it.
     if (purple_account_get_int(account, "port", -1) == -1)
         purple_account_set_int(account, "port", CTalvorAccount::Instance().GetPort());
-    purple_account_register(account);
+    RegisterAccountOnServer(account, std::move(outcome));
     purple_account_set_enabled(account, kUiId, TRUE);
     return true;
 }

@@ -6,6 +6,7 @@
 // Threads: UI thread only.
 #include <string>
 
+#include "purple/account_registration.h"
 #include "talvor_dialog.h"
 #include "ui/controls/edit.h"
 
@@ -51,5 +52,7 @@ private:
 
 // What the create-account command does with the dialog's answer: makes the
 // account, asks the server to register it and enables it for the client.
-// False when no account was made.
-bool CreateAndRegisterAccount(const std::wstring& userName, const std::wstring& password, bool remember);
+// False when no account was made. The command does not wait for the
+// server's answer, which goes to `outcome` when given.
+bool CreateAndRegisterAccount(const std::wstring& userName, const std::wstring& password, bool remember,
+                              RegistrationOutcome outcome = {});

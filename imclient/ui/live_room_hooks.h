@@ -26,6 +26,9 @@ struct LiveRoomHooks {
     std::function<bool(plat::Handle window)> isRoomWindow;
     // Shows the one stock-sharing window (made and centred the first time).
     std::function<void()> showStockShare;
+    // The chat-room button: the live-broadcast entry window for an expert,
+    // else the room list switched to its chat rooms and reloaded.
+    std::function<void()> openChatRooms;
 
     // Conversations of the rooms and circles. A group chat whose name is
     // an open live room's: the room takes it (and shows that it was
@@ -51,12 +54,12 @@ struct LiveRoomHooks {
     std::function<void()> showCreateCircle;
     // Command 4005: the circle list of all owners.
     std::function<void()> showCircleList;
-    // A live room's member list (room id "room@conference.host", title the
-    // room's user part): a hidden list of the room is replaced.
-    std::function<void(const std::string& roomUtf8, const std::wstring& title)> showRoomMembers;
     // Sign-off and shutdown: the circle information window, the circle
     // list, the open join confirmations and the circle chat windows go.
     std::function<void()> closeCircleWindows;
+    // A live room's member list (room id "room@conference.host", title the
+    // room's user part): a hidden list of the room is replaced.
+    std::function<void(const std::string& roomUtf8, const std::wstring& title)> showRoomMembers;
 };
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);

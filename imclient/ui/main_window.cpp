@@ -25,6 +25,7 @@
 #include "panel.h"
 #include "picture_box.h"
 #include "plugin/plugin_mgr.h"
+#include "purple/account_registration.h"
 #include "purple/account_services.h"
 #include "purple/buddy_services.h"
 #include "purple/conversation_services.h"
@@ -50,6 +51,7 @@
 #include "ui/passport_login.h"
 #include "ui/main_window_texts.h"
 #include "ui/capture_window.h"
+#include "ui/dialog_singleton.h"
 #include "ui/live_room_hooks.h"
 #include "ui/follow_page.h"
 #include "ui/circle_tree.h"
@@ -384,6 +386,7 @@ bool CQirvoIMClientDlg::onInitDialog() {
         {btnConnect_, [this] { OnConnectButton(); }},
         {btnMainMenu_, [this] { ShowMainMenu(); }},
         {btnSearch_, [this] { ShowFindContact(); }},
+        {btnChatRoom_, [] { if (const auto& open = GetLiveRoomHooks().openChatRooms) open(); }},
         {btnStatus_, [this] { ShowStatusMenu(); }},
         {btnHead_, [this] { ShowMyProfile(CTalvorAccount::Instance().GetUserName()); }},
         {toolbar_[0], [this] { show(plat::ShowCommand::Minimize); PostToTerminal(UM_IMOPENBLOG, 0, 0); }},
@@ -507,7 +510,9 @@ void CQirvoIMClientDlg::ConnectCoreSignals() {
                           }),
                           this);
     purple_signal_connect(purple_accounts_get_handle(), "account-signed-off", this,
-                          PURPLE_CALLBACK(+[](PurpleAccount*, CQirvoIMClientDlg* w) {
+                          PURPLE_CALLBACK(+[](PurpleAccount* a, CQirvoIMClientDlg* w) {
+                              // The end of a registration's connection.
+                              if (IsAccountRegistering(a)) return;
                               purple_debug_info("Talvor", "%s", "account signed off\n");
                               w->OnSignedOff();
                           }),
@@ -823,6 +828,7 @@ void CQirvoIMClientDlg::ResetMainWindow() {
 
 void CQirvoIMClientDlg::CloseToolWindows() {
     validations_.clear();
+    ui::CloseDialogSingletons();
     toolWindows_.DestroyAll();
     if (addGroup_) addGroup_->destroy();
     if (settings_) settings_->destroy();
@@ -1177,6 +1183,9 @@ void CQirvoIMClientDlg::OnMenuCommand(int id) {
             return;
         case 4015: ShowFindContact(); return;
         case 4013: ShowGeneralMessageBox(this, L"关于", AboutText(), plat::MB_OK); return;
+        case 4152:
+            if (const auto& share = GetLiveRoomHooks().showStockShare) share();
+            return;
         case 4151: ShowMyProfile(JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName()))); return;
         case 4000:
             if (settings_ && !settings_->isVisible()) settings_.reset();

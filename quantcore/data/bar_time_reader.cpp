@@ -1,10 +1,12 @@
 #include "quantcore/data/bar_time_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace quantcore {
 namespace {
@@ -34,10 +36,33 @@ bool sameFields(const std::tm& a, const std::tm& b) {
 
 // This thread's answers by civil seconds (the conversion normalises its
 // fields, so equal civil seconds give equal answers), under one TZ setting.
+// In front of them the bar times of the longest history read lately, in
+// its order: the histories of a market repeat the same days, so a reader
+// following that list answers most bars by one comparison.
 struct BarTimeMemo {
     std::optional<std::string> tz;
     std::unordered_map<int64_t, int64_t> answers;
     static constexpr size_t kMaxAnswers = 1 << 16;
+
+    struct Known {
+        qvtime time;
+        int64_t answer;
+    };
+    std::vector<Known> lately;     // rising times
+    std::vector<Known> recording;  // the history being read
+    bool recorder = false;         // a reader records into `recording`
+
+    // The position in `lately` of time t, or lately.size().
+    size_t find(qvtime t) const {
+        auto it = std::lower_bound(lately.begin(), lately.end(), t,
+                                   [](const Known& k, qvtime v) { return k.time < v; });
+        return it != lately.end() && it->time == t ? static_cast<size_t>(it - lately.begin()) : lately.size();
+    }
+    void forget() {
+        answers.clear();
+        lately.clear();
+        recording.clear();
+    }
 };
 
 BarTimeMemo& barTimeMemo() {
@@ -52,12 +77,56 @@ BarTimeReader::BarTimeReader() {
     const char* tz = std::getenv("TZ");
     const std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
     if (now != memo.tz) {
-        memo.answers.clear();
+        memo.forget();
         memo.tz = now;
+    }
+    // A second reader alive on this thread reads without recording.
+    if (!memo.recorder) {
+        memo.recorder = true;
+        m_recording = true;
+        memo.recording.clear();
     }
 }
 
+BarTimeReader::~BarTimeReader() {
+    if (!m_recording) return;
+    BarTimeMemo& memo = barTimeMemo();
+    memo.recorder = false;
+    // A reader that followed the list from its start read no more than it holds.
+    if (m_following) return;
+    // The longer list serves more of the next histories; only one in rising order can be searched.
+    const auto& seen = memo.recording;
+    const bool rising = std::adjacent_find(seen.begin(), seen.end(), [](const BarTimeMemo::Known& a,
+                                                                        const BarTimeMemo::Known& b) {
+                            return a.time >= b.time;
+                        }) == seen.end();
+    if (rising && seen.size() >= memo.lately.size()) std::swap(memo.lately, memo.recording);
+    memo.recording.clear();
+}
+
 int64_t BarTimeReader::operator()(qvtime t) {
+    BarTimeMemo& memo = barTimeMemo();
+    if (m_cursor < memo.lately.size() && memo.lately[m_cursor].time == t) {
+        const int64_t answer = memo.lately[m_cursor++].answer;
+        if (m_recording && !m_following) memo.recording.push_back({t, answer});
+        return answer;
+    }
+    // Off the list: what was read so far, the list's start, is recorded now.
+    if (m_recording && m_following)
+        memo.recording.assign(memo.lately.begin(), memo.lately.begin() + static_cast<std::ptrdiff_t>(m_cursor));
+    m_following = false;
+    int64_t answer;
+    if (const size_t at = memo.find(t); at < memo.lately.size()) {
+        answer = memo.lately[at].answer;
+        m_cursor = at + 1;
+    } else {
+        answer = read(t);
+    }
+    if (m_recording) memo.recording.push_back({t, answer});
+    return answer;
+}
+
+int64_t BarTimeReader::read(qvtime t) {
     const std::tm fields = qvtime_to_tm(t);
     const int64_t civil = civilSeconds(fields);
     // Fields past their limits are normalised by the exact way alone.
@@ -66,7 +135,7 @@ int64_t BarTimeReader::operator()(qvtime t) {
         return qvtime_to_time_t(t);
     BarTimeMemo& memo = barTimeMemo();
     if (auto it = memo.answers.find(civil); it != memo.answers.end()) return it->second;
-    if (memo.answers.size() >= BarTimeMemo::kMaxAnswers) memo.answers.clear();
+    if (memo.answers.size() >= BarTimeMemo::kMaxAnswers) memo.forget();
     const int64_t answer = convert(t, fields, civil);
     memo.answers.emplace(civil, answer);
     return answer;

@@ -32,6 +32,30 @@ bool CStkData::add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeri
     return true;
 }
 
+bool CStkData::adopt_hisdata(unsigned id, std::unique_ptr<CStkHisData>& history) {
+    if (!history) return false;
+    std::unique_lock lock(m_lock);
+    auto& slot = m_histories[id][history->get_data_type()];
+    if (slot) {
+        *slot = *history;
+        return false;
+    }
+    slot = std::move(history);
+    return true;
+}
+
+std::unique_ptr<CStkHisData> CStkData::take_hisdata(unsigned id, eTimePeriod_T period) {
+    std::unique_lock lock(m_lock);
+    auto it = m_histories.find(id);
+    if (it == m_histories.end()) return nullptr;
+    auto held = it->second.find(period);
+    if (held == it->second.end()) return nullptr;
+    std::unique_ptr<CStkHisData> out = std::move(held->second);
+    it->second.erase(held);
+    if (it->second.empty()) m_histories.erase(it);
+    return out;
+}
+
 void CStkData::release_hisdata(unsigned id, eTimePeriod_T period) {
     std::unique_lock lock(m_lock);
     auto it = m_histories.find(id);

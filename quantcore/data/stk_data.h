@@ -27,6 +27,13 @@ public:
     bool add_hisdata(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode);
     // Drops the history of (id, period): a streamed run frees what it loaded.
     void release_hisdata(unsigned id, eTimePeriod_T period);
+    // The same with a history the caller made: stored (taken from `history`)
+    // and true when the cache held none of (id, its period); else the held
+    // one becomes a copy of it, `history` stays with the caller, and false.
+    bool adopt_hisdata(unsigned id, std::unique_ptr<CStkHisData>& history);
+    // Takes the history of (id, period) out of the cache, so that a streamed
+    // run may fill it again for its next stock; null when none is held.
+    std::unique_ptr<CStkHisData> take_hisdata(unsigned id, eTimePeriod_T period);
     void push_back_data(unsigned id, const tagSTKDATA& bar, eTimePeriod_T period, eDividedInfo_T mode);
     // Replaces the history of (id, period) by a copy of history (our own
     // in-memory path, used by tests and the benchmark).

@@ -26,18 +26,35 @@ tagSTKDATA CStkHisData::convert(const stHistory_T& r, uint32_t scale, int type) 
     return bar;
 }
 
-tagSTKDATA CStkHisData::convertPrices(const stHistory_T& r, uint32_t scale, int type) {
-    tagSTKDATA bar;
-    float s = scale ? static_cast<float>(scale) : 100.0f;
-    bar.open = static_cast<float>(r.open) / s;
-    bar.high = static_cast<float>(r.high) / s;
-    bar.low = static_cast<float>(r.low) / s;
-    bar.close = static_cast<float>(r.close) / s;
+namespace {
+
+// Four prices divided at once: each lane is the same single-precision
+// division as one at a time, so the bits are the same.
+typedef float HisPriceQuad __attribute__((vector_size(16)));
+
+float priceDivisor(uint32_t scale) { return scale ? static_cast<float>(scale) : 100.0f; }
+
+// Writes the fields of r but the time straight into bar.
+inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor, int type) {
+    HisPriceQuad prices = {static_cast<float>(r.open), static_cast<float>(r.high), static_cast<float>(r.low),
+                           static_cast<float>(r.close)};
+    prices /= divisor;
+    bar.open = prices[0];
+    bar.high = prices[1];
+    bar.low = prices[2];
+    bar.close = prices[3];
     bar.volume = static_cast<float>(r.volume);
     uint32_t word = static_cast<uint32_t>(r.open_interest);
     bar.amount = (type == 14 || type == 22) ? static_cast<float>(word) : static_cast<float>(r.amount);
     bar.advance = static_cast<uint16_t>(word & 0xFFFF);
     bar.decline = static_cast<uint16_t>(word >> 16);
+}
+
+}  // namespace
+
+tagSTKDATA CStkHisData::convertPrices(const stHistory_T& r, uint32_t scale, int type) {
+    tagSTKDATA bar;
+    writeBarPrices(bar, r, priceDivisor(scale), type);
     return bar;
 }
 
@@ -46,13 +63,15 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
     int type = 0;
     CStkData::instance().scale_and_type(id, scale, type);
     drop_columns();
-    m_bars.clear();
-    m_bars.reserve(data.items.size());
+    // Written in place: a bar built aside and copied in stalls on every copy.
+    m_bars.resize(data.items.size());
+    const float divisor = priceDivisor(scale);
+    tagSTKDATA* bar = m_bars.data();
     quantcore::BarTimeReader times;
     for (const stHistory_T& r : data.items) {
-        tagSTKDATA bar = convertPrices(r, scale, type);
-        bar.time = times(r.time);
-        m_bars.push_back(bar);
+        writeBarPrices(*bar, r, divisor, type);
+        bar->time = times(r.time);
+        ++bar;
     }
     m_period = period;
     m_mode = mode;

@@ -100,6 +100,7 @@ int CFormulaExecuter::execute_formula(int id, const select_stock_combine_conditi
             m_pRunner->SetHisData(bars);
             last = m_pRunner->Run();
             if (last == 0) cal_excute_result(id, combine, group, g, condition, c, formula, results(*formula));
+            if (combined_run_settled(combine, g)) return last;
         }
     }
     return last;

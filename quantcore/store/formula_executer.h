@@ -59,6 +59,14 @@ public:
 
 protected:
     virtual void start_execute() {}
+    // Asked after each condition of a combined run (group groupIndex):
+    // true when the remaining conditions cannot change what the run is for,
+    // which ends the run there.
+    virtual bool combined_run_settled(const select_stock_combine_condition& combine, int groupIndex) const {
+        (void)combine;
+        (void)groupIndex;
+        return false;
+    }
     CFncRunner* runner() const { return m_pRunner.get(); }
 
 private:

@@ -9,6 +9,16 @@ void ImWebRoutes::addFile(const std::string& path, std::string bytes) {
     files_[path] = std::move(bytes);
 }
 
+void ImWebRoutes::holdFiles(bool held) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        filesHeld_ = held;
+    }
+    filesReleased_.notify_all();
+}
+
+ImWebRoutes::~ImWebRoutes() { holdFiles(false); }
+
 void ImWebRoutes::addUserData(const std::string& user, std::string xml) {
     std::lock_guard<std::mutex> guard(lock_);
     users_[user] = std::move(xml);
@@ -183,7 +193,8 @@ void ImWebRoutes::install(HttpServer& server) {
     server.route("GET", std::string(kFiles) + "/*", [this](const HttpRequest& request) {
         record(describe(request));
         HttpResponse response;
-        std::lock_guard<std::mutex> guard(lock_);
+        std::unique_lock<std::mutex> guard(lock_);
+        filesReleased_.wait(guard, [this] { return !filesHeld_; });
         const auto it = files_.find(request.path.substr(std::string(kFiles).size() + 1));
         if (it == files_.end()) response.status = 404;
         else response.body = it->second;

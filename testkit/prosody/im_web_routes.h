@@ -6,6 +6,7 @@
 //
 // Threads: handlers run on the server's thread; the public members may be
 // called from any thread.
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -53,6 +54,11 @@ public:
 
     // A file served at kFiles + "/" + path.
     void addFile(const std::string& path, std::string bytes);
+    // While held, requests for stored files wait before they are answered:
+    // a test sees what the client shows before a download ends. Released
+    // when the routes go.
+    void holdFiles(bool held);
+    ~ImWebRoutes();
     // The document kUserData answers for `user`.
     void addUserData(const std::string& user, std::string xml);
     // An account the user search finds.
@@ -73,6 +79,8 @@ private:
     void record(ImWebRequest request);
 
     mutable std::mutex lock_;
+    std::condition_variable filesReleased_;
+    bool filesHeld_ = false;
     std::map<std::string, std::string> files_;
     std::map<std::string, std::string> users_;
     std::map<std::string, int> accounts_;

@@ -126,7 +126,7 @@ bool ProsodyServer::writeConfig() const {
     c << "storage = \"internal\"\n";
     c << "c2s_require_encryption = false\n";
     c << "allow_unencrypted_plain_auth = true\n";
-    c << "allow_registration = true\n";
+    c << "allow_registration = " << (registrationAllowed_ ? "true" : "false") << "\n";
     c << "min_seconds_between_registrations = 0\n";
     c << "talvor_experts = {";
     for (const auto& expert : experts_) c << " " << luaString(expert) << ",";
@@ -137,6 +137,8 @@ bool ProsodyServer::writeConfig() const {
     // Rooms open at once: clients here never fill a configuration form.
     c << "\tmuc_room_locking = false\n";
     c << "\tmuc_room_default_public = true\n";
+    // Experts' live rooms exist before anyone joins them.
+    c << "\tmodules_enabled = { \"talvor_live\" }\n";
     std::ofstream out(folder_ / "prosody.cfg.lua", std::ios::binary | std::ios::trunc);
     out << c.str();
     return static_cast<bool>(out);

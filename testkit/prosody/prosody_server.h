@@ -3,8 +3,9 @@
 // a child process with a throwaway configuration and data folder under the
 // temporary folder. It listens on 127.0.0.1 only, on a free port, without
 // TLS (plain authentication is allowed because nothing leaves the loopback
-// interface), with in-band registration, a "conference." multi-user chat
-// component and our server module answering the expert-flag query.
+// interface), with a "conference." multi-user chat component and our server
+// module answering the expert-flag query. In-band registration of new
+// accounts is off unless a test switches it on.
 //
 // Threads: one owner thread; nothing here is called from the server.
 
@@ -29,6 +30,9 @@ public:
     // since the server reads accounts from its data folder at each sign-in.
     // `expert` users get masterhand="1"; the flag is read at start.
     bool addUser(const std::string& name, const std::string& password, bool expert = false);
+    // Lets clients register new accounts themselves (XEP-0077); read at
+    // the next start.
+    void setRegistrationAllowed(bool allowed) { registrationAllowed_ = allowed; }
 
     // Starts the server and waits until it accepts connections (up to 30 s,
     // for a loaded machine). The first start takes a free port; a later
@@ -55,6 +59,7 @@ private:
     std::filesystem::path folder_;
     int port_ = 0;
     std::set<std::string> experts_;
+    bool registrationAllowed_ = false;
     struct Child;
     std::unique_ptr<Child> child_;
 };

@@ -52,10 +52,18 @@ TEST(BarTimeReader, AnswersAsTheExactConversion) {
     for (const std::string& zone : zones) {
         testkit::ScopedEnv tz("TZ", zone);
         tzset();
-        for (size_t s = 0; s < series.size(); ++s) {
-            quantcore::BarTimeReader reader;
-            for (qvtime t : series[s]) ASSERT_EQ(reader(t), qvtime_to_time_t(t)) << zone << " series " << s << " " << t;
-        }
+        // Later passes answer from what the first one remembered: the whole
+        // series again, then a later start with gaps (a late listing with
+        // suspended days).
+        for (int pass = 0; pass < 3; ++pass)
+            for (size_t s = 0; s < series.size(); ++s) {
+                quantcore::BarTimeReader reader;
+                const size_t from = pass == 2 ? 5 : 0, stride = pass == 2 ? 3 : 1;
+                for (size_t i = from; i < series[s].size(); i += stride) {
+                    const qvtime t = series[s][i];
+                    ASSERT_EQ(reader(t), qvtime_to_time_t(t)) << zone << " series " << s << " pass " << pass << " " << t;
+                }
+            }
     }
     tzset();
 }

@@ -274,10 +274,16 @@ void crossing(CFncRunner& r, int id, int argc) {
         float bv = eb.fValue;
         int s = b ? laterBegin(a, b) : (hasValues(a) ? a->m_nBegin : -1);
         if (s < 0) { resultNone(r, argc); return; }
-        auto B = [&](int i) { return b ? b->m_pData[i] : bv; };
         o[s] = 0;
-        for (int i = s + 1; i < n; ++i)
-            o[i] = a->m_pData[i - 1] < B(i - 1) && a->m_pData[i] >= B(i) ? 1.0f : 0.0f;
+        // Both comparisons every bar (no short cut, no choice of B inside the
+        // loop): the loop then runs without branches.
+        const float* A = a->m_pData;
+        if (b) {
+            const float* Bs = b->m_pData;
+            for (int i = s + 1; i < n; ++i) o[i] = (A[i - 1] < Bs[i - 1]) & (A[i] >= Bs[i]) ? 1.0f : 0.0f;
+        } else {
+            for (int i = s + 1; i < n; ++i) o[i] = (A[i - 1] < bv) & (A[i] >= bv) ? 1.0f : 0.0f;
+        }
         out->m_nBegin = s;
         resultSeries(r, argc, out);
         return;

@@ -81,13 +81,19 @@ std::mutex& streamedStockLock(unsigned id) {
 void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use) {
     std::lock_guard hold(streamedStockLock(id));
     CStkData& cache = CStkData::instance();
-    const bool loaded = cache.add_hisdata(id, bars, PERIOD_DAY, DIVIDED_FORWARD);
-    // Released on the way out, an exception of the run included.
+    // Each thread fills one history again and again: its bar buffer stays
+    // allocated and warm in the cache instead of being freed and faulted in
+    // anew for every stock.
+    thread_local std::unique_ptr<CStkHisData> reused;
+    if (!reused) reused = std::make_unique<CStkHisData>(PERIOD_DAY, DIVIDED_FORWARD);
+    reused->set(id, bars, PERIOD_DAY, DIVIDED_FORWARD);
+    const bool loaded = cache.adopt_hisdata(id, reused);
+    // Taken back on the way out, an exception of the run included.
     struct Release {
         bool loaded;
         unsigned id;
         ~Release() {
-            if (loaded) CStkData::instance().release_hisdata(id, PERIOD_DAY);
+            if (loaded) reused = CStkData::instance().take_hisdata(id, PERIOD_DAY);
         }
     } release{loaded, id};
     use();
@@ -96,6 +102,7 @@ void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std
 bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
                     const select_stock_combine_condition& condition) {
     bool chosen = false;
+    test.set_stop_when_unselected(true);
     with_streamed_history(id, bars, [&] {
         test.execute_formula(static_cast<int>(id), condition);
         chosen = test.is_selected();

@@ -62,8 +62,9 @@ StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int w
                                   const CandidateProgress& progress = {});
 
 // Judges one stock with the engine: its bars go into the bar cache as its
-// daily forward-adjusted history, the condition runs, and the history is
-// released again unless the cache held it before.
+// daily forward-adjusted history, the condition runs (only as far as the
+// selection needs: the test is set to stop when the stock can no longer be
+// selected), and the history is released again unless the cache held it before.
 bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
                     const select_stock_combine_condition& condition);
 

@@ -50,6 +50,15 @@ bool CSuccessRateTest::is_selected() const {
     return !m_details.empty() && !m_details.front().empty();
 }
 
+bool CSuccessRateTest::combined_run_settled(const select_stock_combine_condition& combine, int groupIndex) const {
+    if (!m_select || !m_stopWhenUnselected || m_details.empty() || !m_details.front().empty()) return false;
+    // Without signals, a later condition of an "and" group only confirms
+    // signals already held, and so does every later group of an "and"
+    // combination: nothing can be selected any more.
+    const select_stock_condition_group* group = combine.get(groupIndex);
+    return group && group->is_and() && (combine.is_and() || groupIndex + 1 >= combine.get_count());
+}
+
 void CSuccessRateTest::start_execute() {
     for (tagEXPL_RESULT& r : m_results) r = tagEXPL_RESULT{};
     for (auto& list : m_details) list.clear();

@@ -29,6 +29,10 @@ public:
     void set_param(const _stParam& param);
     void set_param(const std::vector<_stParam>& params);
     void set_is_select_stock(bool on) { m_select = on; }
+    // In selection mode, ends a combined run as soon as the stock can no
+    // longer be selected (an "and" group left without signals that no later
+    // group can bring back); the records of such a run are then partial.
+    void set_stop_when_unselected(bool on) { m_stopWhenUnselected = on; }
     // The first set's stock had at least one judged signal. Needs a set.
     bool is_selected() const;
     const tagEXPL_RESULT& get_test_reslult() const { return m_results.front(); }
@@ -47,6 +51,7 @@ public:
 
 protected:
     void start_execute() override;
+    bool combined_run_settled(const select_stock_combine_condition& combine, int groupIndex) const override;
 
 private:
     struct Judged {
@@ -67,6 +72,7 @@ private:
     std::vector<int> m_words;
     int m_id = 0;
     bool m_select = false;
+    bool m_stopWhenUnselected = false;
 };
 
 // Sets words[i] = 1 and inserts (i, value) into kinds (unless i is in it) for

@@ -503,6 +503,69 @@ void splitter() {
     save("Split", img);
 }
 
+// The live-chat entry window's emblem ("ChatLogo", 85 x 100): a speech
+// bubble over a rising line, drawn four times larger and reduced.
+void roomDialogPictures() {
+    constexpr int w = 85 * 4, h = 100 * 4;
+    Image img = blank(w, h);
+    {
+        Canvas c(img);
+        c.setAntialias(true);
+        pen(c, kEdge, 8);
+        brush(c, plat::rgb(20, 36, 62));
+        c.roundRect(Rect{12, 12, w - 12, h - 12}, 48, 48);
+        bubble(c, Rect{52, 60, w - 52, 220}, kLine, plat::rgb(30, 50, 90));
+        person(c, w / 2 - 50, 92, 3, kLine);
+        noPen(c);
+        brush(c, kAccent);
+        for (int i = 0; i < 3; ++i) c.ellipse(Rect{w / 2 + 8 + 30 * i, 150, w / 2 + 26 + 30 * i, 168});
+        pen(c, kRise, 10);
+        const Point rise[] = {{50, 340}, {110, 300}, {160, 318}, {220, 262}, {290, 250}};
+        for (std::size_t i = 1; i < std::size(rise); ++i) c.line(rise[i - 1].x, rise[i - 1].y, rise[i].x, rise[i].y);
+    }
+    save("ChatLogo", img.scaled(85, 100, true));
+}
+
+// ---- The live room window: its title band, the operator mark,
+// and the picture a received picture shows when it cannot be fetched.
+
+void liveRoomParts() {
+    constexpr int kRoomTitle = 22;
+    auto titleColumn = [](int width, bool edge) {
+        Image img = blank(width, kRoomTitle);
+        for (int y = 0; y < kRoomTitle; ++y) {
+            const double t = y / double(kRoomTitle - 1);
+            const Color c = y == 0 ? plat::rgb(200, 214, 238)
+                                   : plat::rgb(int(156 - 44 * t), int(180 - 46 * t), int(220 - 38 * t));
+            for (int x = 0; x < width; ++x) img.setPixel(x, y, opaque(edge && x == 0 ? kEdge : c));
+        }
+        return img;
+    };
+    save("ChatRoomTitleCenter", titleColumn(1, false));
+    save("ChatRoomTitleLeft", titleColumn(6, true));
+    Image right = titleColumn(6, false);
+    for (int y = 0; y < kRoomTitle; ++y) right.setPixel(5, y, opaque(kEdge));
+    save("ChatRoomTitleRight", right);
+    // The operators' mark ("Admin") is the circle windows' crown.
+    // Received pictures that never arrived.
+    Image failed = blank(64, 64);
+    {
+        Canvas c(failed);
+        c.setAntialias(true);
+        pen(c, plat::rgb(86, 118, 170), 2);
+        brush(c, plat::rgb(18, 28, 48));
+        c.roundRect(Rect{2, 2, 62, 62}, 8, 8);
+        noPen(c);
+        brush(c, plat::rgb(70, 96, 140));
+        c.polygon({{10, 50}, {24, 30}, {34, 42}, {42, 34}, {54, 50}});
+        brush(c, plat::rgb(120, 140, 170));
+        c.ellipse(Rect{40, 12, 50, 22});
+        pen(c, kRise, 5);
+        c.line(20, 20, 44, 44);
+        c.line(44, 20, 20, 44);
+    }
+    fs::create_directories(g_out / "Images");
+    failed.save(g_out / "Images" / "LoadingImageFailed.png");
 // The circle windows: the mark of an owner or a room operator ("Admin", a
 // warm crown), and the thin bar on the chat area's edge that hides the
 // member panel ("RightExpandButton", arrow to the right) or shows it again
@@ -548,6 +611,8 @@ int main(int argc, char** argv) {
     icons();
     scrollBarSkin();
     splitter();
+    roomDialogPictures();
+    liveRoomParts();
     circleWindowParts();
     std::ofstream out(g_out / "window_images.xml", std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<images>\n";

@@ -5,22 +5,55 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "prosody_server.h"
 #include "raw_xmpp_stream.h"
 
 namespace {
 
-TEST(ProsodyServer, OffersPlainSignInAndRegistrationOnLoopback) {
+TEST(ProsodyServer, OffersPlainSignInAndRegistrationOnlyWhenSwitchedOn) {
+    for (const bool registration : {false, true}) {
+        testkit::ProsodyServer server;
+        server.setRegistrationAllowed(registration);
+        ASSERT_TRUE(server.start()) << server.log();
+        testkit::RawXmppStream stream(server.port());
+        ASSERT_TRUE(stream.connected());
+        stream.openStream(server.domain());
+        const std::string features = stream.readUntil({"</stream:features>"});
+        EXPECT_NE(features.find("<mechanism>PLAIN</mechanism>"), std::string::npos) << features;
+        EXPECT_EQ(features.find("jabber.org/features/iq-register") != std::string::npos, registration) << features;
+        EXPECT_EQ(features.find("starttls"), std::string::npos) << features;
+    }
+}
+
+// A new account over the raw stream: the server takes a fresh name with
+// its password and refuses a taken one, keeping the first password.
+TEST(ProsodyServer, RegistersNewAccountsAndRefusesTakenNames) {
     testkit::ProsodyServer server;
+    server.setRegistrationAllowed(true);
+    ASSERT_TRUE(server.addUser("alice", "pw"));
     ASSERT_TRUE(server.start()) << server.log();
-    testkit::RawXmppStream stream(server.port());
-    ASSERT_TRUE(stream.connected());
-    stream.openStream(server.domain());
-    const std::string features = stream.readUntil({"</stream:features>"});
-    EXPECT_NE(features.find("<mechanism>PLAIN</mechanism>"), std::string::npos) << features;
-    EXPECT_NE(features.find("jabber.org/features/iq-register"), std::string::npos) << features;
-    EXPECT_EQ(features.find("starttls"), std::string::npos) << features;
+    const struct {
+        const char* user;
+        const char* password;
+        const char* answer;
+    } cases[] = {{"newcomer", "fresh", "type='result'"}, {"alice", "other", "<conflict"}};
+    for (const auto& c : cases) {
+        testkit::RawXmppStream stream(server.port());
+        stream.openStream(server.domain());
+        stream.readUntil({"</stream:features>"});
+        ASSERT_TRUE(stream.send(std::string("<iq type='set' id='r1'><query xmlns='jabber:iq:register'><username>") +
+                                c.user + "</username><password>" + c.password + "</password></query></iq>"));
+        const std::string reply = stream.readUntil({"</iq>", "id='r1'/>"});
+        EXPECT_NE(reply.find(c.answer), std::string::npos) << c.user << ": " << reply;
+    }
+    for (const auto& [user, password, answer] : {std::tuple{"newcomer", "fresh", "<success"},
+                                                 std::tuple{"alice", "pw", "<success"},
+                                                 std::tuple{"alice", "other", "<failure"}}) {
+        testkit::RawXmppStream stream(server.port());
+        EXPECT_NE(stream.signIn(server.domain(), user, password).find(answer), std::string::npos) << user;
+    }
 }
 
 TEST(ProsodyServer, SignInChecksThePassword) {

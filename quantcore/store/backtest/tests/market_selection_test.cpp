@@ -239,6 +239,10 @@ TEST_F(MarketSelection, SelectsTheSetsOfTheOneStockPath) {
         {"two groups ANDed, recent weeks",
          marketCombine({marketGroup({L"布林下轨支撑", L"连续上涨"}, false), marketGroup({L"均线金叉"}, true)}, true),
          true, kRecent},
+        {"an \"and\" group ANDed with an \"or\" group, recent weeks",
+         marketCombine({marketGroup({L"均线多头排列", L"放量上涨"}, true), marketGroup({L"RSI超卖", L"突破新高"}, false)},
+                       true),
+         true, kRecent},
     };
     size_t nonEmpty = 0;
     for (const Case& c : cases) {

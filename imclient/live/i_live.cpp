@@ -1,0 +1,17 @@
+#include "live/i_live.h"
+
+namespace {
+
+LiveOperationsFactory& liveOperationsFactory() {
+    static LiveOperationsFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void SetLiveOperationsFactory(LiveOperationsFactory factory) { liveOperationsFactory() = std::move(factory); }
+
+std::unique_ptr<ILive> MakeLiveOperations(CQvLive& room) {
+    if (!liveOperationsFactory()) return nullptr;
+    return liveOperationsFactory()(room);
+}
