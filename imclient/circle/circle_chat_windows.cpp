@@ -178,6 +178,13 @@ void InstallCircleChatWindows() {
     hooks.circleChatWritten = OnCircleChatWritten;
     hooks.closeCircleChat = CloseCircleChatWindow;
     hooks.showCreateCircle = [] { ShowCreateCircleDlg(nullptr); };
+    // With the other circle windows at sign-off, the chat windows and the
+    // create-circle dialog go.
+    hooks.closeCircleWindows = [others = hooks.closeCircleWindows] {
+        if (others) others();
+        CloseAllCircleChatWindows();
+        if (CCreateCircleDlg* dialog = CCreateCircleDlg::Instance()) dialog->onCancel();
+    };
     hooks.showRoomMembers = [](const std::string& room, const std::wstring& title) {
         ShowRoomMemberList(room, title, nullptr);
     };

@@ -32,5 +32,6 @@ void CloseCircleChatWindow(PurpleConversation* conversation);
 // Every window goes (the program's end, tests).
 void CloseAllCircleChatWindows();
 
-// Fills the main window's circle-chat hooks.
+// Fills the main window's circle-chat hooks (after the other circle
+// windows': it adds to their sign-off closing).
 void InstallCircleChatWindows();

@@ -8,6 +8,6 @@ void InstallCircles() {
     // Each circle window sets its own hooks; the others stay as they are.
     LiveRoomHooks hooks = GetLiveRoomHooks();
     SetLiveRoomHooks(hooks);
-    InstallCircleChatWindows();
     InstallCircleListWindows();
+    InstallCircleChatWindows();
 }

@@ -55,7 +55,7 @@ struct LiveRoomHooks {
     // Command 4005: the circle list of all owners.
     std::function<void()> showCircleList;
     // Sign-off and shutdown: the circle information window, the circle
-    // list and the open join confirmations go.
+    // list, the open join confirmations and the circle chat windows go.
     std::function<void()> closeCircleWindows;
     // A live room's member list (room id "room@conference.host", title the
     // room's user part): a hidden list of the room is replaced.

@@ -265,6 +265,14 @@ TEST_F(CircleChatWindowTest, OwnerAndMemberReadEachOthersMessagesWithSenderAndTi
 
     mine->move(plat::Rect::fromSize(0, 0, 600, 460));
     mine->show();
+    // The expander gives the members' room to the messages and back.
+    const int narrow = mine->Output().windowRect().width();
+    mine->ToggleMemberPanel();
+    EXPECT_FALSE(mine->MemberPanelShown());
+    EXPECT_GE(mine->Output().windowRect().width(), narrow + 140);
+    mine->ToggleMemberPanel();
+    EXPECT_TRUE(mine->MemberPanelShown());
+    EXPECT_EQ(mine->Output().windowRect().width(), narrow);
     mine->grab().save(IMCLIENT_SHOT_DIR "imclient_circle_chat.png");
 }
 
@@ -334,6 +342,18 @@ TEST_F(CircleChatWindowTest, OnlyTheOwnerMayKickAndNobodyActsOnHisOwnRow) {
     EXPECT_EQ(owner->MemberRows().size(), 2u);
     EXPECT_EQ(owner->MemberHeading(), L"圈子成员[2/2]");
     EXPECT_EQ(member->MemberRows().size(), 2u);
+
+    // Signing off closes the circle windows: the other circle windows'
+    // closing is kept, the chat windows go with it.
+    int others = 0;
+    LiveRoomHooks withOthers = GetLiveRoomHooks();
+    withOthers.closeCircleWindows = [&] { ++others; };
+    SetLiveRoomHooks(withOthers);
+    InstallCircleChatWindows();
+    GetLiveRoomHooks().closeCircleWindows();
+    EXPECT_EQ(others, 1);
+    EXPECT_EQ(FindCircleChatWindow(aliceChat_), nullptr);
+    EXPECT_EQ(FindCircleChatWindow(bobChat_), nullptr);
 }
 
 TEST_F(CircleChatWindowTest, LeavingTheChatClosesTheWindowAndClosingLeavesTheChat) {
