@@ -59,6 +59,7 @@ void InstallCircleListWindows() {
     hooks.buildCircleMenu = &BuildCircleItemMenu;
     hooks.runCircleCommand = &RunCircleItemCommand;
     hooks.showCircleList = [] { CCircleListDlg::Instance()->ShowForOwner(L""); };
+    hooks.showCirclesOf = [](const std::wstring& owner) { CCircleListDlg::Instance()->ShowForOwner(owner); };
     hooks.closeCircleWindows = [] {
         CloseCircleInfo();
         CloseCircleSubscribeConfirms();

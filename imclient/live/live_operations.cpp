@@ -431,6 +431,10 @@ void CLive::ShowMemberList() {
     if (!entered()) return;
     PurpleConversation* conversation = room_.conversation;
     const std::wstring room = JidLeftOfAt(plat::text::fromUtf8(liveConversationName(conversation)));
+    if (!liveRoomDialogs().makeMemberList && liveRoomDialogs().showMemberList) {
+        liveRoomDialogs().showMemberList(conversation, room);
+        return;
+    }
     showLiveRoomDialog(memberList_, [conversation, room]() -> std::unique_ptr<plat::Window> {
         auto& make = liveRoomDialogs().makeMemberList;
         return make ? make(conversation, room) : nullptr;

@@ -37,6 +37,9 @@ struct LiveRoomDialogs {
     std::function<void(plat::Window& window, const std::wstring& user)> addToBlackList;
     std::function<std::unique_ptr<plat::Window>(PurpleConversation* conversation, const std::wstring& room)>
         makeMemberList;
+    // A member list kept by its own library (one per room) instead of by the
+    // room; used when there is no maker.
+    std::function<void(PurpleConversation* conversation, const std::wstring& room)> showMemberList;
     // Shows the circle list for the room's name (reloading it when the
     // name changed).
     std::function<void(const std::wstring& room)> showCircles;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/user_ids.h"
+#include "live/black_list.h"
 #include "live/live_operations.h"
 #include "live/live_registry.h"
 #include "live/qv_live.h"
@@ -15,6 +16,7 @@
 #include "purple/live_messages.h"
 #include "purple/main_window_services.h"
 #include "text/text.h"
+#include "ui/live_room_hooks.h"
 
 namespace {
 
@@ -121,4 +123,24 @@ void InstallLiveOperations() {
     SetRoomHtmlConverter([](CQvLive& room, const std::wstring& markup) {
         return CTalvorHtmlStringPreprocesserImpl::Instance().ToRoomHtml(&room, markup);
     });
+    // The room's black list is this library's window; the member list and
+    // the circle list belong to the circles' windows, reached through the
+    // main window's hooks when the program has installed them.
+    LiveRoomDialogs dialogs;
+    dialogs.makeBlackList = [](PurpleConversation* conversation) -> std::unique_ptr<plat::Window> {
+        auto dialog = std::make_unique<CBlackListDlg>(conversation);
+        if (!dialog->Create()) return nullptr;
+        return dialog;
+    };
+    dialogs.addToBlackList = [](plat::Window& window, const std::wstring& user) {
+        if (auto* list = dynamic_cast<CBlackListDlg*>(&window)) list->AddMember(user);
+    };
+    dialogs.showMemberList = [](PurpleConversation* conversation, const std::wstring& room) {
+        const char* name = conversation ? purple_conversation_get_name(conversation) : nullptr;
+        if (const auto& show = GetLiveRoomHooks().showRoomMembers; show && name) show(name, room);
+    };
+    dialogs.showCircles = [](const std::wstring& room) {
+        if (const auto& show = GetLiveRoomHooks().showCirclesOf) show(room);
+    };
+    SetLiveRoomDialogs(std::move(dialogs));
 }

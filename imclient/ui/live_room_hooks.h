@@ -54,6 +54,9 @@ struct LiveRoomHooks {
     std::function<void()> showCreateCircle;
     // Command 4005: the circle list of all owners.
     std::function<void()> showCircleList;
+    // A live room's circle list: the circles of the room's owner (the list
+    // reloads when the owner differs from the one it shows).
+    std::function<void(const std::wstring& owner)> showCirclesOf;
     // Sign-off and shutdown: the circle information window, the circle
     // list, the open join confirmations and the circle chat windows go.
     std::function<void()> closeCircleWindows;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/support/ui_home.h"
 #include "app/qirvo_im_client_app.h"
 #include "button_ex.h"
 #include "core/app_options.h"
@@ -42,13 +43,8 @@ namespace {
 
 // The browser program posts to the dialogs from its own process: the
 // application of this binary serves the program socket.
-void roomDialogsApp() {
-    if (plat::Application::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "imclient_live_tests";
-    static char* argv[] = {name, nullptr};
-    new plat::Application(argc, argv, plat::Application::Options{true});
-}
+// Made the way every test of this binary makes it (whichever runs first).
+void roomDialogsApp() { testkit::uiApp(true); }
 
 // Runs what the UI dispatcher holds now (closed dialogs are freed there).
 void drainRoomDialogs() {
@@ -507,9 +503,10 @@ TEST_F(BrowserPages, PageDialogsStartTheirProgramPlaceItAndEndIt) {
             EXPECT_EQ(dialog->windowRect().height(), 424);
             const int pid = dialog->BrowserProcessId();
             ASSERT_GT(pid, 0);
-            EXPECT_EQ(programs(), 1u);
             EXPECT_TRUE(startedWith(pid, "--kmr=" + std::to_string(dialog->handle()) + ";" + server_.baseUrl() + c.path +
                                              ";0;2"));
+            // Counted by name once the child has become the program.
+            EXPECT_EQ(programs(), 1u);
             // Loaded: the program's window is placed below the caption.
             ASSERT_TRUE(pumpUntil([&] { return dialog->LastBrowserPlacement().has_value(); }, std::chrono::seconds(60)))
                 << "the page did not load; requests: " << routes_.requests(c.path);
