@@ -11,6 +11,9 @@
 #include "host_window.h"
 #include "input_spirit.h"
 #include "k_content.h"
+#include "quantcore/data/commodity_mgr.h"
+#include "quantcore/data/stock_block_mgr.h"
+#include "quantcore/store/formula_tree.h"
 #include "qvnodepanel.h"
 #include "quotation.h"
 #include "quotation_board.h"
@@ -45,7 +48,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Generous limits: the tour runs beside other work on small machines.
-constexpr auto kDataLimit = 90s;
+constexpr auto kDataLimit = 20s;
 constexpr auto kUiLimit = 30s;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -145,6 +148,15 @@ struct Tour::Impl {
         qvquote::setDataApi(qvquote::feedportDataApi());
         CTitleGroupMgr::ReleaseInstance();
         CQuoteStatusMgr::Instance().Clear();
+        // The formula store of the installation, as the terminal loads it at
+        // sign-in: the charts' indicators come from it.
+        const std::wstring data = plat::text::fromUtf8((home / "Data").string());
+        CFormulaTree* tree = CFormulaTree::instance();
+        tree->SetFmlFileName(data + L"/SysFml.fal", data + L"/SysFml.fal", data + L"/UserFml.fal");
+        expectTrue(tree->Load() > 0, "the installation's formulas did not load");
+        CCommodityMgr::instance().update_commodity(false);
+        stock_block_mgr::instance().update_system_block();
+        stock_block_mgr::instance().update_self_block();
 
         shell::CTalvorApp::Services services;
         QvMainPanelsFillServices(&services);
@@ -251,16 +263,31 @@ struct Tour::Impl {
         picture("03-keyboard-spirit", {picker, picker->listWindow()});
         plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
 
-        // The goods opens on its chart page; F5 turns time-share into K-line.
+        // The choice becomes the window's current goods; F5 opens its chart
+        // (time-share and K-line take turns under F5).
         auto kline = [&]() -> CK_Content* {
             CK_Content* k = findContent<CK_Content>(page());
             const auto c = k ? k->get_currentCommodity() : nullptr;
             return c && c->id == goods->id ? k : nullptr;
         };
-        if (!pumpUntil([&] { return kline() != nullptr; }, 5s)) pressF5();
+        // On the board the choice stays on the board's page, its row chosen.
+        pumpUntil([&] { return !picker->isVisible(); }, kUiLimit);
+        pressF5();
+        expectTrue(pumpUntil([&] { return findContent<CQuotationBoard>(page()) == nullptr; }, kUiLimit),
+                   "F5 did not open the goods' chart");
+        if (kline() == nullptr) pressF5();
         expectTrue(pumpUntil([&] { return kline() != nullptr; }, kUiLimit), "no K-line of the chosen goods");
         chosenGoods = goods->id;
         CK_Content* k = kline();
+        // A click makes the chart the active pane; the sub-chart count box's
+        // message then asks for two sub-charts (VOL, then MACD).
+        const plat::Rect kr = k->k_Part();
+        const plat::Point inside{(kr.left + kr.right) / 2, (kr.top + kr.bottom) / 2};
+        click(view(), inside);
+        expectTrue(pumpUntil([&] { return page()->GetActiveContent() == k; }, kUiLimit),
+                   "a click on the K-line did not make it the active pane");
+        static const wchar_t kTwoSubCharts[] = L"2";
+        plat::send(view()->handle(), kcontent::UM_CHANGEBLOCKNUM, 0, reinterpret_cast<plat::LParam>(kTwoSubCharts));
         std::string names;
         bool macd = false, vol = false;
         expectTrue(pumpUntil(
@@ -276,7 +303,7 @@ struct Tour::Impl {
                            return macd && vol && k->data_Shown();
                        },
                        kDataLimit),
-                   "the K-line lacks MACD or VOL (shows: " + names + ")");
+                   "the K-line lacks MACD or VOL (" + std::to_string(k->panes().size()) + " panes: " + names + ")");
         return picture("04-kline-macd-vol");
     }
 
@@ -338,6 +365,11 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
             r.passed = true;
         } catch (const TourStepFailure& failure) {
             r.detail = failure.why;
+            // What the window showed when the step failed, to see why.
+            if (impl_->frame) try {
+                    r.picture = impl_->picture("failed-" + std::to_string(results.size() + 1));
+                } catch (const TourStepFailure&) {
+                }
         }
         results.push_back(r);
         if (report) report(r);
