@@ -11,6 +11,7 @@
 #include "host_window.h"
 #include "input_spirit.h"
 #include "k_content.h"
+#include "k_data.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/store/formula_tree.h"
@@ -32,7 +33,6 @@
 #include "title_group_mgr.h"
 #include "tour_world.h"
 #include "ui/application.h"
-#include "ui/canvas.h"
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
@@ -119,20 +119,10 @@ struct Tour::Impl {
     // Lets pending pushes and paints land (nothing is checked by it).
     void settle() { pumpUntil([] { return false; }, 300ms); }
 
-    fs::path picture(const std::string& name, const std::vector<plat::Window*>& popups = {}) {
+    fs::path picture(const std::string& name) {
         settle();
         frame->invalidate(true);
-        plat::Image shot = frame->grab();
-        const plat::Rect origin = frame->windowRect();
-        {
-            plat::Canvas dc(shot);
-            for (plat::Window* w : popups) {
-                if (!w || !w->isVisible()) continue;
-                w->invalidate(true);
-                const plat::Rect r = w->windowRect();
-                dc.drawImage(w->grab(), r.left - origin.left, r.top - origin.top);
-            }
-        }
+        const plat::Image shot = frame->grab();
         const fs::path file = pictures / (name + ".png");
         expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
         expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
@@ -260,7 +250,6 @@ struct Tour::Impl {
                    "the keyboard spirit did not list the typed code");
         expectTrue(picker->matches()[static_cast<std::size_t>(std::max(0, picker->selectedRow()))].id == goods->id,
                    "the spirit's first choice is not the typed goods");
-        picture("03-keyboard-spirit", {picker, picker->listWindow()});
         plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
 
         // The choice becomes the window's current goods; F5 opens its chart
@@ -304,7 +293,26 @@ struct Tour::Impl {
                        },
                        kDataLimit),
                    "the K-line lacks MACD or VOL (" + std::to_string(k->panes().size()) + " panes: " + names + ")");
-        return picture("04-kline-macd-vol");
+        // The bars are the world's: the day's bar closes at the live price,
+        // the one before at the world's close of the previous trading day.
+        world::Quote q = world.quoteNow(goods->id);
+        const auto before = world.world().dailyBar(goods->id, world.world().previousTradingDay(q.tradingDay));
+        expectTrue(before.has_value(), "the world has no bar before today");
+        std::int64_t lastClose = 0, previousClose = 0;
+        const bool sameBars = pumpUntil(
+            [&] {
+                const CK_Data* data = k->main_Data();
+                if (!data || data->get_Count() < 2) return false;
+                q = world.quoteNow(goods->id);  // the clock may run
+                lastClose = data->get_Int64Value(data->get_Count() - 1, L"ShouPanJia");
+                previousClose = data->get_Int64Value(data->get_Count() - 2, L"ShouPanJia");
+                return lastClose == q.last && previousClose == before->close;
+            },
+            kDataLimit);
+        expectTrue(sameBars, "the K-line's closes " + std::to_string(previousClose) + ", " + std::to_string(lastClose) +
+                                 " are not the world's " + std::to_string(before->close) + ", " +
+                                 std::to_string(q.last));
+        return picture("03-kline-macd-vol");
     }
 
     void pressF5() {
@@ -318,7 +326,7 @@ struct Tour::Impl {
         pressF5();
         expectTrue(pumpUntil([&] { return findContent<CK_Content>(page()) == nullptr; }, kUiLimit),
                    "F5 did not leave the K-line");
-        const fs::path shot = picture("05-time-share");
+        const fs::path shot = picture("04-time-share");
         pressF5();
         expectTrue(pumpUntil(
                        [&] {
