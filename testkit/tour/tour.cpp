@@ -30,6 +30,7 @@
 #include "testkit/world/world.h"
 #include "text/text.h"
 #include "theme.h"
+#include "time_chart_content.h"
 #include "title_group_mgr.h"
 #include "tour_world.h"
 #include "ui/application.h"
@@ -324,8 +325,14 @@ struct Tour::Impl {
     fs::path timeShareAndBack() {
         expectTrue(chosenGoods != 0, "no K-line was opened");
         pressF5();
-        expectTrue(pumpUntil([&] { return findContent<CK_Content>(page()) == nullptr; }, kUiLimit),
-                   "F5 did not leave the K-line");
+        expectTrue(pumpUntil(
+                       [&] {
+                           CTimeChartContent* t = findContent<CTimeChartContent>(page());
+                           return findContent<CK_Content>(page()) == nullptr && t && t->current_Goods() == chosenGoods &&
+                                  t->get_currentCommodity() != nullptr;
+                       },
+                       kUiLimit),
+                   "F5 did not turn the K-line into the goods' time-share");
         const fs::path shot = picture("04-time-share");
         pressF5();
         expectTrue(pumpUntil(
