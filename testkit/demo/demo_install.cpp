@@ -1,0 +1,233 @@
+#include "testkit/demo/demo_install.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "testkit/demo/demo_world.h"
+#include "testkit/seed/seed.h"
+#include "testkit/world/world.h"
+
+namespace testkit::demo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Programs of the build that are tools of the tests, never part of an
+// installation.
+bool isTestProgram(const std::string& name) {
+    for (const char* end : {"_tests", "_bench", "-standin", "_standin.so", "_test_peer", "test_helper"})
+        if (name.size() >= std::char_traits<char>::length(end) &&
+            name.compare(name.size() - std::char_traits<char>::length(end), std::string::npos, end) == 0)
+            return true;
+    return name.find("_test_") != std::string::npos || name.rfind("pipeattack", 0) == 0;
+}
+
+bool isProgramOrLibrary(const fs::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) return true;
+    std::error_code ec;
+    const auto perms = entry.status(ec).permissions();
+    return !ec && (perms & fs::perms::owner_exec) != fs::perms::none;
+}
+
+// Copies the files of `from` missing under `to`, recursively.
+bool copyMissing(const fs::path& from, const fs::path& to, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    for (const auto& entry : fs::directory_iterator(from, ec)) {
+        const fs::path target = to / entry.path().filename();
+        if (entry.is_directory(ec)) {
+            if (!copyMissing(entry.path(), target, error)) return false;
+        } else if (!fs::exists(fs::symlink_status(target, ec))) {
+            fs::copy_file(entry.path(), target, ec);
+            if (ec) {
+                error = "cannot copy " + entry.path().string() + ": " + ec.message();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+class GroupWriter {
+public:
+    explicit GroupWriter(const fs::path& file) {
+        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) ok_ = false;
+    }
+    ~GroupWriter() { sqlite3_close(db_); }
+    bool ok() const { return ok_; }
+
+    // One statement with its values bound, never spliced into the text.
+    void run(const char* sql, const std::vector<std::variant<std::int64_t, std::string>>& values) {
+        if (!ok_) return;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            ok_ = false;
+            return;
+        }
+        int index = 1;
+        for (const auto& value : values) {
+            if (const auto* number = std::get_if<std::int64_t>(&value))
+                sqlite3_bind_int64(statement, index++, *number);
+            else
+                sqlite3_bind_text(statement, index++, std::get<std::string>(value).c_str(), -1, SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE) ok_ = false;
+        sqlite3_finalize(statement);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = true;
+};
+
+// The demo user's "自选股" (row 1, made by the seed) gets the first shares of
+// each exchange, and a second group of the user's own the next ones.
+bool seedGroups(const world::World& world, const fs::path& clientDb) {
+    std::vector<std::uint32_t> shares;
+    for (const auto& c : world.commodities())
+        if (c.kind == world::Kind::AShare) shares.push_back(c.id);
+    if (shares.size() < 12) return false;
+    GroupWriter db(clientDb);
+    const std::string user = kDemoUser.name;
+    db.run("insert into block_info values(2,'',?,NULL,1,?);", {std::string(kDemoGroupName), user});
+    for (int i = 0; i < 6; ++i) {
+        db.run("insert into block_code_info values(1,?,?,?);", {std::int64_t(shares[i]), std::int64_t(i), user});
+        db.run("insert into block_code_info values(2,?,?,?);",
+               {std::int64_t(shares[shares.size() - 1 - i]), std::int64_t(i), user});
+    }
+    return db.ok();
+}
+
+std::string xmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool ownedByThisUser(const fs::path& folder) {
+    fs::path probe = fs::absolute(folder);
+    std::error_code ec;
+    while (!fs::exists(probe, ec) && probe.has_parent_path() && probe != probe.parent_path()) probe = probe.parent_path();
+    struct stat info {};
+    return ::stat(probe.c_str(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
+bool writeTextFile(const fs::path& file, const std::string& text, bool secret) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const fs::path temporary = file.string() + ".new";
+    fs::remove(temporary, ec);
+    {
+        // Made with its final mode, so a secret is never readable by others,
+        // not even for a moment.
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, secret ? 0600 : 0644);
+        if (fd < 0) return false;
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n <= 0) {
+                ::close(fd);
+                return false;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0) return false;
+    }
+    fs::rename(temporary, file, ec);
+    return !ec;
+}
+
+bool writeDesktopEntry(const fs::path& folder) {
+    // Exec quotes its argument as desktop entries do: \ " ` $ escaped.
+    std::string exec;
+    for (char c : (folder / "TalvorLogin").string()) {
+        if (c == '\\' || c == '"' || c == '`' || c == '$') exec += '\\';
+        exec += c;
+    }
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Talvor\nComment=" + std::string("行情分析与交易终端") +
+                              "\nExec=\"" + exec + "\"\nPath=" + folder.string() + "\nIcon=" +
+                              (folder / "talvor.svg").string() + "\nTerminal=false\nCategories=Office;Finance;\n";
+    return writeTextFile(folder / "TalvorLogin.desktop", entry, false);
+}
+
+bool installPrograms(const fs::path& programs, const fs::path& folder, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_directory(programs, ec)) {
+        error = "no program folder " + programs.string();
+        return false;
+    }
+    fs::create_directories(folder, ec);
+    for (const auto& entry : fs::directory_iterator(programs, ec)) {
+        const std::string name = entry.path().filename().string();
+        const fs::path target = folder / name;
+        if (entry.is_directory(ec)) {
+            if (!copyMissing(entry.path(), target, error)) return false;
+        } else if (isProgramOrLibrary(entry)) {
+            if (isTestProgram(name)) continue;
+            // A hard link, not a symbolic one: a program finds its
+            // installation through its own file's folder. Renewed at every
+            // start, since the linker replaces the build's file.
+            fs::remove(target, ec);
+            fs::create_hard_link(entry.path(), target, ec);
+            if (ec) fs::copy_file(entry.path(), target, ec);
+            if (ec) {
+                error = "cannot link " + target.string() + ": " + ec.message();
+                return false;
+            }
+        } else if (!fs::exists(fs::symlink_status(target, ec))) {
+            fs::copy_file(entry.path(), target, ec);
+            if (ec) {
+                error = "cannot copy " + entry.path().string() + ": " + ec.message();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool seedInstallation(const world::World& world, const fs::path& folder, std::string& error) {
+    seed::SeedOptions options;
+    options.user = kDemoUser.name;
+    if (!seed::writeInstall(world, folder.string(), options)) {
+        error = "cannot write the databases under " + folder.string();
+        return false;
+    }
+    if (!seedGroups(world, folder / "Data" / "talvor_client.dat")) {
+        error = "cannot write the demo user's groups";
+        return false;
+    }
+    // The launcher remembers the first demo user; the user still signs in.
+    std::string list = "<?xml version=\"1.0\" encoding=\"utf-8\"?><logininfolist><logininfo>";
+    for (const auto& user : kDemoUsers)
+        list += "<users><username>" + xmlEscaped(user.name) + "</username><password>" + xmlEscaped(user.password) +
+                "</password></users>";
+    list += "</logininfo><currentuser>" + xmlEscaped(kDemoUser.name) +
+            "</currentuser><currentconfigver>1</currentconfigver><autologin>0</autologin></logininfolist>";
+    if (!writeTextFile(folder / "login" / "login.xml", list, true)) {
+        error = "cannot write the launcher's account list";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace testkit::demo

@@ -1,0 +1,42 @@
+#pragma once
+// The files of the demo installation folder that do not depend on where the
+// peers listen: the programs (hard links to the build's), the resource files
+// (copied once, so the programs may change them), the seeded databases, the
+// demo users' groups and the launcher's remembered account.
+
+#include <filesystem>
+#include <string>
+
+namespace testkit::world {
+class World;
+}
+
+namespace testkit::demo {
+
+// True when `folder` is owned by the user running this process (or does
+// not exist yet, in which case its nearest existing parent is checked).
+bool ownedByThisUser(const std::filesystem::path& folder);
+
+// Links every program and shared library of the build's `programs` folder
+// into `folder` (links are renewed, so a rebuild is picked up) and copies
+// each resource file that `folder` does not have yet. Test programs and
+// benchmarks stay out.
+bool installPrograms(const std::filesystem::path& programs, const std::filesystem::path& folder, std::string& error);
+
+// The databases of the world, the demo users' custom groups and the
+// launcher's account list.
+bool seedInstallation(const world::World& world, const std::filesystem::path& folder, std::string& error);
+
+// The installation's desktop entry "TalvorLogin.desktop" (the launcher in
+// the folder, started in the folder, with the folder's talvor.svg icon), as
+// the launcher's own shortcuts are made.
+bool writeDesktopEntry(const std::filesystem::path& folder);
+
+// Writes `text` to `file` (folders made on the way), replacing it through a
+// temporary file; mode 0600 when `secret`.
+bool writeTextFile(const std::filesystem::path& file, const std::string& text, bool secret);
+
+// The marker seed() leaves once everything was written.
+inline constexpr const char* kSeededMarker = ".demo-seeded";
+
+}  // namespace testkit::demo

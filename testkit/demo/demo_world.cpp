@@ -1,0 +1,355 @@
+#include "testkit/demo/demo_world.h"
+
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "platform/system/system.h"
+#include "testkit/cloudindex/cloud_index_service.h"
+#include "testkit/demo/demo_install.h"
+#include "testkit/demo/demo_settings.h"
+#include "testkit/driversim/driver_sim.h"
+#include "testkit/driversim/service_list.h"
+#include "testkit/hisarchive/his_archive.h"
+#include "testkit/httpd/browser_routes.h"
+#include "testkit/httpd/chart_routes.h"
+#include "testkit/httpd/finance_routes.h"
+#include "testkit/httpd/fundflow_routes.h"
+#include "testkit/httpd/http_server.h"
+#include "testkit/httpd/index_group_routes.h"
+#include "testkit/httpd/login_routes.h"
+#include "testkit/httpd/panel_info_routes.h"
+#include "testkit/httpd/share_routes.h"
+#include "testkit/httpd/status_news_routes.h"
+#include "testkit/httpd/zby_share_routes.h"
+#include "testkit/indexsvc/formula_routes.h"
+#include "testkit/indexsvc/index_service.h"
+#include "testkit/indexsvc/upload_route.h"
+#include "testkit/marketsim/market_sim.h"
+#include "testkit/prosody/im_web_routes.h"
+#include "testkit/prosody/prosody_server.h"
+#include "testkit/seed/seed.h"
+#include "testkit/spotx/spot_exchange.h"
+#include "testkit/world/world.h"
+
+namespace testkit::demo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Codes of the world's shares and indices (the first of a code wins: the
+// services are asked by code alone).
+std::map<std::string, const world::Commodity*> commoditiesByCode(const world::World& world) {
+    std::map<std::string, const world::Commodity*> byCode;
+    for (const auto& c : world.commodities()) byCode.emplace(c.code, &c);
+    return byCode;
+}
+
+// The world's trading days up to the market server's day.
+std::vector<int> daysUpTo(const world::World& world, int lastDay) {
+    std::vector<int> days;
+    for (int day : world.tradingDays())
+        if (day <= lastDay) days.push_back(day);
+    return days;
+}
+
+std::string storageName(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// A Lua string literal: every byte outside plain ASCII as a decimal escape.
+std::string luaText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7f) {
+            char escape[6];
+            std::snprintf(escape, sizeof escape, "\\%03d", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// Each demo user has every other one as a contact with a two-way
+// subscription, in the group "好友".
+bool writeRosters(const ProsodyServer& server) {
+    const fs::path folder = server.folder() / "data" / storageName(server.domain()) / "roster";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const auto& user : kDemoUsers) {
+        std::ostringstream roster;
+        roster << "return {\n\t[false] = { [\"version\"] = 1; };\n";
+        for (const auto& other : kDemoUsers) {
+            if (&other == &user) continue;
+            roster << "\t[" << luaText(std::string(other.name) + "@" + server.domain()) << "] = { [\"subscription\"] = \"both\"; "
+                   << "[\"name\"] = " << luaText(other.displayName) << "; [\"groups\"] = { [" << luaText("好友")
+                   << "] = true; }; };\n";
+        }
+        roster << "};\n";
+        if (!writeTextFile(folder / (storageName(user.name) + ".dat"), roster.str(), true)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct DemoWorld::Peers {
+    Peers(const world::World& world, const DemoOptions& options, PanelInfoConfig panelConfig)
+        : market(world, marketConfig(options)),
+          archive(world),
+          panel(std::move(panelConfig)),
+          indexGroups(std::map<std::uint32_t, IndexGroupsOfGoods>{}),
+          cloud(seed::kCloudIndexSite, seed::kCloudDataSite),
+          formulas(seed::kSigningConstant) {}
+
+    static marketsim::SimConfig marketConfig(const DemoOptions& options) {
+        marketsim::SimConfig config;
+        config.user = kMarketUser;
+        config.password = kMarketPassword;
+        config.speed = options.speed;
+        config.start_time = options.start * 1000;
+        return config;
+    }
+
+    HttpServer http;
+    marketsim::MarketSim market;
+    hisarchive::HisArchive archive;
+    LoginRoutes login;
+    // Route modules whose handlers point back at them live as long as the host.
+    PanelInfoRoutes panel;
+    IndexGroupRoutes indexGroups;
+    StatusNewsRoutes news;
+    BrowserRoutes browser;
+    ShareRoutes share;
+    ZbyShareRoutes zbyShare;
+    ImWebRoutes imWeb;
+    indexsvc::IndexService index;
+    cloudindex::CloudIndexService cloud;
+    indexsvc::FormulaRoutes formulas;
+    indexsvc::UploadRoute upload;
+    driversim::DriverSim driver;
+    HttpServer spotHttp;
+    spotx::SpotExchange spot;
+    std::unique_ptr<ProsodyServer> prosody;
+};
+
+DemoWorld::DemoWorld(fs::path folder, DemoOptions options)
+    : folder_(fs::absolute(folder)),
+      options_(std::move(options)),
+      world_(std::make_unique<world::World>(options_.smallWorld ? world::WorldConfig::small()
+                                                                : world::WorldConfig::full())) {
+    if (options_.programs.empty())
+        options_.programs = plat::sys::moduleFolder(reinterpret_cast<const void*>(&ownedByThisUser));
+}
+
+DemoWorld::~DemoWorld() { stop(); }
+
+const world::World& DemoWorld::world() const { return *world_; }
+
+bool DemoWorld::seed(bool fresh) {
+    error_.clear();
+    if (!ownedByThisUser(folder_)) {
+        error_ = folder_.string() + " belongs to another user";
+        return false;
+    }
+    std::error_code ec;
+    if (fresh) {
+        for (const auto& entry : fs::directory_iterator(folder_, ec)) fs::remove_all(entry.path(), ec);
+    }
+    fs::create_directories(folder_, ec);
+    // Only the owner may look inside: the folder holds the demo's passwords.
+    fs::permissions(folder_, fs::perms::owner_all, ec);
+    if (!installPrograms(options_.programs, folder_, error_)) return false;
+    if (!writeDesktopEntry(folder_)) {
+        error_ = "cannot write the desktop entry";
+        return false;
+    }
+    if (fs::exists(folder_ / kSeededMarker)) return true;
+    if (!seedInstallation(world(), folder_, error_)) return false;
+    return writeTextFile(folder_ / kSeededMarker, "seeded\n", false);
+}
+
+bool DemoWorld::start() {
+    if (peers_) return true;
+    error_.clear();
+    if (!fs::exists(folder_ / kSeededMarker) && !seed(false)) return false;
+    const world::World& w = world();
+    auto byCode = std::make_shared<std::map<std::string, const world::Commodity*>>(commoditiesByCode(w));
+    PanelInfoConfig panel;
+    panel.goods_name = [byCode](const std::string& code) {
+        const auto it = byCode->find(code);
+        return it == byCode->end() ? std::string() : it->second->name;
+    };
+    auto peers = std::make_unique<Peers>(w, options_, panel);
+    const int lastDay = w.tradingDays().back();
+
+    // The web services, all on one host.
+    HttpServer& http = peers->http;
+    for (const auto& user : kDemoUsers) {
+        LoginAccount account;
+        account.password = user.password;
+        account.nameUtf8 = user.name;
+        account.loginCookie = user.token;
+        account.snapCookie = std::string(user.token) + "S";
+        account.userType = "VIP";
+        peers->login.addAccount(user.name, account);
+        peers->imWeb.addAccount(user.name);
+        peers->imWeb.addPassportUser(user.name, user.password);
+    }
+    LoginAccount guest;
+    guest.password = kGuestPassword;
+    guest.nameUtf8 = kGuestUser;
+    peers->login.addAccount(kGuestUser, guest);
+    peers->login.setGuest(kGuestSigningConstant, kGuestUser, kGuestPassword);
+    // The installed versions: the launcher finds nothing to update.
+    peers->login.setVersionXml(
+        "<TalvorUpgrade><CurrentAppVersion>1</CurrentAppVersion><CurrentConfigVersion>1</CurrentConfigVersion>"
+        "</TalvorUpgrade>");
+    peers->login.setDataVersion(1);
+    peers->login.addRoutes(http);
+
+    auto days = [&w, byCode, lastDay](const std::string& code) {
+        return byCode->count(code) ? daysUpTo(w, lastDay) : std::vector<int>{};
+    };
+    FundFlowRoutes(FundFlowServiceConfig{days}).addRoutes(http);
+    FinanceServiceConfig finance;
+    finance.trading_days = days;
+    FinanceServiceRoutes(finance).addRoutes(http);
+    peers->panel.addRoutes(http);
+    ChartServiceConfig chart;
+    chart.goods_name = [&w](std::uint32_t id) {
+        const auto* c = w.commodity(id);
+        return c ? c->name : std::string();
+    };
+    chart.price_scale = [&w](std::uint32_t id) {
+        const auto* c = w.commodity(id);
+        return c ? static_cast<int>(c->scale) : 100;
+    };
+    chart.bars = [&w, lastDay](std::uint32_t id, std::uint64_t from) {
+        std::vector<ChartDayBar> bars;
+        const auto* c = w.commodity(id);
+        if (!c) return bars;
+        const int fromDay = static_cast<int>(from / 1000000000ULL);
+        for (const auto& bar : w.dailyBars(id, fromDay, lastDay)) {
+            const double scale = c->scale;
+            bars.push_back({bar.time / 1000000000ULL * 1000000000ULL, bar.open / scale, bar.high / scale,
+                            bar.low / scale, bar.close / scale, static_cast<double>(bar.volume)});
+        }
+        return bars;
+    };
+    ChartServiceRoutes(chart).addRoutes(http);
+    peers->indexGroups.addRoutes(http);
+    peers->news.addRoutes(http);
+    peers->browser.addRoutes(http);
+    peers->share.addRoutes(http);
+    peers->zbyShare.addRoutes(http);
+    peers->imWeb.install(http);
+    peers->index.install(http);
+    peers->cloud.install(http);
+    peers->formulas.install(http);
+    peers->upload.install(http);
+    peers->archive.addRoutes(http);
+
+    auto fail = [this, &peers](const std::string& what) {
+        error_ = what;
+        peers.reset();
+        return false;
+    };
+    if (!peers->driver.start()) return fail("the driver's server did not start");
+    const std::string serviceList =
+        driversim::serviceListXml({{1, "sim1", "127.0.0.1", peers->driver.port(), 1}}, peers->driver.market());
+    driversim::addServiceListRoutes(http, [serviceList] { return serviceList; });
+    if (!http.start()) return fail("the HTTP host did not start");
+    if (!peers->market.start()) return fail("the market-data server did not start");
+    peers->spot.install(peers->spotHttp);
+    if (!peers->spotHttp.start()) return fail("the spot exchange did not start");
+
+    if (options_.withXmpp) {
+        peers->prosody = std::make_unique<ProsodyServer>(kXmppDomain);
+        for (const auto& user : kDemoUsers) peers->prosody->addUser(user.name, user.password);
+        if (!writeRosters(*peers->prosody) || !peers->prosody->start())
+            return fail("the IM server (prosody) did not start: " + peers->prosody->log());
+    }
+
+    DemoPorts ports;
+    ports.market = peers->market.port();
+    ports.http = http.port();
+    ports.driver = peers->driver.port();
+    ports.spot = peers->spotHttp.port();
+    ports.xmpp = peers->prosody ? static_cast<std::uint16_t>(peers->prosody->port()) : 0;
+    peers_ = std::move(peers);
+    if (!writePeerSettings(folder_, ports, ports.xmpp != 0, error_)) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void DemoWorld::stop() {
+    if (!peers_) return;
+    if (peers_->prosody) peers_->prosody->stop();
+    peers_->spotHttp.stop();
+    peers_->market.stop();
+    peers_->http.stop();
+    peers_->driver.stop();
+    peers_.reset();
+}
+
+bool DemoWorld::running() const { return peers_ != nullptr; }
+
+DemoPorts DemoWorld::ports() const {
+    DemoPorts ports;
+    if (!peers_) return ports;
+    ports.market = peers_->market.port();
+    ports.http = peers_->http.port();
+    ports.driver = peers_->driver.port();
+    ports.spot = peers_->spotHttp.port();
+    ports.xmpp = peers_->prosody ? static_cast<std::uint16_t>(peers_->prosody->port()) : 0;
+    return ports;
+}
+
+std::string DemoWorld::httpBase() const { return peers_ ? peers_->http.baseUrl() : std::string(); }
+std::string DemoWorld::lastError() const { return error_; }
+marketsim::MarketSim* DemoWorld::marketSim() const { return peers_ ? &peers_->market : nullptr; }
+spotx::SpotExchange* DemoWorld::spotExchange() const { return peers_ ? &peers_->spot : nullptr; }
+HttpServer* DemoWorld::httpServer() const { return peers_ ? &peers_->http : nullptr; }
+bool DemoWorld::xmppRunning() const { return peers_ && peers_->prosody && peers_->prosody->running(); }
+
+std::string DemoWorld::describe() const {
+    const DemoPorts p = ports();
+    std::ostringstream out;
+    out << "  installation folder  " << folder_.string() << "\n";
+    out << "  market-data server   127.0.0.1:" << p.market << " (user \"" << kMarketUser << "\")\n";
+    out << "  web services         " << httpBase() << " (sign-in, fund flow, finance, news, chart, IM web, archive)\n";
+    out << "  driver's server      127.0.0.1:" << p.driver << " (service list " << httpBase()
+        << driversim::kServiceListPath << ")\n";
+    out << "  spot exchange        127.0.0.1:" << p.spot << " (account " << kSpotUser << ", password " << kSpotPassword
+        << ")\n";
+    if (p.xmpp != 0)
+        out << "  IM server            127.0.0.1:" << p.xmpp << " (domain " << kXmppDomain << ")\n";
+    else
+        out << "  IM server            not started\n";
+    for (const auto& user : kDemoUsers)
+        out << "  demo user            " << user.name << " / " << user.password << " (" << user.displayName << ")\n";
+    out << "  guest                the launcher's guest button\n";
+    return out.str();
+}
+
+}  // namespace testkit::demo

@@ -1,0 +1,141 @@
+#pragma once
+// The demo world: a demo installation folder seeded from the synthetic market,
+// and every local peer the installation's programs talk to, run inside this
+// process (Prosody as a child of it) on 127.0.0.1 only.
+//
+//   DemoWorld world("/path/to/demo-home");
+//   world.seed(/*fresh=*/false);  // keeps a folder seeded before
+//   world.start();                // picks free ports, writes them into the settings
+//   ...                           // TalvorLogin / Talvor / the tour run against it
+//   world.stop();                 // every peer down, no child left
+//
+// The static part of the seed (databases, formulas, pages, groups, drawn
+// lines, the spot account, the demo users' login records) is written once by
+// seed(); the addresses of the peers change with each start() and are written
+// into the folder's settings then. Files holding passwords or tokens are
+// written with mode 0600 and only inside the demo folder: they are test values.
+//
+// Light on purpose: the peers' own headers stay in demo_world.cpp.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testkit {
+class HttpServer;
+namespace world {
+class World;
+}
+namespace marketsim {
+class MarketSim;
+}
+namespace spotx {
+class SpotExchange;
+}
+}  // namespace testkit
+
+namespace testkit::demo {
+
+// A person who signs in to the demo installation. The launcher's account
+// (passport) and the IM account share the name and password.
+struct DemoUser {
+    const char* name;         // sign-in name
+    const char* password;     // test value
+    const char* displayName;  // shown by the programs
+    const char* token;        // the seeded sign-in token (token.dat of the first user)
+};
+
+// The first user is the one the launcher remembers; the second is the first
+// user's IM contact (chat partner of the tour).
+inline constexpr DemoUser kDemoUsers[] = {
+    {"demo", "demo8888", "演示用户", "TLVDEMO0001"},
+    {"demo2", "demo8888", "演示伙伴", "TLVDEMO0002"},
+};
+inline constexpr const DemoUser& kDemoUser = kDemoUsers[0];
+inline constexpr const DemoUser& kDemoPartner = kDemoUsers[1];
+
+// The market-data server's own account (wirelink.ini).
+inline constexpr const char* kMarketUser = "demo";
+inline constexpr const char* kMarketPassword = "demo";
+
+// The spot exchange's trading account (trade/spot.ini).
+inline constexpr const char* kSpotUser = "801";
+inline constexpr const char* kSpotPassword = "8888";
+
+// The custom group the seed adds for the demo user.
+inline constexpr const char* kDemoGroupName = "演示自选";
+
+// The IM server's domain (user ids are "<name>@<domain>").
+inline constexpr const char* kXmppDomain = "localhost";
+
+struct DemoPorts {
+    std::uint16_t market = 0;  // marketsim, frame protocol, live pushes
+    std::uint16_t http = 0;    // HTTP host: login, fund flow, finance, panels, news, chart, share,
+                               // browser, IM web, history archive, indicator services
+    std::uint16_t driver = 0;  // the market-data driver's server (service list on the HTTP host)
+    std::uint16_t spot = 0;    // spot exchange double (HTTP)
+    std::uint16_t xmpp = 0;    // Prosody's client port
+};
+
+struct DemoOptions {
+    // The small world seeds and starts in seconds (tests); the full one is the demo.
+    bool smallWorld = false;
+    // Simulated seconds per real second of the market server's clock; 0
+    // holds it (a tour's checks then cannot move under it).
+    double speed = 60;
+    // The market server's instant at start (decimal YYYYMMDDhhmmss); 0:
+    // 09:35 of the world's last trading day.
+    std::uint64_t start = 0;
+    // Prosody is started when true.
+    bool withXmpp = true;
+    // The build's program folder whose programs and resources the
+    // installation uses; empty: the folder of the running program.
+    std::filesystem::path programs;
+};
+
+class DemoWorld {
+public:
+    explicit DemoWorld(std::filesystem::path folder, DemoOptions options = {});
+    ~DemoWorld();  // stops
+    DemoWorld(const DemoWorld&) = delete;
+    DemoWorld& operator=(const DemoWorld&) = delete;
+
+    // Seeds the installation folder. A folder seeded before is kept as it is
+    // (the user's changes survive) unless `fresh`, which empties it first.
+    // Refuses (false) a folder owned by another user. False on failure, with
+    // the reason in lastError().
+    bool seed(bool fresh = false);
+    // Starts every peer on free loopback ports and writes their addresses
+    // into the folder's settings; false (everything started stopped again)
+    // on failure.
+    bool start();
+    // Stops every peer and waits for Prosody's process to end.
+    void stop();
+    bool running() const;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    DemoPorts ports() const;
+    std::string httpBase() const;  // "http://127.0.0.1:<http port>"
+    std::string lastError() const;
+    // Lines saying where everything is (folder, each peer, the demo users).
+    std::string describe() const;
+
+    // The peers, for the tour's checks; valid while running.
+    const world::World& world() const;
+    marketsim::MarketSim* marketSim() const;
+    spotx::SpotExchange* spotExchange() const;
+    HttpServer* httpServer() const;
+    bool xmppRunning() const;
+
+private:
+    struct Peers;
+    std::filesystem::path folder_;
+    DemoOptions options_;
+    std::unique_ptr<world::World> world_;
+    std::unique_ptr<Peers> peers_;
+    std::string error_;
+};
+
+}  // namespace testkit::demo

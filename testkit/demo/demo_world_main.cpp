@@ -1,0 +1,187 @@
+// talvor-demo-world: seeds a demo installation folder, starts every local
+// peer its programs talk to, says where everything is, and runs until
+// SIGINT, SIGTERM or SIGHUP.
+//   talvor-demo-world <folder> [--fresh] [--small] [--no-im] [--programs <build bin>]
+//                     [--ready <file>] [-- <program> [args...]]
+// After "--" it starts the program as a desktop entry would (working folder
+// the installation, no TALVOR_HOME) and ends, stopping everything, once that
+// program and every program it started have ended. Every program started
+// from here, at any depth, is ended when the world stops: nothing is left.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/system.h"
+#include "testkit/demo/demo_install.h"
+#include "testkit/demo/demo_world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// This process's children, from /proc, apart from the IM server that the
+// world itself runs and ends.
+std::set<int> programChildren() {
+    std::set<int> children;
+    const int self = static_cast<int>(::getpid());
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = readFile(entry.path() / "stat");
+        // "pid (comm) state ppid ...": comm may hold spaces and parentheses.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != self) continue;
+        if (readFile(entry.path() / "cmdline").find("prosody.cfg.lua") != std::string::npos) continue;
+        children.insert(std::stoi(name));
+    }
+    return children;
+}
+
+void reap(const std::set<int>& children) {
+    for (int pid : children) ::waitpid(pid, nullptr, WNOHANG);
+}
+
+// Asks every program to end, then ends what is left; true when none is left.
+bool endPrograms() {
+    using namespace std::chrono;
+    for (int signal : {SIGTERM, SIGKILL}) {
+        const auto until = steady_clock::now() + seconds(signal == SIGTERM ? 15 : 10);
+        for (int pid : programChildren()) ::kill(pid, signal);
+        while (steady_clock::now() < until) {
+            const auto left = programChildren();
+            reap(left);
+            if (programChildren().empty()) return true;
+            // Orphans of the programs arrive here as they are reparented.
+            for (int pid : left) ::kill(pid, signal);
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+    }
+    return programChildren().empty();
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: talvor-demo-world <folder> [--fresh] [--small] [--no-im] [--programs <folder>] "
+                 "[--ready <file>] [-- <program> [args...]]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::sys::setChinaTimeZone();
+    if (argc < 2 || argv[1][0] == '-') return usage();
+    const fs::path folder = fs::absolute(argv[1]);
+    bool fresh = false;
+    fs::path ready;
+    testkit::demo::DemoOptions options;
+    std::vector<std::string> launch;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--fresh") fresh = true;
+        else if (arg == "--small") options.smallWorld = true;
+        else if (arg == "--no-im") options.withXmpp = false;
+        else if (arg == "--programs" && i + 1 < argc) options.programs = fs::absolute(argv[++i]);
+        else if (arg == "--ready" && i + 1 < argc) ready = fs::absolute(argv[++i]);
+        else if (arg == "--") {
+            launch.assign(argv + i + 1, argv + argc);
+            break;
+        } else return usage();
+    }
+
+    // Blocked before any peer's thread starts, so every thread inherits the
+    // mask and only the wait below takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&stopSignals, sig);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Programs started from here and the programs they start stay ours to
+    // end, however they detach from their parents.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+    if (!testkit::demo::ownedByThisUser(folder)) {
+        std::fprintf(stderr, "talvor-demo-world: %s belongs to another user; run as its owner\n", folder.c_str());
+        return 1;
+    }
+    testkit::demo::DemoWorld world(folder, options);
+    std::printf("== seeding the demo installation %s%s\n", folder.c_str(), fresh ? " (fresh)" : "");
+    std::fflush(stdout);
+    if (!world.seed(fresh) || !world.start()) {
+        std::fprintf(stderr, "talvor-demo-world: %s\n", world.lastError().c_str());
+        return 1;
+    }
+    std::printf("The demo world is running:\n%s", world.describe().c_str());
+    std::fflush(stdout);
+
+    plat::sys::Process program;
+    if (!launch.empty()) {
+        // As a desktop entry starts it: the program finds its installation
+        // through its own file, whatever this shell's environment says.
+        ::unsetenv("TALVOR_HOME");
+        // The launched program's signals are not blocked.
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        const bool started = program.start(launch, folder);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+        if (!started) {
+            std::fprintf(stderr, "talvor-demo-world: cannot start %s\n", launch.front().c_str());
+            world.stop();
+            return 1;
+        }
+        std::printf("== started %s\n", launch.front().c_str());
+        std::fflush(stdout);
+    }
+    if (!ready.empty()) testkit::demo::writeTextFile(ready, "ready\n", false);
+
+    int exitCode = 0;
+    const timespec tick{0, 500'000'000};
+    for (;;) {
+        const int sig = sigtimedwait(&stopSignals, nullptr, &tick);
+        if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
+            std::printf("== stopping (signal %d)\n", sig);
+            break;
+        }
+        if (launch.empty()) continue;
+        if (program.running()) continue;
+        const auto left = programChildren();
+        reap(left);
+        if (programChildren().empty()) {
+            std::printf("== the programs have ended: stopping\n");
+            exitCode = program.exitCode() < 0 ? 0 : program.exitCode();
+            break;
+        }
+    }
+    std::fflush(stdout);
+    if (program.pid() > 0 && program.running()) program.terminate();
+    const bool clean = endPrograms();
+    if (program.pid() > 0) program.wait(std::chrono::seconds(5));
+    world.stop();
+    std::printf("== stopped%s\n", clean ? "" : " (some programs would not end)");
+    if (!ready.empty()) {
+        std::error_code ec;
+        fs::remove(ready, ec);
+    }
+    return clean ? exitCode : 1;
+}

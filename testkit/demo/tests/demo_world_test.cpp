@@ -1,0 +1,285 @@
+// The demo world as the demo script and the tour use it: a seeded folder,
+// every peer answering on the port its settings name, nothing left running
+// once it stops; and the program that runs it for the script.
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/system/system.h"
+#include "testkit/demo/demo_install.h"
+#include "testkit/demo/demo_settings.h"
+#include "testkit/demo/demo_world.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/wait_for.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testkit::demo::DemoWorld;
+
+std::string demoRead(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool demoAccepts(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+struct DemoReply {
+    long status = 0;
+    std::string body;
+};
+
+DemoReply demoGet(const std::string& url) {
+    DemoReply reply;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+// Living (not zombie) children of this test process.
+std::set<int> demoLivingChildren() {
+    std::set<int> children;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = demoRead(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        char state = 0;
+        int parent = 0;
+        if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2)
+            continue;
+        if (parent == ::getpid() && state != 'Z') children.insert(std::stoi(name));
+    }
+    return children;
+}
+
+// A process that still runs (a zombie has ended).
+bool demoProcessAlive(int pid) {
+    const std::string stat = demoRead("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+unsigned demoMode(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
+}
+
+fs::path demoFolder() {
+    static std::atomic<int> next{0};
+    return testkit::testFolders().temp / ("demo-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
+}
+
+testkit::demo::DemoOptions smallOptions() {
+    testkit::demo::DemoOptions options;
+    options.smallWorld = true;
+    options.programs = testkit::testBinFolder();
+    return options;
+}
+
+class DemoWorldTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    fs::path folder_ = demoFolder();
+};
+
+TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesTheStop) {
+    DemoWorld world(folder_, smallOptions());
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    const testkit::demo::DemoPorts ports = world.ports();
+    const std::string base = world.httpBase();
+    ASSERT_EQ(base, "http://127.0.0.1:" + std::to_string(ports.http));
+
+    for (std::uint16_t port : {ports.market, ports.http, ports.driver, ports.spot, ports.xmpp}) {
+        ASSERT_NE(port, 0);
+        EXPECT_TRUE(demoAccepts(port)) << port;
+    }
+    EXPECT_TRUE(world.xmppRunning());
+    // The HTTP host serves the launcher, the driver's service list, the
+    // history archive and the other route modules; the spot exchange its notice.
+    const DemoReply version = demoGet(base + "/update/version.xml");
+    EXPECT_EQ(version.status, 200);
+    EXPECT_NE(version.body.find("<CurrentAppVersion>1</CurrentAppVersion>"), std::string::npos);
+    const DemoReply services = demoGet(base + "/server_v4/serverlist_lumazerl.php");
+    EXPECT_EQ(services.status, 200);
+    EXPECT_NE(services.body.find(std::to_string(ports.driver)), std::string::npos) << services.body;
+    EXPECT_EQ(demoGet(base + "/browser/page.html").status, 200);
+    EXPECT_EQ(demoGet("http://127.0.0.1:" + std::to_string(ports.spot) + "/notice.jsp").status, 200);
+
+    // Each program's settings name the port of its peer.
+    const fs::path ini = folder_ / "sys" / "talvor.ini";
+    for (const auto& [section, key] : std::vector<std::pair<std::string, std::string>>{
+             {"Terminal", "news_host"}, {"Terminal", "account_host"}, {"FundFlow", "fundflow_url"},
+             {"FinanceServices", "report_url"}, {"FinanceServices", "fundamentals_url"},
+             {"ChartServices", "info_mine_url"}, {"TalvorLogin", "UserTypeService"}})
+        EXPECT_EQ(testkit::demo::iniValue(ini, section, key), base) << section << " " << key;
+    EXPECT_NE(demoRead(folder_ / "wirelink.ini").find("servers=127.0.0.1:" + std::to_string(ports.market) + "\n"),
+              std::string::npos);
+    EXPECT_NE(demoRead(folder_ / "talvor.xml").find("<Passport>" + base + "/passport?</Passport>"), std::string::npos);
+    EXPECT_EQ(demoRead(folder_ / "talvor.xml").find("127.0.0.1:18080"), std::string::npos);
+    EXPECT_EQ(testkit::demo::iniValue(folder_ / "trade" / "spot.ini", "network", "0"),
+              "127.0.0.1:" + std::to_string(ports.spot));
+    EXPECT_NE(demoRead(folder_ / "Zerldriver" / "settings.xml").find(base + "/server_v4/"), std::string::npos);
+    const std::string im = demoRead(folder_ / "imconfig.xml");
+    EXPECT_NE(im.find("id=\"Port\" option=\"" + std::to_string(ports.xmpp) + "\""), std::string::npos) << im;
+    EXPECT_NE(im.find("id=\"MicroBlogServer\" option=\"" + base + "\""), std::string::npos) << im;
+
+    // Passwords and tokens stay with the folder's owner.
+    EXPECT_EQ(demoMode(folder_), 0700u);
+    for (const char* secret : {"wirelink.ini", "imconfig.xml", "login/login.xml"})
+        EXPECT_EQ(demoMode(folder_ / secret), 0600u) << secret;
+
+    world.stop();
+    EXPECT_FALSE(world.running());
+    for (std::uint16_t port : {ports.market, ports.http, ports.driver, ports.spot, ports.xmpp})
+        EXPECT_FALSE(demoAccepts(port)) << port;
+    EXPECT_TRUE(testkit::waitFor([] { return demoLivingChildren().empty(); }, 30s)) << "a peer's process was left";
+}
+
+TEST_F(DemoWorldTest, ASeededFolderIsKeptAndFreshSeedsItAnew) {
+    DemoWorld world(folder_, smallOptions());
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    // The demo user's groups: the seed's "自选股" and a group of its own.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder_ / "Data" / "talvor_client.dat").c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "select b.fld_Block_Name, count(c.fld_ID) from block_info b join block_code_info c "
+                                     "on c.fld_Blockid = b.fld_Blockid and c.fld_User = b.fld_User where b.fld_User = ? "
+                                     "group by b.fld_Blockid order by b.fld_Blockid",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(statement, 1, testkit::demo::kDemoUser.name, -1, SQLITE_STATIC);
+        std::vector<std::pair<std::string, int>> groups;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            groups.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                sqlite3_column_int(statement, 1));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        EXPECT_EQ(groups, (std::vector<std::pair<std::string, int>>{{"自选股", 6}, {testkit::demo::kDemoGroupName, 6}}));
+    }
+    EXPECT_NE(demoRead(folder_ / "login" / "login.xml").find("<currentuser>demo</currentuser>"), std::string::npos);
+    // The desktop entry starts the launcher of this folder, in this folder.
+    const std::string entry = demoRead(folder_ / "TalvorLogin.desktop");
+    EXPECT_NE(entry.find("\nExec=\"" + (folder_ / "TalvorLogin").string() + "\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nPath=" + folder_.string() + "\n"), std::string::npos) << entry;
+    EXPECT_TRUE(fs::exists(folder_ / "talvor.svg"));
+
+    // What the user changed survives a second seed; a fresh one starts over.
+    const fs::path mine = folder_ / "Data" / "mine.txt";
+    std::ofstream(mine) << "kept";
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    EXPECT_TRUE(fs::exists(mine));
+    ASSERT_TRUE(world.seed(true)) << world.lastError();
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_TRUE(fs::exists(folder_ / "Data" / "talvor_static.dat"));
+    // The programs are the build's (same file), so a rebuild reaches the demo.
+    EXPECT_TRUE(fs::equivalent(folder_ / "talvor-demo-world", testkit::testBinFolder() / "talvor-demo-world"));
+}
+
+// The program the demo script runs: it starts the world and the launcher
+// (here a shell standing in for it, which leaves a detached program behind),
+// and a signal ends them all.
+class DemoWorldProgramTest : public DemoWorldTest {
+protected:
+    bool startProgram(const std::vector<std::string>& launch) {
+        std::vector<std::string> argv = {(testkit::testBinFolder() / "talvor-demo-world").string(),
+                                         folder_.string(), "--small", "--no-im",
+                                         "--programs", testkit::testBinFolder().string(),
+                                         "--ready", ready_.string(), "--"};
+        argv.insert(argv.end(), launch.begin(), launch.end());
+        return program_.start(argv, {}, output_);
+    }
+    void TearDown() override {
+        if (program_.pid() > 0 && program_.running()) {
+            program_.kill();
+            program_.wait(30s);
+        }
+        DemoWorldTest::TearDown();
+    }
+    fs::path ready_ = testkit::testFolders().temp / ("ready-" + folder_.filename().string());
+    fs::path output_ = testkit::testFolders().temp / ("world-" + folder_.filename().string() + ".txt");
+    plat::sys::Process program_;
+};
+
+TEST_F(DemoWorldProgramTest, ASignalEndsTheWorldAndEveryProgramStartedFromIt) {
+    const fs::path pidFile = testkit::testFolders().temp / ("detached-" + folder_.filename().string());
+    // The stand-in leaves a program of its own in a new session, as the
+    // launcher leaves the terminal, and waits.
+    ASSERT_TRUE(startProgram({"/bin/sh", "-c", "setsid sleep 100000 & echo $! > " + pidFile.string() + "; wait"}));
+    ASSERT_TRUE(testkit::waitFor([&] { return fs::exists(ready_) && !demoRead(pidFile).empty(); }, 120s))
+        << demoRead(output_);
+    const int detached = std::stoi(demoRead(pidFile));
+    EXPECT_TRUE(demoProcessAlive(detached));
+    EXPECT_NE(demoRead(output_).find("The demo world is running"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder_ / "Data" / "talvor_static.dat"));
+
+    program_.terminate();
+    ASSERT_TRUE(program_.wait(120s)) << demoRead(output_);
+    EXPECT_EQ(program_.exitCode(), 0) << demoRead(output_);
+    EXPECT_TRUE(testkit::waitFor([&] { return !demoProcessAlive(detached); }, 30s)) << "the detached program was left";
+    EXPECT_FALSE(fs::exists(ready_));
+}
+
+TEST_F(DemoWorldProgramTest, TheWorldStopsOnceTheLaunchedProgramsHaveEnded) {
+    const fs::path home = testkit::testFolders().temp / ("home-" + folder_.filename().string());
+    ASSERT_TRUE(startProgram({"/bin/sh", "-c", "echo \"$TALVOR_HOME $PWD\" > " + home.string()}));
+    ASSERT_TRUE(program_.wait(120s)) << demoRead(output_);
+    EXPECT_EQ(program_.exitCode(), 0) << demoRead(output_);
+    // As from a desktop entry: in the installation, which the program finds
+    // through its own file.
+    EXPECT_EQ(demoRead(home), " " + folder_.string() + "\n");
+    EXPECT_NE(demoRead(output_).find("the programs have ended"), std::string::npos) << demoRead(output_);
+}
+
+TEST_F(DemoWorldProgramTest, AFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to hand a folder to another user";
+    fs::create_directories(folder_);
+    ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(startProgram({"/bin/true"}));
+    ASSERT_TRUE(program_.wait(60s));
+    EXPECT_EQ(program_.exitCode(), 1);
+    EXPECT_FALSE(fs::exists(folder_ / "Data"));
+}
+
+}  // namespace
