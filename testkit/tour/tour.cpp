@@ -49,7 +49,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Generous limits: the tour runs beside other work on small machines.
-constexpr auto kDataLimit = 20s;
+constexpr auto kDataLimit = 90s;
 constexpr auto kUiLimit = 30s;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -162,6 +162,21 @@ struct Tour::Impl {
         view()->OnInitialUpdate();
         expectTrue(pumpUntil([&] { return findContent<CQuotation>(page()) != nullptr; }, kUiLimit),
                    "the first page has no quote list");
+        // The board's rankings and the list fill from the market server.
+        CQuotationBoard* board = findContent<CQuotationBoard>(page());
+        expectTrue(board != nullptr, "the first page has no ranking board");
+        CQuotation* list = findContent<CQuotation>(page());
+        expectTrue(pumpUntil(
+                       [&] {
+                           for (int i = 0; i < board->GetGridCount(); ++i) {
+                               const CRange r = board->GetDataSource()->GetRange(board->GetGridCtrl(i));
+                               if (r.last - r.first + 1 != CQuotationBoard::kRowsPerList) return false;
+                           }
+                           const CRange r = list->GetDataSource()->GetRange(list->GetGridCtrl(0));
+                           return r.first > 0 && r.last - r.first + 1 == list->GetCondition().m_nRowCount;
+                       },
+                       kDataLimit),
+                   "the board and the list did not fill from the market server");
         return picture("01-terminal");
     }
 

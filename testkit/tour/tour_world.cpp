@@ -3,11 +3,9 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 
 #include "feedport.h"
-#include "system/system.h"
+#include "testkit/demo/demo_world.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
@@ -17,52 +15,25 @@ namespace testkit::tour {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// What the programs read from their installation folder besides the seed:
-// the theme, the column titles, the pages, the skin, the tab scripts and the
-// shipped formulas.
-constexpr const char* kInstalledParts[] = {"sys", "QvPage", "pixmaps", "Data/SysFml.fal"};
-
-}  // namespace
-
 TourWorld::TourWorld(fs::path folder, fs::path programFolder, TourWorldOptions options)
     : folder_(std::move(folder)), programFolder_(std::move(programFolder)), options_(options) {}
 
 TourWorld::~TourWorld() { stop(); }
 
 bool TourWorld::start() {
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
-    const auto seeded = plat::sys::runAndWait({(programFolder_ / "talvor-seed").string(), folder_.string(), "--small"},
-                                              std::chrono::seconds(120));
-    if (seeded.exitCode != 0) {
-        error_ = "the installation folder could not be seeded (talvor-seed ended with " + std::to_string(seeded.exitCode) + ")";
+    demo::DemoOptions o;
+    o.smallWorld = options_.smallWorld;
+    o.speed = options_.speed;
+    o.start = options_.start;
+    o.programs = programFolder_;
+    // The tour talks to no IM server yet: its steps that would are skipped.
+    o.withXmpp = false;
+    demo_ = std::make_unique<demo::DemoWorld>(folder_, o);
+    if (!demo_->seed(/*fresh=*/true) || !demo_->start()) {
+        error_ = demo_->lastError();
+        demo_.reset();
         return false;
     }
-    for (const char* part : kInstalledParts) {
-        const fs::path from = programFolder_ / part;
-        const fs::path to = folder_ / part;
-        if (!fs::exists(from, ec)) continue;  // a part not built leaves its panes to show so
-        fs::create_directories(to.parent_path(), ec);
-        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            error_ = std::string("not copied into the installation: ") + part;
-            return false;
-        }
-    }
-    world_ = std::make_unique<world::World>(world::WorldConfig::small());
-    marketsim::SimConfig config;
-    config.start_time = options_.start * 1000;
-    config.speed = options_.speed;
-    market_ = std::make_unique<marketsim::MarketSim>(*world_, config);
-    if (!market_->start(0)) {
-        error_ = "the market-data server did not start";
-        return false;
-    }
-    std::ofstream(folder_ / "wirelink.ini") << "servers=127.0.0.1:" << market_->port()
-                                           << "\nuser=" << config.user << "\npassword=" << config.password
-                                           << "\nauth_type=1\n";
     return true;
 }
 
@@ -74,10 +45,14 @@ void TourWorld::stop() {
     waitFor([] { return livingChildren("Feedhost").empty(); }, std::chrono::seconds(20));
     for (int pid : livingChildren("Feedhost")) ::kill(pid, SIGKILL);
     waitFor([] { return livingChildren("Feedhost").empty(); }, std::chrono::seconds(10));
-    if (market_) market_->stop();
-    market_.reset();
+    if (demo_) demo_->stop();
+    demo_.reset();
 }
 
-world::Quote TourWorld::quoteNow(std::uint32_t goods) const { return world_->quoteAt(goods, market_->now()); }
+const world::World& TourWorld::world() const { return demo_->world(); }
+
+world::Quote TourWorld::quoteNow(std::uint32_t goods) const {
+    return demo_->world().quoteAt(goods, demo_->marketSim()->now());
+}
 
 }  // namespace testkit::tour

@@ -1,9 +1,8 @@
 #pragma once
-// The installation and peers the tour walks through: an installation folder
-// seeded from the synthetic market (the program folder's pages, skin and
-// settings copied in) and the market-data server run inside this process on
-// 127.0.0.1, its address written into the folder's wirelink.ini. The world's
-// values stay at hand for the tour's checks.
+// The installation and peers the tour walks through: the demo world (a demo
+// installation seeded afresh from the synthetic market, and every local peer
+// on 127.0.0.1 run inside this process), whose values stay at hand for the
+// tour's checks.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,8 +13,8 @@ namespace testkit::world {
 class World;
 struct Quote;
 }
-namespace testkit::marketsim {
-class MarketSim;
+namespace testkit::demo {
+class DemoWorld;
 }
 
 namespace testkit::tour {
@@ -26,6 +25,8 @@ struct TourWorldOptions {
     double speed = 0;
     // The simulation's instant at start (decimal YYYYMMDDhhmmss).
     std::uint64_t start = 20261211100000ULL;
+    // The small world (seconds to seed) or the full one.
+    bool smallWorld = true;
 };
 
 class TourWorld {
@@ -36,14 +37,14 @@ public:
     TourWorld(const TourWorld&) = delete;
     TourWorld& operator=(const TourWorld&) = delete;
 
-    // Seeds the folder and starts the market server; false with the reason
+    // Seeds the folder afresh and starts every peer; false with the reason
     // in lastError().
     bool start();
-    // Ends the data service this process started and the market server.
+    // Ends the data service this process started and every peer.
     void stop();
 
     const std::filesystem::path& folder() const { return folder_; }
-    const world::World& world() const { return *world_; }
+    const world::World& world() const;
     // The quote of a goods at the market server's current instant.
     world::Quote quoteNow(std::uint32_t goods) const;
     const std::string& lastError() const { return error_; }
@@ -52,8 +53,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path programFolder_;
     TourWorldOptions options_;
-    std::unique_ptr<world::World> world_;
-    std::unique_ptr<marketsim::MarketSim> market_;
+    std::unique_ptr<demo::DemoWorld> demo_;
     std::string error_;
 };
 
