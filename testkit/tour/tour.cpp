@@ -379,17 +379,27 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         const char* name;
         fs::path (Impl::*body)();
         bool needsWindow;
+        const char* skipped;  // why the step does not run yet; null when it runs
     };
     static constexpr Step kSteps[] = {
-        {"the terminal opens on the demo installation", &Impl::openTerminal, true},
-        {"the quote board sorted by change", &Impl::boardByChange, false},
-        {"the keyboard spirit opens a K-line with MACD and VOL", &Impl::spiritToKLine, false},
-        {"F5 switches to time-share and back", &Impl::timeShareAndBack, false},
+        {"the terminal opens on the demo installation", &Impl::openTerminal, true, nullptr},
+        {"the quote board sorted by change", &Impl::boardByChange, false, nullptr},
+        {"the keyboard spirit opens a K-line with MACD and VOL", &Impl::spiritToKLine, false, nullptr},
+        {"F5 switches to time-share and back", &Impl::timeShareAndBack, false, nullptr},
+        {"chat with the second demo user and post in the demo circle", nullptr, false,
+         "the IM client's rooms and circles are not in the demo world yet"},
     };
     std::vector<StepResult> results;
     for (const Step& step : kSteps) {
         StepResult r;
         r.name = step.name;
+        if (step.skipped) {
+            r.skipped = true;
+            r.detail = step.skipped;
+            results.push_back(r);
+            if (report) report(r);
+            continue;
+        }
         try {
             r.picture = (impl_.get()->*step.body)();
             r.passed = true;
