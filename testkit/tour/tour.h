@@ -1,0 +1,42 @@
+#pragma once
+// The tour: the terminal's main window made in this process over a
+// TourWorld, walked step by step through window messages, keys and mouse
+// clicks only. Each step checks what it shows against the world's values
+// and writes a 1920x1080 picture of the window.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testkit::tour {
+
+class TourWorld;
+
+struct StepResult {
+    std::string name;
+    bool passed = false;
+    bool skipped = false;
+    std::string detail;  // why it failed or was skipped
+    std::filesystem::path picture;
+};
+
+class Tour {
+public:
+    // `pictures`: the folder the pictures go to (made when missing).
+    Tour(TourWorld& world, std::filesystem::path pictures);
+    ~Tour();
+    Tour(const Tour&) = delete;
+    Tour& operator=(const Tour&) = delete;
+
+    // Walks every step in order; a step that fails does not stop the later
+    // ones unless the window itself is missing. `report` gets each result.
+    std::vector<StepResult> run(const std::function<void(const StepResult&)>& report);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace testkit::tour

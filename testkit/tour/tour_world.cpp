@@ -1,0 +1,58 @@
+#include "tour_world.h"
+
+#include <signal.h>
+
+#include <chrono>
+
+#include "feedport.h"
+#include "testkit/demo/demo_world.h"
+#include "testkit/marketsim/market_sim.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/wait_for.h"
+#include "testkit/world/world.h"
+
+namespace testkit::tour {
+
+namespace fs = std::filesystem;
+
+TourWorld::TourWorld(fs::path folder, fs::path programFolder, TourWorldOptions options)
+    : folder_(std::move(folder)), programFolder_(std::move(programFolder)), options_(options) {}
+
+TourWorld::~TourWorld() { stop(); }
+
+bool TourWorld::start() {
+    demo::DemoOptions o;
+    o.smallWorld = options_.smallWorld;
+    o.speed = options_.speed;
+    o.start = options_.start;
+    o.programs = programFolder_;
+    // The tour talks to no IM server yet: its steps that would are skipped.
+    o.withXmpp = false;
+    demo_ = std::make_unique<demo::DemoWorld>(folder_, o);
+    if (!demo_->seed(/*fresh=*/true) || !demo_->start()) {
+        error_ = demo_->lastError();
+        demo_.reset();
+        return false;
+    }
+    return true;
+}
+
+void TourWorld::stop() {
+    // The data service this process's connection started ends with it; a
+    // Feedhost that does not is ended so that nothing outlives the tour.
+    FeedportFini();
+    for (int pid : livingChildren("Feedhost")) ::kill(pid, SIGTERM);
+    waitFor([] { return livingChildren("Feedhost").empty(); }, std::chrono::seconds(20));
+    for (int pid : livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+    waitFor([] { return livingChildren("Feedhost").empty(); }, std::chrono::seconds(10));
+    if (demo_) demo_->stop();
+    demo_.reset();
+}
+
+const world::World& TourWorld::world() const { return demo_->world(); }
+
+world::Quote TourWorld::quoteNow(std::uint32_t goods) const {
+    return demo_->world().quoteAt(goods, demo_->marketSim()->now());
+}
+
+}  // namespace testkit::tour
