@@ -58,39 +58,10 @@ std::vector<int> daysUpTo(const world::World& world, int lastDay) {
     return days;
 }
 
-std::string storageName(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-// A Lua string literal: every byte outside plain ASCII as a decimal escape.
-std::string luaText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7f) {
-            char escape[6];
-            std::snprintf(escape, sizeof escape, "\\%03d", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 // Each demo user has every other one as a contact with a two-way
 // subscription, in the group "好友".
 bool writeRosters(const ProsodyServer& server) {
-    const fs::path folder = server.folder() / "data" / storageName(server.domain()) / "roster";
+    const fs::path folder = server.folder() / "data" / prosodyStorageName(server.domain()) / "roster";
     std::error_code ec;
     fs::create_directories(folder, ec);
     for (const auto& user : kDemoUsers) {
@@ -98,12 +69,12 @@ bool writeRosters(const ProsodyServer& server) {
         roster << "return {\n\t[false] = { [\"version\"] = 1; };\n";
         for (const auto& other : kDemoUsers) {
             if (&other == &user) continue;
-            roster << "\t[" << luaText(std::string(other.name) + "@" + server.domain()) << "] = { [\"subscription\"] = \"both\"; "
-                   << "[\"name\"] = " << luaText(other.displayName) << "; [\"groups\"] = { [" << luaText("好友")
+            roster << "\t[" << prosodyLuaString(std::string(other.name) + "@" + server.domain()) << "] = { [\"subscription\"] = \"both\"; "
+                   << "[\"name\"] = " << prosodyLuaString(other.displayName) << "; [\"groups\"] = { [" << prosodyLuaString("好友")
                    << "] = true; }; };\n";
         }
         roster << "};\n";
-        if (!writeTextFile(folder / (storageName(user.name) + ".dat"), roster.str(), true)) return false;
+        if (!writeTextFile(folder / (prosodyStorageName(user.name) + ".dat"), roster.str(), true)) return false;
     }
     return true;
 }

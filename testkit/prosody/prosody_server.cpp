@@ -26,38 +26,6 @@ struct ProsodyServer::Child {
 
 namespace {
 
-// The server's file name for a host or user: every byte that is not an
-// ASCII letter or digit as "%xx" (lower-case hexadecimal).
-std::string storageName(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-// A Lua string literal holding `text` byte for byte.
-std::string luaString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7f) {
-            out += '\\' + std::to_string(static_cast<int>(c));
-            // A digit after a decimal escape would join it: pad to three.
-            const auto size = std::to_string(static_cast<int>(c)).size();
-            out.insert(out.size() - size, std::string(3 - size, '0'));
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 bool accepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return false;
@@ -78,7 +46,7 @@ ProsodyServer::ProsodyServer(std::string domain) : domain_(std::move(domain)), c
     std::string pattern = (fs::temp_directory_path() / "talvor-prosody-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
     std::error_code ec;
-    fs::create_directories(folder_ / "data" / storageName(domain_) / "accounts", ec);
+    fs::create_directories(folder_ / "data" / prosodyStorageName(domain_) / "accounts", ec);
     fs::create_directories(folder_ / "certs", ec);
 }
 
@@ -91,11 +59,11 @@ ProsodyServer::~ProsodyServer() {
 bool ProsodyServer::addUser(const std::string& name, const std::string& password, bool expert) {
     if (folder_.empty() || name.empty()) return false;
     if (expert) experts_.insert(name);
-    const fs::path file = folder_ / "data" / storageName(domain_) / "accounts" / (storageName(name) + ".dat");
+    const fs::path file = folder_ / "data" / prosodyStorageName(domain_) / "accounts" / (prosodyStorageName(name) + ".dat");
     const fs::path temporary = file.string() + ".new";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "return {\n\t[\"password\"] = " << luaString(password) << ";\n};\n";
+        out << "return {\n\t[\"password\"] = " << prosodyLuaString(password) << ";\n};\n";
         if (!out) return false;
     }
     std::error_code ec;
@@ -109,12 +77,12 @@ bool ProsodyServer::writeConfig() const {
     // Only matters when the tests run as root: stay this user, so the
     // server can write its throwaway folder.
     c << "run_as_root = true\n";
-    c << "pidfile = " << luaString(root + "/prosody.pid") << "\n";
-    c << "data_path = " << luaString(root + "/data") << "\n";
-    c << "certificates = " << luaString(root + "/certs") << "\n";
-    c << "plugin_paths = { " << luaString(moduleFolder().string()) << " }\n";
+    c << "pidfile = " << prosodyLuaString(root + "/prosody.pid") << "\n";
+    c << "data_path = " << prosodyLuaString(root + "/data") << "\n";
+    c << "certificates = " << prosodyLuaString(root + "/certs") << "\n";
+    c << "plugin_paths = { " << prosodyLuaString(moduleFolder().string()) << " }\n";
     c << "log = { { levels = { min = \"info\" }, to = \"file\", filename = "
-      << luaString(root + "/prosody.log") << " } }\n";
+      << prosodyLuaString(root + "/prosody.log") << " } }\n";
     c << "interfaces = { \"127.0.0.1\" }\n";
     c << "local_interfaces = { \"127.0.0.1\" }\n";
     c << "c2s_ports = { " << port_ << " }\n";
@@ -129,10 +97,10 @@ bool ProsodyServer::writeConfig() const {
     c << "allow_registration = " << (registrationAllowed_ ? "true" : "false") << "\n";
     c << "min_seconds_between_registrations = 0\n";
     c << "talvor_experts = {";
-    for (const auto& expert : experts_) c << " " << luaString(expert) << ",";
+    for (const auto& expert : experts_) c << " " << prosodyLuaString(expert) << ",";
     c << " }\n";
-    c << "VirtualHost " << luaString(domain_) << "\n";
-    c << "Component " << luaString(conferenceDomain()) << " \"muc\"\n";
+    c << "VirtualHost " << prosodyLuaString(domain_) << "\n";
+    c << "Component " << prosodyLuaString(conferenceDomain()) << " \"muc\"\n";
     c << "\trestrict_room_creation = false\n";
     // Rooms open at once: clients here never fill a configuration form.
     c << "\tmuc_room_locking = false\n";
@@ -206,6 +174,35 @@ std::string ProsodyServer::log() const {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string prosodyStorageName(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string prosodyLuaString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7f) {
+            out += '\\' + std::to_string(static_cast<int>(c));
+            // A digit after a decimal escape would join it: pad to three.
+            const auto size = std::to_string(static_cast<int>(c)).size();
+            out.insert(out.size() - size, std::string(3 - size, '0'));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
 }
 
 }  // namespace testkit

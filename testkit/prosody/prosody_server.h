@@ -64,4 +64,11 @@ private:
     std::unique_ptr<Child> child_;
 };
 
+// The server's file name for a host or user: every byte that is not an
+// ASCII letter or digit as "%xx" (lower-case hexadecimal).
+std::string prosodyStorageName(const std::string& text);
+// A Lua string literal holding `text` byte for byte, for the server's
+// configuration and data files.
+std::string prosodyLuaString(const std::string& text);
+
 }  // namespace testkit
