@@ -8,21 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "purple/circle_name.h"
 #include "talvor_dialog.h"
 
 namespace ui {
 class CTalvorButtonEx;
 class CTalvorEdit;
 }  // namespace ui
-
-// What is wrong with a circle name, if anything.
-enum class CircleNameFault { kNone, kEmpty, kUpperCase, kIllegalCharacter };
-// Empty; an upper-case letter (the name changes when lowered); one of
-// | " & ' / : * ? < > @ $ or a character that is not graphic (blanks,
-// controls, invisible characters). The equals sign is allowed.
-CircleNameFault FindCircleNameFault(const std::wstring& name);
-// The message of a fault; empty for kNone.
-std::wstring CircleNameFaultText(CircleNameFault fault);
 
 class CCreateCircleDlg : public ui::CTalvorDialog {
 public:

@@ -9,6 +9,7 @@
 #include "core/user_ids.h"
 #include "purple/account_services.h"
 #include "purple/circle_list_state.h"
+#include "purple/circle_name.h"
 #include "purple/circle_services.h"
 #include "purple/conversation_services.h"
 #include "purple/main_window_services.h"
@@ -124,12 +125,7 @@ int CountOwnedCircles() {
 }
 
 std::wstring CheckCircleName(const std::wstring& name) {
-    if (name.empty()) return L"请输入圈子名称";
-    for (wchar_t c : name)
-        if (c >= L'A' && c <= L'Z') return L"名字不能带大写字母";
-    if (name.find_first_of(L"|\"&'/:<>@$*? \t\r\n") != std::wstring::npos)
-        return L"名字不能带|, \", &, ', /, :, <, >, @, $, *, ?, 空格等非法字符";
-    return {};
+    return CircleNameFaultText(FindCircleNameFault(name));
 }
 
 bool CreateCircle(const std::string& nameUtf8, const std::string& descriptionUtf8) {
