@@ -215,8 +215,9 @@ void LoadOwnCircles() {
                   for (xmlnode* c = mine ? xmlnode_get_child(mine, "circle") : nullptr; c; c = xmlnode_get_next_twin(c)) {
                       const std::string owner = attr(c, "owner");
                       const std::string name = attr(c, "name");
-                      if (purple_find_circle(name.c_str(), nullptr, owner.c_str(), GetCurrentAccount())) continue;
-                      AddCircleNode(owner, name, attr(c, "role"), attr(c, "description"));
+                      PurpleCircle* circle = purple_find_circle(name.c_str(), nullptr, owner.c_str(), GetCurrentAccount());
+                      if (circle == nullptr) circle = AddCircleNode(owner, name, attr(c, "role"), attr(c, "description"));
+                      JoinCircleChatQuietly(circle);
                   }
               });
 }

@@ -16,8 +16,13 @@ PurpleCircle* AddCircleNode(const std::string& ownerJid, const std::string& name
 // Leaves its chat, takes it off the tree and deletes it.
 void DropCircleNode(PurpleCircle* circle);
 void ClearCircleNodes();
-// Asks the server for the account's circles and adds the missing ones.
+// Asks the server for the account's circles, adds the missing ones and
+// enters every circle's chat room, so that a message in a circle the user
+// has not opened in this run still reaches him.
 void LoadOwnCircles();
+// Enters the circle's chat room without presenting anything; nothing when
+// its conversation exists already.
+void JoinCircleChatQuietly(PurpleCircle* circle);
 // The list's UI operations: a circle's item is inserted or relabelled, or
 // removed; a member's change updates its circle.
 void ClistUpdateNode(PurpleClistNode* node);

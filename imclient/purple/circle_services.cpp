@@ -119,6 +119,13 @@ PurpleConversation* OpenCircleChatConversation(PurpleCircle* circle) {
     return FindCircleNodeChat(circle);
 }
 
+void JoinCircleChatQuietly(PurpleCircle* circle) {
+    PurpleAccount* account = GetCurrentAccount();
+    if (circle == nullptr || account == nullptr || FindCircleNodeChat(circle) != nullptr) return;
+    JoinChatRoom(account, CircleChatRoomNode(circle->ownerJid, circle->name), toUtf8(GetConferenceServer()),
+                 JidToUserName(GetCurrentAccountName()));
+}
+
 int CountOwnedCircles() {
     return static_cast<int>(std::count_if(CircleNodes().begin(), CircleNodes().end(),
                                           [](const auto& c) { return c->role == "owner"; }));

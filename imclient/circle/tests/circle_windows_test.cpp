@@ -3,11 +3,15 @@
 // library against a real Prosody and the other users speaking raw XMPP.
 #include <gtest/gtest.h>
 
+#include <purple.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "circle/circle_chat.h"
+#include "circle/circle_chat_windows.h"
 #include "circle/circle_info.h"
 #include "circle/circle_list.h"
 #include "circle/circle_list_menu.h"
@@ -30,6 +34,17 @@ using circletest::RawCircleUser;
 using circletest::circleOp;
 using imtest::pumpUntil;
 
+// The circle tree recorder that hands chat messages to the circle windows,
+// as the program's main window does.
+class CircleWindowsMainWindow : public circletest::CircleTreeRecorder {
+public:
+    void OnConversationWritten(PurpleConversation* conversation) override {
+        CircleTreeRecorder::OnConversationWritten(conversation);
+        const auto& written = GetLiveRoomHooks().circleChatWritten;
+        if (written && purple_conversation_get_type(conversation) == PURPLE_CONV_TYPE_CHAT) written(conversation);
+    }
+};
+
 class CircleWindows : public imtest::PurpleSession {
 protected:
     void SetUp() override {
@@ -46,6 +61,7 @@ protected:
         });
     }
     void TearDown() override {
+        CloseAllCircleChatWindows();
         if (CCircleListDlg* list = CCircleListDlg::Existing()) delete list;
         CloseCircleInfo();
         CloseCircleSubscribeConfirms();
@@ -77,7 +93,7 @@ protected:
         return false;
     }
 
-    circletest::CircleTreeRecorder tree_;
+    CircleWindowsMainWindow tree_;
     std::vector<std::string> boxes_;
     int answer_ = plat::IDYES;
 };
@@ -173,6 +189,42 @@ TEST_F(CircleWindows, AMemberJoinsThroughTheListAndTheOwnersConfirmation) {
     EXPECT_TRUE(RunCircleItemCommand(news, 4008));
     ASSERT_TRUE(pumpUntil([] { return purple_clist_get_circles().empty(); }));
     EXPECT_NE(alice.waitFor("kind='member-removed'").find("carol@localhost"), std::string::npos);
+}
+
+TEST_F(CircleWindows, AMemberHearsACircleHeNeverOpenedSinceSigningOn) {
+    RawCircleUser alice(server_->port(), "alice");
+    ASSERT_TRUE(alice.bound());
+    ASSERT_NE(alice.iq("set", circleOp("create", "name='news' description='market news'")).find("type='result'"),
+              std::string::npos);
+    {
+        RawCircleUser carol(server_->port(), "carol");
+        ASSERT_TRUE(carol.bound());
+        ASSERT_NE(carol.iq("set", circleOp("join", "owner='alice@localhost' name='news'")).find("type='result'"),
+                  std::string::npos);
+    }
+    alice.waitFor("kind='subscribe'");
+    ASSERT_NE(alice.iq("set", circleOp("agree", "name='news' requester='carol@localhost'")).find("type='result'"),
+              std::string::npos);
+
+    // The member signs on: the circle list arrives and its room is entered
+    // without a window.
+    signOnClient("carol");
+    ASSERT_TRUE(pumpUntil([] { return purple_find_circle("news", "member", "alice@localhost", nullptr) != nullptr; }));
+    PurpleCircle* news = purple_find_circle("news", "member", "alice@localhost", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return FindCircleNodeChat(news) != nullptr; })) << server_->log();
+    PurpleConversation* chat = FindCircleNodeChat(news);
+    EXPECT_EQ(FindCircleChatWindow(chat), nullptr) << "entering the room opened a window";
+
+    // The owner speaks in the room: the member's window opens minimised and
+    // asks for attention.
+    const std::string room = CircleChatRoomId("alice@localhost", "news");
+    alice.send("<presence to='" + room + "/alice'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    alice.waitFor(room + "/alice'");
+    alice.send("<message to='" + room + "' type='groupchat' id='m1'><body>今日开盘</body></message>");
+    ASSERT_TRUE(pumpUntil([&] { return FindCircleChatWindow(chat) != nullptr; })) << server_->log();
+    CCircleChatDlg* window = FindCircleChatWindow(chat);
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_TRUE(window->isFlashing());
 }
 
 TEST_F(CircleWindows, TheOwnerConfirmsOncePerRequestAndEditsTheDescription) {
