@@ -38,17 +38,15 @@
 
 namespace {
 
-// The chat window's colours: the dark title band, the light message panes
-// and the blue-grey tool rows of the one-to-one chat.
+// The chat window's colours: the dark title band and the blue-grey tool
+// rows of the one-to-one chat.
 constexpr plat::Color kCircleInfoGround = plat::rgb(0, 23, 61);
-constexpr plat::Color kCirclePaneColour = plat::rgb(218, 227, 247);
 constexpr plat::Color kCircleToolRow = plat::rgb(175, 190, 221);
 constexpr plat::Color kCircleFrameLine = plat::rgb(106, 128, 167);
 constexpr plat::Color kCircleHeadingText = plat::rgb(2, 25, 65);
 constexpr plat::Color kCircleMemberGround = plat::rgb(22, 30, 44);
 constexpr plat::Color kCircleMemberText = plat::rgb(220, 228, 242);
 constexpr plat::Color kCircleMemberSelection = plat::rgb(44, 66, 104);
-constexpr std::uintptr_t kCircleCaptureTimer = 0x43435054;
 constexpr int kCircleMemberPanelWidth = 150;
 
 // The user part of a member's id as the list shows it.
@@ -59,8 +57,8 @@ std::wstring CircleChatMemberUser(const std::string& memberUtf8) {
 }  // namespace
 
 CCircleChatDlg::CCircleChatDlg(PurpleConversation* conversation, bool focusOwed, const CEmotionCatalog* catalog)
-    : ui::CTalvorDialog(imui::RegisteredDialog(kTemplateId, {{560, 440}, L"圈子", 0x00030000}), nullptr),
-      conversation_(conversation), focusOwed_(focusOwed), catalog_(catalog) {
+    : CChatWindowBase(imui::RegisteredDialog(kTemplateId, {{560, 440}, L"圈子", 0x00030000}), catalog),
+      conversation_(conversation), focusOwed_(focusOwed) {
     minTrackWidth = 454;
     minTrackHeight = 339;
 }
@@ -120,25 +118,7 @@ void CCircleChatDlg::BuildInfoBar() {
 }
 
 void CCircleChatDlg::BuildChatArea(ui::CTalvorPanel* area) {
-    split_ = new ui::CTalvorSplitPanel();
-    split_->GetStyle()->name = L"splitPanel2";
-    split_->orientation = 0;
-    split_->minFirst = 80;
-    split_->minSecond = 150;
-    auto* chatPane = new ui::CTalvorPanel();
-    chatPane->GetStyle()->name = L"panelChat";
-    auto* sendPane = new ui::CTalvorPanel();
-    sendPane->GetStyle()->name = L"panelSend";
-    split_->SetFirstPane(chatPane);
-    split_->SetSecondPane(sendPane);
-    split_->AddControl(chatPane);
-    split_->AddControl(sendPane);
-    split_->splitterImage = ui::CloneSkinImage(L"Split");
-    split_->onPanesLaidOut = [this] { PlaceFontBar(); };
-    outputPanel_ = new ui::CTalvorScrollPanel();
-    outputPanel_->barImage = ui::CloneSkinImage(L"ScrollBar");
-    outputPanel_->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
-    chatPane->AddControl(outputPanel_);
+    ui::CTalvorPanel* sendPane = BuildChatSplit(L"splitPanel2", 80, 150);
 
     auto* toolRow = new ui::CTalvorPanel();
     toolRow->GetStyle()->name = L"panelInfo";
@@ -146,42 +126,15 @@ void CCircleChatDlg::BuildChatArea(ui::CTalvorPanel* area) {
     toolRow->fill = 1;
     toolRow->fillColor = kCircleToolRow;
     sendPane->AddControl(toolRow);
-    inputPanel_ = new ui::CTalvorScrollPanel();
-    inputPanel_->barImage = ui::CloneSkinImage(L"ScrollBar");
     inputPanel_->SetAnchor(1 | 2 | 4 | 8, 0, 27, 0, 31);
     sendPane->AddControl(inputPanel_);
     split_->SetAnchor(1 | 2 | 4 | 8, 0, 1, 5, 1);
     split_->RecalcLayout();
     area->AddControl(split_);
 
-    fontSwitch_ = new ui::CTalvorSwitchButton();
-    imui::DressIconButton(fontSwitch_, L"fontSwitchButton", L"字体选择工具栏", L"IconFontBarText", 1 | 2, 10, 3);
-    toolRow->AddControl(fontSwitch_);
-    const struct {
-        const wchar_t *name, *tip, *icon;
-        int left;
-        ui::CTalvorButtonEx** button;
-    } tools[] = {
-        {L"CCircleChatDlg::pBtnEmotion", L"选择表情", L"EmotionButton", 37, &btnEmotion_},
-        {L"CCircleChatDlg::m_pBtnStockEmotion", L"选择股票表情", L"StockEmotionButton", 64, &btnStockEmotion_},
-        {L"CCircleChatDlg::pBtnInsertPicture", L"发送图片", L"SendPicture", 96, &btnInsertPicture_},
-        {L"CCircleChatDlg::pBtnSendCap", L"发送截图 shift+alt+x", L"Screenshot", 123, &btnCapture_},
-        {L"CircleChat::pBtnHistory", L"显示聊天记录", L"IconHistory", 156, &btnHistory_},
-    };
-    for (const auto& t : tools) {
-        auto* b = new ui::CTalvorButtonEx(0);
-        imui::DressIconButton(b, t.name, t.tip, t.icon, 1 | 2, t.left, 3);
-        toolRow->AddControl(b);
-        *t.button = b;
-    }
-    for (const int left : {91, 150}) {
-        auto* boundary = new ui::CTalvorPictureBox();
-        boundary->GetStyle()->name = left == 91 ? L"CConversationDlg::pBoundary" : L"CConversationDlg::pBoundary2";
-        boundary->SetAnchor(1 | 2, left, 7, 1, 14);
-        boundary->fill = 1;
-        boundary->fillColor = plat::rgb(102, 121, 153);
-        toolRow->AddControl(boundary);
-    }
+    BuildChatToolRow(toolRow, {L"CCircleChatDlg::pBtnEmotion", L"CCircleChatDlg::m_pBtnStockEmotion",
+                               L"CCircleChatDlg::pBtnInsertPicture", L"CCircleChatDlg::pBtnSendCap",
+                               L"CircleChat::pBtnHistory"});
     btnSend_ = imui::ImButton(L"btnSend", 4 | 8, 10, 2, 69, 24, L"发送");
     btnSend_->GetStyle()->tooltip = L"CTRL+ENTER发送，ENTER换行";
     btnSend_->SetEnabled(false);
@@ -259,32 +212,8 @@ void CCircleChatDlg::BuildMemberPanel(ui::CTalvorPanel* area) {
 
 bool CCircleChatDlg::onInitDialog() {
     ui::CTalvorDialog::onInitDialog();
-    const std::filesystem::path pixmaps = plat::sys::programFolder() / "pixmaps";
-    output_.create(*this, IDC_CIRCLE_OUTPUT, plat::Rect::fromSize(1, 85, 100, 100));
-    input_.create(*this, IDC_CIRCLE_INPUT, plat::Rect::fromSize(1, 200, 100, 60));
-    for (ui::CQvChatRichEdit* edit : {&output_, &input_}) {
-        edit->SetSources(catalog_, pixmaps, GetTempFolder());
-        edit->setBackground(kCirclePaneColour);
-    }
-    output_.setReadOnly(true);
-    outputPanel_->AttachWindow(&output_);
-    inputPanel_->AttachWindow(&input_);
-    imui::FetchMissingChatPictures(*this, output_);
-    input_.setLimitText(static_cast<int>(imui::kChatMaxMarkup));
-    input_.onKey = [this](int vk, bool control) { return OnInputKey(vk, control); };
-    const AccountFontSettings font = ReadAccountFontSettings();
-    imui::ApplyChatFont(input_, font);
-    fontBar_.Create(*this);
-    fontBar_.SetValues(font);
-    fontBar_.onChange = [this](const AccountFontSettings& values, ui::CTalvorFontToolbar::Field changed) {
-        imui::ApplyChatFontChange(input_, values, changed);
-    };
-    fontSwitch_->switchedOnSignal.connect(this, &CCircleChatDlg::OnFontSwitch);
-    fontSwitch_->switchedOffSignal.connect(this, &CCircleChatDlg::OnFontSwitch);
-    pictures_ = std::make_unique<CEmotionPictures>(pixmaps);
-    for (ui::CTalvorButtonEx* b :
-         {btnEmotion_, btnStockEmotion_, btnInsertPicture_, btnCapture_, btnHistory_, btnSend_, btnClose_, expander_})
-        b->clickSignal.connect(this, &CCircleChatDlg::OnButtonClicked);
+    InitChatParts();
+    ConnectChatButton(expander_);
 
     ownPortraitImage_ = LoadAccountPortrait();
     if (ownPortraitImage_) ownPortrait_->SetImage(ownPortraitImage_.get());
@@ -332,19 +261,6 @@ void CCircleChatDlg::LayoutWindows() {
     children.OnHostSize(c.width(), c.height(), &origin);
 }
 
-void CCircleChatDlg::PlaceFontBar() {
-    if (!split_ || !split_->firstPane) return;
-    const plat::Rect pane = split_->firstPane->rect;
-    const int bar = fontBar_.IsShown() ? ui::CTalvorFontToolbar::kHeight : 0;
-    ui::CTalvorStyleBase* style = outputPanel_->GetStyle();
-    if (style->m3 != bar) {
-        style->m3 = bar;
-        const plat::Point origin = pane.topLeft();
-        outputPanel_->Move(pane.width(), pane.height(), &origin, false);
-    }
-    fontBar_.Place({pane.left, pane.bottom - ui::CTalvorFontToolbar::kHeight, pane.right, pane.bottom});
-}
-
 // ---- Messages ---------------------------------------------------------------------------
 
 void CCircleChatDlg::WriteMessage(const std::string& senderUtf8, const std::wstring& stored,
@@ -365,27 +281,6 @@ void CCircleChatDlg::SendInput() {
     SendCircleChatMessage(conversation_, BuildMessageXml(markup, ui::PackCharFormat(input_.DefaultRecord())));
     input_.ClearAll();
     OnInputChanged();
-}
-
-bool CCircleChatDlg::OnInputKey(int vk, bool control) {
-    if (vk != plat::VK_RETURN || !control) return false;
-    SendInput();
-    input_.setFocus();
-    return true;
-}
-
-void CCircleChatDlg::OnInputChanged() {
-    if (btnSend_) btnSend_->SetEnabled(input_.length() > 0);
-}
-
-void CCircleChatDlg::OnOutputLinkClicked(const std::wstring& text, int first, int end) {
-    if (MatchUrl(text)) {
-        plat::desktop::openUrl(text);
-        return;
-    }
-    const int id = CStockDBImpl::Instance().FindStockId(text);
-    if (id != -1) output_.setSel(first, end);
-    if (openStock) openStock(id);
 }
 
 // ---- Members ----------------------------------------------------------------------------
@@ -533,78 +428,8 @@ void CCircleChatDlg::ToggleMemberPanel() {
 
 // ---- Tools ------------------------------------------------------------------------------
 
-void CCircleChatDlg::OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs&) {
-    if (sender == btnSend_) {
-        SendInput();
-        input_.setFocus();
-    } else if (sender == btnClose_) {
-        plat::post(handle(), plat::WM_CLOSE);
-    } else if (sender == btnEmotion_) {
-        OnEmotionClicked(0);
-    } else if (sender == btnStockEmotion_) {
-        OnEmotionClicked(1);
-    } else if (sender == btnInsertPicture_) {
-        pictureDialog_ = std::make_shared<CTalvorFileDialog>(
-            L"Bitmap Files (*.bmp;*.png;*.jpg;*.jpeg;*.gif)|*.bmp;*.png;*.jpg;*.jpeg;*.gif||", 0);
-        pictureDialog_->SigResult.connect(this, &CCircleChatDlg::OnPictureFileChosen);
-        RunFileDialogAsync(handle(), pictureDialog_);
-    } else if (sender == btnCapture_) {
-        OnCaptureClicked();
-    } else if (sender == btnHistory_) {
-        OnHistoryClicked();
-    } else if (sender == expander_) {
-        ToggleMemberPanel();
-    }
-}
-
-void CCircleChatDlg::OnFontSwitch(ui::CEventObject*, ui::CTalvorArgs&) {
-    fontBar_.Show(fontSwitch_->GetCheck());
-    LayoutWindows();
-}
-
-void CCircleChatDlg::OnEmotionClicked(int mode) {
-    if (picker_) {
-        picker_->destroy();
-        picker_.reset();
-    }
-    picker_ = std::make_unique<ui::CSelectEmotionPopupDlg>(catalog_, pictures_.get());
-    picker_->GetStyle()->name = mode == 0 ? L"SelectEmotionPopupDlg" : L"pSelectStockEmotionDlg";
-    picker_->mode = mode;
-    picker_->emotionChosenSignal.connect(this, &CCircleChatDlg::OnEmotionChosen);
-    ui::CTalvorButtonEx* button = mode == 0 ? btnEmotion_ : btnStockEmotion_;
-    picker_->ShowAt(this, clientToScreen(plat::Rect::fromSize(0, 0, 365, 232)),
-                    clientToScreen(plat::Point{button->rect.left, button->rect.top}));
-}
-
-void CCircleChatDlg::OnEmotionChosen(ui::CEventObject*, std::shared_ptr<ui::CEmotion>& emotion) {
-    input_.InsertEmotion(emotion);
-    input_.setFocus();
-}
-
-void CCircleChatDlg::OnPictureFileChosen(CTalvorFileDialog* dialog, int result) {
-    if (result == 1 && dialog && !dialog->GetPaths().empty()) InsertPictureFile(dialog->GetPaths().front());
-    input_.setFocus();
-}
-
-bool CCircleChatDlg::InsertPictureFile(const std::filesystem::path& path) {
-    return imui::InsertChatPictureFile(this, input_, path);
-}
-
-void CCircleChatDlg::OnCaptureClicked() {
-    show(plat::ShowCommand::Minimize);
-    // A moment for the desktop to draw what lay under this window.
-    setTimer(kCircleCaptureTimer, 300);
-}
-
-void CCircleChatDlg::OnCaptureDone(const std::wstring& path, int send) {
-    ui::GetCatchScreenDlg().captureFinished.disconnect(this);
-    if (isMinimized()) show(plat::ShowCommand::Restore);
-    if (send != 0 && !path.empty()) {
-        const std::filesystem::path file(plat::text::toUtf8(path));
-        InsertPictureFile(file);
-        if (file.parent_path() == ui::GetCatchScreenDlg().Folder()) DeletePathSilently(file);
-    }
-    input_.setFocus();
+void CCircleChatDlg::OnOtherButtonClicked(ui::CEventObject* sender) {
+    if (sender == expander_) ToggleMemberPanel();
 }
 
 void CCircleChatDlg::OnHistoryClicked() {
@@ -623,41 +448,10 @@ void CCircleChatDlg::onCancel() {
 
 plat::LResult CCircleChatDlg::handleMessage(plat::Message& m) {
     switch (m.id) {
-        case plat::WM_SIZE: {
-            const plat::LResult r = ui::CTalvorDialog::handleMessage(m);
-            LayoutWindows();
-            return r;
-        }
-        case plat::WM_COMMAND:
-            if (plat::loWord(m.wparam) == IDC_CIRCLE_INPUT && plat::hiWord(m.wparam) == plat::EN_CHANGE) {
-                OnInputChanged();
-                return 0;
-            }
-            if (fontBar_.OnCommand(plat::loWord(m.wparam), plat::hiWord(m.wparam))) return 0;
-            break;
-        case plat::WM_TIMER:
-            if (m.wparam == kCircleCaptureTimer) {
-                killTimer(kCircleCaptureTimer);
-                ui::CCatchScreenDlg& capture = ui::GetCatchScreenDlg();
-                capture.captureFinished.disconnect(this);
-                capture.captureFinished.connect(this, &CCircleChatDlg::OnCaptureDone);
-                capture.ShowCapture(this);
-                return 0;
-            }
-            break;
-        case plat::WM_NOTIFY: {
-            const auto* h = reinterpret_cast<const plat::NotifyHeader*>(m.lparam);
-            if (h->code == plat::EN_LINK) {
-                const auto* link = reinterpret_cast<const plat::NotifyLink*>(h);
-                OnOutputLinkClicked(link->url, link->cpMin, link->cpMax);
-                return 0;
-            }
-            break;
-        }
         case plat::WM_CLOSE:
             onCancel();
             return 0;
         default: break;
     }
-    return ui::CTalvorDialog::handleMessage(m);
+    return CChatWindowBase::handleMessage(m);
 }

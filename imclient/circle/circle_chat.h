@@ -18,22 +18,11 @@
 #include "circle/circle_chat_members.h"
 #include "circle/circle_chat_source.h"
 #include "purple/purple_types.h"
-#include "talvor_dialog.h"
-#include "ui/chat_rich_edit.h"
-#include "ui/emotion_picker.h"
-#include "ui/font_toolbar.h"
+#include "ui/chat_window_base.h"
 
-class CEmotionCatalog;
-class CEmotionPictures;
-class CTalvorFileDialog;
 namespace ui {
 class CTalvorText;
-class CTalvorButtonEx;
-class CTalvorPanel;
 class CTalvorPictureBox;
-class CTalvorSwitchButton;
-class CTalvorSplitPanel;
-class CTalvorScrollPanel;
 class CTalvorListBox;
 class CTalvorControlBase;
 }  // namespace ui
@@ -41,10 +30,10 @@ namespace plat {
 class Image;
 }
 
-class CCircleChatDlg : public ui::CTalvorDialog {
+class CCircleChatDlg : public CChatWindowBase {
 public:
     static constexpr int kTemplateId = 150;
-    enum ControlId { IDC_CIRCLE_OUTPUT = 1040, IDC_CIRCLE_INPUT = 1041 };
+    enum ControlId { IDC_CIRCLE_OUTPUT = kChatOutputId, IDC_CIRCLE_INPUT = kChatInputId };
     // The member menu's commands.
     enum MemberCommand { kOpenChat = 2005, kViewProfile = 2006, kKickMember = 4007, kAddFriend = 4008 };
     struct MenuEntry {
@@ -66,9 +55,7 @@ public:
     void WriteMessage(const std::string& senderUtf8, const std::wstring& stored, const std::string& timeText);
     // Checks the limits, uploads the pictures and sends the input into the
     // circle's chat; the input is emptied (also when the account is off).
-    void SendInput();
-    // Ctrl+Enter sends; Enter alone is a line break.
-    bool OnInputKey(int vk, bool control);
+    void SendInput() override;
 
     // The member list from the circle node, in its row order.
     void RefreshMemberList();
@@ -83,15 +70,7 @@ public:
     void ToggleMemberPanel();
     bool MemberPanelShown() const;
 
-    void OnEmotionClicked(int mode);
-    void OnEmotionChosen(ui::CEventObject* sender, std::shared_ptr<ui::CEmotion>& emotion);
-    bool InsertPictureFile(const std::filesystem::path& path);
-    void OnCaptureClicked();
-    void OnCaptureDone(const std::wstring& path, int send);
-    void OnHistoryClicked();
-    void OnOutputLinkClicked(const std::wstring& text, int first, int end);
-    // Asks the terminal to open a stock (id -1 when none matched).
-    std::function<void(int stockId)> openStock;
+    void OnHistoryClicked() override;
     // Oneself's profile, another user's information (the main window's).
     std::function<void(const std::wstring& userName)> showMyProfile;
     std::function<void(const std::wstring& userName)> showContactInfo;
@@ -99,12 +78,7 @@ public:
     // frees it after the current message.
     std::function<void(CCircleChatDlg* window)> onClosed;
 
-    ui::CQvChatRichEdit& Output() { return output_; }
-    ui::CQvChatRichEdit& Input() { return input_; }
-    ui::CTalvorButtonEx* SendButton() const { return btnSend_; }
     ui::CTalvorListBox* MemberList() const { return memberList_; }
-    ui::CSelectEmotionPopupDlg* Picker() const { return picker_.get(); }
-    ui::CTalvorFontToolbar& FontBar() { return fontBar_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
 
@@ -117,49 +91,27 @@ private:
     void BuildInfoBar();
     void BuildChatArea(ui::CTalvorPanel* area);
     void BuildMemberPanel(ui::CTalvorPanel* area);
-    void OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs& args);
-    void OnFontSwitch(ui::CEventObject* sender, ui::CTalvorArgs& args);
+    void OnOtherButtonClicked(ui::CEventObject* sender) override;
     void OnMemberListDoubleClicked(ui::CEventObject* sender, ui::CTalvorArgs& args);
     void OnMemberListRightClicked(ui::CEventObject* sender, ui::CTalvorArgs& args);
-    void OnPictureFileChosen(CTalvorFileDialog* dialog, int result);
     void OnMemberIconChanged(const std::string& member);
     void AddMemberRow(const CircleChatMember& member);
-    void LayoutWindows();
-    void PlaceFontBar();
-    void OnInputChanged();
+    void LayoutWindows() override;
 
     PurpleConversation* conversation_;
     bool focusOwed_;
-    const CEmotionCatalog* catalog_;
     CircleChatCircle circle_;
     bool membersReceived_ = false;
     std::vector<CircleChatMember> rows_;
     std::shared_ptr<void> watch_;
-    ui::CQvChatRichEdit output_;
-    ui::CQvChatRichEdit input_;
     ui::CTalvorPictureBox* ownPortrait_ = nullptr;
     ui::CTalvorText* ownName_ = nullptr;
     std::shared_ptr<plat::Image> ownPortraitImage_;
     ui::CTalvorPanel* chatArea_ = nullptr;
-    ui::CTalvorSplitPanel* split_ = nullptr;
-    ui::CTalvorScrollPanel* outputPanel_ = nullptr;
-    ui::CTalvorScrollPanel* inputPanel_ = nullptr;
     ui::CTalvorPanel* memberPanel_ = nullptr;
     ui::CTalvorText* heading_ = nullptr;
     ui::CTalvorListBox* memberList_ = nullptr;
     ui::CTalvorButtonEx* expander_ = nullptr;
-    ui::CTalvorButtonEx* btnSend_ = nullptr;
-    ui::CTalvorButtonEx* btnClose_ = nullptr;
-    ui::CTalvorButtonEx* btnEmotion_ = nullptr;
-    ui::CTalvorButtonEx* btnStockEmotion_ = nullptr;
-    ui::CTalvorButtonEx* btnInsertPicture_ = nullptr;
-    ui::CTalvorButtonEx* btnCapture_ = nullptr;
-    ui::CTalvorButtonEx* btnHistory_ = nullptr;
-    ui::CTalvorSwitchButton* fontSwitch_ = nullptr;
-    ui::CTalvorFontToolbar fontBar_;
     std::map<ui::CTalvorControlBase*, std::shared_ptr<plat::Image>> rowPortraits_;
-    std::shared_ptr<CTalvorFileDialog> pictureDialog_;
-    std::unique_ptr<CEmotionPictures> pictures_;
-    std::unique_ptr<ui::CSelectEmotionPopupDlg> picker_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

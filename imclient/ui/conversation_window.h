@@ -14,30 +14,20 @@
 #include <string>
 
 #include "purple/conversation_services.h"
-#include "talvor_dialog.h"
-#include "core/emotion_pictures.h"
-#include "ui/chat_rich_edit.h"
-#include "ui/emotion_picker.h"
-#include "ui/font_toolbar.h"
+#include "ui/chat_window_base.h"
 
-class CEmotionCatalog;
 namespace ui {
 class CTalvorText;
-class CTalvorButtonEx;
-class CTalvorPanel;
 class CTalvorPictureBox;
-class CTalvorSwitchButton;
-class CTalvorSplitPanel;
-class CTalvorScrollPanel;
 }  // namespace ui
 namespace plat {
 class Image;
 }
 
-class CConversationDlg : public ui::CTalvorDialog, public IConversationWindow {
+class CConversationDlg : public CChatWindowBase, public IConversationWindow {
 public:
     static constexpr int kTemplateId = 130;
-    enum ControlId { IDC_OUTPUT = 1040, IDC_INPUT = 1041 };
+    enum ControlId { IDC_OUTPUT = kChatOutputId, IDC_INPUT = kChatInputId };
     // Send limits.
     static constexpr int kMaxEmotions = 10;
     static constexpr int kMaxPictures = 3;
@@ -59,56 +49,25 @@ public:
     void UpdateStatusTip() override;
     void UpdateTitle() override;
 
-    void SendInput();
-    // Ctrl+Enter sends; Enter alone is a line break of the input box.
-    bool OnInputKey(int vk, bool control);
+    void SendInput() override;
     bool WriteMessage(const std::wstring& header, const std::wstring& stored);
     bool CheckSendLimits();
     bool TrimOutput();
     bool UploadInputImages();
 
-    ui::CQvChatRichEdit& Output() { return output_; }
-    ui::CQvChatRichEdit& Input() { return input_; }
     std::wstring PartnerName() const;
     // The user-name part of the conversation's name.
     std::wstring PartnerUserName() const;
     std::wstring HintText() const;
-    ui::CTalvorButtonEx* SendButton() const { return btnSend_; }
-    // Opens the picker of system (mode 0) or stock (mode 1) emotions above
-    // its button; an open one is replaced.
-    void OnEmotionClicked(int mode);
     // The history window with this conversation's partner.
-    void OnHistoryClicked();
-    // The file chooser for a picture, then InsertPictureFile.
-    void OnInsertPictureClicked();
-    // Checks the file, copies it into the temporary folder under its MD5
-    // name and puts it into the input box; false when refused.
-    bool InsertPictureFile(const std::filesystem::path& path);
-    ui::CSelectEmotionPopupDlg* Picker() const { return picker_.get(); }
-    ui::CTalvorButtonEx* EmotionButton() const { return btnEmotion_; }
-    // The font bar under the output box, shown by its switch on the tool
-    // row; its changes go to the input box and the account's settings.
-    ui::CTalvorFontToolbar& FontBar() { return fontBar_; }
-    ui::CTalvorSplitPanel* SplitPanel() const { return splitPanel_; }
-    ui::CTalvorScrollPanel* OutputPanel() const { return outputPanel_; }
-    ui::CTalvorSwitchButton* FontBarSwitch() const { return fontSwitch_; }
+    void OnHistoryClicked() override;
+    ui::CTalvorSplitPanel* SplitPanel() const { return split_; }
     void OnFontBarShown();
     void OnFontBarHidden();
-    // Screen capture: the window steps aside, the capture window opens; a
-    // taken picture waits in the input box for the next send.
-    void OnCaptureClicked();
-    void OnCaptureDone(const std::wstring& path, int send);
-    ui::CTalvorButtonEx* CaptureButton() const { return btnCapture_; }
     // The partner's logo from the user-data service (type 1), for the
     // portrait.
     void RequestPartnerInfo(const std::wstring& userName);
     void OnPartnerLogoDownloaded(const std::filesystem::path& file);
-    // A link of the output box: a web address opens in the browser; any
-    // other text is looked up as a stock, selected when found, and the
-    // terminal is asked to open it (id -1 when none matched).
-    void OnOutputLinkClicked(const std::wstring& text, int first, int end);
-    std::function<void(int stockId)> openStock;
-    void OnEmotionChosen(ui::CEventObject* sender, std::shared_ptr<ui::CEmotion>& emotion);
     // Pictures whose upload failed are reported in the output.
     int FailedUploads() const { return failedUploads_; }
 
@@ -119,41 +78,17 @@ protected:
     void OnCreateControls() override;
 
 private:
-    void OnButtonClicked(ui::CEventObject* sender, ui::CTalvorArgs& args);
-    void LayoutWindows();
-    void PlaceFontBar();
-    void OnInputChanged();
+    void LayoutWindows() override;
 
     bool focusOwed_;
-    const CEmotionCatalog* catalog_;
     PurpleConversation* conversation_ = nullptr;
     ConversationUiData* uiData_ = nullptr;
-    ui::CQvChatRichEdit output_;
-    ui::CQvChatRichEdit input_;
     ui::CTalvorPanel* panelInfo_ = nullptr;
     ui::CTalvorPictureBox* portrait_ = nullptr;
     std::shared_ptr<plat::Image> portraitImage_;
     ui::CTalvorText* nameLabel_ = nullptr;
     ui::CTalvorText* hintLabel_ = nullptr;
     ui::CTalvorPanel* toolRow_ = nullptr;
-    ui::CTalvorSplitPanel* splitPanel_ = nullptr;
-    ui::CTalvorScrollPanel* outputPanel_ = nullptr;
-    ui::CTalvorScrollPanel* inputPanel_ = nullptr;
-    ui::CTalvorButtonEx* btnSend_ = nullptr;
-    ui::CTalvorButtonEx* btnClose_ = nullptr;
     int failedUploads_ = 0;
-    std::shared_ptr<class CTalvorFileDialog> pictureDialog_;
-    void OnPictureFileChosen(class CTalvorFileDialog* dialog, int result);
-    ui::CTalvorButtonEx* btnEmotion_ = nullptr;
-    ui::CTalvorButtonEx* btnStockEmotion_ = nullptr;
-    ui::CTalvorButtonEx* btnHistory_ = nullptr;
-    ui::CTalvorButtonEx* btnInsertPicture_ = nullptr;
-    ui::CTalvorButtonEx* btnCapture_ = nullptr;
-    ui::CTalvorSwitchButton* fontSwitch_ = nullptr;
-    ui::CTalvorFontToolbar fontBar_;
-    void OnFontChanged(const AccountFontSettings& values, ui::CTalvorFontToolbar::Field changed);
-    void OnFontSwitch(ui::CEventObject* sender, ui::CTalvorArgs& args);
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    std::unique_ptr<CEmotionPictures> pictures_;
-    std::unique_ptr<ui::CSelectEmotionPopupDlg> picker_;
 };
