@@ -110,14 +110,7 @@ CCreateCircleDlg* ShowCreateCircleDlg(plat::Window* parent) {
     if (!slot) {
         auto dialog = std::make_unique<CCreateCircleDlg>(parent);
         if (!dialog->Create()) return nullptr;
-        const plat::Rect r = dialog->windowRect();
-        const std::vector<plat::ScreenInfo> screens = plat::Window::screens();
-        const auto primary =
-            std::find_if(screens.begin(), screens.end(), [](const plat::ScreenInfo& s) { return s.primary; });
-        const plat::Rect desk =
-            primary != screens.end() ? primary->workArea : (screens.empty() ? r : screens.front().workArea);
-        dialog->move(plat::Rect::fromSize(desk.left + (desk.width() - r.width()) / 2,
-                                          desk.top + (desk.height() - r.height()) / 2, r.width(), r.height()));
+        imui::CentreOnDesktop(*dialog);
         slot = std::move(dialog);
     }
     slot->show();

@@ -89,6 +89,13 @@ void CUIHandler::sendIdOnly(int id) {
     send(m);
 }
 
+void CUIHandler::sendOneText(int id, const std::wstring& text) {
+    CRoomMessage m;
+    m.SetMessageId(id);
+    m.AddParamText(roomPageText(text));
+    send(m);
+}
+
 void CUIHandler::flash() {
     if (!window_ || !window_->exists() || roomHoldsForeground(*window_)) return;
     // The platform flashes until the window is activated.
@@ -212,18 +219,12 @@ void CUIHandler::OnExpertLeave() {
 
 void CUIHandler::PageOutput137(const std::wstring& text) {
     LiveTrace("CUIHandler", "PageOutput137");
-    CRoomMessage m;
-    m.SetMessageId(137);
-    m.AddParamText(roomPageText(text));
-    send(m);
+    sendOneText(137, text);
 }
 
 void CUIHandler::PageOutput138(const std::wstring& text) {
     LiveTrace("CUIHandler", "PageOutput138");
-    CRoomMessage m;
-    m.SetMessageId(138);
-    m.AddParamText(roomPageText(text));
-    send(m);
+    sendOneText(138, text);
 }
 
 void CUIHandler::PageOutput139() {
@@ -256,10 +257,7 @@ void CUIHandler::SetEntered(int flag, int) {
 
 void CUIHandler::ShowStockList(const std::wstring& list) {
     LiveTrace("CUIHandler", "ShowStockList");
-    CRoomMessage m;
-    m.SetMessageId(page_ids::kStockList);
-    m.AddParamText(roomPageText(list));
-    send(m);
+    sendOneText(page_ids::kStockList, list);
 }
 
 void CUIHandler::ShowShareList(const std::wstring& code, const std::wstring& identifier, const std::wstring& chart,
@@ -300,26 +298,17 @@ void CUIHandler::OnStockFiguresTimer() {
 
 void CUIHandler::ShowFormula(const std::wstring& code, bool) {
     LiveTrace("CUIHandler", "ShowFormula");
-    CRoomMessage m;
-    m.SetMessageId(page_ids::kFormula);
-    m.AddParamText(roomPageText(code));
-    send(m);
+    sendOneText(page_ids::kFormula, code);
 }
 
 void CUIHandler::ShowAudienceNumber(const std::wstring& reply) {
     LiveTrace("CUIHandler", "ShowAudienceNumber");
-    CRoomMessage m;
-    m.SetMessageId(page_ids::kAudience);
-    m.AddParamText(roomPageText(reply));
-    send(m);
+    sendOneText(page_ids::kAudience, reply);
 }
 
 void CUIHandler::ShowExpertIcon(const std::wstring& path) {
     LiveTrace("CUIHandler", "ShowExpertIcon");
-    CRoomMessage m;
-    m.SetMessageId(page_ids::kExpertIcon);
-    m.AddParamText(roomPageText(path));
-    send(m);
+    sendOneText(page_ids::kExpertIcon, path);
 }
 
 void CUIHandler::PageOutput145() {

@@ -121,6 +121,8 @@ private:
     // there is no window).
     void send(class CRoomMessage& message);
     void sendIdOnly(int id);
+    // A message with one text parameter, made fit for the page.
+    void sendOneText(int id, const std::wstring& text);
     void flash();
     std::wstring toHtml(const std::wstring& markup);
 

@@ -1,13 +1,26 @@
 #include "ui/dialog_parts.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "button_ex.h"
 #include "core/app_options.h"
 #include "edit.h"
 #include "picture_box.h"
 #include "text/text.h"
 #include "text_label.h"
+#include "ui/window.h"
 
 namespace imui {
+
+void CentreOnDesktop(plat::Window& window) {
+    const plat::Rect r = window.windowRect();
+    const std::vector<plat::ScreenInfo> screens = plat::Window::screens();
+    const auto primary = std::find_if(screens.begin(), screens.end(), [](const plat::ScreenInfo& s) { return s.primary; });
+    const plat::Rect desk = primary != screens.end() ? primary->workArea : (screens.empty() ? r : screens.front().workArea);
+    window.move(plat::Rect::fromSize(desk.left + (desk.width() - r.width()) / 2, desk.top + (desk.height() - r.height()) / 2,
+                                     r.width(), r.height()));
+}
 
 int RegisteredDialog(int id, const ui::DialogTemplate& description) {
     if (!ui::FindDialogTemplate(id)) ui::RegisterDialogTemplate(id, description);

@@ -9,6 +9,9 @@
 #include "dialog_template.h"
 #include "ui/types.h"
 
+namespace plat {
+class Window;
+}
 namespace ui {
 class CTalvorText;
 class CTalvorButtonEx;
@@ -22,6 +25,10 @@ namespace imui {
 inline constexpr plat::Color kImLabelColour = 0xF0DCC8;  // RGB 200, 220, 240
 // Borders and lines of the profile dialogs (RGB 166, 173, 193).
 inline constexpr plat::Color kImFrameColour = 0xC1ADA6;
+
+// Moves a created window to the middle of the primary screen's work area
+// (the first screen's when none is primary), keeping its size.
+void CentreOnDesktop(plat::Window& window);
 
 // Registers the description of a dialog when it has none and returns the
 // id: for the base's constructor, which reads the description.

@@ -18,6 +18,7 @@
 
 #include "net/ui_dispatcher.h"
 #include "talvor_dialog.h"
+#include "ui/dialog_parts.h"
 
 namespace ui {
 
@@ -77,15 +78,7 @@ private:
         return instance;
     }
 
-    void CentreOnDesktop() {
-        const plat::Rect r = windowRect();
-        const std::vector<plat::ScreenInfo> screens = plat::Window::screens();
-        const auto primary = std::find_if(screens.begin(), screens.end(), [](const plat::ScreenInfo& s) { return s.primary; });
-        const plat::Rect desk =
-            primary != screens.end() ? primary->workArea : (screens.empty() ? r : screens.front().workArea);
-        move(plat::Rect::fromSize(desk.left + (desk.width() - r.width()) / 2, desk.top + (desk.height() - r.height()) / 2,
-                                  r.width(), r.height()));
-    }
+    void CentreOnDesktop() { imui::CentreOnDesktop(*this); }
 };
 
 }  // namespace ui

@@ -115,14 +115,7 @@ int CGeneralMessageBox::RunModal() {
 
 bool CGeneralMessageBox::ShowModeless() {
     if (!Create()) return false;
-    const plat::Rect r = windowRect();
-    const std::vector<plat::ScreenInfo> screens = plat::Window::screens();
-    const auto primary =
-        std::find_if(screens.begin(), screens.end(), [](const plat::ScreenInfo& s) { return s.primary; });
-    const plat::Rect desk =
-        primary != screens.end() ? primary->workArea : (screens.empty() ? r : screens.front().workArea);
-    move(plat::Rect::fromSize(desk.left + (desk.width() - r.width()) / 2,
-                              desk.top + (desk.height() - r.height()) / 2, r.width(), r.height()));
+    imui::CentreOnDesktop(*this);
     show();
     bringToFront();
     return true;
