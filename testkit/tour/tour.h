@@ -13,6 +13,7 @@
 namespace testkit::tour {
 
 class TourWorld;
+struct TourContext;
 
 struct StepResult {
     std::string name;
@@ -35,8 +36,7 @@ public:
     std::vector<StepResult> run(const std::function<void(const StepResult&)>& report);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<TourContext> impl_;
 };
 
 }  // namespace testkit::tour

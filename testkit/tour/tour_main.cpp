@@ -32,9 +32,12 @@ int main(int argc, char** argv) {
     testkit::tour::TourWorldOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--pictures" && i + 1 < argc) pictures = argv[++i];
-        else if (arg == "--speed" && i + 1 < argc) options.speed = std::atof(argv[++i]);
-        else return usage();
+        if (arg == "--pictures" && i + 1 < argc)
+            pictures = argv[++i];
+        else if (arg == "--speed" && i + 1 < argc)
+            options.speed = std::atof(argv[++i]);
+        else
+            return usage();
     }
     if (pictures.empty()) return usage();
     pictures = std::filesystem::absolute(pictures);
@@ -57,13 +60,17 @@ int main(int argc, char** argv) {
     {
         testkit::tour::Tour tour(world, pictures);
         tour.run([&](const testkit::tour::StepResult& r) {
-            if (r.skipped) std::printf("SKIP  %s: %s\n", r.name.c_str(), r.detail.c_str());
-            else if (r.passed) std::printf("PASS  %s  %s\n", r.name.c_str(), r.picture.string().c_str());
-            else std::printf("FAIL  %s: %s\n", r.name.c_str(), r.detail.c_str()), ++failed;
+            if (r.skipped)
+                std::printf("SKIP  %s: %s\n", r.name.c_str(), r.detail.c_str());
+            else if (r.passed)
+                std::printf("PASS  %s  %s\n", r.name.c_str(), r.picture.string().c_str());
+            else
+                std::printf("FAIL  %s: %s\n", r.name.c_str(), r.detail.c_str()), ++failed;
             std::fflush(stdout);
         });
     }
     world.stop();
-    std::printf("%s; pictures in %s\n", failed ? "the tour failed" : "the tour passed", pictures.string().c_str());
+    std::printf("%s; pictures in %s\n", failed ? "the tour failed" : "the tour passed",
+                pictures.string().c_str());
     return failed ? 1 : 0;
 }

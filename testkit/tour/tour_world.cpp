@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 TourWorld::TourWorld(fs::path folder, fs::path programFolder, TourWorldOptions options)
     : folder_(std::move(folder)), programFolder_(std::move(programFolder)), options_(options) {}
 
-TourWorld::~TourWorld() { stop(); }
+TourWorld::~TourWorld() {
+    stop();
+}
 
 bool TourWorld::start() {
     demo::DemoOptions o;
@@ -49,7 +51,9 @@ void TourWorld::stop() {
     demo_.reset();
 }
 
-const world::World& TourWorld::world() const { return demo_->world(); }
+const world::World& TourWorld::world() const {
+    return demo_->world();
+}
 
 world::Quote TourWorld::quoteNow(std::uint32_t goods) const {
     return demo_->world().quoteAt(goods, demo_->marketSim()->now());

@@ -12,7 +12,7 @@
 namespace testkit::world {
 class World;
 struct Quote;
-}
+}  // namespace testkit::world
 namespace testkit::demo {
 class DemoWorld;
 }
@@ -32,7 +32,8 @@ struct TourWorldOptions {
 class TourWorld {
 public:
     // `folder`: the installation folder, made and seeded by start().
-    TourWorld(std::filesystem::path folder, std::filesystem::path programFolder, TourWorldOptions options = {});
+    TourWorld(std::filesystem::path folder, std::filesystem::path programFolder,
+              TourWorldOptions options = {});
     ~TourWorld();  // stops
     TourWorld(const TourWorld&) = delete;
     TourWorld& operator=(const TourWorld&) = delete;

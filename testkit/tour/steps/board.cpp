@@ -1,0 +1,180 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+
+#include "../tour_context.h"
+#include "../tour_steps.h"
+#include "../tour_world.h"
+#include "data_api.h"
+#include "feedport.h"
+#include "grid_ctrl_ex.h"
+#include "host_window.h"
+#include "input_spirit.h"
+#include "k_content.h"
+#include "k_data.h"
+#include "quantcore/data/commodity_mgr.h"
+#include "quantcore/data/stock_block_mgr.h"
+#include "quantcore/store/formula_tree.h"
+#include "quotation.h"
+#include "quotation_board.h"
+#include "quotation_ids.h"
+#include "quote_status_mgr.h"
+#include "qvnodepanel.h"
+#include "qvutility.h"
+#include "select_goods_dlg.h"
+#include "terminal/mainpanels/spirit/keyboard_spirit.h"
+#include "terminal/mainpanels/spirit/spirit_hooks.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/talvor_app.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
+#include "theme.h"
+#include "time_chart_content.h"
+#include "title_group_mgr.h"
+#include "ui/application.h"
+#include "ui/image.h"
+#include "ui/message.h"
+#include "ui/message_ids.h"
+
+extern "C" shell::MainTabController* CreateMainTabController();
+extern "C" void QvMainPanelsFillServices(shell::CTalvorApp::Services* services);
+
+namespace testkit::tour {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The change rate of a goods in the world (fraction of the last close).
+double worldChangeRate(const world::Quote& q) {
+    return q.lastClose == 0 ? 0.0 : static_cast<double>(q.last - q.lastClose) / q.lastClose;
+}
+
+}  // namespace
+
+// ---- the window -----------------------------------------------------------
+fs::path stepOpenTerminal(TourContext& tour) {
+    const fs::path home = tour.world.folder();
+    CQvPathMgr::Instance().SetRootPath(home.string());
+    CXeScrollBar::SetSkinFolder(home / "pixmaps" / "scroll");
+    qvtheme::load(home / "sys" / "theme.ini");
+    qvquote::setDataApi(qvquote::feedportDataApi());
+    CTitleGroupMgr::ReleaseInstance();
+    CQuoteStatusMgr::Instance().Clear();
+    // The formula store of the installation, as the terminal loads it at
+    // sign-in: the charts' indicators come from it.
+    const std::wstring data = plat::text::fromUtf8((home / "Data").string());
+    CFormulaTree* tree = CFormulaTree::instance();
+    tree->SetFmlFileName(data + L"/SysFml.fal", data + L"/SysFml.fal", data + L"/UserFml.fal");
+    expectTrue(tree->Load() > 0, "the installation's formulas did not load");
+    CCommodityMgr::instance().update_commodity(false);
+    stock_block_mgr::instance().update_system_block();
+    stock_block_mgr::instance().update_self_block();
+
+    shell::CTalvorApp::Services services;
+    QvMainPanelsFillServices(&services);
+    shell::CMainFrame::Hooks hooks = std::move(services.frame);
+    spirit::fillSpiritViewHooks(hooks.view);
+    tour.frame = std::make_unique<shell::CMainFrame>();
+    expectTrue(tour.frame->Create(plat::Rect{0, 0, kWidth, kHeight},
+                                  std::unique_ptr<shell::MainTabController>(CreateMainTabController()),
+                                  std::move(hooks)),
+               "the main window was not created");
+    tour.frame->show();
+    tour.view()->SetPageFolder(home / "QvPage" / "1280");
+    tour.view()->OnInitialUpdate();
+    expectTrue(pumpUntil([&] { return findContent<CQuotation>(tour.page()) != nullptr; }, kUiLimit),
+               "the first page has no quote list");
+    // The board's rankings and the list fill from the market server.
+    CQuotationBoard* board = findContent<CQuotationBoard>(tour.page());
+    expectTrue(board != nullptr, "the first page has no ranking board");
+    CQuotation* list = findContent<CQuotation>(tour.page());
+    expectTrue(pumpUntil(
+                   [&] {
+                       for (int i = 0; i < board->GetGridCount(); ++i) {
+                           const CRange r = board->GetDataSource()->GetRange(board->GetGridCtrl(i));
+                           if (r.last - r.first + 1 != CQuotationBoard::kRowsPerList) return false;
+                       }
+                       const CRange r = list->GetDataSource()->GetRange(list->GetGridCtrl(0));
+                       return r.first > 0 && r.last - r.first + 1 == list->GetCondition().m_nRowCount;
+                   },
+                   kDataLimit),
+               "the board and the list did not fill from the market server");
+    return tour.picture("01-terminal");
+}
+
+// ---- the quote board sorted by change --------------------------------------
+fs::path stepBoardByChange(TourContext& tour) {
+    CQuotation* list = findContent<CQuotation>(tour.page());
+    expectTrue(list != nullptr, "no quote list on the first page");
+    expectTrue(pumpUntil(
+                   [&] {
+                       const CRange r = list->GetDataSource()->GetRange(list->GetGridCtrl(0));
+                       return r.first > 0 && r.last - r.first + 1 == list->GetCondition().m_nRowCount;
+                   },
+                   kDataLimit),
+               "the quote list did not fill from the market server");
+    const int col = columnOfTitle(list, qvquote::kTitleChangeRate);
+    expectTrue(col >= 0, "the quote list has no change column");
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    plat::Rect header;
+    expectTrue(grid->GetCellRect(0, col, header), "the change column's header is not on screen");
+    const plat::Point at{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
+
+    // Two clicks on the header: the second sorts from the highest change.
+    auto sortedBy = [&](std::uint32_t direction) {
+        const auto& c = list->GetCondition();
+        return c.m_nSortTitle == qvquote::kTitleChangeRate && c.m_nDirection == direction;
+    };
+    const std::uint32_t first = list->GetCondition().m_nSortTitle == qvquote::kTitleChangeRate
+                                    ? (list->GetCondition().m_nDirection == 0 ? 1u : 0u)
+                                    : 0u;
+    click(grid, at);
+    expectTrue(pumpUntil([&] { return sortedBy(first); }, kUiLimit), "a click on the header did not sort");
+    if (first != 0) {
+        click(grid, at);
+        expectTrue(pumpUntil([&] { return sortedBy(0); }, kUiLimit), "a second click did not turn the order");
+    }
+
+    // The rows follow the world's change rates, highest first, and the top
+    // row is the block's highest.
+    const world::World& w = tour.world.world();
+    std::string why;
+    const bool ordered = pumpUntil(
+        [&] {
+            const std::vector<std::uint32_t> rows = shownGoods(list);
+            if (rows.size() < 5) return why = "fewer than five rows shown", false;
+            for (std::size_t i = 1; i < rows.size(); ++i) {
+                const double above = worldChangeRate(tour.world.quoteNow(rows[i - 1]));
+                const double below = worldChangeRate(tour.world.quoteNow(rows[i]));
+                if (above + 1e-4 < below) {
+                    std::ostringstream s;
+                    s << "row " << i << " (" << above << ") below row " << i + 1 << " (" << below << ")";
+                    why = s.str();
+                    return false;
+                }
+            }
+            const std::uint32_t block = list->GetCondition().m_nBlockID;
+            if ((block & 0xFFFF0000u) == 0xFFFC0000u)
+                if (const world::Block* b = w.block(block & 0xFFFFu)) {
+                    double best = -1e9;
+                    for (std::uint32_t id : b->members)
+                        best = std::max(best, worldChangeRate(tour.world.quoteNow(id)));
+                    if (worldChangeRate(tour.world.quoteNow(rows[0])) + 1e-4 < best)
+                        return why = "the top row is not the block's highest change", false;
+                }
+            const world::Commodity* top = w.commodity(rows[0]);
+            const std::wstring shown =
+                list->GetCommodityNameByCell(grid, CCellID{grid->GetFixedRowCount(), 0});
+            if (!top || shown.find(plat::text::fromUtf8(top->name)) == std::wstring::npos)
+                return why = "the top row's name is not the world's", false;
+            return true;
+        },
+        kDataLimit);
+    expectTrue(ordered, "the list is not sorted by the world's change: " + why);
+    return tour.picture("02-board-by-change");
+}
+
+}  // namespace testkit::tour

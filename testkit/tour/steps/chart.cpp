@@ -1,0 +1,155 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+
+#include "../tour_context.h"
+#include "../tour_steps.h"
+#include "../tour_world.h"
+#include "data_api.h"
+#include "feedport.h"
+#include "grid_ctrl_ex.h"
+#include "host_window.h"
+#include "input_spirit.h"
+#include "k_content.h"
+#include "k_data.h"
+#include "quantcore/data/commodity_mgr.h"
+#include "quantcore/data/stock_block_mgr.h"
+#include "quantcore/store/formula_tree.h"
+#include "quotation.h"
+#include "quotation_board.h"
+#include "quotation_ids.h"
+#include "quote_status_mgr.h"
+#include "qvnodepanel.h"
+#include "qvutility.h"
+#include "select_goods_dlg.h"
+#include "terminal/mainpanels/spirit/keyboard_spirit.h"
+#include "terminal/mainpanels/spirit/spirit_hooks.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/talvor_app.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
+#include "theme.h"
+#include "time_chart_content.h"
+#include "title_group_mgr.h"
+#include "ui/application.h"
+#include "ui/image.h"
+#include "ui/message.h"
+#include "ui/message_ids.h"
+
+namespace testkit::tour {
+
+namespace fs = std::filesystem;
+
+// ---- the keyboard spirit opens a K-line with MACD and VOL ---------------------
+fs::path stepSpiritToKLine(TourContext& tour) {
+    CQuotation* list = findContent<CQuotation>(tour.page());
+    expectTrue(list != nullptr, "no quote list");
+    const std::vector<std::uint32_t> rows = shownGoods(list);
+    expectTrue(!rows.empty(), "no rows to choose from");
+    const world::Commodity* goods = tour.world.world().commodity(rows[0]);
+    expectTrue(goods != nullptr, "the top row's goods is not in the world");
+    expectTrue(pumpUntil([] { return CInputSpirit::CommodityCount() > 0; }, kDataLimit),
+               "the keyboard spirit has no goods");
+    for (wchar_t c : plat::text::fromUtf8(goods->code)) tour.view()->dispatch(plat::WM_CHAR, c, 1);
+    CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
+    expectTrue(
+        picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
+        "the keyboard spirit did not list the typed code");
+    expectTrue(
+        picker->matches()[static_cast<std::size_t>(std::max(0, picker->selectedRow()))].id == goods->id,
+        "the spirit's first choice is not the typed goods");
+    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+
+    // The choice becomes the window's current goods; F5 opens its chart
+    // (time-share and K-line take turns under F5).
+    auto kline = [&]() -> CK_Content* {
+        CK_Content* k = findContent<CK_Content>(tour.page());
+        const auto c = k ? k->get_currentCommodity() : nullptr;
+        return c && c->id == goods->id ? k : nullptr;
+    };
+    // On the board the choice stays on the board's page, its row chosen.
+    pumpUntil([&] { return !picker->isVisible(); }, kUiLimit);
+    tour.pressF5();
+    expectTrue(pumpUntil([&] { return findContent<CQuotationBoard>(tour.page()) == nullptr; }, kUiLimit),
+               "F5 did not open the goods' chart");
+    if (kline() == nullptr) tour.pressF5();
+    expectTrue(pumpUntil([&] { return kline() != nullptr; }, kUiLimit), "no K-line of the chosen goods");
+    tour.chosenGoods = goods->id;
+    CK_Content* k = kline();
+    // A click makes the chart the active pane; the sub-chart count box's
+    // message then asks for two sub-charts (VOL, then MACD).
+    const plat::Rect kr = k->k_Part();
+    const plat::Point inside{(kr.left + kr.right) / 2, (kr.top + kr.bottom) / 2};
+    click(tour.view(), inside);
+    expectTrue(pumpUntil([&] { return tour.page()->GetActiveContent() == k; }, kUiLimit),
+               "a click on the K-line did not make it the active pane");
+    static const wchar_t kTwoSubCharts[] = L"2";
+    plat::send(tour.view()->handle(), kcontent::UM_CHANGEBLOCKNUM, 0,
+               reinterpret_cast<plat::LParam>(kTwoSubCharts));
+    std::string names;
+    bool macd = false, vol = false;
+    expectTrue(
+        pumpUntil(
+            [&] {
+                names.clear();
+                macd = vol = false;
+                for (const auto& pane : k->panes()) {
+                    const std::string n = narrow(pane->get_BlockName());
+                    names += n + " ";
+                    macd = macd || n.rfind("MACD", 0) == 0;
+                    vol = vol || n.rfind("VOL", 0) == 0;
+                }
+                return macd && vol && k->data_Shown();
+            },
+            kDataLimit),
+        "the K-line lacks MACD or VOL (" + std::to_string(k->panes().size()) + " panes: " + names + ")");
+    // The bars are the world's: the day's bar closes at the live price,
+    // the one before at the world's close of the previous trading day.
+    world::Quote q = tour.world.quoteNow(goods->id);
+    const auto before =
+        tour.world.world().dailyBar(goods->id, tour.world.world().previousTradingDay(q.tradingDay));
+    expectTrue(before.has_value(), "the world has no bar before today");
+    std::int64_t lastClose = 0, previousClose = 0;
+    const bool sameBars = pumpUntil(
+        [&] {
+            const CK_Data* data = k->main_Data();
+            if (!data || data->get_Count() < 2) return false;
+            q = tour.world.quoteNow(goods->id);  // the clock may run
+            lastClose = data->get_Int64Value(data->get_Count() - 1, L"ShouPanJia");
+            previousClose = data->get_Int64Value(data->get_Count() - 2, L"ShouPanJia");
+            return lastClose == q.last && previousClose == before->close;
+        },
+        kDataLimit);
+    expectTrue(sameBars, "the K-line's closes " + std::to_string(previousClose) + ", " +
+                             std::to_string(lastClose) + " are not the world's " +
+                             std::to_string(before->close) + ", " + std::to_string(q.last));
+    return tour.picture("03-kline-macd-vol");
+}
+
+// ---- F5: time-share and back --------------------------------------------------
+fs::path stepTimeShareAndBack(TourContext& tour) {
+    expectTrue(tour.chosenGoods != 0, "no K-line was opened");
+    tour.pressF5();
+    expectTrue(pumpUntil(
+                   [&] {
+                       CTimeChartContent* t = findContent<CTimeChartContent>(tour.page());
+                       return findContent<CK_Content>(tour.page()) == nullptr && t &&
+                              t->current_Goods() == tour.chosenGoods && t->get_currentCommodity() != nullptr;
+                   },
+                   kUiLimit),
+               "F5 did not turn the K-line into the goods' time-share");
+    const fs::path shot = tour.picture("04-time-share");
+    tour.pressF5();
+    expectTrue(pumpUntil(
+                   [&] {
+                       CK_Content* k = findContent<CK_Content>(tour.page());
+                       const auto c = k ? k->get_currentCommodity() : nullptr;
+                       return c && c->id == tour.chosenGoods;
+                   },
+                   kUiLimit),
+               "F5 did not come back to the goods' K-line");
+    return shot;
+}
+}  // namespace testkit::tour

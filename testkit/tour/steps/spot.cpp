@@ -1,0 +1,10 @@
+#include "../tour_context.h"
+#include "../tour_steps.h"
+
+namespace testkit::tour {
+
+std::filesystem::path stepSpotOrder(TourContext&) {
+    throw TourStepSkipped{"not built yet"};
+}
+
+}  // namespace testkit::tour

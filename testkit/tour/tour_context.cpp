@@ -1,0 +1,98 @@
+#include "tour_context.h"
+
+#include "grid_ctrl_ex.h"
+#include "quotation.h"
+#include "terminal/shell/main_frame.h"
+#include "testkit/support/ui_home.h"
+#include "text/text.h"
+#include "title_group_mgr.h"
+#include "ui/canvas.h"
+#include "ui/image.h"
+#include "ui/message.h"
+#include "ui/message_ids.h"
+#include "ui/window.h"
+
+namespace testkit::tour {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TourContext::TourContext(TourWorld& w, fs::path p) : world(w), pictures(std::move(p)) {}
+
+TourContext::~TourContext() = default;
+
+shell::CTalvorView* TourContext::view() const {
+    return frame->GetView();
+}
+QvNodePanel* TourContext::page() const {
+    return view()->GetPage();
+}
+
+void TourContext::settle() {
+    pumpUntil([] { return false; }, 300ms);
+}
+
+fs::path TourContext::picture(const std::string& name) {
+    settle();
+    frame->invalidate(true);
+    const plat::Image shot = frame->grab();
+    const fs::path file = pictures / (name + ".png");
+    expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
+    expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
+    return file;
+}
+
+fs::path TourContext::pictureOf(plat::Window* window, const std::string& name) {
+    expectTrue(window != nullptr, "no window to picture for " + name);
+    settle();
+    // The main window with the dialog painted over it where it stands.
+    frame->invalidate(true);
+    plat::Image shot = frame->grab();
+    window->invalidate(true);
+    const plat::Image over = window->grab();
+    const plat::Rect at = window->windowRect();
+    {
+        plat::Canvas canvas(shot);
+        canvas.drawImage(over, at.left, at.top);
+    }
+    const fs::path file = pictures / (name + ".png");
+    expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
+    expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
+    return file;
+}
+
+void TourContext::pressKey(unsigned key) {
+    frame->dispatch(plat::WM_KEYDOWN, key, 0);
+    frame->dispatch(plat::WM_KEYUP, key, 0);
+}
+
+void click(plat::Window* w, plat::Point p) {
+    w->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(p));
+    w->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(p));
+}
+
+std::string narrow(const std::wstring& text) {
+    return plat::text::toUtf8(text);
+}
+
+std::vector<std::uint32_t> shownGoods(CQuotation* list) {
+    std::vector<std::uint32_t> out;
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    const CRange r = list->GetDataSource()->GetRange(grid);
+    for (int row = r.first; row <= r.last && row > 0; ++row) {
+        const std::uint32_t id = list->GetCommodityByCell(grid, CCellID{row, 0});
+        if (id == 0) break;
+        out.push_back(id);
+    }
+    return out;
+}
+
+int columnOfTitle(CQuotation* list, int title) {
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    const auto& titles = list->GetCondition().m_vecTitles;
+    for (int col = 0; col < grid->GetColumnCount() && col < static_cast<int>(titles.size()); ++col)
+        if (static_cast<int>(titles[static_cast<std::size_t>(col)].id) == title) return col;
+    return -1;
+}
+
+}  // namespace testkit::tour

@@ -1,0 +1,88 @@
+#pragma once
+// What every tour step shares: the world, the main window made in this
+// process, the picture folder, and the small helpers a step drives the
+// window with (messages, keys and clicks only) and checks what it shows.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvnodepanel.h"
+#include "ui/types.h"
+
+class CQuotation;
+namespace plat {
+class Window;
+}
+namespace shell {
+class CMainFrame;
+class CTalvorView;
+}  // namespace shell
+
+namespace testkit::tour {
+
+class TourWorld;
+
+// Generous limits: the tour runs beside other work on small machines.
+inline constexpr std::chrono::seconds kDataLimit{90};
+inline constexpr std::chrono::seconds kUiLimit{30};
+inline constexpr int kWidth = 1920;
+inline constexpr int kHeight = 1080;
+
+// Why a step failed, carried out of the step's body.
+struct TourStepFailure {
+    std::string why;
+};
+// Why a step does not run (yet): it is reported as skipped, not failed.
+struct TourStepSkipped {
+    std::string why;
+};
+
+inline void expectTrue(bool condition, const std::string& why) {
+    if (!condition) throw TourStepFailure{why};
+}
+
+struct TourContext {
+    TourWorld& world;
+    std::filesystem::path pictures;
+    std::unique_ptr<shell::CMainFrame> frame;
+    // The goods the chart steps opened (0 until the K-line step ran).
+    std::uint32_t chosenGoods = 0;
+
+    TourContext(TourWorld& w, std::filesystem::path p);
+    ~TourContext();
+
+    shell::CTalvorView* view() const;
+    QvNodePanel* page() const;
+
+    // Lets pending pushes and paints land (nothing is checked by it).
+    void settle();
+    // Writes the main window's 1920x1080 picture as `name`.png.
+    std::filesystem::path picture(const std::string& name);
+    // The same for another top-level window of this process (a dialog), as
+    // the user would see it over the main window.
+    std::filesystem::path pictureOf(plat::Window* window, const std::string& name);
+    void pressKey(unsigned key);
+    void pressF5() { pressKey(0x70 + 4); }
+};
+
+void click(plat::Window* w, plat::Point p);
+std::string narrow(const std::wstring& text);
+
+// The first content of type T on a page.
+template <class T>
+T* findContent(QvNodePanel* page) {
+    if (!page) return nullptr;
+    for (int i = 0; i < static_cast<int>(page->GetLeafNodes().size()); ++i)
+        if (auto* c = dynamic_cast<T*>(page->GetContentByIndex(i))) return c;
+    return nullptr;
+}
+
+// The rows a quote list shows now: goods ids from the top, as far as filled.
+std::vector<std::uint32_t> shownGoods(CQuotation* list);
+int columnOfTitle(CQuotation* list, int title);
+
+}  // namespace testkit::tour

@@ -1,0 +1,39 @@
+#pragma once
+// The tour's steps, in the order the tour walks them. Each drives the
+// window through messages, keys and clicks, checks what it shows against the
+// world's values, and returns the picture it wrote. A step throws
+// TourStepFailure when a check fails and TourStepSkipped when it cannot run.
+
+#include <filesystem>
+
+namespace testkit::tour {
+
+struct TourContext;
+
+// steps/sign_in.cpp
+std::filesystem::path stepSignIn(TourContext& tour);
+// steps/board.cpp
+std::filesystem::path stepOpenTerminal(TourContext& tour);
+std::filesystem::path stepBoardByChange(TourContext& tour);
+// steps/chart.cpp
+std::filesystem::path stepSpiritToKLine(TourContext& tour);
+std::filesystem::path stepTimeShareAndBack(TourContext& tour);
+// steps/drawing.cpp
+std::filesystem::path stepTrendLine(TourContext& tour);
+// steps/formula.cpp
+std::filesystem::path stepFormulaEditor(TourContext& tour);
+// steps/selection.cpp
+std::filesystem::path stepSelection(TourContext& tour);
+std::filesystem::path stepBackTest(TourContext& tour);
+// steps/panels.cpp
+std::filesystem::path stepFundFlow(TourContext& tour);
+std::filesystem::path stepFinance(TourContext& tour);
+// steps/im.cpp
+std::filesystem::path stepChat(TourContext& tour);
+std::filesystem::path stepCirclePost(TourContext& tour);
+// steps/spot.cpp
+std::filesystem::path stepSpotOrder(TourContext& tour);
+// steps/browser.cpp
+std::filesystem::path stepBrowserPane(TourContext& tour);
+
+}  // namespace testkit::tour
