@@ -296,3 +296,13 @@ bool CDrawLineSerialize::is_show(std::uint32_t goods_id, eTimePeriod_T period) c
         if (s.goods_id == goods_id && s.period == period) return s.shown;
     return true;
 }
+
+// The store as the terminal reaches it: the terminal loads the chart library
+// at run time and looks these up by name.
+extern "C" __attribute__((visibility("default"))) void QvChartLoadDrawnLines() {
+    CDrawLineSerialize::instance().load();
+}
+
+extern "C" __attribute__((visibility("default"))) void QvChartSaveDrawnLines() {
+    CDrawLineSerialize::instance().save();
+}

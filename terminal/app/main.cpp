@@ -205,6 +205,8 @@ int main(int argc, char** argv) {
     for (plat::sys::Library& library : libraries) {
         if (auto init = library.function<void* (*)()>("InitQvSpotCommodityDLL"))
             services.frame.view.initSpotModule = [init] { init(); };
+        if (auto f = library.function<void (*)()>("QvChartLoadDrawnLines")) services.frame.view.loadDrawnLines = f;
+        if (auto f = library.function<void (*)()>("QvChartSaveDrawnLines")) services.frame.view.saveDrawnLines = f;
         // The multi-stock content's custom-stock calls for the scripts.
         auto add = library.function<void (*)(QvContent*, unsigned)>("QvMultStockAddToSelfblock");
         auto del = library.function<unsigned (*)(QvContent*)>("QvMultStockDelFromSelfblock");

@@ -140,6 +140,7 @@ void CTalvorView::SavePageFile() {
 
 void CTalvorView::OnCreate() {
     if (hooks_.initSpotModule) hooks_.initSpotModule();
+    if (hooks_.loadDrawnLines) hooks_.loadDrawnLines();
     page_ = std::make_unique<QvNodePanel>(this, true);
     page_->SetRect(clientRect());
     setTimer(kMoveTimer, kMoveTimerMs);
@@ -490,6 +491,7 @@ void CTalvorView::OnDestroy() {
     CInputSpirit::UninitDB();
     if (imWindow_) plat::post(imWindow_, UM_IMQUIT);
     SetLuaPagePanel(nullptr);
+    if (hooks_.saveDrawnLines) hooks_.saveDrawnLines();
 }
 
 plat::LResult CTalvorView::handleMessage(plat::Message& m) {

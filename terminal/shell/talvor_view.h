@@ -106,6 +106,10 @@ public:
         // 3 seconds). Without it no logout is sent.
         std::function<void(const std::string&)> logoutRequest;
         std::string accountHost = "http://passport.talvor.cn";
+        // The chart library's store of drawn lines: read when the view is
+        // made, written when it goes, so lines drawn in a run outlive it.
+        std::function<void()> loadDrawnLines;
+        std::function<void()> saveDrawnLines;
     };
 
     // Whether a typed character goes to the keyboard spirit: the asterisk,

@@ -1212,8 +1212,12 @@ TEST_F(FrameViewTest, ViewSideHooksOfSpotSpiritToolBoxLinkageAndLogout) {
     };
     hooks.view.logoutRequest = [&](const std::string& address) { logouts.push_back(address); };
     hooks.view.accountHost = "http://account";
+    std::vector<std::string> drawnLineCalls;
+    hooks.view.loadDrawnLines = [&] { drawnLineCalls.push_back("load"); };
+    hooks.view.saveDrawnLines = [&] { drawnLineCalls.push_back("save"); };
     open(std::move(hooks));
     EXPECT_EQ(spotInits, 1);
+    EXPECT_EQ(drawnLineCalls, std::vector<std::string>{"load"}) << "the drawn lines are read as the view is made";
 
     // Characters typed on the view and in a pane's window.
     for (wchar_t c : {L'a', L'#', L'7', L'*', L' ', L'`', L'Z'}) view()->dispatch(plat::WM_CHAR, c, 1);
@@ -1252,6 +1256,7 @@ TEST_F(FrameViewTest, ViewSideHooksOfSpotSpiritToolBoxLinkageAndLogout) {
 
     frame_.reset();
     EXPECT_EQ(logouts, (std::vector<std::string>{"http://account/logout.php?username="}));
+    EXPECT_EQ(drawnLineCalls, (std::vector<std::string>{"load", "save"})) << "and written as it goes";
 }
 
 TEST_F(FrameViewTest, SizingZonesAlongTheEdgesActOverTheFramesWindows) {
