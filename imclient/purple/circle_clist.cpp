@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/user_ids.h"
+#include "purple/account_registration.h"
 #include "purple/account_services.h"
 #include "purple/circle_list_state.h"
 #include "purple/circle_services.h"
@@ -138,9 +139,19 @@ gboolean onReceivingCircleMessage(PurpleConnection*, const char*, const char*, c
     return TRUE;  // ours, whether taken or refused: never shown as a chat message
 }
 
-void onCircleAccountSignedOn(PurpleConnection*) { LoadOwnCircles(); }
+// A registration's connection reports itself connected once the server's
+// form has come, and ends soon after: no one signed on or off.
+bool isRegistrationConnection(PurpleConnection* connection) {
+    return IsAccountRegistering(purple_connection_get_account(connection));
+}
 
-void onCircleAccountSignedOff(PurpleConnection*) { ClearCircleNodes(); }
+void onCircleAccountSignedOn(PurpleConnection* connection) {
+    if (!isRegistrationConnection(connection)) LoadOwnCircles();
+}
+
+void onCircleAccountSignedOff(PurpleConnection* connection) {
+    if (!isRegistrationConnection(connection)) ClearCircleNodes();
+}
 
 }  // namespace
 

@@ -62,7 +62,10 @@ std::string XmlEscaped(const std::string& textUtf8) {
 
 bool SendRawStanza(const std::string& stanzaXml) {
     PurpleConnection* connection = roomModerationConnection();
-    PurplePlugin* prpl = connection ? purple_connection_get_prpl(connection) : nullptr;
+    // A connection still on its way has no stream to write into: writing
+    // there would end it (and a registration under way with it).
+    if (connection == nullptr || purple_connection_get_state(connection) != PURPLE_CONNECTED) return false;
+    PurplePlugin* prpl = purple_connection_get_prpl(connection);
     PurplePluginProtocolInfo* info = prpl ? PURPLE_PLUGIN_PROTOCOL_INFO(prpl) : nullptr;
     if (info == nullptr || info->send_raw == nullptr) return false;
     info->send_raw(connection, stanzaXml.c_str(), static_cast<int>(stanzaXml.size()));
