@@ -38,7 +38,8 @@ class Window;
 
 namespace plat::screen {
 
-// This program's windows without a parent (shown or not), oldest first.
+// This program's top-level windows (every window that is no child: owned
+// ones too; shown or not), oldest first.
 std::vector<Window*> topLevelWindows();
 
 // The desktop's pixels inside the rectangle (screen coordinates), clipped

@@ -105,7 +105,7 @@ std::vector<Window*> topLevelWindows() {
     {
         std::lock_guard lock(detail::tableLock());
         for (const auto& [serial, window] : detail::table())
-            if (window != nullptr && window->parent() == nullptr) found.emplace_back(serial, window);
+            if (window != nullptr && (window->style() & ws::Child) == 0) found.emplace_back(serial, window);
     }
     std::sort(found.begin(), found.end());
     std::vector<Window*> windows;

@@ -24,6 +24,7 @@
 #include "core/stored_message.h"
 #include "core/xml_escape.h"
 #include "http_server.h"
+#include "im_web_routes.h"
 #include "purple_session.h"
 #include "raw_xmpp_stream.h"
 #include "skin_images.h"
@@ -431,19 +432,11 @@ TEST_F(CircleChatWindowTest, TheTitleBandShowsTheAdvertisementOfAWebAddressOnly)
         CloseAllCircleChatWindows();
     }
 
+    testkit::ImWebRoutes routes;  // outlives the server that calls it
     testkit::HttpServer web;
-    web.route("GET", "/im/advertise.html", [](const testkit::HttpRequest&) {
-        testkit::HttpResponse page;
-        page.headers["Content-Type"] = "text/html; charset=utf-8";
-        page.body = R"(<html><head><title>广告</title></head>
-<body style="margin:0;background:#0b1f44;font:12px sans-serif;color:#dfe8f8">
-<div style="height:53px;border:1px solid #3a5a8c;display:flex;align-items:center;justify-content:space-between;padding:0 10px">
-<span><b style="color:#ffc23d;font-size:14px">盘后精选</b><br>沪深两市资金流向每日解读</span>
-<span style="background:#d9412b;color:#fff;padding:3px 8px;border-radius:3px">立即查看</span></div></body></html>)";
-        return page;
-    });
+    routes.install(web);
     ASSERT_TRUE(web.start());
-    GetAppOptionTable()->entries[L"AdvetiseURL"] = plat::text::fromUtf8(web.baseUrl() + "/im/advertise.html");
+    GetAppOptionTable()->entries[L"AdvetiseURL"] = plat::text::fromUtf8(web.baseUrl() + testkit::ImWebRoutes::kAdvertise);
     CCircleChatDlg* window = OpenCircleChatWindow(aliceChat_);
     ASSERT_NE(window, nullptr);
     window->move(plat::Rect::fromSize(0, 0, 600, 460));
@@ -459,8 +452,8 @@ TEST_F(CircleChatWindowTest, TheTitleBandShowsTheAdvertisementOfAWebAddressOnly)
     EXPECT_EQ(corner.y, 28);
     EXPECT_EQ(window->AdvertisementRect(), plat::Rect::fromSize(corner.x, corner.y, 280, 55));
     ASSERT_TRUE(pumpUntil([&] {
-        for (const auto& r : web.requests())
-            if (r.path == "/im/advertise.html") return true;
+        for (const auto& r : routes.requests())
+            if (r.path == testkit::ImWebRoutes::kAdvertise) return true;
         return false;
     })) << "the page is asked for";
     // The engine may be unable to draw on this machine: then there is
