@@ -6,6 +6,7 @@
 #include "app/portraits.h"
 #include "button_ex.h"
 #include "core/emotion_catalog.h"
+#include "core/app_options.h"
 #include "core/emotion_pictures.h"
 #include "core/foundation.h"
 #include "core/stock_db.h"
@@ -35,6 +36,7 @@
 #include "ui/message_box.h"
 #include "ui/scroll_panel.h"
 #include "ui/split_panel.h"
+#include "ui/web_browser.h"
 
 namespace {
 
@@ -48,6 +50,9 @@ constexpr plat::Color kCircleMemberGround = plat::rgb(22, 30, 44);
 constexpr plat::Color kCircleMemberText = plat::rgb(220, 228, 242);
 constexpr plat::Color kCircleMemberSelection = plat::rgb(44, 66, 104);
 constexpr int kCircleMemberPanelWidth = 150;
+constexpr int kCircleAdvertiseId = 1090;
+constexpr int kCircleAdvertiseWidth = 280;
+constexpr int kCircleAdvertiseHeight = 55;
 
 // The user part of a member's id as the list shows it.
 std::wstring CircleChatMemberUser(const std::string& memberUtf8) {
@@ -65,6 +70,7 @@ CCircleChatDlg::CCircleChatDlg(PurpleConversation* conversation, bool focusOwed,
 
 CCircleChatDlg::~CCircleChatDlg() {
     watch_.reset();
+    advertise_.reset();
     if (picker_) picker_->destroy();
     picker_.reset();
     destroy();
@@ -96,6 +102,7 @@ void CCircleChatDlg::BuildInfoBar() {
     info->SetAnchor(1 | 2 | 4, 0, 26, 0, 60);
     info->fill = 1;
     info->fillColor = kCircleInfoGround;
+    infoBar_ = info;
     ownPortrait_ = new ui::CTalvorPictureBox();
     ownPortrait_->GetStyle()->name = L"Info::Portrait";
     ownPortrait_->SetAnchor(1 | 2, 10, 14, 32, 32);
@@ -105,7 +112,7 @@ void CCircleChatDlg::BuildInfoBar() {
     info->AddControl(ownPortrait_);
     ownName_ = new ui::CTalvorText();
     ownName_->GetStyle()->name = L"Info::Name";
-    ownName_->SetAnchor(1 | 2, 50, 15, 300, 18);
+    ownName_->SetAnchor(1 | 2, 50, 15, 150, 18);
     ownName_->textColor = plat::rgb(255, 255, 255);
     ownName_->textAlign = 1 | 2;
     plat::Font bold;
@@ -214,6 +221,7 @@ bool CCircleChatDlg::onInitDialog() {
     ui::CTalvorDialog::onInitDialog();
     InitChatParts();
     ConnectChatButton(expander_);
+    BuildAdvertisement();
 
     ownPortraitImage_ = LoadAccountPortrait();
     if (ownPortraitImage_) ownPortrait_->SetImage(ownPortraitImage_.get());
@@ -259,6 +267,24 @@ void CCircleChatDlg::LayoutWindows() {
     const plat::Rect c = clientRect();
     const plat::Point origin{0, 0};
     children.OnHostSize(c.width(), c.height(), &origin);
+    if (advertise_ && advertise_->exists()) advertise_->move(AdvertisementRect());
+}
+
+plat::Rect CCircleChatDlg::AdvertisementRect() const {
+    const plat::Rect band = infoBar_ ? infoBar_->rect : plat::Rect{0, 26, clientRect().width(), 86};
+    return plat::Rect::fromSize(band.right - 5 - kCircleAdvertiseWidth, band.top + 2, kCircleAdvertiseWidth,
+                                kCircleAdvertiseHeight);
+}
+
+void CCircleChatDlg::BuildAdvertisement() {
+    // Only a web address of the deployment's options is navigated; any
+    // other scheme would open local files or run script in the window.
+    const std::wstring address = GetAppOption(L"AdvetiseURL");
+    if (!IsHttpAddress(address)) return;
+    auto page = std::make_unique<ui::CTalvorWebBrowser>();
+    if (!page->Create(*this, kCircleAdvertiseId, AdvertisementRect())) return;
+    page->Navigate(address);
+    advertise_ = std::move(page);
 }
 
 // ---- Messages ---------------------------------------------------------------------------

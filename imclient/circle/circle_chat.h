@@ -25,6 +25,7 @@ class CTalvorText;
 class CTalvorPictureBox;
 class CTalvorListBox;
 class CTalvorControlBase;
+class CTalvorWebBrowser;
 }  // namespace ui
 namespace plat {
 class Image;
@@ -79,6 +80,11 @@ public:
     std::function<void(CCircleChatDlg* window)> onClosed;
 
     ui::CTalvorListBox* MemberList() const { return memberList_; }
+    // The advertisement page in the title band ("Info::Advertise", the
+    // option "AdvetiseURL"); null when the option is no http(s) address.
+    ui::CTalvorWebBrowser* Advertisement() const { return advertise_.get(); }
+    // Its place: 280 x 55, 5 from the band's right edge, 2 below its top.
+    plat::Rect AdvertisementRect() const;
 
     plat::LResult handleMessage(plat::Message& m) override;
 
@@ -89,6 +95,7 @@ protected:
 
 private:
     void BuildInfoBar();
+    void BuildAdvertisement();
     void BuildChatArea(ui::CTalvorPanel* area);
     void BuildMemberPanel(ui::CTalvorPanel* area);
     void OnOtherButtonClicked(ui::CEventObject* sender) override;
@@ -104,6 +111,8 @@ private:
     bool membersReceived_ = false;
     std::vector<CircleChatMember> rows_;
     std::shared_ptr<void> watch_;
+    ui::CTalvorPanel* infoBar_ = nullptr;
+    std::unique_ptr<ui::CTalvorWebBrowser> advertise_;
     ui::CTalvorPictureBox* ownPortrait_ = nullptr;
     ui::CTalvorText* ownName_ = nullptr;
     std::shared_ptr<plat::Image> ownPortraitImage_;

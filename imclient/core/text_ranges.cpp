@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 
 #include "core/split_urls.h"
 
@@ -49,3 +50,13 @@ void FindUrls(std::wstring_view text, std::vector<TextRange>& ranges) {
 }
 
 bool MatchUrl(std::wstring_view text) { return ui::LinkLengthAt(text, 0) > 0; }
+
+bool IsHttpAddress(std::wstring_view text) {
+    auto startsWith = [text](std::wstring_view prefix) {
+        if (text.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i)
+            if (static_cast<wchar_t>(std::towlower(text[i])) != prefix[i]) return false;
+        return true;
+    };
+    return startsWith(L"http://") || startsWith(L"https://");
+}

@@ -22,3 +22,6 @@ void RemoveOverlappingRanges(std::vector<TextRange>& ranges);
 void FindUrls(std::wstring_view text, std::vector<TextRange>& ranges);
 // True when a web address starts the text.
 bool MatchUrl(std::wstring_view text);
+// True when the text starts with "http://" or "https://" (any case): the
+// only addresses the client opens or navigates.
+bool IsHttpAddress(std::wstring_view text);

@@ -8,7 +8,9 @@
 #include "live/live_registry.h"
 #include "live/live_trace.h"
 #include "live/qv_live.h"
+#include "live/trade_button.h"
 #include "live/ui_handler.h"
+#include "event_args.h"
 #include "skin_images.h"
 #include "text/text.h"
 #include "ui/font.h"
@@ -144,10 +146,32 @@ plat::Rect CRoomBase::buttonRect(Button button) const {
     return plat::Rect{width_ - look.left, 0, width_ - look.right, kTitleHeight};
 }
 
+bool CRoomBase::buttonVisible(Button button) const {
+    return buttons_[button] != nullptr && buttons_[button]->visible != 0;
+}
+
 int CRoomBase::buttonAt(plat::Point p) const {
     for (int b = 0; b < kButtonCount; ++b)
-        if (visible_[b] && buttonRect(static_cast<Button>(b)).contains(p)) return b;
+        if (buttons_[b] != nullptr && buttons_[b]->HitTest(p)) return b;
     return -1;
+}
+
+void CRoomBase::MakeButtons() {
+    if (buttonsMade_) return;
+    buttonsMade_ = true;
+    for (int b = 0; b < kButtonCount; ++b) {
+        const TitleButtonLook& look = kRoomTitleButtons[b];
+        auto button = std::make_unique<CTradeButton>();
+        button->host = this;
+        button->rect = buttonRect(static_cast<Button>(b));
+        button->normalImage = ui::FindSkinImage(look.normal);
+        button->hotImage = ui::FindSkinImage(look.hover);
+        button->pressedImage = ui::FindSkinImage(look.down);
+        button->toolTip = look.tip;
+        // Restore takes maximise's place only while maximised.
+        button->visible = b == kRestore ? 0 : 1;
+        buttons_[b] = std::move(button);
+    }
 }
 
 void CRoomBase::layoutButtons(int width, int height) {
@@ -162,15 +186,25 @@ void CRoomBase::layoutButtons(int width, int height) {
     } else {
         setRegion(plat::Region());
     }
-    if (width > 0 && height > 0) width_ = width;
+    if (!buttonsMade_) return;
+    if (width > 0 && height > 0) {
+        width_ = width;
+        for (int b = 0; b < kButtonCount; ++b) {
+            buttons_[b]->rect = buttonRect(static_cast<Button>(b));
+            if (buttons_[b]->visible) buttons_[b]->UpdateToolTip();
+        }
+    }
     const bool maximised = isMaximized();
-    visible_[kMaximise] = !maximised;
-    visible_[kRestore] = maximised;
-    for (int b = 0; b < kButtonCount; ++b) {
-        if (visible_[b])
-            setTooltip(b + 1, buttonRect(static_cast<Button>(b)), kRoomTitleButtons[b].tip);
-        else
-            removeTooltip(b + 1);
+    CTradeButton& hidden = *buttons_[maximised ? kMaximise : kRestore];
+    CTradeButton& shown = *buttons_[maximised ? kRestore : kMaximise];
+    if (hidden.visible) {
+        hidden.visible = 0;
+        invalidate(hidden.rect);
+        hidden.RemoveToolTip();
+    }
+    if (!shown.visible) {
+        shown.visible = 1;
+        shown.AddToolTip();
     }
     invalidate();
 }
@@ -202,17 +236,18 @@ void CRoomBase::paintTitle(plat::Canvas& canvas) {
         canvas.drawText(L"客服电话: " + serviceTelephone(), plat::Rect::fromSize(client.width() - 239, 0, client.width(), 25),
                         plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
     }
-    for (int b = 0; b < kButtonCount; ++b) {
-        if (!visible_[b]) continue;
-        const TitleButtonLook& look = kRoomTitleButtons[b];
-        const wchar_t* id = state_[b] == 2 ? look.down : state_[b] == 1 ? look.hover : look.normal;
-        const plat::Image* picture = ui::FindSkinImage(id);
-        if (picture == nullptr) picture = ui::FindSkinImage(look.normal);
-        if (picture) canvas.drawImage(*picture, buttonRect(static_cast<Button>(b)));
-    }
+    // Minimise, maximise or restore (one paints nothing while hidden), close.
+    for (const auto& button : buttons_)
+        if (button) button->Paint(canvas);
 }
 
-void CRoomBase::onButtonClicked(Button) {}
+void CRoomBase::trackHover(plat::Point p) {
+    const int b = buttonAt(p);
+    if (b == hover_) return;
+    if (hover_ >= 0) buttons_[hover_]->OnMouseLeave();
+    if (b >= 0) buttons_[b]->OnMouseEnter();
+    hover_ = b;
+}
 
 plat::LResult CRoomBase::handleMessage(plat::Message& m) {
     switch (m.id) {
@@ -230,41 +265,33 @@ plat::LResult CRoomBase::handleMessage(plat::Message& m) {
             layoutButtons(plat::loWord(static_cast<std::uintptr_t>(m.lparam)),
                           plat::hiWord(static_cast<std::uintptr_t>(m.lparam)));
             return 0;
-        case plat::WM_MOUSEMOVE: {
+        case plat::WM_MOUSEMOVE:
             if (!tracking_) {
                 trackMouseLeave();
                 tracking_ = true;
             }
-            const int b = buttonAt(plat::pointFromLParam(m.lparam));
-            if (b != hover_) {
-                if (hover_ >= 0 && state_[hover_] == 1) state_[hover_] = 0;
-                if (b >= 0 && state_[b] == 0) state_[b] = 1;
-                hover_ = b;
-                invalidate();
-            }
+            trackHover(plat::pointFromLParam(m.lparam));
             return 0;
-        }
         case plat::WM_MOUSELEAVE:
             tracking_ = false;
-            if (hover_ >= 0 && state_[hover_] == 1) state_[hover_] = 0;
+            if (hover_ >= 0) buttons_[hover_]->OnMouseLeave();
             hover_ = -1;
-            invalidate();
             return 0;
         case plat::WM_LBUTTONDOWN: {
             setCapture();
-            pressed_ = buttonAt(plat::pointFromLParam(m.lparam));
-            if (pressed_ >= 0) state_[pressed_] = 2;
-            invalidate();
+            trackHover(plat::pointFromLParam(m.lparam));
+            if (hover_ >= 0) buttons_[hover_]->OnLButtonDown();
             return 0;
         }
         case plat::WM_LBUTTONUP: {
             releaseCapture();
-            const int b = buttonAt(plat::pointFromLParam(m.lparam));
-            const int was = pressed_;
-            pressed_ = -1;
-            state_.fill(0);
-            invalidate();
-            if (b >= 0 && b == was) onButtonClicked(static_cast<Button>(b));
+            // The pointer is where it is released (a button it left is no
+            // longer pressed, so its release does not click).
+            trackHover(plat::pointFromLParam(m.lparam));
+            const int under = hover_;
+            if (under >= 0) buttons_[under]->OnLButtonUp();
+            for (int b = 0; b < kButtonCount; ++b)
+                if (b != under && buttons_[b] != nullptr) buttons_[b]->OnLButtonUp();
             return 0;
         }
         default: break;
@@ -316,6 +343,11 @@ bool CLiveDlg::CreateRoomWindow() {
     setMinimumSize(plat::Size{kMinWidth, kMinHeight});
     setCaptionHeight(titleImageHeight());
     setResizeBorder(4);
+    MakeButtons();
+    button(kMinimise)->clicked.connect(this, &CLiveDlg::OnMinimiseClicked);
+    button(kMaximise)->clicked.connect(this, &CLiveDlg::OnMaxRestoreClicked);
+    button(kRestore)->clicked.connect(this, &CLiveDlg::OnMaxRestoreClicked);
+    button(kClose)->clicked.connect(this, &CLiveDlg::OnCloseClicked);
     layoutButtons(kMinWidth, kMinHeight);
     const std::wstring roomName = room_ ? room_->name : std::wstring();
     const std::wstring converted = throughCodePage(roomName);
@@ -330,15 +362,13 @@ bool CLiveDlg::CreateRoomWindow() {
     return true;
 }
 
-void CLiveDlg::onButtonClicked(Button button) {
-    switch (button) {
-        case kMinimise: show(plat::ShowCommand::Minimize); break;
-        case kMaximise:
-        case kRestore: show(isMaximized() ? plat::ShowCommand::Restore : plat::ShowCommand::Maximize); break;
-        case kClose: plat::post(handle(), plat::WM_CLOSE); break;
-        default: break;
-    }
+void CLiveDlg::OnMinimiseClicked(ui::CEventObject*, ui::CTalvorArgs&) { show(plat::ShowCommand::Minimize); }
+
+void CLiveDlg::OnMaxRestoreClicked(ui::CEventObject*, ui::CTalvorArgs&) {
+    show(isMaximized() ? plat::ShowCommand::Restore : plat::ShowCommand::Maximize);
 }
+
+void CLiveDlg::OnCloseClicked(ui::CEventObject*, ui::CTalvorArgs&) { plat::post(handle(), plat::WM_CLOSE); }
 
 void CLiveDlg::placeBrowser() {
     plat::Handle browser = link_.browserWindow();

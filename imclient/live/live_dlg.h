@@ -10,12 +10,18 @@
 //
 // Threads: UI thread only.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "live/page_link.h"
+#include "signals.h"
 #include "ui/window.h"
 
 class CQvLive;
+class CTradeButton;
+namespace ui {
+class CTalvorArgs;
+}
 
 class CRoomBase : public plat::Window {
 public:
@@ -31,28 +37,35 @@ public:
 
     // The buttons' places for a client width (before the first size: 800).
     plat::Rect buttonRect(Button button) const;
-    bool buttonVisible(Button button) const { return visible_[button]; }
+    bool buttonVisible(Button button) const;
     // Which button is under the point, or -1.
     int buttonAt(plat::Point p) const;
+    // The title button (made with the window), or null before.
+    CTradeButton* button(Button button) const { return buttons_[button].get(); }
     // The customer-service telephone drawn in the title bar.
     static void SetServiceTelephone(const std::wstring& number);
 
 protected:
-    virtual void onButtonClicked(Button button);
+    // Makes the four title buttons once (skin pictures, tips, this window
+    // as host); called when the window exists.
+    void MakeButtons();
     void layoutButtons(int width, int height);
     void paintTitle(plat::Canvas& canvas);
     int titleImageHeight() const;
 
 private:
-    std::array<int, kButtonCount> state_{};  // 0 normal, 1 hover, 2 pressed
-    std::array<bool, kButtonCount> visible_{true, true, false, true};
+    // The pointer moved to p: the button under it gets hover, the previous
+    // one loses it.
+    void trackHover(plat::Point p);
+
+    std::array<std::unique_ptr<CTradeButton>, kButtonCount> buttons_;
     int width_ = 800;
-    int pressed_ = -1;
     int hover_ = -1;
+    bool buttonsMade_ = false;
     bool tracking_ = false;
 };
 
-class CLiveDlg : public CRoomBase {
+class CLiveDlg : public CRoomBase, public ui::has_slots {
 public:
     explicit CLiveDlg(CQvLive* room);
     ~CLiveDlg() override;
@@ -82,10 +95,11 @@ public:
     // The room this window belongs to; cleared when the room goes first.
     void detachRoom() { room_ = nullptr; }
 
-protected:
-    void onButtonClicked(Button button) override;
-
 private:
+    // The title buttons' clicks.
+    void OnMinimiseClicked(ui::CEventObject*, ui::CTalvorArgs&);
+    void OnMaxRestoreClicked(ui::CEventObject*, ui::CTalvorArgs&);
+    void OnCloseClicked(ui::CEventObject*, ui::CTalvorArgs&);
     void onReady(plat::Message& m);
     void placeBrowser();
 

@@ -39,6 +39,7 @@
 #include "ui/main_window.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "ui/profile_dialog.h"
 #include "ui/window.h"
 
 namespace {
@@ -77,23 +78,35 @@ void showLiveRoomDialog(std::unique_ptr<plat::Window>& window, Make make) {
     window->show();
 }
 
-bool isLiveWebAddress(const std::wstring& url) {
-    auto startsWith = [&url](std::wstring_view prefix) {
-        if (url.size() < prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i)
-            if (std::towlower(url[i]) != prefix[i]) return false;
-        return true;
-    };
-    return startsWith(L"http://") || startsWith(L"https://");
-}
-
 }  // namespace
 
-struct CLive::CaptureSlot : ui::has_slots {
+// The room's receiver of the capture and chooser results, and the hidden
+// window whose timer opens the capture once the windows have repainted.
+struct CLive::CaptureSlot : plat::Window, ui::has_slots {
+    static constexpr std::uintptr_t kSettleTimer = 1;
     explicit CaptureSlot(CLive& owner) : owner(owner) {}
+    ~CaptureSlot() override { destroy(); }
     void onCaptured(const std::wstring& path, int send) { owner.onCaptured(path, send); }
     void onChosen(CTalvorFileDialog* dialog, int result) { owner.onPictureChosen(dialog, result); }
+    // Opens the capture after the settle time (a capture already waiting
+    // starts its wait again).
+    void openLater() {
+        if (!exists() && !create(nullptr, plat::Rect::fromSize(0, 0, 1, 1), plat::ws::Frameless | plat::ws::Tool))
+            return;
+        setTimer(kSettleTimer, ui::kCaptureSettleMs);
+    }
+    bool waiting() const { return waiting_; }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::WM_TIMER && m.wparam == kSettleTimer) {
+            killTimer(kSettleTimer);
+            waiting_ = false;
+            owner.openCapture();
+            return 0;
+        }
+        return Window::handleMessage(m);
+    }
     CLive& owner;
+    bool waiting_ = false;
 };
 
 void SetLiveRoomDialogs(LiveRoomDialogs dialogs) { liveRoomDialogs() = std::move(dialogs); }
@@ -108,6 +121,7 @@ CLive::~CLive() {
     purple_debug_info(kLiveClass, "*****~CLive\n");
     ui::GetCatchScreenDlg().captureFinished.disconnect(captureSlot_.get());
     if (pictureDialog_) pictureDialog_->SigResult.disconnect(captureSlot_.get());
+    profile_.reset();
     blackList_.reset();
     memberList_.reset();
 }
@@ -179,6 +193,14 @@ void CLive::SendAnswer(const std::wstring& answer) {
 void CLive::DoCaptureScreen() {
     LiveTrace(kLiveClass, "DoCaptureScreen");
     if (!entered()) return;
+    ui::RepaintShownWindows();
+    captureSlot_->waiting_ = true;
+    captureSlot_->openLater();
+}
+
+bool CLive::captureWaiting() const { return captureSlot_->waiting(); }
+
+void CLive::openCapture() {
     ui::CCatchScreenDlg& capture = ui::GetCatchScreenDlg();
     capture.captureFinished.disconnect(captureSlot_.get());
     capture.captureFinished.connect(captureSlot_.get(), &CaptureSlot::onCaptured);
@@ -244,11 +266,29 @@ void CLive::DoAddBuddy(const std::wstring& user) {
 void CLive::ShowProfile(const std::wstring& user) {
     LiveTrace(kLiveClass, "ShowProfile");
     if (!entered()) return;
-    CQirvoIMClientDlg* main = liveMainWindow();
-    if (main == nullptr || GetCurrentAccount() == nullptr) return;
-    if (JidLeftOfAt(user) == LiveOwnUserName()) main->ShowMyProfile(LiveOwnUserName());
-    else main->ShowContactInfo(user);
+    if (GetCurrentAccount() == nullptr) return;
+    if (JidLeftOfAt(user) == LiveOwnUserName()) {
+        showOwnProfile();
+        return;
+    }
+    // The contact's window is the client's one under "<own> - <member>".
+    if (CQirvoIMClientDlg* main = liveMainWindow()) main->ShowContactInfo(user);
 }
+
+void CLive::showOwnProfile() {
+    // One per room: a window the user hid is made anew with fresh values.
+    if (profile_ && (!profile_->exists() || !profile_->isVisible())) profile_.reset();
+    if (!profile_) {
+        auto window = std::make_unique<CModifyUserInfoDlg>();
+        if (!window->Create()) return;
+        profile_ = std::move(window);
+        profile_->FetchUserInfo(LiveOwnUserName(), 1);
+    }
+    profile_->bringToFront();
+    profile_->show();
+}
+
+plat::Window* CLive::profileWindow() const { return profile_.get(); }
 
 void CLive::DoAddAttention() {
     LiveTrace(kLiveClass, "DoAddAttention");
@@ -316,7 +356,7 @@ void CLive::DoGoURL(const std::wstring& url) {
     if (!entered()) return;
     // Only web addresses: a page must not have the shell open files or
     // programs.
-    if (MatchUrl(url) && isLiveWebAddress(url)) plat::desktop::openUrl(url);
+    if (MatchUrl(url) && IsHttpAddress(url)) plat::desktop::openUrl(url);
 }
 
 void CLive::GetStockList(const std::wstring& search, const std::wstring&) {
@@ -386,7 +426,7 @@ void CLive::GetExpertIcon() {
             }
             const std::wstring url = doc.Root().FindChild("logourl").GetText();
             // A picture address from the reply is fetched only from the web.
-            if (url.empty() || !isLiveWebAddress(url)) return;
+            if (url.empty() || !IsHttpAddress(url)) return;
             const std::wstring fileName = url.substr(url.rfind(L'/') + 1);
             std::weak_ptr<int> stillAlive = alive_;
             const bool started = utils::CFileTransporterImpl::Instance().Download(

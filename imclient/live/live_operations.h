@@ -27,6 +27,7 @@ namespace plat {
 class Window;
 }
 class CTalvorFileDialog;
+class CModifyUserInfoDlg;
 
 // The room dialogs that other parts of the client make, set at start-up by
 // their libraries. Each maker returns a window not yet shown; without a
@@ -92,6 +93,9 @@ public:
     void TakeChosenPicture(const std::filesystem::path& file, const std::wstring& extension);
 
     plat::Window* blackListWindow() const { return blackList_.get(); }
+    plat::Window* profileWindow() const;
+    // True from DoCaptureScreen until the capture window opens.
+    bool captureWaiting() const;
     plat::Window* memberListWindow() const { return memberList_.get(); }
 
 private:
@@ -99,11 +103,14 @@ private:
     bool entered();
     void switchBroadcast(int flag);
     void sendToTerminal(int type, const std::wstring& a, const std::wstring& b, const std::wstring& c);
+    void openCapture();
     void onCaptured(const std::wstring& path, int send);
+    void showOwnProfile();
     void onPictureChosen(CTalvorFileDialog* dialog, int result);
     void onFollowReply(const std::wstring& body);
 
     CQvLive& room_;
+    std::unique_ptr<CModifyUserInfoDlg> profile_;
     std::unique_ptr<plat::Window> blackList_;
     std::unique_ptr<plat::Window> memberList_;
     std::shared_ptr<CTalvorFileDialog> pictureDialog_;

@@ -529,13 +529,17 @@ TEST_F(ProfileWindowsTest, MyProfileLoadsSavesAndUploadsThePicture) {
     profile->OnCancelButton();
     EXPECT_EQ(boxes_.back(), L"提示|您已经对资料做了修改, 是否保存?");
     EXPECT_FALSE(profile->isVisible());
-    EXPECT_EQ(requestsTo(testkit::ImWebRoutes::kModifyInfo).size(), 2u) << "only the two saves";
+    // The second save may still be on its way to the server.
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(testkit::ImWebRoutes::kModifyInfo).size() >= 2; }));
 
     // A hidden profile window is made again and asks again.
     window_->OnMenuCommand(4151);
     EXPECT_NE(window_->ProfileWindow(), nullptr);
     EXPECT_TRUE(window_->ProfileWindow()->isVisible());
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(testkit::ImWebRoutes::kUserData).size() == 2; }));
+    // Sent after the cancel, a third save would have reached the server
+    // before this later request.
+    EXPECT_EQ(requestsTo(testkit::ImWebRoutes::kModifyInfo).size(), 2u) << "only the two saves";
 }
 
 TEST_F(ProfileWindowsTest, AProfileThatCannotBeReadIsReportedAndTheWindowCloses) {

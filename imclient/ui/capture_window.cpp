@@ -124,6 +124,14 @@ plat::LResult CCatchScreenDlg::handleMessage(plat::Message& m) {
     return plat::Window::handleMessage(m);
 }
 
+void RepaintShownWindows() {
+    for (plat::Window* window : plat::screen::topLevelWindows()) {
+        if (!window->exists() || !window->isVisible() || window->isMinimized()) continue;
+        window->invalidate();
+        window->update();
+    }
+}
+
 CCatchScreenDlg& GetCatchScreenDlg() {
     static CCatchScreenDlg* dialog = new CCatchScreenDlg();  // lives as long as the client
     return *dialog;

@@ -57,4 +57,10 @@ private:
 // The client's one capture window object (its window is made on use).
 CCatchScreenDlg& GetCatchScreenDlg();
 
+// Before a capture: every shown, not minimised top-level window of the
+// client paints what is due now, and the capture opens kCaptureSettleMs
+// later (a timer of the caller), so the picture shows current contents.
+constexpr unsigned kCaptureSettleMs = 300;
+void RepaintShownWindows();
+
 }  // namespace ui

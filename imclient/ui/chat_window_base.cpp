@@ -214,8 +214,10 @@ bool CChatWindowBase::InsertPictureFile(const std::filesystem::path& path) {
 
 void CChatWindowBase::OnCaptureClicked() {
     show(plat::ShowCommand::Minimize);
-    // A moment for the desktop to draw what lay under this window.
-    setTimer(kChatBaseCaptureTimer, 300);
+    // The other windows draw what is current, and the desktop what lay
+    // under this one, before the picture is taken.
+    ui::RepaintShownWindows();
+    setTimer(kChatBaseCaptureTimer, ui::kCaptureSettleMs);
 }
 
 void CChatWindowBase::OnCaptureDone(const std::wstring& path, int send) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "image.h"
 #include "types.h"
@@ -31,7 +32,15 @@ bool playFile(const std::filesystem::path& wav);
 
 }  // namespace plat::sound
 
+namespace plat {
+class Window;
+}
+
 namespace plat::screen {
+
+// This program's top-level windows (every window that is no child: owned
+// ones too; shown or not), oldest first.
+std::vector<Window*> topLevelWindows();
 
 // The desktop's pixels inside the rectangle (screen coordinates), clipped
 // to the screens; a null image when nothing of it is on a screen.

@@ -12,7 +12,10 @@
 #include <mutex>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "desktop.h"
 #include "internal.h"
 #include "message.h"
 #include "window.h"
@@ -94,6 +97,24 @@ void deliverPosted(Handle to, const Message& m) {
 }
 
 }  // namespace plat::detail
+
+namespace plat::screen {
+
+std::vector<Window*> topLevelWindows() {
+    std::vector<std::pair<std::uint32_t, Window*>> found;
+    {
+        std::lock_guard lock(detail::tableLock());
+        for (const auto& [serial, window] : detail::table())
+            if (window != nullptr && (window->style() & ws::Child) == 0) found.emplace_back(serial, window);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<Window*> windows;
+    windows.reserve(found.size());
+    for (const auto& entry : found) windows.push_back(entry.second);
+    return windows;
+}
+
+}  // namespace plat::screen
 
 namespace plat {
 

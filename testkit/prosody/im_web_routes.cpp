@@ -130,6 +130,17 @@ void ImWebRoutes::install(HttpServer& server) {
         }
         return response;
     });
+    server.route("GET", kAdvertise, [this](const HttpRequest& request) {
+        record(describe(request));
+        HttpResponse page;
+        page.headers["Content-Type"] = "text/html; charset=utf-8";
+        page.body = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>广告</title></head>
+<body style="margin:0;background:#0b1f44;font:12px sans-serif;color:#dfe8f8;overflow:hidden">
+<div style="box-sizing:border-box;height:55px;border:1px solid #3a5a8c;display:flex;align-items:center;justify-content:space-between;padding:0 10px">
+<span><b style="color:#ffc23d;font-size:14px">盘后精选</b><br>沪深两市资金流向每日解读</span>
+<span style="background:#d9412b;color:#fff;padding:3px 8px;border-radius:3px">立即查看</span></div></body></html>)";
+        return page;
+    });
     server.route("GET", kChatRoomLog, [this](const HttpRequest& request) {
         record(describe(request));
         HttpResponse response;

@@ -51,6 +51,10 @@ public:
     // ?Username=&euname=: "<r><result>3</result></r>" when the cookie's user
     // followed euname (removed), else result 0 with an "error" text.
     static constexpr const char* kDeleteFollow = "/rest/XMLUserDeleteFollowByUserName.aspx";
+    // The circle chat window's advertisement (option "AdvetiseURL"): a
+    // 280 x 55 page in the client's dark colours with a red button
+    // (#d9412b); recorded.
+    static constexpr const char* kAdvertise = "/im/advertise.html";
 
     // A file served at kFiles + "/" + path.
     void addFile(const std::string& path, std::string bytes);

@@ -23,15 +23,19 @@
 #include "core/char_format.h"
 #include "core/stored_message.h"
 #include "core/xml_escape.h"
+#include "http_server.h"
+#include "im_web_routes.h"
 #include "purple_session.h"
 #include "raw_xmpp_stream.h"
 #include "skin_images.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
+#include "ui/canvas.h"
 #include "ui/image.h"
 #include "ui/input.h"
 #include "ui/live_room_hooks.h"
 #include "ui/message.h"
+#include "ui/web_browser.h"
 #include "ui_app.h"
 
 namespace imtest {
@@ -411,6 +415,71 @@ TEST_F(CircleChatWindowTest, AChatThatIsNoCirclesHasNoWindow) {
     CCircleChatDlg* stray = OpenCircleChatWindow(bobChat_);
     ASSERT_NE(stray, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return FindCircleChatWindow(bobChat_) == nullptr; }));
+}
+
+// The title band's advertisement: a web page of the deployment's option,
+// and nothing for an address that is no web address.
+TEST_F(CircleChatWindowTest, TheTitleBandShowsTheAdvertisementOfAWebAddressOnly) {
+    struct OptionReset {
+        ~OptionReset() { GetAppOptionTable()->entries.erase(L"AdvetiseURL"); }
+    } reset;
+    joinCircle(false);
+    for (const wchar_t* refused : {L"", L"file:///etc/passwd", L"javascript:alert(1)", L"ftp://127.0.0.1/a.html"}) {
+        GetAppOptionTable()->entries[L"AdvetiseURL"] = refused;
+        CCircleChatDlg* window = OpenCircleChatWindow(aliceChat_);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->Advertisement(), nullptr) << plat::text::toUtf8(refused);
+        CloseAllCircleChatWindows();
+    }
+
+    testkit::ImWebRoutes routes;  // outlives the server that calls it
+    testkit::HttpServer web;
+    routes.install(web);
+    ASSERT_TRUE(web.start());
+    GetAppOptionTable()->entries[L"AdvetiseURL"] = plat::text::fromUtf8(web.baseUrl() + testkit::ImWebRoutes::kAdvertise);
+    CCircleChatDlg* window = OpenCircleChatWindow(aliceChat_);
+    ASSERT_NE(window, nullptr);
+    window->move(plat::Rect::fromSize(0, 0, 600, 460));
+    window->show();
+    ui::CTalvorWebBrowser* advert = window->Advertisement();
+    ASSERT_NE(advert, nullptr);
+    // 280 x 55, 5 from the band's right edge and 2 below its top.
+    const plat::Rect placed = advert->windowRect();
+    const plat::Point corner = window->screenToClient(placed.topLeft());
+    EXPECT_EQ(placed.width(), 280);
+    EXPECT_EQ(placed.height(), 55);
+    EXPECT_EQ(corner.x, window->clientRect().width() - 285);
+    EXPECT_EQ(corner.y, 28);
+    EXPECT_EQ(window->AdvertisementRect(), plat::Rect::fromSize(corner.x, corner.y, 280, 55));
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& r : routes.requests())
+            if (r.path == testkit::ImWebRoutes::kAdvertise) return true;
+        return false;
+    })) << "the page is asked for";
+    // The engine may be unable to draw on this machine: then there is
+    // nothing more to look at.
+    if (!pumpUntil([&] { return advert->title() == L"广告"; })) GTEST_SKIP() << "the web engine did not load the page";
+    circles_.listArrived(*aliceNode_);
+    // A frame of the whole page: its red button (#d9412b) is drawn.
+    auto pageDrawn = [](const plat::Image& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() / 2; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == plat::rgb(0xd9, 0x41, 0x2b)) return true;
+        return false;
+    };
+    plat::Image page;
+    ASSERT_TRUE(pumpUntil([&] {
+        page = advert->grabPage();
+        return !page.isNull() && pageDrawn(page);
+    }));
+    // The window's picture does not reach into the engine's surface: the
+    // page is drawn in its place.
+    plat::Image shot = window->grab();
+    {
+        plat::Canvas canvas(shot);
+        canvas.drawImage(page, window->AdvertisementRect());
+    }
+    shot.save(IMCLIENT_SHOT_DIR "imclient_circle_chat_advert.png");
 }
 
 // ---- With the circle layer and our server module ----

@@ -29,6 +29,9 @@
 #include "ui/image.h"
 #include "ui/live_room_hooks.h"
 #include "ui/message_box.h"
+#include "ui/capture_window.h"
+#include "ui/profile_dialog.h"
+#include "ui/window.h"
 
 namespace liveops_test {
 namespace {
@@ -401,6 +404,83 @@ TEST_F(LiveOps, PicturesToSendAreChosenByTheUserAndLimitedInSize) {
     ASSERT_TRUE(imtest::pumpUntil([&] { return packetsOf(view_, 130).size() == 2; }));
     EXPECT_EQ(refusals(), before + 1);
     for (CGeneralMessageBox* box : OpenModelessMessageBoxes()) box->dispatch(plat::WM_CLOSE);
+    (void)alice;
+}
+
+// A window that counts its paints (the capture's repaint of the shown
+// windows).
+class LiveOpsPaintCounter : public plat::Window {
+public:
+    ~LiveOpsPaintCounter() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::WM_PAINT) ++paints;
+        return plat::Window::handleMessage(m);
+    }
+    int paints = 0;
+};
+
+TEST_F(LiveOps, TheOwnProfileBelongsToTheRoomAndTheCaptureWaitsForFreshWindows) {
+    PurpleAccount* bob = nullptr;
+    PurpleAccount* alice = signOnPair("alice", "bob", bob);
+    userData_.addUserData("alice", "<?xml version=\"1.0\" encoding=\"utf-8\"?><user><nickname>alice</nickname></user>");
+    CQvLive* room = rooms_.openRoom(view_, L"alice", L"1", L"1");
+    ASSERT_NE(room, nullptr);
+    room->operations->InitializeCompleted();
+    ASSERT_TRUE(imtest::pumpUntil([&] { return room->entered == 1 && room->conversation != nullptr; }))
+        << server_->log();
+    auto* live = dynamic_cast<CLive*>(room->operations.get());
+    ASSERT_NE(live, nullptr);
+
+    // The own profile: one window of this room, loaded with the user's
+    // information; shown again it is the same window.
+    live->ShowProfile(L"alice");
+    auto* profile = dynamic_cast<CModifyUserInfoDlg*>(live->profileWindow());
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->isVisible());
+    EXPECT_EQ(profile->UserName(), L"alice");
+    ASSERT_TRUE(imtest::pumpUntil([&] {
+        for (const auto& r : userData_.requests())
+            if (r.path == testkit::ImWebRoutes::kUserData && r.query.count("username") && r.query.at("username") == "alice")
+                return true;
+        return false;
+    }));
+    const plat::Handle first = profile->handle();
+    live->ShowProfile(L"alice");
+    EXPECT_EQ(live->profileWindow()->handle(), first);
+    // Hidden by the user: the next request makes it anew.
+    live->profileWindow()->hide();
+    live->ShowProfile(L"alice");
+    ASSERT_NE(live->profileWindow(), nullptr);
+    const plat::Handle second = live->profileWindow()->handle();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(plat::Window::fromHandle(first), nullptr);
+    EXPECT_TRUE(live->profileWindow()->isVisible());
+
+    // The capture: shown windows paint at once, a minimised one does not,
+    // and the capture window opens only after the wait.
+    LiveOpsPaintCounter shown, minimised;
+    ASSERT_TRUE(shown.create(nullptr, plat::Rect::fromSize(40, 40, 120, 80), plat::ws::Frameless | plat::ws::Visible));
+    ASSERT_TRUE(minimised.create(nullptr, plat::Rect::fromSize(60, 60, 120, 80), plat::ws::Frameless | plat::ws::Visible));
+    minimised.show(plat::ShowCommand::Minimize);
+    ASSERT_TRUE(imtest::pumpUntil([&] { return shown.paints > 0 && minimised.isMinimized(); }));
+    const int shownBefore = shown.paints, minimisedBefore = minimised.paints;
+    ui::CCatchScreenDlg& capture = ui::GetCatchScreenDlg();
+    const auto asked = std::chrono::steady_clock::now();
+    live->DoCaptureScreen();
+    EXPECT_GT(shown.paints, shownBefore);
+    EXPECT_EQ(minimised.paints, minimisedBefore);
+    EXPECT_TRUE(live->captureWaiting());
+    EXPECT_FALSE(capture.exists() && capture.isVisible());
+    ASSERT_TRUE(imtest::pumpUntil([&] { return capture.exists() && capture.isVisible(); }));
+    // A timer of the settle time, which never fires early by more than its
+    // coarse slack.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(ui::kCaptureSettleMs * 9 / 10));
+    EXPECT_FALSE(live->captureWaiting());
+    capture.Cancel();
+
+    // The room's end takes its profile window along.
+    room->Destroy();
+    EXPECT_EQ(plat::Window::fromHandle(second), nullptr);
     (void)alice;
 }
 

@@ -107,11 +107,9 @@ class LiveRoomEnvironment {
 public:
     void install() {
         testkit::uiApp(true);
-        static const bool skin = [] {
-            const char* bin = std::getenv("TALVOR_TEST_BIN");
-            return bin && ui::LoadSkinImagesAt(L"images.xml", std::filesystem::path(bin) / "pixmaps") == 1;
-        }();
-        (void)skin;
+        // Other tests of the binary release the skin when they end.
+        if (const char* bin = std::getenv("TALVOR_TEST_BIN"); bin && ui::FindSkinImage(L"CloseNormal") == nullptr)
+            ui::LoadSkinImagesAt(L"images.xml", std::filesystem::path(bin) / "pixmaps");
         SetLiveOperationsFactory([this](CQvLive&) { return std::make_unique<RecordingLive>(calls); });
         SetLiveRoomTerminal(0);
     }

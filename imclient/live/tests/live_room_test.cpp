@@ -10,8 +10,10 @@
 #include "http_server.h"
 #include "live_web_routes.h"
 #include "live_room_doubles.h"
+#include "live/trade_button.h"
 #include "live/ui_handler.h"
 #include "net/file_transporter.h"
+#include "skin_images.h"
 #include "system/system.h"
 #include "ui/live_room_hooks.h"
 
@@ -378,6 +380,70 @@ TEST_F(LiveRoomTest, TitleBarButtonsFollowTheWindowSize) {
     dlg.dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({990, 5}));
     dlg.dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({990, 5}));
     ASSERT_TRUE(imtest::pumpUntil([] { return CTalvorConversations::FindRoom(L"buttons") == nullptr; }));
+}
+
+TEST_F(LiveRoomTest, TitleBarButtonsAreSkinnedTradeButtonsThatClickOnlyWhereReleased) {
+    CQvLive* room = openRoom(L"tradebuttons");
+    ASSERT_NE(room, nullptr);
+    CLiveDlg& dlg = *room->roomWindow;
+    dlg.dispatch(plat::WM_SIZE, plat::SIZE_RESTORED, plat::sizeToLParam(1000, 700));
+    const struct {
+        CRoomBase::Button button;
+        const wchar_t *normal, *hover, *down, *tip;
+    } looks[] = {
+        {CRoomBase::kMinimise, L"MinNormal", L"MinHover", L"MinDown", L"最小化"},
+        {CRoomBase::kMaximise, L"MaxNormal", L"MaxHover", L"MaxDown", L"最大化"},
+        {CRoomBase::kRestore, L"RestoreNormal", L"RestoreHover", L"RestoreDown", L"还原"},
+        {CRoomBase::kClose, L"CloseNormal", L"CloseHover", L"CloseDown", L"关闭"},
+    };
+    for (const auto& look : looks) {
+        const CTradeButton* b = dlg.button(look.button);
+        ASSERT_NE(b, nullptr) << look.button;
+        EXPECT_NE(b->normalImage, nullptr) << look.button;
+        EXPECT_EQ(b->normalImage, ui::FindSkinImage(look.normal)) << look.button;
+        EXPECT_EQ(b->hotImage, ui::FindSkinImage(look.hover)) << look.button;
+        EXPECT_EQ(b->pressedImage, ui::FindSkinImage(look.down)) << look.button;
+        EXPECT_EQ(b->toolTip, look.tip) << look.button;
+        EXPECT_EQ(b->rect, dlg.buttonRect(look.button)) << look.button;
+    }
+    EXPECT_EQ(dlg.tooltipAt(plat::Point{960, 5}), L"最大化");
+    EXPECT_EQ(dlg.tooltipAt(plat::Point{990, 5}), L"关闭");
+
+    auto at = [](int x) { return plat::pointToLParam({x, 5}); };
+    CTradeButton& minimise = *dlg.button(CRoomBase::kMinimise);
+    CTradeButton& close = *dlg.button(CRoomBase::kClose);
+    // Hover follows the pointer from button to button.
+    dlg.dispatch(plat::WM_MOUSEMOVE, 0, at(930));
+    EXPECT_EQ(minimise.GetState(), CTradeButton::kHot);
+    dlg.dispatch(plat::WM_MOUSEMOVE, 0, at(990));
+    EXPECT_EQ(minimise.GetState(), CTradeButton::kNormal);
+    EXPECT_EQ(close.GetState(), CTradeButton::kHot);
+    // Pressed on close, released away from it: nothing closes.
+    dlg.dispatch(plat::WM_LBUTTONDOWN, 0, at(990));
+    EXPECT_EQ(close.GetState(), CTradeButton::kPressed);
+    dlg.dispatch(plat::WM_MOUSEMOVE, 0, at(500));
+    EXPECT_EQ(close.GetState(), CTradeButton::kNormal);
+    dlg.dispatch(plat::WM_LBUTTONUP, 0, at(500));
+    dlg.dispatch(plat::WM_MOUSELEAVE);
+    // Pressed on close and released on minimise (no move between): the
+    // release is where the pointer is, so neither button clicks.
+    dlg.dispatch(plat::WM_LBUTTONDOWN, 0, at(990));
+    dlg.dispatch(plat::WM_LBUTTONUP, 0, at(930));
+    EXPECT_FALSE(dlg.isMinimized());
+    EXPECT_EQ(CTalvorConversations::FindRoom(L"tradebuttons"), room);
+
+    // Maximise puts restore in its place, with its tip; restore goes back.
+    dlg.dispatch(plat::WM_LBUTTONDOWN, 0, at(960));
+    dlg.dispatch(plat::WM_LBUTTONUP, 0, at(960));
+    ASSERT_TRUE(imtest::pumpUntil([&] { return dlg.isMaximized() && dlg.buttonVisible(CRoomBase::kRestore); }));
+    EXPECT_FALSE(dlg.buttonVisible(CRoomBase::kMaximise));
+    const plat::Rect restore = dlg.buttonRect(CRoomBase::kRestore);
+    EXPECT_EQ(dlg.tooltipAt(plat::Point{restore.left + 5, 5}), L"还原");
+    dlg.dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam({restore.left + 5, 5}));
+    dlg.dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({restore.left + 5, 5}));
+    ASSERT_TRUE(imtest::pumpUntil([&] { return !dlg.isMaximized() && dlg.buttonVisible(CRoomBase::kMaximise); }));
+    EXPECT_FALSE(dlg.buttonVisible(CRoomBase::kRestore));
+    EXPECT_EQ(CTalvorConversations::FindRoom(L"tradebuttons"), room);
 }
 
 // ---- Received pictures ------------------------------------------------------------

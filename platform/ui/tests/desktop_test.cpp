@@ -52,6 +52,28 @@ TEST(DesktopServices, ScreenGrabIsClippedToTheScreens) {
     EXPECT_TRUE(screen::grab(Rect::fromSize(all.right + 100, all.top, 50, 50)).isNull());
 }
 
+TEST(DesktopServices, TopLevelWindowsAreTheNonChildWindowsOldestFirst) {
+    test::app();
+    Window first, second, child, owned, unmade;
+    ASSERT_TRUE(first.create(nullptr, Rect::fromSize(0, 0, 100, 80), ws::Frameless));
+    ASSERT_TRUE(second.create(nullptr, Rect::fromSize(0, 0, 100, 80), ws::Frameless | ws::Visible));
+    ASSERT_TRUE(child.create(&second, Rect::fromSize(0, 0, 20, 20), ws::Child | ws::Visible));
+    ASSERT_TRUE(owned.create(&second, Rect::fromSize(0, 0, 50, 40), ws::Frameless));
+    auto position = [](const Window* w) {
+        const std::vector<Window*> all = screen::topLevelWindows();
+        const auto it = std::find(all.begin(), all.end(), w);
+        return it == all.end() ? -1 : static_cast<int>(it - all.begin());
+    };
+    EXPECT_GE(position(&first), 0) << "hidden windows are listed too";
+    EXPECT_GT(position(&second), position(&first));
+    EXPECT_EQ(position(&child), -1);
+    EXPECT_GT(position(&owned), position(&second)) << "an owned window is a top-level one";
+    EXPECT_EQ(position(&unmade), -1);
+    first.destroy();
+    EXPECT_EQ(position(&first), -1);
+    EXPECT_GE(position(&second), 0);
+}
+
 TEST(DesktopServices, FlashingLastsUntilStoppedOrActivated) {
     test::app();
     Window a, b;
