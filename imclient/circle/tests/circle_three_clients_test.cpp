@@ -361,6 +361,16 @@ TEST_F(CircleThreeClients, AMemberJoinsChatsKeepsQuietAndQuits) {
                text.find(L"同问") != std::wstring::npos && text.find(L"可以关注") != std::wstring::npos;
     })) << plat::text::toUtf8(threeClientsOutput(*window));
     EXPECT_NE(threeClientsOutput(*window).find(L"bob ("), std::wstring::npos) << "bob's own message came back";
+    // Every header starts flush left; every message is indented under it.
+    const std::wstring written = threeClientsOutput(*window);
+    for (const wchar_t* header : {L"bob (", L"alice (", L"carol ("}) {
+        const auto at = static_cast<int>(written.find(header));
+        EXPECT_EQ(window->Output().paragraphFormatAt(at).leftIndent.value_or(0), 0) << plat::text::toUtf8(header);
+    }
+    for (const wchar_t* text : {L"请问银行股", L"可以关注", L"同问"}) {
+        const auto at = static_cast<int>(written.find(text));
+        EXPECT_GT(window->Output().paragraphFormatAt(at).leftIndent.value_or(0), 0) << plat::text::toUtf8(text);
+    }
 
     // The owner's new description reaches the member's circle.
     ASSERT_NE(alice.iq("set", circleOp("modify", "owner='alice@localhost' name='news' description='收盘点评'"))

@@ -107,11 +107,12 @@ class LiveRoomEnvironment {
 public:
     void install() {
         testkit::uiApp(true);
-        static const bool skin = [] {
-            const char* bin = std::getenv("TALVOR_TEST_BIN");
-            return bin && ui::LoadSkinImagesAt(L"images.xml", std::filesystem::path(bin) / "pixmaps") == 1;
-        }();
-        (void)skin;
+        // Loaded again when another test of the binary released the table:
+        // the room window draws its title buttons from it.
+        if (ui::FindSkinImage(L"CloseNormal") == nullptr) {
+            if (const char* bin = std::getenv("TALVOR_TEST_BIN"))
+                ui::LoadSkinImagesAt(L"images.xml", std::filesystem::path(bin) / "pixmaps");
+        }
         SetLiveOperationsFactory([this](CQvLive&) { return std::make_unique<RecordingLive>(calls); });
         SetLiveRoomTerminal(0);
     }
