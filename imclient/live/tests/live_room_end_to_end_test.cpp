@@ -21,6 +21,8 @@
 #include "core/app_options.h"
 #include "http_server.h"
 #include "live/live_operations.h"
+#include "live/room_list_dlg.h"
+#include "button_ex.h"
 #include "live_room_doubles.h"
 #include "live_web_routes.h"
 #include "purple/account_services.h"
@@ -356,6 +358,7 @@ protected:
         SetLiveRoomTerminal(plat::handleFromString(recorded("standin ")[0]));
     }
     void TearDown() override {
+        CRoomListDlg::CloseInstance();
         CTalvorConversations::DestroyAllRooms();
         if (standIn_.running()) {
             standIn_.terminate();
@@ -513,6 +516,61 @@ TEST_F(LiveRoomEndToEnd, TheAudiencesPageInTheBrowserProgramFollowsTheExpertsRoo
     EXPECT_TRUE(pageHeard("InsertPublicMsg:4")) << pageCalls();
     ASSERT_EQ(page_.evaluate("qvclient.uiapp.SendQuestion('q2'), 'asked'"), "asked");
     EXPECT_TRUE(pageHeard("InsertPublicMsg:3")) << pageCalls();
+}
+
+}  // namespace
+}  // namespace liveroom_e2e
+
+namespace liveroom_e2e {
+namespace {
+
+// Selects a row of the room list as the user's click does (the list view
+// reports the change to its dialog).
+void clickRoomListRow(CRoomListDlg& dialog, int row) {
+    dialog.list.setItemState(row, plat::LVIS_SELECTED | plat::LVIS_FOCUSED, plat::LVIS_SELECTED | plat::LVIS_FOCUSED);
+    plat::NotifyListView n;
+    n.hdr.from = dialog.list.handle();
+    n.hdr.idFrom = CRoomListDlg::IDC_ROOM_LIST;
+    n.hdr.code = plat::LVN_ITEMCHANGED;
+    n.iItem = row;
+    n.uChanged = 8;
+    n.uNewState = plat::LVIS_SELECTED | plat::LVIS_FOCUSED;
+    plat::send(dialog.handle(), plat::WM_NOTIFY, CRoomListDlg::IDC_ROOM_LIST, reinterpret_cast<plat::LParam>(&n));
+}
+
+TEST_F(LiveRoomEndToEnd, JoiningFromTheRoomListOpensAndEntersTheRoom) {
+    PurpleAccount* bob = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(imtest::pumpUntil([&] { return connected(bob); })) << server_->log();
+
+    // The expert's room, made by the server, is listed; "加入" opens it.
+    CRoomListDlg* dialog = CRoomListDlg::Instance();
+    ASSERT_TRUE(dialog->Show());
+    int row = -1;
+    for (int attempt = 0; attempt < 10 && row < 0; ++attempt) {
+        dialog->SetMode(CRoomListDlg::kChatRooms);
+        imtest::pumpUntil(
+            [&] {
+                for (int i = 0; i < dialog->list.itemCount(); ++i)
+                    if (dialog->list.itemText(i, 0) == L"alice") row = i;
+                return row >= 0;
+            },
+            std::chrono::seconds(3));
+    }
+    ASSERT_GE(row, 0) << server_->log();
+    clickRoomListRow(*dialog, row);
+    ASSERT_TRUE(dialog->joinButton->IsEnabled());
+    dialog->OnJoin();
+    CQvLive* room = CTalvorConversations::FindRoom(L"alice");
+    ASSERT_NE(room, nullptr);
+
+    // Its page comes up in the browser program and the room is entered.
+    ASSERT_TRUE(imtest::pumpUntil([&] { return recorded("copydata 17 ").size() == 1; }));
+    EXPECT_NE(recorded("copydata 17 ")[0].find("name=alice&username=bob&permissions=100"), std::string::npos)
+        << recorded("copydata 17 ")[0];
+    ASSERT_TRUE(imtest::pumpUntil([&] { return room->entered == 1 && room->conversation != nullptr; },
+                                  std::chrono::seconds(60)))
+        << server_->log();
+    EXPECT_TRUE(called("InitializeCompleted"));
 }
 
 }  // namespace
