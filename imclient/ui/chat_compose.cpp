@@ -39,6 +39,11 @@ void WriteChatMessage(ui::CQvChatRichEdit& output, const std::wstring& header, c
     indent.leftIndent = ui::kContentIndentPixels;
     output.setParagraphFormat(start, end, indent);
     ui::AppendText(output, L"\n\n");
+    // A new paragraph takes the format of the one it was split from: the
+    // next message's header starts flush left again.
+    plat::ParaFormat flush;
+    flush.leftIndent = 0;
+    output.setParagraphFormat(end + 1, -1, flush);
     // Stock codes and names, then web addresses, become links.
     const std::wstring content = ui::GetTextRange(output, start, end - start);
     std::vector<TextRange> links;

@@ -134,6 +134,7 @@ protected:
     void SetUp() override {
         ensureCircleDialogsApp();
         loadCircleDialogsSkin();
+        circleLayerCreate_ = CCreateCircleDlg::CreateFunction();
         CCreateCircleDlg::CreateFunction() = [this](const std::wstring& name, const std::wstring& description) {
             created_.push_back({name, description});
         };
@@ -145,12 +146,14 @@ protected:
     void TearDown() override {
         if (CCreateCircleDlg* open = CCreateCircleDlg::Instance()) open->onCancel();
         pumpUntil([] { return CCreateCircleDlg::Instance() == nullptr; });
-        CCreateCircleDlg::CreateFunction() = nullptr;
+        // The circle layer's own creation again, for the tests that follow.
+        CCreateCircleDlg::CreateFunction() = circleLayerCreate_;
         plat::setMessageBoxAnswerer(nullptr);
         ui::ReleaseSkinImageTable();
     }
     std::vector<std::pair<std::wstring, std::wstring>> created_;
     std::vector<std::wstring> boxes_;
+    std::function<void(const std::wstring&, const std::wstring&)> circleLayerCreate_;
 };
 
 TEST_F(CreateCircleDialogTest, RefusedNamesKeepTheDialogAndTheLastOneCreatesTheCircle) {

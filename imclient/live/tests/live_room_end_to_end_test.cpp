@@ -1,0 +1,577 @@
+// A live room from end to end: the terminal stand-in hands the room's page
+// request to the real browser program; the room page there, read and driven
+// through the program's debugging port, talks to the room's real operations,
+// which speak to a real Prosody with our live-room module and to the
+// rooms' web services of testkit. The room's expert is a second account of
+// the same chat core.
+#include <gtest/gtest.h>
+#include <purple.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "core/app_options.h"
+#include "http_server.h"
+#include "live/live_operations.h"
+#include "live/room_list_dlg.h"
+#include "button_ex.h"
+#include "live_room_doubles.h"
+#include "live_web_routes.h"
+#include "purple/account_services.h"
+#include "purple/conversation_services.h"
+#include "purple/live_messages.h"
+#include "system/system.h"
+#include "testkit/support/processes.h"
+#include "ui/desktop.h"
+#include "ui/dialogs.h"
+#include "ui/live_room_hooks.h"
+#include "ui/message_box.h"
+
+namespace liveroom_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using liveroom_test::LiveRoomEnvironment;
+using liveroom_test::RecordingLive;
+
+// ---- The browser program's debugging port ----------------------------------------
+
+// One page of the browser program, reached through its debugging port: a
+// WebSocket to the page's target, Runtime.evaluate for each expression.
+// Reads are pumped with the chat library's loop: what the page asks of the
+// client while an expression runs is answered meanwhile.
+class DebuggedRoomPage {
+public:
+    ~DebuggedRoomPage() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Finds the page whose address holds `urlPart` and connects to it.
+    bool open(int port, const std::string& urlPart) {
+        port_ = port;
+        std::string path;
+        const bool listed = imtest::pumpUntil(
+            [&] {
+                const std::string list = httpGet("/json/list");
+                path = targetPath(list, urlPart);
+                return !path.empty();
+            },
+            std::chrono::seconds(60));
+        if (!listed) return false;
+        fd_ = connectLoopback();
+        if (fd_ < 0) return false;
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        if (!sendAll(request)) return false;
+        std::string reply;
+        const bool upgraded = imtest::pumpUntil([&] {
+            readAvailable(reply);
+            return reply.find("\r\n\r\n") != std::string::npos;
+        });
+        if (!upgraded || reply.find(" 101 ") == std::string::npos) return false;
+        buffer_ = reply.substr(reply.find("\r\n\r\n") + 4);
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+    // The value of `expression` (which must give a string), or "<none>".
+    std::string evaluate(const std::string& expression) {
+        const int id = ++serial_;
+        const std::string message = "{\"id\":" + std::to_string(id) +
+                                    ",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":" + jsonString(expression) +
+                                    ",\"returnByValue\":true}}";
+        if (!sendFrame(message)) return "<none>";
+        std::string answer;
+        const std::string marker = "\"id\":" + std::to_string(id) + ",";
+        const bool answered = imtest::pumpUntil([&] {
+            readAvailable(buffer_);
+            for (std::string m; nextMessage(m);)
+                if (m.find(marker) != std::string::npos) answer = m;
+            return !answer.empty();
+        });
+        if (!answered) return "<none>";
+        return stringValue(answer);
+    }
+
+private:
+    int connectLoopback() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            if (fd >= 0) ::close(fd);
+            return -1;
+        }
+        timeval limit{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        return fd;
+    }
+    std::string httpGet(const std::string& path) const {
+        const int fd = connectLoopback();
+        if (fd < 0) return {};
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        std::string reply;
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char chunk[4096];
+            for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+                reply.append(chunk, static_cast<std::size_t>(n));
+                // Whole once the body has its announced length.
+                const std::size_t head = reply.find("\r\n\r\n");
+                const std::size_t length = reply.find("Content-Length:");
+                if (head != std::string::npos && length != std::string::npos && length < head &&
+                    reply.size() >= head + 4 + std::strtoul(reply.c_str() + length + 15, nullptr, 10))
+                    break;
+            }
+        }
+        ::close(fd);
+        return reply;
+    }
+    // The WebSocket path of the first listed target whose address holds
+    // `urlPart` (the list is flat objects, one per target).
+    static std::string targetPath(const std::string& list, const std::string& urlPart) {
+        for (std::size_t open = list.find('{'); open != std::string::npos; open = list.find('{', open + 1)) {
+            const std::size_t close = list.find('}', open);
+            if (close == std::string::npos) break;
+            const std::string target = list.substr(open, close - open);
+            const std::size_t url = target.find("\"url\"");
+            const std::size_t socket = target.find("ws://");
+            if (url == std::string::npos || socket == std::string::npos) continue;
+            if (target.substr(url, target.find(',', url) - url).find(urlPart) == std::string::npos) continue;
+            const std::size_t path = target.find('/', socket + 5);
+            return target.substr(path, target.find('"', path) - path);
+        }
+        return {};
+    }
+    bool sendAll(const std::string& bytes) const {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // A masked text frame, as a client sends.
+    bool sendFrame(const std::string& text) const {
+        std::string frame(1, static_cast<char>(0x81));
+        const std::size_t n = text.size();
+        if (n < 126) {
+            frame += static_cast<char>(0x80 | n);
+        } else if (n < 65536) {
+            frame += static_cast<char>(0x80 | 126);
+            frame += static_cast<char>(n >> 8);
+            frame += static_cast<char>(n & 0xFF);
+        } else {
+            frame += static_cast<char>(0x80 | 127);
+            for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((n >> shift) & 0xFF);
+        }
+        const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
+        frame.append(reinterpret_cast<const char*>(mask), 4);
+        for (std::size_t i = 0; i < n; ++i) frame += static_cast<char>(text[i] ^ mask[i % 4]);
+        return sendAll(frame);
+    }
+    void readAvailable(std::string& into) const {
+        char chunk[65536];
+        for (ssize_t n; (n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;)
+            into.append(chunk, static_cast<std::size_t>(n));
+    }
+    // Takes one whole message (frames joined) from the buffer.
+    bool nextMessage(std::string& message) {
+        std::size_t at = 0;
+        std::string joined;
+        while (true) {
+            if (buffer_.size() < at + 2) return false;
+            const auto b0 = static_cast<unsigned char>(buffer_[at]);
+            std::uint64_t length = static_cast<unsigned char>(buffer_[at + 1]) & 0x7F;
+            std::size_t header = 2;
+            if (length == 126 || length == 127) {
+                const std::size_t bytes = length == 126 ? 2 : 8;
+                if (buffer_.size() < at + 2 + bytes) return false;
+                length = 0;
+                for (std::size_t i = 0; i < bytes; ++i) length = (length << 8) | static_cast<unsigned char>(buffer_[at + 2 + i]);
+                header += bytes;
+            }
+            if (buffer_.size() < at + header + length) return false;
+            joined += buffer_.substr(at + header, length);
+            at += header + length;
+            if (b0 & 0x80) break;
+        }
+        buffer_.erase(0, at);
+        message = std::move(joined);
+        return true;
+    }
+    static std::string jsonString(const std::string& text) {
+        std::string out = "\"";
+        for (const char c : text) {
+            if (c == '"' || c == '\\') out += '\\', out += c;
+            else if (c == '\n') out += "\\n";
+            else out += c;
+        }
+        return out + "\"";
+    }
+    // The string result of an evaluation (the expressions give ASCII).
+    static std::string stringValue(const std::string& answer) {
+        const std::string key = "\"value\":\"";
+        const std::size_t at = answer.find(key);
+        if (at == std::string::npos) return "<none> " + answer;
+        std::string value;
+        for (std::size_t i = at + key.size(); i < answer.size() && answer[i] != '"'; ++i) {
+            if (answer[i] == '\\' && i + 1 < answer.size()) ++i;
+            value += answer[i];
+        }
+        return value;
+    }
+
+    int port_ = 0;
+    int fd_ = -1;
+    int serial_ = 0;
+    std::string buffer_;
+};
+
+// The page's functions the client calls, wrapped so that each call is
+// remembered in order as "Name" or "Name:mark" when its arguments hold a
+// text the test looks for.
+const char* const kPageCallRecorder = R"JS(
+(function () {
+  if (window.roomCalls) return 'kept';
+  window.roomCalls = [];
+  var marks = ['现在开始聊天！', '600036能买吗', '可以看多', '你还没有进入直播室，不能进行操作', '脱机', 'e2e.gif'];
+  ['StartLive', 'EndLive', 'InsertExpertMsg', 'InsertImage', 'UpdateImage', 'InsertPublicMsg', 'InsertQuestion',
+   'InsertAnswer', 'ExpertJoinIn', 'ExpertLeft', 'SwitchStockFigures', 'SwitchFormulaCB', 'UpdateAudienceNumber',
+   'Active'].forEach(function (name) {
+    var f = window[name];
+    window[name] = function () {
+      var all = Array.prototype.join.call(arguments, '|');
+      var mark = '';
+      marks.forEach(function (m, i) { if (all.indexOf(m) >= 0) mark = ':' + i; });
+      window.roomCalls.push(name + mark);
+      if (name === 'UpdateImage') window.lastPicture = String(arguments[1]);
+      return f.apply(this, arguments);
+    };
+  });
+  return 'installed';
+})()
+)JS";
+
+// ---- The room's operations, recorded on their way in ------------------------------
+
+// The real operations of a room, each request recorded first.
+class RecordedRealLive : public ILive {
+public:
+    RecordedRealLive(CQvLive& room, std::vector<std::string>& calls) : record_(calls), real_(room) {}
+    void StartLive() override { record_.StartLive(), real_.StartLive(); }
+    void EndLive() override { record_.EndLive(), real_.EndLive(); }
+    void ShowBlackList() override { record_.ShowBlackList(), real_.ShowBlackList(); }
+    void SelectStock(const std::wstring& t, int v) override { record_.SelectStock(t, v), real_.SelectStock(t, v); }
+    void SendExpertMessage(const std::wstring& m) override { record_.SendExpertMessage(m), real_.SendExpertMessage(m); }
+    void SendPublicMessage(const std::wstring& m) override { record_.SendPublicMessage(m), real_.SendPublicMessage(m); }
+    void SendQuestion(const std::wstring& q) override { record_.SendQuestion(q), real_.SendQuestion(q); }
+    void SendAnswer(const std::wstring& a) override { record_.SendAnswer(a), real_.SendAnswer(a); }
+    // The screen capture is interactive: recorded, not run.
+    void DoCaptureScreen() override { record_.DoCaptureScreen(); }
+    void DoKick(const std::wstring& u) override { record_.DoKick(u), real_.DoKick(u); }
+    void AddBlackList(const std::wstring& u) override { record_.AddBlackList(u), real_.AddBlackList(u); }
+    void DoConversation(const std::wstring& u) override { record_.DoConversation(u), real_.DoConversation(u); }
+    void DoAddBuddy(const std::wstring& u) override { record_.DoAddBuddy(u), real_.DoAddBuddy(u); }
+    void ShowProfile(const std::wstring& u) override { record_.ShowProfile(u), real_.ShowProfile(u); }
+    void DoAddAttention() override { record_.DoAddAttention(), real_.DoAddAttention(); }
+    void ShowCircles() override { record_.ShowCircles(), real_.ShowCircles(); }
+    void EnterBlog() override { record_.EnterBlog(), real_.EnterBlog(); }
+    void DoViewStock(const std::wstring& c) override { record_.DoViewStock(c), real_.DoViewStock(c); }
+    void DoGoURL(const std::wstring& u) override { record_.DoGoURL(u), real_.DoGoURL(u); }
+    void GetStockList(const std::wstring& s, const std::wstring& t) override {
+        record_.GetStockList(s, t), real_.GetStockList(s, t);
+    }
+    void GetAudienceNumber() override { record_.GetAudienceNumber(), real_.GetAudienceNumber(); }
+    void InsertEmotion(const std::wstring& t) override { record_.InsertEmotion(t), real_.InsertEmotion(t); }
+    void InitializeCompleted() override { record_.InitializeCompleted(), real_.InitializeCompleted(); }
+    void SwitchStockFigures(const std::wstring& a, const std::wstring& b, const std::wstring& c) override {
+        record_.SwitchStockFigures(a, b, c), real_.SwitchStockFigures(a, b, c);
+    }
+    void SwitchFormula(const std::wstring& c) override { record_.SwitchFormula(c), real_.SwitchFormula(c); }
+    void GetExpertIcon() override { record_.GetExpertIcon(), real_.GetExpertIcon(); }
+    void SelectImageFile(const std::wstring& p) override { record_.SelectImageFile(p), real_.SelectImageFile(p); }
+    void ShareMessage(const std::wstring& m) override { record_.ShareMessage(m), real_.ShareMessage(m); }
+    void ShowMemberList() override { record_.ShowMemberList(), real_.ShowMemberList(); }
+    void ToGuba(const std::wstring& a, const std::wstring& b, const std::wstring& c) override {
+        record_.ToGuba(a, b, c), real_.ToGuba(a, b, c);
+    }
+    void ToWeibo(const std::wstring& a, const std::wstring& b, const std::wstring& c) override {
+        record_.ToWeibo(a, b, c), real_.ToWeibo(a, b, c);
+    }
+
+private:
+    RecordingLive record_;
+    CLive real_;
+};
+
+// Hands the client's own group chats to their rooms, as the main window
+// does (the expert's account is another client's).
+class EndToEndAttachingWindow : public imtest::RecordingMainWindow {
+public:
+    void AttachConversationToLiveRoom(PurpleConversation* conversation) override {
+        if (purple_conversation_get_account(conversation) != GetCurrentAccount()) return;
+        if (GetLiveRoomHooks().attachToRoom) GetLiveRoomHooks().attachToRoom(conversation);
+    }
+};
+
+class LiveRoomEndToEnd : public imtest::PurpleSession {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
+        rooms_.install();
+        imtest::PurpleSession::SetUp();
+        if (HasFatalFailure()) return;
+        SetMainWindowServices(&attaching_);
+        InstallLiveRooms();
+        if (const char* old = std::getenv("XDG_DATA_HOME")) oldData_ = old;
+        ::setenv("XDG_DATA_HOME", (folder_.path() / "data").c_str(), 1);
+        InstallLiveOperations();
+        SetLiveOperationsFactory([this](CQvLive& room) { return std::make_unique<RecordedRealLive>(room, rooms_.calls); });
+        plat::setMessageBoxAnswerer([](const plat::MessageBoxInfo&) { return plat::IDOK; });
+        plat::setFileChooserAnswerer([](const plat::FileChooserInfo&) { return std::vector<fs::path>{}; });
+        plat::desktop::setUrlOpener([this](const std::wstring& url) {
+            opened_.push_back(plat::text::toUtf8(url));
+            return true;
+        });
+
+        routes_.install(web_);
+        ASSERT_TRUE(web_.start());
+        for (const wchar_t* option : {L"LiveRoomServer", L"MicroBlogServer", L"UserDataServer"})
+            GetAppOptionTable()->entries[option] = plat::text::fromUtf8(web_.baseUrl());
+        GetAppOptionTable()->entries[L"ChatBoxUrl"] = plat::text::fromUtf8(web_.baseUrl() + "/live/");
+        GetAppOptionTable()->entries[L"FileDownloadPath"] =
+            plat::text::fromUtf8(web_.baseUrl() + testkit::LiveWebRoutes::kPictures);
+
+        // The browser program's debugging port, on this machine only.
+        const fs::path home = plat::sys::programFolder();
+        fs::create_directories(home / "sys");
+        debugPort_ = testkit::freeLoopbackPort();
+        std::ofstream(home / "sys" / "talvor.ini") << "[Qv3W]\nDebugPort=" << debugPort_ << "\n";
+
+        record_ = folder_.path() / "standin.txt";
+        ASSERT_TRUE(standIn_.start({(testkit::testBinFolder() / "im-terminal-standin").string(), record_.string(), "-"}));
+        ASSERT_TRUE(imtest::pumpUntil([&] { return recorded("standin ").size() == 1; }));
+        SetLiveRoomTerminal(plat::handleFromString(recorded("standin ")[0]));
+    }
+    void TearDown() override {
+        CRoomListDlg::CloseInstance();
+        CTalvorConversations::DestroyAllRooms();
+        if (standIn_.running()) {
+            standIn_.terminate();
+            if (!standIn_.wait(std::chrono::seconds(20))) standIn_.kill(), standIn_.wait();
+        }
+        rooms_.restore();
+        SetLiveRoomEvents(nullptr);
+        SetRoomHtmlConverter({});
+        plat::setMessageBoxAnswerer(nullptr);
+        plat::setFileChooserAnswerer(nullptr);
+        plat::desktop::setUrlOpener(nullptr);
+        for (CGeneralMessageBox* box : OpenModelessMessageBoxes()) box->dispatch(plat::WM_CLOSE);
+        web_.stop();
+        imtest::PurpleSession::TearDown();
+        if (oldData_) ::setenv("XDG_DATA_HOME", oldData_->c_str(), 1);
+        else ::unsetenv("XDG_DATA_HOME");
+        FreeAppOptionTable(GetAppOptionTable());
+    }
+    std::vector<std::string> recorded(const std::string& prefix) const {
+        std::ifstream in(record_);
+        std::vector<std::string> found;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+        return found;
+    }
+    bool called(const std::string& call) const {
+        return std::find(rooms_.calls.begin(), rooms_.calls.end(), call) != rooms_.calls.end();
+    }
+    // The page's recorded calls, comma-separated.
+    std::string pageCalls() { return page_.evaluate("window.roomCalls ? window.roomCalls.join(',') : 'none'"); }
+    bool pageHeard(const std::string& call) {
+        return imtest::pumpUntil([&] { return ("," + pageCalls() + ",").find("," + call + ",") != std::string::npos; });
+    }
+
+    LiveRoomEnvironment rooms_;
+    EndToEndAttachingWindow attaching_;
+    testkit::HttpServer web_;
+    testkit::LiveWebRoutes routes_;
+    plat::sys::Process standIn_;
+    fs::path record_;
+    int debugPort_ = 0;
+    DebuggedRoomPage page_;
+    std::vector<std::string> opened_;
+    std::optional<std::string> oldData_;
+};
+
+TEST_F(LiveRoomEndToEnd, TheAudiencesPageInTheBrowserProgramFollowsTheExpertsRoom) {
+    // bob, the client's account, is the audience; alice is the expert, in
+    // the room the server made for her, with a share list in its history.
+    PurpleAccount* bob = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(imtest::pumpUntil([&] { return connected(bob); })) << server_->log();
+    PurpleAccount* alice = signOnPartner("alice", "alice-cookie");
+    ASSERT_TRUE(imtest::pumpUntil([&] { return connected(alice); })) << server_->log();
+    JoinChatRoom(alice, "alice", "conference.localhost", "alice");
+    PurpleConversation* expert = nullptr;
+    ASSERT_TRUE(imtest::pumpUntil([&] {
+        return (expert = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, "alice@conference.localhost", alice));
+    })) << server_->log();
+    ASSERT_EQ(SendLiveShareList(7, expert, "600036", "1"), 1);
+
+    // The terminal's room request: the room window asks the terminal for
+    // its page, the browser program reports its view (45602), the page
+    // loads and asks to join; the room is entered on the server.
+    GetLiveRoomHooks().createFromRequest(RoomRequest{L"alice", L"bob", L"1", L"100", L"", L"", L"", L"", L""});
+    CQvLive* room = CTalvorConversations::FindRoom(L"alice");
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(imtest::pumpUntil([&] { return recorded("copydata 17 ").size() == 1; }));
+    ASSERT_TRUE(imtest::pumpUntil([&] { return room->roomWindow->link().browserWindow() != 0; }, std::chrono::seconds(60)))
+        << "no 45602 from the browser program";
+    ASSERT_TRUE(imtest::pumpUntil([&] { return called("InitializeCompleted"); }, std::chrono::seconds(60)))
+        << "the page did not ask to join";
+    ASSERT_TRUE(imtest::pumpUntil([&] { return room->entered == 1 && room->conversation != nullptr; })) << server_->log();
+
+    ASSERT_TRUE(page_.open(debugPort_, "ChatBoxes/user.html")) << "no debugging target for the room page";
+    ASSERT_EQ(page_.evaluate(kPageCallRecorder), "installed");
+    // The share list of the history reached the page.
+    EXPECT_TRUE(imtest::pumpUntil([&] {
+        return page_.evaluate("document.getElementById('stock').textContent.indexOf('600036') >= 0 ? 'y' : 'n'") == "y";
+    }));
+
+    // The expert starts: the page hears the start (100), then the message (129).
+    ASSERT_EQ(SendLiveMessage(expert, "现在开始聊天！"), 1);
+    ASSERT_TRUE(pageHeard("InsertExpertMsg:0")) << pageCalls();
+    const std::string calls = pageCalls();
+    const std::size_t started = calls.find("StartLive");
+    ASSERT_NE(started, std::string::npos) << calls;
+    EXPECT_EQ(calls.find("InsertExpertMsg:0"), started + std::string("StartLive,").size()) << calls;
+    EXPECT_EQ(page_.evaluate("document.getElementById('live').textContent === '直播中' ? 'y' : 'n'"), "y");
+
+    // A question typed on the page comes back to it; the expert's answer follows.
+    ASSERT_EQ(page_.evaluate("qvclient.uiapp.SendQuestion('600036能买吗'), 'asked'"), "asked");
+    EXPECT_TRUE(pageHeard("InsertQuestion:1")) << pageCalls();
+    ASSERT_EQ(SendLiveAnswer(expert, "可以看多"), 1);
+    EXPECT_TRUE(pageHeard("InsertAnswer:2")) << pageCalls();
+
+    // A picture of the expert's that fails twice before it arrives: the
+    // page gets its file (131).
+    routes_.addPicture("e2/e2e.gif", "GIF89a-e2e", 2);
+    ASSERT_EQ(SendLiveMessage(expert, "<font><img type=\"1\" id=\"e2e.gif\" src=\"\"/></font>"), 1);
+    EXPECT_TRUE(pageHeard("UpdateImage:5")) << pageCalls();
+    EXPECT_EQ(routes_.pictureRequests("e2/e2e.gif"), 3);
+    const fs::path picture = page_.evaluate("window.lastPicture || ''");
+    EXPECT_EQ(picture.filename(), "e2e.gif");
+    std::ifstream pictureFile(picture, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(pictureFile), {}), "GIF89a-e2e");
+
+    // Every request of the page (100-150) reaches the room's operations.
+    const struct {
+        const char* script;
+        const char* call;
+    } requests[] = {
+        {"StartLive()", "StartLive"},
+        {"EndLive()", "EndLive"},
+        {"ShowBlackList()", "ShowBlackList"},
+        {"SelectStock('600036', 7)", "SelectStock 600036 7"},
+        {"SendExpertMessage('<font>x</font>')", "SendExpertMessage <font>x</font>"},
+        {"SendPublicMessage('<font>hi</font>')", "SendPublicMessage <font>hi</font>"},
+        {"SendQuestion('q1')", "SendQuestion q1"},
+        {"SendAnswer('a1')", "SendAnswer a1"},
+        {"DoCaptureScreen()", "DoCaptureScreen"},
+        {"DoKick('nobody')", "DoKick nobody"},
+        {"AddBlackList('nobody')", "AddBlackList nobody"},
+        {"DoConversation('carol')", "DoConversation carol"},
+        {"DoAddBuddy('carol')", "DoAddBuddy carol"},
+        {"DoViewProfile('carol')", "ShowProfile carol"},
+        {"DoAddAttention()", "DoAddAttention"},
+        {"ShowCircles()", "ShowCircles"},
+        {"EnterBlog()", "EnterBlog"},
+        {"DoViewStock('600036')", "DoViewStock 600036"},
+        {"DoGoURL('https://example.invalid/a')", "DoGoURL https://example.invalid/a"},
+        {"GetStockList('600', 'x')", "GetStockList 600 x"},
+        {"GetAudienceNumber()", "GetAudienceNumber"},
+        {"InsertEmotion('/wx')", "InsertEmotion /wx"},
+        {"InitializeCompleted()", "InitializeCompleted"},
+        {"GetExpertIcon()", "GetExpertIcon"},
+        {"SwitchStockFigures('600036', '7', '0')", "SwitchStockFigures 600036 7 0"},
+        {"SelectImageFile('/etc/passwd')", "SelectImageFile /etc/passwd"},
+        {"PostWeibo('<font>s</font>')", "ShareMessage <font>s</font>"},
+        {"ShowUserList()", "ShowMemberList"},
+        {"ToGuba('a', 'b', 'c')", "ToGuba a b c"},
+        {"ToWeibo('a', 'b', 'c')", "ToWeibo a b c"},
+        {"SwitchFormula('MACD')", "SwitchFormula MACD"},
+    };
+    for (const auto& r : requests) {
+        rooms_.calls.clear();
+        ASSERT_EQ(page_.evaluate(std::string("qvclient.uiapp.") + r.script + ", 'sent'"), "sent") << r.script;
+        EXPECT_TRUE(imtest::pumpUntil([&] { return called(r.call); })) << r.script;
+    }
+    EXPECT_EQ(opened_, std::vector<std::string>{"https://example.invalid/a"});
+    EXPECT_TRUE(imtest::pumpUntil([&] { return !recorded("45701 ").empty(); })) << "EnterBlog did not reach the terminal";
+
+    // The connection goes: the page is told, and a question now only gets
+    // the guard's notice.
+    purple_account_disconnect(bob);
+    EXPECT_TRUE(pageHeard("InsertPublicMsg:4")) << pageCalls();
+    ASSERT_EQ(page_.evaluate("qvclient.uiapp.SendQuestion('q2'), 'asked'"), "asked");
+    EXPECT_TRUE(pageHeard("InsertPublicMsg:3")) << pageCalls();
+}
+
+}  // namespace
+}  // namespace liveroom_e2e
+
+namespace liveroom_e2e {
+namespace {
+
+// Selects a row of the room list as the user's click does (the list view
+// reports the change to its dialog).
+void clickRoomListRow(CRoomListDlg& dialog, int row) {
+    dialog.list.setItemState(row, plat::LVIS_SELECTED | plat::LVIS_FOCUSED, plat::LVIS_SELECTED | plat::LVIS_FOCUSED);
+    plat::NotifyListView n;
+    n.hdr.from = dialog.list.handle();
+    n.hdr.idFrom = CRoomListDlg::IDC_ROOM_LIST;
+    n.hdr.code = plat::LVN_ITEMCHANGED;
+    n.iItem = row;
+    n.uChanged = 8;
+    n.uNewState = plat::LVIS_SELECTED | plat::LVIS_FOCUSED;
+    plat::send(dialog.handle(), plat::WM_NOTIFY, CRoomListDlg::IDC_ROOM_LIST, reinterpret_cast<plat::LParam>(&n));
+}
+
+TEST_F(LiveRoomEndToEnd, JoiningFromTheRoomListOpensAndEntersTheRoom) {
+    PurpleAccount* bob = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(imtest::pumpUntil([&] { return connected(bob); })) << server_->log();
+
+    // The expert's room, made by the server, is listed; "加入" opens it.
+    CRoomListDlg* dialog = CRoomListDlg::Instance();
+    ASSERT_TRUE(dialog->Show());
+    int row = -1;
+    for (int attempt = 0; attempt < 10 && row < 0; ++attempt) {
+        dialog->SetMode(CRoomListDlg::kChatRooms);
+        imtest::pumpUntil(
+            [&] {
+                for (int i = 0; i < dialog->list.itemCount(); ++i)
+                    if (dialog->list.itemText(i, 0) == L"alice") row = i;
+                return row >= 0;
+            },
+            std::chrono::seconds(3));
+    }
+    ASSERT_GE(row, 0) << server_->log();
+    clickRoomListRow(*dialog, row);
+    ASSERT_TRUE(dialog->joinButton->IsEnabled());
+    dialog->OnJoin();
+    CQvLive* room = CTalvorConversations::FindRoom(L"alice");
+    ASSERT_NE(room, nullptr);
+
+    // Its page comes up in the browser program and the room is entered.
+    ASSERT_TRUE(imtest::pumpUntil([&] { return recorded("copydata 17 ").size() == 1; }));
+    EXPECT_NE(recorded("copydata 17 ")[0].find("name=alice&username=bob&permissions=100"), std::string::npos)
+        << recorded("copydata 17 ")[0];
+    ASSERT_TRUE(imtest::pumpUntil([&] { return room->entered == 1 && room->conversation != nullptr; },
+                                  std::chrono::seconds(60)))
+        << server_->log();
+    EXPECT_TRUE(called("InitializeCompleted"));
+}
+
+}  // namespace
+}  // namespace liveroom_e2e
