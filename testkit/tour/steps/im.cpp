@@ -90,18 +90,18 @@ struct TourImSession {
 
 // The client's messages travel in the stored form (markup and character
 // format), escaped into the body.
-std::string storedBody(const std::wstring& text) {
+std::string imStoredBody(const std::wstring& text) {
     const std::wstring stored = BuildMessageXml(text, ui::PackCharFormat(ui::DefaultCharFormat()));
     return "<body>" + plat::text::toUtf8(ui::EscapeXml(stored)) + "</body>";
 }
 
-std::wstring shownText(const ui::CQvChatRichEdit& output) {
+std::wstring imShownText(const ui::CQvChatRichEdit& output) {
     return ui::GetTextRange(output, 0, -1);
 }
 
 // The session of the tour: made by the first IM step, signed on as the
 // demo user against the demo world's server, the partner signed on beside.
-TourImSession& imSession(TourContext& tour) {
+TourImSession& tourImSession(TourContext& tour) {
     if (tour.imSession) return *static_cast<TourImSession*>(tour.imSession.get());
     const std::uint16_t port = tour.world.xmppPort();
     if (port == 0) throw TourStepSkipped{"the demo world runs no IM server"};
@@ -143,7 +143,7 @@ TourImSession& imSession(TourContext& tour) {
 }
 
 // Places a chat window over the terminal, where the user would have it.
-void placeOverTerminal(TourContext& tour, plat::Window& window) {
+void placeImWindowOverTerminal(TourContext& tour, plat::Window& window) {
     if (window.isMinimized()) window.show(plat::ShowCommand::Restore);
     window.show();
     const plat::Rect frame = tour.frame->windowRect();
@@ -158,7 +158,7 @@ void placeOverTerminal(TourContext& tour, plat::Window& window) {
 }  // namespace
 
 std::filesystem::path stepChat(TourContext& tour) {
-    TourImSession& im = imSession(tour);
+    TourImSession& im = tourImSession(tour);
     CQirvoIMClientDlg& client = *im.window;
 
     // demo2 is a seeded contact: the contact tree lists him; a double
@@ -197,16 +197,16 @@ std::filesystem::path stepChat(TourContext& tour) {
 
     // The partner answers; the answer shows under his name.
     const std::wstring answer = L"震荡向上，关注银行板块。";
-    im.partner->send("<message type='chat' to='" + imJid(kDemoUser.name) + "'>" + storedBody(answer) + "</message>");
-    expectTrue(pumpUntil([&] { return shownText(chat->Output()).find(answer) != std::wstring::npos; }, kDataLimit),
-               "the answer does not show in the chat window: " + narrow(shownText(chat->Output())));
-    const std::wstring shown = shownText(chat->Output());
+    im.partner->send("<message type='chat' to='" + imJid(kDemoUser.name) + "'>" + imStoredBody(answer) + "</message>");
+    expectTrue(pumpUntil([&] { return imShownText(chat->Output()).find(answer) != std::wstring::npos; }, kDataLimit),
+               "the answer does not show in the chat window: " + narrow(imShownText(chat->Output())));
+    const std::wstring shown = imShownText(chat->Output());
     expectTrue(shown.find(question) != std::wstring::npos && shown.find(question) < shown.find(answer),
                "the chat window does not show the question before the answer: " + narrow(shown));
     expectTrue(shown.find(plat::text::fromUtf8(kDemoPartner.name)) != std::wstring::npos,
                "the answer is not headed by its sender: " + narrow(shown));
 
-    placeOverTerminal(tour, *chat);
+    placeImWindowOverTerminal(tour, *chat);
     const std::filesystem::path picture = tour.pictureOf(chat, "12-chat");
     chat->dispatch(plat::WM_CLOSE, 0, 0);
     tour.settle();
@@ -214,7 +214,7 @@ std::filesystem::path stepChat(TourContext& tour) {
 }
 
 std::filesystem::path stepCirclePost(TourContext& tour) {
-    TourImSession& im = imSession(tour);
+    TourImSession& im = tourImSession(tour);
     CQirvoIMClientDlg& client = *im.window;
 
     // The seeded circle is in the circle tree; the user opens it from there.
@@ -256,10 +256,10 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
     expectTrue(window->OnInputKey(plat::VK_RETURN, true), "Ctrl+Enter did not post");
     expectTrue(im.partnerReceives(plat::text::toUtf8(post)),
                std::string(kDemoPartner.name) + " did not receive the post in the circle's room");
-    expectTrue(pumpUntil([&] { return shownText(window->Output()).find(post) != std::wstring::npos; }, kDataLimit),
-               "the post does not show in the circle chat window: " + narrow(shownText(window->Output())));
+    expectTrue(pumpUntil([&] { return imShownText(window->Output()).find(post) != std::wstring::npos; }, kDataLimit),
+               "the post does not show in the circle chat window: " + narrow(imShownText(window->Output())));
 
-    placeOverTerminal(tour, *window);
+    placeImWindowOverTerminal(tour, *window);
     const std::filesystem::path picture = tour.pictureOf(window, "13-circle");
     window->dispatch(plat::WM_CLOSE, 0, 0);
     tour.settle();
