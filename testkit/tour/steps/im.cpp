@@ -107,11 +107,12 @@ TourImSession& tourImSession(TourContext& tour) {
     if (port == 0) throw TourStepSkipped{"the demo world runs no IM server"};
     auto session = std::make_shared<TourImSession>();
 
-    // The options the installation's imconfig.xml names for the server.
-    CAppOptionTable* options = GetAppOptionTable();
-    options->entries[L"AccountDomain"] = plat::text::fromUtf8(kXmppDomain);
-    options->entries[L"AccountResource"] = L"talvor";
-    options->entries[L"Port"] = std::to_wstring(port);
+    // The installation's options, as the program reads them: the demo world
+    // wrote the server's port into them.
+    expectTrue(LoadAppOptions(L"imconfig.xml", tour.world.folder(), GetAppOptionTable()) == 1,
+               "the installation's imconfig.xml cannot be read");
+    expectTrue(GetAppOption(L"Port") == std::to_wstring(port),
+               "imconfig.xml names port " + narrow(GetAppOption(L"Port")) + ", not the IM server's");
     // The client's pictures and texts as its program loads them; the
     // terminal's own pictures keep their ids (entries are never replaced).
     const std::filesystem::path skin = plat::sys::programFolder() / "pixmaps";
