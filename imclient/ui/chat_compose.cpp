@@ -39,6 +39,11 @@ void WriteChatMessage(ui::CQvChatRichEdit& output, const std::wstring& header, c
     indent.leftIndent = ui::kContentIndentPixels;
     output.setParagraphFormat(start, end, indent);
     ui::AppendText(output, L"\n\n");
+    // The paragraphs the line breaks opened took the content's indent; the
+    // next message's header starts at the margin again.
+    plat::ParaFormat margin;
+    margin.leftIndent = 0;
+    output.setParagraphFormat(end + 1, output.length(), margin);
     // Stock codes and names, then web addresses, become links.
     const std::wstring content = ui::GetTextRange(output, start, end - start);
     std::vector<TextRange> links;
