@@ -14,6 +14,7 @@
 #include "ui/dialogs.h"
 #include "ui/image.h"
 #include "text/text.h"
+#include "ui/chat_compose.h"
 #include "ui/chat_rich_edit.h"
 #include "ui/message_box.h"
 #include "ui_app.h"
@@ -104,6 +105,30 @@ TEST_F(MessageBoxTest, ModelessBoxesStayUntilClosedAndUniqueOnesAreNotRepeated) 
     EXPECT_EQ(open[0]->Text(), L"请为好友选择一个分组。");
     ShowUniqueMessageBox(L"发送加入圈子\"股友会\"请求成功，等待圈主认证！");
     EXPECT_EQ(OpenModelessMessageBoxes().size(), 2u) << "once closed it may open again";
+}
+
+// Each written message: its header at the margin, its content indented
+// under it, also for the second message and later ones.
+TEST(ChatOutput, EveryHeaderStartsAtTheMarginAndItsContentIsIndented) {
+    uiApp();
+    plat::Window host;
+    ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 300, 200), plat::ws::Frameless | plat::ws::Visible));
+    ui::CQvChatRichEdit output;
+    ASSERT_TRUE(output.create(host, 1001, plat::Rect::fromSize(0, 0, 300, 200)));
+    const std::vector<std::pair<std::wstring, std::wstring>> messages = {
+        {L"alice (2026-12-11 10:00:00)", L"第一条"}, {L"bob (2026-12-11 10:00:05)", L"第二条"},
+        {L"alice (2026-12-11 10:00:09)", L"第三条"}};
+    for (const auto& [header, content] : messages) imui::WriteChatMessage(output, header, content, false);
+    const std::wstring shown = output.text();
+    for (const auto& [header, content] : messages) {
+        const auto h = shown.find(header);
+        const auto c = shown.find(content);
+        ASSERT_NE(h, std::wstring::npos) << plat::text::toUtf8(shown);
+        ASSERT_NE(c, std::wstring::npos) << plat::text::toUtf8(shown);
+        EXPECT_EQ(output.paragraphFormatAt(static_cast<int>(h)).leftIndent.value_or(0), 0) << plat::text::toUtf8(header);
+        EXPECT_EQ(output.paragraphFormatAt(static_cast<int>(c)).leftIndent.value_or(0), ui::kContentIndentPixels)
+            << plat::text::toUtf8(content);
+    }
 }
 
 TEST(ChatDropTarget, CallbacksThatAreSetDecideTheRestKeepTheEdit) {

@@ -315,6 +315,24 @@ TEST_F(MainWindowTest, TheConnectButtonCancelsAndStartsASignOn) {
     EXPECT_EQ(window_->State(), CQirvoIMClientDlg::kSignedOn);
 }
 
+// Closing the program's window ends the chat core with it; nothing of the
+// ended core is touched afterwards (glib would complain of it).
+TEST_F(MainWindowTest, ClosingASignedOnWindowEndsTheCoreWithoutComplaint) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    std::vector<std::string> complaints;
+    const guint handler = g_log_set_handler(
+        "GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer out) {
+            static_cast<std::vector<std::string>*>(out)->push_back(message ? message : "");
+        },
+        &complaints);
+    window_->destroy();
+    g_log_remove_handler("GLib", handler);
+    EXPECT_FALSE(IsLibpurpleStarted());
+    EXPECT_TRUE(complaints.empty()) << complaints.front();
+}
+
 TEST_F(MainWindowTest, SigningInElsewhereTellsTheTerminal) {
     open(L"alice", L"alice-cookie");
     ASSERT_TRUE(signedOn());

@@ -536,7 +536,9 @@ void CQirvoIMClientDlg::ShutdownChatCore() {
     if (coreStarted_) {
         // The core's shutdown signs the account off (OnSignedOff).
         ShutdownLibpurple();
-        purple_signals_disconnect_by_handle(this);
+        // The signals ended with the core; only a core still running (started
+        // elsewhere) holds connections of this window.
+        if (IsLibpurpleStarted()) purple_signals_disconnect_by_handle(this);
     }
     coreStarted_ = false;
 }

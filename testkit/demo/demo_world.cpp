@@ -32,6 +32,7 @@
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/im_web_routes.h"
 #include "testkit/prosody/prosody_server.h"
+#include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/seed/seed.h"
 #include "testkit/spotx/spot_exchange.h"
 #include "testkit/world/world.h"
@@ -75,6 +76,74 @@ bool writeRosters(const ProsodyServer& server) {
         }
         roster << "};\n";
         if (!writeTextFile(folder / (prosodyStorageName(user.name) + ".dat"), roster.str(), true)) return false;
+    }
+    return true;
+}
+
+std::string xmlEscapedAttribute(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\'': out += "&apos;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// One circle request on a signed-on stream; true when the server answered
+// it with a result (its answer, or the lack of one, in `why` otherwise).
+bool circleRequestSucceeds(RawXmppStream& stream, const std::string& id, const char* type, const std::string& child,
+                           std::string& why) {
+    stream.send("<iq type='" + std::string(type) + "' id='" + id + "' to='" + kXmppDomain + "'>" + child + "</iq>");
+    const std::string got = stream.readUntil({"id='" + id + "'", "id=\"" + id + "\""});
+    auto at = got.find("id='" + id + "'");
+    if (at == std::string::npos) at = got.find("id=\"" + id + "\"");
+    const auto open = at == std::string::npos ? std::string::npos : got.rfind("<iq", at);
+    const auto close = open == std::string::npos ? std::string::npos : got.find('>', at);
+    const std::string head = close == std::string::npos ? std::string() : got.substr(open, close - open);
+    if (head.find("type='result'") != std::string::npos || head.find("type=\"result\"") != std::string::npos)
+        return true;
+    why = "circle request " + id + " failed: " + (got.empty() ? std::string("no answer") : got);
+    return false;
+}
+
+// The demo circle: the expert creates it (its members-only room comes with
+// it), both demo users ask to join and he agrees, as the client would do.
+// The server's storage lives as long as its process, so each start seeds it.
+bool seedDemoCircle(const ProsodyServer& server, std::string& why) {
+    RawXmppStream owner(server.port());
+    if (!owner.connected() || !owner.signInAndBind(kXmppDomain, kDemoExpert.name, kDemoExpert.password, "seed")) {
+        why = "the demo circle's owner could not sign in";
+        return false;
+    }
+    const std::string name = xmlEscapedAttribute(kDemoCircleName);
+    const std::string ownerId = std::string(kDemoExpert.name) + "@" + kXmppDomain;
+    if (!circleRequestSucceeds(owner, "circle-create", "set",
+                               "<create xmlns='urn:xmpp:talvor:circle' name='" + name + "' description='" +
+                                   xmlEscapedAttribute(kDemoCircleDescription) + "'/>",
+                               why))
+        return false;
+    int serial = 0;
+    for (const auto& user : kDemoUsers) {
+        const std::string n = std::to_string(++serial);
+        RawXmppStream member(server.port());
+        if (!member.connected() || !member.signInAndBind(kXmppDomain, user.name, user.password, "seed")) {
+            why = std::string(user.name) + " could not sign in to join the demo circle";
+            return false;
+        }
+        if (!circleRequestSucceeds(member, "circle-join" + n, "set",
+                                   "<join xmlns='urn:xmpp:talvor:circle' owner='" + ownerId + "' name='" + name + "'/>",
+                                   why) ||
+            !circleRequestSucceeds(owner, "circle-agree" + n, "set",
+                                   "<agree xmlns='urn:xmpp:talvor:circle' name='" + name + "' requester='" +
+                                       std::string(user.name) + "@" + kXmppDomain + "'/>",
+                                   why))
+            return false;
     }
     return true;
 }
@@ -264,8 +333,11 @@ bool DemoWorld::start() {
     if (options_.withXmpp) {
         peers->prosody = std::make_unique<ProsodyServer>(kXmppDomain);
         for (const auto& user : kDemoUsers) peers->prosody->addUser(user.name, user.password);
+        peers->prosody->addUser(kDemoExpert.name, kDemoExpert.password, /*expert=*/true);
         if (!writeRosters(*peers->prosody) || !peers->prosody->start())
             return fail("the IM server (prosody) did not start: " + peers->prosody->log());
+        std::string why;
+        if (!seedDemoCircle(*peers->prosody, why)) return fail("the demo circle was not made: " + why);
     }
 
     DemoPorts ports;
@@ -328,6 +400,9 @@ std::string DemoWorld::describe() const {
         out << "  IM server            not started\n";
     for (const auto& user : kDemoUsers)
         out << "  demo user            " << user.name << " / " << user.password << " (" << user.displayName << ")\n";
+    if (p.xmpp != 0)
+        out << "  demo circle          \"" << kDemoCircleName << "\" of " << kDemoExpert.name << " / "
+            << kDemoExpert.password << " (" << kDemoExpert.displayName << "), both demo users members\n";
     out << "  guest                the launcher's guest button\n";
     return out.str();
 }

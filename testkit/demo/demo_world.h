@@ -57,6 +57,13 @@ inline constexpr DemoUser kDemoUsers[] = {
 inline constexpr const DemoUser& kDemoUser = kDemoUsers[0];
 inline constexpr const DemoUser& kDemoPartner = kDemoUsers[1];
 
+// The expert who owns the demo circle; both demo users are its members.
+// An IM account only (the launcher does not know it).
+inline constexpr DemoUser kDemoExpert = {"expert", "demo8888", "演示专家", ""};
+// The demo circle (names are lower case; its chat is the circle's room).
+inline constexpr const char* kDemoCircleName = "演示圈";
+inline constexpr const char* kDemoCircleDescription = "演示用的圈子";
+
 // The market-data server's own account (wirelink.ini).
 inline constexpr const char* kMarketUser = "demo";
 inline constexpr const char* kMarketPassword = "demo";

@@ -67,6 +67,11 @@ struct TourContext {
     std::filesystem::path pictureOf(plat::Window* window, const std::string& name);
     void pressKey(unsigned key);
     void pressF5() { pressKey(0x70 + 4); }
+
+    // The IM steps: the IM client's session (its main window, signed on, and
+    // the chat partner's stream), kept from the chat step to the circle step;
+    // declared last so that it ends before the terminal's window.
+    std::shared_ptr<void> imSession;
 };
 
 void click(plat::Window* w, plat::Point p);

@@ -28,8 +28,8 @@ bool TourWorld::start() {
     o.speed = options_.speed;
     o.start = options_.start;
     o.programs = programFolder_;
-    // The tour talks to no IM server yet: its steps that would are skipped.
-    o.withXmpp = false;
+    // The IM steps chat with the second demo user and post in the demo circle.
+    o.withXmpp = true;
     demo_ = std::make_unique<demo::DemoWorld>(folder_, o);
     if (!demo_->seed(/*fresh=*/true) || !demo_->start()) {
         error_ = demo_->lastError();
@@ -57,6 +57,10 @@ const world::World& TourWorld::world() const {
 
 world::Quote TourWorld::quoteNow(std::uint32_t goods) const {
     return demo_->world().quoteAt(goods, demo_->marketSim()->now());
+}
+
+std::uint16_t TourWorld::xmppPort() const {
+    return demo_ ? demo_->ports().xmpp : 0;
 }
 
 }  // namespace testkit::tour

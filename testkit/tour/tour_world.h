@@ -49,6 +49,8 @@ public:
     // The quote of a goods at the market server's current instant.
     world::Quote quoteNow(std::uint32_t goods) const;
     const std::string& lastError() const { return error_; }
+    // The IM server's client port (0 when it does not run).
+    std::uint16_t xmppPort() const;
 
 private:
     std::filesystem::path folder_;

@@ -22,6 +22,7 @@
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/demo/demo_world.h"
+#include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
@@ -172,6 +173,50 @@ TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesThe
     EXPECT_FALSE(world.running());
     EXPECT_FALSE(world.xmppRunning());
     EXPECT_TRUE(testkit::waitFor([] { return demoLivingChildren().empty(); }, 30s)) << "a peer's process was left";
+}
+
+// What each demo user finds on the IM server: the other one as a two-way
+// contact, and the demo circle, owned by the expert, with both as members
+// and its members-only room open to them.
+TEST_F(DemoWorldTest, TheDemoUsersAreContactsAndMembersOfTheDemoCircle) {
+    using namespace testkit::demo;
+    DemoWorld world(folder_, smallOptions());
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    const std::string circle = kDemoCircleName;
+    const std::string owner = std::string(kDemoExpert.name) + "@" + kXmppDomain;
+    const std::string room = "circle|" + std::string(kDemoExpert.name) + "|" + kXmppDomain + "|" + circle +
+                             "@conference." + kXmppDomain;
+    for (const auto& user : kDemoUsers) {
+        SCOPED_TRACE(user.name);
+        const DemoUser& other = &user == &kDemoUsers[0] ? kDemoUsers[1] : kDemoUsers[0];
+        testkit::RawXmppStream stream(world.ports().xmpp);
+        ASSERT_TRUE(stream.signInAndBind(kXmppDomain, user.name, user.password, "check"));
+
+        stream.send("<iq type='get' id='roster1'><query xmlns='jabber:iq:roster'/></iq>");
+        const std::string roster = stream.readUntil({"</query>", "type='error'"});
+        EXPECT_NE(roster.find(std::string(other.name) + "@" + kXmppDomain), std::string::npos) << roster;
+        EXPECT_NE(roster.find("subscription='both'"), std::string::npos) << roster;
+
+        stream.send("<iq type='get' id='mine1' to='localhost'><mine xmlns='urn:xmpp:talvor:circle'/></iq>");
+        const std::string mine = stream.readUntil({"</mine>", "type='error'"});
+        EXPECT_NE(mine.find("name='" + circle + "'"), std::string::npos) << mine;
+        EXPECT_NE(mine.find("role='member'"), std::string::npos) << mine;
+        EXPECT_NE(mine.find("owner='" + owner + "'"), std::string::npos) << mine;
+
+        stream.send("<iq type='get' id='members1' to='localhost'><members xmlns='urn:xmpp:talvor:circle' owner='" +
+                    owner + "' name='" + circle + "'/></iq>");
+        const std::string members = stream.readUntil({"</members>", "type='error'"});
+        for (const std::string name : {std::string(kDemoExpert.name), std::string(kDemoUsers[0].name),
+                                       std::string(kDemoUsers[1].name)})
+            EXPECT_NE(members.find("jid='" + name + "@" + kXmppDomain + "'"), std::string::npos) << name << members;
+
+        // Members-only: a member enters (status 110), nobody else would.
+        stream.send("<presence to='" + room + "/" + user.name + "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+        const std::string entered = stream.readUntil({"status code='110'", "type='error'"});
+        EXPECT_NE(entered.find("status code='110'"), std::string::npos) << entered;
+    }
+    world.stop();
 }
 
 TEST_F(DemoWorldTest, ASeededFolderIsKeptAndFreshSeedsItAnew) {

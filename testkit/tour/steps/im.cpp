@@ -1,14 +1,270 @@
+// The IM steps: the demo user's IM client, made in this process as the
+// terminal's companion (its main window told the terminal's view it is
+// ready), chats with the second demo user and posts in the demo circle. The
+// second user speaks raw XMPP to the demo world's server, so that what he
+// receives comes off the wire, not out of this process's chat library.
+//
+// Qt runs on glib's default context, so the tour's pumping also runs the
+// chat library's connection and timers.
+#include <purple.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
 #include "../tour_context.h"
 #include "../tour_steps.h"
+#include "../tour_world.h"
+#include "circle/circle_chat.h"
+#include "circle/circle_chat_windows.h"
+#include "circle/circles.h"
+#include "core/app_options.h"
+#include "core/char_format.h"
+#include "core/skin_texts.h"
+#include "core/stored_message.h"
+#include "core/xml_escape.h"
+#include "purple/buddy_services.h"
+#include "purple/circle_services.h"
+#include "purple/main_window_services.h"
+#include "purple/talvor_account.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/talvor_view.h"
+#include "skin_images.h"
+#include "system/system.h"
+#include "testkit/demo/demo_world.h"
+#include "testkit/prosody/raw_xmpp_stream.h"
+#include "testkit/support/ui_home.h"
+#include "text/text.h"
+#include "ui/chat_rich_edit.h"
+#include "ui/circle_tree.h"
+#include "ui/conversation_window.h"
+#include "ui/input.h"
+#include "ui/main_window.h"
+#include "ui/message.h"
 
 namespace testkit::tour {
 
-std::filesystem::path stepChat(TourContext&) {
-    throw TourStepSkipped{"not built yet"};
+namespace {
+
+using demo::kDemoCircleName;
+using demo::kDemoExpert;
+using demo::kDemoPartner;
+using demo::kDemoUser;
+using demo::kXmppDomain;
+
+std::string imJid(const char* user) {
+    return std::string(user) + "@" + kXmppDomain;
 }
 
-std::filesystem::path stepCirclePost(TourContext&) {
-    throw TourStepSkipped{"not built yet"};
+// The demo user's IM client and the partner's raw stream, kept from the
+// chat step to the circle step and ended with the tour's context (before
+// the terminal's window, whose view the client reports to).
+struct TourImSession {
+    std::unique_ptr<CQirvoIMClientDlg> window;
+    std::unique_ptr<RawXmppStream> partner;
+    // What the partner received and has not been matched yet.
+    std::string partnerInbox;
+
+    ~TourImSession() {
+        CloseAllCircleChatWindows();
+        if (window) window->destroy();
+        window.reset();
+        SetMainWindowServices(nullptr);
+        CTalvorAccount::Instance().SetLoginInfo(L"", L"");
+    }
+
+    // Pumps the windows until the partner received `text`; forgets what
+    // came up to it.
+    bool partnerReceives(const std::string& text) {
+        return pumpUntil(
+            [&] {
+                partnerInbox += partner->readAvailable();
+                const auto at = partnerInbox.find(text);
+                if (at == std::string::npos) return false;
+                partnerInbox.erase(0, at + text.size());
+                return true;
+            },
+            kDataLimit);
+    }
+};
+
+// The client's messages travel in the stored form (markup and character
+// format), escaped into the body.
+std::string imStoredBody(const std::wstring& text) {
+    const std::wstring stored = BuildMessageXml(text, ui::PackCharFormat(ui::DefaultCharFormat()));
+    return "<body>" + plat::text::toUtf8(ui::EscapeXml(stored)) + "</body>";
+}
+
+std::wstring imShownText(const ui::CQvChatRichEdit& output) {
+    return ui::GetTextRange(output, 0, -1);
+}
+
+// The session of the tour: made by the first IM step, signed on as the
+// demo user against the demo world's server, the partner signed on beside.
+TourImSession& tourImSession(TourContext& tour) {
+    if (tour.imSession) return *static_cast<TourImSession*>(tour.imSession.get());
+    const std::uint16_t port = tour.world.xmppPort();
+    if (port == 0) throw TourStepSkipped{"the demo world runs no IM server"};
+    auto session = std::make_shared<TourImSession>();
+
+    // The installation's options, as the program reads them: the demo world
+    // wrote the server's port into them.
+    expectTrue(LoadAppOptions(L"imconfig.xml", tour.world.folder(), GetAppOptionTable()) == 1,
+               "the installation's imconfig.xml cannot be read");
+    expectTrue(GetAppOption(L"Port") == std::to_wstring(port),
+               "imconfig.xml names port " + narrow(GetAppOption(L"Port")) + ", not the IM server's");
+    // The client's pictures and texts as its program loads them; the
+    // terminal's own pictures keep their ids (entries are never replaced).
+    const std::filesystem::path skin = plat::sys::programFolder() / "pixmaps";
+    ui::LoadSkinImagesAt(L"images.xml", skin);
+    ui::LoadSkinTexts(L"texts.xml", skin);
+    static const bool circlesInstalled = [] {
+        InstallCircles();
+        return true;
+    }();
+    (void)circlesInstalled;
+
+    // Started by the terminal: its view's handle first, the window hidden
+    // until the terminal shows it.
+    CTalvorAccount::Instance().SetLoginInfo(plat::text::fromUtf8(kDemoUser.name),
+                                            plat::text::fromUtf8(kDemoUser.password));
+    session->window = std::make_unique<CQirvoIMClientDlg>(
+        std::vector<std::string>{std::to_string(tour.view()->handle()), "0", "0"}, false);
+    session->window->coreFolder = tour.world.folder() / "imclient" / "purple";
+    tour.imSession = session;
+    expectTrue(session->window->Create(), "the IM client's main window was not made");
+    expectTrue(pumpUntil([&] { return session->window->State() == CQirvoIMClientDlg::kSignedOn; }, kDataLimit),
+               "the IM client did not sign on: " + narrow(session->window->StatusLine()));
+
+    session->partner = std::make_unique<RawXmppStream>(port);
+    expectTrue(session->partner->connected() &&
+                   session->partner->signInAndBind(kXmppDomain, kDemoPartner.name, kDemoPartner.password, "tour"),
+               std::string(kDemoPartner.name) + " could not sign on");
+    return *session;
+}
+
+// Places a chat window over the terminal, where the user would have it.
+void placeImWindowOverTerminal(TourContext& tour, plat::Window& window) {
+    if (window.isMinimized()) window.show(plat::ShowCommand::Restore);
+    window.show();
+    const plat::Rect frame = tour.frame->windowRect();
+    const plat::Rect own = window.windowRect();
+    const int width = own.right - own.left;
+    const int height = own.bottom - own.top;
+    window.move(plat::Rect::fromSize(frame.left + (kWidth - width) / 2, frame.top + (kHeight - height) / 2, width,
+                                     height));
+    window.bringToFront();
+}
+
+}  // namespace
+
+std::filesystem::path stepChat(TourContext& tour) {
+    TourImSession& im = tourImSession(tour);
+    CQirvoIMClientDlg& client = *im.window;
+
+    // demo2 is a seeded contact: the contact tree lists him; a double
+    // click on his line opens the chat.
+    PurpleBuddy* buddy = nullptr;
+    expectTrue(pumpUntil(
+                   [&] {
+                       buddy = FindBuddy(imJid(kDemoPartner.name));
+                       return buddy && client.ItemOf(reinterpret_cast<PurpleBlistNode*>(buddy)) != 0;
+                   },
+                   kDataLimit),
+               "the contact tree does not list " + std::string(kDemoPartner.name));
+    const plat::TreeItem item = client.ItemOf(reinterpret_cast<PurpleBlistNode*>(buddy));
+    client.ContactTree().choose(item);
+    plat::NotifyHeader dbl{client.ContactTree().handle(), CQirvoIMClientDlg::IDC_CONTACT_TREE, plat::NM_DBLCLK};
+    client.dispatch(plat::WM_NOTIFY, CQirvoIMClientDlg::IDC_CONTACT_TREE, reinterpret_cast<plat::LParam>(&dbl));
+    PurpleAccount* account = purple_buddy_get_account(buddy);
+    CConversationDlg* chat = nullptr;
+    expectTrue(pumpUntil(
+                   [&] {
+                       PurpleConversation* c =
+                           purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, imJid(kDemoPartner.name).c_str(), account);
+                       chat = c ? client.ChatWindowOf(c) : nullptr;
+                       return chat != nullptr;
+                   },
+                   kUiLimit),
+               "the double click on the contact opened no chat window");
+
+    // Typed and sent with Ctrl+Enter.
+    const std::wstring question = L"你好，今天大盘怎么看？";
+    chat->Input().setFocus();
+    chat->Input().typeText(question);
+    expectTrue(chat->OnInputKey(plat::VK_RETURN, true), "Ctrl+Enter did not send");
+    expectTrue(im.partnerReceives(plat::text::toUtf8(question)),
+               std::string(kDemoPartner.name) + " did not receive the message");
+
+    // The partner answers; the answer shows under his name.
+    const std::wstring answer = L"震荡向上，关注银行板块。";
+    im.partner->send("<message type='chat' to='" + imJid(kDemoUser.name) + "'>" + imStoredBody(answer) + "</message>");
+    expectTrue(pumpUntil([&] { return imShownText(chat->Output()).find(answer) != std::wstring::npos; }, kDataLimit),
+               "the answer does not show in the chat window: " + narrow(imShownText(chat->Output())));
+    const std::wstring shown = imShownText(chat->Output());
+    expectTrue(shown.find(question) != std::wstring::npos && shown.find(question) < shown.find(answer),
+               "the chat window does not show the question before the answer: " + narrow(shown));
+    expectTrue(shown.find(plat::text::fromUtf8(kDemoPartner.name)) != std::wstring::npos,
+               "the answer is not headed by its sender: " + narrow(shown));
+
+    placeImWindowOverTerminal(tour, *chat);
+    const std::filesystem::path picture = tour.pictureOf(chat, "12-chat");
+    chat->dispatch(plat::WM_CLOSE, 0, 0);
+    tour.settle();
+    return picture;
+}
+
+std::filesystem::path stepCirclePost(TourContext& tour) {
+    TourImSession& im = tourImSession(tour);
+    CQirvoIMClientDlg& client = *im.window;
+
+    // The seeded circle is in the circle tree; the user opens it from there.
+    PurpleCircle* circle = nullptr;
+    expectTrue(pumpUntil(
+                   [&] {
+                       circle = purple_find_circle(kDemoCircleName, "member", nullptr, nullptr);
+                       return circle && client.CircleItems().ItemOf(circle) != 0;
+                   },
+                   kDataLimit),
+               "the circle tree does not list the demo circle");
+    plat::post(client.handle(), UM_OPENCIRCLECHAT, reinterpret_cast<plat::WParam>(circle));
+    CCircleChatDlg* window = nullptr;
+    expectTrue(pumpUntil(
+                   [&] {
+                       PurpleConversation* chat = FindCircleNodeChat(circle);
+                       window = chat ? FindCircleChatWindow(chat) : nullptr;
+                       return window != nullptr;
+                   },
+                   kDataLimit),
+               "opening the demo circle showed no circle chat window");
+
+    // The partner enters the circle's room as his client would.
+    const std::string room = CircleChatRoomId(imJid(kDemoExpert.name), kDemoCircleName);
+    im.partner->send("<presence to='" + room + "/" + kDemoPartner.name +
+                     "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    expectTrue(im.partnerReceives("status code='110'"), std::string(kDemoPartner.name) + " could not enter the circle's room");
+
+    // Every seeded member is listed: the owner (offline) and both demo users.
+    const int members = static_cast<int>(std::size(demo::kDemoUsers)) + 1;
+    const int online = static_cast<int>(std::size(demo::kDemoUsers));
+    const std::wstring heading = L"圈子成员[" + std::to_wstring(online) + L"/" + std::to_wstring(members) + L"]";
+    expectTrue(pumpUntil([&] { return window->MemberHeading() == heading; }, kDataLimit),
+               "the member heading shows " + narrow(window->MemberHeading()) + ", not " + narrow(heading));
+
+    const std::wstring post = L"各位好，明天关注半导体。";
+    window->Input().setFocus();
+    window->Input().typeText(post);
+    expectTrue(window->OnInputKey(plat::VK_RETURN, true), "Ctrl+Enter did not post");
+    expectTrue(im.partnerReceives(plat::text::toUtf8(post)),
+               std::string(kDemoPartner.name) + " did not receive the post in the circle's room");
+    expectTrue(pumpUntil([&] { return imShownText(window->Output()).find(post) != std::wstring::npos; }, kDataLimit),
+               "the post does not show in the circle chat window: " + narrow(imShownText(window->Output())));
+
+    placeImWindowOverTerminal(tour, *window);
+    const std::filesystem::path picture = tour.pictureOf(window, "13-circle");
+    window->dispatch(plat::WM_CLOSE, 0, 0);
+    tour.settle();
+    return picture;
 }
 
 }  // namespace testkit::tour
