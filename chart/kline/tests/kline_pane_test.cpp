@@ -297,6 +297,9 @@ TEST_F(KLinePaneTest, ATrendLineIsStoredAndShownAgainAfterSwitchingGoods) {
     const int pitch = static_cast<int>(view.body) + view.gap;
     EXPECT_NEAR(ends[1].x, block.bar_Point(129).x, pitch);
     EXPECT_NEAR(ends[1].y, block.value_axis()->get_Y(false, high), 2);
+    // The price of an anchor is the price of the candle row it stands on:
+    // the lines' rectangle leaves the legend row free, the candles' does not.
+    EXPECT_NEAR(ends[1].y, view.get_Bars().back().points[1].y, 1);
     const plat::Point middle{(ends[0].x + ends[1].x) / 2, (ends[0].y + ends[1].y) / 2};
     auto magenta_near = [&](const plat::Image& shot) {
         for (int dy = -2; dy <= 2; ++dy)
