@@ -47,7 +47,8 @@ bool CInputDlg::OnInitDialog() {
         text->setFocus();
         text->setSel(0, -1);
     }
-    return false;
+    // True keeps the dialog: a modal one answering false would end at once.
+    return true;
 }
 
 void CInputDlg::OnBtnOK(ui::CEventObject*, ui::CTalvorArgs&) {

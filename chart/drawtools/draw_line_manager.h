@@ -31,6 +31,7 @@ public:
 
     void set_Wnd(plat::Window* w);
     void set_Rect(int left, int top, int right, int bottom);
+    const plat::Rect& get_Rect() const { return rect_; }
     // Positions every line; in the time-share block also drops lines whose
     // newest anchor lies ten trading days (2400 minutes) or more back.
     void set_CoordMapping(const st_CoordMapping& mapping, bool force);

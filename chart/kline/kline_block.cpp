@@ -580,6 +580,22 @@ void CK_Block::update_Ranges() {
     if (const stAxisScale* scale = main_->scale()) {
         mapping.top_value = is_EmptyValue(scale->shown_high) ? 0 : scale->shown_high;
         mapping.bottom_value = is_EmptyValue(scale->shown_low) ? 0 : scale->shown_low;
+        // The shown range spans the main graph's drawing area, which is not
+        // the lines' rectangle (that leaves the legend row free): the values
+        // at the lines' edges are taken from the graph's scale, so that a
+        // line keeps the price under the pointer. The graph puts a value
+        // on row bottom - trunc(offset - 0.5): a row stands for the offsets
+        // one pixel above it, give or take half a pixel.
+        if (main_->view() && mapping.top_value != mapping.bottom_value) {
+            const plat::Rect area = main_->view()->mapping().area;
+            const plat::Rect& own = lines_.get_Rect();
+            const double height = area.bottom - area.top;
+            if (height > 0 && own.bottom > own.top) {
+                const double low = mapping.bottom_value, span = mapping.top_value - mapping.bottom_value;
+                mapping.top_value = low + span * (area.bottom - own.top + 1) / height;
+                mapping.bottom_value = low + span * (area.bottom - own.bottom + 1) / height;
+            }
+        }
     }
     if (data != nullptr) {
         mapping.right_x = data->get_ShowCount() + (data->is_AtEnd() ? 2 : 0);

@@ -297,6 +297,18 @@ TEST_F(KLinePaneTest, ATrendLineIsStoredAndShownAgainAfterSwitchingGoods) {
     const int pitch = static_cast<int>(view.body) + view.gap;
     EXPECT_NEAR(ends[1].x, block.bar_Point(129).x, pitch);
     EXPECT_NEAR(ends[1].y, block.value_axis()->get_Y(false, high), 2);
+    // The pointer on a candle's row gives that candle's price, within half a
+    // pixel's worth: the candles' rows are rounded, and the lines' rectangle
+    // leaves the legend row free while the candles' area does not.
+    {
+        CDrawLine& placed = *block.line_manager().lines()[0];
+        const plat::Point on_high = view.get_Bars().back().points[1];
+        double position = 0, value = 0;
+        placed.to_ChartPoint(on_high, position, value);
+        const double pixel = (placed.mapping.top_value - placed.mapping.bottom_value) /
+                             (placed.rect.bottom - placed.rect.top);
+        EXPECT_NEAR(value, high, pixel / 2);
+    }
     const plat::Point middle{(ends[0].x + ends[1].x) / 2, (ends[0].y + ends[1].y) / 2};
     auto magenta_near = [&](const plat::Image& shot) {
         for (int dy = -2; dy <= 2; ++dy)

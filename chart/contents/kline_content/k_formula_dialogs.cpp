@@ -1,0 +1,76 @@
+#include "k_formula_dialogs.h"
+
+#include <string>
+
+#include "chart/kline/kline_block_hooks.h"
+#include "evaldesk/formula_edit_dlg.h"
+#include "evaldesk/input_dialogs.h"
+#include "evaldesk/modify_params_dlg.h"
+#include "quantcore/store/formula.h"
+#include "quantcore/store/formula_tree.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+CFormulaDialogBase* g_chartFormulaDialog = nullptr;
+
+// Runs a dialog modally and keeps it findable while it is shown.
+int runChartFormulaDialog(CFormulaDialogBase& dialog) {
+    g_chartFormulaDialog = &dialog;
+    const int answer = dialog.DoModal();
+    g_chartFormulaDialog = nullptr;
+    return answer;
+}
+
+// A protected formula opens only for its password; a fully encrypted one never.
+bool mayEditChartFormula(const CFormula& formula) {
+    if (formula.is_full_crypt()) {
+        plat::messageBox(0, L"完全加密公式", L"编辑公式", plat::MB_OK);
+        return false;
+    }
+    if (!formula.is_need_password()) return true;
+    CInputDlg ask(1);
+    ask.SetCaption(L"请输入公式密码");
+    ask.SetLabel(formula.GetName());
+    if (runChartFormulaDialog(ask) != plat::IDOK) return false;
+    if (formula.verify_password(ask.GetPassword())) return true;
+    plat::messageBox(0, L"输入密码不正确!", L"编辑公式", plat::MB_OK);
+    return false;
+}
+
+void editChartFormula(const std::wstring& name) {
+    CFormulaTree* store = CFormulaTree::instance();
+    CFormula* formula = store ? store->GetFoumulaByName(name) : nullptr;
+    if (formula == nullptr || !mayEditChartFormula(*formula)) return;
+    CFormulaEditDlg dialog;
+    dialog.set_Formula(formula);
+    // The editor itself tells the charts; the formula files are ours to write.
+    if (runChartFormulaDialog(dialog) != plat::IDOK) return;
+    if (formula->m_bSystem) store->m_bSysModified = 1;
+    else store->m_bUserModified = 1;
+    store->Flash2File();
+}
+
+void editChartParams(const std::wstring& name) {
+    CFormulaTree* store = CFormulaTree::instance();
+    CFormula* formula = store ? store->GetFoumulaByName(name) : nullptr;
+    if (formula == nullptr) return;
+    CModifyParamsDlg dialog;
+    dialog.SetFormula(formula);
+    runChartFormulaDialog(dialog);
+}
+
+struct ChartFormulaDialogsRegistration {
+    ChartFormulaDialogsRegistration() {
+        KlineBlockHooks hooks = kline_BlockHooks();
+        hooks.edit_Params = editChartParams;
+        hooks.edit_Formula = editChartFormula;
+        set_KlineBlockHooks(std::move(hooks));
+    }
+};
+
+const ChartFormulaDialogsRegistration g_chart_formula_dialogs_registration;
+
+}  // namespace
+
+CFormulaDialogBase* chart_FormulaDialog() { return g_chartFormulaDialog; }
