@@ -301,6 +301,25 @@ TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
     EXPECT_GT(gainers.front(), losers.front());
     EXPECT_TRUE(std::is_sorted(gainers.rbegin(), gainers.rend()));
     EXPECT_TRUE(std::is_sorted(losers.begin(), losers.end()));
+    // Each ranking shows its own measure in its own format: the amplitude a
+    // percentage within the day's price limits, the volume ratio a plain
+    // ratio of today's pace to the days before.
+    struct RankingShown {
+        int list;
+        bool percent;
+        double most;
+    } rankings[] = {{2, true, 40.0}, {5, false, 50.0}};
+    for (const auto& r : rankings) {
+        std::vector<double> values;
+        for (int row = 0; row < 8; ++row) {
+            const std::wstring text = board->GetGridCtrl(r.list)->GetItemText(row, value);
+            EXPECT_EQ(text.find(L'%') != std::wstring::npos, r.percent) << plat::text::toUtf8(text);
+            values.push_back(number(text));
+            EXPECT_GT(values.back(), 0.0) << "list " << r.list << " row " << row;
+            EXPECT_LT(values.back(), r.most) << "list " << r.list << " row " << row;
+        }
+        EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend())) << "list " << r.list;
+    }
 
     CGridCtrlEx* first = board->GetGridCtrl(0);
     plat::Rect cell;
