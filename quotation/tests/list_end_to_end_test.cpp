@@ -92,8 +92,11 @@ protected:
         CTitleGroupMgr::ReleaseInstance();
         CQuoteStatusMgr::Instance().Clear();
 
+        // The largest block of one exchange's or trade's shares (not every
+        // share: its thumb moves too little for the drag below).
         for (const auto& b : world_->blocks())
-            if (b.members.size() > 30 && b.category != testkit::world::BlockCategory::Category && (block_ == 0 || b.members.size() > blockSize_)) {
+            if (b.members.size() > 30 && b.category != testkit::world::BlockCategory::Category &&
+                b.row != testkit::world::kAllSharesBlockRow && (block_ == 0 || b.members.size() > blockSize_)) {
                 block_ = 0xFFFC0000u + b.row;
                 blockSize_ = b.members.size();
             }
