@@ -92,8 +92,11 @@ protected:
         CTitleGroupMgr::ReleaseInstance();
         CQuoteStatusMgr::Instance().Clear();
 
+        // The largest block of one exchange's or trade's shares (not every
+        // share: its thumb moves too little for the drag below).
         for (const auto& b : world_->blocks())
-            if (b.members.size() > 30 && b.category != testkit::world::BlockCategory::Category && (block_ == 0 || b.members.size() > blockSize_)) {
+            if (b.members.size() > 30 && b.category != testkit::world::BlockCategory::Category &&
+                b.row != testkit::world::kAllSharesBlockRow && (block_ == 0 || b.members.size() > blockSize_)) {
                 block_ = 0xFFFC0000u + b.row;
                 blockSize_ = b.members.size();
             }
@@ -301,6 +304,25 @@ TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
     EXPECT_GT(gainers.front(), losers.front());
     EXPECT_TRUE(std::is_sorted(gainers.rbegin(), gainers.rend()));
     EXPECT_TRUE(std::is_sorted(losers.begin(), losers.end()));
+    // Each ranking shows its own measure in its own format: the amplitude a
+    // percentage within the day's price limits, the volume ratio a plain
+    // ratio of today's pace to the days before.
+    struct RankingShown {
+        int list;
+        bool percent;
+        double most;
+    } rankings[] = {{2, true, 40.0}, {5, false, 50.0}};
+    for (const auto& r : rankings) {
+        std::vector<double> values;
+        for (int row = 0; row < 8; ++row) {
+            const std::wstring text = board->GetGridCtrl(r.list)->GetItemText(row, value);
+            EXPECT_EQ(text.find(L'%') != std::wstring::npos, r.percent) << plat::text::toUtf8(text);
+            values.push_back(number(text));
+            EXPECT_GT(values.back(), 0.0) << "list " << r.list << " row " << row;
+            EXPECT_LT(values.back(), r.most) << "list " << r.list << " row " << row;
+        }
+        EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend())) << "list " << r.list;
+    }
 
     CGridCtrlEx* first = board->GetGridCtrl(0);
     plat::Rect cell;

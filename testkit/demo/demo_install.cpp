@@ -11,7 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "chart/drawtools/draw_line_serialize.h"
+#include "quantcore/store/formula_library.h"
+#include "quantcore/store/formula_tree.h"
 #include "testkit/demo/demo_world.h"
+#include "text/text.h"
 #include "testkit/seed/seed.h"
 #include "testkit/world/world.h"
 
@@ -90,12 +94,17 @@ private:
     bool ok_ = true;
 };
 
-// The demo user's "自选股" (row 1, made by the seed) gets the first shares of
-// each exchange, and a second group of the user's own the next ones.
-bool seedGroups(const world::World& world, const fs::path& clientDb) {
+std::vector<std::uint32_t> worldShares(const world::World& world) {
     std::vector<std::uint32_t> shares;
     for (const auto& c : world.commodities())
         if (c.kind == world::Kind::AShare) shares.push_back(c.id);
+    return shares;
+}
+
+// The demo user's "自选股" (row 1, made by the seed) gets the first shares of
+// each exchange, and a second group of the user's own the next ones.
+bool seedGroups(const world::World& world, const fs::path& clientDb) {
+    const std::vector<std::uint32_t> shares = worldShares(world);
     if (shares.size() < 12) return false;
     GroupWriter db(clientDb);
     const std::string user = kDemoUser.name;
@@ -106,6 +115,44 @@ bool seedGroups(const world::World& world, const fs::path& clientDb) {
                {std::int64_t(shares[shares.size() - 1 - i]), std::int64_t(i), user});
     }
     return db.ok();
+}
+
+// A trend line over the last months of the demo user's first custom-group
+// goods, on its daily K-line, in the store the drawing tools read.
+bool seedDrawnLine(const world::World& world, const fs::path& folder) {
+    const std::uint32_t goods = firstGroupGoods(world);
+    const world::Commodity* c = world.commodity(goods);
+    const auto& days = world.tradingDays();
+    if (!c || days.size() < kDemoLineSpan + 1) return false;
+    // Anchors count bars back from the reference bar (the world's last day);
+    // prices in yuan.
+    const auto low = world.dailyBar(goods, days[days.size() - 1 - kDemoLineSpan]);
+    const auto last = world.dailyBar(goods, days.back());
+    if (!low || !last) return false;
+    CLineData line;
+    line.type = kDemoLineType;
+    line.color = 0x0000FFFF;
+    line.line_width = 2;
+    line.points = {{static_cast<double>(kDemoLineSpan), static_cast<double>(low->low) / c->scale},
+                   {0.0, static_cast<double>(last->high) / c->scale}};
+    line.anchor_ref = {0, 0, static_cast<double>(last->time), static_cast<double>(last->high) / c->scale};
+    CDrawLineSerialize store(folder / "draw_line");
+    store.load();
+    store.set_serialize_data(goods, PERIOD_DAY, kDemoLineBlock, {line});
+    return store.save();
+}
+
+// One formula of the demo user's own, compiled by the engine and written to
+// the user formula file as the formula editor writes it.
+bool seedUserFormula(const fs::path& folder) {
+    std::vector<std::string> errors;
+    auto parsed = quantcore::parse_formula_library(kDemoFormulaText, "demo", errors);
+    CFormulaTree tree;
+    if (!errors.empty() || quantcore::build_formula_library(std::move(parsed), tree, "demo", errors) != 1) return false;
+    CFormula* mine = tree.GetFoumulaByName(plat::text::fromUtf8(kDemoFormulaName));
+    if (!mine) return false;
+    mine->m_bSystem = 0;
+    return tree.Save(plat::text::fromUtf8((folder / "Data" / "UserFml.fal").string()), 0) == 1;
 }
 
 std::string xmlEscaped(const std::string& text) {
@@ -123,6 +170,11 @@ std::string xmlEscaped(const std::string& text) {
 }
 
 }  // namespace
+
+std::uint32_t firstGroupGoods(const world::World& world) {
+    const std::vector<std::uint32_t> shares = worldShares(world);
+    return shares.empty() ? 0 : shares.front();
+}
 
 bool ownedByThisUser(const fs::path& folder) {
     fs::path probe = fs::absolute(folder);
@@ -214,6 +266,14 @@ bool seedInstallation(const world::World& world, const fs::path& folder, std::st
     }
     if (!seedGroups(world, folder / "Data" / "talvor_client.dat")) {
         error = "cannot write the demo user's groups";
+        return false;
+    }
+    if (!seedDrawnLine(world, folder)) {
+        error = "cannot write the demo user's drawn line";
+        return false;
+    }
+    if (!seedUserFormula(folder)) {
+        error = "cannot write the demo user's formula";
         return false;
     }
     // The launcher remembers the first demo user; the user still signs in.

@@ -4,6 +4,8 @@
 // (copied once, so the programs may change them), the seeded databases, the
 // demo users' groups and the launcher's remembered account.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +37,34 @@ bool writeDesktopEntry(const std::filesystem::path& folder);
 // Writes `text` to `file` (folders made on the way), replacing it through a
 // temporary file; mode 0600 when `secret`.
 bool writeTextFile(const std::filesystem::path& file, const std::string& text, bool secret);
+
+// The demo user's first custom-group goods (the first A share of the
+// world), which the seed gives a drawn trend line.
+std::uint32_t firstGroupGoods(const world::World& world);
+
+// The seeded trend line: a segment (drawing tool 1) on the daily K-line's
+// main block, from the low kDemoLineSpan days before the world's last day
+// to that day's high.
+inline constexpr int kDemoLineType = 1;
+inline constexpr std::size_t kDemoLineSpan = 60;
+inline constexpr const char* kDemoLineBlock = "k_graph";
+
+// The demo user's own formula, in the formula library's text form, compiled
+// and written to Data/UserFml.fal by the seed.
+inline constexpr const char* kDemoFormulaName = "演示均线";
+inline constexpr const char* kDemoFormulaText =
+    "formula: 演示均线\n"
+    "kind: 0\n"
+    "group: 我的指标\n"
+    "description: 演示用户的双均线\n"
+    "param: SHORT 10 2 120 1\n"
+    "param: LONG 30 5 250 1\n"
+    "overlay: 1\n"
+    "usage: 短均线上穿长均线为买入参考。\n"
+    "source:\n"
+    "MAS:MA(CLOSE,SHORT);\n"
+    "MAL:MA(CLOSE,LONG);\n"
+    "end\n";
 
 // The marker seed() leaves once everything was written.
 inline constexpr const char* kSeededMarker = ".demo-seeded";

@@ -74,13 +74,47 @@ fw::ShortQt toShort(const fw::Qt& q) {
     return s;
 }
 
-std::int64_t sortValue(const fw::Qt& q, int title) {
-    const std::int64_t change = q.last_close ? (std::int64_t(q.last) - q.last_close) * 10000 / q.last_close : 0;
+// The five-minute speed and the volume ratio read the day's minutes (and the
+// volume ratio the five days before), so they are worked out only for the
+// rankings that sort by them.
+struct RankingMinutes {
+    std::int64_t speed = 0;        // change over five minutes, 1/10000 of the price then
+    std::int64_t volumeRatio = 0;  // volume per minute against the five days before, x100
+};
+
+RankingMinutes rankingMinutes(const world::World& w, const world::Quote& q, std::uint64_t now) {
+    RankingMinutes r;
+    if (q.tradingDay == 0) return r;
+    const std::vector<world::Bar> bars = w.minuteBars(q.id, q.tradingDay);
+    std::size_t done = 0;
+    while (done < bars.size() && bars[done].time <= now) ++done;
+    if (done == 0) return r;
+    const std::int32_t before = done > 5 ? bars[done - 6].close : q.lastClose;
+    if (before > 0) r.speed = (std::int64_t(bars[done - 1].close) - before) * 10000 / before;
+    const int previous = w.previousTradingDay(q.tradingDay);
+    if (previous == 0) return r;
+    int from = previous;
+    for (int i = 1; i < 5 && w.previousTradingDay(from) != 0; ++i) from = w.previousTradingDay(from);
+    const std::vector<world::Bar> days = w.dailyBars(q.id, from, previous);
+    std::int64_t pastVolume = 0;
+    for (const world::Bar& b : days) pastVolume += b.volume;
+    if (pastVolume <= 0) return r;
+    // (today's volume / minutes done) / (past volume / (days x minutes a day))
+    const double perMinuteToday = static_cast<double>(q.volume) / static_cast<double>(done);
+    const double perMinutePast = static_cast<double>(pastVolume) / static_cast<double>(days.size() * bars.size());
+    r.volumeRatio = static_cast<std::int64_t>(std::llround(perMinuteToday / perMinutePast * 100.0));
+    return r;
+}
+
+// The value a ranking sorts by and sends as sort_data, in the units the
+// column's display format expects: ratios in 1/10000 (format 9 shows
+// value / 100 followed by "%"), the volume ratio x100 (format 8).
+std::int64_t sortValue(const world::World& w, const world::Quote& wq, const fw::Qt& q, int title, std::uint64_t now) {
     switch (title) {
-        case 91: return change;  // change ratio
-        case 92: return q.last_close ? (std::int64_t(q.high) - q.low) * 10000 / q.last_close : 0;
-        case 93: return q.amount;
-        case 97: return q.volume;
+        case 91: return q.last_close ? (std::int64_t(q.last) - q.last_close) * 10000 / q.last_close : 0;
+        case 92: return rankingMinutes(w, wq, now).speed;
+        case 93: return q.last_close ? (std::int64_t(q.high) - q.low) * 10000 / q.last_close : 0;
+        case 97: return rankingMinutes(w, wq, now).volumeRatio;
         default: return q.last;
     }
 }
@@ -118,15 +152,22 @@ std::vector<std::uint32_t> Answers::members(std::uint32_t block) const {
     return ids;
 }
 
-std::vector<std::uint32_t> Answers::sorted(std::uint32_t block, int title, bool ascending, std::uint64_t now) const {
+std::vector<std::pair<std::int64_t, std::uint32_t>> Answers::ranked(std::uint32_t block, int title, bool ascending,
+                                                                  std::uint64_t now) const {
     std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
-    for (std::uint32_t id : members(block))
-        keyed.emplace_back(sortValue(toQt(world_.commodity(id), world_.quoteAt(id, now), now), title), id);
+    for (std::uint32_t id : members(block)) {
+        const world::Quote wq = world_.quoteAt(id, now);
+        keyed.emplace_back(sortValue(world_, wq, toQt(world_.commodity(id), wq, now), title, now), id);
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
         return ascending ? a.first < b.first : a.first > b.first;
     });
+    return keyed;
+}
+
+std::vector<std::uint32_t> Answers::sorted(std::uint32_t block, int title, bool ascending, std::uint64_t now) const {
     std::vector<std::uint32_t> ids;
-    for (const auto& k : keyed) ids.push_back(k.second);
+    for (const auto& k : ranked(block, title, ascending, now)) ids.push_back(k.second);
     return ids;
 }
 
@@ -521,18 +562,19 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
             std::vector<fw::FsReq> reqs;
             if (!readAll(f, fw::kFsReqSize, reqs)) return false;
             for (const auto& r : reqs) {
-                const auto ids = sorted(fw::FromWireBlockId(r.block_id), r.title_id, r.direction != 0, now);
+                const auto keyed = ranked(fw::FromWireBlockId(r.block_id), r.title_id, r.direction != 0, now);
                 fw::FsResp block;
                 block.time = static_cast<std::int64_t>(now);
-                for (std::size_t i = r.start_pos; i < ids.size() && block.items.size() < fw::kFsRespSlots &&
+                for (std::size_t i = r.start_pos; i < keyed.size() && block.items.size() < fw::kFsRespSlots &&
                                                   block.items.size() < static_cast<std::size_t>(std::max(0, r.rows));
                      ++i) {
-                    const fw::Qt q = toQt(world_.commodity(ids[i]), world_.quoteAt(ids[i], now), now);
+                    const std::uint32_t id = keyed[i].second;
+                    const fw::Qt q = toQt(world_.commodity(id), world_.quoteAt(id, now), now);
                     fw::Fs fs;
-                    fs.cid = ids[i];
+                    fs.cid = id;
                     fs.last_close = q.last_close;
                     fs.last = q.last;
-                    fs.sort_data = sortValue(q, r.title_id);
+                    fs.sort_data = keyed[i].first;
                     block.items.push_back(fs);
                 }
                 block.count = static_cast<std::uint16_t>(block.items.size());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "feedgate/wire/frame_header.h"
@@ -43,6 +44,9 @@ public:
 private:
     std::vector<std::uint32_t> members(std::uint32_t block_or_market) const;
     std::vector<world::Bar> historyBars(const world::Commodity& c, int period, std::uint64_t now) const;
+    // Members of a block or market with the value they sort by, best first.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> ranked(std::uint32_t block, int title, bool ascending,
+                                                               std::uint64_t now) const;
     std::vector<std::uint32_t> sorted(std::uint32_t block, int title, bool ascending, std::uint64_t now) const;
 
     const world::World& world_;

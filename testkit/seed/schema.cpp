@@ -130,8 +130,10 @@ const std::vector<TitleRow>& titleRows() {
         {92, 5, 2, 9, "涨速", "", "", "last"},
         {93, 5, 2, 9, "振幅", "", "", "(high - low) * 1.0 / last_close"},
         {97, 10, 2, 8, "量比", "", "", "volume"},
-        // The ranking value of the full sorts: each ranking's own column.
-        {118, 5, 2, 9, "排名值", "", "", ""},
+        // The ranking value of the full sorts: each ranking's own column,
+        // shown in that column's format (no format of its own, which would
+        // override it: the volume ratio is no percentage).
+        {118, 5, 2, 0, "排名值", "", "", ""},
         // The row number of the sorted lists: filled by the list itself.
         {119, 5, 0, 11, "序号", "", "", ""},
         // The user order of a custom-stock group (its own statement).

@@ -323,6 +323,12 @@ void World::buildBlocks() {
         }
         subs.push_back(std::move(b));
     }
+    {
+        Block all = makeBlock(kAllSharesBlockRow, "1006", "沪深A股", BlockCategory::Type);
+        for (const Commodity& c : commodities_)
+            if (c.kind == Kind::AShare) all.members.push_back(c.id);
+        subs.push_back(std::move(all));
+    }
     for (int j = 0; j < kIndustryCount; ++j) {
         Block b = makeBlock(static_cast<std::uint32_t>(100 + j), "13" + sixDigits(j + 1).substr(4), industryName(j), BlockCategory::Industry);
         for (const Commodity& c : commodities_)

@@ -88,6 +88,10 @@ struct Commodity {
 
 enum class BlockCategory { Type, Industry, Region, Concept, Category };
 
+// The block of every A share ("沪深A股"), which the status bar's market
+// monitor watches by default (block id 0xFFFC00FC).
+inline constexpr std::uint32_t kAllSharesBlockRow = 0xFC;
+
 struct Block {
     std::uint32_t row = 0;     // fld_Blockid; the block id is 0xFFFC0000 + row
     std::string blockno;       // "13" for a category, "1301" for its blocks

@@ -12,6 +12,7 @@ namespace {
 constexpr int kAnalysisColumnWidth = 54;
 constexpr int kAnalysisColumnTop = 32;
 constexpr int kAnalysisBarWidth = 20;
+constexpr int kSeasonEdgeMargin = 8;
 constexpr plat::Color kAnalysisLegendText = 0x00A38A84;
 
 }  // namespace
@@ -24,7 +25,17 @@ bool calc_SeasonRects(std::vector<stSeasonColumn>& columns, const plat::Rect& ar
         if (bar < 0) return area.left;
         return static_cast<int>(pitch * (bar - first_shown) + area.left);
     };
-    for (auto& column : columns) column.rect = {x_of(column.first_bar), area.top, x_of(column.last_bar), area.bottom};
+    // A season cut by the pane's left edge keeps a margin from it and room
+    // for its values side by side, so that its label and value texts neither
+    // touch the frame nor run into each other.
+    const int leftmost = std::min(area.left + kSeasonEdgeMargin, area.right);
+    for (auto& column : columns) {
+        int right = x_of(column.last_bar);
+        const int left = std::min(std::max(x_of(column.first_bar), leftmost), std::max(right, leftmost));
+        const int block = kAnalysisColumnWidth * static_cast<int>(column.values.size());
+        if (column.first_bar < first_shown && right - left < block) right = std::max(right, std::min(area.right, left + block));
+        column.rect = {left, area.top, right, area.bottom};
+    }
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "feedgate/wire/wire_codec.h"
+#include "answers.h"
 #include "market_sim.h"
 #include "socket_io.h"
 #include "stream_format.h"
@@ -237,6 +239,75 @@ TEST_F(MarketSimTest, PushSubscriptionGetsLiveFramesWhileTrading) {
     ASSERT_TRUE(fw::DecodeFrame(done.data(), done.size(), view));
     EXPECT_EQ(view.header.type, 0xC80D);
     EXPECT_EQ(sim_.pushSubscriptions(), 0);
+}
+
+// The board's rankings show sort_data through the column's format: 1/10000
+// with "%" for the change, speed and amplitude, x100 for the volume ratio.
+// Each value must be that column's own measure of the world at that time.
+TEST(MarketSimRankings, FullSortValuesAreEachColumnsOwnMeasure) {
+    using testkit::world::Bar;
+    const auto& w = world();
+    const int day = w.tradingDays().back();
+    const std::uint64_t now = testkit::world::makeTime(day, 10 * 60 + 30);
+    const ms::Answers answers(w, [](std::uint16_t) { return 2; });
+    const testkit::world::Block* shanghai = nullptr;
+    for (const auto& b : w.blocks())
+        if (b.name == "上证A股") shanghai = &b;
+    ASSERT_NE(shanghai, nullptr);
+
+    auto minutesDone = [&](std::uint32_t id) {
+        std::vector<Bar> done;
+        for (const Bar& b : w.minuteBars(id, day))
+            if (b.time <= now) done.push_back(b);
+        return done;
+    };
+    struct Case {
+        int title;
+        std::function<double(std::uint32_t)> expected;
+        double tolerance;  // rounding of integer arithmetic
+    } cases[] = {
+        {91, [&](std::uint32_t id) { const auto q = w.quoteAt(id, now); return (q.last - q.lastClose) * 10000.0 / q.lastClose; }, 1},
+        {92, [&](std::uint32_t id) {
+             const auto m = minutesDone(id);
+             const double before = m[m.size() - 6].close;
+             return (m.back().close - before) * 10000.0 / before;
+         }, 1},
+        {93, [&](std::uint32_t id) { const auto q = w.quoteAt(id, now); return (q.high - q.low) * 10000.0 / q.lastClose; }, 1},
+        {97, [&](std::uint32_t id) {
+             const auto m = minutesDone(id);
+             double today = 0;
+             for (const Bar& b : m) today += static_cast<double>(b.volume);
+             std::vector<int> past;
+             for (int d = w.previousTradingDay(day); past.size() < 5; d = w.previousTradingDay(d)) past.push_back(d);
+             double before = 0;
+             for (int d : past) before += static_cast<double>(w.dailyBar(id, d)->volume);
+             const double perDay = static_cast<double>(w.minuteBars(id, day).size());
+             return (today / static_cast<double>(m.size())) / (before / (5 * perDay)) * 100.0;
+         }, 1},
+    };
+    std::uint16_t serial = 1;
+    for (const auto& c : cases) {
+        fw::FsReq fs;
+        fs.block_id = fw::ToWireBlockId(0xFFFC0000u + shanghai->row);
+        fs.title_id = c.title;
+        fs.rows = 8;
+        auto frame = request(fw::kTypeFullSort, std::vector<fw::FsReq>{fs});
+        fw::WriteSerialNumber(frame, serial++);
+        fw::FrameView view;
+        ASSERT_TRUE(fw::DecodeFrame(frame.data(), frame.size(), view));
+        ms::Reply reply;
+        ASSERT_TRUE(answers.answer(view, now, reply)) << c.title;
+        feedgate::ByteReader in(reply.body.data(), reply.body.size());
+        fw::FsResp resp;
+        ASSERT_TRUE(fw::Decode(in, resp)) << c.title;
+        ASSERT_EQ(resp.items.size(), 8u) << c.title;
+        for (std::size_t i = 0; i < resp.items.size(); ++i) {
+            const auto& item = resp.items[i];
+            EXPECT_NEAR(static_cast<double>(item.sort_data), c.expected(static_cast<std::uint32_t>(item.cid)), c.tolerance)
+                << "title " << c.title << " place " << i;
+            if (i > 0) EXPECT_LE(item.sort_data, resp.items[i - 1].sort_data) << "title " << c.title;
+        }
+    }
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/drawtools/draw_line_serialize.h"
 #include "platform/system/system.h"
+#include "quantcore/store/formula_tree.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/demo/demo_world.h"
@@ -26,6 +28,8 @@
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
 
 namespace {
 
@@ -259,6 +263,44 @@ TEST_F(DemoWorldTest, ASeededFolderIsKeptAndFreshSeedsItAnew) {
     EXPECT_TRUE(fs::exists(folder_ / "Data" / "talvor_static.dat"));
     // The programs are the build's (same file), so a rebuild reaches the demo.
     EXPECT_TRUE(fs::equivalent(folder_ / "talvor-demo-world", testkit::testBinFolder() / "talvor-demo-world"));
+}
+
+TEST_F(DemoWorldTest, TheDemoUsersDrawnLineAndFormulaAreReadByTheProgramsStores) {
+    DemoWorld world(folder_, smallOptions());
+    ASSERT_TRUE(world.seed(true)) << world.lastError();
+    const testkit::world::World& w = world.world();
+
+    // The trend line, as the K-line's drawing tools read it for the demo
+    // user's first custom-group goods.
+    const std::uint32_t goods = testkit::demo::firstGroupGoods(w);
+    const auto* commodity = w.commodity(goods);
+    ASSERT_NE(commodity, nullptr);
+    CDrawLineSerialize lines(folder_ / "draw_line");
+    lines.load();
+    std::vector<CLineData> stored;
+    lines.get_serialize_data(goods, PERIOD_DAY, testkit::demo::kDemoLineBlock, stored);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].type, testkit::demo::kDemoLineType);
+    ASSERT_EQ(stored[0].points.size(), 2u);
+    const auto& days = w.tradingDays();
+    const auto from = w.dailyBar(goods, days[days.size() - 1 - testkit::demo::kDemoLineSpan]);
+    const auto to = w.dailyBar(goods, days.back());
+    ASSERT_TRUE(from && to);
+    EXPECT_DOUBLE_EQ(stored[0].points[0].x, static_cast<double>(testkit::demo::kDemoLineSpan));
+    EXPECT_DOUBLE_EQ(stored[0].points[0].y, static_cast<double>(from->low) / commodity->scale);
+    EXPECT_DOUBLE_EQ(stored[0].points[1].x, 0.0);
+    EXPECT_DOUBLE_EQ(stored[0].points[1].y, static_cast<double>(to->high) / commodity->scale);
+    EXPECT_DOUBLE_EQ(stored[0].anchor_ref.time, static_cast<double>(to->time)) << "anchored on the last day's bar";
+
+    // The user formula, compiled, as the terminal's formula store loads it.
+    CFormulaTree formulas;
+    ASSERT_EQ(formulas.Load(plat::text::fromUtf8((folder_ / "Data" / "UserFml.fal").string())), 1);
+    const CFormula* mine = formulas.GetFoumulaByName(plat::text::fromUtf8(testkit::demo::kDemoFormulaName));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->m_bSystem, 0);
+    EXPECT_EQ(mine->type(), FORMULA_INDICATOR);
+    EXPECT_EQ(mine->m_wParamCount, 2);
+    EXPECT_GT(mine->m_nCodeSize, 0) << "stored compiled";
 }
 
 TEST_F(DemoWorldTest, AFolderWithOtherFilesIsNeitherSeededNorEmptied) {

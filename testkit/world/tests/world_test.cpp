@@ -140,6 +140,11 @@ TEST(World, BlocksHaveIndexCommoditiesAndMembers) {
     }
     EXPECT_GT(industries, 0);
     EXPECT_FALSE(w.exRights().empty());
+    const Block* all = w.block(kAllSharesBlockRow);
+    ASSERT_NE(all, nullptr);
+    std::size_t shares = 0;
+    for (const Commodity& c : w.commodities()) shares += c.kind == Kind::AShare;
+    EXPECT_EQ(all->members.size(), shares);
 }
 
 }  // namespace

@@ -45,13 +45,27 @@ TEST(AnalysisDrawTest, SeasonRectsFollowTheBarPitch) {
     columns[2].first_bar = 75;
     columns[2].last_bar = -1;
     ASSERT_TRUE(calc_SeasonRects(columns, {40, 20, 900, 300}, 4.5f, 2, 10));
-    EXPECT_EQ(columns[0].rect.left, 40);  // no first bar: the area's left edge
+    EXPECT_EQ(columns[0].rect.left, 48);  // no first bar: a margin from the area's left edge
     EXPECT_EQ(columns[0].rect.right, 53);  // trunc(6.5 * 2 + 40)
     EXPECT_EQ(columns[1].rect.left, 53);
     EXPECT_EQ(columns[1].rect.right, 462);  // trunc(6.5 * 65 + 40) = 462.5
     EXPECT_EQ(columns[2].rect.right, 40);
     EXPECT_EQ(columns[1].rect.top, 20);
     EXPECT_EQ(columns[1].rect.bottom, 300);
+
+    // A season starting on the first shown bar keeps the same margin; a
+    // pane narrower than the margin gives empty groups, never reversed ones.
+    columns[0].first_bar = 10;
+    ASSERT_TRUE(calc_SeasonRects(columns, {40, 20, 900, 300}, 4.5f, 2, 10));
+    EXPECT_EQ(columns[0].rect.left, 48);
+    ASSERT_TRUE(calc_SeasonRects(columns, {40, 20, 44, 300}, 4.5f, 2, 10));
+    EXPECT_LE(columns[0].rect.left, 44);
+    // A season cut by the edge gets room for its three values side by side.
+    columns[0].first_bar = -1;
+    columns[0].values.resize(3);
+    ASSERT_TRUE(calc_SeasonRects(columns, {40, 20, 900, 300}, 4.5f, 2, 10));
+    EXPECT_EQ(columns[0].rect.width(), 3 * 54);
+    EXPECT_EQ(calc_ColumnRect(0, 3, columns[0].rect).left, 48);
 
     std::vector<stSeasonColumn> none;
     EXPECT_FALSE(calc_SeasonRects(none, {0, 0, 10, 10}, 1, 1, 0));

@@ -8,6 +8,10 @@
 
 #include "form_defs.h"
 #include "info_dialog.h"
+#include "panelmanager/qvnode.h"
+#include "quantcore/data/data_api.h"
+#include "tick_data_api.h"
+#include "panelmanager/qvnodepanel.h"
 #include "sgl_fixture.h"
 #include "single_stock_data.h"
 #include "single_stock_lable.h"
@@ -99,6 +103,43 @@ TEST_F(SglContent, FixedHeightsFollowTheFormFile) {
     CSingleStock_Lable form;
     ASSERT_EQ(form.load_Form(testkit::testFolders().home / "sys" / "PinZhongXinXi.dat"), 1);
     EXPECT_EQ(form.get_FormHeight(), picture + 2);
+}
+
+// The shipped chart pages put the information block above the tick list in
+// a column of their own: the block gets the height of its form and its rows
+// keep their own heights, whatever the screen's height.
+TEST_F(SglContent, ShippedChartPagesKeepTheInformationBlockAtItsFormHeight) {
+    // The chart panes of the pages compute over the formula engine's
+    // offline data, never asking a data service.
+    quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+    const TickDataApi savedTicks = tickDataApi();
+    setTickDataApi(TickDataApi{});
+    CSingleStock_Lable form;
+    ASSERT_EQ(form.load_Form(testkit::testFolders().home / "sys" / "PinZhongXinXi.dat"), 1);
+    for (const char* name : {"kline.pag", "minute.pag"}) {
+        QvNodePanel panel(&page_, false);
+        panel.SetRect(plat::Rect{0, 0, 1920, 944});
+        QvSerialize archive((testkit::testFolders().testBin / "QvPage" / "1280" / name).string(), 0);
+        ASSERT_TRUE(panel.Serialize(archive)) << name;
+        panel.SetRect(plat::Rect{0, 0, 1920, 944});
+        CSingleStock_Content* block = nullptr;
+        QvContent* ticks = nullptr;
+        for (QvNode* leaf : panel.GetLeafNodes()) {
+            if (auto* c = dynamic_cast<CSingleStock_Content*>(leaf->GetContent())) block = c;
+            else if (leaf->GetContent() && std::string(leaf->GetContent()->GetRuntimeClassName()) == "CPriByTime")
+                ticks = leaf->GetContent();
+        }
+        ASSERT_NE(block, nullptr) << name;
+        ASSERT_NE(ticks, nullptr) << name;
+        EXPECT_LE(block->get_Rect().height(), block->GetFixedHeight() + 4) << name;
+        EXPECT_GE(ticks->get_Rect().top, block->get_Rect().bottom) << name;
+        EXPECT_GT(ticks->get_Rect().height(), 944 / 2) << name;
+        for (int row = 0; row < form.get_RowCount(); ++row)
+            EXPECT_LE(block->get_View()->get_RowHeight(row),
+                      form.get_Cells()[static_cast<std::size_t>(row * form.get_ColCount())].height)
+                << name << " row " << row;
+    }
+    setTickDataApi(savedTicks);
 }
 
 TEST_F(SglContent, FormsScaleToThePanel) {

@@ -4,6 +4,7 @@
 // over a seeded installation, which reaches the market simulator.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -215,12 +216,14 @@ TEST_F(QuotestripStatusBarTest, QuoteStripFollowsTheDefaultGroupAndShowsTheThumb
 
 TEST_F(QuotestripStatusBarTest, MonitorStripShowsEventsAndItsButtonOpensTheList) {
     open();
-    // The monitor's own default block is not one of the small world's: the
-    // shared record points it at every market's events.
-    QvContent::SetShare(QvShare{});
+    // The strip watches its own default block, the world's "沪深A股": the
+    // events it shows are those of its members.
     CMarketMonitor* strip = monitor_->Monitor();
-    strip->fetchgoodsdata({});
     ASSERT_TRUE(testkit::pumpUntil([&] { return monitorEvents(strip) > 0; }, 60s)) << "the market's events arrive";
+    const world::Block* all = world_->block(world::kAllSharesBlockRow);
+    ASSERT_NE(all, nullptr);
+    for (const auto& e : strip->GetDataSource()->Shown()->events)
+        EXPECT_TRUE(std::binary_search(all->members.begin(), all->members.end(), e.cid)) << e.cid;
     EXPECT_FALSE(strip->GetGridCtrl(0)->GetItemText(0, 1).empty()) << "the newest event's commodity shows";
     ASSERT_NE(monitor_->Button(), nullptr);
     EXPECT_EQ(monitor_->Button()->text(), L"市场监控");
