@@ -179,34 +179,31 @@ struct LockStepChain {
 // Chains side by side, four to a vector: each lane is one chain computed with
 // the single-precision operations of its own loop (element-wise multiply, add
 // and divide are the same IEEE operations), so its values are the same bits;
-// G vectors at once keep G divides in flight.
+// G vectors at once keep G divides in flight. Copies never come here.
 constexpr int kPackLanes = 4;
+constexpr int kMaxPacks = 6;
 
 template <int G>
 void runChainGroup(LockStepChain* chains, int used, int steps, const float* zeros, float* sink) {
     constexpr int kLanes = G * kPackLanes;
-    __m128 a[G], b[G], d[G], v[G], ema[G], copy[G];
+    __m128 a[G], b[G], d[G], v[G];
     const float* in[kLanes];
     float* out[kLanes];
     for (int g = 0; g < G; ++g) {
         alignas(16) float la[kPackLanes], lb[kPackLanes], ld[kPackLanes], lv[kPackLanes];
-        alignas(16) uint32_t le[kPackLanes], lc[kPackLanes];
         for (int l = 0; l < kPackLanes; ++l) {
             const int c = g * kPackLanes + l;
             if (c < used) {
                 const LockStepChain& ch = chains[c];
                 la[l] = ch.a;
                 lb[l] = ch.b;
-                ld[l] = ch.kind == DeferredRecurrences::Kind::Copy ? 1.0f : ch.d;
+                ld[l] = ch.d;
                 lv[l] = ch.value;
-                le[l] = ch.kind == DeferredRecurrences::Kind::Ema ? ~0u : 0u;
-                lc[l] = ch.kind == DeferredRecurrences::Kind::Copy ? ~0u : 0u;
                 in[c] = ch.in;
                 out[c] = ch.out;
             } else {
                 la[l] = lb[l] = lv[l] = 0.0f;
                 ld[l] = 1.0f;
-                le[l] = lc[l] = 0u;
                 in[c] = zeros;
                 out[c] = sink;
             }
@@ -215,19 +212,14 @@ void runChainGroup(LockStepChain* chains, int used, int steps, const float* zero
         b[g] = _mm_load_ps(lb);
         d[g] = _mm_load_ps(ld);
         v[g] = _mm_load_ps(lv);
-        ema[g] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(le)));
-        copy[g] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(lc)));
     }
     for (int t = 0; t < steps; ++t) {
         for (int g = 0; g < G; ++g) {
             const float* const* src = in + g * kPackLanes;
             const __m128 x = _mm_setr_ps(src[0][t], src[1][t], src[2][t], src[3][t]);
-            const __m128 ax = _mm_mul_ps(a[g], x);
-            const __m128 bv = _mm_mul_ps(b[g], v[g]);
-            // EMA adds a*x + b*prev, SMA b*prev + a*x: the same operands in their own order.
-            const __m128 sum = _mm_or_ps(_mm_and_ps(ema[g], _mm_add_ps(ax, bv)), _mm_andnot_ps(ema[g], _mm_add_ps(bv, ax)));
-            const __m128 r = _mm_div_ps(sum, d[g]);
-            v[g] = _mm_or_ps(_mm_and_ps(copy[g], x), _mm_andnot_ps(copy[g], r));
+            // An EMA step adds a * x and b * prev, an SMA step b * prev and
+            // a * x: the same two operands, whose sum does not depend on the order.
+            v[g] = _mm_div_ps(_mm_add_ps(_mm_mul_ps(a[g], x), _mm_mul_ps(b[g], v[g])), d[g]);
             alignas(16) float lanes[kPackLanes];
             _mm_store_ps(lanes, v[g]);
             float* const* dst = out + g * kPackLanes;
@@ -248,7 +240,7 @@ void runLockStep(std::vector<LockStepChain>& chains, int steps, std::vector<floa
         zeros.assign(static_cast<size_t>(steps), 0.0f);
         sink.assign(static_cast<size_t>(steps), 0.0f);
     }
-    constexpr int kGroup = 4 * kPackLanes;
+    constexpr int kGroup = kMaxPacks * kPackLanes;
     std::vector<LockStepChain*> order;
     std::vector<LockStepChain> recurrences;
     for (size_t lo = 0, hi = 0; lo < chains.size(); lo = hi) {
@@ -268,14 +260,21 @@ void runLockStep(std::vector<LockStepChain>& chains, int steps, std::vector<floa
                 ch.value = ch.out[steps - 1];
             }
         }
+        // As few groups as the registers allow, of even sizes: a group's
+        // pass takes as long whether its vectors are many or few.
         const int n = static_cast<int>(recurrences.size());
-        for (int c = 0; c < n;) {
-            const int used = std::min(kGroup, n - c);
+        const int groups = (n + kGroup - 1) / kGroup;
+        for (int g = 0, c = 0; g < groups; ++g) {
+            const int used = (n - c) / (groups - g) + ((n - c) % (groups - g) ? 1 : 0);
             LockStepChain* group = recurrences.data() + c;
-            if (used <= kPackLanes) runChainGroup<1>(group, used, steps, zeros.data(), sink.data());
-            else if (used <= 2 * kPackLanes) runChainGroup<2>(group, used, steps, zeros.data(), sink.data());
-            else if (used <= 3 * kPackLanes) runChainGroup<3>(group, used, steps, zeros.data(), sink.data());
-            else runChainGroup<4>(group, used, steps, zeros.data(), sink.data());
+            switch ((used + kPackLanes - 1) / kPackLanes) {
+                case 1: runChainGroup<1>(group, used, steps, zeros.data(), sink.data()); break;
+                case 2: runChainGroup<2>(group, used, steps, zeros.data(), sink.data()); break;
+                case 3: runChainGroup<3>(group, used, steps, zeros.data(), sink.data()); break;
+                case 4: runChainGroup<4>(group, used, steps, zeros.data(), sink.data()); break;
+                case 5: runChainGroup<5>(group, used, steps, zeros.data(), sink.data()); break;
+                default: runChainGroup<6>(group, used, steps, zeros.data(), sink.data()); break;
+            }
             c += used;
         }
         for (int c = 0; c < n; ++c) order[static_cast<size_t>(c)]->value = recurrences[static_cast<size_t>(c)].value;
