@@ -15,6 +15,18 @@
 
 #include "quantcore/language/runtime/deferred_recurrences.h"
 
+// Lanes switch stacks by hand on x86-64; elsewhere, and under the address
+// sanitizer (which follows one stack per thread), the bodies run in turn.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALVOR_LANES_IN_TURN 1
+#endif
+#endif
+#else
+#define TALVOR_LANES_IN_TURN 1
+#endif
+
 namespace quantcore::runtime {
 
 // The formulas being run on this thread (runner_calls.cpp): exchanged with a
@@ -27,11 +39,12 @@ namespace {
 // convention asks a function to keep (rsp, rbx, rbp, r12-r15, the SSE and x87
 // control words): the system's context switch also saves the signal mask
 // with a system call, which costs more than the recurrences a lane waits for.
-// switchLaneStack(from, to) stores the current stack pointer in *from and
-// resumes the stack *to holds.
+// talvorSwitchLaneStack(from, to) stores the current stack pointer in *from
+// and resumes the stack `to`.
 extern "C" void talvorSwitchLaneStack(void** from, void* to);
+#ifndef TALVOR_LANES_IN_TURN
 asm(R"(
-    .text
+    .pushsection .text
     .p2align 4
     .type talvorSwitchLaneStack, @function
 talvorSwitchLaneStack:
@@ -57,7 +70,13 @@ talvorSwitchLaneStack:
     popq %rbp
     ret
     .size talvorSwitchLaneStack, .-talvorSwitchLaneStack
+    .popsection
 )");
+#else
+extern "C" void talvorSwitchLaneStack(void**, void*) {
+    std::abort();  // never called: the bodies run in turn
+}
+#endif
 
 // A lane's stack: the interpreter keeps little on it, but a formula may call
 // others; pages are committed only when touched. The lowest page is a guard.
@@ -140,6 +159,14 @@ void* startingStack(char* base, size_t bytes) {
 
 }  // namespace
 
+bool lanes_interleave() {
+#ifdef TALVOR_LANES_IN_TURN
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool in_lane() {
     return t_lanes && t_lanes->current;
 }
@@ -160,7 +187,7 @@ bool park_in_lane(DeferredRecurrences& jobs, int count) {
 }
 
 void run_in_lanes(int lanes, const std::function<void(int lane)>& body) {
-    if (lanes <= 1 || in_lane()) {
+    if (!lanes_interleave() || lanes <= 1 || in_lane()) {
         for (int i = 0; i < std::max(lanes, 1); ++i) body(i);
         return;
     }

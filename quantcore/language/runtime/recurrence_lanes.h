@@ -29,6 +29,10 @@ class DeferredRecurrences;
 // Called inside a lane (or with lanes <= 1), runs the bodies one after another.
 void run_in_lanes(int lanes, const std::function<void(int lane)>& body);
 
+// Whether run_in_lanes interleaves its bodies on this build (it runs them
+// in turn where it cannot switch stacks).
+bool lanes_interleave();
+
 // Whether the calling code runs in a lane.
 bool in_lane();
 

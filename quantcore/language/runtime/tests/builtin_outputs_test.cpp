@@ -318,6 +318,7 @@ TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
 }
 
 TEST(RecurrenceLanesTest, LanesTakeTurnsAndAFailureComesBackAfterAllEnd) {
+    if (!quantcore::runtime::lanes_interleave()) GTEST_SKIP() << "lanes run in turn on this build";
     std::vector<int> turns;
     std::vector<int> ended;
     auto body = [&](int lane) {
