@@ -47,11 +47,23 @@ public:
     // When target's only job is a copy of stored values that no job reads,
     // makes that copy now (count bars) and drops the job; false otherwise.
     bool copyNow(CDataArray* target, int count);
-    // Runs every pending job over count bars, then forgets them.
+    // Runs every pending job over count bars, then forgets them. Inside a
+    // recurrence lane (recurrence_lanes.h) the lane waits instead, and its
+    // jobs run with every other lane's in one pass.
     void run(int count);
     void clear() { m_jobs.clear(); }
+    // Runs the pending jobs of n sets (sets[k] over counts[k] bars) in lock
+    // step: each set's chains are its own, with exactly the arithmetic run()
+    // gives them, but the chains of all sets overlap. Then forgets them.
+    static void runTogether(DeferredRecurrences* const* sets, const int* counts, int n);
 
 private:
+    struct Progress;
+    // Runs the bars up to where every job is past its first bar and fills
+    // `at` with the jobs' running values and series; false when no job.
+    bool runHead(int count, Progress& at) const;
+    void runAlone(int count);
+
     struct Job {
         Kind kind;
         CDataArray* target;

@@ -52,6 +52,15 @@ std::wstring upper(std::wstring s) {
 
 }  // namespace
 
+namespace quantcore::runtime {
+
+// Recurrence lanes keep this list per lane (recurrence_lanes.cpp).
+void swap_running_formulas(std::vector<std::wstring>& other) {
+    t_running.swap(other);
+}
+
+}  // namespace quantcore::runtime
+
 void CFncRunner::CallFunction(int id) {
     int row = findFunctionById(id);
     if (row < 0) { SetError(RUN_BAD_CODE); return; }

@@ -6,18 +6,19 @@
 #include <thread>
 
 #include "quantcore/data/stk_data.h"
+#include "quantcore/language/runtime/recurrence_lanes.h"
 #include "quantcore/store/backtest/success_rate_test.h"
 
 namespace quantcore {
 
 size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask, const CandidateStop& stop,
-                    const CandidateProgress& progress) {
+                    const CandidateProgress& progress, int lanes) {
     std::atomic<size_t> next{0};
     std::atomic<bool> ended{false};
     std::mutex progressMutex;  // one progress call at a time
     size_t handled = 0;        // guarded by progressMutex
 
-    auto work = [&] {
+    auto takeTurns = [&] {
         const StreamedTask task = makeTask();
         for (;;) {
             if (ended.load(std::memory_order_relaxed)) return;
@@ -32,6 +33,12 @@ size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask
             ++handled;
             if (progress) progress(index, chosen);
         }
+    };
+    auto work = [&] {
+        // No more lanes than indexes: an idle lane costs a stack.
+        const size_t perWorker = std::max<size_t>(1, count / static_cast<size_t>(std::clamp(workers, 1, 64)));
+        const int used = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::clamp(lanes, 1, 64)), perWorker));
+        runtime::run_in_lanes(used, [&](int) { takeTurns(); });
     };
 
     const int extra = std::clamp(workers, 1, 64) - 1;
@@ -49,7 +56,7 @@ int machine_workers() {
 
 StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int workers,
                                   const CandidateJudgeMaker& makeJudge, const CandidateStop& stop,
-                                  const CandidateProgress& progress) {
+                                  const CandidateProgress& progress, int lanes) {
     const size_t count = candidates.size();
     std::vector<char> selected(count, 0);
     auto makeTask = [&]() -> StreamedTask {
@@ -60,7 +67,7 @@ StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int w
         };
     };
     StreamedSelection out;
-    out.judged = run_streamed(count, workers, makeTask, stop, progress);
+    out.judged = run_streamed(count, workers, makeTask, stop, progress, lanes);
     for (size_t i = 0; i < count; ++i)
         if (selected[i]) out.selected.push_back(candidates[i]);
     out.ended = out.judged < count;
@@ -79,23 +86,37 @@ std::mutex& streamedStockLock(unsigned id) {
 }  // namespace
 
 void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use) {
-    std::lock_guard hold(streamedStockLock(id));
+    std::unique_lock hold(streamedStockLock(id), std::defer_lock);
+    // Another lane of this thread may hold the lock: blocking would never end.
+    if (runtime::in_lane()) {
+        while (!hold.try_lock()) runtime::yield_lane();
+    } else {
+        hold.lock();
+    }
     CStkData& cache = CStkData::instance();
-    // Each thread fills one history again and again: its bar buffer stays
-    // allocated and warm in the cache instead of being freed and faulted in
-    // anew for every stock.
-    thread_local std::unique_ptr<CStkHisData> reused;
-    if (!reused) reused = std::make_unique<CStkHisData>(PERIOD_DAY, DIVIDED_FORWARD);
-    reused->set(id, bars, PERIOD_DAY, DIVIDED_FORWARD);
-    const bool loaded = cache.adopt_hisdata(id, reused);
+    // Each thread fills its histories again and again (one per lane): their
+    // bar buffers stay allocated and warm instead of being freed and faulted
+    // in anew for every stock.
+    thread_local std::vector<std::unique_ptr<CStkHisData>> spare;
+    std::unique_ptr<CStkHisData> history;
+    if (spare.empty()) {
+        history = std::make_unique<CStkHisData>(PERIOD_DAY, DIVIDED_FORWARD);
+    } else {
+        history = std::move(spare.back());
+        spare.pop_back();
+    }
+    history->set(id, bars, PERIOD_DAY, DIVIDED_FORWARD);
+    const bool loaded = cache.adopt_hisdata(id, history);
     // Taken back on the way out, an exception of the run included.
     struct Release {
         bool loaded;
         unsigned id;
+        std::unique_ptr<CStkHisData>& history;
         ~Release() {
-            if (loaded) reused = CStkData::instance().take_hisdata(id, PERIOD_DAY);
+            if (loaded) history = CStkData::instance().take_hisdata(id, PERIOD_DAY);
+            if (history) spare.push_back(std::move(history));
         }
-    } release{loaded, id};
+    } release{loaded, id, history};
     use();
 }
 
@@ -132,7 +153,7 @@ StreamedSelection select_market(const std::vector<uint32_t>& candidates, const s
             return data && !data->items.empty() && judge_streamed(*test, id, *data, condition);
         };
     };
-    return select_streamed(candidates, workers, makeJudge, stop, progress);
+    return select_streamed(candidates, workers, makeJudge, stop, progress, kSelectionLanes);
 }
 
 }  // namespace quantcore

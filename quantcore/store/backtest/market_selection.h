@@ -37,9 +37,15 @@ using StreamedTaskMaker = std::function<StreamedTask()>;
 
 // Hands the indexes [0, count) out to `workers` tasks at once (1 or more, the
 // calling thread being one of them), in rising order, each index once, until
-// the stop answers true. Answers how many indexes were handled.
+// the stop answers true. Answers how many indexes were handled. With lanes
+// above 1 each worker runs that many tasks as recurrence lanes
+// (quantcore/language/runtime/recurrence_lanes.h), so the formulas of several
+// stocks share each pass over their EMA/SMA chains.
 size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask, const CandidateStop& stop = {},
-                    const CandidateProgress& progress = {});
+                    const CandidateProgress& progress = {}, int lanes = 1);
+
+// The lanes a worker of a market-wide selection runs.
+constexpr int kSelectionLanes = 8;
 
 // The workers a market-wide run uses on this machine: its core count, at least 1.
 int machine_workers();
@@ -56,10 +62,11 @@ struct StreamedSelection {
 };
 
 // Runs the candidates through `workers` judges at once (1 or more; the calling
-// thread is one of them). Any of the callbacks may be empty but the maker.
+// thread is one of them), each worker with `lanes` judges in lanes. Any of the
+// callbacks may be empty but the maker.
 StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int workers,
                                   const CandidateJudgeMaker& makeJudge, const CandidateStop& stop = {},
-                                  const CandidateProgress& progress = {});
+                                  const CandidateProgress& progress = {}, int lanes = 1);
 
 // Judges one stock with the engine: its bars go into the bar cache as its
 // daily forward-adjusted history, the condition runs (only as far as the
@@ -75,7 +82,8 @@ std::unique_ptr<CSuccessRateTest> make_selection_test(bool wholeRange, int64_t b
 // The bars of one candidate (null or empty: not selected).
 using MarketBars = std::function<std::shared_ptr<const stKchartFetchData>(unsigned id)>;
 
-// The engine over the whole market, streamed.
+// The engine over the whole market, streamed, each worker judging
+// kSelectionLanes stocks in lanes.
 StreamedSelection select_market(const std::vector<uint32_t>& candidates, const select_stock_combine_condition& condition,
                                 bool wholeRange, int64_t begin, int64_t end, const MarketBars& bars, int workers,
                                 const CandidateStop& stop = {}, const CandidateProgress& progress = {});

@@ -13,12 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quantcore/language/function_table.h"
 #include "quantcore/language/runtime/builtins.h"
+#include "quantcore/language/runtime/recurrence_lanes.h"
 #include "run_fixture.h"
 #include "testkit/world/world.h"
 
@@ -271,4 +274,63 @@ TEST_F(BuiltinOutputsTest, EveryBuiltinGivesTheRecordedBits) {
     }
     for (const auto& [key, hash] : recorded)
         EXPECT_TRUE(ran.count(key)) << "recorded source no longer compiles: " << key.first;
+}
+
+// Every source again, run in recurrence lanes over histories of different
+// lengths and first bars (so lanes wait, run together and end at different
+// bars): each lane's output has the bits of the same run alone.
+TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
+    ASSERT_FALSE(histories().empty());
+    std::vector<CStkHisData> lanes;
+    for (const auto& [code, bars] : histories()) {
+        const int n = bars.get_hisdata_count();
+        ASSERT_GT(n, 400);
+        for (auto [cut, shorten] : {std::pair{0, 0}, std::pair{150, 90}}) {
+            CStkHisData h = bars;
+            h.bars().erase(h.bars().end() - shorten, h.bars().end());
+            h.bars().erase(h.bars().begin(), h.bars().begin() + cut);
+            lanes.push_back(std::move(h));
+        }
+    }
+    auto runOne = [](const CFormula& formula, CStkHisData history) {
+        CStk stock;
+        CFncRunner runner;
+        runner.SetStock(&stock);
+        runner.SetFormula(const_cast<CFormula*>(&formula));
+        runner.SetHisData(&history);
+        const int error = runner.Run();
+        return outputHash(runner, history.get_hisdata_count(), error);
+    };
+    for (const std::wstring& source : callSources()) {
+        std::unique_ptr<CFormula> formula(new_formula_of_kind(0));
+        formula->m_strSource = source;
+        formula->set_name(L"T");
+        int a = 0, b = 0, c = 0;
+        if (complieFormula(formula.get(), a, b, c) != 0) continue;
+        std::vector<uint64_t> alone, together(lanes.size());
+        for (const CStkHisData& h : lanes) alone.push_back(runOne(*formula, h));
+        quantcore::runtime::run_in_lanes(static_cast<int>(lanes.size()), [&](int lane) {
+            together[static_cast<size_t>(lane)] = runOne(*formula, lanes[static_cast<size_t>(lane)]);
+        });
+        for (size_t i = 0; i < lanes.size(); ++i)
+            EXPECT_EQ(alone[i], together[i]) << utf8(source) << " in lane " << i;
+    }
+}
+
+TEST(RecurrenceLanesTest, LanesTakeTurnsAndAFailureComesBackAfterAllEnd) {
+    if (!quantcore::runtime::lanes_interleave()) GTEST_SKIP() << "lanes run in turn on this build";
+    std::vector<int> turns;
+    std::vector<int> ended;
+    auto body = [&](int lane) {
+        for (int i = 0; i < 3; ++i) {
+            turns.push_back(lane);
+            quantcore::runtime::yield_lane();
+        }
+        ended.push_back(lane);
+        if (lane == 1) throw std::runtime_error("lane 1");
+    };
+    EXPECT_THROW(quantcore::runtime::run_in_lanes(3, body), std::runtime_error);
+    EXPECT_EQ(turns, (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(ended, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(quantcore::runtime::in_lane());
 }

@@ -261,6 +261,23 @@ TEST_F(MarketSelection, SelectsTheSetsOfTheOneStockPath) {
     EXPECT_GE(nonEmpty, 3u);
 }
 
+// Lanes of one worker judging the same stock at once: one waits for the
+// other's history to be released, and both give the one-stock answer.
+TEST_F(MarketSelection, StockListedTwiceSideBySideIsJudgedTwiceInLanes) {
+    const auto three = {L"MACD金叉", L"KDJ超卖金叉", L"RSI超卖"};
+    const select_stock_combine_condition condition = marketCombine({marketGroup(three, false)}, true);
+    const std::vector<uint32_t> once = oneStockPath(condition, true, kRecent);
+    const MarketOfWorld& market = marketOfWorld();
+    std::vector<uint32_t> twice, expected;
+    for (uint32_t id : market.ids) twice.insert(twice.end(), {id, id});
+    for (uint32_t id : once) expected.insert(expected.end(), {id, id});
+    const quantcore::StreamedSelection got = quantcore::select_market(
+        twice, condition, true, kRecent, kEnd, [&](unsigned id) { return market.bars.at(id); }, 1);
+    EXPECT_EQ(got.selected, expected);
+    EXPECT_EQ(got.judged, twice.size());
+    EXPECT_EQ(heldHistories(), 0u);
+}
+
 TEST_F(MarketSelection, HistoryHeldBeforeTheRunStaysInTheCache) {
     const MarketOfWorld& market = marketOfWorld();
     const uint32_t kept = market.ids[3];
