@@ -46,7 +46,7 @@ const world::Commodity& panelGoods(TourContext& tour) {
     return *goods;
 }
 
-CK_Content* chosenKLine(TourContext& tour) {
+CK_Content* panelsKLineOfChosen(TourContext& tour) {
     CK_Content* k = findContent<CK_Content>(tour.page());
     const auto c = k ? k->get_currentCommodity() : nullptr;
     return c && c->id == tour.chosenGoods ? k : nullptr;
@@ -62,11 +62,11 @@ QvContent* sideColumnOf(TourContext& tour, CK_Content* k) {
     return nullptr;
 }
 
-plat::Point centreOf(const plat::Rect& r) {
+plat::Point panelsCentreOf(const plat::Rect& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-void sendCommand(TourContext& tour, int id) {
+void panelsSendCommand(TourContext& tour, int id) {
     plat::send(tour.view()->handle(), plat::WM_COMMAND, static_cast<plat::WParam>(id), 0);
 }
 
@@ -97,14 +97,14 @@ std::vector<PanelFinanceSeason> financeSeasonsServed(const std::string& document
     return out;
 }
 
-int localDate(std::int64_t t) {
+int panelsLocalDate(std::int64_t t) {
     const std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     localtime_r(&tt, &tm);
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
-bool sameFigure(double shown, double served) {
+bool panelsSameFigure(double shown, double served) {
     return std::fabs(shown - served) <= 1e-6 * std::max(1.0, std::fabs(served));
 }
 
@@ -113,7 +113,7 @@ bool sameFigure(double shown, double served) {
 // ---- the fund-flow panel ------------------------------------------------------
 fs::path stepFundFlow(TourContext& tour) {
     const world::Commodity& goods = panelGoods(tour);
-    CK_Content* k = chosenKLine(tour);
+    CK_Content* k = panelsKLineOfChosen(tour);
     expectTrue(k != nullptr, "the chosen goods' K-line is not shown");
     QvContent* side = sideColumnOf(tour, k);
     expectTrue(side != nullptr, "the K-line page has no side column");
@@ -121,10 +121,10 @@ fs::path stepFundFlow(TourContext& tour) {
 
     // A click makes the side column the active pane; the view's content
     // command puts the "资金流向" content there, on the page's goods.
-    click(tour.view(), centreOf(side->get_Rect()));
+    click(tour.view(), panelsCentreOf(side->get_Rect()));
     expectTrue(pumpUntil([&] { return tour.page()->GetActiveContent() == side; }, kUiLimit),
                "a click on the side column did not make it the active pane");
-    sendCommand(tour, kFundFlowContentCommand);
+    panelsSendCommand(tour, kFundFlowContentCommand);
     CBreakeven_Content* flow = nullptr;
     expectTrue(pumpUntil([&] { return (flow = findContent<CBreakeven_Content>(tour.page())) != nullptr; }, kUiLimit),
                "the content command did not open the fund-flow panel");
@@ -144,8 +144,8 @@ fs::path stepFundFlow(TourContext& tour) {
             double in = 0, out = 0;
             for (const stFlowItem& bar : view->bars()) (bar.label == L"流入" ? in : out) = bar.amount;
             seen = "net " + std::to_string(net) + ", in " + std::to_string(in) + ", out " + std::to_string(out);
-            return sameFigure(net, static_cast<double>(served.netInflow())) && sameFigure(in, servedIn) &&
-                   sameFigure(out, servedOut);
+            return panelsSameFigure(net, static_cast<double>(served.netInflow())) && panelsSameFigure(in, servedIn) &&
+                   panelsSameFigure(out, servedOut);
         },
         kDataLimit);
     expectTrue(same, "the fund-flow panel shows " + seen + "; the route serves net " +
@@ -155,7 +155,7 @@ fs::path stepFundFlow(TourContext& tour) {
 
     // The side column comes back as it was.
     for (const SideColumnCommand& c : kSideColumnCommands)
-        if (sideClass == c.className) sendCommand(tour, c.command);
+        if (sideClass == c.className) panelsSendCommand(tour, c.command);
     pumpUntil([&] { return findContent<CBreakeven_Content>(tour.page()) == nullptr; }, kUiLimit);
     return shot;
 }
@@ -163,7 +163,7 @@ fs::path stepFundFlow(TourContext& tour) {
 // ---- the finance panel --------------------------------------------------------
 fs::path stepFinance(TourContext& tour) {
     const world::Commodity& goods = panelGoods(tour);
-    CK_Content* k = chosenKLine(tour);
+    CK_Content* k = panelsKLineOfChosen(tour);
     expectTrue(k != nullptr, "the chosen goods' K-line is not shown");
     CQvMenu_Component* menu = k->index_Menu();
     CQvMenu_Node* button = nullptr;
@@ -177,7 +177,7 @@ fs::path stepFinance(TourContext& tour) {
             if (auto* block = dynamic_cast<CFinancial_Block*>(pane.get())) return block;
         return nullptr;
     };
-    click(tour.view(), centreOf(button->node_Rect()));
+    click(tour.view(), panelsCentreOf(button->node_Rect()));
     expectTrue(pumpUntil([&] { return financePane() != nullptr; }, kUiLimit),
                "the \"财务分析\" button did not open the finance pane");
 
@@ -196,13 +196,13 @@ fs::path stepFinance(TourContext& tour) {
             const auto& columns = pane->graph()->view->columns();
             if (columns.empty()) return false;
             for (const stSeasonColumn& column : columns) {
-                const int date = localDate(column.date);
+                const int date = panelsLocalDate(column.date);
                 if (column.values.size() != 3) return why = "a quarter without its three figures", false;
                 bool found = false;
                 for (const PanelFinanceSeason& s : served)
-                    found = found || (s.date == date && sameFigure(column.values[0].value, s.eps) &&
-                                      sameFigure(column.values[1].value, s.revenue) &&
-                                      sameFigure(column.values[2].value, s.cashFlow));
+                    found = found || (s.date == date && panelsSameFigure(column.values[0].value, s.eps) &&
+                                      panelsSameFigure(column.values[1].value, s.revenue) &&
+                                      panelsSameFigure(column.values[2].value, s.cashFlow));
                 if (!found) return why = "the quarter of " + std::to_string(date) + " is not the route's", false;
             }
             return true;
@@ -212,7 +212,7 @@ fs::path stepFinance(TourContext& tour) {
     const fs::path shot = tour.picture("11-finance");
 
     // The button closes the pane again: the K-line is left as it was.
-    click(tour.view(), centreOf(button->node_Rect()));
+    click(tour.view(), panelsCentreOf(button->node_Rect()));
     expectTrue(pumpUntil([&] { return financePane() == nullptr; }, kUiLimit),
                "a second click on \"财务分析\" did not close the finance pane");
     return shot;

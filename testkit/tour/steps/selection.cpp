@@ -53,7 +53,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A click on a windowless control of a dialog, as the mouse gives it.
-void clickControl(plat::Window& dialog, const ui::CTalvorControlBase* control) {
+void selectionClickControl(plat::Window& dialog, const ui::CTalvorControlBase* control) {
     expectTrue(control != nullptr, "the dialog lacks a control to click");
     const plat::LParam at = plat::pointToLParam(control->rect.center());
     dialog.dispatch(plat::WM_MOUSEMOVE, 0, at);
@@ -61,7 +61,7 @@ void clickControl(plat::Window& dialog, const ui::CTalvorControlBase* control) {
     dialog.dispatch(plat::WM_LBUTTONUP, 0, at);
 }
 
-void centreOnScreen(plat::Window& w) {
+void selectionCentreOnScreen(plat::Window& w) {
     const plat::Rect own = w.windowRect();
     const int x = (kWidth - own.width()) / 2, y = (kHeight - own.height()) / 2;
     w.move(plat::Rect{x, y, x + own.width(), y + own.height()});
@@ -87,7 +87,7 @@ constexpr int kLongestAverage = 20;
 // boundary for single-precision figures to decide alike.
 enum class WorldVerdict { Selected, NotSelected, Undecided };
 
-double averageOf(const std::vector<double>& closes, int n) {
+double risingAverageOf(const std::vector<double>& closes, int n) {
     double sum = 0;
     for (std::size_t i = closes.size() - static_cast<std::size_t>(n); i < closes.size(); ++i) sum += closes[i];
     return sum / n;
@@ -107,8 +107,8 @@ WorldVerdict judgeRisingAverages(TourWorld& world, std::uint32_t id) {
     if (q.last == 0) return WorldVerdict::NotSelected;  // no bar today: the condition runs on yesterday's
     closes.push_back(static_cast<double>(q.last) / c->scale);
     if (static_cast<int>(closes.size()) < kLongestAverage) return WorldVerdict::Undecided;
-    const double close = closes.back(), ma5 = averageOf(closes, 5), ma10 = averageOf(closes, 10),
-                 ma20 = averageOf(closes, 20);
+    const double close = closes.back(), ma5 = risingAverageOf(closes, 5), ma10 = risingAverageOf(closes, 10),
+                 ma20 = risingAverageOf(closes, 20);
     const double margin = 1e-4 * close;
     const double gaps[] = {close - ma5, ma5 - ma10, ma10 - ma20};
     for (double g : gaps)
@@ -168,11 +168,11 @@ fs::path stepSelection(TourContext& tour) {
     // blocks) are downloaded, and the end opens the selection on them.
     CDownLoad_HisData* download = CDownLoad_HisData::instance();
     expectTrue(download != nullptr, "the history-download window could not be made");
-    centreOnScreen(*download);
+    selectionCentreOnScreen(*download);
     download->show();
     expectTrue(pumpUntil([&] { return download->isVisible(); }, kUiLimit), "the history-download window did not show");
     expectTrue(!download->TickedBlocks().empty(), "the history-download window ticks no block");
-    clickControl(*download, download->FindControl(440));  // "下载"
+    selectionClickControl(*download, download->FindControl(440));  // "下载"
     CExplorationDlg* dlg = nullptr;
     expectTrue(pumpUntil(
                    [&] {
@@ -183,7 +183,7 @@ fs::path stepSelection(TourContext& tour) {
                "the download did not end in the condition selection: " + narrow(download->ProgressText()) +
                    boxes.said());
     expectTrue(!dlg->Range().empty(), "the selection has no range of blocks");
-    centreOnScreen(*dlg);
+    selectionCentreOnScreen(*dlg);
 
     // The library condition chosen in the page's formula tree, added.
     CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(kSelectionCondition);
@@ -195,7 +195,7 @@ fs::path stepSelection(TourContext& tour) {
     page->TreeWnd().Tree()->choose(item);
     expectTrue(pumpUntil([&] { return page->get_Formula() == formula; }, kUiLimit),
                "choosing the condition in the tree did not make it the page's formula");
-    clickControl(*dlg, dlg->FindControl(443));  // "添加条件"
+    selectionClickControl(*dlg, dlg->FindControl(443));  // "添加条件"
     expectTrue(dlg->EditedCondition().get_count() == 1, "the condition was not added to the list");
 
     // The output block: the demo's own group, picked in the block chooser.
@@ -215,10 +215,10 @@ fs::path stepSelection(TourContext& tour) {
         chooseBlockItem(*tree, output);
         pumpUntil([&] { return chooser->m_nBlockId == output; }, kUiLimit);
         picked = chooser->m_nBlockId == output;
-        clickControl(d, d.FindControl(plat::IDOK));
+        selectionClickControl(d, d.FindControl(plat::IDOK));
         return d.Result();
     };
-    clickControl(*dlg, dlg->FindControl(440));  // the output block's "选择"
+    selectionClickControl(*dlg, dlg->FindControl(440));  // the output block's "选择"
     dlg->m_runDialog = nullptr;
     expectTrue(picked && dlg->OutputBlock() == output, "the output block \"演示自选\" was not taken");
 
@@ -231,7 +231,7 @@ fs::path stepSelection(TourContext& tour) {
             delivery->block = block;
             delivery->ids.assign(ids.begin(), ids.end());
         });
-    clickControl(*dlg, dlg->FindControl(1030));  // "执行选股"
+    selectionClickControl(*dlg, dlg->FindControl(1030));  // "执行选股"
     expectTrue(pumpUntil([&] { return dlg->ProgressText().rfind(L"选股完成", 0) == 0; }, kDataLimit),
                "the selection did not end: " + narrow(dlg->ProgressText()) + boxes.said());
 
@@ -273,7 +273,7 @@ fs::path stepSelection(TourContext& tour) {
                    "the result handed over is not the selected set for \"演示自选\"");
     }
     const fs::path shot = tour.pictureOf(dlg, "08-selection");
-    clickControl(*dlg, dlg->FindControl(2));  // "退出"
+    selectionClickControl(*dlg, dlg->FindControl(2));  // "退出"
     expectTrue(pumpUntil([&] { return !dlg->isVisible(); }, kUiLimit), "the selection window did not close");
     return shot;
 }
@@ -378,9 +378,9 @@ fs::path stepBackTest(TourContext& tour) {
     auto wizard = std::make_unique<CIndex_TradeEvaluateDlg>();
     wizard->m_pFormula = system;
     expectTrue(wizard->Create(), "the back-test wizard could not be made");
-    centreOnScreen(*wizard);
+    selectionCentreOnScreen(*wizard);
     wizard->show();
-    for (int tab = 1; tab <= 4; ++tab) clickControl(*wizard, wizard->FindControl(441));  // "下一步>"
+    for (int tab = 1; tab <= 4; ++tab) selectionClickControl(*wizard, wizard->FindControl(441));  // "下一步>"
     expectTrue(wizard->CurrentTab() == 4, "\"下一步\" did not reach the market page");
 
     // The market page's "添加": the goods picked from its block in the chooser.
@@ -408,10 +408,10 @@ fs::path stepBackTest(TourContext& tour) {
         for (int r = 0; r < list->itemCount(); ++r) list->setItemState(r, 0, plat::LVIS_SELECTED);
         list->setItemState(row, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
         pumpUntil([&] { return list->selectedItems() == std::vector<int>{row}; }, kUiLimit);
-        clickControl(d, d.FindControl(plat::IDOK));
+        selectionClickControl(d, d.FindControl(plat::IDOK));
         return d.Result();
     };
-    clickControl(*market, market->FindControl(1030));
+    selectionClickControl(*market, market->FindControl(1030));
     market->m_runDialog = nullptr;
     expectTrue(market->Commodities() == std::vector<std::uint32_t>{goods->id},
                "the chooser did not list " + goods->code + " on the market page" + boxes.said());
@@ -426,7 +426,7 @@ fs::path stepBackTest(TourContext& tour) {
             shown.failure = "the result window could not be made";
             return plat::IDCANCEL;
         }
-        centreOnScreen(d);
+        selectionCentreOnScreen(d);
         d.show();
         shown.trades = result.ShownTrades();
         if (shown.trades.empty() && !result.m_vecTrades.empty()) shown.trades = result.m_vecTrades.front();
@@ -438,11 +438,11 @@ fs::path stepBackTest(TourContext& tour) {
         d.destroy();
         return plat::IDCANCEL;
     };
-    clickControl(*wizard, wizard->FindControl(442));  // "开始"
+    selectionClickControl(*wizard, wizard->FindControl(442));  // "开始"
     expectTrue(pumpUntil([&] { return shown.opened; }, kDataLimit), "the back-test did not end in its result window" + boxes.said());
     wizard->m_runDialog = nullptr;
     expectTrue(shown.failure.empty(), shown.failure);
-    clickControl(*wizard, wizard->FindControl(2));  // "关闭"
+    selectionClickControl(*wizard, wizard->FindControl(2));  // "关闭"
     wizard.reset();
 
     // The entries the window lists are the world's crossings, filled at the
