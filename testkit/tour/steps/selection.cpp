@@ -104,7 +104,7 @@ WorldVerdict judgeRisingAverages(TourWorld& world, std::uint32_t id) {
     std::vector<double> closes;
     for (const world::Bar& b : w.dailyBars(id, *(today - kLongestAverage), *(today - 1)))
         closes.push_back(static_cast<double>(b.close) / c->scale);
-    if (q.last == 0) return WorldVerdict::NotSelected;  // no bar today: the condition runs on yesterday's
+    if (q.last == 0) return WorldVerdict::Undecided;  // no trade yet today
     closes.push_back(static_cast<double>(q.last) / c->scale);
     if (static_cast<int>(closes.size()) < kLongestAverage) return WorldVerdict::Undecided;
     const double close = closes.back(), ma5 = risingAverageOf(closes, 5), ma10 = risingAverageOf(closes, 10),
