@@ -150,6 +150,18 @@ private:
     std::string texts_;
 };
 
+// The selection's windows live while the step runs and go with it, passed or
+// failed: left to the end of the program they would outlive the data service.
+struct SelectionWindowsCloser {
+    SelectionWindowsCloser() = default;
+    SelectionWindowsCloser(const SelectionWindowsCloser&) = delete;
+    SelectionWindowsCloser& operator=(const SelectionWindowsCloser&) = delete;
+    ~SelectionWindowsCloser() {
+        CExplorationDlg::destroyDialog();
+        CDownLoad_HisData::destroyDialog();
+    }
+};
+
 struct SelectionDelivery {
     std::mutex mutex;
     bool arrived = false;
@@ -163,6 +175,7 @@ struct SelectionDelivery {
 fs::path stepSelection(TourContext& tour) {
     const world::World& w = tour.world.world();
     AnsweredBoxes boxes;
+    SelectionWindowsCloser closer;
     // "条件选股" first shows the history-download window, the way the
     // terminal's frame opens it: the bars of the ticked blocks (the A-share
     // blocks) are downloaded, and the end opens the selection on them.
