@@ -151,7 +151,7 @@ private:
 };
 
 // The selection's windows live while the step runs and go with it, passed or
-// failed: left to the end of the program they would outlive the data service.
+// failed, so none stands over the later steps' pictures.
 struct SelectionWindowsCloser {
     SelectionWindowsCloser() = default;
     SelectionWindowsCloser(const SelectionWindowsCloser&) = delete;
