@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "data_processor.h"
+#include "pipelink.h"
 #include "datahelpers/qvlog.h"
 #include "reply_decoders.h"
 #include "request_encoders.h"
@@ -80,6 +81,11 @@ void DataProcessor::AttendDataRelease(std::uint32_t id, eDataType_T type, eTimeP
     std::lock_guard lock(pipeLock_);
     const auto it = attended_.find({id, static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(period)});
     if (it != attended_.end() && --it->second <= 0) attended_.erase(it);
+    // Only a serving host needs to hear a release: a new connection hears the
+    // attendance as it stands. Without a connection (after FeedportFini, as
+    // the caches release theirs at exit) none is made, so no host is started
+    // that would outlive the program.
+    if (!pipelink_connected()) return;
     Send(request::AttendDataRelease(id, type, period), true);
 }
 

@@ -91,5 +91,18 @@ TEST_F(HostStart, FirstCallsStartTheHostAndAreDelivered) {
     EXPECT_TRUE(pipelink_find(string2wstring(kPipeName).c_str()));
 }
 
+// Caches release what they attended when the program ends, after
+// FeedportFini: without a connection a release starts no host, which would
+// outlive the program.
+TEST_F(HostStart, ReleaseWithoutConnectionStartsNoHost) {
+    FeedportFini();
+    DataProcessor& client = DataProcessor::Instance();
+    client.launcher().setProgram(host());
+    const int starts = client.launcher().starts();
+    client.AttendDataRelease(600000, DATATYPE_HISTORY, PERIOD_DAY);
+    EXPECT_EQ(client.launcher().starts(), starts);
+    EXPECT_TRUE(startedHosts().empty());
+}
+
 }  // namespace
 }  // namespace feedport::test

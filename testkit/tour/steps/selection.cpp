@@ -1,14 +1,497 @@
+// The condition selection over the whole world and the back-test of a
+// trading system on one stock, both through the formula dialogs as a user
+// drives them, their results checked against the world's bars.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "../tour_context.h"
 #include "../tour_steps.h"
+#include "../tour_world.h"
+#include "control_base.h"
+#include "evaldesk/callback_mgr.h"
+#include "feedgate/api/feedgate_api.h"
+#include "feedgate/api/session_records.h"
+#include "testkit/demo/demo_world.h"
+#include "evaldesk/formula_tree_wnd.h"
+#include "evaldesk/runs/download_dlg.h"
+#include "evaldesk/runs/block_choice_dlgs.h"
+#include "evaldesk/runs/eval_pages.h"
+#include "evaldesk/runs/evaluate_result_dlg.h"
+#include "evaldesk/runs/exploration_dlg.h"
+#include "evaldesk/runs/trade_evaluate_dlg.h"
+#include "evaldesk/runs/trade_summary.h"
+#include "quantcore/store/backtest/trade_records.h"
+#include "evaldesk/runs/selection_run.h"
+#include "evaldesk/sel_formula_exp_dlg.h"
+#include "evaldesk/stock_tree_wnd.h"
+#include "quantcore/data/stock_block_mgr.h"
+#include "quantcore/store/formula_tree.h"
+#include "terminal/shell/main_frame.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
+#include "ui/controls/list_view.h"
+#include "ui/controls/tree_view.h"
+#include "ui/dialogs.h"
+#include "ui/message.h"
+#include "ui/window.h"
 
 namespace testkit::tour {
 
-std::filesystem::path stepSelection(TourContext&) {
-    throw TourStepSkipped{"not built yet"};
+namespace fs = std::filesystem;
+
+namespace {
+
+// A click on a windowless control of a dialog, as the mouse gives it.
+void selectionClickControl(plat::Window& dialog, const ui::CTalvorControlBase* control) {
+    expectTrue(control != nullptr, "the dialog lacks a control to click");
+    const plat::LParam at = plat::pointToLParam(control->rect.center());
+    dialog.dispatch(plat::WM_MOUSEMOVE, 0, at);
+    dialog.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+    dialog.dispatch(plat::WM_LBUTTONUP, 0, at);
 }
 
-std::filesystem::path stepBackTest(TourContext&) {
-    throw TourStepSkipped{"not built yet"};
+void selectionCentreOnScreen(plat::Window& w) {
+    const plat::Rect own = w.windowRect();
+    const int x = (kWidth - own.width()) / 2, y = (kHeight - own.height()) / 2;
+    w.move(plat::Rect{x, y, x + own.width(), y + own.height()});
+}
+
+// Chooses the item of a block in a block tree, at any depth; false when
+// the tree does not hold it.
+bool chooseBlockItem(plat::TreeView& tree, std::uint32_t block, plat::TreeItem under = plat::kTreeRoot) {
+    for (plat::TreeItem item = tree.childItem(under); item; item = tree.nextSibling(item)) {
+        if (tree.itemData(item) == block) return tree.choose(item);
+        if (chooseBlockItem(tree, block, item)) return true;
+    }
+    return false;
+}
+
+// The library condition the selection runs and how the world's bars judge it:
+// the close above the 5-day average, the 5-day above the 10-day, the 10-day
+// above the 20-day, on the last bar.
+constexpr const wchar_t* kSelectionCondition = L"均线多头排列";
+constexpr int kLongestAverage = 20;
+
+// The world's verdict on one stock: selected or not, or too close to a
+// boundary for single-precision figures to decide alike.
+enum class WorldVerdict { Selected, NotSelected, Undecided };
+
+double risingAverageOf(const std::vector<double>& closes, int n) {
+    double sum = 0;
+    for (std::size_t i = closes.size() - static_cast<std::size_t>(n); i < closes.size(); ++i) sum += closes[i];
+    return sum / n;
+}
+
+WorldVerdict judgeRisingAverages(TourWorld& world, std::uint32_t id) {
+    const world::World& w = world.world();
+    const world::Commodity* c = w.commodity(id);
+    if (!c) return WorldVerdict::Undecided;
+    const world::Quote q = world.quoteNow(id);
+    const std::vector<int>& days = w.tradingDays();
+    const auto today = std::find(days.begin(), days.end(), q.tradingDay);
+    if (today == days.end() || today - days.begin() < kLongestAverage) return WorldVerdict::Undecided;
+    std::vector<double> closes;
+    for (const world::Bar& b : w.dailyBars(id, *(today - kLongestAverage), *(today - 1)))
+        closes.push_back(static_cast<double>(b.close) / c->scale);
+    if (q.last == 0) return WorldVerdict::Undecided;  // no trade yet today
+    closes.push_back(static_cast<double>(q.last) / c->scale);
+    if (static_cast<int>(closes.size()) < kLongestAverage) return WorldVerdict::Undecided;
+    const double close = closes.back(), ma5 = risingAverageOf(closes, 5), ma10 = risingAverageOf(closes, 10),
+                 ma20 = risingAverageOf(closes, 20);
+    const double margin = 1e-4 * close;
+    const double gaps[] = {close - ma5, ma5 - ma10, ma10 - ma20};
+    for (double g : gaps)
+        if (std::fabs(g) < margin) return WorldVerdict::Undecided;
+    return gaps[0] > 0 && gaps[1] > 0 && gaps[2] > 0 ? WorldVerdict::Selected : WorldVerdict::NotSelected;
+}
+
+// The user groups belong to the signed-in user: the terminal hands the
+// user to the data service after sign-in. Where the tour's window was opened
+// without that, the demo user is handed over the same way.
+void useDemoUsersGroups() {
+    stUserInfo user;
+    std::snprintf(user.username, sizeof user.username, "%s", demo::kDemoUser.name);
+    SetUserInfo(&user, false);
+    stock_block_mgr::instance().update_self_block();
+}
+
+// A message box the dialogs raise is answered "OK" and kept, so a refusal
+// shows in the step's failure instead of waiting for a hand on the mouse.
+class AnsweredBoxes {
+public:
+    AnsweredBoxes() {
+        plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
+            std::lock_guard lock(mutex_);
+            texts_ += narrow(info.text) + "; ";
+            return plat::IDOK;
+        });
+    }
+    ~AnsweredBoxes() { plat::setMessageBoxAnswerer(nullptr); }
+    AnsweredBoxes(const AnsweredBoxes&) = delete;
+    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
+    std::string said() {
+        std::lock_guard lock(mutex_);
+        return texts_.empty() ? std::string() : " (the window said: " + texts_ + ")";
+    }
+
+private:
+    std::mutex mutex_;
+    std::string texts_;
+};
+
+// The selection's windows live while the step runs and go with it, passed or
+// failed, so none stands over the later steps' pictures.
+struct SelectionWindowsCloser {
+    SelectionWindowsCloser() = default;
+    SelectionWindowsCloser(const SelectionWindowsCloser&) = delete;
+    SelectionWindowsCloser& operator=(const SelectionWindowsCloser&) = delete;
+    ~SelectionWindowsCloser() {
+        CExplorationDlg::destroyDialog();
+        CDownLoad_HisData::destroyDialog();
+    }
+};
+
+struct SelectionDelivery {
+    std::mutex mutex;
+    bool arrived = false;
+    unsigned long block = 0;
+    std::vector<std::uint32_t> ids;
+};
+
+}  // namespace
+
+// ---- a condition selection over the whole world --------------------------------
+fs::path stepSelection(TourContext& tour) {
+    const world::World& w = tour.world.world();
+    AnsweredBoxes boxes;
+    SelectionWindowsCloser closer;
+    // "条件选股" first shows the history-download window, the way the
+    // terminal's frame opens it: the bars of the ticked blocks (the A-share
+    // blocks) are downloaded, and the end opens the selection on them.
+    CDownLoad_HisData* download = CDownLoad_HisData::instance();
+    expectTrue(download != nullptr, "the history-download window could not be made");
+    selectionCentreOnScreen(*download);
+    download->show();
+    expectTrue(pumpUntil([&] { return download->isVisible(); }, kUiLimit), "the history-download window did not show");
+    expectTrue(!download->TickedBlocks().empty(), "the history-download window ticks no block");
+    selectionClickControl(*download, download->FindControl(440));  // "下载"
+    CExplorationDlg* dlg = nullptr;
+    expectTrue(pumpUntil(
+                   [&] {
+                       dlg = CExplorationDlg::instance();
+                       return dlg && dlg->isVisible() && !download->isVisible();
+                   },
+                   kDataLimit),
+               "the download did not end in the condition selection: " + narrow(download->ProgressText()) +
+                   boxes.said());
+    expectTrue(!dlg->Range().empty(), "the selection has no range of blocks");
+    selectionCentreOnScreen(*dlg);
+
+    // The library condition chosen in the page's formula tree, added.
+    CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(kSelectionCondition);
+    expectTrue(formula != nullptr, "the installation has no condition " + narrow(kSelectionCondition));
+    CSelFormulaExpDlg* page = dlg->page();
+    expectTrue(page != nullptr, "the selection window has no condition page");
+    const CFmlTreeWnd::Item item = page->TreeWnd().FindFormulaItem(formula);
+    expectTrue(item != 0, "the condition is not in the page's formula tree");
+    page->TreeWnd().Tree()->choose(item);
+    expectTrue(pumpUntil([&] { return page->get_Formula() == formula; }, kUiLimit),
+               "choosing the condition in the tree did not make it the page's formula");
+    selectionClickControl(*dlg, dlg->FindControl(443));  // "添加条件"
+    expectTrue(dlg->EditedCondition().get_count() == 1, "the condition was not added to the list");
+
+    // The output block: the demo's own group, picked in the block chooser.
+    if (stock_block_mgr::instance().get_all_self_block().empty()) useDemoUsersGroups();
+    std::uint32_t output = 0;
+    std::string groups;
+    for (const auto& [id, block] : stock_block_mgr::instance().get_all_self_block()) {
+        groups += narrow(plat::text::readField(block.name)) + " ";
+        if (plat::text::readField(block.name) == L"演示自选") output = id;
+    }
+    expectTrue(output != 0, "the installation has no group \"演示自选\" (groups: " + groups + ")");
+    bool picked = false;
+    dlg->m_runDialog = [&](CFormulaDialogBase& d) {
+        auto* chooser = dynamic_cast<CSelectBlockDlg*>(&d);
+        if (!chooser || !d.Create()) return plat::IDCANCEL;
+        plat::TreeView* tree = chooser->BlockTree().Tree();
+        chooseBlockItem(*tree, output);
+        pumpUntil([&] { return chooser->m_nBlockId == output; }, kUiLimit);
+        picked = chooser->m_nBlockId == output;
+        selectionClickControl(d, d.FindControl(plat::IDOK));
+        return d.Result();
+    };
+    selectionClickControl(*dlg, dlg->FindControl(440));  // the output block's "选择"
+    dlg->m_runDialog = nullptr;
+    expectTrue(picked && dlg->OutputBlock() == output, "the output block \"演示自选\" was not taken");
+
+    // What the window hands to the main window's block at its end.
+    auto delivery = std::make_shared<SelectionDelivery>();
+    boost::signals2::scoped_connection listening = CCallBackMgr::instance()->attention_exploration(
+        [delivery](unsigned long block, std::vector<unsigned int> ids, bool) {
+            std::lock_guard lock(delivery->mutex);
+            delivery->arrived = true;
+            delivery->block = block;
+            delivery->ids.assign(ids.begin(), ids.end());
+        });
+    selectionClickControl(*dlg, dlg->FindControl(1030));  // "执行选股"
+    expectTrue(pumpUntil([&] { return dlg->ProgressText().rfind(L"选股完成", 0) == 0; }, kDataLimit),
+               "the selection did not end: " + narrow(dlg->ProgressText()) + boxes.said());
+
+    // The candidates are the range's A shares; the selected set is what the
+    // world's bars choose, stock by stock.
+    const std::vector<std::uint32_t> candidates = dlg->Candidates();
+    const std::vector<std::uint32_t> selected = dlg->Selected();
+    expectTrue(candidates.size() >= 10, "the selection ran over " + std::to_string(candidates.size()) + " goods only");
+    const std::set<std::uint32_t> chosen(selected.begin(), selected.end());
+    int worldSelected = 0, undecided = 0;
+    for (std::uint32_t id : std::set<std::uint32_t>(candidates.begin(), candidates.end())) {
+        const WorldVerdict v = judgeRisingAverages(tour.world, id);
+        if (v == WorldVerdict::Undecided) {
+            ++undecided;
+            continue;
+        }
+        const bool expected = v == WorldVerdict::Selected;
+        worldSelected += expected ? 1 : 0;
+        const world::Commodity* c = w.commodity(id);
+        expectTrue(chosen.count(id) == (expected ? 1u : 0u),
+                   (c ? c->code : std::to_string(id)) + (expected ? " has rising averages in the world but was not selected"
+                                                               : " was selected but its averages do not rise in the world"));
+    }
+    expectTrue(worldSelected > 0, "no goods of the world meets the condition: the picture would show an empty result");
+    expectTrue(undecided * 10 < static_cast<int>(candidates.size()), "too many goods too close to decide");
+    expectTrue(dlg->ProgressText() == evaldesk::SelectionRun::progressText(3, static_cast<int>(selected.size()),
+                                                                           static_cast<int>(candidates.size())),
+               "the window's result line does not give the selected count: " + narrow(dlg->ProgressText()));
+    expectTrue(pumpUntil(
+                   [&] {
+                       std::lock_guard lock(delivery->mutex);
+                       return delivery->arrived;
+                   },
+                   kUiLimit),
+               "the selection handed no result to the main window");
+    {
+        std::lock_guard lock(delivery->mutex);
+        expectTrue(delivery->block == output && delivery->ids == selected,
+                   "the result handed over is not the selected set for \"演示自选\"");
+    }
+    const fs::path shot = tour.pictureOf(dlg, "08-selection");
+    selectionClickControl(*dlg, dlg->FindControl(2));  // "退出"
+    expectTrue(pumpUntil([&] { return !dlg->isVisible(); }, kUiLimit), "the selection window did not close");
+    return shot;
+}
+
+// ---- a trading system back-tested on one stock --------------------------------
+namespace {
+
+// The trading system and how the world's closes give its entries: the
+// 5-day average crossing above the 20-day one; the entry fills at the next
+// bar's open.
+constexpr const wchar_t* kBackTestSystem = L"MA交易系统";
+constexpr int kBackTestShort = 5, kBackTestLong = 20;
+
+// A stock whose prices the back-test's forward adjustment leaves as the
+// world made them: the chosen goods when it has no ex-rights, else the
+// first A share without any.
+const world::Commodity* backTestGoods(TourContext& tour) {
+    const world::World& w = tour.world.world();
+    const world::Commodity* chosen = w.commodity(tour.chosenGoods);
+    if (chosen && chosen->kind == world::Kind::AShare && w.exRights(chosen->id).empty()) return chosen;
+    for (const world::Commodity& c : w.commodities())
+        if (c.kind == world::Kind::AShare && w.exRights(c.id).empty()) return &c;
+    return nullptr;
+}
+
+int backTestDate(std::int64_t t) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+// The world's daily bars of a goods up to today, today's bar as the market
+// server shows it now, and the two averages' crossing day by day.
+struct BackTestWorldBars {
+    std::vector<int> dates;
+    std::vector<double> opens, closes;
+    // +1 crossing above, 0 none, -1 too close to decide in single precision.
+    std::vector<int> crossUp;
+
+    int indexOf(int date) const {
+        const auto it = std::find(dates.begin(), dates.end(), date);
+        return it == dates.end() ? -1 : static_cast<int>(it - dates.begin());
+    }
+};
+
+BackTestWorldBars backTestBars(TourContext& tour, const world::Commodity& c) {
+    const world::World& w = tour.world.world();
+    const world::Quote q = tour.world.quoteNow(c.id);
+    BackTestWorldBars out;
+    // One bar per trading day (the world has no holidays), oldest first.
+    const std::vector<int>& days = w.tradingDays();
+    const std::vector<world::Bar> daily = w.dailyBars(c.id, days.front(), q.tradingDay);
+    expectTrue(!daily.empty() && daily.size() <= days.size(), "the world has no bars of " + c.code);
+    out.dates.assign(days.begin(), days.begin() + static_cast<std::ptrdiff_t>(daily.size()));
+    for (const world::Bar& b : daily) {
+        out.opens.push_back(static_cast<double>(b.open) / c.scale);
+        out.closes.push_back(static_cast<double>(b.close) / c.scale);
+    }
+    if (!out.dates.empty() && out.dates.back() == q.tradingDay && q.last != 0)
+        out.closes.back() = static_cast<double>(q.last) / c.scale;
+    const std::size_t n = out.closes.size();
+    std::vector<double> gap(n, 0.0);
+    std::vector<bool> defined(n, false);
+    for (std::size_t i = kBackTestLong - 1; i < n; ++i) {
+        double shortSum = 0, longSum = 0;
+        for (std::size_t j = i + 1 - kBackTestLong; j <= i; ++j) longSum += out.closes[j];
+        for (std::size_t j = i + 1 - kBackTestShort; j <= i; ++j) shortSum += out.closes[j];
+        gap[i] = shortSum / kBackTestShort - longSum / kBackTestLong;
+        defined[i] = true;
+    }
+    out.crossUp.assign(n, 0);
+    for (std::size_t i = 1; i < n; ++i) {
+        if (!defined[i] || !defined[i - 1]) continue;
+        const double margin = 1e-4 * out.closes[i];
+        if (std::fabs(gap[i]) < margin || std::fabs(gap[i - 1]) < margin) out.crossUp[i] = -1;
+        else out.crossUp[i] = gap[i] > 0 && gap[i - 1] < 0 ? 1 : 0;
+    }
+    return out;
+}
+
+// What the result window showed, taken while it stood.
+struct BackTestShown {
+    bool opened = false;
+    std::vector<stTradeTestSummary> summaries;
+    std::vector<stTradeTestResultDetail> trades;
+    std::filesystem::path picture;
+    std::string failure;
+};
+
+}  // namespace
+
+fs::path stepBackTest(TourContext& tour) {
+    const world::Commodity* goods = backTestGoods(tour);
+    expectTrue(goods != nullptr, "the world has no A share without ex-rights to back-test");
+    CFormula* system = CFormulaTree::instance()->GetFoumulaByName(kBackTestSystem);
+    expectTrue(system != nullptr, "the installation has no trading system " + narrow(kBackTestSystem));
+    AnsweredBoxes boxes;
+
+    // The formula tree's "交易评测" opens this wizard on the chosen system
+    // (modal there; here modeless, so the tour drives it).
+    auto wizard = std::make_unique<CIndex_TradeEvaluateDlg>();
+    wizard->m_pFormula = system;
+    expectTrue(wizard->Create(), "the back-test wizard could not be made");
+    selectionCentreOnScreen(*wizard);
+    wizard->show();
+    for (int tab = 1; tab <= 4; ++tab) selectionClickControl(*wizard, wizard->FindControl(441));  // "下一步>"
+    expectTrue(wizard->CurrentTab() == 4, "\"下一步\" did not reach the market page");
+
+    // The market page's "添加": the goods picked from its block in the chooser.
+    CEval_SCMX* market = wizard->MarketPage();
+    std::uint32_t blockOfGoods = 0;
+    for (const auto& [id, block] : stock_block_mgr::instance().get_all_system_blocks()) {
+        std::list<unsigned> members;
+        stock_block_mgr::instance().get_block_commodity(id, members);
+        if (!blockOfGoods && std::find(members.begin(), members.end(), goods->id) != members.end()) blockOfGoods = id;
+    }
+    expectTrue(blockOfGoods != 0, goods->code + " lies in no block the chooser lists");
+    market->m_runDialog = [&](CFormulaDialogBase& d) {
+        auto* chooser = dynamic_cast<CEval_SelStockDlg*>(&d);
+        if (!chooser || !d.Create()) return plat::IDCANCEL;
+        plat::TreeView* tree = chooser->BlockTree().Tree();
+        chooseBlockItem(*tree, blockOfGoods);
+        pumpUntil([&] { return chooser->BlockTree().m_nSelBlockId == blockOfGoods; }, kUiLimit);
+        std::list<unsigned> members;
+        stock_block_mgr::instance().get_block_commodity(blockOfGoods, members);
+        auto* list = d.Item<plat::ListView>(481);
+        const auto at = std::find(members.begin(), members.end(), goods->id);
+        if (!list || at == members.end()) return plat::IDCANCEL;
+        const int row = static_cast<int>(std::distance(members.begin(), at));
+        pumpUntil([&] { return list->itemCount() == static_cast<int>(members.size()); }, kUiLimit);
+        for (int r = 0; r < list->itemCount(); ++r) list->setItemState(r, 0, plat::LVIS_SELECTED);
+        list->setItemState(row, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
+        pumpUntil([&] { return list->selectedItems() == std::vector<int>{row}; }, kUiLimit);
+        selectionClickControl(d, d.FindControl(plat::IDOK));
+        return d.Result();
+    };
+    selectionClickControl(*market, market->FindControl(1030));
+    market->m_runDialog = nullptr;
+    expectTrue(market->Commodities() == std::vector<std::uint32_t>{goods->id},
+               "the chooser did not list " + goods->code + " on the market page" + boxes.said());
+
+    // "开始": the run ends in the result window, pictured while it stands.
+    BackTestShown shown;
+    wizard->m_runDialog = [&](CFormulaDialogBase& d) {
+        auto& result = static_cast<CEvaluate_ResultDlg&>(d);
+        shown.opened = true;
+        shown.summaries = result.m_vecSummaries;
+        if (!d.Create()) {
+            shown.failure = "the result window could not be made";
+            return plat::IDCANCEL;
+        }
+        selectionCentreOnScreen(d);
+        d.show();
+        shown.trades = result.ShownTrades();
+        if (shown.trades.empty() && !result.m_vecTrades.empty()) shown.trades = result.m_vecTrades.front();
+        try {
+            shown.picture = tour.pictureOf(&d, "09-back-test");
+        } catch (const TourStepFailure& f) {
+            shown.failure = f.why;
+        }
+        d.destroy();
+        return plat::IDCANCEL;
+    };
+    selectionClickControl(*wizard, wizard->FindControl(442));  // "开始"
+    expectTrue(pumpUntil([&] { return shown.opened; }, kDataLimit), "the back-test did not end in its result window" + boxes.said());
+    wizard->m_runDialog = nullptr;
+    expectTrue(shown.failure.empty(), shown.failure);
+    selectionClickControl(*wizard, wizard->FindControl(2));  // "关闭"
+    wizard.reset();
+
+    // The entries the window lists are the world's crossings, filled at the
+    // next day's open; the first is the first crossing of the test window.
+    expectTrue(!shown.summaries.empty(), "the result window has no summary");
+    std::vector<stTradeTestResultDetail> entries;
+    for (const stTradeTestResultDetail& t : shown.trades)
+        if (t.kind == TRADE_ENTER && t.commodity_id == goods->id) entries.push_back(t);
+    expectTrue(!entries.empty(), "the back-test of " + goods->code + " entered no trade in the test window");
+    const BackTestWorldBars bars = backTestBars(tour, *goods);
+    // An entry is listed on the day it fills: the day after the crossing.
+    for (const stTradeTestResultDetail& e : entries) {
+        const int day = backTestDate(e.time);
+        const int i = bars.indexOf(day);
+        expectTrue(i > 0, "an entry on " + std::to_string(day) + ", not a trading day of the world");
+        const std::size_t at = static_cast<std::size_t>(i);
+        expectTrue(bars.crossUp[at - 1] != 0, "an entry on " + std::to_string(day) +
+                                                  " without the world's 5-day average crossing the 20-day the day before");
+        expectTrue(std::fabs(e.price - bars.opens[at]) < 0.006,
+                   "the entry of " + std::to_string(day) + " filled at " + std::to_string(e.price) +
+                       ", not the day's open " + std::to_string(bars.opens[at]) + " in the world");
+    }
+    const int windowStart = backTestDate(shown.summaries.front().begin_time);
+    const int firstEntry = bars.indexOf(backTestDate(entries.front().time));
+    for (int i = 0; i + 1 < firstEntry; ++i)
+        if (bars.dates[static_cast<std::size_t>(i)] >= windowStart)
+            expectTrue(bars.crossUp[static_cast<std::size_t>(i)] != 1,
+                       "the world's averages cross on " + std::to_string(bars.dates[static_cast<std::size_t>(i)]) +
+                           ", before the first entry the window lists");
+    int shownTrades = 0;
+    for (const stTradeTestSummary& s : shown.summaries)
+        if (s.commodity_id == static_cast<std::int32_t>(goods->id)) shownTrades = s.trades;
+    expectTrue(shownTrades == static_cast<int>(entries.size()),
+               "the summary counts " + std::to_string(shownTrades) + " trades, the list " +
+                   std::to_string(entries.size()) + " entries");
+    return shown.picture;
 }
 
 }  // namespace testkit::tour
