@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -23,21 +24,26 @@ using dataapitest::world;
 // Ids whose data-arrival calls a slot has seen.
 class ArrivalLog {
 public:
+    // Notices arrive on the channel's thread and can still be running when
+    // the test's connection goes: the slot keeps what it writes into alive.
     DataArrivalSlot slot() {
-        return [this](const std::vector<uint32_t>& ids, eDataType_T, eTimePeriod_T, int, uint64_t, uint64_t, int,
-                      unsigned) {
-            std::lock_guard lock(mutex_);
-            seen_.insert(ids.begin(), ids.end());
+        return [state = state_](const std::vector<uint32_t>& ids, eDataType_T, eTimePeriod_T, int, uint64_t,
+                                uint64_t, int, unsigned) {
+            std::lock_guard lock(state->mutex);
+            state->seen.insert(ids.begin(), ids.end());
         };
     }
     bool saw(uint32_t id) {
-        std::lock_guard lock(mutex_);
-        return seen_.count(id) > 0;
+        std::lock_guard lock(state_->mutex);
+        return state_->seen.count(id) > 0;
     }
 
 private:
-    std::mutex mutex_;
-    std::set<uint32_t> seen_;
+    struct State {
+        std::mutex mutex;
+        std::set<uint32_t> seen;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // The frame types the server received, for failure messages.
