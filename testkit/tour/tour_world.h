@@ -49,6 +49,9 @@ public:
     // The quote of a goods at the market server's current instant.
     world::Quote quoteNow(std::uint32_t goods) const;
     const std::string& lastError() const { return error_; }
+    // The demo world's peers (the spot exchange, the HTTP host) for the
+    // steps' checks; null before start().
+    demo::DemoWorld* demo() const { return demo_.get(); }
 
 private:
     std::filesystem::path folder_;
