@@ -14,6 +14,7 @@
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
+#include "page_commands.h"
 #include "conditions/condition_rules.h"
 #include "content/trade_content.h"
 #include "facade/spot_trade_mgr.h"
@@ -45,18 +46,6 @@ namespace {
 // The trading windows the pane's facade gets, as the module makes them,
 // kept at hand for the step.
 spot::SpotWindows* g_spotTourWindows = nullptr;
-
-void sendViewCommand(TourContext& tour, int id) {
-    tour.view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(id, 0), 0);
-}
-
-// Saves or opens a page through the view's commands, the file chooser
-// answered with `file`.
-void pageFileCommand(TourContext& tour, int id, const fs::path& file) {
-    plat::setFileChooserAnswerer([file](const plat::FileChooserInfo&) { return std::vector<fs::path>{file}; });
-    sendViewCommand(tour, id);
-    plat::setFileChooserAnswerer(nullptr);
-}
 
 // The order list's row of the order `number`, or -1.
 int spotRowOfOrder(const CQuery_Entrust& orders, std::int64_t number) {
@@ -105,25 +94,11 @@ fs::path stepSpotOrder(TourContext& tour) {
         }
     } reset;
 
-    // Pages are opened and saved in the operating mode; the user's mode
-    // comes back at the end.
-    const bool wasViewing = QvNodePanel::GetAppMode() != APPMODE_OPERATE;
-    if (wasViewing) sendViewCommand(tour, shell::ID_SWITCHMODE);
-    expectTrue(QvNodePanel::GetAppMode() == APPMODE_OPERATE, "the view did not switch to the operating mode");
-    struct ModeReset {
-        TourContext& tour;
-        bool wasViewing;
-        ~ModeReset() {
-            if (wasViewing && QvNodePanel::GetAppMode() == APPMODE_OPERATE) sendViewCommand(tour, shell::ID_SWITCHMODE);
-        }
-    } modeReset{tour, wasViewing};
-
-    // The user's page is kept in a file of the installation and comes back
-    // at the end.
+    // Pages are opened and saved in the operating mode; the user's page is
+    // kept in a file of the installation and comes back at the end.
+    OperatingModeSpan operating(tour);
     const fs::path before = home / "QvTemp" / "tour-before-spot.pag";
-    fs::create_directories(before.parent_path());
-    pageFileCommand(tour, shell::ID_SAVEPAGE, before);
-    expectTrue(fs::exists(before), "the page shown could not be saved");
+    expectTrue(keepShownPage(tour, before), "the page shown could not be saved");
     pageFileCommand(tour, shell::ID_OPENPAGE, tradePage);
     Trade_Content* pane = nullptr;
     expectTrue(pumpUntil([&] { return (pane = findContent<Trade_Content>(tour.page())) && pane->strip(); }, kUiLimit),
