@@ -33,6 +33,7 @@
 #include "ui/spot_login_dialog.h"
 #include "ui/spot_windows.h"
 #include "ui/trade_block.h"
+#include "ui/web/web_view.h"
 #include "ui/web_dialog.h"
 
 extern "C" void* InitQvSpotCommodityDLL();
@@ -53,6 +54,16 @@ int spotRowOfOrder(const CQuery_Entrust& orders, std::int64_t number) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].OR_N == number) return static_cast<int>(i);
     return -1;
+}
+
+// A price as the user types it: no trailing zeros.
+std::wstring spotPriceText(double price) {
+    std::wstring text = std::to_wstring(price);
+    if (text.find(L'.') != std::wstring::npos) {
+        text.erase(text.find_last_not_of(L'0') + 1);
+        if (text.back() == L'.') text.pop_back();
+    }
+    return text;
 }
 
 std::string spotRowsText(const CQuery_Entrust& orders) {
@@ -124,9 +135,21 @@ fs::path stepSpotOrder(TourContext& tour) {
         kDataLimit);
     expectTrue(signedIn, "the spot account did not sign in to the exchange" +
                              (boxes.empty() ? std::string() : ": " + narrow(boxes.back())));
-    // The exchange's announcement comes with the login; the user closes it.
-    if (CShowWebDialog* notice = windows.announcement())
-        if (notice->isVisible()) notice->dispatch(plat::WM_CLOSE, 0, 0);
+    // The exchange's announcement comes with the login; the user reads it
+    // and closes it. (A web view destroyed before its first page loaded
+    // takes the web engine down with the next view the process makes.)
+    CShowWebDialog* notice = windows.announcement();
+    expectTrue(notice != nullptr, "the exchange's announcement did not open with the login");
+    const bool noticeLoaded = pumpUntil(
+        [&] {
+            plat::WebView& page = notice->browser();
+            return exchange->noticeRequests() >= 1 && page.url().find(L"notice.jsp") != std::wstring::npos &&
+                   !page.isLoading();
+        },
+        kDataLimit);
+    expectTrue(noticeLoaded, "the exchange's announcement did not load (it shows \"" +
+                                 narrow(notice->browser().url()) + "\")");
+    if (notice->isVisible()) notice->dispatch(plat::WM_CLOSE, 0, 0);
 
     // A buy of one lot of the first goods at its lower limit: it rests.
     CTrade_Block& panel = *windows.panel();
@@ -148,7 +171,7 @@ fs::path stepSpotOrder(TourContext& tour) {
         return std::count(ops.begin(), ops.end(), std::string("ordercancel"));
     };
     const auto submitted = submits();
-    panel.pricePicker().edit().setText(std::to_wstring(low));
+    panel.pricePicker().edit().setText(spotPriceText(low));
     panel.volumeEdit().setText(L"1");
     const std::size_t boxesBefore = boxes.size();
     panel.buyButton().click();
