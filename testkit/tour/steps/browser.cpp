@@ -69,9 +69,9 @@ fs::path stepBrowserPane(TourContext& tour) {
     expectTrue(pane->Navigate(address), "the web pane refused the local page's address");
     plat::WebView* web = pane->View();
     expectTrue(web != nullptr, "the web pane has no page view");
-    expectTrue(pumpUntil([&] { return web->isVisible() && web->title() == L"行情资讯" && !web->isLoading(); },
-                         kDataLimit),
-               "the local page's title did not reach the web pane (it shows \"" + narrow(web->title()) + "\")");
+    const bool titled =
+        pumpUntil([&] { return web->isVisible() && web->title() == L"行情资讯" && !web->isLoading(); }, kDataLimit);
+    expectTrue(titled, "the local page's title did not reach the web pane (it shows \"" + narrow(web->title()) + "\")");
 
     // The page's own text, read from the page the pane shows.
     std::string text;

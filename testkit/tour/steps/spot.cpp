@@ -66,6 +66,7 @@ std::wstring spotPriceText(double price) {
     return text;
 }
 
+// The order list's rows, for a failure's text.
 std::string spotRowsText(const CQuery_Entrust& orders) {
     std::string text;
     for (const orderREC& o : orders.rows())
