@@ -51,6 +51,9 @@ public:
     const std::string& lastError() const { return error_; }
     // The IM server's client port (0 when it does not run).
     std::uint16_t xmppPort() const;
+    // The demo world's peers (the spot exchange, the HTTP host) for the
+    // steps' checks; null before start().
+    demo::DemoWorld* demo() const { return demo_.get(); }
 
 private:
     std::filesystem::path folder_;
