@@ -127,7 +127,7 @@ bool writePeerSettings(const fs::path& folder, const DemoPorts& ports, bool with
     if (!rewriteXml(folder / "imconfig.xml", base,
                     {{"Port", std::to_string(xmpp == 0 ? 1 : xmpp)},
                      {"AccountDomain", kXmppDomain},
-                     {"AccountDefaultPassword", kDemoUser.password}},
+                     {"AccountDefaultPassword", kDemoUser.token}},
                     true)) {
         error = "cannot rewrite " + (folder / "imconfig.xml").string();
         return false;

@@ -132,7 +132,7 @@ bool seedDemoCircle(const ProsodyServer& server, std::string& why) {
     for (const auto& user : kDemoUsers) {
         const std::string n = std::to_string(++serial);
         RawXmppStream member(server.port());
-        if (!member.connected() || !member.signInAndBind(kXmppDomain, user.name, user.password, "seed")) {
+        if (!member.connected() || !member.signInAndBind(kXmppDomain, user.name, user.token, "seed")) {
             why = std::string(user.name) + " could not sign in to join the demo circle";
             return false;
         }
@@ -332,7 +332,10 @@ bool DemoWorld::start() {
 
     if (options_.withXmpp) {
         peers->prosody = std::make_unique<ProsodyServer>(kXmppDomain);
-        for (const auto& user : kDemoUsers) peers->prosody->addUser(user.name, user.password);
+        // Started by the terminal, the IM client signs on with the login
+        // cookie the launcher got at sign-in (the user's token), so that is
+        // the IM server's password.
+        for (const auto& user : kDemoUsers) peers->prosody->addUser(user.name, user.token);
         peers->prosody->addUser(kDemoExpert.name, kDemoExpert.password, /*expert=*/true);
         if (!writeRosters(*peers->prosody) || !peers->prosody->start())
             return fail("the IM server (prosody) did not start: " + peers->prosody->log());

@@ -45,7 +45,8 @@ struct DemoUser {
     const char* name;         // sign-in name
     const char* password;     // test value
     const char* displayName;  // shown by the programs
-    const char* token;        // the seeded sign-in token (token.dat of the first user)
+    const char* token;        // the seeded sign-in token (token.dat of the first user), the login
+                              // cookie the host hands out, and so the IM server's password
 };
 
 // The first user is the one the launcher remembers; the second is the first

@@ -195,7 +195,7 @@ TEST_F(DemoWorldTest, TheDemoUsersAreContactsAndMembersOfTheDemoCircle) {
         SCOPED_TRACE(user.name);
         const DemoUser& other = &user == &kDemoUsers[0] ? kDemoUsers[1] : kDemoUsers[0];
         testkit::RawXmppStream stream(world.ports().xmpp);
-        ASSERT_TRUE(stream.signInAndBind(kXmppDomain, user.name, user.password, "check"));
+        ASSERT_TRUE(stream.signInAndBind(kXmppDomain, user.name, user.token, "check"));
 
         stream.send("<iq type='get' id='roster1'><query xmlns='jabber:iq:roster'/></iq>");
         const std::string roster = stream.readUntil({"</query>", "type='error'"});

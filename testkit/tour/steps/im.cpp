@@ -125,9 +125,10 @@ TourImSession& tourImSession(TourContext& tour) {
     (void)circlesInstalled;
 
     // Started by the terminal: its view's handle first, the window hidden
-    // until the terminal shows it.
+    // until the terminal shows it, signing on with the login cookie the
+    // launcher got (the one the sign-in step wrote into token.dat).
     CTalvorAccount::Instance().SetLoginInfo(plat::text::fromUtf8(kDemoUser.name),
-                                            plat::text::fromUtf8(kDemoUser.password));
+                                            plat::text::fromUtf8(kDemoUser.token));
     session->window = std::make_unique<CQirvoIMClientDlg>(
         std::vector<std::string>{std::to_string(tour.view()->handle()), "0", "0"}, false);
     session->window->coreFolder = tour.world.folder() / "imclient" / "purple";
@@ -138,7 +139,7 @@ TourImSession& tourImSession(TourContext& tour) {
 
     session->partner = std::make_unique<RawXmppStream>(port);
     expectTrue(session->partner->connected() &&
-                   session->partner->signInAndBind(kXmppDomain, kDemoPartner.name, kDemoPartner.password, "tour"),
+                   session->partner->signInAndBind(kXmppDomain, kDemoPartner.name, kDemoPartner.token, "tour"),
                std::string(kDemoPartner.name) + " could not sign on");
     return *session;
 }
