@@ -17,6 +17,7 @@
 #include "testkit/demo/demo_world.h"
 #include "text/text.h"
 #include "testkit/seed/seed.h"
+#include "testkit/support/xml_text.h"
 #include "testkit/world/world.h"
 
 namespace testkit::demo {
@@ -153,20 +154,6 @@ bool seedUserFormula(const fs::path& folder) {
     if (!mine) return false;
     mine->m_bSystem = 0;
     return tree.Save(plat::text::fromUtf8((folder / "Data" / "UserFml.fal").string()), 0) == 1;
-}
-
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "testkit/prosody/im_web_routes.h"
 #include "testkit/prosody/prosody_server.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
+#include "testkit/support/xml_text.h"
 #include "testkit/seed/seed.h"
 #include "testkit/spotx/spot_exchange.h"
 #include "testkit/world/world.h"
@@ -80,21 +81,6 @@ bool writeRosters(const ProsodyServer& server) {
     return true;
 }
 
-std::string xmlEscapedAttribute(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // One circle request on a signed-on stream; true when the server answered
 // it with a result (its answer, or the lack of one, in `why` otherwise).
 bool circleRequestSucceeds(RawXmppStream& stream, const std::string& id, const char* type, const std::string& child,
@@ -121,11 +107,11 @@ bool seedDemoCircle(const ProsodyServer& server, std::string& why) {
         why = "the demo circle's owner could not sign in";
         return false;
     }
-    const std::string name = xmlEscapedAttribute(kDemoCircleName);
+    const std::string name = xmlEscaped(kDemoCircleName);
     const std::string ownerId = std::string(kDemoExpert.name) + "@" + kXmppDomain;
     if (!circleRequestSucceeds(owner, "circle-create", "set",
                                "<create xmlns='urn:xmpp:talvor:circle' name='" + name + "' description='" +
-                                   xmlEscapedAttribute(kDemoCircleDescription) + "'/>",
+                                   xmlEscaped(kDemoCircleDescription) + "'/>",
                                why))
         return false;
     int serial = 0;

@@ -22,6 +22,7 @@
 #include "http_server.h"
 #include "live/live_operations.h"
 #include "live/room_list_dlg.h"
+#include "room_list_clicks.h"
 #include "button_ex.h"
 #include "live_room_doubles.h"
 #include "live_web_routes.h"
@@ -524,20 +525,6 @@ TEST_F(LiveRoomEndToEnd, TheAudiencesPageInTheBrowserProgramFollowsTheExpertsRoo
 namespace liveroom_e2e {
 namespace {
 
-// Selects a row of the room list as the user's click does (the list view
-// reports the change to its dialog).
-void clickRoomListRow(CRoomListDlg& dialog, int row) {
-    dialog.list.setItemState(row, plat::LVIS_SELECTED | plat::LVIS_FOCUSED, plat::LVIS_SELECTED | plat::LVIS_FOCUSED);
-    plat::NotifyListView n;
-    n.hdr.from = dialog.list.handle();
-    n.hdr.idFrom = CRoomListDlg::IDC_ROOM_LIST;
-    n.hdr.code = plat::LVN_ITEMCHANGED;
-    n.iItem = row;
-    n.uChanged = 8;
-    n.uNewState = plat::LVIS_SELECTED | plat::LVIS_FOCUSED;
-    plat::send(dialog.handle(), plat::WM_NOTIFY, CRoomListDlg::IDC_ROOM_LIST, reinterpret_cast<plat::LParam>(&n));
-}
-
 TEST_F(LiveRoomEndToEnd, JoiningFromTheRoomListOpensAndEntersTheRoom) {
     PurpleAccount* bob = signOn("bob", "bob-cookie");
     ASSERT_TRUE(imtest::pumpUntil([&] { return connected(bob); })) << server_->log();
@@ -557,7 +544,7 @@ TEST_F(LiveRoomEndToEnd, JoiningFromTheRoomListOpensAndEntersTheRoom) {
             std::chrono::seconds(3));
     }
     ASSERT_GE(row, 0) << server_->log();
-    clickRoomListRow(*dialog, row);
+    SelectRoomListRow(*dialog, row);
     ASSERT_TRUE(dialog->joinButton->IsEnabled());
     dialog->OnJoin();
     CQvLive* room = CTalvorConversations::FindRoom(L"alice");

@@ -21,6 +21,7 @@
 #include "live/black_list.h"
 #include "live/browser_pages.h"
 #include "live/room_list_dlg.h"
+#include "room_list_clicks.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
 #include "purple/conversation_services.h"
@@ -96,20 +97,6 @@ int rowOf(const plat::ListView& list, const std::wstring& name) {
     for (int i = 0; i < list.itemCount(); ++i)
         if (list.itemText(i, 0) == name) return i;
     return -1;
-}
-
-// Selects a row as the user's click does: the list view reports the change
-// to its dialog (a selection made in code is not reported).
-void selectRow(CRoomListDlg& dialog, int row) {
-    dialog.list.setItemState(row, plat::LVIS_SELECTED | plat::LVIS_FOCUSED, plat::LVIS_SELECTED | plat::LVIS_FOCUSED);
-    plat::NotifyListView n;
-    n.hdr.from = dialog.list.handle();
-    n.hdr.idFrom = CRoomListDlg::IDC_ROOM_LIST;
-    n.hdr.code = plat::LVN_ITEMCHANGED;
-    n.iItem = row;
-    n.uChanged = 8;
-    n.uNewState = plat::LVIS_SELECTED | plat::LVIS_FOCUSED;
-    plat::send(dialog.handle(), plat::WM_NOTIFY, CRoomListDlg::IDC_ROOM_LIST, reinterpret_cast<plat::LParam>(&n));
 }
 
 // ---- Black list and room list on the chat server ---------------------------------
@@ -282,7 +269,7 @@ TEST_F(RoomDialogsOnServer, RoomListShowsRoomsAndCirclesAndJoinsThem) {
     EXPECT_FALSE(dialog->joinButton->IsEnabled());
     dialog->OnJoin();
     EXPECT_EQ(recorder_.boxes, std::vector<std::wstring>{L"圈子|请先选择圈子"});
-    selectRow(*dialog, rowOf(dialog->list, L"价值投资"));
+    SelectRoomListRow(*dialog, rowOf(dialog->list, L"价值投资"));
     EXPECT_TRUE(dialog->joinButton->IsEnabled());
     dialog->OnJoin();
     ASSERT_EQ(recorder_.circleJoins.size(), 1u);
@@ -306,7 +293,7 @@ TEST_F(RoomDialogsOnServer, RoomListShowsRoomsAndCirclesAndJoinsThem) {
 
     // A room the account is in already is not opened again.
     recorder_.boxes.clear();
-    selectRow(*dialog, rowOf(dialog->list, L"trading"));
+    SelectRoomListRow(*dialog, rowOf(dialog->list, L"trading"));
     ASSERT_TRUE(dialog->joinButton->IsEnabled());
     dialog->OnJoin();
     EXPECT_EQ(recorder_.boxes, std::vector<std::wstring>{L"聊天室|您已经是聊天室“trading”的成员，不能重复加入！"});
@@ -321,7 +308,7 @@ TEST_F(RoomDialogsOnServer, RoomListShowsRoomsAndCirclesAndJoinsThem) {
     dialog->SetMode(CRoomListDlg::kAll);
     ASSERT_TRUE(pumpUntil([&] { return rowOf(dialog->list, L"短线高手") >= 0 && rowOf(dialog->list, L"morning") >= 0; }))
         << server_->log();
-    selectRow(*dialog, rowOf(dialog->list, L"morning"));
+    SelectRoomListRow(*dialog, rowOf(dialog->list, L"morning"));
     drainRoomDialogs();
     dialog->grab().save(IMCLIENT_SHOT_DIR "imclient_room_list.png");
 
@@ -387,7 +374,7 @@ TEST_F(RoomListOrder, RoomsAreShownInReverseAndFilteredByMode) {
         EXPECT_EQ(dialog->caption(), c.title) << c.mode;
     }
     // Joining needs the chat library's request: without one nothing opens.
-    selectRow(*dialog, 0);
+    SelectRoomListRow(*dialog, 0);
     dialog->OnJoin();
     EXPECT_TRUE(recorder_.liveRooms.empty());
 }
