@@ -2,9 +2,12 @@
 // The fund-flow data behind the "机构筹码" indicator panes (time-share
 // sub-charts and K-line indicator panes), which the fundamentals library
 // supplies: made for the host window and the goods, asked to fetch
-// (request kind 2 over minute data, 1 otherwise; value 12); told when its
-// arrival message (45432) comes so it notifies its listeners. Without a
-// factory the pane has none and its message only reloads.
+// (request kind 2 over minute data, 1 otherwise; value 12); handed every
+// arrival message (45432, wParam the number of the request it answers), of
+// which it takes only the answer to its own latest request and then notifies
+// its listeners. A pane makes a new source when its goods changes, so an
+// answer for a goods it no longer shows is never taken. Without a factory the
+// pane has none and its message only reloads.
 //
 // Threads: UI thread only.
 
@@ -20,7 +23,9 @@ class CFundFlowSource {
 public:
     virtual ~CFundFlowSource() = default;
     virtual std::uint32_t goods_Id() const = 0;
-    virtual void on_DataComing() = 0;
+    // The arrival with its wParam; true when it answered this source's
+    // latest request and was taken.
+    virtual bool on_DataComing(std::intptr_t request_number) = 0;
 };
 using FundFlowFactory =
     std::function<std::unique_ptr<CFundFlowSource>(plat::Window* host, std::uint32_t goods, int request_kind, int value)>;

@@ -359,7 +359,7 @@ int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::
     if (!graph_) return 0;
     if (message == kIndexMsgFundFlow) {
         if (!fund_flow_) return -1;
-        if (fund_flow_->goods_Id() == static_cast<std::uint32_t>(wparam)) fund_flow_->on_DataComing();
+        fund_flow_->on_DataComing(wparam);
         update_Graphs();
         if (host_ != nullptr) host_->invalidate(block_rect);
         return -1;

@@ -55,8 +55,9 @@ public:
     int DealCommandMessage(int id) override;
     // 45302 changes the indicator (lParam the name, wParam the cloud group,
     // both wide texts), 45422 recomputes every indicator; they answer 0.
-    // 45432 (fund-flow data arrived, wParam the goods) reaches the "机构筹码"
-    // data of that goods, then the pane reloads; it answers -1.
+    // 45432 (fund-flow data arrived, wParam the request number) reaches the
+    // "机构筹码" data, which takes only the answer to its own latest request;
+    // then the pane reloads; it answers -1.
     int DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
     int DealStandardMessage(int id, const WINDOWS_MSG& msg) override;
     // Drawn lines: the goods left keep theirs in the store, the new goods'

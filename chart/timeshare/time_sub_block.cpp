@@ -405,7 +405,7 @@ int CTimeSubBlock::DealCommandMessage(int id) {
 
 int CTimeSubBlock::DealCustomizedMessage(int message, std::intptr_t w, std::intptr_t) {
     if (message != UM_BREAKEVENDATACOMING || !fund_flow_) return -1;
-    if (fund_flow_->goods_Id() == static_cast<std::uint32_t>(w)) fund_flow_->on_DataComing();
+    fund_flow_->on_DataComing(w);
     reload_Graph();
     return -1;
 }

@@ -31,7 +31,7 @@ bool calc_GeneralTicks(int top, int bottom, double high, double low, double base
 
 // The pane name whose indicator reads fund-flow data.
 inline constexpr const wchar_t* kFundFlowPaneName = L"机构筹码";
-// Arrival of fund-flow data: wParam the goods id.
+// Arrival of fund-flow data: wParam the number of the request answered.
 inline constexpr int UM_BREAKEVENDATACOMING = 45432;
 
 class CTimeSubBlock : public CBasic_Block {

@@ -387,16 +387,20 @@ TEST_F(TimeBlock, DottedSubChartLinesDrawTheirMarks) {
     EXPECT_GT(red, 2 * curve) << "circles, not a curve";
 }
 
-// Fund-flow data standing in for the fundamentals library's.
+// Fund-flow data standing in for the fundamentals library's: records the
+// arrivals handed to it.
 class TsFundFlowRecorder : public CFundFlowSource {
 public:
-    TsFundFlowRecorder(std::uint32_t goods, int& arrivals) : goods_(goods), arrivals_(arrivals) {}
+    TsFundFlowRecorder(std::uint32_t goods, std::vector<std::intptr_t>& arrivals) : goods_(goods), arrivals_(arrivals) {}
     std::uint32_t goods_Id() const override { return goods_; }
-    void on_DataComing() override { ++arrivals_; }
+    bool on_DataComing(std::intptr_t request_number) override {
+        arrivals_.push_back(request_number);
+        return true;
+    }
 
 private:
     std::uint32_t goods_;
-    int& arrivals_;
+    std::vector<std::intptr_t>& arrivals_;
 };
 
 TEST_F(TimeBlock, FundFlowPaneTakesItsDataAndArrivalsThroughTheHook) {
@@ -405,7 +409,7 @@ TEST_F(TimeBlock, FundFlowPaneTakesItsDataAndArrivalsThroughTheHook) {
         int kind, value;
     };
     std::vector<Made> made;
-    int arrivals = 0;
+    std::vector<std::intptr_t> arrivals;
     set_FundFlowFactory([&](plat::Window* host_window, std::uint32_t goods, int kind, int value) {
         EXPECT_EQ(host_window, &host);
         made.push_back({goods, kind, value});
@@ -423,14 +427,11 @@ TEST_F(TimeBlock, FundFlowPaneTakesItsDataAndArrivalsThroughTheHook) {
     EXPECT_EQ(made[0].kind, 2);
     EXPECT_EQ(made[0].value, 12);
 
-    // Its own goods' arrival notifies it; another goods' only reloads.
-    const struct {
-        std::intptr_t goods;
-        int arrivals;
-    } cases[] = {{1, 1}, {7, 1}, {1, 2}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, c.goods, 0), -1);
-        EXPECT_EQ(arrivals, c.arrivals) << c.goods;
+    // Every arrival reaches its data with its request number, which decides.
+    for (const std::intptr_t number : {40, 41, 1}) {
+        EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, number, 0), -1);
+        ASSERT_FALSE(arrivals.empty());
+        EXPECT_EQ(arrivals.back(), number);
     }
     // A new goods gets its own data; other panes get none.
     pane->set_StockId(3);

@@ -2,16 +2,21 @@
 // the refresh timer, the 机构筹码 data source, and its picture.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "breakeven_content.h"
 #include "breakeven_data.h"
 #include "breakeven_graph.h"
 #include "breakeven_view.h"
 #include "button_strip.h"
+#include "fund_flow_hooks.h"
 #include "fund_flow_source.h"
 #include "fundflow_fixture.h"
 #include "fundflow_view.h"
+#include "index_block.h"
+#include "k_data.h"
 #include "panelmanager/content_factory.h"
 #include "qv_timer.h"
 #include "testkit/support/wait_for.h"
@@ -205,27 +210,85 @@ TEST_F(BreakevenContentPage, IndicatorSourceFetchesMinutesOrDays) {
         const std::size_t before = host_.arrivals.size();
         ASSERT_TRUE(service_.answerLatest());
         ASSERT_TRUE(testkit::pumpUntil([&] { return host_.arrivals.size() > before; }));
-        source->on_DataComing();
+        EXPECT_TRUE(source->on_DataComing(static_cast<std::intptr_t>(host_.arrivals.back())));
     }
     EXPECT_EQ(served("/kmrdata/600007.bin"), 1);
 }
 
-TEST_F(BreakevenContentPage, TimeShareFundFlowPaneFetchesMinutesAndFollowsItsGoods) {
+// A "机构筹码" pane of either chart as the tests drive it: its goods, its
+// fund-flow data and the page's delivery of 45432.
+struct FundFlowPaneProbe {
+    const char* name;
+    std::function<void(int)> set_goods;
+    std::function<CFundFlowSource*()> source;
+    std::function<int(std::intptr_t)> deliver;
+    std::string minutes_or_days;  // the request path of goods 7
+};
+
+TEST_F(BreakevenContentPage, FundFlowPanesTakeTheAnswerToTheirOwnRequestForTheirGoods) {
     CTimeChartData minutes(&host_);
-    CTimeSubBlock pane;
-    pane.create_SubBlock(&host_, L"机构筹码", &minutes);
-    pane.set_StockId(7);
-    ASSERT_NE(pane.fund_Flow(), nullptr);
-    EXPECT_EQ(pane.fund_Flow()->goods_Id(), 7u);
-    ASSERT_FALSE(service_.calls.empty());
-    EXPECT_EQ(service_.calls.back().url, server_.baseUrl() + "/kmr/stockmins.ashx?code=600007&callback=callback");
-    ASSERT_TRUE(service_.answerLatest());
-    ASSERT_TRUE(testkit::pumpUntil([&] { return !host_.arrivals.empty(); }));
-    EXPECT_EQ(pane.DealCustomizedMessage(45432, 7, 0), -1);
-    pane.set_StockId(8);
-    ASSERT_NE(pane.fund_Flow(), nullptr);
-    EXPECT_EQ(pane.fund_Flow()->goods_Id(), 8u);
-    EXPECT_EQ(service_.calls.back().url, server_.baseUrl() + "/kmr/stockmins.ashx?code=000008&callback=callback");
+    CTimeSubBlock time_pane;
+    time_pane.create_SubBlock(&host_, L"机构筹码", &minutes);
+    CK_Data days(&host_);
+    days.set_Period(PERIOD_DAY);
+    CIndex_Block kline_pane;
+    kline_pane.create_Graph(&host_, &days, L"机构筹码");
+    const FundFlowPaneProbe panes[] = {
+        {"time-share", [&](int id) { time_pane.set_StockId(id); }, [&] { return time_pane.fund_Flow(); },
+         [&](std::intptr_t w) { return time_pane.DealCustomizedMessage(45432, w, 0); },
+         "/kmr/stockmins.ashx?code=600007&callback=callback"},
+        {"k-line", [&](int id) { kline_pane.set_StockId(id); }, [&] { return kline_pane.fund_Flow(); },
+         [&](std::intptr_t w) { return kline_pane.DealCustomizedMessage(45432, w, 0); },
+         "/kmr/stocksdeals.ashx?code=600007"},
+    };
+    for (const auto& pane : panes) {
+        SCOPED_TRACE(pane.name);
+        // The pane's data as the library's factory makes it, watched through its update signal.
+        int updates = 0;
+        const auto watch = [&]() -> CBreakeven_Data* {
+            auto* source = dynamic_cast<CFundFlowIndicatorSource*>(pane.source());
+            if (source == nullptr) return nullptr;
+            source->data().connect_Update([&updates] { ++updates; });
+            return &source->data();
+        };
+        // The data object answers its request and posts 45432 to the page window.
+        const auto answer = [&]() -> std::intptr_t {
+            const std::size_t before = host_.arrivals.size();
+            EXPECT_TRUE(service_.answerLatest());
+            EXPECT_TRUE(testkit::pumpUntil([&] { return host_.arrivals.size() > before; }));
+            return host_.arrivals.empty() ? -1 : static_cast<std::intptr_t>(host_.arrivals.back());
+        };
+
+        pane.set_goods(7);
+        CBreakeven_Data* first = watch();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->goods_Id(), 7u);
+        ASSERT_FALSE(service_.calls.empty());
+        EXPECT_EQ(service_.calls.back().url, server_.baseUrl() + pane.minutes_or_days);
+        const std::intptr_t first_request = answer();
+        EXPECT_EQ(first_request, first->get_RequestNumber());
+        // The goods id is no request number: nothing is taken.
+        EXPECT_EQ(pane.deliver(7), -1);
+        EXPECT_EQ(updates, 0);
+        // The posted arrival, handed on as the page does, is taken and read.
+        EXPECT_EQ(pane.deliver(first_request), -1);
+        EXPECT_EQ(updates, 1);
+        EXPECT_FALSE(first->records().empty());
+
+        // Another goods: a late arrival for the goods left behind is not taken.
+        updates = 0;
+        pane.set_goods(8);
+        CBreakeven_Data* second = watch();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->goods_Id(), 8u);
+        EXPECT_EQ(pane.deliver(first_request), -1);
+        EXPECT_EQ(updates, 0);
+        const std::intptr_t second_request = answer();
+        EXPECT_NE(second_request, first_request);
+        EXPECT_EQ(pane.deliver(second_request), -1);
+        EXPECT_EQ(updates, 1);
+        EXPECT_FALSE(second->records().empty());
+    }
 }
 
 TEST_F(BreakevenContentPage, PanelPicture) {

@@ -15,6 +15,7 @@
 #include "breakeven_view.h"
 #include "chart_data_api.h"
 #include "feedport.h"
+#include "fund_flow_hooks.h"
 #include "fund_flow_services.h"
 #include "fundflow_routes.h"
 #include "fundflow_view.h"
@@ -184,8 +185,14 @@ TEST_F(FundFlowFeedhost, KLinePaneOfFundFlowDownloadsTheDayFileOnceAndReloadsOnA
     const fs::path cache = home_ / "fundflow_temp" / (share_->code + ".bin");
     ASSERT_TRUE(fs::exists(cache));
     EXPECT_EQ(fs::file_size(cache), daysOf(share_->code).size() * 1208);
+    auto* fund_flow = dynamic_cast<CFundFlowIndicatorSource*>(pane.fund_Flow());
+    ASSERT_NE(fund_flow, nullptr);
+    int updates = 0;
+    fund_flow->data().connect_Update([&updates] { ++updates; });
     ASSERT_TRUE(testkit::pumpUntil([&] { return !host_.arrivals.empty(); }, 60s));
-    EXPECT_EQ(pane.DealCustomizedMessage(45432, static_cast<std::intptr_t>(share_->id), 0), -1);
+    // The posted arrival, handed on as the page does, is the pane's answer.
+    EXPECT_EQ(pane.DealCustomizedMessage(45432, static_cast<std::intptr_t>(host_.arrivals.back()), 0), -1);
+    EXPECT_EQ(updates, 1);
 
     // Another pane of the same goods the same day reads the cache.
     CIndex_Block second;

@@ -1,0 +1,22 @@
+#pragma once
+// The fund-flow data of the "机构筹码" indicator panes, as the factory the
+// library installs makes it: a CBreakeven_Data for the pane's host window and
+// goods that fetches at once and takes the answer to its latest request.
+#include <cstdint>
+
+#include "breakeven_data.h"
+#include "fund_flow_source.h"
+
+class CFundFlowIndicatorSource : public CFundFlowSource {
+public:
+    CFundFlowIndicatorSource(plat::Window* host, std::uint32_t goods, int kind, int value);
+    std::uint32_t goods_Id() const override { return data_.goods_Id(); }
+    // Only the answer to the latest request is parsed (fund flow) and
+    // announced; an earlier request's, or a number that is no request of
+    // this object, changes nothing.
+    bool on_DataComing(std::intptr_t request_number) override { return data_.accept_Answer(request_number); }
+    CBreakeven_Data& data() { return data_; }
+
+private:
+    CBreakeven_Data data_;
+};
