@@ -142,6 +142,9 @@ struct WebView::Impl {
     // Calls from the page to the host under way; shared, as the host may
     // delete this object during one.
     std::shared_ptr<int> pageCalls = std::make_shared<int>(0);
+    // False once the page was let go: the answers it then gives to pending
+    // scripts reach no one.
+    std::shared_ptr<bool> pageOpen = std::make_shared<bool>(true);
 
     std::function<std::string(const std::string&)> syncCall;
     std::function<std::optional<WebDialogAnswer>(const WebDialog&)> dialog;
@@ -541,8 +544,12 @@ LResult WebView::handleMessage(Message& m) {
 void WebView::releasePage() {
     QWebEnginePage* page = web_->page.data();
     if (!page) return;
+    *web_->pageOpen = false;
     page->triggerAction(QWebEnginePage::Stop);
     page->setWebChannel(nullptr);
+    page->disconnect();
+    // The view must not keep pointing at a page that is gone.
+    if (auto* view = qobject_cast<QWebEngineView*>(nativeWidget()); view && view->page() == page) view->setPage(nullptr);
     if (*web_->pageCalls > 0)
         QMetaObject::invokeMethod(page, [page] { delete page; }, Qt::QueuedConnection);
     else
@@ -621,8 +628,9 @@ void WebView::runScript(const std::wstring& script, std::function<void(const std
     // A page answers pending scripts when it goes, which may be long after
     // the view was destroyed.
     QPointer<QWidget> alive(view);
-    view->page()->runJavaScript(qt::str(script), [done, alive](const QVariant& v) {
-        if (!done || !alive || !detail::windowOfWidget(alive)) return;
+    std::shared_ptr<bool> open = web_->pageOpen;
+    view->page()->runJavaScript(qt::str(script), [done, alive, open](const QVariant& v) {
+        if (!done || !*open || !alive || !detail::windowOfWidget(alive)) return;
         const QJsonValue value = QJsonValue::fromVariant(v);
         if (value.isUndefined() || value.isNull()) {
             done("null");
