@@ -9,8 +9,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
+#include <memory>
 #include <QWidget>
 
+#include "browser_routes.h"
+#include "http_server.h"
 #include "test_app.h"
 #include "ui/web/web_view.h"
 
@@ -264,6 +267,65 @@ TEST(WebViewTest, NewWindowsCloseRequestsAndInput) {
         QCoreApplication::sendEvent(input, &up);
     }
     EXPECT_EQ(std::count(p.web.seen.begin(), p.web.seen.end(), WM_KEYDOWN), 2);
+}
+
+// A view torn down before its page settled (a dialog closed while its
+// announcement is still on its way, or showing the blank page it started
+// with), by its owner or with its parent window, leaves the engine able to
+// make and load the next view of the process. (Events are handled here
+// outside a running event loop, so the widgets of torn-down views linger
+// until the test ends, as they do while a busy or nested loop runs.)
+TEST(WebViewTest, ViewsTornDownEarlyLeaveTheNextOneWorking) {
+    struct Case {
+        const char* name;
+        bool slowPage;        // else the blank page, loaded
+        bool parentDestroyed;  // else the view's owner deletes it
+    };
+    const Case cases[] = {
+        {"blank page, view deleted", false, false},
+        {"blank page, parent destroyed", false, true},
+        {"page on its way, parent destroyed", true, true},
+        {"page on its way, view deleted", true, false},
+    };
+    test::app();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::HttpServer server;
+        testkit::BrowserRoutes routes;
+        routes.addRoutes(server);
+        ASSERT_TRUE(server.start());
+        const auto address = [&](const std::string& path) {
+            const std::string url = server.baseUrl() + path;  // ASCII
+            return std::wstring(url.begin(), url.end());
+        };
+        {
+            WebHost host;
+            ASSERT_TRUE(host.create(nullptr, Rect::fromSize(0, 0, 400, 300), ws::Frameless | ws::Visible));
+            auto early = std::make_unique<WebView>();
+            ASSERT_TRUE(early->create(host, 9, Rect::fromSize(0, 0, 400, 300)));
+            if (c.slowPage) {
+                early->navigate(address(testkit::BrowserRoutes::kSlow));
+                if (!test::pumpUntil([&] { return routes.slowRequested(); }, std::chrono::seconds(30)))
+                    GTEST_SKIP() << "the web engine did not start";
+                EXPECT_TRUE(early->isLoading());
+            } else {
+                early->navigate(L"about:blank");
+                if (!test::pumpUntil([&] { return host.loaded(); }, std::chrono::seconds(30)))
+                    GTEST_SKIP() << "the web engine did not start";
+            }
+            if (c.parentDestroyed) host.destroy();
+            early.reset();
+        }
+        // The server answers one request at a time: the slow answer goes first.
+        routes.release();
+
+        HostedPage next;
+        ASSERT_TRUE(next.start());
+        ASSERT_TRUE(next.create());
+        next.web.navigate(address(testkit::BrowserRoutes::kPage));
+        ASSERT_TRUE(test::pumpUntil([&] { return next.host.loaded(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(next.web.title(), L"行情资讯");
+    }
 }
 
 }  // namespace

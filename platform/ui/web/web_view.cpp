@@ -139,6 +139,12 @@ struct WebView::Impl {
     std::string defaultEncoding;
     bool contextMenu = true;
     int browserId = nextBrowserId++;
+    // Calls from the page to the host under way; shared, as the host may
+    // delete this object during one.
+    std::shared_ptr<int> pageCalls = std::make_shared<int>(0);
+    // False once the page was let go: the answers it then gives to pending
+    // scripts reach no one.
+    std::shared_ptr<bool> pageOpen = std::make_shared<bool>(true);
 
     std::function<std::string(const std::string&)> syncCall;
     std::function<std::optional<WebDialogAnswer>(const WebDialog&)> dialog;
@@ -150,6 +156,28 @@ struct WebView::Impl {
 };
 
 namespace {
+
+// Marks a call from the page to the host: a view destroyed during one must
+// not delete the page under the engine's feet.
+class PageCallScope {
+public:
+    explicit PageCallScope(WebView::Impl* w) : calls_(w ? w->pageCalls : nullptr) {
+        if (calls_) ++*calls_;
+    }
+    ~PageCallScope() {
+        if (calls_) --*calls_;
+    }
+    PageCallScope(const PageCallScope&) = delete;
+    PageCallScope& operator=(const PageCallScope&) = delete;
+
+private:
+    std::shared_ptr<int> calls_;
+};
+
+LResult notifyFromPage(WebView* view, NotifyHeader& record, std::int32_t code) {
+    const PageCallScope call(view->webImpl());
+    return view->notifyParent(record, code);
+}
 
 QWebEngineSettings::WebAttribute attributeOf(WebSetting s) {
     switch (s) {
@@ -211,6 +239,7 @@ protected:
     // object may be gone) opens nothing.
     QWebEnginePage* createWindow(WebWindowType) override {
         if (!detail::windowOfWidget(parent())) return nullptr;
+        const PageCallScope call(web());
         if (WebView::Impl* w = web(); w && w->newWindow) {
             WebView* view = w->newWindow();
             return view ? view->webImpl()->page.data() : nullptr;
@@ -227,17 +256,20 @@ protected:
 
     void javaScriptAlert(const QUrl& origin, const QString& text) override {
         WebView::Impl* w = web();
+        const PageCallScope call(w);
         if (w && w->dialog && w->dialog({WebDialogKind::Alert, qt::wstr(text), {}})) return;
         if (w) QWebEnginePage::javaScriptAlert(origin, text);
     }
     bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
         WebView::Impl* w = web();
+        const PageCallScope call(w);
         if (w && w->dialog)
             if (auto answer = w->dialog({WebDialogKind::Confirm, qt::wstr(text), {}})) return answer->accepted;
         return w ? QWebEnginePage::javaScriptConfirm(origin, text) : false;
     }
     bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& defaultValue, QString* result) override {
         WebView::Impl* w = web();
+        const PageCallScope call(w);
         if (!w) return false;
         const QString marker = QString::fromLatin1(kWebSyncCallMarker.data(), static_cast<qsizetype>(kWebSyncCallMarker.size()));
         if (text.startsWith(marker)) {
@@ -256,19 +288,21 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString& source) override {
         WebView::Impl* w = web();
+        const PageCallScope call(w);
         if (w && w->console) w->console({static_cast<int>(level), qt::wstr(message), qt::wstr(source), line});
     }
 public:
     // A navigation to a scheme the engine does not load.
     void offerExternal(const QUrl& url) {
         WebView::Impl* w = web();
+        const PageCallScope call(w);
         const bool handedOn = w && w->externalScheme && w->externalScheme(qt::wstr(url.toString()));
         if (!handedOn && w) {
             NotifyWeb n;
             n.ok = false;
             n.code = -302;  // the engine's "unknown URL scheme"
             n.text = qt::wstr(url.toString());
-            owner_->notifyParent(n.hdr, WVN_LOADERROR);
+            notifyFromPage(owner_, n.hdr, WVN_LOADERROR);
         }
     }
 
@@ -364,7 +398,7 @@ QWidget* WebView::createWidget(QWidget* parent) {
         [this](const QUrl& url) {
             NotifyWeb n;
             n.text = qt::wstr(url.toString());
-            notifyParent(n.hdr, WVN_NEWWINDOW);
+            notifyFromPage(this, n.hdr, WVN_NEWWINDOW);
         },
         view);
     view->setPage(page);
@@ -417,18 +451,18 @@ void WebView::onCreated() {
         NotifyWeb n;
         n.text = qt::wstr(info.url().toString());
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-            notifyParent(n.hdr, WVN_LOADSTARTED);
+            notifyFromPage(this, n.hdr, WVN_LOADSTARTED);
         } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() < 0) {
             // Network codes are negative; a page served with an HTTP error
             // status (positive) loaded.
             n.ok = false;
             n.code = info.errorCode();
-            notifyParent(n.hdr, WVN_LOADERROR);
+            notifyFromPage(this, n.hdr, WVN_LOADERROR);
         }
     });
     QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, [this] {
         NotifyWeb n;
-        notifyParent(n.hdr, WVN_CLOSEREQUESTED);
+        notifyFromPage(this, n.hdr, WVN_CLOSEREQUESTED);
     });
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view,
                      [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -438,7 +472,7 @@ void WebView::onCreated() {
                                   : status == QWebEnginePage::KilledTerminationStatus ? 1
                                   : status == QWebEnginePage::CrashedTerminationStatus ? 2
                                                                                        : 3;
-                         notifyParent(n.hdr, WVN_RENDERERGONE);
+                         notifyFromPage(this, n.hdr, WVN_RENDERERGONE);
                      });
     QObject::connect(page, &QWebEnginePage::featurePermissionRequested, view,
                      [this, page](const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -451,17 +485,17 @@ void WebView::onCreated() {
         NotifyWeb n;
         n.ok = ok;
         n.text = url();
-        notifyParent(n.hdr, WVN_LOADFINISHED);
+        notifyFromPage(this, n.hdr, WVN_LOADFINISHED);
     });
     QObject::connect(view, &QWebEngineView::titleChanged, view, [this](const QString& t) {
         NotifyWeb n;
         n.text = qt::wstr(t);
-        notifyParent(n.hdr, WVN_TITLECHANGED);
+        notifyFromPage(this, n.hdr, WVN_TITLECHANGED);
     });
     QObject::connect(view, &QWebEngineView::urlChanged, view, [this](const QUrl& u) {
         NotifyWeb n;
         n.text = qt::wstr(u.toString());
-        notifyParent(n.hdr, WVN_URLCHANGED);
+        notifyFromPage(this, n.hdr, WVN_URLCHANGED);
     });
 }
 
@@ -496,6 +530,31 @@ void WebView::copySelection() {
     if (web_->page) web_->page->triggerAction(QWebEnginePage::Copy);
 }
 WebView::Impl* WebView::webImpl() { return web_.get(); }
+
+LResult WebView::handleMessage(Message& m) {
+    if (m.id == WM_DESTROY) releasePage();
+    return Control::handleMessage(m);
+}
+
+// The page goes with its window, while its objects still pass signals: a
+// page left to linger until the event loop deletes the view (the window's
+// widgets are silenced and hidden by then) takes down the next view the
+// process makes. A load under way stops first. During a call from the page
+// itself the page goes as soon as that call has returned.
+void WebView::releasePage() {
+    QWebEnginePage* page = web_->page.data();
+    if (!page) return;
+    *web_->pageOpen = false;
+    page->triggerAction(QWebEnginePage::Stop);
+    page->setWebChannel(nullptr);
+    page->disconnect();
+    // The view must not keep pointing at a page that is gone.
+    if (auto* view = qobject_cast<QWebEngineView*>(nativeWidget()); view && view->page() == page) view->setPage(nullptr);
+    if (*web_->pageCalls > 0)
+        QMetaObject::invokeMethod(page, [page] { delete page; }, Qt::QueuedConnection);
+    else
+        delete page;
+}
 
 Image WebView::grabPage() {
     Image img;
@@ -569,8 +628,9 @@ void WebView::runScript(const std::wstring& script, std::function<void(const std
     // A page answers pending scripts when it goes, which may be long after
     // the view was destroyed.
     QPointer<QWidget> alive(view);
-    view->page()->runJavaScript(qt::str(script), [done, alive](const QVariant& v) {
-        if (!done || !alive || !detail::windowOfWidget(alive)) return;
+    std::shared_ptr<bool> open = web_->pageOpen;
+    view->page()->runJavaScript(qt::str(script), [done, alive, open](const QVariant& v) {
+        if (!done || !*open || !alive || !detail::windowOfWidget(alive)) return;
         const QJsonValue value = QJsonValue::fromVariant(v);
         if (value.isUndefined() || value.isNull()) {
             done("null");

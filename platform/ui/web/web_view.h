@@ -183,11 +183,14 @@ public:
     Impl* webImpl();
     using Control::notifyParent;
 
+    LResult handleMessage(Message& m) override;
+
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void onCreated() override;
 
 private:
+    void releasePage();
     std::unique_ptr<Impl> web_;
 };
 
