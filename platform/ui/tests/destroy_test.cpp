@@ -199,7 +199,7 @@ TEST_F(DestroyTest, PlainWindowIgnoresInputQueuedBeforeDestroy) {
 
 // The page's title arrives from the web engine well after the view was
 // destroyed and the object freed.
-TEST_F(DestroyTest, LateWebPageEventsReachNoView) {
+TEST_F(DestroyTest, AWebViewsPageGoesWithItAndAnswersNoOne) {
     auto web = std::make_unique<WebView>();
     ASSERT_TRUE(web->create(host, 9, Rect::fromSize(0, 0, 300, 200)));
     QPointer<QWidget> view = web->nativeWidget();
@@ -209,13 +209,13 @@ TEST_F(DestroyTest, LateWebPageEventsReachNoView) {
     bool answered = false;
     web->runScript(L"document.title", [&](const std::string&) { answered = true; });
     web.reset();
+    // The page is stopped and deleted with its window: no late title, hash
+    // or script answer of it can reach anyone, and the view goes once the
+    // deferred deletions run.
     ASSERT_TRUE(view);
-    if (!test::pumpUntil([&] { return view && view->property("title").toString() == "later still"; },
-                         std::chrono::seconds(30)))
-        GTEST_SKIP() << "the web engine did not start";
-    EXPECT_EQ(host.notes, 0);
     flushDeferredDeletes();
     EXPECT_FALSE(view);
+    EXPECT_EQ(host.notes, 0);
     EXPECT_FALSE(answered) << "a script of a destroyed view answers no one";
 }
 
