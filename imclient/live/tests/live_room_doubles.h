@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,16 @@ public:
 };
 
 // The ids of the page messages a view received, in order.
+// The texts after `prefix` of the lines of a record file (the terminal
+// stand-in's) that start with it.
+inline std::vector<std::string> RecordedLines(const std::filesystem::path& record, const std::string& prefix) {
+    std::ifstream in(record);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+    return found;
+}
+
 inline std::vector<int> PageIdsOf(const RecordingRoomView& view) {
     std::vector<int> ids;
     for (const std::string& p : view.packets) {

@@ -379,11 +379,7 @@ protected:
         FreeAppOptionTable(GetAppOptionTable());
     }
     std::vector<std::string> recorded(const std::string& prefix) const {
-        std::ifstream in(record_);
-        std::vector<std::string> found;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
-        return found;
+        return liveroom_test::RecordedLines(record_, prefix);
     }
     bool called(const std::string& call) const {
         return std::find(rooms_.calls.begin(), rooms_.calls.end(), call) != rooms_.calls.end();

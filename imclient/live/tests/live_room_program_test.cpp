@@ -47,11 +47,7 @@ protected:
     }
     // The texts after `prefix` of the record's lines that start with it.
     std::vector<std::string> recorded(const std::string& prefix) const {
-        std::ifstream in(record_);
-        std::vector<std::string> found;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
-        return found;
+        return RecordedLines(record_, prefix);
     }
     bool called(const std::string& call) const {
         return std::find(calls_.begin(), calls_.end(), call) != calls_.end();
