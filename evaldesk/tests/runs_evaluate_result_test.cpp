@@ -4,6 +4,8 @@
 // overall row first, the six views, choosing an entry, and the charts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -157,6 +159,13 @@ protected:
                         r.losses += t.profit < 0;
                         r.net_profit += t.profit;
                         (t.profit > 0 ? r.gross_profit : r.gross_loss) += t.profit;
+                        // Long round trips, as the engine counts them, so the
+                        // report's figures agree with each other.
+                        ++r.long_trades;
+                        r.long_wins += t.profit > 0;
+                        (t.profit > 0 ? r.long_profit : r.long_loss) += t.profit;
+                        r.max_profit = std::max(r.max_profit, static_cast<double>(t.profit));
+                        r.max_loss = std::min(r.max_loss, static_cast<double>(t.profit));
                     }
                     return true;
                 };
