@@ -1,7 +1,12 @@
-// The server: one event loop over the listening socket and every client
-// socket, run by a few threads. Each client's work runs on a strand of its
-// own, so its messages are handled one after the other and in order, while
-// different clients run at the same time. Reads grow a client's buffer only
+// The server: a few event loops, each run by one thread of its own; the
+// first also listens, and a new client joins the loop that serves the fewest.
+// A loop's thread waits for its sockets, reads a request, runs its handler
+// and writes the reply itself, so a request wakes that one thread and no
+// other (a loop shared by several threads hands the wait for the sockets to
+// a second thread whenever the first goes off to handle what it read).
+// Each client's work runs on a strand of its own, so its messages are
+// handled one after the other and in order, while clients of different
+// loops run at the same time. Reads grow a client's buffer only
 // by the bytes that have arrived; writes are queued and never block the
 // caller.
 #include <fcntl.h>
@@ -52,11 +57,22 @@ constexpr std::size_t kKeptBuffer = 64 * 1024;
 // How soon a listener that ran out of descriptors tries again.
 constexpr std::chrono::milliseconds kAcceptRetry{20};
 
+// One event loop and the thread that runs it. The hint of one thread lets
+// the loop run a handler on the thread that waited for its socket, without
+// waking another to wait meanwhile.
+struct EventLoop {
+    asio::io_context io{1};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
+    std::thread thread;
+    std::size_t clients = 0;  // guarded by State::mutex
+};
+
 struct Session {
     Session(Local::socket s, ClientId i) : socket(std::move(s)), id(i) {}
 
-    Local::socket socket;  // its executor is the client's strand
+    Local::socket socket;  // its executor is the client's strand, on `loop`
     const ClientId id;
+    EventLoop* loop = nullptr;
 
     // On the strand only.
     std::array<std::uint8_t, 4096> staging{};  // bytes read, not yet parsed ...
@@ -96,15 +112,20 @@ void sendRefusal(int fd, const std::string& why) {
 }  // namespace
 
 struct Server::State {
-    explicit State(unsigned threads)
-        : io(static_cast<int>(threads)), listener(asio::make_strand(io)), acceptor(listener), retry(listener) {}
+    explicit State(unsigned threads) : loops(makeLoops(threads)), listener(asio::make_strand(loops.front()->io)),
+                                       acceptor(listener), retry(listener) {}
 
-    asio::io_context io;
+    static std::vector<std::unique_ptr<EventLoop>> makeLoops(unsigned count) {
+        std::vector<std::unique_ptr<EventLoop>> out;
+        for (unsigned i = 0; i < std::max(1u, count); ++i) out.push_back(std::make_unique<EventLoop>());
+        return out;
+    }
+
+    // Fixed once the threads run; the first loop also listens.
+    std::vector<std::unique_ptr<EventLoop>> loops;
     asio::strand<asio::io_context::executor_type> listener;  // the acceptor's work, one step at a time
     Local::acceptor acceptor;
     asio::steady_timer retry;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::vector<std::thread> threads;
 
     ServerHandlers handlers;
     ServerLimits limits;
@@ -135,9 +156,23 @@ struct Server::State {
 
     // ---- the listener ----------------------------------------------------
 
+    // The loop with the fewest clients; under `mutex`.
+    EventLoop* quietestLoop() const {
+        EventLoop* best = loops.front().get();
+        for (const auto& loop : loops)
+            if (loop->clients < best->clients) best = loop.get();
+        return best;
+    }
+
     void accept() {
-        acceptor.async_accept(asio::make_strand(io),
-                              [this](const ErrorCode& ec, Local::socket s) { accepted(ec, std::move(s)); });
+        EventLoop* loop;
+        {
+            std::lock_guard lock(mutex);
+            loop = quietestLoop();
+        }
+        acceptor.async_accept(asio::make_strand(loop->io), [this, loop](const ErrorCode& ec, Local::socket s) {
+            accepted(ec, std::move(s), loop);
+        });
     }
 
     bool isStopping() const {
@@ -145,7 +180,7 @@ struct Server::State {
         return stopping;
     }
 
-    void accepted(const ErrorCode& ec, Local::socket s) {
+    void accepted(const ErrorCode& ec, Local::socket s, EventLoop* loop) {
         if (isStopping() || ec == asio::error::operation_aborted) return;
         if (ec) {
             const int e = ec.value();
@@ -160,9 +195,20 @@ struct Server::State {
             accept();  // EINTR, ECONNABORTED and the like concern that one client
             return;
         }
+        // Counted at once, so that a client accepted meanwhile goes to
+        // another loop; given back below unless the client is served.
+        {
+            std::lock_guard lock(mutex);
+            ++loop->clients;
+        }
         accept();
+        const auto notServed = [&] {
+            std::lock_guard lock(mutex);
+            --loop->clients;
+        };
         const int fd = s.native_handle();
         if (!io::peerIsSameUser(fd)) {
+            notServed();
             // Another user learns nothing, not even a refusal text.
             ClientId id;
             {
@@ -176,14 +222,19 @@ struct Server::State {
         std::string refusal;
         {
             std::lock_guard lock(mutex);
-            if (stopping) return;  // stop() waits only for the clients it saw
+            if (stopping) {
+                --loop->clients;
+                return;  // stop() waits only for the clients it saw
+            }
             if (sessions.size() >= limits.maxClients) {
+                --loop->clients;
                 refusal = "the data host serves " + std::to_string(limits.maxClients) +
                           " clients already; try again later";
             } else {
                 refusing = false;
                 const ClientId id = nextId++;
                 session = std::make_shared<Session>(std::move(s), id);
+                session->loop = loop;
                 sessions[id] = session;
             }
         }
@@ -346,7 +397,7 @@ struct Server::State {
         }
         s->socket.close(ignored);  // a write under way ends with an error and frees its frame
         std::lock_guard lock(mutex);
-        sessions.erase(s->id);
+        if (sessions.erase(s->id) > 0) --s->loop->clients;
         changed.notify_all();
     }
 
@@ -473,10 +524,10 @@ struct Server::State {
         return it == sessions.end() ? nullptr : it->second;
     }
 
-    void runLoop() {
+    void runLoop(EventLoop& loop) {
         for (;;) {
             try {
-                io.run();
+                loop.io.run();
                 return;
             } catch (const std::exception& e) {
                 fault(0, std::string("event loop: ") + e.what());
@@ -544,21 +595,25 @@ bool Server::start(std::wstring_view pipeName, ServerHandlers handlers, ServerLi
         if (state->reserveFd >= 0) ::close(state->reserveFd);
         return giveUp();
     }
-    state->work.emplace(state->io.get_executor());
     // Handlers answer through reply() and push(), which find the state here:
     // it is in place before the first client can be accepted.
     state_ = state;
-    state->accept();
-    // A thread that cannot be started is one thread less, never the end of
+    // A thread that cannot be started is one loop less, never the end of
     // the process; without any the pipe is not served.
-    for (unsigned i = 0; i < limits.threads; ++i) {
+    std::size_t started = 0;
+    for (auto& loop : state->loops) {
         try {
-            state->threads.emplace_back([s = state.get()] { s->runLoop(); });
+            loop->thread = std::thread([s = state.get(), l = loop.get()] { s->runLoop(*l); });
         } catch (const std::system_error&) {
             break;
         }
+        ++started;
     }
-    if (state->threads.empty()) {
+    if (started > 0) {
+        state->loops.resize(started);  // loops no thread runs take no clients
+        asio::post(state->listener, [s = state.get()] { s->accept(); });
+    }
+    if (started == 0) {
         state_.reset();
         state->acceptor.close(ec);
         if (state->reserveFd >= 0) ::close(state->reserveFd);
@@ -579,10 +634,18 @@ void Server::stop() {
         s.stopping = true;
         for (auto& [id, session] : s.sessions) sessions.push_back(session);
     }
-    asio::post(s.listener, [&s] {
+    // The listener is closed before the loops stop: a listening socket left
+    // open would take connections that no one ever accepts, and a client
+    // connecting meanwhile would wait for them instead of finding the pipe
+    // gone.
+    bool listenerClosed = false;
+    asio::post(s.listener, [&s, &listenerClosed] {
         ErrorCode ignored;
         s.acceptor.close(ignored);
         s.retry.cancel();
+        std::lock_guard lock(s.mutex);
+        listenerClosed = true;
+        s.changed.notify_all();
     });
     for (auto& session : sessions) {
         asio::post(session->socket.get_executor(), [&s, session] {
@@ -593,12 +656,13 @@ void Server::stop() {
     }
     {
         std::unique_lock lock(s.mutex);
-        s.changed.wait(lock, [&] { return s.sessions.empty(); });
+        s.changed.wait(lock, [&] { return listenerClosed && s.sessions.empty(); });
     }
-    s.work.reset();
-    s.io.stop();
-    for (auto& t : s.threads) t.join();
-    s.threads.clear();
+    for (auto& loop : s.loops) {
+        loop->work.reset();
+        loop->io.stop();
+    }
+    for (auto& loop : s.loops) loop->thread.join();
     ::unlink(s.socket.c_str());
     ::unlink(io::lockPath(s.socket).c_str());
     ::close(s.lockFd);  // releases the lock last, once the socket and its file are gone
