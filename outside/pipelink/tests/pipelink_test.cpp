@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -647,6 +650,217 @@ TEST_F(PipelinkTest, PushesToAClientThatDoesNotReadMakeItBusyUntilItReads) {
     EXPECT_TRUE(testkit::waitFor([&] { return writable.load() == 1; }));
     EXPECT_FALSE(server.busy(id));
     ::close(fd);
+}
+
+
+// A stopped server keeps no listening socket open, whether its clients were
+// many or none: one left open would take connections that no one accepts,
+// and a client connecting meanwhile would wait there instead of learning
+// that the pipe is gone. The kernel lists every open socket bound to a name.
+TEST_F(PipelinkTest, AStoppedServerKeepsNoSocketOpen) {
+    const auto socketsNamed = [](const std::string& path) {
+        std::ifstream table("/proc/net/unix");
+        int count = 0;
+        for (std::string line; std::getline(table, line);)
+            if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) ++count;
+        return count;
+    };
+    const std::string path = io::socketPath(wname).string();
+    ASSERT_FALSE(path.empty());
+    for (const int clients : {0, 1, 3, 0, 6}) {
+        EchoServer server;
+        ASSERT_TRUE(server.start(wname));
+        std::vector<int> fds;
+        for (int i = 0; i < clients; ++i) fds.push_back(rawClient(wname));
+        for (int fd : fds) ASSERT_GE(fd, 0);
+        ASSERT_TRUE(testkit::waitFor([&] { return server.server.clients().size() == static_cast<std::size_t>(clients); }));
+        server.server.stop();
+        EXPECT_EQ(socketsNamed(path), 0) << clients << " clients";
+        for (int fd : fds) ::close(fd);
+    }
+}
+
+// Serves "ask:<x>" with "answer:<x>." and a push "a<x>." behind it, and
+// pushes from a thread of its own meanwhile: what many callers and the
+// reader thread read side by side.
+struct BusyServer {
+    Server server;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> unanswered;  // requests not answered at once
+    bool answerLate = false;              // "ask:late..." waits for answerNow()
+    std::map<std::string, ClientId> lateFrom;
+
+    bool start(const std::wstring& name) {
+        ServerHandlers h;
+        h.onMessage = [this](ClientId id, const std::uint8_t* data, std::size_t size) {
+            const std::string m(reinterpret_cast<const char*>(data), size);
+            if (m.rfind("ask:late", 0) == 0) {
+                std::lock_guard lock(mutex);
+                unanswered.push_back(m);
+                lateFrom[m] = id;
+                cv.notify_all();
+                return;
+            }
+            const std::string answer = "answer:" + m.substr(4) + ".", after = "a" + m.substr(4) + ".";
+            server.reply(id, answer.data(), answer.size());
+            server.push(id, after.data(), after.size());
+        };
+        return server.start(name, h);
+    }
+    bool waitForLate(const std::string& m) {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, 10s, [&] { return lateFrom.count(m) > 0; });
+    }
+};
+
+// Every push of one sender in its order, apart from the others'.
+std::string pushesTagged(const std::string& all, const std::string& tag) {
+    std::string out;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = all.find('.', at);
+        if (end == std::string::npos) break;
+        if (all.compare(at, tag.size(), tag) == 0) out += all.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    return out;
+}
+
+// Streams pushes "p<i>." to the one client until told to stop.
+class Pusher {
+public:
+    Pusher(Server& server, ClientId id) : thread_([this, &server, id] {
+          for (int i = 0; !stop_.load(); ++i) {
+              const std::string p = "p" + std::to_string(i) + ".";
+              if (!server.push(id, p.data(), p.size())) break;
+              sent_ += p;
+              if (i % 16 == 0) std::this_thread::yield();
+          }
+      }) {}
+    ~Pusher() { finish(); }
+    // What was pushed, once the pushing ended.
+    const std::string& finish() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return sent_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::string sent_;
+    std::thread thread_;
+};
+
+// Several threads ask in turn (an exchange at a time, as the data client
+// keeps them) while pushes stream in: the socket passes between the callers
+// and the reader thread all the time. Each caller reads only its own
+// replies, and every push reaches the callback once, in its order.
+TEST_F(PipelinkTest, ManyCallersAndStreamingPushesEachGetTheirOwn) {
+    BusyServer server;
+    ASSERT_TRUE(server.start(wname));
+    CallbackLog log;
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
+    ASSERT_TRUE(testkit::waitFor([&] { return server.server.clients().size() == 1; }));
+    Pusher pusher(server.server, server.server.clients().front());
+    constexpr int kCallers = 4, kCalls = 150;
+    std::mutex exchange;
+    std::vector<std::string> wrong(kCallers);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kCallers; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                const std::string x = std::to_string(t) + "-" + std::to_string(i);
+                std::lock_guard lock(exchange);
+                const std::string got = ask("ask:" + x);
+                if (got != "answer:" + x + ".") wrong[t] += got + " for " + x + "; ";
+            }
+        });
+    }
+    for (auto& c : callers) c.join();
+    const std::string pushed = pusher.finish();
+    for (int t = 0; t < kCallers; ++t) EXPECT_EQ(wrong[t], "") << "caller " << t;
+    std::vector<std::string> perCaller(kCallers);
+    for (int t = 0; t < kCallers; ++t)
+        for (int i = 0; i < kCalls; ++i) perCaller[t] += "a" + std::to_string(t) + "-" + std::to_string(i) + ".";
+    std::size_t total = pushed.size();
+    for (auto& p : perCaller) total += p.size();
+    std::unique_lock lock(log.mutex);
+    EXPECT_TRUE(log.cv.wait_for(lock, 20s, [&] { return log.pushed.size() >= total; }));
+    EXPECT_EQ(pushesTagged(log.pushed, "p"), pushed);
+    for (int t = 0; t < kCallers; ++t)
+        EXPECT_EQ(pushesTagged(log.pushed, "a" + std::to_string(t) + "-"), perCaller[t]) << "caller " << t;
+    EXPECT_EQ(log.pushed.size(), total);
+}
+
+// A caller whose wait runs out gives the socket back, whether it was
+// reading the socket itself or waiting for the reader thread (which holds it
+// while pushes stream in): pushes go on reaching the callback, the late
+// reply is not taken for a push, and once the caller has ended the
+// connection, as it must, the next connection's calls are answered.
+TEST_F(PipelinkTest, ACallerWhoseWaitRunsOutLeavesTheSocketToTheReader) {
+    for (const bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "pushes streaming" : "no pushes");
+        BusyServer server;
+        ASSERT_TRUE(server.start(wname));
+        CallbackLog log;
+        ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
+        ASSERT_TRUE(testkit::waitFor([&] { return server.server.clients().size() == 1; }));
+        const ClientId id = server.server.clients().front();
+        std::optional<Pusher> pusher;
+        if (streaming) pusher.emplace(server.server, id);
+        ASSERT_EQ(pipelink_send("ask:late1", 9), 9);
+        ASSERT_TRUE(server.waitForLate("ask:late1"));
+        char c[16];
+        EXPECT_EQ(pipelink_reply_wait(c, sizeof c, 50), 0);
+        std::string pushed;
+        if (pusher) pushed = pusher->finish();
+        // The reply comes after all, and more pushes behind it.
+        ASSERT_TRUE(server.server.reply(id, "answer:late1.", 13));
+        for (const char* p : {"q1.", "q2."}) ASSERT_TRUE(server.server.push(id, p, 3));
+        pushed += "q1.q2.";
+        {
+            std::unique_lock lock(log.mutex);
+            EXPECT_TRUE(log.cv.wait_for(lock, 10s, [&] { return log.pushed.size() >= pushed.size(); }));
+            EXPECT_EQ(log.pushed, pushed);
+        }
+        pipelink_disconnect();
+        ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
+        EXPECT_EQ(ask("ask:next"), "answer:next.");
+        pipelink_disconnect();
+    }
+}
+
+// The server going away while a caller waits for its reply ends the wait
+// at once, not at the deadline, whoever holds the socket; the callback is
+// told once, and the connection counts as ended.
+TEST_F(PipelinkTest, TheServerGoingAwayMidCallEndsTheWait) {
+    for (const bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "pushes streaming" : "no pushes");
+        BusyServer server;
+        ASSERT_TRUE(server.start(wname));
+        CallbackLog log;
+        ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
+        ASSERT_TRUE(testkit::waitFor([&] { return server.server.clients().size() == 1; }));
+        std::optional<Pusher> pusher;
+        if (streaming) pusher.emplace(server.server, server.server.clients().front());
+        ASSERT_EQ(pipelink_send("ask:late2", 9), 9);
+        ASSERT_TRUE(server.waitForLate("ask:late2"));
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(20ms);  // the caller is waiting by then
+            if (pusher) pusher->finish();
+            server.server.stop();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        char c[16];
+        EXPECT_EQ(pipelink_reply_wait(c, sizeof c, 60000), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+        stopper.join();
+        EXPECT_EQ(pipelink_connected(), 0);
+        std::unique_lock lock(log.mutex);
+        EXPECT_TRUE(log.cv.wait_for(lock, 10s, [&] { return log.brokenCalls == 1; }));
+        lock.unlock();
+        pipelink_disconnect();
+    }
 }
 
 }  // namespace
