@@ -296,6 +296,10 @@ std::string g_refusal;  // why the last connect was refused
 // A reply buffer above this is given back before the next request.
 constexpr std::size_t kKeptReplyBuffer = 1u << 20;
 
+// The longest a caller's receive waits before it looks at its deadline
+// again; nearer deadlines are kept exactly.
+constexpr std::chrono::milliseconds kReceiveSlice{100};
+
 // A reply read without a deadline of the caller's own waits this long.
 constexpr int kDefaultReplyWaitMs = 60000;
 
@@ -341,6 +345,8 @@ int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callb
         return 0;
     }
     auto conn = std::make_shared<Connection>(fd);
+    // A caller waiting for its reply then sleeps in the receive itself.
+    conn->in.receiveInSlices(fd, kReceiveSlice);
     conn->callback = callback;
     conn->context = context;
     // The threads keep the connection alive: a dispatcher detached by a

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -168,20 +169,43 @@ ReadResult FrameReader::take(int fd, frame::Header& header, std::vector<std::uin
         // a header that promises more than comes never costs its full length.
         const std::size_t room = std::max(frame::kReadStep, std::min(whole, end_ + frame::kReadStep));
         if (buffer_.size() < room) buffer_.resize(room);
+        int flags = 0;
         if (deadline) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-            pollfd wait{fd, POLLIN, 0};
-            const int ready = ::poll(&wait, 1, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30)));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) return ReadResult::Closed;
-            if (ready == 0) return ReadResult::TimedOut;
-            // Ready or failed: the read says which.
+            if (left.count() <= 0) {
+                // Only what is there: a receive that does not wait says so
+                // without a poll before it.
+                flags = MSG_DONTWAIT;
+            } else if (slice_.count() == 0 || left <= slice_) {
+                pollfd wait{fd, POLLIN, 0};
+                const int ready = ::poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready < 0) return ReadResult::Closed;
+                if (ready == 0) return ReadResult::TimedOut;
+                // Ready or failed: the read says which.
+            }
+            // Else the receive waits a slice at most, and the deadline is
+            // looked at again.
         }
-        const ssize_t r = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, 0);
+        const ssize_t r = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, flags);
         if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (flags == MSG_DONTWAIT) return ReadResult::TimedOut;
+            if (slice_.count() > 0) continue;  // a slice passed
+        }
         if (r <= 0) return ReadResult::Closed;
         end_ += static_cast<std::size_t>(r);
     }
+}
+
+bool FrameReader::receiveInSlices(int fd, std::chrono::milliseconds slice) {
+    if (slice.count() <= 0) return false;
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(slice.count() / 1000);
+    timeout.tv_usec = static_cast<suseconds_t>(slice.count() % 1000 * 1000);
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return false;
+    slice_ = slice;
+    return true;
 }
 
 bool FrameReader::holdsFrame() const {

@@ -52,6 +52,12 @@ public:
     // True when next() returns at once: a whole frame or a bad header is
     // already here.
     bool holdsFrame() const;
+    // Gives the blocking socket `fd` a receive timeout of `slice` and reads
+    // it from then on with one call per wait: a deadline further off than
+    // the slice is waited for in the receive itself, slice by slice, rather
+    // than in a poll before it. A nearer deadline is still kept exactly.
+    // False when the socket does not take the timeout (nothing changes).
+    bool receiveInSlices(int fd, std::chrono::milliseconds slice);
 
 private:
     ReadResult take(int fd, frame::Header& header, std::vector<std::uint8_t>& payload,
@@ -59,6 +65,7 @@ private:
 
     std::vector<std::uint8_t> buffer_;
     std::size_t begin_ = 0, end_ = 0;  // the unread bytes
+    std::chrono::milliseconds slice_{0};  // the socket's receive timeout, 0 for none
 };
 
 }  // namespace pipelink::io
