@@ -1,8 +1,11 @@
 #pragma once
 // The serving side of a Pipelink pipe: one server per pipe name and user,
-// any number of clients up to a bound, all served by one event loop over a
-// small fixed set of threads. A client costs a socket and a few buffers, no
-// thread of its own; its incoming bytes are held only as they arrive.
+// any number of clients up to a bound, served by a small fixed set of event
+// loops, each run by a thread of its own. A client belongs to one loop (the
+// one with the fewest clients when it came); the thread that reads its
+// request runs the handler and writes the reply. A client costs a socket and
+// a few buffers, no thread of its own; its incoming bytes are held only as
+// they arrive.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +43,7 @@ struct ServerHandlers {
 struct ServerLimits {
     // Clients served at once; one more is refused with a clear error.
     std::size_t maxClients = 256;
-    // Threads of the event loop (handlers included).
+    // Event loops, a thread each (handlers included).
     unsigned threads = 4;
     // Bytes queued for one client that does not read, beyond which busy()
     // says so and the client's further requests wait to be read.
