@@ -17,6 +17,7 @@
 
 #include "client_fixture.h"
 #include "feedgate/api/byte_io.h"
+#include "feedgate/api/record_codec.h"
 #include "pipelink.h"
 #include "qvutility.h"
 #include "request_encoders.h"
@@ -127,6 +128,60 @@ TEST_F(Deadlines, AListeningClientTellsTheNextHostAtOnce) {
     EXPECT_TRUE(testkit::waitFor([&] { return pushes.load() == 1; }));
     FeedportFini();
     second.stop();
+}
+
+// One call whose host answers after its deadline, while other threads call
+// on and pushes stream in: the late call gets its default, the others get
+// their own answers or (while the late one holds the pipe past their own
+// deadlines) their defaults, never the late reply; pushes go on reaching
+// their slot after the client has connected again.
+TEST_F(Deadlines, AReplyPastItsDeadlineIsNeverTakenForAnotherCall) {
+    std::atomic<int> pushes{0};
+    boost::signals2::scoped_connection c = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) { ++pushes; });
+    constexpr std::uint32_t kLate = 1;
+    host_.respond(kFetchCommodityDataOne, [](pipelink::ClientId, const Bytes& request) {
+        const Bytes payload = payloadOf(request);
+        feedgate::ByteReader in(payload);
+        const std::uint32_t id = in.u32();
+        if (id == kLate) std::this_thread::sleep_for(kDeadline + 300ms);
+        stCommodity commodity;
+        commodity.id = id;
+        feedgate::ByteWriter w;
+        w.u32(kCommoditySize);
+        feedgate::Encode(w, commodity);
+        return std::optional<Bytes>(message(kFetchCommodityDataOne, w.take()));
+    });
+    const std::uint32_t none = stCommodity{}.id;
+    ASSERT_NE(none, kLate);
+    std::atomic<bool> stop{false};
+    std::thread pusher([&] {
+        const Bytes push = quotePush();
+        while (!stop.load()) {
+            host_.pushToAll(push);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    std::mutex mutex;
+    std::vector<std::string> wrong;
+    const auto caller = [&](std::uint32_t base) {
+        for (std::uint32_t i = 0; i < 60; ++i) {
+            const std::uint32_t got = FetchCommodityData(base + i)->id;
+            if (got != base + i && got != none) {
+                std::lock_guard lock(mutex);
+                wrong.push_back(std::to_string(got) + " for " + std::to_string(base + i));
+            }
+        }
+    };
+    std::thread a(caller, 1000), b(caller, 5000);
+    EXPECT_EQ(FetchCommodityData(kLate)->id, none);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_EQ(FetchCommodityData(77)->id, 77u);
+    const int before = pushes.load();
+    EXPECT_TRUE(testkit::waitFor([&] { return pushes.load() > before; }));
+    stop = true;
+    pusher.join();
 }
 
 // The thread of a window: runs what others post to it, one job at a time.
