@@ -5,7 +5,8 @@
 // The reference of the same run is a plain local socket round trip between
 // two threads with the same request and reply sizes: what any pipe costs at
 // the least. Per-call medians and 90th percentiles are reported as counters
-// (microseconds), as the means hide the slow calls.
+// (microseconds), as the means hide the slow calls; one benchmark takes the
+// call and the reference in turns and reports the ratio of their medians.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -154,26 +155,40 @@ bool receiveAll(int fd, std::uint8_t* p, std::size_t n) {
 // The reference: a request of FetchQuoteData's size over a local stream
 // socket to a thread that answers with a reply of the same size as the
 // host's, framed as the pipe frames them.
+class PlainPeer {
+public:
+    PlainPeer() {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) return;
+        answerer_ = std::thread([this] {
+            std::vector<std::uint8_t> in(out_.size());
+            while (receiveAll(fds_[1], in.data(), in.size()) && sendAll(fds_[1], reply_.data(), reply_.size())) {
+            }
+        });
+    }
+    ~PlainPeer() {
+        if (!answerer_.joinable()) return;
+        ::shutdown(fds_[0], SHUT_RDWR);
+        answerer_.join();
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    bool ready() const { return answerer_.joinable(); }
+    bool roundTrip() { return sendAll(fds_[0], out_.data(), out_.size()) && receiveAll(fds_[0], in_.data(), in_.size()); }
+
+private:
+    int fds_[2] = {-1, -1};
+    Bytes out_ = Bytes(feedport::request::FetchQuoteData(600000u).size() + 8, 2);
+    Bytes reply_ = Bytes(quoteReply().size() + 8, 1);
+    Bytes in_ = Bytes(reply_.size());
+    std::thread answerer_;
+};
+
 void BM_PlainSocketRoundTrip(benchmark::State& state) {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return state.SkipWithError("socketpair");
-    const Bytes request = feedport::request::FetchQuoteData(600000u);
-    const Bytes reply(quoteReply().size() + 8, 1);
-    const std::size_t requestSize = request.size() + 8;
-    std::thread answerer([&] {
-        std::vector<std::uint8_t> in(requestSize);
-        while (receiveAll(fds[1], in.data(), in.size()) && sendAll(fds[1], reply.data(), reply.size())) {
-        }
-    });
-    Bytes out(requestSize, 2), in(reply.size());
+    PlainPeer peer;
+    if (!peer.ready()) return state.SkipWithError("socketpair");
     timeEachCall(state, [&] {
-        if (!sendAll(fds[0], out.data(), out.size()) || !receiveAll(fds[0], in.data(), in.size()))
-            state.SkipWithError("socket failed");
+        if (!peer.roundTrip()) state.SkipWithError("socket failed");
     });
-    ::shutdown(fds[0], SHUT_RDWR);
-    answerer.join();
-    ::close(fds[0]);
-    ::close(fds[1]);
 }
 BENCHMARK(BM_PlainSocketRoundTrip)->Repetitions(3)->ReportAggregatesOnly(false)->UseRealTime();
 
@@ -183,6 +198,36 @@ void BM_FetchQuoteDataEachCall(benchmark::State& state) {
     timeEachCall(state, [] { benchmark::DoNotOptimize(FetchQuoteData(600000u)); });
 }
 BENCHMARK(BM_FetchQuoteDataEachCall)->Repetitions(3)->ReportAggregatesOnly(false)->UseRealTime();
+
+// The call and the plain socket round trip taken in turns, so that both
+// meet the same load of the machine: the medians of each and the ratio of
+// the call's median to the reference's.
+void BM_FetchQuoteDataBesidePlainSocket(benchmark::State& state) {
+    host();
+    FetchQuoteData(600000u);
+    PlainPeer peer;
+    if (!peer.ready()) return state.SkipWithError("socketpair");
+    std::vector<double> call, plain;
+    const auto micros = [](auto from) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - from).count();
+    };
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(FetchQuoteData(600000u));
+        call.push_back(micros(start));
+        start = std::chrono::steady_clock::now();
+        if (!peer.roundTrip()) return state.SkipWithError("socket failed");
+        plain.push_back(micros(start));
+    }
+    if (call.empty()) return;
+    std::sort(call.begin(), call.end());
+    std::sort(plain.begin(), plain.end());
+    const double callMedian = call[call.size() / 2], plainMedian = plain[plain.size() / 2];
+    state.counters["median_us"] = callMedian;
+    state.counters["plain_median_us"] = plainMedian;
+    state.counters["ratio"] = callMedian / plainMedian;
+}
+BENCHMARK(BM_FetchQuoteDataBesidePlainSocket)->Repetitions(5)->ReportAggregatesOnly(false)->UseRealTime();
 
 void BM_FetchQuoteData(benchmark::State& state) {
     host();
