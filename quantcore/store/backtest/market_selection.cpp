@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "quantcore/data/stk_data.h"
 #include "quantcore/language/runtime/recurrence_lanes.h"
@@ -15,8 +16,13 @@ size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask
                     const CandidateProgress& progress, int lanes) {
     std::atomic<size_t> next{0};
     std::atomic<bool> ended{false};
-    std::mutex progressMutex;  // one progress call at a time
-    size_t handled = 0;        // guarded by progressMutex
+    // Tasks end out of order (several workers, lanes parking in turn);
+    // progress is told in index order all the same, so what a dialog lists as
+    // it goes is what one task in turn would list. Guarded by progressMutex,
+    // which also keeps progress calls one at a time.
+    std::mutex progressMutex;
+    std::vector<char> finished(count, 0);  // 0 not yet, 1 unchosen, 2 chosen
+    size_t handled = 0;                    // finished indexes [0, handled) have been told
 
     auto takeTurns = [&] {
         const StreamedTask task = makeTask();
@@ -30,8 +36,9 @@ size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask
             if (index >= count) return;
             const bool chosen = task(index);
             std::lock_guard lock(progressMutex);
-            ++handled;
-            if (progress) progress(index, chosen);
+            finished[index] = chosen ? 2 : 1;
+            for (; handled < count && finished[handled]; ++handled)
+                if (progress) progress(handled, finished[handled] == 2);
         }
     };
     auto work = [&] {
@@ -145,7 +152,7 @@ std::unique_ptr<CSuccessRateTest> make_selection_test(bool wholeRange, int64_t b
 
 StreamedSelection select_market(const std::vector<uint32_t>& candidates, const select_stock_combine_condition& condition,
                                 bool wholeRange, int64_t begin, int64_t end, const MarketBars& bars, int workers,
-                                const CandidateStop& stop, const CandidateProgress& progress) {
+                                const CandidateStop& stop, const CandidateProgress& progress, int lanes) {
     auto makeJudge = [&]() -> CandidateJudge {
         std::shared_ptr<CSuccessRateTest> test = make_selection_test(wholeRange, begin, end);
         return [test, &condition, &bars](uint32_t id) {
@@ -153,7 +160,7 @@ StreamedSelection select_market(const std::vector<uint32_t>& candidates, const s
             return data && !data->items.empty() && judge_streamed(*test, id, *data, condition);
         };
     };
-    return select_streamed(candidates, workers, makeJudge, stop, progress, kSelectionLanes);
+    return select_streamed(candidates, workers, makeJudge, stop, progress, lanes);
 }
 
 }  // namespace quantcore
