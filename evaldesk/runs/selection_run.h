@@ -49,7 +49,8 @@ public:
 
     // Ends any earlier worker (interrupt and join) and starts a new run.
     void start(SelectionRequest request);
-    // The stop button: the worker completes after its current stock.
+    // The stop button: the worker completes after the stocks it is judging
+    // (one per lane), taking no other.
     void requestStop() { m_stop = true; }
     // Judges at once in later runs (at least 1; default 1).
     void setWorkers(int workers) { m_workers = workers < 1 ? 1 : workers; }
