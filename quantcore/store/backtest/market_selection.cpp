@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "quantcore/data/stk_data.h"
@@ -83,23 +85,55 @@ StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int w
 
 namespace {
 
-// A candidate listed twice may be judged by two workers at once: its history
-// is loaded, judged and released under one of these, chosen by its id.
-std::mutex& streamedStockLock(unsigned id) {
-    static std::mutex locks[64];
-    return locks[id % 64];
+// A candidate listed twice may be judged by two judges at once: its history
+// is loaded, judged and released by one at a time. Only equal ids wait for
+// each other: a judge in lanes holds its id for as long as its lanes take
+// turns, and with ids shared out over a few locks the stocks of several
+// workers' lanes would keep meeting on the same lock.
+class StreamedIds {
+public:
+    void acquire(unsigned id) {
+        std::unique_lock lock(m_mutex);
+        if (runtime::in_lane()) {
+            // The holder may be another lane of this thread: blocking would never end.
+            while (m_held.count(id)) {
+                lock.unlock();
+                runtime::yield_lane();
+                lock.lock();
+            }
+        } else {
+            m_released.wait(lock, [&] { return !m_held.count(id); });
+        }
+        m_held.insert(id);
+    }
+    void release(unsigned id) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held.erase(id);
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::unordered_set<unsigned> m_held;
+};
+
+StreamedIds& streamedIds() {
+    static StreamedIds ids;
+    return ids;
 }
 
 }  // namespace
 
 void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use) {
-    std::unique_lock hold(streamedStockLock(id), std::defer_lock);
-    // Another lane of this thread may hold the lock: blocking would never end.
-    if (runtime::in_lane()) {
-        while (!hold.try_lock()) runtime::yield_lane();
-    } else {
-        hold.lock();
-    }
+    streamedIds().acquire(id);
+    // Released last, after the history has been taken back, an exception of the run included.
+    struct Hold {
+        unsigned id;
+        ~Hold() { streamedIds().release(id); }
+    } hold{id};
     CStkData& cache = CStkData::instance();
     // Each thread fills its histories again and again (one per lane): their
     // bar buffers stay allocated and warm instead of being freed and faulted
