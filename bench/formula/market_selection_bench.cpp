@@ -10,7 +10,9 @@
 //   BM_OneStockPath  as the dialogs ran them before: every history stored in
 //                    the bar cache and kept, one engine running in turn;
 //   BM_BatchPath     the streamed batch path (load, run, release) on 1, 2
-//                    and 4 workers;
+//                    and 4 workers, each worker running 8 shares in
+//                    recurrence lanes ("lanes" 8) or one share at a time
+//                    ("lanes" 1);
 //   BM_BarsOnly      the bar source alone, which both paths pay.
 // The world builds bars far slower than a data service reads them, so the
 // bar source hands out the bars of a pool of the world's shares (built once,
@@ -215,20 +217,22 @@ size_t oneStockPath(int run) {
     return counted;
 }
 
-size_t batchPath(int run, int workers) {
+size_t batchPath(int run, int workers, int lanes = quantcore::kSelectionLanes) {
     Market& m = market();
     auto bars = [&m](unsigned id) { return m.bars(id); };
     if (run == kSelection)
-        return quantcore::select_market(m.ids, m.condition, false, 0, kEnd, bars, workers).selected.size();
+        return quantcore::select_market(m.ids, m.condition, false, 0, kEnd, bars, workers, {}, {}, lanes)
+            .selected.size();
     size_t counted = 0;
     if (run == kSuccessRate) {
-        const auto got = quantcore::test_success_market(m.ids, m.anyCondition, successParam(), bars, workers);
+        const auto got =
+            quantcore::test_success_market(m.ids, m.anyCondition, successParam(), bars, workers, {}, {}, lanes);
         for (const auto& s : got.stocks) counted += s.tested;
     } else {
         quantcore::EvaluationSource source;
         source.formula = m.tradingSystem;
         const auto got = quantcore::evaluate_market(m.ids, source, backTestOption(), bars, workers,
-                                                    [] { return kEnd; });
+                                                    [] { return kEnd; }, {}, {}, lanes);
         for (const auto& e : got.stocks) counted += e.tested;
     }
     return counted;
@@ -286,7 +290,8 @@ void BM_BatchPath(benchmark::State& state) {
     const int run = static_cast<int>(state.range(0));
     PathTimes best;
     for (auto _ : state) {
-        const PathTimes t = timed([&] { return batchPath(run, static_cast<int>(state.range(1))); });
+        const PathTimes t = timed(
+            [&] { return batchPath(run, static_cast<int>(state.range(1)), static_cast<int>(state.range(2))); });
         if (best.cpu == 0 || t.cpu < best.cpu) best = t;
     }
     auto ratio = [](double reference, double own) { return own > 0 ? reference / own : 0; };
@@ -312,8 +317,8 @@ BENCHMARK(BM_OneStockPath)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BatchPath)
-    ->ArgNames({"run", "workers"})
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 4}})
+    ->ArgNames({"run", "workers", "lanes"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BarsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -342,10 +347,12 @@ int main(int argc, char** argv) {
     std::printf("stocks %zu, peak resident memory (MiB; the world and formulas alone %.0f):\n", market().ids.size(),
                 base);
     for (int run : {kSelection, kSuccessRate, kBackTest})
-        std::printf("  run %d: one-stock path %.0f, batch path (1 worker) %.0f, (4 workers) %.0f\n", run,
-                    childPeakMiB([run] { return oneStockPath(run); }),
+        std::printf("  run %d: one-stock path %.0f, batch path (1 worker) %.0f, (4 workers) %.0f,"
+                    " (1 worker, one share at a time) %.0f\n",
+                    run, childPeakMiB([run] { return oneStockPath(run); }),
                     childPeakMiB([run] { return batchPath(run, 1); }),
-                    childPeakMiB([run] { return batchPath(run, 4); }));
+                    childPeakMiB([run] { return batchPath(run, 4); }),
+                    childPeakMiB([run] { return batchPath(run, 1, 1); }));
     std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -43,7 +43,10 @@ EvaluateRun::EvaluateRun(Notify notify, Bars bars, TesterMaker tester)
         m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
             return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
         };
-    if (!m_tester) m_tester = evaluateEngineTester;
+    if (!m_tester) {
+        m_tester = evaluateEngineTester;
+        m_lanes = quantcore::kSelectionLanes;
+    }
 }
 
 EvaluateRun::~EvaluateRun() { wait(); }
@@ -58,13 +61,14 @@ void EvaluateRun::start(EvaluateRequest request) {
     wait();
     m_results = EvaluateResults{};
     m_running = true;
-    m_worker = std::jthread([this, request = std::move(request), workers = m_workers](std::stop_token token) {
-        work(token, request, workers);
+    m_worker = std::jthread([this, request = std::move(request), workers = m_workers,
+                             lanes = m_lanes](std::stop_token token) {
+        work(token, request, workers, lanes);
         m_running = false;
     });
 }
 
-void EvaluateRun::work(std::stop_token token, const EvaluateRequest& request, int workers) {
+void EvaluateRun::work(std::stop_token token, const EvaluateRequest& request, int workers, int lanes) {
     const eTimePeriod_T period = conditionPeriod(request.condition);
     const int64_t begin = HistoryDownload::defaultBegin();
     const int64_t end = std::time(nullptr);
@@ -80,7 +84,7 @@ void EvaluateRun::work(std::stop_token token, const EvaluateRequest& request, in
     };
     const size_t handled = quantcore::run_streamed(
         ids.size(), workers, makeTask, [&] { return token.stop_requested(); },
-        [&](size_t, bool) { m_notify(UM_TEST_STEP, 0); });
+        [&](size_t, bool) { m_notify(UM_TEST_STEP, 0); }, lanes);
     if (handled < ids.size()) return;  // interrupted
     // The totals take the commodities in list order, whatever order the workers finished in.
     const bool many = ids.size() > 1;

@@ -57,16 +57,22 @@ public:
     // worker with its own tester; the results are the same whatever the number.
     void setWorkers(int workers) { m_workers = workers < 1 ? 1 : workers; }
     int workers() const { return m_workers; }
+    // Stocks each worker runs side by side as recurrence lanes in later runs
+    // (at least 1). The engine's own testers run several in lanes by default; a
+    // tester handed in runs one stock at a time, as it may block its thread.
+    void setLanes(int lanes) { m_lanes = lanes < 1 ? 1 : lanes; }
+    int lanes() const { return m_lanes; }
     // Read after the completion message only.
     const EvaluateResults& results() const { return m_results; }
 
 private:
-    void work(std::stop_token token, const EvaluateRequest& request, int workers);
+    void work(std::stop_token token, const EvaluateRequest& request, int workers, int lanes);
 
     Notify m_notify;
     Bars m_bars;
     TesterMaker m_tester;
     int m_workers = 1;
+    int m_lanes = 1;
     EvaluateResults m_results;
     std::atomic<bool> m_running{false};
     std::jthread m_worker;

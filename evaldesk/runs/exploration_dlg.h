@@ -75,6 +75,10 @@ public:
     // Stocks judged at once from the next run on (the machine's cores unless set).
     void SetWorkers(int workers) { m_run.setWorkers(workers); }
     int Workers() const { return m_run.workers(); }
+    // Stocks each worker judges side by side in lanes from the next run on
+    // (several unless set); with 1, a worker judges one stock at a time.
+    void SetLanes(int lanes) { m_run.setLanes(lanes); }
+    int Lanes() const { return m_run.lanes(); }
     evaldesk::RunProgressBar* Progress() const { return m_pProgress; }
 
     // Runs a prepared modal dialog (range, output block, name) and gives its

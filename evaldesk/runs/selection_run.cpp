@@ -58,7 +58,10 @@ SelectionRun::SelectionRun(Notify notify, Bars bars, JudgeMaker judge)
         m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
             return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
         };
-    if (!m_judge) m_judge = engineJudge;
+    if (!m_judge) {
+        m_judge = engineJudge;
+        m_lanes = quantcore::kSelectionLanes;
+    }
 }
 
 SelectionRun::~SelectionRun() { wait(); }
@@ -82,8 +85,9 @@ void SelectionRun::start(SelectionRequest request) {
     m_candidateCount = static_cast<int>(request.candidates.size());
     // The worker reads only this copy; the dialog may edit its own freely.
     m_request = std::make_shared<const SelectionRequest>(std::move(request));
-    m_worker = std::jthread(
-        [this, request = m_request, workers = m_workers](std::stop_token token) { work(token, *request, workers); });
+    m_worker = std::jthread([this, request = m_request, workers = m_workers, lanes = m_lanes](std::stop_token token) {
+        work(token, *request, workers, lanes);
+    });
 }
 
 std::vector<uint32_t> SelectionRun::selected() const {
@@ -96,7 +100,7 @@ std::vector<uint32_t> SelectionRun::delivery() const {
     return {m_selected.begin(), m_selected.begin() + static_cast<std::ptrdiff_t>(std::min(m_selected.size(), kMaxDelivered))};
 }
 
-void SelectionRun::work(std::stop_token token, const SelectionRequest& request, int workers) {
+void SelectionRun::work(std::stop_token token, const SelectionRequest& request, int workers, int lanes) {
     const auto [begin, end] = runRange(request.history, request.begin, request.end, std::time(nullptr));
     const eTimePeriod_T period = firstPeriod(request.condition);
     auto makeJudge = [&]() -> quantcore::CandidateJudge {
@@ -116,7 +120,7 @@ void SelectionRun::work(std::stop_token token, const SelectionRequest& request, 
         m_notify(UM_WORKER_PROGRESS, 1);
     };
     quantcore::StreamedSelection result =
-        quantcore::select_streamed(request.candidates, workers, makeJudge, stop, progress);
+        quantcore::select_streamed(request.candidates, workers, makeJudge, stop, progress, lanes);
     // Closing while the last candidates were judged still ends without a result.
     if (!m_stop && token.stop_requested()) {
         m_notify(UM_WORKER_PROGRESS, 2);

@@ -49,11 +49,17 @@ public:
 
     // Ends any earlier worker (interrupt and join) and starts a new run.
     void start(SelectionRequest request);
-    // The stop button: the worker completes after its current stock.
+    // The stop button: the worker completes after the stocks it is judging
+    // (one per lane), taking no other.
     void requestStop() { m_stop = true; }
     // Judges at once in later runs (at least 1; default 1).
     void setWorkers(int workers) { m_workers = workers < 1 ? 1 : workers; }
     int workers() const { return m_workers; }
+    // Stocks each worker runs side by side as recurrence lanes in later runs
+    // (at least 1). The engine's own judges run several in lanes by default; a
+    // judge handed in runs one stock at a time, as it may block its thread.
+    void setLanes(int lanes) { m_lanes = lanes < 1 ? 1 : lanes; }
+    int lanes() const { return m_lanes; }
     // Closing: asks the worker to end without waiting.
     void interrupt();
     // Interrupts and waits until the worker has ended.
@@ -74,12 +80,13 @@ public:
     static std::wstring progressText(int kind, int selected, int candidates);
 
 private:
-    void work(std::stop_token token, const SelectionRequest& request, int workers);
+    void work(std::stop_token token, const SelectionRequest& request, int workers, int lanes);
 
     Notify m_notify;
     Bars m_bars;
     JudgeMaker m_judge;
     int m_workers = 1;
+    int m_lanes = 1;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_selectedCount{0};
     std::atomic<int> m_candidateCount{0};

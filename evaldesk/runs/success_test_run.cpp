@@ -31,7 +31,10 @@ SuccessTestRun::SuccessTestRun(Notify notify, Bars bars, TesterMaker tester)
         m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
             return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
         };
-    if (!m_tester) m_tester = successEngineTester;
+    if (!m_tester) {
+        m_tester = successEngineTester;
+        m_lanes = quantcore::kSelectionLanes;
+    }
 }
 
 SuccessTestRun::~SuccessTestRun() { wait(); }
@@ -58,13 +61,14 @@ bool SuccessTestRun::setStocks(const std::vector<uint32_t>& ids) {
 void SuccessTestRun::start(SuccessTestRequest request) {
     wait();
     m_running = true;
-    m_worker = std::jthread([this, request = std::move(request), workers = m_workers](std::stop_token token) {
-        work(token, request, workers);
+    m_worker = std::jthread([this, request = std::move(request), workers = m_workers,
+                             lanes = m_lanes](std::stop_token token) {
+        work(token, request, workers, lanes);
         m_running = false;
     });
 }
 
-void SuccessTestRun::work(std::stop_token token, const SuccessTestRequest& request, int workers) {
+void SuccessTestRun::work(std::stop_token token, const SuccessTestRequest& request, int workers, int lanes) {
     const auto period = static_cast<eTimePeriod_T>(request.param.period);
     std::vector<quantcore::StockSuccess> tested(m_candidates.size());
     auto makeTask = [&]() -> quantcore::StreamedTask {
@@ -78,7 +82,7 @@ void SuccessTestRun::work(std::stop_token token, const SuccessTestRequest& reque
     };
     const size_t handled = quantcore::run_streamed(
         m_candidates.size(), workers, makeTask, [&] { return token.stop_requested(); },
-        [&](size_t, bool) { m_notify(UM_TEST_STEP, 0); });
+        [&](size_t, bool) { m_notify(UM_TEST_STEP, 0); }, lanes);
     // Taken in candidate order, so a stock listed twice keeps its last result.
     for (size_t i = 0; i < tested.size(); ++i) {
         if (!tested[i].tested) continue;

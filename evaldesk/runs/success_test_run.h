@@ -54,6 +54,11 @@ public:
     // worker with its own tester; the records are the same whatever the number.
     void setWorkers(int workers) { m_workers = workers < 1 ? 1 : workers; }
     int workers() const { return m_workers; }
+    // Stocks each worker runs side by side as recurrence lanes in later runs
+    // (at least 1). The engine's own testers run several in lanes by default; a
+    // tester handed in runs one stock at a time, as it may block its thread.
+    void setLanes(int lanes) { m_lanes = lanes < 1 ? 1 : lanes; }
+    int lanes() const { return m_lanes; }
 
     const std::vector<uint32_t>& candidates() const { return m_candidates; }
     const std::vector<tagEXPL_RESULT>& records() const { return m_records; }
@@ -63,12 +68,13 @@ public:
     static std::wstring checkInputs(const _stParam& param, bool hasCondition);
 
 private:
-    void work(std::stop_token token, const SuccessTestRequest& request, int workers);
+    void work(std::stop_token token, const SuccessTestRequest& request, int workers, int lanes);
 
     Notify m_notify;
     Bars m_bars;
     TesterMaker m_tester;
     int m_workers = 1;
+    int m_lanes = 1;
     std::vector<uint32_t> m_candidates;
     std::vector<tagEXPL_RESULT> m_records;
     SuccessDetailMap m_details;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "evaldesk/runs/success_test_run.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/store/archive_io.h"
+#include "quantcore/store/backtest/market_selection.h"
 #include "quantcore/store/backtest/success_rate_test.h"
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
@@ -135,7 +137,8 @@ protected:
         std::vector<tagEXPL_RESULT> records;
         evaldesk::SuccessDetailMap details;
     };
-    SuccessOutcome successWith(int workers) {
+    // lanes 0: the run's own choice.
+    SuccessOutcome successWith(int workers, int lanes = 0) {
         std::atomic<bool> done{false};
         std::atomic<int> steps{0};
         evaldesk::SuccessTestRun run(
@@ -145,33 +148,151 @@ protected:
             },
             waveSource());
         run.setWorkers(workers);
+        if (lanes > 0) run.setLanes(lanes);
         run.setStocks(m_ids);
-        evaldesk::SuccessTestRequest request;
-        request.condition = combine({L"均线金叉", L"RSI超卖"}, false);
-        request.param.begin_time = kRangeBegin - 100 * 86400;
-        request.param.end_time = kRangeEnd;
-        request.param.target_period = 5;
-        request.param.target_profit = 2;
-        run.start(request);
+        run.start(successRequest());
         EXPECT_TRUE(testkit::waitFor([&] { return done.load(); }, std::chrono::seconds(30)));
         run.wait();
         EXPECT_EQ(steps.load(), static_cast<int>(m_ids.size())) << "one step per stock";
         return {run.records(), run.details()};
     }
 
-    evaldesk::EvaluateResults evaluateWith(int workers) {
+    static evaldesk::SuccessTestRequest successRequest() {
+        evaldesk::SuccessTestRequest request;
+        request.condition = combine({L"均线金叉", L"RSI超卖"}, false);
+        request.param.begin_time = kRangeBegin - 100 * 86400;
+        request.param.end_time = kRangeEnd;
+        request.param.target_period = 5;
+        request.param.target_profit = 2;
+        return request;
+    }
+
+    evaldesk::EvaluateResults evaluateWith(int workers, int lanes = 0) {
         std::atomic<bool> done{false};
         evaldesk::EvaluateRun run([&](uint32_t message, uintptr_t) { done = done || message == evaldesk::UM_WORKER_PROGRESS; },
                                   waveSource());
         run.setWorkers(workers);
-        evaldesk::EvaluateRequest request;
-        request.option.test_days = 36500;  // the wave bars lie in the past
-        request.condition = combine({L"均线金叉", L"RSI超卖"}, false);
-        request.commodities = m_ids;
-        run.start(request);
+        if (lanes > 0) run.setLanes(lanes);
+        run.start(evaluateRequest(m_ids));
         EXPECT_TRUE(testkit::waitFor([&] { return done.load(); }, std::chrono::seconds(30)));
         run.wait();
         return run.results();
+    }
+
+    static evaldesk::EvaluateRequest evaluateRequest(const std::vector<uint32_t>& ids) {
+        evaldesk::EvaluateRequest request;
+        request.option.test_days = 36500;  // the wave bars lie in the past
+        request.condition = combine({L"均线金叉", L"RSI超卖"}, false);
+        request.commodities = ids;
+        return request;
+    }
+
+    static void expectSameSuccess(const SuccessOutcome& got, const SuccessOutcome& expected,
+                                  const std::vector<uint32_t>& ids) {
+        ASSERT_EQ(expected.records.size(), ids.size());
+        ASSERT_EQ(got.records.size(), expected.records.size());
+        int signals = 0;
+        for (size_t i = 0; i < expected.records.size(); ++i) {
+            EXPECT_EQ(got.records[i].commodity_id, ids[i]);
+            EXPECT_EQ(std::memcmp(&got.records[i], &expected.records[i], sizeof(tagEXPL_RESULT)), 0) << i;
+            signals += expected.records[i].signal_count;
+        }
+        EXPECT_GT(signals, 0) << "the fixture has signals to compare";
+        ASSERT_EQ(got.details.size(), expected.details.size());
+        for (const auto& [id, list] : expected.details) {
+            const auto& other = got.details.at(id);
+            ASSERT_EQ(other.size(), list.size()) << id;
+            EXPECT_TRUE(list.empty() || std::memcmp(other.data(), list.data(), list.size() * sizeof(list[0])) == 0)
+                << id;
+        }
+    }
+
+    static void expectSameEvaluation(const evaldesk::EvaluateResults& got, const evaldesk::EvaluateResults& expected) {
+        ASSERT_EQ(got.trades.size(), expected.trades.size());
+        size_t trades = 0;
+        for (size_t i = 0; i < expected.trades.size(); ++i) {
+            ASSERT_EQ(got.trades[i].size(), expected.trades[i].size()) << i;
+            trades += expected.trades[i].size();
+            if (!expected.trades[i].empty())
+                EXPECT_EQ(std::memcmp(got.trades[i].data(), expected.trades[i].data(),
+                                      expected.trades[i].size() * sizeof(stTradeTestResultDetail)),
+                          0)
+                    << i;
+        }
+        EXPECT_GT(trades, 0u) << "the fixture has trades to compare";
+        ASSERT_EQ(got.summaries.size(), expected.summaries.size());
+        for (size_t i = 0; i < expected.summaries.size(); ++i) {
+            const stTradeTestSummary &a = expected.summaries[i], &b = got.summaries[i];
+            EXPECT_EQ(b.commodity_id, a.commodity_id) << i;
+            EXPECT_EQ(b.trades, a.trades) << i;
+            EXPECT_EQ(b.net_profit, a.net_profit) << i;
+            EXPECT_EQ(b.annual_return, a.annual_return) << i;
+            EXPECT_EQ(b.win_rate, a.win_rate) << i;
+            EXPECT_EQ(b.max_profit, a.max_profit) << i;
+            EXPECT_EQ(b.max_loss, a.max_loss) << i;
+            EXPECT_EQ(b.avg_hold_bars, a.avg_hold_bars) << i;
+        }
+    }
+
+    struct SelectionOutcome {
+        std::vector<uint32_t> selected;
+        std::vector<std::vector<uint32_t>> shown;  // the list as read at each progress message
+        int steps = 0;
+        uintptr_t done = 99;  // UM_EXPLORATION_DONE's wParam
+    };
+    // The wave bars; `press` runs once `after` stocks have asked for theirs
+    // (a stop pressed then is seen before the next stock is taken, whatever
+    // progress has told by then).
+    static evaldesk::SelectionRun::Bars pressingSource(std::atomic<int>& asked, int after,
+                                                       std::function<void()> press) {
+        return [&asked, after, press](unsigned id, eTimePeriod_T, eDividedInfo_T, int64_t, int64_t) {
+            if (++asked == after) press();
+            return waveBars(id);
+        };
+    }
+
+    // Selects over `ids`; with stopAfter, presses stop once that many stocks are taken.
+    SelectionOutcome selectWith(const std::vector<uint32_t>& ids, int workers, int lanes, int stopAfter = 0) {
+        SelectionOutcome out;
+        std::mutex mutex;
+        std::atomic<bool> finished{false};
+        std::atomic<int> asked{0};
+        SelectionRun* self = nullptr;
+        SelectionRun selection(
+            [&](uint32_t message, uintptr_t wparam) {
+                if (message == evaldesk::UM_EXPLORATION_DONE) {
+                    out.done = wparam;
+                    finished = true;
+                    return;
+                }
+                if (message != evaldesk::UM_WORKER_PROGRESS || wparam != 1) return;
+                std::lock_guard lock(mutex);
+                out.shown.push_back(self->selected());
+                ++out.steps;
+            },
+            pressingSource(asked, stopAfter, [&] { self->requestStop(); }));
+        self = &selection;
+        selection.setWorkers(workers);
+        if (lanes > 0) selection.setLanes(lanes);
+        evaldesk::SelectionRequest request;
+        request.candidates = ids;
+        request.condition = combine({L"均线金叉", L"RSI超卖"}, false);
+        request.history = true;
+        request.begin = kRangeBegin;
+        request.end = kRangeEnd;
+        selection.start(request);
+        EXPECT_TRUE(testkit::waitFor([&] { return finished.load(); }, std::chrono::seconds(30)));
+        selection.wait();
+        out.selected = selection.selected();
+        return out;
+    }
+
+    // The wave stocks listed `rounds` times over.
+    static std::vector<uint32_t> waveList(int rounds) {
+        std::vector<uint32_t> ids;
+        for (int round = 0; round < rounds; ++round)
+            for (unsigned id = kFirstId; id < kFirstId + kStocks; ++id) ids.push_back(id);
+        return ids;
     }
 
     static size_t heldWaveHistories() {
@@ -187,52 +308,152 @@ protected:
 TEST_F(RunsOverEngineWorkers, SuccessRateRecordsDoNotDependOnTheWorkers) {
     const SuccessOutcome one = successWith(1);
     const SuccessOutcome several = successWith(3);
-    ASSERT_EQ(one.records.size(), m_ids.size());
-    ASSERT_EQ(several.records.size(), one.records.size());
-    int signals = 0;
-    for (size_t i = 0; i < one.records.size(); ++i) {
-        EXPECT_EQ(several.records[i].commodity_id, m_ids[i]);
-        EXPECT_EQ(std::memcmp(&several.records[i], &one.records[i], sizeof(tagEXPL_RESULT)), 0) << i;
-        signals += one.records[i].signal_count;
-    }
-    EXPECT_GT(signals, 0) << "the fixture has signals to compare";
-    ASSERT_EQ(several.details.size(), one.details.size());
-    for (const auto& [id, list] : one.details) {
-        const auto& other = several.details.at(id);
-        ASSERT_EQ(other.size(), list.size()) << id;
-        EXPECT_TRUE(list.empty() || std::memcmp(other.data(), list.data(), list.size() * sizeof(list[0])) == 0) << id;
-    }
+    expectSameSuccess(several, one, m_ids);
     EXPECT_EQ(heldWaveHistories(), 0u) << "each stock's history is released after its test";
 }
 
 TEST_F(RunsOverEngineWorkers, BackTestResultsDoNotDependOnTheWorkers) {
     const evaldesk::EvaluateResults one = evaluateWith(1);
     const evaldesk::EvaluateResults several = evaluateWith(3);
-    ASSERT_EQ(several.trades.size(), one.trades.size());
-    size_t trades = 0;
-    for (size_t i = 0; i < one.trades.size(); ++i) {
-        ASSERT_EQ(several.trades[i].size(), one.trades[i].size()) << i;
-        trades += one.trades[i].size();
-        if (!one.trades[i].empty())
-            EXPECT_EQ(std::memcmp(several.trades[i].data(), one.trades[i].data(),
-                                  one.trades[i].size() * sizeof(stTradeTestResultDetail)),
-                      0)
-                << i;
-    }
-    EXPECT_GT(trades, 0u) << "the fixture has trades to compare";
-    ASSERT_EQ(several.summaries.size(), one.summaries.size());
-    for (size_t i = 0; i < one.summaries.size(); ++i) {
-        const stTradeTestSummary &a = one.summaries[i], &b = several.summaries[i];
-        EXPECT_EQ(b.commodity_id, a.commodity_id) << i;
-        EXPECT_EQ(b.trades, a.trades) << i;
-        EXPECT_EQ(b.net_profit, a.net_profit) << i;
-        EXPECT_EQ(b.annual_return, a.annual_return) << i;
-        EXPECT_EQ(b.win_rate, a.win_rate) << i;
-        EXPECT_EQ(b.max_profit, a.max_profit) << i;
-        EXPECT_EQ(b.max_loss, a.max_loss) << i;
-        EXPECT_EQ(b.avg_hold_bars, a.avg_hold_bars) << i;
-    }
+    expectSameEvaluation(several, one);
     EXPECT_EQ(heldWaveHistories(), 0u) << "each commodity's history is released after its run";
+}
+
+// The windows' own runs with the engine run their stocks in lanes; a judge
+// or tester handed in (which may block its thread) runs one stock at a time.
+TEST(RunsInLanes, EngineRunsUseLanesOthersDoNot) {
+    const auto notify = [](uint32_t, uintptr_t) {};
+    evaldesk::SelectionRun engineSelection(notify);
+    evaldesk::SuccessTestRun engineSuccess(notify);
+    evaldesk::EvaluateRun engineEvaluate(notify);
+    EXPECT_EQ(engineSelection.lanes(), quantcore::kSelectionLanes);
+    EXPECT_EQ(engineSuccess.lanes(), quantcore::kSelectionLanes);
+    EXPECT_EQ(engineEvaluate.lanes(), quantcore::kSelectionLanes);
+    evaldesk::SelectionRun ownSelection(notify, {}, [](const evaldesk::SelectionRequest&, int64_t, int64_t) {
+        return [](unsigned, const stKchartFetchData&) { return false; };
+    });
+    evaldesk::SuccessTestRun ownSuccess(notify, {}, [](const evaldesk::SuccessTestRequest&) {
+        return [](unsigned, const stKchartFetchData&, tagEXPL_RESULT&, std::vector<tagEXPL_ENTER_DETAIL>&) {
+            return false;
+        };
+    });
+    evaldesk::EvaluateRun ownEvaluate(notify, {}, [](const evaldesk::EvaluateRequest&) {
+        return [](unsigned, const stKchartFetchData&, stTradeTestResult&, std::vector<stTradeTestResultDetail>&) {
+            return false;
+        };
+    });
+    EXPECT_EQ(ownSelection.lanes(), 1);
+    EXPECT_EQ(ownSuccess.lanes(), 1);
+    EXPECT_EQ(ownEvaluate.lanes(), 1);
+}
+
+// Lanes against one stock at a time (one worker, one lane) through the
+// windows' runs: the same records and details, the same trades and
+// summaries, the same selection, and while selecting the list shown grows in
+// candidate order, each step the list of one stock at a time.
+TEST_F(RunsOverEngineWorkers, LanesGiveWhatOneStockAtATimeGives) {
+    const SuccessOutcome successAlone = successWith(1, 1);
+    const evaldesk::EvaluateResults tradesAlone = evaluateWith(1, 1);
+    const SelectionOutcome selectedAlone = selectWith(m_ids, 1, 1);
+    ASSERT_FALSE(selectedAlone.selected.empty());
+    ASSERT_LT(selectedAlone.selected.size(), m_ids.size()) << "the fixture tells selections apart";
+    ASSERT_EQ(selectedAlone.steps, static_cast<int>(m_ids.size()));
+    struct Case {
+        const char* name;
+        int workers;
+        int lanes;  // 0: the run's own choice
+    } cases[] = {
+        {"one worker, the run's lanes", 1, 0},
+        {"one worker, 3 lanes", 1, 3},
+        {"three workers, the run's lanes", 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectSameSuccess(successWith(c.workers, c.lanes), successAlone, m_ids);
+        expectSameEvaluation(evaluateWith(c.workers, c.lanes), tradesAlone);
+        const SelectionOutcome got = selectWith(m_ids, c.workers, c.lanes);
+        EXPECT_EQ(got.done, 0u);
+        EXPECT_EQ(got.selected, selectedAlone.selected);
+        EXPECT_EQ(got.shown, selectedAlone.shown) << "the list shown while selecting";
+        EXPECT_EQ(heldWaveHistories(), 0u);
+    }
+}
+
+// The stop button in lanes: the stocks in the lanes are finished and none is
+// taken after them; the partial selection is the one-stock list of the
+// stocks judged. Closing the success-rate test keeps the records of the
+// stocks tested, as one stock at a time does; closing a back-test leaves no
+// result.
+TEST_F(RunsOverEngineWorkers, StopInLanesKeepsWhatWasJudged) {
+    const std::vector<uint32_t> ids = waveList(10);
+    const SelectionOutcome whole = selectWith(ids, 1, 1);
+    for (int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        const SelectionOutcome stopped = selectWith(ids, workers, quantcore::kSelectionLanes, 5);
+        EXPECT_EQ(stopped.done, 1u) << "a stopped completion";
+        EXPECT_GE(stopped.steps, 5);
+        EXPECT_LT(stopped.steps, static_cast<int>(ids.size()));
+        ASSERT_LE(stopped.shown.size(), whole.shown.size());
+        EXPECT_EQ(stopped.selected, whole.shown[static_cast<size_t>(stopped.steps) - 1]);
+        EXPECT_EQ(heldWaveHistories(), 0u);
+    }
+
+    SuccessOutcome successWhole;
+    {
+        std::atomic<bool> done{false};
+        evaldesk::SuccessTestRun run([&](uint32_t message, uintptr_t) { done = done || message == evaldesk::UM_WORKER_PROGRESS; },
+                                     waveSource());
+        run.setLanes(1);
+        run.setStocks(ids);
+        run.start(successRequest());
+        ASSERT_TRUE(testkit::waitFor([&] { return done.load(); }, std::chrono::seconds(30)));
+        run.wait();
+        successWhole = {run.records(), run.details()};
+    }
+    std::atomic<int> steps{0}, asked{0};
+    std::atomic<bool> completed{false};
+    evaldesk::SuccessTestRun* self = nullptr;
+    evaldesk::SuccessTestRun success(
+        [&](uint32_t message, uintptr_t) {
+            if (message == evaldesk::UM_WORKER_PROGRESS) completed = true;
+            if (message == evaldesk::UM_TEST_STEP) ++steps;
+        },
+        pressingSource(asked, 5, [&] { self->interrupt(); }));
+    self = &success;
+    success.setStocks(ids);
+    success.start(successRequest());
+    ASSERT_TRUE(testkit::waitFor([&] { return !success.running(); }, std::chrono::seconds(30)));
+    success.wait();
+    EXPECT_FALSE(completed.load()) << "an interrupted test ends without its message";
+    const size_t tested = static_cast<size_t>(steps.load());
+    EXPECT_GE(tested, 5u);
+    EXPECT_LT(tested, ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        tagEXPL_RESULT expected = successWhole.records[i];
+        if (i >= tested) {
+            expected = tagEXPL_RESULT{};
+            expected.commodity_id = ids[i];
+        }
+        EXPECT_EQ(std::memcmp(&success.records()[i], &expected, sizeof expected), 0) << i;
+    }
+
+    std::atomic<int> evaluated{0}, evaluateAsked{0};
+    std::atomic<bool> evaluateCompleted{false};
+    evaldesk::EvaluateRun* evaluateSelf = nullptr;
+    evaldesk::EvaluateRun evaluate(
+        [&](uint32_t message, uintptr_t) {
+            if (message == evaldesk::UM_WORKER_PROGRESS) evaluateCompleted = true;
+            if (message == evaldesk::UM_TEST_STEP) ++evaluated;
+        },
+        pressingSource(evaluateAsked, 5, [&] { evaluateSelf->interrupt(); }));
+    evaluateSelf = &evaluate;
+    evaluate.start(evaluateRequest(ids));
+    ASSERT_TRUE(testkit::waitFor([&] { return !evaluate.running(); }, std::chrono::seconds(30)));
+    evaluate.wait();
+    EXPECT_FALSE(evaluateCompleted.load());
+    EXPECT_LT(evaluated.load(), static_cast<int>(ids.size()));
+    EXPECT_TRUE(evaluate.results().trades.empty());
+    EXPECT_EQ(heldWaveHistories(), 0u);
 }
 
 }  // namespace

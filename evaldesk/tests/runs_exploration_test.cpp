@@ -366,9 +366,13 @@ TEST_F(Exploration, StopMidRunDeliversThePartialResult) {
     choose(L"均线金叉");
     clickId(443);
     clickId(410);
-    // One worker, so the stocks behind the gate wait for it and the progress stops there.
+    // One worker judging one stock at a time, so the stocks behind the gate
+    // wait for it and the progress stops there. (In lanes, the stocks the
+    // worker took beside it wait too, and are judged before the stop.)
     EXPECT_GE(dlg_->Workers(), 1);
+    EXPECT_GT(dlg_->Lanes(), 1) << "the engine's stocks run in lanes";
     dlg_->SetWorkers(1);
+    dlg_->SetLanes(1);
     gate_ = kFirstId + 2;
     clickId(1030);
     ASSERT_TRUE(testkit::waitFor([&] { return reached_.load(); }));

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "quantcore/data/stk_data.h"
 #include "quantcore/language/runtime/recurrence_lanes.h"
@@ -15,8 +18,13 @@ size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask
                     const CandidateProgress& progress, int lanes) {
     std::atomic<size_t> next{0};
     std::atomic<bool> ended{false};
-    std::mutex progressMutex;  // one progress call at a time
-    size_t handled = 0;        // guarded by progressMutex
+    // Tasks end out of order (several workers, lanes parking in turn);
+    // progress is told in index order all the same, so what a dialog lists as
+    // it goes is what one task in turn would list. Guarded by progressMutex,
+    // which also keeps progress calls one at a time.
+    std::mutex progressMutex;
+    std::vector<char> finished(count, 0);  // 0 not yet, 1 unchosen, 2 chosen
+    size_t handled = 0;                    // finished indexes [0, handled) have been told
 
     auto takeTurns = [&] {
         const StreamedTask task = makeTask();
@@ -30,8 +38,9 @@ size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask
             if (index >= count) return;
             const bool chosen = task(index);
             std::lock_guard lock(progressMutex);
-            ++handled;
-            if (progress) progress(index, chosen);
+            finished[index] = chosen ? 2 : 1;
+            for (; handled < count && finished[handled]; ++handled)
+                if (progress) progress(handled, finished[handled] == 2);
         }
     };
     auto work = [&] {
@@ -76,23 +85,55 @@ StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int w
 
 namespace {
 
-// A candidate listed twice may be judged by two workers at once: its history
-// is loaded, judged and released under one of these, chosen by its id.
-std::mutex& streamedStockLock(unsigned id) {
-    static std::mutex locks[64];
-    return locks[id % 64];
+// A candidate listed twice may be judged by two judges at once: its history
+// is loaded, judged and released by one at a time. Only equal ids wait for
+// each other: a judge in lanes holds its id for as long as its lanes take
+// turns, and with ids shared out over a few locks the stocks of several
+// workers' lanes would keep meeting on the same lock.
+class StreamedIds {
+public:
+    void acquire(unsigned id) {
+        std::unique_lock lock(m_mutex);
+        if (runtime::in_lane()) {
+            // The holder may be another lane of this thread: blocking would never end.
+            while (m_held.count(id)) {
+                lock.unlock();
+                runtime::yield_lane();
+                lock.lock();
+            }
+        } else {
+            m_released.wait(lock, [&] { return !m_held.count(id); });
+        }
+        m_held.insert(id);
+    }
+    void release(unsigned id) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held.erase(id);
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::unordered_set<unsigned> m_held;
+};
+
+StreamedIds& streamedIds() {
+    static StreamedIds ids;
+    return ids;
 }
 
 }  // namespace
 
 void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use) {
-    std::unique_lock hold(streamedStockLock(id), std::defer_lock);
-    // Another lane of this thread may hold the lock: blocking would never end.
-    if (runtime::in_lane()) {
-        while (!hold.try_lock()) runtime::yield_lane();
-    } else {
-        hold.lock();
-    }
+    streamedIds().acquire(id);
+    // Released last, after the history has been taken back, an exception of the run included.
+    struct Hold {
+        unsigned id;
+        ~Hold() { streamedIds().release(id); }
+    } hold{id};
     CStkData& cache = CStkData::instance();
     // Each thread fills its histories again and again (one per lane): their
     // bar buffers stay allocated and warm instead of being freed and faulted
@@ -145,7 +186,7 @@ std::unique_ptr<CSuccessRateTest> make_selection_test(bool wholeRange, int64_t b
 
 StreamedSelection select_market(const std::vector<uint32_t>& candidates, const select_stock_combine_condition& condition,
                                 bool wholeRange, int64_t begin, int64_t end, const MarketBars& bars, int workers,
-                                const CandidateStop& stop, const CandidateProgress& progress) {
+                                const CandidateStop& stop, const CandidateProgress& progress, int lanes) {
     auto makeJudge = [&]() -> CandidateJudge {
         std::shared_ptr<CSuccessRateTest> test = make_selection_test(wholeRange, begin, end);
         return [test, &condition, &bars](uint32_t id) {
@@ -153,7 +194,7 @@ StreamedSelection select_market(const std::vector<uint32_t>& candidates, const s
             return data && !data->items.empty() && judge_streamed(*test, id, *data, condition);
         };
     };
-    return select_streamed(candidates, workers, makeJudge, stop, progress, kSelectionLanes);
+    return select_streamed(candidates, workers, makeJudge, stop, progress, lanes);
 }
 
 }  // namespace quantcore

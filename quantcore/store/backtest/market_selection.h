@@ -27,7 +27,8 @@ using CandidateJudge = std::function<bool(uint32_t id)>;
 using CandidateJudgeMaker = std::function<CandidateJudge()>;
 // Asked before each candidate is taken: true ends the run there.
 using CandidateStop = std::function<bool()>;
-// Told of every judged candidate (index into the candidates), one call at a time.
+// Told of every judged candidate (index into the candidates), one call at a
+// time, in rising index order whatever order the judgements end in.
 using CandidateProgress = std::function<void(size_t index, bool selected)>;
 
 // Makes one worker's task: task(index) handles candidate `index` and answers
@@ -37,7 +38,8 @@ using StreamedTaskMaker = std::function<StreamedTask()>;
 
 // Hands the indexes [0, count) out to `workers` tasks at once (1 or more, the
 // calling thread being one of them), in rising order, each index once, until
-// the stop answers true. Answers how many indexes were handled. With lanes
+// the stop answers true; the indexes handled are always [0, n) and n is the
+// answer (an index taken before the stop is finished and told). With lanes
 // above 1 each worker runs that many tasks as recurrence lanes
 // (quantcore/language/runtime/recurrence_lanes.h), so the formulas of several
 // stocks share each pass over their EMA/SMA chains.
@@ -82,10 +84,11 @@ std::unique_ptr<CSuccessRateTest> make_selection_test(bool wholeRange, int64_t b
 // The bars of one candidate (null or empty: not selected).
 using MarketBars = std::function<std::shared_ptr<const stKchartFetchData>(unsigned id)>;
 
-// The engine over the whole market, streamed, each worker judging
-// kSelectionLanes stocks in lanes.
+// The engine over the whole market, streamed, each worker judging `lanes`
+// stocks in lanes.
 StreamedSelection select_market(const std::vector<uint32_t>& candidates, const select_stock_combine_condition& condition,
                                 bool wholeRange, int64_t begin, int64_t end, const MarketBars& bars, int workers,
-                                const CandidateStop& stop = {}, const CandidateProgress& progress = {});
+                                const CandidateStop& stop = {}, const CandidateProgress& progress = {},
+                                int lanes = kSelectionLanes);
 
 }  // namespace quantcore

@@ -21,9 +21,11 @@ StockSuccess test_success_streamed(CSuccessRateTest& test, unsigned id, const st
 StreamedSuccess test_success_market(const std::vector<uint32_t>& candidates,
                                     const select_stock_combine_condition& condition, const _stParam& param,
                                     const MarketBars& bars, int workers, const CandidateStop& stop,
-                                    const CandidateProgress& progress) {
+                                    const CandidateProgress& progress, int lanes) {
     StreamedSuccess out;
     out.stocks.resize(candidates.size());
+    // Made once per lane: a lane's engine and its formula clone are its own,
+    // as the runs of one thread interleave.
     auto makeTask = [&]() -> StreamedTask {
         auto test = std::make_shared<CSuccessRateTest>();
         test->set_param(param);
@@ -35,7 +37,7 @@ StreamedSuccess test_success_market(const std::vector<uint32_t>& candidates,
             return out.stocks[index].tested;
         };
     };
-    out.judged = run_streamed(candidates.size(), workers, makeTask, stop, progress);
+    out.judged = run_streamed(candidates.size(), workers, makeTask, stop, progress, lanes);
     out.ended = out.judged < candidates.size();
     return out;
 }
@@ -58,7 +60,7 @@ StockEvaluation evaluate_streamed(CIndexEvaluate& engine, unsigned id, const stK
 StreamedEvaluation evaluate_market(const std::vector<uint32_t>& candidates, const EvaluationSource& source,
                                    const _stEvaluate_Option& option, const MarketBars& bars, int workers,
                                    const NowSource& now, const CandidateStop& stop,
-                                   const CandidateProgress& progress) {
+                                   const CandidateProgress& progress, int lanes) {
     StreamedEvaluation out;
     out.stocks.resize(candidates.size());
     auto makeTask = [&]() -> StreamedTask {
@@ -74,7 +76,7 @@ StreamedEvaluation evaluate_market(const std::vector<uint32_t>& candidates, cons
             return out.stocks[index].tested;
         };
     };
-    out.judged = run_streamed(candidates.size(), workers, makeTask, stop, progress);
+    out.judged = run_streamed(candidates.size(), workers, makeTask, stop, progress, lanes);
     out.ended = out.judged < candidates.size();
     return out;
 }

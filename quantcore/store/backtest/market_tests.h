@@ -39,12 +39,13 @@ struct StreamedSuccess {
 StockSuccess test_success_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
                                    const select_stock_combine_condition& condition);
 
-// The success-rate test with `param` over every candidate. Progress tells
-// `selected` for a stock with a result.
+// The success-rate test with `param` over every candidate, each worker
+// testing `lanes` stocks in lanes, each lane with its own engine. Progress
+// tells `selected` for a stock with a result.
 StreamedSuccess test_success_market(const std::vector<uint32_t>& candidates,
                                     const select_stock_combine_condition& condition, const _stParam& param,
                                     const MarketBars& bars, int workers, const CandidateStop& stop = {},
-                                    const CandidateProgress& progress = {});
+                                    const CandidateProgress& progress = {}, int lanes = kSelectionLanes);
 
 // One stock's back-test result; `tested` false when the engine gave none.
 struct StockEvaluation {
@@ -71,11 +72,12 @@ struct EvaluationSource {
 StockEvaluation evaluate_streamed(CIndexEvaluate& engine, unsigned id, const stKchartFetchData& bars,
                                   CFormula* formula, const select_stock_combine_condition& condition);
 
-// The back-test with `option` over every candidate; each worker runs its own
-// engine with its own clone of the formula. An empty `now` is the wall clock.
+// The back-test with `option` over every candidate, each worker running
+// `lanes` stocks in lanes; every lane runs its own engine with its own clone
+// of the formula. An empty `now` is the wall clock.
 StreamedEvaluation evaluate_market(const std::vector<uint32_t>& candidates, const EvaluationSource& source,
                                    const _stEvaluate_Option& option, const MarketBars& bars, int workers,
                                    const NowSource& now = {}, const CandidateStop& stop = {},
-                                   const CandidateProgress& progress = {});
+                                   const CandidateProgress& progress = {}, int lanes = kSelectionLanes);
 
 }  // namespace quantcore

@@ -308,9 +308,10 @@ TEST_F(MarketSelection, ProgressReportsEveryCandidateOnce) {
 TEST_F(MarketSelection, StopEndsTheRunWithThePartialSet) {
     const auto condition = marketCombine({marketGroup({L"RSI超卖"}, false)}, true);
     const std::vector<uint32_t> all = oneStockPath(condition, true, kRecent);
-    std::atomic<size_t> judged{0};
-    const quantcore::StreamedSelection got =
-        batchPath(condition, true, kRecent, 2, [&] { return judged.load() >= 10; }, [&](size_t, bool) { ++judged; });
+    // The stop is asked before each stock is taken: ten are taken. (Progress
+    // is told in candidate order and may wait for a stock of the other worker.)
+    std::atomic<size_t> asked{0};
+    const quantcore::StreamedSelection got = batchPath(condition, true, kRecent, 2, [&] { return ++asked > 10; });
     EXPECT_TRUE(got.ended);
     EXPECT_GE(got.judged, 10u);
     EXPECT_LT(got.judged, marketOfWorld().ids.size());
@@ -415,9 +416,10 @@ TEST_F(MarketSelection, StoppedSuccessRateTestKeepsWhatItTested) {
     const std::vector<quantcore::StockSuccess> all = oneStockSuccess(condition, param);
     const MarketOfWorld& market = marketOfWorld();
     std::atomic<size_t> reported{0};
+    std::atomic<size_t> asked{0};  // asked before each stock is taken: five are taken
     const quantcore::StreamedSuccess got = quantcore::test_success_market(
         market.ids, condition, param, [&](unsigned id) { return market.bars.at(id); }, 2,
-        [&] { return reported.load() >= 5; }, [&](size_t, bool) { ++reported; });
+        [&] { return ++asked > 5; }, [&](size_t, bool) { ++reported; });
     EXPECT_TRUE(got.ended);
     EXPECT_EQ(got.judged, reported.load());
     EXPECT_LT(got.judged, market.ids.size());
@@ -429,6 +431,141 @@ TEST_F(MarketSelection, StoppedSuccessRateTestKeepsWhatItTested) {
     }
     EXPECT_LE(tested, got.judged);
     EXPECT_EQ(heldHistories(), 0u);
+}
+
+// Lanes against one stock at a time, for each of the three runs, whole and
+// stopped mid-run, on one worker and on several: progress tells the indexes
+// 0, 1, 2, ... in turn, each once; the run has handled exactly the indexes it
+// told; every stock told has the one-stock path's result byte for byte (its
+// selection, its success record and details, its back-test result and
+// trades) and no stock after them has one.
+TEST_F(MarketSelection, LanesGiveTheOneStockResultsInCandidateOrder) {
+    const MarketOfWorld& market = marketOfWorld();
+    const size_t count = market.ids.size();
+    const select_stock_combine_condition condition =
+        marketCombine({marketGroup({L"MACD金叉", L"KDJ超卖金叉", L"RSI超卖"}, false)}, true);
+    _stParam param;
+    param.begin_time = kEnd - 365 * 86400LL;
+    param.end_time = kEnd;
+    param.target_period = 10;
+    param.target_profit = 5;
+    _stEvaluate_Option option;
+    option.test_days = 730;
+    option.stops.push_back({STOP_MAX_LOSS, 0, 0.08f, 1});
+    quantcore::EvaluationSource system;
+    const CFormula* stored = CFormulaTree::instance()->GetFoumulaByName(L"MACD交易系统");
+    ASSERT_NE(stored, nullptr);
+    system.formula.reset(stored->clone());
+
+    const std::vector<uint32_t> selectedAlone = oneStockPath(condition, true, kRecent);
+    const std::vector<quantcore::StockSuccess> successAlone = oneStockSuccess(condition, param);
+    const std::vector<quantcore::StockEvaluation> tradesAlone = oneStockEvaluation(system, option);
+    ASSERT_FALSE(selectedAlone.empty());
+    ASSERT_LT(selectedAlone.size(), count);
+    auto selectedByAlone = [&](uint32_t id) {
+        return std::find(selectedAlone.begin(), selectedAlone.end(), id) != selectedAlone.end();
+    };
+
+    enum Run { kSelect, kSuccess, kEvaluate };
+    struct Case {
+        const char* name;
+        int workers;
+        int lanes;
+        size_t stopAfter;  // stocks taken before the stop is pressed; 0: run to the end
+    } cases[] = {
+        {"one at a time", 1, 1, 0},
+        {"one worker, 8 lanes", 1, 8, 0},
+        {"three workers, 8 lanes", 3, 8, 0},
+        {"one worker, 3 lanes", 1, 3, 0},
+        {"one at a time, stopped", 1, 1, 17},
+        {"one worker, 8 lanes, stopped", 1, 8, 17},
+        {"three workers, 5 lanes, stopped", 3, 5, 17},
+    };
+    for (const Case& c : cases) {
+        for (Run run : {kSelect, kSuccess, kEvaluate}) {
+            SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run));
+            std::mutex mutex;
+            std::vector<size_t> told;
+            std::vector<char> toldChosen;
+            auto progress = [&](size_t index, bool chosen) {
+                std::lock_guard lock(mutex);
+                told.push_back(index);
+                toldChosen.push_back(chosen ? 1 : 0);
+            };
+            // Pressed once that many stocks have been taken (a stock is taken
+            // before its bars are asked for), whatever has been told by then.
+            std::atomic<size_t> taken{0};
+            auto stop = [&] { return c.stopAfter > 0 && taken.load() >= c.stopAfter; };
+            auto bars = [&](unsigned id) {
+                ++taken;
+                return market.bars.at(id);
+            };
+            size_t judged = 0;
+            bool ended = false;
+            if (run == kSelect) {
+                const quantcore::StreamedSelection got = quantcore::select_market(
+                    market.ids, condition, true, kRecent, kEnd, bars, c.workers, stop, progress, c.lanes);
+                judged = got.judged;
+                ended = got.ended;
+                std::vector<uint32_t> expected;
+                for (size_t i = 0; i < judged && i < count; ++i)
+                    if (selectedByAlone(market.ids[i])) expected.push_back(market.ids[i]);
+                EXPECT_EQ(got.selected, expected);
+            } else if (run == kSuccess) {
+                const quantcore::StreamedSuccess got = quantcore::test_success_market(
+                    market.ids, condition, param, bars, c.workers, stop, progress, c.lanes);
+                judged = got.judged;
+                ended = got.ended;
+                ASSERT_EQ(got.stocks.size(), count);
+                for (size_t i = 0; i < count; ++i) {
+                    const quantcore::StockSuccess& one = got.stocks[i];
+                    if (i >= judged) {
+                        EXPECT_FALSE(one.tested) << "not handled: " << market.ids[i];
+                        continue;
+                    }
+                    EXPECT_EQ(one.tested, successAlone[i].tested) << market.ids[i];
+                    EXPECT_EQ(std::memcmp(&one.record, &successAlone[i].record, sizeof(tagEXPL_RESULT)), 0)
+                        << market.ids[i];
+                    EXPECT_TRUE(sameMarketBytes(one.details, successAlone[i].details)) << market.ids[i];
+                }
+            } else {
+                const quantcore::StreamedEvaluation got = quantcore::evaluate_market(
+                    market.ids, system, option, bars, c.workers, [] { return kEnd; }, stop, progress, c.lanes);
+                judged = got.judged;
+                ended = got.ended;
+                ASSERT_EQ(got.stocks.size(), count);
+                for (size_t i = 0; i < count; ++i) {
+                    const quantcore::StockEvaluation& one = got.stocks[i];
+                    if (i >= judged) {
+                        EXPECT_FALSE(one.tested) << "not handled: " << market.ids[i];
+                        continue;
+                    }
+                    EXPECT_EQ(one.tested, tradesAlone[i].tested) << market.ids[i];
+                    EXPECT_EQ(std::memcmp(&one.result, &tradesAlone[i].result, sizeof(stTradeTestResult)), 0)
+                        << market.ids[i];
+                    EXPECT_TRUE(sameMarketBytes(one.trades, tradesAlone[i].trades)) << market.ids[i];
+                }
+            }
+            if (c.stopAfter == 0) {
+                EXPECT_EQ(judged, count);
+                EXPECT_FALSE(ended);
+            } else {
+                EXPECT_TRUE(ended);
+                EXPECT_GE(judged, c.stopAfter);
+                EXPECT_LT(judged, count);
+            }
+            ASSERT_EQ(told.size(), judged);
+            for (size_t i = 0; i < told.size(); ++i) {
+                ASSERT_EQ(told[i], i) << "progress in candidate order";
+                const uint32_t id = market.ids[i];
+                const bool expected = run == kSelect    ? selectedByAlone(id)
+                                      : run == kSuccess ? successAlone[i].tested
+                                                        : tradesAlone[i].tested;
+                EXPECT_EQ(toldChosen[i] != 0, expected) << id;
+            }
+            EXPECT_EQ(heldHistories(), 0u) << "streamed histories are released";
+        }
+    }
 }
 
 TEST(MarketSelectionDuplicates, CandidateListedTwiceIsJudgedTwice) {
