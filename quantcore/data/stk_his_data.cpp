@@ -34,8 +34,11 @@ typedef float HisPriceQuad __attribute__((vector_size(16)));
 
 float priceDivisor(uint32_t scale) { return scale ? static_cast<float>(scale) : 100.0f; }
 
+// Futures keep the open interest where shares keep the amount.
+bool holdsOpenInterest(int type) { return type == 14 || type == 22; }
+
 // Writes the fields of r but the time straight into bar.
-inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor, int type) {
+inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor, bool openInterest) {
     HisPriceQuad prices = {static_cast<float>(r.open), static_cast<float>(r.high), static_cast<float>(r.low),
                            static_cast<float>(r.close)};
     prices /= divisor;
@@ -45,16 +48,40 @@ inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor,
     bar.close = prices[3];
     bar.volume = static_cast<float>(r.volume);
     uint32_t word = static_cast<uint32_t>(r.open_interest);
-    bar.amount = (type == 14 || type == 22) ? static_cast<float>(word) : static_cast<float>(r.amount);
+    bar.amount = openInterest ? static_cast<float>(word) : static_cast<float>(r.amount);
     bar.advance = static_cast<uint16_t>(word & 0xFFFF);
     bar.decline = static_cast<uint16_t>(word >> 16);
+}
+
+// Converts every record into bars (sized alike). The times come from the
+// reader's latest list while the records follow it, one comparison a bar in
+// registers; the reader answers the rest itself.
+template <bool OpenInterest>
+void writeBars(tagSTKDATA* bar, const std::deque<stHistory_T>& items, float divisor) {
+    quantcore::BarTimeReader times;
+    const quantcore::BarTimeKnown* known_end = nullptr;
+    const quantcore::BarTimeKnown* known_start = times.ahead(known_end);
+    const quantcore::BarTimeKnown* known = known_start;
+    for (const stHistory_T& r : items) {
+        writeBarPrices(*bar, r, divisor, OpenInterest);
+        if (known != known_end && known->time == r.time) {
+            bar->time = known->answer;
+            ++known;
+        } else {
+            times.took(static_cast<size_t>(known - known_start));
+            bar->time = times(r.time);
+            known = known_start = times.ahead(known_end);
+        }
+        ++bar;
+    }
+    times.took(static_cast<size_t>(known - known_start));
 }
 
 }  // namespace
 
 tagSTKDATA CStkHisData::convertPrices(const stHistory_T& r, uint32_t scale, int type) {
     tagSTKDATA bar;
-    writeBarPrices(bar, r, priceDivisor(scale), type);
+    writeBarPrices(bar, r, priceDivisor(scale), holdsOpenInterest(type));
     return bar;
 }
 
@@ -66,13 +93,8 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
     // Written in place: a bar built aside and copied in stalls on every copy.
     m_bars.resize(data.items.size());
     const float divisor = priceDivisor(scale);
-    tagSTKDATA* bar = m_bars.data();
-    quantcore::BarTimeReader times;
-    for (const stHistory_T& r : data.items) {
-        writeBarPrices(*bar, r, divisor, type);
-        bar->time = times(r.time);
-        ++bar;
-    }
+    if (holdsOpenInterest(type)) writeBars<true>(m_bars.data(), data.items, divisor);
+    else writeBars<false>(m_bars.data(), data.items, divisor);
     m_period = period;
     m_mode = mode;
 }
