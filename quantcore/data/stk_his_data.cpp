@@ -1,5 +1,8 @@
 #include "quantcore/data/stk_his_data.h"
 
+#include <compare>
+#include <cstddef>
+#include <iterator>
 #include <mutex>
 
 #include "datahelpers/qvtime.h"
@@ -102,6 +105,43 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
 namespace {
 // Guards the column pointers of every history; held only to read or swap a pointer.
 std::mutex g_columnsLock;
+
+// One field of each bar in [first, last), read as a random-access range so
+// that the column is sized once and written once.
+template <float tagSTKDATA::*Field>
+class BarFieldIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = float;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const float*;
+    using reference = const float&;
+
+    BarFieldIterator() = default;
+    explicit BarFieldIterator(const tagSTKDATA* at) : m_at(at) {}
+    reference operator*() const { return m_at->*Field; }
+    reference operator[](difference_type n) const { return m_at[n].*Field; }
+    BarFieldIterator& operator++() { ++m_at; return *this; }
+    BarFieldIterator operator++(int) { BarFieldIterator was = *this; ++m_at; return was; }
+    BarFieldIterator& operator--() { --m_at; return *this; }
+    BarFieldIterator operator--(int) { BarFieldIterator was = *this; --m_at; return was; }
+    BarFieldIterator& operator+=(difference_type n) { m_at += n; return *this; }
+    BarFieldIterator& operator-=(difference_type n) { m_at -= n; return *this; }
+    friend BarFieldIterator operator+(BarFieldIterator i, difference_type n) { return i += n; }
+    friend BarFieldIterator operator+(difference_type n, BarFieldIterator i) { return i += n; }
+    friend BarFieldIterator operator-(BarFieldIterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(BarFieldIterator a, BarFieldIterator b) { return a.m_at - b.m_at; }
+    friend bool operator==(BarFieldIterator a, BarFieldIterator b) { return a.m_at == b.m_at; }
+    friend auto operator<=>(BarFieldIterator a, BarFieldIterator b) { return a.m_at <=> b.m_at; }
+
+private:
+    const tagSTKDATA* m_at = nullptr;
+};
+
+template <float tagSTKDATA::*Field>
+std::shared_ptr<std::vector<float>> gatherBarField(const tagSTKDATA* first, const tagSTKDATA* last) {
+    return std::make_shared<std::vector<float>>(BarFieldIterator<Field>(first), BarFieldIterator<Field>(last));
+}
 }  // namespace
 
 CStkHisData::CStkHisData(const CStkHisData& other)
@@ -140,18 +180,17 @@ CStkHisData::Column CStkHisData::column(int field) const {
         if (m_columns[field]) return m_columns[field];
     }
     // Gathered outside the lock: two threads may gather the same column, and
-    // both results are equal.
-    auto values = std::make_shared<std::vector<float>>(m_bars.size());
-    float* out = values->data();
-    const size_t n = m_bars.size();
+    // both results are equal. Built straight from the bars, with no zeroing first.
     const tagSTKDATA* b = m_bars.data();
+    const tagSTKDATA* e = b + m_bars.size();
+    std::shared_ptr<std::vector<float>> values;
     switch (field) {
-        case 0: for (size_t i = 0; i < n; ++i) out[i] = b[i].open; break;
-        case 1: for (size_t i = 0; i < n; ++i) out[i] = b[i].high; break;
-        case 2: for (size_t i = 0; i < n; ++i) out[i] = b[i].low; break;
-        case 3: for (size_t i = 0; i < n; ++i) out[i] = b[i].close; break;
-        case 4: for (size_t i = 0; i < n; ++i) out[i] = b[i].volume; break;
-        default: for (size_t i = 0; i < n; ++i) out[i] = b[i].amount; break;
+        case 0: values = gatherBarField<&tagSTKDATA::open>(b, e); break;
+        case 1: values = gatherBarField<&tagSTKDATA::high>(b, e); break;
+        case 2: values = gatherBarField<&tagSTKDATA::low>(b, e); break;
+        case 3: values = gatherBarField<&tagSTKDATA::close>(b, e); break;
+        case 4: values = gatherBarField<&tagSTKDATA::volume>(b, e); break;
+        default: values = gatherBarField<&tagSTKDATA::amount>(b, e); break;
     }
     std::lock_guard<std::mutex> lock(g_columnsLock);
     if (!m_columns[field]) m_columns[field] = std::move(values);
