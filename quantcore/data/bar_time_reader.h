@@ -8,10 +8,10 @@
 // their bar times), forgotten when the TZ setting differs from the one they
 // were found under. One reader per thread.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <algorithm>
 #include <vector>
 
 #include "datahelpers/qvtime.h"
@@ -39,7 +39,8 @@ public:
     }
     // For a caller that walks many bars: the latest bar times from this
     // reader's place on, to be answered from while they match in order,
-    // then `took` how many were (empty when answers must be recorded).
+    // then `took` how many were (empty when answers must be recorded). The
+    // range holds until this reader is next called or another is made.
     const BarTimeKnown* ahead(const BarTimeKnown*& end) const {
         const std::vector<BarTimeKnown>& lately = *m_lately;
         const BarTimeKnown* at = lately.data() + (m_quiet ? std::min(m_cursor, lately.size()) : lately.size());
