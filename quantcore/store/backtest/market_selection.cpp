@@ -111,7 +111,8 @@ void streamHistoryIn(unsigned id, const stKchartFetchData& bars, std::shared_ptr
         spare.pop_back();
     }
     history->set(id, bars, PERIOD_DAY, DIVIDED_FORWARD);
-    // The bars' memory, still in the cache, goes to the next fetch of this thread.
+    // The bars' memory, still in the cache, goes to the next fetch of this
+    // thread (`bars` is not read past this point).
     if (owned) owned->reset();
     const bool loaded = cache.adopt_hisdata(id, history);
     // Taken back on the way out, an exception of the run included.
