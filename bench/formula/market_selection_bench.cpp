@@ -23,8 +23,11 @@
 // path's first run (its histories' memory taken from the system, as a user's
 // first market-wide run in a session); "ratio_later" the same with its
 // fastest later run (the freed memory taken again); "wall_ratio" the first
-// run's by the clock on the wall. The batch path's fastest run. Before the benchmarks each path
-// runs once in a child process and its peak resident memory is printed.
+// run's by the clock on the wall; "ratio_net" is "ratio_later" with the bar
+// source's own CPU time taken off both sides (the engines alone). The batch
+// path's fastest run. Before the benchmarks each path runs once in a child
+// process and its peak resident memory is printed, and a child compares the
+// selected sets of both paths (the bench fails when they differ).
 // BENCH_STOCKS limits the shares (default 5000); run by hand, never a test:
 //   build/bin/market_selection_bench --benchmark_min_time=0.01
 
@@ -181,7 +184,7 @@ _stEvaluate_Option backTestOption() {
 
 // Every history stored in the bar cache and kept, one engine in turn; the
 // results kept as the dialogs keep them. Answers the selected or tested shares.
-size_t oneStockPath(int run) {
+size_t oneStockPath(int run, std::vector<uint32_t>* selected = nullptr) {
     Market& m = market();
     auto test = quantcore::make_selection_test(false, 0, kEnd);
     CSuccessRateTest success;
@@ -200,6 +203,7 @@ size_t oneStockPath(int run) {
         if (run == kSelection) {
             test->execute_formula(static_cast<int>(id), m.condition);
             counted += test->is_selected();
+            if (selected && test->is_selected()) selected->push_back(id);
         } else if (run == kSuccessRate) {
             quantcore::StockSuccess& s = records.emplace_back();
             s.tested = success.execute_formula(static_cast<int>(id), m.anyCondition) == 0;
@@ -286,8 +290,27 @@ void BM_OneStockPath(benchmark::State& state) {
     state.counters["later_cpu_s"] = g_oneStockLater[run].cpu;
 }
 
+// CPU time of the bar source alone (the fastest of three passes), which
+// both paths pay in full; measured once, after the one-stock paths.
+double barsOnlySeconds() {
+    static const double seconds = [] {
+        double best = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            const PathTimes t = timed([] {
+                size_t bars = 0;
+                for (uint32_t id : market().ids) bars += market().bars(id)->items.size();
+                return bars;
+            });
+            if (best == 0 || t.cpu < best) best = t.cpu;
+        }
+        return best;
+    }();
+    return seconds;
+}
+
 void BM_BatchPath(benchmark::State& state) {
     const int run = static_cast<int>(state.range(0));
+    const double bars = barsOnlySeconds();
     PathTimes best;
     for (auto _ : state) {
         const PathTimes t = timed(
@@ -299,6 +322,8 @@ void BM_BatchPath(benchmark::State& state) {
     state.counters["ratio"] = ratio(g_oneStockFirst[run].cpu, best.cpu);
     state.counters["ratio_later"] = ratio(g_oneStockLater[run].cpu, best.cpu);
     state.counters["wall_ratio"] = ratio(g_oneStockFirst[run].wall, best.wall);
+    // The engines alone: "ratio_later" with the bar source's time taken off both sides.
+    state.counters["ratio_net"] = best.cpu > bars ? ratio(g_oneStockLater[run].cpu - bars, best.cpu - bars) : 0;
 }
 
 void BM_BarsOnly(benchmark::State& state) {
@@ -353,6 +378,44 @@ int main(int argc, char** argv) {
                     childPeakMiB([run] { return batchPath(run, 1); }),
                     childPeakMiB([run] { return batchPath(run, 4); }),
                     childPeakMiB([run] { return batchPath(run, 1, 1); }));
+    // The selected sets of both paths, the three conditions ANDed (as
+    // measured) and ORed (a set seldom empty), compared in a child so that
+    // the one-stock path's first run in this process stays its first.
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        Market& m = market();
+        auto bars = [&m](unsigned id) { return m.bars(id); };
+        bool same = true;
+        for (const select_stock_combine_condition* condition : {&m.condition, &m.anyCondition}) {
+            std::vector<uint32_t> expected;
+            auto test = quantcore::make_selection_test(false, 0, kEnd);
+            for (uint32_t id : m.ids) {
+                const auto data = m.bars(id);
+                if (data->items.empty()) continue;
+                quantcore::update_stock_hisdata(static_cast<int>(id), *data);
+                test->execute_formula(static_cast<int>(id), *condition);
+                if (test->is_selected()) expected.push_back(id);
+            }
+            releaseAll();
+            bool agree = true;
+            for (int workers : {1, 4}) {
+                const auto got = quantcore::select_market(m.ids, *condition, false, 0, kEnd, bars, workers);
+                agree = agree && got.selected == expected;
+            }
+            std::printf("selected sets (%s): %zu shares by the one-stock path, the batch path (1 and 4 workers) %s\n",
+                        condition == &m.condition ? "ANDed" : "ORed", expected.size(),
+                        agree ? "the same" : "DIFFERENT");
+            same = same && agree;
+        }
+        std::fflush(stdout);
+        std::_Exit(same ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the batch path's selected set differs from the one-stock path's\n");
+        return 1;
+    }
     std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -44,10 +44,7 @@ struct BarTimeMemo {
     std::unordered_map<int64_t, int64_t> answers;
     static constexpr size_t kMaxAnswers = 1 << 16;
 
-    struct Known {
-        qvtime time;
-        int64_t answer;
-    };
+    using Known = BarTimeKnown;
     std::vector<Known> lately;     // rising times
     std::vector<Known> recording;  // the history being read
     bool recorder = false;         // a reader records into `recording`
@@ -74,6 +71,7 @@ BarTimeMemo& barTimeMemo() {
 
 BarTimeReader::BarTimeReader() {
     BarTimeMemo& memo = barTimeMemo();
+    m_lately = &memo.lately;
     const char* tz = std::getenv("TZ");
     const std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
     if (now != memo.tz) {
@@ -104,7 +102,7 @@ BarTimeReader::~BarTimeReader() {
     memo.recording.clear();
 }
 
-int64_t BarTimeReader::operator()(qvtime t) {
+int64_t BarTimeReader::offList(qvtime t) {
     BarTimeMemo& memo = barTimeMemo();
     if (m_cursor < memo.lately.size() && memo.lately[m_cursor].time == t) {
         const int64_t answer = memo.lately[m_cursor++].answer;
@@ -115,6 +113,7 @@ int64_t BarTimeReader::operator()(qvtime t) {
     if (m_recording && m_following)
         memo.recording.assign(memo.lately.begin(), memo.lately.begin() + static_cast<std::ptrdiff_t>(m_cursor));
     m_following = false;
+    m_quiet = !m_recording;
     int64_t answer;
     if (const size_t at = memo.find(t); at < memo.lately.size()) {
         answer = memo.lately[at].answer;

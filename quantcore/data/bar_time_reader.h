@@ -8,13 +8,21 @@
 // their bar times), forgotten when the TZ setting differs from the one they
 // were found under. One reader per thread.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "datahelpers/qvtime.h"
 
 namespace quantcore {
+
+// A bar time and its answer, as the thread remembers them.
+struct BarTimeKnown {
+    qvtime time;
+    int64_t answer;
+};
 
 class BarTimeReader {
 public:
@@ -22,9 +30,27 @@ public:
     ~BarTimeReader();
     BarTimeReader(const BarTimeReader&) = delete;
     BarTimeReader& operator=(const BarTimeReader&) = delete;
-    int64_t operator()(qvtime t);
+    // Inline for the usual bar: the next of the thread's latest bar times,
+    // answered by one comparison without a call.
+    int64_t operator()(qvtime t) {
+        const std::vector<BarTimeKnown>& lately = *m_lately;
+        if (m_cursor < lately.size() && lately[m_cursor].time == t && m_quiet) return lately[m_cursor++].answer;
+        return offList(t);
+    }
+    // For a caller that walks many bars: the latest bar times from this
+    // reader's place on, to be answered from while they match in order,
+    // then `took` how many were (empty when answers must be recorded). The
+    // range holds until this reader is next called or another is made.
+    const BarTimeKnown* ahead(const BarTimeKnown*& end) const {
+        const std::vector<BarTimeKnown>& lately = *m_lately;
+        const BarTimeKnown* at = lately.data() + (m_quiet ? std::min(m_cursor, lately.size()) : lately.size());
+        end = lately.data() + lately.size();
+        return at;
+    }
+    void took(size_t count) { m_cursor += count; }
 
 private:
+    int64_t offList(qvtime t);
     int64_t read(qvtime t);
     int64_t convert(qvtime t, const std::tm& fields, int64_t civil);
     int64_t m_offset = 0;  // civil seconds minus the answer, of the last exact answer
@@ -32,6 +58,8 @@ private:
     size_t m_cursor = 0;       // next place in the thread's latest bar times
     bool m_recording = false;  // this reader's times may become the thread's latest
     bool m_following = true;   // every answer so far was the next of the latest, from their start
+    bool m_quiet = true;       // nothing to record for an answer from the latest (!m_recording || m_following)
+    const std::vector<BarTimeKnown>* m_lately;  // the thread's latest bar times
 };
 
 }  // namespace quantcore

@@ -1,5 +1,8 @@
 #include "quantcore/data/stk_his_data.h"
 
+#include <compare>
+#include <cstddef>
+#include <iterator>
 #include <mutex>
 
 #include "datahelpers/qvtime.h"
@@ -34,8 +37,11 @@ typedef float HisPriceQuad __attribute__((vector_size(16)));
 
 float priceDivisor(uint32_t scale) { return scale ? static_cast<float>(scale) : 100.0f; }
 
+// Futures keep the open interest where shares keep the amount.
+bool holdsOpenInterest(int type) { return type == 14 || type == 22; }
+
 // Writes the fields of r but the time straight into bar.
-inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor, int type) {
+inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor, bool openInterest) {
     HisPriceQuad prices = {static_cast<float>(r.open), static_cast<float>(r.high), static_cast<float>(r.low),
                            static_cast<float>(r.close)};
     prices /= divisor;
@@ -45,16 +51,40 @@ inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor,
     bar.close = prices[3];
     bar.volume = static_cast<float>(r.volume);
     uint32_t word = static_cast<uint32_t>(r.open_interest);
-    bar.amount = (type == 14 || type == 22) ? static_cast<float>(word) : static_cast<float>(r.amount);
+    bar.amount = openInterest ? static_cast<float>(word) : static_cast<float>(r.amount);
     bar.advance = static_cast<uint16_t>(word & 0xFFFF);
     bar.decline = static_cast<uint16_t>(word >> 16);
+}
+
+// Converts every record into bars (sized alike). The times come from the
+// reader's latest list while the records follow it, one comparison a bar in
+// registers; the reader answers the rest itself.
+template <bool OpenInterest>
+void writeBars(tagSTKDATA* bar, const std::deque<stHistory_T>& items, float divisor) {
+    quantcore::BarTimeReader times;
+    const quantcore::BarTimeKnown* known_end = nullptr;
+    const quantcore::BarTimeKnown* known_start = times.ahead(known_end);
+    const quantcore::BarTimeKnown* known = known_start;
+    for (const stHistory_T& r : items) {
+        writeBarPrices(*bar, r, divisor, OpenInterest);
+        if (known != known_end && known->time == r.time) {
+            bar->time = known->answer;
+            ++known;
+        } else {
+            times.took(static_cast<size_t>(known - known_start));
+            bar->time = times(r.time);
+            known = known_start = times.ahead(known_end);
+        }
+        ++bar;
+    }
+    times.took(static_cast<size_t>(known - known_start));
 }
 
 }  // namespace
 
 tagSTKDATA CStkHisData::convertPrices(const stHistory_T& r, uint32_t scale, int type) {
     tagSTKDATA bar;
-    writeBarPrices(bar, r, priceDivisor(scale), type);
+    writeBarPrices(bar, r, priceDivisor(scale), holdsOpenInterest(type));
     return bar;
 }
 
@@ -66,13 +96,8 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
     // Written in place: a bar built aside and copied in stalls on every copy.
     m_bars.resize(data.items.size());
     const float divisor = priceDivisor(scale);
-    tagSTKDATA* bar = m_bars.data();
-    quantcore::BarTimeReader times;
-    for (const stHistory_T& r : data.items) {
-        writeBarPrices(*bar, r, divisor, type);
-        bar->time = times(r.time);
-        ++bar;
-    }
+    if (holdsOpenInterest(type)) writeBars<true>(m_bars.data(), data.items, divisor);
+    else writeBars<false>(m_bars.data(), data.items, divisor);
     m_period = period;
     m_mode = mode;
 }
@@ -80,6 +105,43 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
 namespace {
 // Guards the column pointers of every history; held only to read or swap a pointer.
 std::mutex g_columnsLock;
+
+// One field of each bar in [first, last), read as a random-access range so
+// that the column is sized once and written once.
+template <float tagSTKDATA::*Field>
+class BarFieldIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = float;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const float*;
+    using reference = const float&;
+
+    BarFieldIterator() = default;
+    explicit BarFieldIterator(const tagSTKDATA* at) : m_at(at) {}
+    reference operator*() const { return m_at->*Field; }
+    reference operator[](difference_type n) const { return m_at[n].*Field; }
+    BarFieldIterator& operator++() { ++m_at; return *this; }
+    BarFieldIterator operator++(int) { BarFieldIterator was = *this; ++m_at; return was; }
+    BarFieldIterator& operator--() { --m_at; return *this; }
+    BarFieldIterator operator--(int) { BarFieldIterator was = *this; --m_at; return was; }
+    BarFieldIterator& operator+=(difference_type n) { m_at += n; return *this; }
+    BarFieldIterator& operator-=(difference_type n) { m_at -= n; return *this; }
+    friend BarFieldIterator operator+(BarFieldIterator i, difference_type n) { return i += n; }
+    friend BarFieldIterator operator+(difference_type n, BarFieldIterator i) { return i += n; }
+    friend BarFieldIterator operator-(BarFieldIterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(BarFieldIterator a, BarFieldIterator b) { return a.m_at - b.m_at; }
+    friend bool operator==(BarFieldIterator a, BarFieldIterator b) { return a.m_at == b.m_at; }
+    friend auto operator<=>(BarFieldIterator a, BarFieldIterator b) { return a.m_at <=> b.m_at; }
+
+private:
+    const tagSTKDATA* m_at = nullptr;
+};
+
+template <float tagSTKDATA::*Field>
+std::shared_ptr<std::vector<float>> gatherBarField(const tagSTKDATA* first, const tagSTKDATA* last) {
+    return std::make_shared<std::vector<float>>(BarFieldIterator<Field>(first), BarFieldIterator<Field>(last));
+}
 }  // namespace
 
 CStkHisData::CStkHisData(const CStkHisData& other)
@@ -118,18 +180,17 @@ CStkHisData::Column CStkHisData::column(int field) const {
         if (m_columns[field]) return m_columns[field];
     }
     // Gathered outside the lock: two threads may gather the same column, and
-    // both results are equal.
-    auto values = std::make_shared<std::vector<float>>(m_bars.size());
-    float* out = values->data();
-    const size_t n = m_bars.size();
+    // both results are equal. Built straight from the bars, with no zeroing first.
     const tagSTKDATA* b = m_bars.data();
+    const tagSTKDATA* e = b + m_bars.size();
+    std::shared_ptr<std::vector<float>> values;
     switch (field) {
-        case 0: for (size_t i = 0; i < n; ++i) out[i] = b[i].open; break;
-        case 1: for (size_t i = 0; i < n; ++i) out[i] = b[i].high; break;
-        case 2: for (size_t i = 0; i < n; ++i) out[i] = b[i].low; break;
-        case 3: for (size_t i = 0; i < n; ++i) out[i] = b[i].close; break;
-        case 4: for (size_t i = 0; i < n; ++i) out[i] = b[i].volume; break;
-        default: for (size_t i = 0; i < n; ++i) out[i] = b[i].amount; break;
+        case 0: values = gatherBarField<&tagSTKDATA::open>(b, e); break;
+        case 1: values = gatherBarField<&tagSTKDATA::high>(b, e); break;
+        case 2: values = gatherBarField<&tagSTKDATA::low>(b, e); break;
+        case 3: values = gatherBarField<&tagSTKDATA::close>(b, e); break;
+        case 4: values = gatherBarField<&tagSTKDATA::volume>(b, e); break;
+        default: values = gatherBarField<&tagSTKDATA::amount>(b, e); break;
     }
     std::lock_guard<std::mutex> lock(g_columnsLock);
     if (!m_columns[field]) m_columns[field] = std::move(values);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
+#include "datahelpers/qvtime.h"
 #include "quantcore/data/stk_data.h"
 
 namespace {
@@ -171,4 +175,82 @@ TEST(StkHisDataTest, ColumnsFollowTheBars) {
         EXPECT_EQ(*copy.column(3), c.closes) << c.what;
         EXPECT_EQ(*h.column(3), (std::vector<float>{10, 11, 12})) << c.what << ": the history copied from keeps its bars";
     }
+}
+
+namespace {
+
+qvtime dayTime(int64_t seconds) { return time_t_to_qvtime(seconds); }
+
+// A record with prices that do not divide evenly, so every quotient rounds.
+stHistory_T recordAt(qvtime t, int i) {
+    stHistory_T r;
+    r.time = t;
+    r.open = 1001 + i * 7;
+    r.high = 1333 + i * 13;
+    r.low = 999 - i;
+    r.close = 1234567 + i * 101;
+    r.volume = 98765432101LL + i;
+    r.amount = 12345678901234LL - i;
+    r.open_interest = static_cast<int32_t>(0x80010003u + static_cast<uint32_t>(i));
+    return r;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// Histories read one after another on one thread share what the bar-time
+// reader remembers: whichever way each one's times meet the remembered ones
+// (the same days, a late start with suspended days, a longer run that
+// becomes the remembered one, times out of order or repeated, more new
+// times than are remembered), every bar is the record converted on its own.
+TEST(StkHisDataTest, HistoriesInTurnConvertAsTheirRecordsAlone) {
+    struct Listed {
+        uint32_t id;
+        int type;
+        uint32_t scale;
+    };
+    const Listed listed[] = {{990101u, 0, 100}, {990102u, 14, 1000}, {990103u, 22, 3}};
+    for (const Listed& l : listed) {
+        stCommodity c{};
+        c.id = l.id;
+        c.code[0] = u'9';
+        c.type = l.type;
+        c.scale = l.scale;
+        CStkData::instance().add_stk(c);
+    }
+    std::vector<qvtime> days;
+    for (int i = 0; i < 400; ++i) days.push_back(dayTime(local(2023, 1, 2 + i)));
+    std::vector<qvtime> lateWithGaps;
+    for (size_t i = 37; i < days.size(); ++i)
+        if (i % 11 != 0) lateWithGaps.push_back(days[i]);
+    std::vector<qvtime> longer = days;
+    for (int i = 0; i < 50; ++i) longer.push_back(dayTime(local(2024, 2, 6 + i)));
+    std::vector<qvtime> disordered(days.begin(), days.begin() + 60);
+    std::swap(disordered[10], disordered[11]);
+    disordered[30] = disordered[29];
+    std::vector<qvtime> minutes;  // more new times than the reader remembers at once
+    for (int i = 0; i < 70000; ++i) minutes.push_back(dayTime(local(2022, 1, 3) + i * 60));
+    const std::pair<const char*, std::vector<qvtime>> histories[] = {
+        {"days", days},          {"days again", days}, {"late with gaps", lateWithGaps}, {"longer", longer},
+        {"days after longer", days}, {"disordered", disordered}, {"minutes", minutes},   {"days after minutes", days},
+        {"none", {}},            {"longer again", longer},
+    };
+    for (const Listed& l : listed)
+        for (const auto& [what, times] : histories) {
+            stKchartFetchData data;
+            for (size_t i = 0; i < times.size(); ++i) data.items.push_back(recordAt(times[i], static_cast<int>(i)));
+            CStkHisData h(l.id, data, PERIOD_DAY, DIVIDED_FORWARD);
+            ASSERT_EQ(h.get_hisdata_count(), static_cast<int>(times.size())) << what;
+            for (size_t i = 0; i < times.size(); ++i) {
+                const tagSTKDATA want = CStkHisData::convert(data.items[i], l.scale, l.type);
+                const tagSTKDATA& got = h.get_data(static_cast<int>(i));
+                ASSERT_EQ(got.time, want.time) << what << " type " << l.type << " bar " << i;
+                ASSERT_TRUE(sameBits(got.open, want.open) && sameBits(got.high, want.high) &&
+                            sameBits(got.low, want.low) && sameBits(got.close, want.close) &&
+                            sameBits(got.volume, want.volume) && sameBits(got.amount, want.amount))
+                    << what << " type " << l.type << " bar " << i;
+                ASSERT_EQ(got.count_word(), want.count_word()) << what << " bar " << i;
+            }
+        }
 }

@@ -125,9 +125,10 @@ StreamedIds& streamedIds() {
     return ids;
 }
 
-}  // namespace
-
-void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use) {
+// Loads `bars` as the history of `id`, lets `owned` (when given, the holder of
+// those bars) go once they are converted, runs `use` and releases the history.
+void streamHistoryIn(unsigned id, const stKchartFetchData& bars, std::shared_ptr<const stKchartFetchData>* owned,
+                     const std::function<void()>& use) {
     streamedIds().acquire(id);
     // Released last, after the history has been taken back, an exception of the run included.
     struct Hold {
@@ -147,6 +148,9 @@ void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std
         spare.pop_back();
     }
     history->set(id, bars, PERIOD_DAY, DIVIDED_FORWARD);
+    // The bars' memory, still in the cache, goes to the next fetch of this
+    // thread (`bars` is not read past this point).
+    if (owned) owned->reset();
     const bool loaded = cache.adopt_hisdata(id, history);
     // Taken back on the way out, an exception of the run included.
     struct Release {
@@ -161,15 +165,40 @@ void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std
     use();
 }
 
-bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
-                    const select_stock_combine_condition& condition) {
+bool judgeStreamedIn(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
+                     std::shared_ptr<const stKchartFetchData>* owned, const select_stock_combine_condition& condition) {
     bool chosen = false;
     test.set_stop_when_unselected(true);
-    with_streamed_history(id, bars, [&] {
+    streamHistoryIn(id, bars, owned, [&] {
         test.execute_formula(static_cast<int>(id), condition);
         chosen = test.is_selected();
     });
     return chosen;
+}
+
+}  // namespace
+
+void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use) {
+    streamHistoryIn(id, bars, nullptr, use);
+}
+
+void with_streamed_history(unsigned id, std::shared_ptr<const stKchartFetchData> bars,
+                           const std::function<void()>& use) {
+    if (!bars) return;
+    const stKchartFetchData& held = *bars;
+    streamHistoryIn(id, held, &bars, use);
+}
+
+bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
+                    const select_stock_combine_condition& condition) {
+    return judgeStreamedIn(test, id, bars, nullptr, condition);
+}
+
+bool judge_streamed(CSuccessRateTest& test, unsigned id, std::shared_ptr<const stKchartFetchData> bars,
+                    const select_stock_combine_condition& condition) {
+    if (!bars) return false;
+    const stKchartFetchData& held = *bars;
+    return judgeStreamedIn(test, id, held, &bars, condition);
 }
 
 std::unique_ptr<CSuccessRateTest> make_selection_test(bool wholeRange, int64_t begin, int64_t end) {
@@ -190,8 +219,8 @@ StreamedSelection select_market(const std::vector<uint32_t>& candidates, const s
     auto makeJudge = [&]() -> CandidateJudge {
         std::shared_ptr<CSuccessRateTest> test = make_selection_test(wholeRange, begin, end);
         return [test, &condition, &bars](uint32_t id) {
-            const std::shared_ptr<const stKchartFetchData> data = bars(id);
-            return data && !data->items.empty() && judge_streamed(*test, id, *data, condition);
+            std::shared_ptr<const stKchartFetchData> data = bars(id);
+            return data && !data->items.empty() && judge_streamed(*test, id, std::move(data), condition);
         };
     };
     return select_streamed(candidates, workers, makeJudge, stop, progress, lanes);

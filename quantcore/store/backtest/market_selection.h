@@ -56,6 +56,10 @@ int machine_workers();
 // releases the history again unless the cache held it before. Two calls for
 // one id never overlap.
 void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use);
+// The same, holding the bars only until they are converted: their memory,
+// still in the processor's cache, is free for the next fetch before `use` runs.
+void with_streamed_history(unsigned id, std::shared_ptr<const stKchartFetchData> bars,
+                           const std::function<void()>& use);
 
 struct StreamedSelection {
     std::vector<uint32_t> selected;  // in candidate order
@@ -75,6 +79,9 @@ StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int w
 // selection needs: the test is set to stop when the stock can no longer be
 // selected), and the history is released again unless the cache held it before.
 bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
+                    const select_stock_combine_condition& condition);
+// The same, letting the bars go once they are converted.
+bool judge_streamed(CSuccessRateTest& test, unsigned id, std::shared_ptr<const stKchartFetchData> bars,
                     const select_stock_combine_condition& condition);
 
 // A success-rate test in selection mode over [begin, end] (calendar seconds);
