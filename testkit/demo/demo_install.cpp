@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "chart/drawtools/draw_line_serialize.h"
+#include "k_content.h"
+#include "panelmanager/content_factory.h"
+#include "panelmanager/panel_codes.h"
+#include "panelmanager/qvnode.h"
+#include "panelmanager/qvnodepanel.h"
+#include "panelmanager/qvserialize.h"
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/demo/demo_world.h"
@@ -156,7 +162,51 @@ bool seedUserFormula(const fs::path& folder) {
     return tree.Save(plat::text::fromUtf8((folder / "Data" / "UserFml.fal").string()), 0) == 1;
 }
 
+// The page sizes of the two page folders, as the shipped pages have them.
+struct DemoPageSize {
+    const char* folder;
+    int width;
+    int height;
+};
+constexpr DemoPageSize kDemoPageSizes[] = {{"1280", 1920, 944}, {"1024", 1024, 600}};
+
 }  // namespace
+
+bool writeDemoPage(const fs::path& pageFolder, int width, int height) {
+    std::error_code ec;
+    fs::create_directories(pageFolder, ec);
+    // A page without a window: nothing is created or fetched, the contents
+    // only write their settings, as a page does when the user saves it.
+    QvNodePanel page(nullptr, false);
+    page.SetRect({0, 0, width, height});
+    // Cutting is an operation-mode action; the mode is the process's, so it
+    // is given back.
+    const QVAPPMODE mode = QvNodePanel::GetAppMode();
+    QvNodePanel::SetAppMode(APPMODE_OPERATE);
+    const std::vector<double> chartShare{0.8};
+    page.CutActiveNode(UM_CUT2COLS, &chartShare);
+    // The quote panel keeps the height of its form above the tick list.
+    const std::vector<double> panelShare{180.0 / height};
+    page.CutNode(1, UM_CUT2ROWS, &panelShare);
+    QvNodePanel::SetAppMode(mode);
+    const std::vector<QvNode*> leaves = page.GetLeafNodes();
+    if (leaves.size() != 3) return false;
+
+    auto* kline = new CK_Content(5);
+    CK_SerializeData* props = kline->GetSerializaPtr();
+    props->Index_M = plat::text::fromUtf8(kDemoFormulaName);
+    props->Index_S.assign(std::begin(kDemoPageSubCharts), std::end(kDemoPageSubCharts));
+    props->Time_Unit = PERIOD_DAY;
+    leaves[0]->SetContent(kline);
+    const char* panels[] = {"CSingleStock_Content", "CPriByTime"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        QvContent* content = qvpanel::createContent(panels[i]);
+        if (!content) return false;
+        leaves[i + 1]->SetContent(content);
+    }
+    QvSerialize archive((pageFolder / kDemoPageName).string(), 1);
+    return page.Serialize(archive);
+}
 
 std::uint32_t firstGroupGoods(const world::World& world) {
     const std::vector<std::uint32_t> shares = worldShares(world);
@@ -262,6 +312,12 @@ bool seedInstallation(const world::World& world, const fs::path& folder, std::st
     if (!seedUserFormula(folder)) {
         error = "cannot write the demo user's formula";
         return false;
+    }
+    for (const DemoPageSize& size : kDemoPageSizes) {
+        if (!writeDemoPage(folder / "QvPage" / size.folder, size.width, size.height)) {
+            error = "cannot write the demo user's saved page";
+            return false;
+        }
     }
     // The launcher remembers the first demo user; the user still signs in.
     std::string list = "<?xml version=\"1.0\" encoding=\"utf-8\"?><logininfolist><logininfo>";

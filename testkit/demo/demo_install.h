@@ -66,6 +66,17 @@ inline constexpr const char* kDemoFormulaText =
     "MAL:MA(CLOSE,LONG);\n"
     "end\n";
 
+// The demo user's saved page, as "保存页面" writes it, in both page folders
+// of the installation (QvPage/1280 and QvPage/1024): the daily K-line with
+// the user's own formula over the candles and MACD and VOL below, the quote
+// panel and the tick list beside it. The user opens it with "打开页面".
+inline constexpr const char* kDemoPageName = "演示K线.pag";
+inline constexpr const wchar_t* kDemoPageSubCharts[] = {L"MACD", L"VOL"};
+
+// Writes the saved page into `pageFolder` for a screen of `width` x
+// `height` pixels; false when it could not be written.
+bool writeDemoPage(const std::filesystem::path& pageFolder, int width, int height);
+
 // The marker seed() leaves once everything was written.
 inline constexpr const char* kSeededMarker = ".demo-seeded";
 

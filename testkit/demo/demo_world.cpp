@@ -317,7 +317,8 @@ bool DemoWorld::start() {
     if (!peers->spotHttp.start()) return fail("the spot exchange did not start");
 
     if (options_.withXmpp) {
-        peers->prosody = std::make_unique<ProsodyServer>(kXmppDomain);
+        // Its accounts (the demo users' passwords) stay inside the installation.
+        peers->prosody = std::make_unique<ProsodyServer>(kXmppDomain, folder_);
         // Started by the terminal, the IM client signs on with the login
         // cookie the launcher got at sign-in (the user's token), so that is
         // the IM server's password.

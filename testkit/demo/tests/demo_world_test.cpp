@@ -19,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line_serialize.h"
+#include "k_content.h"
+#include "panelmanager/qvnode.h"
+#include "panelmanager/qvnodepanel.h"
+#include "panelmanager/qvserialize.h"
 #include "platform/system/system.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/demo/demo_install.h"
@@ -168,15 +172,32 @@ TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesThe
     EXPECT_NE(im.find("id=\"Port\" option=\"" + std::to_string(ports.xmpp) + "\""), std::string::npos) << im;
     EXPECT_NE(im.find("id=\"MicroBlogServer\" option=\"" + base + "\""), std::string::npos) << im;
 
-    // Passwords and tokens stay with the folder's owner.
+    // Passwords and tokens stay with the folder's owner: every file that
+    // holds one, the IM server's accounts among them, inside the folder.
     EXPECT_EQ(demoMode(folder_), 0700u);
     for (const char* secret : {"wirelink.ini", "imconfig.xml", "login/login.xml"})
         EXPECT_EQ(demoMode(folder_ / secret), 0600u) << secret;
+    std::set<std::string> holders;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+        if (!entry.is_regular_file() || entry.file_size() > (1u << 20)) continue;
+        const std::string text = demoRead(entry.path());
+        bool secret = text.find(testkit::demo::kDemoUser.password) != std::string::npos;
+        for (const auto& user : testkit::demo::kDemoUsers)
+            secret = secret || text.find(user.token) != std::string::npos;
+        if (!secret) continue;
+        holders.insert(fs::relative(entry.path(), folder_).begin()->string());
+        EXPECT_EQ(demoMode(entry.path()), 0600u) << entry.path();
+    }
+    bool imAccounts = false;
+    for (const std::string& top : holders) imAccounts = imAccounts || top.rfind("talvor-prosody-", 0) == 0;
+    EXPECT_TRUE(imAccounts) << "the IM server keeps its accounts in the demo folder";
 
     world.stop();
     EXPECT_FALSE(world.running());
     EXPECT_FALSE(world.xmppRunning());
     EXPECT_TRUE(testkit::waitFor([] { return demoLivingChildren().empty(); }, 30s)) << "a peer's process was left";
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_NE(entry.path().filename().string().rfind("talvor-prosody-", 0), 0u) << "the IM server's folder was left";
 }
 
 // What each demo user finds on the IM server: the other one as a two-way
@@ -301,6 +322,57 @@ TEST_F(DemoWorldTest, TheDemoUsersDrawnLineAndFormulaAreReadByTheProgramsStores)
     EXPECT_EQ(mine->type(), FORMULA_INDICATOR);
     EXPECT_EQ(mine->m_wParamCount, 2);
     EXPECT_GT(mine->m_nCodeSize, 0) << "stored compiled";
+}
+
+// The saved page, read as the terminal opens a page file: in each page
+// folder, the K-line with the user's formula over MACD and VOL, the quote
+// panel and the tick list beside it, the K-line the selected pane, laid out
+// for that folder's screen.
+TEST_F(DemoWorldTest, TheDemoUsersSavedPageOpensInTheTerminalsPageReader) {
+    DemoWorld world(folder_, smallOptions());
+    ASSERT_TRUE(world.seed(true)) << world.lastError();
+    struct Row {
+        const char* folder;
+        int width;
+    };
+    for (const Row& row : {Row{"1280", 1920}, Row{"1024", 1024}}) {
+        SCOPED_TRACE(row.folder);
+        const fs::path file = folder_ / "QvPage" / row.folder / testkit::demo::kDemoPageName;
+        ASSERT_TRUE(fs::is_regular_file(file));
+        QvNodePanel page(nullptr, false);
+        QvSerialize archive(file.string(), 0);
+        ASSERT_TRUE(archive.IsOK());
+        ASSERT_TRUE(page.Serialize(archive));
+        const std::vector<QvNode*> leaves = page.GetLeafNodes();
+        ASSERT_EQ(leaves.size(), 3u);
+        const char* classes[] = {"CK_Content", "CSingleStock_Content", "CPriByTime"};
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            ASSERT_NE(leaves[i]->GetContent(), nullptr) << i;
+            EXPECT_STREQ(leaves[i]->GetContent()->GetRuntimeClassName(), classes[i]) << i;
+        }
+        EXPECT_EQ(page.GetActiveContent(), leaves[0]->GetContent()) << "the K-line is the selected pane";
+        const auto* kline = dynamic_cast<CK_Content*>(leaves[0]->GetContent());
+        ASSERT_NE(kline, nullptr);
+        const CK_SerializeData* props = kline->GetSerializaPtr();
+        EXPECT_EQ(plat::text::toUtf8(props->Index_M), testkit::demo::kDemoFormulaName);
+        EXPECT_EQ(props->Index_S, (std::vector<std::wstring>{L"MACD", L"VOL"}));
+        EXPECT_EQ(props->Time_Unit, PERIOD_DAY);
+        // Laid out for the folder's screen, the chart over four fifths of it.
+        const std::string text = archive.Text();
+        auto firstNumber = [&text](const std::string& element) {
+            const auto at = text.find("<" + element + ">");
+            return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + element.size() + 2);
+        };
+        const int right = firstNumber("RectRight");
+        EXPECT_GT(right, row.width - 10) << text;
+        EXPECT_LE(right, row.width) << text;
+        EXPECT_NEAR(firstNumber("CutLine01x"), row.width * 0.8, row.width * 0.01) << text;
+    }
+    // The formula the page names is the user's, in the formula file the
+    // terminal loads.
+    CFormulaTree formulas;
+    ASSERT_EQ(formulas.Load(plat::text::fromUtf8((folder_ / "Data" / "UserFml.fal").string())), 1);
+    EXPECT_NE(formulas.GetFoumulaByName(plat::text::fromUtf8(testkit::demo::kDemoFormulaName)), nullptr);
 }
 
 TEST_F(DemoWorldTest, AFolderWithOtherFilesIsNeitherSeededNorEmptied) {
