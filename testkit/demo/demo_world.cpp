@@ -356,6 +356,18 @@ void DemoWorld::stop() {
 
 bool DemoWorld::running() const { return peers_ != nullptr; }
 
+bool DemoWorld::skipMiddayBreak() {
+    if (!peers_ || options_.speed <= 0) return false;
+    // Decimal YYYYMMDDhhmmssmmm.
+    const std::uint64_t now = peers_->market.now();
+    const int minute = static_cast<int>(now / 10'000'000 % 100) * 60 + static_cast<int>(now / 100'000 % 100);
+    constexpr int kBreakBegin = 11 * 60 + 30;
+    constexpr int kBreakEnd = 13 * 60;
+    if (minute < kBreakBegin || minute >= kBreakEnd) return false;
+    peers_->market.setTime(world::makeTime(static_cast<int>(now / 1'000'000'000), kBreakEnd));
+    return true;
+}
+
 DemoPorts DemoWorld::ports() const {
     DemoPorts ports;
     if (!peers_) return ports;

@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
             std::printf("== stopping (signal %d)\n", sig);
             break;
         }
+        world.skipMiddayBreak();
         if (launch.empty()) continue;
         if (program.running()) continue;
         const auto left = programChildren();

@@ -28,6 +28,7 @@
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/demo/demo_world.h"
+#include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -373,6 +374,34 @@ TEST_F(DemoWorldTest, TheDemoUsersSavedPageOpensInTheTerminalsPageReader) {
     CFormulaTree formulas;
     ASSERT_EQ(formulas.Load(plat::text::fromUtf8((folder_ / "Data" / "UserFml.fal").string())), 1);
     EXPECT_NE(formulas.GetFoumulaByName(plat::text::fromUtf8(testkit::demo::kDemoFormulaName)), nullptr);
+}
+
+// The demo's market keeps moving through the midday break: a clock inside
+// it goes on at 13:00, one outside it is left alone.
+TEST_F(DemoWorldTest, TheMiddayBreakIsSkippedSoPricesKeepMoving) {
+    testkit::demo::DemoOptions options = smallOptions();
+    options.withXmpp = false;
+    DemoWorld world(folder_, options);
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    const int day = world.world().tradingDays().back();
+    struct Row {
+        int minute;
+        bool skipped;
+    };
+    for (const Row& row : {Row{9 * 60 + 40, false}, Row{11 * 60 + 29, false}, Row{11 * 60 + 30, true},
+                           Row{12 * 60 + 59, true}, Row{13 * 60, false}, Row{14 * 60 + 50, false}}) {
+        SCOPED_TRACE(row.minute);
+        world.marketSim()->setTime(testkit::world::makeTime(day, row.minute));
+        EXPECT_EQ(world.skipMiddayBreak(), row.skipped);
+        const std::uint64_t now = world.marketSim()->now();
+        EXPECT_EQ(now / 1'000'000'000, static_cast<std::uint64_t>(day));
+        const int minute = static_cast<int>(now / 10'000'000 % 100) * 60 + static_cast<int>(now / 100'000 % 100);
+        // The clock runs on meanwhile: a minute or so at most.
+        EXPECT_GE(minute, row.skipped ? 13 * 60 : row.minute);
+        EXPECT_LE(minute, (row.skipped ? 13 * 60 : row.minute) + 1);
+    }
+    world.stop();
 }
 
 TEST_F(DemoWorldTest, AFolderWithOtherFilesIsNeitherSeededNorEmptied) {
