@@ -317,6 +317,11 @@ bool DemoWorld::start() {
     if (!peers->spotHttp.start()) return fail("the spot exchange did not start");
 
     if (options_.withXmpp) {
+        // A run that was killed leaves its IM server's folder, with the
+        // accounts' passwords, behind: it goes before a new one is made.
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder_, ec))
+            if (entry.path().filename().string().rfind("talvor-prosody-", 0) == 0) fs::remove_all(entry.path(), ec);
         // Its accounts (the demo users' passwords) stay inside the installation.
         peers->prosody = std::make_unique<ProsodyServer>(kXmppDomain, folder_);
         // Started by the terminal, the IM client signs on with the login

@@ -7,6 +7,7 @@
 // the installation, no TALVOR_HOME) and ends, stopping everything, once that
 // program and every program it started have ended. Every program started
 // from here, at any depth, is ended when the world stops: nothing is left.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -31,9 +32,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file of /proc, read without exceptions: a process may end between the
+// opening and the reading of its files (the read then fails with ESRCH,
+// which a stream turns into an exception), and that must not end this one.
 std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 // This process's children, from /proc, apart from the IM server that the

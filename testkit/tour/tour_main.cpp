@@ -48,8 +48,15 @@ std::set<int> children() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), {});
+        // Read without a stream: a process that ends meanwhile fails the
+        // read (ESRCH), which a stream would throw.
+        std::string stat;
+        const int fd = ::open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buffer[1024];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        if (n > 0) stat.assign(buffer, static_cast<std::size_t>(n));
         const auto close = stat.rfind(')');
         char state = 0;
         int parent = 0;

@@ -2,6 +2,7 @@
 // every peer answering on the port its settings name, nothing left running
 // once it stops; and the program that runs it for the script.
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -42,9 +43,16 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testkit::demo::DemoWorld;
 
+// Without a stream: files of /proc fail their read (ESRCH) when their
+// process ends meanwhile, which a stream throws.
 std::string demoRead(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
 }
 
 bool demoAccepts(std::uint16_t port) {
@@ -134,7 +142,12 @@ protected:
 TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesTheStop) {
     DemoWorld world(folder_, smallOptions());
     ASSERT_TRUE(world.seed(false)) << world.lastError();
+    // What a killed run's IM server left: its accounts go at the next start.
+    const fs::path stale = folder_ / "talvor-prosody-Stale1";
+    fs::create_directories(stale / "data");
+    std::ofstream(stale / "data" / "demo.dat") << testkit::demo::kDemoUser.token;
     ASSERT_TRUE(world.start()) << world.lastError();
+    EXPECT_FALSE(fs::exists(stale));
     const testkit::demo::DemoPorts ports = world.ports();
     const std::string base = world.httpBase();
     ASSERT_EQ(base, "http://127.0.0.1:" + std::to_string(ports.http));
