@@ -485,6 +485,24 @@ TEST_F(DemoWorldProgramTest, TheWorldStopsOnceTheLaunchedProgramsHaveEnded) {
     EXPECT_NE(demoRead(output_).find("the programs have ended"), std::string::npos) << demoRead(output_);
 }
 
+// The terminal's exit ends the demo although the data service's host it
+// started would wait on; the host goes with the world.
+TEST_F(DemoWorldProgramTest, TheDataServiceLeftByTheProgramsDoesNotKeepTheWorldRunning) {
+    const fs::path host = testkit::testFolders().temp / ("host-" + folder_.filename().string()) / "Feedhost";
+    fs::create_directories(host.parent_path());
+    fs::copy_file("/bin/sleep", host);
+    const fs::path pidFile = testkit::testFolders().temp / ("hostpid-" + folder_.filename().string());
+    ASSERT_TRUE(startProgram({"/bin/sh", "-c", "setsid " + host.string() + " 100000 & echo $! > " + pidFile.string()}));
+    ASSERT_TRUE(program_.wait(120s)) << "the world waited for the data service: " << demoRead(output_);
+    EXPECT_EQ(program_.exitCode(), 0) << demoRead(output_);
+    EXPECT_NE(demoRead(output_).find("the programs have ended"), std::string::npos) << demoRead(output_);
+    const std::string pid = demoRead(pidFile);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(testkit::waitFor([&] { return !demoProcessAlive(std::stoi(pid)); }, 30s)) << "the host was left";
+    std::error_code ec;
+    fs::remove_all(host.parent_path(), ec);
+}
+
 TEST_F(DemoWorldProgramTest, AFolderOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs to hand a folder to another user";
     fs::create_directories(folder_);
