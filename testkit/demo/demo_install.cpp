@@ -186,7 +186,7 @@ bool writeDemoPage(const fs::path& pageFolder, int width, int height) {
     const std::vector<double> chartShare{0.8};
     page.CutActiveNode(UM_CUT2COLS, &chartShare);
     // The quote panel keeps the height of its form above the tick list.
-    const std::vector<double> panelShare{180.0 / height};
+    const std::vector<double> panelShare{static_cast<double>(kDemoPagePanelHeight) / height};
     page.CutNode(1, UM_CUT2ROWS, &panelShare);
     QvNodePanel::SetAppMode(mode);
     const std::vector<QvNode*> leaves = page.GetLeafNodes();
@@ -204,8 +204,25 @@ bool writeDemoPage(const fs::path& pageFolder, int width, int height) {
         if (!content) return false;
         leaves[i + 1]->SetContent(content);
     }
-    QvSerialize archive((pageFolder / kDemoPageName).string(), 1);
-    return page.Serialize(archive);
+    const std::string file = (pageFolder / kDemoPageName).string();
+    {
+        QvSerialize archive(file, 1);
+        if (!page.Serialize(archive)) return false;
+    }
+    // Without a window the quote panel has no form yet and so takes a
+    // header's height; its cut goes where the form ends, as on the shipped
+    // K-line page, the way a page's document is updated in place.
+    QvSerialize document(file, 0);
+    if (!document.IsOK()) return false;
+    {
+        QvSerializeWrapper root(document, "QvNodePanel", 0);
+        QvSerializeWrapper chartAndColumn(document, "QvNode0", 1);
+        QvSerializeWrapper column(document, "QvNode1", 1);
+        if (!root.IsOK() || !chartAndColumn.IsOK() || !column.IsOK()) return false;
+        column.MemSet("CutLine01y", kDemoPagePanelHeight);
+        column.MemSet("CutLine02y", kDemoPagePanelHeight);
+    }
+    return document.Save();
 }
 
 std::uint32_t firstGroupGoods(const world::World& world) {

@@ -72,6 +72,8 @@ inline constexpr const char* kDemoFormulaText =
 // panel and the tick list beside it. The user opens it with "打开页面".
 inline constexpr const char* kDemoPageName = "演示K线.pag";
 inline constexpr const wchar_t* kDemoPageSubCharts[] = {L"MACD", L"VOL"};
+// The height of the quote panel's form above the tick list.
+inline constexpr int kDemoPagePanelHeight = 180;
 
 // Writes the saved page into `pageFolder` for a screen of `width` x
 // `height` pixels; false when it could not be written.

@@ -381,6 +381,11 @@ TEST_F(DemoWorldTest, TheDemoUsersSavedPageOpensInTheTerminalsPageReader) {
         EXPECT_GT(right, row.width - 10) << text;
         EXPECT_LE(right, row.width) << text;
         EXPECT_NEAR(firstNumber("CutLine01x"), row.width * 0.8, row.width * 0.01) << text;
+        // The quote panel at its form's height above the tick list.
+        const auto column = text.find("<ClassName>CSingleStock_Content</ClassName>");
+        const auto cut = text.rfind("<CutLine01y>", column);
+        ASSERT_NE(cut, std::string::npos) << text;
+        EXPECT_EQ(std::atoi(text.c_str() + cut + 12), testkit::demo::kDemoPagePanelHeight) << text;
     }
     // The formula the page names is the user's, in the formula file the
     // terminal loads.
