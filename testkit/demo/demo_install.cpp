@@ -263,16 +263,35 @@ bool writeTextFile(const fs::path& file, const std::string& text, bool secret) {
     return !ec;
 }
 
-bool writeDesktopEntry(const fs::path& folder) {
-    // Exec quotes its argument as desktop entries do: \ " ` $ escaped.
-    std::string exec;
-    for (char c : (folder / "TalvorLogin").string()) {
-        if (c == '\\' || c == '"' || c == '`' || c == '$') exec += '\\';
-        exec += c;
+std::string desktopExecArgument(const std::string& path) {
+    // Quoted as an Exec argument (\ " ` $ escaped by a backslash, a literal
+    // % doubled), and then as a desktop entry's string value (each
+    // backslash doubled again).
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '\\' || c == '"' || c == '`' || c == '$') quoted += "\\\\";
+        if (c == '\\') quoted += "\\\\";
+        else if (c == '%') quoted += "%%";
+        else quoted += c;
     }
+    return quoted + "\"";
+}
+
+bool writeDesktopEntry(const fs::path& folder) {
+    // A string value: backslashes doubled, no line breaks.
+    auto text = [](const std::string& value) {
+        std::string out;
+        for (char c : value) {
+            if (c == '\\') out += "\\\\";
+            else if (c == '\n') out += "\\n";
+            else out += c;
+        }
+        return out;
+    };
     const std::string entry = "[Desktop Entry]\nType=Application\nName=Talvor\nComment=" + std::string("行情分析与交易终端") +
-                              "\nExec=\"" + exec + "\"\nPath=" + folder.string() + "\nIcon=" +
-                              (folder / "talvor.svg").string() + "\nTerminal=false\nCategories=Office;Finance;\n";
+                              "\nExec=" + desktopExecArgument((folder / "TalvorLogin").string()) +
+                              "\nPath=" + text(folder.string()) + "\nIcon=" + text((folder / "talvor.svg").string()) +
+                              "\nTerminal=false\nCategories=Office;Finance;\n";
     return writeTextFile(folder / "TalvorLogin.desktop", entry, false);
 }
 

@@ -33,6 +33,9 @@ bool seedInstallation(const world::World& world, const std::filesystem::path& fo
 // the folder, started in the folder, with the folder's talvor.svg icon), as
 // the launcher's own shortcuts are made.
 bool writeDesktopEntry(const std::filesystem::path& folder);
+// A path as the one argument of a desktop entry's Exec line, quoted and
+// escaped as the entry format asks.
+std::string desktopExecArgument(const std::string& path);
 
 // Writes `text` to `file` (folders made on the way), replacing it through a
 // temporary file; mode 0600 when `secret`.

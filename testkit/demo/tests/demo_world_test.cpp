@@ -422,6 +422,25 @@ TEST_F(DemoWorldTest, TheMiddayBreakIsSkippedSoPricesKeepMoving) {
     world.stop();
 }
 
+// The desktop entry's Exec names the launcher whatever the folder's name
+// holds: quoted, its reserved characters escaped for the Exec line and then
+// for the entry's string value, a literal % doubled.
+TEST(DemoDesktopEntry, ExecQuotesAndEscapesThePath) {
+    struct Row {
+        const char* path;
+        const char* exec;
+    };
+    const Row rows[] = {
+        {"/home/a/demo-home/TalvorLogin", R"("/home/a/demo-home/TalvorLogin")"},
+        {"/home/a b/TalvorLogin", R"("/home/a b/TalvorLogin")"},
+        {"/x/$HOME`id`/TalvorLogin", R"("/x/\\$HOME\\`id\\`/TalvorLogin")"},
+        {"/x/say \"hi\"/TalvorLogin", R"("/x/say \\"hi\\"/TalvorLogin")"},
+        {"/x/back\\slash/TalvorLogin", R"("/x/back\\\\slash/TalvorLogin")"},
+        {"/x/100%/TalvorLogin", R"("/x/100%%/TalvorLogin")"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(testkit::demo::desktopExecArgument(row.path), row.exec) << row.path;
+}
+
 TEST_F(DemoWorldTest, AFolderWithOtherFilesIsNeitherSeededNorEmptied) {
     fs::create_directories(folder_);
     std::ofstream(folder_ / "notes.txt") << "mine";
