@@ -82,6 +82,12 @@ bool Process::start(const std::vector<std::string>& argv, const std::filesystem:
          posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0) != 0)) {
         return false;
     }
+    // The child gets the standard three descriptors and nothing else of
+    // ours: a listening socket, a server's connections or a file that some
+    // library opened without close-on-exec would otherwise live on in every
+    // program started from here (and in theirs), keeping ports bound and
+    // connections open after this process has closed them.
+    if (posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3) != 0) return false;
     // The child starts with no blocked signals and default dispositions, not
     // with whatever this process happens to have set (e.g. SIGPIPE ignored).
     sigset_t none, all;

@@ -1,6 +1,8 @@
 #include "system/system.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +141,23 @@ TEST_F(SystemTest, StandardOutputGoesToTheFileAsked) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(readFile(out), "one two\n");
+}
+
+// Descriptors opened without close-on-exec (as Boost.Asio opens its
+// sockets) stay with this process: the child sees none of them.
+TEST_F(SystemTest, AChildInheritsNoDescriptorBeyondTheStandardThree) {
+    const int file = ::open((dir_ / "held").c_str(), O_CREAT | O_WRONLY, 0600);
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(sock, 0);
+    ASSERT_EQ(::dup2(file, 200), 200);
+    ASSERT_EQ(::dup2(sock, 201), 201);
+    const auto out = dir_ / "open";
+    ProcessResult r = runAndWait(
+        {"/bin/sh", "-c", "for n in 200 201; do [ -e /proc/$$/fd/$n ] && echo $n; done; echo end"}, 20s, {}, out);
+    for (int fd : {file, sock, 200, 201}) ::close(fd);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(readFile(out), "end\n");
 }
 
 TEST_F(SystemTest, AnOverrunningChildIsKilled) {

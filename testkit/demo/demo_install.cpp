@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "chart/drawtools/draw_line_serialize.h"
+#include "k_content.h"
+#include "panelmanager/content_factory.h"
+#include "panelmanager/panel_codes.h"
+#include "panelmanager/qvnode.h"
+#include "panelmanager/qvnodepanel.h"
+#include "panelmanager/qvserialize.h"
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/demo/demo_world.h"
@@ -156,7 +162,68 @@ bool seedUserFormula(const fs::path& folder) {
     return tree.Save(plat::text::fromUtf8((folder / "Data" / "UserFml.fal").string()), 0) == 1;
 }
 
+// The page sizes of the two page folders, as the shipped pages have them.
+struct DemoPageSize {
+    const char* folder;
+    int width;
+    int height;
+};
+constexpr DemoPageSize kDemoPageSizes[] = {{"1280", 1920, 944}, {"1024", 1024, 600}};
+
 }  // namespace
+
+bool writeDemoPage(const fs::path& pageFolder, int width, int height) {
+    std::error_code ec;
+    fs::create_directories(pageFolder, ec);
+    // A page without a window: nothing is created or fetched, the contents
+    // only write their settings, as a page does when the user saves it.
+    QvNodePanel page(nullptr, false);
+    page.SetRect({0, 0, width, height});
+    // Cutting is an operation-mode action; the mode is the process's, so it
+    // is given back.
+    const QVAPPMODE mode = QvNodePanel::GetAppMode();
+    QvNodePanel::SetAppMode(APPMODE_OPERATE);
+    const std::vector<double> chartShare{0.8};
+    page.CutActiveNode(UM_CUT2COLS, &chartShare);
+    // The quote panel keeps the height of its form above the tick list.
+    const std::vector<double> panelShare{static_cast<double>(kDemoPagePanelHeight) / height};
+    page.CutNode(1, UM_CUT2ROWS, &panelShare);
+    QvNodePanel::SetAppMode(mode);
+    const std::vector<QvNode*> leaves = page.GetLeafNodes();
+    if (leaves.size() != 3) return false;
+
+    auto* kline = new CK_Content(5);
+    CK_SerializeData* props = kline->GetSerializaPtr();
+    props->Index_M = plat::text::fromUtf8(kDemoFormulaName);
+    props->Index_S.assign(std::begin(kDemoPageSubCharts), std::end(kDemoPageSubCharts));
+    props->Time_Unit = PERIOD_DAY;
+    leaves[0]->SetContent(kline);
+    const char* panels[] = {"CSingleStock_Content", "CPriByTime"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        QvContent* content = qvpanel::createContent(panels[i]);
+        if (!content) return false;
+        leaves[i + 1]->SetContent(content);
+    }
+    const std::string file = (pageFolder / kDemoPageName).string();
+    {
+        QvSerialize archive(file, 1);
+        if (!page.Serialize(archive)) return false;
+    }
+    // Without a window the quote panel has no form yet and so takes a
+    // header's height; its cut goes where the form ends, as on the shipped
+    // K-line page, the way a page's document is updated in place.
+    QvSerialize document(file, 0);
+    if (!document.IsOK()) return false;
+    {
+        QvSerializeWrapper root(document, "QvNodePanel", 0);
+        QvSerializeWrapper chartAndColumn(document, "QvNode0", 1);
+        QvSerializeWrapper column(document, "QvNode1", 1);
+        if (!root.IsOK() || !chartAndColumn.IsOK() || !column.IsOK()) return false;
+        column.MemSet("CutLine01y", kDemoPagePanelHeight);
+        column.MemSet("CutLine02y", kDemoPagePanelHeight);
+    }
+    return document.Save();
+}
 
 std::uint32_t firstGroupGoods(const world::World& world) {
     const std::vector<std::uint32_t> shares = worldShares(world);
@@ -196,16 +263,35 @@ bool writeTextFile(const fs::path& file, const std::string& text, bool secret) {
     return !ec;
 }
 
-bool writeDesktopEntry(const fs::path& folder) {
-    // Exec quotes its argument as desktop entries do: \ " ` $ escaped.
-    std::string exec;
-    for (char c : (folder / "TalvorLogin").string()) {
-        if (c == '\\' || c == '"' || c == '`' || c == '$') exec += '\\';
-        exec += c;
+std::string desktopExecArgument(const std::string& path) {
+    // Quoted as an Exec argument (\ " ` $ escaped by a backslash, a literal
+    // % doubled), and then as a desktop entry's string value (each
+    // backslash doubled again).
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '\\' || c == '"' || c == '`' || c == '$') quoted += "\\\\";
+        if (c == '\\') quoted += "\\\\";
+        else if (c == '%') quoted += "%%";
+        else quoted += c;
     }
+    return quoted + "\"";
+}
+
+bool writeDesktopEntry(const fs::path& folder) {
+    // A string value: backslashes doubled, no line breaks.
+    auto text = [](const std::string& value) {
+        std::string out;
+        for (char c : value) {
+            if (c == '\\') out += "\\\\";
+            else if (c == '\n') out += "\\n";
+            else out += c;
+        }
+        return out;
+    };
     const std::string entry = "[Desktop Entry]\nType=Application\nName=Talvor\nComment=" + std::string("行情分析与交易终端") +
-                              "\nExec=\"" + exec + "\"\nPath=" + folder.string() + "\nIcon=" +
-                              (folder / "talvor.svg").string() + "\nTerminal=false\nCategories=Office;Finance;\n";
+                              "\nExec=" + desktopExecArgument((folder / "TalvorLogin").string()) +
+                              "\nPath=" + text(folder.string()) + "\nIcon=" + text((folder / "talvor.svg").string()) +
+                              "\nTerminal=false\nCategories=Office;Finance;\n";
     return writeTextFile(folder / "TalvorLogin.desktop", entry, false);
 }
 
@@ -262,6 +348,12 @@ bool seedInstallation(const world::World& world, const fs::path& folder, std::st
     if (!seedUserFormula(folder)) {
         error = "cannot write the demo user's formula";
         return false;
+    }
+    for (const DemoPageSize& size : kDemoPageSizes) {
+        if (!writeDemoPage(folder / "QvPage" / size.folder, size.width, size.height)) {
+            error = "cannot write the demo user's saved page";
+            return false;
+        }
     }
     // The launcher remembers the first demo user; the user still signs in.
     std::string list = "<?xml version=\"1.0\" encoding=\"utf-8\"?><logininfolist><logininfo>";

@@ -33,6 +33,9 @@ bool seedInstallation(const world::World& world, const std::filesystem::path& fo
 // the folder, started in the folder, with the folder's talvor.svg icon), as
 // the launcher's own shortcuts are made.
 bool writeDesktopEntry(const std::filesystem::path& folder);
+// A path as the one argument of a desktop entry's Exec line, quoted and
+// escaped as the entry format asks.
+std::string desktopExecArgument(const std::string& path);
 
 // Writes `text` to `file` (folders made on the way), replacing it through a
 // temporary file; mode 0600 when `secret`.
@@ -65,6 +68,19 @@ inline constexpr const char* kDemoFormulaText =
     "MAS:MA(CLOSE,SHORT);\n"
     "MAL:MA(CLOSE,LONG);\n"
     "end\n";
+
+// The demo user's saved page, as "保存页面" writes it, in both page folders
+// of the installation (QvPage/1280 and QvPage/1024): the daily K-line with
+// the user's own formula over the candles and MACD and VOL below, the quote
+// panel and the tick list beside it. The user opens it with "打开页面".
+inline constexpr const char* kDemoPageName = "演示K线.pag";
+inline constexpr const wchar_t* kDemoPageSubCharts[] = {L"MACD", L"VOL"};
+// The height of the quote panel's form above the tick list.
+inline constexpr int kDemoPagePanelHeight = 180;
+
+// Writes the saved page into `pageFolder` for a screen of `width` x
+// `height` pixels; false when it could not be written.
+bool writeDemoPage(const std::filesystem::path& pageFolder, int width, int height);
 
 // The marker seed() leaves once everything was written.
 inline constexpr const char* kSeededMarker = ".demo-seeded";

@@ -317,7 +317,13 @@ bool DemoWorld::start() {
     if (!peers->spotHttp.start()) return fail("the spot exchange did not start");
 
     if (options_.withXmpp) {
-        peers->prosody = std::make_unique<ProsodyServer>(kXmppDomain);
+        // A run that was killed leaves its IM server's folder, with the
+        // accounts' passwords, behind: it goes before a new one is made.
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder_, ec))
+            if (entry.path().filename().string().rfind("talvor-prosody-", 0) == 0) fs::remove_all(entry.path(), ec);
+        // Its accounts (the demo users' passwords) stay inside the installation.
+        peers->prosody = std::make_unique<ProsodyServer>(kXmppDomain, folder_);
         // Started by the terminal, the IM client signs on with the login
         // cookie the launcher got at sign-in (the user's token), so that is
         // the IM server's password.
@@ -354,6 +360,18 @@ void DemoWorld::stop() {
 }
 
 bool DemoWorld::running() const { return peers_ != nullptr; }
+
+bool DemoWorld::skipMiddayBreak() {
+    if (!peers_ || options_.speed <= 0) return false;
+    // Decimal YYYYMMDDhhmmssmmm.
+    const std::uint64_t now = peers_->market.now();
+    const int minute = static_cast<int>(now / 10'000'000 % 100) * 60 + static_cast<int>(now / 100'000 % 100);
+    constexpr int kBreakBegin = 11 * 60 + 30;
+    constexpr int kBreakEnd = 13 * 60;
+    if (minute < kBreakBegin || minute >= kBreakEnd) return false;
+    peers_->market.setTime(world::makeTime(static_cast<int>(now / 1'000'000'000), kBreakEnd));
+    return true;
+}
 
 DemoPorts DemoWorld::ports() const {
     DemoPorts ports;

@@ -92,8 +92,10 @@ struct DemoOptions {
     // The small world seeds and starts in seconds (tests); the full one is the demo.
     bool smallWorld = false;
     // Simulated seconds per real second of the market server's clock; 0
-    // holds it (a tour's checks then cannot move under it).
-    double speed = 60;
+    // holds it (a tour's checks then cannot move under it). At 20 a new
+    // minute of quotes arrives every 3 s, and the trading day (its midday
+    // break skipped) lasts some 12 minutes.
+    double speed = 20;
     // The market server's instant at start (decimal YYYYMMDDhhmmss); 0:
     // 09:35 of the world's last trading day.
     std::uint64_t start = 0;
@@ -123,6 +125,10 @@ public:
     // Stops every peer and waits for Prosody's process to end.
     void stop();
     bool running() const;
+    // Moves a running clock past the A-share midday break (11:30 to 13:00),
+    // where no price would move; true when it did. Called every half
+    // second by the program that runs the world for the demo.
+    bool skipMiddayBreak();
 
     const std::filesystem::path& folder() const { return folder_; }
     DemoPorts ports() const;

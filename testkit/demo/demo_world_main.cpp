@@ -5,8 +5,10 @@
 //                     [--ready <file>] [-- <program> [args...]]
 // After "--" it starts the program as a desktop entry would (working folder
 // the installation, no TALVOR_HOME) and ends, stopping everything, once that
-// program and every program it started have ended. Every program started
+// program and every program it started (the data service's host apart, which
+// would wait on) have ended. Every program started
 // from here, at any depth, is ended when the world stops: nothing is left.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -31,14 +33,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file of /proc, read without exceptions: a process may end between the
+// opening and the reading of its files (the read then fails with ESRCH,
+// which a stream turns into an exception), and that must not end this one.
 std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The data service's host: it serves whichever program asks and stays when
+// they have gone, so it keeps nothing running by itself.
+bool isDataServiceHost(const fs::path& process) {
+    std::error_code ec;
+    return fs::read_symlink(process / "exe", ec).filename() == "Feedhost" && !ec;
 }
 
 // This process's children, from /proc, apart from the IM server that the
-// world itself runs and ends.
-std::set<int> programChildren() {
+// world itself runs and ends (and the data service's host unless asked).
+std::set<int> programChildren(bool withDataService = true) {
     std::set<int> children;
     const int self = static_cast<int>(::getpid());
     std::error_code ec;
@@ -53,6 +74,7 @@ std::set<int> programChildren() {
         int parent = 0;
         if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != self) continue;
         if (readFile(entry.path() / "cmdline").find("prosody.cfg.lua") != std::string::npos) continue;
+        if (!withDataService && isDataServiceHost(entry.path())) continue;
         children.insert(std::stoi(name));
     }
     return children;
@@ -163,11 +185,14 @@ int main(int argc, char** argv) {
             std::printf("== stopping (signal %d)\n", sig);
             break;
         }
+        world.skipMiddayBreak();
         if (launch.empty()) continue;
         if (program.running()) continue;
         const auto left = programChildren();
         reap(left);
-        if (programChildren().empty()) {
+        // The terminal's exit ends the demo even though the data service it
+        // started would wait on.
+        if (programChildren(false).empty()) {
             std::printf("== the programs have ended: stopping\n");
             exitCode = program.exitCode() < 0 ? 0 : program.exitCode();
             break;

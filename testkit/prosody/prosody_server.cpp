@@ -1,5 +1,6 @@
 #include "prosody_server.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,8 +43,9 @@ fs::path moduleFolder() { return TALVOR_PROSODY_MODULES; }
 
 }  // namespace
 
-ProsodyServer::ProsodyServer(std::string domain) : domain_(std::move(domain)), child_(std::make_unique<Child>()) {
-    std::string pattern = (fs::temp_directory_path() / "talvor-prosody-XXXXXX").string();
+ProsodyServer::ProsodyServer(std::string domain, const fs::path& parent)
+    : domain_(std::move(domain)), child_(std::make_unique<Child>()) {
+    std::string pattern = ((parent.empty() ? fs::temp_directory_path() : parent) / "talvor-prosody-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
     std::error_code ec;
     fs::create_directories(folder_ / "data" / prosodyStorageName(domain_) / "accounts", ec);
@@ -62,9 +64,15 @@ bool ProsodyServer::addUser(const std::string& name, const std::string& password
     const fs::path file = folder_ / "data" / prosodyStorageName(domain_) / "accounts" / (prosodyStorageName(name) + ".dat");
     const fs::path temporary = file.string() + ".new";
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "return {\n\t[\"password\"] = " << prosodyLuaString(password) << ";\n};\n";
-        if (!out) return false;
+        // The account holds its password: readable by this user only, from
+        // the moment the file exists.
+        std::error_code removed;
+        fs::remove(temporary, removed);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const std::string text = "return {\n\t[\"password\"] = " + prosodyLuaString(password) + ";\n};\n";
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (::close(fd) != 0 || !written) return false;
     }
     std::error_code ec;
     fs::rename(temporary, file, ec);

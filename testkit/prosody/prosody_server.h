@@ -21,7 +21,9 @@ inline constexpr const char* kMasterhandNamespace = "urn:xmpp:talvor:masterhand"
 
 class ProsodyServer {
 public:
-    explicit ProsodyServer(std::string domain = "localhost");
+    // The server's folder is made under `parent` (the temporary folder when
+    // empty): the demo keeps its accounts inside its own installation.
+    explicit ProsodyServer(std::string domain = "localhost", const std::filesystem::path& parent = {});
     ~ProsodyServer();  // stops the server and removes its folder
     ProsodyServer(const ProsodyServer&) = delete;
     ProsodyServer& operator=(const ProsodyServer&) = delete;

@@ -7,10 +7,22 @@
 // market-data server runs inside it on 127.0.0.1; both go when the tour ends.
 // Exit code 0 when every step passed.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "system/system.h"
 #include "testkit/support/test_environment.h"
@@ -19,6 +31,78 @@
 #include "ui/application.h"
 
 namespace {
+
+namespace tour_signals {
+
+int stopPipe[2] = {-1, -1};
+
+void onStop(int sig) {
+    const char c = static_cast<char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &c, 1);
+}
+
+std::set<int> children() {
+    std::set<int> found;
+    const int self = static_cast<int>(::getpid());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // Read without a stream: a process that ends meanwhile fails the
+        // read (ESRCH), which a stream would throw.
+        std::string stat;
+        const int fd = ::open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buffer[1024];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        if (n > 0) stat.assign(buffer, static_cast<std::size_t>(n));
+        const auto close = stat.rfind(')');
+        char state = 0;
+        int parent = 0;
+        if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2)
+            continue;
+        if (parent == self) found.insert(std::stoi(name));
+    }
+    return found;
+}
+
+// Ended by a signal (Ctrl-C, a closed terminal, kill), the tour takes what
+// it started with it: the IM server, the data service and the browser's
+// helpers (orphans of its children come back to it, as it is their
+// subreaper), and its temporary folders. The steps cannot be interrupted
+// halfway, so this happens on a thread of its own and the program ends there.
+void watch() {
+    if (::pipe2(stopPipe, O_CLOEXEC) != 0) return;
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    struct sigaction action {};
+    action.sa_handler = onStop;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+    std::thread([] {
+        char sig = 0;
+        while (::read(stopPipe[0], &sig, 1) < 0 && errno == EINTR) {
+        }
+        for (int signal : {SIGTERM, SIGKILL}) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (std::chrono::steady_clock::now() < until) {
+                const std::set<int> left = children();
+                if (left.empty()) break;
+                for (int pid : left) {
+                    ::kill(pid, signal);
+                    ::waitpid(pid, nullptr, WNOHANG);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(testkit::testFolders().root, ec);
+        std::fprintf(stderr, "talvor-tour: stopped by signal %d\n", sig);
+        ::_exit(128 + sig);
+    }).detach();
+}
+
+}  // namespace tour_signals
 
 int usage() {
     std::fprintf(stderr, "usage: talvor-tour --pictures DIR [--speed SIMULATED-SECONDS-PER-SECOND]\n");
@@ -42,6 +126,7 @@ int main(int argc, char** argv) {
     if (pictures.empty()) return usage();
     pictures = std::filesystem::absolute(pictures);
 
+    tour_signals::watch();
     // The program's windows are reached by messages like any program's.
     plat::Application application(argc, argv, plat::Application::Options{true});
     plat::sys::setChinaTimeZone();

@@ -2,6 +2,7 @@
 // every peer answering on the port its settings name, nothing left running
 // once it stops; and the program that runs it for the script.
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -19,11 +20,16 @@
 #include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line_serialize.h"
+#include "k_content.h"
+#include "panelmanager/qvnode.h"
+#include "panelmanager/qvnodepanel.h"
+#include "panelmanager/qvserialize.h"
 #include "platform/system/system.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/demo/demo_world.h"
+#include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -37,9 +43,16 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testkit::demo::DemoWorld;
 
+// Without a stream: files of /proc fail their read (ESRCH) when their
+// process ends meanwhile, which a stream throws.
 std::string demoRead(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
 }
 
 bool demoAccepts(std::uint16_t port) {
@@ -129,7 +142,12 @@ protected:
 TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesTheStop) {
     DemoWorld world(folder_, smallOptions());
     ASSERT_TRUE(world.seed(false)) << world.lastError();
+    // What a killed run's IM server left: its accounts go at the next start.
+    const fs::path stale = folder_ / "talvor-prosody-Stale1";
+    fs::create_directories(stale / "data");
+    std::ofstream(stale / "data" / "demo.dat") << testkit::demo::kDemoUser.token;
     ASSERT_TRUE(world.start()) << world.lastError();
+    EXPECT_FALSE(fs::exists(stale));
     const testkit::demo::DemoPorts ports = world.ports();
     const std::string base = world.httpBase();
     ASSERT_EQ(base, "http://127.0.0.1:" + std::to_string(ports.http));
@@ -168,15 +186,32 @@ TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesThe
     EXPECT_NE(im.find("id=\"Port\" option=\"" + std::to_string(ports.xmpp) + "\""), std::string::npos) << im;
     EXPECT_NE(im.find("id=\"MicroBlogServer\" option=\"" + base + "\""), std::string::npos) << im;
 
-    // Passwords and tokens stay with the folder's owner.
+    // Passwords and tokens stay with the folder's owner: every file that
+    // holds one, the IM server's accounts among them, inside the folder.
     EXPECT_EQ(demoMode(folder_), 0700u);
     for (const char* secret : {"wirelink.ini", "imconfig.xml", "login/login.xml"})
         EXPECT_EQ(demoMode(folder_ / secret), 0600u) << secret;
+    std::set<std::string> holders;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+        if (!entry.is_regular_file() || entry.file_size() > (1u << 20)) continue;
+        const std::string text = demoRead(entry.path());
+        bool secret = text.find(testkit::demo::kDemoUser.password) != std::string::npos;
+        for (const auto& user : testkit::demo::kDemoUsers)
+            secret = secret || text.find(user.token) != std::string::npos;
+        if (!secret) continue;
+        holders.insert(fs::relative(entry.path(), folder_).begin()->string());
+        EXPECT_EQ(demoMode(entry.path()), 0600u) << entry.path();
+    }
+    bool imAccounts = false;
+    for (const std::string& top : holders) imAccounts = imAccounts || top.rfind("talvor-prosody-", 0) == 0;
+    EXPECT_TRUE(imAccounts) << "the IM server keeps its accounts in the demo folder";
 
     world.stop();
     EXPECT_FALSE(world.running());
     EXPECT_FALSE(world.xmppRunning());
     EXPECT_TRUE(testkit::waitFor([] { return demoLivingChildren().empty(); }, 30s)) << "a peer's process was left";
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_NE(entry.path().filename().string().rfind("talvor-prosody-", 0), 0u) << "the IM server's folder was left";
 }
 
 // What each demo user finds on the IM server: the other one as a two-way
@@ -303,6 +338,109 @@ TEST_F(DemoWorldTest, TheDemoUsersDrawnLineAndFormulaAreReadByTheProgramsStores)
     EXPECT_GT(mine->m_nCodeSize, 0) << "stored compiled";
 }
 
+// The saved page, read as the terminal opens a page file: in each page
+// folder, the K-line with the user's formula over MACD and VOL, the quote
+// panel and the tick list beside it, the K-line the selected pane, laid out
+// for that folder's screen.
+TEST_F(DemoWorldTest, TheDemoUsersSavedPageOpensInTheTerminalsPageReader) {
+    DemoWorld world(folder_, smallOptions());
+    ASSERT_TRUE(world.seed(true)) << world.lastError();
+    struct Row {
+        const char* folder;
+        int width;
+    };
+    for (const Row& row : {Row{"1280", 1920}, Row{"1024", 1024}}) {
+        SCOPED_TRACE(row.folder);
+        const fs::path file = folder_ / "QvPage" / row.folder / testkit::demo::kDemoPageName;
+        ASSERT_TRUE(fs::is_regular_file(file));
+        QvNodePanel page(nullptr, false);
+        QvSerialize archive(file.string(), 0);
+        ASSERT_TRUE(archive.IsOK());
+        ASSERT_TRUE(page.Serialize(archive));
+        const std::vector<QvNode*> leaves = page.GetLeafNodes();
+        ASSERT_EQ(leaves.size(), 3u);
+        const char* classes[] = {"CK_Content", "CSingleStock_Content", "CPriByTime"};
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            ASSERT_NE(leaves[i]->GetContent(), nullptr) << i;
+            EXPECT_STREQ(leaves[i]->GetContent()->GetRuntimeClassName(), classes[i]) << i;
+        }
+        EXPECT_EQ(page.GetActiveContent(), leaves[0]->GetContent()) << "the K-line is the selected pane";
+        const auto* kline = dynamic_cast<CK_Content*>(leaves[0]->GetContent());
+        ASSERT_NE(kline, nullptr);
+        const CK_SerializeData* props = kline->GetSerializaPtr();
+        EXPECT_EQ(plat::text::toUtf8(props->Index_M), testkit::demo::kDemoFormulaName);
+        EXPECT_EQ(props->Index_S, (std::vector<std::wstring>{L"MACD", L"VOL"}));
+        EXPECT_EQ(props->Time_Unit, PERIOD_DAY);
+        // Laid out for the folder's screen, the chart over four fifths of it.
+        const std::string text = archive.Text();
+        auto firstNumber = [&text](const std::string& element) {
+            const auto at = text.find("<" + element + ">");
+            return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + element.size() + 2);
+        };
+        const int right = firstNumber("RectRight");
+        EXPECT_GT(right, row.width - 10) << text;
+        EXPECT_LE(right, row.width) << text;
+        EXPECT_NEAR(firstNumber("CutLine01x"), row.width * 0.8, row.width * 0.01) << text;
+        // The quote panel at its form's height above the tick list.
+        const auto column = text.find("<ClassName>CSingleStock_Content</ClassName>");
+        const auto cut = text.rfind("<CutLine01y>", column);
+        ASSERT_NE(cut, std::string::npos) << text;
+        EXPECT_EQ(std::atoi(text.c_str() + cut + 12), testkit::demo::kDemoPagePanelHeight) << text;
+    }
+    // The formula the page names is the user's, in the formula file the
+    // terminal loads.
+    CFormulaTree formulas;
+    ASSERT_EQ(formulas.Load(plat::text::fromUtf8((folder_ / "Data" / "UserFml.fal").string())), 1);
+    EXPECT_NE(formulas.GetFoumulaByName(plat::text::fromUtf8(testkit::demo::kDemoFormulaName)), nullptr);
+}
+
+// The demo's market keeps moving through the midday break: a clock inside
+// it goes on at 13:00, one outside it is left alone.
+TEST_F(DemoWorldTest, TheMiddayBreakIsSkippedSoPricesKeepMoving) {
+    testkit::demo::DemoOptions options = smallOptions();
+    options.withXmpp = false;
+    DemoWorld world(folder_, options);
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    const int day = world.world().tradingDays().back();
+    struct Row {
+        int minute;
+        bool skipped;
+    };
+    for (const Row& row : {Row{9 * 60 + 40, false}, Row{11 * 60 + 29, false}, Row{11 * 60 + 30, true},
+                           Row{12 * 60 + 59, true}, Row{13 * 60, false}, Row{14 * 60 + 50, false}}) {
+        SCOPED_TRACE(row.minute);
+        world.marketSim()->setTime(testkit::world::makeTime(day, row.minute));
+        EXPECT_EQ(world.skipMiddayBreak(), row.skipped);
+        const std::uint64_t now = world.marketSim()->now();
+        EXPECT_EQ(now / 1'000'000'000, static_cast<std::uint64_t>(day));
+        const int minute = static_cast<int>(now / 10'000'000 % 100) * 60 + static_cast<int>(now / 100'000 % 100);
+        // The clock runs on meanwhile: a minute or so at most.
+        EXPECT_GE(minute, row.skipped ? 13 * 60 : row.minute);
+        EXPECT_LE(minute, (row.skipped ? 13 * 60 : row.minute) + 1);
+    }
+    world.stop();
+}
+
+// The desktop entry's Exec names the launcher whatever the folder's name
+// holds: quoted, its reserved characters escaped for the Exec line and then
+// for the entry's string value, a literal % doubled.
+TEST(DemoDesktopEntry, ExecQuotesAndEscapesThePath) {
+    struct Row {
+        const char* path;
+        const char* exec;
+    };
+    const Row rows[] = {
+        {"/home/a/demo-home/TalvorLogin", R"("/home/a/demo-home/TalvorLogin")"},
+        {"/home/a b/TalvorLogin", R"("/home/a b/TalvorLogin")"},
+        {"/x/$HOME`id`/TalvorLogin", R"("/x/\\$HOME\\`id\\`/TalvorLogin")"},
+        {"/x/say \"hi\"/TalvorLogin", R"("/x/say \\"hi\\"/TalvorLogin")"},
+        {"/x/back\\slash/TalvorLogin", R"("/x/back\\\\slash/TalvorLogin")"},
+        {"/x/100%/TalvorLogin", R"("/x/100%%/TalvorLogin")"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(testkit::demo::desktopExecArgument(row.path), row.exec) << row.path;
+}
+
 TEST_F(DemoWorldTest, AFolderWithOtherFilesIsNeitherSeededNorEmptied) {
     fs::create_directories(folder_);
     std::ofstream(folder_ / "notes.txt") << "mine";
@@ -369,6 +507,24 @@ TEST_F(DemoWorldProgramTest, TheWorldStopsOnceTheLaunchedProgramsHaveEnded) {
     // through its own file.
     EXPECT_EQ(demoRead(home), " " + folder_.string() + "\n");
     EXPECT_NE(demoRead(output_).find("the programs have ended"), std::string::npos) << demoRead(output_);
+}
+
+// The terminal's exit ends the demo although the data service's host it
+// started would wait on; the host goes with the world.
+TEST_F(DemoWorldProgramTest, TheDataServiceLeftByTheProgramsDoesNotKeepTheWorldRunning) {
+    const fs::path host = testkit::testFolders().temp / ("host-" + folder_.filename().string()) / "Feedhost";
+    fs::create_directories(host.parent_path());
+    fs::copy_file("/bin/sleep", host);
+    const fs::path pidFile = testkit::testFolders().temp / ("hostpid-" + folder_.filename().string());
+    ASSERT_TRUE(startProgram({"/bin/sh", "-c", "setsid " + host.string() + " 100000 & echo $! > " + pidFile.string()}));
+    ASSERT_TRUE(program_.wait(120s)) << "the world waited for the data service: " << demoRead(output_);
+    EXPECT_EQ(program_.exitCode(), 0) << demoRead(output_);
+    EXPECT_NE(demoRead(output_).find("the programs have ended"), std::string::npos) << demoRead(output_);
+    const std::string pid = demoRead(pidFile);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(testkit::waitFor([&] { return !demoProcessAlive(std::stoi(pid)); }, 30s)) << "the host was left";
+    std::error_code ec;
+    fs::remove_all(host.parent_path(), ec);
 }
 
 TEST_F(DemoWorldProgramTest, AFolderOfAnotherUserIsRefused) {
