@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "datahelpers/window_extremes.h"
 #include "quantcore/language/runtime/block_extremes.h"
 #include "quantcore/language/runtime/family.h"
 
@@ -122,7 +123,15 @@ Begin extreme(const float* x, int b, int count, int n, float* o) {
         std::copy(x, x + count, o);
         return b;
     }
-    if (!hasNaN(x, b, count)) {
+    if (n <= datahelpers::detail::kDoublingMaxWindow && count - b >= n) {
+        // Partial windows: a running extreme from b; full windows by doubling.
+        float e = x[b];
+        for (int i = b; i < b + n - 1; ++i) o[i] = e = Cmp::better(x[i], e) ? x[i] : e;
+        if (datahelpers::detail::doublingExtreme(
+                x, b + n - 1, count, n, o, [](float newer, float older) { return Cmp::better(newer, older); },
+                [](float v) { return v; }, [](float, float w) { return w; }))
+            return b;
+    } else if (!hasNaN(x, b, count)) {
         blockExtreme<Cmp::kHigh>(x, b, count, n, o);
         return b;
     }

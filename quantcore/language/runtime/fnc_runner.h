@@ -161,6 +161,9 @@ public:
 private:
     int Execute();
     void DoOperator(int op);
+    // +, -, * and / over a series whose values are still pending join its
+    // jobs instead of running them; false when the operands do not allow it.
+    bool DeferOperator(int op, tagSTACKITEM& left, tagSTACKITEM& right);
     void ReadVariable(const tagCODE& item);
     void Assign(const tagCODE& item);
     void DeclareArray(const tagCODE& item);

@@ -1,5 +1,6 @@
 // The operators of the language over numbers, series and strings. Each
 // operator is one tiny function; one loop applies it over the bars.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -76,10 +77,43 @@ std::wstring removeAll(std::wstring text, const std::wstring& part) {
 
 }  // namespace
 
+bool CFncRunner::DeferOperator(int op, tagSTACKITEM& L, tagSTACKITEM& R) {
+    if (op < 31 || op > 34 || m_deferred.empty() || m_deferred.full()) return false;
+    const int count = m_nBarCount;
+    auto whole = [count](const CDataArray* s) { return hasValues(s) && s->m_nSize == count; };
+    if (L.nKind == kKindNumber && R.nKind == kKindSeries) {
+        CDataArray* s = R.pData;
+        if (!whole(s) || m_deferred.latest(s) < 0) return false;
+        m_deferred.addOperator(op, s, true, L.fValue, s, 0, s->m_nBegin);
+        std::swap(L.pData, R.pData);
+        L.nKind = kKindSeries;
+        return true;
+    }
+    if (L.nKind == kKindSeries && R.nKind == kKindNumber) {
+        CDataArray* s = L.pData;
+        if (!whole(s) || m_deferred.latest(s) < 0) return false;
+        return m_deferred.addOperator(op, s, false, 0, nullptr, R.fValue, s->m_nBegin);
+    }
+    if (L.nKind == kKindSeries && R.nKind == kKindSeries) {
+        CDataArray* a = L.pData;
+        CDataArray* b = R.pData;
+        if (a == b || !whole(a) || !whole(b) || m_deferred.latest(b) < 0) return false;
+        const int from = std::max(a->m_nBegin, b->m_nBegin);
+        if (!m_deferred.addOperator(op, a, false, 0, b, 0, from)) return false;
+        a->m_nBegin = from;
+        return true;
+    }
+    return false;
+}
+
 void CFncRunner::DoOperator(int op) {
     if (m_top < 2) { SetError(RUN_BAD_CODE); return; }
     tagSTACKITEM& L = m_stack[m_top - 1];
     tagSTACKITEM& R = m_stack[m_top];
+    if (DeferOperator(op, L, R)) {
+        --m_top;
+        return;
+    }
     ForceIfInvolved(L.pData);
     ForceIfInvolved(R.pData);
     const int count = m_nBarCount;
