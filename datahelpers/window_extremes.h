@@ -17,7 +17,7 @@
 
 namespace datahelpers::detail {
 
-inline constexpr int kDoublingMaxWindow = 64;
+inline constexpr int kDoublingMaxWindow = 256;
 inline constexpr int kDoublingChunk = 1024;
 
 // out[i] for i in [from, to): finish(x[i], W) where W is the first extreme
