@@ -4,6 +4,7 @@
 // "none" (when the result has no values).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "datahelpers/window_extremes.h"
@@ -46,7 +47,7 @@ struct Lower {
 // REF: none when n < 0 or n >= count - b; begin b + n.
 Begin ref(const float* x, int b, int count, int n, float* o) {
     if (n < 0 || n >= count - b) return kNone;
-    for (int i = b + n; i < count; ++i) o[i] = x[i - n];
+    std::memcpy(o + b + n, x + b, sizeof(float) * static_cast<size_t>(count - b - n));
     return b + n;
 }
 

@@ -114,6 +114,20 @@ void CFncRunner::DoOperator(int op) {
         --m_top;
         return;
     }
+    // Two bar fields whose copies are not yet made (C > O): the operator
+    // reads both columns and writes the left entry, so neither copy is made.
+    const float* leftColumn = nullptr;
+    const float* rightColumn = nullptr;
+    if (L.nKind == kKindSeries && R.nKind == kKindSeries && L.pData && R.pData && L.pData != R.pData &&
+        hasValues(L.pData) && hasValues(R.pData) && L.pData->m_nBegin == R.pData->m_nBegin &&
+        L.pData->m_nSize == m_nBarCount && R.pData->m_nSize == m_nBarCount) {
+        const CDataArray* r = ReadOnlySeries(R);
+        if (r != R.pData) {
+            rightColumn = r->m_pData;
+            const CDataArray* l = ReadOnlySeries(L);
+            if (l != L.pData) leftColumn = l->m_pData;
+        }
+    }
     ForceIfInvolved(L.pData);
     ForceIfInvolved(R.pData);
     const int count = m_nBarCount;
@@ -145,7 +159,8 @@ void CFncRunner::DoOperator(int op) {
             CDataArray* a = L.pData;
             CDataArray* b = R.pData;
             int from = std::max(a->m_nBegin, b->m_nBegin);
-            dispatch(op, a->m_pData, a->m_pData, 0, b->m_pData, 0, from, count);
+            dispatch(op, a->m_pData, leftColumn ? leftColumn : a->m_pData, 0, rightColumn ? rightColumn : b->m_pData, 0,
+                     from, count);
             if (op == 46 && a->m_nBegin != b->m_nBegin) {
                 // Bars where only one side has values take its integer part.
                 const CDataArray* early = a->m_nBegin < b->m_nBegin ? a : b;
