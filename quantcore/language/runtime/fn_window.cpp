@@ -2,6 +2,8 @@
 // comments b is X's first valid bar, n the rounded number N, count the bar
 // count; each function states "begin" (the result's first valid bar) and
 // "none" (when the result has no values).
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -70,10 +72,33 @@ Begin countOf(const float* x, int b, int count, int n, float* o) {
     // The window filling, then the steady part: one entering and one leaving
     // bar a step, added as 0 / 1 so a random condition costs no branch.
     for (int i = b; i < b + n - 1; ++i) c += nonZero(x[i]);
-    for (int i = b + n - 1; i < count; ++i) {
-        c += nonZero(x[i]);
+    int i = b + n - 1;
+    c += nonZero(x[i]);
+    o[i] = static_cast<float>(c);
+    ++i;
+#if defined(__SSE2__)
+    // Four bars a step: entering minus leaving, summed across the vector and
+    // onto the count carried in every lane. Integer sums are exact, so the
+    // counts are those of the one-bar loop.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 smallest = _mm_set1_ps(kFloatMin);
+    __m128i carry = _mm_set1_epi32(c);
+    for (; i + 4 <= count; i += 4) {
+        // Masks are -1 where the value is not zero.
+        const __m128i in = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(_mm_loadu_ps(x + i), magnitude), smallest));
+        const __m128i out = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(_mm_loadu_ps(x + i - n), magnitude), smallest));
+        __m128i step = _mm_sub_epi32(out, in);
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 4));
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 8));
+        const __m128i counts = _mm_add_epi32(carry, step);
+        _mm_storeu_ps(o + i, _mm_cvtepi32_ps(counts));
+        carry = _mm_shuffle_epi32(counts, 0xFF);
+    }
+    c = _mm_cvtsi128_si32(carry);
+#endif
+    for (; i < count; ++i) {
+        c += nonZero(x[i]) - nonZero(x[i - n]);
         o[i] = static_cast<float>(c);
-        c -= nonZero(x[i - n + 1]);
     }
     return b + n - 1;
 }
