@@ -440,8 +440,17 @@ void window(CFncRunner& r, int id, int argc) {
     if (isString(ex) || isString(en)) { resultNone(r, argc); return; }
     const CDataArray* x = isSeries(ex) ? view : asSeries(r, ex);
     if (!hasValues(x)) { resultNone(r, argc); return; }
-    CDataArray* out = r.Temp();
     int count = r.BarCount();
+    // A bar field read from its column leaves X's own series unused: the
+    // result goes there, so it stays in its slot and no temporary joins the
+    // series a run keeps in turn.
+    CDataArray* out;
+    if (isSeries(ex) && view != ex.pData && ex.pData) {
+        out = ex.pData;
+        out->SetSize(count, -1);
+    } else {
+        out = r.Temp();
+    }
     Begin begin;
     if (isNumber(en)) {
         begin = numberForm(w, x->m_pData, x->m_nBegin, count, en.fValue, out->m_pData);
