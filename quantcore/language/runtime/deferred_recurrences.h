@@ -9,7 +9,9 @@
 //
 // Copies wait the same way: a bar field read is a copy of the history's
 // column not yet made, which a chain reads straight from the column and a
-// window function never needs at all.
+// window function never needs at all. So does +, -, * or / over a pending
+// series: MACD's difference of two averages waits, and the average of that
+// difference joins the same pass a few bars behind the two it follows.
 //
 // A job rewrites its target series in place, from its first bar on, with
 // exactly the arithmetic of the one-chain loop (same operations, same order),
