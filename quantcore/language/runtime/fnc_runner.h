@@ -208,4 +208,7 @@ private:
     std::unique_ptr<CMovingCost> m_chipCost;
     std::vector<std::pair<std::wstring, void*>> m_libraries;
     quantcore::runtime::DeferredRecurrences m_deferred;
+    // Series of popped operands that pending jobs still write: they wait
+    // here, their slots holding spares, until the jobs have run.
+    std::vector<std::unique_ptr<CDataArray>> m_parked, m_spare;
 };

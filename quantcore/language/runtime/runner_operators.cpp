@@ -2,6 +2,7 @@
 // operator is one tiny function; one loop applies it over the bars.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "quantcore/language/runtime/fnc_runner.h"
@@ -78,6 +79,11 @@ std::wstring removeAll(std::wstring text, const std::wstring& part) {
 }  // namespace
 
 bool CFncRunner::DeferOperator(int op, tagSTACKITEM& L, tagSTACKITEM& R) {
+    if (m_deferred.empty() && !m_parked.empty()) {
+        // No job writes a parked series any more.
+        for (auto& p : m_parked) m_spare.push_back(std::move(p));
+        m_parked.clear();
+    }
     if (op < 31 || op > 34 || m_deferred.empty() || m_deferred.full()) return false;
     const int count = m_nBarCount;
     auto whole = [count](const CDataArray* s) { return hasValues(s) && s->m_nSize == count; };
@@ -101,6 +107,18 @@ bool CFncRunner::DeferOperator(int op, tagSTACKITEM& L, tagSTACKITEM& R) {
         const int from = std::max(a->m_nBegin, b->m_nBegin);
         if (!m_deferred.addOperator(op, a, false, 0, b, 0, from)) return false;
         a->m_nBegin = from;
+        // The right operand's slot is free, but its series is a pending job's
+        // target: it waits aside and the slot takes a spare, so the next value
+        // pushed there does not make the jobs run.
+        std::unique_ptr<CDataArray> spare;
+        if (!m_spare.empty()) {
+            spare = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            spare = std::make_unique<CDataArray>();
+        }
+        m_parked.emplace_back(b);
+        R.pData = spare.release();
         return true;
     }
     return false;
