@@ -1,7 +1,9 @@
 #include "datahelpers/kernels.h"
 
 #include <limits>
+#include <type_traits>
 
+#include "datahelpers/window_extremes.h"
 #include "datahelpers/window_sums.h"
 
 // Every kernel keeps the arithmetic of the plain definition in its order:
@@ -134,19 +136,83 @@ std::uint8_t CalcSMA(const double* in, double* out, int count, int n) {
     return 0;
 }
 
+namespace {
+
+struct KernelLowPick {
+    static bool better(double a, double b) { return a < b; }
+    double operator()(double a, double b) const { return b < a ? b : a; }
+};
+struct KernelHighPick {
+    static bool better(double a, double b) { return a > b; }
+    double operator()(double a, double b) const { return b > a ? b : a; }
+};
+// A missing value is the largest double: it never lowers a minimum, so it
+// takes part unchanged.
+struct KernelLowKey {
+    double operator()(double x) const { return x; }
+};
+// Earlier missing values must not win a maximum; the bar's own value always
+// counts (it is joined again at the end).
+struct KernelHighKey {
+    double operator()(double x) const { return x != kMissing ? x : -std::numeric_limits<double>::infinity(); }
+};
+
+// Full windows from bar n - 1 on by doubling; false on a NaN.
+template <class Pick, class Key>
+[[gnu::always_inline]] inline bool kernelDoubling(double* out, int n, const double* in, int count) {
+    return datahelpers::detail::doublingExtreme(
+        in, n - 1, count, n, out, [](double newer, double older) { return Pick::better(newer, older); }, Key{},
+        [](double own, double w) { return Pick{}(own, w); });
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same passes in 256-bit vectors where the processor has them: a maximum
+// or minimum is exact, so the width changes no bit.
+__attribute__((target("avx2"))) bool kernelDoublingWide(bool high, double* out, int n, const double* in, int count) {
+    return high ? kernelDoubling<KernelHighPick, KernelHighKey>(out, n, in, count)
+                : kernelDoubling<KernelLowPick, KernelLowKey>(out, n, in, count);
+}
+bool kernelHasWideVectors() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#else
+bool kernelDoublingWide(bool, double*, int, const double*, int) { return false; }
+bool kernelHasWideVectors() { return false; }
+#endif
+
+// Short windows by doubling: the head of partial windows is a running
+// extreme from bar 0, the rest the first extreme of each full window, each
+// finished with the bar's own value exactly as the block method does. A
+// chunk holding a NaN hands the whole series to the block method.
+template <class Pick, class Key>
+void kernelWindowExtreme(double* out, int n, const double* in, int count) {
+    const Pick pick;
+    const Key key;
+    if (n >= 2 && n <= datahelpers::detail::kDoublingMaxWindow && count >= n) {
+        double p = key(in[0]);
+        out[0] = pick(in[0], p);
+        for (int i = 1; i < n - 1; ++i) {
+            p = pick(p, key(in[i]));
+            out[i] = pick(in[i], p);
+        }
+        constexpr bool high = std::is_same_v<Pick, KernelHighPick>;
+        if (kernelHasWideVectors() ? kernelDoublingWide(high, out, n, in, count)
+                                   : kernelDoubling<Pick, Key>(out, n, in, count))
+            return;
+    }
+    slidingExtreme(out, n, in, count, pick, key);
+}
+
+}  // namespace
+
 std::uint8_t CalcLLV(double* out, int n, const double* in, int count) {
-    // A missing value is the largest double: it never lowers a minimum, so it
-    // takes part unchanged.
-    slidingExtreme(out, n, in, count, [](double a, double b) { return b < a ? b : a; },
-                   [](double x) { return x; });
+    kernelWindowExtreme<KernelLowPick, KernelLowKey>(out, n, in, count);
     return 0;
 }
 
 std::uint8_t CalcHHV(double* out, int n, const double* in, int count) {
-    // Earlier missing values must not win; the bar's own value always counts.
-    constexpr double kNeutral = -std::numeric_limits<double>::infinity();
-    slidingExtreme(out, n, in, count, [](double a, double b) { return b > a ? b : a; },
-                   [](double x) { return x != kMissing ? x : kNeutral; });
+    kernelWindowExtreme<KernelHighPick, KernelHighKey>(out, n, in, count);
     return 0;
 }
 

@@ -2,7 +2,8 @@
 // 1,000,000; a few missing bars at the start) against a block maximum /
 // minimum written here: prefix and suffix extremes of blocks of n bars in
 // two work arrays, then one joining pass. The counter "ratio" is the
-// kernel's time over the reference's, both timed in the same benchmark.
+// kernel's median thread CPU time over the reference's, both timed in every
+// iteration.
 // Run by hand; never a test.
 #include <benchmark/benchmark.h>
 
@@ -62,30 +63,34 @@ double now() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each iteration times the reference, then the kernel, so both see the same
+// load; the ratio is of their medians.
 template <bool High>
 void Kernel(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const double* x = closes().data();
     std::vector<double> out(kBars), prefix(kBars), suffix(kBars);
-    double reference = 1e9;
-    for (int k = 0; k < 5; ++k) {
-        const double t = now();
+    std::vector<double> reference, own;
+    for (auto _ : state) {
+        double t = now();
         blockReference<High>(x, out.data(), n, kBars, prefix.data(), suffix.data());
         benchmark::ClobberMemory();
-        reference = std::min(reference, now() - t);
-    }
-    double own = 0;
-    for (auto _ : state) {
-        const double t = now();
+        reference.push_back(now() - t);
+        t = now();
         if (High) CalcHHV(out.data(), n, x, kBars);
         else CalcLLV(out.data(), n, x, kBars);
         benchmark::ClobberMemory();
-        own += now() - t;
+        own.push_back(now() - t);
     }
-    own /= std::max<double>(1, static_cast<double>(state.iterations()));
-    state.counters["ns_per_bar"] = own * 1e9 / kBars;
-    state.counters["ref_ns_per_bar"] = reference * 1e9 / kBars;
-    state.counters["ratio"] = own / reference;
+    const double o = median(own), r = median(reference);
+    state.counters["ns_per_bar"] = o * 1e9 / kBars;
+    state.counters["ref_ns_per_bar"] = r * 1e9 / kBars;
+    state.counters["ratio"] = r > 0 ? o / r : 0;
 }
 
 void CalcHHV_(benchmark::State& s) { Kernel<true>(s); }

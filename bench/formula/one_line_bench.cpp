@@ -4,12 +4,13 @@
 // ready column for the window functions, the classic library arithmetic for
 // MACD (one multiply by a constant per EMA step) and for KDJ (rescanning
 // highest / lowest, smoothing by multiplies), the native kernel for RSI.
-// The counter "ratio" is the formula's time over the reference's (below 1:
-// the formula is faster). Run by hand; never a test.
+// The counter "ratio" is the formula's median thread CPU time over the
+// reference's, both timed in every iteration (below 1: the formula is
+// faster). Run by hand; never a test.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -188,8 +189,16 @@ const Case kCases[] = {
      refRsi},
 };
 
-double seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+// CPU time of this thread: a shared machine's other load does not count.
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void OneLine(benchmark::State& state) {
@@ -206,26 +215,24 @@ void OneLine(benchmark::State& state) {
     CFncRunner runner;
     runner.SetFormula(f.get());
     Out out;
-    // The reference: best of a few runs just before, under the same load.
-    double reference = 1e9;
-    for (int k = 0; k < 5; ++k) {
-        auto t = std::chrono::steady_clock::now();
+    // Each iteration times the reference, then the formula, so both see the
+    // same load; the ratio is of their medians.
+    std::vector<double> reference, own;
+    for (auto _ : state) {
+        double t = now();
         c.reference(d, out);
         benchmark::ClobberMemory();
-        reference = std::min(reference, seconds(t));
-    }
-    double own = 0;
-    for (auto _ : state) {
-        auto t = std::chrono::steady_clock::now();
+        reference.push_back(now() - t);
+        t = now();
         runner.SetHisData(&d.history);
         benchmark::DoNotOptimize(runner.Run());
-        own += seconds(t);
+        own.push_back(now() - t);
     }
-    own /= std::max<double>(1, static_cast<double>(state.iterations()));
+    const double o = median(own), r = median(reference);
     state.SetLabel(c.name);
-    state.counters["ns_per_bar"] = own * 1e9 / kBars;
-    state.counters["ref_ns_per_bar"] = reference * 1e9 / kBars;
-    state.counters["ratio"] = own / reference;
+    state.counters["ns_per_bar"] = o * 1e9 / kBars;
+    state.counters["ref_ns_per_bar"] = r * 1e9 / kBars;
+    state.counters["ratio"] = r > 0 ? o / r : 0;
 }
 
 }  // namespace

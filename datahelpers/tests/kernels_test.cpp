@@ -125,4 +125,26 @@ TEST(KernelsTest, FastFormsEqualThePlainDefinitions) {
     }
 }
 
+// Long series, so the extremes cross the work chunks of the short-window
+// method, with few distinct values: ties everywhere, zeros of both signs
+// (the older one must win, then the bar's own value on a tie), missing runs
+// longer than a window, and windows at and around powers of two.
+TEST(KernelsTest, ExtremesOfLongSeriesWithTiesAndSignedZeros) {
+    std::mt19937 rng(5);
+    const double values[] = {-0.0, 0.0, 1, -1, 2.5, -2.5, 1e300, -1e300};
+    for (int count : {1023, 1024, 1025, 2100, 5000}) {
+        Series in(count);
+        for (int i = 0; i < count; ++i) {
+            const unsigned r = rng() % 20;
+            in[i] = r < 2 ? M : values[r % 8];
+        }
+        for (int i = 300; i < 380 && i < count; ++i) in[i] = M;  // longer than any window below
+        for (int n : {2, 3, 8, 9, 16, 20, 31, 32, 33, 64, 65, 250}) {
+            SCOPED_TRACE(testing::Message() << "count " << count << " n " << n);
+            ASSERT_TRUE(SameSeries(run(K::HHV, in, n), plainRun2(plain::HHV, in, n)));
+            ASSERT_TRUE(SameSeries(run(K::LLV, in, n), plainRun2(plain::LLV, in, n)));
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -30,12 +31,14 @@ bool DeferredRecurrences::copyNow(CDataArray* target, int count) {
     const Job& job = m_jobs[at];
     if (job.kind != Kind::Copy || job.source >= 0 || !job.sourceData) return false;
     for (int j = 0; j < static_cast<int>(m_jobs.size()); ++j)
-        if ((j != at && m_jobs[j].target == target) || m_jobs[j].source == at) return false;
+        if ((j != at && m_jobs[j].target == target) || m_jobs[j].source == at || m_jobs[j].source2 == at) return false;
     if (job.start < count)
         std::copy(job.sourceData + job.start, job.sourceData + count, target->m_pData + job.start);
     m_jobs.erase(m_jobs.begin() + at);
-    for (Job& later : m_jobs)
+    for (Job& later : m_jobs) {
         if (later.source > at) --later.source;
+        if (later.source2 > at) --later.source2;
+    }
     return true;
 }
 
@@ -56,7 +59,65 @@ void DeferredRecurrences::add(Kind kind, CDataArray* target, const CDataArray* s
     m_jobs.push_back(Job{kind, target, from, start, a, b, d, stored});
 }
 
+bool DeferredRecurrences::addOperator(int op, CDataArray* target, bool xNumber, float cx, const CDataArray* ySeries,
+                                      float cy, int start) {
+    const int y = ySeries ? latest(ySeries) : -1;
+    if (ySeries && y < 0) return false;
+    Job job{Kind::Op, target, xNumber ? -1 : latest(target), start, 0, 0, 0, nullptr};
+    job.op = op;
+    job.xNumber = xNumber;
+    job.source2 = y;
+    job.cx = cx;
+    job.cy = cy;
+    m_jobs.push_back(job);
+    return true;
+}
+
 namespace {
+
+// The interpreter's arithmetic operators (runner_operators.cpp), the same
+// single-precision operations.
+constexpr float kOperatorDivisionGuard = 0.000001f;
+
+struct DeferredAdd { static float f(float l, float r) { return l + r; } };
+struct DeferredSub { static float f(float l, float r) { return l - r; } };
+struct DeferredMul { static float f(float l, float r) { return l * r; } };
+struct DeferredDiv {
+    static float f(float l, float r) { return std::fabs(r) <= kOperatorDivisionGuard ? 0.0f : l / r; }
+};
+
+inline float applyOperator(int op, float l, float r) {
+    switch (op) {
+        case 31: return DeferredAdd::f(l, r);
+        case 32: return DeferredSub::f(l, r);
+        case 33: return DeferredMul::f(l, r);
+        default: return DeferredDiv::f(l, r);
+    }
+}
+
+// out[i] = x[i] (or cx) op y[i] (or cy) for i in [0, len); out may be x or y.
+template <class Op>
+void operatorPass(float* out, const float* x, float cx, const float* y, float cy, int len) {
+    if (x && y) {
+        for (int i = 0; i < len; ++i) out[i] = Op::f(x[i], y[i]);
+    } else if (x) {
+        for (int i = 0; i < len; ++i) out[i] = Op::f(x[i], cy);
+    } else if (y) {
+        for (int i = 0; i < len; ++i) out[i] = Op::f(cx, y[i]);
+    } else {
+        const float v = Op::f(cx, cy);
+        for (int i = 0; i < len; ++i) out[i] = v;
+    }
+}
+
+void operatorPass(int op, float* out, const float* x, float cx, const float* y, float cy, int len) {
+    switch (op) {
+        case 31: operatorPass<DeferredAdd>(out, x, cx, y, cy, len); break;
+        case 32: operatorPass<DeferredSub>(out, x, cx, y, cy, len); break;
+        case 33: operatorPass<DeferredMul>(out, x, cx, y, cy, len); break;
+        default: operatorPass<DeferredDiv>(out, x, cx, y, cy, len); break;
+    }
+}
 
 // One bar of one job; x is its input at that bar.
 inline float step(DeferredRecurrences::Kind kind, float prev, float x, float a, float b, float d) {
@@ -92,7 +153,8 @@ struct DeferredRecurrences::Progress {
     int count = 0;
     float value[kMaxJobs];
     float* out[kMaxJobs];
-    const float* in[kMaxJobs];
+    const float* in[kMaxJobs];   // x of each job; null for a number
+    const float* in2[kMaxJobs];  // y of an operator job; null for a number
 };
 
 bool DeferredRecurrences::runHead(int count, Progress& p) const {
@@ -115,13 +177,22 @@ bool DeferredRecurrences::runHead(int count, Progress& p) const {
         for (int j = 0; j < n; ++j) {
             const Job& job = m_jobs[j];
             if (i < job.start) continue;
-            const float x = job.source >= 0 ? p.value[job.source] : job.sourceData ? job.sourceData[i] : p.out[j][i];
-            p.value[j] = i == job.start ? x : step(job.kind, p.value[j], x, job.a, job.b, job.d);
+            const float x = job.xNumber          ? job.cx
+                            : job.source >= 0    ? p.value[job.source]
+                            : job.sourceData     ? job.sourceData[i]
+                                                 : p.out[j][i];
+            if (job.kind == Kind::Op)
+                p.value[j] = applyOperator(job.op, x, job.source2 >= 0 ? p.value[job.source2] : job.cy);
+            else
+                p.value[j] = i == job.start ? x : step(job.kind, p.value[j], x, job.a, job.b, job.d);
             p.out[j][i] = p.value[j];
         }
     }
-    for (int j = 0; j < n; ++j)
-        p.in[j] = m_jobs[j].source >= 0 ? p.out[m_jobs[j].source] : m_jobs[j].sourceData ? m_jobs[j].sourceData : p.out[j];
+    for (int j = 0; j < n; ++j) {
+        const Job& job = m_jobs[j];
+        p.in[j] = job.xNumber ? nullptr : job.source >= 0 ? p.out[job.source] : job.sourceData ? job.sourceData : p.out[j];
+        p.in2[j] = job.source2 >= 0 ? p.out[job.source2] : nullptr;
+    }
     p.at = i;
     return true;
 }
@@ -133,6 +204,12 @@ void DeferredRecurrences::runAlone(int count) {
     const float* const* in = p.in;
     float* value = p.value;
     int i = p.at;
+    bool operators = false;
+    for (const Job& job : m_jobs) operators |= job.kind == Kind::Op;
+    if (operators || p.jobs > 6) {
+        runWaves(p);
+        return;
+    }
     switch (p.jobs) {
         case 1: steadyBars<1>(m_jobs.data(), out, in, value, i, count); break;
         case 2: steadyBars<2>(m_jobs.data(), out, in, value, i, count); break;
@@ -170,11 +247,33 @@ namespace {
 struct LockStepChain {
     DeferredRecurrences::Kind kind;
     float a, b, d, value;
-    const float* in;
+    const float* in;  // null: the number cx (an operator's x)
     float* out;
     int level;
     int id;  // place in the pass before ordering by level
+    int op = 0;
+    const float* in2 = nullptr;  // an operator's y; null: the number cy
+    float cx = 0, cy = 0;
 };
+
+// Whether chain j must run after chain i (i earlier in its set): it reads
+// what i writes, writes what i reads or writes.
+bool follows(int i, int j, const int* source, const int* source2, const float* const* in, const float* const* in2,
+             float* const* out) {
+    auto same = [](const float* p, const float* q) { return p && p == q; };
+    return i == source[j] || i == source2[j] || same(in[i], out[j]) || same(in2[i], out[j]) || out[i] == out[j] ||
+           same(in[j], out[i]) || same(in2[j], out[i]);
+}
+
+// A copy or operator chain over len bars from its pointers, made at once.
+void elementwise(const LockStepChain& ch, int len) {
+    if (len <= 0) return;
+    if (ch.kind == DeferredRecurrences::Kind::Op) {
+        operatorPass(ch.op, ch.out, ch.in, ch.cx, ch.in2, ch.cy, len);
+    } else if (ch.out != ch.in) {
+        std::memmove(ch.out, ch.in, sizeof(float) * static_cast<size_t>(len));
+    }
+}
 
 // Chains side by side, four to a vector: each lane is one chain computed with
 // the single-precision operations of its own loop (element-wise multiply, add
@@ -252,11 +351,11 @@ void runLockStep(std::vector<LockStepChain>& chains, int steps, std::vector<floa
         recurrences.clear();
         for (size_t c = lo; c < hi; ++c) {
             LockStepChain& ch = chains[c];
-            if (ch.kind != DeferredRecurrences::Kind::Copy) {
+            if (ch.kind != DeferredRecurrences::Kind::Copy && ch.kind != DeferredRecurrences::Kind::Op) {
                 order.push_back(&ch);
                 recurrences.push_back(ch);
             } else if (steps > 0) {
-                if (ch.out != ch.in) std::memmove(ch.out, ch.in, sizeof(float) * static_cast<size_t>(steps));
+                elementwise(ch, steps);
                 ch.value = ch.out[steps - 1];
             }
         }
@@ -280,12 +379,88 @@ void runLockStep(std::vector<LockStepChain>& chains, int steps, std::vector<floa
         for (int c = 0; c < n; ++c) order[static_cast<size_t>(c)]->value = recurrences[static_cast<size_t>(c)].value;
     }
     for (LockStepChain& ch : chains) {
-        ch.in += steps;
+        if (ch.in) ch.in += steps;
+        if (ch.in2) ch.in2 += steps;
         ch.out += steps;
     }
 }
 
+// Up to 24 recurrence chains over `steps` bars in one interleaved pass.
+void runChains(LockStepChain* chains, int used, int steps, const float* zeros, float* sink) {
+    switch ((used + kPackLanes - 1) / kPackLanes) {
+        case 0: break;
+        case 1: runChainGroup<1>(chains, used, steps, zeros, sink); break;
+        case 2: runChainGroup<2>(chains, used, steps, zeros, sink); break;
+        case 3: runChainGroup<3>(chains, used, steps, zeros, sink); break;
+        case 4: runChainGroup<4>(chains, used, steps, zeros, sink); break;
+        case 5: runChainGroup<5>(chains, used, steps, zeros, sink); break;
+        default: runChainGroup<6>(chains, used, steps, zeros, sink); break;
+    }
+}
+
 }  // namespace
+
+void DeferredRecurrences::runWaves(Progress& p) const {
+    const int n = p.jobs;
+    const int total = p.count - p.at;
+    if (n == 0 || total <= 0) return;
+    // A job's level: one more than the highest level of the jobs it follows.
+    // Level L works on tile w - L in wave w, so every tile a job reads or
+    // overwrites has been finished (or read) by the jobs before it in an
+    // earlier wave, and the jobs of one wave are independent of each other:
+    // a recurrence fed by another runs a few tiles behind it, in the same
+    // interleaved pass.
+    int source[kMaxJobs], source2[kMaxJobs], level[kMaxJobs];
+    int levels = 0;
+    for (int j = 0; j < n; ++j) {
+        source[j] = m_jobs[j].source;
+        source2[j] = m_jobs[j].source2;
+    }
+    for (int j = 0; j < n; ++j) {
+        level[j] = 0;
+        for (int i = 0; i < j; ++i)
+            if (follows(i, j, source, source2, p.in, p.in2, p.out)) level[j] = std::max(level[j], level[i] + 1);
+        levels = std::max(levels, level[j] + 1);
+    }
+    constexpr int kTile = 256;
+    alignas(16) float zeros[kTile] = {};
+    alignas(16) float sink[kTile];
+    const int tiles = (total + kTile - 1) / kTile;
+    float value[kMaxJobs];
+    for (int j = 0; j < n; ++j) value[j] = p.value[j];
+    for (int w = 0; w < tiles + levels - 1; ++w) {
+        // Recurrences on whole tiles and on the last, shorter tile.
+        LockStepChain whole[kMaxJobs], last[kMaxJobs];
+        int wholeJob[kMaxJobs], lastJob[kMaxJobs];
+        int wholeCount = 0, lastCount = 0, lastLen = 0;
+        for (int j = 0; j < n; ++j) {
+            const int k = w - level[j];
+            if (k < 0 || k >= tiles) continue;
+            const int off = p.at + k * kTile;
+            const int len = std::min(kTile, p.count - off);
+            const Job& job = m_jobs[j];
+            LockStepChain c{job.kind, job.a, job.b, job.d, value[j], p.in[j] ? p.in[j] + off : nullptr, p.out[j] + off, 0, 0};
+            if (job.kind == Kind::Copy || job.kind == Kind::Op) {
+                c.op = job.op;
+                c.in2 = p.in2[j] ? p.in2[j] + off : nullptr;
+                c.cx = job.cx;
+                c.cy = job.cy;
+                elementwise(c, len);
+            } else if (len == kTile) {
+                wholeJob[wholeCount] = j;
+                whole[wholeCount++] = c;
+            } else {
+                lastJob[lastCount] = j;
+                last[lastCount++] = c;
+                lastLen = len;
+            }
+        }
+        runChains(whole, wholeCount, kTile, zeros, sink);
+        runChains(last, lastCount, lastLen, zeros, sink);
+        for (int c = 0; c < wholeCount; ++c) value[wholeJob[c]] = whole[c].value;
+        for (int c = 0; c < lastCount; ++c) value[lastJob[c]] = last[c].value;
+    }
+}
 
 void DeferredRecurrences::runTogether(DeferredRecurrences* const* sets, const int* counts, int n) {
     if (n == 1) {
@@ -305,13 +480,24 @@ void DeferredRecurrences::runTogether(DeferredRecurrences* const* sets, const in
         if (!sets[k]->runHead(counts[k], p) || p.at >= counts[k]) continue;
         Member& m = members.emplace_back();
         m.left = counts[k] - p.at;
+        int source[kMaxJobs], source2[kMaxJobs];
+        for (int j = 0; j < p.jobs; ++j) {
+            source[j] = sets[k]->m_jobs[j].source;
+            source2[j] = sets[k]->m_jobs[j].source2;
+        }
         for (int j = 0; j < p.jobs; ++j) {
             const Job& job = sets[k]->m_jobs[j];
             int level = 0;
             for (int i = 0; i < j; ++i)
-                if (i == job.source || p.in[i] == p.out[j] || p.out[i] == p.out[j] || p.in[j] == p.out[i])
+                if (follows(i, j, source, source2, p.in, p.in2, p.out))
                     level = std::max(level, m.chains[static_cast<size_t>(i)].level + 1);
-            m.chains.push_back({job.kind, job.a, job.b, job.d, p.value[j], p.in[j] + p.at, p.out[j] + p.at, level, 0});
+            LockStepChain c{job.kind, job.a, job.b, job.d, p.value[j], p.in[j] ? p.in[j] + p.at : nullptr,
+                            p.out[j] + p.at, level, 0};
+            c.op = job.op;
+            c.in2 = p.in2[j] ? p.in2[j] + p.at : nullptr;
+            c.cx = job.cx;
+            c.cy = job.cy;
+            m.chains.push_back(c);
         }
     }
     std::vector<LockStepChain> chains;

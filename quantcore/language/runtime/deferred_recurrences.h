@@ -9,7 +9,9 @@
 //
 // Copies wait the same way: a bar field read is a copy of the history's
 // column not yet made, which a chain reads straight from the column and a
-// window function never needs at all.
+// window function never needs at all. So does +, -, * or / over a pending
+// series: MACD's difference of two averages waits, and the average of that
+// difference joins the same pass a few bars behind the two it follows.
 //
 // A job rewrites its target series in place, from its first bar on, with
 // exactly the arithmetic of the one-chain loop (same operations, same order),
@@ -26,7 +28,7 @@ namespace quantcore::runtime {
 
 class DeferredRecurrences {
 public:
-    enum class Kind : unsigned char { Copy, Ema, Sma };
+    enum class Kind : unsigned char { Copy, Ema, Sma, Op };
     static constexpr int kMaxJobs = 12;
 
     bool empty() const { return m_jobs.empty(); }
@@ -41,6 +43,13 @@ public:
     // (the target's own when source is the target).
     // Ema: (a * x + b * prev) / d; Sma: (b * prev + a * x) / d; Copy: x.
     void add(Kind kind, CDataArray* target, const CDataArray* source, int start, float a, float b, float d);
+    // Adds an operator job over bars [start, count) of target: bar i takes
+    // x op y (31 +, 32 -, 33 *, 34 / with the interpreter's division guard),
+    // x the number cx when xNumber, else the values of the newest job writing
+    // target (target's stored values when none); y the number cy when
+    // ySeries is null, else the values of the newest job writing ySeries.
+    // False, adding nothing, when ySeries has no job.
+    bool addOperator(int op, CDataArray* target, bool xNumber, float cx, const CDataArray* ySeries, float cy, int start);
     // When the newest job is a copy of stored values into target, drops it
     // and gives those values (the reader takes them in place); else null.
     const float* takeBackCopy(const CDataArray* target);
@@ -63,6 +72,10 @@ private:
     // `at` with the jobs' running values and series; false when no job.
     bool runHead(int count, Progress& at) const;
     void runAlone(int count);
+    // The steady bars in tiles, each job a tile behind the jobs it follows:
+    // element-wise jobs as plain passes, the recurrences of every level in
+    // one interleaved pass.
+    void runWaves(Progress& at) const;
 
     struct Job {
         Kind kind;
@@ -71,6 +84,12 @@ private:
         int start;
         float a, b, d;
         const float* sourceData;  // stored values of another series (a bar field column)
+        // Kind::Op: the operator, x the number cx when xNumber, y from job
+        // source2 or the number cy when source2 < 0.
+        int op = 0;
+        bool xNumber = false;
+        int source2 = -1;
+        float cx = 0, cy = 0;
     };
     std::vector<Job> m_jobs;
 };

@@ -2,10 +2,14 @@
 // comments b is X's first valid bar, n the rounded number N, count the bar
 // count; each function states "begin" (the result's first valid bar) and
 // "none" (when the result has no values).
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "datahelpers/window_extremes.h"
 #include "quantcore/language/runtime/block_extremes.h"
 #include "quantcore/language/runtime/family.h"
 
@@ -45,7 +49,7 @@ struct Lower {
 // REF: none when n < 0 or n >= count - b; begin b + n.
 Begin ref(const float* x, int b, int count, int n, float* o) {
     if (n < 0 || n >= count - b) return kNone;
-    for (int i = b + n; i < count; ++i) o[i] = x[i - n];
+    std::memcpy(o + b + n, x + b, sizeof(float) * static_cast<size_t>(count - b - n));
     return b + n;
 }
 
@@ -68,10 +72,33 @@ Begin countOf(const float* x, int b, int count, int n, float* o) {
     // The window filling, then the steady part: one entering and one leaving
     // bar a step, added as 0 / 1 so a random condition costs no branch.
     for (int i = b; i < b + n - 1; ++i) c += nonZero(x[i]);
-    for (int i = b + n - 1; i < count; ++i) {
-        c += nonZero(x[i]);
+    int i = b + n - 1;
+    c += nonZero(x[i]);
+    o[i] = static_cast<float>(c);
+    ++i;
+#if defined(__SSE2__)
+    // Four bars a step: entering minus leaving, summed across the vector and
+    // onto the count carried in every lane. Integer sums are exact, so the
+    // counts are those of the one-bar loop.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 smallest = _mm_set1_ps(kFloatMin);
+    __m128i carry = _mm_set1_epi32(c);
+    for (; i + 4 <= count; i += 4) {
+        // Masks are -1 where the value is not zero.
+        const __m128i in = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(_mm_loadu_ps(x + i), magnitude), smallest));
+        const __m128i out = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(_mm_loadu_ps(x + i - n), magnitude), smallest));
+        __m128i step = _mm_sub_epi32(out, in);
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 4));
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 8));
+        const __m128i counts = _mm_add_epi32(carry, step);
+        _mm_storeu_ps(o + i, _mm_cvtepi32_ps(counts));
+        carry = _mm_shuffle_epi32(counts, 0xFF);
+    }
+    c = _mm_cvtsi128_si32(carry);
+#endif
+    for (; i < count; ++i) {
+        c += nonZero(x[i]) - nonZero(x[i - n]);
         o[i] = static_cast<float>(c);
-        c -= nonZero(x[i - n + 1]);
     }
     return b + n - 1;
 }
@@ -122,7 +149,15 @@ Begin extreme(const float* x, int b, int count, int n, float* o) {
         std::copy(x, x + count, o);
         return b;
     }
-    if (!hasNaN(x, b, count)) {
+    if (n <= datahelpers::detail::kDoublingMaxWindow && count - b >= n) {
+        // Partial windows: a running extreme from b; full windows by doubling.
+        float e = x[b];
+        for (int i = b; i < b + n - 1; ++i) o[i] = e = Cmp::better(x[i], e) ? x[i] : e;
+        if (datahelpers::detail::doublingExtreme(
+                x, b + n - 1, count, n, o, [](float newer, float older) { return Cmp::better(newer, older); },
+                [](float v) { return v; }, [](float, float w) { return w; }))
+            return b;
+    } else if (!hasNaN(x, b, count)) {
         blockExtreme<Cmp::kHigh>(x, b, count, n, o);
         return b;
     }
@@ -405,8 +440,17 @@ void window(CFncRunner& r, int id, int argc) {
     if (isString(ex) || isString(en)) { resultNone(r, argc); return; }
     const CDataArray* x = isSeries(ex) ? view : asSeries(r, ex);
     if (!hasValues(x)) { resultNone(r, argc); return; }
-    CDataArray* out = r.Temp();
     int count = r.BarCount();
+    // A bar field read from its column leaves X's own series unused: the
+    // result goes there, so it stays in its slot and no temporary joins the
+    // series a run keeps in turn.
+    CDataArray* out;
+    if (isSeries(ex) && view != ex.pData && ex.pData) {
+        out = ex.pData;
+        out->SetSize(count, -1);
+    } else {
+        out = r.Temp();
+    }
     Begin begin;
     if (isNumber(en)) {
         begin = numberForm(w, x->m_pData, x->m_nBegin, count, en.fValue, out->m_pData);

@@ -273,6 +273,8 @@ int CFncRunner::Run() {
         std::fill(std::begin(m_calc.nScratch), std::end(m_calc.nScratch), 0);
         for (PriceView& p : m_price) p.release();
         m_deferred.clear();
+        for (auto& p : m_parked) m_spare.push_back(std::move(p));
+        m_parked.clear();
         Temp();
         for (int i = 0; i < m_drawList.GetItemCount(); ++i) m_drawList.GetDrawItem(i)->m_nBegin = -1;
         int params = ParamCount();

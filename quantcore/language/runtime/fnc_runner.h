@@ -161,6 +161,9 @@ public:
 private:
     int Execute();
     void DoOperator(int op);
+    // +, -, * and / over a series whose values are still pending join its
+    // jobs instead of running them; false when the operands do not allow it.
+    bool DeferOperator(int op, tagSTACKITEM& left, tagSTACKITEM& right);
     void ReadVariable(const tagCODE& item);
     void Assign(const tagCODE& item);
     void DeclareArray(const tagCODE& item);
@@ -205,4 +208,7 @@ private:
     std::unique_ptr<CMovingCost> m_chipCost;
     std::vector<std::pair<std::wstring, void*>> m_libraries;
     quantcore::runtime::DeferredRecurrences m_deferred;
+    // Series of popped operands that pending jobs still write: they wait
+    // here, their slots holding spares, until the jobs have run.
+    std::vector<std::unique_ptr<CDataArray>> m_parked, m_spare;
 };

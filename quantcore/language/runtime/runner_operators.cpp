@@ -1,6 +1,8 @@
 // The operators of the language over numbers, series and strings. Each
 // operator is one tiny function; one loop applies it over the bars.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "quantcore/language/runtime/fnc_runner.h"
@@ -76,10 +78,74 @@ std::wstring removeAll(std::wstring text, const std::wstring& part) {
 
 }  // namespace
 
+bool CFncRunner::DeferOperator(int op, tagSTACKITEM& L, tagSTACKITEM& R) {
+    if (m_deferred.empty() && !m_parked.empty()) {
+        // No job writes a parked series any more.
+        for (auto& p : m_parked) m_spare.push_back(std::move(p));
+        m_parked.clear();
+    }
+    if (op < 31 || op > 34 || m_deferred.empty() || m_deferred.full()) return false;
+    const int count = m_nBarCount;
+    auto whole = [count](const CDataArray* s) { return hasValues(s) && s->m_nSize == count; };
+    if (L.nKind == kKindNumber && R.nKind == kKindSeries) {
+        CDataArray* s = R.pData;
+        if (!whole(s) || m_deferred.latest(s) < 0) return false;
+        m_deferred.addOperator(op, s, true, L.fValue, s, 0, s->m_nBegin);
+        std::swap(L.pData, R.pData);
+        L.nKind = kKindSeries;
+        return true;
+    }
+    if (L.nKind == kKindSeries && R.nKind == kKindNumber) {
+        CDataArray* s = L.pData;
+        if (!whole(s) || m_deferred.latest(s) < 0) return false;
+        return m_deferred.addOperator(op, s, false, 0, nullptr, R.fValue, s->m_nBegin);
+    }
+    if (L.nKind == kKindSeries && R.nKind == kKindSeries) {
+        CDataArray* a = L.pData;
+        CDataArray* b = R.pData;
+        if (a == b || !whole(a) || !whole(b) || m_deferred.latest(b) < 0) return false;
+        const int from = std::max(a->m_nBegin, b->m_nBegin);
+        if (!m_deferred.addOperator(op, a, false, 0, b, 0, from)) return false;
+        a->m_nBegin = from;
+        // The right operand's slot is free, but its series is a pending job's
+        // target: it waits aside and the slot takes a spare, so the next value
+        // pushed there does not make the jobs run.
+        std::unique_ptr<CDataArray> spare;
+        if (!m_spare.empty()) {
+            spare = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            spare = std::make_unique<CDataArray>();
+        }
+        m_parked.emplace_back(b);
+        R.pData = spare.release();
+        return true;
+    }
+    return false;
+}
+
 void CFncRunner::DoOperator(int op) {
     if (m_top < 2) { SetError(RUN_BAD_CODE); return; }
     tagSTACKITEM& L = m_stack[m_top - 1];
     tagSTACKITEM& R = m_stack[m_top];
+    if (DeferOperator(op, L, R)) {
+        --m_top;
+        return;
+    }
+    // Two bar fields whose copies are not yet made (C > O): the operator
+    // reads both columns and writes the left entry, so neither copy is made.
+    const float* leftColumn = nullptr;
+    const float* rightColumn = nullptr;
+    if (L.nKind == kKindSeries && R.nKind == kKindSeries && L.pData && R.pData && L.pData != R.pData &&
+        hasValues(L.pData) && hasValues(R.pData) && L.pData->m_nBegin == R.pData->m_nBegin &&
+        L.pData->m_nSize == m_nBarCount && R.pData->m_nSize == m_nBarCount) {
+        const CDataArray* r = ReadOnlySeries(R);
+        if (r != R.pData) {
+            rightColumn = r->m_pData;
+            const CDataArray* l = ReadOnlySeries(L);
+            if (l != L.pData) leftColumn = l->m_pData;
+        }
+    }
     ForceIfInvolved(L.pData);
     ForceIfInvolved(R.pData);
     const int count = m_nBarCount;
@@ -111,7 +177,8 @@ void CFncRunner::DoOperator(int op) {
             CDataArray* a = L.pData;
             CDataArray* b = R.pData;
             int from = std::max(a->m_nBegin, b->m_nBegin);
-            dispatch(op, a->m_pData, a->m_pData, 0, b->m_pData, 0, from, count);
+            dispatch(op, a->m_pData, leftColumn ? leftColumn : a->m_pData, 0, rightColumn ? rightColumn : b->m_pData, 0,
+                     from, count);
             if (op == 46 && a->m_nBegin != b->m_nBegin) {
                 // Bars where only one side has values take its integer part.
                 const CDataArray* early = a->m_nBegin < b->m_nBegin ? a : b;

@@ -83,6 +83,15 @@ const wchar_t* const kFormulas[] = {
     L"X1: SUM(C, 20); X2: MA(C, 20); X3: REF(C, 20); X4: COUNT(C > O, 20); X5: HHV(C, 20); X6: LLV(C, 20);",
     L"A := EMA(REF(C, 3), 6) + SMA(C, 9, 2); B := EMA(A, 4) - A; X: EMA(B, 5) - EMA(A, 7); Y: A + B; Z: B - SMA(B, 3, 1);",
     L"A := EMA(C, 4) - EMA(C, 4); B := EMA(REF(C, 40), 3) + EMA(H, 2) - EMA(L, 2); X: A + B; Y: EMA(B, 2) - B;",
+    // Arithmetic on recurrences still pending: number and series on either
+    // side, late first bars, the division guard, NaN and signed zeros.
+    L"A := EMA(C, 5); X: 2 - A; Y: A / 3; Z: EMA(C, 7) * EMA(H, 3) + A; W: A / (EMA(C, 4) - EMA(C, 4));",
+    L"A := REF(C, 12); X: EMA(A, 5) - EMA(C, 3); Y: EMA(C, 3) - EMA(A, 5); Z: 1 + (X - Y) * 2; W: C - EMA(C, 3);",
+    L"A := IF(MOD(BARPOS, 5) = 0, 0 * (0 - C), IF(MOD(BARPOS, 7) = 0, POW(0 - C, 0.5), C)); X: EMA(A, 3) / EMA(A, 2);"
+    L" Y: 0 - EMA(A, 4); Z: (EMA(A, 6) + X) * Y; W: EMA(X - Y, 3) - 0.5;",
+    L"A := EMA(C, 5); B := A - EMA(C, 9); A := 2 * B; X: EMA(B, 3) - A; Y: SMA(A - B, 4, 1) / (B + 0.0000001);",
+    L"X: ((EMA(C, 2) - EMA(C, 3)) * (EMA(C, 4) + EMA(C, 5)) - (EMA(C, 6) - EMA(C, 7))) / (EMA(C, 8) - EMA(C, 9) + 1);",
+    L"DIFF: EMA(C, 12) - EMA(C, 26); DEA: EMA(DIFF, 9); MACD: (DIFF - DEA) * 2; X: HHV(MACD, 9) - LLV(DEA, 20);",
 };
 
 std::string utf8(const std::wstring& s) { return std::string(s.begin(), s.end()); }
