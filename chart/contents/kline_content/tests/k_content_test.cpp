@@ -29,6 +29,7 @@
 #include "panelmanager/qvnodepanel.h"
 #include "panelmanager/qvserialize.h"
 #include "select_goods_dlg.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/test_environment.h"
 #include "text/text.h"
 #include "tick_data_api.h"
@@ -813,6 +814,10 @@ TEST_F(KContentTest, DrawnLinesToggleAndTheToolBar) {
 TEST_F(KContentTest, ShippedPagesKeepTheKLineTheyWereLeftWith) {
     const TickDataApi savedTicks = tickDataApi();
     setTickDataApi(TickDataApi{});
+    // The pages' other panes ask the real data service, which the test ends.
+    struct EndService {
+        ~EndService() { testkit::endFeedhostService(); }
+    } endService;
     const auto find = [](QvNodePanel& panel) -> CK_Content* {
         for (QvNode* leaf : panel.GetLeafNodes())
             if (auto* k = dynamic_cast<CK_Content*>(leaf->GetContent())) return k;
