@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -331,6 +332,39 @@ TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
     first->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 4, cell.top + 4}));
     host_->invalidate(true);
     EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_board.png").string()));
+}
+
+// 量比 is the world's: the day's volume per trading minute begun against
+// the five days before, as the data service works it out from the quote's
+// projected day volume and the static data's five-day average.
+TEST_F(ListEndToEnd, VolumeRatioIsTheWorldsPaceAgainstTheFiveDaysBefore) {
+    CQuotation* list = openList(1920, 700);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pageShown(list, 0));
+    constexpr int kVolumeRatio = 97;
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    std::string why;
+    // The clock runs: a row and its quote agree once both show one minute.
+    const bool same = testkit::pumpUntil(
+        [&] {
+            const CRange r = list->GetDataSource()->GetRange(grid);
+            if (r.first <= 0 || r.last < r.first) return why = "no rows", false;
+            for (int row = r.first; row <= r.last; ++row) {
+                const std::uint32_t id = list->GetCommodityByCell(grid, CCellID{row, 0});
+                const auto shown = list->GetDataSource()->GetData(grid, row, kVolumeRatio);
+                const auto quote = FetchQuoteData(id);
+                if (!shown || !quote || quote->quote.time == 0) return why = "no value yet", false;
+                const double expected = world_->volumeRatio(id, quote->quote.time);
+                if (expected <= 0 || shown->text == L"--" || std::abs(number(shown->text) - expected) > 0.011) {
+                    why = "goods " + std::to_string(id) + " shows " + plat::text::toUtf8(shown->text) +
+                          ", the world's ratio is " + std::to_string(expected);
+                    return false;
+                }
+            }
+            return true;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(same) << why;
 }
 
 TEST_F(ListEndToEnd, MarketMonitorShowsTheWorldsEvents) {

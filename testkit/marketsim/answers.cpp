@@ -79,7 +79,7 @@ fw::ShortQt toShort(const fw::Qt& q) {
 // rankings that sort by them.
 struct RankingMinutes {
     std::int64_t speed = 0;        // change over five minutes, 1/10000 of the price then
-    std::int64_t volumeRatio = 0;  // volume per minute against the five days before, x100
+    std::int64_t volumeRatio = 0;  // the world's volume ratio, x100
 };
 
 RankingMinutes rankingMinutes(const world::World& w, const world::Quote& q, std::uint64_t now) {
@@ -91,18 +91,8 @@ RankingMinutes rankingMinutes(const world::World& w, const world::Quote& q, std:
     if (done == 0) return r;
     const std::int32_t before = done > 5 ? bars[done - 6].close : q.lastClose;
     if (before > 0) r.speed = (std::int64_t(bars[done - 1].close) - before) * 10000 / before;
-    const int previous = w.previousTradingDay(q.tradingDay);
-    if (previous == 0) return r;
-    int from = previous;
-    for (int i = 1; i < 5 && w.previousTradingDay(from) != 0; ++i) from = w.previousTradingDay(from);
-    const std::vector<world::Bar> days = w.dailyBars(q.id, from, previous);
-    std::int64_t pastVolume = 0;
-    for (const world::Bar& b : days) pastVolume += b.volume;
-    if (pastVolume <= 0) return r;
-    // (today's volume / minutes done) / (past volume / (days x minutes a day))
-    const double perMinuteToday = static_cast<double>(q.volume) / static_cast<double>(done);
-    const double perMinutePast = static_cast<double>(pastVolume) / static_cast<double>(days.size() * bars.size());
-    r.volumeRatio = static_cast<std::int64_t>(std::llround(perMinuteToday / perMinutePast * 100.0));
+    // The world's own figure, the one the terminal's lists show.
+    r.volumeRatio = static_cast<std::int64_t>(std::llround(w.volumeRatio(q.id, now) * 100.0));
     return r;
 }
 

@@ -30,6 +30,7 @@ create table allocate_info(fld_ID integer, fld_Dividend_Date text, fld_Alloc_Int
 create index allocate_info_id on allocate_info(fld_ID);
 create table finance_info(fld_ID integer primary key, fld_TotalShares integer, fld_FloatShares integer,
   fld_EPS real, fld_NetAssetPS real, fld_ListDate text);
+create table volume_info(fld_ID integer primary key, fld_AvgVolume5 real, fld_TradeMins integer);
 )";
 
 // fld_Groupid is left out on purpose: the data service adds it when it
@@ -68,6 +69,9 @@ const std::vector<StoredStatement>& storedStatements() {
         {"create table if not exists finance_info(fld_ID integer primary key, fld_TotalShares integer, "
          "fld_FloatShares integer, fld_EPS real, fld_NetAssetPS real, fld_ListDate text);",
          "finance_info", "static-table-dyncreate"},
+        {"create table if not exists volume_info(fld_ID integer primary key, fld_AvgVolume5 real, "
+         "fld_TradeMins integer);",
+         "volume_info", "static-table-dyncreate"},
         {"create table if not exists block_code_info(fld_Blockid integer, fld_ID integer);", "block_code_info", "memory"},
         {"create table if not exists t_quote(" + quoteColumns("commodity_id") + ");", "t_quote", "memory dynamic"},
         {"create view if not exists v_quote as select q.*, c.fld_Code, c.fld_Name, c.fld_Type, c.fld_Scale_Len from "
@@ -129,7 +133,14 @@ const std::vector<TitleRow>& titleRows() {
         {91, 5, 2, 9, "涨幅", "", "", "(last - last_close) * 1.0 / last_close"},
         {92, 5, 2, 9, "涨速", "", "", "last"},
         {93, 5, 2, 9, "振幅", "", "", "(high - low) * 1.0 / last_close"},
-        {97, 10, 2, 8, "量比", "", "", "volume"},
+        // The volume ratio: the day's projected volume (quote column 120)
+        // against the five days' average daily volume, x100 for format 8;
+        // no row (no value) for the indexes, which have no projection.
+        {97, 10, 7, 8, "量比", "volume_info", "$120$ * 100.0 / fld_AvgVolume5",
+         "c.projected_volume * 100.0 / b.fld_AvgVolume5"},
+        // What the volume-ratio indicator divides by and multiplies with.
+        {99, 10, 3, 10, "五日平均总量", "volume_info", "fld_AvgVolume5", "fld_AvgVolume5"},
+        {373, 5, 3, 11, "每日交易分钟", "volume_info", "fld_TradeMins", "fld_TradeMins"},
         // The ranking value of the full sorts: each ranking's own column,
         // shown in that column's format (no format of its own, which would
         // override it: the volume ratio is no percentage).

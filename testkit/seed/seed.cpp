@@ -120,6 +120,16 @@ bool writeStaticDb(const world::World& world, const std::string& path) {
                       {n(c.id), n(c.totalShares), n(c.floatShares), 0.01 * static_cast<double>(c.id % 150),
                        1.0 + 0.01 * static_cast<double>(c.id % 900), dateText(20000101 + static_cast<int>(c.id % 20) * 10000)});
     }
+    // The five days' average volume before the world's last trading day,
+    // the day the market server plays.
+    const int playedDay = world.tradingDays().empty() ? 0 : world.tradingDays().back();
+    for (const world::Commodity& c : world.commodities()) {
+        if (c.kind == world::Kind::Index || c.kind == world::Kind::BlockIndex) continue;
+        const world::Exchange* e = world.exchange(c.exchange);
+        const double average = world.fiveDayAverageVolume(c.id, playedDay);
+        if (e == nullptr || average <= 0) continue;
+        db.insert("insert into volume_info values(?,?,?);", {n(c.id), average, n(e->tradeMins())});
+    }
     for (const world::Block& b : world.blocks()) {
         db.insert("insert into block_info values(?,?,?,?,?,?,?,?,?);",
                   {n(b.row), b.blockno, b.name, n(b.indexId), n(static_cast<std::int64_t>(b.category)), n(b.typeCode),

@@ -740,4 +740,37 @@ Quote World::quoteAt(std::uint32_t id, std::uint64_t time) const {
     return q;
 }
 
+double World::fiveDayAverageVolume(std::uint32_t id, int date) const {
+    int from = previousTradingDay(date);
+    const int to = from;
+    if (to == 0) return 0;
+    for (int i = 1; i < 5 && previousTradingDay(from) != 0; ++i) from = previousTradingDay(from);
+    const std::vector<Bar> days = dailyBars(id, from, to);
+    if (days.empty()) return 0;
+    double total = 0;
+    for (const Bar& b : days) total += static_cast<double>(b.volume);
+    return total / static_cast<double>(days.size());
+}
+
+double World::volumeRatio(std::uint32_t id, std::uint64_t time) const {
+    const Quote q = quoteAt(id, time);
+    if (q.tradingDay == 0) return 0;
+    const std::vector<Bar> bars = minuteBars(id, q.tradingDay);
+    const double average = fiveDayAverageVolume(id, q.tradingDay);
+    if (bars.empty() || average <= 0) return 0;
+    // A minute has begun when the instant is not before its start, one
+    // minute before its end.
+    std::size_t begun = 0;
+    for (const Bar& b : bars) {
+        const int date = static_cast<int>(b.time / 1000000000ULL);
+        const int minute = static_cast<int>(b.time / 10000000ULL % 100) * 60 + static_cast<int>(b.time / 100000ULL % 100) - 1;
+        const std::uint64_t start = minute < 0 ? makeTime(addDays(date, -1), 1439) : makeTime(date, minute);
+        if (start <= time) ++begun;
+    }
+    if (begun == 0) return 0;
+    const double perMinuteToday = static_cast<double>(q.volume) / static_cast<double>(begun);
+    const double perMinutePast = average / static_cast<double>(bars.size());
+    return perMinuteToday / perMinutePast;
+}
+
 }  // namespace testkit::world

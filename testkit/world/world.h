@@ -204,6 +204,14 @@ public:
     // The quote at an instant (decimal timestamp): during a session the
     // state after the last finished minute; outside, the last close.
     Quote quoteAt(std::uint32_t id, std::uint64_t time) const;
+    // The average daily volume of the five trading days before `date`
+    // (fewer at the world's start); 0 when there is none.
+    double fiveDayAverageVolume(std::uint32_t id, int date) const;
+    // The volume ratio at an instant: the day's volume per trading minute
+    // begun (the minute the instant lies in counts) against the five days'
+    // average volume per trading minute. 0 outside the day's sessions'
+    // reach (before the first minute) or without a five-day average.
+    double volumeRatio(std::uint32_t id, std::uint64_t time) const;
     // The trading day an instant belongs to (evening night sessions belong
     // to the next trading day); 0 outside the world's range.
     int tradingDayOf(const Commodity& c, std::uint64_t time) const;

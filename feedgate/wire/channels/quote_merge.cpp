@@ -284,6 +284,11 @@ std::uint16_t TradingMinuteOffset(const stExchangeInfo& e, std::uint64_t time) {
             if (m > 0 && m <= close) return static_cast<std::uint16_t>(elapsed + (close - open) + 1440);
         } else if (open <= m && m <= close) {
             return static_cast<std::uint16_t>(elapsed + m - open);
+        } else if (i > 0 && m < open && m > e.open_end[i - 1] && e.open_length[i] > 0) {
+            // Between two sessions (the midday break): the sessions already
+            // over, not the whole day, or the projected day volume (and the
+            // volume ratio over it) would halve for the length of the break.
+            return static_cast<std::uint16_t>(elapsed);
         }
         elapsed += e.open_length[i];
     }

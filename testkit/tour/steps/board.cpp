@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cwchar>
 #include <sstream>
 
 #include "../tour_context.h"
@@ -48,6 +49,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The change rate of a goods in the world (fraction of the last close).
+// The quote lists' volume-ratio column (量比).
+constexpr int kTourTitleVolumeRatio = 97;
+
 double worldChangeRate(const world::Quote& q) {
     return q.lastClose == 0 ? 0.0 : static_cast<double>(q.last - q.lastClose) / q.lastClose;
 }
@@ -174,6 +178,33 @@ fs::path stepBoardByChange(TourContext& tour) {
         },
         kDataLimit);
     expectTrue(ordered, "the list is not sorted by the world's change: " + why);
+
+    // 量比: each row shows the world's volume ratio (the day's pace against
+    // the five days before), to the two decimals shown.
+    const int ratioCol = columnOfTitle(list, kTourTitleVolumeRatio);
+    expectTrue(ratioCol >= 0, "the quote list has no volume-ratio column");
+    const bool ratios = pumpUntil(
+        [&] {
+            const std::vector<std::uint32_t> rows = shownGoods(list);
+            const CRange r = list->GetDataSource()->GetRange(grid);
+            if (rows.empty()) return why = "no rows shown", false;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const std::wstring text = grid->GetItemText(r.first + static_cast<int>(i), ratioCol);
+                const world::Quote q = tour.world.quoteNow(rows[i]);
+                const double expected = w.volumeRatio(rows[i], q.time);
+                wchar_t* end = nullptr;
+                const double shown = std::wcstod(text.c_str(), &end);
+                if (text.empty() || end == text.c_str() || std::abs(shown - expected) > 0.011) {
+                    std::ostringstream s;
+                    s << "row " << i + 1 << " shows " << narrow(text) << ", the world's ratio is " << expected;
+                    why = s.str();
+                    return false;
+                }
+            }
+            return true;
+        },
+        kDataLimit);
+    expectTrue(ratios, "the list's 量比 is not the world's: " + why);
     return tour.picture("02-board-by-change");
 }
 

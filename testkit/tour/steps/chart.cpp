@@ -150,6 +150,24 @@ fs::path stepTimeShareAndBack(TourContext& tour) {
                    },
                    kUiLimit),
                "F5 did not come back to the goods' K-line");
+    // The K-line comes back as it was left: its two sub-charts, VOL and MACD.
+    std::string names;
+    const bool same = pumpUntil(
+        [&] {
+            CK_Content* k = findContent<CK_Content>(tour.page());
+            if (k == nullptr) return false;
+            names.clear();
+            bool macd = false, vol = false;
+            for (const auto& pane : k->panes()) {
+                const std::string n = narrow(pane->get_BlockName());
+                names += n + " ";
+                macd = macd || n.rfind("MACD", 0) == 0;
+                vol = vol || n.rfind("VOL", 0) == 0;
+            }
+            return k->panes().size() == 2 && macd && vol;
+        },
+        kUiLimit);
+    expectTrue(same, "the K-line came back without its two sub-charts (" + names + ")");
     return shot;
 }
 }  // namespace testkit::tour

@@ -25,9 +25,14 @@
 #include "graph_setting.h"
 #include "k_content.h"
 #include "panelmanager/panel_codes.h"
+#include "panelmanager/qvnode.h"
+#include "panelmanager/qvnodepanel.h"
 #include "panelmanager/qvserialize.h"
 #include "select_goods_dlg.h"
+#include "testkit/support/feedhost_session.h"
+#include "testkit/support/test_environment.h"
 #include "text/text.h"
+#include "tick_data_api.h"
 #include "theme.h"
 #include "ui/input.h"
 #include "ui/menu.h"
@@ -801,6 +806,49 @@ TEST_F(KContentTest, DrawnLinesToggleAndTheToolBar) {
     EXPECT_EQ(c.menu_DrawToolType(), 3);
     ASSERT_NE(tools.window(), nullptr);
     tools.destroy_Tools();
+}
+
+// A shipped page keeps what its K-line was left with while the program
+// switches to another page and back (the view updates the page's archive in
+// place and loads the page again from it): the sub-charts and the period.
+TEST_F(KContentTest, ShippedPagesKeepTheKLineTheyWereLeftWith) {
+    const TickDataApi savedTicks = tickDataApi();
+    setTickDataApi(TickDataApi{});
+    // The pages' other panes ask the real data service, which the test ends.
+    struct EndService {
+        ~EndService() { testkit::endFeedhostService(); }
+    } endService;
+    const auto find = [](QvNodePanel& panel) -> CK_Content* {
+        for (QvNode* leaf : panel.GetLeafNodes())
+            if (auto* k = dynamic_cast<CK_Content*>(leaf->GetContent())) return k;
+        return nullptr;
+    };
+    for (const char* width : {"1024", "1280"})
+        for (const char* name : {"kline.pag", "zxg-graph.pag", "cloud.pag", "cloudgroup-graph.pag"}) {
+            const std::string where = std::string(width) + "/" + name;
+            // In memory only: the archive is never saved, so the installed
+            // page stays as it is.
+            QvSerialize archive((testkit::testFolders().testBin / "QvPage" / width / name).string(), 0);
+            {
+                QvNodePanel shown(&host, false);
+                shown.SetRect(plat::Rect{0, 0, 1200, 760});
+                ASSERT_TRUE(shown.Serialize(archive)) << where;
+                CK_Content* k = find(shown);
+                ASSERT_NE(k, nullptr) << where;
+                k->DealCustomizedMessage(kcontent::UM_CHANGEBLOCKNUM, {0, reinterpret_cast<plat::LParam>(L"2")});
+                k->DealCustomizedMessage(kcontent::UM_CHANGETIMEUNIT, {0, reinterpret_cast<plat::LParam>(L"5")});
+                ASSERT_EQ(k->pane_Names(), (std::vector<std::wstring>{L"VOL", L"MACD"})) << where;
+                shown.SaveToMemory(archive);
+            }
+            QvNodePanel again(&host, false);
+            again.SetRect(plat::Rect{0, 0, 1200, 760});
+            ASSERT_TRUE(again.Serialize(archive)) << where;
+            CK_Content* k = find(again);
+            ASSERT_NE(k, nullptr) << where;
+            EXPECT_EQ(k->pane_Names(), (std::vector<std::wstring>{L"VOL", L"MACD"})) << where;
+            EXPECT_EQ(k->get_timeUnit(), 5) << where;
+        }
+    setTickDataApi(savedTicks);
 }
 
 TEST_F(KContentTest, LayoutsCreateItByClassName) {

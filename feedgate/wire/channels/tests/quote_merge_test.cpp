@@ -253,7 +253,7 @@ TEST(QuoteMerge, TradingMinuteOffset) {
     struct Case {
         int minute;
         int offset;
-    } cases[] = {{600, 30}, {800, 140}, {1000, 240}};
+    } cases[] = {{600, 30}, {800, 140}, {1000, 240}, {690, 120}, {720, 120}, {779, 120}, {780, 120}, {560, 240}};
     for (const auto& c : cases) {
         const std::uint64_t t = 20261211000000000ULL + static_cast<std::uint64_t>(c.minute / 60 * 10000 + c.minute % 60 * 100) * 1000;
         EXPECT_EQ(TradingMinuteOffset(e, t), c.offset) << c.minute;

@@ -17,6 +17,7 @@
 #include "maintab/main_tab_strip.h"
 #include "maintab_test_doubles.h"
 #include "qvcontent.h"
+#include "panel_codes.h"
 #include "qvnodepanel.h"
 #include "qvserialize.h"
 #include "qvutility.h"
@@ -32,6 +33,7 @@
 #include "ui/canvas.h"
 #include "ui/image.h"
 #include "ui/message.h"
+#include "ui/application.h"
 #include "ui/message_ids.h"
 
 namespace {
@@ -206,6 +208,34 @@ TEST_F(MaintabFrameTest, SpiritCommandsAndToolBoxPagesReachTheTabThroughTheFrame
     EXPECT_EQ(frame_->GetTab()->OpenToolBoxItem(wstring2string(L"我的应用中心→行情"), wstring2string(L"行情"),
                                                  "http://127.0.0.1/app"),
               0);
+}
+
+// The trade menu's spot entry opens the spot-trading page, its tab current,
+// from whatever page is shown; the view shows that page's panes.
+TEST_F(MaintabFrameTest, TradeMenusSpotEntryOpensTheSpotTradingPage) {
+    // The spot page of two panes, told apart from the one-pane pages.
+    {
+        QvNodePanel scratch(nullptr, false);
+        scratch.SetRect(plat::Rect{0, 0, 1000, 600});
+        scratch.SetContent(new QvContent);
+        const QVAPPMODE mode = QvNodePanel::GetAppMode();
+        QvNodePanel::SetAppMode(APPMODE_OPERATE);
+        scratch.CutActiveNode(UM_CUT2COLS);
+        QvNodePanel::SetAppMode(mode);
+        QvSerialize archive((home_->root() / "QvPage" / "1280" / "trade.pag").string(), 1);
+        ASSERT_TRUE(scratch.Serialize(archive));
+    }
+    for (int from : {2, 1}) {
+        clickCategory(from);
+        ASSERT_NE(page(), L"trade.pag");
+        ASSERT_EQ(frame_->GetView()->GetPage()->GetLeafNodes().size(), 1u) << "from " << from;
+        strip().OnTradeMenuCommand(ui::kTabTradeSpot);
+        plat::Application::processEvents();
+        EXPECT_EQ(page(), L"trade.pag") << "from " << from;
+        EXPECT_EQ(controller().CurrentCategory(), 12) << "from " << from;
+        EXPECT_EQ(strip().GetCurrentCategory(), strip().FindCategory(12)) << "from " << from;
+        EXPECT_EQ(frame_->GetView()->GetPage()->GetLeafNodes().size(), 2u) << "from " << from;
+    }
 }
 
 TEST_F(MaintabFrameTest, AnotherEditionRebuildsTheStripAndItsLogo) {
