@@ -158,6 +158,9 @@ void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std
             if (history) spare.push_back(std::move(history));
         }
     } release{loaded, id, history};
+    // Other stocks' histories this run reads are its own copies: theirs in
+    // the cache may be other lanes' streamed ones.
+    const CStkData::PrivateReads privateReads;
     use();
 }
 
