@@ -1,5 +1,6 @@
 #include "quantcore/data/stk_data.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "quantcore/data/kdata_mgr.h"
@@ -66,6 +67,19 @@ std::unique_ptr<CStkHisData> CStkData::copy_hisdata(unsigned id, eTimePeriod_T p
     auto jt = it->second.find(period);
     if (jt == it->second.end() || !jt->second) return nullptr;
     return std::make_unique<CStkHisData>(*jt->second);
+}
+
+float CStkData::daily_volume_mean(unsigned id, float none) const {
+    std::shared_lock lock(m_lock);
+    auto it = m_histories.find(id);
+    if (it == m_histories.end()) return none;
+    auto jt = it->second.find(PERIOD_DAY);
+    if (jt == it->second.end() || !jt->second || jt->second->get_hisdata_count() == 0) return none;
+    const auto& bars = jt->second->get_data();
+    int n = static_cast<int>(bars.size());
+    float sum = 0;
+    for (int i = n - std::min(n, 100); i < n; ++i) sum += bars[i].volume;
+    return sum / 100;
 }
 
 namespace {

@@ -39,6 +39,11 @@ public:
     // adopt_hisdata and not yet taken back): that one belongs to the run
     // judging its stock and may be taken back at any moment.
     std::unique_ptr<CStkHisData> copy_hisdata(unsigned id, eTimePeriod_T period) const;
+    // The volumes of the last (up to) 100 bars of the daily history of `id`
+    // summed and divided by 100, read under the lock (the history may be a
+    // streamed run's, taken back by another thread); `none` when no daily
+    // history with bars is held.
+    float daily_volume_mean(unsigned id, float none) const;
 
     // While one lives on a thread (a streamed run judging a stock), the
     // interpreter on that thread reads other goods' histories into copies of
