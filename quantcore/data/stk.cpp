@@ -55,13 +55,9 @@ float CStk::GetDynaDataByIndex(int index) const { return CKDataMgr::instance().g
 float CStk::GetLtg(int raw) const {
     float value = GetFinData(GetStkType() == 2 ? 5 : 7);
     if (raw != 0 || value >= 1) return value;
-    const CStkHisData* his = CStkData::instance().get_hisdata(m_id, PERIOD_DAY);
-    if (!his || his->get_hisdata_count() == 0) return 5000;
-    const auto& bars = his->get_data();
-    int n = static_cast<int>(bars.size());
-    float sum = 0;
-    for (int i = n - std::min(n, 100); i < n; ++i) sum += bars[i].volume;
-    return sum / 100;
+    // Read under the cache's lock: the history may be a streamed run's that
+    // another thread takes back meanwhile.
+    return CStkData::instance().daily_volume_mean(m_id, 5000);
 }
 
 void CStk::GetSplitDataQv(std::vector<tagSPLITDATA>& out) {

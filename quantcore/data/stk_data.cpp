@@ -1,5 +1,6 @@
 #include "quantcore/data/stk_data.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "quantcore/data/kdata_mgr.h"
@@ -40,6 +41,7 @@ bool CStkData::adopt_hisdata(unsigned id, std::unique_ptr<CStkHisData>& history)
         *slot = *history;
         return false;
     }
+    m_streamed[id] |= 1 << (history->get_data_type() & 31);
     slot = std::move(history);
     return true;
 }
@@ -53,8 +55,40 @@ std::unique_ptr<CStkHisData> CStkData::take_hisdata(unsigned id, eTimePeriod_T p
     std::unique_ptr<CStkHisData> out = std::move(held->second);
     it->second.erase(held);
     if (it->second.empty()) m_histories.erase(it);
+    unmark_streamed(id, period);
     return out;
 }
+
+std::unique_ptr<CStkHisData> CStkData::copy_hisdata(unsigned id, eTimePeriod_T period) const {
+    std::shared_lock lock(m_lock);
+    if (auto s = m_streamed.find(id); s != m_streamed.end() && (s->second & (1 << (period & 31)))) return nullptr;
+    auto it = m_histories.find(id);
+    if (it == m_histories.end()) return nullptr;
+    auto jt = it->second.find(period);
+    if (jt == it->second.end() || !jt->second) return nullptr;
+    return std::make_unique<CStkHisData>(*jt->second);
+}
+
+float CStkData::daily_volume_mean(unsigned id, float none) const {
+    std::shared_lock lock(m_lock);
+    auto it = m_histories.find(id);
+    if (it == m_histories.end()) return none;
+    auto jt = it->second.find(PERIOD_DAY);
+    if (jt == it->second.end() || !jt->second || jt->second->get_hisdata_count() == 0) return none;
+    const auto& bars = jt->second->get_data();
+    int n = static_cast<int>(bars.size());
+    float sum = 0;
+    for (int i = n - std::min(n, 100); i < n; ++i) sum += bars[i].volume;
+    return sum / 100;
+}
+
+namespace {
+thread_local int t_privateReads = 0;
+}  // namespace
+
+CStkData::PrivateReads::PrivateReads() { ++t_privateReads; }
+CStkData::PrivateReads::~PrivateReads() { --t_privateReads; }
+bool CStkData::PrivateReads::active() { return t_privateReads > 0; }
 
 void CStkData::release_hisdata(unsigned id, eTimePeriod_T period) {
     std::unique_lock lock(m_lock);
@@ -62,6 +96,7 @@ void CStkData::release_hisdata(unsigned id, eTimePeriod_T period) {
     if (it == m_histories.end()) return;
     it->second.erase(period);
     if (it->second.empty()) m_histories.erase(it);
+    unmark_streamed(id, period);
 }
 
 void CStkData::set_hisdata(unsigned id, const CStkHisData& history) {
@@ -121,6 +156,7 @@ void CStkData::prepare_hisdata(unsigned id, eTimePeriod_T period, eDividedInfo_T
 void CStkData::clean() {
     std::unique_lock lock(m_lock);
     m_histories.clear();
+    m_streamed.clear();
     m_stocks.clear();
 }
 
@@ -128,6 +164,7 @@ void CStkData::clean(int id) {
     std::unique_lock lock(m_lock);
     auto it = m_histories.find(static_cast<unsigned>(id));
     if (it != m_histories.end()) it->second.clear();
+    m_streamed.erase(static_cast<unsigned>(id));
 }
 
 void CStkData::scale_and_type(unsigned id, uint32_t& scale, int& type) const {

@@ -34,6 +34,33 @@ public:
     // Takes the history of (id, period) out of the cache, so that a streamed
     // run may fill it again for its next stock; null when none is held.
     std::unique_ptr<CStkHisData> take_hisdata(unsigned id, eTimePeriod_T period);
+    // A copy of the history of (id, period), made under the lock; null when
+    // none is held or the one held is a streamed run's (stored by
+    // adopt_hisdata and not yet taken back): that one belongs to the run
+    // judging its stock and may be taken back at any moment.
+    std::unique_ptr<CStkHisData> copy_hisdata(unsigned id, eTimePeriod_T period) const;
+    // The volumes of the last (up to) 100 bars of the daily history of `id`
+    // summed and divided by 100, read under the lock (the history may be a
+    // streamed run's, taken back by another thread); `none` when no daily
+    // history with bars is held.
+    float daily_volume_mean(unsigned id, float none) const;
+
+    // While one lives on a thread (a streamed run judging a stock), the
+    // interpreter on that thread reads other goods' histories into copies of
+    // its own: fetched as prepare_hisdata would fetch them, or copied from the
+    // cache in server mode, and never stored. The cache's histories of other
+    // stocks may be a streamed run's, loaded and released by another lane or
+    // worker while this one reads; and storing would leave a history behind
+    // that the stream of that stock then finds held.
+    class PrivateReads {
+    public:
+        PrivateReads();
+        ~PrivateReads();
+        PrivateReads(const PrivateReads&) = delete;
+        PrivateReads& operator=(const PrivateReads&) = delete;
+        static bool active();
+    };
+    bool server() const { return m_server; }
     void push_back_data(unsigned id, const tagSTKDATA& bar, eTimePeriod_T period, eDividedInfo_T mode);
     // Replaces the history of (id, period) by a copy of history (our own
     // in-memory path, used by tests and the benchmark).
@@ -55,9 +82,19 @@ public:
     void scale_and_type(unsigned id, uint32_t& scale, int& type) const;
 
 private:
+    // Under the exclusive lock.
+    void unmark_streamed(unsigned id, int period) {
+        auto s = m_streamed.find(id);
+        if (s == m_streamed.end()) return;
+        s->second &= ~(1 << (period & 31));
+        if (!s->second) m_streamed.erase(s);
+    }
+
     mutable std::shared_mutex m_lock;
     std::map<unsigned, std::unique_ptr<CStk>> m_stocks;
     std::map<unsigned, std::map<int, std::unique_ptr<CStkHisData>>> m_histories;
+    // The histories stored by adopt_hisdata and not yet taken back.
+    std::map<unsigned, int> m_streamed;  // id -> periods as bits (1 << period)
     bool m_server = false;
 };
 

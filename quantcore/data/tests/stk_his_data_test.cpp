@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -141,6 +143,82 @@ TEST(StkDataTest, ModeChangeAndClean) {
     cache.clean(42);
     EXPECT_EQ(cache.get_hisdata(42, PERIOD_DAY), nullptr);
     EXPECT_NE(cache.get_stock_by_id(42), nullptr);
+}
+
+// Copies for reads of other stocks: a held history is copied bar for bar; a
+// streamed run's (adopted, not yet taken back) is never handed out, whatever
+// happens to it meanwhile, until it leaves the cache by any way.
+TEST(StkDataTest, CopyForReadsLeavesStreamedHistoriesAlone) {
+    struct Case {
+        const char* name;
+        void (*leave)(CStkData&);  // null: the streamed history stays
+        bool copied;               // a copy is handed out afterwards
+    } cases[] = {
+        {"held by a streamed run", nullptr, false},
+        {"filled in place by add_hisdata meanwhile",
+         [](CStkData& c) { c.add_hisdata(7, stKchartFetchData{}, PERIOD_DAY, DIVIDED_FORWARD); }, false},
+        {"taken back, then stored by a plain load",
+         [](CStkData& c) {
+             c.take_hisdata(7, PERIOD_DAY);
+             c.set_hisdata(7, days(5));
+         },
+         true},
+        {"released, then stored", [](CStkData& c) {
+             c.release_hisdata(7, PERIOD_DAY);
+             c.set_hisdata(7, days(5));
+         },
+         true},
+        {"cleaned by id, then stored", [](CStkData& c) {
+             c.clean(7);
+             c.set_hisdata(7, days(5));
+         },
+         true},
+        {"cleaned, then stored", [](CStkData& c) {
+             c.clean();
+             c.set_hisdata(7, days(5));
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CStkData cache;
+        auto streamed = std::make_unique<CStkHisData>(days(9));
+        ASSERT_TRUE(cache.adopt_hisdata(7, streamed));
+        if (k.leave) k.leave(cache);
+        cache.set_hisdata(8, days(4));
+        const std::unique_ptr<CStkHisData> copy = cache.copy_hisdata(7, PERIOD_DAY);
+        ASSERT_EQ(copy != nullptr, k.copied);
+        if (copy) {
+            const CStkHisData* held = cache.get_hisdata(7, PERIOD_DAY);
+            ASSERT_EQ(copy->get_hisdata_count(), held->get_hisdata_count());
+            EXPECT_NE(copy.get(), held);
+            for (int i = 0; i < held->get_hisdata_count(); ++i)
+                EXPECT_EQ(std::memcmp(&copy->get_data()[i], &held->get_data()[i], sizeof(tagSTKDATA)), 0) << i;
+        }
+        // Other stocks and periods are untouched by the mark.
+        const std::unique_ptr<CStkHisData> other = cache.copy_hisdata(8, PERIOD_DAY);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->get_hisdata_count(), 4);
+        EXPECT_EQ(cache.copy_hisdata(7, PERIOD_WEEK), nullptr);
+        EXPECT_EQ(cache.copy_hisdata(9, PERIOD_DAY), nullptr);
+    }
+}
+
+// The switch for a streamed run's own reads is per thread and nests.
+TEST(StkDataTest, PrivateReadsArePerThread) {
+    EXPECT_FALSE(CStkData::PrivateReads::active());
+    {
+        const CStkData::PrivateReads outer;
+        {
+            const CStkData::PrivateReads inner;
+            EXPECT_TRUE(CStkData::PrivateReads::active());
+        }
+        EXPECT_TRUE(CStkData::PrivateReads::active());
+        bool elsewhere = true;
+        std::thread([&] { elsewhere = CStkData::PrivateReads::active(); }).join();
+        EXPECT_FALSE(elsewhere);
+    }
+    EXPECT_FALSE(CStkData::PrivateReads::active());
 }
 
 // A column is every bar's field, shared until the bars change; every way of

@@ -11,6 +11,7 @@
 #include "platform/system/system.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/exchange_mgr.h"
+#include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/language/formula_lookup.h"
 #include "quantcore/language/function_table.h"
@@ -43,6 +44,31 @@ int periodRank(int period) {
     for (int i = 0; i < 11; ++i)
         if (order[i] == period) return i;
     return -1;
+}
+
+// The history of another commodity (or period) that a run reads. Inside a
+// streamed run (CStkData::PrivateReads on this thread) it is a copy of the
+// run's own in `own`: the cache's history of that stock may be another lane's
+// or worker's streamed one, taken back and refilled while this run reads it,
+// and a fetched one stored there would stay behind when that stock's turn
+// comes. The copy holds exactly what prepare_hisdata would have stored.
+CStkHisData* historyForRead(unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int count,
+                            std::unique_ptr<CStkHisData>& own) {
+    CStkData& cache = CStkData::instance();
+    if (!CStkData::PrivateReads::active()) {
+        cache.prepare_hisdata(id, period, mode, farFuture(), count, true);
+        return cache.get_hisdata(id, period);
+    }
+    if (cache.server()) {
+        // Histories are delivered, not fetched: a copy of a held one that is
+        // no streamed run's, or a request to the host.
+        own = cache.copy_hisdata(id, period);
+        if (!own) CKDataMgr::instance().notify_fetch_k_data(id, period, mode, farFuture(), count);
+    } else {
+        auto data = CKDataMgr::instance().get_k_data(id, period, mode, farFuture(), count, true);
+        own = std::make_unique<CStkHisData>(id, data ? *data : stKchartFetchData{}, period, mode);
+    }
+    return own.get();
 }
 
 std::wstring upper(std::wstring s) {
@@ -118,9 +144,8 @@ void CFncRunner::CopyBarField(float* out, const CStkHisData& bars, int field, in
 CStkHisData* CFncRunner::GetAlignedBars(CStk* stock, int* begin) {
     if (!stock || !m_pHisData) return nullptr;
     auto period = static_cast<eTimePeriod_T>(Period());
-    CStkData& cache = CStkData::instance();
-    cache.prepare_hisdata(stock->getStockId(), period, DIVIDED_FORWARD, farFuture(), m_nBarCount, true);
-    CStkHisData* other = cache.get_hisdata(stock->getStockId(), period);
+    std::unique_ptr<CStkHisData> own;
+    const CStkHisData* other = historyForRead(stock->getStockId(), period, DIVIDED_FORWARD, m_nBarCount, own);
     if (!other || other->get_hisdata_count() == 0) return nullptr;
     auto* out = new CStkHisData(period, DIVIDED_FORWARD);
     const auto& run = m_pHisData->get_data();
@@ -209,13 +234,13 @@ void CFncRunner::RunReferencedFormula(int period, const std::wstring& stockCode,
     int own = Period();
     int p = period >= 1 && period <= 11 ? period : own;
     CStkHisData* bars = m_pHisData;
+    std::unique_ptr<CStkHisData> ownBars;  // a read of its own inside a streamed run
     bool align = false;
     if (stock != m_pStock || p != own) {
         align = true;
         unsigned id = stock ? stock->getStockId() : 0;
         eDividedInfo_T mode = m_pHisData ? m_pHisData->get_divided_info() : DIVIDED_FORWARD;
-        CStkData::instance().prepare_hisdata(id, static_cast<eTimePeriod_T>(p), mode, farFuture(), m_nBarCount, true);
-        bars = CStkData::instance().get_hisdata(id, static_cast<eTimePeriod_T>(p));
+        bars = historyForRead(id, static_cast<eTimePeriod_T>(p), mode, m_nBarCount, ownBars);
         AddRefCommodity(id, p);
     }
     // Arguments are taken off the stack whether or not bars are found.

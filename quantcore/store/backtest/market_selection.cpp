@@ -162,6 +162,9 @@ void streamHistoryIn(unsigned id, const stKchartFetchData& bars, std::shared_ptr
             if (history) spare.push_back(std::move(history));
         }
     } release{loaded, id, history};
+    // Other stocks' histories this run reads are its own copies: theirs in
+    // the cache may be other lanes' streamed ones.
+    const CStkData::PrivateReads privateReads;
     use();
 }
 

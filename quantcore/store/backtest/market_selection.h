@@ -54,7 +54,9 @@ int machine_workers();
 
 // Loads bars as the daily forward-adjusted history of `id`, calls `use`, and
 // releases the history again unless the cache held it before. Two calls for
-// one id never overlap.
+// one id never overlap. While `use` runs, the formulas it runs read other
+// goods' histories into copies of their own (CStkData::PrivateReads), never
+// through the cache, where those may be other streamed runs' histories.
 void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use);
 // The same, holding the bars only until they are converted: their memory,
 // still in the processor's cache, is free for the next fetch before `use` runs.

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 
+#include "quantcore/data/commodity_mgr.h"
+#include "quantcore/data/data_api.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/backtest/index_evaluate.h"
@@ -599,6 +601,128 @@ TEST(MarketSelectionDuplicates, CandidateListedTwiceIsJudgedTwice) {
     EXPECT_EQ(got.judged, candidates.size());
     EXPECT_GE(made.load(), 1);
     EXPECT_LE(made.load(), 4);
+}
+
+
+// Formulas reading other candidates' bars while those candidates are loaded,
+// judged and released by other lanes and workers: a code's field
+// ("code$CLOSE"), another stock's line (STKINDI) and both together. The data
+// service hands over the world's bars, so every read of another stock sees
+// the bars the one-stock path sees; the streamed run must give its sets and
+// leave no history behind.
+class MarketCrossReads : public MarketSelection {
+protected:
+    void SetUp() override {
+        MarketSelection::SetUp();
+        const MarketOfWorld& market = marketOfWorld();
+        quantcore::data::DataApi api = quantcore::data::offlineDataApi();
+        api.fetchCommodityDataByMarketID = [&market](unsigned) {
+            auto out = std::make_shared<stCommodityFetchData>();
+            out->items = market.records;
+            out->count = static_cast<int32_t>(out->items.size());
+            return out;
+        };
+        // The last |count| daily bars, as the data service answers a fetch ending in the future.
+        api.fetchKchartData = [&market](uint32_t id, eTimePeriod_T period, stDividedInfo_T, int64_t, int count, bool,
+                                        bool) {
+            auto out = std::make_shared<stKchartFetchData>();
+            const auto it = market.bars.find(id);
+            if (it == market.bars.end() || period != PERIOD_DAY) return out;
+            const auto& items = it->second->items;
+            const size_t want = static_cast<size_t>(count < 0 ? -static_cast<int64_t>(count) : count);
+            const size_t from = items.size() > want ? items.size() - want : 0;
+            out->items.assign(items.begin() + static_cast<std::ptrdiff_t>(from), items.end());
+            out->count = static_cast<int32_t>(out->items.size());
+            return out;
+        };
+        quantcore::data::setDataApi(api);
+        ASSERT_TRUE(CCommodityMgr::instance().update_commodity(false));
+        // Read stocks spread over the list, so that while one lane or worker
+        // judges them others read them; the shortest histories, so no read
+        // ever asks for more bars than the read stock has.
+        size_t shortest = SIZE_MAX;
+        for (uint32_t id : market.ids) shortest = std::min(shortest, market.bars.at(id)->items.size());
+        for (size_t i = 1; i < market.ids.size() && m_read.size() < 4; i += 5)
+            if (market.bars.at(market.ids[i])->items.size() == shortest) m_read.push_back(market.ids[i]);
+        for (size_t i = 0; i < market.ids.size() && m_read.size() < 4; ++i)
+            if (market.bars.at(market.ids[i])->items.size() == shortest &&
+                std::find(m_read.begin(), m_read.end(), market.ids[i]) == m_read.end())
+                m_read.push_back(market.ids[i]);
+        ASSERT_EQ(m_read.size(), 4u);
+        std::string text;
+        auto add = [&](const std::string& name, int kind, const std::string& source) {
+            text += "formula: " + name + "\nkind: " + std::to_string(kind) + "\ngroup: 跨品种\nsource:\n" + source +
+                    "\nend\n\n";
+        };
+        add("跨品种均线", 0, "X:EMA(CLOSE,12);\nY:EMA(CLOSE,26);");
+        add("跨品种强弱", 1,
+            "R:=CLOSE/\"" + codeOf(m_read[0]) + "$CLOSE\";\nCROSS(EMA(R,5),EMA(R,20)) OR R>REF(R,3)*1.04;");
+        add("跨品种指标", 1,
+            "D:=STKINDI('" + codeOf(m_read[1]) + "','跨品种均线.X',0,0)/STKINDI('" + codeOf(m_read[1]) +
+                "','跨品种均线.Y',0,0)*STKINDI('" + codeOf(m_read[2]) + "','跨品种均线.Y',0,0)/STKINDI('" +
+                codeOf(m_read[2]) + "','跨品种均线.X',0,0);\nCROSS(EMA(CLOSE,12)/EMA(CLOSE,26),D);");
+        add("跨品种成交", 1,
+            "VV:=\"" + codeOf(m_read[3]) + "$VOL\"+\"" + codeOf(m_read[1]) + "$VOL\";\nVOL>EMA(VV,10)/2 AND " +
+                "\"" + codeOf(m_read[2]) + "$CLOSE\">REF(\"" + codeOf(m_read[2]) + "$CLOSE\",1);");
+        std::vector<std::string> errors;
+        auto parsed = quantcore::parse_formula_library(text, "", errors);
+        quantcore::build_formula_library(std::move(parsed), *CFormulaTree::instance(), "", errors);
+        ASSERT_TRUE(errors.empty()) << errors.front();
+    }
+    void TearDown() override {
+        for (const std::wstring& name : m_crossFormulas) CFormulaTree::instance()->remove_formula(name);
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+        MarketSelection::TearDown();
+    }
+    static std::string codeOf(uint32_t id) {
+        for (const stCommodity& r : marketOfWorld().records)
+            if (r.id == id) {
+                std::string code;
+                for (char16_t c : r.code)
+                    if (c) code.push_back(static_cast<char>(c));
+                    else break;
+                return code;
+            }
+        return {};
+    }
+    std::vector<uint32_t> m_read;
+    const std::vector<std::wstring> m_crossFormulas = {L"跨品种均线", L"跨品种强弱", L"跨品种指标", L"跨品种成交"};
+};
+
+TEST_F(MarketCrossReads, SelectsTheSetsOfTheOneStockPath) {
+    const MarketOfWorld& market = marketOfWorld();
+    struct Case {
+        const char* name;
+        select_stock_combine_condition condition;
+        bool wholeRange;
+    } cases[] = {
+        {"a code's close", marketCombine({marketGroup({L"跨品种强弱"}, true)}, true), true},
+        {"another stock's lines", marketCombine({marketGroup({L"跨品种指标"}, true)}, true), true},
+        {"reads ORed with a plain condition, last bar",
+         marketCombine({marketGroup({L"跨品种成交", L"跨品种强弱", L"MACD金叉"}, false)}, true), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> expected = oneStockPath(c.condition, c.wholeRange, kRecent);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_LT(expected.size(), market.ids.size());
+        for (int workers : {1, 3}) {
+            for (int round = 0; round < 3; ++round) {
+                const quantcore::StreamedSelection got = batchPath(c.condition, c.wholeRange, kRecent, workers);
+                EXPECT_EQ(got.selected, expected) << workers << " workers";
+                EXPECT_EQ(got.judged, market.ids.size());
+                EXPECT_EQ(heldHistories(), 0u) << "streamed and read histories are released";
+                releaseAll();
+            }
+        }
+        // The read stocks' own judgements use their own bars, whoever read them before.
+        const quantcore::StreamedSelection readOnly = quantcore::select_market(
+            m_read, c.condition, c.wholeRange, kRecent, kEnd, [&](unsigned id) { return market.bars.at(id); }, 2);
+        for (uint32_t id : m_read)
+            EXPECT_EQ(std::count(readOnly.selected.begin(), readOnly.selected.end(), id),
+                      std::count(expected.begin(), expected.end(), id))
+                << id;
+    }
 }
 
 }  // namespace
