@@ -54,6 +54,11 @@ public:
     }
 };
 
+// How long a caller that holds the socket looks for its reply without
+// sleeping: about what a short request takes to be answered by a host whose
+// thread must first be woken.
+constexpr std::chrono::microseconds kReplySpin{60};
+
 struct Connection {
     explicit Connection(int f) : fd(f) {}
     ~Connection() {
@@ -219,7 +224,17 @@ struct Connection {
         frame::Header header{};
         std::vector<std::uint8_t> payload;
         for (;;) {
-            const io::ReadResult r = in.next(fd, header, payload, deadline);
+            io::ReadResult r = io::ReadResult::TimedOut;
+            if (!in.holdsFrame()) {
+                // Looks without sleeping first: a reply that comes meanwhile
+                // is taken without the scheduler's wake, which on an idle
+                // core costs about as much as the whole exchange.
+                const auto spinEnd = std::min(std::chrono::steady_clock::now() + kReplySpin, deadline);
+                do {
+                    r = in.next(fd, header, payload, std::chrono::steady_clock::time_point{});
+                } while (r == io::ReadResult::TimedOut && std::chrono::steady_clock::now() < spinEnd);
+            }
+            if (r == io::ReadResult::TimedOut) r = in.next(fd, header, payload, deadline);
             if (r == io::ReadResult::TimedOut) return;
             bool replyCame = false, pushCame = false, served, enough;
             {
