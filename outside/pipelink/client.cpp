@@ -7,6 +7,7 @@
 // for pushes, and hands a reply it reads to the waiting caller. The callback
 // has its own thread so that it may send requests and wait for their
 // replies.
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -196,9 +197,16 @@ struct Connection {
 
     // A caller that waits for its reply and finds nobody reading takes the
     // socket from the reader thread's wait (without waking it). Under `mutex`.
+    // The socket stays in the wait's set, muted: a change of its events
+    // costs less than taking it out and putting it back. A muted socket can
+    // still report a hang-up, but once only (the reader thread then finds a
+    // caller holding it and waits on).
     bool takeSocket() {
         if (holder != Holder::Nobody || callerReadFailed || ended || stopping) return false;
-        if (::epoll_ctl(poller, EPOLL_CTL_DEL, fd, nullptr) != 0) return false;
+        epoll_event ev{};
+        ev.events = EPOLLONESHOT;
+        ev.data.fd = fd;
+        if (::epoll_ctl(poller, EPOLL_CTL_MOD, fd, &ev) != 0) return false;
         holder = Holder::Caller;
         return true;
     }
@@ -209,7 +217,7 @@ struct Connection {
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.fd = fd;
-        if (::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        if (::epoll_ctl(poller, EPOLL_CTL_MOD, fd, &ev) != 0) {
             // The reader could not listen any more: the connection ends.
             callerReadFailed = true;
             ::shutdown(fd, SHUT_RDWR);
@@ -230,9 +238,13 @@ struct Connection {
                 // is taken without the scheduler's wake, which on an idle
                 // core costs about as much as the whole exchange.
                 const auto spinEnd = std::min(std::chrono::steady_clock::now() + kReplySpin, deadline);
-                do {
+                // The host's thread, woken by our request, may be waiting
+                // for this very core: each look gives it the core first.
+                for (;;) {
                     r = in.next(fd, header, payload, std::chrono::steady_clock::time_point{});
-                } while (r == io::ReadResult::TimedOut && std::chrono::steady_clock::now() < spinEnd);
+                    if (r != io::ReadResult::TimedOut || std::chrono::steady_clock::now() >= spinEnd) break;
+                    ::sched_yield();
+                }
             }
             if (r == io::ReadResult::TimedOut) r = in.next(fd, header, payload, deadline);
             if (r == io::ReadResult::TimedOut) return;
