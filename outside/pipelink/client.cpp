@@ -2,8 +2,9 @@
 // into the reply bytes (read by pipelink_reply) and the pushed messages
 // (handed to the callback by a dispatcher thread, in the order they came).
 // Whoever holds the socket reads it: a caller waiting for its reply takes it
-// when nobody else reads and reads its reply itself, so that a reply wakes
-// only the thread that asked; otherwise a reader thread holds it, listening
+// when nobody else reads and reads its reply itself, looking for it without
+// sleeping for a short while first, so that a prompt reply wakes no thread
+// and a late one only the thread that asked; otherwise a reader thread holds it, listening
 // for pushes, and hands a reply it reads to the waiting caller. The callback
 // has its own thread so that it may send requests and wait for their
 // replies.
@@ -231,13 +232,14 @@ struct Connection {
     void readAsCaller(std::size_t want, std::chrono::steady_clock::time_point deadline) {
         frame::Header header{};
         std::vector<std::uint8_t> payload;
+        // Looks without sleeping first: a reply that comes meanwhile is
+        // taken without the scheduler's wake, which on an idle core costs
+        // about as much as the whole exchange. Once per call, however many
+        // pushes come in between.
+        const auto spinEnd = std::min(std::chrono::steady_clock::now() + kReplySpin, deadline);
         for (;;) {
             io::ReadResult r = io::ReadResult::TimedOut;
-            if (!in.holdsFrame()) {
-                // Looks without sleeping first: a reply that comes meanwhile
-                // is taken without the scheduler's wake, which on an idle
-                // core costs about as much as the whole exchange.
-                const auto spinEnd = std::min(std::chrono::steady_clock::now() + kReplySpin, deadline);
+            if (!in.holdsFrame() && std::chrono::steady_clock::now() < spinEnd) {
                 // The host's thread, woken by our request, may be waiting
                 // for this very core: each look gives it the core first.
                 for (;;) {
