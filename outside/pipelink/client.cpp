@@ -70,6 +70,8 @@ struct Connection {
     }
 
     const int fd;
+    // Whether a caller looks for its reply without sleeping first.
+    bool spin = false;
     pipelink_callback callback = nullptr;
     void* context = nullptr;
     // The reader thread's wait: the socket while no caller holds it, and
@@ -236,10 +238,10 @@ struct Connection {
         // taken without the scheduler's wake, which on an idle core costs
         // about as much as the whole exchange. Once per call, however many
         // pushes come in between.
-        const auto spinEnd = std::min(std::chrono::steady_clock::now() + kReplySpin, deadline);
+        const auto spinEnd = spin ? std::min(std::chrono::steady_clock::now() + kReplySpin, deadline) : deadline;
         for (;;) {
             io::ReadResult r = io::ReadResult::TimedOut;
-            if (!in.holdsFrame() && std::chrono::steady_clock::now() < spinEnd) {
+            if (spin && !in.holdsFrame() && std::chrono::steady_clock::now() < spinEnd) {
                 // The host's thread, woken by our request, may be waiting
                 // for this very core: each look gives it the core first.
                 for (;;) {
@@ -376,6 +378,7 @@ int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callb
     auto conn = std::make_shared<Connection>(fd);
     // A caller waiting for its reply then sleeps in the receive itself.
     conn->in.receiveInSlices(fd, kReceiveSlice);
+    conn->spin = io::severalProcessors();
     conn->callback = callback;
     conn->context = context;
     // The threads keep the connection alive: a dispatcher detached by a

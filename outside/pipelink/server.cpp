@@ -536,10 +536,12 @@ struct Server::State {
     }
 
     void runLoop(EventLoop& loop) {
+        const bool spin = io::severalProcessors();
         for (;;) {
             try {
                 for (;;) {
                     if (loop.io.run_one() == 0) return;  // stopped
+                    if (!spin) loop.answered = false;
                     // Looks on while messages keep coming; each look gives
                     // the core to a client that may be waiting for it.
                     auto until = std::chrono::steady_clock::now() + kNextRequestSpin;
