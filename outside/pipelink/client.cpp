@@ -2,11 +2,13 @@
 // into the reply bytes (read by pipelink_reply) and the pushed messages
 // (handed to the callback by a dispatcher thread, in the order they came).
 // Whoever holds the socket reads it: a caller waiting for its reply takes it
-// when nobody else reads and reads its reply itself, so that a reply wakes
-// only the thread that asked; otherwise a reader thread holds it, listening
+// when nobody else reads and reads its reply itself, looking for it without
+// sleeping for a short while first, so that a prompt reply wakes no thread
+// and a late one only the thread that asked; otherwise a reader thread holds it, listening
 // for pushes, and hands a reply it reads to the waiting caller. The callback
 // has its own thread so that it may send requests and wait for their
 // replies.
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -54,6 +56,11 @@ public:
     }
 };
 
+// How long a caller that holds the socket looks for its reply without
+// sleeping: about what a short request takes to be answered by a host whose
+// thread must first be woken.
+constexpr std::chrono::microseconds kReplySpin{60};
+
 struct Connection {
     explicit Connection(int f) : fd(f) {}
     ~Connection() {
@@ -63,6 +70,8 @@ struct Connection {
     }
 
     const int fd;
+    // Whether a caller looks for its reply without sleeping first.
+    bool spin = false;
     pipelink_callback callback = nullptr;
     void* context = nullptr;
     // The reader thread's wait: the socket while no caller holds it, and
@@ -191,9 +200,16 @@ struct Connection {
 
     // A caller that waits for its reply and finds nobody reading takes the
     // socket from the reader thread's wait (without waking it). Under `mutex`.
+    // The socket stays in the wait's set, muted: a change of its events
+    // costs less than taking it out and putting it back. A muted socket can
+    // still report a hang-up, but once only (the reader thread then finds a
+    // caller holding it and waits on).
     bool takeSocket() {
         if (holder != Holder::Nobody || callerReadFailed || ended || stopping) return false;
-        if (::epoll_ctl(poller, EPOLL_CTL_DEL, fd, nullptr) != 0) return false;
+        epoll_event ev{};
+        ev.events = EPOLLONESHOT;
+        ev.data.fd = fd;
+        if (::epoll_ctl(poller, EPOLL_CTL_MOD, fd, &ev) != 0) return false;
         holder = Holder::Caller;
         return true;
     }
@@ -204,7 +220,7 @@ struct Connection {
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.fd = fd;
-        if (::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        if (::epoll_ctl(poller, EPOLL_CTL_MOD, fd, &ev) != 0) {
             // The reader could not listen any more: the connection ends.
             callerReadFailed = true;
             ::shutdown(fd, SHUT_RDWR);
@@ -218,8 +234,23 @@ struct Connection {
     void readAsCaller(std::size_t want, std::chrono::steady_clock::time_point deadline) {
         frame::Header header{};
         std::vector<std::uint8_t> payload;
+        // Looks without sleeping first: a reply that comes meanwhile is
+        // taken without the scheduler's wake, which on an idle core costs
+        // about as much as the whole exchange. Once per call, however many
+        // pushes come in between.
+        const auto spinEnd = spin ? std::min(std::chrono::steady_clock::now() + kReplySpin, deadline) : deadline;
         for (;;) {
-            const io::ReadResult r = in.next(fd, header, payload, deadline);
+            io::ReadResult r = io::ReadResult::TimedOut;
+            if (spin && !in.holdsFrame() && std::chrono::steady_clock::now() < spinEnd) {
+                // The host's thread, woken by our request, may be waiting
+                // for this very core: each look gives it the core first.
+                for (;;) {
+                    r = in.next(fd, header, payload, std::chrono::steady_clock::time_point{});
+                    if (r != io::ReadResult::TimedOut || std::chrono::steady_clock::now() >= spinEnd) break;
+                    ::sched_yield();
+                }
+            }
+            if (r == io::ReadResult::TimedOut) r = in.next(fd, header, payload, deadline);
             if (r == io::ReadResult::TimedOut) return;
             bool replyCame = false, pushCame = false, served, enough;
             {
@@ -347,6 +378,7 @@ int pipelink_connect(const wchar_t* name, int timeoutMs, pipelink_callback callb
     auto conn = std::make_shared<Connection>(fd);
     // A caller waiting for its reply then sleeps in the receive itself.
     conn->in.receiveInSlices(fd, kReceiveSlice);
+    conn->spin = io::severalProcessors();
     conn->callback = callback;
     conn->context = context;
     // The threads keep the connection alive: a dispatcher detached by a

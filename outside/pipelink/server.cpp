@@ -3,13 +3,17 @@
 // A loop's thread waits for its sockets, reads a request, runs its handler
 // and writes the reply itself, so a request wakes that one thread and no
 // other (a loop shared by several threads hands the wait for the sockets to
-// a second thread whenever the first goes off to handle what it read).
+// a second thread whenever the first goes off to handle what it read). A loop
+// that has just handled a message looks for the next one a short while
+// before it sleeps, so that a client's run of calls does not pay this
+// thread's wake for each.
 // Each client's work runs on a strand of its own, so its messages are
 // handled one after the other and in order, while clients of different
 // loops run at the same time. Reads grow a client's buffer only
 // by the bytes that have arrived; writes are queued and never block the
 // caller.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -65,7 +69,13 @@ struct EventLoop {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
     std::thread thread;
     std::size_t clients = 0;  // guarded by State::mutex
+    bool answered = false;    // a message was handled; on the loop's thread only
 };
+
+// How long a loop that has just handled a message keeps looking for the next
+// one without sleeping: a client's next request usually follows its reply
+// within this, and is then read without the scheduler's wake of this thread.
+constexpr std::chrono::microseconds kNextRequestSpin{50};
 
 struct Session {
     Session(Local::socket s, ClientId i) : socket(std::move(s)), id(i) {}
@@ -361,6 +371,7 @@ struct Server::State {
     }
 
     void deliver(const std::shared_ptr<Session>& s) {
+        s->loop->answered = true;
         if (handlers.onMessage) {
             try {
                 handlers.onMessage(s->id, s->payload.data(), s->payload.size());
@@ -525,10 +536,27 @@ struct Server::State {
     }
 
     void runLoop(EventLoop& loop) {
+        const bool spin = io::severalProcessors();
         for (;;) {
             try {
-                loop.io.run();
-                return;
+                for (;;) {
+                    if (loop.io.run_one() == 0) return;  // stopped
+                    if (!spin) loop.answered = false;
+                    // Looks on while messages keep coming; each look gives
+                    // the core to a client that may be waiting for it.
+                    auto until = std::chrono::steady_clock::now() + kNextRequestSpin;
+                    while (loop.answered && std::chrono::steady_clock::now() < until) {
+                        loop.answered = false;
+                        if (loop.io.poll() > 0 && loop.answered) {
+                            until = std::chrono::steady_clock::now() + kNextRequestSpin;
+                        } else {
+                            loop.answered = true;
+                            if (loop.io.stopped()) return;
+                            ::sched_yield();
+                        }
+                    }
+                    loop.answered = false;
+                }
             } catch (const std::exception& e) {
                 fault(0, std::string("event loop: ") + e.what());
             } catch (...) {

@@ -34,6 +34,11 @@ bool peerIsSameUser(int fd);
 // Writes the header and payload whole; false when the connection failed.
 bool writeFrame(int fd, frame::Kind kind, const void* data, std::size_t size);
 
+// True when this process may run on more than one processor: only then does
+// a thread that looks for a peer's bytes without sleeping let the peer run
+// meanwhile, rather than keep it off the only processor.
+bool severalProcessors();
+
 enum class ReadResult { Frame, Closed, Malformed, TimedOut };
 
 // Reads frames from a stream socket, taking whatever has arrived in one
