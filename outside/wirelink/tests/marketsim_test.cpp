@@ -274,15 +274,20 @@ TEST(MarketSimRankings, FullSortValuesAreEachColumnsOwnMeasure) {
          }, 1},
         {93, [&](std::uint32_t id) { const auto q = w.quoteAt(id, now); return (q.high - q.low) * 10000.0 / q.lastClose; }, 1},
         {97, [&](std::uint32_t id) {
-             const auto m = minutesDone(id);
-             double today = 0;
-             for (const Bar& b : m) today += static_cast<double>(b.volume);
+             // The day's volume so far per trading minute begun (the minute
+             // ending at 10:31 has begun at 10:30), against the five days
+             // before per minute.
+             const std::uint64_t nextMinuteEnd = testkit::world::makeTime(day, 10 * 60 + 31);
+             double begun = 0;
+             for (const Bar& b : w.minuteBars(id, day))
+                 if (b.time <= nextMinuteEnd) begun += 1;
+             const double today = static_cast<double>(w.quoteAt(id, now).volume);
              std::vector<int> past;
              for (int d = w.previousTradingDay(day); past.size() < 5; d = w.previousTradingDay(d)) past.push_back(d);
              double before = 0;
              for (int d : past) before += static_cast<double>(w.dailyBar(id, d)->volume);
              const double perDay = static_cast<double>(w.minuteBars(id, day).size());
-             return (today / static_cast<double>(m.size())) / (before / (5 * perDay)) * 100.0;
+             return (today / begun) / (before / (5 * perDay)) * 100.0;
          }, 1},
     };
     std::uint16_t serial = 1;
