@@ -14,10 +14,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace plat {
 class Window;
 }
+
+// One institutional-flow record of the "机构筹码" lines: a packed time
+// (yyyymmddhhmmssmmm) and the amounts bought and sold by institutions. Day
+// records carry a date only; today's minute records carry a date of 0, which
+// stands for the newest trading day of the bars they are laid over.
+struct stInstitutionFlow {
+    std::int64_t time = 0;
+    double buy = 0;
+    double sell = 0;
+    bool minute = false;  // a minute record (time-share), else a day record
+};
 
 class CFundFlowSource {
 public:
@@ -26,6 +38,9 @@ public:
     // The arrival with its wParam; true when it answered this source's
     // latest request and was taken.
     virtual bool on_DataComing(std::intptr_t request_number) = 0;
+    // The taken answer as institutional-flow records, ascending time; empty
+    // before an answer was taken.
+    virtual std::vector<stInstitutionFlow> institution_Flow() const { return {}; }
 };
 using FundFlowFactory =
     std::function<std::unique_ptr<CFundFlowSource>(plat::Window* host, std::uint32_t goods, int request_kind, int value)>;

@@ -139,14 +139,55 @@ bool CSelfGraph_Data::compute_Data(int code) {
         if (first_mark_ != -1) set_MarkBars(first_mark_, second_mark_);
         take_SourceRange();
     }
-    if (name_ == L"机构筹码")
+    if (name_ == L"机构筹码") {
         for (auto* line : lines_)
             if (line->m_pData)
                 for (int i = 0; i < line->m_pData->m_nSize; ++i) line->m_pData->m_pData[i] = 0;
+        fill_InstitutionFlow(*bars);
+    }
     calc_ValueRange();
     send_Type(code);
     send_Change(DATA_RANGE_CHANGED);
     return true;
+}
+
+void CSelfGraph_Data::fill_InstitutionFlow(const stKchartFetchData& bars) {
+    if (flow_.empty() || lines_.size() < 3 || bars.items.empty()) return;
+    // Minute records meet the minutes of a time-share, day records the bars
+    // of a day chart; on any other bars they would stand for the wrong span.
+    const bool minutes = flow_.front().minute;
+    if (minutes != is_TimeShareSource()) return;
+    if (!minutes && (source_ == nullptr || source_->get_Period() != PERIOD_DAY)) return;
+    constexpr std::int64_t kDay = 1000000000;
+    constexpr std::int64_t kMinute = 100000;
+    const std::int64_t newest_date = static_cast<std::int64_t>(bars.items.back().time) / kDay;
+    // Bars and records compare by date (day bars) or date and hhmm (minutes).
+    const auto key_of = [&](std::int64_t t) {
+        std::int64_t date = t / kDay;
+        if (date == 0) date = newest_date;
+        return minutes ? date * 10000 + (t / kMinute) % 10000 : date;
+    };
+    std::vector<std::pair<std::int64_t, const stInstitutionFlow*>> keyed;
+    keyed.reserve(flow_.size());
+    for (const auto& r : flow_) keyed.emplace_back(key_of(r.time), &r);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::int64_t first = keyed.front().first;
+    const int count = static_cast<int>(bars.items.size());
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t k = key_of(static_cast<std::int64_t>(bars.items[static_cast<std::size_t>(i)].time));
+        if (k < first) continue;
+        // A time answered twice keeps its later figures.
+        auto it = std::upper_bound(keyed.begin(), keyed.end(), k,
+                                   [](std::int64_t key, const auto& e) { return key < e.first; });
+        if (it == keyed.begin() || (--it)->first != k) continue;
+        const double values[3] = {it->second->buy, it->second->sell, it->second->buy - it->second->sell};
+        for (std::size_t line = 0; line < 3; ++line) {
+            CDataArray* a = lines_[line]->m_pData;
+            if (a == nullptr || i >= a->m_nSize) continue;
+            a->m_pData[i] = static_cast<float>(values[line]);
+        }
+    }
 }
 
 void CSelfGraph_Data::on_SourceChanged(int code) {

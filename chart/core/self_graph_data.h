@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fund_flow_source.h"
 #include "graph_basic_data.h"
 #include "quantcore/store/formula_executer.h"
 
@@ -72,6 +73,11 @@ public:
     void set_MarkBars(int first, int second);
     void calc_ValueRange();
     const wchar_t* get_IndexName() const { return name_.c_str(); }
+    // The institutional-flow records the "机构筹码" lines are filled from at
+    // the next run (empty: zero lines). Minute records meet time-share bars,
+    // day records meet day bars; other bars stay zero.
+    void set_InstitutionFlow(std::vector<stInstitutionFlow> records) { flow_ = std::move(records); }
+    const std::vector<stInstitutionFlow>& institution_Flow() const { return flow_; }
     std::wstring get_ErrorText(int code) const;
 
     const std::wstring& cloud_group() const { return cloud_group_; }
@@ -83,7 +89,7 @@ protected:
     // follow_data: connect to the source's data signal (the base's way).
     CSelfGraph_Data(plat::Window* host, CGraphBasicData* source, bool follow_data);
     bool is_TimeShareSource() const { return source_ != nullptr && source_->get_Period() == PERIOD_TIMESHARE; }
-    // The shown range from the source (time-share: as the Part for 19.1xx says).
+    // The shown range from the source (time-share: the whole minute range).
     void take_SourceRange();
     // Runs the formula over bars and keeps the last error.
     void run(CFormula* formula, const stKchartFetchData& bars);
@@ -96,6 +102,11 @@ protected:
     boost::signals2::connection source_connection_;
     CGraphBasicData* source_;
     std::vector<CFormulaResultItem*> lines_;
+    std::vector<stInstitutionFlow> flow_;
+
+private:
+    // Lays the institutional-flow records over the bars the formula ran on.
+    void fill_InstitutionFlow(const stKchartFetchData& bars);
 };
 
 // The formula of an indicator data: from the cloud store for a cloud

@@ -89,6 +89,8 @@ void CIndex_Block::attach_FundFlowData() {
     }
     if (stock_id == 0 || (fund_flow_ && fund_flow_->goods_Id() == static_cast<std::uint32_t>(stock_id))) return;
     fund_flow_.reset();
+    // The former goods' figures never stand over the new goods' bars.
+    graph_->data()->set_InstitutionFlow({});
     fund_flow_ = make_FundFlowSource(host_, static_cast<std::uint32_t>(stock_id),
                                      source_Period() == PERIOD_TIMESHARE ? 2 : 1, 12);
 }
@@ -359,7 +361,7 @@ int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::
     if (!graph_) return 0;
     if (message == kIndexMsgFundFlow) {
         if (!fund_flow_) return -1;
-        fund_flow_->on_DataComing(wparam);
+        if (fund_flow_->on_DataComing(wparam)) graph_->data()->set_InstitutionFlow(fund_flow_->institution_Flow());
         update_Graphs();
         if (host_ != nullptr) host_->invalidate(block_rect);
         return -1;

@@ -185,6 +185,8 @@ void CTimeSubBlock::set_StockId(int id) {
     if (name_ == kFundFlowPaneName && fundFlowFactory() &&
         (!fund_flow_ || fund_flow_->goods_Id() != static_cast<std::uint32_t>(id))) {
         fund_flow_.reset();
+        // The former goods' figures never stand over the new goods' minutes.
+        data_->set_InstitutionFlow({});
         fund_flow_ = fundFlowFactory()(host_, static_cast<std::uint32_t>(id), 2, 12);
     }
     lines_.disabled = !lines_enabled;
@@ -405,7 +407,7 @@ int CTimeSubBlock::DealCommandMessage(int id) {
 
 int CTimeSubBlock::DealCustomizedMessage(int message, std::intptr_t w, std::intptr_t) {
     if (message != UM_BREAKEVENDATACOMING || !fund_flow_) return -1;
-    fund_flow_->on_DataComing(w);
+    if (fund_flow_->on_DataComing(w) && data_) data_->set_InstitutionFlow(fund_flow_->institution_Flow());
     reload_Graph();
     return -1;
 }

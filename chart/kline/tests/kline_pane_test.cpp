@@ -12,6 +12,7 @@
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart_data_api.h"
 #include "chart_messages.h"
+#include "fund_flow_source.h"
 #include "index_block.h"
 #include "k_data.h"
 #include "kline_block.h"
@@ -579,6 +580,85 @@ TEST_F(KLinePaneTest, SubBlockCommandsMessagesAndKeys) {
     vol.graph()->view()->selected = true;
     EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, inside), 0);
     EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, pointer(r.left - 5, r.top - 5)), -1);
+}
+
+// Fund-flow data that takes only the answer to its own request number and
+// then hands its institutional-flow records.
+class KFundFlowServed : public CFundFlowSource {
+public:
+    KFundFlowServed(std::uint32_t goods, std::vector<stInstitutionFlow> records)
+        : goods_(goods), records_(std::move(records)) {}
+    std::uint32_t goods_Id() const override { return goods_; }
+    bool on_DataComing(std::intptr_t request_number) override {
+        if (request_number != 5) return false;
+        taken_ = true;
+        return true;
+    }
+    std::vector<stInstitutionFlow> institution_Flow() const override {
+        return taken_ ? records_ : std::vector<stInstitutionFlow>{};
+    }
+
+private:
+    std::uint32_t goods_;
+    std::vector<stInstitutionFlow> records_;
+    bool taken_ = false;
+};
+
+TEST_F(KLinePaneTest, InstitutionIndicatorDrawsZeroLinesUntilItsDaysArriveThenFillsFromTheFirstDay) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Data* bars = pane.kline.main_graph()->data();
+    ASSERT_EQ(bars->get_Period(), PERIOD_DAY);
+    const auto fetched = bars->get_FetchData();
+    ASSERT_TRUE(fetched);
+    ASSERT_GT(fetched->items.size(), 20u);
+    const int count = static_cast<int>(fetched->items.size());
+    // Day records of the 10th-last, 9th-last and last bars' dates; day
+    // records carry a date only.
+    const auto day_of = [&](int bar) {
+        return static_cast<std::int64_t>(fetched->items[static_cast<std::size_t>(bar)].time) / 1000000000;
+    };
+    struct Day {
+        int bar;
+        double buy, sell;
+    };
+    const std::vector<Day> days = {{count - 10, 1500000, 250000}, {count - 9, 0, 32768}, {count - 1, 4096, 8192}};
+    // The records skip days, and one comes after the newest bar: each meets
+    // the bar of its own date only.
+    std::vector<stInstitutionFlow> records;
+    for (const Day& d : days) records.push_back({day_of(d.bar) * 1000000000, d.buy, d.sell, false});
+    records.push_back({(day_of(count - 1) + 1) * 1000000000, 777, 777, false});
+    std::vector<int> kinds;
+    set_FundFlowFactory([&](plat::Window*, std::uint32_t goods, int kind, int) {
+        kinds.push_back(kind);
+        return std::make_unique<KFundFlowServed>(goods, records);
+    });
+    struct FactoryReset {
+        ~FactoryReset() { set_FundFlowFactory(nullptr); }
+    } factory_reset;
+    CIndex_Block& vol = pane.vol;
+    vol.set_StockId(kGoods);
+    vol.change_Indicator(L"机构筹码");
+    ASSERT_NE(vol.fund_Flow(), nullptr);
+    EXPECT_EQ(kinds, std::vector<int>{1});
+    CSelfGraph_Data* data = vol.get_Data();
+    ASSERT_EQ(data->get_LineNames(), (std::vector<std::wstring>{L"机构买入", L"机构卖出", L"筹码净流入"}));
+    const auto check = [&](const std::vector<Day>& expected, const char* when) {
+        for (int line = 0; line < 3; ++line)
+            for (int bar = 0; bar < count; ++bar) {
+                double want = 0;
+                for (const Day& e : expected)
+                    if (e.bar == bar) want = line == 0 ? e.buy : line == 1 ? e.sell : e.buy - e.sell;
+                ASSERT_EQ(data->get_Value(line, bar, L""), want) << when << " line " << line << " bar " << bar;
+            }
+    };
+    check({}, "before the answer");
+    EXPECT_EQ(vol.DealCustomizedMessage(45432, 4, 0), -1);
+    check({}, "after another request's answer");
+    EXPECT_EQ(vol.DealCustomizedMessage(45432, 5, 0), -1);
+    check(days, "after the answer");
+    ASSERT_TRUE(pane.window.repaint());
+    EXPECT_FALSE(vol.graph()->view()->get_Series().empty());
 }
 
 TEST_F(KLinePaneTest, SubBlockKeepsItsOwnDrawnLinesPerGoodsAndIndicator) {

@@ -10,6 +10,22 @@ CFundFlowIndicatorSource::CFundFlowIndicatorSource(plat::Window* host, std::uint
     data_.fetch_Data(kind, value);
 }
 
+std::vector<stInstitutionFlow> CFundFlowIndicatorSource::institution_Flow() const {
+    std::vector<stInstitutionFlow> out;
+    const bool minutes = data_.get_Kind() == 2;
+    out.reserve(data_.records().size());
+    for (const stFundFlowItem& r : data_.records()) {
+        stInstitutionFlow f;
+        // Minute keys are hhmm of today (date 0); day keys yyyymmdd.
+        f.time = minutes ? r.key * 100000 : r.key * 1000000000;
+        f.buy = static_cast<double>(r.main_in);
+        f.sell = static_cast<double>(r.main_out);
+        f.minute = minutes;
+        out.push_back(f);
+    }
+    return out;
+}
+
 namespace {
 
 const bool kFundFlowIndicatorInstalled = [] {

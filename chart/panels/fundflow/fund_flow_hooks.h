@@ -15,6 +15,10 @@ public:
     // announced; an earlier request's, or a number that is no request of
     // this object, changes nothing.
     bool on_DataComing(std::intptr_t request_number) override { return data_.accept_Answer(request_number); }
+    // The main-force figures of the parsed records: buying is main_in,
+    // selling main_out (the fund-flow answer splits money by order size and
+    // main force is its large-order share); minute records for kind 2.
+    std::vector<stInstitutionFlow> institution_Flow() const override;
     CBreakeven_Data& data() { return data_; }
 
 private:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -440,6 +441,96 @@ TEST_F(TimeBlock, FundFlowPaneTakesItsDataAndArrivalsThroughTheHook) {
     auto volume = sub(L"VOL1", 520, 560);
     EXPECT_EQ(volume->fund_Flow(), nullptr);
     EXPECT_EQ(made.size(), 2u);
+}
+
+// Fund-flow data that takes only the answer to its own request number and
+// then hands its institutional-flow records.
+class TsFundFlowServed : public CFundFlowSource {
+public:
+    TsFundFlowServed(std::uint32_t goods, std::intptr_t request, std::vector<stInstitutionFlow> records)
+        : goods_(goods), request_(request), records_(std::move(records)) {}
+    std::uint32_t goods_Id() const override { return goods_; }
+    bool on_DataComing(std::intptr_t request_number) override {
+        if (request_number != request_) return false;
+        taken_ = true;
+        return true;
+    }
+    std::vector<stInstitutionFlow> institution_Flow() const override {
+        return taken_ ? records_ : std::vector<stInstitutionFlow>{};
+    }
+
+private:
+    std::uint32_t goods_;
+    std::intptr_t request_;
+    std::vector<stInstitutionFlow> records_;
+    bool taken_ = false;
+};
+
+TEST_F(TimeBlock, InstitutionPaneDrawsThreeLinesFilledFromTheFirstRecordsMinute) {
+    // Today's minute records (date 0), as the fund-flow answer gives them,
+    // with a gap at 10:02; goods 3 answers request 8, goods 1 request 7.
+    const auto record = [](int hhmm, double buy, double sell) {
+        return stInstitutionFlow{hhmm * 100000LL, buy, sell, true};
+    };
+    std::map<std::uint32_t, std::vector<stInstitutionFlow>> served = {
+        {1u,
+         {record(1000, 1250000, 500000), record(1001, 250000, 750000), record(1003, 4096, 0),
+          record(1300, 0, 65536), record(1459, 8000000, 2000000)}},
+        {3u, {record(1400, 300, 100)}}};
+    set_FundFlowFactory([&](plat::Window*, std::uint32_t goods, int, int) {
+        return std::make_unique<TsFundFlowServed>(goods, goods == 1 ? 7 : 8, served[goods]);
+    });
+    struct FactoryReset {
+        ~FactoryReset() { set_FundFlowFactory(nullptr); }
+    } factory_reset;
+    serve(1, 1, 1000);
+    serve(3, 1, 3000);
+    open(1, 300);
+    auto pane = sub(kFundFlowPaneName, 300, 520);
+    ASSERT_EQ(pane->data()->get_LineNames(), (std::vector<std::wstring>{L"机构买入", L"机构卖出", L"筹码净流入"}));
+    // Bar of a minute of the one-day chart: 09:30 .. 11:29, 13:00 .. 14:59.
+    const auto bar_of = [](int hhmm) {
+        const int minute = (hhmm / 100) * 60 + hhmm % 100;
+        return minute < 13 * 60 ? minute - (9 * 60 + 30) : 120 + minute - 13 * 60;
+    };
+    struct Expected {
+        int bar;
+        double buy, sell;
+    };
+    const auto check = [&](const std::vector<Expected>& expected, const char* when) {
+        for (int line = 0; line < 3; ++line) {
+            ASSERT_EQ(pane->line_Points(line).size(), 240u) << when << " line " << line;
+            for (int bar = 0; bar < 240; ++bar) {
+                double want = 0;
+                for (const auto& e : expected)
+                    if (e.bar == bar) want = line == 0 ? e.buy : line == 1 ? e.sell : e.buy - e.sell;
+                ASSERT_EQ(pane->data()->get_Value(line, bar, L""), want) << when << " line " << line << " bar " << bar;
+            }
+        }
+    };
+    // Before an answer, and on another request's answer: three zero lines.
+    check({}, "before the answer");
+    EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, 6, 0), -1);
+    check({}, "after another request's answer");
+    EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, 7, 0), -1);
+    check({{bar_of(1000), 1250000, 500000},
+           {bar_of(1001), 250000, 750000},
+           {bar_of(1003), 4096, 0},
+           {bar_of(1300), 0, 65536},
+           {bar_of(1459), 8000000, 2000000}},
+          "after the answer");
+
+    // Another goods: the former figures go at once, and the former goods'
+    // late answer is refused; only the new goods' own answer fills.
+    block.set_StockId(3);
+    block.main_Graph()->update_Range();
+    pane->set_StockId(3);
+    pane->reload_Graph();
+    check({}, "after the goods switch");
+    EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, 7, 0), -1);
+    check({}, "after the former goods' late answer");
+    EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, 8, 0), -1);
+    check({{bar_of(1400), 300, 100}}, "after the new goods' answer");
 }
 
 TEST_F(TimeBlock, TradingSystemSignalsMarkTheirMinutes) {

@@ -193,6 +193,24 @@ TEST_F(FundFlowFeedhost, KLinePaneOfFundFlowDownloadsTheDayFileOnceAndReloadsOnA
     // The posted arrival, handed on as the page does, is the pane's answer.
     EXPECT_EQ(pane.DealCustomizedMessage(45432, static_cast<std::intptr_t>(host_.arrivals.back()), 0), -1);
     EXPECT_EQ(updates, 1);
+    // The indicator data holds the goods' days as institutional-flow
+    // records: main-force (super and big order) buying and selling.
+    const auto days = daysOf(share_->code);
+    ASSERT_FALSE(days.empty());
+    const auto& flow = pane.get_Data()->institution_Flow();
+    ASSERT_EQ(flow.size(), fund_flow->data().records().size());
+    ASSERT_FALSE(flow.empty());
+    for (std::size_t i = 0; i < flow.size(); ++i) {
+        const auto& record = fund_flow->data().records()[i];
+        EXPECT_FALSE(flow[i].minute);
+        EXPECT_EQ(flow[i].time, record.key * 1000000000LL);
+        EXPECT_EQ(flow[i].buy, static_cast<double>(record.main_in));
+        EXPECT_EQ(flow[i].sell, static_cast<double>(record.main_out));
+    }
+    const auto figures = testkit::FundFlowRoutes::dayFigures(share_->code, days.back());
+    EXPECT_EQ(flow.back().time, days.back() * 1000000000LL);
+    EXPECT_EQ(flow.back().buy, static_cast<double>(figures.super_in + figures.big_in));
+    EXPECT_EQ(flow.back().sell, static_cast<double>(figures.super_out + figures.big_out));
 
     // Another pane of the same goods the same day reads the cache.
     CIndex_Block second;
