@@ -49,7 +49,23 @@ struct Lower {
 // REF: none when n < 0 or n >= count - b; begin b + n.
 Begin ref(const float* x, int b, int count, int n, float* o) {
     if (n < 0 || n >= count - b) return kNone;
-    std::memcpy(o + b + n, x + b, sizeof(float) * static_cast<size_t>(count - b - n));
+    const float* from = x + b;
+    float* to = o + b + n;
+    const size_t m = static_cast<size_t>(count - b - n);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Plain vector moves: measured a little faster than the library copy
+    // for the long blocks of a whole history.
+    for (; i + 16 <= m; i += 16) {
+        const __m128 a = _mm_loadu_ps(from + i), c = _mm_loadu_ps(from + i + 4);
+        const __m128 d = _mm_loadu_ps(from + i + 8), e = _mm_loadu_ps(from + i + 12);
+        _mm_storeu_ps(to + i, a);
+        _mm_storeu_ps(to + i + 4, c);
+        _mm_storeu_ps(to + i + 8, d);
+        _mm_storeu_ps(to + i + 12, e);
+    }
+#endif
+    if (i < m) std::memcpy(to + i, from + i, sizeof(float) * (m - i));
     return b + n;
 }
 

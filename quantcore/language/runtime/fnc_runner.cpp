@@ -36,6 +36,7 @@ const tagSTKDATA* CFncRunner::Bars() const {
 void CFncRunner::SetFormula(CFormula* formula) {
     if (!formula) return;
     m_pFormula = formula;
+    m_moved.clear();
     m_nFormulaType = formula->type();
     m_nType = m_nFormulaType;
     PrepareCode();
@@ -270,6 +271,14 @@ int CFncRunner::Run() {
     if (!m_pFormula->m_pCode || m_pFormula->m_nCodeCount <= 0) m_nError = RUN_BAD_CODE;
     m_calc.pBars = Bars();
     if (m_nError == 0) {
+        // The previous run's results are given up here: its moves are undone,
+        // newest first, which only exchanges owners of the same buffers.
+        for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it) {
+            CDataArray*& slot = m_stack[it->second].pData;
+            CSymtabNode* n = GetNode(it->first);
+            if (slot && n && n->m_pSeries) std::swap(n->m_pSeries, slot);
+        }
+        m_moved.clear();
         std::fill(std::begin(m_calc.nScratch), std::end(m_calc.nScratch), 0);
         for (PriceView& p : m_price) p.release();
         m_deferred.clear();
@@ -499,6 +508,7 @@ void CFncRunner::Assign(const tagCODE& item) {
             if (value.pData && value.pData->m_nBegin >= 0 && value.pData->m_nSize == m_nBarCount) {
                 // The entry is popped next: its series moves into the variable.
                 std::swap(n->m_pSeries, value.pData);
+                m_moved.emplace_back(s, m_top);
             } else if (value.pData && value.pData->m_nBegin >= 0) {
                 n->m_pSeries->CopyFrom(value.pData);
                 n->m_pSeries->m_nBegin = value.pData->m_nBegin;

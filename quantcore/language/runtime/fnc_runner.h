@@ -211,4 +211,9 @@ private:
     // Series of popped operands that pending jobs still write: they wait
     // here, their slots holding spares, until the jobs have run.
     std::vector<std::unique_ptr<CDataArray>> m_parked, m_spare;
+    // Series moved from a stack slot into a variable this run, as (symbol,
+    // slot). The next run swaps them back first, so a formula run again
+    // writes the same buffers every time instead of rotating them between
+    // slot and variable (more memory through the cache for the same work).
+    std::vector<std::pair<int, int>> m_moved;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "run_fixture.h"
 
 using namespace rt_test;
@@ -77,4 +80,47 @@ TEST(RunnerColumnsTest, RunsSeeBarsChangedBetweenRuns) {
     r.history().bars().back().close = 1;
     ASSERT_EQ(r.runner().Run(), 0);
     EXPECT_EQ(r.last(0), 1.0f);
+}
+
+// One runner run again and again, over histories of different lengths and
+// with a formula changed in between, gives at every run the bits of a fresh
+// runner; a run repeated over the same history writes the same buffer for
+// the first line of these formulas.
+TEST(RunnerColumnsTest, RunsAgainGiveTheBitsOfAFreshRunner) {
+    const wchar_t* sources[] = {
+        L"X: REF(C, 5);",
+        L"A := REF(C, 3); B := A + H; A := SUM(B, 4); X: A; Y: REF(A, 2); Z: EMA(B, 5);",
+        L"A := C; B := HHV(A, 6); X: B - REF(L, 1); Y: COUNT(C > O, 3); Z: MA(A, 4) * 2;",
+        L"D := SMA(C, 5, 1); X: REF(D, 2); E := D; Y: LLV(E, 3); Z: C;",
+    };
+    const int lengths[] = {40, 25, 40, 3, 40};
+    auto sameBits = [](const CDataArray* a, const CDataArray* b, int count) {
+        if (!a || !b || a->m_nBegin != b->m_nBegin) return false;
+        if (a->m_nBegin < 0) return true;
+        return std::memcmp(a->m_pData + a->m_nBegin, b->m_pData + b->m_nBegin,
+                           sizeof(float) * static_cast<size_t>(count - a->m_nBegin)) == 0;
+    };
+    std::vector<CStkHisData> histories;
+    for (int n : lengths) histories.push_back(rt_test::makeDaily(n, static_cast<unsigned>(n)));
+    CStk stock;
+    CFncRunner reused;
+    reused.SetStock(&stock);
+    for (const wchar_t* source : sources) {
+        const bool sameBuffer = source == sources[0] || source == sources[2];
+        auto formula = rt_test::compileFormula(source);
+        reused.SetFormula(formula.get());
+        for (size_t h = 0; h < histories.size(); ++h) {
+            rt_test::Runner fresh(histories[h]);
+            ASSERT_EQ(fresh.run(source), 0);
+            reused.SetHisData(&histories[h]);
+            ASSERT_EQ(reused.Run(), 0);
+            ASSERT_EQ(reused.m_nResultCount, fresh.runner().m_nResultCount);
+            for (int i = 0; i < reused.m_nResultCount; ++i)
+                EXPECT_TRUE(sameBits(reused.m_pResults[i]->m_pData, fresh.line(i), fresh.count()))
+                    << rt_test::narrow(source) << " line " << i << " history " << h;
+        }
+        const float* first = reused.m_pResults[0]->m_pData->m_pData;
+        ASSERT_EQ(reused.Run(), 0);
+        if (sameBuffer) EXPECT_EQ(reused.m_pResults[0]->m_pData->m_pData, first) << rt_test::narrow(source);
+    }
 }
