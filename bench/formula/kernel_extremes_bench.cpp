@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/formula/synthetic_bars.h"
+#include "bench/formula/thread_cpu_clock.h"
 #include "datahelpers/kernels.h"
 
 namespace {
@@ -56,17 +57,8 @@ void blockReference(const double* x, double* out, int n, int count, double* pref
     }
 }
 
-// CPU time of this thread: a shared machine's other load does not count.
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench_timing::median;
+using bench_timing::threadCpuSeconds;
 
 // Each iteration times the reference, then the kernel, so both see the same
 // load; the ratio is of their medians.
@@ -77,15 +69,15 @@ void Kernel(benchmark::State& state) {
     std::vector<double> out(kBars), prefix(kBars), suffix(kBars);
     std::vector<double> reference, own;
     for (auto _ : state) {
-        double t = now();
+        double t = threadCpuSeconds();
         blockReference<High>(x, out.data(), n, kBars, prefix.data(), suffix.data());
         benchmark::ClobberMemory();
-        reference.push_back(now() - t);
-        t = now();
+        reference.push_back(threadCpuSeconds() - t);
+        t = threadCpuSeconds();
         if (High) CalcHHV(out.data(), n, x, kBars);
         else CalcLLV(out.data(), n, x, kBars);
         benchmark::ClobberMemory();
-        own.push_back(now() - t);
+        own.push_back(threadCpuSeconds() - t);
     }
     const double o = median(own), r = median(reference);
     state.counters["ns_per_bar"] = o * 1e9 / kBars;

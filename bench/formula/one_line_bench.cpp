@@ -17,6 +17,7 @@
 
 #include "datahelpers/indicators.h"
 #include "bench/formula/synthetic_bars.h"
+#include "bench/formula/thread_cpu_clock.h"
 #include "quantcore/language/compile.h"
 #include "quantcore/language/runtime/fnc_runner.h"
 #include "quantcore/store/formula.h"
@@ -189,17 +190,8 @@ const Case kCases[] = {
      refRsi},
 };
 
-// CPU time of this thread: a shared machine's other load does not count.
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench_timing::median;
+using bench_timing::threadCpuSeconds;
 
 void OneLine(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
@@ -219,14 +211,14 @@ void OneLine(benchmark::State& state) {
     // same load; the ratio is of their medians.
     std::vector<double> reference, own;
     for (auto _ : state) {
-        double t = now();
+        double t = threadCpuSeconds();
         c.reference(d, out);
         benchmark::ClobberMemory();
-        reference.push_back(now() - t);
-        t = now();
+        reference.push_back(threadCpuSeconds() - t);
+        t = threadCpuSeconds();
         runner.SetHisData(&d.history);
         benchmark::DoNotOptimize(runner.Run());
-        own.push_back(now() - t);
+        own.push_back(threadCpuSeconds() - t);
     }
     const double o = median(own), r = median(reference);
     state.SetLabel(c.name);
