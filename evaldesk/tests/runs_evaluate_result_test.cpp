@@ -152,9 +152,15 @@ protected:
                     r.capital = 1000000;
                     r.begin_time = kResultStart;
                     r.end_time = kResultStart + 730 * kResultDay;
+                    int winStreak = 0, lossStreak = 0;
                     for (const auto& t : trades) {
                         if (t.kind == 0) continue;
                         ++r.trades;
+                        // Runs of wins and of losses, as the engine counts them.
+                        if (t.profit > 0) ++winStreak, lossStreak = 0;
+                        if (t.profit < 0) ++lossStreak, winStreak = 0;
+                        r.max_win_streak = std::max(r.max_win_streak, winStreak);
+                        r.max_loss_streak = std::max(r.max_loss_streak, lossStreak);
                         r.wins += t.profit > 0;
                         r.losses += t.profit < 0;
                         r.net_profit += t.profit;
