@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "chart/core/tests/served_fund_flow.h"
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart_data_api.h"
@@ -582,28 +583,6 @@ TEST_F(KLinePaneTest, SubBlockCommandsMessagesAndKeys) {
     EXPECT_EQ(vol.DealStandardMessage(UM_RBUTTONDOWN, pointer(r.left - 5, r.top - 5)), -1);
 }
 
-// Fund-flow data that takes only the answer to its own request number and
-// then hands its institutional-flow records.
-class KFundFlowServed : public CFundFlowSource {
-public:
-    KFundFlowServed(std::uint32_t goods, std::vector<stInstitutionFlow> records)
-        : goods_(goods), records_(std::move(records)) {}
-    std::uint32_t goods_Id() const override { return goods_; }
-    bool on_DataComing(std::intptr_t request_number) override {
-        if (request_number != 5) return false;
-        taken_ = true;
-        return true;
-    }
-    std::vector<stInstitutionFlow> institution_Flow() const override {
-        return taken_ ? records_ : std::vector<stInstitutionFlow>{};
-    }
-
-private:
-    std::uint32_t goods_;
-    std::vector<stInstitutionFlow> records_;
-    bool taken_ = false;
-};
-
 TEST_F(KLinePaneTest, InstitutionIndicatorDrawsZeroLinesUntilItsDaysArriveThenFillsFromTheFirstDay) {
     Pane pane;
     pane.create(1200, 700);
@@ -631,7 +610,7 @@ TEST_F(KLinePaneTest, InstitutionIndicatorDrawsZeroLinesUntilItsDaysArriveThenFi
     std::vector<int> kinds;
     set_FundFlowFactory([&](plat::Window*, std::uint32_t goods, int kind, int) {
         kinds.push_back(kind);
-        return std::make_unique<KFundFlowServed>(goods, records);
+        return std::make_unique<ServedFundFlow>(goods, 5, records);
     });
     struct FactoryReset {
         ~FactoryReset() { set_FundFlowFactory(nullptr); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/core/tests/served_fund_flow.h"
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
@@ -443,29 +444,6 @@ TEST_F(TimeBlock, FundFlowPaneTakesItsDataAndArrivalsThroughTheHook) {
     EXPECT_EQ(made.size(), 2u);
 }
 
-// Fund-flow data that takes only the answer to its own request number and
-// then hands its institutional-flow records.
-class TsFundFlowServed : public CFundFlowSource {
-public:
-    TsFundFlowServed(std::uint32_t goods, std::intptr_t request, std::vector<stInstitutionFlow> records)
-        : goods_(goods), request_(request), records_(std::move(records)) {}
-    std::uint32_t goods_Id() const override { return goods_; }
-    bool on_DataComing(std::intptr_t request_number) override {
-        if (request_number != request_) return false;
-        taken_ = true;
-        return true;
-    }
-    std::vector<stInstitutionFlow> institution_Flow() const override {
-        return taken_ ? records_ : std::vector<stInstitutionFlow>{};
-    }
-
-private:
-    std::uint32_t goods_;
-    std::intptr_t request_;
-    std::vector<stInstitutionFlow> records_;
-    bool taken_ = false;
-};
-
 TEST_F(TimeBlock, InstitutionPaneDrawsThreeLinesFilledFromTheFirstRecordsMinute) {
     // Today's minute records (date 0), as the fund-flow answer gives them,
     // with a gap at 10:02; goods 3 answers request 8, goods 1 request 7.
@@ -478,7 +456,7 @@ TEST_F(TimeBlock, InstitutionPaneDrawsThreeLinesFilledFromTheFirstRecordsMinute)
           record(1300, 0, 65536), record(1459, 8000000, 2000000)}},
         {3u, {record(1400, 300, 100)}}};
     set_FundFlowFactory([&](plat::Window*, std::uint32_t goods, int, int) {
-        return std::make_unique<TsFundFlowServed>(goods, goods == 1 ? 7 : 8, served[goods]);
+        return std::make_unique<ServedFundFlow>(goods, goods == 1 ? 7 : 8, served[goods]);
     });
     struct FactoryReset {
         ~FactoryReset() { set_FundFlowFactory(nullptr); }
