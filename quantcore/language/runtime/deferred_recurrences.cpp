@@ -1,11 +1,17 @@
 #include "quantcore/language/runtime/deferred_recurrences.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "quantcore/language/data_array.h"
@@ -332,59 +338,6 @@ void runChainGroup(LockStepChain* chains, int used, int steps, const float* zero
     }
 }
 
-// Runs `steps` bars of the chains (ordered by level), then moves their
-// pointers on. Padding lanes read zeros and write into a sink.
-void runLockStep(std::vector<LockStepChain>& chains, int steps, std::vector<float>& zeros, std::vector<float>& sink) {
-    if (static_cast<int>(zeros.size()) < steps) {
-        zeros.assign(static_cast<size_t>(steps), 0.0f);
-        sink.assign(static_cast<size_t>(steps), 0.0f);
-    }
-    constexpr int kGroup = kMaxPacks * kPackLanes;
-    std::vector<LockStepChain*> order;
-    std::vector<LockStepChain> recurrences;
-    for (size_t lo = 0, hi = 0; lo < chains.size(); lo = hi) {
-        while (hi < chains.size() && chains[hi].level == chains[lo].level) ++hi;
-        // A copy is its input: no other chain of its level reads or writes
-        // the same series, so it is made at once; the recurrences take the
-        // vector lanes.
-        order.clear();
-        recurrences.clear();
-        for (size_t c = lo; c < hi; ++c) {
-            LockStepChain& ch = chains[c];
-            if (ch.kind != DeferredRecurrences::Kind::Copy && ch.kind != DeferredRecurrences::Kind::Op) {
-                order.push_back(&ch);
-                recurrences.push_back(ch);
-            } else if (steps > 0) {
-                elementwise(ch, steps);
-                ch.value = ch.out[steps - 1];
-            }
-        }
-        // As few groups as the registers allow, of even sizes: a group's
-        // pass takes as long whether its vectors are many or few.
-        const int n = static_cast<int>(recurrences.size());
-        const int groups = (n + kGroup - 1) / kGroup;
-        for (int g = 0, c = 0; g < groups; ++g) {
-            const int used = (n - c) / (groups - g) + ((n - c) % (groups - g) ? 1 : 0);
-            LockStepChain* group = recurrences.data() + c;
-            switch ((used + kPackLanes - 1) / kPackLanes) {
-                case 1: runChainGroup<1>(group, used, steps, zeros.data(), sink.data()); break;
-                case 2: runChainGroup<2>(group, used, steps, zeros.data(), sink.data()); break;
-                case 3: runChainGroup<3>(group, used, steps, zeros.data(), sink.data()); break;
-                case 4: runChainGroup<4>(group, used, steps, zeros.data(), sink.data()); break;
-                case 5: runChainGroup<5>(group, used, steps, zeros.data(), sink.data()); break;
-                default: runChainGroup<6>(group, used, steps, zeros.data(), sink.data()); break;
-            }
-            c += used;
-        }
-        for (int c = 0; c < n; ++c) order[static_cast<size_t>(c)]->value = recurrences[static_cast<size_t>(c)].value;
-    }
-    for (LockStepChain& ch : chains) {
-        if (ch.in) ch.in += steps;
-        if (ch.in2) ch.in2 += steps;
-        ch.out += steps;
-    }
-}
-
 // Up to 24 recurrence chains over `steps` bars in one interleaved pass.
 void runChains(LockStepChain* chains, int used, int steps, const float* zeros, float* sink) {
     switch ((used + kPackLanes - 1) / kPackLanes) {
@@ -396,6 +349,185 @@ void runChains(LockStepChain* chains, int used, int steps, const float* zeros, f
         case 5: runChainGroup<5>(chains, used, steps, zeros, sink); break;
         default: runChainGroup<6>(chains, used, steps, zeros, sink); break;
     }
+}
+
+// The lanes' pass runs its chains a tile of bars at a time, transposed: the
+// tile's inputs are gathered with vector loads into rows of one bar each (a
+// column per chain), the chains run down the rows with one vector load and
+// one store a step, and the rows go back to the series the same way. Each
+// column is one chain with the single-precision operations of its own loop,
+// so its values are the same bits. Padding columns run on zeros.
+constexpr int kTileBars = 128;
+constexpr int kMaxTileVectors = 6;  // vectors in flight: enough divides to keep the divider busy
+
+std::atomic<bool> g_wideTiles{true};
+
+bool wideTiles() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx && g_wideTiles.load(std::memory_order_relaxed);
+}
+
+// The rows of one tile and the chains' coefficients, 32-byte aligned.
+class TileScratch {
+public:
+    void reserve(int columns) {
+        const size_t need = static_cast<size_t>(kTileBars) * static_cast<size_t>(columns + 1) +
+                            4 * static_cast<size_t>(columns) + 8;
+        if (m_store.size() < need) m_store.assign(need, 0.0f);
+        auto base = reinterpret_cast<uintptr_t>(m_store.data());
+        float* p = m_store.data() + ((32 - base % 32) % 32) / sizeof(float);
+        zeros = p;
+        a = zeros + kTileBars;
+        b = a + columns;
+        d = b + columns;
+        v = d + columns;
+        rows = v + columns;
+    }
+    float* zeros = nullptr;  // kTileBars zeros, never written
+    float *a = nullptr, *b = nullptr, *d = nullptr, *v = nullptr;
+    float* rows = nullptr;  // kTileBars rows of `columns` floats
+
+private:
+    std::vector<float> m_store;
+};
+
+void gatherTile(LockStepChain* const* chains, int n, int columns, int len, TileScratch& s) {
+    for (int c = 0; c < columns; c += 4) {
+        const float* p[4];
+        for (int i = 0; i < 4; ++i) p[i] = c + i < n ? chains[c + i]->in : s.zeros;
+        float* col = s.rows + c;
+        int t = 0;
+        for (; t + 4 <= len; t += 4) {
+            __m128 r0 = _mm_loadu_ps(p[0] + t), r1 = _mm_loadu_ps(p[1] + t);
+            __m128 r2 = _mm_loadu_ps(p[2] + t), r3 = _mm_loadu_ps(p[3] + t);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            float* row = col + static_cast<ptrdiff_t>(t) * columns;
+            _mm_store_ps(row, r0);
+            _mm_store_ps(row + columns, r1);
+            _mm_store_ps(row + 2 * columns, r2);
+            _mm_store_ps(row + 3 * columns, r3);
+        }
+        for (; t < len; ++t)
+            for (int i = 0; i < 4; ++i) col[static_cast<ptrdiff_t>(t) * columns + i] = p[i][t];
+    }
+}
+
+void scatterTile(LockStepChain* const* chains, int n, int columns, int len, const float* rows) {
+    for (int c = 0; c < n; c += 4) {
+        float* q[4];
+        for (int i = 0; i < 4; ++i) q[i] = c + i < n ? chains[c + i]->out : nullptr;
+        const float* col = rows + c;
+        int t = 0;
+        for (; t + 4 <= len; t += 4) {
+            const float* row = col + static_cast<ptrdiff_t>(t) * columns;
+            __m128 r0 = _mm_load_ps(row), r1 = _mm_load_ps(row + columns);
+            __m128 r2 = _mm_load_ps(row + 2 * columns), r3 = _mm_load_ps(row + 3 * columns);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(q[0] + t, r0);
+            if (q[1]) _mm_storeu_ps(q[1] + t, r1);
+            if (q[2]) _mm_storeu_ps(q[2] + t, r2);
+            if (q[3]) _mm_storeu_ps(q[3] + t, r3);
+        }
+        for (; t < len; ++t)
+            for (int i = 0; i < 4 && q[i]; ++i) q[i][t] = col[static_cast<ptrdiff_t>(t) * columns + i];
+    }
+}
+
+// K vectors of four columns down `len` rows; v holds the running values.
+template <int K>
+void tileStepsNarrow(float* rows, int columns, int len, const float* a, const float* b, const float* d, float* v) {
+    __m128 va[K], vb[K], vd[K], vv[K];
+    for (int g = 0; g < K; ++g) {
+        va[g] = _mm_load_ps(a + 4 * g);
+        vb[g] = _mm_load_ps(b + 4 * g);
+        vd[g] = _mm_load_ps(d + 4 * g);
+        vv[g] = _mm_load_ps(v + 4 * g);
+    }
+    for (int t = 0; t < len; ++t) {
+        float* row = rows + static_cast<ptrdiff_t>(t) * columns;
+        for (int g = 0; g < K; ++g) {
+            // a * x + b * prev for both kinds, as the lanes always ran them.
+            const __m128 x = _mm_load_ps(row + 4 * g);
+            vv[g] = _mm_div_ps(_mm_add_ps(_mm_mul_ps(va[g], x), _mm_mul_ps(vb[g], vv[g])), vd[g]);
+            _mm_store_ps(row + 4 * g, vv[g]);
+        }
+    }
+    for (int g = 0; g < K; ++g) _mm_store_ps(v + 4 * g, vv[g]);
+}
+
+// The same with eight columns to a vector where the processor has them.
+template <int K>
+__attribute__((target("avx"))) void tileStepsWide(float* rows, int columns, int len, const float* a, const float* b,
+                                                  const float* d, float* v) {
+    __m256 va[K], vb[K], vd[K], vv[K];
+    for (int g = 0; g < K; ++g) {
+        va[g] = _mm256_load_ps(a + 8 * g);
+        vb[g] = _mm256_load_ps(b + 8 * g);
+        vd[g] = _mm256_load_ps(d + 8 * g);
+        vv[g] = _mm256_load_ps(v + 8 * g);
+    }
+    for (int t = 0; t < len; ++t) {
+        float* row = rows + static_cast<ptrdiff_t>(t) * columns;
+        for (int g = 0; g < K; ++g) {
+            const __m256 x = _mm256_load_ps(row + 8 * g);
+            vv[g] = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(va[g], x), _mm256_mul_ps(vb[g], vv[g])), vd[g]);
+            _mm256_store_ps(row + 8 * g, vv[g]);
+        }
+    }
+    for (int g = 0; g < K; ++g) _mm256_store_ps(v + 8 * g, vv[g]);
+}
+
+template <bool Wide>
+void tileSteps(int k, float* rows, int columns, int len, const float* a, const float* b, const float* d, float* v) {
+    auto run = [&](auto vectors) {
+        constexpr int K = decltype(vectors)::value;
+        if constexpr (Wide) tileStepsWide<K>(rows, columns, len, a, b, d, v);
+        else tileStepsNarrow<K>(rows, columns, len, a, b, d, v);
+    };
+    switch (k) {
+        case 1: run(std::integral_constant<int, 1>{}); break;
+        case 2: run(std::integral_constant<int, 2>{}); break;
+        case 3: run(std::integral_constant<int, 3>{}); break;
+        case 4: run(std::integral_constant<int, 4>{}); break;
+        case 5: run(std::integral_constant<int, 5>{}); break;
+        default: run(std::integral_constant<int, kMaxTileVectors>{}); break;
+    }
+}
+
+// n recurrence chains over the same `len` (<= kTileBars) bars from their
+// pointers; their running values carried in and out.
+void runTileChains(LockStepChain* const* chains, int n, int len, TileScratch& s) {
+    if (n <= 0 || len <= 0) return;
+    const bool wide = wideTiles();
+    const int width = wide ? 8 : 4;
+    const int columns = (n + width - 1) / width * width;
+    s.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        const bool real = c < n;
+        s.a[c] = real ? chains[c]->a : 0.0f;
+        s.b[c] = real ? chains[c]->b : 0.0f;
+        s.d[c] = real ? chains[c]->d : 1.0f;
+        s.v[c] = real ? chains[c]->value : 0.0f;
+    }
+    gatherTile(chains, n, columns, len, s);
+    // As few passes as the registers allow, of even sizes.
+    const int vectors = columns / width;
+    const int passes = (vectors + kMaxTileVectors - 1) / kMaxTileVectors;
+    for (int p = 0, g = 0; p < passes; ++p) {
+        const int k = (vectors - g + passes - p - 1) / (passes - p);
+        const int c0 = g * width;
+        if (wide) tileSteps<true>(k, s.rows + c0, columns, len, s.a + c0, s.b + c0, s.d + c0, s.v + c0);
+        else tileSteps<false>(k, s.rows + c0, columns, len, s.a + c0, s.b + c0, s.d + c0, s.v + c0);
+        g += k;
+    }
+    scatterTile(chains, n, columns, len, s.rows);
+    for (int c = 0; c < n; ++c) chains[c]->value = s.v[c];
+}
+
+void advanceChain(LockStepChain& ch, int len) {
+    if (ch.in) ch.in += len;
+    if (ch.in2) ch.in2 += len;
+    ch.out += len;
 }
 
 }  // namespace
@@ -462,24 +594,31 @@ void DeferredRecurrences::runWaves(Progress& p) const {
     }
 }
 
+bool DeferredRecurrences::useWideVectors(bool on) {
+    return g_wideTiles.exchange(on, std::memory_order_relaxed);
+}
+
 void DeferredRecurrences::runTogether(DeferredRecurrences* const* sets, const int* counts, int n) {
     if (n == 1) {
         sets[0]->runAlone(counts[0]);
         sets[0]->m_jobs.clear();
         return;
     }
-    // Each set's head alone, then every set's steady bars in lock step; a set
-    // whose bars end leaves the pass, the others go on.
-    struct Member {
-        std::vector<LockStepChain> chains;
-        int left;  // bars still to compute
-    };
-    std::vector<Member> members;
+    // Each set's head alone, then the steady bars of every set in waves of
+    // tiles. A chain of level L works on its tile w - L in wave w (as one
+    // run's waves do), so every tile it reads or overwrites has been finished
+    // or read by the chains before it in an earlier wave; the chains of one
+    // wave are independent, and a fed chain (MACD's signal line, KDJ's D)
+    // runs in the same pass as those it follows, a few tiles behind.
+    std::vector<LockStepChain> chains;
+    std::vector<int> left;  // each chain's bars still to compute
+    int waves = 0;
     for (int k = 0; k < n; ++k) {
         Progress p;
         if (!sets[k]->runHead(counts[k], p) || p.at >= counts[k]) continue;
-        Member& m = members.emplace_back();
-        m.left = counts[k] - p.at;
+        const int bars = counts[k] - p.at;
+        const int tiles = (bars + kTileBars - 1) / kTileBars;
+        const size_t first = chains.size();
         int source[kMaxJobs], source2[kMaxJobs];
         for (int j = 0; j < p.jobs; ++j) {
             source[j] = sets[k]->m_jobs[j].source;
@@ -490,40 +629,47 @@ void DeferredRecurrences::runTogether(DeferredRecurrences* const* sets, const in
             int level = 0;
             for (int i = 0; i < j; ++i)
                 if (follows(i, j, source, source2, p.in, p.in2, p.out))
-                    level = std::max(level, m.chains[static_cast<size_t>(i)].level + 1);
+                    level = std::max(level, chains[first + static_cast<size_t>(i)].level + 1);
             LockStepChain c{job.kind, job.a, job.b, job.d, p.value[j], p.in[j] ? p.in[j] + p.at : nullptr,
                             p.out[j] + p.at, level, 0};
             c.op = job.op;
             c.in2 = p.in2[j] ? p.in2[j] + p.at : nullptr;
             c.cx = job.cx;
             c.cy = job.cy;
-            m.chains.push_back(c);
+            chains.push_back(c);
+            left.push_back(bars);
+            waves = std::max(waves, tiles + level);
         }
     }
-    std::vector<LockStepChain> chains;
-    std::vector<float> zeros, sink;
-    while (!members.empty()) {
-        int steps = members.front().left;
-        for (const Member& m : members) steps = std::min(steps, m.left);
-        chains.clear();
-        for (Member& m : members)
-            for (LockStepChain& c : m.chains) {
-                c.id = static_cast<int>(chains.size());
-                chains.push_back(c);
+    TileScratch scratch;
+    std::vector<LockStepChain*> whole;
+    std::vector<std::pair<int, LockStepChain*>> part;  // a last, shorter tile: its bars and chain
+    for (int w = 0; w < waves; ++w) {
+        whole.clear();
+        part.clear();
+        for (size_t c = 0; c < chains.size(); ++c) {
+            LockStepChain& ch = chains[c];
+            const int off = (w - ch.level) * kTileBars;
+            if (off < 0 || off >= left[c]) continue;
+            const int len = std::min(kTileBars, left[c] - off);
+            if (ch.kind == Kind::Copy || ch.kind == Kind::Op) {
+                elementwise(ch, len);
+                advanceChain(ch, len);
+            } else if (len == kTileBars) {
+                whole.push_back(&ch);
+            } else {
+                part.emplace_back(len, &ch);
             }
-        std::stable_sort(chains.begin(), chains.end(),
-                         [](const LockStepChain& x, const LockStepChain& y) { return x.level < y.level; });
-        runLockStep(chains, steps, zeros, sink);
-        // Carry the chains' state back to their sets and drop the sets that are done.
-        std::vector<const LockStepChain*> byId(chains.size());
-        for (const LockStepChain& c : chains) byId[static_cast<size_t>(c.id)] = &c;
-        std::vector<Member> going;
-        for (Member& m : members) {
-            for (LockStepChain& mine : m.chains) mine = *byId[static_cast<size_t>(mine.id)];
-            m.left -= steps;
-            if (m.left > 0) going.push_back(std::move(m));
         }
-        members = std::move(going);
+        runTileChains(whole.data(), static_cast<int>(whole.size()), kTileBars, scratch);
+        for (LockStepChain* ch : whole) advanceChain(*ch, kTileBars);
+        std::stable_sort(part.begin(), part.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (size_t lo = 0, hi = 0; lo < part.size(); lo = hi) {
+            whole.clear();
+            while (hi < part.size() && part[hi].first == part[lo].first) whole.push_back(part[hi++].second);
+            runTileChains(whole.data(), static_cast<int>(whole.size()), part[lo].first, scratch);
+            for (LockStepChain* ch : whole) advanceChain(*ch, part[lo].first);
+        }
     }
     for (int k = 0; k < n; ++k) sets[k]->m_jobs.clear();
 }

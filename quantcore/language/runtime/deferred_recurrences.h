@@ -65,6 +65,10 @@ public:
     // step: each set's chains are its own, with exactly the arithmetic run()
     // gives them, but the chains of all sets overlap. Then forgets them.
     static void runTogether(DeferredRecurrences* const* sets, const int* counts, int n);
+    // Whether runTogether may take eight chains to a vector where the
+    // processor has them (the default) or four; answers the former setting.
+    // The values are the same bits either way; tests run both.
+    static bool useWideVectors(bool on);
 
 private:
     struct Progress;

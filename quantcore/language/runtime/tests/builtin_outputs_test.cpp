@@ -21,6 +21,7 @@
 
 #include "quantcore/language/function_table.h"
 #include "quantcore/language/runtime/builtins.h"
+#include "quantcore/language/runtime/deferred_recurrences.h"
 #include "quantcore/language/runtime/recurrence_lanes.h"
 #include "run_fixture.h"
 #include "testkit/world/world.h"
@@ -290,11 +291,18 @@ TEST_F(BuiltinOutputsTest, EveryBuiltinGivesTheRecordedBits) {
 // bars): each lane's output has the bits of the same run alone.
 TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
     ASSERT_FALSE(histories().empty());
+    // Histories cut at both ends (bars dropped at the start, at the end), so
+    // the lanes' chains start and end on different bars: lengths off the
+    // pass's tiles and off its vectors' widths, a lane of a few bars, and
+    // more lanes than a vector pass takes at once (padding columns, several
+    // passes).
     std::vector<CStkHisData> lanes;
     for (const auto& [code, bars] : histories()) {
         const int n = bars.get_hisdata_count();
         ASSERT_GT(n, 400);
-        for (auto [cut, shorten] : {std::pair{0, 0}, std::pair{150, 90}}) {
+        for (auto [cut, shorten] : {std::pair{0, 0}, std::pair{150, 90}, std::pair{1, 3}, std::pair{37, 0},
+                                    std::pair{0, 129}, std::pair{5, 2}, std::pair{300, 1}, std::pair{2, 255},
+                                    std::pair{n - 6, 0}}) {
             CStkHisData h = bars;
             h.bars().erase(h.bars().end() - shorten, h.bars().end());
             h.bars().erase(h.bars().begin(), h.bars().begin() + cut);
@@ -316,13 +324,19 @@ TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
         formula->set_name(L"T");
         int a = 0, b = 0, c = 0;
         if (complieFormula(formula.get(), a, b, c) != 0) continue;
-        std::vector<uint64_t> alone, together(lanes.size());
+        std::vector<uint64_t> alone;
         for (const CStkHisData& h : lanes) alone.push_back(runOne(*formula, h));
-        quantcore::runtime::run_in_lanes(static_cast<int>(lanes.size()), [&](int lane) {
-            together[static_cast<size_t>(lane)] = runOne(*formula, lanes[static_cast<size_t>(lane)]);
-        });
-        for (size_t i = 0; i < lanes.size(); ++i)
-            EXPECT_EQ(alone[i], together[i]) << utf8(source) << " in lane " << i;
+        // Eight chains to a vector where the processor has them, and four.
+        for (bool wide : {true, false}) {
+            const bool before = quantcore::runtime::DeferredRecurrences::useWideVectors(wide);
+            std::vector<uint64_t> together(lanes.size());
+            quantcore::runtime::run_in_lanes(static_cast<int>(lanes.size()), [&](int lane) {
+                together[static_cast<size_t>(lane)] = runOne(*formula, lanes[static_cast<size_t>(lane)]);
+            });
+            quantcore::runtime::DeferredRecurrences::useWideVectors(before);
+            for (size_t i = 0; i < lanes.size(); ++i)
+                EXPECT_EQ(alone[i], together[i]) << utf8(source) << " in lane " << i << (wide ? " (wide)" : " (narrow)");
+        }
     }
 }
 
