@@ -499,6 +499,8 @@ TEST_F(MarketSelection, LanesGiveTheOneStockResultsInCandidateOrder) {
         {"one worker, 8 lanes", 1, 8, 0},
         {"three workers, 8 lanes", 3, 8, 0},
         {"one worker, 3 lanes", 1, 3, 0},
+        {"one worker, 16 lanes", 1, 16, 0},
+        {"three workers, 16 lanes, stopped", 3, 16, 17},
         {"one at a time, stopped", 1, 1, 17},
         {"one worker, 8 lanes, stopped", 1, 8, 17},
         {"three workers, 5 lanes, stopped", 3, 5, 17},
