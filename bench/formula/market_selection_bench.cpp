@@ -10,9 +10,9 @@
 //   BM_OneStockPath  as the dialogs ran them before: every history stored in
 //                    the bar cache and kept, one engine running in turn;
 //   BM_BatchPath     the streamed batch path (load, run, release) on 1, 2
-//                    and 4 workers, each worker running 8, 12 or 16 shares
-//                    in recurrence lanes ("lanes"; 16 is the system's own
-//                    count) or one share at a time ("lanes" 1);
+//                    and 4 workers, each worker running 8 shares (the
+//                    system's own count) or 16 in recurrence lanes ("lanes")
+//                    or one share at a time ("lanes" 1);
 //   BM_BarsOnly      the bar source alone, which both paths pay.
 // The world builds bars far slower than a data service reads them, so the
 // bar source hands out the bars of a pool of the world's shares (built once,
@@ -343,7 +343,7 @@ BENCHMARK(BM_OneStockPath)
     ->UseRealTime();
 BENCHMARK(BM_BatchPath)
     ->ArgNames({"run", "workers", "lanes"})
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 4}, {1, 8, 12, 16}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4}, {1, 8, 16}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BarsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -433,6 +433,71 @@ void scatterTile(LockStepChain* const* chains, int n, int columns, int len, cons
     }
 }
 
+// Eight rows of eight floats transposed in registers.
+__attribute__((target("avx"))) inline void transpose8(__m256 r[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// gatherTile and scatterTile eight chains and eight bars at a time, for
+// rows of a multiple of eight columns.
+__attribute__((target("avx"))) void gatherTileWide(LockStepChain* const* chains, int n, int columns, int len,
+                                                   TileScratch& s) {
+    for (int c = 0; c < columns; c += 8) {
+        const float* p[8];
+        for (int i = 0; i < 8; ++i) p[i] = c + i < n ? chains[c + i]->in : s.zeros;
+        float* col = s.rows + c;
+        int t = 0;
+        for (; t + 8 <= len; t += 8) {
+            __m256 r[8];
+            for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(p[i] + t);
+            transpose8(r);
+            float* row = col + static_cast<ptrdiff_t>(t) * columns;
+            for (int i = 0; i < 8; ++i) _mm256_store_ps(row + static_cast<ptrdiff_t>(i) * columns, r[i]);
+        }
+        for (; t < len; ++t)
+            for (int i = 0; i < 8; ++i) col[static_cast<ptrdiff_t>(t) * columns + i] = p[i][t];
+    }
+}
+
+__attribute__((target("avx"))) void scatterTileWide(LockStepChain* const* chains, int n, int columns, int len,
+                                                    const float* rows) {
+    for (int c = 0; c < n; c += 8) {
+        float* q[8];
+        for (int i = 0; i < 8; ++i) q[i] = c + i < n ? chains[c + i]->out : nullptr;
+        const float* col = rows + c;
+        int t = 0;
+        for (; t + 8 <= len; t += 8) {
+            __m256 r[8];
+            const float* row = col + static_cast<ptrdiff_t>(t) * columns;
+            for (int i = 0; i < 8; ++i) r[i] = _mm256_load_ps(row + static_cast<ptrdiff_t>(i) * columns);
+            transpose8(r);
+            for (int i = 0; i < 8; ++i)
+                if (q[i]) _mm256_storeu_ps(q[i] + t, r[i]);
+        }
+        for (; t < len; ++t)
+            for (int i = 0; i < 8 && q[i]; ++i) q[i][t] = col[static_cast<ptrdiff_t>(t) * columns + i];
+    }
+}
+
 // K vectors of four columns down `len` rows; v holds the running values.
 template <int K>
 void tileStepsNarrow(float* rows, int columns, int len, const float* a, const float* b, const float* d, float* v) {
@@ -509,7 +574,8 @@ void runTileChains(LockStepChain* const* chains, int n, int len, TileScratch& s)
         s.d[c] = real ? chains[c]->d : 1.0f;
         s.v[c] = real ? chains[c]->value : 0.0f;
     }
-    gatherTile(chains, n, columns, len, s);
+    if (wide) gatherTileWide(chains, n, columns, len, s);
+    else gatherTile(chains, n, columns, len, s);
     // As few passes as the registers allow, of even sizes.
     const int vectors = columns / width;
     const int passes = (vectors + kMaxTileVectors - 1) / kMaxTileVectors;
@@ -520,7 +586,8 @@ void runTileChains(LockStepChain* const* chains, int n, int len, TileScratch& s)
         else tileSteps<false>(k, s.rows + c0, columns, len, s.a + c0, s.b + c0, s.d + c0, s.v + c0);
         g += k;
     }
-    scatterTile(chains, n, columns, len, s.rows);
+    if (wide) scatterTileWide(chains, n, columns, len, s.rows);
+    else scatterTile(chains, n, columns, len, s.rows);
     for (int c = 0; c < n; ++c) chains[c]->value = s.v[c];
 }
 

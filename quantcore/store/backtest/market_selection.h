@@ -46,10 +46,10 @@ using StreamedTaskMaker = std::function<StreamedTask()>;
 size_t run_streamed(size_t count, int workers, const StreamedTaskMaker& makeTask, const CandidateStop& stop = {},
                     const CandidateProgress& progress = {}, int lanes = 1);
 
-// The lanes a worker of a market-wide selection runs: enough chains for
-// each pass to keep the divider busy (MACD gives 48 at once), few enough
-// histories held that memory stays flat.
-constexpr int kSelectionLanes = 16;
+// The lanes a worker of a market-wide selection runs. Sixteen give each of
+// MACD's passes more chains in flight, but the larger working set of their
+// histories costs as much as the passes gain.
+constexpr int kSelectionLanes = 8;
 
 // The workers a market-wide run uses on this machine: its core count, at least 1.
 int machine_workers();
