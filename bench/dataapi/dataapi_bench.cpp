@@ -18,10 +18,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
+#include "bench/formula/thread_cpu_clock.h"
 #include "feedgate/api/byte_io.h"
+#include "feedgate/api/chart_records.h"
 #include "feedgate/api/record_codec.h"
 #include "feedport.h"
 #include "pipe_commands.h"
@@ -263,6 +266,60 @@ void BM_PushedMessages(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_PushedMessages)->Arg(1000)->UseRealTime();
+
+// K-line records built and let go one after another on one thread, as a
+// market-wide run takes one share's bars after another: a copy of one of 250
+// held answers of 2,500 bars (range 0), or an answer built bar by bar as the
+// client decodes one (range 1). The reference holds the same bars in a deque
+// with the standard allocator; both are timed in every iteration.
+template <typename Items>
+std::vector<Items> heldAnswers() {
+    std::vector<Items> held(250);
+    for (size_t k = 0; k < held.size(); ++k)
+        for (int i = 0; i < 2500; ++i) {
+            stHistory_T h;
+            h.time = 20100101000000000ull + static_cast<uint64_t>(i) * 1000000000ull;
+            h.close = h.open = h.high = h.low = 1000 + static_cast<int32_t>((i * 7 + k) % 300);
+            h.volume = i * 100 + static_cast<int64_t>(k);
+            h.amount = h.volume * 12;
+            held[k].push_back(h);
+        }
+    return held;
+}
+
+template <typename Items>
+double recordsInTurnSeconds(const std::vector<Items>& held, size_t records, bool barByBar) {
+    const double start = bench_timing::threadCpuSeconds();
+    for (size_t i = 0; i < records; ++i) {
+        const Items& from = held[i % held.size()];
+        std::shared_ptr<Items> record;
+        if (barByBar) {
+            record = std::make_shared<Items>();
+            for (const stHistory_T& h : from) record->push_back(h);
+        } else {
+            record = std::make_shared<Items>(from);
+        }
+        benchmark::DoNotOptimize(record->back());
+    }
+    return bench_timing::threadCpuSeconds() - start;
+}
+
+void BM_KchartRecordsInTurn(benchmark::State& state) {
+    static const auto standard = heldAnswers<std::deque<stHistory_T>>();
+    static const auto ours = heldAnswers<HistoryItems>();
+    const bool barByBar = state.range(0) == 1;
+    constexpr size_t kRecords = 5000;
+    std::vector<double> reference, mine;
+    for (auto _ : state) {
+        reference.push_back(recordsInTurnSeconds(standard, kRecords, barByBar));
+        mine.push_back(recordsInTurnSeconds(ours, kRecords, barByBar));
+    }
+    const double ref = bench_timing::median(reference), got = bench_timing::median(mine);
+    state.counters["reference_ms"] = ref * 1e3;
+    state.counters["ours_ms"] = got * 1e3;
+    state.counters["ratio"] = ref > 0 ? got / ref : 0;
+}
+BENCHMARK(BM_KchartRecordsInTurn)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,10 +16,10 @@ inline constexpr std::uint64_t kFillerBarTime = ~std::uint64_t{0};
 // the overlay's last record after the walk) and, for K-line bars, the time
 // kFillerBarTime; with `keep_main_time` (minutes) the main record's time.
 // Records have a `time` field compared as unsigned 64-bit packed times.
-template <class Record>
-std::deque<Record> align_Records(const std::deque<Record>& main, std::size_t first, std::size_t last,
-                                 const std::deque<Record>& own, bool keep_main_time) {
-    std::deque<Record> out;
+template <class Record, class Alloc>
+std::deque<Record, Alloc> align_Records(const std::deque<Record, Alloc>& main, std::size_t first, std::size_t last,
+                                        const std::deque<Record, Alloc>& own, bool keep_main_time) {
+    std::deque<Record, Alloc> out;
     if (main.empty() || first > last || own.empty()) return out;
     last = last < main.size() ? last : main.size() - 1;
     std::size_t m = first, o = 0;

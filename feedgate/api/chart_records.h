@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "feedgate/api/api_constants.h"
+#include "feedgate/api/record_blocks.h"
 
 #pragma pack(push, 4)
 // One K-line bar. Fixed layout, 48 bytes, no padding. amount comes before
@@ -99,9 +100,18 @@ static_assert(offsetof(stPriceStat_T, in_volume) == 4);
 static_assert(offsetof(stPriceStat_T, volume) == 12);
 static_assert(offsetof(stPriceStat_T, deal_count) == 20);
 
+// The records' item lists: deques whose blocks a thread reuses from one
+// record to the next (see record_blocks.h).
+template <typename T>
+using RecordItems = std::deque<T, feedgate::RecordBlockAllocator<T>>;
+using HistoryItems = RecordItems<stHistory_T>;
+using MinuteItems = RecordItems<stMinute_T>;
+using DealItems = RecordItems<stDeal_T>;
+using PriceStatItems = RecordItems<stPriceStat_T>;
+
 // Answer of FetchKchartData and FetchKchartDataFromDB.
 struct stKchartFetchData {
-  std::deque<stHistory_T> items;  // ascending time
+  HistoryItems items;  // ascending time
   int32_t count = 0;
   bool fetch_begin = false;  // first bar at or before begin_time
   bool fetch_end = false;    // last bar at or after end_time
@@ -112,7 +122,7 @@ struct stKchartFetchData {
 
 // Answer of FetchMinchartData and FetchMinchartData2.
 struct stMinchartFetchData {
-  std::deque<stMinute_T> items;  // ascending time
+  MinuteItems items;  // ascending time
   int32_t count = 0;
   bool fetch_begin = false;
   bool fetch_end = false;
@@ -127,7 +137,7 @@ struct stMinchartFetchData {
 
 // Answer of FetchDealchartData.
 struct stDealchartFetchData {
-  std::deque<stDeal_T> items;  // ascending time
+  DealItems items;  // ascending time
   int32_t count = 0;
   bool fetch_begin = false;
   bool fetch_end = false;
@@ -140,7 +150,7 @@ struct stDealchartFetchData {
 
 // Answer of FetchPriceStatchartData.
 struct stPriceStatchartFetchData {
-  std::deque<stPriceStat_T> items;  // ascending price
+  PriceStatItems items;  // ascending price
   int32_t count = 0;
   int32_t last_close = 0;
   int32_t last = 0;
@@ -163,9 +173,11 @@ struct stMarketMonitorEvent {
   int32_t direction = 0;  // 1, or 2 for rising kinds
 };
 
+using MarketMonitorEvents = RecordItems<stMarketMonitorEvent>;
+
 // Answer of FetchMarketMonitor.
 struct stMarketMonitorFetchData {
-  std::deque<stMarketMonitorEvent> events;  // oldest first
+  MarketMonitorEvents events;  // oldest first
   int32_t count = 0;
   bool fetch_begin = false;
   bool fetch_end = false;

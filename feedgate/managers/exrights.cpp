@@ -21,7 +21,7 @@ struct PriceLists {
   std::array<std::vector<bool>, kPriceCount> missing;
 };
 
-void adjustForward(PriceLists& lists, const std::deque<stHistory_T>& bars, const stAllocate_T& rec) {
+void adjustForward(PriceLists& lists, const HistoryItems& bars, const stAllocate_T& rec) {
   const auto date = static_cast<std::uint64_t>(rec.dividend_date);
   for (std::size_t i = 0; i < bars.size() && bars[i].time < date; ++i) {
     for (std::size_t k = 0; k < kPriceCount; ++k) {
@@ -32,7 +32,7 @@ void adjustForward(PriceLists& lists, const std::deque<stHistory_T>& bars, const
   }
 }
 
-void adjustBackward(PriceLists& lists, const std::deque<stHistory_T>& bars, const stAllocate_T& rec) {
+void adjustBackward(PriceLists& lists, const HistoryItems& bars, const stAllocate_T& rec) {
   const auto date = static_cast<std::uint64_t>(rec.dividend_date);
   for (std::size_t i = bars.size(); i-- > 0 && bars[i].time >= date;) {
     for (std::size_t k = 0; k < kPriceCount; ++k) {

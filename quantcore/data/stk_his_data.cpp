@@ -60,7 +60,7 @@ inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor,
 // reader's latest list while the records follow it, one comparison a bar in
 // registers; the reader answers the rest itself.
 template <bool OpenInterest>
-void writeBars(tagSTKDATA* bar, const std::deque<stHistory_T>& items, float divisor) {
+void writeBars(tagSTKDATA* bar, const HistoryItems& items, float divisor) {
     quantcore::BarTimeReader times;
     const quantcore::BarTimeKnown* known_end = nullptr;
     const quantcore::BarTimeKnown* known_start = times.ahead(known_end);

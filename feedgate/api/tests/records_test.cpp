@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "feedgate/api/feedgate_api.h"  // the declarations compile on their own
 #include "feedgate/api/feedgate_records.h"
@@ -144,6 +150,231 @@ TEST(OpenIntervals, TableOfSessions) {
       EXPECT_EQ(e.cross_day[i], c.cross[i]) << i;
     }
   }
+}
+
+using feedgate::keptRecordBlocks;
+using feedgate::kRecordBlockBytes;
+using feedgate::kRecordBlocksKept;
+
+// Bars whose every field tells the record and the bar apart.
+HistoryItems barsOf(size_t count, int64_t seed) {
+  HistoryItems items;
+  for (size_t i = 0; i < count; ++i) {
+    stHistory_T h;
+    const auto v = static_cast<int64_t>(i) + seed * 1000000;
+    h.time = static_cast<uint64_t>(v);
+    h.close = static_cast<int32_t>(v + 1);
+    h.amount = v * 7;
+    h.volume = v * 3;
+    h.open_interest = static_cast<int32_t>(v + 2);
+    h.last_close = static_cast<int32_t>(v + 3);
+    h.open = static_cast<int32_t>(v + 4);
+    h.high = static_cast<int32_t>(v + 5);
+    h.low = static_cast<int32_t>(v + 6);
+    items.push_back(h);
+  }
+  return items;
+}
+
+// Empty when the bars are byte for byte those barsOf(count, seed) makes,
+// else the first bar that differs.
+std::string differsFrom(const HistoryItems& items, size_t count, int64_t seed) {
+  const HistoryItems expected = barsOf(count, seed);
+  if (items.size() != count) return "size " + std::to_string(items.size());
+  for (size_t i = 0; i < count; ++i)
+    if (std::memcmp(&items[i], &expected[i], sizeof(stHistory_T)) != 0) return "bar " + std::to_string(i);
+  return {};
+}
+
+std::set<const void*> addressesOf(const HistoryItems& items) {
+  std::set<const void*> out;
+  for (const stHistory_T& h : items) out.insert(&h);
+  return out;
+}
+
+// The blocks holding a record's bars. A deque filled from empty starts its
+// first block with its first bar, so bar i sits at slot i % perBlock.
+std::set<const void*> blocksOf(const HistoryItems& items) {
+  const size_t perBlock = kRecordBlockBytes / sizeof(stHistory_T);
+  std::set<const void*> out;
+  for (size_t i = 0; i < items.size(); i += perBlock) out.insert(&items[i]);
+  return out;
+}
+
+// Runs body on a thread of its own, whose block list starts empty.
+template <typename F>
+void onFreshThread(F body) {
+  std::thread(body).join();
+}
+
+TEST(RecordBlocks, ARecordsFreedBlocksAreTakenByTheNextRecordOnItsThread) {
+  onFreshThread([] {
+    // 2,495 bars: the last block is not full, so no spare block follows it.
+    std::set<const void*> first;
+    {
+      const HistoryItems items = barsOf(2495, 1);
+      first = blocksOf(items);
+    }
+    EXPECT_GT(keptRecordBlocks(), 0u);
+    // The same number of bars fits in the same blocks, whatever their order.
+    const HistoryItems again = barsOf(2495, 2);
+    EXPECT_EQ(blocksOf(again), first);
+    EXPECT_EQ(differsFrom(again, 2495, 2), "");
+    // Other record kinds of block size share the list.
+    MinuteItems minutes(1000);
+    DealItems deals(1000);
+    PriceStatItems stats(1000);
+    EXPECT_EQ(minutes.back().price, 0);
+    EXPECT_EQ(deals.back().price, 0);
+    EXPECT_EQ(stats.back().price, 0);
+  });
+}
+
+TEST(RecordBlocks, AThreadKeepsNoMoreThanItsBound) {
+  onFreshThread([] {
+    const size_t perBlock = kRecordBlockBytes / sizeof(stHistory_T);
+    {
+      const HistoryItems huge = barsOf((kRecordBlocksKept + 300) * perBlock, 3);
+      EXPECT_EQ(differsFrom(huge, huge.size(), 3), "");
+    }
+    EXPECT_EQ(keptRecordBlocks(), kRecordBlocksKept);
+    // Taking from a full list and freeing again stays at the bound.
+    for (int round = 0; round < 3; ++round) {
+      const HistoryItems items = barsOf(2500, round);
+      EXPECT_LT(keptRecordBlocks(), kRecordBlocksKept);
+    }
+    EXPECT_EQ(keptRecordBlocks(), kRecordBlocksKept);
+  });
+}
+
+TEST(RecordBlocks, RecordsFreedOnAnotherThreadJoinThatThreadsList) {
+  // Pairs of threads: one builds records, the other checks and frees them
+  // and builds records of its own from the blocks it freed.
+  constexpr int kPairs = 4;
+  constexpr int kRecords = 20;  // fewer blocks than a thread keeps
+  std::vector<std::thread> threads;
+  std::atomic<int> faults{0};
+  for (int pair = 0; pair < kPairs; ++pair) {
+    auto handover = std::make_shared<std::vector<std::shared_ptr<stKchartFetchData>>>();
+    std::thread producer([=] {
+      for (int r = 0; r < kRecords; ++r) {
+        auto data = std::make_shared<stKchartFetchData>();
+        data->items = barsOf(500 + 37 * r, pair * 1000 + r);
+        handover->push_back(std::move(data));
+      }
+    });
+    threads.emplace_back([=, &faults, producer = std::move(producer)]() mutable {
+      producer.join();
+      std::set<const void*> freed;
+      for (int r = 0; r < kRecords; ++r) {
+        auto& data = (*handover)[static_cast<size_t>(r)];
+        if (!differsFrom(data->items, 500 + 37 * r, pair * 1000 + r).empty()) ++faults;
+        if (r >= kRecords - 3) {  // none fills its last block
+          const auto a = blocksOf(data->items);
+          freed.insert(a.begin(), a.end());
+        }
+        data.reset();
+      }
+      const size_t kept = keptRecordBlocks();
+      if (kept == 0 || kept > kRecordBlocksKept) ++faults;
+      const HistoryItems mine = barsOf(1000, -pair);
+      for (const void* p : blocksOf(mine))
+        if (!freed.count(p)) ++faults;
+      if (!differsFrom(mine, 1000, -pair).empty()) ++faults;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(faults.load(), 0);
+}
+
+std::atomic<size_t> g_keptAfterLateFree{~size_t{0}};
+std::atomic<bool> g_lateBarsIntact{false};
+
+// Built before the thread keeps any block, so it ends after the thread's
+// list has been given back.
+struct LateRecord {
+  HistoryItems items = barsOf(300, 9);
+  ~LateRecord() {
+    g_lateBarsIntact = differsFrom(items, 300, 9).empty();
+    items = HistoryItems();
+    g_keptAfterLateFree = keptRecordBlocks();
+  }
+};
+
+TEST(RecordBlocks, RecordsOutlivingTheirThreadsListAreFreedStraightAway) {
+  g_lateBarsIntact = false;
+  g_keptAfterLateFree = ~size_t{0};
+  onFreshThread([] {
+    static thread_local LateRecord late;
+    static_cast<void>(late);
+    { const HistoryItems early = barsOf(2500, 8); }  // the thread starts keeping blocks
+    EXPECT_GT(keptRecordBlocks(), 0u);
+  });
+  EXPECT_TRUE(g_lateBarsIntact.load());
+  // Not kept on a list nobody will free.
+  EXPECT_EQ(g_keptAfterLateFree.load(), 0u);
+}
+
+TEST(RecordBlocks, CopiesMovesAndSwapsBetweenRecords) {
+  stKchartFetchData a;
+  a.items = barsOf(2500, 4);
+  a.count = 2500;
+  stKchartFetchData b;
+  b.items = barsOf(7, 5);
+
+  const stKchartFetchData copy = a;  // the data service's answer copied whole
+  EXPECT_EQ(differsFrom(copy.items, 2500, 4), "");
+  EXPECT_EQ(copy.count, 2500);
+  EXPECT_EQ(differsFrom(a.items, 2500, 4), "");
+  const std::set<const void*> blocksOfA = addressesOf(a.items);
+  for (const void* p : addressesOf(copy.items)) ASSERT_FALSE(blocksOfA.count(p));
+
+  // Moves and swaps hand the blocks over without copying a bar.
+  stKchartFetchData moved = std::move(a);
+  EXPECT_EQ(addressesOf(moved.items), blocksOfA);
+  EXPECT_EQ(differsFrom(moved.items, 2500, 4), "");
+  std::swap(moved, b);
+  EXPECT_EQ(addressesOf(b.items), blocksOfA);
+  EXPECT_EQ(differsFrom(b.items, 2500, 4), "");
+  EXPECT_EQ(differsFrom(moved.items, 7, 5), "");
+  moved = std::move(b);
+  EXPECT_EQ(addressesOf(moved.items), blocksOfA);
+
+  // Copy-assigning over a longer and a shorter record.
+  stKchartFetchData shorter, longer;
+  shorter.items = barsOf(10, 6);
+  longer.items = barsOf(5000, 7);
+  shorter = copy;
+  longer = copy;
+  EXPECT_EQ(differsFrom(shorter.items, 2500, 4), "");
+  EXPECT_EQ(differsFrom(longer.items, 2500, 4), "");
+
+  // A copy made and freed on another thread.
+  std::string otherThread = "not run";
+  std::thread([&] {
+    stKchartFetchData there = copy;
+    there.items.pop_front();
+    there.items.push_front(copy.items.front());
+    otherThread = differsFrom(there.items, 2500, 4);
+  }).join();
+  EXPECT_EQ(otherThread, "");
+
+  // Elements that own memory: copies are deep, moves hand it over.
+  stMarketMonitorFetchData events;
+  for (int i = 0; i < 50; ++i) {
+    stMarketMonitorEvent e;
+    e.cid = static_cast<uint32_t>(i);
+    e.text = std::wstring(40, static_cast<wchar_t>(L'a' + i % 26));
+    events.events.push_back(e);
+  }
+  stMarketMonitorFetchData eventsCopy = events;
+  const stMarketMonitorFetchData eventsMoved = std::move(events);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(eventsCopy.events[static_cast<size_t>(i)].text, eventsMoved.events[static_cast<size_t>(i)].text);
+    EXPECT_EQ(eventsMoved.events[static_cast<size_t>(i)].cid, static_cast<uint32_t>(i));
+  }
+  eventsCopy.events.clear();
+  EXPECT_EQ(eventsMoved.events.back().text, std::wstring(40, L'a' + 49 % 26));
 }
 
 }  // namespace
