@@ -1,12 +1,17 @@
 #include "processes.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "wait_for.h"
@@ -28,23 +33,40 @@ int freeLoopbackPort() {
     return port;
 }
 
+// Reads each process's one-line stat (pid, name in parentheses, state,
+// parent) with plain system calls: tests call this in their waits, every few
+// milliseconds, over every process of the machine, and the longer status file
+// read through streams cost several times the processor time, most of it in
+// the kernel.
 std::set<int> livingChildren(const std::string& name) {
     std::set<int> out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string pid = entry.path().filename();
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream status(entry.path() / "status");
-        std::string line, comm;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return out;
+    const int self = ::getpid();
+    while (const dirent* entry = ::readdir(proc)) {
+        const char* pid = entry->d_name;
+        if (*pid < '0' || *pid > '9') continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;  // ended meanwhile
+        char text[512];
+        const ssize_t size = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (size <= 0) continue;
+        text[size] = '\0';
+        // The name may itself hold spaces and parentheses: it ends at the
+        // last closing parenthesis.
+        const char* open = std::strchr(text, '(');
+        const char* close = std::strrchr(text, ')');
+        if (!open || !close || close < open) continue;
+        char state = 0;
         int parent = -1;
-        bool ended = false;
-        while (std::getline(status, line)) {
-            if (line.rfind("State:", 0) == 0) ended = line.find('Z') != std::string::npos;
-            if (line.rfind("Name:", 0) == 0) comm = line.substr(line.find_first_not_of(" \t", 5));
-            if (line.rfind("PPid:", 0) == 0) parent = std::atoi(line.c_str() + 5);
-        }
-        if (comm == name && parent == ::getpid() && !ended) out.insert(std::atoi(pid.c_str()));
+        if (std::sscanf(close + 1, " %c %d", &state, &parent) != 2) continue;
+        if (parent == self && state != 'Z' && std::string_view(open + 1, close - open - 1) == name)
+            out.insert(std::atoi(pid));
     }
+    ::closedir(proc);
     return out;
 }
 

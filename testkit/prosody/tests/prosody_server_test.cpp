@@ -45,7 +45,8 @@ TEST(ProsodyServer, RegistersNewAccountsAndRefusesTakenNames) {
         stream.readUntil({"</stream:features>"});
         ASSERT_TRUE(stream.send(std::string("<iq type='set' id='r1'><query xmlns='jabber:iq:register'><username>") +
                                 c.user + "</username><password>" + c.password + "</password></query></iq>"));
-        const std::string reply = stream.readUntil({"</iq>", "id='r1'/>"});
+        // A result is one empty element, its attributes in either order.
+        const std::string reply = stream.readUntil({"</iq>", "id='r1'/>", "type='result'/>"});
         EXPECT_NE(reply.find(c.answer), std::string::npos) << c.user << ": " << reply;
     }
     for (const auto& [user, password, answer] : {std::tuple{"newcomer", "fresh", "<success"},

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +17,11 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
 
 extern char** environ;
@@ -137,6 +140,30 @@ TEST(TestEnvironment, TheRootIsRemovedHoweverTheBinaryEnds) {
         EXPECT_NE(root, testkit::testFolders().root);
         EXPECT_TRUE(testkit::waitFor([&] { return !fs::exists(root); }, std::chrono::seconds(10))) << root;
         fs::remove(out);
+    }
+}
+
+// The probe of processes.h finds this process's own children of a name, also
+// a name with spaces and parentheses, and leaves out one that has ended but
+// is not yet reaped.
+TEST(Processes, LivingChildrenByNameLeavesOutEndedAndOtherNames) {
+    for (const char* name : {"probe-child", "a (b) c", "x)"}) {
+        SCOPED_TRACE(name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_NAME, name);
+            for (;;) ::pause();
+        }
+        EXPECT_TRUE(testkit::waitFor([&] { return testkit::livingChildren(name) == std::set<int>{child}; }));
+        EXPECT_TRUE(testkit::livingChildren("probe-other").empty());
+        ::kill(child, SIGKILL);
+        // Ended, still a zombie until reaped.
+        siginfo_t info{};
+        ASSERT_EQ(::waitid(P_PID, child, &info, WEXITED | WNOWAIT), 0);
+        EXPECT_TRUE(testkit::livingChildren(name).empty());
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        EXPECT_TRUE(testkit::livingChildren(name).empty());
     }
 }
 
