@@ -1,8 +1,26 @@
 #include "axis_draw.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "theme.h"
+
+namespace {
+// A time label's box centred on its tick, moved sideways as far as it must
+// to keep inside the strip: the first and last labels would otherwise lose
+// part of their text at the strip's ends. The tick stays on its true column.
+plat::Rect labelBoxInside(const plat::Rect& strip, int x, int half_left, int half_right, int top, int bottom) {
+    int left = x - half_left, right = x + half_right;
+    if (left < strip.left) {
+        right += strip.left - left;
+        left = strip.left;
+    } else if (right > strip.right) {
+        left -= right - strip.right;
+        right = strip.right;
+    }
+    return {left, top, right, bottom};
+}
+}  // namespace
 
 CAxisDraw::CAxisDraw()
     : background_(IGetColor(L"BeiJingYanSe")),
@@ -47,14 +65,20 @@ void CX_CoordinateView::Paint(plat::Canvas& dc, const plat::Rect&, const std::ve
     dc.setTextColor(IGetColor(L"ZuoBiaoYanSe"));
     dc.setPen({plat::PenStyle::Solid, 0, line_colour_});
     dc.setFont(font_);
+    int taken = INT_MIN;  // right edge of the last label drawn
     for (const auto& label : labels) {
         const auto size = dc.textExtent(label.text);
         dc.line(label.x, rect_.top, label.x, rect_.top + tick_length);
-        const plat::Rect box{label.x - size.cx / 2 - 1, rect_.top + tick_length + 2, label.x + size.cx / 2,
-                             rect_.top + tick_length + size.cy + 2};
+        const plat::Rect box = labelBoxInside(rect_, label.x, size.cx / 2 + 1, size.cx / 2, rect_.top + tick_length + 2,
+                                              rect_.top + tick_length + size.cy + 2);
+        // A label moved in from the strip's end may reach the next one: the
+        // next keeps its tick but not its text.
+        if (box.left <= taken) continue;
         dc.fillRect(box, background_);
-        if (label.text_shown)
+        if (label.text_shown) {
             dc.drawText(label.text, box, plat::DT_SINGLELINE | plat::DT_CENTER | plat::DT_NOPREFIX | plat::DT_NOCLIP);
+            taken = box.right;
+        }
     }
     dc.restore();
 }
@@ -66,12 +90,15 @@ void CTimeChartXCoordinateView::Paint(plat::Canvas& dc, const plat::Rect&, const
     dc.setBkMode(plat::BkMode::Transparent);
     dc.setFont(font_);
     dc.setPen({plat::PenStyle::Dot, static_cast<float>(grid_pen_width), line_colour_});
+    int taken = INT_MIN;  // right edge of the last label drawn
     for (const auto& label : labels) {
         dc.line(label.x, rect_.top, label.x, rect_.top + tick_length);
         if (!label.text_shown) continue;
         const auto size = dc.textExtent(label.text);
-        const plat::Rect box{label.x - size.cx / 2 - 1, rect_.top + tick_length, label.x + size.cx / 2 + 1,
-                             rect_.top + tick_length + size.cy};
+        const plat::Rect box = labelBoxInside(rect_, label.x, size.cx / 2 + 1, size.cx / 2 + 1, rect_.top + tick_length,
+                                              rect_.top + tick_length + size.cy);
+        if (box.left <= taken) continue;
+        taken = box.right;
         dc.fillRect(box, background_);
         dc.drawText(label.text, box,
                     plat::DT_SINGLELINE | plat::DT_VCENTER | plat::DT_BOTTOM | plat::DT_CENTER | plat::DT_NOPREFIX |

@@ -271,6 +271,67 @@ TEST_F(AxisPaintTest, ValueTicksKeepLabelsInsideTheStrip) {
     for (int y : {5, 195}) EXPECT_EQ(image.pixelColor(60, y), 0u) << y;
 }
 
+// Time labels at either end of the strip keep their whole text inside it.
+TEST_F(AxisPaintTest, TimeLabelsAtTheStripsEndsKeepTheirWholeText) {
+    struct Case {
+        const char* axis;
+        int column;  // the label's tick, from the strip's left edge
+    };
+    const plat::Rect strip{20, 10, 220, 40};
+    for (const Case c : {Case{"kline", 1}, Case{"kline", 199}, Case{"timeshare", 0}, Case{"timeshare", 199}}) {
+        plat::Image image(240, 50);
+        plat::Canvas dc(image);
+        dc.fillRect({0, 0, 240, 50}, 0);
+        CX_CoordinateView kline;
+        CTimeChartXCoordinateView timeshare;
+        CAxisDraw& view = std::string(c.axis) == "kline" ? static_cast<CAxisDraw&>(kline) : timeshare;
+        view.set_Rect(strip.left, strip.top, strip.right, strip.bottom);
+        std::vector<stAxisTick> labels(1);
+        labels[0].x = strip.left + c.column;
+        labels[0].text = L"06/21";
+        view.Paint(dc, {0, 0, 240, 50}, labels, kPainterLineColour);
+        dc.setFont(qvtheme::font(L"ZuoBiaoKeDuoZiTi"));
+        const int width = dc.textExtent(labels[0].text).cx;
+        const plat::Color text = IGetColor(L"ZuoBiaoYanSe") & 0xFFFFFF;
+        int first = -1, last = -1;
+        for (int x = 0; x < 240; ++x)
+            for (int y = strip.top + 6; y < 50; ++y)
+                if (image.pixelColor(x, y) == text) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        ASSERT_GE(first, 0) << c.axis << " at " << c.column;
+        EXPECT_GE(first, strip.left) << c.axis << " at " << c.column;
+        EXPECT_LT(last, strip.right) << c.axis << " at " << c.column;
+        // The whole text, not the half left of a cut.
+        EXPECT_GE(last - first + 1, width * 3 / 4) << c.axis << " at " << c.column;
+    }
+}
+
+// A long first label moved in from the strip's left end reaches the next
+// label: the first keeps its whole text and the next is left out (its tick
+// stays), not drawn over it.
+TEST_F(AxisPaintTest, ALabelMovedInFromTheEndLeavesOutTheNextItReaches) {
+    auto paint = [](std::vector<stAxisTick> labels) {
+        plat::Image image(240, 50);
+        plat::Canvas dc(image);
+        dc.fillRect({0, 0, 240, 50}, 0);
+        CX_CoordinateView view;
+        view.set_Rect(20, 10, 220, 40);
+        view.Paint(dc, {0, 0, 240, 50}, labels, kPainterLineColour);
+        return image;
+    };
+    std::vector<stAxisTick> labels(2);
+    labels[0].x = 21, labels[0].text = L"2026/06/15";
+    labels[1].x = 50, labels[1].text = L"19";
+    const plat::Image both = paint(labels);
+    const plat::Image alone = paint({labels[0]});
+    // Below the ticks, the text band is the first label's alone.
+    for (int x = 0; x < 240; ++x)
+        for (int y = 10 + 5 + 2; y < 50; ++y) ASSERT_EQ(both.pixelColor(x, y), alone.pixelColor(x, y)) << x << "," << y;
+    EXPECT_EQ(both.pixelColor(50, 12), IGetColor(L"BianKuangYanSe") & 0xFFFFFF);
+}
+
 TEST(GraphFrame, FourEdgesInThePenColour) {
     plat::Image image(60, 40);
     plat::Canvas dc(image);
