@@ -5,6 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "testkit/support/loaded_path_manager.h"
+
 namespace fuzz {
 namespace {
 
@@ -21,6 +23,7 @@ struct Home {
         setenv("XDG_RUNTIME_DIR", (path / "run").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
+        testkit::pointLoadedPathManagerAt(path / "home");
     }
     ~Home() {
         std::error_code ec;
@@ -34,6 +37,12 @@ const std::filesystem::path& processHome() {
     static Home home;
     return home.path;
 }
+
+namespace {
+// Made as the program starts, so whatever a target logs before it first asks
+// for its home already goes there.
+[[maybe_unused]] const std::filesystem::path& g_homeAtStart = processHome();
+}  // namespace
 
 std::filesystem::path writeScratch(const std::string& name, const void* data, std::size_t size) {
     const std::filesystem::path file = processHome() / name;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -34,12 +35,19 @@ namespace {
 
 // Programs of the build that are tools of the tests, never part of an
 // installation.
+// The build folder also holds the tests, benches, fuzz replays and our
+// stand-in servers; the installation holds only the system's own programs.
 bool isTestProgram(const std::string& name) {
-    for (const char* end : {"_tests", "_bench", "-standin", "_standin.so", "_test_peer", "test_helper"})
-        if (name.size() >= std::char_traits<char>::length(end) &&
-            name.compare(name.size() - std::char_traits<char>::length(end), std::string::npos, end) == 0)
-            return true;
-    return name.find("_test_") != std::string::npos || name.rfind("pipeattack", 0) == 0;
+    static constexpr std::string_view kPrefixes[] = {"fuzz_", "bench_", "pipeattack", "talvor-seed", "talvor-tour",
+                                                     "talvor-demo-world", "marketsim", "pickhost", "sysfml_build"};
+    static constexpr std::string_view kEndings[] = {"_tests", "_bench", "_server", "-standin", "_standin.so",
+                                                    "_test_peer", "test_helper"};
+    const std::string_view view(name);
+    for (std::string_view prefix : kPrefixes)
+        if (view.starts_with(prefix)) return true;
+    for (std::string_view end : kEndings)
+        if (view.ends_with(end)) return true;
+    return view.find("_test_") != std::string_view::npos;
 }
 
 bool isProgramOrLibrary(const fs::directory_entry& entry) {

@@ -147,7 +147,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     testkit::demo::DemoWorld world(folder, options);
-    std::printf("== seeding the demo installation %s%s\n", folder.c_str(), fresh ? " (fresh)" : "");
+    if (fresh || !fs::exists(folder / testkit::demo::kSeededMarker))
+        std::printf("== seeding the demo installation %s%s\n", folder.c_str(), fresh ? " (fresh)" : "");
+    else
+        std::printf("== using the demo installation %s\n", folder.c_str());
     std::fflush(stdout);
     if (!world.seed(fresh) || !world.start()) {
         std::fprintf(stderr, "talvor-demo-world: %s\n", world.lastError().c_str());

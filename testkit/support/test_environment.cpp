@@ -14,6 +14,8 @@
 #include <string>
 #include <system_error>
 
+#include "testkit/support/loaded_path_manager.h"
+
 namespace testkit {
 namespace {
 
@@ -114,7 +116,10 @@ void makeFolders() {
 
 // Runs before the static objects of the test binary (priority 101 is the
 // first one open to programs), so no test object sees the shared folders.
-__attribute__((constructor(101))) void makeFoldersAtStart() { makeFolders(); }
+__attribute__((constructor(101))) void makeFoldersAtStart() {
+    makeFolders();
+    pointLoadedPathManagerAt(folders().home);
+}
 
 }  // namespace
 

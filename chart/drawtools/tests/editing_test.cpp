@@ -93,6 +93,8 @@ class Editing : public testing::Test {
 protected:
     void SetUp() override {
         testkit::uiApp();
+        // The marks' pictures, as the installation has them.
+        testkit::copyFromTestBin("pic");
         static int serial = 0;
         folder_ = testkit::testFolders().temp / ("editing_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
         fs::create_directories(folder_);

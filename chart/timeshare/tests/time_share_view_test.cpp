@@ -114,6 +114,7 @@ protected:
         d->fetch_Data(false, 0);
         return d;
     }
+    testkit::UiHome home_;  // the installation's theme, as the program reads it
     tstest::MinuteApi api;
 };
 

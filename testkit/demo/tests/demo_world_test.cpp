@@ -297,7 +297,7 @@ TEST_F(DemoWorldTest, ASeededFolderIsKeptAndFreshSeedsItAnew) {
     EXPECT_FALSE(fs::exists(mine));
     EXPECT_TRUE(fs::exists(folder_ / "Data" / "talvor_static.dat"));
     // The programs are the build's (same file), so a rebuild reaches the demo.
-    EXPECT_TRUE(fs::equivalent(folder_ / "talvor-demo-world", testkit::testBinFolder() / "talvor-demo-world"));
+    EXPECT_TRUE(fs::equivalent(folder_ / "libQvutility.so", testkit::testBinFolder() / "libQvutility.so"));
 }
 
 TEST_F(DemoWorldTest, TheDemoUsersDrawnLineAndFormulaAreReadByTheProgramsStores) {
@@ -439,6 +439,38 @@ TEST(DemoDesktopEntry, ExecQuotesAndEscapesThePath) {
         {"/x/100%/TalvorLogin", R"("/x/100%%/TalvorLogin")"},
     };
     for (const Row& row : rows) EXPECT_EQ(testkit::demo::desktopExecArgument(row.path), row.exec) << row.path;
+}
+
+// The installation takes the system's programs and libraries from the build
+// folder and leaves its tests, benches, fuzz replays and stand-in servers.
+TEST(DemoInstall, OnlyTheSystemsOwnProgramsAreInstalled) {
+    struct Row {
+        const char* name;
+        bool installed;
+    };
+    const Row rows[] = {
+        {"Talvor", true},           {"TalvorLogin", true},         {"Feedhost", true},
+        {"QirvoIMClient", true},    {"Qv3W", true},                {"qvpop", true},
+        {"libQvChart.so", true},    {"libterminal_download.so", true},
+        {"chart_tests", false},     {"formula_bench", false},      {"bench_wire", false},
+        {"fuzz_spot", false},       {"spotx_server", false},       {"marketsim", false},
+        {"pickhost", false},        {"talvor-seed", false},        {"talvor-tour", false},
+        {"talvor-demo-world", false}, {"qv3w-standin", false},     {"libmaintab_standin.so", false},
+        {"feedport_test_peer", false}, {"libplat_ui_test_shape.so", false}, {"sysfml_build", false},
+        {"pipeattack_host", false},
+    };
+    const fs::path root = fs::temp_directory_path() / "demo-install";
+    const fs::path programs = root / "bin";
+    const fs::path folder = root / "home";
+    fs::create_directories(programs);
+    for (const Row& row : rows) {
+        std::ofstream(programs / row.name) << "x";
+        fs::permissions(programs / row.name, fs::perms::owner_all);
+    }
+    std::string error;
+    ASSERT_TRUE(testkit::demo::installPrograms(programs, folder, error)) << error;
+    for (const Row& row : rows) EXPECT_EQ(fs::exists(folder / row.name), row.installed) << row.name;
+    fs::remove_all(root);
 }
 
 TEST_F(DemoWorldTest, AFolderWithOtherFilesIsNeitherSeededNorEmptied) {
