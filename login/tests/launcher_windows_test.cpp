@@ -127,6 +127,8 @@ TEST_F(LauncherWindowsTest, OwnAccountSignsInWithTrimmedGbkTextAndIsRemembered) 
             return true;
         },
         [&] {
+            // The descriptor's title, in the system code page, is the window's text.
+            EXPECT_EQ(dialog.caption(), L"新Zerl");
             EXPECT_TRUE(dialog.grab().save(login::test::ShotPath("login_dialog.png")));
             return true;
         },

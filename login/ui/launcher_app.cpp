@@ -105,7 +105,7 @@ bool CTalvorLoginApp::InitInstance() {
     const auto migration = MigrateInstallation(m_installFolder, DefaultShortcutPlaces(), RegisterControl);
     if (migration.shortcutReplaced)
         plat::messageBox(0, L"QirvoOstrel更名为Qirvo新Zerl，软件程序现已完成更新！\n谢谢您的支持！",
-                         wide(m_descriptor.GetTitle()), plat::MB_ICONWARNING);
+                         AnsiToWide(m_descriptor.GetTitle()), plat::MB_ICONWARNING);
 
     if (otherInstanceRaised()) return false;
     ownInstance_ = std::make_unique<plat::ipc::SingleInstance>(kLauncherInstance);

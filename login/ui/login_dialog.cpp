@@ -101,7 +101,7 @@ CIconLink& CTalvorLoginDlg::link(int id) {
 }
 
 std::wstring CTalvorLoginDlg::title() const {
-    const std::wstring t = wide(app_.m_descriptor.GetTitle());
+    const std::wstring t = AnsiToWide(app_.m_descriptor.GetTitle());
     return t.empty() ? std::wstring(kProductTitle) : t;
 }
 

@@ -66,7 +66,7 @@ int CUpdateDlg::run(plat::ipc::SingleInstance* instance) {
         if (instance) instance->setMainWindow(dialog.handle());
         if (shown) shown(dialog);
     };
-    std::wstring title = wide(app_.m_descriptor.GetTitle());
+    std::wstring title = AnsiToWide(app_.m_descriptor.GetTitle());
     if (title.empty()) title = kProductTitle;
     return doModal(nullptr, size, title, plat::ws::Dialog | plat::ws::Frameless);
 }
