@@ -3,6 +3,7 @@
 #include <string>
 
 #include "chart/kline/kline_block_hooks.h"
+#include "evaldesk/common_formula_dlg.h"
 #include "evaldesk/formula_edit_dlg.h"
 #include "evaldesk/input_dialogs.h"
 #include "evaldesk/modify_params_dlg.h"
@@ -60,11 +61,31 @@ void editChartParams(const std::wstring& name) {
     runChartFormulaDialog(dialog);
 }
 
+// The usage note of an indicator (45150, Alt+R): false when no formula has
+// that name.
+bool showChartFormulaNote(const std::wstring& name) {
+    CFormulaTree* store = CFormulaTree::instance();
+    const CFormula* formula = store ? store->GetFoumulaByName(name) : nullptr;
+    if (formula == nullptr) return false;
+    CInputTextsDlg dialog;
+    dialog.SetNoteFormula(formula);
+    runChartFormulaDialog(dialog);
+    return true;
+}
+
+// The user's common formulas, opened on the indicator that could not be added.
+void showChartCommonFormulas(const std::wstring& name) {
+    CCommonFormulaDlg dialog(nullptr, name);
+    runChartFormulaDialog(dialog);
+}
+
 struct ChartFormulaDialogsRegistration {
     ChartFormulaDialogsRegistration() {
         KlineBlockHooks hooks = kline_BlockHooks();
+        hooks.show_FormulaNote = showChartFormulaNote;
         hooks.edit_Params = editChartParams;
         hooks.edit_Formula = editChartFormula;
+        hooks.show_CommonFormula = showChartCommonFormulas;
         set_KlineBlockHooks(std::move(hooks));
     }
 };

@@ -474,8 +474,6 @@ TEST_F(KLinePaneTest, DialogCommandsMenusDoubleClicksAndTheMinuteDialogGoThrough
     CK_Data* bars = block.main_graph()->data();
     ASSERT_TRUE(pane.window.repaint());
 
-    // Without hooks the dialog commands do nothing.
-    EXPECT_EQ(block.DealCommandMessage(45150), -1);
     RecordedKlineHooks hooks;
     // Without a selection the dialogs fall back to the technical indicator.
     for (int id : {45150, 45151, 45152}) EXPECT_EQ(block.DealCommandMessage(id), -1);

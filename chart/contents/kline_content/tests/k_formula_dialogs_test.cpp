@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -96,6 +97,37 @@ TEST_F(KFormulaDialogsTest, AProtectedFormulaOpensOnlyForItsPassword) {
         EXPECT_EQ(run->messages, c.opens ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"输入密码不正确!"});
         EXPECT_EQ(chart_FormulaDialog(), nullptr);
     }
+}
+
+// The usage note (指标用法注释, Alt+R) shows the formula's note read-only in
+// the formula library's text dialog; an unknown name shows nothing.
+TEST_F(KFormulaDialogsTest, TheUsageNoteShowsTheFormulasNote) {
+    const CFormula* ma = CFormulaTree::instance()->GetFoumulaByName(L"MA");
+    ASSERT_NE(ma, nullptr);
+    struct Seen {
+        bool finished = false;
+        std::wstring caption, text;
+    };
+    auto seen = std::make_shared<Seen>();
+    std::function<void()> poll = [seen, &poll] {
+        if (seen->finished) return;
+        if (auto* note = dynamic_cast<CInputTextsDlg*>(chart_FormulaDialog()); note && note->isVisible()) {
+            seen->caption = note->caption();
+            seen->text = note->GetTexts();
+            note->EndDialog(plat::IDOK);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        plat::Application::postTask(poll);
+    };
+    plat::Application::postTask(poll);
+    ASSERT_TRUE(run_FormulaDialog(45150, L"MA"));
+    seen->finished = true;
+    EXPECT_EQ(seen->caption.rfind(L"MA", 0), 0u) << plat::text::toUtf8(seen->caption);
+    EXPECT_NE(seen->caption.find(L"用法"), std::wstring::npos);
+    EXPECT_EQ(seen->text, ma->m_strUsage);
+    EXPECT_FALSE(run_FormulaDialog(45150, L"没有这个指标"));
+    EXPECT_EQ(chart_FormulaDialog(), nullptr);
 }
 
 }  // namespace
