@@ -336,6 +336,22 @@ TEST_F(LiveExchange, NewTradingDayRunsTheBurstAgain) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), "sys_time_query"), seen.end());
 }
 
+// The log keeps at most two files' worth, whatever a session logs.
+TEST(SpotLog, AFullLogIsKeptAsTheOlderFileAndANewOneBegun) {
+    auto older = spot::logFile();
+    older += ".1";
+    std::filesystem::remove(older);
+    const std::string line = std::string(200, 'x') + "\n";
+    for (std::uintmax_t written = 0; !std::filesystem::exists(older) && written < 2 * spot::kMaxLogBytes;
+         written += line.size())
+        spot::logLine(line.c_str());
+    ASSERT_TRUE(std::filesystem::exists(older));
+    EXPECT_GE(std::filesystem::file_size(older), spot::kMaxLogBytes);
+    EXPECT_LT(std::filesystem::file_size(older), spot::kMaxLogBytes + 1024);
+    spot::logLine("after\n");
+    EXPECT_LT(std::filesystem::file_size(spot::logFile()), 1024u);
+}
+
 // Runs every scenario that needs the request thread in a fresh process of
 // this binary (the thread lives as long as its process).
 TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
