@@ -1,5 +1,6 @@
 #include "panel/order_entry_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,7 +55,8 @@ int decimalsForStep(double spread) {
 int spinDecimals(double step) {
     if (!(step > 0)) return 0;
     const double digits = std::log10(9.999 / step);
-    return digits > 0 ? static_cast<int>(digits) : 0;
+    // A step so fine that 9.999 / step is infinite shows the most places.
+    return digits > 0 ? static_cast<int>(std::min(digits, double{kMaxDecimals})) : 0;
 }
 
 std::wstring buttonPriceText(double price, int decimals) {

@@ -36,7 +36,7 @@ std::optional<SidePrices> pricesForKind(int row, const MarketQuote& quote, const
 // Price decimals of a commodity from its price step (2 for a step that is
 // not positive or too small for single precision; 0 for one too large).
 int decimalsForStep(double spread);
-// Decimals a numeric spin shows for its step.
+// Decimals a numeric spin shows for its step (at most kMaxDecimals).
 int spinDecimals(double step);
 
 // "<price>\n------\n" or empty (price above 10000000 or not positive).

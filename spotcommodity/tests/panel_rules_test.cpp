@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "display/number_text.h"
 #include "panel/condition_form.h"
 #include "panel/order_entry_rules.h"
 #include "panel/spin_steps.h"
@@ -51,6 +52,7 @@ TEST(OrderEntryRules, DecimalsFollowThePriceStep) {
     for (const auto& [step, decimals] : cases) EXPECT_EQ(spot::decimalsForStep(step), decimals) << step;
     EXPECT_EQ(spot::spinDecimals(0.01), 2);
     EXPECT_EQ(spot::spinDecimals(1), 0);
+    EXPECT_EQ(spot::spinDecimals(1e-320), spot::kMaxDecimals);
 }
 
 TEST(OrderEntryRules, CaptionsShowThePriceOverADashedLine) {
