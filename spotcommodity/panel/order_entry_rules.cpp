@@ -84,7 +84,7 @@ std::wstring codeOfLine(const std::wstring& line) { return line.substr(0, line.f
 std::wstring commodityLine(const GoodsInfoRecord& goods) {
     std::wstring line = displayCode(goods.CO_I);
     if (line.size() < 10) line.append(10 - line.size(), L' ');
-    return line + goods.CO_N;
+    return cellText(line + goods.CO_N);
 }
 
 bool priceOnTick(double price, double last, double tick, int decimals) {

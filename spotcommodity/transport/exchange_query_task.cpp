@@ -182,10 +182,12 @@ int Exchange_Query_Task::svc() {
 
         std::vector<std::string> lostOrders;
         const auto operation = operationOf(text);
-        // The user's own login starts the count afresh; any other answer
-        // than -201 shows the session works.
+        // The user's own login starts the count afresh; a reply that carries
+        // another RETCODE than -201 shows the session works. A transport
+        // failure or an empty or unreadable reply shows nothing either way.
+        const bool sessionWorks = code == 0 && retcode != -1 && retcode != kSessionGone;
         if (operation == "userlogin") reloginStopped_ = false;
-        if (operation == "userlogin" || retcode != kSessionGone) reloginsInARow_ = 0;
+        if (operation == "userlogin" || sessionWorks) reloginsInARow_ = 0;
         if (retcode == kSessionGone && (operation == "ordersubmit" || operation == "ordercancel"))
             lostOrders.emplace_back(operation);
         while (retcode == kSessionGone && !reloginStopped_ && stop == 0) {
