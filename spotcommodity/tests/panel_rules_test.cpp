@@ -360,6 +360,16 @@ TEST(QuickOrderRun, CloseOfTwoLongLinesSellsEachAndEnds) {
     EXPECT_NE(log.find(L". 7>  自动下单："), std::wstring::npos);
 }
 
+TEST(QuickOrderRun, AnExchangePriceOfAnySizeLogsAsAShortNumber) {
+    RunDouble d;
+    spot::QuickOrderHost host = d.host();
+    host.price = [](const std::wstring&, unsigned) { return 1e300; };
+    spot::QuickOrderRun run(host);
+    run.load({holding(L"AG01", 2, 0)});
+    run.start(spot::QuickOrderRun::kClose, orders({1}));
+    EXPECT_NE(run.log().find(L"价格：1.00e+300"), std::wstring::npos);
+}
+
 TEST(QuickOrderRun, ReverseOfAShortLineBuysToCloseThenBuysToOpen) {
     RunDouble d;
     spot::QuickOrderRun run(d.host());
