@@ -2,12 +2,12 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
 
+#include "display/number_text.h"
 #include "platform/text/text.h"
 #include "protocol/wire_values.h"
 
@@ -16,10 +16,18 @@ namespace {
 
 namespace pt = boost::property_tree;
 
-std::string fixed2(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    return std::string(buffer, result.ptr);
+std::string fixed2(double value) { return fixedAscii(value, 2); }
+
+// A text as the file can carry it, without control characters: XML holds
+// no NUL (which would end the reader's document there, losing every later
+// condition) and gives white space back as it likes; a code or a condition
+// text has no use for either.
+std::string fileText(const std::wstring& text) {
+    std::wstring kept;
+    kept.reserve(text.size());
+    for (wchar_t c : text)
+        if (c >= 0x20 && c != 0x7F) kept.push_back(c);
+    return plat::text::toGbk(kept);
 }
 
 struct MissingOrBad {};
@@ -53,9 +61,9 @@ std::string conditionsToXml(const std::vector<ConditionRec>& list) {
             pt::ptree c;
             const auto put = [&c](const char* key, std::string value) { c.push_back({key, pt::ptree(std::move(value))}); };
             put("state", wire::formatInt(r.state));
-            put("t_code", plat::text::toGbk(r.t_code));
+            put("t_code", fileText(r.t_code));
             put("cnd_idx", wire::formatInt(r.cnd_idx));
-            put("idx_text", plat::text::toGbk(r.idx_text));
+            put("idx_text", fileText(r.idx_text));
             put("t_direction", wire::formatInt(r.t_direction));
             put("t_type", wire::formatInt(r.t_type));
             put("price_mode", wire::formatInt(r.price_mode));
@@ -118,6 +126,9 @@ std::vector<ConditionRec> loadConditions(const std::filesystem::path& file) {
 
 bool saveConditions(const std::filesystem::path& file, const std::vector<ConditionRec>& list) {
     const std::string text = conditionsToXml(list);
+    // What would not read back whole never replaces the file: the saved
+    // conditions there are worth more than a write that loses them.
+    if (conditionsFromXml(text).size() != list.size()) return false;
     auto temporary = file;
     temporary += ".tmp" + std::to_string(::getpid());
     {

@@ -20,7 +20,9 @@ std::vector<ConditionRec> conditionsFromXml(const std::string& text);
 
 std::vector<ConditionRec> loadConditions(const std::filesystem::path& file);
 // Written to a temporary file beside `file` and renamed over it; false (and
-// the old file untouched) when that fails.
+// the old file untouched) when that fails or when the text would not read
+// back as every record of `list`. Control characters are left out of
+// texts: the file cannot carry them.
 bool saveConditions(const std::filesystem::path& file, const std::vector<ConditionRec>& list);
 
 }  // namespace spot

@@ -1,19 +1,15 @@
 #include "conditions/condition_rules.h"
 
-#include <charconv>
 #include <cwchar>
 #include <vector>
 
+#include "display/number_text.h"
 #include "protocol/wire_values.h"
 
 namespace spot {
 namespace {
 
-std::wstring fixed2(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    return std::wstring(buffer, result.ptr);
-}
+std::wstring fixed2(double value) { return fixedText(value, 2); }
 
 std::tm localOf(std::time_t moment) {
     std::tm local{};

@@ -1,10 +1,10 @@
 #include "facade/spot_trade_mgr.h"
 
 #include <ace/Init_ACE.h>
-#include <charconv>
 #include <mutex>
 
 #include "conditions/condition_mgr.h"
+#include "display/number_text.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "settings/spot_settings.h"
@@ -23,11 +23,7 @@ SpotTradeWindowsFactory& factory() {
     return make;
 }
 
-std::wstring fixed2(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    return std::wstring(buffer, result.ptr);
-}
+std::wstring fixed2(double value) { return spot::fixedText(value, 2); }
 
 userloginOutput currentSession() {
     userloginOutput session;

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <cwctype>
 
+#include "display/number_text.h"
+
 namespace spot {
 namespace {
 
@@ -16,9 +18,7 @@ std::wstring orderTypeWord(int t_type, int name_ordertype) {
 
 std::wstring priceText(const ConditionRec& rec) {
     if (rec.price_mode < 0) {
-        wchar_t buffer[64];
-        std::swprintf(buffer, 64, L"￥%.2f", rec.price);
-        return buffer;
+        return moneyText(rec.price, 2);
     }
     return rec.price_mode < static_cast<int>(kPriceModeNames.size()) ? kPriceModeNames[rec.price_mode] : L"";
 }

@@ -1,18 +1,14 @@
 #include "pages/holding_lines.h"
 
-#include <cstdio>
-#include <cwchar>
+#include <algorithm>
+#include <cstdint>
+
+#include "display/number_text.h"
 
 namespace spot {
 namespace {
 
-std::wstring fixed(double value, int decimals) {
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%.*f", decimals < 0 ? 0 : decimals, value);
-    return buffer;
-}
-
-std::wstring money(double value, int decimals) { return L"￥" + fixed(value, decimals); }
+std::wstring money(double value, int decimals) { return moneyText(value, decimals); }
 
 bool takesPart(const holdingRec& h, const std::wstring& filter, const GoodsLookup& goods, const GoodsInfoRecord*& g) {
     g = goods ? goods(displayCode(h.CO_I)) : nullptr;
@@ -29,6 +25,13 @@ double summaryDeposit(const GoodsInfoRecord& g, double average, int quantity, do
 
 double percentDeposit(const GoodsInfoRecord& g, double price, int quantity, double rate) {
     return price * g.CT_S * quantity * (rate / 100);
+}
+
+// Quantities add and subtract without overflow: an exchange may send any
+// 32-bit number, and the sum is clamped to the field's range.
+std::int32_t clampedSum(std::int64_t a, std::int64_t b) {
+    const std::int64_t sum = a + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 stTradeOrder lineOf(const holdingRec& h) {
@@ -53,8 +56,8 @@ std::vector<stTradeOrder> summaryLines(const std::vector<holdingRec>& holdings, 
     for (const holdingRec& h : holdings) {
         const GoodsInfoRecord* g = nullptr;
         if (!takesPart(h, filter, goods, g)) continue;
-        total.BU_H += h.BU_H;
-        total.SE_H += h.SE_H;
+        total.BU_H = clampedSum(total.BU_H, h.BU_H);
+        total.SE_H = clampedSum(total.SE_H, h.SE_H);
         total.FL_P += h.FL_P;
         stTradeOrder line = lineOf(h);
         double deposit = 0;
@@ -86,10 +89,10 @@ std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, c
                 lot.BU_A = t.PR;
                 lot.deposit = percentDeposit(*g, t.PR, t.QTY, g->BMA);
                 if (!buys) continue;
-                if (h.BU_H != t.QTY) h.BU_A = (h.BU_H * h.BU_A - t.QTY * t.PR) / (h.BU_H - t.QTY);
-                h.BU_H -= t.QTY;
+                if (h.BU_H != t.QTY) h.BU_A = (h.BU_H * h.BU_A - t.QTY * t.PR) / (double(h.BU_H) - t.QTY);
+                h.BU_H = clampedSum(h.BU_H, -std::int64_t{t.QTY});
                 if (h.BU_H >= 0) {
-                    total.BU_H += t.QTY;
+                    total.BU_H = clampedSum(total.BU_H, t.QTY);
                     total.deposit += lot.deposit;
                     lines.push_back(std::move(lot));
                 }
@@ -99,10 +102,10 @@ std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, c
                 lot.SE_A = t.PR;
                 lot.deposit = percentDeposit(*g, t.PR, t.QTY, g->SMA);
                 if (!sells) continue;
-                if (h.SE_H != t.QTY) h.SE_A = (h.SE_H * h.SE_A - t.QTY * t.PR) / (h.SE_H - t.QTY);
-                h.SE_H -= t.QTY;
+                if (h.SE_H != t.QTY) h.SE_A = (h.SE_H * h.SE_A - t.QTY * t.PR) / (double(h.SE_H) - t.QTY);
+                h.SE_H = clampedSum(h.SE_H, -std::int64_t{t.QTY});
                 if (h.SE_H >= 0) {
-                    total.SE_H += t.QTY;
+                    total.SE_H = clampedSum(total.SE_H, t.QTY);
                     total.deposit += lot.deposit;
                     lines.push_back(std::move(lot));
                 }
@@ -112,7 +115,7 @@ std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, c
             stTradeOrder rest = lineOf(h);
             rest.SE_H = 0;
             rest.deposit = percentDeposit(*g, h.BU_A, h.BU_H, g->BMA);
-            total.BU_H += rest.BU_H;
+            total.BU_H = clampedSum(total.BU_H, rest.BU_H);
             total.deposit += rest.deposit;
             lines.push_back(std::move(rest));
         }
@@ -120,13 +123,13 @@ std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, c
             stTradeOrder rest = lineOf(h);
             rest.BU_H = 0;
             rest.deposit = percentDeposit(*g, h.SE_A, h.SE_H, g->SMA);
-            total.SE_H += rest.SE_H;
+            total.SE_H = clampedSum(total.SE_H, rest.SE_H);
             total.deposit += rest.deposit;
             lines.push_back(std::move(rest));
         }
     }
     if (lines.size() >= 2) {
-        if (buy_sell == 0) total.BU_H += total.SE_H;
+        if (buy_sell == 0) total.BU_H = clampedSum(total.BU_H, total.SE_H);
         lines.push_back(std::move(total));
     }
     return lines;
@@ -156,10 +159,10 @@ std::wstring holdingCell(int mode, const std::vector<stTradeOrder>& lines, std::
                          const DecimalsLookup& decimals) {
     if (row >= lines.size()) return {};
     const stTradeOrder& line = lines[row];
-    const std::wstring code = displayCode(line.CO_I);
+    const std::wstring code = cellText(displayCode(line.CO_I));
     const int d = line.total ? 2 : (decimals ? decimals(code) : 2);
     if (column == 0) return line.total ? std::wstring(kTotalCode) : code;
-    if (column == 1) return line.total ? L"共" + std::to_wstring(lines.size() - 1) + L"条" : line.CU_I;
+    if (column == 1) return line.total ? L"共" + std::to_wstring(lines.size() - 1) + L"条" : cellText(line.CU_I);
     if (mode == 0) {
         switch (column) {
         case 2: return std::to_wstring(line.BU_H);
@@ -204,6 +207,9 @@ std::vector<stTradeOrder> selectedHoldings(const std::vector<stTradeOrder>& line
 
 bool closingOrderFor(const stTradeOrder& line, ordersubmit& out) {
     if (line.total || line.CO_I == kTotalCode) return false;
+    // A line with nothing held (an exchange may report 0 or a negative
+    // quantity) has nothing to close: no order of 0 or fewer lots.
+    if (line.BU_H <= 0 && line.SE_H <= 0) return false;
     out = ordersubmit{};
     out.COMMODITY_ID = line.CO_I;
     out.QTY = line.BU_H > 0 ? line.BU_H : line.SE_H;

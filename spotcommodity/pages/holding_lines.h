@@ -43,7 +43,8 @@ std::wstring holdingCell(int mode, const std::vector<stTradeOrder>& lines, std::
 
 // Copies of the selected lines with a quantity, the total line left out.
 std::vector<stTradeOrder> selectedHoldings(const std::vector<stTradeOrder>& lines, const std::vector<std::size_t>& rows);
-// The closing order a double-click on `line` pre-fills; false for the total.
+// The closing order a double-click on `line` pre-fills; false for the total
+// and for a line that holds nothing (both quantities 0 or below).
 bool closingOrderFor(const stTradeOrder& line, ordersubmit& out);
 // Held quantities of a display code; the last matching holding wins, no
 // match leaves both unchanged.

@@ -3,19 +3,13 @@
 #include "panel/order_entry_rules.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cwchar>
+#include "display/number_text.h"
 
 namespace spot {
 namespace {
 
-std::wstring fixed(double value, int decimals) {
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%.*f", decimals < 0 ? 0 : decimals, value);
-    return buffer;
-}
-
-std::wstring money(double value, int decimals) { return L"￥" + fixed(value, decimals); }
+std::wstring fixed(double value, int decimals) { return fixedText(value, decimals); }
+std::wstring money(double value, int decimals) { return moneyText(value, decimals); }
 
 int decimalsOf(const DecimalsLookup& decimals, const std::wstring& code) { return decimals ? decimals(code) : 2; }
 
@@ -74,10 +68,10 @@ std::vector<orderREC> orderRows(const std::vector<orderREC>& orders, const std::
 }
 
 std::wstring orderCell(const orderREC& order, int column, int name_ordertype, const DecimalsLookup& decimals) {
-    const std::wstring code = displayCode(order.CO_I);
+    const std::wstring code = cellText(displayCode(order.CO_I));
     switch (column) {
     case 1: return std::to_wstring(order.OR_N);
-    case 2: return timeText(order.TIME);
+    case 2: return cellText(timeText(order.TIME));
     case 3: return traderCode(order.TR_I);
     case 4: return code;
     case 5: return buySellWord(order.TYPE);
@@ -162,11 +156,11 @@ std::wstring workingCell(const orderREC& order, int column, int name_ordertype, 
 }
 
 std::wstring fillCell(const queryTradeRec& fill, int column, int name_ordertype, const DecimalsLookup& decimals) {
-    const std::wstring code = displayCode(fill.CO_I);
+    const std::wstring code = cellText(displayCode(fill.CO_I));
     switch (column) {
     case 0: return std::to_wstring(fill.TR_N);
     case 1: return std::to_wstring(fill.OR_N);
-    case 2: return timeText(fill.TI);
+    case 2: return cellText(timeText(fill.TI));
     case 3: return traderCode(fill.FI_I);
     case 4: return code;
     case 5: return buySellWord(fill.TY);
@@ -208,10 +202,10 @@ std::vector<queryTradeRec> tradeRows(const std::vector<queryTradeRec>& trades, c
 }
 
 std::wstring tradeCell(const queryTradeRec& trade, int column, int name_ordertype, const DecimalsLookup& decimals) {
-    const std::wstring code = displayCode(trade.CO_I);
+    const std::wstring code = cellText(displayCode(trade.CO_I));
     switch (column) {
     case 0: return std::to_wstring(trade.TR_N);
-    case 1: return timeText(trade.TI);
+    case 1: return cellText(timeText(trade.TI));
     case 2: return traderCode(trade.FI_I);
     case 3: return code;
     case 4: return buySellWord(trade.TY);
@@ -279,7 +273,7 @@ std::wstring fundCell(const InformationRecord& fund, int row, int column) {
     const FundRow& r = kFundSheet[row];
     switch (column) {
     case 0: return fundLabel(r.left);
-    case 1: return row == 0 ? fund.FI : fixed(fund.*r.leftValue, 2);
+    case 1: return row == 0 ? cellText(fund.FI) : fixed(fund.*r.leftValue, 2);
     case 2: return fundLabel(r.right);
     case 3:
         // The exchange reports no safety rate; the sheet shows its fixed text.
@@ -315,8 +309,8 @@ std::wstring commodityCell(const GoodsInfoRecord* goods, int row, int column) {
     const int d = decimalsForStep(goods->SPREAD);
     if (column == 1) {
         switch (row) {
-        case 0: return goods->CO_I;
-        case 1: return goods->CO_N;
+        case 0: return cellText(goods->CO_I);
+        case 1: return cellText(goods->CO_N);
         case 2: return money(goods->SP_U, d);
         case 3: return money(goods->SP_D, d);
         default: return marginText(goods->MA_A, goods->SMA);
@@ -324,7 +318,7 @@ std::wstring commodityCell(const GoodsInfoRecord* goods, int row, int column) {
     }
     if (column == 3) {
         switch (row) {
-        case 0: return goods->L_SET;
+        case 0: return cellText(goods->L_SET);
         case 1: return feeText(goods->FE_A, goods->BCFFE);
         case 2: return feeText(goods->SFE_A, goods->TM_SET);
         case 3: return marginText(goods->MA_A, goods->BMA);

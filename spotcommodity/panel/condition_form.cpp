@@ -1,17 +1,13 @@
 #include "panel/condition_form.h"
 
-#include <cstdio>
 #include <cwchar>
 
 #include "conditions/condition_rules.h"
+#include "display/number_text.h"
 
 namespace spot {
 namespace {
-std::wstring fixed2(double value) {
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%.2f", value);
-    return buffer;
-}
+std::wstring fixed2(double value) { return fixedText(value, 2); }
 }  // namespace
 
 ConditionForm formForRecord(const ConditionRec& rec, bool& took_threshold, bool& took_time) {

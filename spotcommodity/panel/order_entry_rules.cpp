@@ -1,21 +1,18 @@
 #include "panel/order_entry_rules.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cwchar>
+#include <limits>
 
 #include "conditions/condition_rules.h"  // displayCode
+#include "display/number_text.h"
 
 namespace spot {
 namespace {
 
 constexpr const wchar_t* kPriceKinds[kPriceKindCount] = {L"对手价", L"挂单价", L"最新价", L"涨停价", L"跌停价"};
 
-std::wstring fixed(double value, int decimals) {
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%.*f", decimals < 0 ? 0 : decimals, value);
-    return buffer;
-}
+std::wstring fixed(double value, int decimals) { return fixedText(value, decimals); }
 
 }  // namespace
 
@@ -44,14 +41,22 @@ std::optional<SidePrices> pricesForKind(int row, const MarketQuote& quote, const
 
 int decimalsForStep(double spread) {
     if (!(spread > 0)) return 2;
+    // A step beyond single precision has no decimals; converting it would
+    // not give a float at all.
+    if (spread > std::numeric_limits<float>::max()) return 0;
     const float q = 9.999f / static_cast<float>(spread);
+    // A step so small that q leaves single precision shows 2 decimals, as
+    // a step that is not positive does.
+    if (!std::isfinite(q)) return 2;
+    if (!(q > 0)) return 0;
     return static_cast<int>(static_cast<float>(std::log10(q)));
 }
 
 int spinDecimals(double step) {
     if (!(step > 0)) return 0;
     const double digits = std::log10(9.999 / step);
-    return digits > 0 ? static_cast<int>(digits) : 0;
+    // A step so fine that 9.999 / step is infinite shows the most places.
+    return digits > 0 ? static_cast<int>(std::min(digits, double{kMaxDecimals})) : 0;
 }
 
 std::wstring buttonPriceText(double price, int decimals) {
@@ -79,15 +84,22 @@ std::wstring codeOfLine(const std::wstring& line) { return line.substr(0, line.f
 std::wstring commodityLine(const GoodsInfoRecord& goods) {
     std::wstring line = displayCode(goods.CO_I);
     if (line.size() < 10) line.append(10 - line.size(), L' ');
-    return line + goods.CO_N;
+    return cellText(line + goods.CO_N);
 }
 
 bool priceOnTick(double price, double last, double tick, int decimals) {
     const double scale = std::pow(10.0, decimals);
-    const long long tickUnits = std::llround(tick * scale);
+    const double tickUnits = std::round(tick * scale);
     if (tickUnits == 0) return true;
-    const long long distance = std::llround(last * scale) - std::llround(price * scale);
-    return distance % tickUnits == 0;
+    const double lastUnits = std::round(last * scale), priceUnits = std::round(price * scale);
+    // Beyond 2^53 scaled prices are no longer whole units and their
+    // difference no longer fits: such a price (or an infinite or missing
+    // one) is not on any grid we can check, so it is refused.
+    constexpr double kWhole = 9007199254740992.0;
+    const auto whole = [](double units) { return std::fabs(units) < kWhole; };
+    if (!whole(tickUnits) || !whole(lastUnits) || !whole(priceUnits)) return false;
+    const long long distance = static_cast<long long>(lastUnits) - static_cast<long long>(priceUnits);
+    return distance % static_cast<long long>(tickUnits) == 0;
 }
 
 OrderCheckResult checkOrder(double price, int volume, double last, const GoodsInfoRecord* goods, int decimals) {

@@ -34,9 +34,9 @@ struct SidePrices {
 std::optional<SidePrices> pricesForKind(int row, const MarketQuote& quote, const GoodsInfoRecord* goods);
 
 // Price decimals of a commodity from its price step (2 for a step that is
-// not positive).
+// not positive or too small for single precision; 0 for one too large).
 int decimalsForStep(double spread);
-// Decimals a numeric spin shows for its step.
+// Decimals a numeric spin shows for its step (at most kMaxDecimals).
 int spinDecimals(double step);
 
 // "<price>\n------\n" or empty (price above 10000000 or not positive).
@@ -54,7 +54,7 @@ std::wstring commodityLine(const GoodsInfoRecord& goods);
 
 // Whether `price` lies on the tick grid through `last`. Prices are scaled by
 // 10^decimals and rounded; a tick that scales to 0 cannot be checked and
-// passes.
+// passes; a value that scales beyond 2^53 (or is not finite) fails.
 bool priceOnTick(double price, double last, double tick, int decimals);
 
 // What placing an order asks of the panel.

@@ -1,18 +1,15 @@
 #include "panel/quick_order_run.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <cwchar>
+
+#include "display/number_text.h"
 
 namespace spot {
 namespace {
 
-std::wstring price2(double value) {
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%.2f", value);
-    return buffer;
-}
+std::wstring price2(double value) { return fixedText(value, 2); }
 
 std::wstring stamp(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "display/number_text.h"
 #include "panel/order_entry_rules.h"
 
 namespace spot {
@@ -19,9 +19,7 @@ double spinStepped(double current, int delta, const SpinRange& range) {
 }
 
 std::wstring spinText(double value, const SpinRange& range) {
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%.*f", spinDecimals(range.step > 0 ? range.step : 1), value);
-    return buffer;
+    return fixedText(value, spinDecimals(range.step > 0 ? range.step : 1));
 }
 
 }  // namespace spot

@@ -76,6 +76,61 @@ std::size_t hashName(std::string_view name) {
 
 std::string_view nameOf(const XmlNode* node) { return {node->name(), node->name_size()}; }
 
+// The character of a reference's body ("#20320", "#x4F60", "amp"); 0 for
+// one that names no character we keep (unknown, NUL, beyond Unicode, a
+// surrogate half).
+wchar_t referencedCharacter(std::string_view body) {
+    if (body == "lt") return L'<';
+    if (body == "gt") return L'>';
+    if (body == "amp") return L'&';
+    if (body == "quot") return L'"';
+    if (body == "apos") return L'\'';
+    if (body.size() < 2 || body[0] != '#') return 0;
+    const bool hex = body[1] == 'x' || body[1] == 'X';
+    const std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8) return 0;
+    std::uint32_t code = 0;
+    for (char c : digits) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return 0;
+        code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+    }
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return static_cast<wchar_t>(code);
+}
+
+// A GBK value with its references resolved. The parser leaves references
+// alone: it would write a numeric one as UTF-8 into GBK text, which then
+// decodes as two wrong characters and takes the next one with it. A
+// reference to no character we keep (&#0;) is left out; an unknown one
+// stays as written. GBK never uses '&' inside a character, so the text is
+// split there safely.
+std::wstring decodedText(std::string_view raw) {
+    std::wstring out;
+    while (!raw.empty()) {
+        const std::size_t amp = raw.find('&');
+        out += plat::text::fromGbk(raw.substr(0, amp));
+        if (amp == std::string_view::npos) break;
+        raw.remove_prefix(amp);
+        const std::size_t semi = raw.find(';');
+        const std::string_view body = semi == std::string_view::npos ? std::string_view{} : raw.substr(1, semi - 1);
+        const wchar_t c = body.empty() || body.size() > 10 ? 0 : referencedCharacter(body);
+        if (c != 0) {
+            out.push_back(c);
+            raw.remove_prefix(semi + 1);
+        } else if (!body.empty() && body.size() <= 10 && body[0] == '#') {
+            raw.remove_prefix(semi + 1);  // a numeric reference to no character: dropped
+        } else {
+            out.push_back(L'&');
+            raw.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 const XmlNode* FieldReader::lookup(std::string_view key) const {
@@ -113,7 +168,7 @@ std::string_view FieldReader::raw(std::string_view key) const {
     const XmlNode& node = child(key);
     return {node.value(), node.value_size()};
 }
-std::wstring FieldReader::text(std::string_view key) const { return plat::text::fromGbk(raw(key)); }
+std::wstring FieldReader::text(std::string_view key) const { return decodedText(raw(key)); }
 
 std::int64_t FieldReader::strict64(std::string_view key) const {
     const auto value = wire::strictInt64(raw(key));
@@ -194,7 +249,8 @@ std::unique_ptr<ReplyTree> ReplyTree::parse(const std::string& body) {
     tree->text_.push_back('\0');
     try {
         // Element values are all the readers use: no separate text nodes.
-        tree->document_.parse<rx::parse_no_data_nodes>(tree->text_.data());
+        // References are resolved by FieldReader::text, in wide text.
+        tree->document_.parse<rx::parse_no_data_nodes | rx::parse_no_entity_translation>(tree->text_.data());
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -183,6 +183,34 @@ TEST(ConditionFile, DamagedFilesLoadWhatCameBeforeTheFault) {
     }
 }
 
+// A price far out of range or a control character in a text once made a
+// file that read back as no conditions at all.
+TEST_F(ConditionStore, HostileValuesAreSavedSoEveryConditionReadsBack) {
+    ConditionRec huge = priceRule(spot::formatPriceCondition({1, 1, 0, 1e62}));
+    huge.price_mode = -1;
+    huge.price = 1e62;
+    ConditionRec controls = priceRule(L"1 1 0 12.50");
+    controls.t_code = std::wstring(L"6\0" L"00\x01\t", 5);
+    controls.price = 1e300;
+    ConditionRec plain = priceRule(L"2 1 1 10.00");
+    ASSERT_TRUE(spot::saveConditions(file_, {huge, controls, plain}));
+
+    const auto back = spot::loadConditions(file_);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].price, 1e62);
+    EXPECT_EQ(spot::parsePriceCondition(back[0].idx_text).threshold, 1e62);
+    EXPECT_EQ(back[1].t_code, L"600") << "NUL and other controls are left out";
+    EXPECT_EQ(back[1].price, 1e300);
+    EXPECT_EQ(back[2].idx_text, L"2 1 1 10.00");
+
+    // Through the store, as the dialogs save: reopened, nothing is lost.
+    std::filesystem::remove(file_);
+    store().add_Condition(huge);
+    store().add_Condition(controls);
+    store_.reset();
+    EXPECT_EQ(conditions(1).size(), 2u);
+}
+
 TEST_F(ConditionStore, IdsRunInFileOrderAndEveryChangeIsSaved) {
     {
         CCondition_Mgr first(file_);

@@ -311,6 +311,32 @@ TEST_F(Dispatch, TradesHoldingsMarketAndCommodities) {
     EXPECT_EQ(kinds, (std::vector<int>{8, 8, 11, 13}));
 }
 
+TEST_F(Dispatch, CharacterReferencesBecomeTheirCharactersAndNulIsLeftOut) {
+    // GBK text around references: "白" then the references.
+    struct Case {
+        std::string name;
+        std::wstring text;
+    } cases[] = {
+        {"&#20320;A", L"你A"},            // decimal, the next character kept
+        {"&#x4F60;&#x4f60;", L"你你"},    // hexadecimal either case
+        {"\xB0\xD7&#20320;\xD2\xF8", L"白你银"},
+        {"a&#0;b", L"ab"},                 // no NUL in a text
+        {"&#55296;&#1114112;x", L"x"},     // a surrogate half and beyond Unicode: left out
+        {"&amp;&lt;&gt;&quot;&apos;", L"&<>\"'"},
+        {"&bogus; & &#12", L"&bogus; & &#12"},  // not references: kept as written
+    };
+    for (const Case& c : cases) {
+        dispatch(reply("commodity_data_query", "<RETCODE>0</RETCODE><MESSAGE/>",
+                       "<RESULTLIST><C><CO_I>99600</CO_I><CO_N>" + c.name +
+                           "</CO_N><L_SET/><PR_C/><BID/><BI_D/><OFFER/><OF_D/><HIGH/><LOW/><LAST/><AVG/><CHA/>"
+                           "<VO_T/><TT_O/></C></RESULTLIST>"));
+        commodity_data_queryOutput market;
+        QueryResult::instance()->get_market(market);
+        ASSERT_EQ(market.list.size(), 1u) << c.name;
+        EXPECT_EQ(market.list[0].CO_N, c.text) << c.name;
+    }
+}
+
 std::string timeResult(const std::string& day, const std::string& newTrades, const std::string& tdTtl,
                        const std::string& extra = "<TDRP/><BCRS/>") {
     return "<RETCODE>0</RETCODE><MESSAGE/><CU_T>10:00:00</CU_T><CU_D>notice</CU_D><TV_U>1765591200000</TV_U>"

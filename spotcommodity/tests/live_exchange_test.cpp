@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +13,10 @@
 #include <mutex>
 #include <sstream>
 
+#include <curl/curl.h>
+
 #include "conditions/condition_mgr.h"
+#include "endless_reply.h"
 #include "http_server.h"
 #include "platform/system/system.h"
 #include "protocol/operations.h"
@@ -188,6 +192,66 @@ TEST_F(LiveExchange, ReloginRefusedAgainGivesUpAfterThreeAttempts) {
     EXPECT_EQ(lost.RETCODE, -201);
 }
 
+// An exchange that takes every login and answers everything else "session
+// gone" once made the request thread log in over and over, the password
+// sent each time. Three automatic logins with nothing but -201 between
+// them, with pauses growing between them, then a log-off result that says
+// why; later -201 replies log in no more.
+TEST_F(LiveExchange, SessionGoneToEverythingStopsAfterThreeLoginsAndSaysSo) {
+    ASSERT_TRUE(logIn());
+    const std::size_t before = exchange.operations().size();
+    exchange.setSessionGoneAfterLogin(true);
+    send_querycommodity(session());
+    ASSERT_TRUE(testkit::waitFor([&] { return count(2) >= 1; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(QueryResult::instance()->get_logged_in());
+    ResultHeader stopped;
+    QueryResult::instance()->get_logoff(stopped);
+    EXPECT_EQ(stopped.RETCODE, -201);
+    EXPECT_NE(stopped.MESSAGE.find(L"请重新登录"), std::wstring::npos);
+
+    const auto logins = [&] {
+        const auto seen = exchange.operations();
+        return std::count(seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end(), "userlogin");
+    };
+    EXPECT_EQ(logins(), 3);
+    // The next request still goes out; its -201 starts no login.
+    ASSERT_TRUE(testkit::waitFor([] { return spot::request_thread_idle(); }));
+    const int answered = count(14);
+    send_querycommodity(session());
+    ASSERT_TRUE(testkit::waitFor([&] { return count(14) > answered && spot::request_thread_idle(); }));
+    EXPECT_EQ(logins(), 3);
+    EXPECT_EQ(count(2), 1);
+
+    // The user's own login works again and starts a fresh count.
+    exchange.setSessionGoneAfterLogin(false);
+    ASSERT_TRUE(logIn());
+}
+
+// A reply that never ends is cut off at the limit and reported as a
+// transport failure; a reply that announces a length beyond it is refused
+// before its body is read. The next request goes out as usual.
+TEST_F(LiveExchange, OverlongRepliesEndAtTheLimitAndTheNextRequestGoesOut) {
+    testkit::spotx::EndlessReply endless;
+    ASSERT_TRUE(endless.start());
+    QueryResult::instance()->set_server_address("127.0.0.1:" + std::to_string(endless.port()));
+    send_querycommodity(userloginOutput{});
+    ASSERT_TRUE(testkit::waitFor([&] { return count(0) == 1; }, std::chrono::seconds(20)));
+    ResultHeader failure;
+    QueryResult::instance()->get_transport_error(failure);
+    EXPECT_EQ(failure.RETCODE, CURLE_FILESIZE_EXCEEDED);
+    ASSERT_TRUE(testkit::waitFor([&] { return endless.connectionsEnded() >= 1; }));
+    EXPECT_GE(endless.bytesSent(), spot::kMaxReplyBytes / 2);
+    EXPECT_LT(endless.bytesSent(), 4 * spot::kMaxReplyBytes) << "the transfer ended near the limit";
+
+    QueryResult::instance()->set_server_address("127.0.0.1:" + std::to_string(server.port()));
+    exchange.answerNextWithBody("querycommodity", std::string(spot::kMaxReplyBytes + 1, ' '));
+    send_querycommodity(userloginOutput{});
+    send_querycommodity(userloginOutput{});
+    ASSERT_TRUE(testkit::waitFor([&] { return count(0) == 2 && count(14) == 1; }, std::chrono::seconds(20)));
+    QueryResult::instance()->get_transport_error(failure);
+    EXPECT_EQ(failure.RETCODE, CURLE_FILESIZE_EXCEEDED);
+}
+
 TEST_F(LiveExchange, PriceConditionWithCountTwoFiresOnceAtTheExchange) {
     // Every reading of the exchange clock moves it one second, so every
     // market reply is a change.
@@ -272,6 +336,22 @@ TEST_F(LiveExchange, NewTradingDayRunsTheBurstAgain) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), "sys_time_query"), seen.end());
 }
 
+// The log keeps at most two files' worth, whatever a session logs.
+TEST(SpotLog, AFullLogIsKeptAsTheOlderFileAndANewOneBegun) {
+    auto older = spot::logFile();
+    older += ".1";
+    std::filesystem::remove(older);
+    const std::string line = std::string(200, 'x') + "\n";
+    for (std::uintmax_t written = 0; !std::filesystem::exists(older) && written < 2 * spot::kMaxLogBytes;
+         written += line.size())
+        spot::logLine(line.c_str());
+    ASSERT_TRUE(std::filesystem::exists(older));
+    EXPECT_GE(std::filesystem::file_size(older), spot::kMaxLogBytes);
+    EXPECT_LT(std::filesystem::file_size(older), spot::kMaxLogBytes + 1024);
+    spot::logLine("after\n");
+    EXPECT_LT(std::filesystem::file_size(spot::logFile()), 1024u);
+}
+
 // Runs every scenario that needs the request thread in a fresh process of
 // this binary (the thread lives as long as its process).
 TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
@@ -283,6 +363,8 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
          {"LiveExchange.LoginSendsTheBurstInOrder", "LiveExchange.OrdersRestFillAndCancelWithFollowUpQueries",
           "LiveExchange.SessionGoneLogsInAgainAndReportsTheLostOrders",
           "LiveExchange.ReloginRefusedAgainGivesUpAfterThreeAttempts",
+          "LiveExchange.SessionGoneToEverythingStopsAfterThreeLoginsAndSaysSo",
+          "LiveExchange.OverlongRepliesEndAtTheLimitAndTheNextRequestGoesOut",
           "LiveExchange.PriceConditionWithCountTwoFiresOnceAtTheExchange",
           "LiveExchange.TimeOutStoresKindZeroAndTheNextRequestGoesOut",
           "LiveExchange.EmptyAndMalformedRepliesRaiseNothing", "LiveExchange.NewTradingDayRunsTheBurstAgain",

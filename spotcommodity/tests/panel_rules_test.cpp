@@ -2,8 +2,10 @@
 // reverse / quick close run, without windows.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
+#include "display/number_text.h"
 #include "panel/condition_form.h"
 #include "panel/order_entry_rules.h"
 #include "panel/spin_steps.h"
@@ -43,10 +45,14 @@ TEST(OrderEntryRules, PriceKindsSetTheSidePricesOfTheirRow) {
 }
 
 TEST(OrderEntryRules, DecimalsFollowThePriceStep) {
-    const std::map<double, int> cases = {{0.01, 2}, {0.1, 1}, {0.5, 1}, {1, 0}, {5, 0}, {0.05, 2}, {0, 2}, {-1, 2}};
+    const std::map<double, int> cases = {{0.01, 2}, {0.1, 1}, {0.5, 1}, {1, 0},  {5, 0},     {0.05, 2},
+                                         {0, 2},    {-1, 2},  {1e5, -4}, {1e-30, 30},
+                                         // Steps beyond single precision: too fine shows 2, too coarse none.
+                                         {2e-38, 2}, {1e-40, 2}, {1e-300, 2}, {1e39, 0},  {1e300, 0}};
     for (const auto& [step, decimals] : cases) EXPECT_EQ(spot::decimalsForStep(step), decimals) << step;
     EXPECT_EQ(spot::spinDecimals(0.01), 2);
     EXPECT_EQ(spot::spinDecimals(1), 0);
+    EXPECT_EQ(spot::spinDecimals(1e-320), spot::kMaxDecimals);
 }
 
 TEST(OrderEntryRules, CaptionsShowThePriceOverADashedLine) {
@@ -74,6 +80,14 @@ TEST(OrderEntryRules, TickCheckRoundsAndSkipsATickOfZeroUnits) {
         // A tick below the shown decimals scales to 0 units: not checkable.
         {10.03, 10.00, 0.001, 2, true},
         {10.03, 10.00, 0, 2, true},
+        // Prices, last prices or ticks beyond 2^53 units cannot be checked: refused.
+        {1e300, 10.00, 0.01, 2, false},
+        {10.00, 1e300, 0.01, 2, false},
+        {-1e17, 1e17, 0.01, 2, false},
+        {10.05, 10.00, 1e300, 2, false},
+        {std::numeric_limits<double>::infinity(), 10.00, 0.01, 2, false},
+        {std::numeric_limits<double>::quiet_NaN(), 10.00, 0.01, 2, false},
+        {1e12 + 0.05, 1e12, 0.05, 2, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(spot::priceOnTick(c.price, c.last, c.tick, c.decimals), c.valid) << c.price << " " << c.tick;
@@ -344,6 +358,16 @@ TEST(QuickOrderRun, CloseOfTwoLongLinesSellsEachAndEnds) {
         EXPECT_NE(log.find(body), std::wstring::npos) << body;
     EXPECT_EQ(log.rfind(L"\n\r\n<", 0), 0u);
     EXPECT_NE(log.find(L". 7>  自动下单："), std::wstring::npos);
+}
+
+TEST(QuickOrderRun, AnExchangePriceOfAnySizeLogsAsAShortNumber) {
+    RunDouble d;
+    spot::QuickOrderHost host = d.host();
+    host.price = [](const std::wstring&, unsigned) { return 1e300; };
+    spot::QuickOrderRun run(host);
+    run.load({holding(L"AG01", 2, 0)});
+    run.start(spot::QuickOrderRun::kClose, orders({1}));
+    EXPECT_NE(run.log().find(L"价格：1.00e+300"), std::wstring::npos);
 }
 
 TEST(QuickOrderRun, ReverseOfAShortLineBuysToCloseThenBuysToOpen) {

@@ -3,11 +3,16 @@
 // multi-cancel, the fund and commodity sheets, the conditional-order lists.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
+#include "display/number_text.h"
 #include "pages/condition_rows.h"
 #include "pages/holding_lines.h"
 #include "pages/query_rows.h"
+#include "panel/condition_form.h"
+#include "panel/order_entry_rules.h"
+#include "panel/spin_steps.h"
 #include "ui/dialog_descriptions.h"
 
 namespace {
@@ -158,6 +163,36 @@ TEST(HoldingsPage, SelectionDoubleClickAndHeldQuantities) {
     spot::heldQuantities({holding(L"P", 1, 1, 2, 2), holding(L"P", 4, 1, 5, 1)}, L"P", buy, sell);
     EXPECT_EQ(buy, 4);
     EXPECT_EQ(sell, 5);
+}
+
+TEST(HoldingsPage, NothingHeldPrefillsNothingAndTotalsDoNotOverflow) {
+    Goods goods;
+    goods.add(L"P", 0, 1, 1, 1);
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr int kMin = std::numeric_limits<std::int32_t>::min();
+    const auto lines = spot::summaryLines(
+        {holding(L"P", -3, 10, 0, 0), holding(L"P", 0, 0, -2, 10), holding(L"P", kMax, 1, 0, 0), holding(L"P", kMax, 1, kMin, 1)},
+        L"全部", goods.lookup());
+    ASSERT_EQ(lines.size(), 5u);
+    ordersubmit order;
+    order.QTY = 77;
+    EXPECT_FALSE(spot::closingOrderFor(lines[0], order)) << "no order of 0 or fewer lots";
+    EXPECT_FALSE(spot::closingOrderFor(lines[1], order));
+    EXPECT_EQ(order.QTY, 77);
+    EXPECT_TRUE(spot::selectedHoldings(lines, {0, 1}).empty());
+    EXPECT_EQ(lines[4].BU_H, kMax) << "clamped, not wrapped";
+    EXPECT_EQ(lines[4].SE_H, kMin);
+
+    // A sell trade against a short holding at the bottom of the range does
+    // not wrap round to a holding of 1.
+    queryTradeRec sold;
+    sold.CO_I = L"99P";
+    sold.TY = 2;
+    sold.SE_F = 1;
+    sold.QTY = kMax;
+    sold.PR = 1;
+    const auto detail = spot::detailLines({holding(L"P", 0, 0, kMin, 1)}, {sold}, L"全部", 0, goods.lookup());
+    EXPECT_TRUE(detail.empty());
 }
 
 orderREC order(std::int64_t id, const std::wstring& time, int type, int status, const std::wstring& code = L"P") {
@@ -334,6 +369,91 @@ TEST(FundAndCommoditySheets, LabelsValuesAndRules) {
     EXPECT_EQ(spot::commodityCell(&g, 3, 3), L"￥20.00");
     EXPECT_EQ(spot::commodityCell(nullptr, 0, 0), L"商品码");
     EXPECT_EQ(spot::commodityCell(nullptr, 0, 1), L"");
+}
+
+TEST(NumberText, FixedUpToItsBoundThenTheExponentForm) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        int decimals;
+        std::wstring text;
+    } cases[] = {
+        {12.3, 2, L"12.30"},
+        {12.3, 0, L"12"},
+        {-0.005, 2, L"-0.01"},
+        {2.5, -3, L"2"},  // no negative places
+        {0.1, 40, L"0.100000000000000"},  // at most 15 places
+        {1e15, 2, L"1000000000000000.00"},
+        {1e20, 2, L"100000000000000000000.00"},  // 24 characters: still fixed
+        {1e22, 2, L"1.00e+22"},
+        {1e61, 2, L"1.00e+61"},
+        {-1e300, 2, L"-1.00e+300"},
+        {1e300, 0, L"1e+300"},
+        {kInf, 2, L"inf"},
+        {-kInf, 2, L"-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), 2, L"nan"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(spot::fixedText(c.value, c.decimals), c.text) << c.value;
+    EXPECT_EQ(spot::moneyText(1e300, 2), L"￥1.00e+300");
+    EXPECT_EQ(spot::cellText(std::wstring(5000, L'A')).size(), spot::kCellTextMax);
+}
+
+// What an exchange sends, however large, shows in a short cell, caption or
+// question.
+TEST(NumberText, ExchangeValuesStayShortWhereverTheyShow) {
+    orderREC o = order(1, L"2013-01-05 09:00:00", 1, 3);
+    o.PRI = 1e300;
+    EXPECT_EQ(spot::orderCell(o, 7, 0, twoDecimals), L"￥1.00e+300");
+    queryTradeRec t;
+    t.CO_I = L"99P";
+    t.PR = 1e61;
+    t.LIQPL = -1e300;
+    t.O_PR = 1e62;
+    t.SE_F = 2;
+    EXPECT_EQ(spot::tradeCell(t, 6, 0, twoDecimals), L"￥1.00e+61");
+    EXPECT_EQ(spot::tradeCell(t, 8, 0, twoDecimals), L"￥-1.00e+300");
+    EXPECT_EQ(spot::fillCell(t, 9, 0, twoDecimals), L"￥1.00e+62");
+
+    Goods goods;
+    goods.add(L"P", 1, 10, 20, 30);
+    const auto lines = spot::summaryLines({holding(L"P", 2, 1e300, 0, 0)}, L"全部", goods.lookup());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(spot::holdingCell(0, lines, 0, 3, twoDecimals), L"￥1.00e+300");
+    EXPECT_EQ(spot::holdingCell(0, lines, 0, 6, twoDecimals), L"￥4.00e+300");
+
+    InformationRecord fund;
+    fund.FI = std::wstring(1000, L'F');
+    fund.EQT = 1e300;
+    EXPECT_EQ(spot::fundCell(fund, 9, 1), L"1.00e+300");
+    EXPECT_EQ(spot::fundCell(fund, 0, 1).size(), spot::kCellTextMax);
+
+    GoodsInfoRecord g;
+    g.CO_I = L"99P";
+    g.CO_N = std::wstring(5000, L'银');
+    g.SP_U = 12.3;
+    g.SP_D = 1e300;
+    // A step finer than single precision: 2 decimals, not 0.
+    g.SPREAD = 1e-40;
+    EXPECT_EQ(spot::commodityCell(&g, 2, 1), L"￥12.30");
+    EXPECT_EQ(spot::commodityCell(&g, 3, 1), L"￥1.00e+300");
+    EXPECT_EQ(spot::commodityCell(&g, 1, 1).size(), spot::kCellTextMax);
+
+    ConditionRec rec;
+    rec.price = 1e62;
+    EXPECT_EQ(spot::conditionCell(false, rec, 2, L"", 0), L"￥1.00e+62");
+    spot::ConditionForm form;
+    form.code = L"P";
+    form.priceMode = -1;
+    form.orderPrice = 1e300;
+    EXPECT_EQ(spot::conditionHeader(form), L"P， 价格 1.00e+300， 数量 1");
+    EXPECT_EQ(spot::spinText(1e300, spot::SpinRange{0, 1e301, 0.01}), L"1.00e+300");
+    g.SP_U = 1e300;
+    const auto above = spot::checkOrder(1e301, 1, 10, &g, 2);
+    EXPECT_EQ(above.check, spot::OrderCheck::AboveLimit);
+    EXPECT_NE(above.message.find(L"大于1.00e+300，"), std::wstring::npos);
+    ordersubmit placed;
+    placed.PRICE = 1e300;
+    EXPECT_NE(spot::orderConfirmation(L"P", placed, 0).find(L"1.00e+300"), std::wstring::npos);
 }
 
 TEST(ConditionLists, CellsOfThePendingAndTriggeredListsAndThePrompt) {

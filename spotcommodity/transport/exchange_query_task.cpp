@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <string_view>
 #include <thread>
 
@@ -24,10 +25,17 @@ namespace {
 
 constexpr std::size_t kWaterMark = 16384;
 constexpr std::int64_t kSessionGone = -201;
-// A server that answers the re-login itself with -201 would keep the request
-// thread logging in forever; after this many attempts in a row it gives up
-// and stays logged out until the user logs in again.
+// A server that answers the re-login itself with -201, or accepts it and
+// answers everything after it with -201, would keep the request thread
+// logging in forever, the password sent each time. Automatic logins with no
+// other answer than -201 in between are counted; after this many the thread
+// gives up, tells the user and stays logged out until the user logs in.
 constexpr int kMaxRelogins = 3;
+// The pause before the n-th automatic login in a row (0-based): none for
+// the first, a session that simply expired comes back at once; then 1 s, 2 s.
+std::chrono::milliseconds reloginPause(int done) {
+    return done == 0 ? std::chrono::milliseconds(0) : std::chrono::milliseconds(1000) * (1 << (done - 1));
+}
 
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_busy{false};  // a request is being sent or its reply handled
@@ -90,9 +98,22 @@ public:
         return lost;
     }
 
-    int stop = 0;
+    std::atomic<int> stop{0};
 
 private:
+    // Sleeps for `pause`, or less when the thread is being stopped.
+    void pauseUnlessStopped(std::chrono::milliseconds pause) {
+        const auto until = std::chrono::steady_clock::now() + pause;
+        while (stop == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Ends automatic logins: logged out, waiting requests dropped (lost
+    // orders reported by the caller), and a log-off result that says why.
+    void giveUpRelogin(std::vector<std::string>& lostOrders);
+
+    int reloginsInARow_ = 0;       // request thread only
+    bool reloginStopped_ = false;  // request thread only
+
     int forceTail(ACE_Message_Block* block) {
         // Over the high-water mark: raise it for this one block rather than
         // deadlock the only thread that empties the queue.
@@ -132,6 +153,19 @@ void reportLostOrder(std::string_view operation) {
 
 }  // namespace
 
+void Exchange_Query_Task::giveUpRelogin(std::vector<std::string>& lostOrders) {
+    spot::logLine("重新登录失败，停止自动登录\n");
+    reloginStopped_ = true;
+    QueryResult* store = QueryResult::instance();
+    store->set_logged_in(false);
+    for (auto& lost : flushKeepingOrders()) lostOrders.push_back(std::move(lost));
+    ResultHeader stopped;
+    stopped.RETCODE = kSessionGone;
+    stopped.MESSAGE = L"登录已失效，自动重新登录" + std::to_wstring(kMaxRelogins) + L"次未成功，已停止。请重新登录！";
+    store->set_logoff(stopped);
+    store->raise(kUserLogoff);
+}
+
 int Exchange_Query_Task::svc() {
     g_requestThread = std::this_thread::get_id();
     while (stop == 0) {
@@ -148,14 +182,20 @@ int Exchange_Query_Task::svc() {
 
         std::vector<std::string> lostOrders;
         const auto operation = operationOf(text);
+        // The user's own login starts the count afresh; a reply that carries
+        // another RETCODE than -201 shows the session works. A transport
+        // failure or an empty or unreadable reply shows nothing either way.
+        const bool sessionWorks = code == 0 && retcode != -1 && retcode != kSessionGone;
+        if (operation == "userlogin") reloginStopped_ = false;
+        if (operation == "userlogin" || sessionWorks) reloginsInARow_ = 0;
         if (retcode == kSessionGone && (operation == "ordersubmit" || operation == "ordercancel"))
             lostOrders.emplace_back(operation);
-        for (int attempt = 0; retcode == kSessionGone; ++attempt) {
-            if (attempt == kMaxRelogins) {
-                spot::logLine("重新登录失败，停止自动登录\n");
-                QueryResult::instance()->set_logged_in(false);
+        while (retcode == kSessionGone && !reloginStopped_ && stop == 0) {
+            if (reloginsInARow_ == kMaxRelogins) {
+                giveUpRelogin(lostOrders);
                 break;
             }
+            pauseUnlessStopped(reloginPause(reloginsInARow_++));
             spot::logLine("Receive 11111111111111111需要重新登录\n");
             QueryResult::instance()->set_logged_in(false);
             for (auto& lost : flushKeepingOrders()) lostOrders.push_back(std::move(lost));

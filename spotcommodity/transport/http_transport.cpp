@@ -1,5 +1,6 @@
 #include "transport/http_transport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <curl/curl.h>
 #include <mutex>
@@ -13,9 +14,22 @@ CURL* g_handle = nullptr;
 std::vector<std::string> g_cookies;  // request thread only
 std::atomic<long> g_timeoutMs{20000};
 
+// Where a transfer writes its reply, and whether the reply outgrew the
+// limit (then the transfer is ended and nothing of it is kept).
+struct ReplyTarget {
+    std::string* reply = nullptr;
+    bool tooLong = false;
+};
+
 size_t appendReply(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto* into = static_cast<ReplyTarget*>(target);
+    const size_t bytes = size * count;
+    if (bytes > kMaxReplyBytes - std::min(into->reply->size(), kMaxReplyBytes)) {
+        into->tooLong = true;
+        return CURL_WRITEFUNC_ERROR;  // ends the transfer
+    }
+    into->reply->append(data, bytes);
+    return bytes;
 }
 
 }  // namespace
@@ -30,6 +44,9 @@ void setup_http() {
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 50L);
     curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendReply);
+    // A reply that announces its length beyond the limit is refused before
+    // its body is read; one that does not is cut off in appendReply.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     // Only plain and TLS HTTP: the address comes from a settings file.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // Earlier handles stay alive: the request thread may be using one.
@@ -50,11 +67,17 @@ int post_request(const std::string& url, const std::string& body, std::string& r
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, g_timeoutMs.load());
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply);
+    ReplyTarget target{&reply};
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &target);
     curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // cookie engine on
     for (const std::string& cookie : g_cookies) curl_easy_setopt(handle, CURLOPT_COOKIELIST, cookie.c_str());
 
-    const CURLcode result = curl_easy_perform(handle);
+    CURLcode result = curl_easy_perform(handle);
+    if (target.tooLong || result == CURLE_FILESIZE_EXCEEDED) {
+        result = CURLE_FILESIZE_EXCEEDED;
+        reply.clear();
+        reply.shrink_to_fit();
+    }
     if (result == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

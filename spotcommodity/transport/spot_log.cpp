@@ -9,8 +9,11 @@
 namespace spot {
 namespace {
 
-// One stream for every thread of the module; ACE serialises the writes of
-// all threads under its own log lock.
+// One stream for every thread of the module. Every write and the turn to
+// a fresh file happen under g_logLock, so no thread writes into a stream
+// being reopened.
+std::mutex g_logLock;
+
 std::ofstream* sharedStream() {
     static std::ofstream* const stream = [] {
         std::error_code error;
@@ -19,6 +22,22 @@ std::ofstream* sharedStream() {
         return file;
     }();
     return stream->is_open() ? stream : nullptr;
+}
+
+// Past kMaxLogBytes the file becomes spot.log.1 (an older one goes) and
+// logging goes on in a new file: a session that logs all day keeps at most
+// two files' worth. Called under g_logLock.
+void turnOverIfFull() {
+    std::ofstream* stream = sharedStream();
+    if (!stream) return;
+    const auto position = stream->tellp();
+    if (position < 0 || static_cast<std::uintmax_t>(position) < kMaxLogBytes) return;
+    stream->close();
+    std::error_code error;
+    auto older = logFile();
+    older += ".1";
+    std::filesystem::rename(logFile(), older, error);
+    stream->open(logFile(), std::ios::app);
 }
 
 // ACE keeps its log settings per thread: each thread that logs is pointed
@@ -48,7 +67,9 @@ std::filesystem::path logFile() {
 
 void logLine(const char* text) {
     routeThisThread();
+    std::lock_guard guard(g_logLock);
     ACE_DEBUG((LM_DEBUG, ACE_TEXT("(%P|%t | %D) %C"), text));
+    turnOverIfFull();
 }
 
 void logLineNumber(const char* format, long long value) {

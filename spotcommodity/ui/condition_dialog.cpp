@@ -4,6 +4,7 @@
 
 #include "ui/dialog_descriptions.h"
 #include "conditions/condition_mgr.h"
+#include "display/number_text.h"
 #include "facade/spot_trade_mgr.h"
 #include "panel/order_entry_rules.h"
 #include "platform/text/text.h"
@@ -59,11 +60,7 @@ bool parseNumber(const std::wstring& text, double& out) {
     return end != text.c_str() && *end == L'\0';
 }
 
-std::wstring fixed2(double value) {
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%.2f", value);
-    return buffer;
-}
+std::wstring fixed2(double value) { return spot::fixedText(value, 2); }
 
 }  // namespace
 

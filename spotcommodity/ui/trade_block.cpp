@@ -1,5 +1,6 @@
 #include "ui/trade_block.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "conditions/condition_mgr.h"
@@ -304,7 +305,8 @@ void CTrade_Block::fillOrder(const ordersubmit& order) {
     }
     long bought = 0, sold = 0;
     facade_.get_volPosition(comboCode(), bought, sold);
-    volumeValue_ = static_cast<int>(order.BUY_SELL == 1 ? sold : bought);
+    // A negative holding from the exchange is nothing to close.
+    volumeValue_ = static_cast<int>(std::max(0L, order.BUY_SELL == 1 ? sold : bought));
     volumeSpin_.setRange(0.01, 100000, 1);
     volumeSpin_.setPos(volumeValue_);
     updateInfoLine();

@@ -59,11 +59,12 @@ struct Trade {
 };
 
 struct Injection {
-    enum Kind { Code, Empty, Malformed, Delay } kind;
+    enum Kind { Code, Empty, Malformed, Delay, Body } kind;
     std::string operation;
     std::int64_t retcode = 0;
     std::wstring message;
     std::chrono::milliseconds delay{0};
+    std::string body;
 };
 
 std::string escape(const std::string& text) {
@@ -121,6 +122,7 @@ struct SpotExchange::Book {
     std::vector<std::wstring> broadcasts{L"欢迎使用现货交易"};
     std::vector<Injection> injections;
     std::vector<std::string> seen;
+    bool sessionGoneAfterLogin = false;
 
     // The world's price of the second on the exchange clock.
     double last(const Commodity& c) const { return world::spotLastPrice(spotWorld(), *c.contract, clock()); }
@@ -374,8 +376,13 @@ void SpotExchange::install(HttpServer& server) {
                 case Injection::Empty: return response;
                 case Injection::Malformed: response.body = "<MEBS_MOBILE><REP name=\"" + name + "\"><RESULT>"; return response;
                 case Injection::Delay: delay = injection.delay; break;
+                case Injection::Body: response.body = injection.body; return response;
                 }
                 break;
+            }
+            if (book->sessionGoneAfterLogin && name != "userlogin") {
+                response.body = document(name, -201, L"会话已失效，请重新登录");
+                return response;
             }
         }
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
@@ -399,19 +406,27 @@ void SpotExchange::setBroadcasts(std::vector<std::wstring> texts) {
 }
 void SpotExchange::answerNextWith(const std::string& operation, std::int64_t retcode, const std::wstring& message) {
     std::lock_guard guard(book_->lock);
-    book_->injections.push_back({Injection::Code, operation, retcode, message, {}});
+    book_->injections.push_back({Injection::Code, operation, retcode, message, {}, {}});
 }
 void SpotExchange::answerNextEmpty(const std::string& operation) {
     std::lock_guard guard(book_->lock);
-    book_->injections.push_back({Injection::Empty, operation, 0, {}, {}});
+    book_->injections.push_back({Injection::Empty, operation, 0, {}, {}, {}});
 }
 void SpotExchange::answerNextMalformed(const std::string& operation) {
     std::lock_guard guard(book_->lock);
-    book_->injections.push_back({Injection::Malformed, operation, 0, {}, {}});
+    book_->injections.push_back({Injection::Malformed, operation, 0, {}, {}, {}});
 }
 void SpotExchange::delayNext(const std::string& operation, std::chrono::milliseconds delay) {
     std::lock_guard guard(book_->lock);
-    book_->injections.push_back({Injection::Delay, operation, 0, {}, delay});
+    book_->injections.push_back({Injection::Delay, operation, 0, {}, delay, {}});
+}
+void SpotExchange::answerNextWithBody(const std::string& operation, std::string body) {
+    std::lock_guard guard(book_->lock);
+    book_->injections.push_back({Injection::Body, operation, 0, {}, {}, std::move(body)});
+}
+void SpotExchange::setSessionGoneAfterLogin(bool on) {
+    std::lock_guard guard(book_->lock);
+    book_->sessionGoneAfterLogin = on;
 }
 int SpotExchange::noticeRequests() const {
     std::lock_guard guard(book_->lock);

@@ -49,6 +49,11 @@ public:
     void answerNextEmpty(const std::string& operation);
     void answerNextMalformed(const std::string& operation);
     void delayNext(const std::string& operation, std::chrono::milliseconds delay);
+    // The next reply to `operation` is `body` as it stands (GBK bytes).
+    void answerNextWithBody(const std::string& operation, std::string body);
+    // A broken exchange: logins are accepted, and every other request is
+    // answered "session gone" (-201) while this is on.
+    void setSessionGoneAfterLogin(bool on);
 
     // Operation names in the order requests arrived; credentials never kept.
     std::vector<std::string> operations() const;
