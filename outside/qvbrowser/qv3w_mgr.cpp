@@ -22,8 +22,10 @@ public:
     }
 };
 
-// The page mode in which the browser program keeps its own window hidden.
-constexpr int kHiddenPageMode = 3;
+// The plain page mode: with a parent in another program the browser
+// program's own window is a 1 x 1 frameless one; it reports when its first
+// page is made (the hidden mode makes none until asked).
+constexpr int kPageMode = 0;
 
 }  // namespace
 
@@ -43,6 +45,8 @@ void Qv3wMgr::finit() {
     for (plat::Handle browser : browsers_)
         if (plat::isWindow(browser)) plat::post(browser, plat::WM_CLOSE);
     browsers_.clear();
+    if (starting_ && started_ && started_->running()) started_->terminate();
+    started_.reset();
     pending_.clear();
     starting_ = false;
     reports_.reset();
@@ -72,9 +76,9 @@ bool Qv3wMgr::startProgram() {
     }
     const std::filesystem::path folder = plat::sys::programFolder();
     const std::string launch = "--kmr=" + plat::handleToString(reports_->handle()) + ";about:blank;0;" +
-                               std::to_string(kHiddenPageMode);
-    plat::sys::Process program;
-    return program.start({(folder / "Qv3W").string(), launch}, folder, "/dev/null");
+                               std::to_string(kPageMode);
+    started_ = std::make_unique<plat::sys::Process>();
+    return started_->start({(folder / "Qv3W").string(), launch}, folder, "/dev/null");
 }
 
 void Qv3wMgr::OnReady(plat::Handle browserWindow) {

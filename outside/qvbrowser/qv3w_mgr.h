@@ -4,7 +4,7 @@
 // manager hands copy-data records on to them, answers their state checks
 // and closes them when the main view goes.
 //
-// A record that finds no live browser program starts one, hidden, whose
+// A record that finds no live browser program starts one, whose
 // ready report (45602 with its window) comes to a window of the manager's
 // own; the records wait for that report and then go to it.
 //
@@ -20,7 +20,10 @@
 
 namespace plat {
 class Window;
+namespace sys {
+class Process;
 }
+}  // namespace plat
 
 class Qv3wMgr {
 public:
@@ -65,6 +68,8 @@ private:
     plat::Handle main_ = 0;
     std::vector<plat::Handle> browsers_;
     std::unique_ptr<plat::Window> reports_;
+    // The program started last, ended by finit when it never reported.
+    std::unique_ptr<plat::sys::Process> started_;
     std::vector<std::pair<std::uintptr_t, std::string>> pending_;
     bool starting_ = false;
 };
