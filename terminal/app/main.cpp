@@ -31,6 +31,7 @@
 #include "terminal/shell/talvor_view.h"
 #include "terminal/shell/unset_hooks.h"
 #include "terminal/shell/web_dialogs.h"
+#include "fetch_config_data.h"
 #include "index_group_hooks.h"
 #include "ui/application.h"
 #include "ui/soft_check.h"
@@ -129,6 +130,7 @@ void fillFrameHooks(shell::CMainFrame::Hooks& f) {
 // the indicator groups and its web-page dialogs.
 void fillViewHooks(shell::CTalvorView::Hooks& v, shell::ViewWebDialogs& dialogs) {
     v.openWebDialog = shell::WebDialogHook(dialogs);
+    v.fetchConfigData = [] { return FetchConfigData(); };
     v.loadStaticData = [] { LoadStaticData(); };
     v.updateUserIndex = [] { UpdateUserIndex(); };
     FillIndexGroupHook(v);

@@ -141,8 +141,7 @@ TEST_F(ProgramTest, TheCompositionRootFillsEveryHook) {
     std::vector<std::string> unset;
     for (std::string line; std::getline(out, line);)
         if (line.rfind("s.", 0) == 0 || line.rfind("f.", 0) == 0 || line.rfind("v.", 0) == 0) unset.push_back(line);
-    // The new-trading-day check waits for the update library, not built yet.
-    EXPECT_EQ(unset, std::vector<std::string>{"v.fetchConfigData"}) << read(home_ / "hooks.out");
+    EXPECT_EQ(unset, std::vector<std::string>{}) << read(home_ / "hooks.out");
 }
 
 }  // namespace
