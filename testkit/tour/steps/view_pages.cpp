@@ -5,6 +5,7 @@
 // comes back at the end.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "../tour_context.h"
@@ -12,6 +13,8 @@
 #include "../tour_world.h"
 #include "html_dialog.h"
 #include "page_commands.h"
+#include "quotation.h"
+#include "terminal/shell/shell_ids.h"
 #include "status_bar.h"
 #include "terminal/mainpanels/news/status_news.h"
 #include "terminal/shell/web_dialogs.h"
@@ -31,9 +34,11 @@ shell::ViewWebDialogs& tourWebDialogs() {
 
 namespace {
 
-// A right click on the view (with Ctrl when asked), the page menu answered
-// with its entry of that text; the chosen command reaches the view.
-void choosePageMenuEntry(TourContext& tour, const std::wstring& entry, bool ctrl = false) {
+// A right click on the view at a point (its middle by default; with Ctrl
+// when asked), the page menu answered with its entry of that text; the
+// chosen command reaches the view, for the pane under the click.
+void choosePageMenuEntry(TourContext& tour, const std::wstring& entry, bool ctrl = false,
+                         std::optional<plat::Point> point = std::nullopt) {
     bool offered = false;
     plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
         for (const plat::Menu::Item& item : menu.items())
@@ -44,7 +49,7 @@ void choosePageMenuEntry(TourContext& tour, const std::wstring& entry, bool ctrl
         return 0;
     });
     const plat::Rect c = tour.view()->clientRect();
-    const plat::LParam at = plat::pointToLParam({c.width() / 2, c.height() / 2});
+    const plat::LParam at = plat::pointToLParam(point.value_or(plat::Point{c.width() / 2, c.height() / 2}));
     const plat::WParam keys = ctrl ? plat::MK_CONTROL : 0;
     tour.view()->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON | keys, at);
     tour.view()->dispatch(plat::WM_RBUTTONUP, keys, at);
@@ -91,10 +96,15 @@ fs::path stepPageMenuSavesAndReopensAPage(TourContext& tour) {
 
     choosePageMenuEntry(tour, L"新建页面");
     expectTrue(tour.page()->GetLeafNodes().size() == 1, "the new page is not one empty pane");
+    // Two columns: a K-line on the left, a quote list on the right.
+    const plat::Rect c = tour.view()->clientRect();
+    const plat::Point left{c.width() / 4, c.height() / 2}, right{c.width() * 3 / 4, c.height() / 2};
     choosePageMenuEntry(tour, L"纵切2");
-    choosePageMenuEntry(tour, L"横切2");
-    expectTrue(tour.page()->GetLeafNodes().size() == 3, "the cuts did not make three panes");
-    const fs::path saved = tour.world.folder() / "QvTemp" / "tour-three-panes.pag";
+    expectTrue(tour.page()->GetLeafNodes().size() == 2, "the cut did not make two panes");
+    choosePageMenuEntry(tour, L"K图", false, left);
+    choosePageMenuEntry(tour, L"报价", false, right);
+    expectTrue(findContent<CQuotation>(tour.page()) != nullptr, "the quote-list entry put no quote list in");
+    const fs::path saved = tour.world.folder() / "QvTemp" / "tour-two-panes.pag";
     std::error_code ec;
     fs::remove(saved, ec);
     plat::setFileChooserAnswerer([saved](const plat::FileChooserInfo&) { return std::vector<fs::path>{saved}; });
@@ -104,7 +114,10 @@ fs::path stepPageMenuSavesAndReopensAPage(TourContext& tour) {
     expectTrue(tour.page()->GetLeafNodes().size() == 1, "the new page is not one empty pane");
     choosePageMenuEntry(tour, L"打开页面");
     plat::setFileChooserAnswerer(nullptr);
-    expectTrue(tour.page()->GetLeafNodes().size() == 3, "the saved page did not come back with its three panes");
+    expectTrue(tour.page()->GetLeafNodes().size() == 2 && findContent<CQuotation>(tour.page()) != nullptr,
+               "the saved page did not come back with its two panes");
+    CQuotation* list = findContent<CQuotation>(tour.page());
+    expectTrue(pumpUntil([&] { return !shownGoods(list).empty(); }, kDataLimit), "the reopened quote list stays empty");
     const fs::path picture = tour.picture("17-page-reopened");
 
     pageFileCommand(tour, shell::ID_OPENPAGE, before);
