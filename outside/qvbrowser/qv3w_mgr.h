@@ -4,11 +4,26 @@
 // manager hands copy-data records on to them, answers their state checks
 // and closes them when the main view goes.
 //
+// A record that finds no live browser program starts one, whose
+// ready report (45602 with its window) comes to a window of the manager's
+// own; the records wait for that report and then go to it.
+//
 // UI thread only.
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/message.h"
+
+namespace plat {
+class Window;
+namespace sys {
+class Process;
+}
+}  // namespace plat
 
 class Qv3wMgr {
 public:
@@ -32,9 +47,29 @@ public:
     // still there: 1 when it is a live window, else 0.
     plat::LResult recvstateback(plat::WParam wParam, plat::LParam lParam);
 
+    // The browser program's ready report (QV_3WINITFANISH, its window).
+    static constexpr std::uint32_t kReadyReport = 45602;
+    // The window the started browser programs report to; 0 before the
+    // first start.
+    plat::Handle ReportWindow() const;
+    // Records waiting for a started browser program.
+    std::size_t PendingRecords() const { return pending_.size(); }
+    // The ready report: the program's window is registered and the waiting
+    // records go to it.
+    void OnReady(plat::Handle browserWindow);
+
+    ~Qv3wMgr();
+
 private:
+    Qv3wMgr();
     void dropGone();
+    bool startProgram();
 
     plat::Handle main_ = 0;
     std::vector<plat::Handle> browsers_;
+    std::unique_ptr<plat::Window> reports_;
+    // The program started last, ended by finit when it never reported.
+    std::unique_ptr<plat::sys::Process> started_;
+    std::vector<std::pair<std::uintptr_t, std::string>> pending_;
+    bool starting_ = false;
 };

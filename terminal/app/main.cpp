@@ -1,6 +1,7 @@
 // Talvor: the main terminal. The login launcher starts it with its window
 // and the launch marker; see shell/talvor_app.h for the steps.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@
 #include "terminal/shell/main_tab_controller.h"
 #include "terminal/shell/process_count.h"
 #include "terminal/shell/talvor_app.h"
+#include "terminal/shell/talvor_view.h"
+#include "terminal/shell/unset_hooks.h"
+#include "terminal/shell/web_dialogs.h"
+#include "fetch_config_data.h"
+#include "index_group_hooks.h"
 #include "ui/application.h"
 #include "ui/soft_check.h"
 
@@ -120,6 +126,16 @@ void fillFrameHooks(shell::CMainFrame::Hooks& f) {
     };
 }
 
+// The view's reach into the data service's static data and user indicators,
+// the indicator groups and its web-page dialogs.
+void fillViewHooks(shell::CTalvorView::Hooks& v, shell::ViewWebDialogs& dialogs) {
+    v.openWebDialog = shell::WebDialogHook(dialogs);
+    v.fetchConfigData = [] { return FetchConfigData(); };
+    v.loadStaticData = [] { LoadStaticData(); };
+    v.updateUserIndex = [] { UpdateUserIndex(); };
+    FillIndexGroupHook(v);
+}
+
 bool startDetached(const std::vector<std::string>& argv) {
     plat::sys::Process child;
     return child.start(argv, plat::sys::programFolder(), "/dev/null");
@@ -129,18 +145,21 @@ bool startDetached(const std::vector<std::string>& argv) {
 
 int main(int argc, char** argv) {
     const std::filesystem::path folder = plat::sys::programFolder();
-    plat::sys::Library browserLibrary;
+    // The libraries stay loaded to the process's end: what they registered
+    // with the lower libraries (content classes, the web-page maker) goes
+    // with the exit handlers, after main's locals.
+    plat::sys::Library& browserLibrary = *new plat::sys::Library;
     if (!browserLibrary.load(folder / kBrowserLibrary)) plat::softFailure("Talvor", std::string("not loaded: ") + kBrowserLibrary);
     plat::Application application(argc, argv);
     plat::sys::setChinaTimeZone();
 
-    std::vector<plat::sys::Library> libraries;
+    std::vector<plat::sys::Library>& libraries = *new std::vector<plat::sys::Library>;
     for (const char* name : kContentLibraries) {
         plat::sys::Library library;
         if (library.load(folder / name)) libraries.push_back(std::move(library));
         else plat::softFailure("Talvor", std::string("not loaded: ") + name);
     }
-    plat::sys::Library mainTabLibrary(folder / shell::kMainTabLibrary);
+    plat::sys::Library& mainTabLibrary = *new plat::sys::Library(folder / shell::kMainTabLibrary);
 
     shell::CTalvorApp::Services services;
     if (browserLibrary.loaded()) {
@@ -202,6 +221,8 @@ int main(int argc, char** argv) {
     };
 
     fillFrameHooks(services.frame);
+    shell::ViewWebDialogs webDialogs;
+    fillViewHooks(services.frame.view, webDialogs);
     for (plat::sys::Library& library : libraries) {
         if (auto init = library.function<void* (*)()>("InitQvSpotCommodityDLL"))
             services.frame.view.initSpotModule = [init] { init(); };
@@ -227,8 +248,13 @@ int main(int argc, char** argv) {
         if (auto fill = mainTabLibrary.function<void (*)(shell::CTalvorApp::Services*)>("QvMainPanelsFillServices"))
             fill(&services);
 
-    shell::CTalvorApp app(std::move(services));
     const std::vector<std::string> args(argv, argv + argc);
+    // "--unset-hooks": the hooks left empty, one a line, and nothing else.
+    if (args.size() == 2 && args[1] == "--unset-hooks") {
+        for (const std::string& name : shell::UnsetServiceHooks(services)) std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    shell::CTalvorApp app(std::move(services));
     const int code = app.InitInstance(args) ? plat::Application::instance()->exec() : 0;
     const int exitCode = app.ExitInstance();
     return code ? code : exitCode;

@@ -71,6 +71,17 @@ enum : std::uint32_t {
 
 // Commands of the view (content factory, page editing, cuts).
 enum : int {
+    ID_NEWKCHART = 32798,
+    ID_NEWTIMECHART = 32802,
+    ID_NEWTICKS = 32806,
+    ID_NEWFIVELEVELS = 32811,
+    ID_NEWSINGLEGOODS = 32812,
+    ID_NEWQUOTELIST = 32813,
+    ID_NEWCOMMANDBAR = 32815,
+    ID_NEWBROWSER = 32817,
+    ID_NEWRANKING = 32820,
+    ID_NEWEMPTY = 32824,
+    ID_NEWBREAKEVEN = 32831,
     ID_SWITCHMODE = 32773,
     ID_CUT2COLS = 32776,
     ID_CUT3COLS = 32778,

@@ -12,6 +12,7 @@
 #include "qvutility.h"
 #include "shell_ids.h"
 #include "owned_text.h"
+#include "page_menu.h"
 #include "system/system.h"
 #include "terminal/helpers/cloud_auto_share.h"
 #include "terminal/lua/lua_scripts.h"
@@ -41,10 +42,12 @@ struct ContentCommand {
     const char* className;
 };
 constexpr ContentCommand kContentCommands[] = {
-    {32798, "CK_Content"},       {32802, "CTimeChartContent"},   {32806, "CPriByTime"},
-    {32811, "CSingleStock_Content"}, {32812, "CSingleStock_Content"}, {32813, "CQuotation"},
-    {32815, "CCmdContent"},      {32817, "CefContent"},           {32820, "CQuotationBoard"},
-    {32824, "QvContent"},        {32831, "CBreakeven_Content"},
+    {ID_NEWKCHART, "CK_Content"},        {ID_NEWTIMECHART, "CTimeChartContent"},
+    {ID_NEWTICKS, "CPriByTime"},         {ID_NEWFIVELEVELS, "CSingleStock_Content"},
+    {ID_NEWSINGLEGOODS, "CSingleStock_Content"}, {ID_NEWQUOTELIST, "CQuotation"},
+    {ID_NEWCOMMANDBAR, "CCmdContent"},   {ID_NEWBROWSER, "CefContent"},
+    {ID_NEWRANKING, "CQuotationBoard"},  {ID_NEWEMPTY, "QvContent"},
+    {ID_NEWBREAKEVEN, "CBreakeven_Content"},
 };
 
 bool isLeftButtonCode(std::uint32_t id) { return id == UM_LBUTTONDOWN || id == UM_LBUTTONUP || id == UM_LBUTTONDBLCLK; }
@@ -415,6 +418,26 @@ bool CTalvorView::OnCommand(int id) {
     return true;
 }
 
+bool CTalvorView::PageMenuClick(plat::WParam keys) const {
+    return QvNodePanel::GetAppMode() == APPMODE_OPERATE || (keys & plat::MK_CONTROL) != 0;
+}
+
+void CTalvorView::ActivatePaneAt(plat::Point p) {
+    if (!page_) return;
+    for (QvNode* leaf : page_->GetLeafNodes())
+        if (leaf->GetRect().contains(p)) {
+            page_->SetActiveNodeInMyChild(leaf);
+            invalidate();
+            return;
+        }
+}
+
+void CTalvorView::ShowPageMenu(plat::Point p) {
+    const plat::Menu menu = PageMenu(QvNodePanel::GetAppMode() == APPMODE_OPERATE);
+    // The choice comes back as a command, as from any menu of the program.
+    if (const int id = menu.track(clientToScreen(p))) plat::post(handle(), plat::WM_COMMAND, plat::makeCommandWParam(id, 0), 0);
+}
+
 void CTalvorView::CreateContentByName(const char* className, int) {
     QvContent* content = qvpanel::createContent(className);
     if (!content) {
@@ -560,6 +583,10 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             DealStandard(UM_LBUTTONDBLCLK, mouseMsg(0, m.lparam));
             break;
         case WM_RBUTTONDOWN:
+            if (PageMenuClick(m.wparam)) {
+                ActivatePaneAt(pointFromLParam(m.lparam));
+                return 0;
+            }
             if (!(m.wparam & MK_LBUTTON)) {
                 setCapture();
                 DealStandard(UM_RBUTTONDOWN, mouseMsg(m.wparam, m.lparam));
@@ -570,6 +597,10 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             break;
         case WM_RBUTTONUP:
             releaseCapture();
+            if (PageMenuClick(m.wparam)) {
+                ShowPageMenu(pointFromLParam(m.lparam));
+                return 0;
+            }
             DealStandard(UM_RBUTTONUP, mouseMsg(m.wparam, m.lparam));
             break;
         case WM_MOUSEMOVE: {

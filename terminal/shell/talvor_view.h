@@ -173,6 +173,11 @@ private:
     // Insert and Escape released: the same for the view and its windows.
     bool OnInsertOrEscape(const plat::Message& m);
     void OnToolBoxCommand(int id);
+    // The page menu: whether a right click asks for it (operation mode, or
+    // Ctrl held), the pane under the click made active, the menu shown.
+    bool PageMenuClick(plat::WParam keys) const;
+    void ActivatePaneAt(plat::Point p);
+    void ShowPageMenu(plat::Point p);
     static constexpr int kToolBoxPaneWidth = 272;
     void CreateContentByName(const char* className, int kind);
     void OpenPageFile();

@@ -125,4 +125,23 @@ TEST_F(ProgramTest, WithTheMarkerTheFrameTakesOverFromTheLauncherAndStaysTheOnly
     EXPECT_TRUE(talvor_.running());
 }
 
+TEST_F(ProgramTest, TheCompositionRootFillsEveryHook) {
+    // The installed libraries the program loads, from the build; what they
+    // need beside them comes from there too.
+    for (const char* lib : {"libQvBrowser.so", "libQvChart.so", "libQvSpotCommodity.so", "libQvMainPanels.so"}) {
+        ASSERT_TRUE(fs::exists(bin_ / lib)) << lib;
+        fs::create_symlink(bin_ / lib, home_ / lib);
+    }
+    testkit::ScopedEnv libraries("LD_LIBRARY_PATH", bin_.string());
+    const auto result = plat::sys::runAndWait({(bin_ / "Talvor").string(), "--unset-hooks"}, std::chrono::seconds(60),
+                                              home_, home_ / "hooks.out");
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0);
+    std::ifstream out(home_ / "hooks.out");
+    std::vector<std::string> unset;
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("s.", 0) == 0 || line.rfind("f.", 0) == 0 || line.rfind("v.", 0) == 0) unset.push_back(line);
+    EXPECT_EQ(unset, std::vector<std::string>{}) << read(home_ / "hooks.out");
+}
+
 }  // namespace

@@ -46,6 +46,8 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"a post in the demo circle", &stepCirclePost, false},
         {"a spot order placed and cancelled", &stepSpotOrder, false},
         {"the browser pane on a local page", &stepBrowserPane, false},
+        {"a headline of the news line opens its page", &stepHeadlineOpensItsPage, false},
+        {"the page menu saves a cut page and opens it again", &stepPageMenuSavesAndReopensAPage, false},
     };
     std::vector<StepResult> results;
     for (const Step& step : kSteps) {

@@ -6,6 +6,10 @@
 
 #include <filesystem>
 
+namespace shell {
+class ViewWebDialogs;
+}
+
 namespace testkit::tour {
 
 struct TourContext;
@@ -35,5 +39,9 @@ std::filesystem::path stepCirclePost(TourContext& tour);
 std::filesystem::path stepSpotOrder(TourContext& tour);
 // steps/browser.cpp
 std::filesystem::path stepBrowserPane(TourContext& tour);
+// steps/view_pages.cpp: the web-page dialogs of the tour's view, and its steps
+shell::ViewWebDialogs& tourWebDialogs();
+std::filesystem::path stepHeadlineOpensItsPage(TourContext& tour);
+std::filesystem::path stepPageMenuSavesAndReopensAPage(TourContext& tour);
 
 }  // namespace testkit::tour

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "cef_content.h"
 #include "content_factory.h"
 #include "qv3w_mgr.h"
 #include "testkit/httpd/http_server.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
@@ -22,7 +25,7 @@ namespace {
 class BrowserPaneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testkit::uiApp();
+        testkit::uiApp(true);  // the started browser programs post to windows here
         server_.route("GET", "/news.html", [](const testkit::HttpRequest&) {
             testkit::HttpResponse r;
             r.headers["Content-Type"] = "text/html; charset=utf-8";
@@ -117,7 +120,7 @@ public:
 };
 
 TEST(BrowserPrograms, RecordsReachLiveBrowsersAndFinitClosesThem) {
-    testkit::uiApp();
+    testkit::uiApp(true);
     plat::Window main;
     ASSERT_TRUE(main.create(nullptr, plat::Rect::fromSize(0, 0, 100, 100), 0));
     RecordingBrowserWindow first, second;
@@ -161,6 +164,53 @@ TEST(BrowserPrograms, RecordsReachLiveBrowsersAndFinitClosesThem) {
     }));
     EXPECT_TRUE(mgr.Browsers().empty());
     EXPECT_EQ(mgr.MainWindow(), 0u);
+}
+
+// A live room's window, as the IM client has one: it learns the room
+// view from the ready report.
+class RoomWindow : public plat::Window {
+public:
+    ~RoomWindow() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == Qv3wMgr::kReadyReport) ++ready;
+        return plat::Window::handleMessage(m);
+    }
+    int ready = 0;
+};
+
+TEST(BrowserPrograms, ARoomRequestWithNoBrowserProgramStartsOneThatShowsTheRoom) {
+    testkit::uiApp(true);
+    const std::filesystem::path home(std::getenv("TALVOR_HOME"));
+    std::filesystem::create_directories(home / "sys");
+    // No debugging port: several programs may run at once.
+    std::ofstream(home / "sys" / "talvor.ini") << "[Qv3W]\nDebugPort=0\n";
+    std::filesystem::create_symlink(testkit::testBinFolder() / "Qv3W", home / "Qv3W");
+    plat::Window main;
+    ASSERT_TRUE(main.create(nullptr, plat::Rect::fromSize(0, 0, 100, 100), 0));
+    RoomWindow room;
+    ASSERT_TRUE(room.create(nullptr, plat::Rect::fromSize(0, 0, 400, 300), plat::ws::Frameless));
+    Qv3wMgr& mgr = Qv3wMgr::Instance();
+    mgr.init(main.handle());
+    ASSERT_TRUE(mgr.Browsers().empty());
+
+    const std::string request = "type=17;context=" + plat::handleToString(room.handle()) + "#room.html;";
+    plat::CopyDataStruct record;
+    record.dwData = 0;
+    record.lpData = const_cast<char*>(request.data());
+    record.cbData = static_cast<std::uint32_t>(request.size());
+    mgr.CopyDataTo(record);
+    EXPECT_EQ(mgr.PendingRecords(), 1u) << "the record waits for the program";
+    ASSERT_NE(mgr.ReportWindow(), 0u);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return mgr.Browsers().size() == 1; }, std::chrono::seconds(60)))
+        << "the browser program did not report";
+    EXPECT_EQ(mgr.PendingRecords(), 0u);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return room.ready > 0; }, std::chrono::seconds(60)))
+        << "the room view did not report to the room window";
+
+    // The program goes with the manager's close.
+    const plat::Handle browser = mgr.Browsers().front();
+    mgr.finit();
+    EXPECT_TRUE(testkit::pumpUntil([&] { return !plat::isWindow(browser); }, std::chrono::seconds(30)));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "terminal/mainpanels/spirit/spirit_hooks.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/talvor_app.h"
+#include "terminal/shell/web_dialogs.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
@@ -81,6 +82,8 @@ fs::path stepOpenTerminal(TourContext& tour) {
     QvMainPanelsFillServices(&services);
     shell::CMainFrame::Hooks hooks = std::move(services.frame);
     spirit::fillSpiritViewHooks(hooks.view);
+    // The view's web-page dialogs, as the program has them.
+    hooks.view.openWebDialog = shell::WebDialogHook(tourWebDialogs());
     tour.frame = std::make_unique<shell::CMainFrame>();
     expectTrue(tour.frame->Create(plat::Rect{0, 0, kWidth, kHeight},
                                   std::unique_ptr<shell::MainTabController>(CreateMainTabController()),

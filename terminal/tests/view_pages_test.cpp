@@ -1,0 +1,178 @@
+// The view's web-page dialogs and its page menu, driven as a user drives
+// them: a page asked for by a browser pane or by the tool box's buttons
+// shows in the dialog its title selects; a right click on the page brings
+// the page menu, whose entries switch the mode, cut the pane, and save and
+// reopen the page.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "html_dialog.h"
+#include "http_server.h"
+#include "qvnodepanel.h"
+#include "standin/main_tab_standin.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/owned_text.h"
+#include "terminal/shell/page_menu.h"
+#include "terminal/shell/shell_ids.h"
+#include "terminal/shell/web_dialogs.h"
+#include "testkit/support/ui_home.h"
+#include "text/text.h"
+#include "ui/dialogs.h"
+#include "ui/menu.h"
+#include "ui/message_ids.h"
+#include "ui/web/web_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace shell;
+
+class ViewPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testkit::uiApp(true);
+        home_ = std::make_unique<testkit::UiHome>();
+        QvNodePanel::SetAppMode(APPMODE_VIEW);
+    }
+    void TearDown() override {
+        plat::setMenuAnswerer({});
+        plat::setFileChooserAnswerer({});
+        frame_.reset();
+        QvNodePanel::SetAppMode(APPMODE_VIEW);
+        home_.reset();
+    }
+    // The frame as the program makes it: the page requests reach the web
+    // dialogs through the composition root's own hook.
+    void open() {
+        CMainFrame::Hooks hooks;
+        hooks.view.openWebDialog = WebDialogHook(dialogs_);
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create(plat::Rect{0, 0, 1280, 800}, std::make_unique<standin::MainTabStandin>(),
+                                   std::move(hooks)));
+        frame_->show();
+    }
+    CTalvorView* view() const { return frame_->GetView(); }
+    QvNodePanel* page() const { return view()->GetPage(); }
+    // A right click on the view, the menu answered with the entry of that
+    // text; the chosen command is posted back to the view.
+    void rightClickAndChoose(const std::wstring& entry, plat::WParam keys = 0) {
+        plat::setMenuAnswerer([&, entry](const plat::Menu& menu, plat::Point) {
+            menus_.push_back(menu);
+            for (const plat::Menu::Item& item : menu.items())
+                if (item.text == entry && !(item.flags & plat::MF_GRAYED)) return item.id;
+            return 0;
+        });
+        const plat::LParam at = plat::pointToLParam({40, 40});
+        view()->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON | keys, at);
+        view()->dispatch(plat::WM_RBUTTONUP, keys, at);
+        testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+        plat::Application::processEvents();
+    }
+
+    std::unique_ptr<testkit::UiHome> home_;
+    ViewWebDialogs dialogs_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<plat::Menu> menus_;
+};
+
+TEST(ViewWebDialogKinds, TheTitleChoosesTheDialogAndItsSize) {
+    const struct {
+        const wchar_t* title;
+        int kind;
+        plat::Size size;
+    } cases[] = {{L"新闻", 1, {800, 600}},     {L"微博分享", 2, {400, 260}}, {L"Qirvo视频", 3, {622, 503}},
+                 {L"财经", 4, {740, 600}},     {L"", 4, {740, 600}},          {L"新闻 ", 4, {740, 600}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ViewWebDialogs::KindOfTitle(c.title), c.kind) << plat::text::toUtf8(c.title);
+        EXPECT_EQ(ViewWebDialogs::SizeOfKind(c.kind), c.size);
+    }
+}
+
+TEST_F(ViewPagesTest, PagesAskedForShowInTheDialogOfTheirTitle) {
+    testkit::HttpServer http;
+    http.route("GET", "/news/1", [](const testkit::HttpRequest&) {
+        testkit::HttpResponse r;
+        r.headers["Content-Type"] = "text/html; charset=utf-8";
+        r.body = "<html><head><title>headline</title></head><body>要闻</body></html>";
+        return r;
+    });
+    ASSERT_TRUE(http.start());
+    const std::wstring base = plat::text::fromUtf8(http.baseUrl());
+    open();
+    EXPECT_EQ(dialogs_.Dialog(ViewWebDialogs::kNews), nullptr) << "made at the first page";
+
+    // A browser pane's request of kind 3: the news dialog.
+    PostOwnedText(view()->handle(), UM_QV3WMSGCOMING, base + L"/news/1", 3);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return dialogs_.Dialog(ViewWebDialogs::kNews) != nullptr; }));
+    QvHtmlDialog* news = dialogs_.Dialog(ViewWebDialogs::kNews);
+    EXPECT_TRUE(news->isVisible());
+    EXPECT_EQ(news->caption(), L"新闻");
+    EXPECT_EQ(news->windowRect().width(), 800);
+    if (testkit::pumpUntil([&] { return news->view()->title() == L"headline"; }, std::chrono::seconds(20)))
+        EXPECT_TRUE(news->grab().save(TERMINAL_SHOT_DIR "terminal_news_dialog.png"));
+
+    // The pages of the other titles, as the tool box's video button and a
+    // sharing page ask for them; an address that is not a web page is not
+    // opened.
+    PostOwnedText(view()->handle(), UM_OPENPAGE, base + L"/web/tv.html#Qirvo视频");
+    PostOwnedText(view()->handle(), UM_OPENPAGE, base + L"/share#微博分享");
+    PostOwnedText(view()->handle(), UM_OPENPAGE, L"file:///etc/passwd#其他");
+    ASSERT_TRUE(testkit::pumpUntil([&] { return dialogs_.Dialog(ViewWebDialogs::kOther) != nullptr; }));
+    EXPECT_EQ(dialogs_.Dialog(ViewWebDialogs::kVideo)->windowRect().width(), 622);
+    EXPECT_EQ(dialogs_.Dialog(ViewWebDialogs::kBlogShare)->windowRect().height(), 260);
+    EXPECT_EQ(dialogs_.Dialog(ViewWebDialogs::kOther)->caption(), L"其他");
+    EXPECT_EQ(dialogs_.Dialog(ViewWebDialogs::kNews), news) << "each dialog is made once";
+
+    // The dialogs go with their view; a later view gets its own.
+    frame_.reset();
+    EXPECT_EQ(dialogs_.Dialog(ViewWebDialogs::kNews), nullptr);
+    open();
+    PostOwnedText(view()->handle(), UM_OPENPAGE, base + L"/news/1#新闻");
+    ASSERT_TRUE(testkit::pumpUntil([&] { return dialogs_.Dialog(ViewWebDialogs::kNews) != nullptr; }));
+    EXPECT_TRUE(dialogs_.Dialog(ViewWebDialogs::kNews)->isVisible());
+}
+
+TEST_F(ViewPagesTest, ThePageMenuSwitchesTheModeCutsAndSavesAndReopensThePage) {
+    open();
+    // Viewing: a plain right click belongs to the panes; with Ctrl it brings
+    // the page menu, whose editing entries are greyed.
+    rightClickAndChoose(L"切换为操作模式");
+    EXPECT_TRUE(menus_.empty());
+    rightClickAndChoose(L"纵切2", plat::MK_CONTROL);
+    ASSERT_EQ(menus_.size(), 1u);
+    EXPECT_EQ(page()->GetLeafNodes().size(), 1u) << "no cut while viewing";
+    EXPECT_TRUE(menus_[0].find(ID_CUT2COLS)->flags & plat::MF_GRAYED);
+    rightClickAndChoose(L"切换为操作模式", plat::MK_CONTROL);
+    ASSERT_EQ(QvNodePanel::GetAppMode(), APPMODE_OPERATE);
+
+    // Operating: a plain right click brings the menu, now offering the way back.
+    rightClickAndChoose(L"纵切2");
+    EXPECT_EQ(page()->GetLeafNodes().size(), 2u);
+    EXPECT_EQ(menus_.back().find(ID_SWITCHMODE)->text, L"切换为观看模式");
+    rightClickAndChoose(L"空");
+
+    const fs::path saved = home_->root() / "two.pag";
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo&) { return std::vector<fs::path>{saved}; });
+    rightClickAndChoose(L"保存页面");
+    ASSERT_TRUE(fs::exists(saved));
+    rightClickAndChoose(L"新建页面");
+    EXPECT_EQ(page()->GetLeafNodes().size(), 1u);
+    rightClickAndChoose(L"打开页面");
+    EXPECT_EQ(page()->GetLeafNodes().size(), 2u) << "the saved page comes back";
+
+    rightClickAndChoose(L"切换为观看模式");
+    EXPECT_EQ(QvNodePanel::GetAppMode(), APPMODE_VIEW);
+}
+
+TEST(PageMenuEntries, EveryCommandOfTheViewIsOnTheMenu) {
+    const plat::Menu menu = PageMenu(true);
+    for (int id : {ID_NEWKCHART, ID_NEWTIMECHART, ID_NEWTICKS, ID_NEWFIVELEVELS, ID_NEWSINGLEGOODS, ID_NEWQUOTELIST,
+                   ID_NEWCOMMANDBAR, ID_NEWBROWSER, ID_NEWRANKING, ID_NEWEMPTY, ID_NEWBREAKEVEN, ID_NEWPAGE,
+                   ID_OPENPAGE, ID_SAVEPAGE, ID_LINKAGE, ID_SWITCHMODE, ID_CUT2COLS, ID_CUT3COLS, ID_CUT2ROWS,
+                   ID_CUT3ROWS, ID_RIGHTEXPAND, ID_TOPEXPAND})
+        EXPECT_NE(menu.find(id), nullptr) << id;
+}
+
+}  // namespace
