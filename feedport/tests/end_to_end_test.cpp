@@ -129,6 +129,20 @@ protected:
         }
         return *dataFlows_;
     }
+    // Hands a user to the data service as the terminal does at sign-in: the
+    // name and the cookie line of the web sign-in.
+    static void signIn(const char* user) {
+        stUserInfo info;
+        std::snprintf(info.username, sizeof info.username, "%s", user);
+        std::snprintf(info.cookie, sizeof info.cookie, "LoginStateCookie=web-%s;SnapCookie=snap-%s;", user, user);
+        SetUserInfo(&info, false);
+    }
+    static constexpr std::uint32_t kUserGroup = 0xFFFD0001;
+    static bool inUserGroup(std::uint32_t id) {
+        const auto members = FetchBlockCommodity({kUserGroup});
+        return std::find(members->begin(), members->end(), id) != members->end();
+    }
+
     static inline std::optional<bool> dataFlows_;
     static inline int flowPort_ = 0;
 
@@ -180,49 +194,73 @@ TEST_F(EndToEnd, QuotesAndBarsOfTheWorldMarket) {
     for (std::size_t i = 1; i < bars->items.size(); ++i) EXPECT_LT(bars->items[i - 1].time, bars->items[i].time);
 }
 
-TEST_F(EndToEnd, PushesArriveAndResumeAfterTheHostIsKilled) {
+// What a signed-in terminal that shows one live quote holds: a push slot,
+// the quote attended, the user handed over, one list fetch of the quote (as
+// a board makes once), and the pushes that follow.
+struct LiveQuote {
     std::atomic<int> pushes{0};
+    boost::signals2::scoped_connection slot;
+};
+
+TEST_F(EndToEnd, PushesResumeByThemselvesAndTheUserIsKnownAfterTheHostIsKilled) {
+    LiveQuote live;
     std::atomic<bool> onCaller{false};
     const auto caller = std::this_thread::get_id();
-    boost::signals2::scoped_connection c = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) {
+    live.slot = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) {
         if (std::this_thread::get_id() == caller) onCaller = true;
-        ++pushes;
+        ++live.pushes;
     });
     AttendDataAddRef(shares_[0], eDataType_T(2), PERIOD_NONE);
-    EXPECT_TRUE(AttendDataCheckRef(shares_[0], eDataType_T(2), PERIOD_NONE));
-    const bool market = marketDataFlow();
-    if (market) {
-        askForQuote(shares_[0]);
-        EXPECT_TRUE(eventually([&] { return pushes.load() >= 2; }, 15)) << "no pushed quotes";
-        EXPECT_FALSE(onCaller.load());
-    }
+    signIn("zhang");
+    // The user's own group, kept under the user's name.
+    ASSERT_EQ(ModifyBlockCommodity(kUserGroup, {shares_[1]}, MODIFY_ADD_COMMODITY, 0xFFFFFFFFu), MODIFY_RESULT_OK);
+    ASSERT_TRUE(inUserGroup(shares_[1]));
+    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    ASSERT_TRUE(eventually([&] { return live.pushes.load() >= 2; }, 15)) << "no pushed quotes";
+    EXPECT_FALSE(onCaller.load());
 
     const auto first = testkit::livingChildren("Feedhost");
     ASSERT_EQ(first.size(), 1u);
     ::kill(*first.begin(), SIGKILL);
-    ASSERT_TRUE(eventually([&] { return threadsEnded(*first.begin()); }, 15)) << "the host did not end";
+    ASSERT_TRUE(eventually([&] { return threadsEnded(*first.begin()) && !connectedTo(port_); }, 15))
+        << "the host did not end";
+    const int before = live.pushes.load();
 
-    // The next call finds the pipe gone (or a host the broken connection
-    // already started), connects to the new host, which first hears the
-    // registration and the reference again.
-    EXPECT_TRUE(AttendDataCheckRef(shares_[0], eDataType_T(2), PERIOD_NONE));
-    const auto second = testkit::livingChildren("Feedhost");
-    EXPECT_EQ(second.size(), 1u);
-    EXPECT_NE(second, first);
-    if (market) {
-        // The board goes on refreshing its list, now from the new host: a
-        // list asked for while that host is still reaching the market server
-        // starts no pushes, so the board's next refresh does. Refreshes are
-        // seconds apart, and further apart each time, so that each has time
-        // to bring its pushes.
-        const int before = pushes.load();
-        bool resumed = false;
-        for (int refresh = 1; refresh <= 4 && !resumed; ++refresh) {
-            askForQuote(shares_[0]);
-            resumed = eventually([&] { return pushes.load() >= before + 2; }, 4 * refresh);
-        }
-        EXPECT_TRUE(resumed) << "pushes did not resume";
-    }
+    // Nothing is asked from here on: the client, which only listens, starts
+    // a new host and tells it all it told the old one.
+    ASSERT_TRUE(eventually([&] {
+        const auto now = testkit::livingChildren("Feedhost");
+        return now.size() == 1 && now != first && connectedTo(port_);
+    }, 30)) << "no new host reached the market server";
+    const auto signedIn = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return live.pushes.load() >= before + 2; }, 20)) << "pushes did not resume";
+    const auto resumed = std::chrono::steady_clock::now() - signedIn;
+    std::printf("pushes resumed %lld ms after the new host reached the market server\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(resumed).count()));
+    EXPECT_LT(resumed, std::chrono::seconds(5));
+    EXPECT_TRUE(inUserGroup(shares_[1])) << "the new host does not know the signed-in user";
+    AttendDataRelease(shares_[0], eDataType_T(2), PERIOD_NONE);
+}
+
+TEST_F(EndToEnd, QuotesResumeAfterTheMarketServerRestartsOnItsPort) {
+    LiveQuote live;
+    live.slot = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) { ++live.pushes; });
+    AttendDataAddRef(shares_[0], eDataType_T(2), PERIOD_NONE);
+    signIn("zhang");
+    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    ASSERT_TRUE(eventually([&] { return live.pushes.load() >= 2; }, 15)) << "no pushed quotes";
+
+    market_.terminate();
+    market_.wait(std::chrono::seconds(5));
+    ASSERT_TRUE(eventually([&] { return !connectedTo(port_); }, 15));
+    const int before = live.pushes.load();
+    ASSERT_TRUE(market_.start({(testkit::testBinFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
+    const auto restarted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return live.pushes.load() >= before + 2; }, 30)) << "quotes did not resume";
+    const auto resumed = std::chrono::steady_clock::now() - restarted;
+    std::printf("quotes resumed %lld ms after the market server restarted\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(resumed).count()));
+    EXPECT_LT(resumed, std::chrono::seconds(15));
     AttendDataRelease(shares_[0], eDataType_T(2), PERIOD_NONE);
 }
 

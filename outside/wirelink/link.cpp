@@ -25,12 +25,6 @@ void Link::configure(const Settings& settings) {
     configured_ = true;
 }
 
-void Link::setUserInfo(const char* user, const char* cookie) {
-    std::lock_guard lock(state_mutex_);
-    user_info_user_ = user ? user : "";
-    user_info_cookie_ = cookie ? cookie : "";
-}
-
 void Link::start() {
     std::lock_guard lock(state_mutex_);
     if (running_) return;
@@ -179,11 +173,9 @@ void Link::run() {
 
 bool Link::serve(int fd) {
     Settings s;
-    std::string cookie_override;
     {
         std::lock_guard lock(state_mutex_);
         s = settings_;
-        cookie_override = user_info_cookie_;
     }
     fw::AuthReq auth;
     std::strncpy(auth.user, s.user.c_str(), sizeof auth.user - 1);
@@ -214,8 +206,11 @@ bool Link::serve(int fd) {
             feedgate::ByteReader reader(view.payload, view.payload_size);
             fw::AuthResp answer;
             if (!fw::Decode(reader, answer) || answer.result != stream::kSignInOk) return false;
-            const std::string& cookie = cookie_override.empty() ? answer.cookie : cookie_override;
-            std::vector<std::uint8_t> login = fw::BuildLoginFrame(cookie);
+            // The login carries the cookie this server's answer just issued:
+            // a server knows only its own cookies (a restarted one none of
+            // the earlier), and the terminal's web cookies never go out on
+            // this unencrypted link.
+            std::vector<std::uint8_t> login = fw::BuildLoginFrame(answer.cookie);
             const bool ok = sendFrame(fd, login);
             explicit_bzero(login.data(), login.size());
             if (!ok) return false;
