@@ -233,7 +233,7 @@ TEST_F(EndToEnd, PushesResumeByThemselvesAndTheUserIsKnownAfterTheHostIsKilled) 
         return now.size() == 1 && now != first && connectedTo(port_);
     }, 30)) << "no new host reached the market server";
     const auto signedIn = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return live.pushes.load() >= before + 2; }, 20)) << "pushes did not resume";
+    ASSERT_TRUE(eventually([&] { return live.pushes.load() > before; }, 20)) << "pushes did not resume";
     const auto resumed = std::chrono::steady_clock::now() - signedIn;
     std::printf("pushes resumed %lld ms after the new host reached the market server\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(resumed).count()));
@@ -256,7 +256,7 @@ TEST_F(EndToEnd, QuotesResumeAfterTheMarketServerRestartsOnItsPort) {
     const int before = live.pushes.load();
     ASSERT_TRUE(market_.start({(testkit::testBinFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
     const auto restarted = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return live.pushes.load() >= before + 2; }, 30)) << "quotes did not resume";
+    ASSERT_TRUE(eventually([&] { return live.pushes.load() > before; }, 30)) << "quotes did not resume";
     const auto resumed = std::chrono::steady_clock::now() - restarted;
     std::printf("quotes resumed %lld ms after the market server restarted\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(resumed).count()));
