@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -138,6 +140,12 @@ protected:
         SetUserInfo(&info, false);
     }
     static constexpr std::uint32_t kUserGroup = 0xFFFD0001;
+    // The first A share of an exchange, or 0.
+    static std::uint32_t shareOf(std::uint16_t exchange) {
+        for (const auto& c : world_->commodities())
+            if (c.kind == testkit::world::Kind::AShare && c.market == exchange) return c.id;
+        return 0;
+    }
     static bool inUserGroup(std::uint32_t id) {
         const auto members = FetchBlockCommodity({kUserGroup});
         return std::find(members->begin(), members->end(), id) != members->end();
@@ -243,25 +251,41 @@ TEST_F(EndToEnd, PushesResumeByThemselvesAndTheUserIsKnownAfterTheHostIsKilled) 
 }
 
 TEST_F(EndToEnd, QuotesResumeAfterTheMarketServerRestartsOnItsPort) {
-    LiveQuote live;
-    live.slot = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) { ++live.pushes; });
-    AttendDataAddRef(shares_[0], eDataType_T(2), PERIOD_NONE);
+    // A share of each exchange: the first subscribes on the request channel,
+    // the second on the real-time push channel.
+    const std::uint32_t watched[] = {shares_[0], shareOf(2)};
+    ASSERT_NE(watched[1], 0u);
+    std::map<std::uint32_t, int> pushes;
+    std::mutex mutex;
+    const auto count = [&](std::uint32_t id) {
+        std::lock_guard lock(mutex);
+        return pushes[id];
+    };
+    boost::signals2::scoped_connection slot = AttendDataPushRegister(
+        eDataType_T(2), [&](const std::vector<std::uint32_t>& ids, auto&&...) {
+            std::lock_guard lock(mutex);
+            for (std::uint32_t id : ids) ++pushes[id];
+        });
+    for (std::uint32_t id : watched) AttendDataAddRef(id, eDataType_T(2), PERIOD_NONE);
     signIn("zhang");
     if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
-    ASSERT_TRUE(eventually([&] { return live.pushes.load() >= 2; }, 15)) << "no pushed quotes";
+    FetchTitleListData({stTitleDesc{TITLE_LAST, 0}}, {watched[0], watched[1]}, false);
+    for (std::uint32_t id : watched) ASSERT_TRUE(eventually([&] { return count(id) >= 2; }, 15)) << id;
 
     market_.terminate();
     market_.wait(std::chrono::seconds(5));
     ASSERT_TRUE(eventually([&] { return !connectedTo(port_); }, 15));
-    const int before = live.pushes.load();
+    const int before[] = {count(watched[0]), count(watched[1])};
     ASSERT_TRUE(market_.start({(testkit::testBinFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
     const auto restarted = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return live.pushes.load() > before; }, 30)) << "quotes did not resume";
-    const auto resumed = std::chrono::steady_clock::now() - restarted;
-    std::printf("quotes resumed %lld ms after the market server restarted\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(resumed).count()));
-    EXPECT_LT(resumed, std::chrono::seconds(15));
-    AttendDataRelease(shares_[0], eDataType_T(2), PERIOD_NONE);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(eventually([&] { return count(watched[i]) > before[i]; }, 30)) << "quotes did not resume: " << watched[i];
+        const auto resumed = std::chrono::steady_clock::now() - restarted;
+        std::printf("quotes of %u resumed %lld ms after the market server restarted\n", watched[i],
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(resumed).count()));
+        EXPECT_LT(resumed, std::chrono::seconds(15));
+    }
+    for (std::uint32_t id : watched) AttendDataRelease(id, eDataType_T(2), PERIOD_NONE);
 }
 
 TEST_F(EndToEnd, EachClientGetsItsPushesAndAStoppedOneStallsNoOne) {
