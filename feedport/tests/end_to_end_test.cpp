@@ -202,37 +202,79 @@ TEST_F(EndToEnd, QuotesAndBarsOfTheWorldMarket) {
     for (std::size_t i = 1; i < bars->items.size(); ++i) EXPECT_LT(bars->items[i - 1].time, bars->items[i].time);
 }
 
-// What a signed-in terminal that shows one live quote holds: a push slot,
-// the quote attended, the user handed over, one list fetch of the quote (as
-// a board makes once), and the pushes that follow.
-struct LiveQuote {
-    std::atomic<int> pushes{0};
-    boost::signals2::scoped_connection slot;
+// What a signed-in terminal that shows live quotes holds: a push slot, the
+// quotes attended (a share of each exchange: the first subscribes on the
+// request channel, the second on the real-time push channel), the user
+// handed over, and one list fetch of them, as a board makes once.
+class LiveQuotes {
+public:
+    explicit LiveQuotes(std::vector<std::uint32_t> ids) : ids_(std::move(ids)) {
+        const auto caller = std::this_thread::get_id();
+        slot_ = AttendDataPushRegister(eDataType_T(2), [this, caller](const std::vector<std::uint32_t>& ids, auto&&...) {
+            std::lock_guard lock(mutex_);
+            if (std::this_thread::get_id() == caller) onCaller_ = true;
+            for (std::uint32_t id : ids) ++pushes_[id];
+        });
+        for (std::uint32_t id : ids_) AttendDataAddRef(id, eDataType_T(2), PERIOD_NONE);
+    }
+    ~LiveQuotes() {
+        for (std::uint32_t id : ids_) AttendDataRelease(id, eDataType_T(2), PERIOD_NONE);
+    }
+    void fetchOnce() const { FetchTitleListData({stTitleDesc{TITLE_LAST, 0}}, ids_, false); }
+    const std::vector<std::uint32_t>& ids() const { return ids_; }
+    int pushes(std::uint32_t id) {
+        std::lock_guard lock(mutex_);
+        return pushes_[id];
+    }
+    std::map<std::uint32_t, int> counts() {
+        std::lock_guard lock(mutex_);
+        return pushes_;
+    }
+    bool onCaller() {
+        std::lock_guard lock(mutex_);
+        return onCaller_;
+    }
+    // Waits until each quote got a push after `before`; prints and returns
+    // how long the last one took from `from`.
+    std::chrono::milliseconds waitResumed(const std::map<std::uint32_t, int>& before,
+                                          std::chrono::steady_clock::time_point from, const char* after) {
+        for (std::uint32_t id : ids_) {
+            const int was = before.count(id) ? before.at(id) : 0;
+            if (!eventually([&] { return pushes(id) > was; }, 30)) {
+                ADD_FAILURE() << "the quotes of " << id << " did not resume";
+                return std::chrono::hours(1);
+            }
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+        std::printf("quotes resumed %lld ms after %s\n", static_cast<long long>(took.count()), after);
+        return took;
+    }
+
+private:
+    std::vector<std::uint32_t> ids_;
+    std::mutex mutex_;
+    std::map<std::uint32_t, int> pushes_;
+    bool onCaller_ = false;
+    boost::signals2::scoped_connection slot_;
 };
 
 TEST_F(EndToEnd, PushesResumeByThemselvesAndTheUserIsKnownAfterTheHostIsKilled) {
-    LiveQuote live;
-    std::atomic<bool> onCaller{false};
-    const auto caller = std::this_thread::get_id();
-    live.slot = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) {
-        if (std::this_thread::get_id() == caller) onCaller = true;
-        ++live.pushes;
-    });
-    AttendDataAddRef(shares_[0], eDataType_T(2), PERIOD_NONE);
+    LiveQuotes live({shares_[0], shareOf(2)});
     signIn("zhang");
     // The user's own group, kept under the user's name.
     ASSERT_EQ(ModifyBlockCommodity(kUserGroup, {shares_[1]}, MODIFY_ADD_COMMODITY, 0xFFFFFFFFu), MODIFY_RESULT_OK);
     ASSERT_TRUE(inUserGroup(shares_[1]));
     if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
-    ASSERT_TRUE(eventually([&] { return live.pushes.load() >= 2; }, 15)) << "no pushed quotes";
-    EXPECT_FALSE(onCaller.load());
+    live.fetchOnce();
+    for (std::uint32_t id : live.ids()) ASSERT_TRUE(eventually([&] { return live.pushes(id) >= 2; }, 15)) << id;
+    EXPECT_FALSE(live.onCaller());
 
     const auto first = testkit::livingChildren("Feedhost");
     ASSERT_EQ(first.size(), 1u);
     ::kill(*first.begin(), SIGKILL);
     ASSERT_TRUE(eventually([&] { return threadsEnded(*first.begin()) && !connectedTo(port_); }, 15))
         << "the host did not end";
-    const int before = live.pushes.load();
+    const auto before = live.counts();
 
     // Nothing is asked from here on: the client, which only listens, starts
     // a new host and tells it all it told the old one.
@@ -240,52 +282,25 @@ TEST_F(EndToEnd, PushesResumeByThemselvesAndTheUserIsKnownAfterTheHostIsKilled) 
         const auto now = testkit::livingChildren("Feedhost");
         return now.size() == 1 && now != first && connectedTo(port_);
     }, 30)) << "no new host reached the market server";
-    const auto signedIn = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return live.pushes.load() > before; }, 20)) << "pushes did not resume";
-    const auto resumed = std::chrono::steady_clock::now() - signedIn;
-    std::printf("pushes resumed %lld ms after the new host reached the market server\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(resumed).count()));
-    EXPECT_LT(resumed, std::chrono::seconds(5));
+    EXPECT_LT(live.waitResumed(before, std::chrono::steady_clock::now(), "the new host reached the market server"),
+              std::chrono::seconds(5));
     EXPECT_TRUE(inUserGroup(shares_[1])) << "the new host does not know the signed-in user";
-    AttendDataRelease(shares_[0], eDataType_T(2), PERIOD_NONE);
 }
 
 TEST_F(EndToEnd, QuotesResumeAfterTheMarketServerRestartsOnItsPort) {
-    // A share of each exchange: the first subscribes on the request channel,
-    // the second on the real-time push channel.
-    const std::uint32_t watched[] = {shares_[0], shareOf(2)};
-    ASSERT_NE(watched[1], 0u);
-    std::map<std::uint32_t, int> pushes;
-    std::mutex mutex;
-    const auto count = [&](std::uint32_t id) {
-        std::lock_guard lock(mutex);
-        return pushes[id];
-    };
-    boost::signals2::scoped_connection slot = AttendDataPushRegister(
-        eDataType_T(2), [&](const std::vector<std::uint32_t>& ids, auto&&...) {
-            std::lock_guard lock(mutex);
-            for (std::uint32_t id : ids) ++pushes[id];
-        });
-    for (std::uint32_t id : watched) AttendDataAddRef(id, eDataType_T(2), PERIOD_NONE);
+    LiveQuotes live({shares_[0], shareOf(2)});
     signIn("zhang");
     if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
-    FetchTitleListData({stTitleDesc{TITLE_LAST, 0}}, {watched[0], watched[1]}, false);
-    for (std::uint32_t id : watched) ASSERT_TRUE(eventually([&] { return count(id) >= 2; }, 15)) << id;
+    live.fetchOnce();
+    for (std::uint32_t id : live.ids()) ASSERT_TRUE(eventually([&] { return live.pushes(id) >= 2; }, 15)) << id;
 
     market_.terminate();
     market_.wait(std::chrono::seconds(5));
     ASSERT_TRUE(eventually([&] { return !connectedTo(port_); }, 15));
-    const int before[] = {count(watched[0]), count(watched[1])};
+    const auto before = live.counts();
     ASSERT_TRUE(market_.start({(testkit::testBinFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
-    const auto restarted = std::chrono::steady_clock::now();
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(eventually([&] { return count(watched[i]) > before[i]; }, 30)) << "quotes did not resume: " << watched[i];
-        const auto resumed = std::chrono::steady_clock::now() - restarted;
-        std::printf("quotes of %u resumed %lld ms after the market server restarted\n", watched[i],
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(resumed).count()));
-        EXPECT_LT(resumed, std::chrono::seconds(15));
-    }
-    for (std::uint32_t id : watched) AttendDataRelease(id, eDataType_T(2), PERIOD_NONE);
+    EXPECT_LT(live.waitResumed(before, std::chrono::steady_clock::now(), "the market server restarted"),
+              std::chrono::seconds(15));
 }
 
 TEST_F(EndToEnd, EachClientGetsItsPushesAndAStoppedOneStallsNoOne) {
