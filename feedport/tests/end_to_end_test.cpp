@@ -99,6 +99,8 @@ protected:
     void TearDown() override {
         for (auto& peer : peers_) peer.kill();
         FeedportFini();
+        // The next test's hosts hear nothing of this test's user and fetches.
+        DataProcessor::Instance().ForgetUserAndFetches();
         for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
         eventually([] { return testkit::livingChildren("Feedhost").empty() || !pipeServed(); });
         for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);

@@ -200,7 +200,8 @@ bool Link::serve(int fd) {
         if (r != io::ReadResult::Frame) return signed_in;
         fw::FrameView view;
         if (!fw::DecodeFrame(in.data(), in.size(), view)) continue;
-        deliver(in.data(), static_cast<std::int32_t>(in.size()));
+        if (signed_in || view.header.type != (fw::kTypeLogin | fw::kFlagResponse))
+            deliver(in.data(), static_cast<std::int32_t>(in.size()));
         if (signed_in) continue;
         if (view.header.type == (fw::kTypeAuth | fw::kFlagResponse)) {
             feedgate::ByteReader reader(view.payload, view.payload_size);
@@ -217,11 +218,17 @@ bool Link::serve(int fd) {
         } else if (view.header.type == (fw::kTypeLogin | fw::kFlagResponse)) {
             feedgate::ByteReader reader(view.payload, view.payload_size);
             fw::LoginResp answer;
-            if (!fw::Decode(reader, answer) || answer.result != stream::kSignInOk) return false;
-            signed_in = true;
-            std::lock_guard lock(state_mutex_);
-            signed_in_ = true;
-            ++counts_.sign_ins;
+            const bool ok = fw::Decode(reader, answer) && answer.result == stream::kSignInOk;
+            if (ok) {
+                signed_in = true;
+                std::lock_guard lock(state_mutex_);
+                signed_in_ = true;
+                ++counts_.sign_ins;
+            }
+            // Handed on once the link takes frames: a receiver may send at
+            // once what waited for the sign-in.
+            deliver(in.data(), static_cast<std::int32_t>(in.size()));
+            if (!ok) return false;
         }
     }
     return signed_in;

@@ -15,7 +15,9 @@
 // - Every received frame is given, whole and starting at its 8-byte header,
 //   to each registered receiver, one frame at a time, on the library's
 //   receive thread. The memory is valid only during the call. The answers of
-//   the sign-in (0x9001, 0x9002) are passed on like any other frame.
+//   the sign-in (0x9001, 0x9002) are passed on like any other frame; a
+//   successful 0x9002 only once the connection takes frames, so a receiver
+//   may send from inside the call.
 // - Credentials come from the settings (user, password) only; they are never
 //   logged. The login after each authentication carries the cookie of that
 //   server's authentication answer, so every reconnect signs in afresh.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -93,6 +94,23 @@ TEST_F(WirelinkTest, SignsInPassesTheAnswersOnAndCarriesFrames) {
             EXPECT_EQ(view.payload_size, fw::kMsSize);
         }
     }
+}
+
+// What waited for the sign-in goes out from inside the login answer's call.
+TEST_F(WirelinkTest, AReceiverMaySendFromInsideTheLoginAnswer) {
+    std::atomic<std::int32_t> sent{-1};
+    wirelink::configure(settings_);
+    connection_ = wirelink_register_receiver([&](const std::uint8_t* f, std::int32_t n) {
+        collector_(f, n);
+        if (n < 2 || (f[0] | f[1] << 8) != 0x9002) return;
+        const auto frame = statusRequest(1);
+        const std::uint32_t route = 1;
+        sent = wirelink_send(&route, frame.data(), static_cast<std::int32_t>(frame.size()));
+    });
+    wirelink_start();
+    ASSERT_TRUE(waitFor([&] { return sent.load() != -1; }));
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_TRUE(waitFor([&] { return collector_.has(0x8001); }));
 }
 
 TEST_F(WirelinkTest, SignsInAgainWhenItsServerIsRestartedOnItsPort) {
