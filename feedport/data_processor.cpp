@@ -82,6 +82,7 @@ DataProcessor::DataProcessor() : launcher_(pipeName(), kHostStartBound) {
 
 DataProcessor::~DataProcessor() {
     Fini();
+    explicit_bzero(userInfo_.data(), userInfo_.size());
     GuardedLock<qvmutex> lock(titleLock_);
     titles_.clear();
 }
@@ -101,7 +102,7 @@ int DataProcessor::connectWithin(std::chrono::milliseconds wait) {
 
 bool DataProcessor::_OpenPipe() { return launcher_.ensureServed(); }
 
-void DataProcessor::replayLocked() {
+void DataProcessor::replayLocked(Clock::time_point deadline) {
     for (const auto& [command, kind] : registered_) {
         Message m;
         if (command == kAttendDataPullRegister)
@@ -117,6 +118,16 @@ void DataProcessor::replayLocked() {
         const Message m = request::AttendDataAddRef(id, static_cast<eDataType_T>(kind), static_cast<eTimePeriod_T>(period));
         for (int i = 0; i < count; ++i) pipelink_send(m.data(), static_cast<int>(m.size()));
     }
+    if (!userInfo_.empty()) pipelink_send(userInfo_.data(), static_cast<int>(userInfo_.size()));
+    // The subscriptions of the data service open only from its fetches. The
+    // replies are of no use here: the holders fetch again when the data
+    // arrives.
+    for (const Message& fetch : standing_.requests()) {
+        PipeBuffer reply;
+        if (pipelink_send(fetch.data(), static_cast<int>(fetch.size())) <= 0 ||
+            readReplyLocked(&reply, fetch, deadline) < 0)
+            break;
+    }
 }
 
 int DataProcessor::sendLocked(const Message& request, bool replayed, Clock::time_point deadline) {
@@ -126,7 +137,7 @@ int DataProcessor::sendLocked(const Message& request, bool replayed, Clock::time
     if (remaining(deadline).count() == 0) return -1;
     _OpenPipe();
     if (connectWithin(std::min(kConnectWait, remaining(deadline))) > 0) {
-        replayLocked();
+        replayLocked(deadline);
         if (replayed) return size;
     }
     return pipelink_send(request.data(), size);
@@ -154,6 +165,10 @@ int DataProcessor::Ask(PipeBuffer* reply, const Message& request) {
         return -1;
     }
     if (sendLocked(request, false, deadline) <= 0) return -1;
+    return readReplyLocked(reply, request, deadline);
+}
+
+int DataProcessor::readReplyLocked(PipeBuffer* reply, const Message& request, Clock::time_point deadline) {
     // A reply that does not come in time may still come: the connection is
     // ended so that it cannot be read as the next call's.
     const auto fail = [&](int line) {
@@ -193,10 +208,33 @@ Message DataProcessor::Exchange(const Message& request) {
     return Message(reply.data, reply.data + size);
 }
 
+Message DataProcessor::ExchangeStanding(const Message& request, StandingKey key) {
+    // Remembered after the exchange: a call that reconnects asks its own
+    // fetch once, not also among those it asks again.
+    Message reply = Exchange(request);
+    std::unique_lock lock(pipeLock_, Clock::now() + callDeadline_.load());
+    if (lock.owns_lock()) standing_.remember(std::move(key), request);
+    return reply;
+}
+
+void DataProcessor::ForgetUserAndFetches() {
+    std::lock_guard lock(pipeLock_);
+    explicit_bzero(userInfo_.data(), userInfo_.size());
+    userInfo_.clear();
+    standing_.clear();
+}
+
+void DataProcessor::RememberUserInfo(Message request) {
+    std::unique_lock lock(pipeLock_, Clock::now() + callDeadline_.load());
+    if (!lock.owns_lock()) return;
+    explicit_bzero(userInfo_.data(), userInfo_.size());
+    userInfo_ = std::move(request);
+}
+
 int DataProcessor::Init() {
     std::lock_guard lock(pipeLock_);
     const int connected = _Connect();
-    if (connected > 0) replayLocked();
+    if (connected > 0) replayLocked(Clock::now() + callDeadline_.load());
     return connected;
 }
 
@@ -223,7 +261,7 @@ void DataProcessor::reconnectAfterBreak() {
             std::unique_lock lock(pipeLock_, Clock::now() + callDeadline_.load());
             if (!lock.owns_lock() || fini_.load() != era || pipelink_connected()) return;
             if (connectWithin(kConnectWait) > 0) {
-                replayLocked();
+                replayLocked(Clock::now() + callDeadline_.load());
                 return;
             }
         }

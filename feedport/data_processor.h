@@ -22,9 +22,11 @@
 // Pipelink's thread, which reconnects (starting a host when none serves)
 // and tells the new host the registrations and subscriptions at once.
 //
-// What the host has been told (registrations, subscriptions) is kept here,
-// so that a host started anew after the old one ended hears all of it again
-// before the first new exchange, and pushes resume by themselves.
+// What the host has been told (registrations, subscriptions, the signed-in
+// user, and the fetches that opened subscriptions in its data service) is
+// kept here, so that a host started anew after the old one ended hears all
+// of it again before the first new exchange, and pushes resume by
+// themselves.
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +45,7 @@
 #include "host_launcher.h"
 #include "pipe_buffer.h"
 #include "pipe_commands.h"
+#include "standing_fetches.h"
 
 class ipcbuffer;
 
@@ -78,6 +81,14 @@ public:
     // Ask, with the reply as bytes: empty when there is no reply; otherwise
     // exactly the bytes received (a short reply stays short).
     Message Exchange(const Message& request);
+    // Exchange of a fetch that opens subscriptions in the host: a new
+    // connection asks the latest fetch of `key` again (StandingFetches).
+    Message ExchangeStanding(const Message& request, StandingKey key);
+    // The SetUserInfo message a new connection hears again (it holds the
+    // user's cookie: kept only in memory, wiped when replaced).
+    void RememberUserInfo(Message request);
+    // Forgets the user and the fetches: a test's client starts clean.
+    void ForgetUserAndFetches();
     // FeedportInit: connects when the host serves the pipe; a new
     // connection hears the registrations and subscriptions.
     int Init();
@@ -109,8 +120,12 @@ private:
 
     using Clock = std::chrono::steady_clock;
     int sendLocked(const Message& request, bool replayed, Clock::time_point deadline);
+    // Reads the reply of the request just sent, as Ask describes its result.
+    int readReplyLocked(PipeBuffer* reply, const Message& request, Clock::time_point deadline);
     int connectWithin(std::chrono::milliseconds wait);
-    void replayLocked();
+    // Tells a new connection what the host has been told; the fetches it
+    // asks again end by `deadline`.
+    void replayLocked(Clock::time_point deadline);
     // After the connection broke under a client that only listens.
     void reconnectAfterBreak();
     void dispatch(const std::uint8_t* message, std::size_t size);
@@ -133,6 +148,8 @@ private:
     // Guarded by the pipe lock: what a new connection is told.
     std::set<std::pair<PipeCommand, std::uint32_t>> registered_;  // commands 1 to 5 with their kind
     std::map<Triple, int> attended_;                               // references per (id, kind, period)
+    Message userInfo_;                                             // the last SetUserInfo, sync off
+    StandingFetches standing_;
 
     HostLauncher launcher_;
 };

@@ -9,27 +9,38 @@ namespace rq = feedport::request;
 
 namespace {
 feedport::Reply ask(const feedport::Message& m) { return feedport::DataProcessor::Instance().Exchange(m); }
+// A chart fetch with push on opens the subscription of that data.
+feedport::Reply askChart(const feedport::Message& m, bool push, feedport::PipeCommand command, uint32_t id,
+                         uint32_t variant = 0) {
+    if (!push) return ask(m);
+    return feedport::DataProcessor::Instance().ExchangeStanding(m, {command, {id}, variant});
+}
 }  // namespace
 
 std::shared_ptr<stMinchartFetchData> FetchMinchartData(uint32_t id, int64_t from, int rows, bool push,
                                                        unsigned int tag) {
-    return feedport::decodeMinchart(ask(rq::FetchMinchartData(id, from, rows, push, tag)),
-                                    feedport::kFetchMinchartData);
+    return feedport::decodeMinchart(
+        askChart(rq::FetchMinchartData(id, from, rows, push, tag), push, feedport::kFetchMinchartData, id),
+        feedport::kFetchMinchartData);
 }
 std::shared_ptr<stMinchartFetchData> FetchMinchartData2(uint32_t id, int64_t from, int days, bool push,
                                                         unsigned int tag, bool match_start_date) {
-    return feedport::decodeMinchart(ask(rq::FetchMinchartData2(id, from, days, push, tag, match_start_date)),
+    return feedport::decodeMinchart(askChart(rq::FetchMinchartData2(id, from, days, push, tag, match_start_date), push,
+                                             feedport::kFetchMinchartData2, id),
                                     feedport::kFetchMinchartData2);
 }
 std::shared_ptr<stDealchartFetchData> FetchDealchartData(uint32_t id, int64_t from, int count, bool push) {
-    return feedport::decodeDealchart(ask(rq::FetchDealchartData(id, from, count, push)));
+    return feedport::decodeDealchart(
+        askChart(rq::FetchDealchartData(id, from, count, push), push, feedport::kFetchDealchartData, id));
 }
 std::shared_ptr<stPriceStatchartFetchData> FetchPriceStatchartData(uint32_t id, bool push) {
-    return feedport::decodePriceStatchart(ask(rq::FetchPriceStatchartData(id, push)));
+    return feedport::decodePriceStatchart(
+        askChart(rq::FetchPriceStatchartData(id, push), push, feedport::kFetchPriceStatchartData, id));
 }
 std::shared_ptr<stKchartFetchData> FetchKchartData(uint32_t id, eTimePeriod_T period, stDividedInfo_T divided,
                                                    int64_t start, int rows, bool push, bool unused) {
-    return feedport::decodeKchart(ask(rq::FetchKchartData(id, period, divided, start, rows, push, unused)),
+    return feedport::decodeKchart(askChart(rq::FetchKchartData(id, period, divided, start, rows, push, unused), push,
+                                           feedport::kFetchKchartData, id, static_cast<uint32_t>(period)),
                                   feedport::kFetchKchartData);
 }
 std::shared_ptr<stKchartFetchData> FetchKchartDataFromDB(uint32_t id, eTimePeriod_T period, stDividedInfo_T divided,

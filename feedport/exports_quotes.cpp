@@ -9,6 +9,12 @@ namespace rq = feedport::request;
 
 namespace {
 feedport::Reply ask(const feedport::Message& m) { return feedport::DataProcessor::Instance().Exchange(m); }
+// A fetch asked with passive off opens the subscriptions of what it shows.
+feedport::Reply askListing(const feedport::Message& m, bool passive, feedport::PipeCommand command,
+                           std::vector<uint32_t> ids) {
+    if (passive) return ask(m);
+    return feedport::DataProcessor::Instance().ExchangeStanding(m, {command, std::move(ids), 0});
+}
 }  // namespace
 
 std::shared_ptr<stQuoteExt> FetchQuoteData(uint32_t id) {
@@ -24,24 +30,29 @@ std::shared_ptr<std::vector<stQuote_T>> FetchSortData(uint32_t block, eTitleID_T
 }
 std::shared_ptr<stQuoteListFetchData> FetchFullSortData(std::vector<stTitleDesc> titles, uint32_t block,
                                                         bool passive) {
-    return feedport::decodeListPage(ask(rq::FetchFullSortData(titles, block, passive)),
-                                    feedport::kFetchFullSortDataColumns);
+    return feedport::decodeListPage(
+        askListing(rq::FetchFullSortData(titles, block, passive), passive, feedport::kFetchFullSortDataColumns, {block}),
+        feedport::kFetchFullSortDataColumns);
 }
 std::shared_ptr<std::vector<stFullSort_T>> FetchFullSortData(uint32_t block) {
     return feedport::decodeFullSortList(ask(rq::FetchFullSortData(block)));
 }
 std::shared_ptr<std::vector<stTitleFetchData>> FetchTitleData(std::vector<stTitleDesc> titles, uint32_t id,
                                                               bool passive) {
-    return feedport::decodeCellList(ask(rq::FetchTitleData(titles, id, passive)));
+    return feedport::decodeCellList(
+        askListing(rq::FetchTitleData(titles, id, passive), passive, feedport::kFetchTitleData, {id}));
 }
 std::shared_ptr<stQuoteListFetchData> FetchTitleListData(std::vector<stTitleDesc> titles, std::vector<uint32_t> ids,
                                                          bool passive) {
-    return feedport::decodeListPage(ask(rq::FetchTitleListData(titles, ids, passive)), feedport::kFetchTitleListData);
+    return feedport::decodeListPage(
+        askListing(rq::FetchTitleListData(titles, ids, passive), passive, feedport::kFetchTitleListData, ids),
+        feedport::kFetchTitleListData);
 }
 std::shared_ptr<stQuoteListFetchData> FetchTitleSortData(std::vector<stTitleDesc> titles, uint32_t block,
                                                          eTitleID_T column, unsigned int direction, unsigned int id,
                                                          unsigned int start, int rows, bool passive) {
     return feedport::decodeListPage(
-        ask(rq::FetchTitleSortData(titles, block, column, direction, id, start, rows, passive)),
+        askListing(rq::FetchTitleSortData(titles, block, column, direction, id, start, rows, passive), passive,
+                   feedport::kFetchTitleSortData, {block}),
         feedport::kFetchTitleSortData);
 }

@@ -111,6 +111,8 @@ int UpdateStaticDataEx(std::string path, bool reload, int form) {
 // nothing of it is logged.
 void SetUserInfo(const stUserInfo* info, bool sync_now) {
     if (!info) return;
+    // A host started anew hears the user again (without a synchronisation).
+    DataProcessor::Instance().RememberUserInfo(rq::SetUserInfo(*info, false));
     feedport::Message m = rq::SetUserInfo(*info, sync_now);
     send(m);
     explicit_bzero(m.data(), m.size());

@@ -11,7 +11,6 @@
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/store_log.h"
 #include "qvutility.h"
-#include "wirelink.h"
 
 using feedgate::dataapi::EnsureDataService;
 
@@ -73,11 +72,9 @@ int UpdateStaticDataEx(std::string path, bool reload, int form) {
 void SetUserInfo(const stUserInfo* info, bool sync_now) {
     EnsureDataService();
     if (!info) return;
-    // The transport signs in with the terminal's own cookie from now on.
     stUserInfo copy = *info;
     copy.username[sizeof copy.username - 1] = 0;
     copy.cookie[sizeof copy.cookie - 1] = 0;
-    wirelink_set_user_info(copy.username, copy.cookie);
     CStaticDataMgr::Instance().SetUserInfo(&copy, sync_now);
 }
 

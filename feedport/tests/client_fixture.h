@@ -28,6 +28,8 @@ protected:
     }
     void TearDown() override {
         FeedportFini();
+        // The next test's hosts hear nothing of this test's user and fetches.
+        DataProcessor::Instance().ForgetUserAndFetches();
         host_.stop();
     }
 

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -97,6 +99,8 @@ protected:
     void TearDown() override {
         for (auto& peer : peers_) peer.kill();
         FeedportFini();
+        // The next test's hosts hear nothing of this test's user and fetches.
+        DataProcessor::Instance().ForgetUserAndFetches();
         for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
         eventually([] { return testkit::livingChildren("Feedhost").empty() || !pipeServed(); });
         for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
@@ -129,6 +133,26 @@ protected:
         }
         return *dataFlows_;
     }
+    // Hands a user to the data service as the terminal does at sign-in: the
+    // name and the cookie line of the web sign-in.
+    static void signIn(const char* user) {
+        stUserInfo info;
+        std::snprintf(info.username, sizeof info.username, "%s", user);
+        std::snprintf(info.cookie, sizeof info.cookie, "LoginStateCookie=web-%s;SnapCookie=snap-%s;", user, user);
+        SetUserInfo(&info, false);
+    }
+    static constexpr std::uint32_t kUserGroup = 0xFFFD0001;
+    // The first A share of an exchange, or 0.
+    static std::uint32_t shareOf(std::uint16_t exchange) {
+        for (const auto& c : world_->commodities())
+            if (c.kind == testkit::world::Kind::AShare && c.market == exchange) return c.id;
+        return 0;
+    }
+    static bool inUserGroup(std::uint32_t id) {
+        const auto members = FetchBlockCommodity({kUserGroup});
+        return std::find(members->begin(), members->end(), id) != members->end();
+    }
+
     static inline std::optional<bool> dataFlows_;
     static inline int flowPort_ = 0;
 
@@ -180,50 +204,105 @@ TEST_F(EndToEnd, QuotesAndBarsOfTheWorldMarket) {
     for (std::size_t i = 1; i < bars->items.size(); ++i) EXPECT_LT(bars->items[i - 1].time, bars->items[i].time);
 }
 
-TEST_F(EndToEnd, PushesArriveAndResumeAfterTheHostIsKilled) {
-    std::atomic<int> pushes{0};
-    std::atomic<bool> onCaller{false};
-    const auto caller = std::this_thread::get_id();
-    boost::signals2::scoped_connection c = AttendDataPushRegister(eDataType_T(2), [&](auto&&...) {
-        if (std::this_thread::get_id() == caller) onCaller = true;
-        ++pushes;
-    });
-    AttendDataAddRef(shares_[0], eDataType_T(2), PERIOD_NONE);
-    EXPECT_TRUE(AttendDataCheckRef(shares_[0], eDataType_T(2), PERIOD_NONE));
-    const bool market = marketDataFlow();
-    if (market) {
-        askForQuote(shares_[0]);
-        EXPECT_TRUE(eventually([&] { return pushes.load() >= 2; }, 15)) << "no pushed quotes";
-        EXPECT_FALSE(onCaller.load());
+// What a signed-in terminal that shows live quotes holds: a push slot, the
+// quotes attended (a share of each exchange: the first subscribes on the
+// request channel, the second on the real-time push channel), the user
+// handed over, and one list fetch of them, as a board makes once.
+class LiveQuotes {
+public:
+    explicit LiveQuotes(std::vector<std::uint32_t> ids) : ids_(std::move(ids)) {
+        const auto caller = std::this_thread::get_id();
+        slot_ = AttendDataPushRegister(eDataType_T(2), [this, caller](const std::vector<std::uint32_t>& ids, auto&&...) {
+            std::lock_guard lock(mutex_);
+            if (std::this_thread::get_id() == caller) onCaller_ = true;
+            for (std::uint32_t id : ids) ++pushes_[id];
+        });
+        for (std::uint32_t id : ids_) AttendDataAddRef(id, eDataType_T(2), PERIOD_NONE);
     }
+    ~LiveQuotes() {
+        for (std::uint32_t id : ids_) AttendDataRelease(id, eDataType_T(2), PERIOD_NONE);
+    }
+    void fetchOnce() const { FetchTitleListData({stTitleDesc{TITLE_LAST, 0}}, ids_, false); }
+    const std::vector<std::uint32_t>& ids() const { return ids_; }
+    int pushes(std::uint32_t id) {
+        std::lock_guard lock(mutex_);
+        return pushes_[id];
+    }
+    std::map<std::uint32_t, int> counts() {
+        std::lock_guard lock(mutex_);
+        return pushes_;
+    }
+    bool onCaller() {
+        std::lock_guard lock(mutex_);
+        return onCaller_;
+    }
+    // Waits until each quote got a push after `before`; prints and returns
+    // how long the last one took from `from`.
+    std::chrono::milliseconds waitResumed(const std::map<std::uint32_t, int>& before,
+                                          std::chrono::steady_clock::time_point from, const char* after) {
+        for (std::uint32_t id : ids_) {
+            const int was = before.count(id) ? before.at(id) : 0;
+            if (!eventually([&] { return pushes(id) > was; }, 30)) {
+                ADD_FAILURE() << "the quotes of " << id << " did not resume";
+                return std::chrono::hours(1);
+            }
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+        std::printf("quotes resumed %lld ms after %s\n", static_cast<long long>(took.count()), after);
+        return took;
+    }
+
+private:
+    std::vector<std::uint32_t> ids_;
+    std::mutex mutex_;
+    std::map<std::uint32_t, int> pushes_;
+    bool onCaller_ = false;
+    boost::signals2::scoped_connection slot_;
+};
+
+TEST_F(EndToEnd, PushesResumeByThemselvesAndTheUserIsKnownAfterTheHostIsKilled) {
+    LiveQuotes live({shares_[0], shareOf(2)});
+    signIn("zhang");
+    // The user's own group, kept under the user's name.
+    ASSERT_EQ(ModifyBlockCommodity(kUserGroup, {shares_[1]}, MODIFY_ADD_COMMODITY, 0xFFFFFFFFu), MODIFY_RESULT_OK);
+    ASSERT_TRUE(inUserGroup(shares_[1]));
+    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    live.fetchOnce();
+    for (std::uint32_t id : live.ids()) ASSERT_TRUE(eventually([&] { return live.pushes(id) >= 2; }, 15)) << id;
+    EXPECT_FALSE(live.onCaller());
 
     const auto first = testkit::livingChildren("Feedhost");
     ASSERT_EQ(first.size(), 1u);
     ::kill(*first.begin(), SIGKILL);
-    ASSERT_TRUE(eventually([&] { return threadsEnded(*first.begin()); }, 15)) << "the host did not end";
+    ASSERT_TRUE(eventually([&] { return threadsEnded(*first.begin()) && !connectedTo(port_); }, 15))
+        << "the host did not end";
+    const auto before = live.counts();
 
-    // The next call finds the pipe gone (or a host the broken connection
-    // already started), connects to the new host, which first hears the
-    // registration and the reference again.
-    EXPECT_TRUE(AttendDataCheckRef(shares_[0], eDataType_T(2), PERIOD_NONE));
-    const auto second = testkit::livingChildren("Feedhost");
-    EXPECT_EQ(second.size(), 1u);
-    EXPECT_NE(second, first);
-    if (market) {
-        // The board goes on refreshing its list, now from the new host: a
-        // list asked for while that host is still reaching the market server
-        // starts no pushes, so the board's next refresh does. Refreshes are
-        // seconds apart, and further apart each time, so that each has time
-        // to bring its pushes.
-        const int before = pushes.load();
-        bool resumed = false;
-        for (int refresh = 1; refresh <= 4 && !resumed; ++refresh) {
-            askForQuote(shares_[0]);
-            resumed = eventually([&] { return pushes.load() >= before + 2; }, 4 * refresh);
-        }
-        EXPECT_TRUE(resumed) << "pushes did not resume";
-    }
-    AttendDataRelease(shares_[0], eDataType_T(2), PERIOD_NONE);
+    // Nothing is asked from here on: the client, which only listens, starts
+    // a new host and tells it all it told the old one.
+    ASSERT_TRUE(eventually([&] {
+        const auto now = testkit::livingChildren("Feedhost");
+        return now.size() == 1 && now != first && connectedTo(port_);
+    }, 30)) << "no new host reached the market server";
+    EXPECT_LT(live.waitResumed(before, std::chrono::steady_clock::now(), "the new host reached the market server"),
+              std::chrono::seconds(5));
+    EXPECT_TRUE(inUserGroup(shares_[1])) << "the new host does not know the signed-in user";
+}
+
+TEST_F(EndToEnd, QuotesResumeAfterTheMarketServerRestartsOnItsPort) {
+    LiveQuotes live({shares_[0], shareOf(2)});
+    signIn("zhang");
+    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    live.fetchOnce();
+    for (std::uint32_t id : live.ids()) ASSERT_TRUE(eventually([&] { return live.pushes(id) >= 2; }, 15)) << id;
+
+    market_.terminate();
+    market_.wait(std::chrono::seconds(5));
+    ASSERT_TRUE(eventually([&] { return !connectedTo(port_); }, 15));
+    const auto before = live.counts();
+    ASSERT_TRUE(market_.start({(testkit::testBinFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
+    EXPECT_LT(live.waitResumed(before, std::chrono::steady_clock::now(), "the market server restarted"),
+              std::chrono::seconds(15));
 }
 
 TEST_F(EndToEnd, EachClientGetsItsPushesAndAStoppedOneStallsNoOne) {

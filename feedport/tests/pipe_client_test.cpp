@@ -1,7 +1,9 @@
 // The data API over the pipe against a fake host: what each call sends,
 // how replies become results, and how the client recovers a lost host.
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -320,6 +322,45 @@ TEST_F(ClientCalls, NewHostHearsRegistrationsAndReferencesAgain) {
 
     AttendDataRelease(600001, eDataType_T(2), eTimePeriod_T(0));
     AttendDataRelease(600001, eDataType_T(2), eTimePeriod_T(0));
+    FeedportFini();
+    second.stop();
+}
+
+// A new host also hears the signed-in user (without a synchronisation) and
+// the latest fetch that opened each subscription, so that its data service
+// subscribes again; passive fetches and replaced ones are not asked again.
+TEST_F(ClientCalls, NewHostHearsTheUserAndTheSubscribingFetchesAgain) {
+    stUserInfo user;
+    std::strcpy(user.username, "zhang");
+    std::strcpy(user.cookie, "LoginStateCookie=c;SnapCookie=s;");
+    SetUserInfo(&user, true);
+    const std::vector<stTitleDesc> titles{stTitleDesc{TITLE_LAST, 0}};
+    const auto page = [&](unsigned start, bool passive) {
+        FetchTitleSortData(titles, 0xFFFC0001, TITLE_LAST, 0, 0, start, 20, passive);
+        return rq::FetchTitleSortData(titles, 0xFFFC0001, TITLE_LAST, 0, 0, start, 20, passive);
+    };
+    const Bytes replaced = page(0, false), latest = page(20, false), passive = page(40, true);
+    stDividedInfo_T divided;
+    FetchKchartData(600001, PERIOD_DAY, divided, 0, -100, true, false);
+    const Bytes bars = rq::FetchKchartData(600001, PERIOD_DAY, divided, 0, -100, true, false);
+    FetchKchartData(600001, PERIOD_WEEK, divided, 0, -100, false, false);  // no push: not asked again
+    ASSERT_TRUE(host_.waitFor(kFetchKchartData, 2));
+
+    host_.stop();
+    FakeHost second;
+    ASSERT_TRUE(second.start());
+    FetchCommodityData(1u);
+    ASSERT_TRUE(second.waitFor(kFetchCommodityDataOne));
+    const auto seen = second.received();
+    const auto at = [&](const Bytes& m) { return std::find(seen.begin(), seen.end(), m) - seen.begin(); };
+    const auto end = static_cast<std::ptrdiff_t>(seen.size());
+    EXPECT_LT(at(rq::SetUserInfo(user, false)), at(latest));
+    EXPECT_EQ(at(rq::SetUserInfo(user, true)), end);
+    EXPECT_LT(at(latest), at(bars));
+    EXPECT_EQ(at(replaced), end);
+    EXPECT_EQ(at(passive), end);
+    EXPECT_EQ(second.received(kFetchKchartData).size(), 1u);
+    EXPECT_EQ(idOf(seen.back()), kFetchCommodityDataOne);  // told before the call itself
     FeedportFini();
     second.stop();
 }

@@ -10,10 +10,6 @@ std::int32_t wirelink_send(const std::uint32_t* /*route*/, const std::uint8_t* f
     return wirelink::Link::instance().send(frame, length);
 }
 
-void wirelink_set_user_info(const char* user, const char* cookie) {
-    wirelink::Link::instance().setUserInfo(user, cookie);
-}
-
 }  // extern "C"
 
 namespace wirelink {

@@ -25,12 +25,6 @@ void Link::configure(const Settings& settings) {
     configured_ = true;
 }
 
-void Link::setUserInfo(const char* user, const char* cookie) {
-    std::lock_guard lock(state_mutex_);
-    user_info_user_ = user ? user : "";
-    user_info_cookie_ = cookie ? cookie : "";
-}
-
 void Link::start() {
     std::lock_guard lock(state_mutex_);
     if (running_) return;
@@ -179,11 +173,9 @@ void Link::run() {
 
 bool Link::serve(int fd) {
     Settings s;
-    std::string cookie_override;
     {
         std::lock_guard lock(state_mutex_);
         s = settings_;
-        cookie_override = user_info_cookie_;
     }
     fw::AuthReq auth;
     std::strncpy(auth.user, s.user.c_str(), sizeof auth.user - 1);
@@ -208,25 +200,35 @@ bool Link::serve(int fd) {
         if (r != io::ReadResult::Frame) return signed_in;
         fw::FrameView view;
         if (!fw::DecodeFrame(in.data(), in.size(), view)) continue;
-        deliver(in.data(), static_cast<std::int32_t>(in.size()));
+        if (signed_in || view.header.type != (fw::kTypeLogin | fw::kFlagResponse))
+            deliver(in.data(), static_cast<std::int32_t>(in.size()));
         if (signed_in) continue;
         if (view.header.type == (fw::kTypeAuth | fw::kFlagResponse)) {
             feedgate::ByteReader reader(view.payload, view.payload_size);
             fw::AuthResp answer;
             if (!fw::Decode(reader, answer) || answer.result != stream::kSignInOk) return false;
-            const std::string& cookie = cookie_override.empty() ? answer.cookie : cookie_override;
-            std::vector<std::uint8_t> login = fw::BuildLoginFrame(cookie);
+            // The login carries the cookie this server's answer just issued:
+            // a server knows only its own cookies (a restarted one none of
+            // the earlier), and the terminal's web cookies never go out on
+            // this unencrypted link.
+            std::vector<std::uint8_t> login = fw::BuildLoginFrame(answer.cookie);
             const bool ok = sendFrame(fd, login);
             explicit_bzero(login.data(), login.size());
             if (!ok) return false;
         } else if (view.header.type == (fw::kTypeLogin | fw::kFlagResponse)) {
             feedgate::ByteReader reader(view.payload, view.payload_size);
             fw::LoginResp answer;
-            if (!fw::Decode(reader, answer) || answer.result != stream::kSignInOk) return false;
-            signed_in = true;
-            std::lock_guard lock(state_mutex_);
-            signed_in_ = true;
-            ++counts_.sign_ins;
+            const bool ok = fw::Decode(reader, answer) && answer.result == stream::kSignInOk;
+            if (ok) {
+                signed_in = true;
+                std::lock_guard lock(state_mutex_);
+                signed_in_ = true;
+                ++counts_.sign_ins;
+            }
+            // Handed on once the link takes frames: a receiver may send at
+            // once what waited for the sign-in.
+            deliver(in.data(), static_cast<std::int32_t>(in.size()));
+            if (!ok) return false;
         }
     }
     return signed_in;

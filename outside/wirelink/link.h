@@ -17,7 +17,6 @@ public:
     static Link& instance();
 
     void configure(const Settings& settings);
-    void setUserInfo(const char* user, const char* cookie);
     void start();
     void stop();
     std::int32_t send(const std::uint8_t* frame, std::int32_t length);
@@ -36,10 +35,8 @@ private:
 
     Settings settings_;
     bool configured_ = false;
-    std::string user_info_user_;
-    std::string user_info_cookie_;
 
-    mutable std::mutex state_mutex_;  // settings, user info, status, fd
+    mutable std::mutex state_mutex_;  // settings, status, fd
     std::condition_variable wake_;
     std::thread thread_;
     std::atomic<bool> stop_{false};

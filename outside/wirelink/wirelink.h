@@ -15,9 +15,12 @@
 // - Every received frame is given, whole and starting at its 8-byte header,
 //   to each registered receiver, one frame at a time, on the library's
 //   receive thread. The memory is valid only during the call. The answers of
-//   the sign-in (0x9001, 0x9002) are passed on like any other frame.
-// - Credentials come from the settings (user, password) and from
-//   wirelink_set_user_info (user name, cookie). They are never logged.
+//   the sign-in (0x9001, 0x9002) are passed on like any other frame; a
+//   successful 0x9002 only once the connection takes frames, so a receiver
+//   may send from inside the call.
+// - Credentials come from the settings (user, password) only; they are never
+//   logged. The login after each authentication carries the cookie of that
+//   server's authentication answer, so every reconnect signs in afresh.
 
 #include <cstdint>
 #include <functional>
@@ -30,9 +33,6 @@ extern "C" {
 WIRELINK_EXPORT void wirelink_start();
 WIRELINK_EXPORT void wirelink_stop();
 WIRELINK_EXPORT std::int32_t wirelink_send(const std::uint32_t* route, const std::uint8_t* frame, std::int32_t length);
-// The signed-in user of the terminal: the login uses this cookie when one
-// is given, else the cookie of the authentication answer. Either may be null.
-WIRELINK_EXPORT void wirelink_set_user_info(const char* user, const char* cookie);
 }
 
 namespace wirelink {

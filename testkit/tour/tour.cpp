@@ -34,6 +34,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"the demo user signs in", &stepSignIn, false},
         {"the terminal opens on the demo installation", &stepOpenTerminal, true},
         {"the quote board sorted by change", &stepBoardByChange, false},
+        {"the board moves again after the data host ends", &stepHostRestart, false},
         {"the keyboard spirit opens a K-line with MACD and VOL", &stepSpiritToKLine, false},
         {"F5 switches to time-share and back", &stepTimeShareAndBack, false},
         {"a trend line drawn stays after switching away and back", &stepTrendLine, false},

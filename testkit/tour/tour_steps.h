@@ -19,6 +19,8 @@ std::filesystem::path stepSignIn(TourContext& tour);
 // steps/board.cpp
 std::filesystem::path stepOpenTerminal(TourContext& tour);
 std::filesystem::path stepBoardByChange(TourContext& tour);
+// steps/host_restart.cpp
+std::filesystem::path stepHostRestart(TourContext& tour);
 // steps/chart.cpp
 std::filesystem::path stepSpiritToKLine(TourContext& tour);
 std::filesystem::path stepTimeShareAndBack(TourContext& tour);

@@ -86,9 +86,6 @@ void ApiTest::SetUp() {
     g_dbmgr.CloseAllDB();
     CQvPathMgr::Instance().SetRootPath(root_);
     g_set_log_path("");
-    // Each test's data service signs in anew: with the server's own cookie,
-    // whatever user an earlier test signed in.
-    wirelink_set_user_info("", "");
     LoadStaticData();
 }
 

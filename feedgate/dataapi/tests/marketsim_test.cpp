@@ -138,29 +138,21 @@ TEST_F(AgainstMarketsim, SubscriptionBringsPushedQuotes) {
     EXPECT_FALSE(AttendDataCheckRef(0, DATATYPE_QUOTE, PERIOD_NONE));
 }
 
-TEST_F(AgainstMarketsim, SignedInUserReachesTheTransport) {
+// The user's web cookie stays in the terminal: after the user is handed
+// over, a reconnect signs in with the server's own cookie again.
+TEST_F(AgainstMarketsim, SignedInUsersCookieNeverReachesTheMarketServer) {
     sim().clearReceived();
     stUserInfo user;
     std::strncpy(user.username, "tester", sizeof user.username - 1);
-    std::strncpy(user.cookie, "dataapi-cookie-9;", sizeof user.cookie - 1);
+    std::strncpy(user.cookie, "LoginStateCookie=dataapi-cookie-9;", sizeof user.cookie - 1);
     SetUserInfo(&user, false);
-    sim().closeConnections();
-    // The next sign-in carries the terminal's cookie.
-    const bool carried = waitFor([] {
-        for (const auto& frame : sim().received()) {
-            const std::string payload(frame.payload.begin(), frame.payload.end());
-            if (frame.type == 0x1002 && payload.find("dataapi-cookie-9;") != std::string::npos) return true;
-        }
-        return false;
-    });
-    // Back to the server's own cookie, so the other tests sign in again.
-    stUserInfo plain;
-    std::strncpy(plain.username, "tester", sizeof plain.username - 1);
-    SetUserInfo(&plain, false);
     const int signIns = sim().signIns();
     sim().closeConnections();
-    EXPECT_TRUE(carried);
     EXPECT_TRUE(waitFor([&] { return sim().signIns() > signIns && wirelink::status().signed_in; }));
+    for (const auto& frame : sim().received()) {
+        const std::string payload(frame.payload.begin(), frame.payload.end());
+        EXPECT_EQ(payload.find("dataapi-cookie-9"), std::string::npos) << frame.type;
+    }
 }
 
 }  // namespace

@@ -340,6 +340,7 @@ void NetworkIO::_signalResponse(const std::uint8_t* frame, std::int32_t length) 
         }))
         return;
     const stFrameHeader_T& h = view.header;
+    if (IsSignInAnswer(h.type, view.payload, view.payload_size)) ResumeAfterSignIn();
     if (fw::IsPushChannelType(h.type)) {
         _real_push_io->_signalResponse(frame, static_cast<std::uint32_t>(length));
         return;

@@ -68,6 +68,11 @@ public:
                  const std::shared_ptr<_stATTENDDATA>& attend);
     // The receive callback.
     void _signalResponse(const std::uint8_t* frame, std::int32_t length);
+    // Whether a frame is the transport's successful login answer.
+    static bool IsSignInAnswer(std::uint16_t type, const std::uint8_t* payload, std::size_t size);
+    // The transport signed in (again): requests refused before, or sent on
+    // a connection now gone, go out at once (sign_in_resume.cpp).
+    void ResumeAfterSignIn();
 
     std::int32_t GetMarketStatus(std::uint16_t market);
     void SetMarketStatus(std::uint16_t market, std::int32_t status);

@@ -20,6 +20,8 @@ public:
     void _signalResponse(const std::uint8_t* frame, std::uint32_t length);
 
     std::int32_t SendCount() { return _send_count.Get(); }
+    // The part of NetworkIO::ResumeAfterSignIn of this lane.
+    void ResumeAfterSignIn();
     std::uint64_t Passes() const { return _passes.load(); }
 
 protected:

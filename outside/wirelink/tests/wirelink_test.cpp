@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "feedgate/wire/wire_codec.h"
 #include "market_sim.h"
@@ -53,7 +58,6 @@ protected:
     void TearDown() override {
         connection_.release();
         wirelink_stop();
-        wirelink_set_user_info(nullptr, nullptr);
         sim_.stop();
     }
     void startLink() {
@@ -92,13 +96,52 @@ TEST_F(WirelinkTest, SignsInPassesTheAnswersOnAndCarriesFrames) {
     }
 }
 
-TEST_F(WirelinkTest, UserInfoCookieIsUsedForTheLogin) {
-    // A cookie the server never issued: the login is refused, so no sign-in.
-    wirelink_set_user_info("zhang", "forged-cookie");
+// What waited for the sign-in goes out from inside the login answer's call.
+TEST_F(WirelinkTest, AReceiverMaySendFromInsideTheLoginAnswer) {
+    std::atomic<std::int32_t> sent{-1};
+    wirelink::configure(settings_);
+    connection_ = wirelink_register_receiver([&](const std::uint8_t* f, std::int32_t n) {
+        collector_(f, n);
+        if (n < 2 || (f[0] | f[1] << 8) != 0x9002) return;
+        const auto frame = statusRequest(1);
+        const std::uint32_t route = 1;
+        sent = wirelink_send(&route, frame.data(), static_cast<std::int32_t>(frame.size()));
+    });
+    wirelink_start();
+    ASSERT_TRUE(waitFor([&] { return sent.load() != -1; }));
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_TRUE(waitFor([&] { return collector_.has(0x8001); }));
+}
+
+TEST_F(WirelinkTest, SignsInAgainWhenItsServerIsRestartedOnItsPort) {
     startLink();
-    ASSERT_TRUE(waitFor([&] { return collector_.has(0x9002); }));
-    EXPECT_FALSE(wirelink::status().signed_in);
-    EXPECT_EQ(sim_.signIns(), 0);
+    ASSERT_TRUE(waitFor([] { return wirelink::status().signed_in; }));
+    const std::uint16_t port = sim_.port();
+    sim_.stop();
+    // A new server knows none of the cookies the old one issued.
+    testkit::marketsim::MarketSim restarted{sharedWorld()};
+    ASSERT_TRUE(restarted.start(port));
+    ASSERT_TRUE(waitFor([&] { return restarted.signIns() >= 1 && wirelink::status().signed_in; },
+                        std::chrono::seconds(10)));
+    // Each login carries a cookie of an authentication answer, nothing else.
+    std::set<std::string> issued;
+    for (const auto& f : collector_.frames()) {
+        fw::FrameView view;
+        if (!fw::DecodeFrame(f.data(), f.size(), view) || view.header.type != (fw::kTypeAuth | fw::kFlagResponse)) continue;
+        feedgate::ByteReader reader(view.payload, view.payload_size);
+        fw::AuthResp answer;
+        if (fw::Decode(reader, answer)) issued.insert(answer.cookie);
+    }
+    int logins = 0;
+    for (const auto& r : restarted.received()) {
+        if (r.type != fw::kTypeLogin) continue;
+        ++logins;
+        const std::string cookie(reinterpret_cast<const char*>(r.payload.data()),
+                                 strnlen(reinterpret_cast<const char*>(r.payload.data()), r.payload.size()));
+        EXPECT_TRUE(issued.count(cookie)) << cookie;
+    }
+    EXPECT_GE(logins, 1);
+    restarted.stop();
 }
 
 TEST_F(WirelinkTest, WrongPasswordNeverSignsInAndSendsAreRefused) {

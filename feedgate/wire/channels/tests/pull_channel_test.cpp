@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <fstream>
 
 #include "channel_fixture.h"
@@ -27,6 +29,12 @@ protected:
     std::vector<std::uint8_t> dealAnswer(const Sent& s, std::uint8_t split_number = 1, bool split_end = true) {
         std::uint16_t n = 0;
         return answer(s, emptyBody(fw::kTypeDeal, n), n, 0, split_number, split_end);
+    }
+    // The transport's login answer: it has signed in to a server (again).
+    static std::vector<std::uint8_t> signInAnswer(std::int32_t result) {
+        feedgate::ByteWriter body;
+        fw::Encode(body, fw::LoginResp{result});
+        return answer(Sent{0, fw::BuildLoginFrame("cookie")}, body.take(), 1);
     }
     // Lets the send loop run two full rounds after the change just made.
     void settle() {
@@ -109,6 +117,46 @@ TEST_F(PullChannel, RefusedSendIsRetriedAfterItsTimeOut) {
     advance(20);
     ASSERT_TRUE(waitSent(1));
     EXPECT_EQ(loop_.last().header().serial_number, 2);  // the refused attempt took number 1
+}
+
+TEST_F(PullChannel, RequestRefusedBeforeTheSignInGoesOutAtTheSignIn) {
+    loop_.refuse = true;
+    ASSERT_EQ(fileDeal(), 0);
+    settle();
+    loop_.refuse = false;
+    loop_.deliver(signInAnswer(1));  // a refused login changes nothing
+    settle();
+    EXPECT_EQ(loop_.count(), 0u);
+    loop_.deliver(signInAnswer(0));
+    ASSERT_TRUE(waitSent(1));  // no clock advance: not at its time-out
+}
+
+TEST_F(PullChannel, RequestInFlightOnADroppedConnectionGoesOutAgainAtTheNextSignIn) {
+    // A one-off request and a subscription: neither waits for its time-out.
+    const std::function<int()> file[] = {
+        [&] { return fileDeal(); },
+        [&] {
+            io_->AddAttendData(1600000, fw::kTypeMinute, 11);
+            return io_->RequestMinData(1, 1600000, 0, 0, 10, "", true);
+        },
+    };
+    for (std::size_t i = 0; i < std::size(file); ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t before = loop_.count();
+        ASSERT_EQ(file[i](), 0);
+        advance(3);  // a subscription's first send waits for its interval
+        ASSERT_TRUE(waitSent(before + 1));
+        settle();
+        ASSERT_EQ(loop_.count(), before + 1);
+        const Sent lost = loop_.last();
+        loop_.deliver(signInAnswer(0));
+        ASSERT_TRUE(waitSent(before + 2));
+        EXPECT_EQ(loop_.last().header().type, lost.header().type);
+        EXPECT_EQ(loop_.last().records()[0], lost.records()[0]);
+        std::uint16_t n = 0;
+        loop_.deliver(answer(loop_.last(), emptyBody(lost.header().type, n), n));
+        ASSERT_TRUE(wiretest::waitFor([&] { return io_->SendCount() == 0; }));
+    }
 }
 
 TEST_F(PullChannel, SplitAnswerKeepsTheRequestOpenUntilItsLastPart) {
