@@ -3,6 +3,7 @@
 #include <purple.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -286,6 +287,28 @@ TEST_F(SignOn, PortraitsComeFromTheIconCacheElseTheDefault) {
     EXPECT_NE(status, 0);
     ui::ReleaseSkinImageTable();
     EXPECT_EQ(LoadBuddyPortrait("nobody@localhost"), nullptr);
+}
+
+// Of the system's plug-ins the core probes only those the client uses, at
+// every start: no script loader (their interpreters break on restarts)
+// and no other protocol; XMPP is there.
+TEST_F(SignOn, OnlyTheClientsPluginsAreProbed) {
+    for (int start = 0; start < 3; ++start) {
+        if (start > 0) {
+            ShutdownLibpurple();
+            ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+        }
+        std::vector<std::string> probed;
+        for (GList* p = purple_plugins_get_all(); p != nullptr; p = p->next) {
+            const auto* plugin = static_cast<const PurplePlugin*>(p->data);
+            if (plugin->path != nullptr) probed.push_back(std::filesystem::path(plugin->path).filename().string());
+        }
+        for (const std::string& name : probed)
+            EXPECT_NE(std::find(std::begin(kClientPlugins), std::end(kClientPlugins), name), std::end(kClientPlugins))
+                << name;
+        EXPECT_FALSE(probed.empty());
+        EXPECT_NE(purple_find_prpl("prpl-jabber"), nullptr);
+    }
 }
 
 TEST_F(SignOn, DebugWindowOpensAtStartWhenOptionAndPreferenceSaySo) {
