@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <purple.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -141,6 +142,9 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
     purple_debug_set_enabled(FALSE);
     purple_core_set_ui_ops(&coreOps);
     purple_eventloop_set_ui_ops(GlibEventLoopUiOps());
+    // The XMPP plug-in writes to its socket with write(): a server that
+    // went away must give it EPIPE to report, not end the process.
+    ::signal(SIGPIPE, SIG_IGN);
     g_pluginFolder = userFolder / "plugins";
     const bool started = purple_core_init(kPurpleUiId);
     g_pluginFolder.clear();

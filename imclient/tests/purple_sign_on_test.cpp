@@ -1,6 +1,7 @@
 // Signing on through the chat library against the local XMPP server: the
 // client's own signals, the expert flag, errors and what ends a session.
 #include <purple.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -292,7 +293,7 @@ TEST_F(SignOn, PortraitsComeFromTheIconCacheElseTheDefault) {
 // Of the system's plug-ins the core probes only those the client uses, at
 // every start: no script loader (their interpreters break on restarts)
 // and no other protocol; XMPP is there.
-TEST_F(SignOn, OnlyTheClientsPluginsAreProbed) {
+TEST_F(SignOn, OnlyTheClientsPluginsAreProbedAndALostServerEndsNoProgram) {
     for (int start = 0; start < 3; ++start) {
         if (start > 0) {
             ShutdownLibpurple();
@@ -309,6 +310,11 @@ TEST_F(SignOn, OnlyTheClientsPluginsAreProbed) {
         EXPECT_FALSE(probed.empty());
         EXPECT_NE(purple_find_prpl("prpl-jabber"), nullptr);
     }
+    // A write to a server that went away is an error the plug-in reports,
+    // not a signal that ends the program.
+    struct sigaction pipe {};
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &pipe), 0);
+    EXPECT_EQ(pipe.sa_handler, SIG_IGN);
 }
 
 TEST_F(SignOn, DebugWindowOpensAtStartWhenOptionAndPreferenceSaySo) {
