@@ -23,9 +23,8 @@
 namespace feedport {
 namespace {
 
-// How long one call waits for a host it started to serve the pipe.
-constexpr std::chrono::milliseconds kHostStartBound{15000};
-// How long a connect waits for the host to take the client.
+// How long a connect waits for the host to take the client when no call's
+// deadline bounds it (the connection of a listening client).
 constexpr std::chrono::milliseconds kConnectWait{3000};
 // Between the attempts of a listening client to reach a new host.
 constexpr std::chrono::milliseconds kReconnectPause{100};
@@ -70,7 +69,7 @@ DataProcessor& DataProcessor::Instance() {
     return processor;
 }
 
-DataProcessor::DataProcessor() : launcher_(pipeName(), kHostStartBound) {
+DataProcessor::DataProcessor() : launcher_(pipeName()) {
     callDeadline_ = configuredCallDeadline();
     launcher_.setProgram(defaultHostProgram());
     char name[32];
@@ -100,7 +99,7 @@ int DataProcessor::connectWithin(std::chrono::milliseconds wait) {
     return connected;
 }
 
-bool DataProcessor::_OpenPipe() { return launcher_.ensureServed(); }
+bool DataProcessor::_OpenPipe() { return launcher_.ensureServed(Clock::now() + callDeadline_.load()); }
 
 void DataProcessor::replayLocked(Clock::time_point deadline) {
     for (const auto& [command, kind] : registered_) {
@@ -135,8 +134,10 @@ int DataProcessor::sendLocked(const Message& request, bool replayed, Clock::time
     const int sent = pipelink_send(request.data(), size);
     if (sent > 0) return sent;
     if (remaining(deadline).count() == 0) return -1;
-    _OpenPipe();
-    if (connectWithin(std::min(kConnectWait, remaining(deadline))) > 0) {
+    // A host that is starting is waited for until it serves and takes this
+    // client (its first frame): by its readiness, within the call's deadline.
+    launcher_.ensureServed(deadline);
+    if (connectWithin(remaining(deadline)) > 0) {
         replayLocked(deadline);
         if (replayed) return size;
     }

@@ -67,7 +67,7 @@ public:
     // ---- the pipe ----
     int _Connect();
     // Makes sure the host serves the pipe; does not connect. False when that
-    // could not be done within the launcher's bound.
+    // could not be done within one call's deadline.
     bool _OpenPipe();
     // One-way message; the result of the last send, above 0 when sent.
     // `replayed`: the message's effect is part of what a new connection is

@@ -11,8 +11,7 @@ namespace {
 constexpr std::chrono::milliseconds kPoll{50};
 }
 
-HostLauncher::HostLauncher(std::wstring pipeName, std::chrono::milliseconds bound)
-    : pipeName_(std::move(pipeName)), bound_(bound) {}
+HostLauncher::HostLauncher(std::wstring pipeName) : pipeName_(std::move(pipeName)) {}
 
 void HostLauncher::setProgram(const std::filesystem::path& program) {
     std::lock_guard lock(mutex_);
@@ -29,8 +28,14 @@ int HostLauncher::starts() const {
     return starts_;
 }
 
-bool HostLauncher::ensureServed() {
-    std::lock_guard lock(mutex_);
+bool HostLauncher::ensureServed(Clock::time_point deadline) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    // A caller whose deadline passes while another one starts the host
+    // gives up rather than wait on.
+    while (!lock.try_lock()) {
+        if (Clock::now() >= deadline) return pipelink_find(pipeName_.c_str());
+        std::this_thread::sleep_for(kPoll);
+    }
     last_.running();  // reaps a host that ended since the last start
     if (pipelink_find(pipeName_.c_str())) return true;
 
@@ -40,7 +45,6 @@ bool HostLauncher::ensureServed() {
         return false;
     }
     ++starts_;
-    const auto deadline = std::chrono::steady_clock::now() + bound_;
     bool served = false;
     for (;;) {
         if (pipelink_find(pipeName_.c_str())) {
@@ -52,7 +56,7 @@ bool HostLauncher::ensureServed() {
             served = pipelink_find(pipeName_.c_str());
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (Clock::now() >= deadline) break;
         std::this_thread::sleep_for(kPoll);
     }
     last_ = std::move(host);

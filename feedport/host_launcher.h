@@ -2,7 +2,10 @@
 // Makes sure the host program serves the pipe, starting it when the pipe
 // is missing. One caller at a time does this; a second caller waits and then
 // finds the pipe served, so two threads never start two hosts. Each call
-// starts the program at most once and waits a bounded time for the pipe.
+// starts the program at most once and waits for its readiness: until the
+// pipe is served or the program has ended. However slowly a loaded machine
+// starts the host, it is waited for; only the caller's own deadline ends the
+// wait for a host that neither serves nor ends.
 
 #include <chrono>
 #include <filesystem>
@@ -15,22 +18,22 @@ namespace feedport {
 
 class HostLauncher {
 public:
-    HostLauncher(std::wstring pipeName, std::chrono::milliseconds bound);
+    using Clock = std::chrono::steady_clock;
+    explicit HostLauncher(std::wstring pipeName);
 
     // The program to start; an argument vector of its path alone.
     void setProgram(const std::filesystem::path& program);
     std::filesystem::path program() const;
 
     // True once the pipe is served; false when the program cannot be started,
-    // ends without serving, or the bound passes first (each logged).
-    bool ensureServed();
+    // ends without serving, or `deadline` passes first (each logged).
+    bool ensureServed(Clock::time_point deadline = Clock::time_point::max());
 
     // Programs started so far (tests).
     int starts() const;
 
 private:
     const std::wstring pipeName_;
-    const std::chrono::milliseconds bound_;
     mutable std::mutex mutex_;
     std::filesystem::path program_;
     plat::sys::Process last_;  // reaped once it ends

@@ -1,6 +1,6 @@
 // Starting the host program: at most one start when the pipe is missing,
-// also with two threads at once; a bounded wait; a missing program fails
-// at once.
+// also with two threads at once; a wait for the host's readiness; a missing
+// program fails at once.
 
 #include <signal.h>
 
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(HostStart, TwoThreadsStartOneHost) {
-    HostLauncher launcher(string2wstring(kPipeName), std::chrono::seconds(10));
+    HostLauncher launcher(string2wstring(kPipeName));
     launcher.setProgram(host());
     bool served[2] = {};
     std::thread a([&] { served[0] = launcher.ensureServed(); });
@@ -63,14 +63,57 @@ TEST_F(HostStart, ProgramThatCannotServeEndsTheWait) {
         int starts;
     } rows[] = {{"missing program", home_->path() / "absent", 0}, {"program that ends", "/bin/true", 1}};
     for (const auto& r : rows) {
-        HostLauncher launcher(string2wstring(kPipeName), std::chrono::seconds(60));
+        HostLauncher launcher(string2wstring(kPipeName));
         launcher.setProgram(r.program);
         const auto before = std::chrono::steady_clock::now();
         EXPECT_FALSE(launcher.ensureServed()) << r.what;
         EXPECT_EQ(launcher.starts(), r.starts) << r.what;
-        // Well inside the bound: nothing waits for a host that cannot come.
+        // Nothing waits for a host that cannot come.
         EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << r.what;
     }
+}
+
+// A host slow to serve, as on a loaded machine, is waited for by its
+// readiness: the first call is delivered once the host serves, however long
+// that takes; a held host that dies ends the wait at once.
+TEST_F(HostStart, ASlowHostIsWaitedForUntilItServesOrEnds) {
+    const auto hold = home_->path() / "host-hold";
+    std::ofstream(hold) << "x";
+    FeedportFini();
+    DataProcessor::Instance().launcher().setProgram(host());
+    std::atomic<int> answered{-2};
+    std::thread call([&] {
+        PipeBuffer reply;
+        answered = DataProcessor::Instance().Ask(&reply, request::Empty(kCheckDB));
+    });
+    ASSERT_TRUE(eventually([&] { return startedHosts().size() == 1; }));
+    // The host is started and held: the call keeps waiting for it.
+    EXPECT_EQ(answered.load(), -2);
+    std::filesystem::remove(hold);
+    call.join();
+    EXPECT_EQ(answered.load(), 8);
+    EXPECT_EQ(startedHosts().size(), 1u);
+
+    // A held host killed before it serves: the launcher sees it end.
+    FeedportFini();
+    for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(eventually([] { return !pipelink_find(string2wstring(kPipeName).c_str()); }));
+    std::ofstream(hold) << "x";
+    HostLauncher launcher(string2wstring(kPipeName));
+    launcher.setProgram(host());
+    std::atomic<bool> done{false};
+    bool served = true;
+    std::thread wait([&] {
+        served = launcher.ensureServed();
+        done = true;
+    });
+    ASSERT_TRUE(eventually([&] { return startedHosts().size() == 2; }));
+    EXPECT_FALSE(done.load());
+    ASSERT_TRUE(eventually([&] { return !testkit::livingChildren("Feedhost").empty(); }));
+    for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+    wait.join();
+    EXPECT_FALSE(served);
+    std::filesystem::remove(hold);
 }
 
 // The first call of a process without a host starts it from the library's

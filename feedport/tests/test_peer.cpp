@@ -47,6 +47,11 @@ int serveAsHost() {
     // Noted before serving, so whoever sees the pipe served can end this host.
     if (const char* home = std::getenv("TALVOR_HOME")) {
         std::ofstream(std::filesystem::path(home) / "host-starts", std::ios::app) << ::getpid() << "\n";
+        // A host slow to start, as on a loaded machine: it serves only once
+        // the test removes the hold.
+        std::error_code ec;
+        while (std::filesystem::exists(std::filesystem::path(home) / "host-hold", ec))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!server.start(name, handlers)) return 3;
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));

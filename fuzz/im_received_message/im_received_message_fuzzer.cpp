@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.find('\n') != std::string::npos || line.find('\r') != std::string::npos) std::abort();
     if (plainXmlText(text)) {
         char* unescaped = purple_unescape_html(line.c_str());
+        // The log keeps tabs and runs of spaces as they came; the reader
+        // must too (TinyXML folds them unless told not to).
+        TiXmlBase::SetCondenseWhiteSpace(false);
         TiXmlDocument element;
         element.Parse(unescaped, nullptr, TIXML_ENCODING_UTF8);
         g_free(unescaped);
@@ -54,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 expected += text[i];
             }
         }
-        if (!expected.empty() && read != expected && read != text) std::abort();
+        // A text of white space alone reads as no text at all.
+        const bool blank = expected.find_first_not_of(" \t\n") == std::string::npos;
+        if (!blank && read != expected && read != text) std::abort();
     }
 
     const CHttpResponseHeaders headers(bytes);

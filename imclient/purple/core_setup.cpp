@@ -1,6 +1,8 @@
 #include "purple/core_setup.h"
 
+#include <dlfcn.h>
 #include <purple.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -20,6 +22,9 @@
 namespace {
 
 bool g_started = false;
+// The private folder the chat library probes for plug-ins while the core
+// starts; empty outside InitLibpurple.
+std::filesystem::path g_pluginFolder;
 std::function<void()> g_debugWindowOpener;
 std::function<void(const std::string&)> g_debugSink;
 
@@ -77,7 +82,43 @@ GHashTable* uiInfo() {
 
 PurpleCoreUiOps coreOps = {UiPrefsInit, debugUiInit, uiInit, nullptr, uiInfo, nullptr, nullptr, nullptr};
 
+// Points every plug-in folder of the chat library at `folder`, which holds
+// copies of only the plug-ins of kClientPlugins found in those folders
+// (private, as everything in the user folder; a copy of an earlier start
+// is unlinked, never overwritten, since it may still be mapped).
+void restrictPluginFolders(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
+    for (GList* entry = purple_plugins_get_search_paths(); entry != nullptr; entry = entry->next) {
+        const std::filesystem::path system = static_cast<const char*>(entry->data);
+        if (system == folder) continue;
+        for (const char* name : kClientPlugins) {
+            if (!std::filesystem::exists(system / name, ec) || std::filesystem::exists(folder / name, ec)) continue;
+            if (std::filesystem::copy_file(system / name, folder / name, ec))
+                std::filesystem::permissions(folder / name, std::filesystem::perms::owner_read, ec);
+        }
+        // The list is the library's own; only its texts are replaced.
+        g_free(entry->data);
+        entry->data = g_strdup(folder.c_str());
+    }
+}
+
 }  // namespace
+
+// Stands in for the chat library's probe of plug-in folders, which its core
+// runs while it starts: left alone, it loads every plug-in of the system
+// folder, script loaders included (their interpreters do not survive the
+// core's restarts within one process). The folders are narrowed to the
+// plug-ins this client uses, then the library's own probe runs.
+extern "C" void purple_plugins_probe(const char* ext) {
+    using Probe = void (*)(const char*);
+    static const auto libraryProbe = reinterpret_cast<Probe>(::dlsym(RTLD_NEXT, "purple_plugins_probe"));
+    if (libraryProbe == nullptr) return;
+    if (!g_pluginFolder.empty()) restrictPluginFolders(g_pluginFolder);
+    libraryProbe(ext);
+}
 
 void UiPrefsInit() {
     purple_prefs_add_none("/talvor");
@@ -101,7 +142,13 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
     purple_debug_set_enabled(FALSE);
     purple_core_set_ui_ops(&coreOps);
     purple_eventloop_set_ui_ops(GlibEventLoopUiOps());
-    if (!purple_core_init(kPurpleUiId)) return false;
+    // The XMPP plug-in writes to its socket with write(): a server that
+    // went away must give it EPIPE to report, not end the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    g_pluginFolder = userFolder / "plugins";
+    const bool started = purple_core_init(kPurpleUiId);
+    g_pluginFolder.clear();
+    if (!started) return false;
     purple_set_blist(purple_blist_new());
     purple_blist_load();
     purple_clist_load();

@@ -10,10 +10,16 @@
 // The identifier under which accounts are enabled for this client.
 inline constexpr const char* kPurpleUiId = "talvor";
 
+// The chat library's plug-ins the client uses: XMPP and what its TLS needs.
+// No other plug-in of the system's folder is ever loaded.
+inline constexpr const char* kClientPlugins[] = {"libxmpp.so", "ssl.so", "ssl-nss.so", "ssl-gnutls.so"};
+
 // Starts the core with the client's UI operations, its files (accounts,
 // buddy list, preferences, logs, icons) in `userFolder`, created mode 0700
-// when missing. May be called again after ShutdownLibpurple. False when the
-// core could not start (it is then not started).
+// when missing, and of the system's plug-ins only kClientPlugins (copied
+// into "plugins" below `userFolder`). May be called again after
+// ShutdownLibpurple. False when the core could not start (it is then not
+// started).
 bool InitLibpurple(const std::filesystem::path& userFolder);
 // Signs every account off and ends the core; nothing when not started.
 void ShutdownLibpurple();

@@ -8,6 +8,9 @@
 #include <filesystem>
 
 #include "button_ex.h"
+#include "core/emotion_catalog.h"
+#include "temp_folder.h"
+#include "testkit/support/processes.h"
 #include "net/ui_dispatcher.h"
 #include "purple_session.h"
 #include "skin_images.h"
@@ -128,6 +131,57 @@ TEST(ChatOutput, EveryHeaderStartsAtTheMarginAndItsContentIsIndented) {
         EXPECT_EQ(output.paragraphFormatAt(static_cast<int>(h)).leftIndent.value_or(0), 0) << plat::text::toUtf8(header);
         EXPECT_EQ(output.paragraphFormatAt(static_cast<int>(c)).leftIndent.value_or(0), ui::kContentIndentPixels)
             << plat::text::toUtf8(content);
+    }
+}
+
+// Whatever a peer sends, a message is shown within the limits a send keeps
+// to (the markup cut at kChatMaxMarkup, emotions past the limit as their
+// text), and in a number of format runs and picture inserts that follows
+// what is shown: one run per link, text between pictures in one run.
+TEST(ChatOutput, AReceivedMessageIsBoundedAsASentOne) {
+    uiApp();
+    const auto bin = testkit::testBinFolder();
+    CEmotionCatalog catalog;
+    catalog.Load(bin);
+    ASSERT_TRUE(catalog.IsLoaded());
+    TempFolder pictures;
+    plat::Window host;
+    ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 400, 300), plat::ws::Frameless | plat::ws::Visible));
+
+    const std::wstring link = L"www.abcdefgh.cn";  // with its space, 16 characters
+    struct Row {
+        const char* what;
+        std::wstring unit;
+        int repeat;
+        int links;    // expected link runs
+        int objects;  // expected pictures
+    };
+    const int fitting = static_cast<int>(imui::kChatMaxMarkup) / 16;
+    const Row rows[] = {{"1,000 links", link + L" ", 1000, fitting, 0},
+                        {"4,000 emotions", L"/微笑", 4000, 0, imui::kChatMessageObjects.emotions}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ui::CQvChatRichEdit output;
+        ASSERT_TRUE(output.create(host, 1001, plat::Rect::fromSize(0, 0, 400, 300)));
+        output.SetSources(&catalog, bin / "pixmaps", pictures.path());
+        std::wstring message;
+        for (int i = 0; i < r.repeat; ++i) message += r.unit;
+        imui::WriteChatMessage(output, L"bob (2026-12-11 10:00:00)", message, false);
+
+        const std::vector<plat::RichRun> runs = output.runs();
+        int links = 0;
+        for (const plat::RichRun& run : runs)
+            if (!run.format.link.empty()) {
+                ++links;
+                EXPECT_EQ(run.format.link, link);
+                EXPECT_EQ(run.text, link);
+            }
+        EXPECT_EQ(links, r.links);
+        EXPECT_EQ(output.objectCount(), r.objects);
+        // Header, line breaks and text between links or pictures: a few
+        // runs more than links and pictures, never one per character.
+        EXPECT_LE(runs.size(), static_cast<std::size_t>(2 * (r.links + r.objects) + 4));
+        EXPECT_LE(output.length(), static_cast<int>(imui::kChatMaxMarkup) + 40);
     }
 }
 

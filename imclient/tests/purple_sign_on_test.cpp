@@ -1,8 +1,10 @@
 // Signing on through the chat library against the local XMPP server: the
 // client's own signals, the expert flag, errors and what ends a session.
 #include <purple.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -286,6 +288,33 @@ TEST_F(SignOn, PortraitsComeFromTheIconCacheElseTheDefault) {
     EXPECT_NE(status, 0);
     ui::ReleaseSkinImageTable();
     EXPECT_EQ(LoadBuddyPortrait("nobody@localhost"), nullptr);
+}
+
+// Of the system's plug-ins the core probes only those the client uses, at
+// every start: no script loader (their interpreters break on restarts)
+// and no other protocol; XMPP is there.
+TEST_F(SignOn, OnlyTheClientsPluginsAreProbedAndALostServerEndsNoProgram) {
+    for (int start = 0; start < 3; ++start) {
+        if (start > 0) {
+            ShutdownLibpurple();
+            ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+        }
+        std::vector<std::string> probed;
+        for (GList* p = purple_plugins_get_all(); p != nullptr; p = p->next) {
+            const auto* plugin = static_cast<const PurplePlugin*>(p->data);
+            if (plugin->path != nullptr) probed.push_back(std::filesystem::path(plugin->path).filename().string());
+        }
+        for (const std::string& name : probed)
+            EXPECT_NE(std::find(std::begin(kClientPlugins), std::end(kClientPlugins), name), std::end(kClientPlugins))
+                << name;
+        EXPECT_FALSE(probed.empty());
+        EXPECT_NE(purple_find_prpl("prpl-jabber"), nullptr);
+    }
+    // A write to a server that went away is an error the plug-in reports,
+    // not a signal that ends the program.
+    struct sigaction pipe {};
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &pipe), 0);
+    EXPECT_EQ(pipe.sa_handler, SIG_IGN);
 }
 
 TEST_F(SignOn, DebugWindowOpensAtStartWhenOptionAndPreferenceSaySo) {

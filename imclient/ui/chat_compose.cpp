@@ -29,11 +29,14 @@ void WriteChatMessage(ui::CQvChatRichEdit& output, const std::wstring& header, c
         markup = stored;  // an older peer's plain text
         format = ui::DefaultCharFormat();
     }
+    // A message is shown within the limits a send keeps to: whatever a peer
+    // sends, the window stays quick to draw.
+    if (markup.size() > kChatMaxMarkup) markup.resize(kChatMaxMarkup);
     output.setSel(output.length(), -1);
     ui::AppendMessageHeader(header, output);
     ui::AppendText(output, L"\n");
     const int start = output.length();
-    const int end = ui::AppendMarkup(output, markup);
+    const int end = ui::AppendMarkup(output, markup, kChatMessageObjects);
     output.ApplyRecord(start, end, format);
     plat::ParaFormat indent;
     indent.leftIndent = ui::kContentIndentPixels;
@@ -57,8 +60,8 @@ void WriteChatMessage(ui::CQvChatRichEdit& output, const std::wstring& header, c
         first = std::max(first, 0);
         lastOfLink = std::min(lastOfLink, last);
         if (first > lastOfLink) continue;
-        output.setSel(start + first, start + lastOfLink + 1);
-        ui::MarkSelectionAsLink(output);
+        const int length = lastOfLink - first + 1;
+        output.setRangeLink(start + first, start + lastOfLink + 1, content.substr(first, length));
     }
     if (atEnd) output.setSel(output.length(), -1);
     else output.setSel(selStart, selEnd);
@@ -66,8 +69,8 @@ void WriteChatMessage(ui::CQvChatRichEdit& output, const std::wstring& header, c
 }
 
 bool CheckChatSendLimits(ui::CQvChatRichEdit& input) {
-    if (input.CountObjects(ui::kObjectEmotion) > kChatMaxEmotions ||
-        input.CountObjects(ui::kObjectPicture) > kChatMaxPictures) {
+    if (input.CountObjects(ui::kObjectEmotion) > kChatMessageObjects.emotions ||
+        input.CountObjects(ui::kObjectPicture) > kChatMessageObjects.pictures) {
         ShowGeneralMessageBox(nullptr, L"提示", L"单次发送表情上限是10个, \n发送图片上限是3个.", plat::MB_OK);
         return false;
     }

@@ -11,27 +11,26 @@
 #include <string>
 
 #include "purple/account_services.h"
+#include "ui/chat_rich_edit.h"
 #include "ui/font_toolbar.h"
 
 namespace plat {
 class Window;
 }
-namespace ui {
-class CQvChatRichEdit;
-}
 
 namespace imui {
 
 // Per-message limits of the chat windows.
-inline constexpr int kChatMaxEmotions = 10;
-inline constexpr int kChatMaxPictures = 3;
+inline constexpr ui::MarkupObjectLimits kChatMessageObjects{10, 3};  // emotions, pictures
 inline constexpr std::size_t kChatMaxMarkup = 1024;
 inline constexpr int kChatMaxOutputObjects = 500;
 inline constexpr std::uintmax_t kChatMaxPictureBytes = 1048576;
 
 // Writes a message at the end of the output box: the header line, then the
 // content of the stored form (plain text of an older peer as it is) in its
-// character format, indented, and two line breaks. Web addresses become
+// character format, indented, and two line breaks. What is received is
+// bounded as a send is: the markup cut at kChatMaxMarkup, emotions and
+// pictures past kChatMessageObjects shown as text. Web addresses become
 // links, and with `linkStocks` the known stock codes and names too. A
 // selection the user made stays; a caret at the end stays at the end.
 void WriteChatMessage(ui::CQvChatRichEdit& output, const std::wstring& header, const std::wstring& stored,

@@ -42,32 +42,73 @@ plat::CharFormat withElement(plat::CharFormat f, const CTagElement& e) {
     return f;
 }
 
-void appendNodes(CQvChatRichEdit& edit, const CTagElement& parent, const plat::CharFormat& format) {
-    for (const auto& child : parent.GetChildren()) {
-        if (auto* text = dynamic_cast<const CTagTextNode*>(child.get())) {
-            const CEmotionCatalog* catalog = edit.Catalog();
-            if (catalog == nullptr) {
-                edit.setSel(edit.length(), -1);
-                edit.insertText(text->GetText(), format);
+// Appends parsed markup in one pass. Neighbouring text (emotions past the
+// limit included) goes in as one insert, so the number of edit operations
+// follows the number of objects and elements, not of characters.
+class MarkupAppender {
+public:
+    MarkupAppender(CQvChatRichEdit& edit, MarkupObjectLimits limits) : edit_(edit), limits_(limits) {}
+
+    void append(const CTagElement& parent, const plat::CharFormat& format) {
+        for (const auto& child : parent.GetChildren()) {
+            if (auto* text = dynamic_cast<const CTagTextNode*>(child.get())) {
+                appendText(text->GetText(), format);
                 continue;
             }
-            for (const auto& piece : catalog->SplitText(text->GetText(), kSplitFlags)) {
-                edit.setSel(edit.length(), -1);
-                if (const std::wstring* t = piece->text()) edit.insertText(*t, format);
-                else if (auto emotion = piece->emotion(); !emotion || !edit.InsertEmotion(emotion))
-                    edit.insertText(emotion ? emotion->GetPattern() : std::wstring(), format);
+            auto* element = dynamic_cast<const CTagElement*>(child.get());
+            if (element == nullptr) continue;
+            if (element->IsNamed(L"OBJECT") && element->GetAttribute(L"TYPE") == L"IMG") {
+                if (pictures_ < limits_.pictures) {
+                    ++pictures_;
+                    AppendPictureObject(edit_, element->GetAttribute(L"ID"), format);
+                } else {
+                    insert(L"[图片]", format);
+                }
+                continue;
             }
-            continue;
+            append(*element, withElement(format, *element));
         }
-        auto* element = dynamic_cast<const CTagElement*>(child.get());
-        if (element == nullptr) continue;
-        if (element->IsNamed(L"OBJECT") && element->GetAttribute(L"TYPE") == L"IMG") {
-            AppendPictureObject(edit, element->GetAttribute(L"ID"), format);
-            continue;
-        }
-        appendNodes(edit, *element, withElement(format, *element));
     }
-}
+
+private:
+    void appendText(const std::wstring& text, const plat::CharFormat& format) {
+        const CEmotionCatalog* catalog = edit_.Catalog();
+        if (catalog == nullptr) {
+            insert(text, format);
+            return;
+        }
+        std::wstring run;
+        for (const auto& piece : catalog->SplitText(text, kSplitFlags)) {
+            if (const std::wstring* t = piece->text()) {
+                run += *t;
+                continue;
+            }
+            auto emotion = piece->emotion();
+            if (emotion && emotions_ < limits_.emotions) {
+                insert(run, format);
+                run.clear();
+                edit_.setSel(edit_.length(), -1);
+                if (edit_.InsertEmotion(emotion)) {
+                    ++emotions_;
+                    continue;
+                }
+            }
+            run += emotion ? emotion->GetPattern() : std::wstring();
+        }
+        insert(run, format);
+    }
+
+    void insert(const std::wstring& text, const plat::CharFormat& format) {
+        if (text.empty()) return;
+        edit_.setSel(edit_.length(), -1);
+        edit_.insertText(text, format);
+    }
+
+    CQvChatRichEdit& edit_;
+    const MarkupObjectLimits limits_;
+    int emotions_ = 0;
+    int pictures_ = 0;
+};
 
 }  // namespace
 
@@ -253,9 +294,9 @@ std::filesystem::path EmotionPictureFile(const std::filesystem::path& pixmapFold
     return pixmapFolder / folder / (plat::text::toUtf8(emotion.GetName()) + ".gif");
 }
 
-int AppendMarkup(CQvChatRichEdit& edit, const std::wstring& markup) {
+int AppendMarkup(CQvChatRichEdit& edit, const std::wstring& markup, MarkupObjectLimits limits) {
     auto nodes = ParseMarkup(markup);
-    if (nodes) appendNodes(edit, *nodes, plat::CharFormat{});
+    if (nodes) MarkupAppender(edit, limits).append(*nodes, plat::CharFormat{});
     return edit.length();
 }
 
@@ -280,12 +321,7 @@ std::wstring GetTextRange(const plat::RichEdit& edit, int start, int count) {
 void MarkSelectionAsLink(plat::RichEdit& edit) {
     const auto [start, end] = edit.getSel();
     if (end <= start) return;
-    const std::wstring target = GetTextRange(edit, start, end - start);
-    for (int i = start; i < end; ++i) {
-        plat::CharFormat f = edit.formatAt(i);
-        f.link = target;
-        edit.setRangeFormat(i, i + 1, f);
-    }
+    edit.setRangeLink(start, end, GetTextRange(edit, start, end - start));
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -104,15 +105,21 @@ void AppendPictureObject(CQvChatRichEdit& edit, const std::wstring& id, const pl
 
 // The picture file of an emotion under the pixmap folder.
 std::filesystem::path EmotionPictureFile(const std::filesystem::path& pixmapFolder, const CEmotion& emotion);
+// The most emotions and pictures one append embeds; those beyond show as
+// their pattern text and "[图片]".
+struct MarkupObjectLimits {
+    int emotions = std::numeric_limits<int>::max();
+    int pictures = std::numeric_limits<int>::max();
+};
 // Parses the markup and appends it: text in its format, emotions and
-// pictures as objects. Returns the new end position.
-int AppendMarkup(CQvChatRichEdit& edit, const std::wstring& markup);
+// pictures as objects within the limits. Returns the new end position.
+int AppendMarkup(CQvChatRichEdit& edit, const std::wstring& markup, MarkupObjectLimits limits = {});
 // Appends the text in blue, "宋体" 9 points, and scrolls to the end.
 void AppendMessageHeader(const std::wstring& text, plat::RichEdit& edit);
 void AppendText(plat::RichEdit& edit, const std::wstring& text);
 // The text from `start` over `count` characters (-1: to the end).
 std::wstring GetTextRange(const plat::RichEdit& edit, int start, int count);
-// Gives the selection the link effect.
+// Gives the selection the link effect, as one link to its text.
 void MarkSelectionAsLink(plat::RichEdit& edit);
 
 }  // namespace ui

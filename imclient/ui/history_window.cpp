@@ -6,6 +6,7 @@
 #include "purple/talvor_account.h"
 #include "system/system.h"
 #include "text/text.h"
+#include "ui/chat_compose.h"
 #include "ui/scroll_panel.h"
 #include "ui/split_panel.h"
 #include "ui/dialog_parts.h"
@@ -160,7 +161,10 @@ void CHistoryMsgDlg::WriteRecord(const HistoryRecord& record) {
     history_.setSel(history_.length(), -1);
     ui::AppendMessageHeader(L"(" + record.date + L")" + record.buddy + L":\n", history_);
     const int start = history_.length();
-    const int end = ui::AppendMarkup(history_, record.markup);
+    // The log holds what peers sent: shown within a message's limits, as
+    // the chat windows show it.
+    const std::wstring markup = record.markup.substr(0, imui::kChatMaxMarkup);
+    const int end = ui::AppendMarkup(history_, markup, imui::kChatMessageObjects);
     ui::AppendText(history_, L"\n");
     history_.ApplyRecord(start, end, record.format);
     plat::ParaFormat indent;

@@ -49,6 +49,7 @@ struct Request {
     std::string* text = nullptr;    // String
     std::string cookieJar;          // Cookies: read and written
     std::string cookieFile;         // String: read only
+    std::string form;               // Cookies: posted as a form when not empty
     std::time_t condition = 0;      // Download: If-Modified-Since when not 0
     HttpNotify progress;            // Download, asynchronous only
     stCookieItem* cookies = nullptr;
@@ -116,7 +117,9 @@ int perform(Request& r) {
     SET(CURLOPT_CONNECTTIMEOUT, r.kind == Kind::Cookies ? 20L : 5L);
     SET(CURLOPT_FOLLOWLOCATION, 1L);
     SET(CURLOPT_PROTOCOLS_STR, "http,https");
-    SET(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leads to plain http: it would carry a login's cookies
+    // and form (or whatever a secure address promised) in clear.
+    SET(CURLOPT_REDIR_PROTOCOLS_STR, "https");
     SET(CURLOPT_USERAGENT, kUserAgent);
     SET(CURLOPT_SSL_VERIFYPEER, 1L);
     SET(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -173,6 +176,10 @@ int perform(Request& r) {
         SET(CURLOPT_TCP_NODELAY, 1L);
         SET(CURLOPT_COOKIEFILE, r.cookieJar.c_str());
         SET(CURLOPT_COOKIEJAR, r.cookieJar.c_str());
+        if (!r.form.empty()) {
+            SET(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.form.size()));
+            SET(CURLOPT_POSTFIELDS, r.form.c_str());
+        }
     } else if (r.kind == Kind::String) {
         if (!r.cookieFile.empty()) SET(CURLOPT_COOKIEFILE, r.cookieFile.c_str());
     } else {
@@ -332,7 +339,7 @@ bool ParseCookieLine(const std::string& line, stCookieItem& out) {
 
 int HttpRequestWithCookies(const std::string& url, const stHttpConnection& connection,
                            const std::string& cookieJar, std::string& reply,
-                           stCookieItem* cookies, int& count) {
+                           stCookieItem* cookies, int& count, const std::string& form) {
     setLastError("");
     const std::string temp = folderOf(cookieJar) + "/qirvo_temp.$$$";
     ensurePrivateFile(temp);
@@ -343,6 +350,7 @@ int HttpRequestWithCookies(const std::string& url, const stHttpConnection& conne
     r.cookieJar = cookieJar;
     r.cookies = cookies;
     r.count = &count;
+    r.form = form;
     const int result = perform(r);
     if (file) std::fclose(file);
     if (result != HTTP_OK) return result;

@@ -5,10 +5,10 @@
 // Callers pass the connection settings of each attempt so they can try
 // several one after the other.
 //
-// Every transfer verifies TLS peers and gives up on a connection that moves
-// fewer than kLowSpeedBytes per second for kLowSpeedSeconds. Nothing here
-// writes a URL (it may carry a password), a cookie or a reply anywhere but
-// to the caller's files.
+// Every transfer verifies TLS peers, follows redirects only to https, and
+// gives up on a connection that moves fewer than kLowSpeedBytes per second
+// for kLowSpeedSeconds. Nothing here writes a URL, a form, a cookie or a
+// reply anywhere but to the caller's files.
 //
 // Concurrency: one transfer at a time (the last error text is shared). An
 // asynchronous download runs on one worker, joined by the next download or
@@ -65,9 +65,11 @@ bool ParseCookieLine(const std::string& line, stCookieItem& out);
 // The reply body goes through the temporary file "qirvo_temp.$$$" beside
 // the cookie jar (mode 0600); the jar is read and written by the engine.
 // `count` goes in as the table's room and comes back as the records filled.
+// A non-empty `form` (application/x-www-form-urlencoded) is posted; else
+// the request is a GET.
 int HttpRequestWithCookies(const std::string& url, const stHttpConnection& connection,
                            const std::string& cookieJar, std::string& reply,
-                           stCookieItem* cookies, int& count);
+                           stCookieItem* cookies, int& count, const std::string& form = {});
 
 // True exactly for result 0; the body is appended to `reply`.
 bool HttpGetString(const std::string& url, const stHttpConnection& connection, std::string& reply,

@@ -7,10 +7,10 @@
 #include "login_log.h"
 #include "token_files.h"
 
-std::string BuildPassportUrl(const std::string& passport, const std::string& accountGbk,
-                             const std::string& passwordGbk) {
-    return passport + "username=" + UrlEncodeComponent(accountGbk) +
-           "&password=" + UrlEncodeComponent(passwordGbk) + "&fromhost=QV_talvor";
+LoginRequest BuildPassportRequest(const std::string& passport, const std::string& accountGbk,
+                                  const std::string& passwordGbk) {
+    return {passport + "fromhost=QV_talvor",
+            "username=" + UrlEncodeComponent(accountGbk) + "&password=" + UrlEncodeComponent(passwordGbk)};
 }
 
 std::array<stHttpConnection, 4> ConnectionAttempts(const stHttpConnection& proxy,
@@ -27,11 +27,20 @@ std::array<stHttpConnection, 4> ConnectionAttempts(const stHttpConnection& proxy
     return {direct, viaProxy, directDns, proxyDns};
 }
 
-LoginExchangeResult RunLoginExchange(const std::string& url, const std::string& logUrl,
+LoginExchangeResult RunLoginExchange(const LoginRequest& request, const std::string& logUrl,
                                      const std::array<stHttpConnection, 4>& attempts,
                                      const std::filesystem::path& installFolder,
-                                     stCookieItem* cookies, int room, ExchangeKind kind) {
+                                     stCookieItem* cookies, int room, ExchangeKind kind,
+                                     bool allowPlainHttp) {
     LoginExchangeResult result;
+    // A password or token goes only over a secure connection, unless the
+    // deployment (the local demo) says otherwise.
+    if (request.url.rfind("https://", 0) != 0 && !allowPlainHttp) {
+        launcherLog().Write(L"登录地址不是https, 未发送: %ls", Utf8ToWide(logUrl).c_str());
+        result.refused = true;
+        result.message = kPlainHttpLoginText;
+        return result;
+    }
     const std::string jar = (installFolder / "qirvo_cookie.jar").string();
     if (kind == ExchangeKind::Outside) {
         std::error_code ec;
@@ -45,7 +54,7 @@ LoginExchangeResult RunLoginExchange(const std::string& url, const std::string& 
     for (int i = 0; i < static_cast<int>(attempts.size()); ++i) {
         reply.clear();
         count = room;
-        const int code = HttpRequestWithCookies(url, attempts[i], jar, reply, cookies, count);
+        const int code = HttpRequestWithCookies(request.url, attempts[i], jar, reply, cookies, count, request.form);
         if (code == HTTP_OK) {
             result.attempt = i;
             break;

@@ -9,11 +9,17 @@
 
 #include "http_client.h"
 
-// The account login request: the passport address followed by the escaped
-// GBK account and password. The password travels in the query, as the
-// service speaks it; callers never log this URL.
-std::string BuildPassportUrl(const std::string& passport, const std::string& accountGbk,
-                             const std::string& passwordGbk);
+// A login request: the address (no secret in it) and the form posted to it.
+struct LoginRequest {
+    std::string url;
+    std::string form;
+};
+
+// The account login request: the passport address followed by
+// "fromhost=QV_talvor"; the escaped GBK account and password travel in the
+// posted form, never in the address. Callers never log the form.
+LoginRequest BuildPassportRequest(const std::string& passport, const std::string& accountGbk,
+                                  const std::string& passwordGbk);
 
 // The settings of connection modes 0 to 3: none, proxy, DNS list, both.
 std::array<stHttpConnection, 4> ConnectionAttempts(const stHttpConnection& proxy,
@@ -21,21 +27,26 @@ std::array<stHttpConnection, 4> ConnectionAttempts(const stHttpConnection& proxy
 
 struct LoginExchangeResult {
     bool accepted = false;
+    bool refused = false;      // a plain http address: nothing was sent
     int attempt = -1;          // the attempt that reached the service; -1 none
     int cookieCount = 0;
     std::wstring message;      // text for the user when not accepted
 };
 
 // `logUrl` is what the log names (the passport address without the query).
+// A plain http address is refused before anything is sent unless
+// `allowPlainHttp` (the deployment's AllowPlainHttpLogin): `refused` is set
+// and `message` says why.
 // The reply goes through the token files of `installFolder`; the cookie jar
 // "qirvo_cookie.jar" lies there too.
 // The outside exchange starts from an empty cookie jar, so no cookie of an
 // earlier account is sent.
 enum class ExchangeKind { Account, Outside };
-LoginExchangeResult RunLoginExchange(const std::string& url, const std::string& logUrl,
+LoginExchangeResult RunLoginExchange(const LoginRequest& request, const std::string& logUrl,
                                      const std::array<stHttpConnection, 4>& attempts,
                                      const std::filesystem::path& installFolder,
-                                     stCookieItem* cookies, int room,
-                                     ExchangeKind kind = ExchangeKind::Account);
+                                     stCookieItem* cookies, int room, ExchangeKind kind,
+                                     bool allowPlainHttp);
 
 inline constexpr const wchar_t kNoInternetText[] = L"不能连接Internet网络";
+inline constexpr const wchar_t kPlainHttpLoginText[] = L"登录地址不是安全连接(https), 未发送账号和密码";

@@ -23,6 +23,7 @@ LoginSettings loadLoginSettings(const std::filesystem::path& installFolder) {
     settings.guest.service = setting(L"GuestService", settings.guest.service, file);
     settings.guest.signingConstant = setting(L"GuestSigningConstant", settings.guest.signingConstant, file);
     settings.userTypeService = setting(L"UserTypeService", settings.userTypeService, file);
+    settings.allowPlainHttpLogin = setting(L"AllowPlainHttpLogin", "0", file) == "1";
     return settings;
 }
 

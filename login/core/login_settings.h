@@ -6,6 +6,8 @@
 //   GuestService          the membership service's address
 //   GuestSigningConstant  the 12-character signing word of its requests
 //   UserTypeService       the indicator web service that names the user's type
+//   AllowPlainHttpLogin   1: a passport address may be plain http (the local
+//                         demo and tests); else only https carries a password
 
 #include <filesystem>
 #include <string>
@@ -22,6 +24,7 @@ struct LoginSettings {
     std::string dnsServers = kDefaultDnsServers;
     GuestSettings guest{kDefaultGuestService};
     std::string userTypeService = kDefaultUserTypeService;
+    bool allowPlainHttpLogin = false;
 };
 
 std::filesystem::path loginSettingsFile(const std::filesystem::path& installFolder);

@@ -2,10 +2,10 @@
 
 #include "file_helpers.h"
 
-std::string BuildThirdPassportUrl(const std::string& thirdPassport, const std::string& token,
-                                  const std::string& from) {
-    return thirdPassport + "access_token=" + UrlEncodeComponent(token) +
-           "&from=" + UrlEncodeComponent(from) + "&fromhost=QV_talvor";
+LoginRequest BuildThirdPassportRequest(const std::string& thirdPassport, const std::string& token,
+                                       const std::string& from) {
+    return {thirdPassport + "fromhost=QV_talvor",
+            "access_token=" + UrlEncodeComponent(token) + "&from=" + UrlEncodeComponent(from)};
 }
 
 bool ParseAuthorisationRecord(const std::string& record, stLoginUser& user) {

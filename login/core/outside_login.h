@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "login_exchange.h"
 #include "login_list.h"
 
-// The passport request for an outside account. Token and origin are
-// escaped, so a token cannot add fields of its own to the query.
-std::string BuildThirdPassportUrl(const std::string& thirdPassport, const std::string& token,
-                                  const std::string& from);
+// The passport request for an outside account: token and origin in the
+// posted form, escaped, so a token cannot add fields of its own.
+LoginRequest BuildThirdPassportRequest(const std::string& thirdPassport, const std::string& token,
+                                       const std::string& from);
 
 // Reads "type=...;my=...;context=<token>;<kind>;<user>;<password>;reverse=...;"
 // into an account; false when the record names no context.

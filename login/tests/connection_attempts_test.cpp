@@ -79,14 +79,14 @@ TEST_F(ConnectionAttemptsTest, ProxyRefusalsGiveTheirResultCodes) {
 
     const std::string target = (dir_ / "pack.7z").string();
     const std::string pack = url("127.0.0.1", "/files/pack.7z");
-    const std::string login = BuildPassportUrl(url("127.0.0.1", "/passport?"), "user1", "pw");
+    const LoginRequest login = BuildPassportRequest(url("127.0.0.1", "/passport?"), "user1", "pw");
     const std::string jar = (dir_ / "jar").string();
     std::string reply;
     int count = 0;
 
     EXPECT_EQ(HttpDownloadFile(pack, via(http, PROXY_HTTP), target, true, nullptr, false),
               HTTP_PROXY_AUTH);
-    EXPECT_EQ(HttpRequestWithCookies(login, via(http, PROXY_HTTP), jar, reply, nullptr, count),
+    EXPECT_EQ(HttpRequestWithCookies(login.url, via(http, PROXY_HTTP), jar, reply, nullptr, count, login.form),
               HTTP_PROXY_AUTH);
     EXPECT_EQ(HttpDownloadFile(pack, via(http, PROXY_HTTP, "user", "secret"), target, true,
                                nullptr, false),
@@ -99,8 +99,8 @@ TEST_F(ConnectionAttemptsTest, ProxyRefusalsGiveTheirResultCodes) {
     std::string body;
     EXPECT_FALSE(HttpGetString(pack, via(socks, PROXY_SOCKS5, "user", "wrong"), body));
     EXPECT_EQ(HttpLastError(), "");
-    EXPECT_EQ(HttpRequestWithCookies(login, via(socks, PROXY_SOCKS5, "user", "wrong"), jar, reply,
-                                     nullptr, count),
+    EXPECT_EQ(HttpRequestWithCookies(login.url, via(socks, PROXY_SOCKS5, "user", "wrong"), jar, reply,
+                                     nullptr, count, login.form),
               HTTP_TRANSFER_ERROR);
     EXPECT_EQ(HttpDownloadFile(pack, via(socks, PROXY_SOCKS5, "user", "secret"), target, true,
                                nullptr, false),
@@ -126,8 +126,8 @@ TEST_F(ConnectionAttemptsTest, NameServerListReachesAHostTheSystemCannotResolve)
     // Without a proxy of the user's the second attempt goes direct as well.
     stHttpConnection none;
     const auto result = RunLoginExchange(
-        BuildPassportUrl(url(host, "/passport?"), "user1", "pw"), url(host, "/passport"),
-        ConnectionAttempts(none, attempts[2].dnsServers), dir_, nullptr, 0);
+        BuildPassportRequest(url(host, "/passport?"), "user1", "pw"), url(host, "/passport"),
+        ConnectionAttempts(none, attempts[2].dnsServers), dir_, nullptr, 0, ExchangeKind::Account, true);
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.attempt, 2);
     EXPECT_GE(dns.queries(), 1);

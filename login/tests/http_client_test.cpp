@@ -46,13 +46,19 @@ protected:
 };
 
 TEST_F(HttpClientTest, AccountLoginWritesTokenFilesAndCookies) {
-    const std::string request = BuildPassportUrl(passport_, kAccountGbk, kPasswordGbk);
-    EXPECT_NE(request.find("username=%D5%C5%C8%FD&password=p%C3%DC%20w%261&fromhost=QV_talvor"),
-              std::string::npos);
+    const LoginRequest request = BuildPassportRequest(passport_, kAccountGbk, kPasswordGbk);
+    EXPECT_EQ(request.url, passport_ + "fromhost=QV_talvor");
+    EXPECT_EQ(request.form, "username=%D5%C5%C8%FD&password=p%C3%DC%20w%261");
     stCookieItem cookies[6];
     const auto result = RunLoginExchange(request, passport_, ConnectionAttempts(direct_, ""), dir_,
-                                         cookies, 6);
+                                         cookies, 6, ExchangeKind::Account, true);
     ASSERT_TRUE(result.accepted) << std::string(result.message.begin(), result.message.end());
+    // The password is posted, never part of the address.
+    const auto sent = server_.requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].target.find("password"), std::string::npos) << sent[0].target;
+    EXPECT_EQ(sent[0].body, request.form);
     EXPECT_EQ(result.attempt, 0);
     ASSERT_EQ(result.cookieCount, 1);
     EXPECT_STREQ(cookies[0].name, "QirvoSession");
@@ -70,26 +76,60 @@ TEST_F(HttpClientTest, AccountLoginWritesTokenFilesAndCookies) {
 
 TEST_F(HttpClientTest, RejectedAndUnreachableLoginsGiveTheirTexts) {
     struct Case {
-        std::string url;
+        LoginRequest request;
         std::wstring message;
         int attempt;
     };
     const Case cases[] = {
-        {BuildPassportUrl(passport_, kAccountGbk, "wrong"), L"用户名或密码错误", 0},
-        {BuildPassportUrl(passport_, "banned", "pw"), L"用户被禁止登录", 0},
-        {BuildPassportUrl(passport_, "", ""), L"用户名或密码为空", 0},
-        {url("/fail?"), kNoInternetText, -1},
+        {BuildPassportRequest(passport_, kAccountGbk, "wrong"), L"用户名或密码错误", 0},
+        {BuildPassportRequest(passport_, "banned", "pw"), L"用户被禁止登录", 0},
+        {BuildPassportRequest(passport_, "", ""), L"用户名或密码为空", 0},
+        {{url("/fail?"), {}}, kNoInternetText, -1},
     };
     put("token.dat", "previous");
     for (const auto& c : cases) {
-        const auto result =
-            RunLoginExchange(c.url, passport_, ConnectionAttempts(direct_, ""), dir_, nullptr, 0);
+        const auto result = RunLoginExchange(c.request, passport_, ConnectionAttempts(direct_, ""), dir_,
+                                             nullptr, 0, ExchangeKind::Account, true);
         EXPECT_FALSE(result.accepted);
         EXPECT_EQ(result.message, c.message);
         EXPECT_EQ(result.attempt, c.attempt);
         EXPECT_EQ(read(dir_ / "token.dat"), "previous");
     }
     EXPECT_EQ(server_.requests().size(), 3u + 4u);  // the failing service was tried four times
+}
+
+// A password goes over plain http only where the deployment allows it:
+// otherwise nothing is sent at all.
+TEST_F(HttpClientTest, PlainHttpLoginIsRefusedUnlessAllowed) {
+    for (const ExchangeKind kind : {ExchangeKind::Account, ExchangeKind::Outside}) {
+        const auto result = RunLoginExchange(BuildPassportRequest(passport_, kAccountGbk, kPasswordGbk), passport_,
+                                             ConnectionAttempts(direct_, ""), dir_, nullptr, 0, kind, false);
+        EXPECT_FALSE(result.accepted);
+        EXPECT_TRUE(result.refused);
+        EXPECT_EQ(result.attempt, -1);
+        EXPECT_EQ(result.message, kPlainHttpLoginText);
+    }
+    EXPECT_TRUE(server_.requests().empty());
+}
+
+// A redirect to plain http is not followed, by any kind of request: the
+// login's form and cookies would go there in clear.
+TEST_F(HttpClientTest, RedirectsToPlainHttpAreNotFollowed) {
+    server_.route("*", "/moved", [this](const testkit::HttpRequest&) {
+        return testkit::HttpResponse{302, {{"Location", url("/landing")}}, ""};
+    });
+    server_.route("*", "/landing", [](const testkit::HttpRequest&) {
+        return testkit::HttpResponse{200, {}, "landed"};
+    });
+    std::string reply;
+    int count = 0;
+    EXPECT_NE(HttpRequestWithCookies(url("/moved"), direct_, (dir_ / "jar").string(), reply, nullptr, count,
+                                     "password=secret"),
+              HTTP_OK);
+    std::string body;
+    EXPECT_FALSE(HttpGetString(url("/moved"), direct_, body));
+    EXPECT_NE(HttpDownloadFile(url("/moved"), direct_, (dir_ / "x").string(), true, nullptr, false), HTTP_OK);
+    for (const auto& r : server_.requests()) EXPECT_NE(r.path, "/landing");
 }
 
 TEST_F(HttpClientTest, CookieTableTakesTheFirstCookiesUpToItsRoom) {
@@ -100,9 +140,9 @@ TEST_F(HttpClientTest, CookieTableTakesTheFirstCookiesUpToItsRoom) {
     stCookieItem cookies[6];
     int count = 6;
     std::string reply;
-    ASSERT_EQ(HttpRequestWithCookies(BuildPassportUrl(passport_, kAccountGbk, kPasswordGbk),
-                                     direct_, (dir_ / "qirvo_cookie.jar").string(), reply, cookies,
-                                     count),
+    const LoginRequest login = BuildPassportRequest(passport_, kAccountGbk, kPasswordGbk);
+    ASSERT_EQ(HttpRequestWithCookies(login.url, direct_, (dir_ / "qirvo_cookie.jar").string(), reply,
+                                     cookies, count, login.form),
               HTTP_OK);
     EXPECT_EQ(count, 6);
     EXPECT_NE(reply.find("<wapuser>"), std::string::npos);

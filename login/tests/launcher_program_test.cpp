@@ -47,7 +47,7 @@ protected:
             "<CurrentConfigVersion>2</CurrentConfigVersion><DataVersion>" + base + "/update/dataversion"
             "</DataVersion><Login>login/login.xml</Login><Passport>" + base + "/passport?</Passport>"
             "<bkgnd_login>bg-login.png</bkgnd_login><bkgnd_update>bg-update.png</bkgnd_update></TalvorUpdate>");
-        put("install/sys/talvor.ini", "[TalvorLogin]\nDnsServers=127.0.0.1\nUserTypeService=" + base + "\n");
+        put("install/sys/talvor.ini", "[TalvorLogin]\nDnsServers=127.0.0.1\nAllowPlainHttpLogin=1\nUserTypeService=" + base + "\n");
         fs::create_symlink(testkit::testBinFolder() / "talvor-standin", install_ / "Talvor");
     }
     void TearDown() override {

@@ -98,6 +98,7 @@ protected:
         app->m_loginList.Open(install_ / "login/login.xml");
         app->m_settings.guest = {server_.baseUrl(), "abcdefghijkl"};
         app->m_settings.userTypeService = server_.baseUrl();
+        app->m_settings.allowPlainHttpLogin = true;  // the test host is plain http
         app->m_dnsServers.clear();
         return app;
     }

@@ -41,9 +41,10 @@ TEST(OutsideLogin, OneRememberedAccountPerKind) {
     EXPECT_EQ(users[2], (stLoginUser{"q2", "p2", true, "t2", "qq"}));
 }
 
-TEST(OutsideLogin, TokenAndOriginAreEscapedInTheRequest) {
-    EXPECT_EQ(BuildThirdPassportUrl("http://h/tp?", "a&b=c", "qq"),
-              "http://h/tp?access_token=a%26b%3Dc&from=qq&fromhost=QV_talvor");
+TEST(OutsideLogin, TokenAndOriginAreEscapedInThePostedForm) {
+    const LoginRequest request = BuildThirdPassportRequest("https://h/tp?", "a&b=c", "qq");
+    EXPECT_EQ(request.url, "https://h/tp?fromhost=QV_talvor");
+    EXPECT_EQ(request.form, "access_token=a%26b%3Dc&from=qq");
 }
 
 using OutsideExchange = login::test::TempFolderTest;
@@ -58,17 +59,17 @@ TEST_F(OutsideExchange, TokenLogsInAndStartsFromAnEmptyJar) {
     put("qirvo_cookie.jar", "127.0.0.1\tFALSE\t/\tFALSE\t0\tstale\tv\n");
     stCookieItem cookies[6];
     stHttpConnection direct;
-    auto result = RunLoginExchange(BuildThirdPassportUrl(third, "tok&1", "qq"), third,
+    auto result = RunLoginExchange(BuildThirdPassportRequest(third, "tok&1", "qq"), third,
                                    ConnectionAttempts(direct, ""), dir_, cookies, 6,
-                                   ExchangeKind::Outside);
+                                   ExchangeKind::Outside, true);
     ASSERT_TRUE(result.accepted);
     EXPECT_EQ(result.cookieCount, 1);
     EXPECT_STREQ(cookies[0].name, "QirvoSession");
     EXPECT_EQ(CTokenReader(dir_ / "token.dat").GetUserName(), "qquser");
 
-    result = RunLoginExchange(BuildThirdPassportUrl(third, "tok", "qq"), third,
+    result = RunLoginExchange(BuildThirdPassportRequest(third, "tok", "qq"), third,
                               ConnectionAttempts(direct, ""), dir_, cookies, 6,
-                              ExchangeKind::Outside);
+                              ExchangeKind::Outside, true);
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(result.message, L"用户未绑定或AppKey、AccessToken错误");
 }

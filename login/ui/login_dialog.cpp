@@ -330,13 +330,14 @@ void CTalvorLoginDlg::fillPassword() {
     accountChanged_ = false;
 }
 
-bool CTalvorLoginDlg::LoginExchange(const std::string& url, const std::string& logUrl, bool outside) {
+bool CTalvorLoginDlg::LoginExchange(const LoginRequest& request, const std::string& logUrl, bool outside) {
     app_.m_proxyKind = 0;
     app_.RecheckProxy();
     cookies_ = {};
-    const auto result = RunLoginExchange(url, logUrl, app_.connectionAttempts(), app_.m_installFolder,
+    const auto result = RunLoginExchange(request, logUrl, app_.connectionAttempts(), app_.m_installFolder,
                                          cookies_.data(), static_cast<int>(cookies_.size()),
-                                         outside ? ExchangeKind::Outside : ExchangeKind::Account);
+                                         outside ? ExchangeKind::Outside : ExchangeKind::Account,
+                                         app_.m_settings.allowPlainHttpLogin);
     if (!result.accepted) {
         message(result.message, plat::MB_ICONERROR);
         if (result.attempt >= 0) account_.setFocus();
@@ -364,7 +365,7 @@ void CTalvorLoginDlg::OnLogin() {
     const std::string accountAnsi = WideToAnsi(account);
     const std::string passwordAnsi = WideToAnsi(password);
     const std::string passport = app_.m_descriptor.GetPassport();
-    if (!LoginExchange(BuildPassportUrl(passport, accountAnsi, passwordAnsi), passport, false)) return;
+    if (!LoginExchange(BuildPassportRequest(passport, accountAnsi, passwordAnsi), passport, false)) return;
 
     CLoginList& list = app_.m_loginList;
     if (accountAnsi == m_entry.username) {
@@ -409,13 +410,18 @@ void CTalvorLoginDlg::OnGuest() {
     OnLogin();
 }
 
-int CTalvorLoginDlg::OutsideExchange(const std::string& url) {
+int CTalvorLoginDlg::OutsideExchange(const LoginRequest& request) {
     app_.m_proxyKind = 0;
     app_.RecheckProxy();
     cookies_ = {};
-    const auto result = RunLoginExchange(url, app_.m_descriptor.GetThirdPassport(), app_.connectionAttempts(),
+    const auto result = RunLoginExchange(request, app_.m_descriptor.GetThirdPassport(), app_.connectionAttempts(),
                                          app_.m_installFolder, cookies_.data(),
-                                         static_cast<int>(cookies_.size()), ExchangeKind::Outside);
+                                         static_cast<int>(cookies_.size()), ExchangeKind::Outside,
+                                         app_.m_settings.allowPlainHttpLogin);
+    if (result.refused) {
+        message(result.message, plat::MB_ICONERROR);
+        return 1;
+    }
     if (result.attempt < 0) {
         message(kNoInternetText, plat::MB_ICONERROR);
         return 1;
@@ -447,7 +453,8 @@ void CTalvorLoginDlg::OutsideLogin(const std::string& from, const std::string& u
             entry = stLoginUser{};
             if (!list.FindUser(name, entry, from)) return;
         }
-        const std::string request = BuildThirdPassportUrl(app_.m_descriptor.GetThirdPassport(), entry.token, entry.from);
+        const LoginRequest request =
+            BuildThirdPassportRequest(app_.m_descriptor.GetThirdPassport(), entry.token, entry.from);
         switch (OutsideExchange(request)) {
             case 0:
                 list.SetCurrentUser(entry.username);

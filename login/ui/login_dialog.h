@@ -13,6 +13,7 @@
 
 #include "http_client.h"
 #include "launcher_controls.h"
+#include "login_exchange.h"
 #include "login_list.h"
 #include "ui/dialogs.h"
 #include "ui/menu.h"
@@ -88,8 +89,8 @@ protected:
     void onCancel() override {}  // only the cancel button ends the dialog
 
 private:
-    bool LoginExchange(const std::string& url, const std::string& logUrl, bool outside);
-    int OutsideExchange(const std::string& url);
+    bool LoginExchange(const LoginRequest& request, const std::string& logUrl, bool outside);
+    int OutsideExchange(const LoginRequest& request);
     void fillPassword();
     void showAbout();
     void onTabKey();

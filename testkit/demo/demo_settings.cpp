@@ -41,6 +41,8 @@ std::vector<IniLine> serviceLines(const std::string& base) {
         {"TalvorLogin", "GuestService", base},
         {"TalvorLogin", "GuestSigningConstant", kGuestSigningConstant},
         {"TalvorLogin", "UserTypeService", base},
+        // The local passport is plain http on 127.0.0.1.
+        {"TalvorLogin", "AllowPlainHttpLogin", "1"},
         {"FundFlow", "order_url", base},
         {"FundFlow", "fundflow_url", base},
         {"FundFlow", "file_url", base},

@@ -45,22 +45,7 @@ HttpRequest toRequest(const http::request<http::string_body>& in) {
     r.target = std::string(in.target());
     const std::size_t mark = r.target.find('?');
     r.path = percentDecode(r.target.substr(0, mark), false);
-    if (mark != std::string::npos) {
-        const std::string query = r.target.substr(mark + 1);
-        std::size_t start = 0;
-        while (start <= query.size()) {
-            std::size_t end = query.find('&', start);
-            if (end == std::string::npos) end = query.size();
-            std::string pair = query.substr(start, end - start);
-            if (!pair.empty()) {
-                std::size_t eq = pair.find('=');
-                std::string key = percentDecode(pair.substr(0, eq), true);
-                r.query[key] =
-                    eq == std::string::npos ? std::string() : percentDecode(pair.substr(eq + 1), true);
-            }
-            start = end + 1;
-        }
-    }
+    if (mark != std::string::npos) r.query = parseFormFields(r.target.substr(mark + 1));
     for (const auto& field : in) {
         std::string name = lower(std::string(field.name_string()));
         std::string value(field.value());

@@ -46,6 +46,8 @@ std::vector<MultipartField> parseMultipart(const HttpRequest& request);
 
 // Decodes %XX escapes, and '+' as a space when `plusIsSpace` (query text).
 std::string percentDecode(const std::string& text, bool plusIsSpace);
+// The fields of a query or of an application/x-www-form-urlencoded body.
+std::map<std::string, std::string> parseFormFields(const std::string& text);
 
 class HttpServer {
 public:

@@ -93,8 +93,10 @@ std::string LoginRoutes::wapuserReply(int error, const std::string& userUtf8,
 }
 
 HttpResponse LoginRoutes::passport(const HttpRequest& request) const {
-    const std::string name = find(request.query, "username");
-    const std::string password = find(request.query, "password");
+    // The account and password come in the posted form only.
+    const auto form = parseFormFields(request.body);
+    const std::string name = find(form, "username");
+    const std::string password = find(form, "password");
     if (name.empty() || password.empty()) return xmlReply(wapuserReply(0, "", "", ""));
     const auto it = accounts_.find(name);
     if (it == accounts_.end() || it->second.password != password)
@@ -128,7 +130,7 @@ std::vector<std::string> LoginRoutes::logouts() const {
 
 void LoginRoutes::addRoutes(HttpServer& server) const {
     auto self = std::make_shared<LoginRoutes>(*this);
-    server.route("GET", kPassport, [self](const HttpRequest& r) { return self->passport(r); });
+    server.route("POST", kPassport, [self](const HttpRequest& r) { return self->passport(r); });
     server.route("GET", kUserType, [self](const HttpRequest& r) {
         const auto it = self->accounts_.find(find(r.query, "username"));
         if (it == self->accounts_.end()) return HttpResponse{404, {}, "unknown"};
@@ -143,9 +145,10 @@ void LoginRoutes::addRoutes(HttpServer& server) const {
         self->logouts_->names.push_back(find(r.query, "username"));
         return HttpResponse{200, {{"Content-Type", "text/plain"}}, "ok"};
     });
-    server.route("GET", kThirdPassport, [self](const HttpRequest& r) {
-        const std::string token = find(r.query, "access_token");
-        const std::string from = find(r.query, "from");
+    server.route("POST", kThirdPassport, [self](const HttpRequest& r) {
+        const auto form = parseFormFields(r.body);
+        const std::string token = find(form, "access_token");
+        const std::string from = find(form, "from");
         if (token.empty()) return xmlReply(wapuserReply(6, "", "", ""));
         if (from != "qq" && from != "sina") return xmlReply(wapuserReply(8, "", "", ""));
         const auto it = self->outside_.find(from + "\n" + token);

@@ -31,4 +31,21 @@ std::string percentDecode(const std::string& text, bool plusIsSpace) {
     return out;
 }
 
+std::map<std::string, std::string> parseFormFields(const std::string& text) {
+    std::map<std::string, std::string> fields;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('&', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string pair = text.substr(start, end - start);
+        if (!pair.empty()) {
+            const std::size_t eq = pair.find('=');
+            fields[percentDecode(pair.substr(0, eq), true)] =
+                eq == std::string::npos ? std::string() : percentDecode(pair.substr(eq + 1), true);
+        }
+        start = end + 1;
+    }
+    return fields;
+}
+
 }  // namespace testkit

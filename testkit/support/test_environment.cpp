@@ -4,14 +4,17 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "testkit/support/loaded_path_manager.h"
@@ -52,9 +55,51 @@ __attribute__((destructor)) void removeFolders() {
     std::filesystem::remove_all(folders().root, ec);
 }
 
-// Removes the folder once the test binary has ended in any way, also when
-// it ends with _Exit (which skips the removal at exit) or is killed. A
-// detached grandchild waits for the end of a pipe whose writing side only
+// Whether a process started under this root: its environment as it was
+// started names the root, or a root below it (a test binary started by a
+// test). Processes of other users are never looked at.
+bool startedUnder(const std::string& pid, const std::string& root) {
+    struct stat st {};
+    if (::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != ::getuid()) return false;
+    const int fd = ::open(("/proc/" + pid + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string variables;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) variables.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    const std::string key = std::string(kRootVariable) + "=" + root;
+    for (std::size_t at = 0; at < variables.size();) {
+        const std::size_t end = std::min(variables.find('\0', at), variables.size());
+        const std::string_view entry(variables.data() + at, end - at);
+        if (entry.substr(0, key.size()) == key && (entry.size() == key.size() || entry[key.size()] == '/'))
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Kills every process started under the root (servers, hosts, programs a
+// test started and did not stop), again until none is left: one being
+// killed may just have started another.
+void killStartedUnder(const std::string& root) {
+    const std::string self = std::to_string(::getpid());
+    for (int pass = 0; pass < 100; ++pass) {
+        int killed = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+            if (!startedUnder(pid, root)) continue;
+            if (::kill(std::stoi(pid), SIGKILL) == 0) ++killed;
+        }
+        if (killed == 0) return;
+    }
+}
+
+// Ends the binary's processes and removes the folder once the test binary
+// has ended in any way, also when it ends with _Exit (which skips the
+// removal at exit) or is killed: a server a test started never outlives it.
+// A detached grandchild waits for the end of a pipe whose writing side only
 // this process (and children forked from it without exec) holds.
 void removeWhenGone(const std::filesystem::path& root) {
     int ends[2];
@@ -70,6 +115,7 @@ void removeWhenGone(const std::filesystem::path& root) {
         char byte;
         while (::read(3, &byte, 1) != 0 && errno == EINTR) {
         }
+        killStartedUnder(root.string());
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
         ::_exit(0);
@@ -89,6 +135,8 @@ void makeFolders() {
     if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a folder in " + base.string());
     folders().root = pattern;
     g_owner = ::getpid();
+    // Every process the tests start carries the root in its environment.
+    ::setenv(kRootVariable, pattern.c_str(), 1);
     removeWhenGone(folders().root);
 
     std::filesystem::path bin = envPath("TALVOR_TEST_BIN");

@@ -12,9 +12,13 @@
 //   HOME             <root>/user
 //   TMPDIR           <root>/tmp       so temp_directory_path() lands inside
 // and keeps TALVOR_TEST_BIN (the build's bin folder; the binary's own folder
-// when unset). Child processes inherit all of it. The folder is removed whole,
-// whatever the tests left behind: at exit, and by a small detached watcher
-// when the binary ends otherwise (_Exit, a crash, a kill).
+// when unset); TALVOR_TEST_ROOT names the root. Child processes inherit all
+// of it. The folder is removed whole, whatever the tests left behind: at
+// exit, and by a small detached watcher when the binary ends otherwise
+// (_Exit, a crash, a kill). Once the binary has ended, however it ended,
+// the watcher also kills every process of this user started with this root
+// (or one below it) in its environment: the servers, hosts and programs
+// the tests started never outlive them.
 //
 // Tests copy what they need from TALVOR_TEST_BIN with copyFromTestBin and
 // never write into it.
@@ -26,6 +30,8 @@
 #include <string>
 
 namespace testkit {
+
+inline constexpr const char kRootVariable[] = "TALVOR_TEST_ROOT";
 
 struct TestFolders {
     std::filesystem::path root;     // removed at exit

@@ -433,6 +433,28 @@ void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
     b->viewport()->update();
 }
 
+void RichEdit::setRangeLink(int start, int end, const std::wstring& target) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b || target.empty()) return;
+    const int total = length();
+    start = std::clamp(start, 0, total);
+    end = end < 0 ? total : std::clamp(end, start, total);
+    if (start == end) return;
+    Quiet q(*this);
+    QTextCursor c(b->document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    // Only the link's own properties: the merge keeps every other one of
+    // each character, so a link over mixed formats is still one step.
+    QTextCharFormat f;
+    f.setAnchor(true);
+    f.setAnchorHref(qt::str(target));
+    f.setFontUnderline(true);
+    const QSignalBlocker block(b);
+    c.mergeCharFormat(f);
+    b->viewport()->update();
+}
+
 void RichEdit::applyColouring(int start, int end, const std::vector<ColourSpan>& spans, Color plain) {
     QTextBrowser* b = browser(nativeWidget());
     if (!b) return;

@@ -104,6 +104,10 @@ public:
     // italics and underline (face, height and link when set), without moving the
     // selection or reporting a change.
     void setRangeFormat(int start, int end, const CharFormat& format);
+    // Makes [start, end) one link to `target` (underlined) in one step,
+    // keeping each character's other format, without moving the selection
+    // or reporting a change.
+    void setRangeLink(int start, int end, const std::wstring& target);
     // Colours [start, end) for display: the spans (absolute positions, in
     // order) in their colour and boldness, the rest in `plain`. The text and
     // its formats (runs()) stay as they are and no change is reported; a

@@ -449,5 +449,32 @@ TEST_F(MoreControls, RichEditPositionsFormatsAndLimit) {
 
 }
 
+// A link over characters of different formats is made in one step: every
+// character links to the target, each keeps its own colour and boldness.
+TEST_F(MoreControls, RichEditLinkKeepsEachCharactersFormat) {
+    RichEdit rich;
+    ASSERT_TRUE(rich.create(host, 931, Rect::fromSize(10, 10, 400, 200)));
+    CharFormat red;
+    red.color = rgb(255, 0, 0);
+    CharFormat boldBlue;
+    boldBlue.color = rgb(0, 0, 255);
+    boldBlue.bold = true;
+    rich.appendText(L"see ", red);
+    rich.appendText(L"www.", red);
+    rich.appendText(L"a.cn", boldBlue);
+    rich.appendText(L" now", red);
+    rich.setSel(1, 1);
+    rich.setRangeLink(4, 12, L"www.a.cn");
+    EXPECT_EQ(rich.getSel(), (std::pair<int, int>{1, 1}));
+    for (int i = 0; i < rich.length(); ++i) {
+        const CharFormat f = rich.formatAt(i);
+        const bool inside = i >= 4 && i < 12;
+        EXPECT_EQ(f.link, inside ? L"www.a.cn" : L"") << i;
+        EXPECT_EQ(f.underline, inside) << i;
+        EXPECT_EQ(f.bold, i >= 8 && i < 12) << i;
+        EXPECT_EQ(f.color, i >= 8 && i < 12 ? rgb(0, 0, 255) : rgb(255, 0, 0)) << i;
+    }
+}
+
 }  // namespace
 }  // namespace plat

@@ -35,6 +35,15 @@ std::string env(const char* name) {
     return value ? value : "";
 }
 
+// Running (not a zombie waiting to be reaped).
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
 bool inside(const fs::path& path, const fs::path& root) {
     const fs::path relative = path.lexically_relative(root);
     return !relative.empty() && *relative.begin() != "..";
@@ -101,19 +110,24 @@ TEST(TestEnvironment, ScopedEnvPutsBackWhatWasThere) {
     EXPECT_EQ(std::getenv("TALVOR_ENV_PROBE"), nullptr);
 }
 
-// Run by the next test in a child copy of this binary: notes its root, leaves
-// a file in it and ends as told.
+// Run by the next test in a child copy of this binary: starts a server it
+// never stops, notes its root and the server's process id, leaves a file in
+// the root and ends as told.
 TEST(TestEnvironment, ChildBody) {
     const std::string how = env("TALVOR_ENV_CHILD_END");
     if (how.empty()) GTEST_SKIP() << "only run as a child";
     const testkit::TestFolders& folders = testkit::testFolders();
     std::ofstream(folders.home / "left-behind") << "x";
-    std::ofstream(env("TALVOR_ENV_CHILD_OUT")) << folders.root.string();
+    std::string sleep = "sleep", forever = "100000";
+    char* args[] = {sleep.data(), forever.data(), nullptr};
+    pid_t server = 0;
+    ASSERT_EQ(::posix_spawnp(&server, "sleep", nullptr, nullptr, args, environ), 0);
+    std::ofstream(env("TALVOR_ENV_CHILD_OUT")) << server << '\n' << folders.root.string();
     if (how == "exit") std::_Exit(0);
     if (how == "kill") ::raise(SIGKILL);
 }
 
-TEST(TestEnvironment, TheRootIsRemovedHoweverTheBinaryEnds) {
+TEST(TestEnvironment, TheRootIsRemovedAndItsServersEndHoweverTheBinaryEnds) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     for (const char* how : {"return", "exit", "kill"}) {
         SCOPED_TRACE(how);
@@ -135,10 +149,17 @@ TEST(TestEnvironment, TheRootIsRemovedHoweverTheBinaryEnds) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
 
         std::ifstream in(out);
+        pid_t server = 0;
+        in >> server;
+        in.get();
         const fs::path root = std::string(std::istreambuf_iterator<char>(in), {});
         ASSERT_FALSE(root.empty()) << "the child noted no root";
+        ASSERT_GT(server, 0);
         EXPECT_NE(root, testkit::testFolders().root);
         EXPECT_TRUE(testkit::waitFor([&] { return !fs::exists(root); }, std::chrono::seconds(10))) << root;
+        // The server the child left running ended with it (a zombie until
+        // the system reaps it counts as ended).
+        EXPECT_TRUE(testkit::waitFor([&] { return !alive(server); }, std::chrono::seconds(10))) << server;
         fs::remove(out);
     }
 }
