@@ -112,7 +112,8 @@ WorldConfig WorldConfig::full() {
     return c;
 }
 
-World::World(WorldConfig config) : config_(config) {
+World::World(WorldConfig config)
+    : config_(config), dailyCache_(config.barCacheBytes / 2), minuteCache_(config.barCacheBytes / 2) {
     for (int d = config_.firstDate; d <= config_.lastDate; d = addDays(d, 1)) {
         const int w = weekday(d);
         if (w != 0 && w != 6) days_.push_back(d);
@@ -432,25 +433,35 @@ int World::previousTradingDay(int date) const {
     return it == days_.begin() ? 0 : *(it - 1);
 }
 
-void World::walk(const Commodity& c, std::size_t lastIndex, std::vector<Bar>* out, std::size_t firstIndex) const {
-    // Start from the checkpoint before firstIndex: the walk of a day depends
-    // only on the state before it and on the seed, so the bars are the same.
-    WalkState state;
-    std::size_t start = 0;
-    {
-        std::lock_guard<std::mutex> lock(checkpointLock_);
-        std::vector<WalkState>& points = checkpoints_[c.id];
-        if (points.empty()) points.push_back(WalkState{static_cast<double>(c.basePrice), c.kind == Kind::Future ? 150000.0 : 0.0});
-        const std::size_t wanted = std::min(firstIndex, lastIndex) / kCheckpointStride;
-        while (points.size() <= wanted) {
-            WalkState next = points.back();
-            runDays(c, (points.size() - 1) * kCheckpointStride, points.size() * kCheckpointStride - 1, next, nullptr, 0);
-            points.push_back(next);
-        }
-        start = wanted * kCheckpointStride;
-        state = points[wanted];
+World::WalkState World::checkpoint(const Commodity& c, std::size_t stride) const {
+    // The walk of a day depends only on the state before it and on the seed,
+    // so bars from a checkpoint are the same as from the start.
+    std::lock_guard<std::mutex> lock(checkpointLock_);
+    std::vector<WalkState>& points = checkpoints_[c.id];
+    if (points.empty()) points.push_back(WalkState{static_cast<double>(c.basePrice), c.kind == Kind::Future ? 150000.0 : 0.0});
+    while (points.size() <= stride) {
+        WalkState next = points.back();
+        runDays(c, (points.size() - 1) * kCheckpointStride, points.size() * kCheckpointStride - 1, next, nullptr, 0);
+        points.push_back(next);
     }
-    runDays(c, start, lastIndex, state, out, firstIndex);
+    return points[stride];
+}
+
+void World::walk(const Commodity& c, std::size_t lastIndex, std::vector<Bar>* out, std::size_t firstIndex) const {
+    const std::size_t wanted = std::min(firstIndex, lastIndex) / kCheckpointStride;
+    WalkState state = checkpoint(c, wanted);
+    runDays(c, wanted * kCheckpointStride, lastIndex, state, out, firstIndex);
+}
+
+std::shared_ptr<const std::vector<Bar>> World::dailyStride(const Commodity& c, std::size_t stride) const {
+    return dailyCache_.get((static_cast<std::uint64_t>(c.id) << 32) | stride, [&] {
+        std::vector<Bar> bars;
+        const std::size_t first = stride * kCheckpointStride;
+        const std::size_t last = std::min(first + kCheckpointStride, days_.size()) - 1;
+        bars.reserve(last - first + 1);
+        walk(c, last, &bars, first);
+        return bars;
+    });
 }
 
 void World::runDays(const Commodity& c, std::size_t from, std::size_t lastIndex, WalkState& state, std::vector<Bar>* out,
@@ -518,7 +529,16 @@ std::vector<Bar> World::dailyBars(std::uint32_t id, int fromDate, int toDate) co
     auto hi = std::upper_bound(days_.begin(), days_.end(), toDate);
     if (lo >= hi) return out;
     out.reserve(static_cast<std::size_t>(hi - lo));
-    walk(*c, static_cast<std::size_t>(hi - days_.begin()) - 1, &out, static_cast<std::size_t>(lo - days_.begin()));
+    const std::size_t first = static_cast<std::size_t>(lo - days_.begin());
+    const std::size_t last = static_cast<std::size_t>(hi - days_.begin()) - 1;
+    for (std::size_t stride = first / kCheckpointStride; stride <= last / kCheckpointStride; ++stride) {
+        const std::shared_ptr<const std::vector<Bar>> bars = dailyStride(*c, stride);
+        const std::size_t base = stride * kCheckpointStride;
+        const std::size_t from = std::max(first, base) - base;
+        const std::size_t to = std::min(last, base + bars->size() - 1) - base;
+        out.insert(out.end(), bars->begin() + static_cast<std::ptrdiff_t>(from),
+                   bars->begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    }
     return out;
 }
 
@@ -553,6 +573,13 @@ std::vector<std::uint64_t> World::minuteTimes(const Commodity& c, int date) cons
 }
 
 std::vector<Bar> World::minuteBars(std::uint32_t id, int date) const {
+    if (date < 0) return {};
+    const auto bars = minuteCache_.get((static_cast<std::uint64_t>(id) << 32) | static_cast<std::uint32_t>(date),
+                                       [&] { return makeMinuteBars(id, date); });
+    return *bars;
+}
+
+std::vector<Bar> World::makeMinuteBars(std::uint32_t id, int date) const {
     std::vector<Bar> bars;
     const Commodity* c = commodity(id);
     std::optional<Bar> day = dailyBar(id, date);
