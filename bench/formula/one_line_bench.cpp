@@ -6,16 +6,21 @@
 // (one multiply by a constant per EMA step) and for KDJ (rescanning highest /
 // lowest, smoothing by multiplies), the native kernel for RSI.
 //
-// Two ways of each:
+// Three ways of each:
 //   OneLine      loading included: every iteration each side loads the same
-//                fetch records as the data service hands them over. The
-//                formula's history is converted as a chart or a selection
-//                converts it (CStkHisData::set: bar records and their
-//                columns); the reference converts the same prices (the same
-//                single-precision divide by the scale) into arrays of its own
-//                type, one per field a bar carries, and copies the times.
+//                fetch records as the data service hands them over, inside
+//                the clock. The formula's history is converted as a chart or
+//                a selection converts it (CStkHisData::set: bar records and
+//                their columns, times read as calendar seconds); the
+//                reference converts the same prices (the same single-precision
+//                divide by the scale) into arrays of its own type, one per
+//                field a bar carries, and copies the times unread.
+//   OneLineFresh every iteration each side loads its history afresh outside
+//                the clock, then runs inside it: the formula reads a history
+//                just loaded, as a chart's first run after a load does.
 //   OneLineKept  the history and the reference's arrays loaded once and kept
 //                between runs.
+// LoadOnly: the two loads alone.
 // Both sides load once before the clock runs (their memory is then reused,
 // as a chart reloading its history reuses it).
 // The counter "ratio" is the formula's median time over the reference's
@@ -265,7 +270,11 @@ const Case kCases[] = {
 using bench_timing::median;
 using bench_timing::threadCpuSeconds;
 
-void run(benchmark::State& state, bool loading) {
+enum class Load { InClock, Fresh, Kept };
+
+void run(benchmark::State& state, Load how) {
+    const bool loading = how != Load::Kept;
+    const bool timedLoad = how == Load::InClock;
     const Case& c = kCases[state.range(0)];
     Data& d = data();
     std::unique_ptr<CFormula> f(new_formula_of_kind(0));
@@ -296,23 +305,23 @@ void run(benchmark::State& state, bool loading) {
     }
     std::vector<double> reference, own;
     for (auto _ : state) {
-        double t = threadCpuSeconds();
-        if (loading) {
+        if (how == Load::Fresh) {
             if (c.doubles) load(d.fetch, ownD);
             else load(d.fetch, ownF);
-            c.reference(ownF, ownD, out);
-        } else {
-            c.reference(d.keptF, d.keptD, out);
         }
+        double t = threadCpuSeconds();
+        if (timedLoad) {
+            if (c.doubles) load(d.fetch, ownD);
+            else load(d.fetch, ownF);
+        }
+        if (loading) c.reference(ownF, ownD, out);
+        else c.reference(d.keptF, d.keptD, out);
         benchmark::ClobberMemory();
         reference.push_back(threadCpuSeconds() - t);
+        if (how == Load::Fresh) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
         t = threadCpuSeconds();
-        if (loading) {
-            history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
-            runner.SetHisData(&history);
-        } else {
-            runner.SetHisData(&d.kept);
-        }
+        if (timedLoad) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        runner.SetHisData(loading ? &history : &d.kept);
         benchmark::DoNotOptimize(runner.Run());
         own.push_back(threadCpuSeconds() - t);
     }
@@ -323,11 +332,39 @@ void run(benchmark::State& state, bool loading) {
     state.counters["ratio"] = r > 0 ? o / r : 0;
 }
 
-void OneLine(benchmark::State& state) { run(state, true); }
-void OneLineKept(benchmark::State& state) { run(state, false); }
+void OneLine(benchmark::State& state) { run(state, Load::InClock); }
+void OneLineFresh(benchmark::State& state) { run(state, Load::Fresh); }
+void OneLineKept(benchmark::State& state) { run(state, Load::Kept); }
+
+// The loads alone: the history's conversion (bar records and columns)
+// against the reference's single-precision arrays.
+void LoadOnly(benchmark::State& state) {
+    Data& d = data();
+    CStkHisData history{PERIOD_DAY, DIVIDED_FORWARD};
+    F own;
+    load(d.fetch, own);
+    history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+    std::vector<double> reference, ours;
+    for (auto _ : state) {
+        double t = threadCpuSeconds();
+        load(d.fetch, own);
+        benchmark::ClobberMemory();
+        reference.push_back(threadCpuSeconds() - t);
+        t = threadCpuSeconds();
+        history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        benchmark::ClobberMemory();
+        ours.push_back(threadCpuSeconds() - t);
+    }
+    const double o = median(ours), r = median(reference);
+    state.counters["ns_per_bar"] = o * 1e9 / kBars;
+    state.counters["ref_ns_per_bar"] = r * 1e9 / kBars;
+    state.counters["ratio"] = r > 0 ? o / r : 0;
+}
 
 }  // namespace
 
 BENCHMARK(OneLine)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneLineFresh)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneLineKept)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

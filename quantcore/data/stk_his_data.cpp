@@ -65,38 +65,56 @@ struct ColumnOut {
 };
 
 // Converts every record into bars (sized alike) and the same fields into the
-// columns, in one pass over the records. The times come from the reader's
-// latest list while the records follow it, one comparison a bar in
+// columns, in one pass over the records; each field is stored from the
+// register it was made in, bar and column alike. The times come from the
+// reader's latest list while the records follow it, one comparison a bar in
 // registers; the reader answers the rest itself.
 template <bool OpenInterest>
-void writeBars(tagSTKDATA* bar, ColumnOut columns, const HistoryItems& items, float divisor) {
+void writeBars(tagSTKDATA* bars, ColumnOut columns, const HistoryItems& items, float divisor) {
     quantcore::BarTimeReader times;
     const quantcore::BarTimeKnown* known_end = nullptr;
     const quantcore::BarTimeKnown* known_start = times.ahead(known_end);
     const quantcore::BarTimeKnown* known = known_start;
-    float* open = columns.field[0];
-    float* high = columns.field[1];
-    float* low = columns.field[2];
-    float* close = columns.field[3];
-    float* volume = columns.field[4];
-    float* amount = columns.field[5];
+    float* const open = columns.field[0];
+    float* const high = columns.field[1];
+    float* const low = columns.field[2];
+    float* const close = columns.field[3];
+    float* const volume = columns.field[4];
+    float* const amount = columns.field[5];
+    size_t i = 0;
     for (const stHistory_T& r : items) {
-        writeBarPrices(*bar, r, divisor, OpenInterest);
-        *open++ = bar->open;
-        *high++ = bar->high;
-        *low++ = bar->low;
-        *close++ = bar->close;
-        *volume++ = bar->volume;
-        *amount++ = bar->amount;
+        int64_t time;
         if (known != known_end && known->time == r.time) {
-            bar->time = known->answer;
+            time = known->answer;
             ++known;
         } else {
             times.took(static_cast<size_t>(known - known_start));
-            bar->time = times(r.time);
+            time = times(r.time);
             known = known_start = times.ahead(known_end);
         }
-        ++bar;
+        HisPriceQuad prices = {static_cast<float>(r.open), static_cast<float>(r.high), static_cast<float>(r.low),
+                               static_cast<float>(r.close)};
+        prices /= divisor;
+        const float v = static_cast<float>(r.volume);
+        const uint32_t word = static_cast<uint32_t>(r.open_interest);
+        const float a = OpenInterest ? static_cast<float>(word) : static_cast<float>(r.amount);
+        tagSTKDATA& bar = bars[i];
+        bar.time = time;
+        bar.open = prices[0];
+        bar.high = prices[1];
+        bar.low = prices[2];
+        bar.close = prices[3];
+        bar.volume = v;
+        bar.amount = a;
+        bar.advance = static_cast<uint16_t>(word & 0xFFFF);
+        bar.decline = static_cast<uint16_t>(word >> 16);
+        open[i] = prices[0];
+        high[i] = prices[1];
+        low[i] = prices[2];
+        close[i] = prices[3];
+        volume[i] = v;
+        amount[i] = a;
+        ++i;
     }
     times.took(static_cast<size_t>(known - known_start));
 }
