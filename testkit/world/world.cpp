@@ -572,11 +572,12 @@ std::vector<std::uint64_t> World::minuteTimes(const Commodity& c, int date) cons
     return times;
 }
 
-std::vector<Bar> World::minuteBars(std::uint32_t id, int date) const {
-    if (date < 0) return {};
-    const auto bars = minuteCache_.get((static_cast<std::uint64_t>(id) << 32) | static_cast<std::uint32_t>(date),
-                                       [&] { return makeMinuteBars(id, date); });
-    return *bars;
+std::vector<Bar> World::minuteBars(std::uint32_t id, int date) const { return *keptMinuteBars(id, date); }
+
+std::shared_ptr<const std::vector<Bar>> World::keptMinuteBars(std::uint32_t id, int date) const {
+    if (date < 0) return std::make_shared<const std::vector<Bar>>();
+    return minuteCache_.get((static_cast<std::uint64_t>(id) << 32) | static_cast<std::uint32_t>(date),
+                            [&] { return makeMinuteBars(id, date); });
 }
 
 std::vector<Bar> World::makeMinuteBars(std::uint32_t id, int date) const {
@@ -649,7 +650,8 @@ std::vector<Minute> World::minutes(std::uint32_t id, int date) const {
     if (!c) return out;
     std::int64_t volume = 0;
     double amount = 0;
-    for (const Bar& b : minuteBars(id, date)) {
+    const auto kept = keptMinuteBars(id, date);
+    for (const Bar& b : *kept) {
         volume += b.volume;
         amount += b.amount;
         Minute m;
@@ -668,7 +670,8 @@ std::vector<Tick> World::ticks(std::uint32_t id, int date) const {
     std::vector<Tick> out;
     const Commodity* c = commodity(id);
     if (!c) return out;
-    const std::vector<Bar> bars = minuteBars(id, date);
+    const auto kept = keptMinuteBars(id, date);
+    const std::vector<Bar>& bars = *kept;
     std::int32_t last = bars.empty() ? 0 : bars.front().open;
     for (std::size_t m = 0; m < bars.size(); ++m) {
         const Bar& b = bars[m];
@@ -734,7 +737,8 @@ Quote World::quoteAt(std::uint32_t id, std::uint64_t time) const {
         q.limitUp = static_cast<std::int32_t>(std::floor(bar->lastClose * (1 + c->limitRate) / c->tick)) * c->tick;
         q.limitDown = static_cast<std::int32_t>(std::ceil(bar->lastClose * (1 - c->limitRate) / c->tick)) * c->tick;
     }
-    const std::vector<Bar> bars = minuteBars(id, day);
+    const auto kept = keptMinuteBars(id, day);
+    const std::vector<Bar>& bars = *kept;
     std::size_t done = 0;
     while (done < bars.size() && bars[done].time <= time) ++done;
     q.trading = done > 0 && done < bars.size();
@@ -782,7 +786,8 @@ double World::fiveDayAverageVolume(std::uint32_t id, int date) const {
 double World::volumeRatio(std::uint32_t id, std::uint64_t time) const {
     const Quote q = quoteAt(id, time);
     if (q.tradingDay == 0) return 0;
-    const std::vector<Bar> bars = minuteBars(id, q.tradingDay);
+    const auto kept = keptMinuteBars(id, q.tradingDay);
+    const std::vector<Bar>& bars = *kept;
     const double average = fiveDayAverageVolume(id, q.tradingDay);
     if (bars.empty() || average <= 0) return 0;
     // A minute has begun when the instant is not before its start, one

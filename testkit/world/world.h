@@ -252,8 +252,9 @@ private:
     WalkState checkpoint(const Commodity& c, std::size_t stride) const;
     // Daily bars of the days of one stride of kCheckpointStride days, kept.
     std::shared_ptr<const std::vector<Bar>> dailyStride(const Commodity& c, std::size_t stride) const;
-    // minuteBars as generated, unkept.
+    // minuteBars as generated, unkept; and as kept, shared without a copy.
     std::vector<Bar> makeMinuteBars(std::uint32_t id, int date) const;
+    std::shared_ptr<const std::vector<Bar>> keptMinuteBars(std::uint32_t id, int date) const;
 
     WorldConfig config_;
     std::vector<Exchange> exchanges_;
