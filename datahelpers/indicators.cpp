@@ -449,19 +449,16 @@ std::uint8_t VOLRATE(double** in, int n, const std::uint16_t*, std::uint8_t, dou
     return 0;
 }
 
-std::uint8_t SAR(double** in, int n, const std::uint16_t* p, std::uint8_t, double** out) {
-    const double* c = in[0];
-    const double* h = in[1];
-    const double* l = in[2];
-    const double* pc = in[3];
-    double* sar = out[0];
-    double* mark = out[1];
-    const int w = p[0];
-    for (int i = 0; i < n && i < w; ++i) sar[i] = mark[i] = M;
-    if (w < 1 || w >= n) {  // no bars to start from, or too few bars
-        for (int i = 0; i < n; ++i) sar[i] = mark[i] = M;
-        return 0;
-    }
+namespace {
+
+// The bars after the first window of SAR. Fixed is the window when the
+// caller knows it at compile time (the table's default), 0 otherwise: a
+// known window lets the compiler lay the scan out in full, the same
+// comparisons in the same order, so the values are the same.
+template <int Fixed>
+void sarSteps(const double* c, const double* h, const double* l, const double* pc, double* sar, double* mark,
+              int window, int n) {
+    const int w = Fixed ? Fixed : window;
     double lo = l[0], hi = h[0];
     for (int k = 1; k < w; ++k) {
         lo = std::min(lo, l[k]);
@@ -503,6 +500,25 @@ std::uint8_t SAR(double** in, int n, const std::uint16_t* p, std::uint8_t, doubl
         lo = g;
         hi = f;
     }
+}
+
+}  // namespace
+
+std::uint8_t SAR(double** in, int n, const std::uint16_t* p, std::uint8_t, double** out) {
+    const double* c = in[0];
+    const double* h = in[1];
+    const double* l = in[2];
+    const double* pc = in[3];
+    double* sar = out[0];
+    double* mark = out[1];
+    const int w = p[0];
+    for (int i = 0; i < n && i < w; ++i) sar[i] = mark[i] = M;
+    if (w < 1 || w >= n) {  // no bars to start from, or too few bars
+        for (int i = 0; i < n; ++i) sar[i] = mark[i] = M;
+        return 0;
+    }
+    if (w == 10) sarSteps<10>(c, h, l, pc, sar, mark, w, n);
+    else sarSteps<0>(c, h, l, pc, sar, mark, w, n);
     return 0;
 }
 

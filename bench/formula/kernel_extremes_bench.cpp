@@ -1,19 +1,23 @@
 // The native kernels CalcHHV / CalcLLV over BENCH_BARS closes (default
 // 1,000,000; a few missing bars at the start) against a block maximum /
 // minimum written here: prefix and suffix extremes of blocks of n bars in
-// two work arrays, then one joining pass. The counter "ratio" is the
-// kernel's median thread CPU time over the reference's, both timed in every
-// iteration.
-// Run by hand; never a test.
+// two work arrays, then one joining pass. The built-in table's SAR kernel
+// against its plain loop written here (the window scanned literally every
+// bar). The counter "ratio" is the kernel's median thread CPU time over the
+// reference's, both timed in every iteration.
+// Run by hand, pinned to one core; never a test:
+//   taskset -c 2 build/bin/kernel_extremes_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "bench/formula/synthetic_bars.h"
 #include "bench/formula/thread_cpu_clock.h"
+#include "datahelpers/indicators.h"
 #include "datahelpers/kernels.h"
 
 namespace {
@@ -88,8 +92,82 @@ void Kernel(benchmark::State& state) {
 void CalcHHV_(benchmark::State& s) { Kernel<true>(s); }
 void CalcLLV_(benchmark::State& s) { Kernel<false>(s); }
 
+// SAR(10, 2, 20) as a plain loop: the window's extremes scanned literally at
+// every bar, the step and the turn as the definition reads.
+constexpr int kSarWindow = 10;
+void plainSar(const double* c, const double* h, const double* l, const double* pc, double* sar, double* mark, int n) {
+    const int w = kSarWindow;
+    for (int i = 0; i < w; ++i) sar[i] = mark[i] = kMissing;
+    double lo = l[0], hi = h[0];
+    for (int k = 1; k < w; ++k) lo = std::min(lo, l[k]), hi = std::max(hi, h[k]);
+    bool up = pc[0] < c[0];
+    sar[w] = up ? lo : hi;
+    bool pending = up ? lo > l[w] : hi < h[w];
+    mark[w] = up ? 2 : 1;
+    double af = 0.02;
+    for (int i = w + 1; i < n; ++i) {
+        double wh = h[i - w], wl = l[i - w];
+        for (int k = i - w + 1; k < i; ++k) wh = std::max(wh, h[k]), wl = std::min(wl, l[k]);
+        const double f = h[i - 1] > hi ? h[i - 1] : wh;
+        const double g = l[i - 1] < lo ? l[i - 1] : wl;
+        const double ep = up ? f : g;
+        if (pending) {
+            sar[i] = ep, up = !up, af = 0.02, pending = false;
+        } else {
+            sar[i] = sar[i - 1] + af * (ep - sar[i - 1]);
+            af = std::min(af + 0.02, 0.2);
+        }
+        mark[i] = up ? 2 : 1;
+        pending = up ? sar[i] > l[i] : h[i] > sar[i];
+        lo = g, hi = f;
+    }
+}
+
+void SAR_(benchmark::State& state) {
+    const indicators::Definition* def = nullptr;
+    for (int i = 0; i < indicators::kCount; ++i)
+        if (std::wstring(indicators::Table()[i].name) == L"SAR") def = &indicators::Table()[i];
+    if (!def) {
+        state.SkipWithError("no SAR kernel");
+        return;
+    }
+    std::vector<double> c, h, l, pc;
+    uint32_t seed = 977u;
+    float close = 10;
+    for (int i = 0; i < kBars; ++i) {
+        const tagSTKDATA b = bench_bars::nextBar(seed, close, i);
+        c.push_back(b.close), h.push_back(b.high), l.push_back(b.low), pc.push_back(b.open);
+    }
+    std::vector<uint16_t> params;
+    for (int i = 0; i < def->paramCount; ++i) params.push_back(def->params[i].def);
+    if (params.empty() || params[0] != kSarWindow) {
+        state.SkipWithError("the table's SAR window is not the plain loop's");
+        return;
+    }
+    std::vector<double> sar(kBars), mark(kBars), sar2(kBars), mark2(kBars);
+    double* in[4] = {c.data(), h.data(), l.data(), pc.data()};
+    double* out[2] = {sar2.data(), mark2.data()};
+    std::vector<double> reference, own;
+    for (auto _ : state) {
+        double t = threadCpuSeconds();
+        plainSar(c.data(), h.data(), l.data(), pc.data(), sar.data(), mark.data(), kBars);
+        benchmark::ClobberMemory();
+        reference.push_back(threadCpuSeconds() - t);
+        t = threadCpuSeconds();
+        def->kernel(in, kBars, params.data(), def->paramCount, out);
+        benchmark::ClobberMemory();
+        own.push_back(threadCpuSeconds() - t);
+    }
+    if (sar != sar2 || mark != mark2) state.SkipWithError("the kernel and the plain loop differ");
+    const double o = median(own), r = median(reference);
+    state.counters["ns_per_bar"] = o * 1e9 / kBars;
+    state.counters["ref_ns_per_bar"] = r * 1e9 / kBars;
+    state.counters["ratio"] = r > 0 ? o / r : 0;
+}
+
 }  // namespace
 
 BENCHMARK(CalcHHV_)->Arg(9)->Arg(20)->Arg(250)->Unit(benchmark::kMillisecond);
 BENCHMARK(CalcLLV_)->Arg(9)->Arg(20)->Arg(250)->Unit(benchmark::kMillisecond);
+BENCHMARK(SAR_)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -18,16 +18,17 @@
 // bar source hands out the bars of a pool of the world's shares (built once,
 // kPool of them, share i getting pool[i % kPool]) as fresh fetch records;
 // each share is still stored and judged as its own history.
-// Counter "ratio" = the same run's one-stock path CPU time over this one's,
-// both measured in this process (the one-stock paths first): the one-stock
-// path's first run (its histories' memory taken from the system, as a user's
-// first market-wide run in a session); "ratio_later" the same with its
-// fastest later run (the freed memory taken again); "wall_ratio" the first
-// run's by the clock on the wall; "ratio_net" is "ratio_later" with the bar
-// source's own CPU time taken off both sides (the engines alone). The batch
-// path's fastest run. Before the benchmarks each path runs once in a child
-// process and its peak resident memory is printed, and a child compares the
-// selected sets of both paths (the bench fails when they differ).
+// Counter "ratio" = the one-stock path's fastest run over this one's fastest
+// run, both by the process's CPU time (user and system) in this process, so
+// like is compared with like: neither side's first run (which takes its
+// memory from the system) against the other's best. "wall_ratio" is the same
+// by the clock on the wall; "ratio_net" is "ratio" with the bar source's own
+// CPU time taken off both sides (the engines alone). The one-stock path's
+// first run is shown on its own ("first_cpu_s"), compared with nothing.
+// Before the benchmarks each path runs once in a child process and its peak
+// resident memory is printed, and a child compares the selected sets of both
+// paths (the bench fails when they differ). The machine may be shared: pin
+// the bench to one core (taskset -c N) and take the median of repetitions.
 // BENCH_STOCKS limits the shares (default 5000); run by hand, never a test:
 //   build/bin/market_selection_bench --benchmark_min_time=0.01
 
@@ -268,10 +269,10 @@ PathTimes timed(Path path) {
 }
 
 // The one-stock path's first run in the process (its memory taken from the
-// system, as a user's first market-wide run), and the fastest later one (the
-// freed histories' memory taken again).
+// system, as a user's first market-wide run), shown alone, and its fastest
+// run, the one the batch path is compared with.
 PathTimes g_oneStockFirst[3];
-PathTimes g_oneStockLater[3];
+PathTimes g_oneStockBest[3];
 
 void BM_OneStockPath(benchmark::State& state) {
     const int run = static_cast<int>(state.range(0));
@@ -279,7 +280,8 @@ void BM_OneStockPath(benchmark::State& state) {
     for (auto _ : state) {
         const PathTimes t = timed([run] { return oneStockPath(run); });
         if (first) g_oneStockFirst[run] = t;
-        else if (g_oneStockLater[run].cpu == 0 || t.cpu < g_oneStockLater[run].cpu) g_oneStockLater[run] = t;
+        if (g_oneStockBest[run].cpu == 0 || t.cpu < g_oneStockBest[run].cpu) g_oneStockBest[run].cpu = t.cpu;
+        if (g_oneStockBest[run].wall == 0 || t.wall < g_oneStockBest[run].wall) g_oneStockBest[run].wall = t.wall;
         first = false;
         state.PauseTiming();
         releaseAll();
@@ -287,7 +289,7 @@ void BM_OneStockPath(benchmark::State& state) {
     }
     state.counters["stocks"] = static_cast<double>(market().ids.size());
     state.counters["first_cpu_s"] = g_oneStockFirst[run].cpu;
-    state.counters["later_cpu_s"] = g_oneStockLater[run].cpu;
+    state.counters["best_cpu_s"] = g_oneStockBest[run].cpu;
 }
 
 // CPU time of the bar source alone (the fastest of three passes), which
@@ -315,15 +317,16 @@ void BM_BatchPath(benchmark::State& state) {
     for (auto _ : state) {
         const PathTimes t = timed(
             [&] { return batchPath(run, static_cast<int>(state.range(1)), static_cast<int>(state.range(2))); });
-        if (best.cpu == 0 || t.cpu < best.cpu) best = t;
+        if (best.cpu == 0 || t.cpu < best.cpu) best.cpu = t.cpu;
+        if (best.wall == 0 || t.wall < best.wall) best.wall = t.wall;
     }
     auto ratio = [](double reference, double own) { return own > 0 ? reference / own : 0; };
+    const PathTimes& oneStock = g_oneStockBest[run];
     state.counters["cpu_s"] = best.cpu;
-    state.counters["ratio"] = ratio(g_oneStockFirst[run].cpu, best.cpu);
-    state.counters["ratio_later"] = ratio(g_oneStockLater[run].cpu, best.cpu);
-    state.counters["wall_ratio"] = ratio(g_oneStockFirst[run].wall, best.wall);
-    // The engines alone: "ratio_later" with the bar source's time taken off both sides.
-    state.counters["ratio_net"] = best.cpu > bars ? ratio(g_oneStockLater[run].cpu - bars, best.cpu - bars) : 0;
+    state.counters["ratio"] = ratio(oneStock.cpu, best.cpu);
+    state.counters["wall_ratio"] = ratio(oneStock.wall, best.wall);
+    // The engines alone: "ratio" with the bar source's time taken off both sides.
+    state.counters["ratio_net"] = best.cpu > bars && oneStock.cpu > bars ? ratio(oneStock.cpu - bars, best.cpu - bars) : 0;
 }
 
 void BM_BarsOnly(benchmark::State& state) {

@@ -1,15 +1,35 @@
-// One-line formulas over one history of BENCH_BARS daily bars (default
-// 1,000,000), loading of the price columns included, each against a
-// reference written here and timed in the same benchmark: a plain loop over a
-// ready column for the window functions, the classic library arithmetic for
-// MACD (one multiply by a constant per EMA step) and for KDJ (rescanning
-// highest / lowest, smoothing by multiplies), the native kernel for RSI.
-// The counter "ratio" is the formula's median thread CPU time over the
-// reference's, both timed in every iteration (below 1: the formula is
-// faster). Run by hand; never a test.
+// One-line formulas over one history of BENCH_BARS bars (default
+// 1,000,000), each against a reference written here and timed in the same
+// iteration with one clock (thread CPU time): a plain loop for the window
+// functions and for EMA and SMA(N,M) (the same single-precision divide
+// recurrence the formula gives), the classic library arithmetic for MACD
+// (one multiply by a constant per EMA step) and for KDJ (rescanning highest /
+// lowest, smoothing by multiplies), the native kernel for RSI.
+//
+// Three ways of each:
+//   OneLine      loading included: every iteration each side loads the same
+//                fetch records as the data service hands them over, inside
+//                the clock. The formula's history is converted as a chart or
+//                a selection converts it (CStkHisData::set: bar records and
+//                their columns, times read as calendar seconds); the
+//                reference converts the same prices (the same single-precision
+//                divide by the scale) into arrays of its own type, one per
+//                field a bar carries, and copies the times unread.
+//   OneLineFresh every iteration each side loads its history afresh outside
+//                the clock, then runs inside it: the formula reads a history
+//                just loaded, as a chart's first run after a load does.
+//   OneLineKept  the history and the reference's arrays loaded once and kept
+//                between runs.
+// LoadOnly: the two loads alone.
+// Both sides load once before the clock runs (their memory is then reused,
+// as a chart reloading its history reuses it).
+// The counter "ratio" is the formula's median time over the reference's
+// (below 1: the formula is faster). Run by hand, pinned to one core, never a
+// test:  taskset -c 2 build/bin/one_line_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +39,7 @@
 #include "bench/formula/synthetic_bars.h"
 #include "bench/formula/thread_cpu_clock.h"
 #include "quantcore/language/compile.h"
+#include "datahelpers/qvtime.h"
 #include "quantcore/language/runtime/fnc_runner.h"
 #include "quantcore/store/formula.h"
 
@@ -31,24 +52,63 @@ int envInt(const char* name, int fallback) {
 
 const int kBars = envInt("BENCH_BARS", 1000000);
 
+constexpr unsigned kBenchId = 0;  // not listed: prices at the default scale 100
+
+// One array per field of a bar, in the reference's own number type.
+template <class T>
+struct Columns {
+    std::vector<T> open, high, low, close, volume, amount;
+    std::vector<int64_t> time;
+    void resize(size_t n) {
+        for (std::vector<T>* c : {&open, &high, &low, &close, &volume, &amount}) c->resize(n);
+        time.resize(n);
+    }
+};
+
+// The reference's load: the record's prices divided by the scale in single
+// precision (as the history does), every field into its own array.
+template <class T>
+void load(const stKchartFetchData& fetch, Columns<T>& c) {
+    const size_t n = fetch.items.size();
+    c.resize(n);
+    size_t i = 0;
+    for (const stHistory_T& r : fetch.items) {
+        c.time[i] = static_cast<int64_t>(r.time);
+        c.open[i] = static_cast<T>(static_cast<float>(r.open) / 100.0f);
+        c.high[i] = static_cast<T>(static_cast<float>(r.high) / 100.0f);
+        c.low[i] = static_cast<T>(static_cast<float>(r.low) / 100.0f);
+        c.close[i] = static_cast<T>(static_cast<float>(r.close) / 100.0f);
+        c.volume[i] = static_cast<T>(static_cast<float>(r.volume));
+        c.amount[i] = static_cast<T>(static_cast<float>(r.amount));
+        ++i;
+    }
+}
+
 struct Data {
-    CStkHisData history{PERIOD_DAY, DIVIDED_FORWARD};
-    std::vector<float> open, high, low, close;
-    std::vector<double> closeD, highD, lowD;
+    stKchartFetchData fetch;  // the history as the data service hands it over
+    CStkHisData kept{PERIOD_DAY, DIVIDED_FORWARD};
+    Columns<float> keptF;
+    Columns<double> keptD;
     Data() {
         uint32_t s = 977u;
         float c = 10;
+        const int64_t start = 1262311200;  // 2010-01-01 10:00 at UTC+8: one bar a minute from there
         for (int i = 0; i < kBars; ++i) {
             const tagSTKDATA b = bench_bars::nextBar(s, c, i);
-            history.bars().push_back(b);
-            open.push_back(b.open);
-            high.push_back(b.high);
-            low.push_back(b.low);
-            close.push_back(b.close);
-            closeD.push_back(b.close);
-            highD.push_back(b.high);
-            lowD.push_back(b.low);
+            stHistory_T r;
+            r.time = time_t_to_qvtime(start + static_cast<int64_t>(i) * 60);
+            r.open = static_cast<int32_t>(std::lround(b.open * 100));
+            r.high = static_cast<int32_t>(std::lround(b.high * 100));
+            r.low = static_cast<int32_t>(std::lround(b.low * 100));
+            r.close = static_cast<int32_t>(std::lround(b.close * 100));
+            r.volume = static_cast<int64_t>(b.volume);
+            r.amount = static_cast<int64_t>(b.volume * b.close);
+            fetch.items.push_back(r);
         }
+        fetch.count = static_cast<int32_t>(fetch.items.size());
+        kept.set(kBenchId, fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        load(fetch, keptF);
+        load(fetch, keptD);
     }
 };
 
@@ -65,7 +125,10 @@ struct Out {
     Out() : a(kBars), b(kBars), c(kBars), d0(kBars), d1(kBars), d2(kBars), d3(kBars), d4(kBars) {}
 };
 
-void refSum(Data& d, Out& o) {
+using F = Columns<float>;
+using D = Columns<double>;
+
+void refSum(const F& d, const D&, Out& o) {
     const float* x = d.close.data();
     float s = 0;
     for (int i = 0; i < 20; ++i) s += x[i];
@@ -73,7 +136,7 @@ void refSum(Data& d, Out& o) {
     for (int i = 20; i < kBars; ++i) o.a[i] = s = s - x[i - 20] + x[i];
 }
 
-void refMa(Data& d, Out& o) {
+void refMa(const F& d, const D&, Out& o) {
     const float* x = d.close.data();
     float s = 0;
     for (int i = 0; i < 20; ++i) s += x[i];
@@ -84,12 +147,12 @@ void refMa(Data& d, Out& o) {
     }
 }
 
-void refRef(Data& d, Out& o) {
+void refRef(const F& d, const D&, Out& o) {
     const float* x = d.close.data();
     for (int i = 20; i < kBars; ++i) o.a[i] = x[i - 20];
 }
 
-void refCount(Data& d, Out& o) {
+void refCount(const F& d, const D&, Out& o) {
     const float *c = d.close.data(), *op = d.open.data();
     int n = 0;
     for (int i = 0; i < kBars; ++i) {
@@ -98,6 +161,16 @@ void refCount(Data& d, Out& o) {
         o.a[i] = static_cast<float>(n);
     }
 }
+
+// The divide recurrence of EMA(X, n) and SMA(X, n, m) in single precision, a
+// plain loop: each bar waits for the previous divide.
+void divideChain(const float* x, float* out, float a, float b, float d, int count) {
+    float v = out[0] = x[0];
+    for (int i = 1; i < count; ++i) out[i] = v = (a * x[i] + b * v) / d;
+}
+
+void refEma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 11, 13, kBars); }
+void refSma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 10, 12, kBars); }
 
 // Highest / lowest of a window as the classic library does: keep the index
 // of the extreme, rescan the window when it leaves.
@@ -120,8 +193,8 @@ void extreme(const double* x, double* out, int n, int count) {
     }
 }
 
-void refHhv(Data& d, Out& o) { extreme<true>(d.closeD.data(), o.d0.data(), 20, kBars); }
-void refLlv(Data& d, Out& o) { extreme<false>(d.closeD.data(), o.d0.data(), 20, kBars); }
+void refHhv(const F&, const D& d, Out& o) { extreme<true>(d.close.data(), o.d0.data(), 20, kBars); }
+void refLlv(const F&, const D& d, Out& o) { extreme<false>(d.close.data(), o.d0.data(), 20, kBars); }
 
 void emaBy(const double* x, double* out, int n, int from, int count) {
     const double k = 2.0 / (n + 1);
@@ -129,18 +202,18 @@ void emaBy(const double* x, double* out, int n, int from, int count) {
     for (int i = from + 1; i < count; ++i) out[i] = prev = (x[i] - prev) * k + prev;
 }
 
-void refMacd(Data& d, Out& o) {
-    emaBy(d.closeD.data(), o.d0.data(), 12, 0, kBars);
-    emaBy(d.closeD.data(), o.d1.data(), 26, 0, kBars);
+void refMacd(const F&, const D& d, Out& o) {
+    emaBy(d.close.data(), o.d0.data(), 12, 0, kBars);
+    emaBy(d.close.data(), o.d1.data(), 26, 0, kBars);
     for (int i = 0; i < kBars; ++i) o.d2[i] = o.d0[i] - o.d1[i];
     emaBy(o.d2.data(), o.d3.data(), 9, 0, kBars);
     for (int i = 0; i < kBars; ++i) o.d4[i] = (o.d2[i] - o.d3[i]) * 2;
 }
 
-void refKdj(Data& d, Out& o) {
-    extreme<true>(d.highD.data(), o.d0.data(), 9, kBars);
-    extreme<false>(d.lowD.data(), o.d1.data(), 9, kBars);
-    const double* c = d.closeD.data();
+void refKdj(const F&, const D& d, Out& o) {
+    extreme<true>(d.high.data(), o.d0.data(), 9, kBars);
+    extreme<false>(d.low.data(), o.d1.data(), 9, kBars);
+    const double* c = d.close.data();
     double k = 50, dd = 50;
     const double a = 1.0 / 3, b = 2.0 / 3;
     for (int i = 8; i < kBars; ++i) {
@@ -154,7 +227,7 @@ void refKdj(Data& d, Out& o) {
     }
 }
 
-void refRsi(Data& d, Out& o) {
+void refRsi(const F&, const D& d, Out& o) {
     static const indicators::Definition* def = [] {
         const indicators::Definition* t = indicators::Table();
         for (int i = 0; i < indicators::kCount; ++i)
@@ -163,7 +236,8 @@ void refRsi(Data& d, Out& o) {
     }();
     std::vector<uint16_t> params;
     for (int i = 0; i < def->paramCount; ++i) params.push_back(def->params[i].def);
-    double* in[4] = {d.closeD.data(), d.highD.data(), d.lowD.data(), d.closeD.data()};
+    double* in[4] = {const_cast<double*>(d.close.data()), const_cast<double*>(d.high.data()),
+                     const_cast<double*>(d.low.data()), const_cast<double*>(d.close.data())};
     double* out[5] = {o.d0.data(), o.d1.data(), o.d2.data(), o.d3.data(), o.d4.data()};
     def->kernel(in, kBars, params.data(), def->paramCount, out);
 }
@@ -171,29 +245,36 @@ void refRsi(Data& d, Out& o) {
 struct Case {
     const char* name;
     const wchar_t* source;
-    void (*reference)(Data&, Out&);
+    void (*reference)(const F&, const D&, Out&);
+    bool doubles;  // the reference reads double arrays
 };
 
 const Case kCases[] = {
-    {"SUM", L"X: SUM(C, 20);", refSum},
-    {"MA", L"X: MA(C, 20);", refMa},
-    {"REF", L"X: REF(C, 20);", refRef},
-    {"COUNT", L"X: COUNT(C > O, 20);", refCount},
-    {"HHV", L"X: HHV(C, 20);", refHhv},
-    {"LLV", L"X: LLV(C, 20);", refLlv},
-    {"MACD", L"DIFF: EMA(C, 12) - EMA(C, 26); DEA: EMA(DIFF, 9); MACD: (DIFF - DEA) * 2;", refMacd},
+    {"SUM", L"X: SUM(C, 20);", refSum, false},
+    {"MA", L"X: MA(C, 20);", refMa, false},
+    {"REF", L"X: REF(C, 20);", refRef, false},
+    {"COUNT", L"X: COUNT(C > O, 20);", refCount, false},
+    {"HHV", L"X: HHV(C, 20);", refHhv, true},
+    {"LLV", L"X: LLV(C, 20);", refLlv, true},
+    {"EMA", L"X: EMA(C, 12);", refEma, false},
+    {"SMA", L"X: SMA(C, 12, 2);", refSma, false},
+    {"MACD", L"DIFF: EMA(C, 12) - EMA(C, 26); DEA: EMA(DIFF, 9); MACD: (DIFF - DEA) * 2;", refMacd, true},
     {"KDJ", L"RSV := (C - LLV(L, 9)) / (HHV(H, 9) - LLV(L, 9)) * 100; K: SMA(RSV, 3, 1); D: SMA(K, 3, 1); J: 3 * K - 2 * D;",
-     refKdj},
+     refKdj, true},
     {"RSI", L"LC := REF(C, 1); RSI1: SMA(MAX(C - LC, 0), 6, 1) / SMA(ABS(C - LC), 6, 1) * 100;"
             L"RSI2: SMA(MAX(C - LC, 0), 12, 1) / SMA(ABS(C - LC), 12, 1) * 100;"
             L"RSI3: SMA(MAX(C - LC, 0), 24, 1) / SMA(ABS(C - LC), 24, 1) * 100;",
-     refRsi},
+     refRsi, true},
 };
 
 using bench_timing::median;
 using bench_timing::threadCpuSeconds;
 
-void OneLine(benchmark::State& state) {
+enum class Load { InClock, Fresh, Kept };
+
+void run(benchmark::State& state, Load how) {
+    const bool loading = how != Load::Kept;
+    const bool timedLoad = how == Load::InClock;
     const Case& c = kCases[state.range(0)];
     Data& d = data();
     std::unique_ptr<CFormula> f(new_formula_of_kind(0));
@@ -207,16 +288,40 @@ void OneLine(benchmark::State& state) {
     CFncRunner runner;
     runner.SetFormula(f.get());
     Out out;
-    // Each iteration times the reference, then the formula, so both see the
-    // same load; the ratio is of their medians.
+    CStkHisData history{PERIOD_DAY, DIVIDED_FORWARD};
+    F ownF;
+    D ownD;
+    // Each side loads and runs once before the clock, so that neither takes
+    // its memory from the system inside it; each iteration then times the
+    // reference, then the formula, so both see the same load; the ratio is
+    // of their medians.
+    if (loading) {
+        load(d.fetch, ownF);
+        load(d.fetch, ownD);
+        c.reference(ownF, ownD, out);
+        history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        runner.SetHisData(&history);
+        runner.Run();
+    }
     std::vector<double> reference, own;
     for (auto _ : state) {
+        if (how == Load::Fresh) {
+            if (c.doubles) load(d.fetch, ownD);
+            else load(d.fetch, ownF);
+        }
         double t = threadCpuSeconds();
-        c.reference(d, out);
+        if (timedLoad) {
+            if (c.doubles) load(d.fetch, ownD);
+            else load(d.fetch, ownF);
+        }
+        if (loading) c.reference(ownF, ownD, out);
+        else c.reference(d.keptF, d.keptD, out);
         benchmark::ClobberMemory();
         reference.push_back(threadCpuSeconds() - t);
+        if (how == Load::Fresh) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
         t = threadCpuSeconds();
-        runner.SetHisData(&d.history);
+        if (timedLoad) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        runner.SetHisData(loading ? &history : &d.kept);
         benchmark::DoNotOptimize(runner.Run());
         own.push_back(threadCpuSeconds() - t);
     }
@@ -227,7 +332,39 @@ void OneLine(benchmark::State& state) {
     state.counters["ratio"] = r > 0 ? o / r : 0;
 }
 
+void OneLine(benchmark::State& state) { run(state, Load::InClock); }
+void OneLineFresh(benchmark::State& state) { run(state, Load::Fresh); }
+void OneLineKept(benchmark::State& state) { run(state, Load::Kept); }
+
+// The loads alone: the history's conversion (bar records and columns)
+// against the reference's single-precision arrays.
+void LoadOnly(benchmark::State& state) {
+    Data& d = data();
+    CStkHisData history{PERIOD_DAY, DIVIDED_FORWARD};
+    F own;
+    load(d.fetch, own);
+    history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+    std::vector<double> reference, ours;
+    for (auto _ : state) {
+        double t = threadCpuSeconds();
+        load(d.fetch, own);
+        benchmark::ClobberMemory();
+        reference.push_back(threadCpuSeconds() - t);
+        t = threadCpuSeconds();
+        history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        benchmark::ClobberMemory();
+        ours.push_back(threadCpuSeconds() - t);
+    }
+    const double o = median(ours), r = median(reference);
+    state.counters["ns_per_bar"] = o * 1e9 / kBars;
+    state.counters["ref_ns_per_bar"] = r * 1e9 / kBars;
+    state.counters["ratio"] = r > 0 ? o / r : 0;
+}
+
 }  // namespace
 
 BENCHMARK(OneLine)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneLineFresh)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneLineKept)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

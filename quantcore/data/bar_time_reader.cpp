@@ -134,7 +134,10 @@ int64_t BarTimeReader::read(qvtime t) {
         return qvtime_to_time_t(t);
     BarTimeMemo& memo = barTimeMemo();
     if (auto it = memo.answers.find(civil); it != memo.answers.end()) return it->second;
-    if (memo.answers.size() >= BarTimeMemo::kMaxAnswers) memo.forget();
+    // A full table of answers starts again; the list of the latest history's
+    // times stays: it is as long as that history, and a longer history than
+    // the table holds is then read by one comparison a bar the next time.
+    if (memo.answers.size() >= BarTimeMemo::kMaxAnswers) memo.answers.clear();
     const int64_t answer = convert(t, fields, civil);
     memo.answers.emplace(civil, answer);
     return answer;

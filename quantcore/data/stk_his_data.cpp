@@ -12,6 +12,9 @@
 
 namespace {
 const tagSTKDATA kZeroBar{};
+// Guards the column pointers of every history; held only to read or swap a
+// pointer, or to add one bar to columns nobody shares.
+std::mutex g_columnsLock;
 const tagSTKDATAEx kZeroEx{};
 }  // namespace
 
@@ -56,26 +59,62 @@ inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor,
     bar.decline = static_cast<uint16_t>(word >> 16);
 }
 
-// Converts every record into bars (sized alike). The times come from the
+// The six column arrays set() writes beside the bars, in field order.
+struct ColumnOut {
+    float* field[CStkHisData::kColumnCount];
+};
+
+// Converts every record into bars (sized alike) and the same fields into the
+// columns, in one pass over the records; each field is stored from the
+// register it was made in, bar and column alike. The times come from the
 // reader's latest list while the records follow it, one comparison a bar in
 // registers; the reader answers the rest itself.
 template <bool OpenInterest>
-void writeBars(tagSTKDATA* bar, const HistoryItems& items, float divisor) {
+void writeBars(tagSTKDATA* bars, ColumnOut columns, const HistoryItems& items, float divisor) {
     quantcore::BarTimeReader times;
     const quantcore::BarTimeKnown* known_end = nullptr;
     const quantcore::BarTimeKnown* known_start = times.ahead(known_end);
     const quantcore::BarTimeKnown* known = known_start;
+    float* const open = columns.field[0];
+    float* const high = columns.field[1];
+    float* const low = columns.field[2];
+    float* const close = columns.field[3];
+    float* const volume = columns.field[4];
+    float* const amount = columns.field[5];
+    size_t i = 0;
     for (const stHistory_T& r : items) {
-        writeBarPrices(*bar, r, divisor, OpenInterest);
+        int64_t time;
         if (known != known_end && known->time == r.time) {
-            bar->time = known->answer;
+            time = known->answer;
             ++known;
         } else {
             times.took(static_cast<size_t>(known - known_start));
-            bar->time = times(r.time);
+            time = times(r.time);
             known = known_start = times.ahead(known_end);
         }
-        ++bar;
+        HisPriceQuad prices = {static_cast<float>(r.open), static_cast<float>(r.high), static_cast<float>(r.low),
+                               static_cast<float>(r.close)};
+        prices /= divisor;
+        const float v = static_cast<float>(r.volume);
+        const uint32_t word = static_cast<uint32_t>(r.open_interest);
+        const float a = OpenInterest ? static_cast<float>(word) : static_cast<float>(r.amount);
+        tagSTKDATA& bar = bars[i];
+        bar.time = time;
+        bar.open = prices[0];
+        bar.high = prices[1];
+        bar.low = prices[2];
+        bar.close = prices[3];
+        bar.volume = v;
+        bar.amount = a;
+        bar.advance = static_cast<uint16_t>(word & 0xFFFF);
+        bar.decline = static_cast<uint16_t>(word >> 16);
+        open[i] = prices[0];
+        high[i] = prices[1];
+        low[i] = prices[2];
+        close[i] = prices[3];
+        volume[i] = v;
+        amount[i] = a;
+        ++i;
     }
     times.took(static_cast<size_t>(known - known_start));
 }
@@ -92,19 +131,35 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
     uint32_t scale = 100;
     int type = 0;
     CStkData::instance().scale_and_type(id, scale, type);
-    drop_columns();
     // Written in place: a bar built aside and copied in stalls on every copy.
-    m_bars.resize(data.items.size());
+    // Columns nobody else holds are written over where they are, as the bars are.
+    const size_t n = data.items.size();
+    std::array<std::shared_ptr<std::vector<float>>, kColumnCount> columns;
+    {
+        std::lock_guard<std::mutex> lock(g_columnsLock);
+        for (int f = 0; f < kColumnCount; ++f) {
+            if (m_columns[f] && m_columns[f].use_count() == 1)
+                columns[f] = std::const_pointer_cast<std::vector<float>>(std::move(m_columns[f]));
+            m_columns[f].reset();
+        }
+    }
+    m_bars.resize(n);
+    ColumnOut out{};
+    for (int f = 0; f < kColumnCount; ++f) {
+        if (columns[f]) columns[f]->resize(n);
+        else columns[f] = std::make_shared<std::vector<float>>(n);
+        out.field[f] = columns[f]->data();
+    }
     const float divisor = priceDivisor(scale);
-    if (holdsOpenInterest(type)) writeBars<true>(m_bars.data(), data.items, divisor);
-    else writeBars<false>(m_bars.data(), data.items, divisor);
+    if (holdsOpenInterest(type)) writeBars<true>(m_bars.data(), out, data.items, divisor);
+    else writeBars<false>(m_bars.data(), out, data.items, divisor);
     m_period = period;
     m_mode = mode;
+    std::lock_guard<std::mutex> lock(g_columnsLock);
+    for (int f = 0; f < kColumnCount; ++f) m_columns[f] = std::move(columns[f]);
 }
 
 namespace {
-// Guards the column pointers of every history; held only to read or swap a pointer.
-std::mutex g_columnsLock;
 
 // One field of each bar in [first, last), read as a random-access range so
 // that the column is sized once and written once.
@@ -198,12 +253,30 @@ CStkHisData::Column CStkHisData::column(int field) const {
 }
 
 void CStkHisData::add_data(const tagSTKDATA& bar) {
-    drop_columns();
-    if (!m_bars.empty() && m_bars.back().time == bar.time) {
+    const bool overwrite = !m_bars.empty() && m_bars.back().time == bar.time;
+    add_to_columns(bar, overwrite);
+    if (overwrite) {
         m_bars.back() = bar;
         return;
     }
     m_bars.push_back(bar);
+}
+
+void CStkHisData::add_to_columns(const tagSTKDATA& bar, bool overwrite) {
+    const float fields[kColumnCount] = {bar.open, bar.high, bar.low, bar.close, bar.volume, bar.amount};
+    std::lock_guard<std::mutex> lock(g_columnsLock);
+    for (int f = 0; f < kColumnCount; ++f) {
+        Column& c = m_columns[f];
+        // Only this history holds it, and no caller can take it while the
+        // lock is held: the values are changed where they are.
+        if (!c || c.use_count() != 1 || c->size() != m_bars.size()) {
+            c.reset();
+            continue;
+        }
+        auto& values = const_cast<std::vector<float>&>(*c);
+        if (overwrite) values.back() = fields[f];
+        else values.push_back(fields[f]);
+    }
 }
 
 void CStkHisData::get_data(int i, tagSTKDATA& out) const {

@@ -3,10 +3,14 @@
 // the ex-rights mode they were fetched with. No lock of its own: the cache
 // (CStkData) guards its maps, not the bars inside a history.
 //
-// Price columns: column() gathers one field of every bar into a float array
-// once and shares it read-only with every caller until the bars change
-// (any non-const access to them drops the columns). Several threads may
-// ask for the columns of one history at once.
+// Price columns: every field a formula reads (open, high, low, close,
+// volume, amount) is also kept as an array of its own, written beside the
+// bars when set() converts them, so a formula reads its inputs without
+// gathering one float out of every bar record. The columns are shared
+// read-only with every caller; add_data keeps them up to date while no
+// caller holds them, any other change to the bars drops them and column()
+// gathers them again on demand. Several threads may ask for the columns of
+// one history at once.
 
 #include <array>
 #include <cstdint>
@@ -73,6 +77,9 @@ public:
 
 private:
     void drop_columns();
+    // add_data's bar into the columns, in place while no caller shares them;
+    // otherwise they are dropped.
+    void add_to_columns(const tagSTKDATA& bar, bool overwrite);
 
     eTimePeriod_T m_period;
     eDividedInfo_T m_mode;

@@ -112,7 +112,8 @@ WorldConfig WorldConfig::full() {
     return c;
 }
 
-World::World(WorldConfig config) : config_(config) {
+World::World(WorldConfig config)
+    : config_(config), dailyCache_(config.barCacheBytes / 2), minuteCache_(config.barCacheBytes / 2) {
     for (int d = config_.firstDate; d <= config_.lastDate; d = addDays(d, 1)) {
         const int w = weekday(d);
         if (w != 0 && w != 6) days_.push_back(d);
@@ -432,25 +433,35 @@ int World::previousTradingDay(int date) const {
     return it == days_.begin() ? 0 : *(it - 1);
 }
 
-void World::walk(const Commodity& c, std::size_t lastIndex, std::vector<Bar>* out, std::size_t firstIndex) const {
-    // Start from the checkpoint before firstIndex: the walk of a day depends
-    // only on the state before it and on the seed, so the bars are the same.
-    WalkState state;
-    std::size_t start = 0;
-    {
-        std::lock_guard<std::mutex> lock(checkpointLock_);
-        std::vector<WalkState>& points = checkpoints_[c.id];
-        if (points.empty()) points.push_back(WalkState{static_cast<double>(c.basePrice), c.kind == Kind::Future ? 150000.0 : 0.0});
-        const std::size_t wanted = std::min(firstIndex, lastIndex) / kCheckpointStride;
-        while (points.size() <= wanted) {
-            WalkState next = points.back();
-            runDays(c, (points.size() - 1) * kCheckpointStride, points.size() * kCheckpointStride - 1, next, nullptr, 0);
-            points.push_back(next);
-        }
-        start = wanted * kCheckpointStride;
-        state = points[wanted];
+World::WalkState World::checkpoint(const Commodity& c, std::size_t stride) const {
+    // The walk of a day depends only on the state before it and on the seed,
+    // so bars from a checkpoint are the same as from the start.
+    std::lock_guard<std::mutex> lock(checkpointLock_);
+    std::vector<WalkState>& points = checkpoints_[c.id];
+    if (points.empty()) points.push_back(WalkState{static_cast<double>(c.basePrice), c.kind == Kind::Future ? 150000.0 : 0.0});
+    while (points.size() <= stride) {
+        WalkState next = points.back();
+        runDays(c, (points.size() - 1) * kCheckpointStride, points.size() * kCheckpointStride - 1, next, nullptr, 0);
+        points.push_back(next);
     }
-    runDays(c, start, lastIndex, state, out, firstIndex);
+    return points[stride];
+}
+
+void World::walk(const Commodity& c, std::size_t lastIndex, std::vector<Bar>* out, std::size_t firstIndex) const {
+    const std::size_t wanted = std::min(firstIndex, lastIndex) / kCheckpointStride;
+    WalkState state = checkpoint(c, wanted);
+    runDays(c, wanted * kCheckpointStride, lastIndex, state, out, firstIndex);
+}
+
+std::shared_ptr<const std::vector<Bar>> World::dailyStride(const Commodity& c, std::size_t stride) const {
+    return dailyCache_.get((static_cast<std::uint64_t>(c.id) << 32) | stride, [&] {
+        std::vector<Bar> bars;
+        const std::size_t first = stride * kCheckpointStride;
+        const std::size_t last = std::min(first + kCheckpointStride, days_.size()) - 1;
+        bars.reserve(last - first + 1);
+        walk(c, last, &bars, first);
+        return bars;
+    });
 }
 
 void World::runDays(const Commodity& c, std::size_t from, std::size_t lastIndex, WalkState& state, std::vector<Bar>* out,
@@ -518,7 +529,16 @@ std::vector<Bar> World::dailyBars(std::uint32_t id, int fromDate, int toDate) co
     auto hi = std::upper_bound(days_.begin(), days_.end(), toDate);
     if (lo >= hi) return out;
     out.reserve(static_cast<std::size_t>(hi - lo));
-    walk(*c, static_cast<std::size_t>(hi - days_.begin()) - 1, &out, static_cast<std::size_t>(lo - days_.begin()));
+    const std::size_t first = static_cast<std::size_t>(lo - days_.begin());
+    const std::size_t last = static_cast<std::size_t>(hi - days_.begin()) - 1;
+    for (std::size_t stride = first / kCheckpointStride; stride <= last / kCheckpointStride; ++stride) {
+        const std::shared_ptr<const std::vector<Bar>> bars = dailyStride(*c, stride);
+        const std::size_t base = stride * kCheckpointStride;
+        const std::size_t from = std::max(first, base) - base;
+        const std::size_t to = std::min(last, base + bars->size() - 1) - base;
+        out.insert(out.end(), bars->begin() + static_cast<std::ptrdiff_t>(from),
+                   bars->begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    }
     return out;
 }
 
@@ -552,7 +572,15 @@ std::vector<std::uint64_t> World::minuteTimes(const Commodity& c, int date) cons
     return times;
 }
 
-std::vector<Bar> World::minuteBars(std::uint32_t id, int date) const {
+std::vector<Bar> World::minuteBars(std::uint32_t id, int date) const { return *keptMinuteBars(id, date); }
+
+std::shared_ptr<const std::vector<Bar>> World::keptMinuteBars(std::uint32_t id, int date) const {
+    if (date < 0) return std::make_shared<const std::vector<Bar>>();
+    return minuteCache_.get((static_cast<std::uint64_t>(id) << 32) | static_cast<std::uint32_t>(date),
+                            [&] { return makeMinuteBars(id, date); });
+}
+
+std::vector<Bar> World::makeMinuteBars(std::uint32_t id, int date) const {
     std::vector<Bar> bars;
     const Commodity* c = commodity(id);
     std::optional<Bar> day = dailyBar(id, date);
@@ -622,7 +650,8 @@ std::vector<Minute> World::minutes(std::uint32_t id, int date) const {
     if (!c) return out;
     std::int64_t volume = 0;
     double amount = 0;
-    for (const Bar& b : minuteBars(id, date)) {
+    const auto kept = keptMinuteBars(id, date);
+    for (const Bar& b : *kept) {
         volume += b.volume;
         amount += b.amount;
         Minute m;
@@ -641,7 +670,8 @@ std::vector<Tick> World::ticks(std::uint32_t id, int date) const {
     std::vector<Tick> out;
     const Commodity* c = commodity(id);
     if (!c) return out;
-    const std::vector<Bar> bars = minuteBars(id, date);
+    const auto kept = keptMinuteBars(id, date);
+    const std::vector<Bar>& bars = *kept;
     std::int32_t last = bars.empty() ? 0 : bars.front().open;
     for (std::size_t m = 0; m < bars.size(); ++m) {
         const Bar& b = bars[m];
@@ -707,7 +737,8 @@ Quote World::quoteAt(std::uint32_t id, std::uint64_t time) const {
         q.limitUp = static_cast<std::int32_t>(std::floor(bar->lastClose * (1 + c->limitRate) / c->tick)) * c->tick;
         q.limitDown = static_cast<std::int32_t>(std::ceil(bar->lastClose * (1 - c->limitRate) / c->tick)) * c->tick;
     }
-    const std::vector<Bar> bars = minuteBars(id, day);
+    const auto kept = keptMinuteBars(id, day);
+    const std::vector<Bar>& bars = *kept;
     std::size_t done = 0;
     while (done < bars.size() && bars[done].time <= time) ++done;
     q.trading = done > 0 && done < bars.size();
@@ -755,7 +786,8 @@ double World::fiveDayAverageVolume(std::uint32_t id, int date) const {
 double World::volumeRatio(std::uint32_t id, std::uint64_t time) const {
     const Quote q = quoteAt(id, time);
     if (q.tradingDay == 0) return 0;
-    const std::vector<Bar> bars = minuteBars(id, q.tradingDay);
+    const auto kept = keptMinuteBars(id, q.tradingDay);
+    const std::vector<Bar>& bars = *kept;
     const double average = fiveDayAverageVolume(id, q.tradingDay);
     if (bars.empty() || average <= 0) return 0;
     // A minute has begun when the instant is not before its start, one

@@ -3,9 +3,9 @@
 //
 // The same WorldConfig (seed and sizes) always gives the same exchanges,
 // commodities, blocks, bars, minutes, ticks and quotes. Only the static part
-// (exchanges, commodities, blocks, ex-rights) is held in memory; bars,
-// minutes and ticks are computed on each call from the seed, so a full-size
-// world costs a few megabytes.
+// (exchanges, commodities, blocks, ex-rights) is held for good; bars,
+// minutes and ticks are computed from the seed, and the bars are kept within
+// a byte budget for the next call.
 //
 // Units, as the data API carries them:
 // - prices are integers scaled by the commodity's `scale` (10^decimals);
@@ -15,16 +15,24 @@
 //   YYYYMMDD, all in China Standard Time;
 // - texts are UTF-8.
 //
-// Thread safety: a World does not change after construction (apart from an
-// internal cache of walk states under its own lock); any thread may call any
-// const operation.
+// Thread safety: a World does not change after construction (apart from its
+// internal caches of walk states and of generated bars, under their own
+// locks); any thread may call any const operation.
+//
+// Generated bars are kept (daily bars by commodity and block of days, minute
+// bars by commodity and day) within WorldConfig::barCacheBytes, so a server
+// asked for the same days again copies them instead of generating them.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <string>
 #include <vector>
+
+#include "testkit/world/bar_cache.h"
 
 namespace testkit::world {
 
@@ -163,6 +171,9 @@ struct WorldConfig {
     int futureMonths = 2;  // contracts listed per futures product
     int firstDate = 20240102;
     int lastDate = 20261211;
+    // Bytes of generated bars kept for the next request (daily and minute
+    // bars each get half); 0 keeps none.
+    std::size_t barCacheBytes = std::size_t{256} << 20;
 
     // A few hundred commodities and three years: fast enough for tests.
     static WorldConfig small();
@@ -237,6 +248,13 @@ private:
     void runDays(const Commodity& c, std::size_t from, std::size_t lastIndex, WalkState& state, std::vector<Bar>* out,
                  std::size_t firstIndex) const;
     std::vector<std::uint64_t> minuteTimes(const Commodity& c, int date) const;
+    // The walk state before day `stride * kCheckpointStride`, made on demand.
+    WalkState checkpoint(const Commodity& c, std::size_t stride) const;
+    // Daily bars of the days of one stride of kCheckpointStride days, kept.
+    std::shared_ptr<const std::vector<Bar>> dailyStride(const Commodity& c, std::size_t stride) const;
+    // minuteBars as generated, unkept; and as kept, shared without a copy.
+    std::vector<Bar> makeMinuteBars(std::uint32_t id, int date) const;
+    std::shared_ptr<const std::vector<Bar>> keptMinuteBars(std::uint32_t id, int date) const;
 
     WorldConfig config_;
     std::vector<Exchange> exchanges_;
@@ -247,6 +265,8 @@ private:
     // Walk states every kCheckpointStride days per commodity, made on demand.
     mutable std::mutex checkpointLock_;
     mutable std::unordered_map<std::uint32_t, std::vector<WalkState>> checkpoints_;
+    mutable LruSeriesCache<Bar> dailyCache_;
+    mutable LruSeriesCache<Bar> minuteCache_;
 };
 
 // Calendar helpers on YYYYMMDD dates.

@@ -330,5 +330,41 @@ TEST(StkHisDataTest, HistoriesInTurnConvertAsTheirRecordsAlone) {
                     << what << " type " << l.type << " bar " << i;
                 ASSERT_EQ(got.count_word(), want.count_word()) << what << " bar " << i;
             }
+            // The columns written beside the bars hold the same fields.
+            for (int f = 0; f < CStkHisData::kColumnCount; ++f) {
+                const CStkHisData::Column column = h.column(f);
+                ASSERT_TRUE(column && column->size() == times.size()) << what << " field " << f;
+                for (size_t i = 0; i < times.size(); ++i) {
+                    const tagSTKDATA& b = h.get_data(static_cast<int>(i));
+                    const float fields[] = {b.open, b.high, b.low, b.close, b.volume, b.amount};
+                    ASSERT_TRUE(sameBits((*column)[i], fields[f])) << what << " field " << f << " bar " << i;
+                }
+            }
         }
+}
+
+// A live bar goes into the columns set() wrote while nobody holds them; a
+// column a caller holds never changes under it, and the history's next
+// column shows the new bar.
+TEST(StkHisDataTest, LiveBarsKeepTheColumnsRight) {
+    stKchartFetchData data;
+    for (int i = 0; i < 3; ++i) data.items.push_back(recordAt(dayTime(local(2024, 3, 1 + i)), i));
+    CStkHisData h(990201u, data, PERIOD_DAY, DIVIDED_FORWARD);
+    auto closes = [&h] {
+        std::vector<float> v;
+        for (const tagSTKDATA& b : h.get_data()) v.push_back(b.close);
+        return v;
+    };
+    h.add_data(bar(local(2024, 3, 4), 50));
+    EXPECT_EQ(*h.column(3), closes()) << "appended";
+    h.add_data(bar(local(2024, 3, 4), 51));
+    EXPECT_EQ(*h.column(3), closes()) << "the newest overwritten";
+    EXPECT_EQ(h.column(3)->back(), 51.0f);
+    EXPECT_EQ(*h.column(0), (std::vector<float>{h.get_data(0).open, h.get_data(1).open, h.get_data(2).open, 50}));
+
+    const CStkHisData::Column held = h.column(3);
+    const std::vector<float> before = *held;
+    h.add_data(bar(local(2024, 3, 5), 60));
+    EXPECT_EQ(*held, before) << "a held column keeps its values";
+    EXPECT_EQ(*h.column(3), closes()) << "gathered again with the new bar";
 }

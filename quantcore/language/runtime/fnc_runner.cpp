@@ -319,6 +319,9 @@ int CFncRunner::Run() {
     }
     if (m_pFormula->m_nIndexClass == 10 || m_pFormula->m_nIndexClass == 11) SelectionSigns();
     else CollectResults();
+    // The results are the runner's own: the history's columns are let go, so
+    // that the history can write its next bars over them where they are.
+    for (PriceView& p : m_price) p.release();
     return m_nError;
 }
 

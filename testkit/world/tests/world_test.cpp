@@ -45,6 +45,49 @@ TEST(World, SingleDaysMatchTheWholeWalk) {
     }
 }
 
+bool sameBars(const std::vector<Bar>& a, const std::vector<Bar>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].time != b[i].time || a[i].open != b[i].open || a[i].high != b[i].high || a[i].low != b[i].low ||
+            a[i].close != b[i].close || a[i].lastClose != b[i].lastClose || a[i].volume != b[i].volume ||
+            a[i].amount != b[i].amount || a[i].openInterest != b[i].openInterest)
+            return false;
+    return true;
+}
+
+// Kept bars are the bars generated: ranges across the kept blocks of days,
+// asked twice (the second time from what was kept), in a world that keeps
+// nothing and in one whose budget holds only a few blocks, match a world
+// generating every call.
+TEST(World, KeptBarsAreTheGeneratedBars) {
+    WorldConfig none = WorldConfig::small();
+    none.barCacheBytes = 0;
+    WorldConfig tight = WorldConfig::small();
+    tight.barCacheBytes = 64 << 10;
+    const World generating(none), tiny(tight), &keeping = smallWorld();
+    const Commodity* future = nullptr;
+    for (const Commodity& c : keeping.commodities())
+        if (c.kind == Kind::Future) future = &c;
+    const std::vector<int>& days = keeping.tradingDays();
+    const std::pair<std::size_t, std::size_t> ranges[] = {
+        {0, 0}, {0, 127}, {127, 128}, {100, 400}, {128, 255}, {300, days.size() - 1}, {days.size() - 1, days.size() - 1}};
+    for (std::uint32_t id : {keeping.commodityByCode(1, "600000")->id, future->id}) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& [from, to] : ranges) {
+                const auto want = generating.dailyBars(id, days[from], days[to]);
+                ASSERT_EQ(want.size(), to - from + 1);
+                EXPECT_TRUE(sameBars(keeping.dailyBars(id, days[from], days[to]), want)) << from << ".." << to;
+                EXPECT_TRUE(sameBars(tiny.dailyBars(id, days[from], days[to]), want)) << from << ".." << to;
+            }
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t k : {std::size_t{1}, std::size_t{128}, days.size() - 1}) {
+                const auto want = generating.minuteBars(id, days[k]);
+                EXPECT_TRUE(sameBars(keeping.minuteBars(id, days[k]), want)) << k;
+                EXPECT_TRUE(sameBars(tiny.minuteBars(id, days[k]), want)) << k;
+            }
+    }
+}
+
 TEST(World, EveryKindIsPresentWithUniqueIdsAndCodes) {
     std::set<Kind> kinds;
     std::set<std::uint32_t> ids;
