@@ -137,6 +137,7 @@ void Canvas::setBrush(const Brush& brush) { impl_->s.brush = brush; }
 void Canvas::setFont(const Font& font) {
     impl_->s.font = font;
     impl_->qfont = detail::toQFont(font);
+    impl_->face.fontId = -1;
     if (impl_->painter) impl_->painter->setFont(impl_->qfont);
 }
 const Pen& Canvas::pen() const { return impl_->s.pen; }
