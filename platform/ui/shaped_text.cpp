@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
+#include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
@@ -64,7 +65,13 @@ int shapedFontId(const QFont& font) {
     static QMutex lock;
     static auto* ids = new QHash<QString, int>;  // lives as long as the process: ids stay unique
     static int next = 0;
-    const QString key = font.key();
+    // The key leaves out the fallback families and the hinting, which change
+    // the glyphs too.
+    QString key = font.key();
+    key += QChar(0);
+    key += font.families().join(QChar(1));
+    key += QChar(0);
+    key += QString::number(static_cast<int>(font.hintingPreference()));
     QMutexLocker hold(&lock);
     auto it = ids->find(key);
     if (it != ids->end()) return *it;
