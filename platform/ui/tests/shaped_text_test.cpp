@@ -1,7 +1,8 @@
-// Text written by the canvas is laid out once and kept; what it writes must
-// be exactly what the painter writes for the same text, font, colour and
-// place, the first time and every time after, and what it measures exactly
-// what the painter's metrics give.
+// Text written by the canvas is laid out once and kept (figures put together
+// from a font's table of plain glyphs); what it writes must be exactly what
+// the painter writes for the same text, font, colour and place, the first
+// time and every time after, and what it measures exactly what the painter's
+// metrics give.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -125,6 +126,9 @@ TEST(ShapedTextTest, KeptLinesInRectanglesWriteThePaintersPixels) {
         {song, L"栏目 7", {5, 5, 100, 25}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, false, {-3, 11}},  // shifted mapping
         {song, L"短", {5, 5, 100, 25}, DT_LEFT, true, {0, 0}},               // no single-line flag, one line
         {song, L"123.45", {5, 5, 100, 25}, kCell | DT_END_ELLIPSIS, false, {0, 0}},  // fits: no ellipsis
+        {song, L"1918.45亿", {5, 5, 100, 25}, kCell, false, {0, 0}},       // figures with a unit
+        {bold, L"+1,234.50 7/7", {5, 5, 150, 25}, kCell, true, {2, 3}},
+        {Font{L"宋体", 9}, L"0.00%", {5, 5, 100, 25}, DT_CENTER | DT_VCENTER | DT_SINGLELINE, false, {0, 0}},
     };
     for (int pass = 0; pass < 2; ++pass) {  // shaped, then kept
         for (const Case& c : cases) {
@@ -149,7 +153,8 @@ TEST(ShapedTextTest, KeptLinesInRectanglesWriteThePaintersPixels) {
 TEST(ShapedTextTest, KeptLinesMeasureAsThePainter) {
     test::app();
     const std::vector<std::wstring> texts = {L"12.34", L"W.W", L"a b  ", L"  x", L"ffi fj", L"浦发银行12",
-                                             L"中国 平安 ", L"-0.37%", L"", L"1:1000"};
+                                             L"中国 平安 ", L"-0.37%", L"", L"1:1000", L"1918.45亿",
+                                             L"+0.35", L" 12.50 ", L"3,146.00", L"10/28", L"1111", L"7.7.7"};
     for (const Font& font : {Font{L"宋体", 12}, Font{L"宋体", 14, FW_BOLD}, Font{L"宋体", 9, FW_NORMAL, true}}) {
         const QFontMetrics fm(detail::toQFont(font));
         Image img(8, 8);
