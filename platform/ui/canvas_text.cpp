@@ -11,6 +11,7 @@
 #include "canvas_internal.h"
 #include "qt_convert.h"
 #include "shaped_text.h"
+#include "text_stamp.h"
 
 namespace plat {
 namespace {
@@ -92,7 +93,9 @@ void Canvas::textOut(int x, int y, const std::wstring& text) {
         const detail::ShapedLine& line = detail::shapedLine(impl_->qfont, face.fontId, s);
         if (impl_->s.bkMode == BkMode::Opaque) p->fillRect(QRect(x, y, line.width, face.height), qt::color(impl_->s.bkColor));
         p->setPen(qt::color(impl_->s.textColor));
-        drawShaped(*p, line, QPointF(x, y));
+        if (!detail::writeStamped(*p, *impl_->target, impl_->s.clip, impl_->baseClip, nullptr, face.fontId, s, line,
+                                  QPoint(x, y)))
+            drawShaped(*p, line, QPointF(x, y));
         return;
     }
     QFontMetrics fm(impl_->qfont);
@@ -142,6 +145,10 @@ bool drawKeptLine(Canvas::Impl& impl, const QString& s, Rect& r, unsigned flags,
         if (!back.isEmpty()) p->fillRect(back, qt::color(impl.s.bkColor));
     }
     p->setPen(qt::color(impl.s.textColor));
+    const QRect cut = qt::rect(box);
+    if (detail::writeStamped(*p, *impl.target, impl.s.clip, impl.baseClip, clip ? &cut : nullptr, face.fontId, s, line,
+                             QPoint(x, y)))
+        return true;
     if (!clip || inkInside(line, QPoint(x, y), box)) {
         drawShaped(*p, line, QPointF(x, y));
         return true;

@@ -171,6 +171,55 @@ TEST(ShapedTextTest, KeptLinesMeasureAsThePainter) {
     }
 }
 
+// A line written again on the ground it was first written on is copied from
+// its kept picture; on any other ground (another colour, a line across it,
+// a clip through it) it is written anew: the painter's pixels every time.
+TEST(ShapedTextTest, KeptPicturesOnlyOnTheSameGround) {
+    test::app();
+    const Font font{L"宋体", 14};
+    const std::wstring text = L"2351.18";
+    struct Ground {
+        const char* name;
+        Color colour;
+        bool stripe;  // a line across the text's place
+        bool clipped;
+    };
+    const Ground grounds[] = {
+        {"plain", rgb(16, 16, 24), false, false}, {"plain again", rgb(16, 16, 24), false, false},
+        {"other colour", rgb(40, 0, 0), false, false}, {"striped", rgb(16, 16, 24), true, false},
+        {"clipped", rgb(16, 16, 24), false, true},   {"plain at last", rgb(16, 16, 24), false, false},
+    };
+    const Rect cell{10, 10, 120, 40};
+    for (const Ground& g : grounds) {
+        QImage want(kTextW, kTextH, QImage::Format_RGB32);
+        want.fill(QColor(redOf(g.colour), greenOf(g.colour), blueOf(g.colour)));
+        {
+            QPainter p(&want);
+            if (g.stripe) p.fillRect(QRect(0, 24, kTextW, 1), QColor(90, 90, 90));
+            const QFont qfont = detail::toQFont(font);
+            const QFontMetrics fm(qfont);
+            const QString s = QString::fromStdWString(text);
+            p.setFont(qfont);
+            if (g.clipped) p.setClipRect(QRect(0, 0, 100, kTextH));
+            p.setPen(QColor(255, 80, 80));
+            p.drawText(QPointF(cell.right - fm.horizontalAdvance(s), cell.top + (cell.height() - fm.height()) / 2 + fm.ascent()),
+                       s);
+        }
+        Image got(kTextW, kTextH, Image::Format::Rgb32);
+        got.fill(g.colour);
+        {
+            Canvas c(got);
+            if (g.stripe) c.fillRect(Rect{0, 24, kTextW, 25}, rgb(90, 90, 90));
+            if (g.clipped) c.setClipRect(Rect{0, 0, 100, kTextH});
+            c.setFont(font);
+            c.setTextColor(rgb(255, 80, 80));
+            c.setBkMode(BkMode::Transparent);
+            c.drawText(text, cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        }
+        EXPECT_TRUE(want == got.impl().image) << g.name;
+    }
+}
+
 // A line cut to its rectangle leaves the canvas's own clip as it was.
 TEST(ShapedTextTest, CutLineKeepsTheCanvasClip) {
     test::app();
