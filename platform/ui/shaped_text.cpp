@@ -181,10 +181,14 @@ bool servesAsShapedLine(const QFont& font, const QString& text) {
 const ShapedLine& shapedLine(const QFont& font, int fontId, const QString& text) {
     thread_local KeptLines kept;
     LineKey key{fontId, text};
-    if (auto it = kept.current->constFind(key); it != kept.current->cend()) return *it;
+    if (auto it = kept.current->find(key); it != kept.current->end()) {
+        it->again = true;
+        return *it;
+    }
     ShapedLine line;
     if (auto it = kept.previous->constFind(key); it != kept.previous->cend()) {
         line = *it;
+        line.again = true;
     } else {
         auto table = kept.plain->find(fontId);
         if (table == kept.plain->end()) table = kept.plain->insert(fontId, findPlainGlyphs(font));

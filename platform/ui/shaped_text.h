@@ -25,6 +25,7 @@ struct ShapedLine {
     QList<QGlyphRun> runs;  // positioned from the line's top-left
     int width = 0;          // the line's advance, trailing spaces included
     QRectF ink;             // the glyphs' box from the line's top-left; empty for blanks
+    bool again = false;     // asked for again since it was shaped: a line that recurs
 };
 
 // A number for the font's identity among kept lines: fonts that lay text

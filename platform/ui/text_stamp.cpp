@@ -30,13 +30,16 @@ struct Stamp {
     std::vector<quint32> pixels;
 };
 
-// Two generations, as the kept lines; a picture is a few kilobytes.
-constexpr qsizetype kStampsPerGeneration = 2048;
+// Two generations, as the kept lines, bounded by their pixels' bytes: a
+// picture is a few kilobytes, and a generation holds a full-screen board's
+// figures a few times over.
+constexpr std::size_t kStampBytesPerGeneration = std::size_t{12} << 20;
 
 // Left to the system once the application is gone, as the kept lines.
 struct KeptStamps {
     QHash<StampKey, Stamp>* current = new QHash<StampKey, Stamp>;
     QHash<StampKey, Stamp>* previous = new QHash<StampKey, Stamp>;
+    std::size_t currentBytes = 0;
     ~KeptStamps() {
         if (!QCoreApplication::instance()) return;
         delete current;
@@ -58,7 +61,8 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
                        p.compositionMode() == QPainter::CompositionMode_SourceOver &&
                        mapping.type() <= QTransform::TxTranslate && mapping.dx() == std::trunc(mapping.dx()) &&
                        mapping.dy() == std::trunc(mapping.dy()) && p.pen().color().alpha() == 255 && !line.ink.isEmpty();
-    if (!plain) return false;
+    // A line written once costs no picture: only lines that recur are kept.
+    if (!plain || !line.again) return false;
     // The glyphs' pixels with a margin, from the line's top-left.
     constexpr int kMargin = 2;
     const QRect box(QPoint(static_cast<int>(std::floor(line.ink.left())) - kMargin,
@@ -93,10 +97,13 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     StampKey key{fontId, text, p.pen().color().rgba(), ground, kind};
     const Stamp* stamp = nullptr;
     auto keep = [&](Stamp&& s) {
-        if (kept.current->size() >= kStampsPerGeneration) {
+        const std::size_t bytes = s.pixels.size() * sizeof(quint32);
+        if (kept.currentBytes + bytes > kStampBytesPerGeneration) {
             std::swap(kept.current, kept.previous);
             kept.current->clear();
+            kept.currentBytes = 0;
         }
+        kept.currentBytes += bytes;
         return &*kept.current->insert(key, std::move(s));
     };
     if (auto it = kept.current->constFind(key); it != kept.current->cend()) {

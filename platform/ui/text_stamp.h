@@ -28,8 +28,9 @@ namespace plat::detail {
 // the canvas's clip (`clip` within `limit`, device pixels; none is no clip)
 // and to `cut` (logical; null: not cut), by copying its kept picture where
 // the ground it covers is one colour (keeping the picture the first time).
-// False, with nothing written: the ground is not one colour, or the painter
-// state or clip is one that pictures do not serve; the painter must write it.
+// False, with nothing written: the line is new (not asked for again since
+// it was shaped), the ground is not one colour, or the painter state or clip
+// is one that pictures do not serve; the painter must write it.
 bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip, const std::optional<QRegion>& limit,
                   const QRect* cut, int fontId, const QString& text, const ShapedLine& line, QPoint at);
 
