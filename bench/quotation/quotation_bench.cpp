@@ -8,7 +8,8 @@
 //                            under 5 ms).
 //   BM_ListEveryCellChangedRecentTexts  the same, the values moving among
 //                            four pages' worth written before, as prices
-//                            move back and forth: no shaping, only drawing.
+//                            move back and forth: kept shapings, and kept
+//                            pictures of the figures on their ground.
 //   BM_ListNewPage           the kept picture dropped (a page opened or
 //                            resized) and every cell a value never written
 //                            before: background and all cells (target:
