@@ -390,11 +390,10 @@ void CGridCtrlEx::OnDraw(plat::Canvas& c) {
             if (m_paintCache.holds(ri, ci, cell)) return;
             plat::Canvas& p = canvas();
             const plat::Rect place{cellRect.left, cellRect.top, cellRect.right + 1, cellRect.bottom + 1};
-            if (!fresh) {
-                p.clearClip();
-                paintBackground(p, client, place);
-            }
+            // The background of the place lies inside it: one clip serves
+            // both.
             p.setClipRect(place);
+            if (!fresh) paintBackground(p, client, place);
             cell.Draw(p, row, col, cellRect, false);
             m_paintCache.store(ri, ci, cell);
             drew = true;

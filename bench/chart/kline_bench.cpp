@@ -1,17 +1,20 @@
 // A K-line pane of a stock at 1920 x 1080: the K-line block with two
 // main-graph indicators (MA, BOLL) and three indicator sub-blocks (VOL,
 // MACD, KDJ), 130 daily bars.
-//   BM_KLinePaneCached       a repaint from built caches (target: under 8 ms)
+//   BM_KLinePaneCached       a repaint from built caches (target: under 5 ms)
 //   BM_KLinePaneAfterChange  a pushed bar: formulas run again, caches rebuilt,
 //                            repaint (target: under 8 ms)
 //   BM_KLinePaneRebuild      every view's cache rebuilt, then the repaint
 //   BM_FormulaRunsOnly       the five formulas run again, no paint (what the
 //                            formula engine takes of the change)
 //   BM_Reference             the same number of candles, lines and texts drawn
-//                            straight onto the canvas
-// Ratios are Time / the reference's Time of the same run.
+//                            straight onto the canvas, the grid's dots one
+//                            pixel at a time
+// Ratios are Time / the reference's Time of the same run. On a shared
+// machine, pin to one core and take medians of repetitions:
 //
-//   QT_QPA_PLATFORM=offscreen TALVOR_TEST_BIN=build/bin build/bin/kline_bench
+//   QT_QPA_PLATFORM=offscreen TALVOR_TEST_BIN=build/bin taskset -c 3 build/bin/kline_bench \
+//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,16 @@
 // The time-share chart at full screen.
 //   BM_TenDaysPaint          ten days of minutes (2,400) in the time-share
 //                            block painted at 1920 x 1080 (target: under
-//                            8 ms); reference: the same price points drawn
+//                            5 ms); reference: the same price points drawn
 //                            straight as one polyline.
 //   BM_PushMergeRebuild      a pushed minute merged into 2,400 held minutes
 //                            and the view's points rebuilt (target: under
 //                            1 ms); reference: the 2,400 chart records copied.
-// Ratios are Time / the reference's Time of the same run.
+// Ratios are Time / the reference's Time of the same run. On a shared
+// machine, pin to one core and take medians of repetitions:
 //
-//   TZ=CST-8 QT_QPA_PLATFORM=offscreen build/bin/timeshare_bench --benchmark_min_time=0.5
+//   TZ=CST-8 QT_QPA_PLATFORM=offscreen taskset -c 3 build/bin/timeshare_bench --benchmark_min_time=0.5 \
+//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 

@@ -65,7 +65,9 @@ void CSignal_Area::draw_Marks(plat::Canvas& dc, const CSelf_GraphCore* graph, in
         if (kind == FORMULA_TRADE_SYSTEM && series.signal == 1) picture = &images[0];
         for (const auto& p : series.points) {
             if (p.y < 0) continue;
-            for (int y = p.y + 2; y < rect.top; y += 3) dc.setPixel(p.x, y, kDotColour);
+            std::vector<plat::Point> dots;
+            for (int y = p.y + 2; y < rect.top; y += 3) dots.push_back({p.x, y});
+            dc.setPixels(dots, kDotColour);
             if (picture != nullptr && !picture->isNull())
                 dc.drawImage(*picture, p.x - picture->width() / 2, rect.top + 2);
         }

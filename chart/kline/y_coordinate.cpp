@@ -182,10 +182,14 @@ void CY_AxisBase::draw_GridDots(plat::Canvas& dc) {
     if (!grid) return;
     const plat::Color colour = state.colours[AXIS_BORDER];
     const std::vector<int> columns = axis_GridDotColumns(state);
+    // Every row of dots in one call.
+    std::vector<plat::Point> dots;
+    dots.reserve(columns.size() * ticks_.size());
     for (const auto& tick : ticks_) {
         if (tick.y > state.rect.bottom || tick.noon_break) continue;
-        for (int x : columns) dc.setPixel(x, tick.y, colour);
+        for (int x : columns) dots.push_back({x, tick.y});
     }
+    dc.setPixels(dots, colour);
 }
 
 std::vector<double> CY_AxisBase::y_to_Value(const std::vector<plat::Point>& points) const {

@@ -81,12 +81,15 @@ std::wstring CTime_BlockYCtrl::cursor_Text(int y) const {
 
 void CTime_BlockYCtrl::draw_GridDots(plat::Canvas& dc, plat::Color colour, const plat::Rect& graph) const {
     if (!grid_dots) return;
+    // Every row of dots in one call.
+    std::vector<plat::Point> dots;
     for (const auto& label : labels_) {
         if (label.noon_break || label.y > rect_.bottom) continue;
         if (side_ == TIME_AXIS_LEFT) {
-            for (int x = rect_.right + 2; x < graph.right; x += 3) dc.setPixel(x, label.y, colour);
+            for (int x = rect_.right + 2; x < graph.right; x += 3) dots.push_back({x, label.y});
         } else {
-            for (int x = rect_.left - 2; x > graph.left; x -= 3) dc.setPixel(x, label.y, colour);
+            for (int x = rect_.left - 2; x > graph.left; x -= 3) dots.push_back({x, label.y});
         }
     }
+    dc.setPixels(dots, colour);
 }

@@ -363,8 +363,10 @@ void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
         const double base = name_ == L"VOL1" || low_ >= 0 ? low_ : 0;
         calc_GeneralTicks(graph_rect.top + 20, graph_rect.bottom, high_, low_, base, high_ >= 1000 ? 0 : 2, ticks_);
         axis_view_.Paint(dc, update, ticks_, border);
+        std::vector<plat::Point> dots;
         for (const auto& t : ticks_)
-            for (int x = graph_rect.left + 2; x < graph_rect.right; x += 3) dc.setPixel(x, t.y, border);
+            for (int x = graph_rect.left + 2; x < graph_rect.right; x += 3) dots.push_back({x, t.y});
+        dc.setPixels(dots, border);
     }
     dc.save();
     dc.intersectClipRect({graph_rect.left, graph_rect.top, graph_rect.right, graph_rect.bottom + 1});

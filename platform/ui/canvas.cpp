@@ -5,6 +5,7 @@
 #include <QPolygon>
 #include <QTextLayout>
 #include <cmath>
+#include <utility>
 
 #include "canvas_internal.h"
 #include "font_internal.h"
@@ -137,6 +138,7 @@ void Canvas::setBrush(const Brush& brush) { impl_->s.brush = brush; }
 void Canvas::setFont(const Font& font) {
     impl_->s.font = font;
     impl_->qfont = detail::toQFont(font);
+    impl_->face.fontId = -1;
     if (impl_->painter) impl_->painter->setFont(impl_->qfont);
 }
 const Pen& Canvas::pen() const { return impl_->s.pen; }
@@ -500,6 +502,43 @@ void Canvas::setPixel(int x, int y, Color c) {
     if (auto* p = impl_->painter.get()) {
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
         p->fillRect(QRect(x, y, 1, 1), qt::color(c));
+    }
+}
+
+void Canvas::setPixels(const std::vector<Point>& pts, Color c) {
+    auto* p = impl_->painter.get();
+    if (!p || pts.empty()) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QImage& image = *impl_->target;
+    const QTransform mapping = p->combinedTransform();
+    const bool direct = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied) &&
+                        image.devicePixelRatio() == 1.0 && p->opacity() == 1.0 &&
+                        mapping.type() <= QTransform::TxTranslate && mapping.dx() == std::trunc(mapping.dx()) &&
+                        mapping.dy() == std::trunc(mapping.dy());
+    if (!direct) {
+        // A scaling mapping makes each point a rectangle of pixels.
+        const QColor colour = qt::color(c);
+        for (const Point& pt : pts) p->fillRect(QRect(pt.x, pt.y, 1, 1), colour);
+        return;
+    }
+    // Written straight into the pixels the painter writes to (its clip is
+    // the canvas's clip within its limit), each an opaque pixel as the
+    // painter's one-pixel fill gives.
+    QRect inside = image.rect();
+    std::optional<QRegion> clip = impl_->s.clip;
+    if (impl_->baseClip) clip = clip ? clip->intersected(*impl_->baseClip) : *impl_->baseClip;
+    if (clip) {
+        inside &= clip->boundingRect();
+        if (clip->rectCount() <= 1) clip.reset();
+    }
+    auto* pixels = reinterpret_cast<unsigned*>(const_cast<uchar*>(std::as_const(image).constBits()));
+    const qsizetype stride = image.bytesPerLine() / 4;
+    const unsigned argb = qt::color(c).rgba();
+    const int dx = static_cast<int>(mapping.dx()), dy = static_cast<int>(mapping.dy());
+    for (const Point& pt : pts) {
+        const int x = pt.x + dx, y = pt.y + dy;
+        if (!inside.contains(x, y) || (clip && !clip->contains(QPoint(x, y)))) continue;
+        pixels[static_cast<qsizetype>(y) * stride + x] = argb;
     }
 }
 

@@ -160,6 +160,9 @@ public:
     // Two-colour linear gradient across r (GradientFill).
     void gradientFill(const Rect& r, Argb from, Argb to, bool vertical);
     void setPixel(int x, int y, Color c);
+    // setPixel at every point, in one call: a pane's grid dots or dotted
+    // marks cost one call, not one fill each.
+    void setPixels(const std::vector<Point>& pts, Color c);
     Color getPixel(int x, int y) const;
 
     // ---- Text -----------------------------------------------------------------------

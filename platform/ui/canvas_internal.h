@@ -35,6 +35,14 @@ struct plat::Canvas::Impl {
     State s{Pen{}, Brush{}, Font{}, 0, 0xFFFFFF, BkMode::Opaque, Rop2::CopyPen, false, false, MapMode::Text,
             {}, {}, {1, 1}, {1, 1}, std::nullopt};
     QFont qfont;
+    // The current font's identity among kept lines of text and its line
+    // metrics, found when text first needs them after a font change
+    // (fontId -1: not yet).
+    struct TextFace {
+        int fontId = -1;
+        int height = 0;
+        int ascent = 0;
+    } face;
     Point current;
     // Device-space limit that every clip is intersected with (the invalid
     // area during WM_PAINT).
@@ -54,4 +62,5 @@ struct plat::Canvas::Impl {
     // drawn one by one (solid cosmetic pen, no antialiasing).
     bool batchesPolyline() const;
     QBrush qbrush() const;
+    const TextFace& textFace();
 };

@@ -1,16 +1,17 @@
 // Text of Canvas: TextOut and DrawText with alignment, word break, ellipsis
 // and line limits.
-#include <QCoreApplication>
 #include <QFontMetrics>
-#include <QHash>
-#include <QStaticText>
+#include <QGlyphRun>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <cmath>
 
 #include "canvas.h"
 #include "canvas_internal.h"
 #include "qt_convert.h"
+#include "shaped_text.h"
+#include "text_stamp.h"
 
 namespace plat {
 namespace {
@@ -51,69 +52,128 @@ void wrapParagraph(const QString& para, const QFont& font, int width, QStringLis
     layout.endLayout();
 }
 
-// Laid-out text kept between paints: charts write the same labels on every
-// repaint, and shaping them again costs more than drawing their glyphs.
-// Keyed by the font and the text; bounded by starting over when full.
-// Per thread, as canvases on images paint on any thread. Layouts hold
-// font engines, which must not be released once the application is gone
-// (a program's static objects end after it): then they are left to the
-// system.
-struct ShapedTextCache {
-    QHash<QString, QStaticText>* texts = new QHash<QString, QStaticText>;
-    ~ShapedTextCache() {
-        if (QCoreApplication::instance()) delete texts;
-    }
-};
-
-const QStaticText& shapedText(const QString& text, const QFont& font) {
-    thread_local ShapedTextCache kept;
-    QHash<QString, QStaticText>& cache = *kept.texts;
-    constexpr qsizetype kShapedTextLimit = 2048;
-    QString key = font.key();
-    key += QChar(0);
-    key += text;
-    auto it = cache.find(key);
-    if (it != cache.end()) return *it;
-    if (cache.size() >= kShapedTextLimit) cache.clear();
-    QStaticText shaped(text);
-    shaped.setTextFormat(Qt::PlainText);
-    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-    shaped.prepare(QTransform(), font);
-    return *cache.insert(key, shaped);
+void drawShaped(QPainter& p, const detail::ShapedLine& line, QPointF topLeft) {
+    for (const QGlyphRun& run : line.runs) p.drawGlyphRun(topLeft, run);
 }
 
+// Whether the glyphs of `line` written at `at` stay inside `r`, so that
+// clipping to it changes no pixel. A pixel of margin around the glyphs'
+// box covers their antialiased edges.
+bool inkInside(const detail::ShapedLine& line, QPoint at, const Rect& r) {
+    if (line.ink.isEmpty()) return true;
+    const QRectF ink = line.ink.translated(at);
+    return std::floor(ink.left()) - 1 >= r.left && std::ceil(ink.right()) + 1 <= r.right &&
+           std::floor(ink.top()) - 1 >= r.top && std::ceil(ink.bottom()) + 1 <= r.bottom;
+}
+
+// An ellipsis leaves a kept line as it is only when the line fits.
+constexpr unsigned kEllipsis = DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS;
+
 }  // namespace
+
+const Canvas::Impl::TextFace& Canvas::Impl::textFace() {
+    if (face.fontId < 0) {
+        const QFontMetrics fm(qfont);
+        face.fontId = detail::shapedFontId(qfont);
+        face.height = fm.height();
+        face.ascent = fm.ascent();
+    }
+    return face;
+}
 
 void Canvas::textOut(int x, int y, const std::wstring& text) {
     auto* p = impl_->painter.get();
     if (!p) return;
     QString s = qt::str(text);
-    QFontMetrics fm(impl_->qfont);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Kept lines serve one plain line; breaks, tabs and decorated fonts
+    // are laid out anew each time.
+    if (detail::servesAsShapedLine(impl_->qfont, s)) {
+        const auto& face = impl_->textFace();
+        const detail::ShapedLine& line = detail::shapedLine(impl_->qfont, face.fontId, s);
+        if (impl_->s.bkMode == BkMode::Opaque) p->fillRect(QRect(x, y, line.width, face.height), qt::color(impl_->s.bkColor));
+        p->setPen(qt::color(impl_->s.textColor));
+        if (!detail::writeStamped(*p, *impl_->target, impl_->s.clip, impl_->baseClip, nullptr, face.fontId, s, line,
+                                  QPoint(x, y)))
+            drawShaped(*p, line, QPointF(x, y));
+        return;
+    }
+    QFontMetrics fm(impl_->qfont);
     if (impl_->s.bkMode == BkMode::Opaque) {
         p->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), qt::color(impl_->s.bkColor));
     }
     p->setPen(qt::color(impl_->s.textColor));
-    // Kept layouts serve one plain line; breaks, tabs and decorated fonts
-    // are laid out anew each time.
-    const bool plainLine = std::none_of(s.cbegin(), s.cend(), [](QChar ch) { return ch.unicode() < 0x20; });
-    if (plainLine && !impl_->qfont.underline() && !impl_->qfont.strikeOut())
-        p->drawStaticText(QPointF(x, y), shapedText(s, impl_->qfont));
-    else
-        p->drawText(QPointF(x, y + fm.ascent()), s);
+    p->drawText(QPointF(x, y + fm.ascent()), s);
 }
+
+namespace {
+
+// DrawText of one line from its kept shaping: the painter's own text with
+// the same pixels, measured and drawn without shaping again. False: the
+// text or flags need the general way (breaks, tabs, word breaks, line
+// limits, an ellipsis that shortens the line), and nothing was done.
+bool drawKeptLine(Canvas::Impl& impl, const QString& s, Rect& r, unsigned flags, int& height) {
+    const bool single = flags & DT_SINGLELINE;
+    if (!single && (flags & (DT_WORDBREAK | DT_LINELIMIT))) return false;
+    if (!detail::servesAsShapedLine(impl.qfont, s)) return false;
+    const auto& face = impl.textFace();
+    const detail::ShapedLine& line = detail::shapedLine(impl.qfont, face.fontId, s);
+    const int width = r.width();
+    if ((flags & kEllipsis) && line.width > width) return false;
+    height = face.height;
+    if (flags & DT_CALCRECT) {
+        r.right = r.left + line.width;
+        r.bottom = r.top + face.height;
+        return true;
+    }
+    auto* p = impl.painter.get();
+    if (!p) return true;
+    int y = r.top;
+    if (single) {
+        if (flags & DT_VCENTER) y = r.top + (r.height() - face.height) / 2;
+        if (flags & DT_BOTTOM) y = r.bottom - face.height;
+    }
+    int x = r.left;
+    if (flags & DT_CENTER) x = r.left + (width - line.width) / 2;
+    if (flags & DT_RIGHT) x = r.right - line.width;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const Rect box = r.normalized();
+    const bool clip = !(flags & DT_NOCLIP);
+    if (impl.s.bkMode == BkMode::Opaque) {
+        QRect back(x, y, line.width, face.height);
+        if (clip) back &= qt::rect(box);
+        if (!back.isEmpty()) p->fillRect(back, qt::color(impl.s.bkColor));
+    }
+    p->setPen(qt::color(impl.s.textColor));
+    const QRect cut = qt::rect(box);
+    if (detail::writeStamped(*p, *impl.target, impl.s.clip, impl.baseClip, clip ? &cut : nullptr, face.fontId, s, line,
+                             QPoint(x, y)))
+        return true;
+    if (!clip || inkInside(line, QPoint(x, y), box)) {
+        drawShaped(*p, line, QPointF(x, y));
+        return true;
+    }
+    p->setClipRect(qt::rect(box), Qt::IntersectClip);
+    drawShaped(*p, line, QPointF(x, y));
+    impl.applyClip();  // back to the canvas's own clip
+    return true;
+}
+
+}  // namespace
 
 int Canvas::drawText(const std::wstring& text, Rect& r, unsigned flags) {
     QString s = qt::str(text);
-    if (!(flags & DT_NOPREFIX)) s = stripPrefix(s);
+    if (!(flags & DT_NOPREFIX) && s.contains(u'&')) s = stripPrefix(s);
     s.remove(u'\r');
+    if (flags & DT_SINGLELINE) s.replace(u'\n', u' ');
+    if (int height = 0; drawKeptLine(*impl_, s, r, flags, height)) return height;
     const QFontMetrics fm(impl_->qfont);
     const int lineH = fm.height();
     const int width = r.width();
 
     QStringList lines;
     if (flags & DT_SINGLELINE) {
-        lines << QString(s).replace(u'\n', u' ');
+        lines << s;
     } else {
         for (const QString& para : s.split(u'\n')) {
             if (flags & DT_WORDBREAK)
@@ -181,8 +241,13 @@ int Canvas::drawText(const std::wstring& text, Rect& r, unsigned flags) {
 }
 
 Size Canvas::textExtent(const std::wstring& text) const {
+    const QString s = qt::str(text);
+    if (detail::servesAsShapedLine(impl_->qfont, s)) {
+        const auto& face = impl_->textFace();
+        return {detail::shapedLine(impl_->qfont, face.fontId, s).width, face.height};
+    }
     const QFontMetrics fm(impl_->qfont);
-    return {fm.horizontalAdvance(qt::str(text)), fm.height()};
+    return {fm.horizontalAdvance(s), fm.height()};
 }
 
 FontMetrics Canvas::fontMetrics() const {

@@ -207,6 +207,60 @@ TEST(CanvasLinesTest, SegmentsInOneCallMatchOneByOne) {
     }
 }
 
+// Points set in one call give the pixels of setPixel at each point, under
+// every clip and mapping a pane draws with.
+TEST(CanvasPixelsTest, PointsInOneCallMatchOneByOne) {
+    test::app();
+    constexpr Color kGround = rgb(20, 40, 60), kDot = rgb(200, 30, 90);
+    std::vector<Point> points;
+    for (int y = -4; y < 90; y += 3)
+        for (int x = -5; x < 110; x += 3) points.push_back({x, y});
+    struct Mode {
+        const char* name;
+        Image::Format format;
+        Point origin;
+        bool scaled;
+        int clip;  // 0 none, 1 a rectangle, 2 two rectangles
+    };
+    const Mode modes[] = {
+        {"plain", Image::Format::Rgb32, {0, 0}, false, 0},
+        {"clipped", Image::Format::Rgb32, {0, 0}, false, 1},
+        {"two-part clip, shifted", Image::Format::Rgb32, {7, -3}, false, 2},
+        {"premultiplied, shifted", Image::Format::Argb32, {-2, 5}, false, 1},
+        {"scaled", Image::Format::Rgb32, {0, 0}, true, 1},
+    };
+    for (const Mode& mode : modes) {
+        Image batched(100, 80, mode.format), single(100, 80, mode.format);
+        for (Image* img : {&batched, &single}) {
+            img->fill(kGround);
+            Canvas c(*img);
+            if (mode.scaled) {
+                c.setMapMode(MapMode::Anisotropic);
+                c.setWindowExt({1, 1});
+                c.setViewportExt({2, 2});
+            }
+            c.setViewportOrg(mode.origin);
+            if (mode.clip == 1) c.intersectClipRect({10, 5, 70, 60});
+            if (mode.clip == 2) {
+                c.setClipRegion(Region(Rect{0, 0, 30, 30}).combined(Region(Rect{50, 40, 90, 75}), Region::Combine::Or));
+            }
+            if (img == &batched) {
+                c.setPixels(points, kDot);
+            } else {
+                for (const Point& p : points) c.setPixel(p.x, p.y, kDot);
+            }
+        }
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) {
+                differing += batched.pixelColor(x, y) != single.pixelColor(x, y);
+                inked += batched.pixelColor(x, y) != kGround;
+            }
+        EXPECT_EQ(differing, 0) << mode.name;
+        EXPECT_GT(inked, 50) << mode.name;
+    }
+}
+
 TEST_F(CanvasTest, ShapesFillInsideTheirOutline) {
     {
         Canvas c(img);

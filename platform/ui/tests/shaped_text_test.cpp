@@ -1,6 +1,8 @@
-// Text written by the canvas is laid out once and kept; what it writes must
-// be exactly what the painter writes for the same text, font, colour and
-// place, the first time and every time after.
+// Text written by the canvas is laid out once and kept (figures put together
+// from a font's table of plain glyphs); what it writes must be exactly what
+// the painter writes for the same text, font, colour and place, the first
+// time and every time after, and what it measures exactly what the painter's
+// metrics give.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -72,6 +74,164 @@ TEST(ShapedTextTest, KeptTextWritesThePaintersPixels) {
                 << "pass " << pass << ", text of " << c.text.size() << " characters at " << c.x << "," << c.y;
         }
     }
+}
+
+// One line in a rectangle as the painter writes it: measured, aligned,
+// clipped to the rectangle unless asked not to, on its background in
+// opaque mode.
+QImage painterLine(const Font& font, const std::wstring& text, const Rect& r, unsigned flags, bool opaque,
+                   Point origin) {
+    QImage ref(kTextW, kTextH, QImage::Format_RGB32);
+    ref.fill(QColor(16, 16, 24));
+    QPainter p(&ref);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QFont qfont = detail::toQFont(font);
+    const QFontMetrics fm(qfont);
+    const QString s = QString::fromStdWString(text);
+    p.setFont(qfont);
+    p.setTransform(QTransform::fromTranslate(origin.x, origin.y));
+    const int w = fm.horizontalAdvance(s), h = fm.height();
+    int x = r.left, y = r.top;
+    if (flags & DT_CENTER) x = r.left + (r.width() - w) / 2;
+    if (flags & DT_RIGHT) x = r.right - w;
+    if (flags & DT_VCENTER) y = r.top + (r.height() - h) / 2;
+    if (flags & DT_BOTTOM) y = r.bottom - h;
+    if (!(flags & DT_NOCLIP)) p.setClipRect(QRect(r.left, r.top, r.width(), r.height()));
+    if (opaque) p.fillRect(QRect(x, y, w, h), QColor(40, 60, 90));
+    p.setPen(QColor(230, 230, 230));
+    p.drawText(QPointF(x, y + fm.ascent()), s);
+    return ref;
+}
+
+TEST(ShapedTextTest, KeptLinesInRectanglesWriteThePaintersPixels) {
+    test::app();
+    struct Case {
+        Font font;
+        std::wstring text;
+        Rect r;
+        unsigned flags;
+        bool opaque;
+        Point origin;
+    };
+    const Font song{L"宋体", 12}, bold{L"宋体", 14, FW_BOLD};
+    constexpr unsigned kCell = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
+    const std::vector<Case> cases = {
+        {song, L"1234.56", {10, 5, 120, 30}, kCell, false, {0, 0}},       // a quote cell
+        {song, L"1234.56", {10, 5, 120, 30}, kCell, true, {0, 0}},        // on its background
+        {song, L"-0.37%", {10, 5, 40, 30}, kCell, false, {0, 0}},         // wider than its cell: cut at the left
+        {song, L"浦发银行", {10, 5, 150, 30}, DT_CENTER | DT_VCENTER | DT_SINGLELINE, false, {0, 0}},
+        {bold, L"W.W 600000", {0, 0, 200, 60}, DT_BOTTOM | DT_SINGLELINE, false, {0, 0}},
+        {song, L"12.34", {50, 20, 110, 28}, kCell, false, {0, 0}},        // lower than a line: cut at top and bottom
+        {song, L"12.34", {50, 20, 60, 28}, kCell | DT_NOCLIP, true, {0, 0}},  // written whole past its box
+        {song, L"栏目 7", {5, 5, 100, 25}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, false, {-3, 11}},  // shifted mapping
+        {song, L"短", {5, 5, 100, 25}, DT_LEFT, true, {0, 0}},               // no single-line flag, one line
+        {song, L"123.45", {5, 5, 100, 25}, kCell | DT_END_ELLIPSIS, false, {0, 0}},  // fits: no ellipsis
+        {song, L"1918.45亿", {5, 5, 100, 25}, kCell, false, {0, 0}},       // figures with a unit
+        {bold, L"+1,234.50 7/7", {5, 5, 150, 25}, kCell, true, {2, 3}},
+        {Font{L"宋体", 9}, L"0.00%", {5, 5, 100, 25}, DT_CENTER | DT_VCENTER | DT_SINGLELINE, false, {0, 0}},
+    };
+    for (int pass = 0; pass < 2; ++pass) {  // shaped, then kept
+        for (const Case& c : cases) {
+            const QImage want = painterLine(c.font, c.text, c.r, c.flags, c.opaque, c.origin);
+            Image got(kTextW, kTextH, Image::Format::Rgb32);
+            got.fill(rgb(16, 16, 24));
+            {
+                Canvas canvas(got);
+                canvas.setViewportOrg(c.origin);
+                canvas.setFont(c.font);
+                canvas.setTextColor(rgb(230, 230, 230));
+                canvas.setBkColor(rgb(40, 60, 90));
+                canvas.setBkMode(c.opaque ? BkMode::Opaque : BkMode::Transparent);
+                canvas.drawText(c.text, c.r, c.flags);
+            }
+            EXPECT_TRUE(want == got.impl().image) << "pass " << pass << ", text of " << c.text.size()
+                                                  << " characters, flags " << c.flags;
+        }
+    }
+}
+
+TEST(ShapedTextTest, KeptLinesMeasureAsThePainter) {
+    test::app();
+    const std::vector<std::wstring> texts = {L"12.34", L"W.W", L"a b  ", L"  x", L"ffi fj", L"浦发银行12",
+                                             L"中国 平安 ", L"-0.37%", L"", L"1:1000", L"1918.45亿",
+                                             L"+0.35", L" 12.50 ", L"3,146.00", L"10/28", L"1111", L"7.7.7"};
+    for (const Font& font : {Font{L"宋体", 12}, Font{L"宋体", 14, FW_BOLD}, Font{L"宋体", 9, FW_NORMAL, true}}) {
+        const QFontMetrics fm(detail::toQFont(font));
+        Image img(8, 8);
+        Canvas c(img);
+        c.setFont(font);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const std::wstring& t : texts) {
+                EXPECT_EQ(c.textExtent(t).cx, fm.horizontalAdvance(QString::fromStdWString(t))) << t.size();
+                EXPECT_EQ(c.textExtent(t).cy, fm.height());
+                Rect calc{0, 0, 1, 1};
+                EXPECT_EQ(c.drawText(t, calc, DT_SINGLELINE | DT_CALCRECT), fm.height());
+                EXPECT_EQ(calc.width(), fm.horizontalAdvance(QString::fromStdWString(t)));
+            }
+    }
+}
+
+// A line written again on the ground it was first written on is copied from
+// its kept picture; on any other ground (another colour, a line across it,
+// a clip through it) it is written anew: the painter's pixels every time.
+TEST(ShapedTextTest, KeptPicturesOnlyOnTheSameGround) {
+    test::app();
+    const Font font{L"宋体", 14};
+    const std::wstring text = L"2351.18";
+    struct Ground {
+        const char* name;
+        Color colour;
+        bool stripe;  // a line across the text's place
+        bool clipped;
+    };
+    const Ground grounds[] = {
+        {"plain", rgb(16, 16, 24), false, false}, {"plain again", rgb(16, 16, 24), false, false},
+        {"other colour", rgb(40, 0, 0), false, false}, {"striped", rgb(16, 16, 24), true, false},
+        {"clipped", rgb(16, 16, 24), false, true},   {"plain at last", rgb(16, 16, 24), false, false},
+    };
+    const Rect cell{10, 10, 120, 40};
+    for (const Ground& g : grounds) {
+        QImage want(kTextW, kTextH, QImage::Format_RGB32);
+        want.fill(QColor(redOf(g.colour), greenOf(g.colour), blueOf(g.colour)));
+        {
+            QPainter p(&want);
+            if (g.stripe) p.fillRect(QRect(0, 24, kTextW, 1), QColor(90, 90, 90));
+            const QFont qfont = detail::toQFont(font);
+            const QFontMetrics fm(qfont);
+            const QString s = QString::fromStdWString(text);
+            p.setFont(qfont);
+            if (g.clipped) p.setClipRect(QRect(0, 0, 100, kTextH));
+            p.setPen(QColor(255, 80, 80));
+            p.drawText(QPointF(cell.right - fm.horizontalAdvance(s), cell.top + (cell.height() - fm.height()) / 2 + fm.ascent()),
+                       s);
+        }
+        Image got(kTextW, kTextH, Image::Format::Rgb32);
+        got.fill(g.colour);
+        {
+            Canvas c(got);
+            if (g.stripe) c.fillRect(Rect{0, 24, kTextW, 25}, rgb(90, 90, 90));
+            if (g.clipped) c.setClipRect(Rect{0, 0, 100, kTextH});
+            c.setFont(font);
+            c.setTextColor(rgb(255, 80, 80));
+            c.setBkMode(BkMode::Transparent);
+            c.drawText(text, cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        }
+        EXPECT_TRUE(want == got.impl().image) << g.name;
+    }
+}
+
+// A line cut to its rectangle leaves the canvas's own clip as it was.
+TEST(ShapedTextTest, CutLineKeepsTheCanvasClip) {
+    test::app();
+    Image img(100, 40, Image::Format::Rgb32);
+    img.fill(0);
+    Canvas c(img);
+    c.setClipRect(Rect{0, 0, 50, 40});
+    c.setFont(Font{L"宋体", 12});
+    c.drawText(L"88888888", Rect{0, 0, 20, 20}, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    c.fillRect(Rect{0, 30, 100, 40}, rgb(255, 255, 255));
+    EXPECT_EQ(c.getPixel(49, 35), rgb(255, 255, 255));
+    EXPECT_EQ(c.getPixel(50, 35), 0u);
 }
 
 }  // namespace

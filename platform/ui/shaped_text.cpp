@@ -1,0 +1,204 @@
+#include "shaped_text.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
+#include <QRawFont>
+#include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace plat::detail {
+
+namespace {
+
+struct LineKey {
+    int font;
+    QString text;
+    bool operator==(const LineKey& o) const { return font == o.font && text == o.text; }
+};
+
+size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.font, k.text); }
+
+// Two generations: lines are taken into the current one; when it is full it
+// becomes the previous one, and a line found there moves back. What a
+// window draws again and again stays kept however many other lines pass
+// through, and the memory stays within two generations.
+constexpr qsizetype kLinesPerGeneration = 4096;
+
+bool layOut(QTextLayout& layout, QTextLine& line);
+
+ShapedLine shape(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    QTextLine line;
+    ShapedLine out;
+    if (!layOut(layout, line)) return out;
+    out.width = static_cast<int>(std::lround(line.horizontalAdvance()));
+    out.runs = layout.glyphRuns();
+    for (const QGlyphRun& run : out.runs) out.ink |= run.boundingRect();
+    return out;
+}
+
+// The characters of prices, volumes and ratios.
+constexpr char16_t kPlainChars[] = u"0123456789.,%+-:/ ";
+
+// A font's glyphs of the plain characters, for fonts that set them one after
+// another as they are (no kerning, ligatures or other glyphs by context):
+// a line of only these characters is then put together from the table, the
+// same glyphs at the same places as shaping it gives, at a fraction of the
+// cost. Found by shaping the characters alone and every ordered pair of
+// them once per font.
+struct PlainGlyphs {
+    bool usable = false;
+    QRawFont font;
+    QGlyphRun::GlyphRunFlags flags;
+    qreal baseline = 0;
+    std::array<quint32, 128> glyph{};
+    std::array<qreal, 128> advance{};
+    std::array<bool, 128> plain{};
+};
+
+bool layOut(QTextLayout& layout, QTextLine& line) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    // Kept after endLayout, so the runs are read from this one shaping.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.isValid();
+}
+
+PlainGlyphs findPlainGlyphs(const QFont& font) {
+    PlainGlyphs out;
+    const QString chars = QString::fromUtf16(kPlainChars);
+    QTextLayout alone(chars, font);
+    QTextLine line;
+    if (!layOut(alone, line)) return out;
+    const QList<QGlyphRun> runs = alone.glyphRuns();
+    if (runs.size() != 1 || runs[0].glyphIndexes().size() != chars.size()) return out;
+    const QList<quint32> glyphs = runs[0].glyphIndexes();
+    const QList<QPointF> places = runs[0].positions();
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const auto c = static_cast<std::size_t>(chars[i].unicode());
+        out.glyph[c] = glyphs[i];
+        out.advance[c] = (i + 1 < chars.size() ? places[i + 1].x() : line.horizontalAdvance()) - places[i].x();
+        out.plain[c] = true;
+    }
+    out.font = runs[0].rawFont();
+    out.flags = runs[0].flags();
+    out.baseline = places[0].y();
+    // Every ordered pair: the same glyphs at the sums of the advances.
+    QString pairs;
+    for (QChar a : chars)
+        for (QChar b : chars) pairs += QString(a) + b;
+    QTextLayout together(pairs, font);
+    if (!layOut(together, line)) return out;
+    const QList<QGlyphRun> pairRuns = together.glyphRuns();
+    if (pairRuns.size() != 1) return out;
+    const QList<quint32> pairGlyphs = pairRuns[0].glyphIndexes();
+    const QList<QPointF> pairPlaces = pairRuns[0].positions();
+    if (pairGlyphs.size() != pairs.size()) return out;
+    qreal x = pairPlaces[0].x();
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const auto c = static_cast<std::size_t>(pairs[i].unicode());
+        if (pairGlyphs[i] != out.glyph[c] || pairPlaces[i] != QPointF(x, out.baseline)) return out;
+        x += out.advance[c];
+    }
+    out.usable = x == line.horizontalAdvance();
+    return out;
+}
+
+bool plainLine(const PlainGlyphs& table, const QString& text, ShapedLine& out) {
+    if (!table.usable || text.isEmpty()) return false;
+    QList<quint32> glyphs;
+    QList<QPointF> places;
+    glyphs.reserve(text.size());
+    places.reserve(text.size());
+    qreal x = 0;
+    for (QChar ch : text) {
+        const auto c = static_cast<std::size_t>(ch.unicode());
+        if (c >= table.plain.size() || !table.plain[c]) return false;
+        glyphs.append(table.glyph[c]);
+        places.append(QPointF(x, table.baseline));
+        x += table.advance[c];
+    }
+    QGlyphRun run;
+    run.setRawFont(table.font);
+    run.setFlags(table.flags);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(places);
+    out.width = static_cast<int>(std::lround(x));
+    out.ink = run.boundingRect();
+    out.runs = {run};
+    return true;
+}
+
+// Glyph runs hold font engines, which must not be released once the
+// application is gone (a program's static objects end after it): then the
+// lines are left to the system.
+struct KeptLines {
+    QHash<LineKey, ShapedLine>* current = new QHash<LineKey, ShapedLine>;
+    QHash<LineKey, ShapedLine>* previous = new QHash<LineKey, ShapedLine>;
+    QHash<int, PlainGlyphs>* plain = new QHash<int, PlainGlyphs>;  // by font identity
+    ~KeptLines() {
+        if (!QCoreApplication::instance()) return;
+        delete current;
+        delete previous;
+        delete plain;
+    }
+};
+
+}  // namespace
+
+int shapedFontId(const QFont& font) {
+    static QMutex lock;
+    static auto* ids = new QHash<QString, int>;  // lives as long as the process: ids stay unique
+    static int next = 0;
+    // The key leaves out the fallback families and the hinting, which change
+    // the glyphs too.
+    QString key = font.key();
+    key += QChar(0);
+    key += font.families().join(QChar(1));
+    key += QChar(0);
+    key += QString::number(static_cast<int>(font.hintingPreference()));
+    QMutexLocker hold(&lock);
+    auto it = ids->find(key);
+    if (it != ids->end()) return *it;
+    return *ids->insert(key, next++);
+}
+
+bool servesAsShapedLine(const QFont& font, const QString& text) {
+    if (font.underline() || font.strikeOut()) return false;
+    return std::none_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x20; });
+}
+
+const ShapedLine& shapedLine(const QFont& font, int fontId, const QString& text) {
+    thread_local KeptLines kept;
+    LineKey key{fontId, text};
+    if (auto it = kept.current->find(key); it != kept.current->end()) {
+        it->again = true;
+        return *it;
+    }
+    ShapedLine line;
+    if (auto it = kept.previous->constFind(key); it != kept.previous->cend()) {
+        line = *it;
+        line.again = true;
+    } else {
+        auto table = kept.plain->find(fontId);
+        if (table == kept.plain->end()) table = kept.plain->insert(fontId, findPlainGlyphs(font));
+        if (!plainLine(*table, text, line)) line = shape(font, text);
+    }
+    if (kept.current->size() >= kLinesPerGeneration) {
+        std::swap(kept.current, kept.previous);
+        kept.current->clear();
+    }
+    return *kept.current->insert(std::move(key), std::move(line));
+}
+
+}  // namespace plat::detail

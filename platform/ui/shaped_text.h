@@ -1,0 +1,44 @@
+#pragma once
+// Private to platform/ui: lines of text shaped once and kept between paints.
+//
+// Shaping a line (finding its glyphs and their places) costs more than
+// drawing the glyphs, and a quote board or a chart writes the same texts on
+// every repaint. A kept line holds the glyph runs of one text in one font,
+// placed from the line's top-left, its advance (exactly what
+// QFontMetrics::horizontalAdvance gives) and the box of its glyphs, all from
+// a single shaping: measuring and drawing a line costs one shaping the first
+// time and none after. Glyph runs drawn by the painter give the same pixels
+// as the painter's own text.
+//
+// Threads: the kept lines are per thread (canvases on images paint on any
+// thread); font identities are shared by all.
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+namespace plat::detail {
+
+struct ShapedLine {
+    QList<QGlyphRun> runs;  // positioned from the line's top-left
+    int width = 0;          // the line's advance, trailing spaces included
+    QRectF ink;             // the glyphs' box from the line's top-left; empty for blanks
+    bool again = false;     // asked for again since it was shaped: a line that recurs
+};
+
+// A number for the font's identity among kept lines: fonts that lay text
+// out alike get the same number; numbers are never reused.
+int shapedFontId(const QFont& font);
+
+// Whether kept lines serve `text` in `font`: one line without control
+// characters (breaks and tabs), in a font without underline or strike-out.
+bool servesAsShapedLine(const QFont& font, const QString& text);
+
+// The line of `text` in `font` (whose identity is `fontId`), shaped now
+// unless kept. Requires servesAsShapedLine. The reference is valid until
+// the next call on this thread.
+const ShapedLine& shapedLine(const QFont& font, int fontId, const QString& text);
+
+}  // namespace plat::detail
