@@ -32,6 +32,11 @@ bool LiveLibrary::FindLiveResource(int id, std::string& bytes) {
     return true;
 }
 
+bool LiveLibrary::HasLookup() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return library_.loaded() && library_.function<LiveLookup>(kLiveLookupName) != nullptr;
+}
+
 void LiveLibrary::serveRoomPages() {
     plat::setWebResourceProvider([this](const std::string& url, std::string* mime, std::string* bytes) {
         const auto row = roomResourceFor(url);

@@ -23,6 +23,8 @@ public:
     // The bytes of an "IMLIVE" resource; false without the library or such
     // a non-empty resource.
     bool FindLiveResource(int id, std::string& bytes);
+    // Whether the loaded library exports its resource lookup.
+    bool HasLookup();
     // Serves room pages to the browsers of this process.
     void serveRoomPages();
 

@@ -1,6 +1,7 @@
 // Qv3W: shows one web page for another program of the system, inside that
 // program's window, and reports to it by window messages.
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/host_context.h"
 #include "app/live_library.h"
 #include "app/main_window.h"
+#include "app/unset_hooks.h"
 #include "core/launch_text.h"
 #include "core/startup_values.h"
 #include "datahelpers/qvlog.h"
@@ -92,7 +94,14 @@ int main(int argc, char** argv) {
     context.storageName = privateCache.filename().string();
 
     LiveLibrary live;
-    if (live.LoadLiveLibrary(plat::sys::moduleFolder(reinterpret_cast<const void*>(&commandLine))) != 0) return 0;
+    const bool liveLoaded = live.LoadLiveLibrary(plat::sys::moduleFolder(reinterpret_cast<const void*>(&commandLine))) == 0;
+    // "--unset-hooks": the hooks left empty, one a line, and nothing else.
+    if (argc == 2 && std::string(argv[1]) == "--unset-hooks") {
+        if (liveLoaded) live.serveRoomPages();
+        for (const std::string& name : UnsetHooks(live, context.programFolder)) std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    if (!liveLoaded) return 0;
     context.live = &live;
     live.serveRoomPages();
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "process_msg.h"
 #include "processes.h"
 #include "system/system.h"
+#include "test_environment.h"
 #include "text/text.h"
 #include "ui/window.h"
 #include "ui_home.h"
@@ -153,6 +155,36 @@ TEST_F(Qv3WProgram, EndsQuietlyWithoutItsRoomLibrary) {
     ASSERT_TRUE(program_.wait(std::chrono::seconds(60)));
     EXPECT_EQ(program_.exitCode(), 0);
     EXPECT_TRUE(parent_.messages.empty());
+}
+
+// The listing of the hooks the program left empty, from a copy of the
+// program in `folder` beside the libraries of the build but `without`.
+std::string unsetHooks(const std::filesystem::path& folder, const std::string& without) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(testkit::testBinFolder() / "Qv3W", folder / "Qv3W",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(testkit::testBinFolder(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos && name != without)
+            std::filesystem::create_symlink(entry.path(), folder / name, ec);
+    }
+    // The installation root is the home the program is given.
+    testkit::ScopedEnv home("TALVOR_HOME", folder.string());
+    const auto result = plat::sys::runAndWait({(folder / "Qv3W").string(), "--unset-hooks"}, std::chrono::seconds(60),
+                                              folder, folder / "hooks.out");
+    if (!result.finished || result.exitCode != 0) return "(did not end well)";
+    std::ifstream in(folder / "hooks.out");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Qv3WProgram, TheCompositionRootFillsEveryHook) {
+    const auto home = std::filesystem::path(std::getenv("TALVOR_HOME"));
+    EXPECT_EQ(unsetHooks(home / "whole", ""), "");
+    // A library missing from the installation shows as the hooks it fills.
+    // Without the room library no page is served from it either.
+    EXPECT_EQ(unsetHooks(home / "no-room", "libQvIMLive.so"), "web.resourceProvider\nlive.QvIMLiveFindResource\n");
+    EXPECT_EQ(unsetHooks(home / "no-formula", "libqv3wformula.so"), "formula.ShowFormulaDlg\n");
 }
 
 }  // namespace

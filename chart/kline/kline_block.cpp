@@ -916,9 +916,17 @@ void CK_Block::show_Range(const std::wstring&, std::int64_t start, std::int64_t 
     CK_Data* data = main_ ? main_->data() : nullptr;
     if (data == nullptr || data->get_Count() <= 0) return;
     const auto bars = data->get_FetchData();
-    const int s = CK_Data::find_TimeIndex(bars, qvtime_to_time_t(static_cast<qvtime>(start)));
-    int e = CK_Data::find_TimeIndex(bars, qvtime_to_time_t(static_cast<qvtime>(end)));
-    if (e == -1) e = data->get_Count() - 1;
+    // The bar that holds a time: the last one stamped at or before it (a
+    // signal inside a day lies in that day's bar); -1 before the first.
+    const auto holding = [&bars](std::int64_t time) {
+        const std::int64_t t = qvtime_to_time_t(static_cast<qvtime>(time));
+        const auto after = std::upper_bound(bars->items.begin(), bars->items.end(), t,
+                                            [](std::int64_t v, const auto& bar) { return v < qvtime_to_time_t(bar.time); });
+        return static_cast<int>(after - bars->items.begin()) - 1;
+    };
+    const int s = std::max(holding(start), 0);
+    int e = holding(end);
+    if (e < s) e = data->get_Count() - 1;
     int first = 0, count = 0;
     // A short signal still shows twenty bars; a longer one starts five bars early.
     if (e - s + 1 < 20) {
@@ -985,6 +993,17 @@ bool CK_Block::change_ShowBars(int step, int direction) {
         data->set_ShowBars(*above);
     }
     refresh_After_Change();
+    return true;
+}
+
+bool CK_Block::zoom_AtCursor(int direction) {
+    change_ShowBars(0, direction);
+    // The cross-hair, data window and price label follow the cursor bar to
+    // its new place (a zoom out that shows the newest bars keeps it inside).
+    CK_Data* data = main_->data();
+    const int last = data->get_LastIndex() - data->get_FirstIndex();
+    data->set_CursorPos(std::min(std::max(data->get_CursorPos(), 0), std::max(last, 0)));
+    cursor_Moved();
     return true;
 }
 
@@ -1276,8 +1295,11 @@ bool CK_Block::key_Down(int key, int repeat) {
         cursor_Moved();
         return true;
     }
-    if (key == kVkUp) return n > zoom_steps_.front() && change_ShowBars(0, -1);
-    if (key == kVkDown) return n < zoom_steps_.back() && change_ShowBars(0, 1);
+    if (key == kVkUp || key == kVkDown) {
+        const int direction = key == kVkUp ? -1 : 1;
+        if (direction < 0 ? n <= zoom_steps_.front() : n >= zoom_steps_.back()) return false;
+        return cross_hair_on ? zoom_AtCursor(direction) : change_ShowBars(0, direction);
+    }
     return false;
 }
 

@@ -114,6 +114,9 @@ public:
     void switch_GraphInspect();
     // Moves the cross-hair by `step` bars (scrolling at the window's edges).
     bool move_Cursor(int step, int repeat);
+    // Zooms with the cross-hair on (direction -1 in, +1 out) and puts the
+    // cross-hair, data window and price label on the cursor bar.
+    bool zoom_AtCursor(int direction);
     // Double click: cross-hair off, the minute dialog of a day bar, or
     // cross-hair on; true when the click was used.
     bool LButtonDblClk(int x, int y);

@@ -1,5 +1,9 @@
 // QirvoIMClient: the IM client program.
+#include <cstdio>
+#include <string>
+
 #include "app/qirvo_im_client_app.h"
+#include "app/unset_hooks.h"
 #include "circle/circles.h"
 #include "core/app_options.h"
 #include "live/live_operations.h"
@@ -13,6 +17,11 @@ int main(int argc, char** argv) {
     InstallLiveRooms();
     InstallLiveOperations();
     InstallCircles();
+    // "--unset-hooks": the hooks left empty, one a line, and nothing else.
+    if (argc == 2 && std::string(argv[1]) == "--unset-hooks") {
+        for (const std::string& name : UnsetHooks()) std::printf("%s\n", name.c_str());
+        return 0;
+    }
     if (!app.InitInstance(argc, argv)) return app.ExitCode();
     return app.Run();
 }

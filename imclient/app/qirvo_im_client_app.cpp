@@ -19,6 +19,7 @@ MainWindowFactory g_factory;
 }
 
 void SetMainWindowFactory(MainWindowFactory factory) { g_factory = std::move(factory); }
+bool HasMainWindowFactory() { return static_cast<bool>(g_factory); }
 
 namespace ui {
 void ReleaseSkinImageTable() { GetSkinImageTable().clear(); }

@@ -20,6 +20,7 @@ class Application;
 // before InitInstance; without one the program runs without a window.
 using MainWindowFactory = std::function<plat::Handle()>;
 void SetMainWindowFactory(MainWindowFactory factory);
+bool HasMainWindowFactory();
 
 namespace ui {
 // Forgets every picture of the skin image table.

@@ -10,6 +10,7 @@ LiveOperationsFactory& liveOperationsFactory() {
 }  // namespace
 
 void SetLiveOperationsFactory(LiveOperationsFactory factory) { liveOperationsFactory() = std::move(factory); }
+bool HasLiveOperationsFactory() { return static_cast<bool>(liveOperationsFactory()); }
 
 std::unique_ptr<ILive> MakeLiveOperations(CQvLive& room) {
     if (!liveOperationsFactory()) return nullptr;

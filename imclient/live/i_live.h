@@ -56,5 +56,6 @@ using LiveOperationsFactory = std::function<std::unique_ptr<ILive>(CQvLive& room
 // Installed once at start-up by the operations library; tests install
 // recording doubles. An empty factory removes it.
 void SetLiveOperationsFactory(LiveOperationsFactory factory);
+bool HasLiveOperationsFactory();
 // Null when no factory is installed.
 std::unique_ptr<ILive> MakeLiveOperations(CQvLive& room);

@@ -110,6 +110,7 @@ struct CLive::CaptureSlot : plat::Window, ui::has_slots {
 };
 
 void SetLiveRoomDialogs(LiveRoomDialogs dialogs) { liveRoomDialogs() = std::move(dialogs); }
+const LiveRoomDialogs& GetLiveRoomDialogs() { return liveRoomDialogs(); }
 
 std::wstring LiveOwnUserName() { return JidLeftOfAt(plat::text::fromUtf8(GetCurrentAccountName())); }
 

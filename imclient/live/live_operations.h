@@ -46,6 +46,7 @@ struct LiveRoomDialogs {
     std::function<void(const std::wstring& room)> showCircles;
 };
 void SetLiveRoomDialogs(LiveRoomDialogs dialogs);
+const LiveRoomDialogs& GetLiveRoomDialogs();
 
 class CLive : public ILive {
 public:

@@ -48,6 +48,7 @@ bool roomHoldsForeground(const plat::Window& window) {
 }  // namespace
 
 void SetRoomHtmlConverter(RoomHtmlConverter converter) { roomHtmlConverterSlot() = std::move(converter); }
+bool HasRoomHtmlConverter() { return static_cast<bool>(roomHtmlConverterSlot()); }
 
 CUIHandler::CUIHandler(CQvLive* room) : room_(room) { LiveTrace("CUIHandler", "CUIHandler"); }
 

@@ -50,6 +50,7 @@ public:
 // conversion; without it a message goes to the page as escaped plain text.
 using RoomHtmlConverter = std::function<std::wstring(CQvLive& room, const std::wstring& markup)>;
 void SetRoomHtmlConverter(RoomHtmlConverter converter);
+bool HasRoomHtmlConverter();
 
 // The page ids of the client's messages.
 namespace page_ids {

@@ -312,6 +312,7 @@ std::vector<PurpleCircle*> purple_clist_get_circles() {
 }
 
 void SetCircleSubscribeHandler(CircleSubscribeHandler handler) { g_subscribeHandler = handler; }
+CircleSubscribeHandler GetCircleSubscribeHandler() { return g_subscribeHandler; }
 
 void AttachCircleList() {
     if (PurplePlugin* jabber = purple_find_prpl("prpl-jabber"))

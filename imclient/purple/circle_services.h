@@ -208,6 +208,7 @@ void SetMemberIcon(const std::string& userJidUtf8, const std::string& pictureFil
 using CircleSubscribeHandler = void (*)(const std::string& requesterJidUtf8, const std::string& ownerJidUtf8,
                                         const std::string& circleNameUtf8, const void* groupXml, PurpleGroup* group);
 void SetCircleSubscribeHandler(CircleSubscribeHandler handler);
+CircleSubscribeHandler GetCircleSubscribeHandler();
 
 // Called by the core's start and end.
 void AttachCircleList();

@@ -157,6 +157,7 @@ void onLiveConversationDeleting(PurpleConversation* conversation, gpointer) {
 }  // namespace
 
 void SetLiveRoomEvents(ILiveRoomEvents* events) { g_liveEvents = events; }
+ILiveRoomEvents* GetLiveRoomEvents() { return g_liveEvents; }
 
 int SendLiveMessage(PurpleConversation* conversation, const std::string& textUtf8) {
     return textUtf8.empty() ? 0 : sendLive(conversation, "live", textUtf8, {});

@@ -49,6 +49,7 @@ public:
 
 // Installed by the rooms' library; null removes it.
 void SetLiveRoomEvents(ILiveRoomEvents* events);
+ILiveRoomEvents* GetLiveRoomEvents();
 
 // Each sends into the room's conversation; 1 when sent, 0 for a missing
 // conversation or text, a circle chat or no connection.

@@ -107,5 +107,13 @@ TEST_F(Program, TheTerminalStandInStartsTheClientAndHearsItsMessages) {
     EXPECT_TRUE(says(record, "\nexit 0")) << read(record);
 }
 
+TEST_F(Program, TheCompositionRootFillsEveryHook) {
+    const auto result = plat::sys::runAndWait({(testkit::testBinFolder() / "QirvoIMClient").string(), "--unset-hooks"},
+                                              std::chrono::seconds(60), {}, out1_);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(read(out1_), "");
+}
+
 }  // namespace
 }  // namespace imtest

@@ -1,10 +1,14 @@
 // TalvorLogin: updates the software, signs the user in, refreshes the
 // pre-market data and starts the main program. The process ends when the
 // last of its windows closes.
+#include <cstdio>
+#include <string>
+
 #include "data_update.h"
 #include "feedgate/api/feedgate_api.h"
 #include "launcher_app.h"
 #include "ui/application.h"
+#include "unset_hooks.h"
 
 int main(int argc, char** argv) {
     plat::Application application(argc, argv);
@@ -15,6 +19,11 @@ int main(int argc, char** argv) {
     app.dataService.apply = [&app](const std::string& archive) {
         return login::ApplyDataArchive(app.m_installFolder / login::kFeedportFile, archive);
     };
+    // "--unset-hooks": the hooks left empty, one a line, and nothing else.
+    if (argc == 2 && std::string(argv[1]) == "--unset-hooks") {
+        for (const std::string& name : login::ui::UnsetHooks(app)) std::printf("%s\n", name.c_str());
+        return 0;
+    }
     app.InitInstance();
     return app.ExitInstance();
 }

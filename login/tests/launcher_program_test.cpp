@@ -123,4 +123,16 @@ TEST_F(LauncherProgramTest, ARunningMainProgramMakesTheLauncherEnd) {
     EXPECT_FALSE(fs::exists(install_ / "token.dat"));
 }
 
+TEST_F(LauncherProgramTest, TheCompositionRootFillsEveryHook) {
+    testkit::ScopedEnv home("TALVOR_HOME", install_.string());
+    const auto result = plat::sys::runAndWait({(testkit::testBinFolder() / "TalvorLogin").string(), "--unset-hooks"},
+                                              60s, install_, install_ / "hooks.out");
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0);
+    std::ifstream out(install_ / "hooks.out");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "");
+    // It only listed: nothing of the start-up ran.
+    EXPECT_FALSE(fs::exists(install_ / "QvTemp"));
+}
+
 }  // namespace

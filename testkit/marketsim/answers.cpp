@@ -5,6 +5,7 @@
 #include <map>
 
 #include "feedgate/wire/wire_codec.h"
+#include "monitor_events.h"
 #include "sim_time.h"
 #include "testkit/world/world.h"
 
@@ -580,28 +581,8 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
             mm.head.time = static_cast<std::int64_t>(now);
             const auto ids = members(r.market_id);
             const world::Exchange* ex = world_.exchange(r.market_id);
-            if (ex && !ids.empty() && world_.isTradingDay(dateOf(now))) {
-                // One event every three minutes of the day's sessions so far.
-                const int date = dateOf(now);
-                std::vector<fw::MM> events;
-                for (const auto& s : ex->sessions) {
-                    if (s.crossesMidnight()) continue;
-                    for (int m = s.beginMin + 3; m <= s.endMin; m += 3) {
-                        const std::uint64_t t = world::makeTime(date, m);
-                        if (t > now) break;
-                        const std::uint32_t id = ids[static_cast<std::size_t>(m) * 7919u % ids.size()];
-                        const world::Quote q = world_.quoteAt(id, t);
-                        fw::MM e;
-                        e.time = static_cast<std::int64_t>(t);
-                        e.cid = static_cast<std::int32_t>(id);
-                        e.event_type = static_cast<std::uint8_t>(1 + m % 4);
-                        e.price = q.last;
-                        e.volume = q.volume / 50 + 100;
-                        e.increase_ratio = q.lastClose ? static_cast<std::int32_t>((std::int64_t(q.last) - q.lastClose) * 10000 / q.lastClose) : 0;
-                        events.push_back(e);
-                    }
-                }
-                std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+            if (ex) {
+                const std::vector<fw::MM> events = monitorEvents(world_, *ex, ids, now);
                 mm.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(events.size(), 0xFFFF));
                 if (!events.empty()) {
                     mm.head.begin_time = events.front().time;

@@ -87,7 +87,9 @@ bool writeConfigDb(const std::string& path, const SeedOptions& options) {
         db.insert("insert into title_info values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
                   {n(t.id), n(t.valueType), n(0), n(t.source), n(t.format), n(0), t.caption, t.table, t.field, n(1), n(2),
                    n(3), std::string(), n(0), t.sortExpr});
-    const std::vector<std::string> events = {"大笔买入", "大笔卖出", "封涨停板", "封跌停板", "打开涨停", "打开跌停", "快速拉升", "快速下跌"};
+    // Indexed by event kind: the odd kinds are the rising ones, 5 to 8 are
+    // told by their speed (kind 0 is not sent).
+    const std::vector<std::string> events = {"", "大笔买入", "大笔卖出", "封涨停板", "封跌停板", "快速拉升", "快速下跌", "打开跌停", "打开涨停"};
     for (std::size_t i = 0; i < events.size(); ++i)
         db.insert("insert into string_table values(?,?,?,'');", {std::string("MarketMonitor"), n(static_cast<std::int64_t>(i)), events[i]});
     const std::string base = options.serviceBaseUrl;

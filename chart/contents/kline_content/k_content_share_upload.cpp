@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "datahelpers/qvtime.h"
 #include "evaldesk/select_share_dlg.h"
 #include "evaldesk/share_http.h"
 #include "k_content.h"
@@ -100,6 +101,9 @@ void CK_Content::finish_AutoShare() {
     if (formula == nullptr) return;
     const std::wstring name = formula->m_strName;
     change_Index(name, L"");
+    // The picture shows the bars of the signal, not whatever was on screen.
+    // The signal's times are seconds; the block takes the bars' own times.
+    if (block_) block_->show_Range(name, time_t_to_qvtime(wait->start), time_t_to_qvtime(wait->end));
     // The chart painted at once, into an image of the page.
     plat::Image page(rect.right, rect.bottom);
     {

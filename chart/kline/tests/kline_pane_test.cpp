@@ -105,6 +105,28 @@ TEST_F(KLinePaneTest, CandlesMovingAverageVolumeAndMacd) {
     EXPECT_EQ(bars->cursor_position(), -1);
 }
 
+TEST_F(KLinePaneTest, UpAndDownWithTheCrossHairKeepItDataWindowAndPriceLabelOnTheCursorBar) {
+    Pane pane;
+    pane.create(1200, 700);
+    CK_Block& block = pane.kline;
+    CK_Data* bars = block.main_graph()->data();
+    ASSERT_TRUE(pane.window.repaint());
+    for (int i = 0; i < 4; ++i) block.DealStandardMessage(UM_KEYDOWN, key(37));
+    ASSERT_TRUE(block.cross_hair_on);
+    for (int code : {38, 38, 40}) {  // in, in, out
+        const int shown = bars->get_ShowCount();
+        EXPECT_EQ(block.DealStandardMessage(UM_KEYDOWN, key(code)), 0) << code;
+        ASSERT_NE(bars->get_ShowCount(), shown) << code;
+        const int cursor = bars->get_CursorPos();
+        ASSERT_GE(cursor, 0);
+        ASSERT_LE(cursor, bars->get_LastIndex() - bars->get_FirstIndex());
+        const plat::Point p = block.bar_Point(cursor);
+        EXPECT_EQ(block.inspect()->cursor_point(), p) << code;
+        EXPECT_EQ(block.value_axis()->cursor_point, p) << code;
+        EXPECT_TRUE(block.value_axis()->follow_bar);
+    }
+}
+
 TEST_F(KLinePaneTest, ArrivalsOfOtherGoodsAreIgnoredAndAPushUpdatesTheLastCandle) {
     Pane pane;
     pane.create(1200, 700);

@@ -583,7 +583,7 @@ TEST_F(KLineProSticksTest, TheIchimokuChartTakesTheTechnicalIndicatorsPlaceAndGo
     CSelf_GraphCore* kinko = pane.block.find_KinkoHyo();
     ASSERT_NE(kinko, nullptr);
     EXPECT_TRUE(kinko->is_KinkoHyo());
-    EXPECT_TRUE(pane.block.get_IndexName(0).empty()) << "the technical indicator gives way";
+    EXPECT_EQ(pane.block.get_IndexName(0), kKinkoHyoName) << "the technical indicator gives way to it";
     EXPECT_TRUE(legend_has(kKinkoHyoName));
     EXPECT_FALSE(pane.block.add_MainIndex(kKinkoHyoName)) << "shown once";
     EXPECT_EQ(pane.block.indicators().size(), 1u);
@@ -596,6 +596,9 @@ TEST_F(KLineProSticksTest, TheIchimokuChartTakesTheTechnicalIndicatorsPlaceAndGo
     const std::intptr_t ours = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (600000 & 0xFFFF);
     pane.block.DealCustomizedMessage(UM_KDATACOMING, kProSticksArrived, ours);
     ASSERT_TRUE(pane.window.repaint());
+    // The shipped formula draws its five lines over the series.
+    const std::vector<std::wstring> lines{L"转换线", L"基准线", L"先行带A", L"先行带B", L"迟行线"};
+    EXPECT_EQ(kinko->data()->get_LineNames(), lines);
 
     // Removing the pro-sticks graph takes the chart that reads its series along.
     EXPECT_TRUE(pane.block.on_LegendCommand(L"乾坤烛"));

@@ -331,4 +331,65 @@ TEST_F(AgainstMarketsim, PushedMinutesReachThePushSignal) {
     mgr_->_network_io.AttendDataRelease(id, 4, 11);
 }
 
+// The day's market-monitor events say what the prices did, and with the
+// market's attend record new ones follow the market's clock.
+TEST_F(AgainstMarketsim, MarketMonitorEventsFollowThePricesAndTheClock) {
+    sim_.setMarketStatus(1, 2);
+    sim_.setTime(tw::makeTime(today_, 11 * 60));
+    mgr_->_network_io.AddAttendData(1, 11, 0);
+    auto& monitor = CMarketMonitorMgr::Instance();
+    constexpr std::uint64_t kNewest = 30010101000000000ULL;  // the held events are read by decimal times
+    monitor.FetchMarketMonitor(1, 0, false, {}, kNewest, -1000, false, 5);
+    ASSERT_TRUE(waitArrival("monitor.pull", 0));
+    const auto morning = monitor.FetchMarketMonitor(1, 0, false, {}, kNewest, -1000, true, 0);
+    ASSERT_GT(morning->count, 10);
+    std::set<int> kinds;
+    for (const stMarketMonitorEvent& e : morning->events) {
+        SCOPED_TRACE(std::to_string(e.time) + " kind " + std::to_string(e.event_type));
+        kinds.insert(e.event_type);
+        ASSERT_GE(e.event_type, 1);
+        ASSERT_LE(e.event_type, 8);
+        EXPECT_EQ(e.direction, e.event_type % 2 ? 2 : 1) << "the odd kinds rise";
+        const tw::Quote q = world().quoteAt(e.cid, e.time);
+        switch (e.event_type) {
+            case 3: EXPECT_TRUE(q.limitUp && e.price == q.limitUp); break;
+            case 4: EXPECT_TRUE(q.limitDown && e.price == q.limitDown); break;
+            case 5: EXPECT_GE(e.increase_speed, 100); break;
+            case 6: EXPECT_LE(e.increase_speed, -100); break;
+            case 1:
+            case 2: {
+                // A trade of the world in the three minutes before, of that
+                // price, size and side.
+                const int hhmm = static_cast<int>(e.time / 100000 % 10000);
+                const std::uint64_t from = tw::makeTime(today_, hhmm / 100 * 60 + hhmm % 100 - 3);
+                bool found = false;
+                for (const tw::Tick& t : world().ticks(e.cid, today_))
+                    found = found || (t.time > from && t.time <= e.time && t.price == e.price && t.volume == e.volume &&
+                                      t.direction == e.event_type);
+                EXPECT_TRUE(found);
+                break;
+            }
+            default: break;
+        }
+    }
+    EXPECT_TRUE(kinds.count(1) && kinds.count(2)) << "large buys and sells both happen";
+
+    // The afternoon goes on: the newer events are pushed.
+    const std::size_t before = arrivals().size();
+    const std::uint64_t newest = morning->events.back().time;
+    sim_.setTime(tw::makeTime(today_, 13 * 60 + 30));
+    ahead_ += 60;  // the subscription's next turn comes at once
+    ASSERT_TRUE(waitFor([&] {
+        const auto seen = arrivals();
+        for (std::size_t i = before; i < seen.size(); ++i)
+            if (seen[i].signal == "monitor.push" && seen[i].count > 0) return true;
+        return false;
+    })) << "no newer events were pushed";
+    const auto later = monitor.FetchMarketMonitor(1, 0, false, {}, kNewest, -1000, true, 0);
+    ASSERT_GT(later->count, morning->count);
+    EXPECT_GT(later->events.back().time, newest);
+    EXPECT_LE(later->events.back().time, sim_.now());
+    mgr_->_network_io.AttendDataRelease(1, 11, 0);
+}
+
 }  // namespace

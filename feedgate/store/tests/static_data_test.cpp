@@ -56,9 +56,10 @@ TEST_F(StaticData, StringTableWriteRecoversFromAForeignTransaction) {
 
 TEST_F(StaticData, MarketMonitorNamesLoadOnFirstLookup) {
     EXPECT_TRUE(mgr().FetchAllMarketMonitorEvent()->empty());
-    EXPECT_EQ(mgr().GetMarketMonitorEventName(0), L"大笔买入");
+    EXPECT_EQ(mgr().GetMarketMonitorEventName(1), L"大笔买入");
+    EXPECT_EQ(mgr().GetMarketMonitorEventName(3), L"封涨停板");
     EXPECT_EQ(mgr().GetMarketMonitorEventName(200), L"");
-    EXPECT_EQ(mgr().FetchAllMarketMonitorEvent()->size(), 8u);
+    EXPECT_EQ(mgr().FetchAllMarketMonitorEvent()->size(), 9u);
 }
 
 TEST_F(StaticData, DebugSettingSetsTheWriteLogLevel) {

@@ -261,7 +261,9 @@ int NetworkIO::RequestMarketMonitorData(std::uint16_t market, std::int64_t start
     if (market == 0) return -1;
     Open();
     const auto bytes = encode(fw::MMReq{market, start_time, rows});
-    auto attend = push ? FindAttendData(market, market, fw::kTypeMarketMonitor)
+    // The views attend the market number as an id (AttendDataAddRef(1, 11, 0)),
+    // which files the record under the market of that id, as for the status.
+    auto attend = push ? FindAttendData(_services.idMarket(market), market, fw::kTypeMarketMonitor)
                        : oneOff(market, market, fw::kTypeMarketMonitor, 0);
     return _execute(push, market, fw::kTypeMarketMonitor, bytes.data(), fw::kMMReqSize, 1, text, false, attend);
 }

@@ -368,6 +368,8 @@ void setWebResourceProvider(WebResourceProvider provider) {
     providerSlot() = std::move(provider);
 }
 
+bool hasWebResourceProvider() { return static_cast<bool>(currentProvider()); }
+
 WebView::WebView() : web_(new Impl) {}
 WebView::~WebView() {
     destroy();

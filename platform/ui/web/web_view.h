@@ -109,6 +109,8 @@ struct WebProfileOptions {
 // answers whether it serves the address. One provider for the process.
 using WebResourceProvider = std::function<bool(const std::string& url, std::string* mime, std::string* bytes)>;
 void setWebResourceProvider(WebResourceProvider provider);
+// Whether a provider is set (a program lists what it left empty).
+bool hasWebResourceProvider();
 class WebView : public Control {
 public:
     WebView();

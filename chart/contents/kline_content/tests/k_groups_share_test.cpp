@@ -4,6 +4,7 @@
 // automatic signal share posting its fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,10 +12,13 @@
 #include <boost/signals2/signal.hpp>
 
 #include "chart/contents/composite/tests/composite_fixture.h"
+#include "datahelpers/qvtime.h"
 #include "evaldesk/share_http.h"
 #include "http_server.h"
 #include "k_content.h"
 #include "k_content_share.h"
+#include "k_data.h"
+#include "kline_block.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/formula_settings.h"
 #include "quantcore/data/kdata_mgr.h"
@@ -291,6 +295,11 @@ TEST_F(KContentGroupsShare, AutomaticSharePostsTheSignalOnceItsDataArrived) {
         ~IdBack() { f->m_nID = id; }
     } id_back{ma, saved_id};
     const std::int64_t start = 1797213600;  // 2026-12-14 10:00 China time
+    // The ranges the chart showed on its way.
+    CK_Data* bars = k->main_Block()->main_graph()->data();
+    std::vector<std::pair<int, int>> shown;
+    boost::signals2::scoped_connection watch =
+        bars->connect_DataSignal([&](int) { shown.emplace_back(bars->get_FirstIndex(), bars->get_LastIndex()); });
     auto* record = new stKAutoShareRecord{1, ma->m_nID, start, start + 86400 * 3, 2, 12.345};
     k->DealCustomizedMessage(45436, {0, reinterpret_cast<plat::LParam>(record)});
     EXPECT_TRUE(zby_.posts().empty());  // waits for the bars
@@ -310,6 +319,15 @@ TEST_F(KContentGroupsShare, AutomaticSharePostsTheSignalOnceItsDataArrived) {
     };
     EXPECT_EQ(fields, expected);
     EXPECT_EQ(k->current_Goods(), 1u);
+    // The picture showed the signal's bars: a short signal, twenty bars
+    // before the bar that holds its end.
+    ASSERT_GT(bars->get_Count(), 0);
+    int last = -1;
+    for (const auto& bar : bars->get_FetchData()->items)
+        if (qvtime_to_time_t(bar.time) <= start + 86400 * 3) ++last;
+    ASSERT_GE(last, 20);
+    const std::pair<int, int> signal{last - 20, last};
+    EXPECT_NE(std::find(shown.begin(), shown.end(), signal), shown.end());
     EXPECT_TRUE(temporary_Pictures().empty());
 }
 

@@ -225,6 +225,12 @@ TEST_F(QuotestripStatusBarTest, MonitorStripShowsEventsAndItsButtonOpensTheList)
     for (const auto& e : strip->GetDataSource()->Shown()->events)
         EXPECT_TRUE(std::binary_search(all->members.begin(), all->members.end(), e.cid)) << e.cid;
     EXPECT_FALSE(strip->GetGridCtrl(0)->GetItemText(0, 1).empty()) << "the newest event's commodity shows";
+    // The market goes on: its newer events follow into the strip.
+    const std::uint64_t seen = strip->GetDataSource()->Shown()->events.back().time;
+    ASSERT_TRUE(testkit::pumpUntil([&] {
+        const auto shown = strip->GetDataSource()->Shown();
+        return shown && !shown->events.empty() && shown->events.back().time > seen;
+    }, 60s)) << "no newer event followed";
     ASSERT_NE(monitor_->Button(), nullptr);
     EXPECT_EQ(monitor_->Button()->text(), L"市场监控");
     EXPECT_EQ(monitor_->Button()->geometryInParent().right + 2, strip->get_Rect().left);
