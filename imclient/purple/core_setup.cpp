@@ -10,6 +10,7 @@
 #include "purple/account_registration.h"
 #include "purple/conversation_services.h"
 #include "purple/event_loop.h"
+#include "purple/host_lookup.h"
 #include "purple/talvor_account.h"
 #include "purple/live_messages.h"
 #include "purple/room_moderation.h"
@@ -101,6 +102,7 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
     purple_debug_set_enabled(FALSE);
     purple_core_set_ui_ops(&coreOps);
     purple_eventloop_set_ui_ops(GlibEventLoopUiOps());
+    InstallHostLookup();
     if (!purple_core_init(kPurpleUiId)) return false;
     purple_set_blist(purple_blist_new());
     purple_blist_load();

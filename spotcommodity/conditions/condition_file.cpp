@@ -10,6 +10,7 @@
 
 #include "platform/text/text.h"
 #include "protocol/wire_values.h"
+#include "system/atomic_file.h"
 
 namespace spot {
 namespace {
@@ -117,26 +118,7 @@ std::vector<ConditionRec> loadConditions(const std::filesystem::path& file) {
 }
 
 bool saveConditions(const std::filesystem::path& file, const std::vector<ConditionRec>& list) {
-    const std::string text = conditionsToXml(list);
-    auto temporary = file;
-    temporary += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (!error) return true;
-    std::filesystem::remove(temporary, error);
-    return false;
+    return plat::sys::writeFileAtomically(file, conditionsToXml(list));
 }
 
 }  // namespace spot
