@@ -6,12 +6,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/system/atomic_file.h"
 #include "platform/system/system.h"
 
 namespace {
 
 #include "quantcore/language/runtime/lunar_tables.inc"
-#include "system/atomic_file.h"
 
 constexpr int kFirstYear = 1901;
 constexpr int kLastYear = 2050;
