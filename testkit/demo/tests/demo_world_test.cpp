@@ -543,17 +543,21 @@ TEST_F(DemoWorldProgramTest, TheImClientSignsOnInEveryRunAndNoRuntimeFileStays) 
                          << testkit::demo::kDemoUser.token << "</autologincookie></root>";
     fs::permissions(token, fs::perms::owner_read | fs::perms::owner_write);
     const fs::path record = testkit::testFolders().temp / ("terminal-" + tag);
-    const std::string launch = "cp " + token.string() + " token.dat && exec ./im-terminal-standin " +
-                               record.string() + " ./QirvoIMClient";
+    const std::string launch = "cp " + token.string() + " token.dat && exec " +
+                               (testkit::testBinFolder() / "im-terminal-standin").string() + " " + record.string() +
+                               " ./QirvoIMClient";
+    // The world signs each demo user in once itself, to make the demo
+    // circle's members; a second sign-in is the client's.
     auto signedOn = [&] {
+        const std::string line = std::string("Authenticated as ") + testkit::demo::kDemoUser.name + "@";
+        int count = 0;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder_, ec))
-            if (entry.path().filename().string().rfind("talvor-prosody-", 0) == 0 &&
-                demoRead(entry.path() / "prosody.log")
-                        .find(std::string("Authenticated as ") + testkit::demo::kDemoUser.name + "@") !=
-                    std::string::npos)
-                return true;
-        return false;
+        for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+            if (entry.path().filename().string().rfind("talvor-prosody-", 0) != 0) continue;
+            const std::string log = demoRead(entry.path() / "prosody.log");
+            for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+        }
+        return count >= 2;
     };
     auto ourRuntimeFiles = [] {
         std::vector<std::string> left;
