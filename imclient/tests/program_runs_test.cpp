@@ -145,7 +145,7 @@ protected:
     std::vector<fs::path> runtimeFilesOf(int pid) const {
         std::vector<fs::path> present;
         const fs::path runtime = testkit::testFolders().runtime;
-        for (const std::string name : {"plat-" + std::to_string(pid) + ".sock", std::string("QirvoIM.lock"),
+        for (const std::string& name : {"plat-" + std::to_string(pid) + ".sock", std::string("QirvoIM.lock"),
                                        std::string("QirvoIM.instance")}) {
             std::error_code ec;
             if (fs::exists(fs::symlink_status(runtime / name, ec))) present.push_back(runtime / name);
