@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "archive_text.h"
-#include "atomic_file.h"
+#include "system/atomic_file.h"
 #include "ui/soft_check.h"
 
 namespace {
@@ -35,7 +35,7 @@ QvSerialize::~QvSerialize() { delete m_document; }
 
 bool QvSerialize::Save() {
     m_current = nullptr;
-    m_lastSaveOk = qvpanel::writeFileAtomically(m_fileName, Text());
+    m_lastSaveOk = plat::sys::writeFileAtomically(m_fileName, Text());
     return m_lastSaveOk;
 }
 

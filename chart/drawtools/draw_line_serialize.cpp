@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "qvutility.h"
+#include "system/atomic_file.h"
 
 namespace pt = boost::property_tree;
 
@@ -246,25 +247,7 @@ bool CDrawLineSerialize::write_Goods(std::uint32_t goods_id, const Periods& peri
     std::ostringstream text;
     pt::write_xml(text, tree, pt::xml_writer_make_settings<std::string>('\t', 1, "gb2312"));
 
-    const std::filesystem::path file = file_Of(goods_id);
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text.str();
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (!ec) return true;
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return false;
+    return plat::sys::writeFileAtomically(file_Of(goods_id), text.str());
 }
 
 bool CDrawLineSerialize::save() {

@@ -23,6 +23,7 @@
 #include "ui/font.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
+#include "system/atomic_file.h"
 
 namespace {
 
@@ -489,14 +490,6 @@ bool CInfo_Mine::write_DividedHtml(int index, int& lines, int& width) {
     const std::filesystem::path file = divided_PagePath();
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path temporary = file.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return true;
-        out << plat::text::toGbk(page);
-        if (!out) return true;
-    }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
+    plat::sys::writeFileAtomically(file, plat::text::toGbk(page));
     return true;
 }

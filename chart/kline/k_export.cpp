@@ -12,6 +12,7 @@
 #include "k_data.h"
 #include "qvutility.h"
 #include "text/text.h"
+#include "system/atomic_file.h"
 
 namespace {
 
@@ -60,23 +61,7 @@ std::string kdata_ExportText(const stKchartFetchData& records, int first, int la
 }
 
 bool write_ExportFile(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
-    return !ec;
+    return plat::sys::writeFileAtomically(file, text);
 }
 
 bool export_KData(const CK_Data& data) {

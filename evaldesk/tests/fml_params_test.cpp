@@ -10,6 +10,7 @@
 #include "evaldesk/fml_params.h"
 #include "platform/text/text.h"
 #include "quantcore/store/formula_tree.h"
+#include "testkit/support/file_size_limit.h"
 #include "testkit/support/test_environment.h"
 
 namespace fs = std::filesystem;
@@ -233,13 +234,15 @@ TEST_F(FmlParams, SaveFailureLeavesTheOldFile) {
     writeFile(Bytes().header(1).record(u"MA", {6, 12}).b);
     ASSERT_EQ(load(), 1);
     const std::string before = readFile();
-    // The temporary file cannot be made where a folder of its name stands.
-    const fs::path blocker = home_ / "Data" / (".Params.dfp.tmp" + std::to_string(::getpid()));
-    fs::create_directories(blocker / "x");
+    // The disk is full: the new content cannot be written whole.
     params()->AddItem(new CFmlParamsItem(formula(L"KDJ"), 1, -1));
-    EXPECT_EQ(params()->Save(), 0);
+    {
+        testkit::FileSizeLimit full(8);
+        EXPECT_EQ(params()->Save(), 0);
+    }
     EXPECT_EQ(readFile(), before);
-    fs::remove_all(blocker);
+    for (const auto& entry : fs::directory_iterator(home_ / "Data"))
+        EXPECT_EQ(entry.path().filename().string().rfind(".Params.dfp", 0), std::string::npos) << entry.path();
 
     // A folder in place of the file itself cannot be replaced.
     fs::remove(home_ / "Data" / "Params.dfp");

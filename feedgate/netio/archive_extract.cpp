@@ -12,6 +12,7 @@
 
 #include "feedgate/common/run_command.h"
 #include "platform/system/system.h"
+#include "system/atomic_file.h"
 
 
 namespace fs = std::filesystem;
@@ -100,8 +101,7 @@ bool ExtractArchive(const std::string& archive, const std::string& target, const
         if (ec || !clean || files.empty()) break;
         ok = true;
         for (const auto& f : files) {
-            fs::rename(f, fs::path(target) / f.filename(), ec);
-            if (ec) ok = false;
+            if (!plat::sys::commitFile(f, fs::path(target) / f.filename())) ok = false;
         }
     } while (false);
     fs::remove_all(scratch, ec);

@@ -1,10 +1,12 @@
 // Replacement of the live static database by a downloaded copy.
 
+#include <cerrno>
 #include <filesystem>
 
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_services.h"
 #include "feedgate/store/store_log.h"
+#include "system/atomic_file.h"
 
 using fgstore::Database;
 using fgstore::DbError;
@@ -14,12 +16,11 @@ bool CDBMgr::RePlaceStaticDBFile() {
     const std::string target = DataFile("talvor_static.dat");
     bool result = false;
     auto move = [&]() {
-        std::error_code ec;
-        // rename() replaces the target in one step, so no reader ever finds
-        // half a file.
-        std::filesystem::rename(source, target, ec);
-        if (ec) fgstore::logError("CDBMgr::RePlaceStaticDBFile, move failed, " + ec.message() + "\r\n");
-        return !ec;
+        // A rename replaces the target in one step, so no reader ever finds
+        // half a file; flushed first, so a power cut finds no empty one.
+        if (plat::sys::commitFile(source, target)) return true;
+        fgstore::logError("CDBMgr::RePlaceStaticDBFile, move failed, " + std::error_code(errno, std::generic_category()).message() + "\r\n");
+        return false;
     };
     {
         GuardedLock<qvmutex> guard(lock_);

@@ -1,5 +1,6 @@
 // Integrity check of the static database, with the restore from its backup.
 
+#include <cerrno>
 #include <filesystem>
 
 #include "feedgate/store/database.h"
@@ -8,6 +9,7 @@
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/store_log.h"
 #include "qvutility.h"
+#include "system/atomic_file.h"
 
 bool CStaticDataMgr::CheckStaticDB() {
     struct TableCheck {
@@ -62,7 +64,7 @@ bool CStaticDataMgr::CheckStaticDB() {
     const std::string backup = fgstore::rootPath("/sys/backup/talvor_static.bak");
     const std::string temporary = path + ".restore";
     std::filesystem::copy_file(backup, temporary, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) std::filesystem::rename(temporary, path, ec);
+    if (!ec && !plat::sys::commitFile(temporary, path)) ec = std::error_code(errno, std::generic_category());
     if (ec) {
         std::filesystem::remove(temporary);
         fgstore::logError("CDBMgr::OpenStaticDB, copy fail, error code:" + std::to_string(ec.value()) + "\r\n");

@@ -1,6 +1,7 @@
 // Pre-market static data update: SQL scripts from a zip archive, and gzip
 // JSON documents of commodity and block rows.
 
+#include <cerrno>
 #include <sqlite3.h>
 #include <zlib.h>
 
@@ -21,6 +22,7 @@
 #include "feedgate/store/store_log.h"
 #include "feedgate/store/zip_extract.h"
 #include "qvutility.h"
+#include "system/atomic_file.h"
 
 namespace fs = std::filesystem;
 using fgstore::BoundSql;
@@ -185,7 +187,7 @@ void CStaticDataMgr::restoreStaticBackup(const std::string& backup) {
     }
     std::error_code ec;
     fs::copy_file(backup, live + ".restore", fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(live + ".restore", live, ec);
+    if (!ec && !plat::sys::commitFile(live + ".restore", live)) ec = std::error_code(errno, std::generic_category());
     if (ec) fgstore::logError("CStaticDataMgr::UpdateStaticData, restore failed, " + ec.message() + "\r\n");
 }
 

@@ -11,6 +11,7 @@
 #include "net/cookie_manager.h"
 #include "net/ui_dispatcher.h"
 #include "text/text.h"
+#include "system/atomic_file.h"
 
 namespace utils {
 
@@ -89,8 +90,12 @@ void CFileTransporterImpl::start(std::shared_ptr<Job> job) {
             std::fclose(file);
             std::error_code ec;
             if (result.errorCode == 0) {
-                fs::rename(partial, job->target, ec);
-                result.file = job->target;
+                if (plat::sys::commitFile(partial, job->target)) {
+                    result.file = job->target;
+                } else {
+                    result.errorCode = -1;
+                    fs::remove(partial, ec);
+                }
             } else {
                 fs::remove(partial, ec);
             }

@@ -12,6 +12,7 @@
 #include "purple/account_registration.h"
 #include "purple/conversation_services.h"
 #include "purple/event_loop.h"
+#include "purple/host_lookup.h"
 #include "purple/talvor_account.h"
 #include "purple/live_messages.h"
 #include "purple/room_moderation.h"
@@ -145,6 +146,7 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
     // The XMPP plug-in writes to its socket with write(): a server that
     // went away must give it EPIPE to report, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
+    InstallHostLookup();
     g_pluginFolder = userFolder / "plugins";
     const bool started = purple_core_init(kPurpleUiId);
     g_pluginFolder.clear();

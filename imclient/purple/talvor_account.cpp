@@ -137,6 +137,16 @@ void CTalvorAccount::SetMasterhand(bool flag) {
     purple_signal_emit(Handle(), "talvor-account-got-masterhand", flag ? 1 : 0);
 }
 
+void ApplyConfiguredPort(PurpleAccount* account) {
+    if (account == nullptr) return;
+    // The chat library keeps the account's port in its own accounts file,
+    // but the server's port is the installation's setting: whoever set up
+    // this installation (or moved the server) rewrote the option, and a
+    // port stored by an earlier start must not outlive it.
+    if (!GetAppOption(L"Port").empty() || purple_account_get_int(account, "port", -1) == -1)
+        purple_account_set_int(account, "port", CTalvorAccount::Instance().GetPort());
+}
+
 void ConnectTalvorAccount(PurpleAccount* account) {
     if (account == nullptr) return;
     // Password and port first: enabling an account whose status is online
@@ -147,8 +157,7 @@ void ConnectTalvorAccount(PurpleAccount* account) {
         purple_account_set_remember_password(account, TRUE);
         purple_account_set_password(account, utf8(fallback).c_str());
     }
-    if (purple_account_get_int(account, "port", -1) == -1)
-        purple_account_set_int(account, "port", CTalvorAccount::Instance().GetPort());
+    ApplyConfiguredPort(account);
     if (!purple_account_get_enabled(account, kPurpleUiId)) purple_account_set_enabled(account, kPurpleUiId, TRUE);
     PurpleStatus* status = purple_account_get_active_status(account);
     if (status == nullptr || !purple_status_is_online(status))

@@ -59,10 +59,15 @@ private:
     bool masterhand_ = false;
 };
 
+// Gives the account the configured port (`GetPort`) whenever the option
+// "Port" is set, whatever port an earlier start stored with the account;
+// without the option only an account with no port gets the default.
+void ApplyConfiguredPort(PurpleAccount* account);
+
 // Connects an account as the main window's sign-on does once the account
 // exists: enables it for this client, makes "available" active, gives an
 // account without a password the option "AccountDefaultPassword" ("vorbe"
-// when missing), sets the configured port when the account has none, and
+// when missing), applies the configured port (`ApplyConfiguredPort`), and
 // connects.
 void ConnectTalvorAccount(PurpleAccount* account);
 

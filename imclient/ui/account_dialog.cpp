@@ -147,8 +147,7 @@ bool CreateAndRegisterAccount(const std::wstring& userName, const std::wstring& 
     PurpleAccount* account = CTalvorAccount::Instance().CreateAccount(userName, password, remember);
     if (account == nullptr) return false;
     // The configured port, as a sign-on gives it.
-    if (purple_account_get_int(account, "port", -1) == -1)
-        purple_account_set_int(account, "port", CTalvorAccount::Instance().GetPort());
+    ApplyConfiguredPort(account);
     RegisterAccountOnServer(account, std::move(outcome));
     purple_account_set_enabled(account, kUiId, TRUE);
     return true;

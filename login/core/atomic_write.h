@@ -7,12 +7,16 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "system/atomic_file.h"
+
 namespace login {
 
 inline constexpr mode_t kPrivateFileMode = 0600;
 inline constexpr mode_t kSharedFileMode = 0644;
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+// The platform's one writer (system/atomic_file.h), under the name the
+// login code calls.
+using plat::sys::writeFileAtomically;
 bool readWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 }  // namespace login

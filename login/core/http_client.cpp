@@ -14,6 +14,7 @@
 #include "atomic_write.h"
 #include "feedgate/common/dns_retry.h"
 #include "login_log.h"
+#include "system/atomic_file.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ int download(const std::string& url, const stHttpConnection& connection, const s
     r.progress = std::move(progress);
     const int result = perform(r);
     if (file) std::fclose(file);
-    if (result == HTTP_OK && file && std::rename(part.c_str(), target.c_str()) == 0) {
+    if (result == HTTP_OK && file && plat::sys::commitFile(part, target)) {
         if (r.fileTime != -1) {
             struct timespec times[2];
             times[0].tv_sec = 0;

@@ -7,6 +7,7 @@
 
 #include "atomic_write.h"
 #include "system/system.h"
+#include "system/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -91,11 +92,11 @@ namespace {
 bool moveFile(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(to, ec))) return false;
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (plat::sys::commitFile(from, to)) return true;
     // Across file systems: copy through a temporary and rename.
     const fs::path temp = to.string() + ".new";
     if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) return false;
-    if (std::rename(temp.c_str(), to.c_str()) != 0) {
+    if (!plat::sys::commitFile(temp, to)) {
         fs::remove(temp, ec);
         return false;
     }

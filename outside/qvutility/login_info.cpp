@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "qvutility.h"
+#include "system/atomic_file.h"
 
 namespace {
 
@@ -38,21 +39,6 @@ bool findAutologin(const std::string& xml, std::size_t& begin, std::size_t& end)
     return end != std::string::npos;
 }
 
-// The login list belongs to the user: written to a temporary file and
-// renamed over the old one.
-bool writeAtomically(const fs::path& file, const std::string& text) {
-    const fs::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) fs::remove(temp, ec);
-    return !ec;
-}
 
 }  // namespace
 
@@ -78,7 +64,8 @@ LoginInfoMgr::~LoginInfoMgr() {
         if (close == std::string::npos) return;  // not a login list: leave it alone
         xml.insert(close, "<autologin>" + value + "</autologin>");
     }
-    writeAtomically(loginList(), xml);
+    // The login list belongs to the user: replaced whole, never in part.
+    plat::sys::writeFileAtomically(loginList(), xml);
 }
 
 std::vector<std::string> LoginInfoMgr::getcurrentinfo() const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "system/atomic_file.h"
 #include "text/text.h"
 
 namespace plat::sys {
@@ -121,32 +122,8 @@ bool writeLines(const fs::path& file, const std::vector<std::wstring>& lines) {
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
     std::string bytes;
     for (const auto& line : lines) bytes += text::toGbk(line) + "\r\n";
-    std::string temp = file.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    // Keep the mode of the file it replaces (mkstemp makes 0600).
-    struct stat old {};
-    ::fchmod(fd, ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    // Keeps the mode of the file it replaces.
+    return writeFileAtomically(file, bytes);
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 // The single-instance lock: an flock on a file in the runtime folder. The
-// kernel drops the lock when the process dies, so a crash leaves nothing
-// stale behind.
+// kernel drops the lock when the process dies, so a crash leaves no lock
+// held; the holder removes the file when it lets go (or when a stop signal
+// ends it), and a file left by a killed holder is taken over by the next.
+//
+// Removing a lock file is safe because a newcomer checks, once it has the
+// lock, that the file it locked is still the one at the path: one that
+// opened the file just before the holder removed it locks a file nobody
+// can see any more, notices, and starts over on a fresh file.
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,15 +52,27 @@ std::multiset<std::string> held;
 SingleInstanceLock::SingleInstanceLock(const std::string& name) {
     std::filesystem::path file = lockFile(name);
     if (file.empty()) return;
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    int rc;
-    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return;
+    int fd = -1;
+    // A few rounds at most: each one lost means another process removed
+    // the file between our opening and our locking it.
+    for (int round = 0; round < 8 && fd < 0; ++round) {
+        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return;
+        int rc;
+        do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            ::close(fd);
+            return;
+        }
+        struct stat locked {}, named {};
+        if (::fstat(fd, &locked) != 0 || ::stat(file.c_str(), &named) != 0 || locked.st_dev != named.st_dev ||
+            locked.st_ino != named.st_ino) {
+            ::close(fd);
+            fd = -1;
+        }
     }
+    if (fd < 0) return;
     // The holder's pid, for people and tools that look; the lock itself is
     // the flock, not the content.
     std::string pid = std::to_string(::getpid()) + "\n";
@@ -62,6 +81,8 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) {
     }
     fd_ = fd;
     name_ = name;
+    file_ = file;
+    removeOnTermination(file_);
     std::lock_guard lock(heldMutex);
     held.insert(name);
 }
@@ -73,8 +94,9 @@ SingleInstanceLock::~SingleInstanceLock() {
         auto it = held.find(name_);
         if (it != held.end()) held.erase(it);
     }
-    // The file stays: removing it would let a newcomer lock a fresh file
-    // while another waiter still holds the old one open.
+    forgetOnTermination(file_);
+    // Removed while still locked, so no newcomer can hold it meanwhile.
+    ::unlink(file_.c_str());
     ::close(fd_);
 }
 

@@ -110,10 +110,21 @@ public:
 private:
     int fd_ = -1;
     std::string name_;
+    std::filesystem::path file_;
 };
 
 // True when another process of this user holds the named lock now.
 bool isInstanceRunning(const std::string& name);
+
+// ---- Files that end with the process ------------------------------------
+// The process's own files in the runtime folder (its socket, lock and
+// instance files) are removed by their owners on a clean exit. These make
+// SIGTERM, SIGINT and SIGHUP remove them too before the signal ends the
+// process as it would have: the first registration installs the handler
+// for each of those signals whose handling the program left at the default.
+// At most 32 files at once; any thread may call.
+void removeOnTermination(const std::filesystem::path& file);
+void forgetOnTermination(const std::filesystem::path& file);
 
 // ---- Crash reports -------------------------------------------------------
 // On SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, writes a backtrace into

@@ -3,13 +3,18 @@
 //   pwd <file>                    writes the working folder, exits 0
 //   sleep <ms>                    sleeps, exits 0
 //   trylock <name>                exits 0 when the lock is had, 1 when refused
-//   hold <name>                   takes the lock and keeps it until killed
+//   hold <name>                   takes the lock, says "held", keeps it until killed
 //   running <name>                exits 0 when another process holds the lock, 1 if not
+//   churn <name> <mark>           takes and lets go of the lock many times; while
+//                                 holding it, creates <mark> exclusively (left,
+//                                 and exit 1, when another holder had it)
 //   crash <report> [abort]        installs the crash handler and faults
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -42,7 +47,20 @@ int main(int argc, char** argv) {
     if (mode == "hold" && argc == 3) {
         plat::sys::SingleInstanceLock lock(argv[2]);
         if (!lock.acquired()) return 1;
+        std::puts("held");
+        std::fflush(stdout);
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (mode == "churn" && argc == 4) {
+        for (int round = 0; round < 300; ++round) {
+            plat::sys::SingleInstanceLock lock(argv[2]);
+            if (!lock.acquired()) continue;
+            const int fd = ::open(argv[3], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) return 1;  // another process holds the lock too
+            ::close(fd);
+            ::unlink(argv[3]);
+        }
+        return 0;
     }
     if (mode == "running" && argc == 3) return plat::sys::isInstanceRunning(argv[2]) ? 0 : 1;
     if (mode == "crash" && argc >= 3) {

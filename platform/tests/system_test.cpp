@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "testkit/support/wait_for.h"
 
@@ -216,6 +218,56 @@ TEST_F(SystemTest, TheLockOfAKilledProcessIsFree) {
     holder.wait();
     EXPECT_FALSE(isInstanceRunning(name));
     EXPECT_TRUE(SingleInstanceLock(name).acquired());
+}
+
+// The lock file goes with its holder: when it lets go, and when a stop
+// signal ends it. A holder killed outright leaves the file, free, and the
+// next holder removes it when it lets go.
+TEST_F(SystemTest, TheLockFileEndsWithItsHolder) {
+    const std::string name = uniqueName("file");
+    const fs::path file = runtimeFolder() / (name + ".lock");
+    {
+        SingleInstanceLock lock(name);
+        ASSERT_TRUE(lock.acquired());
+        EXPECT_TRUE(fs::exists(file));
+    }
+    EXPECT_FALSE(fs::exists(file));
+
+    struct Case {
+        int signal;
+        bool fileStays;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false}, Case{SIGKILL, true}}) {
+        SCOPED_TRACE(c.signal);
+        Process holder;
+        const fs::path said = dir_ / "held.txt";
+        ASSERT_TRUE(holder.start({helper(), "hold", name}, {}, said));
+        ASSERT_TRUE(testkit::waitFor([&] { return readFile(said) == "held\n" || !holder.running(); }, 10s));
+        ::kill(holder.pid(), c.signal);
+        ASSERT_TRUE(holder.wait(20s));
+        EXPECT_EQ(holder.exitCode(), 128 + c.signal);
+        EXPECT_EQ(fs::exists(file), c.fileStays);
+    }
+    {
+        SingleInstanceLock next(name);
+        EXPECT_TRUE(next.acquired());
+    }
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// A newcomer that opened the file just before the holder removed it must
+// not believe it holds the lock of a file nobody can see: many takers in a
+// row, two processes at a time, never both hold it.
+TEST_F(SystemTest, ARemovedLockFileIsNeverHeldTwice) {
+    const std::string name = uniqueName("race");
+    const fs::path both = dir_ / "both";
+    std::vector<Process> takers(6);
+    for (auto& taker : takers) ASSERT_TRUE(taker.start({helper(), "churn", name, both.string()}));
+    for (auto& taker : takers) {
+        ASSERT_TRUE(taker.wait(120s));
+        EXPECT_EQ(taker.exitCode(), 0);
+    }
+    EXPECT_FALSE(fs::exists(both)) << readFile(both);
 }
 
 TEST_F(SystemTest, LockNamesCannotLeaveTheRuntimeFolder) {

@@ -9,6 +9,7 @@
 
 #include "soft_check.h"
 #include "system/system.h"
+#include "system/atomic_file.h"
 
 namespace plat::com {
 namespace {
@@ -42,14 +43,9 @@ bool writeAll(const std::vector<Registration>& regs) {
     const std::filesystem::path file = registryFile();
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path tmp = file.string() + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        for (const auto& r : regs) out << r.progId << '\t' << r.clsid << '\t' << r.library.string() << '\t' << r.className << '\n';
-        if (!out.flush()) return false;
-    }
-    std::filesystem::rename(tmp, file, ec);
-    return !ec;
+    std::ostringstream out;
+    for (const auto& r : regs) out << r.progId << '\t' << r.clsid << '\t' << r.library.string() << '\t' << r.className << '\n';
+    return sys::writeFileAtomically(file, out.str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "image_internal.h"
 #include "qt_convert.h"
+#include "system/atomic_file.h"
 
 namespace plat {
 namespace {
@@ -205,10 +206,10 @@ bool Image::save(const std::filesystem::path& file, const std::string& format, i
         if (quality >= 0) writer.setQuality(quality);
         ok = writer.write(out);
     }
+    if (ok) return sys::commitFile(tmp, file);
     std::error_code ec;
-    if (ok) std::filesystem::rename(tmp, file, ec);
-    if (!ok || ec) std::filesystem::remove(tmp, ec);
-    return ok && !ec;
+    std::filesystem::remove(tmp, ec);
+    return false;
 }
 
 std::string Image::encodePng() const {

@@ -78,6 +78,7 @@ bool runCommand(Handle to, std::uint8_t op) {
 #include <cstdio>
 #include <fstream>
 
+#include "system/atomic_file.h"
 #include "system/system.h"
 
 namespace plat::ipc {
@@ -115,18 +116,14 @@ SingleInstance::SingleInstance(const std::string& name) : impl_(new Impl) {
     impl_->file = instanceFile(name);
     if (impl_->lock->acquired() && !impl_->file.empty()) {
         // Written aside and renamed, so a later instance never reads half.
-        const std::filesystem::path tmp = impl_->file.string() + ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::trunc);
-            out << currentProcessId() << "\n";
-        }
-        std::error_code ec;
-        std::filesystem::rename(tmp, impl_->file, ec);
+        sys::writeFileAtomically(impl_->file, std::to_string(currentProcessId()) + "\n");
+        sys::removeOnTermination(impl_->file);
     }
 }
 
 SingleInstance::~SingleInstance() {
     if (impl_->lock->acquired() && !impl_->file.empty() && firstProcess() == currentProcessId()) {
+        sys::forgetOnTermination(impl_->file);
         std::error_code ec;
         std::filesystem::remove(impl_->file, ec);
     }

@@ -5,18 +5,23 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
+#include <cerrno>
+#include <filesystem>
 #include <map>
+#include <string>
+#include <string_view>
 #include <memory>
 
 #include "internal.h"
 #include "ipc.h"
 #include "ipc_wire.h"
 #include "soft_check.h"
+#include "system/system.h"
 #include "window.h"
 
 namespace plat::detail {
@@ -30,6 +35,23 @@ struct Peer {
     bool busy = false;  // its frames are being handled further up the stack
 };
 
+// The sockets of programs that were killed and so could not remove them:
+// "plat-<pid>.sock" of a process that no longer exists.
+void removeDeadSockets(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view prefix = "plat-", suffix = ".sock";
+        if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+    }
+}
+
 class Server {
 public:
     bool start() {
@@ -40,18 +62,22 @@ public:
         }
         const QString name = QString::fromStdString(path_.string());
         QLocalServer::removeServer(name);  // a file left by a dead process of the same pid
+        removeDeadSockets(path_.parent_path());
         server_.setSocketOptions(QLocalServer::UserAccessOption);
         if (!server_.listen(name)) {
             softFailure("ipc server", "cannot serve " + path_.string() + ": " + server_.errorString().toStdString());
             return false;
         }
+        sys::removeOnTermination(path_);
         QObject::connect(&server_, &QLocalServer::newConnection, [this] { acceptAll(); });
         return true;
     }
 
     ~Server() {
         server_.close();
-        if (!path_.empty()) ::unlink(path_.c_str());
+        if (path_.empty()) return;
+        sys::forgetOnTermination(path_);
+        ::unlink(path_.c_str());
     }
 
 private:

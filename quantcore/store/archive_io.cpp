@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "system/atomic_file.h"
+
 namespace quantcore {
 
 std::u16string toUtf16(std::wstring_view text) {
@@ -146,30 +148,7 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
-    // A hidden name in the same folder, so the rename stays on one file
-    // system and folder scans that skip hidden entries never see it.
-    std::filesystem::path target(path);
-    std::string name = ".";
-    name.append(target.filename().string()).append(".tmp").append(std::to_string(::getpid()));
-    std::string temp = (target.parent_path() / name).string();
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        if (size) out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return plat::sys::writeFileAtomically(path, std::string_view(static_cast<const char*>(data), size));
 }
 
 }  // namespace quantcore

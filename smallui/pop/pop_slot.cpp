@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "system/atomic_file.h"
 #include "ui/message.h"
 
 namespace qvpop {
@@ -43,19 +44,14 @@ bool PopSlot::claim(std::chrono::milliseconds limit) {
 bool PopSlot::record(plat::Handle window) {
     if (!held()) return false;
     const std::filesystem::path file = slotFile();
-    const std::filesystem::path temp = file.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << plat::handleToString(window) << "\n";
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    return !ec;
+    if (!plat::sys::writeFileAtomically(file, plat::handleToString(window) + "\n")) return false;
+    plat::sys::removeOnTermination(file);
+    return true;
 }
 
 void PopSlot::release() {
     if (held()) {
+        plat::sys::forgetOnTermination(slotFile());
         std::error_code ec;
         std::filesystem::remove(slotFile(), ec);
     }

@@ -10,6 +10,7 @@
 #include "display/number_text.h"
 #include "platform/text/text.h"
 #include "protocol/wire_values.h"
+#include "system/atomic_file.h"
 
 namespace spot {
 namespace {
@@ -129,25 +130,7 @@ bool saveConditions(const std::filesystem::path& file, const std::vector<Conditi
     // What would not read back whole never replaces the file: the saved
     // conditions there are worth more than a write that loses them.
     if (conditionsFromXml(text).size() != list.size()) return false;
-    auto temporary = file;
-    temporary += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (!error) return true;
-    std::filesystem::remove(temporary, error);
-    return false;
+    return plat::sys::writeFileAtomically(file, text);
 }
 
 }  // namespace spot

@@ -231,7 +231,8 @@ TEST_F(ConditionStore, IdsRunInFileOrderAndEveryChangeIsSaved) {
     EXPECT_EQ(loaded[0].id, 1);
     EXPECT_EQ(loaded[0].idx_text, L"2 1 1 20.00");
     EXPECT_EQ(loaded[1].id, 2);
-    EXPECT_FALSE(std::filesystem::exists(file_.string() + ".tmp" + std::to_string(::getpid())));
+    for (const auto& entry : std::filesystem::directory_iterator(file_.parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind("." + file_.filename().string(), 0), 0u) << "a temporary file was left";
 }
 
 TEST_F(ConditionStore, EditsRaiseChangedAndReceiversMayReadTheStore) {

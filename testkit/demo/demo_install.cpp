@@ -19,6 +19,7 @@
 #include "panelmanager/qvnode.h"
 #include "panelmanager/qvnodepanel.h"
 #include "panelmanager/qvserialize.h"
+#include "platform/system/atomic_file.h"
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/demo/demo_world.h"
@@ -249,26 +250,9 @@ bool ownedByThisUser(const fs::path& folder) {
 bool writeTextFile(const fs::path& file, const std::string& text, bool secret) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const fs::path temporary = file.string() + ".new";
-    fs::remove(temporary, ec);
-    {
-        // Made with its final mode, so a secret is never readable by others,
-        // not even for a moment.
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, secret ? 0600 : 0644);
-        if (fd < 0) return false;
-        std::size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-            if (n <= 0) {
-                ::close(fd);
-                return false;
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0) return false;
-    }
-    fs::rename(temporary, file, ec);
-    return !ec;
+    // Given its final mode before any byte, so a secret is never readable
+    // by others, not even for a moment.
+    return plat::sys::writeFileAtomically(file, text, secret ? 0600 : 0644);
 }
 
 std::string desktopExecArgument(const std::string& path) {

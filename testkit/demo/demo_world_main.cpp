@@ -164,12 +164,10 @@ int main(int argc, char** argv) {
         // As a desktop entry starts it: the program finds its installation
         // through its own file, whatever this shell's environment says.
         ::unsetenv("TALVOR_HOME");
-        // The launched program's signals are not blocked.
-        sigset_t none;
-        sigemptyset(&none);
-        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        // The stop signals stay blocked here: a stop asked while the program
+        // starts must stop the world in order, not kill it with its peers
+        // left running. The program itself starts with no signal blocked.
         const bool started = program.start(launch, folder);
-        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
         if (!started) {
             std::fprintf(stderr, "talvor-demo-world: cannot start %s\n", launch.front().c_str());
             world.stop();

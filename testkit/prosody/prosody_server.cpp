@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "system/atomic_file.h"
 #include "system/system.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
@@ -62,21 +63,10 @@ bool ProsodyServer::addUser(const std::string& name, const std::string& password
     if (folder_.empty() || name.empty()) return false;
     if (expert) experts_.insert(name);
     const fs::path file = folder_ / "data" / prosodyStorageName(domain_) / "accounts" / (prosodyStorageName(name) + ".dat");
-    const fs::path temporary = file.string() + ".new";
-    {
-        // The account holds its password: readable by this user only, from
-        // the moment the file exists.
-        std::error_code removed;
-        fs::remove(temporary, removed);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        const std::string text = "return {\n\t[\"password\"] = " + prosodyLuaString(password) + ";\n};\n";
-        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        if (::close(fd) != 0 || !written) return false;
-    }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
-    return !ec;
+    const std::string text = "return {\n\t[\"password\"] = " + prosodyLuaString(password) + ";\n};\n";
+    // The account holds its password: readable by this user only, from the
+    // moment the file exists.
+    return plat::sys::writeFileAtomically(file, text, 0600);
 }
 
 bool ProsodyServer::writeConfig() const {

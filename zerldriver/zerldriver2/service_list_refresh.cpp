@@ -12,6 +12,7 @@
 #include "fallback_resolver.h"
 #include "zerl_server_manager.h"
 #include "zerl_settings.h"
+#include "system/atomic_file.h"
 
 namespace zerl {
 namespace {
@@ -105,10 +106,7 @@ bool ZerlServerManager::Refresh(const std::filesystem::path& file, int version) 
             WriteLog("[E] %d %s(%d): downloaded service list refused: %s", 0, "ZerlServerManager::Refresh",
                      __LINE__, error.c_str());
     }
-    if (ok) {
-        std::filesystem::rename(temp, file, ec);
-        ok = !ec;
-    }
+    if (ok) ok = plat::sys::commitFile(temp, file);
     if (!ok) std::filesystem::remove(temp, ec);
     return ok;
 }

@@ -318,7 +318,8 @@ TEST_F(DrawLineStore, MissingFolderIsMadeAndOneFailedGoodsSparesTheOthers) {
     EXPECT_FALSE(store.save());
     EXPECT_TRUE(fs::is_regular_file(nested / "1.xml"));
     EXPECT_TRUE(fs::is_regular_file(nested / "3.xml"));
-    EXPECT_FALSE(fs::exists(nested / "2.xml.tmp"));
+    for (const auto& entry : fs::directory_iterator(nested))
+        EXPECT_NE(entry.path().filename().string().rfind(".2.xml", 0), 0u) << "a temporary file was left";
 }
 
 TEST_F(DrawLineStore, ShowStates) {

@@ -267,7 +267,8 @@ TEST_F(KViewTest, ExportTextAndFile) {
     std::ifstream read(file, std::ios::binary);
     const std::string back((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
     EXPECT_EQ(back, text);
-    EXPECT_FALSE(std::filesystem::exists(folder / "K_exportData.txt.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind(".K_exportData.txt", 0), 0u) << "a temporary file was left";
     EXPECT_FALSE(write_ExportFile(folder / "missing" / "K_exportData.txt", text));
 
     HeldBars data(items);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "feedgate/common/http_fetch.h"
+#include "system/atomic_file.h"
 
 namespace {
 
@@ -27,11 +28,8 @@ int download_CacheFile(const std::string& url, const std::string& file, int time
     const std::string temporary = file + ".part" + std::to_string(::getpid()) + "_" +
                                   std::to_string(g_cacheDownloadSerial.fetch_add(1));
     const int result = GetURLFile(url, temporary, timeout_ms);
+    if (result == 0 && plat::sys::commitFile(temporary, file)) return 0;
     std::error_code ec;
-    if (result == 0) {
-        fs::rename(temporary, file, ec);
-        if (!ec) return 0;
-    }
     fs::remove(temporary, ec);
     return result == 0 ? 2 : result;
 }

@@ -21,6 +21,7 @@
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula_tree.h"
 #include "text/text.h"
+#include "system/atomic_file.h"
 
 namespace pt = boost::property_tree;
 
@@ -42,15 +43,7 @@ bool readFile(const std::string& path, std::string& out) {
 }
 
 // Written to a temporary file of the same folder and renamed over the target.
-void writeFile(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-}
+void writeFile(const std::string& path, const std::string& bytes) { plat::sys::writeFileAtomically(path, bytes); }
 
 // The element nodes below every "data" element of "root", with their
 // attribute sets.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/system/atomic_file.h"
 #include "platform/system/system.h"
 
 namespace {
@@ -189,16 +190,14 @@ bool CLunarDateInfo::LoadOrBuild(const std::string& path) {
         }
     }
     Build();
-    std::string tmp = path + ".tmp";
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
     int32_t count = static_cast<int32_t>(m_days.size());
-    out.write(reinterpret_cast<const char*>(&m_start), 8);
-    out.write(reinterpret_cast<const char*>(&m_end), 8);
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    out.write(reinterpret_cast<const char*>(m_days.data()), static_cast<std::streamsize>(sizeof(tagLUNARDAY) * count));
-    out.close();
-    if (!out || std::rename(tmp.c_str(), path.c_str()) != 0) std::remove(tmp.c_str());
+    std::string bytes;
+    bytes.append(reinterpret_cast<const char*>(&m_start), 8);
+    bytes.append(reinterpret_cast<const char*>(&m_end), 8);
+    bytes.append(reinterpret_cast<const char*>(&count), 4);
+    bytes.append(reinterpret_cast<const char*>(m_days.data()), sizeof(tagLUNARDAY) * static_cast<std::size_t>(count));
+    // A cache: the table is built in memory whether or not it could be kept.
+    plat::sys::writeFileAtomically(path, bytes);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "brokerage_list.h"
+#include "system/atomic_file.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -28,20 +29,7 @@ void brokersAppendTextElement(TiXmlElement& parent, const char* name, const std:
 // renames it over `path`: a reader sees the old file or the new one, never
 // a part.
 bool brokersReplaceFile(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temp, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return plat::sys::writeFileAtomically(path, bytes);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -491,11 +492,14 @@ TEST_F(DemoWorldTest, AFolderWithOtherFilesIsNeitherSeededNorEmptied) {
 // and a signal ends them all.
 class DemoWorldProgramTest : public DemoWorldTest {
 protected:
-    bool startProgram(const std::vector<std::string>& launch) {
-        std::vector<std::string> argv = {(testkit::testBinFolder() / "talvor-demo-world").string(),
-                                         folder_.string(), "--small", "--no-im",
-                                         "--programs", testkit::testBinFolder().string(),
-                                         "--ready", ready_.string(), "--"};
+    bool startProgram(const std::vector<std::string>& launch, std::vector<std::string> options = {"--no-im"}) {
+        std::vector<std::string> argv = {(testkit::testBinFolder() / "talvor-demo-world").string(), folder_.string(),
+                                         "--small"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        for (const std::string& more :
+             {std::string("--programs"), testkit::testBinFolder().string(), std::string("--ready"), ready_.string(),
+              std::string("--")})
+            argv.push_back(more);
         argv.insert(argv.end(), launch.begin(), launch.end());
         return program_.start(argv, {}, output_);
     }
@@ -557,6 +561,58 @@ TEST_F(DemoWorldProgramTest, TheDataServiceLeftByTheProgramsDoesNotKeepTheWorldR
     EXPECT_TRUE(testkit::waitFor([&] { return !demoProcessAlive(std::stoi(pid)); }, 30s)) << "the host was left";
     std::error_code ec;
     fs::remove_all(host.parent_path(), ec);
+}
+
+// Run after run (and after a fresh seed) the IM server gets a new port; the
+// IM client, started by the terminal (its stand-in here) with the token the
+// launcher leaves, signs on each time at the port the settings name, though
+// its account stored the port of an earlier run. A stop leaves no process
+// and none of the programs' files in the runtime folder.
+TEST_F(DemoWorldProgramTest, TheImClientSignsOnInEveryRunAndNoRuntimeFileStays) {
+    const std::string tag = folder_.filename().string();
+    const fs::path token = testkit::testFolders().temp / ("token-" + tag);
+    std::ofstream(token) << "<root><username>" << testkit::demo::kDemoUser.name << "</username><autologincookie>"
+                         << testkit::demo::kDemoUser.token << "</autologincookie></root>";
+    fs::permissions(token, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path record = testkit::testFolders().temp / ("terminal-" + tag);
+    const std::string launch = "cp " + token.string() + " token.dat && exec " +
+                               (testkit::testBinFolder() / "im-terminal-standin").string() + " " + record.string() +
+                               " ./QirvoIMClient";
+    // The world signs each demo user in once itself, to make the demo
+    // circle's members; a second sign-in is the client's.
+    auto signedOn = [&] {
+        const std::string line = std::string("Authenticated as ") + testkit::demo::kDemoUser.name + "@";
+        int count = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+            if (entry.path().filename().string().rfind("talvor-prosody-", 0) != 0) continue;
+            const std::string log = demoRead(entry.path() / "prosody.log");
+            for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+        }
+        return count >= 2;
+    };
+    auto ourRuntimeFiles = [] {
+        std::vector<std::string> left;
+        const std::string own = "plat-" + std::to_string(::getpid()) + ".sock";
+        for (const auto& entry : fs::directory_iterator(testkit::testFolders().runtime)) {
+            const std::string name = entry.path().filename().string();
+            if (name != own) left.push_back(name);
+        }
+        return left;
+    };
+    for (const char* run : {"first", "second", "fresh"}) {
+        SCOPED_TRACE(run);
+        std::vector<std::string> options;
+        if (std::string(run) == "fresh") options.push_back("--fresh");
+        ASSERT_TRUE(startProgram({"/bin/sh", "-c", launch}, options));
+        EXPECT_TRUE(testkit::waitFor([&] { return signedOn() || !program_.running(); }, 120s)) << demoRead(output_);
+        EXPECT_TRUE(signedOn()) << demoRead(output_) << demoRead(folder_ / "imconfig.xml");
+        program_.terminate();
+        ASSERT_TRUE(program_.wait(120s)) << demoRead(output_);
+        EXPECT_EQ(program_.exitCode(), 0) << demoRead(output_);
+        EXPECT_NE(demoRead(record).find("\nexit 0"), std::string::npos) << demoRead(record);
+        EXPECT_EQ(ourRuntimeFiles(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(DemoWorldProgramTest, AFolderOfAnotherUserIsRefused) {

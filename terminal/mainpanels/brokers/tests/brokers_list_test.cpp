@@ -13,6 +13,7 @@
 
 #include "terminal/mainpanels/brokers/broker_channels.h"
 #include "terminal/mainpanels/brokers/brokerage_list.h"
+#include "testkit/support/file_size_limit.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
@@ -64,7 +65,8 @@ TEST_F(BrokersListTest, SavedFileReadsBackEqualInNameOrder) {
     ASSERT_NE(changhe, std::string::npos);
     EXPECT_LT(alpha, anze);
     EXPECT_LT(anze, changhe);
-    EXPECT_FALSE(fs::exists(file_ + ".tmp"));
+    for (const auto& entry : fs::directory_iterator(fs::path(file_).parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind("." + fs::path(file_).filename().string(), 0), 0u) << "a temporary file was left";
 
     CBrokerageList back;
     ASSERT_TRUE(back.Load(file_));
@@ -152,11 +154,12 @@ TEST_F(BrokersListTest, AFileThatCannotBeWrittenAnswersFalseAndStaysAsItWas) {
     write("<brokerage><sel>old</sel></brokerage>");
     CBrokerageList list;
     ASSERT_TRUE(list.Add("A", "", "/a"));
-    // The temporary file's place is taken by a folder.
-    fs::create_directories(file_ + ".tmp");
-    EXPECT_FALSE(list.Save(file_));
+    // The disk is full: the new content cannot be written whole.
+    {
+        testkit::FileSizeLimit full(8);
+        EXPECT_FALSE(list.Save(file_));
+    }
     EXPECT_EQ(brokersReadAll(file_), "<brokerage><sel>old</sel></brokerage>");
-    fs::remove_all(file_ + ".tmp");
 
     EXPECT_FALSE(list.Save((folder_ / "missing" / "brokerages.xml").string()));
 
