@@ -27,6 +27,7 @@
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/tab_strip.h"
 #include "ui/controls/tree_view.h"
+#include "ui/native_theme.h"
 #include "ui/scroll_bars.h"
 
 namespace plat {
@@ -98,6 +99,44 @@ TEST_F(ControlsTest, ButtonsNotifyClicksAndDrawOwnerFaces) {
     const Image shot = host.grab();
     EXPECT_EQ(shot.pixelColor(140, 20), rgb(0, 160, 0)) << "the owner-drawn face";
     EXPECT_FALSE(host.drawnItems.empty());
+}
+
+// Where an owner-drawn button draws nothing (the keyed-out corners of its
+// picture), the window behind it shows, not a white box.
+TEST_F(ControlsTest, AnOwnerDrawnButtonShowsItsParentWhereItDrawsNothing) {
+    struct HalfDrawn : Button {
+        void drawItem(DrawItem& item) override {
+            item.canvas->fillRect(Rect::fromSize(0, 0, 20, 24), rgb(0, 160, 0));
+        }
+    } button;
+    struct Painted : Window {
+        LResult handleMessage(Message& m) override {
+            if (m.id == WM_PAINT && paintCanvas()) paintCanvas()->fillRect(clientRect(), rgb(30, 37, 52));
+            return Window::handleMessage(m);
+        }
+        ~Painted() override { destroy(); }
+    } bar;
+    ASSERT_TRUE(bar.create(&host, Rect::fromSize(0, 200, 400, 40), ws::Child | ws::Visible));
+    ASSERT_TRUE(button.create(bar, 103, Rect::fromSize(100, 8, 80, 24), BS_OWNERDRAW));
+    const Image shot = host.grab();
+    EXPECT_EQ(shot.pixelColor(105, 220), rgb(0, 160, 0)) << "the drawn part";
+    EXPECT_EQ(shot.pixelColor(150, 220), rgb(30, 37, 52)) << "the bar behind the undrawn part";
+}
+
+// A check box's square is framed in a theme colour (border, or white when
+// checked), so it shows on the dark window.
+TEST_F(ControlsTest, CheckBoxesAreFramedInTheThemesColours) {
+    for (const bool checked : {false, true}) {
+        const Color border = checked ? currentNativeTheme().highlightedText : currentNativeTheme().border;
+        Button box;
+        ASSERT_TRUE(box.create(host, 104, Rect::fromSize(10, 250, 16, 16), BS_AUTOCHECKBOX));
+        box.setChecked(checked);
+        const Image shot = host.grab();
+        int framed = 0;
+        for (int y = 250; y < 266; ++y)
+            for (int x = 10; x < 26; ++x) framed += shot.pixelColor(x, y) == border;
+        EXPECT_GE(framed, 8) << "checked " << checked;
+    }
 }
 
 TEST_F(ControlsTest, OwnerDrawnComboPaintsTheChosenEntryAndTheList) {
