@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -19,6 +21,7 @@
 
 #include "gif_maker.h"
 #include "test_app.h"
+#include "ui/canvas.h"
 #include "ui/controls/button.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/date_picker.h"
@@ -560,6 +563,23 @@ TEST_F(ControlsTest, DragWatcherDecidesWhereARichEditTakesADrop) {
     EXPECT_FALSE(edit.playDrag(DragPhase::Over, text, {80, 30}));
     edit.playDrag(DragPhase::Leave, text);
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"0:abc@20,30", L"1:abc@80,30", L"2:@0,0"}));
+}
+
+// "新宋体" is the fixed-pitch face: texts that line figures up with spaces
+// (the back-test summary) keep their columns.
+TEST(FixedPitchFace, AChineseCharacterIsTwoLatinOnesWide) {
+    test::app();
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans Mono CJK SC")))
+        GTEST_SKIP() << "no fixed-pitch Chinese family installed";
+    Image img(100, 40);
+    Canvas c(img);
+    c.setFont(Font{L"新宋体", 12, FW_NORMAL});
+    const int latin = c.textExtent(L"a").cx;
+    ASSERT_GT(latin, 0);
+    EXPECT_EQ(c.textExtent(L"W").cx, latin);
+    EXPECT_EQ(c.textExtent(L"1").cx, latin);
+    EXPECT_EQ(c.textExtent(L" ").cx, latin);
+    EXPECT_EQ(c.textExtent(L"胜率").cx, 4 * latin);
 }
 
 }  // namespace
