@@ -83,16 +83,10 @@ bool writeConfigDb(const std::string& path, const SeedOptions& options) {
     int order = 0;
     for (const schema::StoredStatement& s : schema::storedStatements())
         db.insert("insert into sql_statement values(?,?,?,?);", {s.sql, s.name, s.category, n(++order)});
-    for (const schema::TitleRow& t : schema::titleRows()) {
-        // Colour indexes of a value in state 2 and in state 1: rise and fall
-        // of a price; the volume ratio (97) is in state 2 below 100 (a ratio
-        // under 1), which shows in the fall colour, and in the rise colour
-        // from 100 on.
-        const bool volumeRatio = t.id == 97;
+    for (const schema::TitleRow& t : schema::titleRows())
         db.insert("insert into title_info values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
-                  {n(t.id), n(t.valueType), n(0), n(t.source), n(t.format), n(0), t.caption, t.table, t.field,
-                   n(volumeRatio ? 2 : 1), n(volumeRatio ? 1 : 2), n(3), std::string(), n(0), t.sortExpr});
-    }
+                  {n(t.id), n(t.valueType), n(0), n(t.source), n(t.format), n(0), t.caption, t.table, t.field, n(1), n(2),
+                   n(3), std::string(), n(0), t.sortExpr});
     const std::vector<std::string> events = {"大笔买入", "大笔卖出", "封涨停板", "封跌停板", "打开涨停", "打开跌停", "快速拉升", "快速下跌"};
     for (std::size_t i = 0; i < events.size(); ++i)
         db.insert("insert into string_table values(?,?,?,'');", {std::string("MarketMonitor"), n(static_cast<std::int64_t>(i)), events[i]});
