@@ -65,6 +65,9 @@ bool CEvaluate_ResultDlg::OnInitDialog() {
         for (const wchar_t* t : {L"摘要", L"报告", L"明细", L"收益", L"分布", L"频谱"}) tabs->insertItem(-1, t);
         tabs->setCurSel(0);
     }
+    // The summary and the report line their figures up with spaces: a
+    // fixed-pitch face, a Chinese character two Latin ones wide.
+    if (auto* report = Item<plat::RichEdit>(434)) report->setFont(plat::Font{L"新宋体", 12, plat::FW_NORMAL});
     if (trades) trades->hide();
     if (entries) {
         entries->deleteAllItems();

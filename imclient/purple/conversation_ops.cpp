@@ -24,6 +24,16 @@ std::string timeText(time_t time) {
     return text;
 }
 
+// The writer of a one-to-one message as the user knows them: the alias the
+// chat library gives (the buddy's or the account's), else the user part of
+// the writer's address. Without an alias the chat library gives an address
+// again, the full one with the resource.
+std::string imWriterText(const std::string& address, const char* alias) {
+    const std::string given = alias ? alias : "";
+    if (!given.empty() && given.find('@') == std::string::npos) return given;
+    return JidToUserName(address.empty() ? given : address);
+}
+
 void create(PurpleConversation* conversation) {
     auto* data = new ConversationUiData;
     data->conversation = conversation;
@@ -45,7 +55,14 @@ void writeConv(PurpleConversation* conversation, const char* name, const char* a
     // The chat library names the partner as the writer of a sent message
     // and gives the own account in the alias.
     const char* sender = (flags & PURPLE_MESSAGE_SEND) && alias && *alias ? alias : name;
-    data->senderUtf8 = sender ? sender : "";
+    if (purple_conversation_get_type(conversation) == PURPLE_CONV_TYPE_IM) {
+        const char* address = (flags & PURPLE_MESSAGE_SEND)
+                                  ? purple_account_get_username(purple_conversation_get_account(conversation))
+                                  : name;
+        data->senderUtf8 = imWriterText(address ? address : "", alias);
+    } else {
+        data->senderUtf8 = sender ? sender : "";
+    }
     data->flags = flags & (PURPLE_MESSAGE_SEND | PURPLE_MESSAGE_RECV);
     data->delayed = (flags & PURPLE_MESSAGE_DELAYED) != 0;
     data->storedMessage = plat::text::fromUtf8(UnescapeMessageHtml(message));

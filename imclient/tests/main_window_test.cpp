@@ -744,7 +744,7 @@ TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
     EXPECT_NE(mine->Output().text().find(L"你好 https://example.invalid/hq"), std::wstring::npos)
         << plat::text::toUtf8(mine->Output().text());
     EXPECT_EQ(mine->Output().objectCount(), 1) << "the emotion is shown as its picture";
-    EXPECT_EQ(mine->Output().text().rfind(L"alice@localhost", 0), 0u) << "the sender heads its own message";
+    EXPECT_EQ(mine->Output().text().rfind(L"alice (", 0), 0u) << "the sender heads its own message, without an address";
 
     // bob's window opens minimised and flashes, with the message in it.
     PurpleConversation* bobChat = nullptr;
@@ -762,6 +762,7 @@ TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
     const int content = static_cast<int>(shown.find(L"你好"));
     EXPECT_EQ(theirs->Output().paragraphFormatAt(content).leftIndent, 20) << "content indented under its header";
     EXPECT_EQ(theirs->Output().formatAt(0).color, plat::rgb(0, 0, 255)) << "the header line is blue";
+    EXPECT_EQ(shown.rfind(L"alice (", 0), 0u) << "the writer heads the message, without an address";
     const int link = static_cast<int>(shown.find(L"https://"));
     EXPECT_EQ(theirs->Output().formatAt(link).link, L"https://example.invalid/hq");
 

@@ -161,6 +161,7 @@ TEST_F(Messages, StoredFormAndFormatCrossIntactAndAreLogged) {
         ConversationUiData* sent = GetConversationUiData(own);
         EXPECT_EQ(sent->storedMessage, stored);
         EXPECT_EQ(sent->flags, PURPLE_MESSAGE_SEND);
+        EXPECT_EQ(sent->senderUtf8, "alice");  // no nickname: the user part, no server or resource
         EXPECT_EQ(sent->timeText.size(), 19u);
 
         PurpleConversation* received = nullptr;
@@ -172,6 +173,8 @@ TEST_F(Messages, StoredFormAndFormatCrossIntactAndAreLogged) {
         }));
         ConversationUiData* data = GetConversationUiData(received);
         EXPECT_EQ(data->flags, PURPLE_MESSAGE_RECV);
+        // The writer as the user knows them: no server, no resource.
+        EXPECT_EQ(data->senderUtf8, "alice");
         std::wstring markup;
         ui::CharFormat got;
         ASSERT_TRUE(ParseMessageXml(data->storedMessage, markup, got))

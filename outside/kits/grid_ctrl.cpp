@@ -255,7 +255,15 @@ void CGridCtrl::SetSelectedRange(const CCellRange& range, bool forceRepaint) {
     }
 }
 
-bool CGridCtrl::IsCellSelected(int row, int col) const { return selection_.IsValid() && selection_.InRange(row, col); }
+bool CGridCtrl::IsCellSelected(int row, int col) const {
+    if (!selection_.IsValid()) return false;
+    if (selection_.InRange(row, col)) return true;
+    // In list mode the selection is the whole row: the fixed columns of a
+    // selected row (number, code, name) are highlighted with it, though the
+    // range itself starts at the first scrolling column.
+    return listMode_ && row >= fixedRows_ && col < fixedCols_ && row >= selection_.GetMinRow() &&
+           row <= selection_.GetMaxRow();
+}
 
 void CGridCtrl::SelectAt(const CCellID& cell) {
     if (!IsValid(cell)) return;

@@ -18,6 +18,9 @@ const char* const kCjkCandidates[] = {"Noto Sans CJK SC", "Noto Sans SC", "WenQu
                                       "WenQuanYi Zen Hei", "Droid Sans Fallback", "AR PL UMing CN",
                                       "Noto Serif CJK SC"};
 const char* const kSerifCandidates[] = {"Noto Serif CJK SC", "AR PL UMing CN"};
+// The fixed-pitch Chinese face (a Chinese character two Latin ones wide),
+// for texts laid out in columns with spaces.
+const char* const kMonoCandidates[] = {"Noto Sans Mono CJK SC", "WenQuanYi Zen Hei Mono", "WenQuanYi Micro Hei Mono"};
 
 QString firstInstalled(const char* const* names, std::size_t count) {
     const QStringList families = QFontDatabase::families();
@@ -32,6 +35,15 @@ QString& cjkFamily() {
     return family;
 }
 
+QString& monoFamily() {
+    static QString family;
+    return family;
+}
+
+bool isFixedPitchFace(const QString& face) {
+    return face == QString::fromUtf8("新宋体") || face.compare(QStringLiteral("NSimSun"), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 void installFontSubstitutions() {
@@ -41,10 +53,12 @@ void installFontSubstitutions() {
     cjkFamily() = sans;
     if (sans.isEmpty()) return;
     // Sans faces of Windows.
-    for (const char* face : {"微软雅黑", "Microsoft YaHei", "黑体", "SimHei", "新宋体", "NSimSun", "宋体", "SimSun",
-                             "Tahoma", "Arial", "Verdana", "MS Shell Dlg", "MS Shell Dlg 2", "Segoe UI"}) {
+    for (const char* face : {"微软雅黑", "Microsoft YaHei", "黑体", "SimHei", "宋体", "SimSun", "Tahoma", "Arial",
+                             "Verdana", "MS Shell Dlg", "MS Shell Dlg 2", "Segoe UI"}) {
         QFont::insertSubstitution(QString::fromUtf8(face), sans);
     }
+    monoFamily() = firstInstalled(kMonoCandidates, std::size(kMonoCandidates));
+    for (const char* face : {"新宋体", "NSimSun"}) QFont::insertSubstitution(QString::fromUtf8(face), sans);
     for (const char* face : {"楷体", "KaiTi", "仿宋", "FangSong"}) {
         QFont::insertSubstitution(QString::fromUtf8(face), serif);
     }
@@ -59,6 +73,7 @@ QFont toQFont(const Font& f) {
     QString face = qt::str(f.face);
     if (face.isEmpty()) face = QString::fromUtf8("宋体");
     QStringList families{face};
+    if (isFixedPitchFace(face) && !monoFamily().isEmpty()) families = QStringList{monoFamily()};
     if (!cjkFamily().isEmpty() && cjkFamily() != face) families << cjkFamily();
     q.setFamilies(families);
     int h = std::abs(f.height);

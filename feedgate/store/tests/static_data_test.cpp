@@ -108,6 +108,29 @@ TEST_F(StaticData, TitleValuesFillPlaceholdersFromTheQuote) {
     EXPECT_EQ((*untouched)[0].text, L"--");
 }
 
+// The volume ratio (column 97) is "below" in the fall colour (index 2) under
+// 1 and "above" in the rise colour (index 1) from 1 on.
+TEST_F(StaticData, VolumeRatioColourFollowsItsState) {
+    const struct {
+        double projected;  // the quote's projected day volume (column 120)
+        int state, colour;
+    } cases[] = {{0.0, 1, 2}, {1e18, 2, 1}};
+    const testkit::world::Commodity* share = world().commodityByCode(1, "600000");
+    stCommodity commodity;
+    commodity.id = share->id;
+    commodity.type = share->type;
+    auto titles = mgr().FetchTitles(std::vector<eTitleID_T>{static_cast<eTitleID_T>(97)});
+    auto& services = fgstore::storeServices();
+    services.formatString = [](double, std::int32_t, std::int32_t, std::uint32_t, std::int32_t) { return std::wstring(L"x"); };
+    for (const auto& c : cases) {
+        services.quoteTitleValue = [&](const stQuoteExt&, int column) { return column == 120 ? c.projected : DBL_MAX; };
+        auto results = std::make_shared<std::vector<stTitleFetchData>>(1);
+        ASSERT_EQ(mgr().FetchTitleData(titles, commodity, results), 0);
+        EXPECT_EQ((*results)[0].direction, c.state) << c.projected;
+        EXPECT_EQ((*results)[0].colour, c.colour) << c.projected;
+    }
+}
+
 TEST_F(StaticData, FinancialAndStaticValuesByValueType) {
     const testkit::world::Commodity* share = world().commodityByCode(1, "600000");
     const std::vector<eTitleID_T> ids{static_cast<eTitleID_T>(200), static_cast<eTitleID_T>(203), static_cast<eTitleID_T>(33)};

@@ -68,7 +68,8 @@ TEST_F(GridTest, CellStatesTellFixedSelectedAndFocusedCells) {
     } cases[] = {
         {0, 0, GVIS_FIXED | GVIS_FIXEDROW | GVIS_FIXEDCOL},
         {0, 3, GVIS_FIXED | GVIS_FIXEDROW},
-        {5, 0, GVIS_FIXED | GVIS_FIXEDCOL},
+        {5, 0, GVIS_FIXED | GVIS_FIXEDCOL | GVIS_SELECTED},  // the whole row, fixed columns too
+        {6, 0, GVIS_FIXED | GVIS_FIXEDCOL},
         {5, 3, GVIS_SELECTED | GVIS_FOCUSED},
         {5, 11, GVIS_SELECTED},
         {6, 3, 0},

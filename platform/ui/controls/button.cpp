@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "owner_draw.h"
+#include "ui/controls/check_indicator.h"
 #include "ui/qt_convert.h"
 #include "ui/window_internal.h"
 
@@ -42,7 +43,13 @@ Button::~Button() { destroy(); }
 
 QWidget* Button::createWidget(QWidget* parent) {
     switch (controlStyle() & 0xF) {
-        case BS_AUTOCHECKBOX: return new QCheckBox(parent);
+        case BS_AUTOCHECKBOX: {
+            // The box in the theme's border colour: the style's own frame
+            // is a shade of the window colour, invisible on the dark one.
+            auto* box = new QCheckBox(parent);
+            box->setStyleSheet(detail::checkIndicatorStyle("QCheckBox"));
+            return box;
+        }
         case BS_AUTORADIOBUTTON: return new QRadioButton(parent);
         case BS_OWNERDRAW: return new OwnerDrawnButton(parent);
         default: {

@@ -64,6 +64,16 @@ struct ListView::Model : QAbstractTableModel {
         return true;
     }
 
+    // The horizontal alignment of a column's format, for its cells and its
+    // heading alike: a heading sits over its values.
+    QVariant alignmentOf(int c) const {
+        const int format = c < static_cast<int>(columns.size()) ? columns[c].format : LVCFMT_LEFT;
+        const Qt::Alignment h = format == LVCFMT_RIGHT    ? Qt::AlignRight
+                                : format == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft;
+        return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
         const int r = index.row(), c = index.column();
@@ -88,13 +98,7 @@ struct ListView::Model : QAbstractTableModel {
                 if (!cellColors(r, c, text, back)) return {};
                 return role == Qt::ForegroundRole ? text : back;
             }
-            case Qt::TextAlignmentRole: {
-                const int format = c < static_cast<int>(columns.size()) ? columns[c].format : LVCFMT_LEFT;
-                const Qt::Alignment h = format == LVCFMT_RIGHT    ? Qt::AlignRight
-                                        : format == LVCFMT_CENTER ? Qt::AlignHCenter
-                                                                  : Qt::AlignLeft;
-                return QVariant::fromValue(h | Qt::AlignVCenter);
-            }
+            case Qt::TextAlignmentRole: return alignmentOf(c);
             default: return {};
         }
     }
@@ -124,7 +128,9 @@ struct ListView::Model : QAbstractTableModel {
     }
 
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (o != Qt::Horizontal || role != Qt::DisplayRole || section >= static_cast<int>(columns.size())) return {};
+        if (o != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns.size())) return {};
+        if (role == Qt::TextAlignmentRole) return alignmentOf(section);
+        if (role != Qt::DisplayRole) return {};
         return qt::str(columns[section].heading);
     }
 

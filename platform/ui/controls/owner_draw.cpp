@@ -7,8 +7,10 @@ namespace plat::detail {
 
 void paintWithCanvas(QPainter& painter, const QRect& rect, const std::function<void(Canvas&, const Rect&)>& draw) {
     if (rect.isEmpty()) return;
-    Image img(rect.width(), rect.height(), Image::Format::Rgb32);
-    img.fill(0xFFFFFF);
+    // Transparent where the owner draws nothing: the window behind shows
+    // there, as a keyed-out picture on a button expects.
+    Image img(rect.width(), rect.height(), Image::Format::Argb32);
+    img.fill(0, 0);
     {
         Canvas c(img);
         // The item keeps its own coordinates, as in a DRAWITEMSTRUCT.

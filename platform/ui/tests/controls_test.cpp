@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -19,6 +21,7 @@
 
 #include "gif_maker.h"
 #include "test_app.h"
+#include "ui/canvas.h"
 #include "ui/controls/button.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/date_picker.h"
@@ -27,6 +30,7 @@
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/tab_strip.h"
 #include "ui/controls/tree_view.h"
+#include "ui/native_theme.h"
 #include "ui/scroll_bars.h"
 
 namespace plat {
@@ -98,6 +102,44 @@ TEST_F(ControlsTest, ButtonsNotifyClicksAndDrawOwnerFaces) {
     const Image shot = host.grab();
     EXPECT_EQ(shot.pixelColor(140, 20), rgb(0, 160, 0)) << "the owner-drawn face";
     EXPECT_FALSE(host.drawnItems.empty());
+}
+
+// Where an owner-drawn button draws nothing (the keyed-out corners of its
+// picture), the window behind it shows, not a white box.
+TEST_F(ControlsTest, AnOwnerDrawnButtonShowsItsParentWhereItDrawsNothing) {
+    struct HalfDrawn : Button {
+        void drawItem(DrawItem& item) override {
+            item.canvas->fillRect(Rect::fromSize(0, 0, 20, 24), rgb(0, 160, 0));
+        }
+    } button;
+    struct Painted : Window {
+        LResult handleMessage(Message& m) override {
+            if (m.id == WM_PAINT && paintCanvas()) paintCanvas()->fillRect(clientRect(), rgb(30, 37, 52));
+            return Window::handleMessage(m);
+        }
+        ~Painted() override { destroy(); }
+    } bar;
+    ASSERT_TRUE(bar.create(&host, Rect::fromSize(0, 200, 400, 40), ws::Child | ws::Visible));
+    ASSERT_TRUE(button.create(bar, 103, Rect::fromSize(100, 8, 80, 24), BS_OWNERDRAW));
+    const Image shot = host.grab();
+    EXPECT_EQ(shot.pixelColor(105, 220), rgb(0, 160, 0)) << "the drawn part";
+    EXPECT_EQ(shot.pixelColor(150, 220), rgb(30, 37, 52)) << "the bar behind the undrawn part";
+}
+
+// A check box's square is framed in a theme colour (border, or white when
+// checked), so it shows on the dark window.
+TEST_F(ControlsTest, CheckBoxesAreFramedInTheThemesColours) {
+    for (const bool checked : {false, true}) {
+        const Color border = checked ? currentNativeTheme().highlightedText : currentNativeTheme().border;
+        Button box;
+        ASSERT_TRUE(box.create(host, 104, Rect::fromSize(10, 250, 16, 16), BS_AUTOCHECKBOX));
+        box.setChecked(checked);
+        const Image shot = host.grab();
+        int framed = 0;
+        for (int y = 250; y < 266; ++y)
+            for (int x = 10; x < 26; ++x) framed += shot.pixelColor(x, y) == border;
+        EXPECT_GE(framed, 8) << "checked " << checked;
+    }
 }
 
 TEST_F(ControlsTest, OwnerDrawnComboPaintsTheChosenEntryAndTheList) {
@@ -521,6 +563,23 @@ TEST_F(ControlsTest, DragWatcherDecidesWhereARichEditTakesADrop) {
     EXPECT_FALSE(edit.playDrag(DragPhase::Over, text, {80, 30}));
     edit.playDrag(DragPhase::Leave, text);
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"0:abc@20,30", L"1:abc@80,30", L"2:@0,0"}));
+}
+
+// "新宋体" is the fixed-pitch face: texts that line figures up with spaces
+// (the back-test summary) keep their columns.
+TEST(FixedPitchFace, AChineseCharacterIsTwoLatinOnesWide) {
+    test::app();
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans Mono CJK SC")))
+        GTEST_SKIP() << "no fixed-pitch Chinese family installed";
+    Image img(100, 40);
+    Canvas c(img);
+    c.setFont(Font{L"新宋体", 12, FW_NORMAL});
+    const int latin = c.textExtent(L"a").cx;
+    ASSERT_GT(latin, 0);
+    EXPECT_EQ(c.textExtent(L"W").cx, latin);
+    EXPECT_EQ(c.textExtent(L"1").cx, latin);
+    EXPECT_EQ(c.textExtent(L" ").cx, latin);
+    EXPECT_EQ(c.textExtent(L"胜率").cx, 4 * latin);
 }
 
 }  // namespace

@@ -220,6 +220,25 @@ TEST_F(MoreControls, ListViewRowsColumnsChecksAndSelection) {
     EXPECT_EQ(list.itemCount(), 0);
 }
 
+// A heading sits over its values: the column's format aligns both.
+TEST_F(MoreControls, ListViewHeadingsTakeTheirColumnsAlignment) {
+    ListView list;
+    ASSERT_TRUE(list.create(host, 903, Rect::fromSize(10, 10, 300, 200), LVS_REPORT));
+    const struct {
+        int format;
+        Qt::Alignment horizontal;
+    } cases[] = {{LVCFMT_LEFT, Qt::AlignLeft}, {LVCFMT_RIGHT, Qt::AlignRight}, {LVCFMT_CENTER, Qt::AlignHCenter}};
+    for (const auto& c : cases) list.insertColumn(list.columnCount(), L"商品码", 80, c.format);
+    list.insertItem(0, L"80100");
+    auto* model = static_cast<QTableView*>(list.nativeWidget())->model();
+    for (int i = 0; i < 3; ++i) {
+        const auto heading = model->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const auto cell = model->data(model->index(0, i), Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ(heading & Qt::AlignHorizontal_Mask, cases[i].horizontal) << i;
+        EXPECT_EQ(cell & Qt::AlignHorizontal_Mask, cases[i].horizontal) << i;
+    }
+}
+
 TEST_F(MoreControls, VirtualListAsksTheParentForTextsAndColours) {
     ListView list;
     ASSERT_TRUE(list.create(host, 902, Rect::fromSize(10, 10, 300, 200), LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL));

@@ -205,7 +205,9 @@ std::filesystem::path stepChat(TourContext& tour) {
     const std::wstring shown = imShownText(chat->Output());
     expectTrue(shown.find(question) != std::wstring::npos && shown.find(question) < shown.find(answer),
                "the chat window does not show the question before the answer: " + narrow(shown));
-    expectTrue(shown.find(plat::text::fromUtf8(kDemoPartner.name)) != std::wstring::npos,
+    // Headed by the name the user knows the partner by, not by an address.
+    expectTrue(shown.find(plat::text::fromUtf8(kDemoPartner.displayName)) != std::wstring::npos &&
+                   shown.find(L"@") == std::wstring::npos,
                "the answer is not headed by its sender: " + narrow(shown));
 
     placeImWindowOverTerminal(tour, *chat);

@@ -200,7 +200,6 @@ fs::path stepSpotOrder(TourContext& tour) {
     expectTrue(listed, "the window's order list does not show the resting order " + narrow(code) + " at " +
                            std::to_string(low) + ":" + spotRowsText(orders));
     expectTrue(orders.list().itemText(row, 10) == L"已委托", "the order list does not show the order as placed");
-    const fs::path picture = tour.picture("14-spot-order");
 
     // Ticked and cancelled from the list, after the user's yes.
     orders.list().setCheck(row, true);
@@ -219,6 +218,8 @@ fs::path stepSpotOrder(TourContext& tour) {
                    },
                    kDataLimit),
                "the window's order list does not show the order as cancelled");
+    // The picture shows the step's end: the order placed, then cancelled.
+    const fs::path picture = tour.picture("14-spot-order");
 
     // "注销登录" on the query window's strip, then the user's page again.
     const plat::Rect icons = query.iconRect();

@@ -8,6 +8,7 @@
 #include "panelmanager/qvserialize.h"
 #include "sgl_fixture.h"
 #include "single_stock_lable.h"
+#include "single_stock_view.h"
 #include "text/text.h"
 
 namespace {
@@ -195,6 +196,16 @@ TEST_F(SglFormModel, ShippedFormsHoldTheExpectedFields) {
     for (const stSglCell& c : multi.get_Cells())
         if (c.title_id != 0) ids.push_back(c.title_id);
     EXPECT_EQ(ids, (std::vector<int>{39, 90, 34, 36, 42, 256, 91, 37, 38, 43}));
+}
+
+// The default block fits the quote column beside the K-line and time-share
+// charts (196 pixels inside its frame at 1920 wide) with both column pairs: the twelve
+// fields, not the left six only.
+TEST_F(SglFormModel, TheDefaultBlockKeepsBothColumnPairsInTheQuoteColumn) {
+    CSingleStock_Lable form;
+    form.set_FileName("PinZhongXinXi.dat");
+    ASSERT_EQ(form.load_Form(sys() / "PinZhongXinXi.dat"), 1);
+    EXPECT_EQ(sgl_FormScale(form, 196, 180).kept_columns, 4);
 }
 
 }  // namespace
