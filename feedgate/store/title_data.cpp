@@ -19,11 +19,9 @@ constexpr int kSourceTable = 3;
 constexpr int kSourceExpression = 7;
 constexpr int kFormatText = 4;
 
-// The volume ratio (x100) is above (2) from 100 on and below (1) under it,
-// or when it is no number: the direction the quote views colour by.
 int valueState(std::int32_t titleId, double value) {
     if (titleId != 97) return 0;
-    return value >= 100.0 ? 2 : 1;
+    return value < 100.0 ? 2 : 1;
 }
 
 struct Column {

@@ -83,10 +83,14 @@ bool writeConfigDb(const std::string& path, const SeedOptions& options) {
     int order = 0;
     for (const schema::StoredStatement& s : schema::storedStatements())
         db.insert("insert into sql_statement values(?,?,?,?);", {s.sql, s.name, s.category, n(++order)});
+    // The display values of a column's states: below (2) is a falling
+    // value's colour, above (1) a rising one's, as the volume ratio under
+    // and over 1 is coloured.
+    constexpr std::int64_t kFallingDisplay = 2, kRisingDisplay = 1, kPlainDisplay = 3;
     for (const schema::TitleRow& t : schema::titleRows())
         db.insert("insert into title_info values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
-                  {n(t.id), n(t.valueType), n(0), n(t.source), n(t.format), n(0), t.caption, t.table, t.field, n(1), n(2),
-                   n(3), std::string(), n(0), t.sortExpr});
+                  {n(t.id), n(t.valueType), n(0), n(t.source), n(t.format), n(0), t.caption, t.table, t.field,
+                   n(kFallingDisplay), n(kRisingDisplay), n(kPlainDisplay), std::string(), n(0), t.sortExpr});
     // Indexed by event kind: the odd kinds are the rising ones, 5 to 8 are
     // told by their speed (kind 0 is not sent).
     const std::vector<std::string> events = {"", "大笔买入", "大笔卖出", "封涨停板", "封跌停板", "快速拉升", "快速下跌", "打开跌停", "打开涨停"};

@@ -114,7 +114,7 @@ TEST_F(StaticData, VolumeRatioColourFollowsItsState) {
     const struct {
         double projected;  // the quote's projected day volume (column 120)
         int state, colour;
-    } cases[] = {{0.0, 1, 2}, {1e18, 2, 1}};
+    } cases[] = {{0.0, 2, 2}, {1e18, 1, 1}};
     const testkit::world::Commodity* share = world().commodityByCode(1, "600000");
     stCommodity commodity;
     commodity.id = share->id;
