@@ -100,10 +100,12 @@ std::string MakeQuoteInsertSql(const stQuoteExt& e) {
     // refresh the row rather than fail the whole batch.
     s << "insert or replace into t_quote values(" << q.cid << ',' << q.time << ',' << q.last << ',' << q.volume << ','
       << q.amount << ',' << q.open_interest << ',' << q.last_close << ',' << q.open << ',' << q.high << ',' << q.low;
-    for (int p : q.buy_price) s << ',' << p;
-    for (int p : q.sell_price) s << ',' << p;
-    for (auto v : q.buy_volume) s << ',' << v;
-    for (auto v : q.sell_volume) s << ',' << v;
+    // By index, not by range: the packed record's arrays may be misaligned
+    // for the pointers a range loop walks with.
+    for (std::size_t level = 0; level < std::size(q.buy_price); ++level) s << ',' << q.buy_price[level];
+    for (std::size_t level = 0; level < std::size(q.sell_price); ++level) s << ',' << q.sell_price[level];
+    for (std::size_t level = 0; level < std::size(q.buy_volume); ++level) s << ',' << q.buy_volume[level];
+    for (std::size_t level = 0; level < std::size(q.sell_volume); ++level) s << ',' << q.sell_volume[level];
     s << ',' << q.in_volume << ',' << q.out_volume << ',' << static_cast<std::uint64_t>(q.last_volume) << ','
       << q.settle << ',' << q.open_volume << ',' << q.last << ',' << q.deal_count << ',' << q.income_rate << ','
       << e.entrust_ratio << ',' << e.entrust_difference << ',' << q.increase_speed << ',' << e.projected_volume

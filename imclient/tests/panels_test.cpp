@@ -3,6 +3,7 @@
 // and thumb drags, and the scroll panel that puts those bars on a tree.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <filesystem>
 
 #include "skin_images.h"
@@ -330,6 +331,27 @@ TEST(ScrollPanel, SkinnedBarsFollowTheTreeAndScrollIt) {
     root.Move(300, 300, &origin, false);
     EXPECT_FALSE(bar.isVisible());
     root.OnHostDestroy();
+}
+
+// The tree's window may go first and its widget (with the panel's listener
+// and a report already queued for the panel) only later, after the panel:
+// that report finds the panel gone.
+TEST(ScrollPanel, AReportQueuedBeforeTheTreeWentOutlivesThePanel) {
+    uiApp();
+    ScrollHostWindow host;
+    ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 200, 200), plat::ws::Frameless | plat::ws::Visible));
+    plat::TreeView tree;
+    ASSERT_TRUE(tree.create(host, 1006, plat::Rect::fromSize(0, 0, 150, 150)));
+    for (int i = 0; i < 80; ++i) tree.insertItem(L"好友 " + std::to_wstring(i));
+    auto panel = std::make_unique<ui::CTalvorScrollPanel>();
+    panel->AttachWindow(&tree);
+    ASSERT_TRUE(PumpPanelsUntil([&] { return plat::scrollBarState(tree, plat::ScrollBarKind::Vertical).needed; }));
+    plat::scrollControl(tree, plat::ScrollBarKind::Vertical, 7);  // queues a report for the panel
+    tree.destroy();
+    panel.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(tree.exists());
 }
 
 // A pop-up that counts its hooks and builds one panel each time.
