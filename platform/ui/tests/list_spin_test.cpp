@@ -178,9 +178,16 @@ TEST_F(MoreControls, ListViewsViewOutlivesTheList) {
         ASSERT_GT(view->model()->rowCount(), 0);
         list.reset();
         ASSERT_FALSE(view.isNull());
+        // The model keeps its own rows; a virtual list's rows went with the list.
         QAbstractItemModel* model = view->model();
-        EXPECT_EQ(model->rowCount(), 0);
+        const bool isVirtual = (style & LVS_OWNERDATA) != 0;
+        ASSERT_EQ(model->rowCount(), isVirtual ? 0 : 1);
         EXPECT_EQ(model->columnCount(), 1);
+        if (!isVirtual) {
+            EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), QString("MACD"));
+            EXPECT_EQ(model->flags(model->index(0, 0)) & Qt::ItemIsUserCheckable, Qt::NoItemFlags);
+            EXPECT_FALSE(model->data(model->index(0, 0), Qt::BackgroundRole).isValid());
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(view.isNull());
     }

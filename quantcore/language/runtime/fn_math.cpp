@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quantcore/language/runtime/family.h"
+#include "quantcore/language/runtime/truncation.h"
 
 namespace quantcore::runtime {
 namespace {
@@ -355,9 +356,9 @@ void lastTrue(CFncRunner& r, int, int argc) {
     int n = r.BarCount(), bx = x->m_nBegin;
     CDataArray* out = r.Temp();
     for (int i = s; i < n; ++i) {
-        int h = i - static_cast<int>(a->m_pData[i]);
+        int h = barsBefore(i, a->m_pData[i]);
         if (h == i) h = s;
-        int l = i - static_cast<int>(b->m_pData[i]);
+        int l = barsBefore(i, b->m_pData[i]);
         int from = std::min(h, l), to = std::max(h, l);
         float v = 0;
         if (from >= bx && to >= bx && from < n && nonZero(x->m_pData[from])) {

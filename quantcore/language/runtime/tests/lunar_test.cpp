@@ -101,7 +101,8 @@ TEST(DivinationTest, CandleTrigramsAndGanzhi) {
 }
 
 // Dates, hours and switches far past the integer range (a formula can give
-// any number) saturate: every bar still gets a value from the table's ends.
+// any number) are converted without undefined behaviour: every bar still
+// gets a value from the table's ends.
 TEST(DivinationTest, NumbersPastTheIntegerRangeStillGiveValues) {
     const wchar_t* expressions[] = {
         L"LSOLARTERM(C * 1000000000000 * 1000000000000)",
@@ -110,7 +111,7 @@ TEST(DivinationTest, NumbersPastTheIntegerRangeStillGiveValues) {
         L"KGUA(1000000000000 * 1000000000000, -1000000000000 * 1000000000000)",
     };
     for (const wchar_t* expression : expressions) {
-        auto r = evaluate(expression, makeCloses({1, 2, 3, 4}));
+        auto r = evaluate(expression, makeCloses({1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_GE(r->begin(0), 0) << narrow(expression);
         EXPECT_TRUE(std::isfinite(r->last())) << narrow(expression);
     }
