@@ -110,14 +110,20 @@ float convert(K k, long v, const CStk* stock) {
     switch (k) {
         case K::D1970ToDate: {
             std::tm tm{};
-            int64_t t = std::max<int64_t>(static_cast<int64_t>(v) * 86400, 86400);
+            // Days past any date wrap as the processor's multiplication does
+            // (truncatedLong gives such values), without undefined behaviour.
+            int64_t t = std::max<int64_t>(static_cast<int64_t>(static_cast<uint64_t>(v) * 86400u), 86400);
             return localTime(t, tm) ? dateNumber(tm) : 0.0f;
         }
         case K::DateToD1970: {
             int64_t t = midnight(v);
             return static_cast<float>((t + 28800) / 86400);
         }
-        case K::T0ToTime: return static_cast<float>((v / 3600) * 10000 + (v / 60 % 60) * 100 + v % 60);
+        case K::T0ToTime: {
+            // Wraps for seconds past any time, as for the days above.
+            const auto hours = static_cast<uint64_t>(v / 3600), rest = static_cast<uint64_t>((v / 60 % 60) * 100 + v % 60);
+            return static_cast<float>(static_cast<int64_t>(hours * 10000u + rest));
+        }
         case K::TimeToT0: return static_cast<float>(v % 100 + (v / 10000) * 3600 + (v / 100 % 100) * 60);
         case K::OpenMinutes: return stock ? static_cast<float>(stock->GetOpenMinutes(v)) : 0.0f;
         case K::SysParam: return sysParamValue(static_cast<unsigned>(std::clamp<long>(v, 1, 6) - 1));
