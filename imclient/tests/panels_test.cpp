@@ -3,7 +3,6 @@
 // and thumb drags, and the scroll panel that puts those bars on a tree.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <filesystem>
 
 #include "skin_images.h"
@@ -349,8 +348,8 @@ TEST(ScrollPanel, AReportQueuedBeforeTheTreeWentOutlivesThePanel) {
     plat::scrollControl(tree, plat::ScrollBarKind::Vertical, 7);  // queues a report for the panel
     tree.destroy();
     panel.reset();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    plat::Application::processEvents();  // the queued report, then the widget's deletion
+    plat::Application::processEvents();
     EXPECT_FALSE(tree.exists());
 }
 
