@@ -99,13 +99,13 @@ void ApplyReplayTick(stQuoteExt& ext, const ReplayTick& tick, std::uint64_t time
 std::string ReplayQuoteRow(const stQuote_T& q) {
     std::vector<std::int64_t> values = {q.cid, static_cast<std::int64_t>(q.time), q.last, q.volume, q.amount,
                                         q.open_interest, q.last_close, q.open, q.high, q.low};
-    // By index, not by range or std::size: the packed record's arrays may be
-    // misaligned for the references and pointers those take.
+    // By index and as copies, not by range, std::size or push_back's
+    // reference: the packed record's arrays may be misaligned for those.
     constexpr std::size_t kLevels = std::extent_v<decltype(stQuote_T::buy_price)>;
     for (std::size_t level = 0; level < kLevels; ++level) values.push_back(q.buy_price[level]);
     for (std::size_t level = 0; level < kLevels; ++level) values.push_back(q.sell_price[level]);
-    for (std::size_t level = 0; level < kLevels; ++level) values.push_back(q.buy_volume[level]);
-    for (std::size_t level = 0; level < kLevels; ++level) values.push_back(q.sell_volume[level]);
+    for (std::size_t level = 0; level < kLevels; ++level) values.push_back(std::int64_t{q.buy_volume[level]});
+    for (std::size_t level = 0; level < kLevels; ++level) values.push_back(std::int64_t{q.sell_volume[level]});
     values.insert(values.end(), {q.in_volume, q.out_volume, static_cast<std::int64_t>(q.last_volume), q.settle,
                                  q.open_volume, q.close_volume, q.deal_count, q.income_rate, q.increase_speed});
     std::string row = "insert into t_quote values(";

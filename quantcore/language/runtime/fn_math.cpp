@@ -33,9 +33,11 @@ const Members<M>& members() {
 }
 
 float intPartSeries(float x) {
-    // Magnitudes of 2^32 and above wrap, as the unsigned conversion does.
-    double mag = std::fabs(static_cast<double>(x));
-    uint32_t t = mag >= 4294967296.0 ? static_cast<uint32_t>(std::fmod(mag, 4294967296.0)) : static_cast<uint32_t>(mag);
+    // Magnitudes of 2^32 and above wrap, as the unsigned conversion does;
+    // NaN and infinities give 0, as the processor's conversion does.
+    const double mag = std::fabs(static_cast<double>(x));
+    const double wrapped = mag >= 4294967296.0 ? std::fmod(mag, 4294967296.0) : mag;
+    const uint32_t t = wrapped >= 0 && wrapped < 4294967296.0 ? static_cast<uint32_t>(wrapped) : 0u;
     return x < 0 ? -static_cast<float>(t) : static_cast<float>(t);
 }
 
