@@ -14,6 +14,10 @@ inline int truncated(float v) {
     return v >= -2147483648.0f && v < 2147483648.0f ? static_cast<int>(v) : std::numeric_limits<int>::min();
 }
 
+inline int truncated(double v) {
+    return v >= -2147483648.0 && v < 2147483648.0 ? static_cast<int>(v) : std::numeric_limits<int>::min();
+}
+
 inline long truncatedLong(float v) {
     return v >= -9223372036854775808.0f && v < 9223372036854775808.0f ? static_cast<long>(v)
                                                                         : std::numeric_limits<long>::min();
