@@ -12,6 +12,9 @@ using wiretest::Sent;
 
 namespace {
 
+// Header fields are compared as values (+): gtest takes references, and
+// the packed header's fields may be misaligned for one.
+
 class PullChannel : public ChannelTest {
 protected:
     void SetUp() override {
@@ -46,11 +49,11 @@ TEST_F(PullChannel, OneRequestInFlightAtATime) {
     loop_.deliver(dealAnswer(loop_.last()));
     ASSERT_TRUE(waitSent(2));
     const auto sent = loop_.sent();
-    EXPECT_EQ(sent[0].header().serial_number, 1);
-    EXPECT_EQ(sent[1].header().serial_number, 2);
+    EXPECT_EQ(+sent[0].header().serial_number, 1);
+    EXPECT_EQ(+sent[1].header().serial_number, 2);
     ASSERT_TRUE(wiretest::waitFor([&] { return responses().size() == 1; }));
-    EXPECT_EQ(responses()[0].answer.type, 0x8005);
-    EXPECT_EQ(responses()[0].request.type, 0x0005);
+    EXPECT_EQ(+responses()[0].answer.type, 0x8005);
+    EXPECT_EQ(+responses()[0].request.type, 0x0005);
 }
 
 TEST_F(PullChannel, SerialNumbersWrapFrom32767ToZero) {
@@ -68,10 +71,10 @@ TEST_F(PullChannel, SerialNumbersWrapFrom32767ToZero) {
         ASSERT_TRUE(waitSent(filed));
     }
     const auto sent = loop_.sent();
-    EXPECT_EQ(sent[0].header().serial_number, 1);
-    EXPECT_EQ(sent[32766].header().serial_number, 32767);
-    EXPECT_EQ(sent[32767].header().serial_number, 0);
-    EXPECT_EQ(sent[32768].header().serial_number, 1);
+    EXPECT_EQ(+sent[0].header().serial_number, 1);
+    EXPECT_EQ(+sent[32766].header().serial_number, 32767);
+    EXPECT_EQ(+sent[32767].header().serial_number, 0);
+    EXPECT_EQ(+sent[32768].header().serial_number, 1);
 }
 
 TEST_F(PullChannel, LostAnswerIsResentAndGivenUpWithNotice102) {
@@ -82,7 +85,7 @@ TEST_F(PullChannel, LostAnswerIsResentAndGivenUpWithNotice102) {
     EXPECT_EQ(loop_.count(), 1u);  // still in flight: the lane is not free
     advance(40);                    // more than 60 s since the send: the lane is declared stalled
     ASSERT_TRUE(waitSent(2));
-    EXPECT_NE(loop_.sent()[1].header().serial_number, loop_.sent()[0].header().serial_number);
+    EXPECT_NE(+loop_.sent()[1].header().serial_number, loop_.sent()[0].header().serial_number);
     advance(19);
     settle();
     EXPECT_TRUE(notices().empty());
@@ -91,7 +94,7 @@ TEST_F(PullChannel, LostAnswerIsResentAndGivenUpWithNotice102) {
     const auto n = notices()[0];
     EXPECT_EQ(n.kind, 102);
     EXPECT_EQ(n.proto, COM_PROTO_FAILURE_NOTICE);
-    EXPECT_EQ(n.type, fw::kTypeDeal);
+    EXPECT_EQ(+n.type, fw::kTypeDeal);
     EXPECT_EQ(n.text, "7");
     ASSERT_TRUE(wiretest::waitFor([&] { return io_->Sizes().send == 0; }));
     EXPECT_EQ(io_->SendCount(), 0);
@@ -108,7 +111,7 @@ TEST_F(PullChannel, RefusedSendIsRetriedAfterItsTimeOut) {
     EXPECT_EQ(loop_.count(), 0u);
     advance(20);
     ASSERT_TRUE(waitSent(1));
-    EXPECT_EQ(loop_.last().header().serial_number, 2);  // the refused attempt took number 1
+    EXPECT_EQ(+loop_.last().header().serial_number, 2);  // the refused attempt took number 1
 }
 
 TEST_F(PullChannel, SplitAnswerKeepsTheRequestOpenUntilItsLastPart) {
@@ -175,7 +178,7 @@ TEST_F(PullChannel, SubscriptionsAreResentAtTheirIntervals) {
     advance(3);
     ASSERT_TRUE(waitSent(1));
     Sent s = loop_.last();
-    EXPECT_EQ(s.header().type, 0x4005);
+    EXPECT_EQ(+s.header().type, 0x4005);
     fw::DlBody body;
     body.head.count = 1;
     fw::Dl deal;
@@ -227,7 +230,7 @@ TEST_F(PullChannel, ParkedSubscriptionsResumeWhenTheMarketOpens) {
     io_->SetMarketStatus(1, 2);
     EXPECT_EQ(io_->Sizes().wait, 0u);
     ASSERT_TRUE(waitSent(1));
-    EXPECT_EQ(loop_.last().header().type, 0x4004);
+    EXPECT_EQ(+loop_.last().header().type, 0x4004);
     // Closing again parks it.
     io_->SetMarketStatus(1, 3);
     EXPECT_EQ(io_->Sizes().wait, 1u);
