@@ -198,8 +198,8 @@ TEST_F(PullChannel, SubscriptionsAreResentAtTheirIntervals) {
     const Sent resent = loop_.last();
     feedgate::ByteReader in(resent.records(), resent.recordsSize());
     ASSERT_TRUE(fw::Decode(in, next));
-    EXPECT_EQ(next.start_time, 20261211100000000LL);
-    EXPECT_EQ(next.rows, 100);
+    EXPECT_EQ(+next.start_time, 20261211100000000LL);
+    EXPECT_EQ(+next.rows, 100);
 
     // Released: the subscription leaves the channel.
     io_->AttendDataRelease(1600000, fw::kTypeDeal, 0);
