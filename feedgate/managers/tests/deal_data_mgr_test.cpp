@@ -206,8 +206,8 @@ TEST_F(DealDataMgrTest, AddQuoteWritesTheTickOfTheQuoteTime) {
     ASSERT_EQ(b.ticks.size(), 1u);
     const stDeal_T& d = b.ticks.at(kOpen + 1234);
     EXPECT_EQ(d.price, 1010);
-    EXPECT_EQ(d.volume, 300);
-    EXPECT_EQ(d.amount, 5000);
+    EXPECT_EQ(+d.volume, 300);
+    EXPECT_EQ(+d.amount, 5000);
     EXPECT_EQ(d.trade_type1, 2u);
     EXPECT_EQ(d.deal_count, 4u);
     EXPECT_EQ(b.last_close, 1000);

@@ -230,7 +230,7 @@ TEST_F(QuotesAgainstMarketsim, FetchedQuotesCarryTheWorldsPrices) {
         EXPECT_EQ(q.open, w.open);
         EXPECT_EQ(q.high, w.high);
         EXPECT_EQ(q.low, w.low);
-        EXPECT_EQ(q.volume, w.volume);
+        EXPECT_EQ(+q.volume, w.volume);
         // The manager keeps what the server sent.
         EXPECT_EQ(q.last, sent[id].last);
         EXPECT_EQ(q.last_close, sent[id].last_close);
