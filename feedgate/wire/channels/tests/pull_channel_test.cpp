@@ -304,9 +304,9 @@ TEST(UpdateRequestFromResponse, ContinuesAfterTheAnswer) {
         feedgate::ByteReader in(req.data() + fw::kFrameHeaderSize, req.size() - fw::kFrameHeaderSize);
         fw::MinReq after;
         ASSERT_TRUE(fw::Decode(in, after));
-        EXPECT_EQ(after.min_index, 600);
-        EXPECT_EQ(after.day_offset, 1);
-        EXPECT_EQ(after.rows, 1440);
+        EXPECT_EQ(+after.min_index, 600);
+        EXPECT_EQ(+after.day_offset, 1);
+        EXPECT_EQ(+after.rows, 1440);
     }
     // One-off history: all rows received, or the first bar at the beginning.
     struct HisCase {
