@@ -102,7 +102,7 @@ TEST_F(DealDataMgrTest, FetchSelectsAndRequests) {
         if (c.items) {
             EXPECT_EQ(static_cast<qvtime>(r->items.front().time), c.first);
         }
-        for (size_t i = 1; i < r->items.size(); ++i) EXPECT_LT(r->items[i - 1].time, r->items[i].time);
+        for (size_t i = 1; i < r->items.size(); ++i) EXPECT_LT(+r->items[i - 1].time, +r->items[i].time);  // values: the packed field may be misaligned
         EXPECT_TRUE(r->requested);
         EXPECT_EQ(r->last_close, 990);
         EXPECT_EQ(r->total_count, 70);
