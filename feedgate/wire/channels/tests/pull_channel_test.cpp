@@ -329,8 +329,8 @@ TEST(UpdateRequestFromResponse, ContinuesAfterTheAnswer) {
         feedgate::ByteReader in(req.data() + fw::kFrameHeaderSize, req.size() - fw::kFrameHeaderSize);
         fw::HisReq after;
         ASSERT_TRUE(fw::Decode(in, after));
-        EXPECT_EQ(after.rows, c.rows_after) << c.rows;
-        EXPECT_EQ(after.time, c.time_after) << c.rows;
+        EXPECT_EQ(+after.rows, c.rows_after) << c.rows;
+        EXPECT_EQ(+after.time, c.time_after) << c.rows;
     }
     // A body shorter than its count claims changes nothing.
     {
