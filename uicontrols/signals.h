@@ -82,14 +82,20 @@ public:
     using Member = void (T::*)(A1, A2);
     _connection2(T* target, Member member) : m_target(target), m_member(member) {}
     has_slots* GetTarget() const override { return m_target; }
-    void Invoke(A1 a1, A2 a2) override { (m_target->*m_member)(a1, a2); }
-    _connection_base2<A1, A2>* Clone() override { return new _connection2(m_target, m_member); }
+    void Invoke(A1 a1, A2 a2) override { (static_cast<T*>(m_target)->*m_member)(a1, a2); }
+    _connection_base2<A1, A2>* Clone() override { return new _connection2(m_target, m_member, Kept{}); }
+    // The new target is a copy still under construction (has_slots' copy
+    // constructor): it is kept as a has_slots and only seen as a T when a
+    // signal calls it, by which time it is whole.
     _connection_base2<A1, A2>* Duplicate(has_slots* newTarget) override {
-        return new _connection2(static_cast<T*>(newTarget), m_member);
+        return new _connection2(newTarget, m_member, Kept{});
     }
 
 private:
-    T* m_target;
+    struct Kept {};
+    _connection2(has_slots* target, Member member, Kept) : m_target(target), m_member(member) {}
+
+    has_slots* m_target;
     Member m_member;
 };
 

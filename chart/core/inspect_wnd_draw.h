@@ -25,7 +25,9 @@ class CInspectWndDraw : public plat::Window {
 public:
     enum Layout { Docked = 0, Floating = 1, FloatingRating = 2 };
 
+    // The window reads `config` whenever it loads rows: it must outlive the window.
     explicit CInspectWndDraw(const InspectConfig& config);
+    CInspectWndDraw(InspectConfig&&) = delete;
     ~CInspectWndDraw() override;
 
     bool Create(plat::Window* host);

@@ -18,6 +18,17 @@
 #include "theme.h"
 #include "ui/canvas.h"
 
+namespace {
+
+// A bar's time and flags as the data object holds them (doubles): an absent
+// value (kEmptyDouble) or one past the integer's range is no time, no flags.
+std::int64_t barTimeOf(double v) {
+    return v > -9.2e18 && v < 9.2e18 ? static_cast<std::int64_t>(v) : kEmptyInt64;
+}
+int barFlagsOf(double v) { return v > -2147483649.0 && v < 2147483648.0 ? static_cast<int>(v) : 0; }
+
+}  // namespace
+
 CSelfGraph_ViewCore::CSelfGraph_ViewCore(CSelfGraph_Data* data) : CBasic_ViewBase(data), sdata_(data) {
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = IGetColor(L"K-ZhiBiao" + std::to_wstring(i + 1) + L"YanSe");
@@ -63,8 +74,8 @@ bool CSelfGraph_ViewCore::build_Series() {
     std::vector<std::pair<std::int64_t, int>> bar_info;
     bar_info.reserve(static_cast<std::size_t>(last - first + 1));
     for (int i = first; i <= last; ++i)
-        bar_info.emplace_back(static_cast<std::int64_t>(sdata_->get_Value(0, i, L"ShiJian")),
-                              static_cast<int>(sdata_->get_Value(0, i, L"Flags")));
+        bar_info.emplace_back(barTimeOf(sdata_->get_Value(0, i, L"ShiJian")),
+                              barFlagsOf(sdata_->get_Value(0, i, L"Flags")));
     for (std::size_t k = 0; k < results.size(); ++k) {
         const CFormulaResultItem* item = results[k];
         if (item == nullptr) return false;

@@ -101,7 +101,9 @@ std::vector<uint32_t> SelectionRun::delivery() const {
 }
 
 void SelectionRun::work(std::stop_token token, const SelectionRequest& request, int workers, int lanes) {
-    const auto [begin, end] = runRange(request.history, request.begin, request.end, std::time(nullptr));
+    // Plain variables, not a structured binding: the lambdas below capture them.
+    const std::pair<int64_t, int64_t> range = runRange(request.history, request.begin, request.end, std::time(nullptr));
+    const int64_t begin = range.first, end = range.second;
     const eTimePeriod_T period = firstPeriod(request.condition);
     auto makeJudge = [&]() -> quantcore::CandidateJudge {
         Judge judge = m_judge(request, begin, end);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "feedgate/api/feedgate_api.h"
@@ -70,18 +71,24 @@ void ApplyReplayTick(stQuoteExt& ext, const ReplayTick& tick, std::uint64_t time
 
     // A buy at the ask counts as outer volume (column 89), anything else as
     // inner volume (column 88).
-    std::int64_t& side_total = side == 2 ? q.out_volume : q.in_volume;
+    // Set by name: the packed record's 64-bit fields may be misaligned for a reference.
+    const auto setSideTotal = [&q, side](std::int64_t total) {
+        if (side == 2)
+            q.out_volume = total;
+        else
+            q.in_volume = total;
+    };
     if (q.time == 0) {
         q.volume = v;
         q.amount = tick.amount;
         q.deal_count = count;
         q.open = q.high = q.low = p;
-        side_total = v;
+        setSideTotal(v);
     } else {
         q.volume += v;
         q.amount += tick.amount;
         q.deal_count += count;
-        side_total += v;
+        setSideTotal((side == 2 ? q.out_volume : q.in_volume) + v);
         if (p > q.high) q.high = p;
         if (p < q.low) q.low = p;
     }
@@ -92,10 +99,13 @@ void ApplyReplayTick(stQuoteExt& ext, const ReplayTick& tick, std::uint64_t time
 std::string ReplayQuoteRow(const stQuote_T& q) {
     std::vector<std::int64_t> values = {q.cid, static_cast<std::int64_t>(q.time), q.last, q.volume, q.amount,
                                         q.open_interest, q.last_close, q.open, q.high, q.low};
-    for (auto price : q.buy_price) values.push_back(price);
-    for (auto price : q.sell_price) values.push_back(price);
-    for (auto volume : q.buy_volume) values.push_back(volume);
-    for (auto volume : q.sell_volume) values.push_back(volume);
+    // By index and as copies, not by range, std::size or push_back's
+    // reference: the packed record's arrays may be misaligned for those.
+    constexpr std::size_t kLevels = std::extent_v<decltype(stQuote_T::buy_price)>;
+    for (std::size_t level = 0; level < kLevels; ++level) values.push_back(q.buy_price[level]);
+    for (std::size_t level = 0; level < kLevels; ++level) values.push_back(q.sell_price[level]);
+    for (std::size_t level = 0; level < kLevels; ++level) values.push_back(std::int64_t{q.buy_volume[level]});
+    for (std::size_t level = 0; level < kLevels; ++level) values.push_back(std::int64_t{q.sell_volume[level]});
     values.insert(values.end(), {q.in_volume, q.out_volume, static_cast<std::int64_t>(q.last_volume), q.settle,
                                  q.open_volume, q.close_volume, q.deal_count, q.income_rate, q.increase_speed});
     std::string row = "insert into t_quote values(";

@@ -161,7 +161,8 @@ void CDealDataMgr::AddQuote(const std::shared_ptr<stCommodity>&, const stQuoteEx
         b.last_close = q.last_close;
         stDeal_T fresh;  // a new tick: no time, no price
         fresh.price = kNoPrice;
-        stDeal_T& tick = b.ticks.try_emplace(q.time, fresh).first->second;
+        const std::uint64_t time = q.time;  // a copy: try_emplace takes a reference, the packed field may be misaligned
+        stDeal_T& tick = b.ticks.try_emplace(time, fresh).first->second;
         tick.time = static_cast<int64_t>(q.time);
         tick.price = q.last;
         tick.amount = static_cast<int64_t>(ext.amount_delta);

@@ -223,8 +223,10 @@ int CHistoryDataMgr::SaveDataToDBapp(std::int32_t period, std::uint32_t id, std:
           deleted = true;
         }
         db.run(insert, {static_cast<std::int64_t>(id), static_cast<std::int64_t>(period),
-                        static_cast<std::int64_t>(bar.time), static_cast<std::int64_t>(bar.close), bar.volume,
-                        bar.amount, static_cast<std::int64_t>(bar.open_interest),
+                        static_cast<std::int64_t>(bar.time), static_cast<std::int64_t>(bar.close),
+                        // Copies: the packed fields may be misaligned for a reference.
+                        static_cast<std::int64_t>(bar.volume), static_cast<std::int64_t>(bar.amount),
+                        static_cast<std::int64_t>(bar.open_interest),
                         static_cast<std::int64_t>(bar.last_close), static_cast<std::int64_t>(bar.open),
                         static_cast<std::int64_t>(bar.high), static_cast<std::int64_t>(bar.low)});
         ++inserted;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <set>
 #include <sstream>
+#include <type_traits>
 
 #include "datahelpers/qvtime.h"
 #include "datahelpers/titlevalue.h"
@@ -100,10 +101,13 @@ std::string MakeQuoteInsertSql(const stQuoteExt& e) {
     // refresh the row rather than fail the whole batch.
     s << "insert or replace into t_quote values(" << q.cid << ',' << q.time << ',' << q.last << ',' << q.volume << ','
       << q.amount << ',' << q.open_interest << ',' << q.last_close << ',' << q.open << ',' << q.high << ',' << q.low;
-    for (int p : q.buy_price) s << ',' << p;
-    for (int p : q.sell_price) s << ',' << p;
-    for (auto v : q.buy_volume) s << ',' << v;
-    for (auto v : q.sell_volume) s << ',' << v;
+    // By index, not by range or std::size: the packed record's arrays may be
+    // misaligned for the references and pointers those take.
+    constexpr std::size_t kLevels = std::extent_v<decltype(stQuote_T::buy_price)>;
+    for (std::size_t level = 0; level < kLevels; ++level) s << ',' << q.buy_price[level];
+    for (std::size_t level = 0; level < kLevels; ++level) s << ',' << q.sell_price[level];
+    for (std::size_t level = 0; level < kLevels; ++level) s << ',' << q.buy_volume[level];
+    for (std::size_t level = 0; level < kLevels; ++level) s << ',' << q.sell_volume[level];
     s << ',' << q.in_volume << ',' << q.out_volume << ',' << static_cast<std::uint64_t>(q.last_volume) << ','
       << q.settle << ',' << q.open_volume << ',' << q.last << ',' << q.deal_count << ',' << q.income_rate << ','
       << e.entrust_ratio << ',' << e.entrust_difference << ',' << q.increase_speed << ',' << e.projected_volume

@@ -332,6 +332,27 @@ TEST(ScrollPanel, SkinnedBarsFollowTheTreeAndScrollIt) {
     root.OnHostDestroy();
 }
 
+// The tree's window may go first and its widget (with the panel's listener
+// and a report already queued for the panel) only later, after the panel:
+// that report finds the panel gone.
+TEST(ScrollPanel, AReportQueuedBeforeTheTreeWentOutlivesThePanel) {
+    uiApp();
+    ScrollHostWindow host;
+    ASSERT_TRUE(host.create(nullptr, plat::Rect::fromSize(0, 0, 200, 200), plat::ws::Frameless | plat::ws::Visible));
+    plat::TreeView tree;
+    ASSERT_TRUE(tree.create(host, 1006, plat::Rect::fromSize(0, 0, 150, 150)));
+    for (int i = 0; i < 80; ++i) tree.insertItem(L"好友 " + std::to_wstring(i));
+    auto panel = std::make_unique<ui::CTalvorScrollPanel>();
+    panel->AttachWindow(&tree);
+    ASSERT_TRUE(PumpPanelsUntil([&] { return plat::scrollBarState(tree, plat::ScrollBarKind::Vertical).needed; }));
+    plat::scrollControl(tree, plat::ScrollBarKind::Vertical, 7);  // queues a report for the panel
+    tree.destroy();
+    panel.reset();
+    plat::Application::processEvents();  // the queued report, then the widget's deletion
+    plat::Application::processEvents();
+    EXPECT_FALSE(tree.exists());
+}
+
 // A pop-up that counts its hooks and builds one panel each time.
 class CountingPopup : public ui::CTalvorPopup {
 public:

@@ -34,8 +34,11 @@ void CTalvorScrollPanel::AttachWindow(plat::Window* window) {
     attached_ = window;
     attachedHandle_ = window && window->exists() ? window->handle() : 0;
     if (!AttachedAlive()) return;
-    plat::replaceScrollBars(*attached_, [this](plat::ScrollBarKind) {
-        if (!reentry_) SyncBars();
+    // The control's window may already be gone when the panel goes (its
+    // widget, with the listener and its queued reports, is deleted later):
+    // a report that comes after the panel finds it gone.
+    plat::replaceScrollBars(*attached_, [this, alive = std::weak_ptr<int>(life_)](plat::ScrollBarKind) {
+        if (!alive.expired() && !reentry_) SyncBars();
     });
     LayoutAttached();
 }

@@ -62,6 +62,7 @@ private:
     bool syncing_ = false;
     plat::Window* attached_ = nullptr;
     plat::Handle attachedHandle_ = 0;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // expires with the panel
 };
 
 }  // namespace ui

@@ -230,7 +230,7 @@ TEST_F(DynGifTest, TheObjectRectangleAndTheContainerRedraw) {
     EXPECT_EQ(std::vector<std::int32_t>(rect, rect + 4), (std::vector<std::int32_t>{10, 5, 40, 40}));
     control.PlayImageFromBitmapData5(container.handle(), reinterpret_cast<std::intptr_t>(&picture));
     ASSERT_EQ(container.redraws.size(), 1u);
-    EXPECT_EQ(container.redraws[0], plat::Rect(10, 5, 50, 45));
+    EXPECT_EQ(container.redraws[0], (plat::Rect{10, 5, 50, 45}));
 }
 
 TEST_F(DynGifTest, PicturesLoadFromFilesAndStreamsAndStepOnPlay) {

@@ -181,8 +181,8 @@ TEST_F(PopWindowTest, AClickOnTheHeadlineOrTextTellsTheTargetAndNothingElseDoes)
             EXPECT_TRUE(target_.clicks.empty());
         }
     }
-    EXPECT_EQ(window_->headlineRect(), plat::Rect(20, 40, 234, 60));
-    EXPECT_EQ(window_->textRect(), plat::Rect(15, 66, 239, 161));
+    EXPECT_EQ(window_->headlineRect(), (plat::Rect{20, 40, 234, 60}));
+    EXPECT_EQ(window_->textRect(), (plat::Rect{15, 66, 239, 161}));
     // A target of no program is never reached.
     EXPECT_FALSE(qvpop::PopWindow::tellTarget(plat::makeHandle(0x7FFFFFF0, 1), 1));
 }
@@ -190,7 +190,7 @@ TEST_F(PopWindowTest, AClickOnTheHeadlineOrTextTellsTheTargetAndNothingElseDoes)
 TEST_F(PopWindowTest, TheCloseButtonClosesOnlyWhenReleasedOverIt) {
     slideIn();
     const plat::Rect close = window_->closeRect();
-    EXPECT_EQ(close, plat::Rect(229, 0, 254, 22));
+    EXPECT_EQ(close, (plat::Rect{229, 0, 254, 22}));
     const plat::Point on{close.left + 5, 8}, caption{100, 8};
     plat::send(window_->handle(), plat::WM_LBUTTONDOWN, 1, plat::pointToLParam(on));
     EXPECT_EQ(window_->closeState(), 20);

@@ -628,8 +628,9 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                             hm.head.high = hm.head.low = m.price;
                         }
                         hm.head.end_time = static_cast<std::int64_t>(m.time);
-                        hm.head.high = std::max(hm.head.high, m.price);
-                        hm.head.low = std::min(hm.head.low, m.price);
+                        // Compared by value: the packed head's fields may be misaligned for std::max's references.
+                        if (m.price > hm.head.high) hm.head.high = m.price;
+                        if (m.price < hm.head.low) hm.head.low = m.price;
                         fw::HisMin x;
                         x.index = static_cast<std::uint16_t>(minuteOfDay(m.time));
                         x.price = m.price;
@@ -655,8 +656,9 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                             hm.head.high = hm.head.low = m.price;
                         }
                         hm.head.end_time = static_cast<std::int64_t>(m.time);
-                        hm.head.high = std::max(hm.head.high, m.price);
-                        hm.head.low = std::min(hm.head.low, m.price);
+                        // Compared by value: the packed head's fields may be misaligned for std::max's references.
+                        if (m.price > hm.head.high) hm.head.high = m.price;
+                        if (m.price < hm.head.low) hm.head.low = m.price;
                         fw::HisMin x;
                         x.offset = static_cast<std::uint16_t>(days.size() - 1 - d);
                         x.index = static_cast<std::uint16_t>(minuteOfDay(m.time));

@@ -185,7 +185,8 @@ TEST_F(InspectWindowTest, FloatingNextToTheCursorAndLeftOfItNearTheEdge) {
     const plat::Point edge = host_.clientToScreen(plat::Point{790, 120});
     EXPECT_EQ(window.windowRect().right, edge.x + 8);
     // No rows (no category): nothing is placed.
-    CInspectWndDraw empty(InspectConfig{});
+    const InspectConfig none;
+    CInspectWndDraw empty(none);
     ASSERT_TRUE(empty.Create(&host_));
     empty.load_Rows(L"1");
     empty.show_At(10, 10);

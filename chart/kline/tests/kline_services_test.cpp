@@ -469,7 +469,7 @@ TEST_F(KLineServicesTest, EveryBlockAnswersItsCursorPointThroughTheBase) {
     // A block without a cross-hair of its own answers the mouse.
     EXPECT_EQ(vol.get_CursorPoint(), pane.window.screenToClient(plat::Window::cursorPos()));
     CIndex_Block unplaced;
-    EXPECT_EQ(static_cast<const CBasic_Block&>(unplaced).get_CursorPoint(), plat::Point(0, 0));
+    EXPECT_EQ(static_cast<const CBasic_Block&>(unplaced).get_CursorPoint(), (plat::Point{0, 0}));
 }
 
 TEST_F(KLineServicesTest, SubBlockLinesFollowItsPeriodAndSmallGraphsTakeNone) {

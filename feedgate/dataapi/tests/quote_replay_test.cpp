@@ -22,6 +22,13 @@ using feedgate::dataapi::ReplayTick;
 
 namespace {
 
+// Packed record fields are compared as copies: gtest takes references, and
+// the record's 64-bit fields may be misaligned for one.
+template <class T>
+T packed(T field) {
+    return field;
+}
+
 stQuoteExt freshQuote() {
     stQuoteExt q;
     q.quote.cid = 1600001;
@@ -52,24 +59,24 @@ TEST(ReplayTick, FirstTickOpensLaterTicksAccumulate) {
     EXPECT_EQ(q.quote.open, 1010);
     EXPECT_EQ(q.quote.high, 1010);
     EXPECT_EQ(q.quote.low, 1010);
-    EXPECT_EQ(q.quote.volume, 200);
-    EXPECT_EQ(q.quote.out_volume, 200);  // a buy at the ask
-    EXPECT_EQ(q.quote.in_volume, 0);
+    EXPECT_EQ(packed(q.quote.volume), 200);
+    EXPECT_EQ(packed(q.quote.out_volume), 200);  // a buy at the ask
+    EXPECT_EQ(packed(q.quote.in_volume), 0);
     ApplyReplayTick(q, {990, 50, 49500, 1, 0x1000002}, 20240102093100000ULL, [] { return 0; });
     ApplyReplayTick(q, {1020, 30, 30600, 0, 1}, 20240102093200000ULL, [] { return 0; });
     EXPECT_EQ(q.quote.open, 1010);
     EXPECT_EQ(q.quote.high, 1020);
     EXPECT_EQ(q.quote.low, 990);
     EXPECT_EQ(q.quote.last, 1020);
-    EXPECT_EQ(q.quote.volume, 280);
-    EXPECT_EQ(q.quote.amount, 282100);
+    EXPECT_EQ(packed(q.quote.volume), 280);
+    EXPECT_EQ(packed(q.quote.amount), 282100);
     EXPECT_EQ(q.quote.deal_count, 6);  // the count's low 24 bits only
-    EXPECT_EQ(q.quote.out_volume, 200);
-    EXPECT_EQ(q.quote.in_volume, 80);
+    EXPECT_EQ(packed(q.quote.out_volume), 200);
+    EXPECT_EQ(packed(q.quote.in_volume), 80);
     EXPECT_EQ(q.quote.last_volume, 30u);
     EXPECT_EQ(q.amount_delta, 30600u);
     EXPECT_EQ(q.deal_count_delta, 1);
-    EXPECT_EQ(q.quote.time, 20240102093200000ULL);
+    EXPECT_EQ(packed(q.quote.time), 20240102093200000ULL);
 }
 
 TEST(ReplayTick, DepthVolumesAreBetweenNothingAndTwiceTheTick) {
@@ -77,12 +84,12 @@ TEST(ReplayTick, DepthVolumesAreBetweenNothingAndTwiceTheTick) {
     q.quote.buy_volume[0] = 7;
     ApplyReplayTick(q, {1010, 100, 101000, 0, 1}, 1, [] { return RAND_MAX; });
     for (int level = 1; level < 5; ++level) {
-        EXPECT_EQ(q.quote.buy_volume[level], 200);
-        EXPECT_EQ(q.quote.sell_volume[level], 200);
+        EXPECT_EQ(packed(q.quote.buy_volume[level]), 200);
+        EXPECT_EQ(packed(q.quote.sell_volume[level]), 200);
     }
-    EXPECT_EQ(q.quote.buy_volume[0], 7);  // level 1 is left alone
+    EXPECT_EQ(packed(q.quote.buy_volume[0]), 7);  // level 1 is left alone
     ApplyReplayTick(q, {1010, 100, 101000, 0, 1}, 2, [] { return 0; });
-    EXPECT_EQ(q.quote.sell_volume[4], 0);
+    EXPECT_EQ(packed(q.quote.sell_volume[4]), 0);
 }
 
 TEST(ReplayTick, RowHoldsTheThirtyNineQuoteValues) {
@@ -168,11 +175,11 @@ TEST_F(Replay, TicksReachTheManagersAndTheDynamicDatabase) {
 
     const auto quote = FetchQuoteData(share_);
     EXPECT_EQ(quote->quote.last, 1005);
-    EXPECT_EQ(quote->quote.volume, 300);
-    EXPECT_EQ(quote->quote.amount, 302500);
+    EXPECT_EQ(packed(quote->quote.volume), 300);
+    EXPECT_EQ(packed(quote->quote.amount), 302500);
     EXPECT_EQ(quote->quote.high, 1010);
     EXPECT_EQ(quote->quote.low, 1005);
-    EXPECT_EQ(quote->quote.time, 20240102093100000ULL);
+    EXPECT_EQ(packed(quote->quote.time), 20240102093100000ULL);
 
     EXPECT_TRUE(dynamicHas("select count(*) from sqlite_master where name = 't_quote_bak';"));
     EXPECT_TRUE(dynamicHas("select count(*) from t_quote where commodity_id = " + s + " and c2 = 1005;"));

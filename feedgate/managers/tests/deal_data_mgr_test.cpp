@@ -102,7 +102,7 @@ TEST_F(DealDataMgrTest, FetchSelectsAndRequests) {
         if (c.items) {
             EXPECT_EQ(static_cast<qvtime>(r->items.front().time), c.first);
         }
-        for (size_t i = 1; i < r->items.size(); ++i) EXPECT_LT(r->items[i - 1].time, r->items[i].time);
+        for (size_t i = 1; i < r->items.size(); ++i) EXPECT_LT(+r->items[i - 1].time, +r->items[i].time);  // values: the packed field may be misaligned
         EXPECT_TRUE(r->requested);
         EXPECT_EQ(r->last_close, 990);
         EXPECT_EQ(r->total_count, 70);
@@ -206,8 +206,8 @@ TEST_F(DealDataMgrTest, AddQuoteWritesTheTickOfTheQuoteTime) {
     ASSERT_EQ(b.ticks.size(), 1u);
     const stDeal_T& d = b.ticks.at(kOpen + 1234);
     EXPECT_EQ(d.price, 1010);
-    EXPECT_EQ(d.volume, 300);
-    EXPECT_EQ(d.amount, 5000);
+    EXPECT_EQ(+d.volume, 300);
+    EXPECT_EQ(+d.amount, 5000);
     EXPECT_EQ(d.trade_type1, 2u);
     EXPECT_EQ(d.deal_count, 4u);
     EXPECT_EQ(b.last_close, 1000);

@@ -57,8 +57,8 @@ TEST_P(AdjustDividedKchartTable, AdjustsEveryPriceOfTheRightBars) {
     EXPECT_EQ(b.low, c.closes[i]);
     EXPECT_EQ(b.last_close, c.closes[i]);
     EXPECT_EQ(b.time, c.bars[i].time);
-    EXPECT_EQ(b.amount, 777);
-    EXPECT_EQ(b.volume, 55);
+    EXPECT_EQ(+b.amount, 777);
+    EXPECT_EQ(+b.volume, 55);
     EXPECT_EQ(b.open_interest, 9);
   }
 }

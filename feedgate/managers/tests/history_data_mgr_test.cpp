@@ -341,8 +341,8 @@ TEST_F(HistoryAnswerTest, QuoteBarWritesTodaysDayBar) {
   EXPECT_EQ(b.close, 1234);
   EXPECT_EQ(b.open, 1200);
   EXPECT_EQ(b.low, 1190);
-  EXPECT_EQ(b.volume, 77);
-  EXPECT_EQ(b.amount, 88);
+  EXPECT_EQ(+b.volume, 77);
+  EXPECT_EQ(+b.amount, 88);
 }
 
 }  // namespace

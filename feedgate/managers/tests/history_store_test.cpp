@@ -44,8 +44,8 @@ TEST_F(HistoryStoreTest, SaveAppendsOnlyNewerBars) {
   auto rows = storedRows(1, PERIOD_DAY, kStock);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3].close, 4);
-  EXPECT_EQ(rows[3].volume, 10);
-  EXPECT_EQ(rows[3].amount, 1000);
+  EXPECT_EQ(std::int64_t{rows[3].volume}, 10);  // copies: the packed fields may be misaligned
+  EXPECT_EQ(std::int64_t{rows[3].amount}, 1000);
 }
 
 TEST_F(HistoryStoreTest, WeekBarReplacesTheStoredBarOfItsWeekOnce) {

@@ -330,8 +330,8 @@ TEST_F(MinDataMgrTest, AddQuoteFoldsIntoTheMinute) {
     const stMinute_T& m = b.minutes.begin()->second;
     EXPECT_EQ(b.minutes.begin()->first, At(kDay, 9, 30));
     EXPECT_EQ(m.price, 1020);
-    EXPECT_EQ(m.volume, 600);
-    EXPECT_EQ(m.amount, 10000);
+    EXPECT_EQ(std::int64_t{m.volume}, 600);  // copies: the packed fields may be misaligned
+    EXPECT_EQ(std::int64_t{m.amount}, 10000);
     EXPECT_EQ(b.last_close, 1000);
 }
 

@@ -55,8 +55,8 @@ TEST_F(PriceStatDataMgrTest, LevelsComeBackAscendingAndARepeatedPriceReplacesIts
     ASSERT_EQ(r->count, 3);
     EXPECT_EQ(r->items[0].price, 1000);
     EXPECT_EQ(r->items[1].price, 1001);
-    EXPECT_EQ(r->items[1].volume, 99);
-    EXPECT_EQ(r->items[2].volume, 10);
+    EXPECT_EQ(+r->items[1].volume, 99);
+    EXPECT_EQ(+r->items[2].volume, 10);
     EXPECT_EQ(r->last_close, 990);
     EXPECT_EQ(r->last, 1001);
     EXPECT_EQ(r->volume, 5000);
@@ -117,10 +117,10 @@ TEST_F(PriceStatDataMgrTest, AddQuoteFoldsTheLastDeal) {
     stPriceStatBuffer b = mgr.Buffer(kStock);
     ASSERT_EQ(b.levels.size(), 1u);
     const stPriceStat_T& level = b.levels.at(1005);
-    EXPECT_EQ(level.volume, 200);
-    EXPECT_EQ(level.in_volume, 100);
+    EXPECT_EQ(+level.volume, 200);
+    EXPECT_EQ(+level.in_volume, 100);
     EXPECT_EQ(level.deal_count, 4);
-    EXPECT_EQ(b.volume, 700);
+    EXPECT_EQ(+b.volume, 700);
 
     auto index = std::make_shared<stCommodity>(*commodity);
     index->type = 3;

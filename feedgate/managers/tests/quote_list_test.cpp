@@ -123,7 +123,8 @@ TEST_F(QuoteList, QuoteColumnOfAMarketBlockComesFromTheServersPage) {
     auto list = FetchTitleSortData(kRowNumber, kMarketBlock, eTitleID_T(501), 1, 0, 0, 3, false);
     EXPECT_TRUE(list->ids.empty()) << "empty until the first answer";
     ASSERT_EQ(sortRequests.size(), 1u);
-    EXPECT_EQ(sortRequests[0].key.block_id, kMarketBlock);
+    const auto blockId = sortRequests[0].key.block_id;  // a copy: the packed key's fields may be misaligned
+    EXPECT_EQ(blockId, kMarketBlock);
 }
 
 TEST_F(QuoteList, FetchSortDataPagesAndLocates) {

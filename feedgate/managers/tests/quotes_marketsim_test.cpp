@@ -230,11 +230,11 @@ TEST_F(QuotesAgainstMarketsim, FetchedQuotesCarryTheWorldsPrices) {
         EXPECT_EQ(q.open, w.open);
         EXPECT_EQ(q.high, w.high);
         EXPECT_EQ(q.low, w.low);
-        EXPECT_EQ(q.volume, w.volume);
+        EXPECT_EQ(+q.volume, w.volume);
         // The manager keeps what the server sent.
         EXPECT_EQ(q.last, sent[id].last);
         EXPECT_EQ(q.last_close, sent[id].last_close);
-        EXPECT_EQ(q.time, sent[id].time);
+        EXPECT_EQ(std::uint64_t{q.time}, std::uint64_t{sent[id].time});  // copies: the packed field may be misaligned
         auto one = mgr().FetchQuote(id);
         ASSERT_NE(one, nullptr);
         EXPECT_EQ(one->quote.last, w.last);

@@ -51,7 +51,8 @@ TEST_F(SortPages, AnsweredPageIsServedWithRowNumbersAndMembership) {
     ASSERT_EQ(sortRequests.size(), 1u);
     EXPECT_EQ(sortRequests[0].market, 1);
     EXPECT_EQ(sortRequests[0].time, 555) << "the page's answer time goes with the request";
-    EXPECT_EQ(sortRequests[0].key.start_pos, 40u);
+    const auto startPos = sortRequests[0].key.start_pos;  // a copy: the packed key's fields may be misaligned
+    EXPECT_EQ(startPos, 40u);
 }
 
 TEST_F(SortPages, KeysRowsAndEmptyAnswers) {
@@ -126,7 +127,8 @@ TEST_F(SortPages, FullSortFillsRankingBlocksInEights) {
     EXPECT_EQ(blockChanges[6 + 16].ids, (std::vector<std::uint32_t>{17}));
     EXPECT_EQ(blockChanges[6 + 16].operation, 0);
     ASSERT_EQ(fullSortRequests.size(), 1u);
-    EXPECT_EQ(fullSortRequests[0].key.rows, kFullSortRows);
+    const auto rows = fullSortRequests[0].key.rows;  // a copy: the packed key's fields may be misaligned
+    EXPECT_EQ(rows, kFullSortRows);
 
 }
 

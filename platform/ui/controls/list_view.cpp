@@ -24,14 +24,16 @@ struct ListView::Model : QAbstractTableModel {
         int format = LVCFMT_LEFT;
     };
 
+    // Null once the list's window is gone: the view is deleted later, and
+    // while it goes it may still ask the model for rows and cells.
     ListView* list = nullptr;
     std::vector<Column> columns;
     std::vector<Row> rows;
     int virtualCount = 0;
     std::vector<QPixmap> icons;
 
-    bool isVirtual() const { return (list->controlStyle() & LVS_OWNERDATA) != 0; }
-    bool checkBoxes() const { return (list->extendedStyle() & LVS_EX_CHECKBOXES) != 0; }
+    bool isVirtual() const { return list && (list->controlStyle() & LVS_OWNERDATA) != 0; }
+    bool checkBoxes() const { return list && (list->extendedStyle() & LVS_EX_CHECKBOXES) != 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid()) return 0;
@@ -46,12 +48,13 @@ struct ListView::Model : QAbstractTableModel {
         NotifyListDispInfo info;
         info.iItem = row;
         info.iSubItem = column;
-        list->notifyParent(info.hdr, LVN_GETDISPINFO);
+        if (list) list->notifyParent(info.hdr, LVN_GETDISPINFO);
         return info;
     }
 
     // The cell's colours after the parent's custom-draw answer.
     bool cellColors(int row, int column, QColor& text, QColor& back) const {
+        if (!list || !list->nativeWidget()) return false;
         const QPalette& p = list->nativeWidget()->palette();
         NotifyListCustomDraw cd;
         cd.dwItemSpec = row;
@@ -110,7 +113,7 @@ struct ListView::Model : QAbstractTableModel {
         if (now == row.checked) return true;
         row.checked = now;
         changed(index, index, {Qt::CheckStateRole});
-        if (!list->quiet()) {
+        if (list && !list->quiet()) {
             NotifyListView n;
             n.iItem = index.row();
             n.uChanged = 8;
@@ -238,7 +241,14 @@ LResult ListView::handleMessage(Message& m) {
         n.iItem = hitTest(pointFromLParam(m.lparam), &n.iSubItem);
         notifyParent(n.hdr, NM_RCLICK);
     }
-    return Control::handleMessage(m);
+    const LResult result = Control::handleMessage(m);
+    if (m.id == WM_DESTROY && model_) {
+        // The view outlives this window until Qt deletes it; from here on
+        // its model answers without the list.
+        model_->list = nullptr;
+        model_ = nullptr;
+    }
+    return result;
 }
 
 void ListView::setExtendedStyle(std::uint32_t exStyle) {

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTableView>
 #include <QToolButton>
 #include <filesystem>
@@ -160,6 +161,45 @@ TEST_F(MoreControls, ListViewRenamesAndDropsColumnsAndRefillsWithDrawingOff) {
     EXPECT_EQ(view->model()->data(view->model()->index(7, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(list.check(7));
     EXPECT_TRUE(host.notes.empty());
+}
+
+// Qt deletes the view later than the list that made it; while it goes it
+// may still ask its model for rows and cells, which must not reach the list.
+TEST_F(MoreControls, ListViewsViewOutlivesTheList) {
+    QPointer<QTableView> view;
+    for (std::uint32_t style : {LVS_REPORT, LVS_REPORT | LVS_OWNERDATA}) {
+        auto list = std::make_unique<ListView>();
+        ASSERT_TRUE(list->create(host, 903, Rect::fromSize(10, 10, 300, 120), style));
+        list->setExtendedStyle(LVS_EX_CHECKBOXES);
+        list->insertColumn(0, L"名称", 120);
+        list->insertItem(-1, L"MACD");
+        list->setItemCount(3);
+        view = static_cast<QTableView*>(list->nativeWidget());
+        ASSERT_GT(view->model()->rowCount(), 0);
+        list.reset();
+        ASSERT_FALSE(view.isNull());
+        // The model keeps its own rows; a virtual list's rows went with the list.
+        QAbstractItemModel* model = view->model();
+        const bool isVirtual = (style & LVS_OWNERDATA) != 0;
+        ASSERT_EQ(model->rowCount(), isVirtual ? 0 : 1);
+        EXPECT_EQ(model->columnCount(), 1);
+        if (!isVirtual) {
+            EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), QString("MACD"));
+            EXPECT_EQ(model->flags(model->index(0, 0)) & Qt::ItemIsUserCheckable, Qt::NoItemFlags);
+            EXPECT_FALSE(model->data(model->index(0, 0), Qt::BackgroundRole).isValid());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(view.isNull());
+    }
+    // A list whose window is destroyed answers as an empty one.
+    ListView list;
+    ASSERT_TRUE(list.create(host, 904, Rect::fromSize(10, 10, 300, 120), LVS_REPORT));
+    list.insertColumn(0, L"名称", 120);
+    list.insertItem(-1, L"MACD");
+    list.destroy();
+    EXPECT_EQ(list.itemCount(), 0);
+    EXPECT_EQ(list.insertItem(-1, L"KDJ"), -1);
+    EXPECT_EQ(list.itemText(0, 0), L"");
 }
 
 TEST_F(MoreControls, ListViewRowsColumnsChecksAndSelection) {

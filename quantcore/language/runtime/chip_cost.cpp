@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quantcore/language/runtime/truncation.h"
+
 namespace {
 constexpr float kTiny = 1.1754944e-38f;
 }
@@ -17,7 +19,7 @@ void CMovingCost::Reset(const tagSTKDATA* bars, int count, float capital) {
     float range = hi - lo;
     m_width = range / 499.0;
     if (m_width < 0.01) m_width = 0.01;
-    m_count = static_cast<int>(range / m_width + 2);
+    m_count = quantcore::runtime::truncated(range / m_width + 2);
     m_weights.assign(static_cast<size_t>(m_count) + 2, 0.0f);
     m_total = 0;
     m_lowest = m_count - 1;
@@ -31,8 +33,8 @@ float CMovingCost::Turnover(const tagSTKDATA& bar) const {
 }
 
 void CMovingCost::Span(const tagSTKDATA& bar, int& first, int& buckets) const {
-    buckets = std::max(static_cast<int>((bar.high - bar.low) / m_width + 1), 1);
-    first = static_cast<int>((bar.low - m_base) / m_width + 0.9);
+    buckets = std::max(quantcore::runtime::truncated((bar.high - bar.low) / m_width + 1), 1);
+    first = quantcore::runtime::truncated((bar.low - m_base) / m_width + 0.9);
     // Rounding must never carry a bar past the buckets in use.
     first = std::clamp(first, 0, m_count - 1);
     buckets = std::min(buckets, m_count - first);
@@ -91,7 +93,7 @@ float CMovingCost::PriceAt(float x) const {
 float CMovingCost::ShareBelow(float p) const {
     if (m_total < kTiny) return 1;
     if (p < m_base) return 0;
-    int c = static_cast<int>((p - m_base) / m_width);
+    int c = quantcore::runtime::truncated((p - m_base) / m_width);
     if (c >= m_highest) return 1;
     if (c < m_lowest) return 0;
     float sum = 0;

@@ -7,6 +7,7 @@
 
 #include "quantcore/language/runtime/family.h"
 #include "quantcore/language/runtime/lunar.h"
+#include "quantcore/language/runtime/truncation.h"
 
 namespace quantcore::runtime {
 namespace {
@@ -124,7 +125,7 @@ void lunarFields(CFncRunner& r, int id, int argc) {
         if (!isSeries(a) || !hasValues(a.pData) || !table.Loaded()) { resultNone(r, argc); return; }
         CDataArray* out = r.Temp();
         for (int i = a.pData->m_nBegin; i < n; ++i) {
-            int k = table.DayIndex(localTimeOf(static_cast<long>(a.pData->m_pData[i] + 0.2f), 0));
+            int k = table.DayIndex(localTimeOf(truncatedLong(a.pData->m_pData[i] + 0.2f), 0));
             if (f == L::LSolarTerm) { out->m_pData[i] = table.Day(k).term; continue; }
             int back = 0;
             while (k - back > 0 && table.Day(k - back).term == 0) ++back;  // stops at the table's start
@@ -161,8 +162,8 @@ void divination(CFncRunner& r, int id, int argc) {
         tagSTACKITEM& ea = r.Arg(argc, 0);
         tagSTACKITEM& eb = r.Arg(argc, 1);
         const tagSTKDATA* bars = r.Bars();
-        int lines = static_cast<int>(eb.fValue + 0.1f) == 0 ? 3 : 6;
-        int a = static_cast<int>(ea.fValue + 0.1f);
+        int lines = truncated(eb.fValue + 0.1f) == 0 ? 3 : 6;
+        int a = truncated(ea.fValue + 0.1f);
         if (!isNumber(ea) || !isNumber(eb) || !bars || n < lines) { resultNone(r, argc); return; }
         unsigned reg = 0;
         for (int i = 0; i < n; ++i) {
@@ -190,8 +191,7 @@ void divination(CFncRunner& r, int id, int argc) {
         int s = laterBegin(d, t);
         if (s < 0 || !table.Loaded()) { resultNone(r, argc); return; }
         for (int i = s; i < n; ++i)
-            out->m_pData[i] = ganZhi(table, static_cast<long>(d->m_pData[i] + 0.1f),
-                                     static_cast<long>(t->m_pData[i] + 0.1f), type);
+            out->m_pData[i] = ganZhi(table, truncatedLong(d->m_pData[i] + 0.1f), truncatedLong(t->m_pData[i] + 0.1f), type);
         out->m_nBegin = s;
         resultSeries(r, argc, out);
         return;

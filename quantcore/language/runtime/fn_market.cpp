@@ -13,6 +13,7 @@
 #include "quantcore/language/language_tables.h"
 #include "quantcore/language/runtime/family.h"
 #include "quantcore/language/runtime/lunar.h"
+#include "quantcore/language/runtime/truncation.h"
 
 namespace quantcore::runtime {
 namespace {
@@ -109,14 +110,20 @@ float convert(K k, long v, const CStk* stock) {
     switch (k) {
         case K::D1970ToDate: {
             std::tm tm{};
-            int64_t t = std::max<int64_t>(static_cast<int64_t>(v) * 86400, 86400);
+            // Days past any date wrap as the processor's multiplication does
+            // (truncatedLong gives such values), without undefined behaviour.
+            int64_t t = std::max<int64_t>(static_cast<int64_t>(static_cast<uint64_t>(v) * 86400u), 86400);
             return localTime(t, tm) ? dateNumber(tm) : 0.0f;
         }
         case K::DateToD1970: {
             int64_t t = midnight(v);
             return static_cast<float>((t + 28800) / 86400);
         }
-        case K::T0ToTime: return static_cast<float>((v / 3600) * 10000 + (v / 60 % 60) * 100 + v % 60);
+        case K::T0ToTime: {
+            // Wraps for seconds past any time, as for the days above.
+            const auto hours = static_cast<uint64_t>(v / 3600), rest = static_cast<uint64_t>((v / 60 % 60) * 100 + v % 60);
+            return static_cast<float>(static_cast<int64_t>(hours * 10000u + rest));
+        }
         case K::TimeToT0: return static_cast<float>(v % 100 + (v / 10000) * 3600 + (v / 100 % 100) * 60);
         case K::OpenMinutes: return stock ? static_cast<float>(stock->GetOpenMinutes(v)) : 0.0f;
         case K::SysParam: return sysParamValue(static_cast<unsigned>(std::clamp<long>(v, 1, 6) - 1));
@@ -273,7 +280,7 @@ void marketQuote(CFncRunner& r, int id, int argc) {
     while (!code.empty() && std::iswspace(code.back())) code.pop_back();
     while (!code.empty() && std::iswspace(code.front())) code.erase(code.begin());
     CStk* s = code.empty() ? r.Stock() : r.FindStockByCode(code);
-    int field = static_cast<int>(en.fValue + 0.1f);
+    int field = truncated(en.fValue + 0.1f);
     float v = !s ? 0.0f : k == K::DynaInfo2 ? dynaValue(s, field) : s->GetFinData(field);
     resultNumber(r, argc, v);
 }
@@ -290,7 +297,7 @@ void marketConvert(CFncRunner& r, int id, int argc) {
     if (!hasValues(x)) { resultNone(r, argc); return; }
     CDataArray* out = r.Temp();
     for (int i = x->m_nBegin; i < r.BarCount(); ++i)
-        out->m_pData[i] = convert(k, static_cast<long>(x->m_pData[i] + 0.3f), r.Stock());
+        out->m_pData[i] = convert(k, truncatedLong(x->m_pData[i] + 0.3f), r.Stock());
     out->m_nBegin = x->m_nBegin;
     resultSeries(r, argc, out);
 }
@@ -301,7 +308,7 @@ void dateDiff(CFncRunner& r, int, int argc) {
     tagSTACKITEM& b = r.Arg(argc, 1);
     auto days = [](long d1, long d2) { return static_cast<float>((midnight(d2) - midnight(d1)) / 86400); };
     if (isNumber(a) && isNumber(b)) {
-        resultNumber(r, argc, days(static_cast<long>(a.fValue + 0.2f), static_cast<long>(b.fValue + 0.2f)));
+        resultNumber(r, argc, days(truncatedLong(a.fValue + 0.2f), truncatedLong(b.fValue + 0.2f)));
         return;
     }
     if (isString(a) || isString(b)) { resultNone(r, argc); return; }
@@ -311,7 +318,7 @@ void dateDiff(CFncRunner& r, int, int argc) {
     if (s < 0) { resultNone(r, argc); return; }
     CDataArray* out = r.Temp();
     for (int i = s; i < r.BarCount(); ++i)
-        out->m_pData[i] = days(static_cast<long>(x->m_pData[i] + 0.1f), static_cast<long>(y->m_pData[i] + 0.1f));
+        out->m_pData[i] = days(truncatedLong(x->m_pData[i] + 0.1f), truncatedLong(y->m_pData[i] + 0.1f));
     out->m_nBegin = s;
     resultSeries(r, argc, out);
 }

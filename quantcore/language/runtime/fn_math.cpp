@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quantcore/language/runtime/family.h"
+#include "quantcore/language/runtime/truncation.h"
 
 namespace quantcore::runtime {
 namespace {
@@ -32,9 +33,11 @@ const Members<M>& members() {
 }
 
 float intPartSeries(float x) {
-    // Magnitudes of 2^32 and above wrap, as the unsigned conversion does.
-    double mag = std::fabs(static_cast<double>(x));
-    uint32_t t = mag >= 4294967296.0 ? static_cast<uint32_t>(std::fmod(mag, 4294967296.0)) : static_cast<uint32_t>(mag);
+    // Magnitudes of 2^32 and above wrap, as the unsigned conversion does;
+    // NaN and infinities give 0, as the processor's conversion does.
+    const double mag = std::fabs(static_cast<double>(x));
+    const double wrapped = mag >= 4294967296.0 ? std::fmod(mag, 4294967296.0) : mag;
+    const uint32_t t = wrapped >= 0 && wrapped < 4294967296.0 ? static_cast<uint32_t>(wrapped) : 0u;
     return x < 0 ? -static_cast<float>(t) : static_cast<float>(t);
 }
 
@@ -355,9 +358,9 @@ void lastTrue(CFncRunner& r, int, int argc) {
     int n = r.BarCount(), bx = x->m_nBegin;
     CDataArray* out = r.Temp();
     for (int i = s; i < n; ++i) {
-        int h = i - static_cast<int>(a->m_pData[i]);
+        int h = barsBefore(i, a->m_pData[i]);
         if (h == i) h = s;
-        int l = i - static_cast<int>(b->m_pData[i]);
+        int l = barsBefore(i, b->m_pData[i]);
         int from = std::min(h, l), to = std::max(h, l);
         float v = 0;
         if (from >= bx && to >= bx && from < n && nonZero(x->m_pData[from])) {

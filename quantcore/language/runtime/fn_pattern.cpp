@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quantcore/language/runtime/family.h"
+#include "quantcore/language/runtime/truncation.h"
 
 namespace quantcore::runtime {
 namespace {
@@ -283,10 +284,10 @@ void lineValue(CFncRunner& r, int, int argc) {
     int e = -1, d = -1;
     float u = 0, p = 0;
     for (int i = count - 1; i >= c2.pData->m_nBegin; --i)
-        if (static_cast<int>(c2.pData->m_pData[i]) != 0) { e = i; break; }
+        if (truncated(c2.pData->m_pData[i]) != 0) { e = i; break; }
     if (e < 0 || !price(p2, e, u)) { resultNone(r, argc); return; }
     for (int i = e - 1; i >= c1.pData->m_nBegin; --i)
-        if (static_cast<int>(c1.pData->m_pData[i]) != 0) { d = i; break; }
+        if (truncated(c1.pData->m_pData[i]) != 0) { d = i; break; }
     if (d < 0 || !price(p1, d, p)) { resultNone(r, argc); return; }
     CDataArray* out = r.Temp();
     int start = expand ? 0 : d;

@@ -11,12 +11,13 @@
 #include "quantcore/data/cloud/special_select.h"
 #include "quantcore/language/runtime/chip_cost.h"
 #include "quantcore/store/formula.h"
+#include "quantcore/language/runtime/truncation.h"
 
 using namespace quantcore;
 
 namespace {
 bool isDrawingCall(int32_t op) { return (op >= 331 && op <= 340) || (op >= 53120 && op <= 53137); }
-int elementIndex(float v) { return static_cast<int>(v + 0.1f - 1.0f); }
+int elementIndex(float v) { return quantcore::runtime::truncated(v + 0.1f - 1.0f); }
 }  // namespace
 
 CFncRunner::CFncRunner() : m_stack(kStackSize), m_pTemp(std::make_unique<CDataArray>()) {
@@ -345,7 +346,7 @@ int CFncRunner::Execute() {
             case OP_STRING: PushString(m_pFormula->GetDrawString(static_cast<int>(item.dwValue))); break;
             case OP_JUMP_FALSE:
                 if (m_top < 1) { SetError(RUN_BAD_CODE); break; }
-                if (static_cast<int>(m_stack[m_top--].fValue) == 0) m_nPC = static_cast<int>(item.dwValue);
+                if (quantcore::runtime::truncated(m_stack[m_top--].fValue) == 0) m_nPC = static_cast<int>(item.dwValue);
                 break;
             case OP_JUMP: m_nPC = static_cast<int>(item.dwValue); break;
             case OP_EXIT: return 0;

@@ -57,7 +57,8 @@ TEST(DriverSession, InitLogsInOnceToEveryServerAndSends) {
         EXPECT_TRUE(testkit::waitFor([&] { return sim->loginCount() == 1; }));
     EXPECT_EQ(driver.sims[0]->lastLoginUser(), "qorbt47263");
     EXPECT_EQ(driver.sims[0]->lastLoginPassword(), "Zrl8kq27p");
-    for (auto& [id, server] : ZerlServerManager::Instance().Servers()) {
+    for (auto& entry : ZerlServerManager::Instance().Servers()) {
+        auto& server = entry.second;
         EXPECT_TRUE(testkit::waitFor([&] { return server->SignedIn(); }));
         EXPECT_GE(server->TestLinkTime(), 0);
     }

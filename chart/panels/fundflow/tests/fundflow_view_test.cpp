@@ -223,7 +223,7 @@ TEST_F(FundFlowViews, SwatchesAreCentredSquaresOfAtMostElevenPixels) {
                     right = std::max(right, x + 1);
                     bottom = std::max(bottom, y + 1);
                 }
-        EXPECT_EQ(plat::Rect(left, top, right, bottom), c.square);
+        EXPECT_EQ((plat::Rect{left, top, right, bottom}), c.square);
     }
     // A pie whose slices all sweep nothing draws nothing.
     plat::Image image(40, 40);

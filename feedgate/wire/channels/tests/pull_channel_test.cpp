@@ -14,6 +14,9 @@ using wiretest::Sent;
 
 namespace {
 
+// Header fields are compared as values (+): gtest takes references, and
+// the packed header's fields may be misaligned for one.
+
 class PullChannel : public ChannelTest {
 protected:
     void SetUp() override {
@@ -54,11 +57,11 @@ TEST_F(PullChannel, OneRequestInFlightAtATime) {
     loop_.deliver(dealAnswer(loop_.last()));
     ASSERT_TRUE(waitSent(2));
     const auto sent = loop_.sent();
-    EXPECT_EQ(sent[0].header().serial_number, 1);
-    EXPECT_EQ(sent[1].header().serial_number, 2);
+    EXPECT_EQ(+sent[0].header().serial_number, 1);
+    EXPECT_EQ(+sent[1].header().serial_number, 2);
     ASSERT_TRUE(wiretest::waitFor([&] { return responses().size() == 1; }));
-    EXPECT_EQ(responses()[0].answer.type, 0x8005);
-    EXPECT_EQ(responses()[0].request.type, 0x0005);
+    EXPECT_EQ(+responses()[0].answer.type, 0x8005);
+    EXPECT_EQ(+responses()[0].request.type, 0x0005);
 }
 
 TEST_F(PullChannel, SerialNumbersWrapFrom32767ToZero) {
@@ -76,10 +79,10 @@ TEST_F(PullChannel, SerialNumbersWrapFrom32767ToZero) {
         ASSERT_TRUE(waitSent(filed));
     }
     const auto sent = loop_.sent();
-    EXPECT_EQ(sent[0].header().serial_number, 1);
-    EXPECT_EQ(sent[32766].header().serial_number, 32767);
-    EXPECT_EQ(sent[32767].header().serial_number, 0);
-    EXPECT_EQ(sent[32768].header().serial_number, 1);
+    EXPECT_EQ(+sent[0].header().serial_number, 1);
+    EXPECT_EQ(+sent[32766].header().serial_number, 32767);
+    EXPECT_EQ(+sent[32767].header().serial_number, 0);
+    EXPECT_EQ(+sent[32768].header().serial_number, 1);
 }
 
 TEST_F(PullChannel, LostAnswerIsResentAndGivenUpWithNotice102) {
@@ -90,7 +93,7 @@ TEST_F(PullChannel, LostAnswerIsResentAndGivenUpWithNotice102) {
     EXPECT_EQ(loop_.count(), 1u);  // still in flight: the lane is not free
     advance(40);                    // more than 60 s since the send: the lane is declared stalled
     ASSERT_TRUE(waitSent(2));
-    EXPECT_NE(loop_.sent()[1].header().serial_number, loop_.sent()[0].header().serial_number);
+    EXPECT_NE(+loop_.sent()[1].header().serial_number, loop_.sent()[0].header().serial_number);
     advance(19);
     settle();
     EXPECT_TRUE(notices().empty());
@@ -99,7 +102,7 @@ TEST_F(PullChannel, LostAnswerIsResentAndGivenUpWithNotice102) {
     const auto n = notices()[0];
     EXPECT_EQ(n.kind, 102);
     EXPECT_EQ(n.proto, COM_PROTO_FAILURE_NOTICE);
-    EXPECT_EQ(n.type, fw::kTypeDeal);
+    EXPECT_EQ(+n.type, fw::kTypeDeal);
     EXPECT_EQ(n.text, "7");
     ASSERT_TRUE(wiretest::waitFor([&] { return io_->Sizes().send == 0; }));
     EXPECT_EQ(io_->SendCount(), 0);
@@ -116,7 +119,7 @@ TEST_F(PullChannel, RefusedSendIsRetriedAfterItsTimeOut) {
     EXPECT_EQ(loop_.count(), 0u);
     advance(20);
     ASSERT_TRUE(waitSent(1));
-    EXPECT_EQ(loop_.last().header().serial_number, 2);  // the refused attempt took number 1
+    EXPECT_EQ(+loop_.last().header().serial_number, 2);  // the refused attempt took number 1
 }
 
 TEST_F(PullChannel, RequestRefusedBeforeTheSignInGoesOutAtTheSignIn) {
@@ -223,7 +226,7 @@ TEST_F(PullChannel, SubscriptionsAreResentAtTheirIntervals) {
     advance(3);
     ASSERT_TRUE(waitSent(1));
     Sent s = loop_.last();
-    EXPECT_EQ(s.header().type, 0x4005);
+    EXPECT_EQ(+s.header().type, 0x4005);
     fw::DlBody body;
     body.head.count = 1;
     fw::Dl deal;
@@ -243,8 +246,8 @@ TEST_F(PullChannel, SubscriptionsAreResentAtTheirIntervals) {
     const Sent resent = loop_.last();
     feedgate::ByteReader in(resent.records(), resent.recordsSize());
     ASSERT_TRUE(fw::Decode(in, next));
-    EXPECT_EQ(next.start_time, 20261211100000000LL);
-    EXPECT_EQ(next.rows, 100);
+    EXPECT_EQ(+next.start_time, 20261211100000000LL);
+    EXPECT_EQ(+next.rows, 100);
 
     // Released: the subscription leaves the channel.
     io_->AttendDataRelease(1600000, fw::kTypeDeal, 0);
@@ -275,7 +278,7 @@ TEST_F(PullChannel, ParkedSubscriptionsResumeWhenTheMarketOpens) {
     io_->SetMarketStatus(1, 2);
     EXPECT_EQ(io_->Sizes().wait, 0u);
     ASSERT_TRUE(waitSent(1));
-    EXPECT_EQ(loop_.last().header().type, 0x4004);
+    EXPECT_EQ(+loop_.last().header().type, 0x4004);
     // Closing again parks it.
     io_->SetMarketStatus(1, 3);
     EXPECT_EQ(io_->Sizes().wait, 1u);
@@ -349,9 +352,9 @@ TEST(UpdateRequestFromResponse, ContinuesAfterTheAnswer) {
         feedgate::ByteReader in(req.data() + fw::kFrameHeaderSize, req.size() - fw::kFrameHeaderSize);
         fw::MinReq after;
         ASSERT_TRUE(fw::Decode(in, after));
-        EXPECT_EQ(after.min_index, 600);
-        EXPECT_EQ(after.day_offset, 1);
-        EXPECT_EQ(after.rows, 1440);
+        EXPECT_EQ(+after.min_index, 600);
+        EXPECT_EQ(+after.day_offset, 1);
+        EXPECT_EQ(+after.rows, 1440);
     }
     // One-off history: all rows received, or the first bar at the beginning.
     struct HisCase {
@@ -374,8 +377,8 @@ TEST(UpdateRequestFromResponse, ContinuesAfterTheAnswer) {
         feedgate::ByteReader in(req.data() + fw::kFrameHeaderSize, req.size() - fw::kFrameHeaderSize);
         fw::HisReq after;
         ASSERT_TRUE(fw::Decode(in, after));
-        EXPECT_EQ(after.rows, c.rows_after) << c.rows;
-        EXPECT_EQ(after.time, c.time_after) << c.rows;
+        EXPECT_EQ(+after.rows, c.rows_after) << c.rows;
+        EXPECT_EQ(+after.time, c.time_after) << c.rows;
     }
     // A body shorter than its count claims changes nothing.
     {

@@ -138,7 +138,7 @@ TEST(QuoteMerge, LastZeroAndSideAndMissingCommodity) {
 
     stQuoteExt orphan;
     MergeQuote(quote(), orphan);
-    EXPECT_EQ(orphan.quote.time, 0u);  // untouched
+    EXPECT_EQ(std::uint64_t{orphan.quote.time}, 0u);  // untouched
 }
 
 TEST(QuoteMerge, SettlementReferencedTypesUseTheReferencePrice) {
@@ -180,9 +180,9 @@ TEST(QuoteMerge, ShortQuoteStoresItsVolumesAndFlagsThem) {
     s.in_volume = 12000;
     s.out_volume = 8000;
     MergeShortQuote(s, c);
-    EXPECT_EQ(c.quote.in_volume, 12000);
-    EXPECT_EQ(c.quote.out_volume, 8000);
-    EXPECT_EQ(c.quote.volume, 20000);
+    EXPECT_EQ(std::int64_t{c.quote.in_volume}, 12000);
+    EXPECT_EQ(std::int64_t{c.quote.out_volume}, 8000);
+    EXPECT_EQ(std::int64_t{c.quote.volume}, 20000);
     s.in_volume = 12500;
     MergeShortQuote(s, c);
     EXPECT_TRUE(changed(c, 88));

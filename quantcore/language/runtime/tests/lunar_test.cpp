@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "quantcore/language/runtime/lunar.h"
 #include "run_fixture.h"
 
@@ -96,4 +98,21 @@ TEST(DivinationTest, CandleTrigramsAndGanzhi) {
     EXPECT_FLOAT_EQ(gz->last(), 0);  // a day of lunar 1984, a 甲子 year
     auto sum = evaluate(L"NUMBERSUM(C, 2)", makeCloses({9.53f}));
     EXPECT_FLOAT_EQ(sum->last(), 17);
+}
+
+// Dates, hours and switches far past the integer range (a formula can give
+// any number) are converted without undefined behaviour: every bar still
+// gets a value from the table's ends.
+TEST(DivinationTest, NumbersPastTheIntegerRangeStillGiveValues) {
+    const wchar_t* expressions[] = {
+        L"LSOLARTERM(C * 1000000000000 * 1000000000000)",
+        L"LSOLARTERMDAY(C * -1000000000000 * 1000000000000)",
+        L"GANZHI(C * 1000000000000 * 1000000000000, C * -1000000000000 * 1000000000000, 3)",
+        L"KGUA(1000000000000 * 1000000000000, -1000000000000 * 1000000000000)",
+    };
+    for (const wchar_t* expression : expressions) {
+        auto r = evaluate(expression, makeCloses({1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_GE(r->begin(0), 0) << narrow(expression);
+        EXPECT_TRUE(std::isfinite(r->last())) << narrow(expression);
+    }
 }
