@@ -41,6 +41,33 @@ bool readBlocks(ByteReader& in, Container& out) {
     return feedgate::DecodeList<T>(in, count, out);
 }
 
+// One field in the width and signedness of its own type (flags are a byte,
+// texts are flagged); false only where a text cannot be read.
+bool readField(ByteReader& in, std::uint8_t& v) { return v = in.u8(), true; }
+bool readField(ByteReader& in, bool& v) { return v = in.u8() != 0, true; }
+bool readField(ByteReader& in, std::int32_t& v) { return v = in.i32(), true; }
+bool readField(ByteReader& in, std::uint32_t& v) { return v = in.u32(), true; }
+bool readField(ByteReader& in, std::int64_t& v) { return v = in.i64(), true; }
+bool readField(ByteReader& in, std::uint64_t& v) { return v = in.u64(), true; }
+bool readField(ByteReader& in, std::wstring& v) { return readFlagged(in, v); }
+
+// A record's fields in their wire order: the one list a decoder gives.
+template <typename... F>
+bool readFields(ByteReader& in, F&... fields) {
+    return (readField(in, fields) && ...) && in.ok();
+}
+
+// A count, then that many items of at least `least` bytes, each read by `item`.
+template <typename Container, typename Item>
+bool readItems(ByteReader& in, std::size_t least, Container& out, Item item) {
+    std::uint32_t count = 0;
+    if (!readCount(in, least, count)) return false;
+    out.resize(count);
+    for (auto& v : out)
+        if (!item(v)) return false;
+    return in.ok();
+}
+
 bool readExchange(ByteReader& in, stExchangeInfo& r) {
     r.code = in.i32();
     if (!readBareText(in, r.name) || !readBareText(in, r.desc)) return false;
@@ -81,11 +108,7 @@ bool readCells(ByteReader& in, std::vector<stTitleFetchData>& out) {
 }
 
 bool readU32s(ByteReader& in, std::vector<std::uint32_t>& out) {
-    std::uint32_t count = 0;
-    if (!readCount(in, 4, count)) return false;
-    out.resize(count);
-    for (auto& v : out) v = in.u32();
-    return in.ok();
+    return readItems(in, 4, out, [&in](std::uint32_t& v) { return readField(in, v); });
 }
 
 std::any readTagged(ByteReader& in) {
@@ -165,14 +188,9 @@ std::shared_ptr<std::vector<stAllocate_T>> decodeAllocateList(const Reply& reply
 std::shared_ptr<std::vector<stCommodityState>> decodeCommodityState(const Reply& reply) {
     return decodeWith<std::vector<stCommodityState>>(reply, kFetchCommodityState,
                                                      [](ByteReader& in, std::vector<stCommodityState>& out) {
-        std::uint32_t count = 0;
-        if (!readCount(in, 8, count)) return false;
-        out.resize(count);
-        for (auto& s : out) {
-            s.id = in.u32();
-            if (!readBlocks<stBlock>(in, s.blocks)) return false;
-        }
-        return true;
+        return readItems(in, 8, out, [&in](stCommodityState& s) {
+            return readField(in, s.id) && readBlocks<stBlock>(in, s.blocks);
+        });
     });
 }
 
@@ -195,11 +213,7 @@ std::shared_ptr<std::vector<std::uint32_t>> decodeIdList(const Reply& reply) {
 
 std::shared_ptr<std::vector<double>> decodeFinancialList(const Reply& reply) {
     return decodeWith<std::vector<double>>(reply, kFetchFinancialData, [](ByteReader& in, std::vector<double>& out) {
-        std::uint32_t count = 0;
-        if (!readCount(in, 8, count)) return false;
-        out.resize(count);
-        for (auto& v : out) v = in.f64();
-        return in.ok();
+        return readItems(in, 8, out, [&in](double& v) { return v = in.f64(), true; });
     });
 }
 
@@ -269,138 +283,67 @@ std::shared_ptr<stQuoteListFetchData> decodeListPage(const Reply& reply, PipeCom
 
 std::shared_ptr<stKchartFetchData> decodeKchart(const Reply& reply, PipeCommand request) {
     return decodeWith<stKchartFetchData>(reply, request, [](ByteReader& in, stKchartFetchData& r) {
-        if (!readBlocks<stHistory_T>(in, r.items)) return false;
-        r.count = in.i32();
-        r.fetch_begin = in.u8() != 0;
-        r.fetch_end = in.u8() != 0;
-        r.begin_time = in.u64();
-        r.end_time = in.u64();
-        r.total_count = in.i32();
-        return in.ok();
+        return readBlocks<stHistory_T>(in, r.items) &&
+               readFields(in, r.count, r.fetch_begin, r.fetch_end, r.begin_time, r.end_time, r.total_count);
     });
 }
 
 std::shared_ptr<stMinchartFetchData> decodeMinchart(const Reply& reply, PipeCommand request) {
     return decodeWith<stMinchartFetchData>(reply, request, [](ByteReader& in, stMinchartFetchData& r) {
-        if (!readBlocks<stMinute_T>(in, r.items)) return false;
-        r.count = in.i32();
-        r.fetch_begin = in.u8() != 0;
-        r.fetch_end = in.u8() != 0;
-        r.time = in.i64();
-        r.begin_time = in.i64();
-        r.end_time = in.i64();
-        r.total_count = in.i32();
-        r.last_close = in.i32();
-        r.high = in.i32();
-        r.low = in.i32();
-        return in.ok();
+        return readBlocks<stMinute_T>(in, r.items) &&
+               readFields(in, r.count, r.fetch_begin, r.fetch_end, r.time, r.begin_time, r.end_time, r.total_count,
+                          r.last_close, r.high, r.low);
     });
 }
 
 std::shared_ptr<stDealchartFetchData> decodeDealchart(const Reply& reply) {
     return decodeWith<stDealchartFetchData>(reply, kFetchDealchartData, [](ByteReader& in, stDealchartFetchData& r) {
-        if (!readBlocks<stDeal_T>(in, r.items)) return false;
-        r.count = in.i32();
-        r.fetch_begin = in.u8() != 0;
-        r.fetch_end = in.u8() != 0;
-        r.begin_time = in.i64();
-        r.end_time = in.i64();
-        r.total_count = in.i32();
-        r.last_close = in.i32();
-        r.requested = in.u8() != 0;
-        return in.ok();
+        return readBlocks<stDeal_T>(in, r.items) &&
+               readFields(in, r.count, r.fetch_begin, r.fetch_end, r.begin_time, r.end_time, r.total_count,
+                          r.last_close, r.requested);
     });
 }
 
 std::shared_ptr<stPriceStatchartFetchData> decodePriceStatchart(const Reply& reply) {
     return decodeWith<stPriceStatchartFetchData>(reply, kFetchPriceStatchartData,
                                                  [](ByteReader& in, stPriceStatchartFetchData& r) {
-        if (!readBlocks<stPriceStat_T>(in, r.items)) return false;
-        r.count = in.i32();
-        r.last_close = in.i32();
-        r.last = in.i32();
-        r.volume = in.i64();
-        return in.ok();
+        return readBlocks<stPriceStat_T>(in, r.items) && readFields(in, r.count, r.last_close, r.last, r.volume);
     });
 }
 
 std::shared_ptr<stMarketMonitorFetchData> decodeMarketMonitor(const Reply& reply) {
     return decodeWith<stMarketMonitorFetchData>(reply, kFetchMarketMonitor, [](ByteReader& in, stMarketMonitorFetchData& r) {
         // Smallest event: the 33-byte head, three flag bytes and the direction.
-        std::uint32_t count = 0;
-        if (!readCount(in, 40, count)) return false;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            stMarketMonitorEvent e;
-            e.time = in.u64();
-            e.cid = in.u32();
-            e.event_type = in.u8();
-            e.price = in.i32();
-            e.volume = in.i64();
-            e.increase_ratio = in.i32();
-            e.increase_speed = in.i32();
-            if (!readFlagged(in, e.name) || !readFlagged(in, e.event_name) || !readFlagged(in, e.text)) return false;
-            e.direction = in.i32();
-            r.events.push_back(std::move(e));
-        }
-        r.count = in.i32();
-        r.fetch_begin = in.u8() != 0;
-        r.fetch_end = in.u8() != 0;
-        r.begin_time = in.u64();
-        r.end_time = in.u64();
-        r.total_count = in.i32();
-        return in.ok();
+        return readItems(in, 40, r.events, [&in](stMarketMonitorEvent& e) {
+                   return readFields(in, e.time, e.cid, e.event_type, e.price, e.volume, e.increase_ratio,
+                                     e.increase_speed, e.name, e.event_name, e.text, e.direction);
+               }) &&
+               readFields(in, r.count, r.fetch_begin, r.fetch_end, r.begin_time, r.end_time, r.total_count);
     });
 }
 
 std::shared_ptr<stIndexRankingFetchData> decodeIndexRanking(const Reply& reply, PipeCommand request) {
     return decodeWith<stIndexRankingFetchData>(reply, request, [](ByteReader& in, stIndexRankingFetchData& r) {
-        r.count = in.i32();
-        std::uint32_t count = 0;
-        if (!readCount(in, 18, count)) return false;
-        r.items.resize(count);
-        for (auto& item : r.items) {
-            item.stockid = in.i32();
-            if (!readFlagged(in, item.stockcode)) return false;
-            item.market = in.i32();
-            item.indexid = in.i32();
-            if (!readFlagged(in, item.indexname)) return false;
-            item.ratetype = in.i32();
-        }
-        return in.ok();
+        return readFields(in, r.count) && readItems(in, 18, r.items, [&in](stIndexRankingItem& i) {
+                   return readFields(in, i.stockid, i.stockcode, i.market, i.indexid, i.indexname, i.ratetype);
+               });
     });
 }
 
 std::shared_ptr<stUserIndex> decodeUserIndex(const Reply& reply) {
     return decodeWith<stUserIndex>(reply, kGetUserIndex, [](ByteReader& in, stUserIndex& r) {
-        r.count = in.i32();
-        r.type = in.i32();
-        std::uint32_t count = 0;
-        if (!readCount(in, 13, count)) return false;
-        r.items.resize(count);
-        for (auto& item : r.items) {
-            item.indexid = in.i32();
-            if (!readFlagged(in, item.indexname)) return false;
-            item.indextime = in.i64();
-        }
-        return in.ok();
+        return readFields(in, r.count, r.type) && readItems(in, 13, r.items, [&in](stUserIndexItem& i) {
+                   return readFields(in, i.indexid, i.indexname, i.indextime);
+               });
     });
 }
 
 std::shared_ptr<stUserIndexFile> decodeUserIndexFile(const Reply& reply) {
     return decodeWith<stUserIndexFile>(reply, kGetUserIndexFile, [](ByteReader& in, stUserIndexFile& r) {
-        r.count = in.i32();
-        r.type = in.i32();
-        std::uint32_t count = 0;
-        if (!readCount(in, 18, count)) return false;
-        r.items.resize(count);
-        for (auto& item : r.items) {  // each item starts from its defaults
-            item.indexid = in.i32();
-            if (!readFlagged(in, item.indexname)) return false;
-            item.indexclass = in.i32();
-            if (!readFlagged(in, item.filepath)) return false;
-            item.indextime = in.i64();
-        }
-        return in.ok();
+        // Each item starts from its defaults.
+        return readFields(in, r.count, r.type) && readItems(in, 18, r.items, [&in](stUserIndexFileItem& i) {
+                   return readFields(in, i.indexid, i.indexname, i.indexclass, i.filepath, i.indextime);
+               });
     });
 }
 

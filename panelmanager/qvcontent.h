@@ -41,11 +41,11 @@ struct link_message_info {
 struct QvShare {
     std::uint32_t goods_id = 0;
     std::uint32_t block_id = 0;
-    std::wstring text1;
-    std::wstring text2;
-    std::wstring text3;
-    std::wstring text4;
-    std::wstring text5;
+    std::wstring text1{};  // defaults let a share name only its ids
+    std::wstring text2{};
+    std::wstring text3{};
+    std::wstring text4{};
+    std::wstring text5{};
     friend bool operator==(const QvShare&, const QvShare&) = default;
 };
 

@@ -5,8 +5,8 @@
 // (a native call costs about two of them: the dialog hook crosses the
 // engine's processes both ways).
 //
-//   QT_QPA_PLATFORM=offscreen build/bin/browserhost_bench --benchmark_repetitions=5 \
-//       --benchmark_report_aggregates_only=true
+//   QT_QPA_PLATFORM=offscreen build/bin/browserhost_bench --benchmark_repetitions=5
+//       --benchmark_report_aggregates_only=true  (one command line)
 
 #include <benchmark/benchmark.h>
 

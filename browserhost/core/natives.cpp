@@ -306,7 +306,8 @@ std::string liveParameters(int count) {
     std::string p;
     for (int i = 1; i <= count; ++i) {
         if (i > 1) p += ", ";
-        p += "v" + std::to_string(i);
+        p += 'v';
+        p += std::to_string(i);
     }
     return p;
 }

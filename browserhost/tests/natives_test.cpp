@@ -96,7 +96,7 @@ TEST(Natives, CallsHandOnWhatTheirRowSays) {
         RecordingNativeHost host;
         const NativeOutcome out = ExecuteNative(c.name, c.arguments, host);
         EXPECT_EQ(out.status, c.status) << c.name;
-        if (c.status == Status::Failed) EXPECT_EQ(out.exception, kInvalidArguments) << c.name;
+        if (c.status == Status::Failed) { EXPECT_EQ(out.exception, kInvalidArguments) << c.name; }
         EXPECT_EQ(host.sent.size(), c.sent.size()) << c.name;
         for (std::size_t i = 0; i < std::min(host.sent.size(), c.sent.size()); ++i) {
             EXPECT_EQ(host.sent[i].name, c.sent[i].name) << c.name;

@@ -250,7 +250,7 @@ TEST_F(HostWindows, FloatingPageIsPlacedInsideTheWorkAreaAndHidesOnLeave) {
     // The mouse leaves across the frame: the page hides.
     floating.dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam({2, 2}));
     floating.dispatch(plat::WM_MOUSELEAVE);
-    if (!floating.windowRect().contains(plat::Window::cursorPos())) EXPECT_FALSE(floating.isVisible());
+    if (!floating.windowRect().contains(plat::Window::cursorPos())) { EXPECT_FALSE(floating.isVisible()); }
     // A request with x not a number is ignored.
     CSendProcessMsg bad(kRequestFloatingPage, 0, L"u#t#x#1#2#3", L"");
     bad.sendmsg(main_->handle(), parent_.handle());
@@ -448,7 +448,7 @@ TEST_F(HostWindows, LoadErrorsReachTheParentAndShowTheErrorPage) {
     open.sendmsg(main_->handle(), parent_.handle());
     ASSERT_TRUE(pump([&] { return parent_.count(QV_3WLOADERROR) > 0; }));
     for (const auto& m : parent_.messages)
-        if (m.id == QV_3WLOADERROR) EXPECT_EQ(m.lparam, -102);
+        if (m.id == QV_3WLOADERROR) { EXPECT_EQ(m.lparam, -102); }
     PageBrowser* browser = context_.currentView->browser();
     ASSERT_TRUE(pump([&] { return browser->title() == L"页面加载失败"; }));
     EXPECT_EQ(main_->views().entries(), 1u);  // one view, reused

@@ -42,7 +42,6 @@ CK_Data::CK_Data(plat::Window* host, bool notices) : CGraphBasicData(host) {
     divided_.mode = setting.divided_info;
     if (host == nullptr) return;
     const auto& api = chartDataApi();
-    const plat::Handle handle = host_handle_;
     // The slots read only the handle and the period, never the bars.
     if (api.pullRegister)
         pull_connection_ = api.pullRegister(DATATYPE_HISTORY, [this](const std::vector<std::uint32_t>& ids,

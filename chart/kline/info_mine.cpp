@@ -184,7 +184,7 @@ std::string percent_Escape(std::string_view bytes, std::string_view keep) {
 std::string mine_ListUrl(const std::string& base, int type, const std::wstring& code, std::int64_t t) {
     std::tm tm{};
     if (base.empty() || !mine_LocalDate(t, tm)) return {};
-    char date[16];
+    char date[40];  // room for any int, so nothing is cut
     std::snprintf(date, sizeof date, "%4d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     // The code is the goods' own text: escaped so it cannot add to the query.
     return base + "/servlet/minelist?t=" + std::to_string(type) + "&c=" +

@@ -89,7 +89,7 @@ TEST(ParamLayout, GuideMarkersPlainRowsAndWrapping) {
     const auto l = evaldesk::layoutParams(scrolled, metrics());
     for (const Item& i : l.items) {
         EXPECT_EQ(i.visible, i.line >= 2);
-        if (i.line == 2 && i.kind == Item::Entry) EXPECT_EQ(i.y, 0);
+        if (i.line == 2 && i.kind == Item::Entry) { EXPECT_EQ(i.y, 0); }
     }
     EXPECT_EQ(l.totalLines, 4);
 }

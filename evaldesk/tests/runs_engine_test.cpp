@@ -213,11 +213,12 @@ protected:
         for (size_t i = 0; i < expected.trades.size(); ++i) {
             ASSERT_EQ(got.trades[i].size(), expected.trades[i].size()) << i;
             trades += expected.trades[i].size();
-            if (!expected.trades[i].empty())
+            if (!expected.trades[i].empty()) {
                 EXPECT_EQ(std::memcmp(got.trades[i].data(), expected.trades[i].data(),
                                       expected.trades[i].size() * sizeof(stTradeTestResultDetail)),
                           0)
                     << i;
+            }
         }
         EXPECT_GT(trades, 0u) << "the fixture has trades to compare";
         ASSERT_EQ(got.summaries.size(), expected.summaries.size());

@@ -482,7 +482,7 @@ TEST_F(Exploration, RangeAndOutputBlockDialogs) {
         const size_t before = boxes().size();
         click(d, d.FindControl(plat::IDOK));
         EXPECT_EQ(boxes().size(), before + 1);
-        if (boxes().size() > before) EXPECT_EQ(boxes().back(), L"请选择板块！");
+        if (boxes().size() > before) { EXPECT_EQ(boxes().back(), L"请选择板块！"); }
         tree->choose(tree->childItem(folder));
         plat::Application::processEvents();
         click(d, d.FindControl(plat::IDOK));

@@ -212,8 +212,8 @@ TEST_F(SuccessTestWindow, ReportListAndChartAfterATest) {
     draw.dwItemSpec = 0;
     notify(draw.hdr, 481, plat::NM_CUSTOMDRAW);
     const tagEXPL_RESULT& first = *dlg_->RowRecord(0);
-    if (first.success_count > first.fail_count) EXPECT_EQ(draw.clrText, plat::rgb(255, 0, 0));
-    if (first.success_count < first.fail_count) EXPECT_EQ(draw.clrText, plat::rgb(0, 128, 0));
+    if (first.success_count > first.fail_count) { EXPECT_EQ(draw.clrText, plat::rgb(255, 0, 0)); }
+    if (first.success_count < first.fail_count) { EXPECT_EQ(draw.clrText, plat::rgb(0, 128, 0)); }
     list()->setItemState(0, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
     shot("evaldesk_success_list.png");
 

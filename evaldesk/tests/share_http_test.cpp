@@ -161,7 +161,7 @@ TEST_F(ShareHttp, FetchSendsHostAndCookieAndLogsFailuresWithoutCookie) {
                                c.host),
                   c.ok)
             << c.path;
-        if (c.ok) EXPECT_EQ(answer, c.body) << c.path;
+        if (c.ok) { EXPECT_EQ(answer, c.body) << c.path; }
     }
     const std::string log = errorLog();
     EXPECT_NE(log.find("GetURLData Failed! URL:" + server_.baseUrl() + "/nothing-here retCode:404curlCode:0"),

@@ -51,8 +51,9 @@ TEST(SourceColouring, TokenClasses) {
     const auto& reserved = evaldesk::SourceVocabulary::language().reserved;
     ASSERT_FALSE(reserved.empty());
     const std::wstring word = *reserved.begin();
-    if (!evaldesk::SourceVocabulary::language().functions.count(word))
+    if (!evaldesk::SourceVocabulary::language().functions.count(word)) {
         EXPECT_EQ(tokensOf(word), (std::vector<Expect>{{word, SourceClass::Reserved}}));
+    }
 }
 
 // A host window that hands the edit's notifications to the box.

@@ -272,7 +272,7 @@ std::shared_ptr<std::vector<std::uint32_t>> CStaticDataMgr::FetchBlockCommodity(
             array += std::to_string(num(list[i]));
         }
         array += ']';
-        params.push_back(std::move(array));
+        params.emplace_back(std::move(array));
         return std::string("fld_Blockid in (select value from json_each(?))");
     };
     std::string sql;
@@ -300,7 +300,7 @@ std::shared_ptr<std::vector<std::uint32_t>> CStaticDataMgr::FetchBlockCommodity(
                 sql = "Select fld_ID From block_code_info where (" + c + ") and fld_User = ? and fld_Blockid > 8192 and fld_Blockid <= 12288 order by fld_Usersort;";
             else
                 sql = "Select fld_ID From block_code_info where (" + c + ") order by fld_Usersort;";
-            if (sql.find("fld_User = ?") != std::string::npos) params.push_back(fgstore::narrowToUtf8(UserName()));
+            if (sql.find("fld_User = ?") != std::string::npos) params.emplace_back(fgstore::narrowToUtf8(UserName()));
             auto db = g_dbmgr.GetClientDB();
             if (db) {
                 auto q = db->prepare(sql, params);

@@ -67,7 +67,10 @@ std::string entryHead(const Group& g) {
 
 std::string joinCodes(const std::vector<std::uint32_t>& codes) {
     std::string out;
-    for (std::size_t i = 0; i < codes.size(); ++i) out += (i ? "," : "") + std::to_string(codes[i]);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (i) out += ',';
+        out += std::to_string(codes[i]);
+    }
     return out;
 }
 

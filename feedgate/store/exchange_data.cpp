@@ -96,7 +96,8 @@ std::shared_ptr<std::vector<stCommodityState>> CStaticDataMgr::FetchCommoditySta
     std::string list;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         lastPosition[ids[i]] = i;
-        list += (i ? "," : "") + std::to_string(ids[i]);  // numbers only
+        if (i) list += ',';
+        list += std::to_string(ids[i]);  // numbers only
     }
     const std::string sql =
         "select a.fld_ID,a.fld_Blockid,b.fld_Block_Name from block_code_info a, block_info b where a.fld_User = ? "

@@ -128,7 +128,7 @@ std::vector<std::string> CStaticDataMgr::ReadStringTable(const std::string& key,
         fgstore::DbParams params{fgstore::narrowToUtf8(key)};
         if (perUser) {
             sql = "select content from string_table where  name = ? and fld_User = ? order by id;";
-            params.push_back(fgstore::narrowToUtf8(UserName()));
+            params.emplace_back(fgstore::narrowToUtf8(UserName()));
             db = g_dbmgr.GetClientDB();
         } else {
             sql = "select content from string_table where  name = ? order by id;";

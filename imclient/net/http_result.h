@@ -8,9 +8,9 @@ namespace utils {
 struct THttpResponseResult {
     int errorCode = 0;           // 0 success; else the transfer failed
     long status = 0;             // HTTP status; 0 when none came
-    std::wstring body;           // reply body (UTF-8 decoded); empty for downloads
-    std::string headers;         // the response's header lines
-    std::filesystem::path file;  // the downloaded file
+    std::wstring body{};           // reply body (UTF-8 decoded); empty for downloads
+    std::string headers{};         // the response's header lines
+    std::filesystem::path file{};  // the downloaded file
 };
 
 }  // namespace utils

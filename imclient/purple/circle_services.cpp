@@ -65,8 +65,6 @@ void sendCircleQuery(const std::string& child, RequestCompletion* completion,
     });
 }
 
-std::string ownerOfCircle(const PurpleCircle* circle) { return circle ? circle->ownerJid : std::string(); }
-
 // "circle name$owner jid": a buddy-list group standing for a circle.
 std::pair<std::string, std::string> groupCircle(PurpleGroup* group) {
     const std::string name = group ? purple_group_get_name(group) : "";

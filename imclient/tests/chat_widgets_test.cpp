@@ -86,7 +86,7 @@ TEST_F(MessageBoxTest, ModalBoxesEndWithTheirButtons) {
         EXPECT_EQ(box.RunModal(), r.result) << r.style << " " << r.pressed;
         EXPECT_EQ(captions, r.captions) << r.style;
         EXPECT_FALSE(box.exists());
-        if (r.style == CGeneralMessageBox::kYesNo && r.pressed == 0) EXPECT_TRUE(shot);
+        if (r.style == CGeneralMessageBox::kYesNo && r.pressed == 0) { EXPECT_TRUE(shot); }
     }
 }
 

@@ -922,7 +922,7 @@ TEST_F(MainWindowTest, RenameChecksAndTheDebugWindowFollowsTheLines) {
         ASSERT_TRUE(dialog.Create());
         dialog.edit->SetText(r.typed);
         EXPECT_EQ(dialog.CheckName(), r.passes) << plat::text::toUtf8(r.typed);
-        if (r.passes) EXPECT_EQ(dialog.Name(), r.name);
+        if (r.passes) { EXPECT_EQ(dialog.Name(), r.name); }
         EXPECT_EQ(boxes.empty() ? std::wstring() : boxes[0], r.box) << plat::text::toUtf8(r.typed);
         EXPECT_EQ(dialog.edit->textLimit, 64);
     }

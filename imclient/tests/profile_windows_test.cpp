@@ -739,7 +739,7 @@ TEST_F(ProfileWindowsTest, AChatWindowsFontBarKeepsItsChoicesOnTheAccount) {
     EXPECT_FALSE(stored.italic);
     EXPECT_TRUE(stored.underline);
     EXPECT_EQ(stored.color, 0x0000C0u);
-    if (bar.Faces().count() > 0) EXPECT_EQ(stored.name, bar.Faces().text(bar.Faces().count() - 1));
+    if (bar.Faces().count() > 0) { EXPECT_EQ(stored.name, bar.Faces().text(bar.Faces().count() - 1)); }
     EXPECT_TRUE(chat->Input().defaultFormat().bold);
     EXPECT_TRUE(chat->Input().defaultFormat().underline);
     EXPECT_EQ(chat->Input().defaultFormat().color, std::optional<plat::Color>(0x0000C0));

@@ -252,7 +252,8 @@ CharFormat CQvChatRichEdit::DefaultRecord() const {
     const plat::CharFormat f = defaultFormat();
     CharFormat r = DefaultCharFormat();
     r.mask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_CHARSET;
-    r.effects = (f.bold ? CFE_BOLD : 0) | (f.italic ? CFE_ITALIC : 0) | (f.underline ? CFE_UNDERLINE : 0);
+    const auto effect = [](bool on, std::uint32_t bit) { return on ? bit : 0u; };
+    r.effects = effect(f.bold, CFE_BOLD) | effect(f.italic, CFE_ITALIC) | effect(f.underline, CFE_UNDERLINE);
     if (f.face) r.faceName = *f.face;
     if (f.height) r.height = pixelsToPoints(*f.height) * 20;
     if (f.color) r.textColor = *f.color;

@@ -247,7 +247,7 @@ TEST(DataArchiveChoiceTest, ChoosesByTheVersionGap) {
         const auto choice = login::ChooseDataArchive(r.local, r.server, r.sound, "full", "inc");
         EXPECT_EQ(choice.download, r.download) << r.local << " " << r.server;
         EXPECT_EQ(choice.incremental, r.incremental) << r.local << " " << r.server;
-        if (r.download) EXPECT_EQ(choice.url, r.incremental ? "inc" : "full");
+        if (r.download) { EXPECT_EQ(choice.url, r.incremental ? "inc" : "full"); }
     }
 }
 

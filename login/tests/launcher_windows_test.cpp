@@ -559,7 +559,7 @@ TEST_F(LauncherWindowsTest, StartUpEndsWithANoticeBelowOneHundredMegabytes) {
         app.ExitInstance();
         EXPECT_EQ(ran, row.windows) << row.bytes;
         EXPECT_EQ(boxes_.empty(), row.windows) << row.bytes;
-        if (!row.windows) EXPECT_EQ(boxes_[0], L"磁盘空闲空间太小，至少100M以上.\n请清理磁盘空间");
+        if (!row.windows) { EXPECT_EQ(boxes_[0], L"磁盘空闲空间太小，至少100M以上.\n请清理磁盘空间"); }
     }
 }
 

@@ -4,7 +4,10 @@
 #include <string>
 #include <exception>
 #include <iterator>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "feedgate/api/fault_report.h"
 #include "pipe_commands.h"
@@ -93,373 +96,195 @@ constexpr CommandHandler handler(F) {
 
 using C = CommandContext;
 using A = ArgReader;
+using S = DataService;
 
-// Arguments are read into locals one by one: the order of a call's
-// arguments is not the order of their evaluation.
+// The wire types of the arguments, one reader each.
+struct U16 { static std::uint16_t read(A& in) { return in.u16(); } };
+struct U32 { static std::uint32_t read(A& in) { return in.u32(); } };
+struct I32 { static std::int32_t read(A& in) { return in.i32(); } };
+struct U64 { static std::uint64_t read(A& in) { return in.u64(); } };
+struct I64 { static std::int64_t read(A& in) { return in.i64(); } };
+struct Bool { static bool read(A& in) { return in.boolean(); } };
+template <typename E>
+struct Enum { static E read(A& in) { return in.enumeration<E>(); } };
+struct Text { static std::string read(A& in) { return in.narrowText(); } };
+struct U32s { static std::vector<std::uint32_t> read(A& in) { return in.u32List(); } };
+struct U8s { static std::vector<std::uint8_t> read(A& in) { return in.u8List(); } };
+struct TitleIds { static std::vector<eTitleID_T> read(A& in) { return in.titleIdList(); } };
+struct TitleDescs { static std::vector<stTitleDesc> read(A& in) { return in.titleDescList(); } };
+struct Divided { static stDividedInfo_T read(A& in) { return in.dividedInfo(); } };
+
+// A command that hands its arguments, read in the order of Args, to one
+// operation of the service. The braced list reads them left to right: the
+// order of a call's arguments is not the order of their evaluation.
+template <std::uint32_t Id, auto Method, typename... Args>
+constexpr CommandHandler forward() {
+    return handler<Id>([](C& c, A& in) {
+        std::tuple<decltype(Args::read(in))...> args{Args::read(in)...};
+        if constexpr (sizeof...(Args) > 0) check(in);
+        return std::apply([&c](auto&... a) { return (c.service.*Method)(std::move(a)...); }, args);
+    });
+}
+
+using Type = Enum<eDataType_T>;
+using Period = Enum<eTimePeriod_T>;
+using Column = Enum<eTitleID_T>;
+using Modify = Enum<eModifyBlockType>;
+
+// Commands that do more than forward their arguments (the session's own
+// registrations, texts that may be absent, overloaded operations) read
+// theirs into locals one by one, for the same reason.
 const CommandHandler kHandlers[] = {
     handler<kAttendDataPullRegister>([](C& c, A& in) {
-                                        const auto kind = in.enumeration<eDataType_T>();
-                                        check(in);
-                                        c.session.registerDataArrival(c.service, false, kind);
-                                    }),
+        const auto kind = in.enumeration<eDataType_T>();
+        check(in);
+        c.session.registerDataArrival(c.service, false, kind);
+    }),
     handler<kAttendDataPushRegister>([](C& c, A& in) {
-                                        const auto kind = in.enumeration<eDataType_T>();
-                                        check(in);
-                                        c.session.registerDataArrival(c.service, true, kind);
-                                    }),
+        const auto kind = in.enumeration<eDataType_T>();
+        check(in);
+        c.session.registerDataArrival(c.service, true, kind);
+    }),
     handler<kEventNoticeRegister>([](C& c, A&) { c.session.registerEventNotice(c.service); }),
     handler<kFetchDataEventNoticeRegister>([](C& c, A&) { c.session.registerFetchDataNotice(c.service); }),
     handler<kUpdateUserIndexNoticeRegister>([](C& c, A&) { c.session.registerUserIndexNotice(c.service); }),
     handler<kAttendDataAddRef>([](C& c, A& in) {
-                                  const auto id = in.u32();
-                                  const auto type = in.enumeration<eDataType_T>();
-                                  const auto period = in.enumeration<eTimePeriod_T>();
-                                  check(in);
-                                  c.session.addRef(c.service, id, type, period);
-                              }),
+        const auto id = in.u32();
+        const auto type = in.enumeration<eDataType_T>();
+        const auto period = in.enumeration<eTimePeriod_T>();
+        check(in);
+        c.session.addRef(c.service, id, type, period);
+    }),
     handler<kAttendDataRelease>([](C& c, A& in) {
-            const auto id = in.u32();
-            const auto type = in.enumeration<eDataType_T>();
-            const auto period = in.enumeration<eTimePeriod_T>();
-            check(in);
-            if (!c.session.release(c.service, id, type, period)) {
-                char text[160];
-                std::snprintf(
-                    text, sizeof text,
-                    "Feedhost::AttendDataRelease, client %llu holds no reference of (%u, %d, %d), ignored",
-                    static_cast<unsigned long long>(c.session.id()), id, static_cast<int>(type),
-                    static_cast<int>(period));
-                g_write_log(true, ".di.err", text);
-            }
-        }),
-    handler<kAttendDataCheckRef>([](C& c, A& in) {
-                                     const auto id = in.u32();
-                                     const auto type = in.enumeration<eDataType_T>();
-                                     const auto period = in.enumeration<eTimePeriod_T>();
-                                     check(in);
-                                     return c.service.AttendDataCheckRef(id, type, period);
-                                 }),
+        const auto id = in.u32();
+        const auto type = in.enumeration<eDataType_T>();
+        const auto period = in.enumeration<eTimePeriod_T>();
+        check(in);
+        if (!c.session.release(c.service, id, type, period)) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Feedhost::AttendDataRelease, client %llu holds no reference of (%u, %d, %d), ignored",
+                          static_cast<unsigned long long>(c.session.id()), id, static_cast<int>(type),
+                          static_cast<int>(period));
+            g_write_log(true, ".di.err", text);
+        }
+    }),
+    forward<kAttendDataCheckRef, &S::AttendDataCheckRef, U32, Type, Period>(),
     handler<kFetchCommodityDataOne>([](C& c, A& in) {
-                                        const auto id = in.u32();
-                                        check(in);
-                                        return c.service.FetchCommodityData(id);
-                                    }),
-    handler<kFetchExchangeInfo>([](C& c, A& in) {
-                                    const auto market = in.u16();
-                                    check(in);
-                                    return c.service.FetchExchangeInfo(market);
-                                }),
-    handler<kFetchMarketStatus>([](C& c, A& in) {
-                                    const auto market = in.u16();
-                                    check(in);
-                                    return c.service.FetchMarketStatus(market);
-                                }),
+        const auto id = in.u32();
+        check(in);
+        return c.service.FetchCommodityData(id);
+    }),
+    forward<kFetchExchangeInfo, &S::FetchExchangeInfo, U16>(),
+    forward<kFetchMarketStatus, &S::FetchMarketStatus, U16>(),
     handler<kFetchCommodity>([](C& c, A& in) {
-                                 const auto market = in.i32();
-                                 const auto code = in.wideText();
-                                 check(in);
-                                 return c.service.FetchCommodity(market, code ? code->c_str() : nullptr);
-                             }),
+        const auto market = in.i32();
+        const auto code = in.wideText();
+        check(in);
+        return c.service.FetchCommodity(market, code ? code->c_str() : nullptr);
+    }),
     handler<kFetchCommodityDataList>([](C& c, A& in) {
-                                         auto ids = in.u32List();
-                                         check(in);
-                                         return c.service.FetchCommodityData(std::move(ids));
-                                     }),
-    handler<kFetchCommodityState>([](C& c, A& in) {
-                                      auto ids = in.u32List();
-                                      check(in);
-                                      return c.service.FetchCommodityState(std::move(ids));
-                                  }),
-    handler<kFetchCommodityDataByMarketID>([](C& c, A& in) {
-                                               const auto market = in.u32();
-                                               check(in);
-                                               return c.service.FetchCommodityDataByMarketID(market);
-                                           }),
-    handler<kFetchBlockData>([](C& c, A& in) {
-                                 const auto block = in.u32();
-                                 check(in);
-                                 return c.service.FetchBlockData(block);
-                             }),
-    handler<kFetchParentBlock>([](C& c, A& in) {
-                                   const auto block = in.u32();
-                                   check(in);
-                                   return c.service.FetchParentBlock(block);
-                               }),
-    handler<kFetchCommodityBlock>([](C& c, A& in) {
-                                      const auto id = in.u32();
-                                      const auto flag = in.boolean();
-                                      check(in);
-                                      return c.service.FetchCommodityBlock(id, flag);
-                                  }),
-    handler<kFetchIndexBlock>([](C& c, A& in) {
-                                  const auto id = in.u32();
-                                  check(in);
-                                  return c.service.FetchIndexBlock(id);
-                              }),
+        auto ids = in.u32List();
+        check(in);
+        return c.service.FetchCommodityData(std::move(ids));
+    }),
+    forward<kFetchCommodityState, &S::FetchCommodityState, U32s>(),
+    forward<kFetchCommodityDataByMarketID, &S::FetchCommodityDataByMarketID, U32>(),
+    forward<kFetchBlockData, &S::FetchBlockData, U32>(),
+    forward<kFetchParentBlock, &S::FetchParentBlock, U32>(),
+    forward<kFetchCommodityBlock, &S::FetchCommodityBlock, U32, Bool>(),
+    forward<kFetchIndexBlock, &S::FetchIndexBlock, U32>(),
     handler<kFetchSubBlock>([](C& c, A& in) {
-                                const auto blockno = in.wideText();
-                                check(in);
-                                return c.service.FetchSubBlock(blockno ? blockno->c_str() : nullptr);
-                            }),
-    handler<kFetchBlockCommodity>([](C& c, A& in) {
-                                      auto blocks = in.u32List();
-                                      check(in);
-                                      return c.service.FetchBlockCommodity(std::move(blocks));
-                                  }),
-    handler<kModifyBlockCommodity>([](C& c, A& in) {
-                                       const auto block = in.u32();
-                                       auto ids = in.u32List();
-                                       const auto type = in.enumeration<eModifyBlockType>();
-                                       const auto position = in.u32();
-                                       check(in);
-                                       return c.service.ModifyBlockCommodity(block, std::move(ids), type,
-                                                                             position);
-                                   }),
+        const auto blockno = in.wideText();
+        check(in);
+        return c.service.FetchSubBlock(blockno ? blockno->c_str() : nullptr);
+    }),
+    forward<kFetchBlockCommodity, &S::FetchBlockCommodity, U32s>(),
+    forward<kModifyBlockCommodity, &S::ModifyBlockCommodity, U32, U32s, Modify, U32>(),
     handler<kModifyBlock>([](C& c, A& in) {
-                              const auto block = in.u32();
-                              auto name = in.wideText();
-                              const auto type = in.enumeration<eModifyBlockType>();
-                              const auto position = in.u32();
-                              check(in);
-                              return c.service.ModifyBlock(block, name ? std::move(*name) : std::wstring(),
-                                                           type, position);
-                          }),
-    handler<kFetchAllocateData>([](C& c, A& in) {
-                                    const auto id = in.u32();
-                                    check(in);
-                                    return c.service.FetchAllocateData(id);
-                                }),
-    handler<kFetchFinancialData>([](C& c, A& in) {
-                                     auto titles = in.titleIdList();
-                                     const auto id = in.u32();
-                                     check(in);
-                                     return c.service.FetchFinancialData(std::move(titles), id);
-                                 }),
-    handler<kFetchStaticData>([](C& c, A& in) {
-                                  auto titles = in.titleIdList();
-                                  const auto id = in.u32();
-                                  check(in);
-                                  return c.service.FetchStaticData(std::move(titles), id);
-                              }),
-    handler<kFetchTitleData>([](C& c, A& in) {
-                                 auto titles = in.titleDescList();
-                                 const auto id = in.u32();
-                                 const auto passive = in.boolean();
-                                 check(in);
-                                 return c.service.FetchTitleData(std::move(titles), id, passive);
-                             }),
-    handler<kFetchTitleListData>([](C& c, A& in) {
-                                     auto titles = in.titleDescList();
-                                     auto ids = in.u32List();
-                                     const auto passive = in.boolean();
-                                     check(in);
-                                     return c.service.FetchTitleListData(std::move(titles), std::move(ids),
-                                                                         passive);
-                                 }),
-    handler<kFetchTitleSortData>([](C& c, A& in) {
-                                     auto titles = in.titleDescList();
-                                     const auto block = in.u32();
-                                     const auto column = in.enumeration<eTitleID_T>();
-                                     const auto direction = in.u32();
-                                     const auto id = in.u32();
-                                     const auto start = in.u32();
-                                     const auto rows = in.i32();
-                                     const auto passive = in.boolean();
-                                     check(in);
-                                     return c.service.FetchTitleSortData(std::move(titles), block, column,
-                                                                         direction, id, start, rows, passive);
-                                 }),
+        const auto block = in.u32();
+        auto name = in.wideText();
+        const auto type = in.enumeration<eModifyBlockType>();
+        const auto position = in.u32();
+        check(in);
+        return c.service.ModifyBlock(block, name ? std::move(*name) : std::wstring(), type, position);
+    }),
+    forward<kFetchAllocateData, &S::FetchAllocateData, U32>(),
+    forward<kFetchFinancialData, &S::FetchFinancialData, TitleIds, U32>(),
+    forward<kFetchStaticData, &S::FetchStaticData, TitleIds, U32>(),
+    forward<kFetchTitleData, &S::FetchTitleData, TitleDescs, U32, Bool>(),
+    forward<kFetchTitleListData, &S::FetchTitleListData, TitleDescs, U32s, Bool>(),
+    forward<kFetchTitleSortData, &S::FetchTitleSortData, TitleDescs, U32, Column, U32, U32, U32, I32, Bool>(),
     handler<kFetchFullSortDataColumns>([](C& c, A& in) {
-                                           auto titles = in.titleDescList();
-                                           const auto block = in.u32();
-                                           const auto passive = in.boolean();
-                                           check(in);
-                                           return c.service.FetchFullSortData(std::move(titles), block,
-                                                                              passive);
-                                       }),
-    handler<kFetchPriceStatchartData>([](C& c, A& in) {
-                                          const auto id = in.u32();
-                                          const auto push = in.boolean();
-                                          check(in);
-                                          return c.service.FetchPriceStatchartData(id, push);
-                                      }),
-    handler<kFetchDealchartData>([](C& c, A& in) {
-                                     const auto id = in.u32();
-                                     const auto from = in.i64();
-                                     const auto count = in.i32();
-                                     const auto push = in.boolean();
-                                     check(in);
-                                     return c.service.FetchDealchartData(id, from, count, push);
-                                 }),
-    handler<kFetchMarketMonitor>([](C& c, A& in) {
-                                     const auto market = in.u16();
-                                     const auto block = in.u32();
-                                     const auto kindFilter = in.boolean();
-                                     auto kinds = in.u8List();
-                                     const auto time = in.u64();
-                                     const auto count = in.i32();
-                                     const auto noRequest = in.boolean();
-                                     const auto tag = in.u32();
-                                     check(in);
-                                     return c.service.FetchMarketMonitor(market, block, kindFilter,
-                                                                         std::move(kinds), time, count,
-                                                                         noRequest, tag);
-                                 }),
-    handler<kFetchMinchartData>([](C& c, A& in) {
-                                    const auto id = in.u32();
-                                    const auto from = in.i64();
-                                    const auto rows = in.i32();
-                                    const auto push = in.boolean();
-                                    const auto tag = in.u32();
-                                    check(in);
-                                    return c.service.FetchMinchartData(id, from, rows, push, tag);
-                                }),
-    handler<kFetchMinchartData2>([](C& c, A& in) {
-                                     const auto id = in.u32();
-                                     const auto from = in.i64();
-                                     const auto days = in.i32();
-                                     const auto push = in.boolean();
-                                     const auto tag = in.u32();
-                                     const auto match = in.boolean();
-                                     check(in);
-                                     return c.service.FetchMinchartData2(id, from, days, push, tag, match);
-                                 }),
-    handler<kFetchKchartData>([](C& c, A& in) {
-                                  const auto id = in.u32();
-                                  const auto period = in.enumeration<eTimePeriod_T>();
-                                  const auto divided = in.dividedInfo();
-                                  const auto start = in.i64();
-                                  const auto rows = in.i32();
-                                  const auto push = in.boolean();
-                                  const auto second = in.boolean();
-                                  check(in);
-                                  return c.service.FetchKchartData(id, period, divided, start, rows, push,
-                                                                   second);
-                              }),
+        auto titles = in.titleDescList();
+        const auto block = in.u32();
+        const auto passive = in.boolean();
+        check(in);
+        return c.service.FetchFullSortData(std::move(titles), block, passive);
+    }),
+    forward<kFetchPriceStatchartData, &S::FetchPriceStatchartData, U32, Bool>(),
+    forward<kFetchDealchartData, &S::FetchDealchartData, U32, I64, I32, Bool>(),
+    forward<kFetchMarketMonitor, &S::FetchMarketMonitor, U16, U32, Bool, U8s, U64, I32, Bool, U32>(),
+    forward<kFetchMinchartData, &S::FetchMinchartData, U32, I64, I32, Bool, U32>(),
+    forward<kFetchMinchartData2, &S::FetchMinchartData2, U32, I64, I32, Bool, U32, Bool>(),
+    forward<kFetchKchartData, &S::FetchKchartData, U32, Period, Divided, I64, I32, Bool, Bool>(),
     handler<kFetchQuoteDataOne>([](C& c, A& in) {
-                                    const auto id = in.u32();
-                                    check(in);
-                                    return c.service.FetchQuoteData(id);
-                                }),
+        const auto id = in.u32();
+        check(in);
+        return c.service.FetchQuoteData(id);
+    }),
     handler<kFetchQuoteDataList>([](C& c, A& in) {
-                                     auto ids = in.u32List();
-                                     check(in);
-                                     return c.service.FetchQuoteData(std::move(ids));
-                                 }),
-    handler<kFetchSortData>([](C& c, A& in) {
-                                const auto block = in.u32();
-                                const auto column = in.enumeration<eTitleID_T>();
-                                const auto direction = in.u32();
-                                const auto id = in.u32();
-                                const auto start = in.u32();
-                                const auto rows = in.i32();
-                                check(in);
-                                return c.service.FetchSortData(block, column, direction, id, start, rows);
-                            }),
+        auto ids = in.u32List();
+        check(in);
+        return c.service.FetchQuoteData(std::move(ids));
+    }),
+    forward<kFetchSortData, &S::FetchSortData, U32, Column, U32, U32, U32, I32>(),
     handler<kFetchFullSortDataBlock>([](C& c, A& in) {
-                                         const auto block = in.u32();
-                                         check(in);
-                                         return c.service.FetchFullSortData(block);
-                                     }),
-    handler<kFetchAllTitle>([](C& c, A&) { return c.service.FetchAllTitle(); }),
-    handler<kFetchURLData>([](C& c, A& in) {
-                               const auto value = in.u32();
-                               auto url = in.narrowText();
-                               const auto mode = in.i32();
-                               check(in);
-                               return c.service.FetchURLData(value, std::move(url), mode);
-                           }),
-    handler<kDownloadHisData>([](C& c, A& in) {
-                                  const auto market = in.u16();
-                                  auto ids = in.u32List();
-                                  const auto start = in.i32();
-                                  const auto end = in.i32();
-                                  const auto period = in.enumeration<eTimePeriod_T>();
-                                  check(in);
-                                  return c.service.DownloadHisData(market, std::move(ids), start, end,
-                                                                   period);
-                              }),
-    handler<kCancelBackgroundTask>([](C& c, A& in) {
-                                      const auto task = in.i32();
-                                      check(in);
-                                      c.service.CancelBackgroundTask(task);
-                                  }),
-    handler<kUpdateStaticData>([](C& c, A& in) {
-                                   auto path = in.narrowText();
-                                   const auto reload = in.boolean();
-                                   check(in);
-                                   return c.service.UpdateStaticData(std::move(path), reload);
-                               }),
-    handler<kUpdateStaticDataEx>([](C& c, A& in) {
-                                     auto path = in.narrowText();
-                                     const auto reload = in.boolean();
-                                     const auto form = in.i32();
-                                     check(in);
-                                     return c.service.UpdateStaticDataEx(std::move(path), reload, form);
-                                 }),
-    handler<kLoadStaticData>([](C& c, A&) { c.service.LoadStaticData(); }),
-    handler<kUserLogout>([](C& c, A&) { return c.service.UserLogout(); }),
-    handler<kCloseDB>([](C& c, A&) { return c.service.CloseDB(); }),
-    handler<kCheckDB>([](C& c, A&) { return c.service.CheckDB(); }),
+        const auto block = in.u32();
+        check(in);
+        return c.service.FetchFullSortData(block);
+    }),
+    forward<kFetchAllTitle, &S::FetchAllTitle>(),
+    forward<kFetchURLData, &S::FetchURLData, U32, Text, I32>(),
+    forward<kDownloadHisData, &S::DownloadHisData, U16, U32s, I32, I32, Period>(),
+    forward<kCancelBackgroundTask, &S::CancelBackgroundTask, I32>(),
+    forward<kUpdateStaticData, &S::UpdateStaticData, Text, Bool>(),
+    forward<kUpdateStaticDataEx, &S::UpdateStaticDataEx, Text, Bool, I32>(),
+    forward<kLoadStaticData, &S::LoadStaticData>(),
+    forward<kUserLogout, &S::UserLogout>(),
+    forward<kCloseDB, &S::CloseDB>(),
+    forward<kCheckDB, &S::CheckDB>(),
     handler<kSetUserInfo>([](C& c, A& in) {
-                             const auto info = in.userInfo();
-                             const auto syncNow = in.boolean();
-                             check(in);
-                             c.service.SetUserInfo(&info, syncNow);
-                         }),
-    handler<kSetRequestNetworkioOption>([](C& c, A& in) {
-                                           const auto on = in.boolean();
-                                           check(in);
-                                           c.service.set_request_networkio_option(on);
-                                       }),
-    handler<kGetDefaultGrouplistStock>([](C& c, A&) { return c.service.GetDefaultGrouplistStock(); }),
-    handler<kGetUserDefaultStock>([](C& c, A& in) {
-                                      auto user = in.narrowText();
-                                      const auto value = in.u32();
-                                      check(in);
-                                      return c.service.GetUserDefaultStock(std::move(user), value);
-                                  }),
-    handler<kUpdateIndexRankingData>([](C& c, A&) { return c.service.UpdateIndexRankingData(); }),
-    handler<kUpdateUserIndex>([](C& c, A&) { return c.service.UpdateUserIndex(); }),
+        const auto info = in.userInfo();
+        const auto syncNow = in.boolean();
+        check(in);
+        c.service.SetUserInfo(&info, syncNow);
+    }),
+    forward<kSetRequestNetworkioOption, &S::set_request_networkio_option, Bool>(),
+    forward<kGetDefaultGrouplistStock, &S::GetDefaultGrouplistStock>(),
+    forward<kGetUserDefaultStock, &S::GetUserDefaultStock, Text, U32>(),
+    forward<kUpdateIndexRankingData, &S::UpdateIndexRankingData>(),
+    forward<kUpdateUserIndex, &S::UpdateUserIndex>(),
     handler<kFetchIndexRankingDataCode>([](C& c, A& in) {
-                                            auto code = in.narrowText();
-                                            const auto a = in.i32();
-                                            const auto b = in.i32();
-                                            const auto d = in.i32();
-                                            check(in);
-                                            return c.service.FetchIndexRankingData(std::move(code), a, b, d);
-                                        }),
+        auto code = in.narrowText();
+        const auto a = in.i32();
+        const auto b = in.i32();
+        const auto d = in.i32();
+        check(in);
+        return c.service.FetchIndexRankingData(std::move(code), a, b, d);
+    }),
     handler<kFetchIndexRankingDataNumber>([](C& c, A& in) {
-                                              const auto a = in.i32();
-                                              const auto b = in.i32();
-                                              const auto d = in.i32();
-                                              const auto e = in.i32();
-                                              check(in);
-                                              return c.service.FetchIndexRankingData(a, b, d, e);
-                                          }),
-    handler<kGetUserIndex>([](C& c, A& in) {
-                               const auto kind = in.i32();
-                               check(in);
-                               return c.service.GetUserIndex(kind);
-                           }),
-    handler<kGetUserIndexFile>([](C& c, A& in) {
-                                   const auto kind = in.i32();
-                                   check(in);
-                                   return c.service.GetUserIndexFile(kind);
-                               }),
-    handler<kFetchKchartDataFromDB>([](C& c, A& in) {
-                                        const auto id = in.u32();
-                                        const auto period = in.enumeration<eTimePeriod_T>();
-                                        const auto divided = in.dividedInfo();
-                                        const auto from = in.i64();
-                                        const auto to = in.i64();
-                                        const auto flag1 = in.boolean();
-                                        const auto flag2 = in.boolean();
-                                        check(in);
-                                        return c.service.FetchKchartDataFromDB(id, period, divided, from, to,
-                                                                               flag1, flag2);
-                                    }),
-    handler<kUpdateCloudSelectStock>([](C& c, A&) { return c.service.UpdateCloudSelectStock(); }),
+        const auto a = in.i32();
+        const auto b = in.i32();
+        const auto d = in.i32();
+        const auto e = in.i32();
+        check(in);
+        return c.service.FetchIndexRankingData(a, b, d, e);
+    }),
+    forward<kGetUserIndex, &S::GetUserIndex, I32>(),
+    forward<kGetUserIndexFile, &S::GetUserIndexFile, I32>(),
+    forward<kFetchKchartDataFromDB, &S::FetchKchartDataFromDB, U32, Period, Divided, I64, I64, Bool, Bool>(),
+    forward<kUpdateCloudSelectStock, &S::UpdateCloudSelectStock>(),
 };
 
 }  // namespace

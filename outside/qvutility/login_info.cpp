@@ -58,7 +58,7 @@ LoginInfoMgr::~LoginInfoMgr() {
     std::size_t begin = 0, end = 0;
     if (findAutologin(xml, begin, end)) {
         if (xml.compare(begin, end - begin, value) == 0) return;
-        xml.replace(begin, end - begin, value);
+        xml = xml.substr(0, begin) + value + xml.substr(end);
     } else {
         const std::size_t close = xml.rfind("</logininfolist>");
         if (close == std::string::npos) return;  // not a login list: leave it alone

@@ -17,8 +17,7 @@ namespace {
 
 const stCommodity& zeroRecord() {
     static const stCommodity zero = [] {
-        stCommodity r;
-        std::memset(&r, 0, sizeof r);
+        stCommodity r;  // every field zero but the scale
         r.scale = 100;
         return r;
     }();

@@ -298,8 +298,7 @@ std::vector<float> quote_value_list(const stQuoteExt& e, uint32_t scale, const s
 }
 
 void CKDataMgr::update_dynadata(unsigned id) {
-    stCommodity record;
-    std::memset(&record, 0, sizeof record);
+    stCommodity record;  // every field zero but the scale
     record.scale = 100;
     CCommodityMgr::instance().get_commodity(id, record);
     std::shared_ptr<stQuoteExt> held;

@@ -90,8 +90,9 @@ TEST_F(Board, KeysWalkBetweenTheLists) {
         ASSERT_EQ(selectedList(), s.from) << "a click clears the other lists";
         press(list(s.from), s.key);
         EXPECT_EQ(selectedList(), s.toList) << s.from << "/" << s.row << " key " << s.key;
-        if (selectedList() >= 0)
+        if (selectedList() >= 0) {
             EXPECT_EQ(list(selectedList())->GetSelectedCellRange().GetMinRow(), s.toRow) << s.from << "/" << s.row;
+        }
     }
 }
 

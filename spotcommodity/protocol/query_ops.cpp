@@ -3,6 +3,7 @@
 #include "protocol/operations.h"
 #include "protocol/read_header.h"
 #include "protocol/request_document.h"
+#include "protocol/row_columns.h"
 #include "transport/request_queue.h"
 
 using spot::FieldReader;
@@ -51,37 +52,77 @@ void queueSessionQuery(const char* name, const userloginOutput& session) {
 void send_commodity_data_query(const userloginOutput& session) { queueSessionQuery("commodity_data_query", session); }
 void send_querycommodity(const userloginOutput& session) { queueSessionQuery("querycommodity", session); }
 
+namespace {
+
+using spot::Column;
+
+// The row tables; their short record aliases stay inside this namespace
+// (a unity build compiles neighbouring sources together).
+namespace query_rows {
+
 // Number fields that can pass the 32-bit range (order and trade numbers,
-// account codes) are read as 64-bit numbers, so a large order number still
-// names the right order.
-std::int64_t read_querytrade(const spot::ReplyTree& reply, queryTradeOutput& out) {
+// account codes) are 64-bit members, read as 64-bit numbers, so a large
+// order number still names the right order.
+using T = queryTradeRec;
+const Column<T> kTradeColumns[] = {
+    {"TR_N", &T::TR_N},     {"OR_N", &T::OR_N},   {"TI", &T::TI},         {"TY", &T::TY},
+    {"SE_F", &T::SE_F},     {"FI_I", &T::FI_I},   {"CU_I", &T::CU_I},     {"CO_I", &T::CO_I},
+    {"PR", &T::PR},         {"QTY", &T::QTY},     {"O_PR", &T::O_PR},     {"LIQPL", &T::LIQPL},
+    {"COMM", &T::COMM},     {"S_TR_N", &T::S_TR_N}, {"A_TR_N", &T::A_TR_N}, {"TR_T", &T::TR_T},
+    {"TIMEFLAG", &T::TIMEFLAG},
+};
+
+using O = orderREC;
+const Column<O> kOrderColumns[] = {
+    {"OR_N", &O::OR_N}, {"TIME", &O::TIME}, {"STA", &O::STA},   {"TYPE", &O::TYPE},   {"SE_F", &O::SE_F},
+    {"TR_I", &O::TR_I}, {"FI_I", &O::FI_I}, {"CU_I", &O::CU_I}, {"CO_I", &O::CO_I},   {"PRI", &O::PRI},
+    {"QTY", &O::QTY},   {"BAL", &O::BAL},   {"L_P", &O::L_P},   {"WD_T", &O::WD_T},   {"C_F", &O::C_F},
+    {"B_T_T", &O::B_T_T}, {"TIMEFLAG", &O::TIMEFLAG},
+};
+
+using H = holdingRec;
+const Column<H> kHoldingColumns[] = {
+    {"CO_I", &H::CO_I},   {"CU_I", &H::CU_I}, {"BU_H", &H::BU_H}, {"SE_H", &H::SE_H},
+    {"B_V_H", &H::B_V_H}, {"S_V_H", &H::S_V_H}, {"BU_A", &H::BU_A}, {"SE_A", &H::SE_A},
+    {"GO_Q", &H::GO_Q},   {"FL_P", &H::FL_P}, {"MAR", &H::MAR},   {"NP_PF", &H::NP_PF},
+};
+
+using D = commodityDataRec;
+const Column<D> kCommodityDataColumns[] = {
+    {"CO_I", &D::CO_I}, {"CO_N", &D::CO_N}, {"L_SET", &D::L_SET}, {"PR_C", &D::PR_C}, {"BID", &D::BID},
+    {"BI_D", &D::BI_D}, {"OFFER", &D::OFFER}, {"OF_D", &D::OF_D}, {"HIGH", &D::HIGH},   {"LOW", &D::LOW},
+    {"LAST", &D::LAST}, {"AVG", &D::AVG},   {"CHA", &D::CHA},     {"VO_T", &D::VO_T},   {"TT_O", &D::TT_O},
+};
+
+using G = GoodsInfoRecord;
+const Column<G> kGoodsColumns[] = {
+    {"MA_I", &G::MA_I},     {"CO_I", &G::CO_I},     {"CO_N", &G::CO_N},   {"L_SET", &G::L_SET},
+    {"STA", &G::STA},       {"CT_S", &G::CT_S},     {"SPREAD", &G::SPREAD}, {"SP_U", &G::SP_U},
+    {"SP_D", &G::SP_D},     {"MA_A", &G::MA_A},     {"BMA", &G::BMA},     {"SMA", &G::SMA},
+    {"BAS", &G::BAS},       {"SAS", &G::SAS},       {"PR_C", &G::PR_C},   {"FE_A", &G::FE_A},
+    {"TE_T", &G::TE_T},     {"BCHFE", &G::BCHFE},   {"SCHFE", &G::SCHFE}, {"BCTFE", &G::BCTFE},
+    {"SCTFE", &G::SCTFE},   {"BCFFE", &G::BCFFE},   {"SCFFE", &G::SCFFE}, {"SFE_A", &G::SFE_A},
+    {"TM_SET", &G::TM_SET}, {"STM_SET", &G::STM_SET}, {"BRDID", &G::BRDID}, {"B_T_M", &G::B_T_M},
+};
+
+}  // namespace query_rows
+
+// A query whose reply is its header and the rows of its list.
+template <typename Out, typename Rec, std::size_t N>
+std::int64_t readListReply(const spot::ReplyTree& reply, Out& out, const Column<Rec> (&columns)[N]) {
     out.RETCODE = -1;
     spot::readUntilStop([&] {
         readHeader(reply.result(), out);
         if (out.RETCODE != 0) return;
-        reply.rep().eachRow("RESULTLIST", [&](const FieldReader& row) {
-            queryTradeRec r;
-            r.TR_N = row.lenient64("TR_N");
-            r.OR_N = row.lenient64("OR_N");
-            r.TI = row.text("TI");
-            r.TY = row.lenient32("TY");
-            r.SE_F = row.lenient32("SE_F");
-            r.FI_I = row.lenient64("FI_I");
-            r.CU_I = row.lenient64("CU_I");
-            r.CO_I = row.text("CO_I");
-            r.PR = row.real("PR");
-            r.QTY = row.lenient32("QTY");
-            r.O_PR = row.real("O_PR");
-            r.LIQPL = row.real("LIQPL");
-            r.COMM = row.real("COMM");
-            r.S_TR_N = row.lenient64("S_TR_N");
-            r.A_TR_N = row.lenient64("A_TR_N");
-            r.TR_T = row.lenient32("TR_T");
-            r.TIMEFLAG = row.lenient32("TIMEFLAG");
-            out.list.push_back(std::move(r));
-        });
+        spot::readRows(reply, out.list, columns);
     });
     return out.RETCODE;
+}
+
+}  // namespace
+
+std::int64_t read_querytrade(const spot::ReplyTree& reply, queryTradeOutput& out) {
+    return readListReply(reply, out, query_rows::kTradeColumns);
 }
 
 std::int64_t read_order_query(const spot::ReplyTree& reply, my_order_queryOutput& out) {
@@ -93,27 +134,7 @@ std::int64_t read_order_query(const spot::ReplyTree& reply, my_order_queryOutput
         out.TTLREC = result.strict32("TTLREC");
         out.UT = result.strict64("UT");
         if (out.TTLREC < 1) return;
-        reply.rep().eachRow("RESULTLIST", [&](const FieldReader& row) {
-            orderREC r;
-            r.OR_N = row.lenient64("OR_N");
-            r.TIME = row.text("TIME");
-            r.STA = row.lenient32("STA");
-            r.TYPE = row.lenient32("TYPE");
-            r.SE_F = row.lenient32("SE_F");
-            r.TR_I = row.lenient32("TR_I");
-            r.FI_I = row.lenient32("FI_I");
-            r.CU_I = row.lenient32("CU_I");
-            r.CO_I = row.text("CO_I");
-            r.PRI = row.real("PRI");
-            r.QTY = row.lenient32("QTY");
-            r.BAL = row.lenient32("BAL");
-            r.L_P = row.real("L_P");
-            r.WD_T = row.text("WD_T");
-            r.C_F = row.lenient32("C_F");
-            r.B_T_T = row.lenient32("B_T_T");
-            r.TIMEFLAG = row.lenient32("TIMEFLAG");
-            out.list.push_back(std::move(r));
-        });
+        spot::readRows(reply, out.list, query_rows::kOrderColumns);
     });
     return out.RETCODE;
 }
@@ -126,75 +147,15 @@ std::int64_t read_holding_query(const spot::ReplyTree& reply, holding_queryOutpu
         if (out.RETCODE != 0) return;
         out.TTLREC = result.strict32("TTLREC");
         if (out.TTLREC < 1) return;
-        reply.rep().eachRow("RESULTLIST", [&](const FieldReader& row) {
-            holdingRec r;
-            r.CO_I = row.text("CO_I");
-            r.CU_I = row.text("CU_I");
-            r.BU_H = row.lenient32("BU_H");
-            r.SE_H = row.lenient32("SE_H");
-            r.B_V_H = row.lenient32("B_V_H");
-            r.S_V_H = row.lenient32("S_V_H");
-            r.BU_A = row.real("BU_A");
-            r.SE_A = row.real("SE_A");
-            r.GO_Q = row.lenient32("GO_Q");
-            r.FL_P = row.real("FL_P");
-            r.MAR = row.real("MAR");
-            r.NP_PF = row.real("NP_PF");
-            out.list.push_back(std::move(r));
-        });
+        spot::readRows(reply, out.list, query_rows::kHoldingColumns);
     });
     return out.RETCODE;
 }
 
 std::int64_t read_commodity_data_query(const spot::ReplyTree& reply, commodity_data_queryOutput& out) {
-    out.RETCODE = -1;
-    spot::readUntilStop([&] {
-        readHeader(reply.result(), out);
-        if (out.RETCODE != 0) return;
-        reply.rep().eachRow("RESULTLIST", [&](const FieldReader& row) {
-            commodityDataRec r;
-            r.CO_I = row.text("CO_I");
-            r.CO_N = row.text("CO_N");
-            r.L_SET = row.text("L_SET");
-            double* const numbers[] = {&r.PR_C, &r.BID, &r.BI_D, &r.OFFER, &r.OF_D, &r.HIGH,
-                                       &r.LOW,  &r.LAST, &r.AVG, &r.CHA,   &r.VO_T, &r.TT_O};
-            const char* const keys[] = {"PR_C", "BID", "BI_D", "OFFER", "OF_D", "HIGH",
-                                        "LOW",  "LAST", "AVG", "CHA",   "VO_T", "TT_O"};
-            for (std::size_t i = 0; i < std::size(keys); ++i) *numbers[i] = row.real(keys[i]);
-            out.list.push_back(std::move(r));
-        });
-    });
-    return out.RETCODE;
+    return readListReply(reply, out, query_rows::kCommodityDataColumns);
 }
 
 std::int64_t read_querycommodity(const spot::ReplyTree& reply, GoodsInfoRecordOutput& out) {
-    out.RETCODE = -1;
-    spot::readUntilStop([&] {
-        readHeader(reply.result(), out);
-        if (out.RETCODE != 0) return;
-        reply.rep().eachRow("RESULTLIST", [&](const FieldReader& row) {
-            GoodsInfoRecord r;
-            r.MA_I = row.text("MA_I");
-            r.CO_I = row.text("CO_I");
-            r.CO_N = row.text("CO_N");
-            r.L_SET = row.text("L_SET");
-            r.STA = row.lenient32("STA");
-            r.CT_S = row.lenient32("CT_S");
-            r.SPREAD = row.real("SPREAD");
-            r.SP_U = row.real("SP_U");
-            r.SP_D = row.real("SP_D");
-            r.MA_A = row.lenient32("MA_A");
-            double* const numbers[] = {&r.BMA,   &r.SMA,   &r.BAS,   &r.SAS,   &r.PR_C,  &r.FE_A,
-                                       &r.TE_T,  &r.BCHFE, &r.SCHFE, &r.BCTFE, &r.SCTFE, &r.BCFFE,
-                                       &r.SCFFE, &r.SFE_A, &r.TM_SET, &r.STM_SET};
-            const char* const keys[] = {"BMA",   "SMA",   "BAS",   "SAS",   "PR_C",  "FE_A",
-                                        "TE_T",  "BCHFE", "SCHFE", "BCTFE", "SCTFE", "BCFFE",
-                                        "SCFFE", "SFE_A", "TM_SET", "STM_SET"};
-            for (std::size_t i = 0; i < std::size(keys); ++i) *numbers[i] = row.real(keys[i]);
-            r.BRDID = row.lenient32("BRDID");
-            r.B_T_M = row.real("B_T_M");
-            out.list.push_back(std::move(r));
-        });
-    });
-    return out.RETCODE;
+    return readListReply(reply, out, query_rows::kGoodsColumns);
 }

@@ -418,8 +418,9 @@ TEST_F(Dispatch, HeartbeatSendsTimeEveryThreeSecondsAndMarketOutsideQuietHours) 
         EXPECT_EQ(pendingNames(), c.sixTicks);
         const auto pending = spot::pending_requests();
         for (const auto& text : pending)
-            if (text.find("sys_time_query") != std::string::npos)
+            if (text.find("sys_time_query") != std::string::npos) {
                 EXPECT_NE(text.find(first ? "<CU_LG>1</CU_LG>" : "<CU_LG>0</CU_LG>"), std::string::npos);
+            }
         first = false;
     }
 }

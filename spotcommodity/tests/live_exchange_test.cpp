@@ -279,7 +279,7 @@ TEST_F(LiveExchange, PriceConditionWithCountTwoFiresOnceAtTheExchange) {
     for (int i = 1; i <= 4; ++i) {
         send_commodity_data_query(session());
         ASSERT_TRUE(testkit::waitFor([&] { return count(13) >= i + 1; }));  // the login burst brought one
-        if (i == 1) EXPECT_EQ(submitted(), 0) << "one change counts once; the rule needs two";
+        if (i == 1) { EXPECT_EQ(submitted(), 0) << "one change counts once; the rule needs two"; }
     }
     ASSERT_TRUE(testkit::waitFor([&] { return count(12) >= 2; }));  // the order's follow-up queries
     EXPECT_EQ(submitted(), 1);

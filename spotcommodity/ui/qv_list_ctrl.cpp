@@ -46,7 +46,7 @@ void CQvListCtrl::paint(plat::Canvas& canvas) {
     canvas.setBkMode(plat::BkMode::Transparent);
     if (brushes_.count(backColor)) canvas.fillRect({0, 0, W, H}, backColor);
     if (hasBorder) {
-        canvas.setPen(plat::Pen{plat::PenStyle::Solid, b, borderColor});
+        canvas.setPen(plat::Pen{plat::PenStyle::Solid, static_cast<float>(b), borderColor});
         canvas.polyline({{0, 0}, {0, H}, {W, H}, {W, 0}, {0, 0}});
     }
     int y = b;

@@ -89,7 +89,7 @@ TEST_F(DownloadTest, ResultsFileContentAndTimes) {
         const std::time_t before = std::time(nullptr);
         EXPECT_EQ(DownloadToFile(server_.baseUrl() + c.path, "proxy", "user", "secret", local.string(), ""), c.result)
             << c.path;
-        if (c.body != nullptr) EXPECT_EQ(read(local), c.body) << c.path;
+        if (c.body != nullptr) { EXPECT_EQ(read(local), c.body) << c.path; }
         struct stat st {};
         ASSERT_EQ(::stat(local.c_str(), &st), 0);
         if (c.modified != 0) {

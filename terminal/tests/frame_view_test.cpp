@@ -326,7 +326,7 @@ TEST_F(FrameViewTest, ContentCommandsCreateByClassNameAndMissingClassesLeaveAnEm
         ASSERT_NE(c, nullptr) << r.command;
         if (known) EXPECT_STREQ(c->GetRuntimeClassName(), r.className) << r.command;
         else EXPECT_STREQ(c->GetRuntimeClassName(), "QvContent");
-        if (r.command == 32798) EXPECT_GT(plat::softFailureCount(), failures) << "a missing chart class is said";
+        if (r.command == 32798) { EXPECT_GT(plat::softFailureCount(), failures) << "a missing chart class is said"; }
     }
 }
 
@@ -398,13 +398,14 @@ TEST_F(FrameViewTest, CloseAsksAndFollowsTheAnswer) {
         open(std::move(hooks));
         frame_->dispatch(plat::WM_CLOSE);
         EXPECT_EQ(asked, r.asked ? 1 : 0);
-        if (r.asked) EXPECT_EQ(presets, (std::pair{-1, -1}));
+        if (r.asked) { EXPECT_EQ(presets, (std::pair{-1, -1})); }
         EXPECT_EQ(saves, 1) << "every close attempt saves the favourites";
         EXPECT_EQ(!frame_->exists(), r.closed);
         EXPECT_EQ(frame_->exists() && !frame_->isVisible(), r.hidden);
-        if (*r.exitAfter)
+        if (*r.exitAfter) {
             EXPECT_EQ(plat::sys::getPrivateProfileString(L"Exit", L"bExit", L"", settings()),
                       plat::text::fromUtf8(r.exitAfter));
+        }
         frame_.reset();
         // The destroy writes the tray options.
         EXPECT_EQ(plat::sys::getPrivateProfileString(L"Tray", L"bExitToHide", L"", settings()),
@@ -891,7 +892,7 @@ TEST_F(FrameViewTest, InsertAddsTheActiveGoodsToTheFirstUserBlockAndTellsHow) {
         EXPECT_EQ(view()->LastTip()->text, r.tip);
         EXPECT_EQ(view()->LastTip()->icon, r.icon);
         EXPECT_EQ(appended.size(), r.appends ? 1u : 0u);
-        if (r.appends) EXPECT_EQ(appended[0], (std::pair<std::uint32_t, std::uint32_t>{0xFFFD0001, 600}));
+        if (r.appends) { EXPECT_EQ(appended[0], (std::pair<std::uint32_t, std::uint32_t>{0xFFFD0001, 600})); }
     }
     // No goods in the pane: nothing is asked.
     probe->goods = 0;

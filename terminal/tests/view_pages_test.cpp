@@ -110,8 +110,9 @@ TEST_F(ViewPagesTest, PagesAskedForShowInTheDialogOfTheirTitle) {
     EXPECT_TRUE(news->isVisible());
     EXPECT_EQ(news->caption(), L"新闻");
     EXPECT_EQ(news->windowRect().width(), 800);
-    if (testkit::pumpUntil([&] { return news->view()->title() == L"headline"; }, std::chrono::seconds(20)))
+    if (testkit::pumpUntil([&] { return news->view()->title() == L"headline"; }, std::chrono::seconds(20))) {
         EXPECT_TRUE(news->grab().save(TERMINAL_SHOT_DIR "terminal_news_dialog.png"));
+    }
 
     // The pages of the other titles, as the tool box's video button and a
     // sharing page ask for them; an address that is not a web page is not

@@ -27,11 +27,13 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+    // Every member has a default, so routes may give only a leading part
+    // ({status, headers, body}) without a missing-initializer warning.
     int status = 200;
-    std::map<std::string, std::string> headers;
-    std::string body;
+    std::map<std::string, std::string> headers{};
+    std::string body{};
     // One Set-Cookie header each ("name=value; Path=/").
-    std::vector<std::string> cookies;
+    std::vector<std::string> cookies{};
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;

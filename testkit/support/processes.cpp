@@ -46,7 +46,7 @@ std::set<int> livingChildren(const std::string& name) {
     while (const dirent* entry = ::readdir(proc)) {
         const char* pid = entry->d_name;
         if (*pid < '0' || *pid > '9') continue;
-        char path[64];
+        char path[sizeof entry->d_name + 16];
         std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
         const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;  // ended meanwhile

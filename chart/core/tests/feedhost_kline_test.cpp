@@ -217,7 +217,7 @@ TEST_F(FeedhostKLine, LibraryFormulasRunOverTheLoadedBars) {
         indicator.get_ValueRange(high, low);
         EXPECT_FALSE(is_EmptyValue(high)) << std::string(name, name + 3);
         // A traded day has volume.
-        if (std::wstring(name) == L"VOL") EXPECT_GT(indicator.get_Value(0, data->get_LastIndex() - 3, L"VOLUME"), 0);
+        if (std::wstring(name) == L"VOL") { EXPECT_GT(indicator.get_Value(0, data->get_LastIndex() - 3, L"VOLUME"), 0); }
         // Code 1 from the main data: the formula runs again over the new range.
         codes.clear();
         data->set_ShowRange(data->get_FirstIndex() - 30, data->get_LastIndex() - 30);

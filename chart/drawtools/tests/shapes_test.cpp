@@ -69,7 +69,7 @@ TEST_F(Shapes, OutlinesAndHits) {
         for (Point p : c.dark) EXPECT_EQ(board.at(p.x, p.y), 0u) << p.x << "," << p.y;
         for (Point p : c.hits) EXPECT_TRUE(tool->hit_Test(&board.dc, p, line)) << p.x << "," << p.y;
         for (Point p : c.misses) EXPECT_FALSE(tool->hit_Test(&board.dc, p, line)) << p.x << "," << p.y;
-        if (!c.hits.empty()) EXPECT_FALSE(tool->hit_Test(nullptr, c.hits[0], line));  // no DC: no hit
+        if (!c.hits.empty()) { EXPECT_FALSE(tool->hit_Test(nullptr, c.hits[0], line)); }  // no DC: no hit
     }
 }
 

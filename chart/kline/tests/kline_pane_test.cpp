@@ -193,7 +193,7 @@ TEST_F(KLinePaneTest, TradingSystemArrowsTradePricesAndSignalStrip) {
             // The arrow stands 7 rows off the anchor, in the signal's colour.
             const int cy = s.signal == 0 ? p.y + 7 : p.y - 7;
             EXPECT_EQ(shot.pixelColor(p.x, cy), s.colour & 0xFFFFFF) << p.x;
-            if (p.trade_y >= 0) EXPECT_EQ(shot.pixelColor(p.trade_x - 2, p.trade_y), s.colour & 0xFFFFFF);
+            if (p.trade_y >= 0) { EXPECT_EQ(shot.pixelColor(p.trade_x - 2, p.trade_y), s.colour & 0xFFFFFF); }
         }
     EXPECT_GT(signals, 2);
     // The strip below the graph shows a badge under every signal.
@@ -456,7 +456,7 @@ TEST_F(KLinePaneTest, IndicatorDeleteCommandsKeepTheirKindsAndTheChangeMessageAd
     const bool have_condition = CFormulaTree::instance()->GetFoumulaByName(L"MACD金叉") != nullptr;
     auto add_all = [&] {
         ASSERT_TRUE(block.add_MainIndex(L"MA交易系统"));
-        if (have_condition) ASSERT_TRUE(block.add_MainIndex(L"MACD金叉"));
+        if (have_condition) { ASSERT_TRUE(block.add_MainIndex(L"MACD金叉")); }
     };
     add_all();
     EXPECT_EQ(block.DealCommandMessage(45255), -1);

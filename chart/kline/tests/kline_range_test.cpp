@@ -836,7 +836,7 @@ protected:
         std::tm tm{};
         const std::time_t tt = static_cast<std::time_t>(t);
         localtime_r(&tt, &tm);
-        char text[16];
+        char text[40];  // room for any int
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
         return text;
     }

@@ -72,7 +72,7 @@ TEST(ValueAxisTicks, RangeAcrossZeroStartsAtZeroAndGoesBothWays) {
     ticks.clear();
     ASSERT_TRUE(gen_LinearTicks(tiny, ticks));
     for (const auto& t : ticks) {
-        if (std::abs(t.value) < 0.00005) EXPECT_EQ(t.value, 0.0);
+        if (std::abs(t.value) < 0.00005) { EXPECT_EQ(t.value, 0.0); }
     }
 }
 

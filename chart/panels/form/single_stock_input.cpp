@@ -100,7 +100,7 @@ bool sgl_IsWebAddress(const std::wstring& url) {
         const std::wstring s = scheme;
         if (url.size() <= s.size()) return false;
         for (std::size_t i = 0; i < s.size(); ++i)
-            if (std::towlower(url[i]) != s[i]) return false;
+            if (static_cast<wchar_t>(std::towlower(url[i])) != s[i]) return false;
         return true;
     };
     return starts(L"http://") || starts(L"https://");

@@ -575,8 +575,8 @@ TEST_F(TimeBlock, SubChartsComputeOverTheMinutes) {
         // The right edge of each minute's slot.
         EXPECT_EQ(points[0].x - block.main_Graph()->view()->price_Points()[0].x, 1) << c.name;
         const double last = s->data()->get_Value(0, 239, L"");
-        if (std::wstring(c.name) == L"VOL1") EXPECT_EQ(last, static_cast<double>(minutes[239].volume));
-        if (std::wstring(c.name) == L"OPEN_INTEREST") EXPECT_EQ(last, 1239.0);
+        if (std::wstring(c.name) == L"VOL1") { EXPECT_EQ(last, static_cast<double>(minutes[239].volume)); }
+        if (std::wstring(c.name) == L"OPEN_INTEREST") { EXPECT_EQ(last, 1239.0); }
         if (std::wstring(c.name) == L"VOLRATE") {
             double sum = 0;
             for (const auto& m : minutes) sum += static_cast<double>(m.volume);

@@ -368,7 +368,7 @@ TEST_F(TimeContent, PictureIsSavedOnlyAsJpegAndTheTemporaryFileGoes) {
         plat::setFileChooserAnswerer([&](const plat::FileChooserInfo&) { return std::vector<fs::path>{target}; });
         c->Photograph();
         EXPECT_EQ(fs::exists(target), k.written) << k.name;
-        if (k.written) EXPECT_EQ(plat::Image::load(target).width(), 545);
+        if (k.written) { EXPECT_EQ(plat::Image::load(target).width(), 545); }
     }
     ASSERT_EQ(offered.size(), 4u);
     for (const auto& picture : offered) EXPECT_FALSE(fs::exists(picture));

@@ -184,7 +184,7 @@ TEST_F(PriceView, OneMinuteSelectionMarksAndIndexSearch) {
     for (const auto& c : cases) {
         int i = 0;
         EXPECT_EQ(view.find_Index({c.x, 100}, i, true), c.found) << c.x;
-        if (c.found) EXPECT_EQ(i, c.index) << c.x;
+        if (c.found) { EXPECT_EQ(i, c.index) << c.x; }
     }
     int hover = -2;
     EXPECT_TRUE(view.find_Index({p[7].x + 2, p[7].y + 1}, hover, false));

@@ -238,7 +238,7 @@ TEST_F(LiveRoomTest, PageOutputSendsItsMessages) {
         view_.packets.clear();
         cases[i].call();
         EXPECT_EQ(pageIds(), cases[i].ids) << i;
-        if (!cases[i].last.empty() && !view_.packets.empty()) EXPECT_EQ(view_.packets.back(), cases[i].last) << i;
+        if (!cases[i].last.empty() && !view_.packets.empty()) { EXPECT_EQ(view_.packets.back(), cases[i].last) << i; }
     }
 
     // OnOffline: the notice in the page, and the room is no longer entered.

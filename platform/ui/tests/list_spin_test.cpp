@@ -35,7 +35,7 @@ public:
         std::uint32_t newState = 0;
         TreeItem treeItem = 0;
         bool checked = false;
-        std::wstring text;
+        std::wstring text{};
     };
     std::vector<Note> notes;
     std::vector<std::pair<WParam, LParam>> scrolls;

@@ -338,17 +338,24 @@ void runChainGroup(LockStepChain* chains, int used, int steps, const float* zero
     }
 }
 
-// Up to 24 recurrence chains over `steps` bars in one interleaved pass.
-void runChains(LockStepChain* chains, int used, int steps, const float* zeros, float* sink) {
-    switch ((used + kPackLanes - 1) / kPackLanes) {
-        case 0: break;
-        case 1: runChainGroup<1>(chains, used, steps, zeros, sink); break;
-        case 2: runChainGroup<2>(chains, used, steps, zeros, sink); break;
-        case 3: runChainGroup<3>(chains, used, steps, zeros, sink); break;
-        case 4: runChainGroup<4>(chains, used, steps, zeros, sink); break;
-        case 5: runChainGroup<5>(chains, used, steps, zeros, sink); break;
-        default: runChainGroup<6>(chains, used, steps, zeros, sink); break;
+// Up to G packs of recurrence chains over `steps` bars in one interleaved
+// pass: the fewest packs that hold `used` chains. G is the capacity of the
+// caller's array in packs, so no group ever reads a chain past its end.
+template <int G>
+void runPacks(LockStepChain* chains, int used, int steps, const float* zeros, float* sink) {
+    if constexpr (G > 1) {
+        if (used <= (G - 1) * kPackLanes) {
+            runPacks<G - 1>(chains, used, steps, zeros, sink);
+            return;
+        }
     }
+    if (used > 0) runChainGroup<G>(chains, used, steps, zeros, sink);
+}
+
+template <int N>
+void runChains(LockStepChain (&chains)[N], int used, int steps, const float* zeros, float* sink) {
+    static_assert(N % kPackLanes == 0 && N / kPackLanes <= kMaxPacks, "whole packs, at most kMaxPacks");
+    runPacks<N / kPackLanes>(chains, std::min(used, N), steps, zeros, sink);
 }
 
 // The lanes' pass runs its chains a tile of bars at a time, transposed: the

@@ -2,19 +2,29 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "text/text.h"
 
 namespace newsbox {
 namespace {
 
+// Built anew rather than replaced in place: each "&amp;" becomes "&" and the
+// search goes on after it, in the text as it came.
 void newsReplaceAmpersands(std::string& text) {
-    const std::string entity = "&amp;";
-    std::size_t at = 0;
-    while ((at = text.find(entity, at)) != std::string::npos) {
-        text.replace(at, entity.size(), "&");
-        ++at;
+    const std::string_view entity = "&amp;";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0, at = 0;
+    while ((at = text.find(entity, from)) != std::string::npos) {
+        out.append(text, from, at - from);
+        out += '&';
+        from = at + entity.size();
     }
+    out.append(text, from);
+    text = std::move(out);
 }
 
 // The anchors of one line; a broken one is skipped up to the next "<a ".

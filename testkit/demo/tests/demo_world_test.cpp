@@ -247,7 +247,7 @@ TEST_F(DemoWorldTest, TheDemoUsersAreContactsAndMembersOfTheDemoCircle) {
         stream.send("<iq type='get' id='members1' to='localhost'><members xmlns='urn:xmpp:talvor:circle' owner='" +
                     owner + "' name='" + circle + "'/></iq>");
         const std::string members = stream.readUntil({"</members>", "type='error'"});
-        for (const std::string name : {std::string(kDemoExpert.name), std::string(kDemoUsers[0].name),
+        for (const std::string& name : {std::string(kDemoExpert.name), std::string(kDemoUsers[0].name),
                                        std::string(kDemoUsers[1].name)})
             EXPECT_NE(members.find("jid='" + name + "@" + kXmppDomain + "'"), std::string::npos) << name << members;
 

@@ -179,7 +179,7 @@ TEST_F(PipeAttack, FourHundredConnectionsUnderAProcessLimitOf300) {
     EXPECT_EQ(countOf(a, Outcome::Served), 255u);  // the bound is 256, the listening client is one
     ASSERT_EQ(countOf(a, Outcome::Refused), 145u);
     for (const auto& c : a)
-        if (c.outcome == Outcome::Refused) EXPECT_NE(c.refusal.find("clients already"), std::string::npos) << c.refusal;
+        if (c.outcome == Outcome::Refused) { EXPECT_NE(c.refusal.find("clients already"), std::string::npos) << c.refusal; }
     EXPECT_TRUE(host_.running());
     EXPECT_EQ(threadCount(host_.pid()), threadsBefore);
     EXPECT_LT(residentKb(host_.pid()), kMemoryBoundKb);
@@ -217,8 +217,9 @@ TEST_F(PipeAttack, ElevenHundredConnectionsAgainstAnOpenFileLimitOf1024) {
     EXPECT_GT(countOf(a, Outcome::Served), 900u);
     ASSERT_GT(countOf(a, Outcome::Refused), 0u);
     for (const auto& c : a)
-        if (c.outcome == Outcome::Refused)
+        if (c.outcome == Outcome::Refused) {
             EXPECT_NE(c.refusal.find("out of file descriptors"), std::string::npos) << c.refusal;
+        }
     EXPECT_TRUE(host_.running());
     EXPECT_LT(residentKb(host_.pid()), kMemoryBoundKb);
     EXPECT_TRUE(stillReceiving());

@@ -77,7 +77,7 @@ TEST_F(PairContent, TypeChoosesTheFirstChart) {
         EXPECT_EQ(pair->inner()->QvContent::get_ContentType(), kind) << type;
         // The tab of the chart shown is the selected one.
         for (const auto& e : pair->tabs()->entries())
-            if (e.kind == 1) EXPECT_EQ(e.state == 2, e.id == kind) << type;
+            if (e.kind == 1) { EXPECT_EQ(e.state == 2, e.id == kind) << type; }
         page_.panel->clearNode();
     }
     EXPECT_EQ(tab_Id(*open(0), L"分时图"), 8);

@@ -291,7 +291,7 @@ TEST_F(MenuFixture, DropDownBodyCyclesTheDefaultEntries) {
         host.rights = 0;
         EXPECT_EQ(single.on_Click(5, 10), 1);
         ASSERT_EQ(host.sent.size(), one_default ? 1u : 0u);
-        if (one_default) EXPECT_EQ(host.sent[0].l, L"0");
+        if (one_default) { EXPECT_EQ(host.sent[0].l, L"0"); }
     }
 }
 
@@ -519,7 +519,7 @@ TEST_F(MenuFixture, MalformedGroupDocumentsKeepTheGroupsBeforeTheFault) {
         std::vector<std::wstring> names;
         for (const auto& g : menu->groups()) names.push_back(g.index_group_name);
         EXPECT_EQ(names, c.names);
-        if (!menu->groups().empty()) EXPECT_EQ(menu->groups()[0].indexes[0].indexname, L"X(云)");
+        if (!menu->groups().empty()) { EXPECT_EQ(menu->groups()[0].indexes[0].indexname, L"X(云)"); }
     }
 }
 

@@ -173,7 +173,7 @@ TEST_F(TicksOverFeedhost, TickListPagesBackAndFollowsPriceTableShowsTheDay) {
     for (int i = 0; i < count; ++i) {
         sum += levels[i].volume();
         both_sides = both_sides || (levels[i].sell > 0 && levels[i].buy > 0);
-        if (i > 0) EXPECT_GT(levels[i].price, levels[i - 1].price);
+        if (i > 0) { EXPECT_GT(levels[i].price, levels[i - 1].price); }
     }
     EXPECT_EQ(sum, table->data()->total_Volume());
     EXPECT_TRUE(both_sides);

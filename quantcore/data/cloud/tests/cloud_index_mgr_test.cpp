@@ -170,7 +170,7 @@ TEST(CatalogueText, DatesAndFileNames) {
                                                    {"20130310", false}, {"2013-03", false}};
     for (auto [text, ok] : dates) {
         EXPECT_EQ(CloudIndexMgr::parse_date(text, b), ok) << text;
-        if (ok) EXPECT_EQ(a, b) << text;
+        if (ok) { EXPECT_EQ(a, b) << text; }
     }
     const std::pair<const char*, const char*> names[] = {
         {"http://h/x/macd.fal", "macd.fal"}, {"http://h/x/", ""},      {"http://h/..", ""},

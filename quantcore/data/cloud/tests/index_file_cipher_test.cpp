@@ -31,7 +31,7 @@ TEST_F(IndexFiles, SizesAndRoundTrip) {
         const std::string src = write("src", bytes), dst = (folder_ / "dst").string();
         quantcore::encrypt_index_file(dst, src);
         EXPECT_EQ(read(dst).size(), stored) << plain;
-        if (plain > 4) EXPECT_EQ(read(dst).find(bytes), std::string::npos) << "stored in the clear";
+        if (plain > 4) { EXPECT_EQ(read(dst).find(bytes), std::string::npos) << "stored in the clear"; }
         int size = -1;
         auto out = quantcore::decrypt_index_file(size, dst);
         ASSERT_TRUE(out) << plain;
@@ -56,7 +56,7 @@ TEST_F(IndexFiles, KeyOfVersion) {
     stored[0] = 7, stored[1] = stored[2] = stored[3] = 0;
     write("v7", stored);
     auto garbled = quantcore::decrypt_index_file(size, (folder_ / "v7").string());
-    if (garbled) EXPECT_NE(std::string(garbled.get(), size), "formula bytes");
+    if (garbled) { EXPECT_NE(std::string(garbled.get(), size), "formula bytes"); }
 }
 
 TEST_F(IndexFiles, CorruptFilesGiveNothing) {

@@ -121,6 +121,6 @@ TEST(RunnerColumnsTest, RunsAgainGiveTheBitsOfAFreshRunner) {
         }
         const float* first = reused.m_pResults[0]->m_pData->m_pData;
         ASSERT_EQ(reused.Run(), 0);
-        if (sameBuffer) EXPECT_EQ(reused.m_pResults[0]->m_pData->m_pData, first) << rt_test::narrow(source);
+        if (sameBuffer) { EXPECT_EQ(reused.m_pResults[0]->m_pData->m_pData, first) << rt_test::narrow(source); }
     }
 }

@@ -63,7 +63,7 @@ void checkInvariants(const Engine& e) {
     EXPECT_GE(r.max_float_profit, 0);
     EXPECT_TRUE(std::isfinite(r.avg_position));
     EXPECT_TRUE(std::isfinite(r.avg_holding));
-    if (held == 0) EXPECT_NEAR(e.cash(), r.capital + r.net_profit, 1e-6 * r.capital + 0.05);
+    if (held == 0) { EXPECT_NEAR(e.cash(), r.capital + r.net_profit, 1e-6 * r.capital + 0.05); }
 }
 
 class EvaluateTest : public ::testing::Test {

@@ -93,8 +93,9 @@ protected:
     }
     static void makeGroup(std::uint32_t id, const std::wstring& name, std::vector<std::uint32_t> members = {}) {
         ASSERT_EQ(ModifyBlock(id, name, MODIFY_CREATE_BLOCK, kGroupsAtEnd), MODIFY_RESULT_OK) << std::hex << id;
-        if (!members.empty())
+        if (!members.empty()) {
             ASSERT_EQ(ModifyBlockCommodity(id, std::move(members), MODIFY_ADD_COMMODITY, kGroupsAtEnd), MODIFY_RESULT_OK);
+        }
     }
     CStockGroupDlg& open() {
         dialog_ = std::make_unique<CStockGroupDlg>(&main_);

@@ -157,7 +157,7 @@ TEST_F(SpiritLiveTest, TypedCodeListsTheServicesCommoditiesAndTheChoiceReachesTh
     for (wchar_t c : std::wstring(L"60")) view->dispatch(plat::WM_CHAR, c, 1);
     ASSERT_TRUE(testkit::pumpUntil([] { return picker()->isVisible() && picker()->matches().size() > 1; }));
     for (const SpiritEntry& e : picker()->matches())
-        if (e.kind == 0) EXPECT_EQ(e.code.rfind(L"60", 0), 0u) << "codes that start with what was typed come first";
+        if (e.kind == 0) { EXPECT_EQ(e.code.rfind(L"60", 0), 0u) << "codes that start with what was typed come first"; }
     plat::send(picker()->handle(), plat::WM_KEYDOWN, plat::VK_DOWN, 0);
     ASSERT_EQ(picker()->selectedRow(), 1);
     const std::uint32_t chosen = picker()->matches()[1].id;

@@ -160,8 +160,9 @@ protected:
         // The strip reads the skin list of the program's pixmaps folder.
         const std::filesystem::path root = CQvPathMgr::Instance().GetRootPath();
         std::error_code ec;
-        if (!std::filesystem::exists(root / "pixmaps" / "images.xml", ec))
+        if (!std::filesystem::exists(root / "pixmaps" / "images.xml", ec)) {
             ASSERT_TRUE(testkit::copyFromTestBin("pixmaps", root));
+        }
         stepper.Create();
         frame.create(nullptr, plat::Rect::fromSize(0, 0, kWidth, 400), plat::ws::Frameless);
         strip.menuAnswer = [](menu::CTalvorMenu&) { return -1; };
