@@ -118,7 +118,7 @@ bool writeStaticDb(const world::World& world, const std::string& path) {
         if (c.totalShares > 0)
             db.insert("insert into finance_info values(?,?,?,?,?,?);",
                       {n(c.id), n(c.totalShares), n(c.floatShares), 0.01 * static_cast<double>(c.id % 150),
-                       1.0 + 0.01 * static_cast<double>(c.id % 900), dateText(20000101 + static_cast<int>(c.id % 20) * 10000)});
+                       1.0 + 0.01 * static_cast<double>(c.id % 900), dateText(c.listDate)});
     }
     // The five days' average volume before the world's last trading day,
     // the day the market server plays.

@@ -21,7 +21,7 @@ std::uint64_t splitmix(std::uint64_t x) {
 enum Salt : std::uint64_t {
     kReturn = 1, kOpen, kHigh, kLow, kVolume, kInterest, kMinuteStep, kMinuteExtreme,
     kMinuteWeight, kTickCount, kBook, kIndustry, kRegion, kConcept, kDividend, kName,
-    kPrice, kShares, kMinuteOrder, kMinuteSpan,
+    kPrice, kShares, kMinuteOrder, kMinuteSpan, kListing,
 };
 
 std::string sixDigits(int n) {
@@ -159,6 +159,7 @@ void World::buildCommodities() {
     auto add = [&](Commodity c) {
         c.scale = 1;
         for (int i = 0; i < c.decimals; ++i) c.scale *= 10;
+        if (c.totalShares > 0) c.listDate = listingDate(c.id);
         commodities_.push_back(std::move(c));
     };
     auto share = [&](std::uint16_t exchange, int code, std::int32_t type, std::size_t serial) {
@@ -275,6 +276,15 @@ void World::buildCommodities() {
             add(c);
         }
     }
+}
+
+int World::listingDate(std::uint32_t id) const {
+    // A weekday of one of the twenty years before the world begins: listed
+    // goods trade from the world's first day on.
+    const int year = config_.firstDate / 10000 - 1 - static_cast<int>(hash(id, kListing, 0) % 20);
+    int date = addDays(year * 10000 + 101, static_cast<int>(hash(id, kListing, 1) % 365));
+    while (weekday(date) == 0 || weekday(date) == 6) date = addDays(date, -1);
+    return date;
 }
 
 void World::buildBlocks() {

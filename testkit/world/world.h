@@ -92,6 +92,7 @@ struct Commodity {
     std::uint32_t blockRow = 0; // block indices: row key of their block; 0 otherwise
     std::int64_t totalShares = 0;  // shares, funds, bonds: issued units
     std::int64_t floatShares = 0;
+    int listDate = 0;              // shares, funds, bonds: YYYYMMDD listed, before the world's first day
 };
 
 enum class BlockCategory { Type, Industry, Region, Concept, Category };
@@ -232,6 +233,7 @@ private:
     void buildCommodities();
     void buildBlocks();
     void buildExRights();
+    int listingDate(std::uint32_t id) const;
     std::uint64_t hash(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
     double uniform(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
     double normal(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;

@@ -1,6 +1,7 @@
 // The demo market agrees with itself as real data does: the time-share walks
 // to the day's high and low, the fund flows split the day's turnover, the
-// reports come after their quarters.
+// reports come after their quarters, and goods were listed on all sorts of
+// days.
 #include "testkit/world/world.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,26 @@ TEST(WorldConsistency, MinutePathWalksToTheDaysHighAndLow) {
             EXPECT_EQ(low, day->low);
         }
     }
+}
+
+TEST(WorldConsistency, ListingDatesAreWeekdaysSpreadOverTheYearBeforeTheWorld) {
+    const World& w = sharedWorld();
+    std::set<int> months, daysOfMonth;
+    for (const Commodity& c : w.commodities()) {
+        if (c.totalShares == 0) {
+            EXPECT_EQ(c.listDate, 0) << c.code;
+            continue;
+        }
+        SCOPED_TRACE(c.code);
+        EXPECT_LT(c.listDate, w.config().firstDate);
+        EXPECT_GT(c.listDate, 19900000);
+        EXPECT_NE(weekday(c.listDate), 0);
+        EXPECT_NE(weekday(c.listDate), 6);
+        months.insert(c.listDate / 100 % 100);
+        daysOfMonth.insert(c.listDate % 100);
+    }
+    EXPECT_EQ(months.size(), 12u);
+    EXPECT_GT(daysOfMonth.size(), 20u);
 }
 
 // A day's flows add up to its turnover; the minutes' flows add up to the
