@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -263,7 +264,26 @@ bool DemoWorld::start() {
     auto days = [&w, byCode, lastDay](const std::string& code) {
         return byCode->count(code) ? daysUpTo(w, lastDay) : std::vector<int>{};
     };
-    FundFlowRoutes(FundFlowServiceConfig{days}).addRoutes(http);
+    FundFlowServiceConfig fundFlow;
+    fundFlow.days = days;
+    fundFlow.day_amount = [&w, byCode](const std::string& code, int date) {
+        const auto it = byCode->find(code);
+        const auto bar = it == byCode->end() ? std::nullopt : w.dailyBar(it->second->id, date);
+        return bar ? bar->amount : 0.0;
+    };
+    fundFlow.minutes = [&w, byCode](const std::string& code, int date) {
+        std::vector<FundFlowMinute> minutes;
+        const auto it = byCode->find(code);
+        if (it == byCode->end()) return minutes;
+        for (const world::Minute& m : w.minutes(it->second->id, date)) {
+            // The world labels a minute by its end, the service by its start.
+            const int end = static_cast<int>(m.time / 10000000ULL % 100) * 60 + static_cast<int>(m.time / 100000ULL % 100);
+            const int start = (end + 1439) % 1440;
+            minutes.push_back({start / 60 * 100 + start % 60, m.amount});
+        }
+        return minutes;
+    };
+    FundFlowRoutes(fundFlow).addRoutes(http);
     FinanceServiceConfig finance;
     finance.trading_days = days;
     FinanceServiceRoutes(finance).addRoutes(http);
@@ -292,6 +312,21 @@ bool DemoWorld::start() {
     ChartServiceRoutes(chart).addRoutes(http);
     peers->indexGroups.addRoutes(http);
     peers->news.addRoutes(http);
+    // The page's index table: the exchanges' indices as the market server
+    // plays them at the moment the page is asked for.
+    peers->browser.setIndexRows([&w, market = &peers->market] {
+        std::vector<BrowserIndexRow> rows;
+        const std::uint64_t now = market->now();
+        for (const auto& [exchange, code] : {std::pair<std::uint16_t, const char*>{1, "000001"}, {2, "399001"}, {2, "399006"}}) {
+            const world::Commodity* c = w.commodityByCode(exchange, code);
+            if (!c) continue;
+            const world::Quote q = w.quoteAt(c->id, now);
+            const double scale = static_cast<double>(c->scale);
+            const double change = q.lastClose ? 100.0 * (q.last - q.lastClose) / q.lastClose : 0.0;
+            rows.push_back({c->name, q.last / scale, change, c->decimals});
+        }
+        return rows;
+    });
     peers->browser.addRoutes(http);
     peers->share.addRoutes(http);
     peers->zbyShare.addRoutes(http);

@@ -1,6 +1,7 @@
 #include "browser_routes.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace testkit {
 
@@ -16,10 +17,29 @@ HttpResponse html(std::string body) {
 // Reports through the page object so the parent program sees it.
 const char* const kReport = "function report(t) { qvclient.uiapp.loadurl(t); }";
 
+std::string indexTable(const std::vector<BrowserIndexRow>& rows) {
+    std::string html = "<table><tr><th>名称</th><th>最新</th><th>涨跌幅</th></tr>";
+    bool first = true;
+    for (const BrowserIndexRow& row : rows) {
+        const char* way = row.changePercent > 0 ? "up" : row.changePercent < 0 ? "down" : "flat";
+        char figures[160];
+        std::snprintf(figures, sizeof figures, "<td class='%s'>%.*f</td><td class='%s'>%+.2f%%</td>", way, row.decimals,
+                      row.last, way, row.changePercent);
+        // The first name is the page's link (the tests follow it).
+        html += "<tr><td>" + (first ? "<a id='link' href='#top'>" + row.name + "</a>" : row.name) + "</td>" +
+                figures + "</tr>";
+        first = false;
+    }
+    return html + "</table>";
+}
+
+const std::vector<BrowserIndexRow> kFixedIndexRows = {
+    {"上证指数", 3245.61, 0.82, 2}, {"深证成指", 10562.37, -0.35, 2}, {"创业板指", 2143.08, 1.06, 2}};
+
 }  // namespace
 
 void BrowserRoutes::addRoutes(HttpServer& server) {
-    server.route("GET", kPage, [](const HttpRequest&) {
+    server.route("GET", kPage, [this](const HttpRequest&) {
         return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>行情资讯</title>"
                                 "<style>body{margin:0;padding:12px 16px;background:#1d202c;color:#d6dae4;font:14px sans-serif}"
                                 "h1{font-size:18px;color:#f0c040;margin:0 0 10px}"
@@ -34,12 +54,8 @@ void BrowserRoutes::addRoutes(HttpServer& server) {
                     " if (s !== last && innerWidth > 100) { last = s; report(s); } }"
                     "window.addEventListener('resize', size);"
                     "window.addEventListener('load', function () { report('loaded ' + location.pathname); });"
-                    "</script></head><body><h1>今日行情</h1><table>"
-                    "<tr><th>名称</th><th>最新</th><th>涨跌幅</th></tr>"
-                    "<tr><td><a id='link' href='#top'>上证指数</a></td><td class='up'>3245.61</td><td class='up'>+0.82%</td></tr>"
-                    "<tr><td>深证成指</td><td class='down'>10562.37</td><td class='down'>-0.35%</td></tr>"
-                    "<tr><td>创业板指</td><td class='up'>2143.08</td><td class='up'>+1.06%</td></tr>"
-                    "</table><input id='field' placeholder='输入代码或简称'></body></html>");
+                    "</script></head><body><h1>今日行情</h1>" + indexTable(indexRows_ ? indexRows_() : kFixedIndexRows) +
+                    "<input id='field' placeholder='输入代码或简称'></body></html>");
     });
     server.route("GET", kNatives, [](const HttpRequest&) {
         return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>natives</title><script>") +

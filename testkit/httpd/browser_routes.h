@@ -6,12 +6,22 @@
 // Threads: handlers run on the server's thread; release() from any thread.
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "http_server.h"
 
 namespace testkit {
+
+// One row of the page's index table.
+struct BrowserIndexRow {
+    std::string name;
+    double last = 0;
+    double changePercent = 0;  // against the previous close
+    int decimals = 2;
+};
 
 class BrowserRoutes {
 public:
@@ -24,6 +34,10 @@ public:
     static constexpr const char* kDownload = "/browser/download";
 
     ~BrowserRoutes() { release(); }
+    // The rows of the page's index table, asked for at each request (the
+    // demo gives the market's indices as its market server plays them);
+    // unset: three fixed rows. Set before the server starts.
+    void setIndexRows(std::function<std::vector<BrowserIndexRow>()> rows) { indexRows_ = std::move(rows); }
     void addRoutes(HttpServer& server);
     // Lets a slow page's answer go (at the latest it goes after 30 s).
     void release();
@@ -34,6 +48,7 @@ private:
     std::condition_variable released_;
     bool release_ = false;
     bool slowRequested_ = false;
+    std::function<std::vector<BrowserIndexRow>()> indexRows_;
 };
 
 }  // namespace testkit

@@ -44,16 +44,20 @@ std::string financeNumber(double v, int decimals) {
     return text;
 }
 
-// The quarter ends (YYYYMMDD) from the first trading day's quarter to the last's.
+// The quarter ends (YYYYMMDD) from the first trading day's quarter whose
+// reports are out by the last trading day. A report comes after its
+// quarter's end, by the deadline of its kind: the first and third quarters'
+// a month on, the half year's two months on, the year's by the end of April.
 std::vector<int> quarterEnds(const std::vector<int>& days) {
     std::vector<int> ends;
     if (days.empty()) return ends;
     static const int kEnds[4] = {331, 630, 930, 1231};
+    static const int kDeadlines[4] = {430, 831, 1031, 10430};  // 10430: April of the next year
     for (int year = days.front() / 10000; year <= days.back() / 10000; ++year)
         for (int q = 0; q < 4; ++q) {
             const int end = year * 10000 + kEnds[q];
-            const int start = year * 10000 + (q * 3 + 1) * 100 + 1;
-            if (end >= days.front() && start <= days.back()) ends.push_back(end);
+            const int published = year * 10000 + kDeadlines[q];
+            if (end >= days.front() && published <= days.back()) ends.push_back(end);
         }
     return ends;
 }

@@ -2,7 +2,8 @@
 // The fundamentals web services for tests and the demo:
 //   GET /client/stockhoder/<code>.xml  (fundamentals server)
 //       the shareholder document: Infos.seasons, one season per calendar
-//       quarter of the goods's trading days (date, report_date, holders,
+//       quarter of the goods's trading days whose report is due by the last
+//       trading day (date = the quarter's end; report_date, holders,
 //       person_num, ten_holders);
 //   GET /client/finance/<code>.xml  (fundamentals server)
 //       the finance document: per quarter a single-quarter report and, for

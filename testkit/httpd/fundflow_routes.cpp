@@ -1,5 +1,8 @@
 #include "fundflow_routes.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -26,14 +29,38 @@ std::uint64_t fundFlowSeed(const std::string& code, int key) {
     return fundFlowMix(h ^ static_cast<std::uint64_t>(key));
 }
 
-// A figure set whose amounts have the given scale (yuan).
-FundFlowFigures fundFlowFiguresFrom(std::uint64_t seed, std::int64_t scale) {
-    std::int64_t v[9];
-    for (int i = 0; i < 9; ++i) {
+double fundFlowUnit(std::uint64_t seed) { return static_cast<double>(seed >> 11) * (1.0 / 9007199254740992.0); }
+
+constexpr int kFlows = 9;  // super, big, small, tiny in; the same out; other
+
+std::int64_t& flowAt(FundFlowFigures& f, int k) {
+    std::int64_t* const at[kFlows] = {&f.super_in, &f.big_in,    &f.small_in,  &f.tiny_in, &f.super_out,
+                                      &f.big_out,  &f.small_out, &f.tiny_out,  &f.other};
+    return *at[k];
+}
+
+// The day's shares of its turnover by flow: buying and selling of each order
+// size about even, a few hundredths traded at neither side.
+std::array<double, kFlows> fundFlowShares(const std::string& code, int date) {
+    static const double kBase[kFlows] = {0.07, 0.12, 0.16, 0.13, 0.07, 0.12, 0.16, 0.13, 0.04};
+    std::array<double, kFlows> share{};
+    std::uint64_t seed = fundFlowSeed(code, date);
+    double total = 0;
+    for (int k = 0; k < kFlows; ++k) {
         seed = fundFlowMix(seed);
-        v[i] = static_cast<std::int64_t>(seed % static_cast<std::uint64_t>(scale)) + scale / 10;
+        share[static_cast<std::size_t>(k)] = kBase[k] * (0.6 + 0.8 * fundFlowUnit(seed));
+        total += share[static_cast<std::size_t>(k)];
     }
-    return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8] / 4};
+    for (double& s : share) s /= total;
+    return share;
+}
+
+std::vector<FundFlowMinute> shareSessionMinutes(double amount) {
+    std::vector<FundFlowMinute> minutes;
+    for (int m = 9 * 60 + 30; m < 15 * 60; ++m)
+        if (m < 11 * 60 + 30 || m >= 13 * 60) minutes.push_back({m / 60 * 100 + m % 60, 0});
+    for (FundFlowMinute& m : minutes) m.amount = amount / static_cast<double>(minutes.size());
+    return minutes;
 }
 
 std::string fundFlowQuery(const HttpRequest& request, const char* key) {
@@ -96,20 +123,104 @@ void FundFlowRoutes::garble(const std::string& path, bool on) const {
     else state_->garbled.erase(path);
 }
 
-FundFlowFigures FundFlowRoutes::dayFigures(const std::string& code, int date) {
-    return fundFlowFiguresFrom(fundFlowSeed(code, date), 400000000);
+FundFlowFigures FundFlowRoutes::dayFigures(const std::string& code, int date, double amount) {
+    // The largest remainders get the yuan the rounding down left over, so
+    // the flows add up to the turnover exactly.
+    const std::int64_t total = std::max<std::int64_t>(0, std::llround(amount));
+    const std::array<double, kFlows> share = fundFlowShares(code, date);
+    FundFlowFigures f;
+    std::array<double, kFlows> rest{};
+    std::int64_t given = 0;
+    for (int k = 0; k < kFlows; ++k) {
+        const double exact = static_cast<double>(total) * share[static_cast<std::size_t>(k)];
+        flowAt(f, k) = static_cast<std::int64_t>(std::floor(exact));
+        rest[static_cast<std::size_t>(k)] = exact - std::floor(exact);
+        given += flowAt(f, k);
+    }
+    for (std::int64_t left = total - given; left > 0; --left) {
+        const auto most = std::max_element(rest.begin(), rest.end());
+        ++flowAt(f, static_cast<int>(most - rest.begin()));
+        *most = -1;
+    }
+    return f;
 }
 
-FundFlowFigures FundFlowRoutes::minuteFigures(const std::string& code, int date, int hhmm) {
-    return fundFlowFiguresFrom(fundFlowSeed(code, date * 10000 + hhmm), 2000000);
+std::vector<FundFlowFigures> FundFlowRoutes::minuteFigures(const std::string& code, int date, double amount,
+                                                           const std::vector<FundFlowMinute>& minutes) {
+    const std::size_t n = minutes.size();
+    std::vector<FundFlowFigures> out(n);
+    FundFlowFigures day = dayFigures(code, date, amount);
+    double total = 0;
+    for (int k = 0; k < kFlows; ++k) total += static_cast<double>(flowAt(day, k));
+    if (n == 0 || total <= 0) return out;
+    // Each minute's turnover, scaled to the day's.
+    double weights = 0;
+    for (const FundFlowMinute& m : minutes) weights += std::max(0.0, m.amount);
+    std::vector<double> turnover(n);
+    for (std::size_t m = 0; m < n; ++m)
+        turnover[m] = weights > 0 ? total * std::max(0.0, minutes[m].amount) / weights : total / static_cast<double>(n);
+    // A minute's shares are the day's moved by a random tilt that takes
+    // nothing from the minute's total (rows sum to 0) nor from any flow's
+    // day total (turnover-weighted columns sum to 0).
+    std::array<double, kFlows> dayShare{};
+    for (int k = 0; k < kFlows; ++k)
+        dayShare[static_cast<std::size_t>(k)] = static_cast<double>(flowAt(day, k)) / total;
+    std::vector<std::array<double, kFlows>> tilt(n);
+    std::array<double, kFlows> column{};
+    for (std::size_t m = 0; m < n; ++m) {
+        std::uint64_t seed = fundFlowSeed(code, date * 10000 + minutes[m].hhmm);
+        double mean = 0;
+        for (double& t : tilt[m]) {
+            seed = fundFlowMix(seed);
+            t = 2 * fundFlowUnit(seed) - 1;
+            mean += t / kFlows;
+        }
+        for (std::size_t k = 0; k < kFlows; ++k) {
+            tilt[m][k] -= mean;
+            column[k] += turnover[m] * tilt[m][k] / total;
+        }
+    }
+    double scale = 1;
+    for (std::size_t k = 0; k < kFlows; ++k) {
+        double largest = 0;
+        for (std::size_t m = 0; m < n; ++m) largest = std::max(largest, std::fabs(tilt[m][k] - column[k]));
+        if (largest > 0) scale = std::min(scale, 0.6 * dayShare[k] / largest);
+    }
+    // Whole yuan by rounding each flow's running sum, so no minute goes
+    // below 0 and the minutes end on the day's figure.
+    for (int k = 0; k < kFlows; ++k) {
+        const std::size_t kk = static_cast<std::size_t>(k);
+        const std::int64_t dayFlow = flowAt(day, k);
+        double running = 0;
+        std::int64_t before = 0;
+        for (std::size_t m = 0; m < n; ++m) {
+            running += turnover[m] * std::max(0.0, dayShare[kk] + scale * (tilt[m][kk] - column[kk]));
+            std::int64_t upTo = m + 1 == n ? dayFlow : std::clamp<std::int64_t>(std::llround(running), before, dayFlow);
+            flowAt(out[m], k) = upTo - before;
+            before = upTo;
+        }
+    }
+    return out;
 }
 
-std::string FundFlowRoutes::dayFile(const std::vector<int>& days, const std::string& code) {
+double FundFlowRoutes::dayAmount(const std::string& code, int date) const {
+    return config_.day_amount ? config_.day_amount(code, date) : 0.0;
+}
+
+std::vector<FundFlowMinute> FundFlowRoutes::dayMinutes(const std::string& code, int date) const {
+    return config_.minutes ? config_.minutes(code, date) : shareSessionMinutes(dayAmount(code, date));
+}
+
+FundFlowFigures FundFlowRoutes::servedDay(const std::string& code, int date) const {
+    return dayFigures(code, date, dayAmount(code, date));
+}
+
+std::string FundFlowRoutes::dayFile(const std::vector<int>& days, const std::string& code) const {
     std::string out;
     for (int date : days) {
         std::string record(1208, '\0');
         putLittle(record, 0, static_cast<std::uint32_t>(date), 4);
-        const FundFlowFigures f = dayFigures(code, date);
+        const FundFlowFigures f = servedDay(code, date);
         const std::int64_t in[4] = {f.super_in, f.big_in, f.small_in, f.tiny_in};
         const std::int64_t outs[4] = {f.super_out, f.big_out, f.small_out, f.tiny_out};
         // The other amount lies in the super block; the rest carry none.
@@ -163,7 +274,7 @@ HttpResponse FundFlowRoutes::deals(const HttpRequest& request) const {
     const auto days = config_.days ? config_.days(code) : std::vector<int>{};
     if (days.empty()) return {404, {}, "unknown code", {}};
     const int date = days.back();
-    return fundFlowAnswer("[" + fundFlowRecordJson("Date", fundFlowDashedDate(date), dayFigures(code, date)) + "]",
+    return fundFlowAnswer("[" + fundFlowRecordJson("Date", fundFlowDashedDate(date), servedDay(code, date)) + "]",
                           "application/json; charset=utf-8");
 }
 
@@ -172,14 +283,14 @@ HttpResponse FundFlowRoutes::minutes(const HttpRequest& request) const {
     const auto days = config_.days ? config_.days(code) : std::vector<int>{};
     if (days.empty()) return {404, {}, "unknown code", {}};
     const int date = days.back();
+    const std::vector<FundFlowMinute> minutes = dayMinutes(code, date);
+    const std::vector<FundFlowFigures> figures = minuteFigures(code, date, dayAmount(code, date), minutes);
     std::string body = "[";
-    for (int m = 9 * 60 + 30; m <= 15 * 60; ++m) {
-        if (m > 11 * 60 + 30 && m < 13 * 60) continue;
-        const int hhmm = m / 60 * 100 + m % 60;
-        char time[8];
-        std::snprintf(time, sizeof time, "%02d:%02d", m / 60, m % 60);
+    for (std::size_t m = 0; m < minutes.size(); ++m) {
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d", minutes[m].hhmm / 100 % 100, minutes[m].hhmm % 100);
         if (body.size() > 1) body += ",";
-        body += fundFlowRecordJson("Time", time, minuteFigures(code, date, hhmm));
+        body += fundFlowRecordJson("Time", time, figures[m]);
     }
     body += "]";
     const std::string callback = fundFlowQuery(request, "callback");

@@ -5,9 +5,8 @@
 // move only when the price moved fast, a large buy or sell with the
 // direction of the trade it reports.
 //
-// Kinds (the names of the seeded static data; the odd ones rise): 1 大笔买入,
-// 2 大笔卖出, 3 封涨停板, 4 封跌停板, 5 快速拉升, 6 快速下跌, 7 打开跌停,
-// 8 打开涨停.
+// Kinds and their names are the world's (testkit/world/monitor_events.h),
+// which the seed writes into the static data.
 //
 // Thread safety: no state; the world is read only.
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "feedgate/wire/wire_records.h"
+#include "testkit/world/monitor_events.h"
 
 namespace testkit::world {
 class World;
@@ -23,16 +23,9 @@ struct Exchange;
 
 namespace testkit::marketsim {
 
-enum MonitorKind : std::uint8_t {
-    kBigBuy = 1,
-    kBigSell = 2,
-    kLimitUpSealed = 3,
-    kLimitDownSealed = 4,
-    kFastRise = 5,
-    kFastFall = 6,
-    kLimitDownOpened = 7,
-    kLimitUpOpened = 8,
-};
+using namespace world::monitor_event;
+inline constexpr std::uint8_t kFastRise = kQuickRise;
+inline constexpr std::uint8_t kFastFall = kQuickFall;
 
 // Minutes between two looks at the market, and the rise or fall over them
 // (in 0.01 %) that counts as fast.

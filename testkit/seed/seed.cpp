@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testkit/seed/schema.h"
+#include "testkit/world/monitor_events.h"
 
 namespace testkit::seed {
 
@@ -91,11 +92,8 @@ bool writeConfigDb(const std::string& path, const SeedOptions& options) {
         db.insert("insert into title_info values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
                   {n(t.id), n(t.valueType), n(0), n(t.source), n(t.format), n(0), t.caption, t.table, t.field,
                    n(kFallingDisplay), n(kRisingDisplay), n(kPlainDisplay), std::string(), n(0), t.sortExpr});
-    // Indexed by event kind: the odd kinds are the rising ones, 5 to 8 are
-    // told by their speed (kind 0 is not sent).
-    const std::vector<std::string> events = {"", "大笔买入", "大笔卖出", "封涨停板", "封跌停板", "快速拉升", "快速下跌", "打开跌停", "打开涨停"};
-    for (std::size_t i = 0; i < events.size(); ++i)
-        db.insert("insert into string_table values(?,?,?,'');", {std::string("MarketMonitor"), n(static_cast<std::int64_t>(i)), events[i]});
+    for (const world::MonitorEventKind& e : world::kMonitorEventKinds)
+        db.insert("insert into string_table values(?,?,?,'');", {std::string("MarketMonitor"), n(e.type), std::string(e.name)});
     const std::string base = options.serviceBaseUrl;
     db.insert("insert into string_table values(?,?,?,'');", {std::string("HisDataDownloadURL"), n(0), base + "/data/history/"});
     db.insert("insert into string_table values(?,?,?,'');", {std::string("IndexWebServiceURL"), n(0), base});
@@ -124,7 +122,7 @@ bool writeStaticDb(const world::World& world, const std::string& path) {
         if (c.totalShares > 0)
             db.insert("insert into finance_info values(?,?,?,?,?,?);",
                       {n(c.id), n(c.totalShares), n(c.floatShares), 0.01 * static_cast<double>(c.id % 150),
-                       1.0 + 0.01 * static_cast<double>(c.id % 900), dateText(20000101 + static_cast<int>(c.id % 20) * 10000)});
+                       1.0 + 0.01 * static_cast<double>(c.id % 900), dateText(c.listDate)});
     }
     // The five days' average volume before the world's last trading day,
     // the day the market server plays.

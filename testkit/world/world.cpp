@@ -21,7 +21,7 @@ std::uint64_t splitmix(std::uint64_t x) {
 enum Salt : std::uint64_t {
     kReturn = 1, kOpen, kHigh, kLow, kVolume, kInterest, kMinuteStep, kMinuteExtreme,
     kMinuteWeight, kTickCount, kBook, kIndustry, kRegion, kConcept, kDividend, kName,
-    kPrice, kShares,
+    kPrice, kShares, kMinuteOrder, kMinuteSpan, kListing,
 };
 
 std::string sixDigits(int n) {
@@ -159,6 +159,7 @@ void World::buildCommodities() {
     auto add = [&](Commodity c) {
         c.scale = 1;
         for (int i = 0; i < c.decimals; ++i) c.scale *= 10;
+        if (c.totalShares > 0) c.listDate = listingDate(c.id);
         commodities_.push_back(std::move(c));
     };
     auto share = [&](std::uint16_t exchange, int code, std::int32_t type, std::size_t serial) {
@@ -275,6 +276,15 @@ void World::buildCommodities() {
             add(c);
         }
     }
+}
+
+int World::listingDate(std::uint32_t id) const {
+    // A weekday of one of the twenty years before the world begins: listed
+    // goods trade from the world's first day on.
+    const int year = config_.firstDate / 10000 - 1 - static_cast<int>(hash(id, kListing, 0) % 20);
+    int date = addDays(year * 10000 + 101, static_cast<int>(hash(id, kListing, 1) % 365));
+    while (weekday(date) == 0 || weekday(date) == 6) date = addDays(date, -1);
+    return date;
 }
 
 void World::buildBlocks() {
@@ -580,6 +590,52 @@ std::shared_ptr<const std::vector<Bar>> World::keptMinuteBars(std::uint32_t id, 
                             [&] { return makeMinuteBars(id, date); });
 }
 
+std::vector<std::int32_t> World::minutePath(const Commodity& c, const Bar& day, std::size_t n, std::uint64_t d) const {
+    // The day walks open -> one extreme -> the other -> close, each leg a
+    // straight line with a pinned random wiggle, so the time-share reaches
+    // the day's high and low gradually and stays inside them. Each leg gets
+    // time in proportion to the way it has to go, which keeps every minute's
+    // step a small part of the day's range.
+    const std::uint32_t id = c.id;
+    const double range = static_cast<double>(day.high - day.low);
+    const double highFirst = static_cast<double>(std::abs(day.high - day.open) + std::abs(day.close - day.low));
+    const double lowFirst = static_cast<double>(std::abs(day.open - day.low) + std::abs(day.high - day.close));
+    const double preferHigh = highFirst < lowFirst ? 0.75 : highFirst > lowFirst ? 0.25 : 0.5;
+    const bool high = uniform(id, d, kMinuteOrder) < preferHigh;
+    const std::int32_t first = high ? day.high : day.low, second = high ? day.low : day.high;
+    const std::int32_t node[4] = {day.open, first, second, day.close};
+    const double slack = std::max(0.1 * range, static_cast<double>(c.tick));
+    double weight[3], total = 0;
+    for (int leg = 0; leg < 3; ++leg) {
+        weight[leg] = (std::abs(node[leg + 1] - node[leg]) + slack) * (0.5 + uniform(id, d, kMinuteSpan + 10 * leg));
+        total += weight[leg];
+    }
+    // Minute indexes of the legs' ends; the open stands before minute 0.
+    const long span = static_cast<long>(n);
+    const long len1 = std::clamp(std::lround(static_cast<double>(span) * weight[0] / total), 1L, span - 2);
+    const long len2 = std::clamp(std::lround(static_cast<double>(span) * weight[1] / total), 1L, span - 1 - len1);
+    const long end[4] = {-1, len1 - 1, len1 - 1 + len2, span - 1};
+    const double sigma = 0.25 * range / std::sqrt(static_cast<double>(n));
+    std::vector<std::int32_t> price(n);
+    for (int leg = 0; leg < 3; ++leg) {
+        const long from = end[leg], to = end[leg + 1];
+        const long length = to - from;
+        std::vector<double> noise(static_cast<std::size_t>(length) + 1, 0.0);
+        for (long j = 1; j <= length; ++j) {
+            const double z = std::clamp(normal(id, d * 1000 + static_cast<std::uint64_t>(from + j + 1), kMinuteStep), -3.0, 3.0);
+            noise[static_cast<std::size_t>(j)] = noise[static_cast<std::size_t>(j - 1)] + sigma * z;
+        }
+        for (long j = 1; j <= length; ++j) {
+            const double t = static_cast<double>(j) / static_cast<double>(length);
+            const double p = node[leg] + (node[leg + 1] - node[leg]) * t + noise[static_cast<std::size_t>(j)] -
+                             t * noise[static_cast<std::size_t>(length)];
+            price[static_cast<std::size_t>(from + j)] = std::clamp(roundToTick(c, p), day.low, day.high);
+        }
+        price[static_cast<std::size_t>(to)] = node[leg + 1];
+    }
+    return price;
+}
+
 std::vector<Bar> World::makeMinuteBars(std::uint32_t id, int date) const {
     std::vector<Bar> bars;
     const Commodity* c = commodity(id);
@@ -588,22 +644,8 @@ std::vector<Bar> World::makeMinuteBars(std::uint32_t id, int date) const {
     const std::vector<std::uint64_t> times = minuteTimes(*c, date);
     const std::size_t n = times.size();
     if (n < 3) return bars;
-    const double sigma = volatility(c->kind) * day->lastClose / std::sqrt(static_cast<double>(n));
     const std::uint64_t d = static_cast<std::uint64_t>(date);
-    std::vector<double> walkNoise(n + 1, 0.0);
-    for (std::size_t m = 1; m <= n; ++m) walkNoise[m] = walkNoise[m - 1] + sigma * normal(id, d * 1000 + m, kMinuteStep);
-    std::vector<std::int32_t> price(n);
-    for (std::size_t m = 0; m < n; ++m) {
-        const double t = static_cast<double>(m + 1) / static_cast<double>(n);
-        const double p = day->open + (day->close - day->open) * t + walkNoise[m + 1] - t * walkNoise[n];
-        price[m] = std::clamp(roundToTick(*c, p), day->low, day->high);
-    }
-    price[n - 1] = day->close;
-    const std::size_t highAt = hash(id, d, kMinuteExtreme) % (n - 1);
-    std::size_t lowAt = hash(id, d, kMinuteExtreme + 100) % (n - 1);
-    if (lowAt == highAt) lowAt = (highAt + 1) % (n - 1);
-    price[highAt] = day->high;
-    price[lowAt] = day->low;
+    const std::vector<std::int32_t> price = minutePath(*c, *day, n, d);
     // Volume: a U-shaped profile over the day, in whole lots.
     std::vector<double> weight(n);
     double total = 0;

@@ -92,6 +92,7 @@ struct Commodity {
     std::uint32_t blockRow = 0; // block indices: row key of their block; 0 otherwise
     std::int64_t totalShares = 0;  // shares, funds, bonds: issued units
     std::int64_t floatShares = 0;
+    int listDate = 0;              // shares, funds, bonds: YYYYMMDD listed, before the world's first day
 };
 
 enum class BlockCategory { Type, Industry, Region, Concept, Category };
@@ -232,6 +233,7 @@ private:
     void buildCommodities();
     void buildBlocks();
     void buildExRights();
+    int listingDate(std::uint32_t id) const;
     std::uint64_t hash(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
     double uniform(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
     double normal(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
@@ -254,6 +256,9 @@ private:
     std::shared_ptr<const std::vector<Bar>> dailyStride(const Commodity& c, std::size_t stride) const;
     // minuteBars as generated, unkept; and as kept, shared without a copy.
     std::vector<Bar> makeMinuteBars(std::uint32_t id, int date) const;
+    // The closing prices of a day's n minutes (n >= 3): from the open to the
+    // close through the day's high and low, within them.
+    std::vector<std::int32_t> minutePath(const Commodity& c, const Bar& day, std::size_t n, std::uint64_t d) const;
     std::shared_ptr<const std::vector<Bar>> keptMinuteBars(std::uint32_t id, int date) const;
 
     WorldConfig config_;

@@ -5,6 +5,7 @@
 #include "feedgate/api/api_constants.h"
 #include "feedgate/managers/display_format.h"
 #include "feedgate/managers/tests/mgrd_chart_fixture.h"
+#include "testkit/world/monitor_events.h"
 
 namespace {
 
@@ -111,6 +112,22 @@ TEST_F(MarketMonitorMgrTest, DirectionAndTextRules) {
         const std::wstring text = MarketMonitorText(r, 0, 100);
         EXPECT_EQ(text.find(L'/') != std::wstring::npos, c.parts == 2)
             << std::string(text.begin(), text.end());
+    }
+}
+
+// The demo's event names stand where the direction rule colours them as
+// they move: buying and limit-up kinds rising, selling and falls falling.
+TEST_F(MarketMonitorMgrTest, SeededEventKindsGetTheDirectionTheirNameSays) {
+    using testkit::world::MonitorMove;
+    for (const testkit::world::MonitorEventKind& kind : testkit::world::kMonitorEventKinds) {
+        SCOPED_TRACE(kind.name);
+        for (int32_t ratio : {-300, 300}) {
+            MM r;
+            r.event_type = kind.type;
+            r.increase_ratio = ratio;
+            const bool rising = kind.move == MonitorMove::Rising || (kind.move == MonitorMove::BySign && ratio > 0);
+            EXPECT_EQ(MarketMonitorDirection(r), rising ? 2 : 1);
+        }
     }
 }
 

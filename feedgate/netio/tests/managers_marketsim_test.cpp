@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -19,6 +20,7 @@
 #include "feedgate/store/db_mgr.h"
 #include "market_sim.h"
 #include "testkit/marketsim/wirelink_to_sim.h"
+#include "testkit/world/monitor_events.h"
 #include "netio_fixture.h"
 #include "wirelink.h"
 
@@ -347,32 +349,36 @@ TEST_F(AgainstMarketsim, MarketMonitorEventsFollowThePricesAndTheClock) {
     for (const stMarketMonitorEvent& e : morning->events) {
         SCOPED_TRACE(std::to_string(e.time) + " kind " + std::to_string(e.event_type));
         kinds.insert(e.event_type);
-        ASSERT_GE(e.event_type, 1);
-        ASSERT_LE(e.event_type, 8);
-        EXPECT_EQ(e.direction, e.event_type % 2 ? 2 : 1) << "the odd kinds rise";
+        const auto kind = std::find_if(std::begin(tw::kMonitorEventKinds), std::end(tw::kMonitorEventKinds),
+                                       [&](const tw::MonitorEventKind& k) { return k.type == e.event_type; });
+        ASSERT_NE(kind, std::end(tw::kMonitorEventKinds)) << "a kind the static data names";
+        EXPECT_EQ(e.direction, kind->move == tw::MonitorMove::Rising ? 2 : 1) << kind->name;
         const tw::Quote q = world().quoteAt(e.cid, e.time);
+        namespace me = tw::monitor_event;
         switch (e.event_type) {
-            case 3: EXPECT_TRUE(q.limitUp && e.price == q.limitUp); break;
-            case 4: EXPECT_TRUE(q.limitDown && e.price == q.limitDown); break;
-            case 5: EXPECT_GE(e.increase_speed, 100); break;
-            case 6: EXPECT_LE(e.increase_speed, -100); break;
-            case 1:
-            case 2: {
+            case me::kLimitUpSealed: EXPECT_TRUE(q.limitUp && e.price == q.limitUp); break;
+            case me::kLimitDownSealed: EXPECT_TRUE(q.limitDown && e.price == q.limitDown); break;
+            case me::kQuickRise: EXPECT_GE(e.increase_speed, 100); break;
+            case me::kQuickFall: EXPECT_LE(e.increase_speed, -100); break;
+            case me::kBigBuy:
+            case me::kBigSell: {
                 // A trade of the world in the three minutes before, of that
                 // price, size and side.
+                const int side = e.event_type == me::kBigBuy ? 1 : 2;
                 const int hhmm = static_cast<int>(e.time / 100000 % 10000);
                 const std::uint64_t from = tw::makeTime(today_, hhmm / 100 * 60 + hhmm % 100 - 3);
                 bool found = false;
                 for (const tw::Tick& t : world().ticks(e.cid, today_))
                     found = found || (t.time > from && t.time <= e.time && t.price == e.price && t.volume == e.volume &&
-                                      t.direction == e.event_type);
+                                      t.direction == side);
                 EXPECT_TRUE(found);
                 break;
             }
             default: break;
         }
     }
-    EXPECT_TRUE(kinds.count(1) && kinds.count(2)) << "large buys and sells both happen";
+    EXPECT_TRUE(kinds.count(tw::monitor_event::kBigBuy) && kinds.count(tw::monitor_event::kBigSell))
+        << "large buys and sells both happen";
 
     // The afternoon goes on: the newer events are pushed.
     const std::size_t before = arrivals().size();

@@ -1,11 +1,13 @@
 #include <cfloat>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "feedgate/store/static_services.h"
 #include "qvutility.h"
 #include "store_fixture.h"
 #include "testkit/seed/schema.h"
+#include "testkit/world/monitor_events.h"
 
 namespace fs = std::filesystem;
 
@@ -56,10 +58,11 @@ TEST_F(StaticData, StringTableWriteRecoversFromAForeignTransaction) {
 
 TEST_F(StaticData, MarketMonitorNamesLoadOnFirstLookup) {
     EXPECT_TRUE(mgr().FetchAllMarketMonitorEvent()->empty());
+    EXPECT_EQ(mgr().GetMarketMonitorEventName(0), L"大笔卖出");
     EXPECT_EQ(mgr().GetMarketMonitorEventName(1), L"大笔买入");
     EXPECT_EQ(mgr().GetMarketMonitorEventName(3), L"封涨停板");
     EXPECT_EQ(mgr().GetMarketMonitorEventName(200), L"");
-    EXPECT_EQ(mgr().FetchAllMarketMonitorEvent()->size(), 9u);
+    EXPECT_EQ(mgr().FetchAllMarketMonitorEvent()->size(), std::size(testkit::world::kMonitorEventKinds));
 }
 
 TEST_F(StaticData, DebugSettingSetsTheWriteLogLevel) {

@@ -3,6 +3,7 @@
 // demo world's HTTP host serves, and its title and text reach the pane. The
 // page the user had before comes back at the end.
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "testkit/demo/demo_world.h"
 #include "testkit/httpd/browser_routes.h"
 #include "testkit/support/ui_home.h"
+#include "testkit/world/world.h"
 #include "text/text.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
@@ -74,6 +76,14 @@ fs::path stepBrowserPane(TourContext& tour) {
     expectTrue(titled, "the local page's title did not reach the web pane (it shows \"" + narrow(web->title()) + "\")");
 
     // The page's own text, read from the page the pane shows.
+    const world::Commodity* composite = tour.world.world().commodityByCode(1, "000001");
+    expectTrue(composite != nullptr, "the world has no 上证指数");
+    const auto indexText = [&] {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.2f", tour.world.quoteNow(composite->id).last / 100.0);
+        return std::string(figure);
+    };
+    const std::string indexBefore = indexText();
     std::string text;
     bool answered = false;
     web->runScript(L"document.body.innerText", [&](const std::string& json) {
@@ -83,6 +93,11 @@ fs::path stepBrowserPane(TourContext& tour) {
     expectTrue(pumpUntil([&] { return answered; }, kUiLimit), "the web pane's page did not answer");
     expectTrue(text.find("今日行情") != std::string::npos && text.find("上证指数") != std::string::npos,
                "the web pane does not show the local page's text");
+    // The page's index table is the market's (the clock may have moved a
+    // minute while the page loaded).
+    const std::string indexAfter = indexText();
+    expectTrue(text.find(indexBefore) != std::string::npos || text.find(indexAfter) != std::string::npos,
+               "the page shows 上证指数 other than the market's " + indexAfter + ": " + text);
     const plat::Rect placed = web->geometryInParent();
     expectTrue(placed == pane->get_Rect() && placed.width() > kWidth / 2 && placed.height() > kHeight / 2,
                "the web pane's page does not stand over the pane");

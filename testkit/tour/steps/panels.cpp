@@ -131,7 +131,9 @@ fs::path stepFundFlow(TourContext& tour) {
 
     // The figures of the goods' latest trading day, as the route serves them.
     const int lastDay = tour.world.world().tradingDays().back();
-    const FundFlowFigures served = FundFlowRoutes::dayFigures(goods.code, lastDay);
+    const auto dayBar = tour.world.world().dailyBar(goods.id, lastDay);
+    expectTrue(dayBar.has_value(), "the chosen goods has no bar on the world's last day");
+    const FundFlowFigures served = FundFlowRoutes::dayFigures(goods.code, lastDay, dayBar->amount);
     const double servedIn = static_cast<double>(served.super_in + served.big_in + served.small_in + served.tiny_in);
     const double servedOut =
         static_cast<double>(served.super_out + served.big_out + served.small_out + served.tiny_out);

@@ -74,7 +74,7 @@ TEST_F(BreakevenContentPage, ShowsTheSharedGoodsFundFlowAndSwitchesGraphs) {
     auto* flow = dynamic_cast<CFundFlow_View*>(content->graph()->view());
     ASSERT_NE(flow, nullptr);
     ASSERT_EQ(flow->flow_Rows().size(), 12u);
-    const auto f = testkit::FundFlowRoutes::dayFigures("600007", days_.back());
+    const auto f = routes_.servedDay("600007", days_.back());
     EXPECT_EQ(flow->flow_Rows()[5][2].value, f.netInflow());
 
     // The strip's one button is already selected: the graph stays.
@@ -135,7 +135,7 @@ TEST_F(BreakevenContentPage, RoutesClicksAndIgnoresEarlierAnswers) {
     EXPECT_TRUE(flow->flow_Rows().empty());
     arriveAt(*content);
     ASSERT_EQ(flow->flow_Rows().size(), 12u);
-    EXPECT_EQ(flow->flow_Rows()[5][2].value, testkit::FundFlowRoutes::dayFigures("000008", days_.back()).netInflow());
+    EXPECT_EQ(flow->flow_Rows()[5][2].value, routes_.servedDay("000008", days_.back()).netInflow());
 
     const struct {
         int code;

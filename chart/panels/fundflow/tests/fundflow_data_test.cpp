@@ -121,7 +121,7 @@ TEST_F(FundFlowData, DayAnswerReplacesTheSameLastDayAndAppendsANewerOne) {
 
 TEST_F(FundFlowData, DayFileRecordsSumTheirBlocks) {
     const fs::path file = home_ / "two_days.bin";
-    std::string bytes = testkit::FundFlowRoutes::dayFile({20240102, 20240103}, "600007");
+    std::string bytes = routes_.dayFile({20240102, 20240103}, "600007");
     bytes += std::string(84, '\x7f');  // 2500 bytes: a partial third record is ignored
     ASSERT_EQ(bytes.size(), 2500u);
     std::ofstream(file, std::ios::binary) << bytes;
@@ -130,7 +130,7 @@ TEST_F(FundFlowData, DayFileRecordsSumTheirBlocks) {
     ASSERT_EQ(data.records().size(), 2u);
     for (int i = 0; i < 2; ++i) {
         const int date = 20240102 + i;
-        const auto f = testkit::FundFlowRoutes::dayFigures("600007", date);
+        const auto f = routes_.servedDay("600007", date);
         const stFundFlowItem& r = data.records()[static_cast<std::size_t>(i)];
         EXPECT_EQ(r.key, date);
         EXPECT_EQ(r.total_in, f.super_in + f.big_in + f.small_in + f.tiny_in);
@@ -244,7 +244,7 @@ TEST_F(FundFlowData, OnlyTheLatestRequestIsAnsweredAndAccepted) {
     EXPECT_EQ(signals, 0);
     EXPECT_TRUE(data.accept_Answer(second));
     EXPECT_EQ(signals, 1);
-    const auto f = testkit::FundFlowRoutes::dayFigures("600007", days_.back());
+    const auto f = routes_.servedDay("600007", days_.back());
     ASSERT_TRUE(data.get_LastData().has_value());
     EXPECT_EQ(data.get_LastData()->key, days_.back());
     EXPECT_EQ(data.get_LastData()->net_inflow, f.netInflow());

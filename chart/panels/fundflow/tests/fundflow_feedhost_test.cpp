@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "breakeven_content.h"
 #include "breakeven_graph.h"
@@ -134,7 +135,18 @@ protected:
     fs::path home_;
     std::string old_root_;
     std::unique_ptr<testkit::marketsim::MarketSim> sim_;
-    testkit::FundFlowRoutes routes_{testkit::FundFlowServiceConfig{[this](const std::string& code) { return daysOf(code); }}};
+    // The share's turnover of a day, as the world trades it.
+    double amountOf(const std::string& code, int date) const {
+        const auto bar = share_ != nullptr && code == share_->code ? world_->dailyBar(share_->id, date) : std::nullopt;
+        return bar ? bar->amount : 0.0;
+    }
+
+    testkit::FundFlowRoutes routes_{[this] {
+        testkit::FundFlowServiceConfig config;
+        config.days = [this](const std::string& code) { return daysOf(code); };
+        config.day_amount = [this](const std::string& code, int date) { return amountOf(code, date); };
+        return config;
+    }()};
     testkit::HttpServer server_;
     FundFlowPageHost host_;
     const world::Commodity* share_ = nullptr;
@@ -154,7 +166,7 @@ TEST_F(FundFlowFeedhost, ContentShowsAWorldSharesFundFlowAndBreakeven) {
     ASSERT_EQ(flow->flow_Rows().size(), 12u);
     const auto days = daysOf(share_->code);
     ASSERT_FALSE(days.empty());
-    const auto figures = testkit::FundFlowRoutes::dayFigures(share_->code, days.back());
+    const auto figures = routes_.servedDay(share_->code, days.back());
     EXPECT_EQ(flow->flow_Rows()[3][2].value,
               figures.super_in + figures.big_in + figures.small_in + figures.tiny_in);
     EXPECT_EQ(flow->flow_Rows()[5][2].value, figures.netInflow());
@@ -207,7 +219,7 @@ TEST_F(FundFlowFeedhost, KLinePaneOfFundFlowDownloadsTheDayFileOnceAndReloadsOnA
         EXPECT_EQ(flow[i].buy, static_cast<double>(record.main_in));
         EXPECT_EQ(flow[i].sell, static_cast<double>(record.main_out));
     }
-    const auto figures = testkit::FundFlowRoutes::dayFigures(share_->code, days.back());
+    const auto figures = routes_.servedDay(share_->code, days.back());
     EXPECT_EQ(flow.back().time, days.back() * 1000000000LL);
     EXPECT_EQ(flow.back().buy, static_cast<double>(figures.super_in + figures.big_in));
     EXPECT_EQ(flow.back().sell, static_cast<double>(figures.super_out + figures.big_out));

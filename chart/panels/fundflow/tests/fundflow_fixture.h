@@ -178,9 +178,15 @@ protected:
     fs::path cacheFile(const std::string& code) const { return home_ / "fundflow_temp" / (code + ".bin"); }
 
     const std::vector<int> days_ = recentWeekdays();
-    testkit::FundFlowRoutes routes_{testkit::FundFlowServiceConfig{[this](const std::string& code) {
-        return code == "600007" || code == "000008" ? days_ : std::vector<int>{};
-    }}};
+    // Each day of the goods trades a turnover of its own.
+    testkit::FundFlowRoutes routes_{[this] {
+        testkit::FundFlowServiceConfig config;
+        config.days = [this](const std::string& code) {
+            return code == "600007" || code == "000008" ? days_ : std::vector<int>{};
+        };
+        config.day_amount = [](const std::string&, int date) { return 2.0e8 + 1.0e7 * (date % 17); };
+        return config;
+    }()};
     testkit::HttpServer server_;
     FundFlowServiceDouble service_{routes_};
     FundFlowHost host_;
