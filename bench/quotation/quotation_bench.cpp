@@ -32,7 +32,7 @@
 // Ratios are Time / the reference's Time of the same run. On a shared
 // machine, pin to one core and take medians of repetitions:
 //
-//   QT_QPA_PLATFORM=offscreen taskset -c 3 build/bin/quotation_bench --benchmark_min_time=0.5 \
+//   QT_QPA_PLATFORM=offscreen taskset -c 3 build/bin/quotation_bench --benchmark_min_time=0.5
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>

@@ -27,7 +27,12 @@ struct Database {
         for (const auto& c : world.commodities())
             commodities.push_back({c.id, plat::text::fromUtf8(c.code), plat::text::fromUtf8(c.name), c.market});
         for (int i = 0; i < 2000; ++i) {
-            keys.push_back("F" + std::to_string(i) + "MA");
+            // Appended in place: g++ 12 warns (-Wrestrict) about the
+            // temporaries of "F" + to_string(i) + "MA".
+            std::string key = "F";
+            key += std::to_string(i);
+            key += "MA";
+            keys.push_back(std::move(key));
             names.push_back(plat::text::toGbk(L"自编指标" + std::to_wstring(i)));
         }
     }

@@ -19,9 +19,10 @@
 // internal caches of walk states and of generated bars, under their own
 // locks); any thread may call any const operation.
 //
-// Generated bars are kept (daily bars by commodity and block of days, minute
-// bars by commodity and day) within WorldConfig::barCacheBytes, so a server
-// asked for the same days again copies them instead of generating them.
+// Generated bars may be kept (daily bars by commodity and block of days,
+// minute bars by commodity and day) within WorldConfig::barCacheBytes, so a
+// server asked for the same days again copies them instead of generating
+// them.
 
 #include <cstddef>
 #include <cstdint>
@@ -173,8 +174,11 @@ struct WorldConfig {
     int firstDate = 20240102;
     int lastDate = 20261211;
     // Bytes of generated bars kept for the next request (daily and minute
-    // bars each get half); 0 keeps none.
-    std::size_t barCacheBytes = std::size_t{256} << 20;
+    // bars each get half); 0 keeps none. Off by default: with bars kept, the
+    // market simulator's quote lists have been seen to feed the data host a
+    // storm of answers that stalls the quote-list test, and the cause is not
+    // found yet.
+    std::size_t barCacheBytes = 0;
 
     // A few hundred commodities and three years: fast enough for tests.
     static WorldConfig small();

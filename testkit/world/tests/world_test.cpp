@@ -64,7 +64,9 @@ TEST(World, KeptBarsAreTheGeneratedBars) {
     none.barCacheBytes = 0;
     WorldConfig tight = WorldConfig::small();
     tight.barCacheBytes = 64 << 10;
-    const World generating(none), tiny(tight), &keeping = smallWorld();
+    WorldConfig ample = WorldConfig::small();
+    ample.barCacheBytes = std::size_t{256} << 20;
+    const World generating(none), tiny(tight), keeping(ample);
     const Commodity* future = nullptr;
     for (const Commodity& c : keeping.commodities())
         if (c.kind == Kind::Future) future = &c;
