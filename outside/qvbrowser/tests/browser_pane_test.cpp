@@ -184,6 +184,9 @@ TEST(BrowserPrograms, ARoomRequestWithNoBrowserProgramStartsOneThatShowsTheRoom)
     std::filesystem::create_directories(home / "sys");
     // No debugging port: several programs may run at once.
     std::ofstream(home / "sys" / "talvor.ini") << "[Qv3W]\nDebugPort=0\n";
+    // Repeated runs of the binary share its home: the link may be there.
+    std::error_code linked;
+    std::filesystem::remove(home / "Qv3W", linked);
     std::filesystem::create_symlink(testkit::testBinFolder() / "Qv3W", home / "Qv3W");
     plat::Window main;
     ASSERT_TRUE(main.create(nullptr, plat::Rect::fromSize(0, 0, 100, 100), 0));
