@@ -242,6 +242,9 @@ int DataProcessor::Init() {
 void DataProcessor::Fini() {
     ++fini_;
     pipelink_disconnect();
+    // An ended client has no session to bring back: a later start begins
+    // without the user and the subscriptions of this one.
+    ForgetUserAndFetches();
 }
 
 // Runs on Pipelink's thread of the broken connection, which nothing else
