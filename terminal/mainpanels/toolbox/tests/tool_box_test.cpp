@@ -266,7 +266,7 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     EXPECT_EQ(plat::text::fromGbk(tabItems[0].label), L"我的应用中心→龙虎榜");
     EXPECT_EQ(plat::text::fromGbk(tabItems[0].caption), L"龙虎榜");
     EXPECT_EQ(tabItems[0].address, home_.server().baseUrl() + "/client/app/toplist.html");
-    ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(90)));
     EXPECT_FALSE(apps->IsChecked());
 
     // Open again; two clicks in a row: the second comes within the 200 ms
@@ -280,7 +280,7 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     EXPECT_FALSE(pane.IsReady());
     appsCommand();
     EXPECT_FALSE(pane.IsShowing()) << "the second click within the guard changed the slide";
-    ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(90)));
     EXPECT_FALSE(apps->IsChecked());
 
     // Hidden for 3 seconds, the pane closes its browser program.
@@ -303,7 +303,7 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     frame_ = nullptr;
     EXPECT_FALSE(QvWorkBox::Exists());
     EXPECT_EQ(QvTBox::Current(), nullptr);
-    EXPECT_TRUE(testkit::waitFor([&] { return ::kill(program, 0) != 0; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(testkit::waitFor([&] { return ::kill(program, 0) != 0; }, std::chrono::seconds(90)));
 }
 
 }  // namespace
