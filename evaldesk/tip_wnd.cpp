@@ -187,8 +187,12 @@ CRptEditCtrl::~CRptEditCtrl() {
 
 bool CRptEditCtrl::Create(plat::Window& parent, int id, const plat::Rect& rect, std::uint32_t style) {
     if (!create(parent, id, rect, style, plat::ws::Visible)) return false;
+    AttachTip();
+    return true;
+}
+
+void CRptEditCtrl::AttachTip() {
     m_tip->Create(this, false);
     m_tip->m_nOffsetX = m_tip->m_nOffsetY = 20;
     CMyTipWnd::HoverDelay() = 200;
-    return true;
 }

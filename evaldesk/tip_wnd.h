@@ -68,6 +68,8 @@ public:
     ~CRptEditCtrl() override;
     // Creates the control and its tip (offset 20, 20; the hover delay becomes 200 ms).
     bool Create(plat::Window& parent, int id, const plat::Rect& rect, std::uint32_t style = 0);
+    // The tip's part of Create, for a control a dialog made from its template.
+    void AttachTip();
     CMyTipWnd& Tip() { return *m_tip; }
 
     int m_nKind = 0;   // 1 summary, 2 report

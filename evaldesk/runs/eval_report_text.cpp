@@ -1,5 +1,6 @@
 #include "evaldesk/runs/eval_report_text.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
@@ -86,7 +87,8 @@ std::wstring evalDate(int64_t t) {
     return wideFormat(L"%04d/%02d/%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
-void writeValue(std::wostringstream& out, const Statistic& s, const stTradeTestSummary& summary) {
+std::wstring valueText(const Statistic& s, const stTradeTestSummary& summary) {
+    std::wostringstream out;
     out << std::fixed;
     switch (s.shown) {
         case Shown::Rate: out << std::setw(13) << std::setprecision(2) << s.value(summary) << L"%"; break;
@@ -100,60 +102,88 @@ void writeValue(std::wostringstream& out, const Statistic& s, const stTradeTestS
                 << (summary.end_time - summary.begin_time) / 86400 << L"天";
             break;
     }
+    return out.str();
 }
 
-void writeStatistic(std::wostringstream& out, const Statistic& s, int nameWidth, const stTradeTestSummary& summary) {
-    out << std::setw(nameWidth) << s.name << L":";
-    writeValue(out, s, summary);
+// A text being built and where its values stand.
+class SpannedText {
+public:
+    explicit SpannedText(std::vector<EvalValueSpan>* spans) : spans_(spans) {
+        if (spans_) spans_->clear();
+    }
+    std::wostringstream& out() { return out_; }
+    // Writes a value (its padding included) and notes where it stands.
+    void value(const std::wstring& text) {
+        const auto at = static_cast<int32_t>(out_.tellp());
+        const auto lead = static_cast<int32_t>(std::min(text.find_first_not_of(L' '), text.size()));
+        out_ << text;
+        if (spans_) spans_->push_back({2 * (at + lead), 2 * (at + static_cast<int32_t>(text.size()))});
+    }
+    std::wstring str() const { return out_.str(); }
+
+private:
+    std::wostringstream out_;
+    std::vector<EvalValueSpan>* spans_;
+};
+
+void writeStatistic(SpannedText& text, const Statistic& s, int nameWidth, const stTradeTestSummary& summary) {
+    text.out() << std::setw(nameWidth) << s.name << L":";
+    text.value(valueText(s, summary));
 }
 
-std::wstring commodityLine(const stTradeTestSummary& s, size_t count, const CommodityNames& names, const wchar_t* lead) {
-    std::wostringstream out;
+void writeCommodityLine(SpannedText& text, const stTradeTestSummary& s, size_t count, const CommodityNames& names,
+                        const wchar_t* lead) {
     if (s.commodity_id < 1) {
-        out << L"  测试品种数:" << std::setw(14) << static_cast<long long>(count) - 1;
+        std::wostringstream number;
+        number << std::setw(14) << static_cast<long long>(count) - 1;
+        text.out() << L"  测试品种数:";
+        text.value(number.str());
     } else {
         const auto [name, code] = names ? names(static_cast<uint32_t>(s.commodity_id)) : std::pair<std::wstring, std::wstring>();
-        out << lead << name << L"(" << code << L")";
+        text.out() << lead;
+        text.value(name + L"(" + code + L")");
     }
-    return out.str();
 }
 
 }  // namespace
 
 std::wstring build_eval_summary_text(const std::vector<stTradeTestSummary>& summaries, size_t index,
-                                     const std::wstring& systemName, const CommodityNames& names) {
+                                     const std::wstring& systemName, const CommodityNames& names,
+                                     std::vector<EvalValueSpan>* spans) {
+    SpannedText text(spans);
     if (index >= summaries.size()) return {};
     const stTradeTestSummary& s = summaries[index];
-    std::wostringstream out;
+    std::wostringstream& out = text.out();
     out << std::wstring(30, L' ') << L"程式化交易测评摘要\r\n\r\n";
     out << L"    系统名称: " << systemName << L"\r\n";
-    out << commodityLine(s, summaries.size(), names, L"    测试品种: ");
+    writeCommodityLine(text, s, summaries.size(), names, L"    测试品种: ");
     for (const auto& row : kSummaryRows) {
         out << L"\r\n";
-        writeStatistic(out, row[0], 10, s);
-        writeStatistic(out, row[1], 12, s);
+        writeStatistic(text, row[0], 10, s);
+        writeStatistic(text, row[1], 12, s);
     }
     out << L"\n";
-    return out.str();
+    return text.str();
 }
 
 std::wstring build_eval_report_text(const std::vector<stTradeTestSummary>& summaries, size_t index,
-                                    const CommodityNames& names) {
+                                    const CommodityNames& names, std::vector<EvalValueSpan>* spans) {
+    SpannedText text(spans);
     if (index >= summaries.size()) return {};
     const stTradeTestSummary& s = summaries[index];
-    std::wostringstream out;
+    std::wostringstream& out = text.out();
     out << std::wstring(30, L' ') << L"程式化交易测评报告\r\n\r\n";
-    out << commodityLine(s, summaries.size(), names, L"        测试品种: ");
+    writeCommodityLine(text, s, summaries.size(), names, L"        测试品种: ");
     for (const ReportLine& line : kReportLines) {
         if (std::wstring(line.first.name) == L"成功率")
             out << L"\r\n\r\n------------------------------买入信号统计---------------------------------\r\n"
                 << L"(统计所有买入信号点情况,不考虑测试中资金及策略造成的信号删除问题)";
         out << (line.blank ? L"\r\n\r\n" : L"\r\n");
-        writeStatistic(out, line.first, 14, s);
-        if (line.second.name) writeStatistic(out, line.second, 18, s);
+        writeStatistic(text, line.first, 14, s);
+        if (line.second.name) writeStatistic(text, line.second, 18, s);
     }
     out << L"\r\n\r\n\n";
-    return out.str();
+    return text.str();
 }
 
 std::wstring eval_trade_type_name(int kind) {
@@ -177,6 +207,8 @@ std::wstring eval_entry_cell(const stTradeTestSummary& s, int column, const std:
     }
 }
 
+int eval_entry_icon(const stTradeTestSummary& s) { return s.commodity_id == 0 ? kEvalIconOverall : kEvalIconCommodity; }
+
 uint32_t eval_entry_colour(const stTradeTestSummary& s) {
     if (s.commodity_id == 0) return 0xFF0000;
     if (s.net_profit > 0) return 0x0000FF;
@@ -199,6 +231,11 @@ std::wstring eval_trade_cell(const stTradeTestResultDetail& t, int column, const
         case 5: return eval_trade_opens(t.kind) ? std::wstring() : wideFormat(L"%.2f", t.profit);
         default: return {};
     }
+}
+
+int eval_trade_icon(const stTradeTestResultDetail& t) {
+    if (eval_trade_opens(t.kind)) return kEvalIconOpening;
+    return t.profit > 0 ? kEvalIconGain : t.profit < 0 ? kEvalIconLoss : kEvalIconEven;
 }
 
 uint32_t eval_trade_colour(const stTradeTestResultDetail& t) {

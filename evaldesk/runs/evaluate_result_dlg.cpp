@@ -5,6 +5,7 @@
 #include "evaldesk/runs/evl_chart_ctrl.h"
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/runs/run_messages.h"
+#include "evaldesk/tip_wnd.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "text/text.h"
 #include "ui/controls/list_view.h"
@@ -27,10 +28,13 @@ CEvaluate_ResultDlg::CEvaluate_ResultDlg(plat::Window* parent) : CFormulaDialogB
 
 std::unique_ptr<plat::Control> CEvaluate_ResultDlg::CreateNativeItem(int id) {
     if (id == 451) return std::make_unique<CEvlChartCtrl>();
+    if (id == 434) return std::make_unique<CRptEditCtrl>();
     return nullptr;
 }
 
 CEvlChartCtrl* CEvaluate_ResultDlg::Chart() const { return Item<CEvlChartCtrl>(451); }
+
+CRptEditCtrl* CEvaluate_ResultDlg::Report() const { return Item<CRptEditCtrl>(434); }
 
 std::pair<std::wstring, std::wstring> CEvaluate_ResultDlg::CodeAndName(std::uint32_t id) const {
     const stCommodity& c = CCommodityMgr::instance().get_commodity(id);
@@ -46,8 +50,12 @@ bool CEvaluate_ResultDlg::OnInitDialog() {
     setCaption(title);
     auto* trades = Item<plat::ListView>(481);
     auto* entries = Item<plat::ListView>(482);
-    for (plat::ListView* list : {trades, entries})
-        if (list) list->setExtendedStyle(list->extendedStyle() | plat::LVS_EX_FULLROWSELECT | plat::LVS_EX_GRIDLINES);
+    const plat::Image* icons = evaldesk::formulaTreeIcons();
+    for (plat::ListView* list : {trades, entries}) {
+        if (!list) continue;
+        list->setExtendedStyle(list->extendedStyle() | plat::LVS_EX_FULLROWSELECT | plat::LVS_EX_GRIDLINES);
+        if (icons) list->setImageStrip(*icons, 16, plat::rgb(255, 0, 255));
+    }
     if (trades) {
         const int w = (trades->clientRect().width() - 18) / 6;
         const std::pair<const wchar_t*, int> columns[] = {{L"时间", w}, {L"品种", w - 5}, {L"类型", w + 10},
@@ -67,14 +75,17 @@ bool CEvaluate_ResultDlg::OnInitDialog() {
     }
     // The summary and the report line their figures up with spaces: a
     // fixed-pitch face, a Chinese character two Latin ones wide.
-    if (auto* report = Item<plat::RichEdit>(434)) report->setFont(plat::Font{L"新宋体", 12, plat::FW_NORMAL});
+    if (CRptEditCtrl* report = Report()) {
+        report->AttachTip();
+        report->setFont(plat::Font{L"新宋体", 12, plat::FW_NORMAL});
+    }
     if (trades) trades->hide();
     if (entries) {
         entries->deleteAllItems();
         if (m_vecSummaries.size() >= 2) {
             for (const stTradeTestSummary& s : m_vecSummaries) {
                 const std::wstring name = CodeAndName(static_cast<std::uint32_t>(s.commodity_id)).first;
-                const int row = entries->insertItem(-1, evaldesk::eval_entry_cell(s, 0, name));
+                const int row = entries->insertItem(-1, evaldesk::eval_entry_cell(s, 0, name), evaldesk::eval_entry_icon(s));
                 for (int c = 1; c < evaldesk::kEvalEntryColumns; ++c)
                     entries->setItemText(row, c, evaldesk::eval_entry_cell(s, c, name));
             }
@@ -121,14 +132,26 @@ int CEvaluate_ResultDlg::CurrentTab() const {
 void CEvaluate_ResultDlg::ShowTabView() {
     const size_t index = m_vecSummaries.size() < 2 ? 0 : static_cast<size_t>(m_nChosen);
     const int tab = CurrentTab();
-    auto* report = Item<plat::RichEdit>(434);
+    CRptEditCtrl* report = Report();
     if (report) report->show(tab <= 1 ? plat::ShowCommand::Show : plat::ShowCommand::Hide);
     if (auto* trades = Item<plat::ListView>(481)) trades->show(tab == 2 ? plat::ShowCommand::Show : plat::ShowCommand::Hide);
     CEvlChartCtrl* chart = Chart();
     if (chart) chart->show(tab >= 3 ? plat::ShowCommand::Show : plat::ShowCommand::Hide);
     const evaldesk::CommodityNames names = [this](std::uint32_t id) { return CodeAndName(id); };
-    if (report && tab == 0) report->setText(evaldesk::build_eval_summary_text(m_vecSummaries, index, m_strSystem, names));
-    if (report && tab == 1) report->setText(evaldesk::build_eval_report_text(m_vecSummaries, index, names));
+    if (report && tab <= 1) {
+        // The control keeps where each value of its text stands.
+        std::vector<evaldesk::EvalValueSpan> spans;
+        report->m_nKind = tab + 1;
+        const std::wstring text = tab == 0 ? evaldesk::build_eval_summary_text(m_vecSummaries, index, m_strSystem, names, &spans)
+                                           : evaldesk::build_eval_report_text(m_vecSummaries, index, names, &spans);
+        report->m_nCount = 0;
+        report->m_table = {};
+        for (const evaldesk::EvalValueSpan& span : spans) {
+            if (report->m_nCount >= static_cast<int>(report->m_table.size())) break;
+            report->m_table[static_cast<size_t>(report->m_nCount++)] = {span.begin, span.end};
+        }
+        report->setText(text);
+    }
     if (chart && tab >= 3) {
         chart->m_nMode = tab - 3;
         chart->Prepare();
@@ -144,7 +167,7 @@ void CEvaluate_ResultDlg::FillTrades() {
     list->deleteAllItems();
     for (const stTradeTestResultDetail& t : m_vecShown) {
         const std::wstring name = CodeAndName(t.commodity_id).first;
-        const int row = list->insertItem(-1, evaldesk::eval_trade_cell(t, 0, name));
+        const int row = list->insertItem(-1, evaldesk::eval_trade_cell(t, 0, name), evaldesk::eval_trade_icon(t));
         for (int c = 1; c < evaldesk::kEvalTradeColumns; ++c) list->setItemText(row, c, evaldesk::eval_trade_cell(t, c, name));
     }
     list->setRedraw(true);

@@ -16,6 +16,7 @@
 #include "quantcore/store/select_condition.h"
 
 class CEvlChartCtrl;
+class CRptEditCtrl;
 
 class CEvaluate_ResultDlg : public CFormulaDialogBase {
 public:
@@ -32,6 +33,8 @@ public:
     const std::vector<stTradeTestResultDetail>& ShownTrades() const { return m_vecShown; }
     const std::wstring& SystemName() const { return m_strSystem; }
     CEvlChartCtrl* Chart() const;
+    // The summary and report view, with the spans of the values it shows.
+    CRptEditCtrl* Report() const;
 
     plat::LResult handleMessage(plat::Message& m) override;
 

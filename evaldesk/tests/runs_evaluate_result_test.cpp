@@ -80,6 +80,32 @@ TEST(EvaluationTexts, SummaryAndReportLayout) {
     EXPECT_LT(header, report.find(L"成功率:"));
     EXPECT_TRUE(evaldesk::build_eval_report_text(summaries, 4, names).empty());
 
+    // Where the values stand: byte offsets of the wide text, padding left out.
+    struct SpanCase {
+        std::wstring text;
+        std::vector<evaldesk::EvalValueSpan> spans;
+        size_t count;
+        std::vector<std::pair<size_t, std::wstring>> values;
+    } spanCases[2];
+    spanCases[0].text = evaldesk::build_eval_summary_text(summaries, 0, L"均线金叉", names, &spanCases[0].spans);
+    spanCases[0].count = 15;
+    spanCases[0].values = {{0, L"3"}, {1, L"12.35%"}, {2, L"7"}, {13, L"14"}, {14, L"3"}};
+    spanCases[1].text = evaldesk::build_eval_report_text(summaries, 1, names, &spanCases[1].spans);
+    spanCases[1].count = 53;
+    spanCases[1].values = {{0, L"波浪科技(600000)"}, {1, L"-1234.50"}, {2, L"0.00%"},
+                           {36, L"2024/01/01 -- 2024/12/31  共 365天"}, {49, L"40%"}, {50, L"0%"}, {52, L"12.50%"}};
+    for (const SpanCase& c : spanCases) {
+        ASSERT_EQ(c.spans.size(), c.count);
+        for (const auto& [at, value] : c.values) {
+            const evaldesk::EvalValueSpan span = c.spans[at];
+            EXPECT_EQ(c.text.substr(static_cast<size_t>(span.begin / 2), static_cast<size_t>((span.end - span.begin) / 2)), value)
+                << "value " << at;
+        }
+    }
+    std::vector<evaldesk::EvalValueSpan> none{{2, 4}};
+    EXPECT_TRUE(evaldesk::build_eval_summary_text(summaries, 4, L"", names, &none).empty());
+    EXPECT_TRUE(none.empty()) << "no text, no spans";
+
     struct TitleCase {
         std::wstring system;
         std::wstring title;

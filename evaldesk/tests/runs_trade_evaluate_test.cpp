@@ -4,20 +4,25 @@
 // window it opens at the end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "button_ex.h"
 #include "dialog_clicks.h"
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/runs/eval_pages.h"
+#include "evaldesk/runs/eval_report_text.h"
 #include "evaldesk/runs/evaluate_result_dlg.h"
 #include "evaldesk/runs/run_progress.h"
+#include "evaldesk/runs/wide_format.h"
 #include "evaldesk/runs/trade_evaluate_dlg.h"
 #include "evaldesk/stock_tree_wnd.h"
+#include "evaldesk/tip_wnd.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/stock_block_mgr.h"
@@ -99,6 +104,14 @@ protected:
         return boxes_;
     }
     void clickId(int id) { click(*wizard_, wizard_->FindControl(id)); }
+public:
+    static void shotOf(plat::Window& w, const std::string& name) {
+        w.invalidate(true);
+        plat::Application::processEvents();
+        ASSERT_TRUE(w.grab().save(fs::path(EVALDESK_SHOT_DIR) / name));
+    }
+
+protected:
     void shot(const std::string& name) {
         wizard_->invalidate(true);
         plat::Application::processEvents();
@@ -283,6 +296,133 @@ TEST_F(TradeWizard, ProgressBarFollowsTheRun) {
         return finished;
     }, std::chrono::seconds(60)));
     EXPECT_EQ(bar->Pos(), 3);
+}
+
+// The result window over a real run's results: each row's picture, and the
+// table of where every value of the summary and the report stands.
+void checkResultWindow(CEvaluate_ResultDlg& result) {
+    plat::Window& d = result;
+    CRptEditCtrl* report = result.Report();
+    auto* entries = result.Item<plat::ListView>(482);
+    auto* trades = result.Item<plat::ListView>(481);
+    auto* tabs = result.Item<plat::TabStrip>(366);
+    ASSERT_TRUE(report && entries && trades && tabs);
+    const std::vector<stTradeTestSummary>& summaries = result.m_vecSummaries;
+    ASSERT_EQ(summaries.size(), 4u);
+    EXPECT_GT(summaries[0].trades, 0);
+
+    // The overall row and the commodities' rows have their own pictures.
+    for (int row = 0; row < entries->itemCount(); ++row) EXPECT_EQ(entries->itemImage(row), row == 0 ? 34 : 0) << row;
+
+    // The text the view was given (the control keeps its line ends its own way).
+    const evaldesk::CommodityNames names = [](std::uint32_t id) {
+        const stCommodity& c = CCommodityMgr::instance().get_commodity(id);
+        return std::make_pair(plat::text::readField(c.name), plat::text::readField(c.code));
+    };
+    auto givenText = [&] {
+        const size_t entry = static_cast<size_t>(result.ChosenRow());
+        return report->m_nKind == 1
+                   ? evaldesk::build_eval_summary_text(summaries, entry, result.SystemName(), names)
+                   : evaldesk::build_eval_report_text(summaries, entry, names);
+    };
+    // The text at each marked span, in the order of the table.
+    auto marked = [&] {
+        std::vector<std::wstring> values;
+        const std::wstring text = givenText();
+        std::wstring shown = report->text();
+        std::erase(shown, L'\r');
+        std::wstring expected = text;
+        std::erase(expected, L'\r');
+        EXPECT_EQ(shown, expected) << "the view does not show the text the table is of";
+        for (int i = 0; i < report->m_nCount; ++i) {
+            const auto [begin, end] = report->m_table[static_cast<size_t>(i)];
+            const bool sound = begin > 0 && begin % 2 == 0 && end % 2 == 0 && begin < end &&
+                               static_cast<size_t>(end / 2) <= text.size();
+            EXPECT_TRUE(sound) << i << ": " << begin << ".." << end;
+            if (!sound) break;
+            values.push_back(text.substr(static_cast<size_t>(begin / 2), static_cast<size_t>((end - begin) / 2)));
+            // Each value follows its name's colon, set off by padding only.
+            const size_t colon = text.find_last_not_of(L' ', static_cast<size_t>(begin / 2) - 1);
+            EXPECT_EQ(text[colon], L':') << "value " << i << " does not follow a name";
+        }
+        return values;
+    };
+    const stTradeTestSummary& all = summaries[0];
+    struct TabCase {
+        int tab;
+        int kind;
+        std::vector<std::pair<size_t, std::wstring>> values;  // index in the table, text
+        size_t count;
+    } cases[] = {
+        {0, 1, {{0, L"3"}, {1, evaldesk::wideFormat(L"%.2f%%", all.annual_return)},
+                {13, std::to_wstring(all.trades)}, {14, std::to_wstring(all.max_loss_streak)}}, 15},
+        {1, 2, {{0, L"3"}, {1, evaldesk::wideFormat(L"%.2f", all.net_profit)}, {5, std::to_wstring(all.trades)}}, 53},
+    };
+    for (const TabCase& c : cases) {
+        tabs->choose(c.tab);
+        EXPECT_EQ(report->m_nKind, c.kind);
+        const std::vector<std::wstring> values = marked();
+        ASSERT_EQ(values.size(), c.count) << "tab " << c.tab;
+        for (const auto& [at, text] : c.values) EXPECT_EQ(values[at], text) << "tab " << c.tab << " value " << at;
+        for (size_t i = c.count; i < report->m_table.size(); ++i)
+            EXPECT_EQ(report->m_table[i], (std::array<std::int32_t, 2>{0, 0})) << "a stale entry at " << i;
+    }
+    // The test time is one value, from its first date to its days.
+    tabs->choose(1);
+    const std::vector<std::wstring> reportValues = marked();
+    const auto period = std::find_if(reportValues.begin(), reportValues.end(),
+                                     [](const std::wstring& v) { return v.find(L" -- ") != std::wstring::npos; });
+    ASSERT_NE(period, reportValues.end());
+    EXPECT_EQ(period->find(L"20"), 0u) << plat::text::toUtf8(*period);
+    EXPECT_EQ(period->back(), L'天');
+    tabs->choose(0);
+    TradeWizard::shotOf(d, "evaldesk_result_real_summary.png");
+
+    // A commodity's row: its line is its name and code.
+    entries->setItemState(0, 0, plat::LVIS_SELECTED);
+    entries->setItemState(2, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
+    plat::NotifyListView change{};
+    change.hdr.idFrom = 482;
+    change.hdr.code = plat::LVN_ITEMCHANGED;
+    change.iItem = 2;
+    change.uNewState = plat::LVIS_SELECTED;
+    d.dispatch(plat::WM_NOTIFY, 482, reinterpret_cast<plat::LParam>(&change));
+    const std::vector<std::wstring> one = marked();
+    ASSERT_EQ(one.size(), 15u);
+    const stCommodity& goods = CCommodityMgr::instance().get_commodity(static_cast<std::uint32_t>(summaries[2].commodity_id));
+    EXPECT_EQ(one[0], plat::text::readField(goods.name) + L"(" + plat::text::readField(goods.code) + L")");
+
+    // The trades: an opening trade's picture, a closing one's by its profit.
+    tabs->choose(2);
+    const std::vector<stTradeTestResultDetail>& shownTrades = result.ShownTrades();
+    ASSERT_EQ(trades->itemCount(), static_cast<int>(shownTrades.size()));
+    std::set<int> pictures;
+    for (int row = 0; row < trades->itemCount(); ++row) {
+        const stTradeTestResultDetail& t = shownTrades[static_cast<size_t>(row)];
+        const int expected = (t.kind == 0 || t.kind == 8) ? 44 : t.profit > 0 ? 8 : t.profit < 0 ? 9 : 10;
+        EXPECT_EQ(trades->itemImage(row), expected) << "row " << row << " kind " << t.kind << " profit " << t.profit;
+        pictures.insert(trades->itemImage(row));
+    }
+    EXPECT_TRUE(pictures.count(44) && (pictures.count(8) || pictures.count(9)))
+        << "the run made no opening or no closing trade to show";
+    TradeWizard::shotOf(d, "evaldesk_result_real_trades.png");
+}
+
+TEST_F(TradeWizard, ResultWindowMarksItsValuesAndRows) {
+    pickCommodities(3);
+    wizard_->m_option.test_days = 5000;
+    bool shown = false;
+    wizard_->m_runDialog = [&](CFormulaDialogBase& d) {
+        shown = true;
+        EXPECT_TRUE(d.Create());
+        if (d.exists()) checkResultWindow(static_cast<CEvaluate_ResultDlg&>(d));
+        return plat::IDCANCEL;
+    };
+    clickId(442);
+    ASSERT_TRUE(testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return shown;
+    }, std::chrono::seconds(60)));
 }
 
 }  // namespace

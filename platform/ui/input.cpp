@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <set>
 
+#include "key_filter_internal.h"
 #include "message_ids.h"
 
 namespace plat {
@@ -12,6 +13,17 @@ std::set<int>& keysDown() {
     static std::set<int> keys;
     return keys;
 }
+
+// Shift, Ctrl and Alt as keys played (key_filter.h) left them: `held` the
+// ones down, `played` every one played since the keyboard's last own key.
+// The window system's modifier state follows played presses but not their
+// releases, so a played modifier's state is taken from here.
+PlayedModifiers& playedModifiers() {
+    static PlayedModifiers modifiers;
+    return modifiers;
+}
+
+void forgetPlayedModifiers() { playedModifiers() = {}; }
 
 void noteKey(int vk, bool down) {
     if (vk == 0) return;
@@ -24,7 +36,10 @@ void noteKey(int vk, bool down) {
 }  // namespace detail
 
 bool isKeyDown(int vk) {
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    const detail::PlayedModifiers& played = detail::playedModifiers();
+    const Qt::KeyboardModifiers mods =
+        (QGuiApplication::queryKeyboardModifiers() & ~Qt::KeyboardModifiers(played.played)) |
+        Qt::KeyboardModifiers(played.held);
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     switch (vk) {
         case VK_SHIFT: return mods & Qt::ShiftModifier;

@@ -87,10 +87,26 @@ void playKey(Window& target, int vk, bool down) {
     QWidget* widget = target.nativeWidget();
     if (!widget) return;
     const int key = qtKeyOfVirtualKey(vk);
-    const QString text = down && vk >= 'A' && vk <= 'Z' ? QString(QChar(vk - 'A' + 'a'))
-                         : down && vk >= '0' && vk <= '9' ? QString(QChar(vk))
-                                                          : QString();
-    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, text);
+    // A played Shift, Ctrl or Alt is held for the keys played after it, as
+    // the keyboard holds it, until it is played released.
+    detail::PlayedModifiers& state = detail::playedModifiers();
+    int& held = state.held;
+    const int modifier = vk == VK_SHIFT     ? int(Qt::ShiftModifier)
+                         : vk == VK_CONTROL ? int(Qt::ControlModifier)
+                         : vk == VK_MENU    ? int(Qt::AltModifier)
+                                            : 0;
+    const int before = held;
+    held = down ? held | modifier : held & ~modifier;
+    state.played |= modifier;
+    // Letters and digits type their character unless Ctrl or Alt is held.
+    const bool typing = down && !(held & (Qt::ControlModifier | Qt::AltModifier));
+    const bool upper = held & Qt::ShiftModifier;
+    const QString text = typing && vk >= 'A' && vk <= 'Z' ? QString(QChar(upper ? vk : vk - 'A' + 'a'))
+                         : typing && vk >= '0' && vk <= '9' ? QString(QChar(vk))
+                                                            : QString();
+    // A modifier key's own event carries the state before it, as the
+    // keyboard reports it; the event's modifiers() gives the state after.
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifier ? before : held), text);
     QCoreApplication::sendEvent(widget, &e);
 }
 

@@ -29,7 +29,8 @@ int addKeyFilter(KeyFilter filter);
 void removeKeyFilter(int id);
 
 // Plays a key press or release on the window as the keyboard delivers it,
-// the filters first (tests and on-screen keyboards).
+// the filters first (tests and on-screen keyboards). Shift, Ctrl and Alt
+// played down stay held (isKeyDown, the keys' modifiers) until played up.
 void playKey(Window& target, int vk, bool down);
 
 }  // namespace plat

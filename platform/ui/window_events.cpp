@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cursor_internal.h"
+#include "key_filter_internal.h"
 #include "qt_convert.h"
 #include "window_internal.h"
 
@@ -207,6 +208,8 @@ bool translateEvent(Window* w, QWidget* widget, QEvent* e) {
             const bool alt = ke->modifiers() & Qt::AltModifier;
             const int vk = virtualKeyOf(ke->key(), ke->modifiers());
             if (!ke->isAutoRepeat()) noteKey(vk, down);
+            // The keyboard's own key: the window system knows its modifiers again.
+            if (e->spontaneous()) forgetPlayedModifiers();
             // lparam: repeat count 1; bit 30 previous state (auto-repeat);
             // bits 30 and 31 set on release; bit 29 with Alt.
             LParam lp = 1;

@@ -39,6 +39,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"F5 switches to time-share and back", &stepTimeShareAndBack, false},
         {"a trend line drawn stays after switching away and back", &stepTrendLine, false},
         {"the formula editor changes MA's parameter and the chart follows", &stepFormulaEditor, false},
+        {"Alt+R on the K-line shows MA's usage note", &stepFormulaNote, false},
         {"a condition selection over the whole world", &stepSelection, false},
         {"a trading system back-tested on one stock", &stepBackTest, false},
         {"the fund-flow panel", &stepFundFlow, false},

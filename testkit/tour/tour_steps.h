@@ -28,6 +28,7 @@ std::filesystem::path stepTimeShareAndBack(TourContext& tour);
 std::filesystem::path stepTrendLine(TourContext& tour);
 // steps/formula.cpp
 std::filesystem::path stepFormulaEditor(TourContext& tour);
+std::filesystem::path stepFormulaNote(TourContext& tour);
 // steps/selection.cpp
 std::filesystem::path stepSelection(TourContext& tour);
 std::filesystem::path stepBackTest(TourContext& tour);

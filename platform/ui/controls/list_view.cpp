@@ -357,6 +357,12 @@ bool ListView::setItemImage(int item, int image) {
     return true;
 }
 
+int ListView::itemImage(int item) const {
+    if (!model_ || item < 0) return -1;
+    if (model_->isVirtual()) return item < model_->virtualCount ? model_->dispInfo(item, 0).iImage : -1;
+    return item < static_cast<int>(model_->rows.size()) ? model_->rows[item].image : -1;
+}
+
 bool ListView::deleteItem(int item) {
     if (!model_ || item < 0 || item >= static_cast<int>(model_->rows.size())) return false;
     Quiet q(*this);

@@ -107,6 +107,7 @@ public:
     bool setItemText(int item, int subItem, const std::wstring& text);
     std::wstring itemText(int item, int subItem) const;
     bool setItemImage(int item, int image);
+    int itemImage(int item) const;  // -1 without a picture or row
     bool deleteItem(int item);
     void deleteAllItems();
     void setItemData(int item, std::uintptr_t data);

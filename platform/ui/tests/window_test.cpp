@@ -270,6 +270,33 @@ TEST_F(WindowTest, KeyFiltersSeeEachKeyOnceBeforeTheWindows) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(WindowTest, PlayedModifiersHoldUntilReleased) {
+    // A letter played with a modifier held comes as the keyboard sends it:
+    // with Alt as a system key and no character.
+    struct Case {
+        int modifier;
+        std::uint32_t message;
+        bool character;
+    } cases[] = {{VK_MENU, WM_SYSKEYDOWN, false}, {VK_CONTROL, WM_KEYDOWN, false}, {VK_SHIFT, WM_KEYDOWN, true}};
+    for (const Case& c : cases) {
+        win.got.clear();
+        playKey(win, c.modifier, true);
+        EXPECT_TRUE(isKeyDown(c.modifier)) << c.modifier;
+        playKey(win, 'R', true);
+        playKey(win, 'R', false);
+        playKey(win, c.modifier, false);
+        EXPECT_FALSE(isKeyDown(c.modifier)) << c.modifier << " stays held";
+        ASSERT_EQ(win.only(c.message).size(), 2u) << c.modifier;  // the modifier and R
+        EXPECT_EQ(win.only(c.message)[1].wparam, WParam('R')) << c.modifier;
+        EXPECT_EQ(!win.only(WM_CHAR).empty(), c.character) << c.modifier;
+    }
+    // Released, a letter is a plain key again.
+    win.got.clear();
+    playKey(win, 'R', true);
+    EXPECT_EQ(win.only(WM_SYSKEYDOWN).size(), 0u);
+    EXPECT_EQ(win.only(WM_KEYDOWN).size(), 1u);
+}
+
 TEST_F(WindowTest, SizePaintAndTimerMessages) {
     win.move(Rect::fromSize(40, 50, 300, 150));
     auto sizes = win.only(WM_SIZE);

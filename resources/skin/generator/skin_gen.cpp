@@ -540,8 +540,8 @@ void quotePictures(const fs::path& folder) {
 
 // ---- Formula dialogs ---------------------------------------------------------------------------------
 // The radio marks under the names the formula dialogs ask for, and the
-// 16-pixel picture strip of the formula trees: 80 pictures on magenta, the
-// slots the trees use drawn, the others a small neutral dot.
+// 16-pixel picture strip of the formula trees and the back-test result lists:
+// 80 pictures on magenta, the slots in use drawn, the others a small neutral dot.
 void formulaDialogParts() {
     const char* states[][2] = {{"Normal", "Normal"}, {"Hover", "Hover"}, {"Down", "Down"}, {"Disabled", "Disable"}};
     for (const auto& st : states) {
@@ -597,6 +597,49 @@ void formulaDialogParts() {
     folder(45, rgba(160, 200, 140), rgba(80, 120, 70));    // fundamental conditions
     folder(49, rgba(110, 210, 210), rgba(40, 130, 130));   // combined conditions
     folder(78, rgba(200, 160, 230), rgba(120, 80, 160));   // pattern matching
+    // The back-test result lists: hard-edged shapes, so that no edge pixel
+    // mixes with the magenta key.
+    {
+        Image icon = cell(0);  // a commodity: a rising and a falling candle
+        fill(icon, 4, 2, 6, 14, rgba(230, 70, 70));
+        fill(icon, 3, 4, 7, 11, rgba(230, 70, 70));
+        fill(icon, 10, 3, 12, 15, rgba(50, 190, 90));
+        fill(icon, 9, 6, 13, 13, rgba(50, 190, 90));
+        put(0, icon);
+    }
+    {
+        Image icon = cell(34);  // every commodity together: three rising columns
+        fill(icon, 2, 10, 5, 15, rgba(90, 150, 255));
+        fill(icon, 6, 6, 9, 15, rgba(90, 150, 255));
+        fill(icon, 10, 2, 13, 15, rgba(90, 150, 255));
+        fill(icon, 1, 14, 15, 15, rgba(200, 210, 230));
+        put(34, icon);
+    }
+    {
+        Image icon = cell(44);  // a position opened: a plus on a blue square
+        fill(icon, 2, 2, 14, 14, rgba(60, 120, 210));
+        fill(icon, 7, 4, 9, 12, rgba(255, 255, 255));
+        fill(icon, 4, 7, 12, 9, rgba(255, 255, 255));
+        put(44, icon);
+    }
+    // A closing trade: an arrow up for a gain, down for a loss, a level mark for neither.
+    auto arrow = [&](int index, bool up, Argb c) {
+        Image icon = cell(index);
+        for (int k = 0; k < 7; ++k) {
+            const int y = up ? 2 + k : 13 - k;
+            fill(icon, 7 - k, y, 9 + k, y + 1, c);
+        }
+        fill(icon, 6, up ? 9 : 2, 10, up ? 14 : 7, c);
+        put(index, icon);
+    };
+    arrow(8, true, rgba(235, 70, 70));
+    arrow(9, false, rgba(50, 190, 90));
+    {
+        Image icon = cell(10);
+        fill(icon, 3, 5, 13, 7, rgba(180, 186, 198));
+        fill(icon, 3, 9, 13, 11, rgba(180, 186, 198));
+        put(10, icon);
+    }
     {
         Image icon = cell(29);  // the root: a small chart
         roundBox(icon, 1, 1, 15, 15, 2, rgba(74, 128, 200), rgba(30, 44, 70), rgba(20, 30, 48));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +16,14 @@
 #include "chart/core/self_graph_data.h"
 #include "chart/kline/self_graph_view.h"
 #include "evaldesk/formula_edit_dlg.h"
+#include "evaldesk/input_dialogs.h"
+#include "chart/kline/legend.h"
+#include "ui/key_filter.h"
 #include "k_content.h"
 #include "k_data.h"
 #include "k_formula_dialogs.h"
 #include "quantcore/store/formula.h"
+#include "quantcore/store/formula_tree.h"
 #include "terminal/shell/main_frame.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/world/world.h"
@@ -238,6 +243,107 @@ fs::path stepFormulaEditor(TourContext& tour) {
         kDataLimit);
     expectTrue(restored, "after restoring: " + differs);
     return shot;
+}
+
+// ---- Alt+R: the usage note of the indicator chosen on the K-line ---------------
+namespace {
+
+// Where the legend shows an indicator's title (view coordinates); none when
+// it shows no such title.
+std::optional<plat::Point> legendTitleOf(CK_Block& block, const std::wstring& name) {
+    CGraphLegendControlBase* legend = block.legend();
+    if (legend == nullptr) return std::nullopt;
+    const plat::Rect r = legend->get_Rect();
+    for (int y = r.top + 1; y < r.bottom; y += 3)
+        for (int x = r.left + 1; x < r.right; x += 3)
+            if (legend->name_At({x, y}) == name) return plat::Point{x, y};
+    return std::nullopt;
+}
+
+// The note's modal window, looked at from a task its modal loop runs.
+struct NoteRun {
+    TourContext* tour = nullptr;
+    std::wstring usage;
+    std::chrono::steady_clock::time_point deadline;
+    std::filesystem::path picture;
+    std::string failure;
+    bool done = false;
+    bool abandoned = false;
+};
+
+void lookAtNote(const std::shared_ptr<NoteRun>& run) {
+    if (run->abandoned || run->done) return;
+    auto* note = dynamic_cast<CInputTextsDlg*>(chart_FormulaDialog());
+    if (note == nullptr || !note->isVisible()) {
+        if (std::chrono::steady_clock::now() >= run->deadline) {
+            run->failure = "Alt+R opened no usage note";
+            run->done = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        plat::Application::postTask([run] { lookAtNote(run); });
+        return;
+    }
+    const plat::Edit* text = note->Item<plat::Edit>(392);
+    // The edit keeps its own line ends.
+    std::wstring shown = text ? text->text() : std::wstring();
+    std::erase(shown, L'\r');
+    if (note->caption().rfind(L"MA", 0) != 0 || note->caption().find(L"用法") == std::wstring::npos)
+        run->failure = "the note's title is " + narrow(note->caption());
+    else if (text == nullptr || shown != run->usage)
+        run->failure = "the note does not show MA's usage: " + (text ? narrow(text->text()) : std::string("no text"));
+    else
+        try {
+            run->picture = run->tour->pictureOf(note, "07b-formula-note");
+        } catch (const TourStepFailure& f) {
+            run->failure = f.why;
+        }
+    // Closed with its cancel button, as the user closes it.
+    if (const ui::CTalvorControlBase* cancel = note->FindControl(plat::IDCANCEL)) click(note, cancel->rect.center());
+    if (!pumpUntil([&] { return !note->isVisible(); }, kUiLimit)) {
+        if (run->failure.empty()) run->failure = "the note's cancel button did not close it";
+        note->EndDialog(plat::IDCANCEL);
+    }
+    run->done = true;
+}
+
+}  // namespace
+
+fs::path stepFormulaNote(TourContext& tour) {
+    expectTrue(tour.chosenGoods != 0, "no K-line was opened");
+    CK_Content* k = nullptr;
+    expectTrue(pumpUntil([&] { return (k = maKLine(tour)) != nullptr && maGraph(k) != nullptr; }, kDataLimit),
+               "the chosen goods' K-line with MA is not shown");
+    const CFormula* ma = CFormulaTree::instance()->GetFoumulaByName(L"MA");
+    expectTrue(ma != nullptr && !ma->m_strUsage.empty(), "the installation's MA has no usage note");
+    // MA's title in the legend, clicked, chooses MA.
+    std::optional<plat::Point> title;
+    expectTrue(pumpUntil([&] { return (title = legendTitleOf(*k->main_Block(), L"MA")).has_value(); }, kUiLimit),
+               "the K-line's legend shows no MA title");
+    click(tour.view(), *title);
+    expectTrue(pumpUntil([&] { return k->main_Block()->selected_Indicator() == L"MA"; }, kUiLimit),
+               "a click on MA's title did not choose MA");
+
+    auto run = std::make_shared<NoteRun>();
+    run->tour = &tour;
+    run->usage = ma->m_strUsage;
+    std::erase(run->usage, L'\r');
+    run->deadline = std::chrono::steady_clock::now() + kUiLimit;
+    struct NoteRunRelease {
+        std::shared_ptr<NoteRun> run;
+        ~NoteRunRelease() { run->abandoned = true; }
+    } release{run};
+    plat::Application::postTask([run] { lookAtNote(run); });
+    // Alt+R as the keyboard gives it; the chart acts as R is let go.
+    plat::Window& view = *tour.view();
+    plat::playKey(view, plat::VK_MENU, true);
+    plat::playKey(view, 'R', true);
+    plat::playKey(view, 'R', false);
+    plat::playKey(view, plat::VK_MENU, false);
+    expectTrue(pumpUntil([&] { return run->done && chart_FormulaDialog() == nullptr; }, kUiLimit + kUiLimit),
+               "the usage note did not close");
+    expectTrue(run->failure.empty(), run->failure);
+    return run->picture;
 }
 
 }  // namespace testkit::tour
