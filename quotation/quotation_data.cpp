@@ -220,8 +220,8 @@ void CQuotationDataBase<T>::postToHost(bool push, const std::vector<std::uint32_
     if (host == 0 || ids.empty()) return;
     std::atomic<bool>& waiting = (*m_posted)[push ? 1 : 0];
     if (waiting.exchange(true)) return;
-    if (!plat::post(host, push ? UM_QUOTATIONDATAPUSH : UM_QUOTATIONDATAPULL, reinterpret_cast<plat::WParam>(m_pCallback),
-                    static_cast<plat::LParam>(ids.front())))
+    if (!plat::post(host, push ? UM_QUOTATIONDATAPUSH : UM_QUOTATIONDATAPULL,
+                    reinterpret_cast<plat::WParam>(m_pCallback), static_cast<plat::LParam>(ids.front())))
         waiting.store(false);
 }
 

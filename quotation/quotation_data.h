@@ -103,7 +103,8 @@ protected:
     plat::Handle m_hFallbackHost = 0;
     // Pull and push messages waiting in the host window's queue; shared by
     // copies, as they share the subscriptions.
-    std::shared_ptr<std::array<std::atomic<bool>, 2>> m_posted = std::make_shared<std::array<std::atomic<bool>, 2>>();
+    std::shared_ptr<std::array<std::atomic<bool>, 2>> m_posted =
+        std::make_shared<std::array<std::atomic<bool>, 2>>();
 
 private:
     void subscribe();

@@ -194,12 +194,14 @@ TEST_F(QuoteList, SignalsWaitingForTheUiThreadAreOneMessage) {
         EXPECT_TRUE(posted(message).empty()) << "the first message still waits for the list";
 
         const std::size_t asked = api_.sorts.size();
-        list_->DealCustomizedMessage(static_cast<int>(message), {callback, static_cast<plat::LParam>(kBlock)});
+        list_->DealCustomizedMessage(static_cast<int>(message),
+                                     {callback, static_cast<plat::LParam>(kBlock)});
         ASSERT_EQ(api_.sorts.size(), asked + 1);
         EXPECT_TRUE(api_.sorts.back().passive);
         announce(1);
         EXPECT_EQ(posted(message).size(), 1u) << "an announcement after the fetch is not lost";
-        list_->DealCustomizedMessage(static_cast<int>(message), {callback, static_cast<plat::LParam>(kBlock)});
+        list_->DealCustomizedMessage(static_cast<int>(message),
+                                     {callback, static_cast<plat::LParam>(kBlock)});
     }
 }
 
