@@ -61,7 +61,8 @@ CQuotationDataBase<T>::CQuotationDataBase(const CQuotationDataBase& other)
       m_vecGrids(other.m_vecGrids),
       m_condition(other.m_condition),
       m_eType(other.m_eType),
-      m_hFallbackHost(other.m_hFallbackHost) {}
+      m_hFallbackHost(other.m_hFallbackHost),
+      m_posted(other.m_posted) {}
 
 template <class T>
 CQuotationDataBase<T>& CQuotationDataBase<T>::operator=(const CQuotationDataBase& other) {
@@ -76,6 +77,7 @@ CQuotationDataBase<T>& CQuotationDataBase<T>::operator=(const CQuotationDataBase
     m_condition = other.m_condition;
     m_eType = other.m_eType;
     m_hFallbackHost = other.m_hFallbackHost;
+    m_posted = other.m_posted;
     return *this;
 }
 
@@ -212,11 +214,15 @@ void CQuotationDataBase<T>::ProcData(bool push, unsigned gridCount, unsigned row
 }
 
 template <class T>
-void CQuotationDataBase<T>::postToHost(std::uint32_t message, const std::vector<std::uint32_t>& ids) const {
+void CQuotationDataBase<T>::postToHost(bool push, const std::vector<std::uint32_t>& ids) const {
     plat::Handle host = GetQuotationHostWnd();
     if (host == 0) host = m_hFallbackHost;
     if (host == 0 || ids.empty()) return;
-    plat::post(host, message, reinterpret_cast<plat::WParam>(m_pCallback), static_cast<plat::LParam>(ids.front()));
+    std::atomic<bool>& waiting = (*m_posted)[push ? 1 : 0];
+    if (waiting.exchange(true)) return;
+    if (!plat::post(host, push ? UM_QUOTATIONDATAPUSH : UM_QUOTATIONDATAPULL,
+                    reinterpret_cast<plat::WParam>(m_pCallback), static_cast<plat::LParam>(ids.front())))
+        waiting.store(false);
 }
 
 template <class T>
@@ -271,9 +277,11 @@ void CQuotationData::ChangeCondition(CQuotationCondition& condition) {
 }
 
 void CQuotationData::onSignal(bool push, const std::vector<std::uint32_t>& ids) {
+    const bool ui = plat::Application::isUiThread();
+    if (ui) takePosted(push);
     if (std::find(ids.begin(), ids.end(), m_watchedBlock.load()) == ids.end()) return;
-    if (!plat::Application::isUiThread()) {
-        postToHost(push ? UM_QUOTATIONDATAPUSH : UM_QUOTATIONDATAPULL, ids);
+    if (!ui) {
+        postToHost(push, ids);
         return;
     }
     if (!push) DeallocPerformance(m_nTrace);
@@ -384,9 +392,10 @@ void CBoardData::ChangeCondition(CBoardCondition& condition) {
 
 void CBoardData::onSignal(bool push, const std::vector<std::uint32_t>& ids) {
     if (!plat::Application::isUiThread()) {
-        postToHost(push ? UM_QUOTATIONDATAPUSH : UM_QUOTATIONDATAPULL, ids);
+        postToHost(push, ids);
         return;
     }
+    takePosted(push);
     if (!push) DeallocPerformance(m_nTrace);
     const DataApi& api = dataApi();
     auto result = api.fetchFullSortData ? api.fetchFullSortData(m_condition.m_vecTitles, m_condition.m_nBlockID, true)

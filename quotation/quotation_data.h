@@ -11,6 +11,7 @@
 // guards the cache; it is never held while g_criticalsection is taken, nor
 // while the owner is called back.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -76,8 +77,14 @@ protected:
     virtual void ProcData(bool push, unsigned gridCount, unsigned rowsPerGrid,
                           std::shared_ptr<stQuoteListFetchData> result);
     int gridIndex(const CGridCtrlEx* grid) const;
-    // Posts the message to the host window (callback thread).
-    void postToHost(std::uint32_t message, const std::vector<std::uint32_t>& ids) const;
+    // Posts the message to the host window (callback thread), unless one of
+    // the same kind still waits there: the data service may signal far
+    // faster than the UI thread fetches a page, and one fetch after the last
+    // signal shows everything the signals before it announced.
+    void postToHost(bool push, const std::vector<std::uint32_t>& ids) const;
+    // The UI thread takes the waiting message of the kind before it fetches,
+    // so a signal during the fetch posts again.
+    void takePosted(bool push) const { (*m_posted)[push ? 1 : 0].store(false); }
     void invalidateGrids(bool now) const;
     // Ends both subscriptions under the callback thread's lock; the concrete
     // sources call it first in their destructors, so no signal reaches a
@@ -94,6 +101,10 @@ protected:
     T m_condition;
     eDataType_T m_eType;
     plat::Handle m_hFallbackHost = 0;
+    // Pull and push messages waiting in the host window's queue; shared by
+    // copies, as they share the subscriptions.
+    std::shared_ptr<std::array<std::atomic<bool>, 2>> m_posted =
+        std::make_shared<std::array<std::atomic<bool>, 2>>();
 
 private:
     void subscribe();

@@ -2,6 +2,8 @@
 // API: requests from scrolling, sorting and block switches, cell texts,
 // flashes, linkage and the editing of custom-stock groups.
 
+#include <thread>
+
 #include "list_fixture.h"
 #include "qvserialize.h"
 #include "ui/menu.h"
@@ -163,6 +165,44 @@ TEST_F(QuoteList, ChangedPricesFlashOnPushes) {
     EXPECT_TRUE(grid()->IsFlashing(3, rate));
     grid()->dispatch(plat::WM_TIMER, CGridCtrlEx::kFlashTimer);
     EXPECT_FALSE(grid()->IsFlashing(3, rate));
+}
+
+TEST_F(QuoteList, SignalsWaitingForTheUiThreadAreOneMessage) {
+    // The data service may announce pages far faster than the UI thread
+    // fetches them; a message per announcement would grow the queue without
+    // end. One waiting message stands for all, and once the list took it the
+    // next announcement posts again.
+    ASSERT_TRUE(open(kBlock));
+    const auto callback = reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(list_.get()));
+    for (const bool push : {false, true}) {
+        SCOPED_TRACE(push ? "push" : "pull");
+        const std::uint32_t message = push ? UM_QUOTATIONDATAPUSH : UM_QUOTATIONDATAPULL;
+        auto& signal = push ? api_.push[DATATYPE_SORT] : api_.pull[DATATYPE_SORT];
+        auto announce = [&](int times) {
+            std::thread service([&] {
+                for (int i = 0; i < times; ++i) signal({kBlock}, DATATYPE_SORT, PERIOD_NONE, 0, 0, 0, 0, 0);
+            });
+            service.join();
+        };
+        posted(message);
+        announce(200);
+        const auto first = posted(message);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0].wparam, callback);
+        EXPECT_EQ(static_cast<std::uint32_t>(first[0].lparam), kBlock);
+        announce(1);
+        EXPECT_TRUE(posted(message).empty()) << "the first message still waits for the list";
+
+        const std::size_t asked = api_.sorts.size();
+        list_->DealCustomizedMessage(static_cast<int>(message),
+                                     {callback, static_cast<plat::LParam>(kBlock)});
+        ASSERT_EQ(api_.sorts.size(), asked + 1);
+        EXPECT_TRUE(api_.sorts.back().passive);
+        announce(1);
+        EXPECT_EQ(posted(message).size(), 1u) << "an announcement after the fetch is not lost";
+        list_->DealCustomizedMessage(static_cast<int>(message),
+                                     {callback, static_cast<plat::LParam>(kBlock)});
+    }
 }
 
 TEST_F(QuoteList, APushRepaintsOnlyTheCellsThatChanged) {

@@ -30,6 +30,7 @@ public:
 
     plat::LResult handleMessage(plat::Message& m) override {
         if (m.id >= 45421 && m.id <= 45441) {
+            got.push_back(m);
             if (panel) panel->DealCustomizedMessage(static_cast<int>(m.id), MSG_PARAM{m.wparam, m.lparam}, false);
             return 0;
         }

@@ -174,11 +174,8 @@ struct WorldConfig {
     int firstDate = 20240102;
     int lastDate = 20261211;
     // Bytes of generated bars kept for the next request (daily and minute
-    // bars each get half); 0 keeps none. Off by default: with bars kept, the
-    // market simulator's quote lists have been seen to feed the data host a
-    // storm of answers that stalls the quote-list test, and the cause is not
-    // found yet.
-    std::size_t barCacheBytes = 0;
+    // bars each get half); 0 keeps none.
+    std::size_t barCacheBytes = std::size_t{256} << 20;
 
     // A few hundred commodities and three years: fast enough for tests.
     static WorldConfig small();
