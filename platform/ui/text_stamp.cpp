@@ -53,6 +53,18 @@ void drawRuns(QPainter& p, const ShapedLine& line, QPoint at) {
     for (const QGlyphRun& run : line.runs) p.drawGlyphRun(QPointF(at), run);
 }
 
+// A glyph's row is a few pixels: copied in fixed-size pieces the compiler
+// writes out in place, where a call to memcpy would cost more than the copy.
+inline void copyPixels(quint32* to, const quint32* from, int n) {
+    int x = 0;
+    for (; x + 4 <= n; x += 4) std::memcpy(to + x, from + x, 4 * sizeof(quint32));
+    if (n - x >= 2) {
+        std::memcpy(to + x, from + x, 2 * sizeof(quint32));
+        x += 2;
+    }
+    if (x < n) to[x] = from[x];
+}
+
 // One glyph written alone on a plain ground, at its place within a pixel
 // (x in 64ths of a pixel, 0-63) and its height on the line (y in 64ths from
 // the line's top): the pixels it changes depend on nothing else, so a
@@ -180,10 +192,9 @@ bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, cons
         const QRect shown = to & part;
         if (shown.isEmpty()) continue;
         const GlyphStamp& stamp = *puts[i].stamp;
-        const auto width = static_cast<std::size_t>(shown.width()) * sizeof(quint32);
         for (int y = shown.top(); y <= shown.bottom(); ++y) {
             const std::size_t from = static_cast<std::size_t>((y - to.top()) * to.width() + (shown.left() - to.left()));
-            std::memcpy(pixels + static_cast<qsizetype>(y) * stride + shown.left(), &stamp.pixels[from], width);
+            copyPixels(pixels + static_cast<qsizetype>(y) * stride + shown.left(), &stamp.pixels[from], shown.width());
         }
     }
     return true;
@@ -227,9 +238,12 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     const auto at_ = [&](int x, int y) { return pixels + static_cast<qsizetype>(y) * stride + x; };
     const quint32 ground = *at_(part.left(), part.top());
     for (int y = part.top(); y <= part.bottom(); ++y) {
+        // A whole row at a time, without a branch per pixel: the compiler
+        // compares several pixels per instruction.
         const quint32* row = at_(part.left(), y);
-        for (int x = 0; x < part.width(); ++x)
-            if (row[x] != ground) return false;
+        quint32 differs = 0;
+        for (int x = 0; x < part.width(); ++x) differs |= row[x] ^ ground;
+        if (differs) return false;
     }
     const bool antialiased = p.testRenderHint(QPainter::TextAntialiasing);
     const int kind = static_cast<int>(image.format()) * 2 + (antialiased ? 1 : 0);
