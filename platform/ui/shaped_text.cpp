@@ -158,11 +158,13 @@ struct KeptLines {
     QHash<LineKey, ShapedLine>* current = new QHash<LineKey, ShapedLine>;
     QHash<LineKey, ShapedLine>* previous = new QHash<LineKey, ShapedLine>;
     QHash<int, PlainGlyphs>* plain = new QHash<int, PlainGlyphs>;  // by font identity
+    ShapedLine* figures = new ShapedLine;  // the last line put together from a table
     ~KeptLines() {
         if (!QCoreApplication::instance()) return;
         delete current;
         delete previous;
         delete plain;
+        delete figures;
     }
 };
 
@@ -197,8 +199,7 @@ const ShapedLine& shapedLine(const QFont& font, int fontId, const QString& text)
     // A line of plain glyphs is put together afresh each time: cheaper than
     // finding it among the kept lines, and a board's figures change on every
     // push, so keeping them would only push out the lines that recur.
-    thread_local ShapedLine figures;
-    if (plainLine(*table, text, figures)) return figures;
+    if (plainLine(*table, text, *kept.figures)) return *kept.figures;
     LineKey key{fontId, text};
     if (auto it = kept.current->find(key); it != kept.current->end()) {
         it->again = true;
