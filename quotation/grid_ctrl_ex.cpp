@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "first_rows_paint.h"
 #include "grid_callback.h"
 #include "qvutility.h"
 #include "theme.h"
@@ -435,6 +436,14 @@ void CGridCtrlEx::InvalidateChangedCells() {
         if (!r.isEmpty()) invalidate(r);
 }
 
+bool CGridCtrlEx::showsRows() {
+    const int row = GetTopleftNonFixedCell().row;
+    if (row < GetFixedRowCount() || row >= GetRowCount()) return false;
+    for (int col = 0; col < GetColumnCount(); ++col)
+        if (!GetItemText(row, col).empty()) return true;
+    return false;
+}
+
 bool CGridCtrlEx::cutOffAtRight(const CCellID& cell) const {
     plat::Rect r;
     return cell.IsValid() && GetCellRect(cell, r) && r.right > GetGridClientRect().right;
@@ -595,6 +604,11 @@ plat::LResult CGridCtrlEx::handleMessage(plat::Message& msg) {
         case plat::WM_TIMER:
             if (msg.wparam == kFlashTimer) onFlashTick();
             break;
+        case plat::WM_PAINT: {
+            const plat::LResult painted = CGridCtrl::handleMessage(msg);
+            if (qvquote::FirstRowsPaintAwaited() && showsRows()) qvquote::NoteRowsPainted();
+            return painted;
+        }
         case plat::WM_SETFOCUS:
             // Reported so the view can tell its page that it has the focus.
             if (m_pCallback) m_pCallback->OnSetFocus(this, plat::Window::fromHandle(static_cast<plat::Handle>(msg.wparam)));

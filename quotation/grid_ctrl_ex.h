@@ -124,6 +124,8 @@ private:
     void onFlashTick();
     void endScrolling();
     bool cutOffAtRight(const CCellID& cell) const;
+    // Whether the top visible row shows data (a cell with text).
+    bool showsRows();
 
     mutable CXeScrollBar m_horzBar;
     mutable CXeScrollBar m_vertBar;

@@ -53,10 +53,22 @@ void Canvas::Impl::applyTransform() {
 
 void Canvas::Impl::applyClip() {
     if (!painter) return;
-    painter->resetTransform();
     std::optional<QRegion> r = s.clip;
     if (baseClip) r = r ? r->intersected(*baseClip) : *baseClip;
-    if (r)
+    // A clip of one rectangle (a cell's, set once per cell of a board)
+    // under a shift by whole pixels is given in the mapped coordinates: the
+    // same pixels, without taking the mapping off and putting it back.
+    const QTransform mapping = transform();
+    if (r && r->rectCount() == 1 && mapping.type() <= QTransform::TxTranslate &&
+        mapping.dx() == std::trunc(mapping.dx()) && mapping.dy() == std::trunc(mapping.dy()) &&
+        painter->transform() == mapping) {
+        painter->setClipRect(r->boundingRect().translated(-static_cast<int>(mapping.dx()), -static_cast<int>(mapping.dy())));
+        return;
+    }
+    painter->resetTransform();
+    if (r && r->rectCount() == 1)
+        painter->setClipRect(r->boundingRect());
+    else if (r)
         painter->setClipRegion(*r);
     else
         painter->setClipping(false);

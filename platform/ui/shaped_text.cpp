@@ -59,6 +59,7 @@ struct PlainGlyphs {
     std::array<quint32, 128> glyph{};
     std::array<qreal, 128> advance{};
     std::array<bool, 128> plain{};
+    std::array<QRectF, 128> ink{};  // each glyph's box from its place on the baseline
 };
 
 bool layOut(QTextLayout& layout, QTextLine& line) {
@@ -89,6 +90,7 @@ PlainGlyphs findPlainGlyphs(const QFont& font) {
         out.glyph[c] = glyphs[i];
         out.advance[c] = (i + 1 < chars.size() ? places[i + 1].x() : line.horizontalAdvance()) - places[i].x();
         out.plain[c] = true;
+        out.ink[c] = runs[0].rawFont().boundingRect(glyphs[i]);
     }
     out.font = runs[0].rawFont();
     out.flags = runs[0].flags();
@@ -121,11 +123,20 @@ bool plainLine(const PlainGlyphs& table, const QString& text, ShapedLine& out) {
     glyphs.reserve(text.size());
     places.reserve(text.size());
     qreal x = 0;
+    // The glyphs' box as the run measures it, from the table's boxes.
+    qreal minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (QChar ch : text) {
         const auto c = static_cast<std::size_t>(ch.unicode());
         if (c >= table.plain.size() || !table.plain[c]) return false;
         glyphs.append(table.glyph[c]);
         places.append(QPointF(x, table.baseline));
+        const QRectF box = table.ink[c].translated(x, table.baseline);
+        if (places.size() == 1) {
+            minX = box.left(), minY = box.top(), maxX = box.right(), maxY = box.bottom();
+        } else {
+            minX = std::min(minX, box.left()), minY = std::min(minY, box.top());
+            maxX = std::max(maxX, box.right()), maxY = std::max(maxY, box.bottom());
+        }
         x += table.advance[c];
     }
     QGlyphRun run;
@@ -134,8 +145,9 @@ bool plainLine(const PlainGlyphs& table, const QString& text, ShapedLine& out) {
     run.setGlyphIndexes(glyphs);
     run.setPositions(places);
     out.width = static_cast<int>(std::lround(x));
-    out.ink = run.boundingRect();
+    out.ink = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
     out.runs = {run};
+    out.plain = true;
     return true;
 }
 
@@ -146,11 +158,13 @@ struct KeptLines {
     QHash<LineKey, ShapedLine>* current = new QHash<LineKey, ShapedLine>;
     QHash<LineKey, ShapedLine>* previous = new QHash<LineKey, ShapedLine>;
     QHash<int, PlainGlyphs>* plain = new QHash<int, PlainGlyphs>;  // by font identity
+    ShapedLine* figures = new ShapedLine;  // the last line put together from a table
     ~KeptLines() {
         if (!QCoreApplication::instance()) return;
         delete current;
         delete previous;
         delete plain;
+        delete figures;
     }
 };
 
@@ -180,6 +194,12 @@ bool servesAsShapedLine(const QFont& font, const QString& text) {
 
 const ShapedLine& shapedLine(const QFont& font, int fontId, const QString& text) {
     thread_local KeptLines kept;
+    auto table = kept.plain->find(fontId);
+    if (table == kept.plain->end()) table = kept.plain->insert(fontId, findPlainGlyphs(font));
+    // A line of plain glyphs is put together afresh each time: cheaper than
+    // finding it among the kept lines, and a board's figures change on every
+    // push, so keeping them would only push out the lines that recur.
+    if (plainLine(*table, text, *kept.figures)) return *kept.figures;
     LineKey key{fontId, text};
     if (auto it = kept.current->find(key); it != kept.current->end()) {
         it->again = true;
@@ -190,9 +210,7 @@ const ShapedLine& shapedLine(const QFont& font, int fontId, const QString& text)
         line = *it;
         line.again = true;
     } else {
-        auto table = kept.plain->find(fontId);
-        if (table == kept.plain->end()) table = kept.plain->insert(fontId, findPlainGlyphs(font));
-        if (!plainLine(*table, text, line)) line = shape(font, text);
+        line = shape(font, text);
     }
     if (kept.current->size() >= kLinesPerGeneration) {
         std::swap(kept.current, kept.previous);

@@ -8,7 +8,10 @@
 // QFontMetrics::horizontalAdvance gives) and the box of its glyphs, all from
 // a single shaping: measuring and drawing a line costs one shaping the first
 // time and none after. Glyph runs drawn by the painter give the same pixels
-// as the painter's own text.
+// as the painter's own text. Lines of only a font's plain glyphs (figures)
+// are put together from a per-font table instead, afresh each time and not
+// kept: that costs less than finding them among the kept lines, and a
+// board's figures change on every push.
 //
 // Threads: the kept lines are per thread (canvases on images paint on any
 // thread); font identities are shared by all.
@@ -26,6 +29,7 @@ struct ShapedLine {
     int width = 0;          // the line's advance, trailing spaces included
     QRectF ink;             // the glyphs' box from the line's top-left; empty for blanks
     bool again = false;     // asked for again since it was shaped: a line that recurs
+    bool plain = false;     // one run from the font's plain-glyph table, glyphs left to right
 };
 
 // A number for the font's identity among kept lines: fonts that lay text

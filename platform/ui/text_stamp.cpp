@@ -5,6 +5,8 @@
 #include <QTransform>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,153 @@ void drawRuns(QPainter& p, const ShapedLine& line, QPoint at) {
     for (const QGlyphRun& run : line.runs) p.drawGlyphRun(QPointF(at), run);
 }
 
+// A glyph's row is a few pixels: copied in fixed-size pieces the compiler
+// writes out in place, where a call to memcpy would cost more than the copy.
+inline void copyPixels(quint32* to, const quint32* from, int n) {
+    int x = 0;
+    for (; x + 4 <= n; x += 4) std::memcpy(to + x, from + x, 4 * sizeof(quint32));
+    if (n - x >= 2) {
+        std::memcpy(to + x, from + x, 2 * sizeof(quint32));
+        x += 2;
+    }
+    if (x < n) to[x] = from[x];
+}
+
+// One glyph written alone on a plain ground, at its place within a pixel
+// (x in 64ths of a pixel, 0-63) and its height on the line (y in 64ths from
+// the line's top): the pixels it changes depend on nothing else, so a
+// figure never written before is put together from its glyphs' pictures
+// where the glyphs' pixels do not meet.
+struct GlyphKey {
+    int font;
+    quint32 glyph;
+    int x64;
+    int y64;
+    QRgb colour;
+    QRgb ground;
+    int kind;
+    bool operator==(const GlyphKey& o) const {
+        return glyph == o.glyph && x64 == o.x64 && colour == o.colour && ground == o.ground && font == o.font &&
+               y64 == o.y64 && kind == o.kind;
+    }
+};
+
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        return qHashMulti(0, k.font, k.glyph, k.x64, k.y64, k.colour, k.ground, k.kind);
+    }
+};
+
+struct GlyphStamp {
+    QRect box;  // the pixels the glyph changes, from its pixel column and the line's top; empty for none
+    std::vector<quint32> pixels;
+    bool usable = true;  // false: the glyph reaches past the margin it was written in
+};
+
+// A few hundred pictures serve a board (figures x places in a pixel x
+// colours); the bound only stops a stream of grounds from growing it. A
+// map whose entries stay where they are while others are added: a line
+// holds on to its glyphs' pictures while it finds the rest.
+constexpr std::size_t kMaxGlyphStamps = 16384;
+using GlyphStamps = std::unordered_map<GlyphKey, GlyphStamp, GlyphKeyHash>;
+
+GlyphStamp makeGlyphStamp(const QGlyphRun& run, const GlyphKey& key, QImage::Format format, bool antialiased) {
+    GlyphStamp out;
+    const qreal x = key.x64 / 64.0, y = key.y64 / 64.0;
+    const QRectF ink = run.rawFont().boundingRect(key.glyph).translated(x, y);
+    constexpr int kMargin = 3;
+    const QRect area(QPoint(static_cast<int>(std::floor(ink.left())) - kMargin,
+                            static_cast<int>(std::floor(ink.top())) - kMargin),
+                     QPoint(static_cast<int>(std::ceil(ink.right())) + kMargin - 1,
+                            static_cast<int>(std::ceil(ink.bottom())) + kMargin - 1));
+    QImage scratch(area.size(), format);
+    scratch.fill(key.ground);
+    {
+        QPainter wp(&scratch);
+        wp.setRenderHint(QPainter::TextAntialiasing, antialiased);
+        wp.setPen(QColor::fromRgba(key.colour));
+        QGlyphRun one;
+        one.setRawFont(run.rawFont());
+        one.setFlags(run.flags());
+        one.setGlyphIndexes({key.glyph});
+        one.setPositions({QPointF(x - area.left(), y - area.top())});
+        wp.drawGlyphRun(QPointF(0, 0), one);
+    }
+    int left = area.width(), right = -1, top = area.height(), bottom = -1;
+    for (int sy = 0; sy < area.height(); ++sy) {
+        const auto* row = reinterpret_cast<const quint32*>(scratch.constScanLine(sy));
+        for (int sx = 0; sx < area.width(); ++sx)
+            if (row[sx] != key.ground) {
+                left = std::min(left, sx);
+                right = std::max(right, sx);
+                top = std::min(top, sy);
+                bottom = std::max(bottom, sy);
+            }
+    }
+    if (right < 0) return out;  // a blank
+    if (left == 0 || top == 0 || right == area.width() - 1 || bottom == area.height() - 1) {
+        out.usable = false;
+        return out;
+    }
+    out.box = QRect(QPoint(left, top), QPoint(right, bottom)).translated(area.topLeft());
+    out.pixels.reserve(static_cast<std::size_t>(out.box.width() * out.box.height()));
+    for (int sy = top; sy <= bottom; ++sy) {
+        const auto* row = reinterpret_cast<const quint32*>(scratch.constScanLine(sy));
+        out.pixels.insert(out.pixels.end(), row + left, row + right + 1);
+    }
+    return out;
+}
+
+// Writes a plain line at `origin` (device pixels) from its glyphs'
+// pictures, cut to `part`. The caller found every pixel of `place` (the
+// line's box) inside `part` to be `ground`. False, with nothing written:
+// a glyph's pixels would meet another's or leave `place`.
+bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, const QRect& part, quint32* pixels,
+                 qsizetype stride, const GlyphKey& common, QImage::Format format, bool antialiased) {
+    if (line.runs.size() != 1) return false;
+    const QGlyphRun& run = line.runs.front();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> places = run.positions();
+    thread_local GlyphStamps kept;
+    if (kept.size() + static_cast<std::size_t>(glyphs.size()) > kMaxGlyphStamps) kept.clear();
+    struct Put {
+        const GlyphStamp* stamp;
+        QRect to;
+    };
+    constexpr qsizetype kMaxGlyphs = 64;
+    if (glyphs.size() > kMaxGlyphs) return false;
+    Put puts[kMaxGlyphs];
+    int count = 0;
+    int lastRight = std::numeric_limits<int>::min();
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        const int x64 = qRound(places[i].x() * 64), y64 = qRound(places[i].y() * 64);
+        GlyphKey key = common;
+        key.glyph = glyphs[i];
+        key.x64 = x64 & 63;
+        key.y64 = y64;
+        auto it = kept.find(key);
+        if (it == kept.end()) it = kept.emplace(key, makeGlyphStamp(run, key, format, antialiased)).first;
+        const GlyphStamp& stamp = it->second;
+        if (!stamp.usable) return false;
+        if (stamp.box.isEmpty()) continue;
+        const QRect to = stamp.box.translated(origin.x() + (x64 >> 6), origin.y());
+        if (to.left() <= lastRight || !place.contains(to)) return false;
+        lastRight = to.right();
+        puts[count++] = {&stamp, to};
+    }
+    for (int i = 0; i < count; ++i) {
+        const QRect& to = puts[i].to;
+        const QRect shown = to & part;
+        if (shown.isEmpty()) continue;
+        const GlyphStamp& stamp = *puts[i].stamp;
+        for (int y = shown.top(); y <= shown.bottom(); ++y) {
+            const std::size_t from = static_cast<std::size_t>((y - to.top()) * to.width() + (shown.left() - to.left()));
+            copyPixels(pixels + static_cast<qsizetype>(y) * stride + shown.left(), &stamp.pixels[from], shown.width());
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip, const std::optional<QRegion>& limit,
@@ -61,8 +210,9 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
                        p.compositionMode() == QPainter::CompositionMode_SourceOver &&
                        mapping.type() <= QTransform::TxTranslate && mapping.dx() == std::trunc(mapping.dx()) &&
                        mapping.dy() == std::trunc(mapping.dy()) && p.pen().color().alpha() == 255 && !line.ink.isEmpty();
-    // A line written once costs no picture: only lines that recur are kept.
-    if (!plain || !line.again) return false;
+    // A line written once costs no picture of its own (only lines that
+    // recur are kept), but a plain line is put together from its glyphs'.
+    if (!plain || (!line.again && !line.plain)) return false;
     // The glyphs' pixels with a margin, from the line's top-left.
     constexpr int kMargin = 2;
     const QRect box(QPoint(static_cast<int>(std::floor(line.ink.left())) - kMargin,
@@ -88,12 +238,21 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     const auto at_ = [&](int x, int y) { return pixels + static_cast<qsizetype>(y) * stride + x; };
     const quint32 ground = *at_(part.left(), part.top());
     for (int y = part.top(); y <= part.bottom(); ++y) {
+        // A whole row at a time, without a branch per pixel: the compiler
+        // compares several pixels per instruction.
         const quint32* row = at_(part.left(), y);
-        for (int x = 0; x < part.width(); ++x)
-            if (row[x] != ground) return false;
+        quint32 differs = 0;
+        for (int x = 0; x < part.width(); ++x) differs |= row[x] ^ ground;
+        if (differs) return false;
     }
+    const bool antialiased = p.testRenderHint(QPainter::TextAntialiasing);
+    const int kind = static_cast<int>(image.format()) * 2 + (antialiased ? 1 : 0);
+    if (line.plain && writeGlyphs(line, at + shift, place, part, pixels, stride,
+                                  GlyphKey{fontId, 0, 0, 0, p.pen().color().rgba(), ground, kind}, image.format(),
+                                  antialiased))
+        return true;
+    if (!line.again) return false;
     thread_local KeptStamps kept;
-    const int kind = static_cast<int>(image.format()) * 2 + (p.testRenderHint(QPainter::TextAntialiasing) ? 1 : 0);
     StampKey key{fontId, text, p.pen().color().rgba(), ground, kind};
     const Stamp* stamp = nullptr;
     auto keep = [&](Stamp&& s) {

@@ -10,6 +10,12 @@
 // they are kept after the first time and copied the next time, the same
 // pixels as the painter's.
 //
+// Figures change on every push, so a line of plain glyphs (shaped_text.h)
+// is put together from pictures of its glyphs instead, each written alone
+// on that ground at its place within a pixel: where no two glyphs' pixels
+// meet, each pixel the painter writes depends on one glyph only, and a
+// figure never written before costs a few row copies.
+//
 // Threads: the kept pictures are per thread, as the kept lines.
 
 #include <QColor>
@@ -29,8 +35,8 @@ namespace plat::detail {
 // and to `cut` (logical; null: not cut), by copying its kept picture where
 // the ground it covers is one colour (keeping the picture the first time).
 // False, with nothing written: the line is new (not asked for again since
-// it was shaped), the ground is not one colour, or the painter state or clip
-// is one that pictures do not serve; the painter must write it.
+// it was shaped) and not plain, the ground is not one colour, or the painter
+// state or clip is one that pictures do not serve; the painter must write it.
 bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip, const std::optional<QRegion>& limit,
                   const QRect* cut, int fontId, const QString& text, const ShapedLine& line, QPoint at);
 

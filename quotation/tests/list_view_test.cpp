@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "first_rows_paint.h"
 #include "list_fixture.h"
 #include "qvserialize.h"
 #include "ui/menu.h"
@@ -258,6 +259,23 @@ TEST_F(QuoteList, APushRepaintsOnlyTheCellsThatChanged) {
             for (int x = r.left; x < r.right; ++x) differing += kept.pixel(x, y) != straight.pixel(x, y);
         EXPECT_EQ(differing, 0) << "column " << col;
     }
+}
+
+// The terminal times its start to the first paint of a board with rows: a
+// list painted before its rows came is not it, and it is reported once.
+TEST_F(QuoteList, FirstPaintWithRowsIsReportedOnce) {
+    int reported = 0;
+    SetFirstRowsPaintedHandler([&] { ++reported; });
+    ASSERT_TRUE(open(0));
+    host_->grab();
+    EXPECT_EQ(reported, 0) << "no rows yet";
+    list_->fetchgoodsdata({0, kBlock});
+    ASSERT_TRUE(settle());
+    host_->grab();
+    EXPECT_EQ(reported, 1) << "the first paint with rows";
+    host_->grab();
+    EXPECT_EQ(reported, 1) << "reported once";
+    SetFirstRowsPaintedHandler(nullptr);
 }
 
 TEST_F(QuoteList, KeysMoveTheFocusWithinTheGrid) {

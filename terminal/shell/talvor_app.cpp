@@ -13,6 +13,7 @@
 #include "login_info.h"
 #include "qvutility.h"
 #include "shell_ids.h"
+#include "start_to_board.h"
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "terminal/lua/lua_scripts.h"
@@ -69,6 +70,7 @@ fs::path CTalvorApp::SettingsStore() {
 }
 
 bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
+    LogStartToBoard();
     const fs::path folder = plat::sys::programFolder();
     // 1. Only the launcher starts the main program.
     if (!HasLaunchMarker(JoinCommandLine(argv))) {

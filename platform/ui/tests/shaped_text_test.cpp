@@ -220,6 +220,60 @@ TEST(ShapedTextTest, KeptPicturesOnlyOnTheSameGround) {
     }
 }
 
+// Figures never written before are put together from pictures of their
+// glyphs on the ground: at every place within a pixel, in every font, colour
+// and ground, cut by their cell or not, the painter's pixels.
+TEST(ShapedTextTest, NewFiguresWriteThePaintersPixels) {
+    test::app();
+    struct Case {
+        Font font;
+        Color colour, ground;
+        Rect cell;
+    };
+    constexpr unsigned kCell = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
+    const std::vector<Case> cases = {
+        {Font{L"宋体", 12}, rgb(255, 80, 80), rgb(16, 16, 24), {10, 10, 200, 40}},
+        {Font{L"宋体", 14, FW_BOLD}, rgb(0, 230, 0), rgb(0, 0, 0), {10, 10, 200, 40}},
+        {Font{L"宋体", 9}, rgb(230, 230, 230), rgb(40, 60, 90), {10, 10, 200, 40}},
+        {Font{L"宋体", 22}, rgb(255, 215, 0), rgb(16, 16, 24), {10, 10, 200, 50}},
+        {Font{L"宋体", 12}, rgb(255, 80, 80), rgb(255, 255, 255), {10, 10, 200, 40}},
+        {Font{L"宋体", 12}, rgb(0, 200, 255), rgb(16, 16, 24), {10, 20, 60, 30}},  // cut at every side
+    };
+    for (const Case& c : cases) {
+        // Each figure moves the next one's start by a fraction of a pixel.
+        std::wstring text;
+        for (int i = 0; i < 60; ++i) {
+            text = std::to_wstring(i * 7919 % 100003) + (i % 3 ? L"." : L",") + std::to_wstring(i % 100) +
+                   (i % 4 ? L"" : L"%") + (i % 5 ? L"" : L"-1:2/3+ ");
+            const Rect cell = Rect::fromSize(c.cell.left + i % 7, c.cell.top, c.cell.width() - i * 3 % 11, c.cell.height());
+            QImage want(kTextW, kTextH, QImage::Format_RGB32);
+            want.fill(QColor(redOf(c.ground), greenOf(c.ground), blueOf(c.ground)));
+            {
+                QPainter p(&want);
+                const QFont qfont = detail::toQFont(c.font);
+                const QFontMetrics fm(qfont);
+                const QString s = QString::fromStdWString(text);
+                p.setFont(qfont);
+                p.setClipRect(QRect(cell.left, cell.top, cell.width(), cell.height()));
+                p.setPen(QColor(redOf(c.colour), greenOf(c.colour), blueOf(c.colour)));
+                p.drawText(QPointF(cell.right - fm.horizontalAdvance(s),
+                                   cell.top + (cell.height() - fm.height()) / 2 + fm.ascent()),
+                           s);
+            }
+            Image got(kTextW, kTextH, Image::Format::Rgb32);
+            got.fill(c.ground);
+            {
+                Canvas canvas(got);
+                canvas.setFont(c.font);
+                canvas.setTextColor(c.colour);
+                canvas.setBkMode(BkMode::Transparent);
+                canvas.drawText(text, cell, kCell);
+            }
+            EXPECT_TRUE(want == got.impl().image) << "figure " << i << ", cell at " << cell.left << "," << cell.top;
+        }
+    }
+}
+
 // A line cut to its rectangle leaves the canvas's own clip as it was.
 TEST(ShapedTextTest, CutLineKeepsTheCanvasClip) {
     test::app();

@@ -27,6 +27,7 @@
 #include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "terminal/mainpanels/spirit/spirit_hooks.h"
 #include "terminal/shell/main_frame.h"
+#include "terminal/shell/start_to_board.h"
 #include "terminal/shell/talvor_app.h"
 #include "terminal/shell/web_dialogs.h"
 #include "testkit/support/ui_home.h"
@@ -61,6 +62,8 @@ double worldChangeRate(const world::Quote& q) {
 
 // ---- the window -----------------------------------------------------------
 fs::path stepOpenTerminal(TourContext& tour) {
+    // Timed as the terminal times its start: to the first board with rows.
+    shell::LogStartToBoard();
     const fs::path home = tour.world.folder();
     CQvPathMgr::Instance().SetRootPath(home.string());
     CXeScrollBar::SetSkinFolder(home / "pixmaps" / "scroll");

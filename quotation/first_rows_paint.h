@@ -1,0 +1,24 @@
+#pragma once
+// The first paint of a quote grid that showed rows of data, once per
+// process: the terminal times its start to a usable board by it.
+//
+// Threads: UI thread only.
+
+#include <functional>
+
+namespace qvquote {
+
+// `handler` runs once, right after the first window paint of a quote grid
+// showing a row of data that happens after it is set. A later call replaces
+// it, and waits for the next such paint.
+void SetFirstRowsPaintedHandler(std::function<void()> handler);
+
+// Whether a handler waits for the first paint with rows: the grids ask
+// what their rows show only then.
+bool FirstRowsPaintAwaited();
+
+// Called by the quote grids after a paint of their window that showed a row
+// of data: runs the waiting handler.
+void NoteRowsPainted();
+
+}  // namespace qvquote
