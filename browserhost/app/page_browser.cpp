@@ -129,6 +129,9 @@ PageBrowser::PageBrowser(ClientHandler& handler, bool hookInput)
     });
     // Pages may always ask for the position, as every page of the host could.
     setPermissionHandler([](plat::WebPermission p, const std::wstring&) { return p == plat::WebPermission::Geolocation; });
+    setQuotaHandler([](const std::wstring&, std::int64_t bytes) { return pageQuotaGranted(bytes); });
+    // A frame inside the page that fails is reported as the page is.
+    reportSubFrameErrors(true);
     setExternalSchemeHandler([](const std::wstring& url) {
         if (url.rfind(L"spotify:", 0) != 0) return false;
         openWithDesktop(url);

@@ -20,6 +20,7 @@ bool CRoomView::Create(plat::Handle holder, const std::wstring& url) {
     urlName_ = RoomNameFromUrl(plat::text::toGbk(url));
     hostLog("[>>] RoomView:: " + plat::text::toGbk(url));
     plat::Window* local = plat::Window::fromHandle(holder);
+    setClassName(L"Room");
     bool ok;
     if (local) {
         const plat::Rect c = local->clientRect();
@@ -29,7 +30,10 @@ bool CRoomView::Create(plat::Handle holder, const std::wstring& url) {
         // A holder in another program: a frameless window of ours.
         ok = create(nullptr, plat::Rect::fromSize(30, 30, 640, 480), plat::ws::Frameless | plat::ws::Tool | plat::ws::Visible,
                     L"window");
-        if (ok) context_.outsideParents[handle()] = holder;
+        if (ok) {
+            context_.outsideParents[handle()] = holder;
+            follower_.start(*this, holder);
+        }
     } else {
         return false;  // no window to hold the room
     }
@@ -109,11 +113,17 @@ plat::LResult CRoomView::handleMessage(plat::Message& m) {
             // coordinates: x, y in wparam, width, height in lparam).
             if (plat::Window::fromHandle(holder_) != nullptr) return 0;
             const auto lp = static_cast<std::uintptr_t>(m.lparam);
-            move(plat::Rect::fromSize(plat::loWord(m.wparam), plat::hiWord(m.wparam), plat::loWord(lp), plat::hiWord(lp)),
-                 false);
+            const plat::Rect where =
+                plat::Rect::fromSize(plat::loWord(m.wparam), plat::hiWord(m.wparam), plat::loWord(lp), plat::hiWord(lp));
+            move(where, false);
+            follower_.placed(where);
             if (browser_ && browser_->exists()) browser_->move(clientRect());
             return 0;
         }
+        case plat::ipc::WM_WATCHEDWINDOW:
+            follower_.changed(plat::ipc::watchedWindowState(m.wparam, static_cast<plat::LParam>(m.lparam)));
+            if (browser_ && browser_->exists()) browser_->move(clientRect());
+            return 0;
         case QV_3WSETFOCUS:
             hostLog("[>>] RoomProc, QV_3WSETFOCUS");
             if (browser_) browser_->setFocus();
