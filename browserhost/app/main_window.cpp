@@ -135,7 +135,7 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
         case QV_3WLOADERROR:
             postTo(parent, m.id, m.wparam, m.lparam);
             if (PageBrowser* b = currentBrowser())
-                b->navigate(L"file://" + (context_.sysFolder() / "login" / "error.html").wstring());
+                b->showErrorPage();
             return 0;
         case QV_3WENABLE_KEYBOARD: context_.keyboardFlag = m.lparam != 0; return 0;
         case QV_3WCHECK_STATE:

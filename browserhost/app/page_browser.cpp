@@ -151,6 +151,14 @@ bool PageBrowser::createIn(plat::Window& hostWindow, const plat::Rect& rect, con
     return true;
 }
 
+void PageBrowser::showErrorPage() {
+    const std::filesystem::path file = handler_.context().sysFolder() / "login" / "error.html";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    const std::wstring page = L"file://" + file.wstring();
+    if (url() != page) navigate(page);
+}
+
 std::string PageBrowser::answerPageCall(const std::string& request) {
     const QJsonArray call = QJsonDocument::fromJson(QByteArray::fromStdString(request)).array();
     const std::string name = call.at(0).toString().toStdString();

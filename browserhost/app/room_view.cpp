@@ -135,7 +135,7 @@ plat::LResult CRoomView::handleMessage(plat::Message& m) {
             return 0;
         case QV_3WLOADERROR:
             postTo(parent, m.id, m.wparam, m.lparam);
-            if (browser_) browser_->navigate(L"file://" + (context_.sysFolder() / "login" / "error.html").wstring());
+            if (browser_) browser_->showErrorPage();
             return 0;
         case QV_3WENABLE_KEYBOARD: hostLog("[>>] RoomProc, QV_3WENABLE_KEYBOARD"); return 0;
         case QV_3WCHECK_STATE: hostLog("[>>] RoomProc, QV_3WCHECK_STATE"); return 0;

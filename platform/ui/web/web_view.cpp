@@ -186,8 +186,10 @@ constexpr const char* kFrameErrorMarker = "\x01plat-frame-error\x01";
 constexpr const char* kFrameErrorScript =
     "(function () {"
     " if (window === top || location.href.indexOf('chrome-error:') !== 0) return;"
-    " var m = document.documentElement.outerHTML.match(/\"errorCode\":\"(ERR_[A-Z0-9_]+)\"/);"
-    " window.prompt('\\u0001plat-frame-error\\u0001' + (m ? m[1] : ''));"
+    " document.addEventListener('DOMContentLoaded', function () {"
+    "  var m = document.documentElement.outerHTML.match(/\"errorCode\":\"(ERR_[A-Z0-9_]+)\"/);"
+    "  window.prompt('\\u0001plat-frame-error\\u0001' + (m ? m[1] : ''));"
+    " });"
     "})();";
 
 LResult notifyFromPage(WebView* view, NotifyHeader& record, std::int32_t code) {
@@ -468,7 +470,7 @@ QWidget* WebView::createWidget(QWidget* parent) {
         QWebEngineScript frameErrors;
         frameErrors.setName(QStringLiteral("plat-frame-errors"));
         frameErrors.setSourceCode(QString::fromLatin1(kFrameErrorScript));
-        frameErrors.setInjectionPoint(QWebEngineScript::DocumentReady);
+        frameErrors.setInjectionPoint(QWebEngineScript::DocumentCreation);
         frameErrors.setWorldId(QWebEngineScript::MainWorld);
         frameErrors.setRunsOnSubFrames(true);
         page->scripts().insert(frameErrors);
