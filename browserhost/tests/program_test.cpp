@@ -194,11 +194,15 @@ class WatchStandIn : public plat::Window {
 public:
     ~WatchStandIn() override { destroy(); }
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == plat::ipc::WM_WATCHEDWINDOW) last = plat::ipc::watchedWindowState(m.wparam, m.lparam);
+        if (m.id == plat::ipc::WM_WATCHEDWINDOW) {
+            last = plat::ipc::watchedWindowState(m.wparam, m.lparam);
+            if (last->raised) ++raises;
+        }
         return Window::handleMessage(m);
     }
     bool at(const plat::Rect& r, bool visible) const { return last && last->rect == r && last->visible == visible; }
     std::optional<plat::ipc::WatchedWindowState> last;
+    int raises = 0;
 };
 
 TEST_F(Qv3WProgram, ThePageFollowsItsParentWindow) {
@@ -229,6 +233,10 @@ TEST_F(Qv3WProgram, ThePageFollowsItsParentWindow) {
         step.act();
         EXPECT_TRUE(pump([&] { return page.at(step.expected, step.visible); }, 30)) << step.what;
     }
+    // The parent brought to the front brings the page along.
+    const int raisesBefore = page.raises;
+    parent_.bringToFront();
+    EXPECT_TRUE(pump([&] { return page.raises > raisesBefore; }, 30)) << "the page was not raised with its parent";
 }
 
 // A window of this process as a parent of Qv3W; keeps what reached it.

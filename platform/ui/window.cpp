@@ -369,7 +369,12 @@ void Window::bringToFront() {
 }
 
 void Window::raise() {
-    if (QWidget* w = impl_->widget) w->window()->raise();
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    QWidget* top = w->window();
+    top->raise();
+    // Windows of other programs shown over this one come along.
+    if (Window* topWindow = detail::windowOfWidget(top)) detail::noteRaised(topWindow);
 }
 
 void Window::flash(bool on) {
