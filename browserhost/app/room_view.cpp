@@ -48,12 +48,14 @@ void CRoomView::run(const std::string& packet) {
 }
 
 void CRoomView::packet(const plat::CopyDataStruct& data) {
-    if (titleName_.empty()) {
-        if (plat::Window* h = plat::Window::fromHandle(holder_)) {
-            if (auto name = RoomNameFromTitle(h->caption().substr(0, 259))) {
-                titleName_ = *name;
-                hostLog("[>>] RoomName=" + plat::text::toGbk(titleName_));
-            }
+    if (titleName_.empty() && holder_) {
+        // The holder's title, asked of its own program when it lives in
+        // another one.
+        plat::Window* h = plat::Window::fromHandle(holder_);
+        const std::wstring title = h ? h->caption() : plat::ipc::windowText(holder_);
+        if (auto name = RoomNameFromTitle(title.substr(0, 259))) {
+            titleName_ = *name;
+            hostLog("[>>] RoomName=" + plat::text::toGbk(titleName_));
         }
     }
     const std::string text(static_cast<const char*>(data.lpData), data.cbData);

@@ -300,6 +300,41 @@ TEST_F(Qv3WProgram, StateChecksGoToTheParentsParentAndATreeViewParentIsNotClosed
     }
 }
 
+TEST_F(Qv3WProgram, ARoomInAWindowOfAnotherProgramTakesItsNameAndFollowsIt) {
+    ParentRecorder<plat::Window> holder;
+    ASSERT_TRUE(holder.create(nullptr, plat::Rect::fromSize(100, 100, 800, 600), plat::ws::Frameless | plat::ws::Visible));
+    holder.setCaption(L"名家聊天室 王老师");
+    ASSERT_TRUE(start("about:blank", 2, ""));
+    ASSERT_TRUE(pump([&] { return parent_.count(45602) > 0; }));
+    // The ready report names the window to send requests to.
+    plat::Handle main = 0;
+    for (const plat::Message& m : parent_.params)
+        if (m.id == 45602 && m.wparam) main = static_cast<plat::Handle>(m.wparam);
+    ASSERT_NE(main, 0u);
+    const std::wstring roomUrl = plat::text::fromUtf8(server_.baseUrl() + "/live/ChatBoxes/user.html?name=abc");
+    CSendProcessMsg request(17, 0, std::to_wstring(holder.handle()) + L"#" + roomUrl, L"");
+    request.sendmsg(main, parent_.handle());
+    ASSERT_TRUE(pump([&] { return holder.browser != 0; })) << "the room did not report to its holder";
+    const plat::Handle room = holder.browser;
+
+    WatchStandIn watch;
+    ASSERT_TRUE(watch.create(nullptr, plat::Rect::fromSize(0, 0, 10, 10), plat::ws::Frameless));
+    ASSERT_TRUE(plat::ipc::watchWindow(room, watch.handle()));
+    plat::post(room, 45615, 130 | (140 << 16), 500 | (400 << 16));
+    ASSERT_TRUE(pump([&] { return watch.at(plat::Rect::fromSize(130, 140, 500, 400), true); }));
+    holder.move(plat::Rect::fromSize(40, 60, 800, 600));
+    EXPECT_TRUE(pump([&] { return watch.at(plat::Rect::fromSize(70, 100, 500, 400), true); }));
+
+    // The first packet reads the holder's title for the room's name.
+    ASSERT_TRUE(plat::copyData(room, holder.handle(), 0, std::string("{\"packet\":\"x\"}"), std::chrono::milliseconds(3000)));
+    const std::string expected = "RoomName=" + plat::text::toGbk(L"王老师");
+    EXPECT_TRUE(pump([&] {
+        std::ifstream in(home_ / "log" / "Qv3w-0.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), {});
+        return log.find(expected) != std::string::npos;
+    })) << "the room did not take its name from the holder's title";
+}
+
 TEST_F(Qv3WProgram, EndsQuietlyWithoutItsRoomLibrary) {
     // A program folder without libQvIMLive.so: the copy of the program
     // there ends at once with 0 and shows nothing.

@@ -42,7 +42,7 @@ bool remoteCommand(Handle to, std::uint32_t pid, std::uint8_t op, std::chrono::m
 // instance activation, on the program itself).
 bool runCommand(Handle to, std::uint8_t op);
 // A request that answers a number or a text (ipc_wire.h's kParent,
-// kClassName, kWatch) about a window of this process. `asker` is the process
+// kClassName, kWatch, kText) about a window of this process. `asker` is the process
 // that asked (this one for a local request).
 bool answerQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::uint32_t asker, std::int64_t& result,
                  std::string& text);

@@ -43,6 +43,7 @@ bool closeWindow(Handle h);  // posts WM_CLOSE
 // 0; the class name of such a window is empty (see Window::className).
 Handle parentWindow(Handle h);
 std::wstring windowClassName(Handle h);
+std::wstring windowText(Handle h);  // the caption (GetWindowText)
 
 // A window of this program that shows itself over a window of another
 // (its holder) follows it: after `watchWindow(holder, watcher)` the holder's

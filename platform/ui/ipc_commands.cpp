@@ -47,6 +47,11 @@ std::wstring windowClassName(Handle h) {
     return query(h, wire::kClassName, 0, nullptr, &name) ? text::fromUtf8(name) : std::wstring();
 }
 
+std::wstring windowText(Handle h) {
+    std::string caption;
+    return query(h, wire::kText, 0, nullptr, &caption) ? text::fromUtf8(caption) : std::wstring();
+}
+
 bool watchWindow(Handle watched, Handle watcher) {
     if (watcher == 0 || handleProcess(watcher) != currentProcessId()) return false;
     return query(watched, wire::kWatch, watcher, nullptr, nullptr);
@@ -121,7 +126,7 @@ bool runCommand(Handle to, std::uint8_t op) {
 }
 
 bool isQuery(std::uint8_t op) {
-    return op == ipc::wire::kParent || op == ipc::wire::kClassName || op == ipc::wire::kWatch;
+    return op == ipc::wire::kParent || op == ipc::wire::kClassName || op == ipc::wire::kWatch || op == ipc::wire::kText;
 }
 
 bool answerQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::uint32_t asker, std::int64_t& result,
@@ -135,6 +140,7 @@ bool answerQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::uint32
             return true;
         }
         case ipc::wire::kClassName: text = text::toUtf8(w->className()); return true;
+        case ipc::wire::kText: text = text::toUtf8(w->caption()); return true;
         case ipc::wire::kWatch:
             // Only for a window of the program that asks.
             if (handleProcess(static_cast<Handle>(argument)) != asker) return false;

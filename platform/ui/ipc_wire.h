@@ -33,6 +33,7 @@ enum Op : std::uint8_t {
     kParent = 6,     // result: the window's parent handle (0 for a top-level window)
     kClassName = 7,  // text: the window's class name (UTF-8)
     kWatch = 8,      // argument: the watcher, a window of the asking program
+    kText = 9,       // text: the window's caption (UTF-8)
 };
 
 class Writer {
