@@ -1,6 +1,7 @@
 #include "app/host_context.h"
 
 #include "datahelpers/qvlog.h"
+#include "ui/ipc.h"
 #include "ui/window.h"
 
 namespace browserhost {
@@ -10,7 +11,9 @@ plat::Handle HostContext::parentOf(plat::Handle window) const {
         if (plat::Window* p = w->parent()) return p->handle();
     }
     const auto it = outsideParents.find(window);
-    return it == outsideParents.end() ? 0 : it->second;
+    if (it != outsideParents.end()) return it->second;
+    // A window of another program: its own program knows its parent.
+    return window && plat::handleProcess(window) != plat::currentProcessId() ? plat::ipc::parentWindow(window) : 0;
 }
 
 void hostLog(const std::string& line) { WriteLog("%s", line.c_str()); }

@@ -8,6 +8,7 @@
 #include "process_msg.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
+#include "ui/ipc.h"
 
 namespace browserhost {
 
@@ -40,12 +41,19 @@ MainWindow::MainWindow(HostContext& context) : context_(context) {}
 MainWindow::~MainWindow() { destroy(); }
 
 bool MainWindow::createMain() {
+    // Other programs find the window by this class name and title.
+    setClassName(L"Qv3W");
     const bool hidden = context_.pageMode == kPageModeHidden;
     bool ok;
     if (context_.parent) {
-        // The parent lives in another program: a frameless window it places.
+        // The parent lives in another program: a frameless window it places
+        // and that stays over it.
         ok = create(nullptr, plat::Rect::fromSize(0, 0, 1, 1), plat::ws::Frameless | plat::ws::Tool, L"Qv3W");
-        if (ok) context_.outsideParents[handle()] = context_.parent;
+        if (ok) {
+            context_.outsideParents[handle()] = context_.parent;
+            holder_.hold(hidden);
+            if (!holder_.start(*this, context_.parent)) hostLog("[>>] the parent window cannot be followed");
+        }
     } else {
         ok = create(nullptr, plat::Rect::fromSize(100, 100, 1024, 768), 0, L"Qv3W");
         if (ok) menuHeight_ = installMainMenu(*this);
@@ -127,7 +135,7 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
         case QV_3WLOADERROR:
             postTo(parent, m.id, m.wparam, m.lparam);
             if (PageBrowser* b = currentBrowser())
-                b->navigate(L"file://" + (context_.sysFolder() / "login" / "error.html").wstring());
+                b->showErrorPage();
             return 0;
         case QV_3WENABLE_KEYBOARD: context_.keyboardFlag = m.lparam != 0; return 0;
         case QV_3WCHECK_STATE:
@@ -137,10 +145,15 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
             const auto lo = [](std::uint64_t v) { return static_cast<int>(v & 0xFFFF); };
             const auto hi = [](std::uint64_t v) { return static_cast<int>((v >> 16) & 0xFFFF); };
             const auto lp = static_cast<std::uint64_t>(m.lparam);
-            move(plat::Rect::fromSize(lo(m.wparam), hi(m.wparam), lo(lp), hi(lp)), false);
+            const plat::Rect where = plat::Rect::fromSize(lo(m.wparam), hi(m.wparam), lo(lp), hi(lp));
+            move(where, false);
+            holder_.placed(where);
             postTo(handle(), plat::WM_SIZE);
             return 0;
         }
+        case plat::ipc::WM_WATCHEDWINDOW:
+            holder_.changed(plat::ipc::watchedWindowState(m.wparam, static_cast<plat::LParam>(m.lparam)));
+            return 0;
         case QV_3WLOGINERROR:
             plat::messageBox(handle(), L"用户名或密码错误，请重新输入！", kDialogCaption, plat::MB_OK);
             return 0;
@@ -152,6 +165,8 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
             if (PageBrowser* b = currentBrowser()) b->runScript(L"getData();");
             return 0;
         case QV_3W_UICLOSE:
+            // A tree view holding the page is not closed by it.
+            if (plat::ipc::windowClassName(parent) == L"SysTreeView32") return 0;
             hostLog("[>>] QV_3W_UICLOSE");
             postTo(parent, plat::WM_CLOSE);
             return 0;
@@ -225,6 +240,7 @@ void MainWindow::closeRequest() {
     hostLog("[>>] WndProc::QV_3W9091");
     ChildView* view = context_.currentView;
     if (view && view->handler().isLoading()) {
+        holder_.hold(true);
         hide();
         if (view->handler().MarkClosing()) {
             if (PageBrowser* b = view->browser()) b->stop();
@@ -234,6 +250,7 @@ void MainWindow::closeRequest() {
         return;
     }
     if (!view || !view->browser()) {
+        holder_.hold(true);
         hide();
         if (view) view->handler().MarkClosing();
         return;

@@ -12,6 +12,7 @@
 
 #include "app/floating_page.h"
 #include "app/formula_loader.h"
+#include "app/holder_follow.h"
 #include "app/page_view.h"
 #include "app/popup_page.h"
 #include "app/room_view.h"
@@ -51,6 +52,7 @@ private:
     CFloatingPage floating_;
     CTalvorFormula formula_;
     int menuHeight_ = 0;  // the menu bar of a window without a parent
+    HolderFollower holder_;
 };
 
 }  // namespace browserhost

@@ -129,6 +129,9 @@ PageBrowser::PageBrowser(ClientHandler& handler, bool hookInput)
     });
     // Pages may always ask for the position, as every page of the host could.
     setPermissionHandler([](plat::WebPermission p, const std::wstring&) { return p == plat::WebPermission::Geolocation; });
+    setQuotaHandler([](const std::wstring&, std::int64_t bytes) { return pageQuotaGranted(bytes); });
+    // A frame inside the page that fails is reported as the page is.
+    reportSubFrameErrors(true);
     setExternalSchemeHandler([](const std::wstring& url) {
         if (url.rfind(L"spotify:", 0) != 0) return false;
         openWithDesktop(url);
@@ -146,6 +149,14 @@ bool PageBrowser::createIn(plat::Window& hostWindow, const plat::Rect& rect, con
     handler_.OnAfterCreated(*this);
     navigate(url);
     return true;
+}
+
+void PageBrowser::showErrorPage() {
+    const std::filesystem::path file = handler_.context().sysFolder() / "login" / "error.html";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    const std::wstring page = L"file://" + file.wstring();
+    if (url() != page) navigate(page);
 }
 
 std::string PageBrowser::answerPageCall(const std::string& request) {

@@ -21,6 +21,11 @@ public:
 
     // Creates the browser over `rect` of `hostWindow` and loads `url`.
     bool createIn(plat::Window& hostWindow, const plat::Rect& rect, const std::wstring& url);
+    // After a failed load: the host's error page in the main frame. Not
+    // again when it is already shown (its own frames may fail too) and not
+    // when the installation lacks it, which would fail and come back here
+    // without end.
+    void showErrorPage();
 
     plat::LResult handleMessage(plat::Message& m) override;
 

@@ -20,6 +20,7 @@ bool CRoomView::Create(plat::Handle holder, const std::wstring& url) {
     urlName_ = RoomNameFromUrl(plat::text::toGbk(url));
     hostLog("[>>] RoomView:: " + plat::text::toGbk(url));
     plat::Window* local = plat::Window::fromHandle(holder);
+    setClassName(L"Room");
     bool ok;
     if (local) {
         const plat::Rect c = local->clientRect();
@@ -29,7 +30,10 @@ bool CRoomView::Create(plat::Handle holder, const std::wstring& url) {
         // A holder in another program: a frameless window of ours.
         ok = create(nullptr, plat::Rect::fromSize(30, 30, 640, 480), plat::ws::Frameless | plat::ws::Tool | plat::ws::Visible,
                     L"window");
-        if (ok) context_.outsideParents[handle()] = holder;
+        if (ok) {
+            context_.outsideParents[handle()] = holder;
+            follower_.start(*this, holder);
+        }
     } else {
         return false;  // no window to hold the room
     }
@@ -44,12 +48,14 @@ void CRoomView::run(const std::string& packet) {
 }
 
 void CRoomView::packet(const plat::CopyDataStruct& data) {
-    if (titleName_.empty()) {
-        if (plat::Window* h = plat::Window::fromHandle(holder_)) {
-            if (auto name = RoomNameFromTitle(h->caption().substr(0, 259))) {
-                titleName_ = *name;
-                hostLog("[>>] RoomName=" + plat::text::toGbk(titleName_));
-            }
+    if (titleName_.empty() && holder_) {
+        // The holder's title, asked of its own program when it lives in
+        // another one.
+        plat::Window* h = plat::Window::fromHandle(holder_);
+        const std::wstring title = h ? h->caption() : plat::ipc::windowText(holder_);
+        if (auto name = RoomNameFromTitle(title.substr(0, 259))) {
+            titleName_ = *name;
+            hostLog("[>>] RoomName=" + plat::text::toGbk(titleName_));
         }
     }
     const std::string text(static_cast<const char*>(data.lpData), data.cbData);
@@ -109,11 +115,17 @@ plat::LResult CRoomView::handleMessage(plat::Message& m) {
             // coordinates: x, y in wparam, width, height in lparam).
             if (plat::Window::fromHandle(holder_) != nullptr) return 0;
             const auto lp = static_cast<std::uintptr_t>(m.lparam);
-            move(plat::Rect::fromSize(plat::loWord(m.wparam), plat::hiWord(m.wparam), plat::loWord(lp), plat::hiWord(lp)),
-                 false);
+            const plat::Rect where =
+                plat::Rect::fromSize(plat::loWord(m.wparam), plat::hiWord(m.wparam), plat::loWord(lp), plat::hiWord(lp));
+            move(where, false);
+            follower_.placed(where);
             if (browser_ && browser_->exists()) browser_->move(clientRect());
             return 0;
         }
+        case plat::ipc::WM_WATCHEDWINDOW:
+            follower_.changed(plat::ipc::watchedWindowState(m.wparam, static_cast<plat::LParam>(m.lparam)));
+            if (browser_ && browser_->exists()) browser_->move(clientRect());
+            return 0;
         case QV_3WSETFOCUS:
             hostLog("[>>] RoomProc, QV_3WSETFOCUS");
             if (browser_) browser_->setFocus();
@@ -125,7 +137,7 @@ plat::LResult CRoomView::handleMessage(plat::Message& m) {
             return 0;
         case QV_3WLOADERROR:
             postTo(parent, m.id, m.wparam, m.lparam);
-            if (browser_) browser_->navigate(L"file://" + (context_.sysFolder() / "login" / "error.html").wstring());
+            if (browser_) browser_->showErrorPage();
             return 0;
         case QV_3WENABLE_KEYBOARD: hostLog("[>>] RoomProc, QV_3WENABLE_KEYBOARD"); return 0;
         case QV_3WCHECK_STATE: hostLog("[>>] RoomProc, QV_3WCHECK_STATE"); return 0;

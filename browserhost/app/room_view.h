@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/client_handler.h"
+#include "app/holder_follow.h"
 #include "app/page_browser.h"
 #include "ui/window.h"
 
@@ -49,6 +50,7 @@ private:
     std::deque<std::string> queue_;
     ClientHandler handler_;
     std::unique_ptr<PageBrowser> browser_;
+    HolderFollower follower_;  // a holder in another program
 };
 
 class CRoomManager {

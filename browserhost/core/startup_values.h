@@ -17,6 +17,10 @@ inline constexpr int kDefaultDebuggingPort = 8080;
 // Under the user's data folder.
 inline constexpr std::string_view kSharedCacheFolder = "talvor/cache";
 inline constexpr std::string_view kCookieFileName = "Cookies";
+// Storage a page may ask for: up to 20 MB is granted (a negative size too,
+// it asks for nothing), more is refused.
+inline constexpr long long kPageQuotaLimit = 20LL * 1024 * 1024;
+inline constexpr bool pageQuotaGranted(long long bytes) { return bytes <= kPageQuotaLimit; }
 
 // The crash report's file name for `user` (cut to 63 bytes) at the UTC time
 // `utc`: "<user>_cef3_3w_<yyyymmdd>_<hhmmss>.dmp", where the hour is the UTC

@@ -1,11 +1,16 @@
 // The program Qv3W started as another program starts it: a stand-in parent
 // window in this process, pages from the test web server.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,8 @@
 #include "system/system.h"
 #include "test_environment.h"
 #include "text/text.h"
+#include "ui/controls/tree_view.h"
+#include "ui/ipc.h"
 #include "ui/window.h"
 #include "ui_home.h"
 
@@ -37,8 +44,17 @@ public:
             browser = static_cast<plat::Handle>(m.wparam);
             return 1;
         }
-        if (m.id >= 45000 && m.id < 48000) messages.push_back(m.id);
+        if (m.id >= 45000 && m.id < 48000) {
+            messages.push_back(m.id);
+            params.push_back(m);
+        }
         return Window::handleMessage(m);
+    }
+    // The lParam of the last `id`, if one came.
+    std::optional<plat::LParam> lastLParam(std::uint32_t id) const {
+        for (auto it = params.rbegin(); it != params.rend(); ++it)
+            if (it->id == id) return it->lparam;
+        return std::nullopt;
     }
     int count(std::uint32_t id) const { return static_cast<int>(std::count(messages.begin(), messages.end(), id)); }
     bool reported(const std::wstring& context) const {
@@ -47,6 +63,7 @@ public:
         return false;
     }
     std::vector<std::uint32_t> messages;
+    std::vector<plat::Message> params;
     std::vector<Typed> typed;
     plat::Handle browser = 0;
 };
@@ -136,6 +153,186 @@ TEST_F(Qv3WProgram, ReportsToItsParentAndFollowsItsRequests) {
     plat::post(parent_.browser, 45604);
     ASSERT_TRUE(program_.wait(std::chrono::seconds(60)));
     EXPECT_EQ(program_.exitCode(), 0);
+}
+
+// A port of 127.0.0.1 where nothing listens (taken and let go at once).
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+TEST_F(Qv3WProgram, ReportsAFailingInnerFrameAndAnswersStorageRequests) {
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(start(server_.baseUrl() + testkit::BrowserRoutes::kFailingFrame + "?port=" + std::to_string(port), 0, "W"));
+    // The inner frame's refused connection reaches the parent with the
+    // engine's code, as a failing page would.
+    ASSERT_TRUE(pump([&] { return parent_.lastLParam(45611).has_value() && parent_.reported(L"framed"); }))
+        << "no load error reported";
+    EXPECT_EQ(*parent_.lastLParam(45611), -102);
+
+    // Up to 20 MB is granted; a byte more is refused (asked first: a refusal
+    // answers what the page already has).
+    open(server_.baseUrl() + testkit::BrowserRoutes::kQuota + "?sizes=20971521,1024,20971520");
+    ASSERT_TRUE(pump([&] { return parent_.reported(L"quota done"); }));
+    EXPECT_TRUE(parent_.reported(L"quota:20971520=20971520"));
+    EXPECT_TRUE(parent_.reported(L"quota:20971521=0"));
+    EXPECT_TRUE(parent_.reported(L"quota:1024=1024"));
+}
+
+// Hears where a window of another program is (plat::ipc::watchWindow).
+class WatchStandIn : public plat::Window {
+public:
+    ~WatchStandIn() override { destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::ipc::WM_WATCHEDWINDOW) {
+            last = plat::ipc::watchedWindowState(m.wparam, m.lparam);
+            if (last->raised) ++raises;
+        }
+        return Window::handleMessage(m);
+    }
+    bool at(const plat::Rect& r, bool visible) const { return last && last->rect == r && last->visible == visible; }
+    std::optional<plat::ipc::WatchedWindowState> last;
+    int raises = 0;
+};
+
+TEST_F(Qv3WProgram, ThePageFollowsItsParentWindow) {
+    parent_.move(plat::Rect::fromSize(100, 100, 800, 600));
+    parent_.show();
+    ASSERT_TRUE(start(server_.baseUrl() + testkit::BrowserRoutes::kPage, 0, "W"));
+    ASSERT_TRUE(pump([&] { return parent_.count(45607) > 0 && parent_.browser != 0; }));
+    WatchStandIn page;
+    ASSERT_TRUE(page.create(nullptr, plat::Rect::fromSize(0, 0, 10, 10), plat::ws::Frameless));
+    ASSERT_TRUE(plat::ipc::watchWindow(parent_.browser, page.handle()));
+
+    plat::post(parent_.browser, 45615, 110 | (130 << 16), 400 | (300 << 16));
+    ASSERT_TRUE(pump([&] { return page.at(plat::Rect::fromSize(110, 130, 400, 300), true); }));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        plat::Rect expected;
+        bool visible;
+    };
+    const Step steps[] = {
+        {"moved", [&] { parent_.move(plat::Rect::fromSize(150, 140, 800, 600)); }, plat::Rect::fromSize(160, 170, 400, 300), true},
+        {"made smaller", [&] { parent_.move(plat::Rect::fromSize(150, 140, 300, 200)); }, plat::Rect::fromSize(160, 170, 290, 170), true},
+        {"made larger", [&] { parent_.move(plat::Rect::fromSize(150, 140, 900, 700)); }, plat::Rect::fromSize(160, 170, 400, 300), true},
+        {"hidden", [&] { parent_.hide(); }, plat::Rect::fromSize(160, 170, 400, 300), false},
+        {"shown", [&] { parent_.show(); }, plat::Rect::fromSize(160, 170, 400, 300), true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_TRUE(pump([&] { return page.at(step.expected, step.visible); }, 30)) << step.what;
+    }
+    // The parent brought to the front brings the page along.
+    const int raisesBefore = page.raises;
+    parent_.bringToFront();
+    EXPECT_TRUE(pump([&] { return page.raises > raisesBefore; }, 30)) << "the page was not raised with its parent";
+}
+
+// A window of this process as a parent of Qv3W; keeps what reached it.
+template <class Base>
+class ParentRecorder : public Base {
+public:
+    ~ParentRecorder() override { this->destroy(); }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (m.id == plat::WM_CLOSE) {
+            ++closes;
+            return 0;  // stays, so the test can go on
+        }
+        if (m.id == 45602 && m.wparam) browser = static_cast<plat::Handle>(m.wparam);
+        if (m.id >= 45000 && m.id < 48000) received.push_back(m);
+        return Base::handleMessage(m);
+    }
+    int count(std::uint32_t id, plat::LParam lparam) const {
+        return static_cast<int>(std::count_if(received.begin(), received.end(),
+                                              [&](const plat::Message& m) { return m.id == id && m.lparam == lparam; }));
+    }
+    std::vector<plat::Message> received;
+    plat::Handle browser = 0;
+    int closes = 0;
+};
+
+TEST_F(Qv3WProgram, StateChecksGoToTheParentsParentAndATreeViewParentIsNotClosed) {
+    struct Case {
+        bool treeView;
+        int closesExpected;
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+        SCOPED_TRACE(c.treeView ? "tree view parent" : "plain parent");
+        ParentRecorder<plat::Window> outer;
+        ASSERT_TRUE(outer.create(nullptr, plat::Rect::fromSize(0, 0, 400, 300), plat::ws::Frameless));
+        std::unique_ptr<plat::Window> inner;
+        ParentRecorder<plat::Window>* plain = nullptr;
+        ParentRecorder<plat::TreeView>* tree = nullptr;
+        if (c.treeView) inner.reset(tree = new ParentRecorder<plat::TreeView>);
+        else inner.reset(plain = new ParentRecorder<plat::Window>);
+        ASSERT_TRUE(inner->create(&outer, plat::Rect::fromSize(10, 10, 300, 200), plat::ws::Child | plat::ws::Visible));
+        auto browser = [&] { return tree ? tree->browser : plain->browser; };
+        auto closes = [&] { return tree ? tree->closes : plain->closes; };
+
+        ASSERT_TRUE(program_.start({(testkit::testBinFolder() / "Qv3W").string(),
+                                    "--kmr=" + std::to_string(inner->handle()) + ";about:blank;0;0"}));
+        ASSERT_TRUE(pump([&] { return browser() != 0; }));
+        EXPECT_EQ(plat::ipc::windowClassName(browser()), L"Qv3W");
+        const auto innerHandle = static_cast<plat::LParam>(inner->handle());
+        plat::post(browser(), 45613);
+        ASSERT_TRUE(pump([&] { return outer.count(45613, innerHandle) == 1; }));
+        // 45626, then a state check that can only come after it.
+        plat::post(browser(), 45626);
+        plat::post(browser(), 45613);
+        ASSERT_TRUE(pump([&] { return outer.count(45613, innerHandle) == 2; }));
+        ASSERT_TRUE(pump([&] { return closes() == c.closesExpected; }));
+        EXPECT_EQ(closes(), c.closesExpected);
+
+        program_.kill();
+        program_.wait(std::chrono::seconds(10));
+        program_ = plat::sys::Process();
+    }
+}
+
+TEST_F(Qv3WProgram, ARoomInAWindowOfAnotherProgramTakesItsNameAndFollowsIt) {
+    ParentRecorder<plat::Window> holder;
+    ASSERT_TRUE(holder.create(nullptr, plat::Rect::fromSize(100, 100, 800, 600), plat::ws::Frameless | plat::ws::Visible));
+    holder.setCaption(L"名家聊天室 王老师");
+    ASSERT_TRUE(start("about:blank", 2, ""));
+    ASSERT_TRUE(pump([&] { return parent_.count(45602) > 0; }));
+    // The ready report names the window to send requests to.
+    plat::Handle main = 0;
+    for (const plat::Message& m : parent_.params)
+        if (m.id == 45602 && m.wparam) main = static_cast<plat::Handle>(m.wparam);
+    ASSERT_NE(main, 0u);
+    const std::wstring roomUrl = plat::text::fromUtf8(server_.baseUrl() + "/live/ChatBoxes/user.html?name=abc");
+    CSendProcessMsg request(17, 0, std::to_wstring(holder.handle()) + L"#" + roomUrl, L"");
+    request.sendmsg(main, parent_.handle());
+    ASSERT_TRUE(pump([&] { return holder.browser != 0; })) << "the room did not report to its holder";
+    const plat::Handle room = holder.browser;
+
+    WatchStandIn watch;
+    ASSERT_TRUE(watch.create(nullptr, plat::Rect::fromSize(0, 0, 10, 10), plat::ws::Frameless));
+    ASSERT_TRUE(plat::ipc::watchWindow(room, watch.handle()));
+    plat::post(room, 45615, 130 | (140 << 16), 500 | (400 << 16));
+    ASSERT_TRUE(pump([&] { return watch.at(plat::Rect::fromSize(130, 140, 500, 400), true); }));
+    holder.move(plat::Rect::fromSize(40, 60, 800, 600));
+    EXPECT_TRUE(pump([&] { return watch.at(plat::Rect::fromSize(70, 100, 500, 400), true); }));
+
+    // The first packet reads the holder's title for the room's name.
+    ASSERT_TRUE(plat::copyData(room, holder.handle(), 0, std::string("{\"packet\":\"x\"}"), std::chrono::milliseconds(3000)));
+    const std::string expected = "RoomName=" + plat::text::toGbk(L"王老师");
+    EXPECT_TRUE(pump([&] {
+        std::ifstream in(home_ / "log" / "Qv3w-0.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), {});
+        return log.find(expected) != std::string::npos;
+    })) << "the room did not take its name from the holder's title";
 }
 
 TEST_F(Qv3WProgram, EndsQuietlyWithoutItsRoomLibrary) {

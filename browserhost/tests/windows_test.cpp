@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/holder_follow.h"
 #include "app/host_messages.h"
 #include "app/live_library.h"
 #include "app/main_menu.h"
@@ -573,6 +574,27 @@ TEST_F(HostWindows, DownloadsKeepOnlyTheFileName) {
     // No download made the main page fail.
     EXPECT_EQ(parent_.count(QV_3WLOADERROR), 0);
     std::filesystem::remove(saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HolderFollow, KeepsItsOffsetAndIsCutToTheHolder) {
+    const plat::Rect placed = plat::Rect::fromSize(110, 130, 400, 300);
+    const plat::Rect holderThen = plat::Rect::fromSize(100, 100, 800, 600);
+    struct Case {
+        const char* what;
+        plat::Rect holderNow;
+        std::optional<plat::Rect> expected;
+    };
+    const Case cases[] = {
+        {"unchanged", holderThen, placed},
+        {"moved", plat::Rect::fromSize(-50, 20, 800, 600), plat::Rect::fromSize(-40, 50, 400, 300)},
+        {"narrower", plat::Rect::fromSize(100, 100, 200, 600), plat::Rect::fromSize(110, 130, 190, 300)},
+        {"too small to show any of it", plat::Rect::fromSize(100, 100, 10, 30), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(browserhost::followHolder(placed, holderThen, c.holderNow), c.expected) << c.what;
 }
 
 }  // namespace

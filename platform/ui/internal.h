@@ -41,6 +41,18 @@ bool remoteCommand(Handle to, std::uint32_t pid, std::uint8_t op, std::chrono::m
 // Carries out a request on a window of this process (or, for the
 // instance activation, on the program itself).
 bool runCommand(Handle to, std::uint8_t op);
+// A request that answers a number or a text (ipc_wire.h's kParent,
+// kClassName, kWatch, kText) about a window of this process. `asker` is the process
+// that asked (this one for a local request).
+bool answerQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::uint32_t asker, std::int64_t& result,
+                 std::string& text);
+bool isQuery(std::uint8_t op);
+bool remoteQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::chrono::milliseconds limit,
+                 std::int64_t* result, std::string* text);
+// The watched windows (window_watch.cpp): `watcher` hears of `watched`'s
+// place, visibility and raising; a top-level window raised by the program.
+bool watchWindow(Handle watched, Handle watcher);
+void noteRaised(Window* topLevel);
 void startIpcServer();
 // Handles the requests other programs have sent to this one (UI thread;
 // called while the UI thread waits for another program's reply).

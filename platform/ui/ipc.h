@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "message.h"
 #include "types.h"
 
 namespace plat::ipc {
@@ -36,6 +37,33 @@ std::filesystem::path socketPath(std::uint32_t pid);
 bool raiseWindow(Handle h);  // restore when minimised, show, raise, activate
 bool hideWindow(Handle h);
 bool closeWindow(Handle h);  // posts WM_CLOSE
+
+// Questions about a window of this or another program. The parent of a
+// top-level window, an unknown window or one that could not be reached is
+// 0; the class name of such a window is empty (see Window::className).
+Handle parentWindow(Handle h);
+std::wstring windowClassName(Handle h);
+std::wstring windowText(Handle h);  // the caption (GetWindowText)
+
+// A window of this program that shows itself over a window of another
+// (its holder) follows it: after `watchWindow(holder, watcher)` the holder's
+// program posts WM_WATCHEDWINDOW to `watcher` at once and whenever the holder
+// moves or changes size on the screen (its own or its top-level window's
+// move counts), is shown or hidden, or its top-level window is raised or
+// activated; and once with `gone` when the holder is destroyed. The watcher
+// must be a window of the asking program. False when the holder could not
+// be reached.
+inline constexpr std::uint32_t WM_WATCHEDWINDOW = 0x03FE;
+struct WatchedWindowState {
+    Rect rect;  // the holder's screen rectangle
+    bool visible = false;
+    bool raised = false;  // its top-level window came to the front
+    bool gone = false;
+};
+bool watchWindow(Handle watched, Handle watcher);
+// The message's parameters and back.
+void packWatchedWindowState(const WatchedWindowState& state, WParam& wparam, LParam& lparam);
+WatchedWindowState watchedWindowState(WParam wparam, LParam lparam);
 
 // What this program does when another instance asks it to come forward
 // (see SingleInstance). Without a handler the window set as the main window

@@ -45,7 +45,12 @@ struct Connection {
     std::string pending;  // bytes read past the last reply
     // Replies read while waiting for another one (a nested send's reply
     // can arrive before the outer one, and the other way round).
-    std::map<std::uint64_t, std::pair<bool, std::int64_t>> arrived;
+    struct Reply {
+        bool ok = false;
+        std::int64_t result = 0;
+        std::string text;
+    };
+    std::map<std::uint64_t, Reply> arrived;
 
     void close() {
         if (fd >= 0) ::close(fd);
@@ -121,7 +126,7 @@ bool writeAll(int fd, const std::string& data, Clock::time_point deadline) {
 // UI thread, requests from other programs are served meanwhile, so that two
 // programs sending to each other do not wait for each other until the time
 // limit (as SendMessage dispatches incoming sent messages while it waits).
-bool readReply(Connection& c, std::uint64_t seq, Clock::time_point deadline, bool& ok, std::int64_t& result) {
+bool readReply(Connection& c, std::uint64_t seq, Clock::time_point deadline, Connection::Reply& reply) {
     const bool ui = isUiThread();
     while (true) {
         bool bad = false;
@@ -131,12 +136,15 @@ bool readReply(Connection& c, std::uint64_t seq, Clock::time_point deadline, boo
             std::uint64_t s = 0;
             std::int64_t res = 0;
             if (!r.u8(kind) || !r.u64(s) || kind != wire::kReply || !r.u8(okByte) || !r.i64(res)) continue;
-            c.arrived[s] = {okByte != 0, res};
+            std::string text;
+            std::uint32_t size = 0;
+            std::string_view bytes;
+            if (!r.atEnd() && r.u32(size) && r.bytes(size, bytes)) text.assign(bytes);
+            c.arrived[s] = {okByte != 0, res, std::move(text)};
             if (c.arrived.size() > 64) c.arrived.erase(c.arrived.begin());
         }
         if (auto it = c.arrived.find(seq); it != c.arrived.end()) {
-            ok = it->second.first;
-            result = it->second.second;
+            reply = std::move(it->second);
             c.arrived.erase(it);
             return true;
         }
@@ -162,7 +170,7 @@ bool readReply(Connection& c, std::uint64_t seq, Clock::time_point deadline, boo
 // Sends one frame to the program `pid` and, when `wantReply`, waits for its
 // answer. A broken connection (the peer restarted) is opened again once.
 bool exchange(std::uint32_t pid, const std::function<std::string(std::uint64_t)>& build, bool wantReply,
-              std::chrono::milliseconds limit, std::int64_t* result) {
+              std::chrono::milliseconds limit, std::int64_t* result, std::string* text = nullptr) {
     if (pid == 0) return false;
     const auto deadline = Clock::now() + limit;
     auto conn = connectionTo(pid);
@@ -177,17 +185,17 @@ bool exchange(std::uint32_t pid, const std::function<std::string(std::uint64_t)>
             continue;
         }
         if (!wantReply) return true;
-        bool ok = false;
-        std::int64_t res = 0;
-        if (!readReply(*conn, seq, deadline, ok, res)) {
+        Connection::Reply reply;
+        if (!readReply(*conn, seq, deadline, reply)) {
             // Timed out or broken: the connection may still bring the late
             // reply, which the sequence number will skip; a broken one goes.
             pollfd pfd{conn->fd, POLLIN, 0};
             if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR))) conn->close();
             return false;
         }
-        if (result) *result = res;
-        return ok;
+        if (result) *result = reply.result;
+        if (text) *text = std::move(reply.text);
+        return reply.ok;
     }
     return false;
 }
@@ -227,6 +235,14 @@ bool remoteCommand(Handle to, std::uint32_t pid, std::uint8_t op, std::chrono::m
     return exchange(
         pid, [&](std::uint64_t seq) { return wire::Writer(wire::kCommand, seq).u64(to).u8(op).frame(); }, true, limit,
         nullptr);
+}
+
+bool remoteQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::chrono::milliseconds limit,
+                 std::int64_t* result, std::string* text) {
+    return exchange(
+        handleProcess(to),
+        [&](std::uint64_t seq) { return wire::Writer(wire::kCommand, seq).u64(to).u8(op).u64(argument).frame(); },
+        true, limit, result, text);
 }
 
 bool remoteIsWindow(Handle h) { return remoteCommand(h, handleProcess(h), wire::kExists, std::chrono::milliseconds(2000)); }

@@ -1,10 +1,12 @@
 // Requests on windows of this or another program: raise, hide, close, and
 // bringing a running instance forward.
+#include <algorithm>
 #include <mutex>
 
 #include "internal.h"
 #include "ipc.h"
 #include "ipc_wire.h"
+#include "text/text.h"
 #include "window.h"
 
 namespace plat::ipc {
@@ -20,7 +22,62 @@ bool request(Handle h, std::uint8_t op) {
     return detail::remoteCommand(h, handleProcess(h), op, std::chrono::milliseconds(3000));
 }
 
+// A question answered by the window's own program.
+bool query(Handle h, std::uint8_t op, std::uint64_t argument, std::int64_t* result, std::string* text) {
+    if (h == 0) return false;
+    std::int64_t r = 0;
+    std::string t;
+    const bool ok = handleProcess(h) == currentProcessId()
+                        ? detail::answerQuery(h, op, argument, currentProcessId(), r, t)
+                        : detail::remoteQuery(h, op, argument, std::chrono::milliseconds(3000), &r, &t);
+    if (ok && result) *result = r;
+    if (ok && text) *text = std::move(t);
+    return ok;
+}
+
 }  // namespace
+
+Handle parentWindow(Handle h) {
+    std::int64_t parent = 0;
+    return query(h, wire::kParent, 0, &parent, nullptr) ? static_cast<Handle>(parent) : 0;
+}
+
+std::wstring windowClassName(Handle h) {
+    std::string name;
+    return query(h, wire::kClassName, 0, nullptr, &name) ? text::fromUtf8(name) : std::wstring();
+}
+
+std::wstring windowText(Handle h) {
+    std::string caption;
+    return query(h, wire::kText, 0, nullptr, &caption) ? text::fromUtf8(caption) : std::wstring();
+}
+
+bool watchWindow(Handle watched, Handle watcher) {
+    if (watcher == 0 || handleProcess(watcher) != currentProcessId()) return false;
+    return query(watched, wire::kWatch, watcher, nullptr, nullptr);
+}
+
+void packWatchedWindowState(const WatchedWindowState& state, WParam& wparam, LParam& lparam) {
+    wparam = static_cast<WParam>(static_cast<std::uint32_t>(state.rect.left)) |
+             (static_cast<WParam>(static_cast<std::uint32_t>(state.rect.top)) << 32);
+    const auto w = static_cast<std::uint64_t>(std::max(0, state.rect.width())) & 0xFFFFFF;
+    const auto h = static_cast<std::uint64_t>(std::max(0, state.rect.height())) & 0xFFFFFF;
+    const std::uint64_t flags = (state.visible ? 1u : 0u) | (state.raised ? 2u : 0u) | (state.gone ? 4u : 0u);
+    lparam = static_cast<LParam>(w | (h << 24) | (flags << 48));
+}
+
+WatchedWindowState watchedWindowState(WParam wparam, LParam lparam) {
+    WatchedWindowState s;
+    const auto left = static_cast<std::int32_t>(static_cast<std::uint32_t>(wparam & 0xFFFFFFFFu));
+    const auto top = static_cast<std::int32_t>(static_cast<std::uint32_t>(wparam >> 32));
+    const auto l = static_cast<std::uint64_t>(lparam);
+    s.rect = Rect::fromSize(left, top, static_cast<int>(l & 0xFFFFFF), static_cast<int>((l >> 24) & 0xFFFFFF));
+    const std::uint64_t flags = l >> 48;
+    s.visible = flags & 1u;
+    s.raised = flags & 2u;
+    s.gone = flags & 4u;
+    return s;
+}
 
 bool raiseWindow(Handle h) { return request(h, wire::kRaise); }
 bool hideWindow(Handle h) { return request(h, wire::kHide); }
@@ -64,6 +121,30 @@ bool runCommand(Handle to, std::uint8_t op) {
         case ipc::wire::kHide: w->hide(); return true;
         case ipc::wire::kClose: return post(to, WM_CLOSE);
         case ipc::wire::kExists: return true;
+        default: return false;
+    }
+}
+
+bool isQuery(std::uint8_t op) {
+    return op == ipc::wire::kParent || op == ipc::wire::kClassName || op == ipc::wire::kWatch || op == ipc::wire::kText;
+}
+
+bool answerQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::uint32_t asker, std::int64_t& result,
+                 std::string& text) {
+    Window* w = Window::fromHandle(to);
+    if (!w) return false;
+    switch (op) {
+        case ipc::wire::kParent: {
+            Window* p = w->parent();
+            result = p ? static_cast<std::int64_t>(p->handle()) : 0;
+            return true;
+        }
+        case ipc::wire::kClassName: text = text::toUtf8(w->className()); return true;
+        case ipc::wire::kText: text = text::toUtf8(w->caption()); return true;
+        case ipc::wire::kWatch:
+            // Only for a window of the program that asks.
+            if (handleProcess(static_cast<Handle>(argument)) != asker) return false;
+            return watchWindow(to, static_cast<Handle>(argument));
         default: return false;
     }
 }

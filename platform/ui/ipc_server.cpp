@@ -146,12 +146,15 @@ private:
     }
 
     static void reply(const QPointer<QLocalSocket>& s, const Peer& peer, std::uint64_t seq, bool ok,
-                      std::int64_t result) {
+                      std::int64_t result, const std::string* text = nullptr) {
         if (!s || s->state() != QLocalSocket::ConnectedState) {
             softFailure("ipc answer", "process " + std::to_string(peer.pid) + " left before its answer");
             return;
         }
-        const std::string f = wire::Writer(wire::kReply, seq).u8(ok ? 1 : 0).i64(result).frame();
+        wire::Writer w(wire::kReply, seq);
+        w.u8(ok ? 1 : 0).i64(result);
+        if (text) w.u32(static_cast<std::uint32_t>(text->size())).raw(text->data(), text->size());
+        const std::string f = w.frame();
         s->write(f.data(), static_cast<qint64>(f.size()));
         s->flush();
     }
@@ -197,7 +200,17 @@ private:
             }
             case wire::kCommand: {
                 std::uint8_t op = 0;
-                if (!r.u8(op) || !r.atEnd()) return false;
+                if (!r.u8(op)) return false;
+                if (isQuery(op)) {
+                    std::uint64_t argument = 0;
+                    if (!r.u64(argument) || !r.atEnd()) return false;
+                    std::int64_t result = 0;
+                    std::string text;
+                    const bool ok = local && answerQuery(to, op, argument, peer.pid, result, text);
+                    reply(s, peer, seq, ok, result, &text);
+                    return true;
+                }
+                if (!r.atEnd()) return false;
                 const bool ok = (local || op == wire::kActivateInstance) && runCommand(to, op);
                 reply(s, peer, seq, ok, ok ? 1 : 0);
                 return true;

@@ -20,11 +20,21 @@ enum Kind : std::uint8_t {
     kPost = 1,      // to u64, id u32, wparam u64, lparam i64          (no reply)
     kSend = 2,      // to u64, id u32, wparam u64, lparam i64          -> reply
     kCopyData = 3,  // to u64, from u64, dwData u64, size u32, bytes    -> reply
-    kCommand = 4,   // to u64, op u8                                    -> reply
-    kReply = 0x80,  // ok u8, result i64
+    kCommand = 4,   // to u64, op u8, [argument u64]                    -> reply
+    kReply = 0x80,  // ok u8, result i64, [text: u32 size, bytes]
 };
 
-enum Op : std::uint8_t { kRaise = 1, kHide = 2, kClose = 3, kActivateInstance = 4, kExists = 5 };
+enum Op : std::uint8_t {
+    kRaise = 1,
+    kHide = 2,
+    kClose = 3,
+    kActivateInstance = 4,
+    kExists = 5,
+    kParent = 6,     // result: the window's parent handle (0 for a top-level window)
+    kClassName = 7,  // text: the window's class name (UTF-8)
+    kWatch = 8,      // argument: the watcher, a window of the asking program
+    kText = 9,       // text: the window's caption (UTF-8)
+};
 
 class Writer {
 public:

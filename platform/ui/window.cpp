@@ -253,6 +253,8 @@ bool Window::exists() const { return !impl_->widget.isNull() && impl_->handle !=
 Handle Window::handle() const { return impl_->handle; }
 Window* Window::parent() const { return impl_->parent; }
 std::uint32_t Window::style() const { return impl_->style; }
+void Window::setClassName(const std::wstring& name) { impl_->className = name; }
+std::wstring Window::className() const { return impl_->className; }
 Window* Window::fromHandle(Handle h) { return detail::lookupWindow(h); }
 QWidget* Window::nativeWidget() const { return impl_->widget.data(); }
 
@@ -362,6 +364,17 @@ void Window::bringToFront() {
     if (!top->isVisible()) top->show();
     top->raise();
     top->activateWindow();
+    // Windows of other programs shown over this one come along.
+    if (Window* topWindow = detail::windowOfWidget(top)) detail::noteRaised(topWindow);
+}
+
+void Window::raise() {
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    QWidget* top = w->window();
+    top->raise();
+    // Windows of other programs shown over this one come along.
+    if (Window* topWindow = detail::windowOfWidget(top)) detail::noteRaised(topWindow);
 }
 
 void Window::flash(bool on) {

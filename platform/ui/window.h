@@ -73,6 +73,11 @@ public:
     Window* parent() const;
     std::uint32_t style() const;
     static Window* fromHandle(Handle h);  // null for a handle of another process or a gone window
+    // The window's class name, as other programs ask for it (see
+    // ipc::windowClassName): empty unless set; the controls that other
+    // programs tell apart carry the system's names ("SysTreeView32").
+    void setClassName(const std::wstring& name);
+    std::wstring className() const;
 
     // The message procedure. Subclasses handle what they want and pass the
     // rest to the base, which does the default processing.
@@ -102,6 +107,7 @@ public:
     bool isMinimized() const;
     bool isMaximized() const;
     void bringToFront();  // raise and activate (SetForegroundWindow)
+    void raise();         // to the front of the top-level windows, without activating
     // Asks the desktop to draw attention to the top-level window (taskbar
     // flashing, FlashWindowEx) until it is activated or flash(false).
     // Desktops do not let a program take the focus from another, so a

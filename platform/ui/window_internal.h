@@ -78,6 +78,7 @@ struct plat::Window::Impl {
     Window* parent = nullptr;
     std::vector<Window*> children;
     std::uint32_t style = 0;
+    std::wstring className;
 
     QImage back;
     QRegion invalid;

@@ -124,6 +124,14 @@ void fillFrameHooks(shell::CMainFrame::Hooks& f) {
     f.modifyBlock = [](std::uint32_t block, const std::vector<std::uint32_t>& ids, int operation) {
         ModifyBlockCommodity(block, ids, static_cast<eModifyBlockType>(operation), 0xFFFFFFFFu);
     };
+    auto ids = [](const std::shared_ptr<std::vector<stBlock>>& blocks) {
+        std::vector<std::uint32_t> out;
+        if (blocks)
+            for (const stBlock& b : *blocks) out.push_back(b.id);
+        return out;
+    };
+    f.indexBlocks = [ids](std::uint32_t goods) { return ids(FetchIndexBlock(goods)); };
+    f.parentBlocks = [ids](std::uint32_t block) { return ids(FetchParentBlock(block)); };
 }
 
 // The view's reach into the data service's static data and user indicators,

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char kSelfCommodityScript[] = "self_commodity.lua";
+constexpr const char kTopExpandScript[] = "top_expand.lua";
 // The custom-stock blocks whose categories the main tab shows.
 constexpr std::uint32_t kLastCustomBlock = kFirstUserBlock + 9;
 
@@ -109,6 +110,12 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
         MainTabHost host;
         host.loadPage = [this](const std::wstring& name) {
             if (view_) view_->LoadPageByName(name);
+        };
+        host.indexBlocks = hooks_.indexBlocks;
+        host.parentBlocks = hooks_.parentBlocks;
+        host.topExpand = [](std::int64_t block, std::int64_t goods, std::int64_t parent) {
+            LuaScripts::Instance().Call(kTopExpandScript, "TopExpand",
+                                        {static_cast<int>(block), static_cast<int>(goods), static_cast<int>(parent)});
         };
         if (!tab_->Create(this, host)) {
             plat::softFailure("frame", "the main tab could not be created");

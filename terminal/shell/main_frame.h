@@ -69,6 +69,10 @@ public:
         // a change of its goods (operation: 0 add, 2 reset).
         std::function<bool(std::uint32_t)> blockExists;
         std::function<void(std::uint32_t, const std::vector<std::uint32_t>&, int)> modifyBlock;
+        // The blocks whose index is a goods, and the parent blocks of a block
+        // (a main-tab page that asks for its top band is expanded by them).
+        std::function<std::vector<std::uint32_t>(std::uint32_t)> indexBlocks;
+        std::function<std::vector<std::uint32_t>(std::uint32_t)> parentBlocks;
         // The maker's web host of the help and feedback pages.
         std::wstring webHost = L"http://www.talvor.cn";
     };

@@ -4,8 +4,10 @@
 // exported C function kCreateMainTabController); without it the band stays
 // empty and the frame goes on. Everything here runs on the UI thread.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/types.h"
 
@@ -19,6 +21,11 @@ namespace shell {
 struct MainTabHost {
     // Loads a page of the main view by its file name in the page folder.
     std::function<void(const std::wstring&)> loadPage;
+    // For a page that asks for its top band: the goods' index blocks, a
+    // block's parent blocks, and the script call that expands the band.
+    std::function<std::vector<std::uint32_t>(std::uint32_t)> indexBlocks;
+    std::function<std::vector<std::uint32_t>(std::uint32_t)> parentBlocks;
+    std::function<void(std::int64_t, std::int64_t, std::int64_t)> topExpand;
 };
 
 class MainTabController {

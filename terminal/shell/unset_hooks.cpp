@@ -46,6 +46,8 @@ std::vector<std::string> UnsetServiceHooks(const CTalvorApp::Services& s) {
     TALVOR_HOOK(f.connectExploration);
     TALVOR_HOOK(f.blockExists);
     TALVOR_HOOK(f.modifyBlock);
+    TALVOR_HOOK(f.indexBlocks);
+    TALVOR_HOOK(f.parentBlocks);
 
     const CTalvorView::Hooks& v = f.view;
     TALVOR_HOOK(v.openToolBoxPage);

@@ -101,6 +101,27 @@ void BrowserRoutes::addRoutes(HttpServer& server) {
         r.body = "code,name\n600036,bank\n";
         return r;
     });
+    server.route("GET", kQuota, [](const HttpRequest& r) {
+        const std::string sizes = r.query.count("sizes") ? r.query.at("sizes") : std::string();
+        return html(std::string("<!DOCTYPE html><html><head><title>quota</title><script>") + kReport +
+                    "var sizes = '" + sizes + "'.split(',').filter(function (s) { return /^-?[0-9]+$/.test(s); });"
+                    "function ask(i) {"
+                    " if (i === sizes.length) { report('quota done'); return; }"
+                    " var n = Number(sizes[i]);"
+                    " navigator.webkitPersistentStorage.requestQuota(n,"
+                    "  function (granted) { report('quota:' + n + '=' + granted); ask(i + 1); },"
+                    "  function (e) { report('quota:' + n + ' failed ' + e.name); ask(i + 1); }); }"
+                    "window.onload = function () { ask(0); };"
+                    "</script></head><body>quota</body></html>");
+    });
+    server.route("GET", kFailingFrame, [](const HttpRequest& r) {
+        std::string port = r.query.count("port") ? r.query.at("port") : std::string("9");
+        if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) port = "9";
+        return html(std::string("<!DOCTYPE html><html><head><title>framed</title><script>") + kReport +
+                    "window.onload = function () { report('framed'); };"
+                    "</script></head><body>framed<iframe src='http://127.0.0.1:" + port +
+                    "/inner.html'></iframe></body></html>");
+    });
     server.route("GET", kConsole, [](const HttpRequest&) {
         return html("<!DOCTYPE html><html><head><title>console</title><script>console.log('第一行');"
                     "console.error('second line');</script></head><body>console</body></html>");

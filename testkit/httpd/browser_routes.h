@@ -32,6 +32,12 @@ public:
     static constexpr const char* kConsole = "/browser/console.html";
     // A file offered for download under a name that tries to leave its folder.
     static constexpr const char* kDownload = "/browser/download";
+    // Asks for storage of each size in the query's "sizes" (comma separated)
+    // and reports "quota:<asked>=<granted>" for each, then "quota done".
+    static constexpr const char* kQuota = "/browser/quota.html";
+    // A page whose inner frame loads from 127.0.0.1 at the query's "port"
+    // (where nothing listens); it reports "framed" once loaded.
+    static constexpr const char* kFailingFrame = "/browser/failing-frame.html";
 
     ~BrowserRoutes() { release(); }
     // The rows of the page's index table, asked for at each request (the

@@ -127,6 +127,7 @@ QWidget* shownTip() {
 
 }  // namespace
 
+TreeView::TreeView() { setClassName(L"SysTreeView32"); }
 TreeView::~TreeView() { destroy(); }
 
 bool TreeView::showItemTip(Point client) {

@@ -61,6 +61,7 @@ struct NotifyTreeLabel {
 
 class TreeView : public Control {
 public:
+    TreeView();
     ~TreeView() override;
     TreeItem insertItem(const std::wstring& text, TreeItem parent = kTreeRoot, TreeItem after = kTreeLast,
                         std::uintptr_t data = 0);

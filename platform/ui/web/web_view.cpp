@@ -1,5 +1,7 @@
 #include "web_view.h"
 
+#include "net_errors.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
@@ -15,6 +17,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineQuotaRequest>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -26,6 +29,7 @@
 #include <QGuiApplication>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -153,6 +157,8 @@ struct WebView::Impl {
     std::function<std::optional<std::filesystem::path>(const std::wstring&)> download;
     std::function<bool(WebPermission, const std::wstring&)> permission;
     std::function<bool(const std::wstring&)> externalScheme;
+    std::function<bool(const std::wstring&, std::int64_t)> quota;
+    bool subFrameErrors = false;
 };
 
 namespace {
@@ -173,6 +179,18 @@ public:
 private:
     std::shared_ptr<int> calls_;
 };
+
+// A frame showing the engine's error page names its error to the view. The
+// page carries the error's name in its data ("errorCode":"ERR_...").
+constexpr const char* kFrameErrorMarker = "\x01plat-frame-error\x01";
+constexpr const char* kFrameErrorScript =
+    "(function () {"
+    " if (window === top || location.href.indexOf('chrome-error:') !== 0) return;"
+    " document.addEventListener('DOMContentLoaded', function () {"
+    "  var m = document.documentElement.outerHTML.match(/\"errorCode\":\"(ERR_[A-Z0-9_]+)\"/);"
+    "  window.prompt('\\u0001plat-frame-error\\u0001' + (m ? m[1] : ''));"
+    " });"
+    "})();";
 
 LResult notifyFromPage(WebView* view, NotifyHeader& record, std::int32_t code) {
     const PageCallScope call(view->webImpl());
@@ -271,6 +289,19 @@ protected:
         WebView::Impl* w = web();
         const PageCallScope call(w);
         if (!w) return false;
+        if (text.startsWith(QLatin1String(kFrameErrorMarker))) {
+            // Only the engine's error page has no origin of its own; any
+            // other document saying so is not believed.
+            if (w->subFrameErrors && origin.isEmpty()) {
+                NotifyWeb n;
+                n.ok = false;
+                n.subFrame = true;
+                n.code = web::netErrorCode(text.mid(static_cast<qsizetype>(std::strlen(kFrameErrorMarker))).toStdString());
+                notifyFromPage(owner_, n.hdr, WVN_LOADERROR);
+            }
+            *result = QString();
+            return true;
+        }
         const QString marker = QString::fromLatin1(kWebSyncCallMarker.data(), static_cast<qsizetype>(kWebSyncCallMarker.size()));
         if (text.startsWith(marker)) {
             if (!w->syncCall) return false;
@@ -435,6 +466,15 @@ QWidget* WebView::createWidget(QWidget* parent) {
         page->scripts().insert(added);
     }
     for (const auto& [setting, on] : web_->settings) page->settings()->setAttribute(attributeOf(setting), on);
+    if (web_->subFrameErrors) {
+        QWebEngineScript frameErrors;
+        frameErrors.setName(QStringLiteral("plat-frame-errors"));
+        frameErrors.setSourceCode(QString::fromLatin1(kFrameErrorScript));
+        frameErrors.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        frameErrors.setWorldId(QWebEngineScript::MainWorld);
+        frameErrors.setRunsOnSubFrames(true);
+        page->scripts().insert(frameErrors);
+    }
     if (!web_->contextMenu) view->setContextMenuPolicy(Qt::NoContextMenu);
     if (!web_->defaultEncoding.empty())
         page->settings()->setDefaultTextEncoding(QString::fromStdString(web_->defaultEncoding));
@@ -483,6 +523,13 @@ void WebView::onCreated() {
                                                     grant ? QWebEnginePage::PermissionGrantedByUser
                                                           : QWebEnginePage::PermissionDeniedByUser);
                      });
+    QObject::connect(page, &QWebEnginePage::quotaRequested, view, [this](QWebEngineQuotaRequest request) {
+        const bool grant = web_->quota && web_->quota(qt::wstr(request.origin().toString()), request.requestedSize());
+        if (grant)
+            request.accept();
+        else
+            request.reject();
+    });
     QObject::connect(view, &QWebEngineView::loadFinished, view, [this](bool ok) {
         NotifyWeb n;
         n.ok = ok;
@@ -527,6 +574,10 @@ void WebView::setPermissionHandler(std::function<bool(WebPermission, const std::
 void WebView::setExternalSchemeHandler(std::function<bool(const std::wstring&)> handler) {
     web_->externalScheme = std::move(handler);
 }
+void WebView::setQuotaHandler(std::function<bool(const std::wstring&, std::int64_t)> handler) {
+    web_->quota = std::move(handler);
+}
+void WebView::reportSubFrameErrors(bool on) { web_->subFrameErrors = on; }
 int WebView::browserId() const { return web_->browserId; }
 void WebView::copySelection() {
     if (web_->page) web_->page->triggerAction(QWebEnginePage::Copy);

@@ -13,8 +13,8 @@
 // WVN_NEWWINDOW when the page opens a new window (text = its address; the
 // parent decides where to show it) unless a new-window handler makes the
 // window itself. Also WVN_LOADSTARTED (text = the address), WVN_LOADERROR
-// (code = the engine's network error, negative; text = the failed address;
-// the main frame only: the engine reports no sub-frame errors),
+// (code = the engine's network error, negative; text = the failed address,
+// empty for a sub-frame; sub-frames only with reportSubFrameErrors),
 // WVN_CLOSEREQUESTED (the page's script asked to close its window) and
 // WVN_RENDERERGONE (code: 0 abnormal end, 1 killed, 2 crashed).
 //
@@ -55,6 +55,7 @@ struct NotifyWeb {
     bool ok = true;
     std::wstring text;  // title, address
     int code = 0;       // WVN_LOADERROR, WVN_RENDERERGONE
+    bool subFrame = false;  // WVN_LOADERROR: a frame inside the page failed
 };
 
 // Page settings that a host may switch (the engine's defaults otherwise).
@@ -153,6 +154,12 @@ public:
     // reports WVN_LOADERROR with -302 (unknown scheme). Never opened by the
     // engine on its own.
     void setExternalSchemeHandler(std::function<bool(const std::wstring& url)> handler);
+    // Storage a page asks for (persistent quota): whether `bytes` are
+    // granted to `origin`; without a handler every request is refused.
+    void setQuotaHandler(std::function<bool(const std::wstring& origin, std::int64_t bytes)> handler);
+    // Before create: a frame inside the page that fails to load is reported
+    // as WVN_LOADERROR with subFrame set, as a failed main page is.
+    void reportSubFrameErrors(bool on);
 
     // The view's serial number in this process (1, 2, ...), fixed at
     // construction.

@@ -34,6 +34,9 @@ MainTabShellController::~MainTabShellController() {
 bool MainTabShellController::Create(plat::Window* frame, const shell::MainTabHost& host) {
     ShellPageHooks hooks;
     hooks.loadPage = host.loadPage;
+    hooks.indexBlocks = host.indexBlocks;
+    hooks.parentBlocks = host.parentBlocks;
+    hooks.topExpand = host.topExpand;
     SetShellPageHooks(std::move(hooks));
     controller_->SetMainWindow(frame);
     ui::CTalvorMainTabCtrl& window = strip_->Window();

@@ -1,0 +1,46 @@
+#include "app/holder_follow.h"
+
+#include <algorithm>
+
+namespace browserhost {
+
+std::optional<plat::Rect> followHolder(const plat::Rect& placed, const plat::Rect& holderThen,
+                                       const plat::Rect& holderNow) {
+    const int left = holderNow.left + (placed.left - holderThen.left);
+    const int top = holderNow.top + (placed.top - holderThen.top);
+    const plat::Rect moved{left, top, left + placed.width(), top + placed.height()};
+    const plat::Rect cut{std::max(moved.left, holderNow.left), std::max(moved.top, holderNow.top),
+                         std::min(moved.right, holderNow.right), std::min(moved.bottom, holderNow.bottom)};
+    if (cut.width() <= 0 || cut.height() <= 0) return std::nullopt;
+    return cut;
+}
+
+bool HolderFollower::start(plat::Window& window, plat::Handle holder) {
+    window_ = &window;
+    return plat::ipc::watchWindow(holder, window.handle());
+}
+
+void HolderFollower::placed(const plat::Rect& screen) {
+    placed_ = screen;
+    holderThen_.reset();
+    if (holder_ && !holder_->gone) holderThen_ = holder_->rect;
+}
+
+void HolderFollower::changed(const plat::ipc::WatchedWindowState& state) {
+    if (state.gone) return;  // the holder's program ends the window itself
+    holder_ = state;
+    if (placed_ && !holderThen_) holderThen_ = state.rect;
+    apply();
+}
+
+void HolderFollower::apply() {
+    if (!window_ || !window_->exists() || !holder_ || !placed_ || !holderThen_) return;
+    const std::optional<plat::Rect> where = followHolder(*placed_, *holderThen_, holder_->rect);
+    if (where && window_->windowRect() != *where) window_->move(*where, false);
+    const bool shown = holder_->visible && where && !held_;
+    if (shown != window_->isVisible()) window_->show(shown ? plat::ShowCommand::ShowNoActivate : plat::ShowCommand::Hide);
+    // Over the holder, as a child is; the holder keeps the focus.
+    if (shown && holder_->raised) window_->raise();
+}
+
+}  // namespace browserhost
