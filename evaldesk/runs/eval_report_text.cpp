@@ -1,10 +1,13 @@
 #include "evaldesk/runs/eval_report_text.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
+#include <string_view>
 
 #include "evaldesk/runs/wide_format.h"
+#include "text/text.h"
 
 namespace evaldesk {
 namespace {
@@ -102,9 +105,57 @@ void writeValue(std::wostringstream& out, const Statistic& s, const stTradeTestS
     }
 }
 
-void writeStatistic(std::wostringstream& out, const Statistic& s, int nameWidth, const stTradeTestSummary& summary) {
-    out << std::setw(nameWidth) << s.name << L":";
+// Columns a text takes in the window's fixed-pitch face: a Chinese
+// character is two Latin ones wide, as its GBK bytes count.
+int displayColumns(std::wstring_view text) { return static_cast<int>(plat::text::toGbk(text).size()); }
+
+// Where a column of labels ends, in display columns. Each label is set in a
+// field of `chars` characters; the column ends where its widest such field
+// ends, so every label of the column is right-aligned there and the colons
+// and figures after them stand one under the other.
+template <class Names>
+int labelColumnEnd(const Names& names, int chars) {
+    int end = 0;
+    for (const wchar_t* name : names) {
+        if (!name) continue;
+        const int length = static_cast<int>(std::wstring_view(name).size());
+        end = std::max(end, std::max(chars - length, 0) + displayColumns(name));
+    }
+    return end;
+}
+
+// The figures' field: most are 14 wide, a few one wider with their "%".
+constexpr int kFigureColumns = 14;
+
+// A statistic with its label right-aligned to end at `columnEnd`.
+std::wstring statisticText(const Statistic& s, int columnEnd, const stTradeTestSummary& summary) {
+    std::wostringstream out;
+    out << std::wstring(static_cast<size_t>(std::max(columnEnd - displayColumns(s.name), 0)), L' ') << s.name << L":";
     writeValue(out, s, summary);
+    return out.str();
+}
+
+// One line of one or two statistics. The second label ends at the same
+// column on every line, whatever the width of the figure before it.
+void writeStatistics(std::wostringstream& out, const Statistic& first, const Statistic* second,
+                     std::pair<int, int> ends, const stTradeTestSummary& summary) {
+    const std::wstring left = statisticText(first, ends.first, summary);
+    out << left;
+    if (!second || !second->name) return;
+    const int lead = ends.first + 1 + kFigureColumns - displayColumns(left);
+    out << statisticText(*second, ends.second + lead, summary);
+}
+
+// The label ends of a table's two columns, for names set in `first` and
+// `second` characters.
+template <class Rows, class First, class Second>
+std::pair<int, int> labelEnds(const Rows& rows, First first, Second second, int firstChars, int secondChars) {
+    std::vector<const wchar_t*> left, right;
+    for (const auto& row : rows) {
+        left.push_back(first(row).name);
+        right.push_back(second(row).name);
+    }
+    return {labelColumnEnd(left, firstChars), labelColumnEnd(right, secondChars)};
 }
 
 std::wstring commodityLine(const stTradeTestSummary& s, size_t count, const CommodityNames& names, const wchar_t* lead) {
@@ -128,10 +179,12 @@ std::wstring build_eval_summary_text(const std::vector<stTradeTestSummary>& summ
     out << std::wstring(30, L' ') << L"程式化交易测评摘要\r\n\r\n";
     out << L"    系统名称: " << systemName << L"\r\n";
     out << commodityLine(s, summaries.size(), names, L"    测试品种: ");
+    static const auto ends = labelEnds(
+        kSummaryRows, [](const auto& row) -> const Statistic& { return row[0]; },
+        [](const auto& row) -> const Statistic& { return row[1]; }, 10, 12);
     for (const auto& row : kSummaryRows) {
         out << L"\r\n";
-        writeStatistic(out, row[0], 10, s);
-        writeStatistic(out, row[1], 12, s);
+        writeStatistics(out, row[0], &row[1], ends, s);
     }
     out << L"\n";
     return out.str();
@@ -144,13 +197,15 @@ std::wstring build_eval_report_text(const std::vector<stTradeTestSummary>& summa
     std::wostringstream out;
     out << std::wstring(30, L' ') << L"程式化交易测评报告\r\n\r\n";
     out << commodityLine(s, summaries.size(), names, L"        测试品种: ");
+    static const auto ends = labelEnds(
+        kReportLines, [](const ReportLine& line) -> const Statistic& { return line.first; },
+        [](const ReportLine& line) -> const Statistic& { return line.second; }, 14, 18);
     for (const ReportLine& line : kReportLines) {
         if (std::wstring(line.first.name) == L"成功率")
             out << L"\r\n\r\n------------------------------买入信号统计---------------------------------\r\n"
                 << L"(统计所有买入信号点情况,不考虑测试中资金及策略造成的信号删除问题)";
         out << (line.blank ? L"\r\n\r\n" : L"\r\n");
-        writeStatistic(out, line.first, 14, s);
-        if (line.second.name) writeStatistic(out, line.second, 18, s);
+        writeStatistics(out, line.first, &line.second, ends, s);
     }
     out << L"\r\n\r\n\n";
     return out.str();

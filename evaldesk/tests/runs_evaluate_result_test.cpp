@@ -22,6 +22,7 @@
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
+#include "text/text.h"
 #include "ui/application.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/rich_edit.h"
@@ -65,16 +66,39 @@ TEST(EvaluationTexts, SummaryAndReportLayout) {
     const std::wstring summary = evaldesk::build_eval_summary_text(summaries, 0, L"均线金叉", names);
     EXPECT_EQ(summary.rfind(std::wstring(30, L' ') + L"程式化交易测评摘要\r\n\r\n    系统名称: 均线金叉\r\n", 0), 0u);
     EXPECT_NE(summary.find(L"  测试品种数:             3\r\n"), std::wstring::npos);
-    EXPECT_EQ(resultLine(summary, L"年回报率"), L"      年回报率:        12.35%      年均交易次数:             7");
-    EXPECT_EQ(resultLine(summary, L"交易次数"), L"      交易次数:            14      最大连亏次数:             3");
+    EXPECT_EQ(resultLine(summary, L"年回报率"), L"        年回报率:        12.35%      年均交易次数:             7");
+    EXPECT_EQ(resultLine(summary, L"交易次数"), L"        交易次数:            14      最大连亏次数:             3");
     EXPECT_EQ(summary.back(), L'\n');
 
     const std::wstring report = evaldesk::build_eval_report_text(summaries, 1, names);
+    // In the window's fixed-pitch face a Chinese character is two columns
+    // wide: each column of labels ends at one display column on every line.
+    for (const std::wstring* text : {&summary, &report}) {
+        std::vector<size_t> firstColon, secondColon;
+        size_t start = 0;
+        while (start < text->size()) {
+            size_t end = text->find(L'\n', start);
+            if (end == std::wstring::npos) end = text->size();
+            const std::wstring line = text->substr(start, end - start);
+            start = end + 1;
+            const size_t a = line.find(L':');
+            // The system and commodity lines stand on their own.
+            if (a == std::wstring::npos || line.find(L"测试品种") != std::wstring::npos ||
+                line.find(L"系统名称") != std::wstring::npos)
+                continue;
+            firstColon.push_back(plat::text::toGbk(line.substr(0, a)).size());
+            const size_t b = line.find(L':', a + 1);
+            if (b != std::wstring::npos) secondColon.push_back(plat::text::toGbk(line.substr(0, b)).size());
+        }
+        ASSERT_GE(firstColon.size(), 7u);
+        for (size_t column : firstColon) EXPECT_EQ(column, firstColon.front()) << "first labels, in\n" << plat::text::toUtf8(*text);
+        for (size_t column : secondColon) EXPECT_EQ(column, secondColon.front()) << "second labels, in\n" << plat::text::toUtf8(*text);
+    }
     EXPECT_NE(report.find(L"        测试品种: 波浪科技(600000)"), std::wstring::npos);
-    EXPECT_EQ(resultLine(report, L"净利润"), L"           净利润:      -1234.50              净利润率:         0.00%");
+    EXPECT_EQ(resultLine(report, L"净利润"), L"                净利润:      -1234.50                  净利润率:         0.00%");
     EXPECT_NE(report.find(L"测试时间: 2024/01/01 -- 2024/12/31  共 365天"), std::wstring::npos);
-    EXPECT_EQ(resultLine(report, L"五日获利概率"), L"        五日获利概率:            40%            十日获利概率:             0%");
-    EXPECT_NE(report.find(L"\r\n\r\n          交易次数:"), std::wstring::npos) << "a blank line before the trade counts";
+    EXPECT_EQ(resultLine(report, L"五日获利概率"), L"          五日获利概率:            40%             十日获利概率:             0%");
+    EXPECT_NE(report.find(L"\r\n\r\n              交易次数:"), std::wstring::npos) << "a blank line before the trade counts";
     const size_t header = report.find(L"买入信号统计");
     ASSERT_NE(header, std::wstring::npos);
     EXPECT_LT(header, report.find(L"成功率:"));
