@@ -202,23 +202,26 @@ std::map<int, DialogDescription> build() {
          }});
 
     // The chooser as a page: no buttons, the word between the two values
-    // shown; the condition selection's page has no period controls.
-    for (const auto& [id, conditionText, period] :
-         {std::tuple{2008, L"满足条件", V}, std::tuple{2025, L"满足下面条件", 0u}}) {
-        add({id, 380, 226, L"",
+    // shown; the condition selection's page has no period controls, and a
+    // wider tree, so that its conditions' names with their descriptions show
+    // whole.
+    for (const auto& [id, conditionText, period, wider] :
+         {std::tuple{2008, L"满足条件", V, 0}, std::tuple{2025, L"满足下面条件", 0u, 82}}) {
+        const int x = 192 + wider;  // the right column
+        add({id, 380 + wider, 226, L"",
              {
-                 {L"SysTreeView32", 383, V, 4, 4, 178, 218, L""},
-                 {L"Static", 377, period, 192, 7, 40, 12, L"分析周期"},
-                 {L"ComboBox", 388, kCbsDropDownList | period, 234, 4, 80, 120, L""},
-                 {L"Static", 373, V, 192, 22, 182, 12, L""},
-                 {L"Static", 374, 0, 192, 36, 182, 116, L""},
-                 {L"Static", 375, 0, 192, 160, 40, 12, L""},
-                 {L"ComboBox", 384, kCbsDropDownList, 234, 158, 100, 120, L""},
-                 {L"Static", 376, 0, 192, 178, 80, 12, conditionText},
-                 {L"ComboBox", 385, kCbsDropDownList, 192, 194, 46, 120, L""},
-                 {L"ComboBox", 386, kCbsDropDown, 242, 194, 50, 120, L""},
-                 {L"Static", 378, V, 296, 196, 30, 12, L""},
-                 {L"ComboBox", 387, kCbsDropDown, 328, 194, 46, 120, L""},
+                 {L"SysTreeView32", 383, V, 4, 4, 178 + wider, 218, L""},
+                 {L"Static", 377, period, x, 7, 40, 12, L"分析周期"},
+                 {L"ComboBox", 388, kCbsDropDownList | period, x + 42, 4, 80, 120, L""},
+                 {L"Static", 373, V, x, 22, 182, 12, L""},
+                 {L"Static", 374, 0, x, 36, 182, 116, L""},
+                 {L"Static", 375, 0, x, 160, 40, 12, L""},
+                 {L"ComboBox", 384, kCbsDropDownList, x + 42, 158, 100, 120, L""},
+                 {L"Static", 376, 0, x, 178, 80, 12, conditionText},
+                 {L"ComboBox", 385, kCbsDropDownList, x, 194, 46, 120, L""},
+                 {L"ComboBox", 386, kCbsDropDown, x + 50, 194, 50, 120, L""},
+                 {L"Static", 378, V, x + 104, 196, 30, 12, L""},
+                 {L"ComboBox", 387, kCbsDropDown, x + 136, 194, 46, 120, L""},
              }});
     }
 

@@ -280,18 +280,22 @@ void CQuotation::GetDisplayInfo(CGridCtrlEx* grid, GV_ITEM& item) {
     item.strText = std::move(text);
     item.nFormat = align | plat::DT_VCENTER | plat::DT_SINGLELINE;
     item.crFgClr = TableColor(value->colour);
-    if (value->changed && (title == kTitleLast || title == kTitleChange || title == kTitleChangeRate) &&
-        std::find(m_flashed.begin(), m_flashed.end(), value.get()) == m_flashed.end()) {
-        // Each changed value flashes once; a repaint of the same value does
-        // not start it again.
-        m_flashed.push_back(value.get());
-        grid->StartFlash(item.row, item.col);
-    }
+    if (title == kTitleLast || title == kTitleChange || title == kTitleChangeRate)
+        flashIfChanged(grid, item.row, item.col, title, *value);
+}
+
+void CQuotation::flashIfChanged(CGridCtrlEx* grid, int row, int col, int title, const stTitleFetchData& value) {
+    const auto id = m_pData->GetData(grid, row, kTitleCommodityId);
+    const std::uint32_t commodity = id ? CommodityFromText(id->text) : 0;
+    if (commodity == 0) return;
+    auto [shown, first] = m_shownTexts.try_emplace({commodity, title}, value.text);
+    if (first || shown->second == value.text) return;
+    shown->second = value.text;
+    if (value.changed) grid->StartFlash(row, col);
 }
 
 void CQuotation::OnPullData() {
     m_bBusy = true;
-    m_flashed.clear();
     CGridCtrlEx* grid = GetGridCtrl(0);
     const int fixed = fixedRows();
     if (grid && m_nFirstPage == 0) {
@@ -320,7 +324,6 @@ void CQuotation::OnPullData() {
 
 void CQuotation::OnPushData() {
     m_bBusy = true;
-    m_flashed.clear();
     CGridCtrlEx* grid = GetGridCtrl(0);
     if (grid && m_pTitleGroup) {
         const CRange range = m_pData->GetRange(grid);
@@ -328,11 +331,8 @@ void CQuotation::OnPushData() {
             const int column = CTitleGroupMgr::FindTitleIndex(title, m_pTitleGroup->GetTitles());
             if (column < 0) continue;
             for (int row = range.first; row <= range.last; ++row) {
-                const auto value = m_pData->GetData(grid, row, title);
-                if (value && value->changed) {
-                    m_flashed.push_back(value.get());
-                    grid->StartFlash(row, column);
-                }
+                if (const auto value = m_pData->GetData(grid, row, title))
+                    flashIfChanged(grid, row, column, title, *value);
             }
         }
     }

@@ -8,7 +8,10 @@
 //
 // Threads: UI thread only.
 
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "caption_wnd.h"
 #include "content_factory.h"
@@ -93,6 +96,10 @@ private:
     void switchBlock(std::uint32_t block, bool groupSort);
     void removeFocusedRow(CGridCtrlEx* grid, int row);
     void requestAgainIfShown();
+    // Starts the cell's flash when its value is marked changed and shows a
+    // text other than the one this commodity's cell of that title showed
+    // last; remembers the text either way.
+    void flashIfChanged(CGridCtrlEx* grid, int row, int col, int title, const stTitleFetchData& value);
 
     std::unique_ptr<CQuotationData> m_pData;
     CQuotationCondition m_condition;
@@ -107,5 +114,10 @@ private:
     std::unique_ptr<CCaptionWnd> m_pDragCaption;
     plat::Size m_szNameCell{};
     std::unique_ptr<CCaptionWnd> m_pLabelWnd;
-    std::vector<const stTitleFetchData*> m_flashed;  // values that started a flash
+    // The text each commodity's flashing titles showed last. The data
+    // service keeps a value's changed mark until the commodity's next quote,
+    // and the list fetches its page again after any push: the mark alone
+    // would flash a cell again on every fetch, so a flash starts only where
+    // the text moved.
+    std::map<std::pair<std::uint32_t, int>, std::wstring> m_shownTexts;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "theme.h"
 
@@ -42,12 +43,26 @@ void CY_CoordinateView::Paint(plat::Canvas& dc, const plat::Rect&, const std::ve
     const plat::Rect clip{rect_.left, rect_.top, rect_.right, rect_.bottom + 1};
     dc.intersectClipRect(clip);
     dc.fillRect(clip, background_);
-    for (const auto& tick : ticks) {
+    // The label keeps inside the strip; the tick stays on its true row. A
+    // label moved in from the strip's end comes nearer its neighbour, which
+    // then keeps its tick but not its text, so no two labels crowd.
+    std::vector<int> rows;
+    rows.reserve(ticks.size());
+    for (const auto& tick : ticks) rows.push_back(std::min(std::max(tick.y, rect_.top + height / 2), rect_.bottom - height / 2));
+    const int room = height + height / 2;
+    auto crowded = [&](std::size_t i) {
+        if (rows[i] != ticks[i].y) return false;
+        for (std::size_t j = 0; j < ticks.size(); ++j)
+            if (j != i && rows[j] != ticks[j].y && std::abs(rows[j] - rows[i]) < room) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const auto& tick = ticks[i];
         const int edge = right_side ? rect_.left : rect_.right - 1;
         const int end = right_side ? edge + tick_length : edge - tick_length;
         dc.line(edge, tick.y, end, tick.y);
-        // The label keeps inside the strip; the tick stays on its true row.
-        const int row = std::min(std::max(tick.y, rect_.top + height / 2), rect_.bottom - height / 2);
+        if (crowded(i)) continue;
+        const int row = rows[i];
         const int left = right_side ? rect_.left + tick_length + 2 : rect_.right - tick_length - 2 - widest;
         const plat::Rect box{left, row - height / 2, left + widest, row - height / 2 + height};
         dc.setTextColor(tick.colour);

@@ -147,17 +147,32 @@ TEST_F(QuoteList, ChangedPricesFlashOnPushes) {
     ASSERT_TRUE(open(kBlock));
     const auto& titles = list_->GetTitleGroup()->GetTitles();
     const int rate = CTitleGroupMgr::FindTitleIndex(91, titles), name = CTitleGroupMgr::FindTitleIndex(8, titles);
-    api_.page = [](const test::SortRequest& r) {
-        auto page = test::makePage(r.titles, r.rows, r.start);
-        for (std::size_t c = 0; c < r.titles.size(); ++c)
-            if (r.titles[c].id == 91 || r.titles[c].id == 8) (*page->rows[2])[c].changed = true;
-        return page;
+    // A push whose page marks the rate and the name of the third row changed,
+    // the rate showing `text`, the rows in the order `firstId` gives.
+    auto push = [&](std::wstring text, std::uint32_t firstId) {
+        api_.page = [text, firstId](const test::SortRequest& r) {
+            auto page = test::makePage(r.titles, r.rows, r.start, firstId);
+            for (std::size_t c = 0; c < r.titles.size(); ++c)
+                if (r.titles[c].id == 91 || r.titles[c].id == 8) {
+                    (*page->rows[2])[c].changed = true;
+                    if (r.titles[c].id == 91 && !text.empty()) (*page->rows[2])[c].text = text;
+                }
+            return page;
+        };
+        list_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH),
+                                     {reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(list_.get())),
+                                      static_cast<plat::LParam>(kBlock)});
+        (void)grid()->grab();  // the repaint after the push asks for every cell
     };
-    list_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH),
-                                 {reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(list_.get())),
-                                  static_cast<plat::LParam>(kBlock)});
+    auto endFlashes = [&] {
+        for (int tick = 0; tick < 5; ++tick) grid()->dispatch(plat::WM_TIMER, CGridCtrlEx::kFlashTimer);
+        (void)grid()->grab();
+    };
+
+    (void)grid()->grab();  // the list as first shown
+    push(L"1.25%", 1000);
     EXPECT_TRUE(grid()->IsFlashing(3, rate));
-    EXPECT_FALSE(grid()->IsFlashing(3, name));
+    EXPECT_FALSE(grid()->IsFlashing(3, name)) << "only prices flash";
     EXPECT_FALSE(grid()->IsFlashing(2, rate));
     // Ticks of 200 ms: gone after the fifth; StartFlash restarts the count.
     for (int tick = 0; tick < 4; ++tick) grid()->dispatch(plat::WM_TIMER, CGridCtrlEx::kFlashTimer);
@@ -166,6 +181,31 @@ TEST_F(QuoteList, ChangedPricesFlashOnPushes) {
     EXPECT_TRUE(grid()->IsFlashing(3, rate));
     grid()->dispatch(plat::WM_TIMER, CGridCtrlEx::kFlashTimer);
     EXPECT_FALSE(grid()->IsFlashing(3, rate));
+    (void)grid()->grab();
+    EXPECT_FALSE(grid()->IsFlashing(3, rate)) << "the repaint at the flash's end starts it again";
+
+    // The data service keeps a changed mark until the commodity's next
+    // quote, and pushes of other goods fetch the page again: a flash starts
+    // only where the shown text moved.
+    struct Case {
+        const char* what;
+        std::wstring rate;      // the third row's rate; empty: the page's own
+        std::uint32_t firstId;  // another first id: other goods in the rows
+        bool flashes;
+    } cases[] = {
+        {"the same marked value fetched again", L"1.25%", 1000, false},
+        {"a new rate of the same goods", L"1.30%", 1000, true},
+        {"the rows re-sorted under their marks", L"", 1003, false},
+        {"the first goods back with its moved rate", L"1.35%", 1000, true},
+    };
+    for (const Case& c : cases) {
+        endFlashes();
+        push(c.rate, c.firstId);
+        bool any = false;
+        for (int row = 1; row < grid()->GetRowCount() && row < 30; ++row) any = any || grid()->IsFlashing(row, rate);
+        EXPECT_EQ(grid()->IsFlashing(3, rate), c.flashes) << c.what;
+        EXPECT_EQ(any, c.flashes) << c.what;
+    }
 }
 
 TEST_F(QuoteList, SignalsWaitingForTheUiThreadAreOneMessage) {

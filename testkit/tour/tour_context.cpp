@@ -1,6 +1,12 @@
 #include "tour_context.h"
 
+#include <cstdio>
+
+#include "feedgate/api/feedgate_api.h"
+#include "feedgate/api/session_records.h"
 #include "grid_ctrl_ex.h"
+#include "quantcore/data/stock_block_mgr.h"
+#include "testkit/demo/demo_world.h"
 #include "quotation.h"
 #include "terminal/shell/main_frame.h"
 #include "testkit/support/ui_home.h"
@@ -93,6 +99,13 @@ int columnOfTitle(CQuotation* list, int title) {
     for (int col = 0; col < grid->GetColumnCount() && col < static_cast<int>(titles.size()); ++col)
         if (static_cast<int>(titles[static_cast<std::size_t>(col)].id) == title) return col;
     return -1;
+}
+
+void handDemoUserToDataService() {
+    stUserInfo user;
+    std::snprintf(user.username, sizeof user.username, "%s", demo::kDemoUser.name);
+    SetUserInfo(&user, false);
+    stock_block_mgr::instance().update_self_block();
 }
 
 }  // namespace testkit::tour

@@ -90,4 +90,9 @@ T* findContent(QvNodePanel* page) {
 std::vector<std::uint32_t> shownGoods(CQuotation* list);
 int columnOfTitle(CQuotation* list, int title);
 
+// The signed-in demo user handed to the data service, as the terminal does
+// after sign-in before it makes its window: the user's groups (the status
+// bar's quote strip reads the first as it is made) belong to that user.
+void handDemoUserToDataService();
+
 }  // namespace testkit::tour

@@ -271,6 +271,59 @@ TEST_F(AxisPaintTest, ValueTicksKeepLabelsInsideTheStrip) {
     for (int y : {5, 195}) EXPECT_EQ(image.pixelColor(60, y), 0u) << y;
 }
 
+// Rows 24 pixels apart from the strip's top edge to its bottom edge, as the
+// time-share's axes have them: the end labels, moved inside the strip, keep
+// their text, and no two labels stand nearer than a line of text.
+TEST_F(AxisPaintTest, ValueLabelsMovedInFromTheEndsDoNotCrowdTheirNeighbours) {
+    struct Case {
+        const char* what;
+        int top;
+        int bottom;
+    } cases[] = {{"rows from edge to edge", 10, 202}, {"rows short of the bottom edge", 10, 214}};
+    for (const Case& c : cases) {
+        plat::Image image(140, 240);
+        plat::Canvas dc(image);
+        dc.fillRect({0, 0, 140, 240}, 0);
+        CY_CoordinateView view;
+        view.set_Rect(20, c.top, 120, c.bottom);
+        std::vector<stAxisTick> ticks;
+        for (int y = c.top, k = 0; y <= c.bottom; y += 24, ++k) {
+            stAxisTick t;
+            t.y = y;
+            t.text = L"2." + std::to_wstring(10 + k) + L"%";
+            t.colour = plat::rgb(200, 40 + 10 * k, 40);  // one colour per label, to find its ink
+            ticks.push_back(t);
+        }
+        view.Paint(dc, {0, 0, 140, 240}, ticks, kPainterLineColour);
+        dc.setFont(qvtheme::font(L"ZuoBiaoKeDuoZiTi"));
+        const int height = dc.textExtent(ticks[0].text).cy;
+        // The rows each label's ink covers; none for a label without text.
+        std::vector<std::pair<int, int>> ink;
+        for (const auto& t : ticks) {
+            int first = -1, last = -1;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 30; x < 120; ++x)
+                    if (image.pixelColor(x, y) == (t.colour & 0xFFFFFF)) {
+                        if (first < 0) first = y;
+                        last = y;
+                        break;
+                    }
+            if (first >= 0) ink.push_back({first, last});
+        }
+        ASSERT_GE(ink.size(), 2u) << c.what;
+        const auto& top = ticks.front();
+        const auto& bottom = ticks.back();
+        EXPECT_TRUE(ink.front().first >= c.top && ink.front().first < top.y + height) << c.what << ": the top label";
+        if (bottom.y > c.bottom - height / 2) {
+            EXPECT_GT(ink.back().second, c.bottom - height) << c.what << ": the bottom label";
+        }
+        // No two labels nearer than a line of text, centre to centre.
+        for (std::size_t i = 1; i < ink.size(); ++i)
+            EXPECT_GE(ink[i].first + ink[i].second - ink[i - 1].first - ink[i - 1].second, 2 * height)
+                << c.what << ": labels " << i - 1 << " and " << i;
+    }
+}
+
 // Time labels at either end of the strip keep their whole text inside it.
 TEST_F(AxisPaintTest, TimeLabelsAtTheStripsEndsKeepTheirWholeText) {
     struct Case {

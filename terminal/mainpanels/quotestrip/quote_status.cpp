@@ -59,17 +59,22 @@ CQvQuote_Status::~CQvQuote_Status() {
 bool CQvQuote_Status::Create(plat::Window* host) {
     host_ = host;
     hostHandle_ = host ? host->handle() : 0;
+    LoadItems();
+    FetchQuotes(false);
+    hand_ = plat::Cursor::fromFile(std::filesystem::path(CQvPathMgr::Instance().GetSysDataPath()) / "Handle.cur");
+    handLoaded_ = !hand_.isNull();
+    thumbnail_ = std::make_unique<CQvMinuteTimeThumbnailDlg>();
+    return true;
+}
+
+void CQvQuote_Status::LoadItems() {
+    lastRead_ = std::chrono::steady_clock::now();
     const QuoteStripDataApi& api = quoteStripDataApi();
     const auto ids = api.fetchBlockCommodity ? api.fetchBlockCommodity({kBlock}) : nullptr;
     if (ids) ids_ = *ids;
     for (std::uint32_t id : ids_) items_.push_back(std::make_unique<CQuoteStatusItem>(id));
     if (api.attendAddRef)
         for (const auto& item : items_) api.attendAddRef(item->commodity, DATATYPE_QUOTE, PERIOD_NONE);
-    FetchQuotes(false);
-    hand_ = plat::Cursor::fromFile(std::filesystem::path(CQvPathMgr::Instance().GetSysDataPath()) / "Handle.cur");
-    handLoaded_ = !hand_.isNull();
-    thumbnail_ = std::make_unique<CQvMinuteTimeThumbnailDlg>();
-    return true;
 }
 
 void CQvQuote_Status::FetchQuotes(bool refresh) {
@@ -93,6 +98,7 @@ void CQvQuote_Status::FetchQuotes(bool refresh) {
 }
 
 void CQvQuote_Status::SetRect(plat::Rect r) {
+    given_ = r;
     if (items_.empty()) return;
     const std::vector<plat::Rect> cells = QuoteStripCellRects(items_.size(), items_.front()->GetWidth(), r);
     for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->cell = cells[i];
@@ -193,8 +199,9 @@ void CQvQuote_Status::OnPushData(const std::vector<std::uint32_t>& ids) {
 
 int CQvQuote_Status::DealCustomizedMessage(int code, MSG_PARAM) {
     if (code == UM_STAQUOTEDATACOMING) {
+        if (items_.empty() && std::chrono::steady_clock::now() - lastRead_ >= std::chrono::seconds(1)) LoadItems();
         FetchQuotes(true);
-        SetRect(rect_);
+        SetRect(given_);
         Repaint();
     }
     return -1;

@@ -1,7 +1,9 @@
 #pragma once
 // CQvQuote_Status: the status bar's quote strip. One cell per commodity of
-// the first custom-stock group (0xFFFD0001, read once at Create) with its
-// name, latest price and change, following the data service's quote data.
+// the first custom-stock group (0xFFFD0001, read at Create) with its name,
+// latest price and change, following the data service's quote data. A group
+// still empty then (its user not yet known to the data service) is read
+// again as quotes arrive, at most once a second, until it has members.
 // Resting the pointer on a cell for 100 ms shows the commodity's minute
 // thumbnail above the cell; a click makes it the main tab's commodity.
 //
@@ -11,6 +13,7 @@
 // service's signal lock, so none runs into a half-destroyed strip.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,10 +61,14 @@ public:
 private:
     void EndHover();
     void Repaint();
+    // Reads the group, makes its items and subscribes them.
+    void LoadItems();
 
     plat::Window* host_ = nullptr;
     std::atomic<plat::Handle> hostHandle_{0};
     plat::Rect rect_;
+    plat::Rect given_;  // the last rectangle given, kept while there are no items to lay out
+    std::chrono::steady_clock::time_point lastRead_;
     plat::Cursor hand_;
     bool handLoaded_ = false;
     std::vector<std::unique_ptr<CQuoteStatusItem>> items_;

@@ -79,7 +79,7 @@ fs::path stepOpenTerminal(TourContext& tour) {
     expectTrue(tree->Load() > 0, "the installation's formulas did not load");
     CCommodityMgr::instance().update_commodity(false);
     stock_block_mgr::instance().update_system_block();
-    stock_block_mgr::instance().update_self_block();
+    handDemoUserToDataService();
 
     shell::CTalvorApp::Services services;
     QvMainPanelsFillServices(&services);

@@ -116,16 +116,6 @@ WorldVerdict judgeRisingAverages(TourWorld& world, std::uint32_t id) {
     return gaps[0] > 0 && gaps[1] > 0 && gaps[2] > 0 ? WorldVerdict::Selected : WorldVerdict::NotSelected;
 }
 
-// The user groups belong to the signed-in user: the terminal hands the
-// user to the data service after sign-in. Where the tour's window was opened
-// without that, the demo user is handed over the same way.
-void useDemoUsersGroups() {
-    stUserInfo user;
-    std::snprintf(user.username, sizeof user.username, "%s", demo::kDemoUser.name);
-    SetUserInfo(&user, false);
-    stock_block_mgr::instance().update_self_block();
-}
-
 // A message box the dialogs raise is answered "OK" and kept, so a refusal
 // shows in the step's failure instead of waiting for a hand on the mouse.
 class AnsweredBoxes {
@@ -212,7 +202,7 @@ fs::path stepSelection(TourContext& tour) {
     expectTrue(dlg->EditedCondition().get_count() == 1, "the condition was not added to the list");
 
     // The output block: the demo's own group, picked in the block chooser.
-    if (stock_block_mgr::instance().get_all_self_block().empty()) useDemoUsersGroups();
+    if (stock_block_mgr::instance().get_all_self_block().empty()) handDemoUserToDataService();
     std::uint32_t output = 0;
     std::string groups;
     for (const auto& [id, block] : stock_block_mgr::instance().get_all_self_block()) {

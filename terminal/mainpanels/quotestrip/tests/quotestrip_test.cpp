@@ -274,6 +274,29 @@ TEST_F(QuotestripContentTest, AnEmptyGroupShowsNothing) {
     EXPECT_EQ(strip_->DealStandardMessage(UM_MOUSEMOVE, at(20, 10)), -1);
 }
 
+TEST_F(QuotestripContentTest, AGroupEmptyAtCreationIsReadAgainAsQuotesArrive) {
+    // The data service learns the user's groups after the strip is made.
+    api_.members = nullptr;
+    open(plat::Rect{0, 0, 900, 30});
+    ASSERT_TRUE(strip_->Items().empty());
+    api_.members = std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{11, 12});
+    api_.answer = quotestripAnswer({{{L"浦发银行", 0}, {L"10.52", 2}, {L"0.12", 2}}});
+    // Quotes keep arriving; the group is read again once the second is over.
+    ASSERT_TRUE(testkit::pumpUntil([&] {
+        strip_->DealCustomizedMessage(CQvQuote_Status::UM_STAQUOTEDATACOMING, {1, 77});
+        return !strip_->Items().empty();
+    }));
+    EXPECT_EQ(api_.blockAsks.size(), 2u);
+    EXPECT_EQ(api_.addRefs, (std::vector<std::uint32_t>{11, 12}));
+    EXPECT_EQ(text(0, 39), L"10.52");
+    EXPECT_EQ(strip_->StripRect(), (plat::Rect{0, 0, 900, 30})) << "laid out in the rectangle given before";
+    EXPECT_FALSE(strip_->Items()[0]->cell.isEmpty());
+    // With members it reads its group no more.
+    api_.members->push_back(13);
+    strip_->DealCustomizedMessage(CQvQuote_Status::UM_STAQUOTEDATACOMING, {1, 77});
+    EXPECT_EQ(api_.blockAsks.size(), 2u);
+}
+
 TEST_F(QuotestripContentTest, RestingOnACellShowsTheThumbnailAboveIt) {
     open();
     ASSERT_EQ(strip_->Items().size(), 3u);
