@@ -4,6 +4,7 @@
 # Read once every module is known; paths are relative to the source root.
 set(_talvor_compile_alone
   chart/contents/composite/time_chart_maker.cpp
+  chart/contents/kline_content/k_formula_dialogs.cpp
   chart/drawtools/channels.cpp
   chart/drawtools/gann.cpp
   chart/drawtools/ratio_lines.cpp

@@ -5,6 +5,17 @@
 // The content lays it out, tells it the goods and period, hands it the data
 // arrivals (UM_KDATACOMING) and paints it.
 //
+// The class is spread over several sources, one job each:
+//   kline_block.cpp             construction, graphs, drawn-line anchors,
+//                               goods and period, the registered hooks
+//   kline_block_layout.cpp      rectangles, value ranges, painting, the
+//                               shown range, axis kind and zoom
+//   kline_block_input.cpp       mouse, keys, cross-hair and data window
+//   kline_block_commands.cpp    private messages, menu and tool-bar commands
+//   kline_block_indicators.cpp  the formulas drawn over the main graph
+//   kline_block_overlays.cpp    overlaid goods, signal area, pro-sticks,
+//                               rating and kinko-hyo graphs
+//
 // Threads: UI thread only.
 
 #include <cstdint>

@@ -5,6 +5,17 @@
 // buddy list in the contact tree and opens the other windows from its
 // menus. It is the core's IMainWindowServices.
 //
+// The class is spread over several sources, one job each:
+//   main_window.cpp           start-up, command line, buttons' actions, the
+//                             capture key, copy data and window messages
+//   main_window_controls.cpp  the windowless controls, trees and layout
+//   main_window_sign_on.cpp   the chat core, sign-on, reconnect countdown,
+//                             account area and presence choices
+//   main_window_contacts.cpp  the contact and circle trees and their menus
+//   main_window_menus.cpp     the main and status menus and their commands
+//   main_window_windows.cpp   the chat, history, find-contact, information,
+//                             profile, friend-request and debug windows
+//
 // Threads: UI thread only; the chat library calls back on it too.
 #include <cstdint>
 #include <functional>
