@@ -90,13 +90,16 @@ fs::path stepOpenTerminal(TourContext& tour) {
     stock_block_mgr::instance().update_self_block();
 
     // The terminal as the program puts it together, from the libraries of
-    // the build's program folder; they stay loaded as the program's do.
+    // the build's program folder; they stay loaded as the program's do. The
+    // browser library is linked into the tour, so its engine was prepared
+    // before the application object, as the program needs.
     const fs::path programs = plat::sys::programFolder();
-    static talvor::ProgramLibraries& libraries = *new talvor::ProgramLibraries;
-    if (!libraries.browser.loaded()) {
-        talvor::LoadBrowserLibrary(libraries, programs);
-        talvor::LoadContentLibraries(libraries, programs);
-    }
+    static talvor::ProgramLibraries& libraries = [&]() -> talvor::ProgramLibraries& {
+        auto* loaded = new talvor::ProgramLibraries;
+        talvor::LoadBrowserLibrary(*loaded, programs);
+        talvor::LoadContentLibraries(*loaded, programs);
+        return *loaded;
+    }();
     shell::CTalvorApp::Services services;
     talvor::FillServices(services, libraries, tourWebDialogs(), programs);
     const std::vector<std::string> unset = shell::UnsetServiceHooks(services);
