@@ -93,7 +93,6 @@ struct ScriptEntry {
 }  // namespace
 
 struct MarketSim::Impl {
-    const world::World& world;
     SimConfig config;
     Answers answers;
 
@@ -119,10 +118,10 @@ struct MarketSim::Impl {
     std::chrono::steady_clock::time_point base_real = std::chrono::steady_clock::now();
 
     Impl(const world::World& w, SimConfig c)
-        : world(w), config(std::move(c)), answers(w, [this](std::uint16_t m) { return statusLocked(m); }) {
+        : config(std::move(c)), answers(w, [this](std::uint16_t m) { return statusLocked(m); }) {
         base_time = config.start_time;
-        if (base_time == 0 && !world.tradingDays().empty())
-            base_time = world::makeTime(world.tradingDays().back(), 9 * 60 + 35);
+        if (base_time == 0 && !w.tradingDays().empty())
+            base_time = world::makeTime(w.tradingDays().back(), 9 * 60 + 35);
     }
 
     std::uint64_t nowLocked() const {
@@ -135,10 +134,10 @@ struct MarketSim::Impl {
     int statusLocked(std::uint16_t market) const {
         auto it = fixed_status.find(market);
         if (it != fixed_status.end()) return it->second;
-        const world::Exchange* ex = world.exchange(market);
+        const world::Exchange* ex = answers.world().exchange(market);
         if (!ex) return 3;
         const std::uint64_t now = nowLocked();
-        if (!world.isTradingDay(dateOf(now))) return 3;
+        if (!answers.world().isTradingDay(dateOf(now))) return 3;
         const int minute = minuteOfDay(now);
         bool before_all = true;
         for (const auto& s : ex->sessions) {
@@ -538,6 +537,8 @@ void MarketSim::setTime(std::uint64_t decimal_time) {
     impl_->base_time = decimal_time;
     impl_->base_real = std::chrono::steady_clock::now();
 }
+
+void MarketSim::setWorld(const world::World& world) { impl_->answers.setWorld(world); }
 
 void MarketSim::setMarketStatus(std::uint16_t market, int status) {
     std::lock_guard lock(impl_->mutex);

@@ -86,6 +86,10 @@ public:
     // Sends one frame (prefixed) to every signed-in connection.
     void sendFrame(const std::vector<std::uint8_t>& frame);
 
+    // The world answered from from now on: the same market with more days
+    // and goods (a day roll). The world before must outlive the server.
+    void setWorld(const world::World& world);
+
     // Simulation clock.
     std::uint64_t now() const;
     void setTime(std::uint64_t decimal_time);
