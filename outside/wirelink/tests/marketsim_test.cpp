@@ -238,6 +238,28 @@ TEST_F(MarketSimTest, AfterADayRollTheNewDayTradesAndTheNewListingIsQuoted) {
     }
 }
 
+TEST_F(MarketSimTest, ASubscribedMarketStatusIsPushedWhenItChanges) {
+    const int day = world().tradingDays().back();
+    sim_.setTime(testkit::world::makeTime(day, 9 * 60 + 15));
+    RawClient client(sim_.port());
+    ASSERT_TRUE(client.signIn());
+    const auto first = client.ask(fw::BuildRequestFrame(fw::kTypeMarketStatus, true, std::vector<fw::MsReq>{{1, 0}}), 7);
+    ASSERT_FALSE(first.empty());
+    // Nothing changes: nothing is pushed. The open: status 2 is pushed once.
+    EXPECT_TRUE(client.next(1500).empty());
+    sim_.setTime(testkit::world::makeTime(day, 9 * 60 + 31));
+    const auto pushed = client.next();
+    fw::FrameView view;
+    ASSERT_TRUE(fw::DecodeFrame(pushed.data(), pushed.size(), view));
+    EXPECT_EQ(view.header.type, fw::kTypeMarketStatus | fw::kFlagSubscriptionResponse);
+    std::vector<fw::Ms> records;
+    ASSERT_TRUE(fw::DecodeRecords(view, records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].market_id, 1);
+    EXPECT_EQ(records[0].market_status, 2);
+    EXPECT_TRUE(client.next(1500).empty());
+}
+
 TEST_F(MarketSimTest, PushSubscriptionGetsLiveFramesWhileTrading) {
     RawClient client(sim_.port());
     ASSERT_TRUE(client.signIn());
