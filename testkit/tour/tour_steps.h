@@ -46,7 +46,5 @@ std::filesystem::path stepBrowserPane(TourContext& tour);
 shell::ViewWebDialogs& tourWebDialogs();
 std::filesystem::path stepHeadlineOpensItsPage(TourContext& tour);
 std::filesystem::path stepPageMenuSavesAndReopensAPage(TourContext& tour);
-// steps/new_day.cpp
-std::filesystem::path stepNewTradingDay(TourContext& tour);
 
 }  // namespace testkit::tour
