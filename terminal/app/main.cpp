@@ -1,260 +1,28 @@
 // Talvor: the main terminal. The login launcher starts it with its window
-// and the launch marker; see shell/talvor_app.h for the steps.
+// and the launch marker; see shell/talvor_app.h for the steps, and
+// composition_root.h for how its services are put together.
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "evaldesk/callback_mgr.h"
-#include "evaldesk/fml_params.h"
-#include "evaldesk/index_manage_dlg.h"
-#include "evaldesk/runs/block_choice_dlgs.h"
-#include "evaldesk/runs/download_dlg.h"
-#include "quantcore/data/cloud/cloud_index_mgr.h"
-#include "feedgate/api/feedgate_api.h"
-#include "qvutility.h"
-#include "quantcore/data/cloud/index_cloud_data_mgr.h"
-#include "quantcore/data/cloud/index_statistics.h"
-#include "quantcore/data/commodity_mgr.h"
-#include "quantcore/data/stock_block_mgr.h"
-#include "quantcore/store/favorite_formula.h"
-#include "quantcore/store/formula_tree.h"
-#include "feedport.h"
+#include "composition_root.h"
 #include "system/system.h"
-#include "text/text.h"
-#include "terminal/helpers/download_to_file.h"
-#include "terminal/lua/lua_scripts.h"
-#include "terminal/shell/main_tab_controller.h"
-#include "terminal/shell/process_count.h"
-#include "terminal/shell/talvor_app.h"
-#include "terminal/shell/talvor_view.h"
 #include "terminal/shell/unset_hooks.h"
-#include "terminal/shell/web_dialogs.h"
-#include "fetch_config_data.h"
-#include "index_group_hooks.h"
 #include "ui/application.h"
-#include "ui/soft_check.h"
-
-namespace {
-
-// Libraries of contents and panels the program loads when they are
-// installed; a missing one leaves its panes empty.
-constexpr const char* kContentLibraries[] = {"libQvChart.so", "libQvSpotCommodity.so"};
-// The browser panes' library loads before the application object: the web
-// engine it brings must be prepared before the window system starts.
-constexpr const char* kBrowserLibrary = "libQvBrowser.so";
-
-// The installation's data folder, where the formula files live.
-std::wstring dataFile(const char* name) {
-    return string2wstring(CQvPathMgr::Instance().GetRootPath()) + L"/Data/" + plat::text::fromUtf8(name);
-}
-
-void loadFormulaStore(const stUserInfo& user) {
-    CFormulaTree* tree = CFormulaTree::instance();
-    tree->SetFmlFileName(dataFile("SysFml.fal"), dataFile("SysFml.fal"), dataFile("UserFml.fal"));
-    tree->Load();
-    CFmlParams::instance()->Load(string2wstring(CQvPathMgr::Instance().GetRootPath()));
-    CCommodityMgr::instance().update_commodity(false);
-    stock_block_mgr::instance().update_system_block();
-    stock_block_mgr::instance().update_self_block();
-    CIndexCloudDataMgr::instance().update_cloud_formula();
-    CIndexCloudDataMgr::instance().register_update_notify();
-    CCallBackMgr::instance()->register_cloud_index_callBack();
-    st_user_info statisticsUser;
-    statisticsUser.user_name = user.username;
-    statisticsUser.text2 = user.cookie;
-    index_statistics::instance().set_user_info(statisticsUser);
-    index_statistics::instance().open();
-}
-
-// The frame's reach into the formula engine and its dialogs.
-void fillFrameHooks(shell::CMainFrame::Hooks& f) {
-    f.view.formulaExists = [](const std::wstring& name) {
-        return CFormulaTree::instance()->GetFoumulaByName(name) != nullptr;
-    };
-    f.cloudIndexStart = [](const std::filesystem::path& folder) {
-        CloudIndexMgr& cloud = CloudIndexMgr::instance();
-        cloud.set_save_path(folder.string());
-        cloud.init();
-        cloud.update();
-    };
-    f.cloudIndexUpdate = [] {
-        CloudIndexMgr::instance().update();
-        CloudIndexMgr::instance().free_mem();
-    };
-    f.cloudIndexStop = [] { CloudIndexMgr::instance().un_unit(); };
-    f.updateSelfBlocks = [] { stock_block_mgr::instance().update_self_block(); };
-    f.indexManagerDialog = [] {
-        CIndexManageDlg dlg;
-        dlg.DoModal();
-    };
-    f.explorationDialog = []() -> std::optional<std::pair<bool, std::wstring>> {
-        CSelExplorationDlg dlg;
-        if (dlg.DoModal() != plat::IDOK) return std::nullopt;
-        return std::make_pair(dlg.is_CloudExploration(), dlg.get_nameIndex());
-    };
-    f.historyDownloadVisible = [] {
-        const CDownLoad_HisData* dlg = CDownLoad_HisData::existing();
-        return dlg && dlg->exists() && dlg->isVisible();
-    };
-    f.showHistoryDownload = [] {
-        CDownLoad_HisData* dlg = CDownLoad_HisData::instance();
-        if (!dlg) return;
-        plat::Rect screen{0, 0, 1920, 1080};
-        for (const plat::ScreenInfo& info : plat::Window::screens())
-            if (info.primary) screen = info.geometry;
-        const plat::Rect own = dlg->windowRect();
-        const int x = (screen.width() - own.width()) / 2;
-        const int y = (screen.height() - own.height()) / 2;
-        dlg->move(plat::Rect{x, y, x + own.width(), y + own.height()});
-        dlg->show();
-    };
-    f.connectExploration = [](shell::CMainFrame::Hooks::ExplorationSlot slot) -> std::function<void()> {
-        boost::signals2::connection c = CCallBackMgr::instance()->attention_exploration(
-            [slot](unsigned long block, std::vector<unsigned int> ids, bool append) {
-                slot(static_cast<std::uint32_t>(block), std::vector<std::uint32_t>(ids.begin(), ids.end()), append);
-            });
-        return [c]() mutable { c.disconnect(); };
-    };
-    f.blockExists = [](std::uint32_t block) {
-        const auto record = FetchBlockData(block);
-        return record && record->id != 0;
-    };
-    f.modifyBlock = [](std::uint32_t block, const std::vector<std::uint32_t>& ids, int operation) {
-        ModifyBlockCommodity(block, ids, static_cast<eModifyBlockType>(operation), 0xFFFFFFFFu);
-    };
-    auto ids = [](const std::shared_ptr<std::vector<stBlock>>& blocks) {
-        std::vector<std::uint32_t> out;
-        if (blocks)
-            for (const stBlock& b : *blocks) out.push_back(b.id);
-        return out;
-    };
-    f.indexBlocks = [ids](std::uint32_t goods) { return ids(FetchIndexBlock(goods)); };
-    f.parentBlocks = [ids](std::uint32_t block) { return ids(FetchParentBlock(block)); };
-}
-
-// The view's reach into the data service's static data and user indicators,
-// the indicator groups and its web-page dialogs.
-void fillViewHooks(shell::CTalvorView::Hooks& v, shell::ViewWebDialogs& dialogs) {
-    v.openWebDialog = shell::WebDialogHook(dialogs);
-    v.fetchConfigData = [] { return FetchConfigData(); };
-    v.loadStaticData = [] { LoadStaticData(); };
-    v.updateUserIndex = [] { UpdateUserIndex(); };
-    FillIndexGroupHook(v);
-}
-
-bool startDetached(const std::vector<std::string>& argv) {
-    plat::sys::Process child;
-    return child.start(argv, plat::sys::programFolder(), "/dev/null");
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const std::filesystem::path folder = plat::sys::programFolder();
-    // The libraries stay loaded to the process's end: what they registered
-    // with the lower libraries (content classes, the web-page maker) goes
-    // with the exit handlers, after main's locals.
-    plat::sys::Library& browserLibrary = *new plat::sys::Library;
-    if (!browserLibrary.load(folder / kBrowserLibrary)) plat::softFailure("Talvor", std::string("not loaded: ") + kBrowserLibrary);
+    // Kept to the process's end (see ProgramLibraries).
+    talvor::ProgramLibraries& libraries = *new talvor::ProgramLibraries;
+    talvor::LoadBrowserLibrary(libraries, folder);
     plat::Application application(argc, argv);
     plat::sys::setChinaTimeZone();
-
-    std::vector<plat::sys::Library>& libraries = *new std::vector<plat::sys::Library>;
-    for (const char* name : kContentLibraries) {
-        plat::sys::Library library;
-        if (library.load(folder / name)) libraries.push_back(std::move(library));
-        else plat::softFailure("Talvor", std::string("not loaded: ") + name);
-    }
-    plat::sys::Library& mainTabLibrary = *new plat::sys::Library(folder / shell::kMainTabLibrary);
+    talvor::LoadContentLibraries(libraries, folder);
 
     shell::CTalvorApp::Services services;
-    if (browserLibrary.loaded()) {
-        auto& b = services.browser;
-        if (auto f = browserLibrary.function<bool (*)()>("QvBrowserInitCef")) b.startEngine = f;
-        if (auto f = browserLibrary.function<void (*)()>("QvBrowserShutdownCef")) b.stopEngine = f;
-        if (auto f = browserLibrary.function<void (*)(plat::Handle)>("QvBrowserInit3w")) b.initPrograms = f;
-        if (auto f = browserLibrary.function<void (*)()>("QvBrowserFinit3w")) b.finitPrograms = f;
-        if (auto f = browserLibrary.function<void (*)(const plat::CopyDataStruct*)>("QvBrowserCopyDataTo"))
-            b.copyDataToPrograms = [f](const plat::CopyDataStruct& record) { f(&record); };
-        if (auto f = browserLibrary.function<plat::LResult (*)(plat::WParam, plat::LParam)>("QvBrowserStateBack"))
-            b.programState = f;
-    }
-    services.connect = [] { return FeedportInit(); };
-    services.checkDb = [] { return CheckDB(); };
-    services.disconnect = [] { FeedportFini(); };
-    services.setUserInfo = [](const stUserInfo& info) { SetUserInfo(&info, false); };
-    services.logout = [] { UserLogout(); };
-    services.loadFavorites = [] { CFavoriteFormulaMgr::instance().load(dataFile("favorite.fal")); };
-    services.saveFavorites = [] { CFavoriteFormulaMgr::instance().save(dataFile("favorite.fal")); };
-    services.loadFormulas = loadFormulaStore;
-    services.closeStatistics = [] { index_statistics::instance().close(); };
-    services.startProcess = startDetached;
-    services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };
-    services.download = [](const std::string& url, const std::filesystem::path& file) {
-        return DownloadToFile(url, "", "", "", file.string(), "");
-    };
-    services.blocks.blocksOf = [](std::uint32_t goods) {
-        std::vector<std::uint32_t> ids;
-        if (const auto states = FetchCommodityState({goods}))
-            for (const stCommodityState& state : *states)
-                for (const stBlock& b : state.blocks) ids.push_back(b.id);
-        return ids;
-    };
-    services.blocks.append = [](std::uint32_t block, std::uint32_t goods) {
-        return static_cast<int>(ModifyBlockCommodity(block, {goods}, MODIFY_ADD_COMMODITY, 0xFFFFFFFFu));
-    };
-    services.blocks.blockName = [](std::uint32_t block) {
-        if (const auto groups = FetchSubBlock(L"00"))
-            for (const stBlock& b : *groups)
-                if (b.id == block) return plat::text::readField(b.name);
-        return std::wstring();
-    };
-    services.registerEventNotice = [](std::function<void(int)> slot) -> std::function<void()> {
-        boost::signals2::connection c = EventNoticeRegister(
-            [slot](eEventNoticeType_T kind, int, const wchar_t*, const std::string&, unsigned) { slot(static_cast<int>(kind)); });
-        return [c]() mutable { c.disconnect(); };
-    };
-    services.findCommodity = [](std::uint32_t market, const std::wstring& code) -> std::uint32_t {
-        const auto goods = FetchCommodity(static_cast<int>(market), code.c_str());
-        return goods ? goods->id : 0;
-    };
-    services.createMainTab = [&mainTabLibrary]() -> std::unique_ptr<shell::MainTabController> {
-        using Create = shell::MainTabController* (*)();
-        const auto create =
-            mainTabLibrary.loaded() ? mainTabLibrary.function<Create>(shell::kCreateMainTabController) : nullptr;
-        if (!create) plat::softFailure("Talvor", "no main tab controller: the band stays empty");
-        return std::unique_ptr<shell::MainTabController>(create ? create() : nullptr);
-    };
-
-    fillFrameHooks(services.frame);
     shell::ViewWebDialogs webDialogs;
-    fillViewHooks(services.frame.view, webDialogs);
-    for (plat::sys::Library& library : libraries) {
-        if (auto init = library.function<void* (*)()>("InitQvSpotCommodityDLL"))
-            services.frame.view.initSpotModule = [init] { init(); };
-        if (auto f = library.function<void (*)()>("QvChartLoadDrawnLines")) services.frame.view.loadDrawnLines = f;
-        if (auto f = library.function<void (*)()>("QvChartSaveDrawnLines")) services.frame.view.saveDrawnLines = f;
-        // The multi-stock content's custom-stock calls for the scripts.
-        auto add = library.function<void (*)(QvContent*, unsigned)>("QvMultStockAddToSelfblock");
-        auto del = library.function<unsigned (*)(QvContent*)>("QvMultStockDelFromSelfblock");
-        if (add && del) SetMultStockCalls(MultStockCalls{add, del});
-    }
-    // The keyboard spirit of the panels' library.
-    if (mainTabLibrary.loaded()) {
-        auto& view = services.frame.view;
-        if (auto f = mainTabLibrary.function<void (*)(wchar_t, plat::LParam)>("QvKeyBordSpiritKeyDown"))
-            view.spiritKeyDown = f;
-        if (auto f = mainTabLibrary.function<void (*)(const wchar_t*)>("QvKeyBordSpiritInputText"))
-            view.spiritInputText = [f](const std::wstring& text) { f(text.c_str()); };
-        if (auto f = mainTabLibrary.function<void (*)()>("QvKeyBordSpiritUpdatePosition")) view.spiritUpdatePosition = f;
-    }
-
-    // The main panels' dialogs and panes connect themselves to the hooks.
-    if (mainTabLibrary.loaded())
-        if (auto fill = mainTabLibrary.function<void (*)(shell::CTalvorApp::Services*)>("QvMainPanelsFillServices"))
-            fill(&services);
+    talvor::FillServices(services, libraries, webDialogs, folder);
 
     const std::vector<std::string> args(argv, argv + argc);
     // "--unset-hooks": the hooks left empty, one a line, and nothing else.

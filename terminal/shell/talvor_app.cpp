@@ -127,30 +127,12 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     doc_ = std::make_unique<CTalvorDoc>();
     if (!doc_->OnNewDocument()) return false;
     std::unique_ptr<MainTabController> tab = services_.createMainTab ? services_.createMainTab() : nullptr;
-    CMainFrame::Hooks hooks = services_.frame;
-    hooks.view.startProcess = services_.startProcess;
-    hooks.view.imClientCount = services_.imClientCount;
-    hooks.view.findCommodity = services_.findCommodity;
-    hooks.view.blocks = services_.blocks;
-    hooks.view.registerEventNotice = services_.registerEventNotice;
+    CMainFrame::Hooks hooks = FrameHooks(services_);
     hooks.view.kickedOutNotice = [this] {
         CountdownNotice notice(L"您的帐户在异地登录,你当前的新Zerl账号已经退出.\r\n如果这不是你本人的操作,请注意账号安全!",
                                kMainTitle);
         notice.Run(frame_.get());
     };
-    hooks.view.browserState = services_.browser.programState;
-    hooks.view.browserCopyData = services_.browser.copyDataToPrograms;
-    hooks.exitQuestion = services_.exitQuestion;
-    hooks.beforeClose = [save = services_.saveFavorites, close = services_.closeStatistics] {
-        if (save) save();
-        if (close) close();
-    };
-    hooks.newsDownload = services_.download;
-    hooks.view.logoutRequest = [](const std::string& address) { SendLogoutRequest(address); };
-    const fs::path terminalIni = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
-    hooks.view.accountHost = plat::text::toUtf8(
-        plat::sys::getPrivateProfileString(L"Terminal", L"account_host", L"http://passport.talvor.cn", terminalIni));
-    hooks.webHost = plat::sys::getPrivateProfileString(L"Terminal", L"web_host", hooks.webHost, terminalIni);
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->Create(plat::Rect{0, 0, 1280, 800}, std::move(tab), std::move(hooks))) return false;
     instance_->setMainWindow(frame_->handle());
@@ -167,6 +149,29 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
         plat::ipc::closeWindow(launcher);
     }
     return true;
+}
+
+CMainFrame::Hooks CTalvorApp::FrameHooks(const Services& services) {
+    CMainFrame::Hooks hooks = services.frame;
+    hooks.view.startProcess = services.startProcess;
+    hooks.view.imClientCount = services.imClientCount;
+    hooks.view.findCommodity = services.findCommodity;
+    hooks.view.blocks = services.blocks;
+    hooks.view.registerEventNotice = services.registerEventNotice;
+    hooks.view.browserState = services.browser.programState;
+    hooks.view.browserCopyData = services.browser.copyDataToPrograms;
+    hooks.exitQuestion = services.exitQuestion;
+    hooks.beforeClose = [save = services.saveFavorites, close = services.closeStatistics] {
+        if (save) save();
+        if (close) close();
+    };
+    hooks.newsDownload = services.download;
+    hooks.view.logoutRequest = [](const std::string& address) { SendLogoutRequest(address); };
+    const fs::path terminalIni = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
+    hooks.view.accountHost = plat::text::toUtf8(
+        plat::sys::getPrivateProfileString(L"Terminal", L"account_host", L"http://passport.talvor.cn", terminalIni));
+    hooks.webHost = plat::sys::getPrivateProfileString(L"Terminal", L"web_host", hooks.webHost, terminalIni);
+    return hooks;
 }
 
 void CTalvorApp::PlaceMainWindow() {

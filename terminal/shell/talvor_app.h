@@ -76,6 +76,9 @@ public:
     };
 
     explicit CTalvorApp(Services services);
+    // The frame's and view's hooks the services give (all but those tied to
+    // the running application object), for a frame made from them.
+    static CMainFrame::Hooks FrameHooks(const Services& services);
     ~CTalvorApp();
 
     // False: the program ends without running its message loop.

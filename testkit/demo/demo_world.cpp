@@ -36,7 +36,9 @@
 #include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/support/xml_text.h"
 #include "testkit/seed/seed.h"
+#include "testkit/seed/update_archive.h"
 #include "testkit/spotx/spot_exchange.h"
+#include "testkit/world/day_roll.h"
 #include "testkit/world/world.h"
 
 namespace testkit::demo {
@@ -188,7 +190,23 @@ DemoWorld::DemoWorld(fs::path folder, DemoOptions options)
 
 DemoWorld::~DemoWorld() { stop(); }
 
-const world::World& DemoWorld::world() const { return *world_; }
+const world::World& DemoWorld::world() const { return rolled_.empty() ? *world_ : *rolled_.back(); }
+
+std::optional<world::Commodity> DemoWorld::rollDay() {
+    if (!peers_) return std::nullopt;
+    world::DayRoll roll = world::rollDay(world());
+    const std::string archive = seed::makeZip(seed::listingScripts(*roll.world, roll.listing));
+    if (archive.empty()) return std::nullopt;
+    // The login routes as they stand after the roll; later routes win.
+    peers_->login.setDataVersion(++dataVersion_);
+    peers_->login.addFile("incdata.zip", {archive, std::time(nullptr)});
+    peers_->login.addFile("data.zip", {archive, std::time(nullptr)});
+    peers_->login.addRoutes(peers_->http);
+    peers_->market.setWorld(*roll.world);
+    peers_->market.setTime(world::makeTime(roll.date, 9 * 60 + 15));
+    rolled_.push_back(std::move(roll.world));
+    return roll.listing;
+}
 
 bool DemoWorld::seed(bool fresh) {
     error_.clear();

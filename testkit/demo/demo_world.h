@@ -21,8 +21,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "testkit/world/world.h"
 
 namespace testkit {
 class HttpServer;
@@ -137,7 +140,15 @@ public:
     // Lines saying where everything is (folder, each peer, the demo users).
     std::string describe() const;
 
-    // The peers, for the tour's checks; valid while running.
+    // Rolls the running market to its next trading day (world/day_roll.h):
+    // the data-version route answers one version more and serves the new
+    // listing's static data as the archive, and the market server answers
+    // from the longer world, its clock at 09:15 of the new day (before the
+    // open). The listing; none when the world is not running.
+    std::optional<world::Commodity> rollDay();
+
+    // The peers, for the tour's checks; valid while running. The world is
+    // the latest: the longer one after a day roll.
     const world::World& world() const;
     marketsim::MarketSim* marketSim() const;
     spotx::SpotExchange* spotExchange() const;
@@ -149,6 +160,10 @@ private:
     std::filesystem::path folder_;
     DemoOptions options_;
     std::unique_ptr<world::World> world_;
+    // The worlds of the day rolls, latest last; the earlier ones stay, as
+    // the peers started on them keep reading them.
+    std::vector<std::unique_ptr<world::World>> rolled_;
+    int dataVersion_ = 1;
     std::unique_ptr<Peers> peers_;
     std::string error_;
 };

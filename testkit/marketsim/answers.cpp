@@ -128,17 +128,17 @@ bool readOne(const fw::FrameView& f, std::size_t size, T& out) {
 }  // namespace
 
 bool Answers::trading(std::uint32_t id) const {
-    const world::Commodity* c = world_.commodity(id);
+    const world::Commodity* c = world().commodity(id);
     return c && status_(c->market) == 2;
 }
 
 std::vector<std::uint32_t> Answers::members(std::uint32_t block) const {
     if (block > fw::kMarketBlockBase) {
-        const world::Block* b = world_.block(block - fw::kMarketBlockBase);
+        const world::Block* b = world().block(block - fw::kMarketBlockBase);
         if (b) return b->members;
     }
     std::vector<std::uint32_t> ids;
-    for (const auto& c : world_.commodities())
+    for (const auto& c : world().commodities())
         if (c.market == block) ids.push_back(c.id);
     return ids;
 }
@@ -147,8 +147,8 @@ std::vector<std::pair<std::int64_t, std::uint32_t>> Answers::ranked(std::uint32_
                                                                   std::uint64_t now) const {
     std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
     for (std::uint32_t id : members(block)) {
-        const world::Quote wq = world_.quoteAt(id, now);
-        keyed.emplace_back(sortValue(world_, wq, toQt(world_.commodity(id), wq, now), title, now), id);
+        const world::Quote wq = world().quoteAt(id, now);
+        keyed.emplace_back(sortValue(world(), wq, toQt(world().commodity(id), wq, now), title, now), id);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
         return ascending ? a.first < b.first : a.first > b.first;
@@ -164,18 +164,18 @@ std::vector<std::uint32_t> Answers::sorted(std::uint32_t block, int title, bool 
 
 std::vector<std::uint8_t> Answers::quotes(const std::vector<std::uint32_t>& ids, std::uint64_t now) const {
     ByteWriter out;
-    for (std::uint32_t id : ids) fw::Encode(out, toQt(world_.commodity(id), world_.quoteAt(id, now), now));
+    for (std::uint32_t id : ids) fw::Encode(out, toQt(world().commodity(id), world().quoteAt(id, now), now));
     return out.take();
 }
 
 std::vector<std::uint8_t> Answers::minutes(std::uint32_t id, int min_index, int rows, std::uint64_t now) const {
-    const world::Commodity* c = world_.commodity(id);
+    const world::Commodity* c = world().commodity(id);
     fw::MinBody body;
     body.head.time = static_cast<std::int64_t>(now);
     if (c) {
-        const int day = world_.tradingDayOf(*c, now);
-        const auto all = day ? world_.minutes(id, day) : std::vector<world::Minute>{};
-        const world::Quote q = world_.quoteAt(id, now);
+        const int day = world().tradingDayOf(*c, now);
+        const auto all = day ? world().minutes(id, day) : std::vector<world::Minute>{};
+        const world::Quote q = world().quoteAt(id, now);
         body.head.last_close = q.lastClose;
         body.head.high = q.high;
         body.head.low = q.low;
@@ -218,14 +218,14 @@ std::vector<std::uint8_t> Answers::minutes(std::uint32_t id, int min_index, int 
 }
 
 std::vector<std::uint8_t> Answers::deals(std::uint32_t id, std::int64_t after, int rows, std::uint64_t now) const {
-    const world::Commodity* c = world_.commodity(id);
+    const world::Commodity* c = world().commodity(id);
     fw::DlBody body;
     body.head.time = static_cast<std::int64_t>(now);
     if (c) {
-        const int day = world_.tradingDayOf(*c, now);
-        std::vector<world::Tick> ticks = day ? world_.ticks(id, day) : std::vector<world::Tick>{};
+        const int day = world().tradingDayOf(*c, now);
+        std::vector<world::Tick> ticks = day ? world().ticks(id, day) : std::vector<world::Tick>{};
         ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [now](const auto& t) { return t.time > now; }), ticks.end());
-        body.head.last_close = world_.quoteAt(id, now).lastClose;
+        body.head.last_close = world().quoteAt(id, now).lastClose;
         if (!ticks.empty()) {
             body.head.begin_time = static_cast<std::int64_t>(ticks.front().time);
             body.head.end_time = static_cast<std::int64_t>(ticks.back().time);
@@ -337,19 +337,19 @@ constexpr int kMinuteBarDays = 10;  // trading days of minute K-lines kept by th
 // weeks (Sunday to Saturday), months, quarters or years; or the minute bars
 // of the last trading days grouped into 1 to 60 minutes within each day.
 std::vector<world::Bar> Answers::historyBars(const world::Commodity& c, int period, std::uint64_t now) const {
-    const int today = world_.tradingDayOf(c, now);
+    const int today = world().tradingDayOf(c, now);
     const int plain = plainPeriod(period);
     if (const int span = minutesOfPeriod(plain)) {
         std::vector<int> days;
         int day = today;
         while (day && static_cast<int>(days.size()) < kMinuteBarDays) {
             days.push_back(day);
-            day = world_.previousTradingDay(day);
+            day = world().previousTradingDay(day);
         }
         std::reverse(days.begin(), days.end());
         std::vector<world::Bar> out;
         for (const int d : days) {
-            std::vector<world::Bar> minutes = world_.minuteBars(c.id, d);
+            std::vector<world::Bar> minutes = world().minuteBars(c.id, d);
             if (d == today)
                 minutes.erase(std::remove_if(minutes.begin(), minutes.end(), [&](const auto& b) { return b.time > now; }),
                               minutes.end());
@@ -360,10 +360,10 @@ std::vector<world::Bar> Answers::historyBars(const world::Commodity& c, int peri
         }
         return out;
     }
-    const int last = today ? world_.previousTradingDay(today) : dateOf(now);
-    std::vector<world::Bar> bars = world_.dailyBars(c.id, world_.config().firstDate, last);
+    const int last = today ? world().previousTradingDay(today) : dateOf(now);
+    std::vector<world::Bar> bars = world().dailyBars(c.id, world().config().firstDate, last);
     if (today) {
-        const world::Quote q = world_.quoteAt(c.id, now);
+        const world::Quote q = world().quoteAt(c.id, now);
         if (q.open) {
             world::Bar b;
             b.time = static_cast<std::uint64_t>(today) * 1000000000ULL;
@@ -392,7 +392,7 @@ std::vector<world::Bar> Answers::historyBars(const world::Commodity& c, int peri
 
 std::vector<std::uint8_t> Answers::history(std::uint32_t id, int period, std::uint64_t time, int rows,
                                            std::uint64_t now) const {
-    const world::Commodity* c = world_.commodity(id);
+    const world::Commodity* c = world().commodity(id);
     fw::HisBody body;
     body.head.time = static_cast<std::int64_t>(now);
     if (c) {
@@ -459,7 +459,7 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
             if (!readAll(f, fw::kQlReqSize, reqs)) return false;
             std::vector<std::uint32_t> ids;
             for (const auto& r : reqs)
-                if (r.cid != 0 && world_.commodity(static_cast<std::uint32_t>(r.cid))) ids.push_back(static_cast<std::uint32_t>(r.cid));
+                if (r.cid != 0 && world().commodity(static_cast<std::uint32_t>(r.cid))) ids.push_back(static_cast<std::uint32_t>(r.cid));
             const auto bytes = quotes(ids, now);
             body.bytes(bytes.data(), bytes.size());
             out.record_number = static_cast<std::uint16_t>(ids.size());
@@ -479,7 +479,7 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
             fw::Encode(body, head);
             for (std::size_t k = 0; k < page.size(); ++k) {
                 const std::uint32_t id = page[k];
-                fw::Qt q = toQt(world_.commodity(id), world_.quoteAt(id, now), now);
+                fw::Qt q = toQt(world().commodity(id), world().quoteAt(id, now), now);
                 q.rank = static_cast<decltype(q.rank)>(r.start_pos + k);  // the row's place in the sorted list
                 if (base == fw::kTypeQuoteSort) fw::Encode(body, q);
                 else fw::Encode(body, toShort(q));
@@ -509,17 +509,17 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
             fw::PsReq r;
             if (!readOne(f, fw::kPsReqSize, r)) return false;
             const auto id = static_cast<std::uint32_t>(r.cid);
-            const world::Commodity* c = world_.commodity(id);
+            const world::Commodity* c = world().commodity(id);
             fw::PsResp head;
             head.time = static_cast<std::int64_t>(now);
             std::vector<fw::Ps> stats;
             if (c) {
-                const world::Quote q = world_.quoteAt(id, now);
+                const world::Quote q = world().quoteAt(id, now);
                 head.last_close = q.lastClose;
                 head.last = q.last;
-                const int day = world_.tradingDayOf(*c, now);
+                const int day = world().tradingDayOf(*c, now);
                 std::map<std::int32_t, fw::Ps> by_price;
-                for (const auto& t : day ? world_.ticks(id, day) : std::vector<world::Tick>{}) {
+                for (const auto& t : day ? world().ticks(id, day) : std::vector<world::Tick>{}) {
                     if (t.time > now) break;
                     fw::Ps& p = by_price[t.price];
                     p.price = t.price;
@@ -560,7 +560,7 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                                                   block.items.size() < static_cast<std::size_t>(std::max(0, r.rows));
                      ++i) {
                     const std::uint32_t id = keyed[i].second;
-                    const fw::Qt q = toQt(world_.commodity(id), world_.quoteAt(id, now), now);
+                    const fw::Qt q = toQt(world().commodity(id), world().quoteAt(id, now), now);
                     fw::Fs fs;
                     fs.cid = id;
                     fs.last_close = q.last_close;
@@ -580,9 +580,9 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
             fw::MMBody mm;
             mm.head.time = static_cast<std::int64_t>(now);
             const auto ids = members(r.market_id);
-            const world::Exchange* ex = world_.exchange(r.market_id);
+            const world::Exchange* ex = world().exchange(r.market_id);
             if (ex) {
-                const std::vector<fw::MM> events = monitorEvents(world_, *ex, ids, now);
+                const std::vector<fw::MM> events = monitorEvents(world(), *ex, ids, now);
                 mm.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(events.size(), 0xFFFF));
                 if (!events.empty()) {
                     mm.head.begin_time = events.front().time;
@@ -613,15 +613,15 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
             const auto id = static_cast<std::uint32_t>(r.cid);
             fw::HisMinBody hm;
             hm.head.time = static_cast<std::int64_t>(now);
-            if (world_.commodity(id) && r.days < 0) {
+            if (world().commodity(id) && r.days < 0) {
                 // The backward form: the client asks for the days it misses one
                 // at a time, naming the day before the oldest it holds; the
                 // answer is that trading day (or the one before it), stamped
                 // with its own date, which the client files it under.
                 int day = static_cast<int>(r.start_date);
-                if (!world_.isTradingDay(day)) day = world_.previousTradingDay(day);
+                if (!world().isTradingDay(day)) day = world().previousTradingDay(day);
                 if (day) {
-                    for (const auto& m : world_.minutes(id, day)) {
+                    for (const auto& m : world().minutes(id, day)) {
                         if (hm.items.empty()) {
                             hm.head.time = static_cast<std::int64_t>(m.time);
                             hm.head.begin_time = static_cast<std::int64_t>(m.time);
@@ -638,19 +638,19 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                         x.volume = m.volume;
                         hm.items.push_back(x);
                     }
-                    if (auto bar = world_.dailyBar(id, day)) hm.head.last_close = bar->lastClose;
+                    if (auto bar = world().dailyBar(id, day)) hm.head.last_close = bar->lastClose;
                 }
-            } else if (world_.commodity(id) && r.days > 0) {
+            } else if (world().commodity(id) && r.days > 0) {
                 std::vector<int> days;
                 int day = static_cast<int>(r.start_date);
-                if (!r.match_start_date || !world_.isTradingDay(day)) day = world_.previousTradingDay(day);
+                if (!r.match_start_date || !world().isTradingDay(day)) day = world().previousTradingDay(day);
                 while (day && static_cast<int>(days.size()) < std::min(r.days, 10)) {
                     days.push_back(day);
-                    day = world_.previousTradingDay(day);
+                    day = world().previousTradingDay(day);
                 }
                 std::reverse(days.begin(), days.end());
                 for (std::size_t d = 0; d < days.size(); ++d) {
-                    for (const auto& m : world_.minutes(id, days[d])) {
+                    for (const auto& m : world().minutes(id, days[d])) {
                         if (hm.items.empty()) {
                             hm.head.begin_time = static_cast<std::int64_t>(m.time);
                             hm.head.high = hm.head.low = m.price;
@@ -669,7 +669,7 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                     }
                 }
                 if (!days.empty()) {
-                    auto bar = world_.dailyBar(id, days.front());
+                    auto bar = world().dailyBar(id, days.front());
                     if (bar) hm.head.last_close = bar->lastClose;
                 }
             }

@@ -2,6 +2,7 @@
 // Answer bodies of the market-data protocol built from the world at a
 // simulation time. Pure functions of (world, request, time, statuses).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -24,7 +25,13 @@ using StatusOf = std::function<int(std::uint16_t market)>;
 
 class Answers {
 public:
-    Answers(const world::World& world, StatusOf status) : world_(world), status_(std::move(status)) {}
+    Answers(const world::World& world, StatusOf status) : world_(&world), status_(std::move(status)) {}
+
+    // The world answered from. A new one (the same market a trading day
+    // longer) takes over for the next answers; the one before must stay
+    // alive, as an answer under way may still read it.
+    const world::World& world() const { return *world_.load(); }
+    void setWorld(const world::World& world) { world_.store(&world); }
 
     // The answer to a data request (base types 1-12 in their plain,
     // subscription and real-time push forms). False when the request's
@@ -49,7 +56,7 @@ private:
                                                                std::uint64_t now) const;
     std::vector<std::uint32_t> sorted(std::uint32_t block, int title, bool ascending, std::uint64_t now) const;
 
-    const world::World& world_;
+    std::atomic<const world::World*> world_;
     StatusOf status_;
 };
 

@@ -11,7 +11,9 @@
 //   in their 0xC000 form.
 // - Real-time push subscriptions (0x4802, 0x4804, 0x4805, 0x4808) are
 //   answered at once and then fed with live frames (serial number 0) while
-//   the market of the item is trading; 0x480D cancels one.
+//   the market of the item is trading; 0x480D cancels one. A subscribed
+//   market status (0x4001) is pushed again when it changes (the open, the
+//   close, a new day).
 // - Requests whose record_number or counts do not fit the payload are
 //   answered with return code kReturnBadRequest and no body.
 // - Market statuses follow the exchanges' sessions at the simulation time
@@ -85,6 +87,10 @@ public:
     void sendRaw(const std::vector<std::uint8_t>& bytes);
     // Sends one frame (prefixed) to every signed-in connection.
     void sendFrame(const std::vector<std::uint8_t>& frame);
+
+    // The world answered from from now on: the same market with more days
+    // and goods (a day roll). The world before must outlive the server.
+    void setWorld(const world::World& world);
 
     // Simulation clock.
     std::uint64_t now() const;

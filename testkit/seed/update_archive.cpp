@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,22 @@ ArchiveFiles demoUpdateScripts(const world::World& world) {
                          toGbk("update code_info set fld_Name='更名科技' where fld_ID=" + std::to_string(renamed->id) + ";\n"
                                "insert into block_code_info values(" + std::to_string(industry->row) + ",1605999,1,'" + updated + "');\n")});
     return files;
+}
+
+ArchiveFiles listingScripts(const world::World& rolled, const world::Commodity& listing) {
+    const std::string date = std::to_string(listing.listDate);
+    const std::string day = date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
+    const std::string updated = day + " 08:30:00";
+    const std::string id = std::to_string(listing.id);
+    std::string sql = "insert into code_info values(" + id + ",'" + listing.code + "','" + listing.name + "'," +
+                      std::to_string(listing.market) + "," + std::to_string(listing.exchange) + "," +
+                      std::to_string(listing.type) + "," + std::to_string(listing.scale) + ",1,'" + updated + "',0);\n";
+    sql += "insert into finance_info values(" + id + "," + std::to_string(listing.totalShares) + "," +
+           std::to_string(listing.floatShares) + ",0,1,'" + day + "');\n";
+    for (const world::Block& b : rolled.blocks())
+        if (std::binary_search(b.members.begin(), b.members.end(), listing.id))
+            sql += "insert into block_code_info values(" + std::to_string(b.row) + "," + id + ",1,'" + updated + "');\n";
+    return {{"01_listing.sql", toGbk(sql)}};
 }
 
 std::string commodityDocument(const std::vector<world::Commodity>& commodities) {

@@ -25,6 +25,10 @@ std::string toGbk(const std::string& utf8);
 // share and its membership in the first industry block).
 ArchiveFiles demoUpdateScripts(const world::World& world);
 
+// The static data of a share listed on a rolled day (see world/day_roll.h):
+// "01_listing.sql" with its code, finance and block rows in `rolled`.
+ArchiveFiles listingScripts(const world::World& rolled, const world::Commodity& listing);
+
 // A commodity document of the given commodities (kind 1 and 2 updates).
 std::string commodityDocument(const std::vector<world::Commodity>& commodities);
 // A block document of the given blocks with all their members (kinds 3, 4).

@@ -18,6 +18,7 @@ Tour::Tour(TourWorld& world, fs::path pictures)
 }
 
 Tour::~Tour() {
+    if (impl_->frame && impl_->finitBrowserPrograms) impl_->finitBrowserPrograms();
     if (impl_->frame) impl_->frame.reset();
     CTitleGroupMgr::ReleaseInstance();
     qvquote::SetQuotationHostWnd(0);

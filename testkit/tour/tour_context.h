@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct TourContext {
     TourWorld& world;
     std::filesystem::path pictures;
     std::unique_ptr<shell::CMainFrame> frame;
+    // Ends the browser programs of the main window, before the window goes.
+    std::function<void()> finitBrowserPrograms;
     // The goods the chart steps opened (0 until the K-line step ran).
     std::uint32_t chosenGoods = 0;
 

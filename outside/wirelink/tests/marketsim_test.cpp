@@ -8,6 +8,7 @@
 #include "market_sim.h"
 #include "socket_io.h"
 #include "stream_format.h"
+#include "testkit/world/day_roll.h"
 #include "testkit/world/world.h"
 #include "testkit/support/wait_for.h"
 
@@ -209,6 +210,54 @@ TEST_F(MarketSimTest, MarketStatusFollowsTheSessions) {
     EXPECT_EQ(sim_.marketStatus(1), 2);
     sim_.setMarketStatus(1, -1);
     EXPECT_EQ(sim_.marketStatus(1), 3);
+}
+
+TEST_F(MarketSimTest, AfterADayRollTheNewDayTradesAndTheNewListingIsQuoted) {
+    const testkit::world::DayRoll roll = testkit::world::rollDay(world());
+    RawClient client(sim_.port());
+    ASSERT_TRUE(client.signIn());
+    std::uint16_t serial = 1;
+    auto quotedListings = [&] {
+        const auto answer = client.ask(
+            request(fw::kTypeQuoteList, std::vector<fw::QlReq>{{static_cast<std::int32_t>(roll.listing.id), 0}}), serial++);
+        fw::FrameView view;
+        return fw::DecodeFrame(answer.data(), answer.size(), view) ? static_cast<int>(view.header.record_number) : -1;
+    };
+    struct Case {
+        bool rolled;
+        int minute;
+        int status;
+        int quoted;
+    } cases[] = {{false, 9 * 60, 3, 0}, {false, 10 * 60, 3, 0}, {true, 9 * 60, 0, 1}, {true, 10 * 60, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.rolled ? "rolled " : "before ") << c.minute);
+        if (c.rolled) sim_.setWorld(*roll.world);
+        sim_.setTime(testkit::world::makeTime(roll.date, c.minute));
+        EXPECT_EQ(sim_.marketStatus(1), c.status);
+        EXPECT_EQ(quotedListings(), c.quoted);
+    }
+}
+
+TEST_F(MarketSimTest, ASubscribedMarketStatusIsPushedWhenItChanges) {
+    const int day = world().tradingDays().back();
+    sim_.setTime(testkit::world::makeTime(day, 9 * 60 + 15));
+    RawClient client(sim_.port());
+    ASSERT_TRUE(client.signIn());
+    const auto first = client.ask(fw::BuildRequestFrame(fw::kTypeMarketStatus, true, std::vector<fw::MsReq>{{1, 0}}), 7);
+    ASSERT_FALSE(first.empty());
+    // Nothing changes: nothing is pushed. The open: status 2 is pushed once.
+    EXPECT_TRUE(client.next(1500).empty());
+    sim_.setTime(testkit::world::makeTime(day, 9 * 60 + 31));
+    const auto pushed = client.next();
+    fw::FrameView view;
+    ASSERT_TRUE(fw::DecodeFrame(pushed.data(), pushed.size(), view));
+    EXPECT_EQ(view.header.type, fw::kTypeMarketStatus | fw::kFlagSubscriptionResponse);
+    std::vector<fw::Ms> records;
+    ASSERT_TRUE(fw::DecodeRecords(view, records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].market_id, 1);
+    EXPECT_EQ(records[0].market_status, 2);
+    EXPECT_TRUE(client.next(1500).empty());
 }
 
 TEST_F(MarketSimTest, PushSubscriptionGetsLiveFramesWhileTrading) {

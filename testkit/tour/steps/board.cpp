@@ -25,10 +25,12 @@
 #include "qvutility.h"
 #include "select_goods_dlg.h"
 #include "terminal/mainpanels/spirit/keyboard_spirit.h"
-#include "terminal/mainpanels/spirit/spirit_hooks.h"
+#include "system/system.h"
+#include "terminal/app/composition_root.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/start_to_board.h"
 #include "terminal/shell/talvor_app.h"
+#include "terminal/shell/unset_hooks.h"
 #include "terminal/shell/web_dialogs.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/world/world.h"
@@ -41,8 +43,6 @@
 #include "ui/message.h"
 #include "ui/message_ids.h"
 
-extern "C" shell::MainTabController* CreateMainTabController();
-extern "C" void QvMainPanelsFillServices(shell::CTalvorApp::Services* services);
 
 namespace testkit::tour {
 
@@ -56,6 +56,17 @@ constexpr int kTourTitleVolumeRatio = 97;
 
 double worldChangeRate(const world::Quote& q) {
     return q.lastClose == 0 ? 0.0 : static_cast<double>(q.last - q.lastClose) / q.lastClose;
+}
+
+// The tour's own stand-ins over the program's hooks, and nothing else: the
+// IM client the view starts at its first showing is made in this process by
+// the IM steps (as the terminal's companion), so its program is not started;
+// every other program starts as the terminal starts it.
+void replaceForTour(shell::CTalvorApp::Services& services) {
+    services.startProcess = [start = services.startProcess](const std::vector<std::string>& argv) {
+        if (!argv.empty() && fs::path(argv[0]).filename() == "QirvoIMClient") return true;
+        return start(argv);
+    };
 }
 
 }  // namespace
@@ -81,20 +92,35 @@ fs::path stepOpenTerminal(TourContext& tour) {
     stock_block_mgr::instance().update_system_block();
     handDemoUserToDataService();
 
+    // The terminal as the program puts it together, from the libraries of
+    // the build's program folder; they stay loaded as the program's do. The
+    // browser library is linked into the tour, so its engine was prepared
+    // before the application object, as the program needs.
+    const fs::path programs = plat::sys::programFolder();
+    static talvor::ProgramLibraries& libraries = [&]() -> talvor::ProgramLibraries& {
+        auto* loaded = new talvor::ProgramLibraries;
+        talvor::LoadBrowserLibrary(*loaded, programs);
+        talvor::LoadContentLibraries(*loaded, programs);
+        return *loaded;
+    }();
     shell::CTalvorApp::Services services;
-    QvMainPanelsFillServices(&services);
-    shell::CMainFrame::Hooks hooks = std::move(services.frame);
-    spirit::fillSpiritViewHooks(hooks.view);
-    // The view's web-page dialogs, as the program has them.
-    hooks.view.openWebDialog = shell::WebDialogHook(tourWebDialogs());
+    talvor::FillServices(services, libraries, tourWebDialogs(), programs);
+    const std::vector<std::string> unset = shell::UnsetServiceHooks(services);
+    expectTrue(unset.empty(), "the terminal's composition left hooks empty, the first: " +
+                                  (unset.empty() ? std::string() : unset.front()));
+    replaceForTour(services);
+    std::unique_ptr<shell::MainTabController> tab = services.createMainTab();
+    expectTrue(tab != nullptr, "the main tab's library did not load from " + programs.string());
     tour.frame = std::make_unique<shell::CMainFrame>();
-    expectTrue(tour.frame->Create(plat::Rect{0, 0, kWidth, kHeight},
-                                  std::unique_ptr<shell::MainTabController>(CreateMainTabController()),
-                                  std::move(hooks)),
+    expectTrue(tour.frame->Create(plat::Rect{0, 0, kWidth, kHeight}, std::move(tab),
+                                  shell::CTalvorApp::FrameHooks(services)),
                "the main window was not created");
     tour.frame->show();
     tour.view()->SetPageFolder(home / "QvPage" / "1280");
     tour.view()->OnInitialUpdate();
+    // The browser programs live in the main window, as in the program.
+    if (services.browser.initPrograms) services.browser.initPrograms(tour.frame->handle());
+    tour.finitBrowserPrograms = services.browser.finitPrograms;
     expectTrue(pumpUntil([&] { return findContent<CQuotation>(tour.page()) != nullptr; }, kUiLimit),
                "the first page has no quote list");
     // The board's rankings and the list fill from the market server.
