@@ -62,6 +62,12 @@ std::filesystem::path defaultHostProgram() {
     return plat::sys::moduleFolder(reinterpret_cast<const void*>(&defaultHostProgram)) / "Feedhost";
 }
 
+// Clears a message that held the user's sign-in. An empty one's data() may
+// be null, which explicit_bzero must never be given.
+void wipe(Message& message) {
+    if (!message.empty()) explicit_bzero(message.data(), message.size());
+}
+
 }  // namespace
 
 DataProcessor& DataProcessor::Instance() {
@@ -81,7 +87,7 @@ DataProcessor::DataProcessor() : launcher_(pipeName()) {
 
 DataProcessor::~DataProcessor() {
     Fini();
-    explicit_bzero(userInfo_.data(), userInfo_.size());
+    wipe(userInfo_);
     GuardedLock<qvmutex> lock(titleLock_);
     titles_.clear();
 }
@@ -220,7 +226,7 @@ Message DataProcessor::ExchangeStanding(const Message& request, StandingKey key)
 
 void DataProcessor::ForgetUserAndFetches() {
     std::lock_guard lock(pipeLock_);
-    explicit_bzero(userInfo_.data(), userInfo_.size());
+    wipe(userInfo_);
     userInfo_.clear();
     standing_.clear();
 }
@@ -228,7 +234,7 @@ void DataProcessor::ForgetUserAndFetches() {
 void DataProcessor::RememberUserInfo(Message request) {
     std::unique_lock lock(pipeLock_, Clock::now() + callDeadline_.load());
     if (!lock.owns_lock()) return;
-    explicit_bzero(userInfo_.data(), userInfo_.size());
+    wipe(userInfo_);
     userInfo_ = std::move(request);
 }
 

@@ -9,6 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 target=$1
 seconds=${2:-600}
 build=${3:-$root/build-fuzz}
+# The program runs in its own folder: a relative build folder is taken
+# from where the script was started.
+build=$(cd "$build" 2>/dev/null && pwd || echo "$build")
 program=$build/bin/fuzz_$target
 [ -x "$program" ] || { echo "no $program: build it with -DTALVOR_FUZZ=ON (README.md, Fuzzing)" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvor-fuzz-$target-XXXXXX")

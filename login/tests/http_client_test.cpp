@@ -153,18 +153,18 @@ TEST(ParseCookieLine, ReadsTheSevenFields) {
     stCookieItem item;
     ASSERT_TRUE(ParseCookieLine("#HttpOnly_.example.cn\tTRUE\t/p\tFALSE\t0\tname\tvalue", item));
     EXPECT_STREQ(item.domain, ".example.cn");
-    EXPECT_EQ(item.httpOnly, 1);
-    EXPECT_EQ(item.tailMatch, 1);
+    EXPECT_EQ(+item.httpOnly, 1);
+    EXPECT_EQ(+item.tailMatch, 1);
     EXPECT_STREQ(item.path, "/p");
-    EXPECT_EQ(item.secure, 0);
-    EXPECT_EQ(item.expiry, 0);
+    EXPECT_EQ(+item.secure, 0);
+    EXPECT_EQ(+item.expiry, 0);
     EXPECT_STREQ(item.name, "name");
     EXPECT_STREQ(item.value, "value");
 
     ASSERT_TRUE(ParseCookieLine("h\ttrue\t/\tTRUE\t1893456000\tn\t", item));
-    EXPECT_EQ(item.tailMatch, 0);  // "TRUE" only, case-sensitive
-    EXPECT_EQ(item.secure, 1);
-    EXPECT_EQ(item.expiry, 1893456000);
+    EXPECT_EQ(+item.tailMatch, 0);  // "TRUE" only, case-sensitive
+    EXPECT_EQ(+item.secure, 1);
+    EXPECT_EQ(+item.expiry, 1893456000);
     EXPECT_STREQ(item.value, "");
 
     const std::string skipped[] = {

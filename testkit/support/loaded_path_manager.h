@@ -15,15 +15,20 @@
 #include <filesystem>
 #include <string>
 
+// Declared, not defined: the instance function is called through a pointer
+// of its own type (a call through another type is undefined, and the
+// sanitizer build stops on it).
+class CQvPathMgr;
+
 namespace testkit {
 
 inline void pointLoadedPathManagerAt(const std::filesystem::path& root) {
-    using Instance = void* (*)();
-    using SetRootPath = void (*)(void*, const std::string&);
+    using Instance = CQvPathMgr& (*)();
+    using SetRootPath = void (*)(CQvPathMgr*, const std::string&);
     auto instance = reinterpret_cast<Instance>(::dlsym(RTLD_DEFAULT, "_ZN10CQvPathMgr8InstanceEv"));
     auto setRoot = reinterpret_cast<SetRootPath>(
         ::dlsym(RTLD_DEFAULT, "_ZN10CQvPathMgr11SetRootPathERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"));
-    if (instance != nullptr && setRoot != nullptr) setRoot(instance(), root.string());
+    if (instance != nullptr && setRoot != nullptr) setRoot(&instance(), root.string());
 }
 
 }  // namespace testkit

@@ -72,7 +72,7 @@ TEST_F(Builders, RenewingQuoteSubscriptionsAsksEveryAttendedIdFromTheStart) {
     for (auto& s : subs)
         for (auto& r : records<fw::QlReq>(s)) {
             cids.insert(r.cid);
-            EXPECT_EQ(r.time, 19700101080000000LL);
+            EXPECT_EQ(+r.time, 19700101080000000LL);
         }
     EXPECT_EQ(cids, (std::set<std::int32_t>{1600000, 1600037, 2000001}));
 }
@@ -104,11 +104,11 @@ TEST_F(Builders, RecordsOfTheSingleRequestBuilders) {
     const std::int32_t titles[] = {91, 92, 93, 91, 92, 97};
     const std::uint32_t directions[] = {0, 0, 0, 1, 1, 0};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(fs[i].block_id, 5u);
-        EXPECT_EQ(fs[i].title_id, titles[i]);
-        EXPECT_EQ(fs[i].direction, directions[i]);
-        EXPECT_EQ(fs[i].rows, rows[i]);
-        EXPECT_EQ(fs[i].time, 77);
+        EXPECT_EQ(+fs[i].block_id, 5u);
+        EXPECT_EQ(+fs[i].title_id, titles[i]);
+        EXPECT_EQ(+fs[i].direction, directions[i]);
+        EXPECT_EQ(+fs[i].rows, rows[i]);
+        EXPECT_EQ(+fs[i].time, 77);
     }
     const Sent min = ofType(fw::kTypeMinute).at(0);
     EXPECT_EQ(min.records()[4] | min.records()[5] << 8, 570 * 32 + 1);

@@ -48,14 +48,14 @@ TEST_F(PushChannel, MatchedAnswerGoesToResponsesTheRestToPushes) {
     loop_.deliver(answer(s, minuteBody(1600000), 1, 0xC804));
     ASSERT_EQ(responses().size(), 1u);
     EXPECT_TRUE(responses()[0].has_request);
-    EXPECT_EQ(responses()[0].request.type, 0x4804);
+    EXPECT_EQ(+responses()[0].request.type, 0x4804);
     // A live frame with serial number 0 answers no request.
     auto live = answer(s, minuteBody(1600000), 1, 0xC804);
     live[2] = live[3] = 0;
     loop_.deliver(live);
     ASSERT_EQ(pushes().size(), 1u);
     EXPECT_FALSE(pushes()[0].has_request);
-    EXPECT_EQ(pushes()[0].answer.type, 0xC804);
+    EXPECT_EQ(+pushes()[0].answer.type, 0xC804);
     // A pushed frame whose body is shorter than it says is dropped.
     auto broken = live;
     broken.resize(20);
