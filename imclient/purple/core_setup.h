@@ -11,8 +11,12 @@
 inline constexpr const char* kPurpleUiId = "talvor";
 
 // The chat library's plug-ins the client uses: XMPP and what its TLS needs.
-// No other plug-in of the system's folder is ever loaded.
-inline constexpr const char* kClientPlugins[] = {"libxmpp.so", "ssl.so", "ssl-nss.so", "ssl-gnutls.so"};
+// No other plug-in of the system's folder is ever loaded. TLS is GnuTLS's:
+// the NSS plug-in starts and ends NSPR with each restart of the core, and
+// NSPR takes a thread key each time it starts and never returns it, so a
+// client whose core restarts (a new user's sign-on) ran out of keys and
+// aborted inside it.
+inline constexpr const char* kClientPlugins[] = {"libxmpp.so", "ssl.so", "ssl-gnutls.so"};
 
 // Starts the core with the client's UI operations, its files (accounts,
 // buddy list, preferences, logs, icons) in `userFolder`, created mode 0700

@@ -1,5 +1,6 @@
 // Signing on through the chat library against the local XMPP server: the
 // client's own signals, the expert flag, errors and what ends a session.
+#include <pthread.h>
 #include <purple.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -170,6 +171,30 @@ TEST_F(SignOn, ShuttingTheCoreDownSignsTheAccountOff) {
     EXPECT_EQ(signedOff, 1);
     EXPECT_FALSE(IsLibpurpleStarted());
     ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+}
+
+// Thread keys a process can still create: each is made, counted and given
+// back.
+size_t freeThreadKeys() {
+    std::vector<pthread_key_t> keys;
+    pthread_key_t key;
+    while (keys.size() < 4096 && pthread_key_create(&key, nullptr) == 0) keys.push_back(key);
+    for (pthread_key_t k : keys) pthread_key_delete(k);
+    return keys.size();
+}
+
+// Restarts of the core within one process (each sign-on of a new user
+// restarts it) must not use up the process's thread keys: the TLS
+// libraries' took one per restart until the process aborted.
+TEST_F(SignOn, RestartsOfTheCoreTakeNoThreadKeys) {
+    ShutdownLibpurple();
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    const size_t before = freeThreadKeys();
+    for (int i = 0; i < 5; ++i) {
+        ShutdownLibpurple();
+        ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    }
+    EXPECT_EQ(freeThreadKeys(), before);
 }
 
 TEST_F(SignOn, NoSecretReachesTheDebugLinesOrOtherUsers) {
