@@ -11,10 +11,19 @@
 // caller holds them, any other change to the bars drops them and column()
 // gathers them again on demand. Several threads may ask for the columns of
 // one history at once.
+//
+// Bar records on demand: set() writes only the columns and the times (and
+// the count words when any bar has one); the bar records are built from them
+// the first time something reads a bar, so a formula that reads columns only
+// never pays for records. Readers on several threads may be the first at
+// once; one of them builds, the others wait for it. Every change to the
+// bars builds them first.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "feedgate/api/chart_records.h"
@@ -38,9 +47,10 @@ public:
 
     void get_data(int i, tagSTKDATA& out) const;
     const tagSTKDATA& get_data(int i) const;  // an all-zero record out of range
-    void get_data(std::vector<tagSTKDATA>& out) const { out = m_bars; }
-    const std::vector<tagSTKDATA>& get_data() const { return m_bars; }
+    void get_data(std::vector<tagSTKDATA>& out) const { out = records(); }
+    const std::vector<tagSTKDATA>& get_data() const { return records(); }
     std::vector<tagSTKDATA>& bars() {
+        own_bars();
         drop_columns();
         return m_bars;
     }
@@ -49,7 +59,9 @@ public:
     using Column = std::shared_ptr<const std::vector<float>>;
     // One field of every bar, oldest first; null for a field out of range.
     Column column(int field) const;
-    int get_hisdata_count() const { return static_cast<int>(m_bars.size()); }
+    int get_hisdata_count() const {
+        return static_cast<int>(m_barsBuilt.load(std::memory_order_acquire) ? m_bars.size() : m_times.size());
+    }
 
     void get_ex_data(int i, tagSTKDATAEx& out) const;
     const tagSTKDATAEx& get_ex_data(int i) const;
@@ -76,6 +88,17 @@ public:
     static tagSTKDATA convertPrices(const stHistory_T& record, uint32_t scale, int type);
 
 private:
+    // The bar records, built first when set() left only columns.
+    const std::vector<tagSTKDATA>& records() const {
+        if (!m_barsBuilt.load(std::memory_order_acquire)) build_bars();
+        return m_bars;
+    }
+    void build_bars() const;
+    // Before a change to the bars: they are built and are from then on what
+    // the columns follow.
+    void own_bars() { records(); }
+    // Copies other's bars, or its columns while its bars are not built.
+    void copy_from(const CStkHisData& other);
     void drop_columns();
     // add_data's bar into the columns, in place while no caller shares them;
     // otherwise they are dropped.
@@ -83,7 +106,14 @@ private:
 
     eTimePeriod_T m_period;
     eDividedInfo_T m_mode;
-    std::vector<tagSTKDATA> m_bars;
+    // Built or not, the records are only what the columns say while
+    // m_barsBuilt is false; m_times and m_words hold the rest of each bar
+    // then (no words: every count word is zero).
+    mutable std::vector<tagSTKDATA> m_bars;
+    mutable std::atomic<bool> m_barsBuilt{true};
+    mutable std::mutex m_buildLock;  // one thread builds the records
+    std::vector<int64_t> m_times;
+    std::vector<uint32_t> m_words;
     std::vector<tagSTKDATAEx> m_ex;
     mutable std::array<Column, kColumnCount> m_columns;  // under the columns lock (stk_his_data.cpp)
 };
