@@ -64,17 +64,12 @@ struct ColumnOut {
     float* field[CStkHisData::kColumnCount];
 };
 
-// Converts every record into the columns and the times (sized alike), in one
-// pass over the records; answers every count word or-ed together, so that
-// the words are kept only when a bar has one. The times come from the
-// reader's latest list while the records follow it, one comparison a bar in
-// registers; the reader answers the rest itself.
+// Converts every record into the columns and copies its time (sized
+// alike), in one pass over the records; answers every count word or-ed
+// together, so that the words are kept only when a bar has one. The times are
+// read as calendar seconds when the bar records are built.
 template <bool OpenInterest>
-uint32_t writeColumns(int64_t* times, ColumnOut columns, const HistoryItems& items, float divisor) {
-    quantcore::BarTimeReader reader;
-    const quantcore::BarTimeKnown* known_end = nullptr;
-    const quantcore::BarTimeKnown* known_start = reader.ahead(known_end);
-    const quantcore::BarTimeKnown* known = known_start;
+uint32_t writeColumns(qvtime* times, ColumnOut columns, const HistoryItems& items, float divisor) {
     float* const open = columns.field[0];
     float* const high = columns.field[1];
     float* const low = columns.field[2];
@@ -84,21 +79,12 @@ uint32_t writeColumns(int64_t* times, ColumnOut columns, const HistoryItems& ite
     uint32_t words = 0;
     size_t i = 0;
     for (const stHistory_T& r : items) {
-        int64_t time;
-        if (known != known_end && known->time == r.time) {
-            time = known->answer;
-            ++known;
-        } else {
-            reader.took(static_cast<size_t>(known - known_start));
-            time = reader(r.time);
-            known = known_start = reader.ahead(known_end);
-        }
         HisPriceQuad prices = {static_cast<float>(r.open), static_cast<float>(r.high), static_cast<float>(r.low),
                                static_cast<float>(r.close)};
         prices /= divisor;
         const uint32_t word = static_cast<uint32_t>(r.open_interest);
         words |= word;
-        times[i] = time;
+        times[i] = r.time;
         open[i] = prices[0];
         high[i] = prices[1];
         low[i] = prices[2];
@@ -107,7 +93,6 @@ uint32_t writeColumns(int64_t* times, ColumnOut columns, const HistoryItems& ite
         amount[i] = OpenInterest ? static_cast<float>(word) : static_cast<float>(r.amount);
         ++i;
     }
-    reader.took(static_cast<size_t>(known - known_start));
     return words;
 }
 
@@ -171,9 +156,23 @@ void CStkHisData::build_bars() const {
     const size_t n = m_times.size();
     m_bars.resize(n);
     const bool words = !m_words.empty();
+    // The times come from the reader's latest list while the bars follow
+    // it, one comparison a bar in registers; the reader answers the rest.
+    quantcore::BarTimeReader reader;
+    const quantcore::BarTimeKnown* known_end = nullptr;
+    const quantcore::BarTimeKnown* known_start = reader.ahead(known_end);
+    const quantcore::BarTimeKnown* known = known_start;
     for (size_t i = 0; i < n; ++i) {
         tagSTKDATA& bar = m_bars[i];
-        bar.time = m_times[i];
+        const qvtime t = m_times[i];
+        if (known != known_end && known->time == t) {
+            bar.time = known->answer;
+            ++known;
+        } else {
+            reader.took(static_cast<size_t>(known - known_start));
+            bar.time = reader(t);
+            known = known_start = reader.ahead(known_end);
+        }
         bar.open = field[0][i];
         bar.high = field[1][i];
         bar.low = field[2][i];
@@ -184,6 +183,7 @@ void CStkHisData::build_bars() const {
         bar.advance = static_cast<uint16_t>(word & 0xFFFF);
         bar.decline = static_cast<uint16_t>(word >> 16);
     }
+    reader.took(static_cast<size_t>(known - known_start));
     m_barsBuilt.store(true, std::memory_order_release);
 }
 
@@ -356,7 +356,9 @@ uint64_t CStkHisData::get_last_qvtime(eDividedInfo_T mode) {
         m_barsBuilt.store(true, std::memory_order_release);
     }
     if (get_hisdata_count() == 0) return 0;
-    return time_t_to_qvtime(m_barsBuilt.load(std::memory_order_acquire) ? m_bars.back().time : m_times.back());
+    // Unbuilt bars keep the times as fetched: read as the bar would have it.
+    return time_t_to_qvtime(m_barsBuilt.load(std::memory_order_acquire) ? m_bars.back().time
+                                                                        : qvtime_to_time_t(m_times.back()));
 }
 
 int CStkHisData::SearchIndexByTime(int64_t t, int floor, int exact, int period) const {

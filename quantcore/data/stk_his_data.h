@@ -26,6 +26,7 @@
 #include <mutex>
 #include <vector>
 
+#include "datahelpers/qvtime.h"
 #include "feedgate/api/chart_records.h"
 #include "feedgate/api/enums.h"
 #include "quantcore/data/stk_bar.h"
@@ -112,7 +113,7 @@ private:
     mutable std::vector<tagSTKDATA> m_bars;
     mutable std::atomic<bool> m_barsBuilt{true};
     mutable std::mutex m_buildLock;  // one thread builds the records
-    std::vector<int64_t> m_times;
+    std::vector<qvtime> m_times;  // as fetched; read into calendar seconds with the records
     std::vector<uint32_t> m_words;
     std::vector<tagSTKDATAEx> m_ex;
     mutable std::array<Column, kColumnCount> m_columns;  // under the columns lock (stk_his_data.cpp)
