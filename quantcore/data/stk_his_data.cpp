@@ -110,15 +110,26 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
     CStkData::instance().scale_and_type(id, scale, type);
     // Only the columns and the times are written here: the bar records wait
     // until something reads a bar (records()). Columns nobody else holds are
-    // written over where they are.
+    // written over where they are. A column a caller still holds (a formula
+    // keeps its price series until its next run) is kept aside and written
+    // over by a later set() once its holders let go, rather than a new one
+    // being cleared and faulted in on every load.
     const size_t n = data.items.size();
     std::array<std::shared_ptr<std::vector<float>>, kColumnCount> columns;
     {
         std::lock_guard<std::mutex> lock(g_columnsLock);
         for (int f = 0; f < kColumnCount; ++f) {
-            if (m_columns[f] && m_columns[f].use_count() == 1)
-                columns[f] = std::const_pointer_cast<std::vector<float>>(std::move(m_columns[f]));
+            auto held = std::const_pointer_cast<std::vector<float>>(std::move(m_columns[f]));
             m_columns[f].reset();
+            std::shared_ptr<std::vector<float>>& spare = m_spareColumns[f];
+            // Nobody can take a spare or an unshared column while the lock
+            // is held, so a count of one stays one.
+            if (held && held.use_count() == 1) {
+                columns[f] = std::move(held);
+            } else {
+                if (spare && spare.use_count() == 1) columns[f] = std::move(spare);
+                if (held) spare = std::move(held);
+            }
         }
     }
     m_barsBuilt.store(false, std::memory_order_relaxed);

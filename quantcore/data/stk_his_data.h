@@ -117,4 +117,7 @@ private:
     std::vector<uint32_t> m_words;
     std::vector<tagSTKDATAEx> m_ex;
     mutable std::array<Column, kColumnCount> m_columns;  // under the columns lock (stk_his_data.cpp)
+    // Columns set() replaced while callers held them, for a later set() to
+    // write over once they are let go; never copied, never handed out.
+    std::array<std::shared_ptr<std::vector<float>>, kColumnCount> m_spareColumns;
 };

@@ -502,3 +502,38 @@ TEST(StkHisDataTest, ThreadsReadingTheFirstBarsAtOnceSeeTheSameBars) {
         }
     }
 }
+
+// A column a caller holds keeps its values through every later load of the
+// history, and each load's columns are its own records, whether set() writes
+// over the columns it had, over one set aside while held, or anew.
+TEST(StkHisDataTest, HeldColumnsKeepTheirValuesAcrossLoads) {
+    auto load = [](int first) {
+        stKchartFetchData data;
+        for (int i = 0; i < 4; ++i) data.items.push_back(recordAt(dayTime(local(2024, 3, 1 + i)), first + i));
+        return data;
+    };
+    CStkHisData h(990302u, load(0), PERIOD_DAY, DIVIDED_FORWARD);
+    struct Step {
+        const char* what;
+        bool holdBefore;    // take the close column before this load
+        bool releaseAfter;  // let go of every held column after it
+    };
+    const Step steps[] = {
+        {"held while loaded", true, false}, {"held again", true, true},   {"set aside, now free", false, false},
+        {"not held", false, false},         {"held once more", true, true}, {"after the release", false, false},
+    };
+    std::vector<std::pair<CStkHisData::Column, std::vector<float>>> held;
+    int first = 0;
+    for (const Step& s : steps) {
+        if (s.holdBefore) held.emplace_back(h.column(3), *h.column(3));
+        first += 10;
+        const stKchartFetchData data = load(first);
+        h.set(990302u, data, PERIOD_DAY, DIVIDED_FORWARD);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(sameBits((*h.column(3))[static_cast<size_t>(i)],
+                                 CStkHisData::convert(data.items[static_cast<size_t>(i)], 100, 0).close))
+                << s.what << " bar " << i;
+        for (const auto& [column, values] : held) EXPECT_EQ(*column, values) << s.what;
+        if (s.releaseAfter) held.clear();
+    }
+}
