@@ -1,7 +1,8 @@
 #pragma once
 // CStkHisData: the bars of one commodity for one period, oldest first, with
-// the ex-rights mode they were fetched with. No lock of its own: the cache
-// (CStkData) guards its maps, not the bars inside a history.
+// the ex-rights mode they were fetched with. No lock against changes: the
+// cache (CStkData) guards its maps, not the bars inside a history; readers
+// may share a history while nobody changes it.
 //
 // Price columns: every field a formula reads (open, high, low, close,
 // volume, amount) is also kept as an array of its own, written beside the
@@ -107,9 +108,9 @@ private:
 
     eTimePeriod_T m_period;
     eDividedInfo_T m_mode;
-    // Built or not, the records are only what the columns say while
-    // m_barsBuilt is false; m_times and m_words hold the rest of each bar
-    // then (no words: every count word is zero).
+    // While m_barsBuilt is false the bars are the columns with m_times and
+    // m_words (no words: every count word is zero), and m_bars is not yet
+    // theirs.
     mutable std::vector<tagSTKDATA> m_bars;
     mutable std::atomic<bool> m_barsBuilt{true};
     mutable std::mutex m_buildLock;  // one thread builds the records
