@@ -10,8 +10,9 @@
 //   OneLine      loading included: every iteration each side loads the same
 //                fetch records as the data service hands them over, inside
 //                the clock. The formula's history is converted as a chart or
-//                a selection converts it (CStkHisData::set: bar records and
-//                their columns, times read as calendar seconds); the
+//                a selection converts it (CStkHisData::set: the columns and
+//                the times as fetched; the bar records, with the times read
+//                as calendar seconds, only if the formula reads a bar); the
 //                reference converts the same prices (the same single-precision
 //                divide by the scale) into arrays of its own type, one per
 //                field a bar carries, and copies the times unread.
@@ -336,7 +337,7 @@ void OneLine(benchmark::State& state) { run(state, Load::InClock); }
 void OneLineFresh(benchmark::State& state) { run(state, Load::Fresh); }
 void OneLineKept(benchmark::State& state) { run(state, Load::Kept); }
 
-// The loads alone: the history's conversion (bar records and columns)
+// The loads alone: the history's conversion (columns and times)
 // against the reference's single-precision arrays.
 void LoadOnly(benchmark::State& state) {
     Data& d = data();

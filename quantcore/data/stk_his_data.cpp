@@ -59,64 +59,41 @@ inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor,
     bar.decline = static_cast<uint16_t>(word >> 16);
 }
 
-// The six column arrays set() writes beside the bars, in field order.
+// The six column arrays set() writes, in field order.
 struct ColumnOut {
     float* field[CStkHisData::kColumnCount];
 };
 
-// Converts every record into bars (sized alike) and the same fields into the
-// columns, in one pass over the records; each field is stored from the
-// register it was made in, bar and column alike. The times come from the
-// reader's latest list while the records follow it, one comparison a bar in
-// registers; the reader answers the rest itself.
+// Converts every record into the columns and copies its time (sized
+// alike), in one pass over the records; answers every count word or-ed
+// together, so that the words are kept only when a bar has one. The times are
+// read as calendar seconds when the bar records are built.
 template <bool OpenInterest>
-void writeBars(tagSTKDATA* bars, ColumnOut columns, const HistoryItems& items, float divisor) {
-    quantcore::BarTimeReader times;
-    const quantcore::BarTimeKnown* known_end = nullptr;
-    const quantcore::BarTimeKnown* known_start = times.ahead(known_end);
-    const quantcore::BarTimeKnown* known = known_start;
+uint32_t writeColumns(qvtime* times, ColumnOut columns, const HistoryItems& items, float divisor) {
     float* const open = columns.field[0];
     float* const high = columns.field[1];
     float* const low = columns.field[2];
     float* const close = columns.field[3];
     float* const volume = columns.field[4];
     float* const amount = columns.field[5];
+    uint32_t words = 0;
     size_t i = 0;
     for (const stHistory_T& r : items) {
-        int64_t time;
-        if (known != known_end && known->time == r.time) {
-            time = known->answer;
-            ++known;
-        } else {
-            times.took(static_cast<size_t>(known - known_start));
-            time = times(r.time);
-            known = known_start = times.ahead(known_end);
-        }
         HisPriceQuad prices = {static_cast<float>(r.open), static_cast<float>(r.high), static_cast<float>(r.low),
                                static_cast<float>(r.close)};
         prices /= divisor;
-        const float v = static_cast<float>(r.volume);
         const uint32_t word = static_cast<uint32_t>(r.open_interest);
-        const float a = OpenInterest ? static_cast<float>(word) : static_cast<float>(r.amount);
-        tagSTKDATA& bar = bars[i];
-        bar.time = time;
-        bar.open = prices[0];
-        bar.high = prices[1];
-        bar.low = prices[2];
-        bar.close = prices[3];
-        bar.volume = v;
-        bar.amount = a;
-        bar.advance = static_cast<uint16_t>(word & 0xFFFF);
-        bar.decline = static_cast<uint16_t>(word >> 16);
+        words |= word;
+        times[i] = r.time;
         open[i] = prices[0];
         high[i] = prices[1];
         low[i] = prices[2];
         close[i] = prices[3];
-        volume[i] = v;
-        amount[i] = a;
+        volume[i] = static_cast<float>(r.volume);
+        amount[i] = OpenInterest ? static_cast<float>(word) : static_cast<float>(r.amount);
         ++i;
     }
-    times.took(static_cast<size_t>(known - known_start));
+    return words;
 }
 
 }  // namespace
@@ -131,19 +108,32 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
     uint32_t scale = 100;
     int type = 0;
     CStkData::instance().scale_and_type(id, scale, type);
-    // Written in place: a bar built aside and copied in stalls on every copy.
-    // Columns nobody else holds are written over where they are, as the bars are.
+    // Only the columns and the times are written here: the bar records wait
+    // until something reads a bar (records()). Columns nobody else holds are
+    // written over where they are. A column a caller still holds (a formula
+    // keeps its price series until its next run) is kept aside and written
+    // over by a later set() once its holders let go, rather than a new one
+    // being cleared and faulted in on every load.
     const size_t n = data.items.size();
     std::array<std::shared_ptr<std::vector<float>>, kColumnCount> columns;
     {
         std::lock_guard<std::mutex> lock(g_columnsLock);
         for (int f = 0; f < kColumnCount; ++f) {
-            if (m_columns[f] && m_columns[f].use_count() == 1)
-                columns[f] = std::const_pointer_cast<std::vector<float>>(std::move(m_columns[f]));
+            auto held = std::const_pointer_cast<std::vector<float>>(std::move(m_columns[f]));
             m_columns[f].reset();
+            std::shared_ptr<std::vector<float>>& spare = m_spareColumns[f];
+            // Nobody can take a spare or an unshared column while the lock
+            // is held, so a count of one stays one.
+            if (held && held.use_count() == 1) {
+                columns[f] = std::move(held);
+            } else {
+                if (spare && spare.use_count() == 1) columns[f] = std::move(spare);
+                if (held) spare = std::move(held);
+            }
         }
     }
-    m_bars.resize(n);
+    m_barsBuilt.store(false, std::memory_order_relaxed);
+    m_times.resize(n);
     ColumnOut out{};
     for (int f = 0; f < kColumnCount; ++f) {
         if (columns[f]) columns[f]->resize(n);
@@ -151,12 +141,77 @@ void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T 
         out.field[f] = columns[f]->data();
     }
     const float divisor = priceDivisor(scale);
-    if (holdsOpenInterest(type)) writeBars<true>(m_bars.data(), out, data.items, divisor);
-    else writeBars<false>(m_bars.data(), out, data.items, divisor);
+    const uint32_t words = holdsOpenInterest(type) ? writeColumns<true>(m_times.data(), out, data.items, divisor)
+                                                   : writeColumns<false>(m_times.data(), out, data.items, divisor);
+    m_words.clear();
+    if (words) {
+        m_words.reserve(n);
+        for (const stHistory_T& r : data.items) m_words.push_back(static_cast<uint32_t>(r.open_interest));
+    }
     m_period = period;
     m_mode = mode;
     std::lock_guard<std::mutex> lock(g_columnsLock);
     for (int f = 0; f < kColumnCount; ++f) m_columns[f] = std::move(columns[f]);
+}
+
+void CStkHisData::build_bars() const {
+    std::lock_guard<std::mutex> build(m_buildLock);
+    if (m_barsBuilt.load(std::memory_order_relaxed)) return;
+    // While the records are not built the columns are all there, and only a
+    // change to the history (never beside a reader) replaces them.
+    const float* field[kColumnCount];
+    {
+        std::lock_guard<std::mutex> lock(g_columnsLock);
+        for (int f = 0; f < kColumnCount; ++f) field[f] = m_columns[f]->data();
+    }
+    const size_t n = m_times.size();
+    m_bars.resize(n);
+    const bool words = !m_words.empty();
+    // The times come from the reader's latest list while the bars follow
+    // it, one comparison a bar in registers; the reader answers the rest.
+    quantcore::BarTimeReader reader;
+    const quantcore::BarTimeKnown* known_end = nullptr;
+    const quantcore::BarTimeKnown* known_start = reader.ahead(known_end);
+    const quantcore::BarTimeKnown* known = known_start;
+    for (size_t i = 0; i < n; ++i) {
+        tagSTKDATA& bar = m_bars[i];
+        const qvtime t = m_times[i];
+        if (known != known_end && known->time == t) {
+            bar.time = known->answer;
+            ++known;
+        } else {
+            reader.took(static_cast<size_t>(known - known_start));
+            bar.time = reader(t);
+            known = known_start = reader.ahead(known_end);
+        }
+        bar.open = field[0][i];
+        bar.high = field[1][i];
+        bar.low = field[2][i];
+        bar.close = field[3][i];
+        bar.volume = field[4][i];
+        bar.amount = field[5][i];
+        const uint32_t word = words ? m_words[i] : 0;
+        bar.advance = static_cast<uint16_t>(word & 0xFFFF);
+        bar.decline = static_cast<uint16_t>(word >> 16);
+    }
+    reader.took(static_cast<size_t>(known - known_start));
+    m_barsBuilt.store(true, std::memory_order_release);
+}
+
+void CStkHisData::copy_from(const CStkHisData& other) {
+    std::lock_guard<std::mutex> build(other.m_buildLock);
+    const bool built = other.m_barsBuilt.load(std::memory_order_acquire);
+    if (built) {
+        m_bars = other.m_bars;
+        m_times.clear();
+        m_words.clear();
+    } else {
+        m_times = other.m_times;
+        m_words = other.m_words;
+    }
+    m_barsBuilt.store(built, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(g_columnsLock);
+    m_columns = other.m_columns;
 }
 
 namespace {
@@ -199,14 +254,22 @@ std::shared_ptr<std::vector<float>> gatherBarField(const tagSTKDATA* first, cons
 }
 }  // namespace
 
-CStkHisData::CStkHisData(const CStkHisData& other)
-    : m_period(other.m_period), m_mode(other.m_mode), m_bars(other.m_bars), m_ex(other.m_ex) {
-    std::lock_guard<std::mutex> lock(g_columnsLock);
-    m_columns = other.m_columns;
+CStkHisData::CStkHisData(const CStkHisData& other) : m_period(other.m_period), m_mode(other.m_mode), m_ex(other.m_ex) {
+    copy_from(other);
 }
 
 CStkHisData::CStkHisData(CStkHisData&& other) noexcept
-    : m_period(other.m_period), m_mode(other.m_mode), m_bars(std::move(other.m_bars)), m_ex(std::move(other.m_ex)) {
+    : m_period(other.m_period),
+      m_mode(other.m_mode),
+      m_bars(std::move(other.m_bars)),
+      m_barsBuilt(other.m_barsBuilt.load(std::memory_order_acquire)),
+      m_times(std::move(other.m_times)),
+      m_words(std::move(other.m_words)),
+      m_ex(std::move(other.m_ex)) {
+    other.m_bars.clear();
+    other.m_times.clear();
+    other.m_words.clear();
+    other.m_barsBuilt.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(g_columnsLock);
     m_columns = std::move(other.m_columns);
     for (Column& c : other.m_columns) c.reset();
@@ -216,10 +279,8 @@ CStkHisData& CStkHisData::operator=(const CStkHisData& other) {
     if (this == &other) return *this;
     m_period = other.m_period;
     m_mode = other.m_mode;
-    m_bars = other.m_bars;
     m_ex = other.m_ex;
-    std::lock_guard<std::mutex> lock(g_columnsLock);
-    m_columns = other.m_columns;
+    copy_from(other);
     return *this;
 }
 
@@ -235,7 +296,8 @@ CStkHisData::Column CStkHisData::column(int field) const {
         if (m_columns[field]) return m_columns[field];
     }
     // Gathered outside the lock: two threads may gather the same column, and
-    // both results are equal. Built straight from the bars, with no zeroing first.
+    // both results are equal. Built straight from the bars, with no zeroing
+    // first. (Unbuilt bars never get here: their columns are all there.)
     const tagSTKDATA* b = m_bars.data();
     const tagSTKDATA* e = b + m_bars.size();
     std::shared_ptr<std::vector<float>> values;
@@ -253,6 +315,7 @@ CStkHisData::Column CStkHisData::column(int field) const {
 }
 
 void CStkHisData::add_data(const tagSTKDATA& bar) {
+    own_bars();
     const bool overwrite = !m_bars.empty() && m_bars.back().time == bar.time;
     add_to_columns(bar, overwrite);
     if (overwrite) {
@@ -280,11 +343,11 @@ void CStkHisData::add_to_columns(const tagSTKDATA& bar, bool overwrite) {
 }
 
 void CStkHisData::get_data(int i, tagSTKDATA& out) const {
-    if (i >= 0 && i < get_hisdata_count()) out = m_bars[i];
+    if (i >= 0 && i < get_hisdata_count()) out = records()[i];
 }
 
 const tagSTKDATA& CStkHisData::get_data(int i) const {
-    return i >= 0 && i < get_hisdata_count() ? m_bars[i] : kZeroBar;
+    return i >= 0 && i < get_hisdata_count() ? records()[i] : kZeroBar;
 }
 
 void CStkHisData::get_ex_data(int i, tagSTKDATAEx& out) const {
@@ -299,16 +362,22 @@ uint64_t CStkHisData::get_last_qvtime(eDividedInfo_T mode) {
     if (mode != m_mode) {
         drop_columns();
         m_bars.clear();
+        m_times.clear();
+        m_words.clear();
+        m_barsBuilt.store(true, std::memory_order_release);
     }
-    if (m_bars.empty()) return 0;
-    return time_t_to_qvtime(m_bars.back().time);
+    if (get_hisdata_count() == 0) return 0;
+    // Unbuilt bars keep the times as fetched: read as the bar would have it.
+    return time_t_to_qvtime(m_barsBuilt.load(std::memory_order_acquire) ? m_bars.back().time
+                                                                        : qvtime_to_time_t(m_times.back()));
 }
 
 int CStkHisData::SearchIndexByTime(int64_t t, int floor, int exact, int period) const {
     int n = get_hisdata_count();
     if (n == 0) return -1;
     if (period < 0) period = m_period;
-    auto cmp = [&](int i) { return quantcore::compare_period_time(t, m_bars[i].time, period); };
+    const std::vector<tagSTKDATA>& bars = records();
+    auto cmp = [&](int i) { return quantcore::compare_period_time(t, bars[i].time, period); };
     int r = cmp(0);
     if (r == 0) return 0;
     if (r < 0) return (floor == 0 && exact == 0) ? 0 : -1;
@@ -336,7 +405,7 @@ float CStkHisData::GetTradePrice(int index, int kind) const {
         ++index;
         kind -= 5;
     }
-    const tagSTKDATA& b = m_bars[index];
+    const tagSTKDATA& b = records()[index];
     switch (kind) {
         case 0: return (b.high + b.low + b.close) / 3;
         case 1: return b.open;
@@ -352,11 +421,12 @@ void CStkHisData::GetMinMaxData(float& low, float& high, int from, int to, int, 
     if (from < 0) from = 0;
     if (to < 0 || to > n - 1) to = n - 1;
     if (to < from) return;
-    low = m_bars[from].low;
-    high = m_bars[from].high;
+    const std::vector<tagSTKDATA>& bars = records();
+    low = bars[from].low;
+    high = bars[from].high;
     for (int i = from + 1; i <= to; ++i) {
-        if (m_bars[i].low < low) low = m_bars[i].low;
-        if (m_bars[i].high > high) high = m_bars[i].high;
+        if (bars[i].low < low) low = bars[i].low;
+        if (bars[i].high > high) high = bars[i].high;
     }
 }
 
@@ -365,10 +435,11 @@ void CStkHisData::GetMinMaxData(float& low, float& high, int from, int to, int, 
     if (from < 0) from = 0;
     if (to < 0 || to > n - 1) to = n - 1;
     if (to < from) return;
-    float hi = m_bars[from].high, lo = m_bars[from].low;
-    int64_t hiTime = m_bars[from].time;
+    const std::vector<tagSTKDATA>& bars = records();
+    float hi = bars[from].high, lo = bars[from].low;
+    int64_t hiTime = bars[from].time;
     for (int i = from; i < n; ++i) {
-        const tagSTKDATA& b = m_bars[i];
+        const tagSTKDATA& b = bars[i];
         if (b.high > hi) { hi = b.high; hiTime = b.time; }
         if (b.low < lo) lo = b.low;
         if (i < to) { low = lo; high = hi; }
@@ -391,6 +462,7 @@ void CStkHisData::GetMinMaxData(float& low, float& high, int from, int to, int, 
 }
 
 void CStkHisData::tune_timezone(int hours, int forward, int to_day) {
+    own_bars();
     drop_columns();
     int64_t d = static_cast<int64_t>(hours) * 3600;
     for (tagSTKDATA& b : m_bars) {

@@ -1,7 +1,8 @@
 #pragma once
 // CStkHisData: the bars of one commodity for one period, oldest first, with
-// the ex-rights mode they were fetched with. No lock of its own: the cache
-// (CStkData) guards its maps, not the bars inside a history.
+// the ex-rights mode they were fetched with. No lock against changes: the
+// cache (CStkData) guards its maps, not the bars inside a history; readers
+// may share a history while nobody changes it.
 //
 // Price columns: every field a formula reads (open, high, low, close,
 // volume, amount) is also kept as an array of its own, written beside the
@@ -11,12 +12,22 @@
 // caller holds them, any other change to the bars drops them and column()
 // gathers them again on demand. Several threads may ask for the columns of
 // one history at once.
+//
+// Bar records on demand: set() writes only the columns and the times (and
+// the count words when any bar has one); the bar records are built from them
+// the first time something reads a bar, so a formula that reads columns only
+// never pays for records. Readers on several threads may be the first at
+// once; one of them builds, the others wait for it. Every change to the
+// bars builds them first.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "datahelpers/qvtime.h"
 #include "feedgate/api/chart_records.h"
 #include "feedgate/api/enums.h"
 #include "quantcore/data/stk_bar.h"
@@ -38,9 +49,10 @@ public:
 
     void get_data(int i, tagSTKDATA& out) const;
     const tagSTKDATA& get_data(int i) const;  // an all-zero record out of range
-    void get_data(std::vector<tagSTKDATA>& out) const { out = m_bars; }
-    const std::vector<tagSTKDATA>& get_data() const { return m_bars; }
+    void get_data(std::vector<tagSTKDATA>& out) const { out = records(); }
+    const std::vector<tagSTKDATA>& get_data() const { return records(); }
     std::vector<tagSTKDATA>& bars() {
+        own_bars();
         drop_columns();
         return m_bars;
     }
@@ -49,7 +61,9 @@ public:
     using Column = std::shared_ptr<const std::vector<float>>;
     // One field of every bar, oldest first; null for a field out of range.
     Column column(int field) const;
-    int get_hisdata_count() const { return static_cast<int>(m_bars.size()); }
+    int get_hisdata_count() const {
+        return static_cast<int>(m_barsBuilt.load(std::memory_order_acquire) ? m_bars.size() : m_times.size());
+    }
 
     void get_ex_data(int i, tagSTKDATAEx& out) const;
     const tagSTKDATAEx& get_ex_data(int i) const;
@@ -76,6 +90,17 @@ public:
     static tagSTKDATA convertPrices(const stHistory_T& record, uint32_t scale, int type);
 
 private:
+    // The bar records, built first when set() left only columns.
+    const std::vector<tagSTKDATA>& records() const {
+        if (!m_barsBuilt.load(std::memory_order_acquire)) build_bars();
+        return m_bars;
+    }
+    void build_bars() const;
+    // Before a change to the bars: they are built and are from then on what
+    // the columns follow.
+    void own_bars() { records(); }
+    // Copies other's bars, or its columns while its bars are not built.
+    void copy_from(const CStkHisData& other);
     void drop_columns();
     // add_data's bar into the columns, in place while no caller shares them;
     // otherwise they are dropped.
@@ -83,7 +108,17 @@ private:
 
     eTimePeriod_T m_period;
     eDividedInfo_T m_mode;
-    std::vector<tagSTKDATA> m_bars;
+    // While m_barsBuilt is false the bars are the columns with m_times and
+    // m_words (no words: every count word is zero), and m_bars is not yet
+    // theirs.
+    mutable std::vector<tagSTKDATA> m_bars;
+    mutable std::atomic<bool> m_barsBuilt{true};
+    mutable std::mutex m_buildLock;  // one thread builds the records
+    std::vector<qvtime> m_times;  // as fetched; read into calendar seconds with the records
+    std::vector<uint32_t> m_words;
     std::vector<tagSTKDATAEx> m_ex;
     mutable std::array<Column, kColumnCount> m_columns;  // under the columns lock (stk_his_data.cpp)
+    // Columns set() replaced while callers held them, for a later set() to
+    // write over once they are let go; never copied, never handed out.
+    std::array<std::shared_ptr<std::vector<float>>, kColumnCount> m_spareColumns;
 };

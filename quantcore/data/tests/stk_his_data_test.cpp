@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -367,4 +368,172 @@ TEST(StkHisDataTest, LiveBarsKeepTheColumnsRight) {
     h.add_data(bar(local(2024, 3, 5), 60));
     EXPECT_EQ(*held, before) << "a held column keeps its values";
     EXPECT_EQ(*h.column(3), closes()) << "gathered again with the new bar";
+}
+
+namespace {
+
+// A history as set() loads it: the columns are written, the bar records not
+// yet read. Open-interest words as words(i) gives them.
+CStkHisData loaded(unsigned id, int count, uint32_t (*words)(int)) {
+    stKchartFetchData data;
+    for (int i = 0; i < count; ++i) {
+        stHistory_T r = recordAt(dayTime(local(2024, 3, 1 + i)), i);
+        r.open_interest = static_cast<int32_t>(words(i));
+        data.items.push_back(r);
+    }
+    return CStkHisData(id, data, PERIOD_DAY, DIVIDED_FORWARD);
+}
+
+uint32_t noWords(int) { return 0; }
+uint32_t lastWordOnly(int i) { return i == 4 ? 0x00070009u : 0; }
+uint32_t everyWord(int i) { return 0x80010003u + static_cast<uint32_t>(i); }
+
+void expectSameBar(const tagSTKDATA& got, const tagSTKDATA& want, const std::string& what) {
+    EXPECT_EQ(got.time, want.time) << what;
+    EXPECT_TRUE(sameBits(got.open, want.open) && sameBits(got.high, want.high) && sameBits(got.low, want.low) &&
+                sameBits(got.close, want.close) && sameBits(got.volume, want.volume) &&
+                sameBits(got.amount, want.amount))
+        << what;
+    EXPECT_EQ(got.count_word(), want.count_word()) << what;
+}
+
+}  // namespace
+
+// set() writes the columns alone; the bar records built from them when a
+// bar is first read are the records converted one by one, count words
+// included, whether no bar, one bar or every bar carries a word.
+TEST(StkHisDataTest, BarsBuiltFromTheColumnsAreTheConvertedRecords) {
+    stCommodity future{};
+    future.id = 990301u;
+    future.code[0] = u'9';
+    future.type = 14;
+    future.scale = 1000;
+    CStkData::instance().add_stk(future);
+    struct Case {
+        const char* what;
+        unsigned id;
+        uint32_t (*words)(int);
+    };
+    const Case cases[] = {
+        {"share, no words", 990302u, noWords},      {"share, the last bar's word", 990302u, lastWordOnly},
+        {"share, every word", 990302u, everyWord},  {"future, no open interest", 990301u, noWords},
+        {"future, open interest", 990301u, everyWord},
+    };
+    for (const Case& c : cases) {
+        uint32_t scale = 100;
+        int type = 0;
+        CStkData::instance().scale_and_type(c.id, scale, type);
+        CStkHisData h = loaded(c.id, 5, c.words);
+        ASSERT_EQ(h.get_hisdata_count(), 5) << c.what;
+        EXPECT_EQ(h.get_last_qvtime(DIVIDED_FORWARD), dayTime(local(2024, 3, 5))) << c.what << ": before any bar is read";
+        // The columns first, then the bars they are built from.
+        const CStkHisData::Column close = h.column(3);
+        ASSERT_TRUE(close && close->size() == 5u) << c.what;
+        for (int i = 0; i < 5; ++i) {
+            stHistory_T r = recordAt(dayTime(local(2024, 3, 1 + i)), i);
+            r.open_interest = static_cast<int32_t>(c.words(i));
+            expectSameBar(h.get_data(i), CStkHisData::convert(r, scale, type),
+                          std::string(c.what) + " bar " + std::to_string(i));
+            EXPECT_TRUE(sameBits((*close)[i], h.get_data(i).close)) << c.what;
+        }
+        EXPECT_EQ(h.column(3), close) << c.what << ": the columns stay those set() wrote";
+    }
+}
+
+// Every change to a history whose bars were never read works on the bars
+// set() loaded, and the columns follow; the history copied from keeps its own.
+TEST(StkHisDataTest, ChangesBeforeAnyBarIsReadStartFromTheLoadedBars) {
+    const CStkHisData source = loaded(990302u, 3, everyWord);
+    const std::vector<float> loadedCloses = *source.column(3);
+    struct Change {
+        const char* what;
+        void (*apply)(CStkHisData&);
+        int count;
+        int changedAt;  // the bar whose close became 77, or -1
+    };
+    const Change changes[] = {
+        {"add_data appends", [](CStkHisData& d) { d.add_data(bar(local(2024, 3, 9), 77)); }, 4, 3},
+        {"add_data overwrites the newest", [](CStkHisData& d) { d.add_data(bar(local(2024, 3, 3), 77)); }, 3, 2},
+        {"bars() edits", [](CStkHisData& d) { d.bars()[1].close = 77; }, 3, 1},
+        {"tune_timezone", [](CStkHisData& d) { d.tune_timezone(0, 1, 0); }, 3, -1},
+        {"another mode empties", [](CStkHisData& d) { d.get_last_qvtime(DIVIDED_NONE); }, 0, -1},
+        {"moved away", [](CStkHisData& d) { CStkHisData taken(std::move(d)); d = taken; }, 3, -1},
+    };
+    for (const Change& c : changes) {
+        CStkHisData h = source;
+        c.apply(h);
+        ASSERT_EQ(h.get_hisdata_count(), c.count) << c.what;
+        const CStkHisData::Column close = h.column(3);
+        ASSERT_TRUE(close && static_cast<int>(close->size()) == c.count) << c.what;
+        for (int i = 0; i < c.count; ++i) {
+            const std::string at = std::string(c.what) + " bar " + std::to_string(i);
+            const float want = i == c.changedAt ? 77.0f : loadedCloses[static_cast<size_t>(i)];
+            EXPECT_EQ(h.get_data(i).close, want) << at;
+            EXPECT_EQ((*close)[static_cast<size_t>(i)], want) << at;
+            if (i < 3 && i != c.changedAt) expectSameBar(h.get_data(i), source.get_data(i), at);
+        }
+        EXPECT_EQ(*source.column(3), loadedCloses) << c.what << ": the history copied from keeps its bars";
+    }
+}
+
+// Threads reading one history whose bars were never read all see the same
+// bars, whichever builds them, and so do copies taken meanwhile.
+TEST(StkHisDataTest, ThreadsReadingTheFirstBarsAtOnceSeeTheSameBars) {
+    const CStkHisData reference = loaded(990302u, 2000, everyWord);
+    const std::vector<tagSTKDATA> want = reference.get_data();
+    for (int round = 0; round < 20; ++round) {
+        const CStkHisData h = loaded(990302u, 2000, everyWord);
+        std::vector<std::vector<tagSTKDATA>> seen(6);
+        std::vector<std::thread> readers;
+        for (size_t t = 0; t < seen.size(); ++t)
+            readers.emplace_back([&h, &seen, t] {
+                if (t % 2) {
+                    const CStkHisData copy = h;
+                    seen[t] = copy.get_data();
+                } else {
+                    for (int i = 0; i < h.get_hisdata_count(); ++i) seen[t].push_back(h.get_data(i));
+                }
+            });
+        for (std::thread& r : readers) r.join();
+        for (size_t t = 0; t < seen.size(); ++t) {
+            ASSERT_EQ(seen[t].size(), want.size()) << "reader " << t;
+            EXPECT_EQ(std::memcmp(seen[t].data(), want.data(), want.size() * sizeof(tagSTKDATA)), 0)
+                << "round " << round << " reader " << t;
+        }
+    }
+}
+
+// A column a caller holds keeps its values through every later load of the
+// history, and each load's columns are its own records, whether set() writes
+// over the columns it had, over one set aside while held, or anew.
+TEST(StkHisDataTest, HeldColumnsKeepTheirValuesAcrossLoads) {
+    auto load = [](int first) {
+        stKchartFetchData data;
+        for (int i = 0; i < 4; ++i) data.items.push_back(recordAt(dayTime(local(2024, 3, 1 + i)), first + i));
+        return data;
+    };
+    CStkHisData h(990302u, load(0), PERIOD_DAY, DIVIDED_FORWARD);
+    struct Step {
+        const char* what;
+        bool holdBefore;    // take the close column before this load
+        bool releaseAfter;  // let go of every held column after it
+    };
+    const Step steps[] = {
+        {"held while loaded", true, false}, {"held again", true, true},   {"set aside, now free", false, false},
+        {"not held", false, false},         {"held once more", true, true}, {"after the release", false, false},
+    };
+    std::vector<std::pair<CStkHisData::Column, std::vector<float>>> held;
+    int first = 0;
+    for (const Step& s : steps) {
+        if (s.holdBefore) held.emplace_back(h.column(3), *h.column(3));
+        first += 10;
+        const stKchartFetchData data = load(first);
+        h.set(990302u, data, PERIOD_DAY, DIVIDED_FORWARD);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(sameBits((*h.column(3))[static_cast<size_t>(i)],
+                                 CStkHisData::convert(data.items[static_cast<size_t>(i)], 100, 0).close))
+                << s.what << " bar " << i;
+        for (const auto& [column, values] : held) EXPECT_EQ(*column, values) << s.what;
+        if (s.releaseAfter) held.clear();
+    }
 }

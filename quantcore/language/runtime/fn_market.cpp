@@ -168,18 +168,20 @@ void marketData(CFncRunner& r, int id, int argc) {
         }
         default: break;
     }
-    const tagSTKDATA* bars = r.Bars();
+    const bool hasBars = r.History() && r.History()->get_hisdata_count() > 0;
     CDataArray* out = r.Temp();
-    if (!bars) { resultNone(r, argc); return; }
+    if (!hasBars) { resultNone(r, argc); return; }
+    if (k == K::Open || k == K::High || k == K::Low || k == K::Close || k == K::Vol) {
+        // Read from the price columns: the bar records are not asked for.
+        int field = k == K::Open ? 0 : k == K::High ? 1 : k == K::Low ? 2 : k == K::Close ? 3 : 4;
+        r.PushPriceField(argc, field);
+        return;
+    }
+    const tagSTKDATA* bars = r.Bars();
     float* o = out->m_pData;
     int begin = 0;
     auto fill = [&](auto f) { for (int i = 0; i < n; ++i) o[i] = f(bars[i], i); };
     switch (k) {
-        case K::Open: case K::High: case K::Low: case K::Close: case K::Vol: {
-            int field = k == K::Open ? 0 : k == K::High ? 1 : k == K::Low ? 2 : k == K::Close ? 3 : 4;
-            r.PushPriceField(argc, field);
-            return;
-        }
         case K::Amount: fill([](const tagSTKDATA& b, int) { return b.amount; }); break;
         case K::OpenInt:
             if (!stock || !stock->is_future()) begin = -1;

@@ -217,19 +217,25 @@ void sar(CFncRunner& r, int id, int argc) {
     int n = rounded(r.Arg(argc, 0).fValue);
     float step = r.Arg(argc, 1).fValue, limitPct = r.Arg(argc, 2).fValue;
     int count = r.BarCount();
-    const tagSTKDATA* bars = r.Bars();
-    if (!bars || n <= 1 || n >= count || step <= kFloatMin || limitPct <= kFloatMin) { resultNone(r, argc); return; }
+    const bool hasBars = r.History() && r.History()->get_hisdata_count() > 0;
+    if (!hasBars || n <= 1 || n >= count || step <= kFloatMin || limitPct <= kFloatMin) { resultNone(r, argc); return; }
+    // Highs and lows from the price columns: the bar records are not asked for.
+    const CDataArray* highs = r.PriceSeries(1);
+    const CDataArray* lows = r.PriceSeries(2);
+    if (highs->m_nBegin < 0 || lows->m_nBegin < 0) { resultNone(r, argc); return; }
+    const float* high = highs->m_pData;
+    const float* low = lows->m_pData;
     std::vector<float> H(count), L(count);
     for (int k = n - 1; k < count; ++k) {
-        float hi = bars[k].high, lo = bars[k].low;
-        for (int j = k - n + 1; j < k; ++j) { hi = std::max(hi, bars[j].high); lo = std::min(lo, bars[j].low); }
+        float hi = high[k], lo = low[k];
+        for (int j = k - n + 1; j < k; ++j) { hi = std::max(hi, high[j]); lo = std::min(lo, low[j]); }
         H[k] = hi;
         L[k] = lo;
     }
     CDataArray* out = r.Temp();
     float* o = out->m_pData;
     std::vector<float> turn(count, 0.0f);
-    bool isLong = !(bars[1].low + bars[1].high > bars[0].low + bars[0].high);
+    bool isLong = !(low[1] + high[1] > low[0] + high[0]);
     float a = step / 100, limit = limitPct / 100, f = a;
     std::vector<float> s(count);
     s[n] = isLong ? L[n - 1] : H[n - 1];
@@ -237,8 +243,8 @@ void sar(CFncRunner& r, int id, int argc) {
     if (n + 1 < count) s[n + 1] = s[n] + a * ((isLong ? H[n] : L[n]) - s[n]);
     for (int j = n + 1; j < count - 1; ++j) {
         if (isLong) {
-            if (bars[j].low > s[j]) {
-                if (H[j] < bars[j + 1].high) f = f + a >= limit ? limit : f + a;
+            if (low[j] > s[j]) {
+                if (H[j] < high[j + 1]) f = f + a >= limit ? limit : f + a;
                 s[j + 1] = s[j] + f * (H[j] - s[j]);
             } else {
                 isLong = false;
@@ -247,8 +253,8 @@ void sar(CFncRunner& r, int id, int argc) {
                 turn[j + 1] = -1;
             }
         } else {
-            if (bars[j].high < s[j]) {
-                if (L[j] > bars[j + 1].low) f = f + a >= limit ? limit : f + a;
+            if (high[j] < s[j]) {
+                if (L[j] > low[j + 1]) f = f + a >= limit ? limit : f + a;
                 s[j + 1] = s[j] + f * (L[j] - s[j]);
             } else {
                 isLong = true;

@@ -78,7 +78,9 @@ void CFncRunner::SetHisData(CStkHisData* history) {
     m_calc.nPeriod = history ? history->get_data_type() : 1;
     m_nBarCount = history ? history->get_hisdata_count() : 1;
     m_calc.nBarCount = m_nBarCount;
-    m_calc.pBars = Bars();
+    // The bar records are asked for only where a function reads them
+    // (Bars()): a history loaded as columns builds them then.
+    m_calc.pBars = nullptr;
 }
 
 bool CFncRunner::ScanCode(int scan) const {
@@ -243,7 +245,8 @@ const CDataArray* CFncRunner::PriceSeries(int field) {
     PriceView& view = m_price[field];
     if (view.series.m_nBegin >= 0) return &view.series;
     view.release();
-    CStkHisData::Column column = Bars() ? m_pHisData->column(field) : nullptr;
+    CStkHisData::Column column =
+        m_pHisData && m_pHisData->get_hisdata_count() ? m_pHisData->column(field) : nullptr;
     if (!column || static_cast<int>(column->size()) < m_nBarCount) {
         view.series.SetSize(m_nBarCount, -1);
         return &view.series;
@@ -270,7 +273,7 @@ int CFncRunner::Run() {
     if (m_pHisData && (m_pFormula->m_wUseFlags & 0x10) && m_pHisData->get_data_type() != PERIOD_DAY)
         m_nError = RUN_NOT_DAILY;
     if (!m_pFormula->m_pCode || m_pFormula->m_nCodeCount <= 0) m_nError = RUN_BAD_CODE;
-    m_calc.pBars = Bars();
+    m_calc.pBars = nullptr;  // filled before a call that hands it out
     if (m_nError == 0) {
         // The previous run's results are given up here: its moves are undone,
         // newest first, which only exchanges owners of the same buffers.
@@ -688,8 +691,8 @@ void CFncRunner::SelectionSigns() {
     signs.reserve(5000);
     if (m_pStock && m_pFormula)
         special_select_stock_data().fetch_signs(m_pStock->getStockId(), m_pFormula->m_nID, m_nFormulaType, signs);
-    const tagSTKDATA* bars = Bars();
-    for (int i = 0; bars && i < m_nBarCount && !signs.empty(); ++i) {
+    const tagSTKDATA* bars = signs.empty() ? nullptr : Bars();
+    for (int i = 0; bars && i < m_nBarCount; ++i) {
         const auto t = static_cast<int64_t>(time_t_to_qvtime(bars[i].time));
         for (const st_special_sign& sign : signs) {
             if (sign.first_time == t) series[0]->m_pData[i] = 1.0f;

@@ -80,12 +80,17 @@ public:
 
     // ---- services of the built-ins ----
     int BarCount() const { return m_nBarCount; }
+    // The history's bar records (built on this first ask when the history
+    // was loaded as columns); null without bars.
     const tagSTKDATA* Bars() const;
     CStkHisData* History() const { return m_pHisData; }
     CStk* Stock() const { return m_pStock; }
     int Period() const { return m_calc.nPeriod; }
     CFormula* Formula() const { return m_pFormula; }
-    tagCALCPARAM& Calc() { return m_calc; }
+    tagCALCPARAM& Calc() {
+        m_calc.pBars = Bars();
+        return m_calc;
+    }
     void SetError(int code) { if (!m_nError) m_nError = code; }
     int Error() const { return m_nError; }
 
