@@ -1,13 +1,13 @@
 // The program Qv3W started as another program starts it: a stand-in parent
 // window in this process, pages from the test web server.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "browser_routes.h"
 #include "http_server.h"

@@ -4,16 +4,16 @@
 #include <cstdint>
 
 #include "axis_draw.h"
-#include "chart_values.h"
 #include "chart/drawtools/draw_line_ui.h"
+#include "chart_values.h"
 #include "datahelpers/qvtime.h"
 #include "explain_dialog.h"
 #include "graph_setting.h"
 #include "k_data.h"
 #include "kline_block_hooks.h"
 #include "panel_codes.h"
-#include "qvcontent.h"
 #include "quantcore/store/ansi_text.h"
+#include "qvcontent.h"
 #include "self_graph_data.h"
 #include "theme.h"
 #include "time_chart_data.h"

@@ -2,13 +2,13 @@
 // data service double, a trading system from the system library, the
 // commodities picked in the chooser, every stop rule on, and the result
 // window it opens at the end.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "dialog_clicks.h"

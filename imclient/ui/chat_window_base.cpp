@@ -6,6 +6,7 @@
 #include "core/foundation.h"
 #include "core/stock_db.h"
 #include "core/text_ranges.h"
+#include "panel.h"
 #include "picture_box.h"
 #include "purple/account_services.h"
 #include "push_buttons.h"
@@ -21,7 +22,6 @@
 #include "ui/message.h"
 #include "ui/scroll_panel.h"
 #include "ui/split_panel.h"
-#include "panel.h"
 
 namespace {
 

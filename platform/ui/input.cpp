@@ -1,7 +1,8 @@
 #include "input.h"
 
-#include <QGuiApplication>
 #include <set>
+
+#include <QGuiApplication>
 
 #include "message_ids.h"
 

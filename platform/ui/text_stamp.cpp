@@ -1,12 +1,13 @@
 #include "text_stamp.h"
 
-#include <QCoreApplication>
-#include <QHash>
-#include <QTransform>
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QTransform>
 
 namespace plat::detail {
 

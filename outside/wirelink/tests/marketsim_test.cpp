@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 
-#include "feedgate/wire/wire_codec.h"
+#include <gtest/gtest.h>
+
 #include "answers.h"
+#include "feedgate/wire/wire_codec.h"
 #include "market_sim.h"
 #include "socket_io.h"
 #include "stream_format.h"
-#include "testkit/world/world.h"
 #include "testkit/support/wait_for.h"
+#include "testkit/world/world.h"
 
 namespace fw = feedgate::wire;
 namespace ms = testkit::marketsim;
