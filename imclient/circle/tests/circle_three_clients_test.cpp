@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <purple.h>
 
+#include "app/qirvo_im_client_app.h"
 #include "button_ex.h"
 #include "circle/circle_chat.h"
 #include "circle/circle_chat_windows.h"
