@@ -9,6 +9,7 @@
 #include "panel.h"
 #include "picture_box.h"
 #include "purple/account_services.h"
+#include "purple/talvor_account.h"
 #include "push_buttons.h"
 #include "skin_images.h"
 #include "system/system.h"
