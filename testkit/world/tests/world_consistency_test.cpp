@@ -3,6 +3,7 @@
 // reports come after their quarters, and goods were listed on all sorts of
 // days.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <set>
