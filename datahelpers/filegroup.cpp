@@ -1,11 +1,10 @@
 #include "datahelpers/filegroup.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/system/system.h"
 

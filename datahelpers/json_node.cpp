@@ -1,5 +1,7 @@
-#include <cmath>
+#include "datahelpers/json_node.h"
+
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "datahelpers/json.h"
-#include "datahelpers/json_node.h"
 
 // ---- JsonChildArray ---------------------------------------------------------
 

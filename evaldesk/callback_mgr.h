@@ -9,11 +9,11 @@
 // notification thread; it does not touch the pending kinds. Connecting,
 // disconnecting and raising are safe against each other (signals2).
 
-#include <boost/signals2/connection.hpp>
-#include <boost/signals2/signal.hpp>
-
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
 
 // Change kinds; a raised value is the OR of the kinds gathered with bit 0.
 enum _eTypeCallBack : int {

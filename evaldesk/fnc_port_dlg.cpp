@@ -1,13 +1,12 @@
 #include "evaldesk/fnc_port_dlg.h"
 
-#include "evaldesk/dialog_descriptions.h"
-#include "evaldesk/input_dialogs.h"
-#include "evaldesk/path_text.h"
-
 #include <algorithm>
 #include <set>
 
 #include "button_ex.h"
+#include "evaldesk/dialog_descriptions.h"
+#include "evaldesk/input_dialogs.h"
+#include "evaldesk/path_text.h"
 #include "push_buttons.h"
 #include "quantcore/store/formula_tree.h"
 #include "skin_images.h"

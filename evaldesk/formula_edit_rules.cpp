@@ -1,8 +1,8 @@
 #include "evaldesk/formula_edit_rules.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cwchar>
-#include <algorithm>
 
 #include "evaldesk/formula_tree_commands.h"
 #include "evaldesk/value_text.h"

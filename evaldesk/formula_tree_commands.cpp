@@ -3,26 +3,25 @@
 // modes and expanding.
 #include "evaldesk/formula_tree_commands.h"
 
-#include "evaldesk/drag_image_wnd.h"
-#include "evaldesk/formula_tree_menu.h"
-#include "ui/menu.h"
-
 #include <algorithm>
 #include <cstdio>
 
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/common_formula_dlg.h"
+#include "evaldesk/drag_image_wnd.h"
 #include "evaldesk/fml_params.h"
 #include "evaldesk/formula_port.h"
+#include "evaldesk/formula_tree_menu.h"
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/input_dialogs.h"
 #include "evaldesk/small_dialogs.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/select_condition.h"
+#include "ui/canvas.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
-#include "ui/canvas.h"
+#include "ui/menu.h"
 #include "ui/message.h"
 
 namespace evaldesk {

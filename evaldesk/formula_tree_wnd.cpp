@@ -4,9 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "evaldesk/drag_image_wnd.h"
 #include "evaldesk/dialog_base.h"
-
+#include "evaldesk/drag_image_wnd.h"
 #include "quantcore/data/cloud/index_cloud_data_mgr.h"
 #include "quantcore/data/kdata_mgr.h"
 #include "quantcore/store/favorite_formula.h"

@@ -13,9 +13,9 @@
 // Threads: UI thread only.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <cstdint>
 #include <string>
 
 #include <boost/signals2/connection.hpp>

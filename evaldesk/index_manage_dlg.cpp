@@ -1,5 +1,7 @@
 #include "evaldesk/index_manage_dlg.h"
 
+#include <algorithm>
+
 #include "button_ex.h"
 #include "evaldesk/dialog_base.h"
 #include "evaldesk/dialog_descriptions.h"
@@ -9,8 +11,6 @@
 #include "ui/controls/tree_view.h"
 #include "ui/message.h"
 #include "ui_messages.h"
-
-#include <algorithm>
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "quantcore/language/language_tables.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/desktop.h"
-#include "ui/input.h"
 #include "ui/font.h"
+#include "ui/input.h"
 #include "ui/menu.h"
 
 CFncScriptEdit::CFncScriptEdit() = default;

@@ -1,8 +1,8 @@
 #include "evaldesk/stacked_dialog.h"
 
 #include "draw_helpers.h"
-#include "ui/controls/control.h"
 #include "ui/canvas.h"
+#include "ui/controls/control.h"
 #include "ui/region.h"
 #include "ui_messages.h"
 

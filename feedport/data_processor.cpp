@@ -1,13 +1,12 @@
 #include "data_processor.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <variant>
 
 #include "datahelpers/qvlog.h"

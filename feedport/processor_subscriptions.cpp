@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "data_processor.h"
-#include "pipelink.h"
 #include "datahelpers/qvlog.h"
+#include "pipelink.h"
 #include "reply_decoders.h"
 #include "request_encoders.h"
 

@@ -1,15 +1,15 @@
 #include "czorb_plugin.h"
 
-#include "chart_messages.h"
 #include "chart/drawtools/draw_line_serialize.h"
-#include "qvcontent.h"
-#include "qvnodepanel.h"
-#include "qvserialize.h"
-#include "qvutility.h"
+#include "chart_messages.h"
 #include "quantcore/data/cloud/index_cloud_data_mgr.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "qvcontent.h"
+#include "qvnodepanel.h"
+#include "qvserialize.h"
+#include "qvutility.h"
 #include "timeshare_messages.h"
 
 const plat::RuntimeClass CZorbPlugin::classInfo{"CZorbPlugin", &plat::Object::classInfo,

@@ -1,9 +1,9 @@
 #include "qvserialize.h"
 
-#include <tinyxml.h>
-
 #include <type_traits>
 #include <utility>
+
+#include <tinyxml.h>
 
 #include "archive_text.h"
 #include "system/atomic_file.h"

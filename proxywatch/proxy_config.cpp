@@ -1,14 +1,13 @@
 #include "proxywatch/proxy_config.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/text/text.h"
 #include "proxywatch/proxy_log.h"

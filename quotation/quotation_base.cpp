@@ -3,8 +3,8 @@
 #include <cwctype>
 
 #include "data_api.h"
-#include "qvserialize.h"
 #include "quotation_ids.h"
+#include "qvserialize.h"
 #include "text/text.h"
 #include "theme.h"
 #include "ui/input.h"

@@ -18,8 +18,8 @@
 #include "grid_callback.h"
 #include "grid_ctrl_ex.h"
 #include "panel_content_data.h"
-#include "qvcontent.h"
 #include "quotation_data.h"
+#include "qvcontent.h"
 #include "title_group_mgr.h"
 #include "ui/menu.h"
 

@@ -1,13 +1,13 @@
 #include "title_group_mgr.h"
 
-#include <tinyxml.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include <tinyxml.h>
 
 #include "data_api.h"
 #include "qvutility.h"

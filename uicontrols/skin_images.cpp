@@ -1,12 +1,12 @@
 #include "skin_images.h"
 
-#include <tinyxml.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include <tinyxml.h>
 
 #include "text/text.h"
 #include "ui/soft_check.h"

@@ -8,12 +8,12 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/browserhost_bench --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true  (one command line)
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "app/client_handler.h"
 #include "app/page_browser.h"

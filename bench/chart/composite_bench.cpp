@@ -7,10 +7,10 @@
 //
 //   TZ=CST-8 QT_QPA_PLATFORM=offscreen build/bin/composite_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "minute_fixture.h"
 #include "mult_stock_content.h"

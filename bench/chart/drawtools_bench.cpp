@@ -4,15 +4,15 @@
 // canvas: the counter "ratio" is the mixed paint's time over the reference's.
 // The target is a mixed paint under 4 ms.
 #include <algorithm>
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <iterator>
-
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "chart/drawtools/draw_line.h"
 #include "ui/application.h"

@@ -7,12 +7,12 @@
 //
 //   build/bin/fundflow_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <stdlib.h>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "breakeven_data.h"
 #include "chart_data_api.h"

@@ -11,12 +11,12 @@
 //
 //   TZ=CST-8 QT_QPA_PLATFORM=offscreen TALVOR_TEST_BIN=build/bin build/bin/kcontent_bench
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "chart_data_api.h"
 #include "chart_messages.h"

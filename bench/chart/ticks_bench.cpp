@@ -8,12 +8,12 @@
 //
 //   TZ=CST-8 QT_QPA_PLATFORM=offscreen build/bin/ticks_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "chart_data_api.h"
 #include "datahelpers/qvtime.h"

@@ -12,10 +12,10 @@
 //   TZ=CST-8 QT_QPA_PLATFORM=offscreen taskset -c 3 build/bin/timeshare_bench --benchmark_min_time=0.5 \
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "minute_fixture.h"
 #include "time_chart_block.h"

@@ -8,19 +8,18 @@
 // (microseconds), as the means hide the slow calls; one benchmark takes the
 // call and the reference in turns and reports the ratio of their medians.
 
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/formula/thread_cpu_clock.h"
 #include "feedgate/api/byte_io.h"

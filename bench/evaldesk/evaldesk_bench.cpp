@@ -11,15 +11,15 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/evaldesk_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/source_box.h"
 #include "quantcore/data/data_api.h"
-#include "ui/controls/rich_edit.h"
 #include "quantcore/store/formula_tree.h"
+#include "ui/controls/rich_edit.h"
 #include "ui/controls/tree_view.h"
 #include "ui_home.h"
 

@@ -5,9 +5,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/evaldesk_result_chart_bench
 
-#include <benchmark/benchmark.h>
-
 #include <cmath>
+
+#include <benchmark/benchmark.h>
 
 #include "evaldesk/runs/evl_chart_ctrl.h"
 #include "ui/application.h"

@@ -7,12 +7,12 @@
 //
 //   build/bin/evaldesk_selection_bench --benchmark_min_time=1
 
-#include <benchmark/benchmark.h>
-
 #include <atomic>
 #include <cmath>
 #include <ctime>
 #include <thread>
+
+#include <benchmark/benchmark.h>
 
 #include "evaldesk/runs/run_messages.h"
 #include "evaldesk/runs/selection_run.h"

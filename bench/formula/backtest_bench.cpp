@@ -4,13 +4,13 @@
 // measured in the same run, is the formula run alone (an executer whose hook
 // does nothing): the counter "ratio" is the engine's time per stock over the
 // reference's. BENCH_STOCKS limits the shares taken (default: all).
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "quantcore/data/stk_data.h"
 #include "quantcore/language/compile.h"

@@ -17,23 +17,23 @@
 // the reference EMA kernel CalcEMA over the same kept closes.
 // Run by hand, pinned to one core, never a test:
 //   taskset -c 2 build/bin/formula_bench --benchmark_repetitions=3
-#include <benchmark/benchmark.h>
-
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/formula/synthetic_bars.h"
 #include "bench/formula/thread_cpu_clock.h"
 #include "datahelpers/indicators.h"
 #include "datahelpers/kernels.h"
 #include "datahelpers/qvtime.h"
-#include "quantcore/language/runtime/recurrence_lanes.h"
 #include "quantcore/language/compile.h"
 #include "quantcore/language/runtime/fnc_runner.h"
+#include "quantcore/language/runtime/recurrence_lanes.h"
 #include "quantcore/store/formula.h"
 
 namespace {

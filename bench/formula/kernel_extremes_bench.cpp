@@ -7,13 +7,13 @@
 // reference's, both timed in every iteration.
 // Run by hand, pinned to one core; never a test:
 //   taskset -c 2 build/bin/kernel_extremes_bench --benchmark_repetitions=3
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/formula/synthetic_bars.h"
 #include "bench/formula/thread_cpu_clock.h"

@@ -32,19 +32,19 @@
 // BENCH_STOCKS limits the shares (default 5000); run by hand, never a test:
 //   build/bin/market_selection_bench --benchmark_min_time=0.01
 
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "quantcore/data/stk_data.h"
 #include "quantcore/store/archive_io.h"

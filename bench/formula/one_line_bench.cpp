@@ -27,20 +27,20 @@
 // The counter "ratio" is the formula's median time over the reference's
 // (below 1: the formula is faster). Run by hand, pinned to one core, never a
 // test:  taskset -c 2 build/bin/one_line_bench --benchmark_repetitions=3
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
-#include "datahelpers/indicators.h"
+#include <benchmark/benchmark.h>
+
 #include "bench/formula/synthetic_bars.h"
 #include "bench/formula/thread_cpu_clock.h"
-#include "quantcore/language/compile.h"
+#include "datahelpers/indicators.h"
 #include "datahelpers/qvtime.h"
+#include "quantcore/language/compile.h"
 #include "quantcore/language/runtime/fnc_runner.h"
 #include "quantcore/store/formula.h"
 

@@ -3,10 +3,10 @@
 //
 //   build-*/bin/helpers_bench --benchmark_min_time=0.2
 
-#include <benchmark/benchmark.h>
-
 #include <random>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "datahelpers/indicators.h"
 #include "datahelpers/kernels.h"

@@ -4,13 +4,13 @@
 //
 //   build/bin/imclient_bench --benchmark_min_time=0.2
 
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "core/emotion_catalog.h"
 #include "text/text.h"

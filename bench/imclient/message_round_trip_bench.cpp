@@ -4,10 +4,6 @@
 // on the same server. The target: a median under 20 ms.
 //
 //   build/bin/imclient_round_trip_bench --benchmark_min_time=2
-#include <benchmark/benchmark.h>
-#include <glib.h>
-#include <purple.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +11,10 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <purple.h>
 
 #include "core/app_options.h"
 #include "core/char_format.h"

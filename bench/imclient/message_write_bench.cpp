@@ -4,11 +4,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/imclient_message_write_bench
 
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "core/emotion_catalog.h"
 #include "core/message_object.h"

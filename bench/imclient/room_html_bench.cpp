@@ -4,12 +4,12 @@
 // target: under 100 us a message, a small multiple of the round trip.
 //
 //   build/bin/imclient_room_html_bench --benchmark_min_time=0.2
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "core/markup.h"
 #include "core/xml_escape.h"

@@ -7,10 +7,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/kits_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
+#include <cwchar>
 #include <stdlib.h>
 
-#include <cwchar>
+#include <benchmark/benchmark.h>
 
 #include "grid_ctrl.h"
 #include "ui/image.h"

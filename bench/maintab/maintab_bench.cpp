@@ -13,11 +13,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/maintab_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "maintab/main_tab_ctrl_evnet_handler.h"
 #include "maintab/main_tab_strip.h"

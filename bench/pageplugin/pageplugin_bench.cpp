@@ -9,12 +9,12 @@
 //
 //   TZ=CST-8 QT_QPA_PLATFORM=offscreen TALVOR_TEST_BIN=build/bin build/bin/pageplugin_bench
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "chart_data_api.h"
 #include "czorb_plugin.h"

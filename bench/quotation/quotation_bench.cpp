@@ -35,12 +35,12 @@
 //   QT_QPA_PLATFORM=offscreen taskset -c 3 build/bin/quotation_bench --benchmark_min_time=0.5
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <atomic>
 #include <fstream>
+#include <stdlib.h>
 #include <thread>
+
+#include <benchmark/benchmark.h>
 
 #include "page_host.h"
 #include "quotation.h"

@@ -6,11 +6,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/qvutility_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
-
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "select_goods_dlg.h"
 #include "testkit/world/world.h"

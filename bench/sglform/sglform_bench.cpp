@@ -8,12 +8,12 @@
 //
 //   TZ=CST-8 QT_QPA_PLATFORM=offscreen build/bin/sglform_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "sgl_fixture.h"
 #include "single_stock_view.h"

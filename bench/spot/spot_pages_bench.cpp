@@ -7,10 +7,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_spot_pages --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "facade/spot_trade_mgr.h"
 #include "pages/query_copies.h"

@@ -3,12 +3,12 @@
 // same documents with the XML library alone, so the ratios show what the
 // engine adds on top.
 
-#include <benchmark/benchmark.h>
-
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <sstream>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include "protocol/operations.h"
 #include "transport/exchange_timer.h"

@@ -11,9 +11,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/tabstrip_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "tabstrip/main_tab_ctrl.h"
 #include "tabstrip/tab_strip_layout.h"

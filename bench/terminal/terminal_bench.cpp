@@ -9,10 +9,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/terminal_bench --benchmark_min_time=0.5
 
-#include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "content_factory.h"
 #include "qvnodepanel.h"

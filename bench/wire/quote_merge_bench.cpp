@@ -1,11 +1,11 @@
 // Quote merge throughput: quotes per second merged into cached records, over
 // batches of 240-byte quote records as an answer carries them.
 
-#include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "feedgate/wire/channels/quote_merge.h"
 #include "feedgate/wire/wire_codec.h"

@@ -1,12 +1,12 @@
 #include "app/main_menu.h"
 
+#include <array>
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QWidget>
-
-#include <array>
 
 #include "ui/message.h"
 #include "ui/message_ids.h"

@@ -4,13 +4,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/desktop_services.h"
 #include "app/engine_switches.h"
 #include "app/host_messages.h"
 #include "core/natives.h"
 #include "core/page_input.h"
 #include "core/startup_values.h"
 #include "text/text.h"
-#include "app/desktop_services.h"
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
 #include "ui/input.h"

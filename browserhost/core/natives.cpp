@@ -1,8 +1,8 @@
 #include "core/natives.h"
 
 #include <array>
-#include <cwctype>
 #include <cmath>
+#include <cwctype>
 #include <limits>
 
 #include <QJsonDocument>

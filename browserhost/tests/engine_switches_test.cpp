@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "app/engine_switches.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "app/engine_switches.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "core/launch_text.h"
 
 #include <filesystem>
 #include <fstream>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
+#include <gtest/gtest.h>
 
-#include "core/launch_text.h"
 #include "core/startup_values.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "core/live_room.h"
 
 #include <string>
 
 #include <QJsonArray>
+#include <gtest/gtest.h>
 
-#include "core/live_room.h"
 #include "text/text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "core/natives.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include <QJsonArray>
+#include <gtest/gtest.h>
 
-#include "core/natives.h"
 #include "test_environment.h"
 #include "text/text.h"
 

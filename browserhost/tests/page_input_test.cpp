@@ -1,6 +1,7 @@
+#include "core/page_input.h"
+
 #include <gtest/gtest.h>
 
-#include "core/page_input.h"
 #include "ui/message_ids.h"
 
 namespace {

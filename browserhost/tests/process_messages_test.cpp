@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "core/process_messages.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/focus_reporter.h"
 #include "core/process_message_delegate.h"
-#include "core/process_messages.h"
 #include "process_msg.h"
 
 namespace {

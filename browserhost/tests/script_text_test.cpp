@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "core/script_text.h"
 
 #include <string>
 
-#include "core/script_text.h"
+#include <gtest/gtest.h>
+
 #include "text/text.h"
 
 namespace {

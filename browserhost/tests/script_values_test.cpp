@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "core/script_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include "core/script_values.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -4,9 +4,10 @@
 // are declared with the indicator menu (included at the end); a few of
 // their members are defined here.
 
-#include "chart/contents/qv_topic.h"
 #include <string>
 #include <vector>
+
+#include "chart/contents/qv_topic.h"
 
 namespace plat {
 class Menu;

@@ -6,7 +6,6 @@
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include "text/digest.h"
 
 #include "chart_messages.h"
 #include "chart_services.h"
@@ -15,6 +14,7 @@
 #include "k_data.h"
 #include "quantcore/data/cloud/url_fetch.h"
 #include "qvutility.h"
+#include "text/digest.h"
 #include "ui/message.h"
 #include "ui/window.h"
 

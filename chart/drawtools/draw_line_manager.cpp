@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <filesystem>
 
 #include "draw_line.h"
+#include "draw_line_modify_dlg.h"
 #include "draw_line_serialize.h"
 #include "draw_line_tools.h"
-#include "draw_line_modify_dlg.h"
+#include "qvutility.h"
 #include "special_char_dlg.h"
 #include "ui/cursor.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
-#include "qvutility.h"
 
 namespace {
 

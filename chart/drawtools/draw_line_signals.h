@@ -5,10 +5,10 @@
 //
 // Threads: UI thread only.
 
-#include <boost/signals2/signal.hpp>
-
 #include <cstdint>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
 
 #include "line_data.h"
 

@@ -9,13 +9,13 @@
 //
 // Threads: UI thread only.
 
-#include <boost/signals2/signal.hpp>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
 
 #include "ui/types.h"
 

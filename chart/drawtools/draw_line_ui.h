@@ -7,9 +7,9 @@
 //
 // Threads: UI thread only.
 
-#include <boost/signals2/connection.hpp>
-
 #include <functional>
+
+#include <boost/signals2/connection.hpp>
 
 #include "line_data.h"
 

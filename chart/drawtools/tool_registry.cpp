@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "channels.h"
+#include "curves.h"
 #include "draw_line_funcs.h"
 #include "gann.h"
 #include "measuring.h"
-#include "channels.h"
-#include "curves.h"
 #include "ratio_lines.h"
 #include "regression.h"
 #include "rulers.h"

@@ -8,8 +8,8 @@
 #include "chart/drawtools/line_data.h"
 #include "k_data.h"
 #include "theme.h"
-#include "value_axis_scale.h"
 #include "ui/canvas.h"
+#include "value_axis_scale.h"
 
 CClose_ViewCore::CClose_ViewCore(CK_Data* data) : CBasic_ViewBase(data), kdata_(data) {}
 

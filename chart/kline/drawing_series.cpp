@@ -8,12 +8,12 @@
 #include <system_error>
 #include <vector>
 
+#include "candle_painter.h"
 #include "quantcore/language/draw_item.h"
 #include "quantcore/language/runtime/lunar.h"
 #include "series_painter.h"
 #include "ui/desktop.h"
 #include "ui/region.h"
-#include "candle_painter.h"
 
 namespace {
 

@@ -1,30 +1,29 @@
 #include "graphs.h"
 
-#include "evaldesk/fml_params.h"
-#include "explain_dialog.h"
-#include "inspect_control.h"
-#include "window_tip.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "evaldesk/fml_params.h"
+#include "explain_dialog.h"
+#include "inspect_control.h"
 #include "k_data.h"
 #include "k_export.h"
 #include "modal_add_data.h"
 #include "pro_sticks_data.h"
 #include "quantcore/data/cloud/index_statistics.h"
 #include "quantcore/store/formula.h"
-#include "signal_area.h"
 #include "range_selection.h"
 #include "self_graph_data.h"
+#include "signal_area.h"
 #include "text/text.h"
 #include "ui/canvas.h"
 #include "ui/menu.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
+#include "window_tip.h"
 
 namespace {
 

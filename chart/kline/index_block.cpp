@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "axis_draw.h"
-#include "chart_values.h"
 #include "chart/drawtools/draw_line_ui.h"
+#include "chart_values.h"
 #include "datahelpers/qvtime.h"
 #include "explain_dialog.h"
 #include "graph_setting.h"
@@ -13,7 +13,7 @@
 #include "kline_block_hooks.h"
 #include "panel_codes.h"
 #include "qvcontent.h"
-#include "quantcore/store/ansi_text.h"
+#include "qvutility.h"
 #include "self_graph_data.h"
 #include "theme.h"
 #include "time_chart_data.h"

@@ -14,16 +14,16 @@
 #include "datahelpers/qvtime.h"
 #include "info_dialog.h"
 #include "k_data.h"
-#include "qv_timer.h"
 #include "quantcore/data/data_api.h"
+#include "qv_timer.h"
 #include "qvutility.h"
+#include "system/atomic_file.h"
 #include "system/ini_file.h"
 #include "text/text.h"
 #include "ui/canvas.h"
 #include "ui/font.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
-#include "system/atomic_file.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 #include "inspect_control.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <ctime>
 
 #include "chart_data_api.h"
 #include "chart_values.h"
 #include "feedgate/api/feedgate_api.h"
 #include "k_data.h"
+#include "text/number_text.h"
 #include "theme.h"
 #include "ui/canvas.h"
 #include "ui/window.h"
-#include "text/number_text.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "feedgate/api/feedgate_api.h"
 #include "k_data.h"
 #include "qvutility.h"
-#include "text/text.h"
 #include "system/atomic_file.h"
+#include "text/text.h"
 
 namespace {
 

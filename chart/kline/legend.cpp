@@ -2,27 +2,27 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
 #include "chart_values.h"
+#include "feedgate/api/feedgate_api.h"
 #include "info_mine.h"
 #include "kline_block_hooks.h"
+#include "pro_sticks_data.h"
+#include "quantcore/store/formula.h"
+#include "quantcore/store/formula_tree.h"
 #include "qv_timer.h"
 #include "qvutility.h"
-#include "quantcore/store/formula_tree.h"
-#include "text/text.h"
-#include "ui/window.h"
-#include "feedgate/api/feedgate_api.h"
-#include "quantcore/store/formula.h"
-#include "pro_sticks_data.h"
 #include "self_graph_data.h"
+#include "text/number_text.h"
+#include "text/text.h"
 #include "theme.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
-#include "text/number_text.h"
+#include "ui/window.h"
 
 namespace {
 

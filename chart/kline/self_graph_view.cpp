@@ -1,21 +1,20 @@
 #include "self_graph_view.h"
 
-#include "bar_geometry.h"
-
 #include <cmath>
 #include <filesystem>
 
-#include "qvutility.h"
+#include "bar_geometry.h"
 #include "drawing_series.h"
-#include "quantcore/language/draw_item.h"
-#include "trade_marks.h"
 #include "graph_setting.h"
 #include "quantcore/language/data_array.h"
+#include "quantcore/language/draw_item.h"
 #include "quantcore/language/result_item.h"
 #include "quantcore/store/formula.h"
+#include "qvutility.h"
 #include "self_graph_data.h"
 #include "series_painter.h"
 #include "theme.h"
+#include "trade_marks.h"
 #include "ui/canvas.h"
 
 namespace {

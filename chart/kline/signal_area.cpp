@@ -7,8 +7,8 @@
 #include "bar_geometry.h"
 #include "graphs.h"
 #include "pro_sticks_data.h"
-#include "qvutility.h"
 #include "quantcore/store/formula.h"
+#include "qvutility.h"
 #include "self_graph_data.h"
 #include "theme.h"
 

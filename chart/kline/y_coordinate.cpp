@@ -1,10 +1,9 @@
 #include "y_coordinate.h"
 
-#include "self_coordinate.h"
-
 #include <cmath>
 
 #include "graph_setting.h"
+#include "self_coordinate.h"
 #include "theme.h"
 #include "ui/window.h"
 

@@ -1,9 +1,9 @@
 #include "minute_time_lua.h"
 
-#include <lua.hpp>
-
 #include <cstdio>
 #include <vector>
+
+#include <lua.hpp>
 
 #include "chart_data_api.h"
 #include "lua_engine.h"

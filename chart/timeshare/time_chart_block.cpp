@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "chart_values.h"
 #include "chart/drawtools/draw_line_ui.h"
+#include "chart_values.h"
 #include "graph_setting.h"
 #include "panelmanager/qvcontent.h"
 #include "qvutility.h"

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart_data_api.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
+#include "chart_data_api.h"
 #include "graph_setting.h"
 #include "html_dialog.h"
 #include "minute_time_lua.h"
-#include "select_goods_dlg.h"
 #include "qvutility.h"
+#include "select_goods_dlg.h"
 #include "text/text.h"
 #include "theme.h"
 #include "timeshare_messages.h"

@@ -16,13 +16,13 @@
 
 #include "button_group.h"
 #include "button_strip.h"
+#include "chart_content_data.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/qvcontent.h"
 #include "qv_button.h"
 #include "qv_topic.h"
 #include "time_chart_block.h"
 #include "time_chart_x_coordinate.h"
-#include "chart_content_data.h"
 #include "time_sub_block.h"
 #include "ui/menu.h"
 

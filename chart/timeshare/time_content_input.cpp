@@ -3,18 +3,17 @@
 // and the clicks on the tab strip, the buttons and the overlay row.
 #include <algorithm>
 
-#include "chart_data_api.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
+#include "chart_data_api.h"
 #include "graph_setting.h"
 #include "menu_members.h"
 #include "minute_time_lua.h"
+#include "owned_messages.h"
 #include "qvutility.h"
 #include "select_goods_dlg.h"
 #include "text/text.h"
 #include "time_chart_content.h"
-
-#include "owned_messages.h"
 #include "ui/input.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"

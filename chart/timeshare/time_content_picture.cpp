@@ -12,9 +12,9 @@
 #include "quantcore/data/cloud/index_statistics.h"
 #include "quantcore/data/formula_settings.h"
 #include "qvutility.h"
+#include "share_picture.h"
 #include "text/text.h"
 #include "theme.h"
-#include "share_picture.h"
 #include "time_chart_content.h"
 #include "ui/dialogs.h"
 

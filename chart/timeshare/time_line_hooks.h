@@ -5,12 +5,12 @@
 //
 // Threads: UI thread only.
 
-#include <boost/signals2/connection.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include "chart/drawtools/draw_line_signals.h"
 

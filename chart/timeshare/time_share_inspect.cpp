@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "chart_values.h"
+#include "text/number_text.h"
 #include "theme.h"
 #include "time_chart_data.h"
-#include "text/number_text.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "theme.h"
 #include "text/number_text.h"
+#include "theme.h"
 
 namespace {
 

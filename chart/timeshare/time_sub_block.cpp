@@ -5,22 +5,22 @@
 #include <cmath>
 #include <ctime>
 
-#include "chart_values.h"
 #include "chart/drawtools/draw_line_ui.h"
+#include "chart_values.h"
 #include "graph_setting.h"
 #include "indicator_series.h"
 #include "legend.h"
-#include "series_painter.h"
-#include "trade_marks.h"
-#include "quantcore/store/formula.h"
 #include "panelmanager/qvcontent.h"
 #include "quantcore/language/result_item.h"
 #include "quantcore/store/ansi_text.h"
+#include "quantcore/store/formula.h"
 #include "qvutility.h"
+#include "series_painter.h"
+#include "text/number_text.h"
 #include "theme.h"
 #include "time_chart_data.h"
 #include "time_line_hooks.h"
-#include "text/number_text.h"
+#include "trade_marks.h"
 #include "ui/message_ids.h"
 
 namespace {

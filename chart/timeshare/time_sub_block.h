@@ -15,8 +15,8 @@
 #include "axis_draw.h"
 #include "axis_tick.h"
 #include "basic_block.h"
-#include "fund_flow_source.h"
 #include "chart/drawtools/draw_line_manager.h"
+#include "fund_flow_source.h"
 #include "self_graph_data.h"
 
 class CTimeChartData;

@@ -1,14 +1,13 @@
 #include "datahelpers/fetchindexformula.h"
 
-#include <gtest/gtest.h>
-
-#include "missing_marker.h"
-
 #include <climits>
+
+#include <gtest/gtest.h>
 
 #include "datahelpers/kernels.h"
 #include "datahelpers/qvtime.h"
 #include "fake_data_api.h"
+#include "missing_marker.h"
 #include "zone.h"
 
 namespace {

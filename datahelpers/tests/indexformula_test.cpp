@@ -1,17 +1,16 @@
 #include "datahelpers/indexformula.h"
 
-#include <gtest/gtest.h>
-
-#include "missing_marker.h"
-
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "datahelpers/indicators.h"
 #include "datahelpers/qvtime.h"
+#include "missing_marker.h"
 #include "plain_series.h"
 #include "zone.h"
 

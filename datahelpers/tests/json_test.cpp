@@ -1,12 +1,12 @@
 #include "datahelpers/json.h"
 
-#include <gtest/gtest.h>
-#include <pthread.h>
-
 #include <cstdlib>
+#include <pthread.h>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "datahelpers/json_node.h"
 

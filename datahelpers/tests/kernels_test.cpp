@@ -1,13 +1,12 @@
 #include "datahelpers/kernels.h"
 
-#include <gtest/gtest.h>
-
-#include "missing_marker.h"
-
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "missing_marker.h"
 #include "plain_series.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "datahelpers/qvmutex.h"
 
-#include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "datahelpers/titlevalue.h"
 
-#include <gtest/gtest.h>
-
-#include "missing_marker.h"
-
 #include <climits>
 
+#include <gtest/gtest.h>
+
 #include "datahelpers/kernels.h"
+#include "missing_marker.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
 #include "evaldesk/runs/block_choice_dlgs.h"
 
+#include <algorithm>
+
 #include "button_ex.h"
 #include "evaldesk/dialog_descriptions.h"
+#include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/runs/wide_format.h"
-#include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/stock_tree_wnd.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "text/text.h"
 #include "text_label.h"
+#include "ui/application.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/tree_view.h"
-#include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/message.h"
-
-#include <algorithm>
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include "evaldesk/runs/evaluation_chart_model.h"
-#include "wide_format.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <ctime>
 #include <cwchar>
+
+#include "wide_format.h"
 
 namespace evaldesk {
 namespace {

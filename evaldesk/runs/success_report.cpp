@@ -1,8 +1,9 @@
 #include "evaldesk/runs/success_report.h"
-#include "wide_format.h"
 
 #include <algorithm>
 #include <cwchar>
+
+#include "wide_format.h"
 
 namespace evaldesk {
 

@@ -1,8 +1,9 @@
 #include "evaldesk/runs/trade_detail_rows.h"
-#include "wide_format.h"
 
 #include <ctime>
 #include <cwchar>
+
+#include "wide_format.h"
 
 namespace evaldesk {
 namespace {

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "evaldesk/callback_mgr.h"
 
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "evaldesk/callback_mgr.h"
+#include <gtest/gtest.h>
 
 namespace {
 

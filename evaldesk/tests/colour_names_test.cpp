@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "evaldesk/colour_names.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

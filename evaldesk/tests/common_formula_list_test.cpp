@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "evaldesk/common_formula_list.h"
 
 #include <list>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "evaldesk/callback_mgr.h"
-#include "evaldesk/common_formula_list.h"
 #include "quantcore/store/favorite_formula.h"
 
 namespace {

@@ -1,26 +1,27 @@
 // The condition tree and the colour list over real controls.
-#include <gtest/gtest.h>
+#include "evaldesk/condition_tree.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "evaldesk/colour_names.h"
-#include "evaldesk/condition_tree.h"
 #include "evaldesk/stock_tree_wnd.h"
 #include "feedgate/api/commodity_records.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/stock_block_mgr.h"
-#include "text/text.h"
 #include "quantcore/store/select_condition.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
+#include "text/text.h"
 #include "ui/canvas.h"
 #include "ui/controls/combo_box.h"
+#include "ui/controls/tree_view.h"
 #include "ui/image.h"
 #include "ui/message_ids.h"
 #include "ui/native_theme.h"
-#include "ui/controls/tree_view.h"
 
 namespace {
 

@@ -1,15 +1,18 @@
 // The formula dialogs offscreen, driven through platform messages: the
 // import and export dialog and the dialog base's replacements.
-#include <gtest/gtest.h>
-
-#include "dialog_clicks.h"
+#include "ui/dialogs.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "button_ex.h"
+#include "dialog_clicks.h"
+#include "dialog_template.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fnc_port_dlg.h"
 #include "evaldesk/formula_port.h"
@@ -18,22 +21,19 @@
 #include "evaldesk/share_http.h"
 #include "evaldesk/small_dialogs.h"
 #include "platform/system/ini_file.h"
-#include "share_routes.h"
-#include <fstream>
-#include "quantcore/store/select_condition.h"
-#include "text_label.h"
-#include "ui/controls/combo_box.h"
-#include "dialog_template.h"
-#include "ui_messages.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/store/select_condition.h"
+#include "share_routes.h"
+#include "test_app.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
-#include "test_app.h"
+#include "text_label.h"
 #include "ui/application.h"
 #include "ui/controls/button.h"
+#include "ui/controls/combo_box.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/tree_view.h"
-#include "ui/dialogs.h"
+#include "ui_messages.h"
 
 namespace fs = std::filesystem;
 

@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
+#include "evaldesk/fml_params.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
-#include "evaldesk/fml_params.h"
+#include <gtest/gtest.h>
+
 #include "platform/text/text.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/support/file_size_limit.h"

@@ -1,9 +1,9 @@
 // The function insert dialog: the catalogue read from the engine's table,
 // then the dialog offscreen, driven through its lists.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "evaldesk/finance_items.h"

@@ -1,28 +1,25 @@
 // The formula editor: the storing rules without a window, then the dialog
 // offscreen, driven through its controls and platform messages.
-#include <gtest/gtest.h>
-
-#include "dialog_clicks.h"
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "button_ex.h"
+#include "dialog_clicks.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fml_params.h"
 #include "evaldesk/formula_edit_dlg.h"
 #include "evaldesk/formula_edit_rules.h"
 #include "evaldesk/stop_set_dlg.h"
 #include "evaldesk/tip_wnd.h"
-#include "testkit/support/wait_for.h"
-#include "ui/desktop.h"
-#include "ui/menu.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
+#include "testkit/support/wait_for.h"
 #include "text_label.h"
 #include "ui/application.h"
 #include "ui/controls/button.h"
@@ -30,7 +27,9 @@
 #include "ui/controls/edit.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/tab_strip.h"
+#include "ui/desktop.h"
 #include "ui/dialogs.h"
+#include "ui/menu.h"
 
 namespace fs = std::filesystem;
 

@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
+#include "evaldesk/formula_port.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fml_params.h"
-#include "evaldesk/formula_port.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/support/test_environment.h"
 

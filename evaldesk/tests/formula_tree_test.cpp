@@ -1,11 +1,13 @@
 // The formula tree window over the process-wide store, in a plain host
 // window, and the common formulas dialog that embeds it.
-#include <gtest/gtest.h>
+#include "quantcore/store/formula_tree.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "evaldesk/callback_mgr.h"
@@ -13,9 +15,8 @@
 #include "evaldesk/formula_tree_commands.h"
 #include "evaldesk/formula_tree_wnd.h"
 #include "quantcore/store/favorite_formula.h"
-#include "quantcore/store/formula_tree.h"
-#include "testkit/support/test_environment.h"
 #include "test_app.h"
+#include "testkit/support/test_environment.h"
 #include "ui/application.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/tree_view.h"

@@ -1,18 +1,17 @@
 // The formula manager over the process-wide store: its buttons by node
 // kind, and whole flows through the tree's commands with the editor and
 // the import dialog run as the user runs them.
-#include <gtest/gtest.h>
-
-#include "dialog_clicks.h"
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "button_ex.h"
-#include "evaldesk/drag_image_wnd.h"
+#include "dialog_clicks.h"
 #include "evaldesk/callback_mgr.h"
+#include "evaldesk/drag_image_wnd.h"
 #include "evaldesk/fnc_port_dlg.h"
 #include "evaldesk/formula_edit_dlg.h"
 #include "evaldesk/formula_port.h"

@@ -1,16 +1,17 @@
 // The parameter panel: its layout from a guide text without a window,
 // then "调整指标参数" offscreen, typed into as a user types.
-#include <gtest/gtest.h>
+#include "evaldesk/param_dlg.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "button_ex.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/modify_params_dlg.h"
-#include "evaldesk/param_dlg.h"
 #include "evaldesk/param_layout.h"
 #include "quantcore/store/formula.h"
 #include "test_app.h"

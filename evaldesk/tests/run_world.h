@@ -3,21 +3,21 @@
 // few stocks (as the data service answers them), the stocks registered
 // with the engine, and the system library's condition formulas.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "feedgate/api/chart_records.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/stk_data.h"
-#include "text/text.h"
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
+#include "text/text.h"
 
 namespace evaldesk::test {
 

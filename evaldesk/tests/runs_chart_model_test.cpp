@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <ctime>
+
+#include <gtest/gtest.h>
 
 #include "evaldesk/runs/evaluation_chart_model.h"
 

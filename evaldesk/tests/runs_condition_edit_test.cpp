@@ -1,10 +1,10 @@
 // The combination editor: conditions picked in the real chooser, groups
 // and their windows, the name rules against the stored combinations and
 // the formula tree, and the result for a new and a stored combination.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <mutex>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "dialog_clicks.h"

@@ -1,12 +1,12 @@
 // The history-data download window over the real bar manager: a data
 // service double answers the bar requests and tells when each stock's bars
 // arrived; a gate holds one stock back to pause and stop mid-download.
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <boost/signals2/signal.hpp>
 #include <filesystem>
 #include <mutex>
+
+#include <boost/signals2/signal.hpp>
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "dialog_clicks.h"

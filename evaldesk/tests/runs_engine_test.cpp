@@ -1,8 +1,6 @@
 // The workers over the real engines: bars handed over as the data service
 // answers them, condition formulas from the system library; several workers
 // give what one gives, in the same order.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <functional>
 #include <mutex>
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "evaldesk/runs/evaluate_run.h"
 #include "evaldesk/runs/run_messages.h"

@@ -2,13 +2,12 @@
 // then the window over the results of a run of three commodities (trades
 // made up per commodity, summaries by the run's own statistics): the
 // overall row first, the six views, choosing an entry, and the charts.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+
+#include <gtest/gtest.h>
 
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/runs/eval_report_text.h"

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "evaldesk/runs/evaluate_run.h"
 #include "evaldesk/runs/run_messages.h"

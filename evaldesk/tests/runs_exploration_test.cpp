@@ -1,25 +1,25 @@
 // The condition selection window over the real engine: blocks, members and
 // bars from a data service double, clicks through the skinned controls,
 // message boxes answered, the exploration signal recorded.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "button_ex.h"
+#include "dialog_clicks.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/input_dialogs.h"
 #include "evaldesk/runs/block_choice_dlgs.h"
-#include "evaldesk/stock_tree_wnd.h"
 #include "evaldesk/runs/exploration_dlg.h"
 #include "evaldesk/runs/run_progress.h"
 #include "evaldesk/runs/selection_run.h"
 #include "evaldesk/sel_formula_exp_dlg.h"
-#include "dialog_clicks.h"
+#include "evaldesk/stock_tree_wnd.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/store/backtest/success_rate_test.h"

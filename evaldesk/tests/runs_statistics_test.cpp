@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "evaldesk/runs/success_report.h"
 #include "evaldesk/runs/trade_summary.h"

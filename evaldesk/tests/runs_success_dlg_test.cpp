@@ -1,17 +1,17 @@
 // The success-rate test window over the real engine, opened from the
 // condition selection: the report, the sorted coloured list, the
 // distribution chart, trade details, copying and the stock hand-over.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 
+#include <gtest/gtest.h>
+
 #include "button_ex.h"
 #include "dialog_clicks.h"
 #include "evaldesk/formula_tree_wnd.h"
-#include "evaldesk/runs/exploration_dlg.h"
 #include "evaldesk/runs/expl_chart_ctrl.h"
+#include "evaldesk/runs/exploration_dlg.h"
 #include "evaldesk/runs/run_progress.h"
 #include "evaldesk/runs/success_report.h"
 #include "evaldesk/runs/success_test_dlg.h"

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "evaldesk/runs/run_messages.h"
 #include "evaldesk/runs/success_test_run.h"

@@ -1,11 +1,11 @@
 // The user's own blocks in the output-block dialog: "新建" takes the lowest
 // free id through the data service and starts naming it; renaming keeps
 // names to six characters; the main window hears of each change.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "dialog_clicks.h"
 #include "evaldesk/formula_tree_wnd.h"

@@ -1,25 +1,25 @@
 // The formula chooser: its condition rules without a window, then the
 // dialog offscreen over the process-wide store.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "button_ex.h"
 #include "evaldesk/chooser_rules.h"
+#include "evaldesk/dialog_descriptions.h"
 #include "evaldesk/param_dlg.h"
 #include "evaldesk/sel_formula_exp_dlg.h"
 #include "evaldesk/sele_fml_dlg.h"
-#include "evaldesk/dialog_descriptions.h"
-#include "text_label.h"
 #include "quantcore/language/compile.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/select_condition.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
+#include "text_label.h"
 #include "ui/application.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit.h"

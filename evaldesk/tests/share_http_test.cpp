@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "evaldesk/share_http.h"
 
 #include <ctime>
 #include <filesystem>
@@ -7,7 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "evaldesk/share_http.h"
+#include <gtest/gtest.h>
+
 #include "feedgate/common/http_settings.h"
 #include "platform/system/ini_file.h"
 #include "platform/text/text.h"

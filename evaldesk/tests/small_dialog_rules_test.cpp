@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "evaldesk/small_dialog_rules.h"
 
 #include <memory>
 
-#include "evaldesk/small_dialog_rules.h"
+#include <gtest/gtest.h>
+
 #include "evaldesk/value_text.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/select_condition.h"

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "evaldesk/source_box.h"
 
 #include <string>
 #include <vector>
 
-#include "evaldesk/source_box.h"
+#include <gtest/gtest.h>
+
 #include "evaldesk/source_colouring.h"
 #include "test_app.h"
 #include "ui/controls/rich_edit.h"

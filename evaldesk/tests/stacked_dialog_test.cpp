@@ -1,12 +1,13 @@
 // A stacked dialog with two recording pages: page changes, the modeless
 // ending of OK and Cancel, and the order pages hear about their end.
-#include <gtest/gtest.h>
+#include "evaldesk/stacked_dialog.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "evaldesk/dialog_descriptions.h"
-#include "evaldesk/stacked_dialog.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"

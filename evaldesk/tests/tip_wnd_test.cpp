@@ -1,8 +1,9 @@
 // The tip window over a plain owner: shown after the mouse rests, placed
 // by the screen edge, hidden by a move away, a click or a key.
+#include "evaldesk/tip_wnd.h"
+
 #include <gtest/gtest.h>
 
-#include "evaldesk/tip_wnd.h"
 #include "test_app.h"
 #include "testkit/support/wait_for.h"
 #include "ui/application.h"

@@ -1,13 +1,13 @@
 #include "feedgate/common/dns_retry.h"
 
-#include <ares.h>
 #include <arpa/inet.h>
-#include <curl/curl.h>
+#include <chrono>
+#include <mutex>
 #include <netdb.h>
 #include <sys/select.h>
 
-#include <chrono>
-#include <mutex>
+#include <ares.h>
+#include <curl/curl.h>
 
 namespace feedgate::common {
 namespace {

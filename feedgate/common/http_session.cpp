@@ -1,8 +1,8 @@
 #include "feedgate/common/http_session.h"
 
-#include <curl/curl.h>
-
 #include <mutex>
+
+#include <curl/curl.h>
 
 #include "feedgate/common/dns_retry.h"
 #include "feedgate/common/http_settings.h"

@@ -1,11 +1,11 @@
-#include "feedgate/api/fault_report.h"
-#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/commodity_data_mgr.h"
 
 #include <algorithm>
 #include <exception>
 
 #include "datahelpers/qvlog.h"
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/static_services.h"

@@ -1,10 +1,10 @@
-#include "feedgate/api/fault_report.h"
-#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/deal_data_mgr.h"
 
 #include <cstdlib>
 
 #include "feedgate/api/api_constants.h"
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 
 namespace {
 constexpr uint32_t kDealKind = 5;

@@ -1,13 +1,13 @@
-#include "feedgate/api/fault_report.h"
-#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/http_transfer.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
 
+#include "feedgate/api/fault_report.h"
 #include "feedgate/common/http_session.h"
 #include "feedgate/common/run_command.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "qvutility.h"
 

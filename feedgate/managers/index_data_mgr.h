@@ -20,11 +20,12 @@
 // replaced or copied out, never during a download, a database call or a
 // fire; notice slots run on the firing thread without the lock.
 
-#include <boost/signals2/signal.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
 
 #include "feedgate/api/index_records.h"
 #include "feedgate/api/signal_types.h"

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "feedgate/managers/http_transfer.h"
 #include "feedgate/api/fault_report.h"
+#include "feedgate/managers/http_transfer.h"
 #include "feedgate/managers/index_data_mgr.h"
 #include "feedgate/managers/index_sql_script.h"
 #include "feedgate/managers/index_web_service.h"

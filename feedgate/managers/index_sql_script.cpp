@@ -1,9 +1,9 @@
 #include "feedgate/managers/index_sql_script.h"
 
-#include <sqlite3.h>
+#include <mutex>
 #include <strings.h>
 
-#include <mutex>
+#include <sqlite3.h>
 
 #include "feedgate/store/database.h"
 

@@ -1,13 +1,12 @@
 #include "feedgate/managers/index_text.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace fgindex {
 

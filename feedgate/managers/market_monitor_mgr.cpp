@@ -1,10 +1,10 @@
-#include "feedgate/api/fault_report.h"
-#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/market_monitor_mgr.h"
 
 #include <cstdlib>
 #include <set>
 
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/commodity_data_mgr.h"
 #include "feedgate/managers/display_format.h"
 #include "feedgate/store/static_data_mgr.h"

@@ -1,5 +1,3 @@
-#include "feedgate/api/fault_report.h"
-#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/min_data_mgr.h"
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <string>
 
 #include "feedgate/api/api_constants.h"
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/commodity_data_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/wire/channels/network_io.h"

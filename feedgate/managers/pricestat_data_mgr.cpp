@@ -1,8 +1,8 @@
-#include "feedgate/api/fault_report.h"
-#include "feedgate/common/service_slot.h"
 #include "feedgate/managers/pricestat_data_mgr.h"
 
 #include "feedgate/api/api_constants.h"
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 
 namespace {
 constexpr uint32_t kPriceStatKind = 6;

@@ -1,7 +1,8 @@
-#include "feedgate/api/fault_report.h"
 #include "feedgate/netio/background_jobs.h"
 
 #include <algorithm>
+
+#include "feedgate/api/fault_report.h"
 
 BackgroundJobs::BackgroundJobs() : _thread([this] { run(); }) {}
 

@@ -1,4 +1,3 @@
-#include "feedgate/api/fault_report.h"
 #include "feedgate/netio/history_download.h"
 
 #include <cstring>
@@ -7,6 +6,7 @@
 #include <thread>
 
 #include "datahelpers/qvtime.h"
+#include "feedgate/api/fault_report.h"
 #include "feedgate/common/critical_section.h"
 #include "feedgate/common/http_fetch.h"
 #include "feedgate/managers/commodity_data_mgr.h"

@@ -1,10 +1,10 @@
-#include "feedgate/api/fault_report.h"
 #include "feedgate/store/db_mgr.h"
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "feedgate/api/fault_report.h"
 #include "feedgate/store/store_log.h"
 
 using fgstore::Database;

@@ -2,10 +2,10 @@
 // function "alternative" and collation "pinyin", added columns and the
 // one-time "_bak" copies.
 
-#include <sqlite3.h>
-
 #include <cctype>
 #include <cstring>
+
+#include <sqlite3.h>
 
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/store_log.h"

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "feedgate/store/database.h"
 #include "feedgate/api/fault_report.h"
+#include "feedgate/store/database.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/store_log.h"

@@ -1,14 +1,14 @@
 // CStaticDataMgr: the object, the id space, event notices, the string table,
 // market status and market-monitor event names.
 
-#include "feedgate/api/fault_report.h"
-#include "feedgate/common/service_slot.h"
 #include "feedgate/store/static_data_mgr.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "feedgate/api/fault_report.h"
+#include "feedgate/common/service_slot.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/store_log.h"
 #include "qvutility.h"

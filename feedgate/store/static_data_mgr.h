@@ -21,7 +21,6 @@
 #include <boost/signals2/signal.hpp>
 
 #include "datahelpers/qvmutex.h"
-#include "feedgate/store/database.h"
 #include "feedgate/api/commodity_records.h"
 #include "feedgate/api/enums.h"
 #include "feedgate/api/exrights_records.h"
@@ -29,6 +28,7 @@
 #include "feedgate/api/signal_types.h"
 #include "feedgate/api/title_records.h"
 #include "feedgate/managers/data_mgr_base.h"
+#include "feedgate/store/database.h"
 
 // Kinds of ids (GetIdKind): 0 commodity, 1 system block, 2 user block,
 // 3 temporary block, 4 "YXG" cloud pool, 5 "YJY" cloud pool, 6 none.

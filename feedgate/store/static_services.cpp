@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "feedgate/api/fault_report.h"
+#include "feedgate/common/http_fetch.h"
 #include "feedgate/common/service_slot.h"
 #include "feedgate/store/db_mgr.h"
-#include "feedgate/common/http_fetch.h"
 #include "feedgate/store/record_text.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "qvutility.h"

@@ -1,18 +1,18 @@
 // Pre-market static data update: SQL scripts from a zip archive, and gzip
 // JSON documents of commodity and block rows.
 
-#include <cerrno>
-#include <sqlite3.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
+
+#include <sqlite3.h>
+#include <zlib.h>
 
 #include "datahelpers/json.h"
 #include "feedgate/store/db_mgr.h"

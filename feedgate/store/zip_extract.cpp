@@ -1,11 +1,11 @@
 #include "feedgate/store/zip_extract.h"
 
-#include <minizip/unzip.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <stdlib.h>
 #include <vector>
+
+#include <minizip/unzip.h>
 
 namespace fgstore {
 

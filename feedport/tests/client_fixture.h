@@ -3,10 +3,10 @@
 // TALVOR_HOME, and a host program that cannot be started, so that no test
 // starts a real host by accident.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "data_processor.h"
 #include "fake_host.h"

@@ -3,9 +3,6 @@
 // own; a client that only listens finds the next host by itself; a slot
 // that posts to a busy thread never deadlocks with it.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +10,9 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <signal.h>
 #include <thread>
+#include <unistd.h>
 
 #include "client_fixture.h"
 #include "feedgate/api/byte_io.h"
@@ -21,8 +20,8 @@
 #include "pipelink.h"
 #include "qvutility.h"
 #include "request_encoders.h"
-#include "wait_for.h"
 #include "testkit/support/processes.h"
+#include "wait_for.h"
 
 namespace feedport::test {
 namespace {

@@ -3,25 +3,24 @@
 // process is one client (it starts the host); peer processes linking the
 // shared library are others.
 
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
 #include <set>
+#include <signal.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "client_fixture.h"
 #include "pipelink.h"
 #include "qvutility.h"
-#include "text/text.h"
-#include "testkit/world/world.h"
 #include "testkit/support/processes.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
 
 namespace feedport::test {
 namespace {

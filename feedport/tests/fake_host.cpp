@@ -1,16 +1,14 @@
 #include "fake_host.h"
 
-#include "wait_for.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "qvutility.h"
+#include "wait_for.h"
 
 namespace feedport::test {
 

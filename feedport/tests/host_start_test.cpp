@@ -2,9 +2,8 @@
 // also with two threads at once; a wait for the host's readiness; a missing
 // program fails at once.
 
-#include <signal.h>
-
 #include <fstream>
+#include <signal.h>
 #include <thread>
 
 #include "client_fixture.h"

@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "reply_decoders.h"
 
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "feedgate/api/byte_io.h"
 #include "feedgate/api/record_codec.h"
 #include "pipe_commands.h"
-#include "reply_decoders.h"
 
 namespace feedport {
 namespace {

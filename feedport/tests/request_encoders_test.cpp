@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "request_encoders.h"
 
 #include <cstdio>
 #include <set>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "pipe_commands.h"
-#include "request_encoders.h"
 
 namespace feedport {
 namespace {

@@ -11,8 +11,6 @@
 // to the report file, then one line "push <n>" for every pushed quote list
 // it receives, until it is killed.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "feedport.h"
 #include "pipe_commands.h"

@@ -1,11 +1,12 @@
 // The picker's dialog in this process: its tree, OK with and without a
 // formula, the upload's answers, Cancel, and its picture.
-#include <gtest/gtest.h>
+#include "formulapick/index_select_dlg.h"
 
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include "evaldesk/tests/dialog_clicks.h"
-#include "formulapick/index_select_dlg.h"
 #include "formulapick/pick_rules.h"
 #include "formulapick/picker_tree.h"
 #include "pick_fixture.h"

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "feedgate/common/http_settings.h"
-#include "quantcore/data/formula_settings.h"
 #include "platform/text/text.h"
+#include "quantcore/data/formula_settings.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/httpd/http_server.h"

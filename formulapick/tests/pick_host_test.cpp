@@ -2,16 +2,16 @@
 // the outside programs load them: the upload reaches the service directly
 // and through an HTTP proxy, nothing is sent without a proxy
 // configuration, and the host gets text, kind and flag.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <map>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "pick_fixture.h"
 #include "platform/system/system.h"
-#include "testkit/support/processes.h"
 #include "test_proxy.h"
+#include "testkit/support/processes.h"
 
 namespace fs = std::filesystem;
 

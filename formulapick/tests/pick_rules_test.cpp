@@ -1,8 +1,9 @@
 // The picker's rules: file names, the exported formula file, the chart
 // flag, the answers taken, and the upload against the local service.
+#include "formulapick/pick_rules.h"
+
 #include <gtest/gtest.h>
 
-#include "formulapick/pick_rules.h"
 #include "pick_fixture.h"
 #include "test_dns.h"
 #include "test_proxy.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "feedport/incoming_messages.h"
+#include "fuzz_support.h"
 #include "outside/feedhost/incoming_messages.h"
 #include "reply_decoders.h"
 #include "reply_encoders.h"

@@ -2,14 +2,14 @@
 // HTML) and as response headers: the body is turned back into text, its log
 // line must stay one line that reads back to that text, and cookies are
 // looked up in the headers.
-#include <glib.h>
-#include <purple.h>
-#include <tinyxml.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include <glib.h>
+#include <purple.h>
+#include <tinyxml.h>
 
 #include "net/http_result.h"
 #include "purple/conversation_services.h"

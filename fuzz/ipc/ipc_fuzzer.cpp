@@ -7,15 +7,14 @@
 // a window of this program over the body's target, bit 1 over a copy-data
 // sender, so mutations reach the handlers; bit 2 sends the length as it is
 // in the next 4 bytes instead (a frame that lies about its size).
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "fuzz_support.h"
 #include "ui/application.h"

@@ -3,17 +3,16 @@
 // that echoes every message as its reply and pushes one message back. The
 // server must hand on whole messages only, and close the connection once
 // the client stopped sending (or sent a frame no client sends).
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "frame_format.h"
 #include "fuzz_support.h"

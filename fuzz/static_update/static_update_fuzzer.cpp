@@ -12,8 +12,8 @@
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/zip_extract.h"
 #include "fuzz_support.h"
-#include "seeded_install.h"
 #include "qvutility.h"
+#include "seeded_install.h"
 #include "testkit/seed/update_archive.h"
 #include "testkit/world/world.h"
 

@@ -1,8 +1,8 @@
 #include "circle/circle_chat_source.h"
 
-#include <purple.h>
-
 #include <filesystem>
+
+#include <purple.h>
 
 #include "app/portraits.h"
 #include "purple/account_services.h"

@@ -1,11 +1,11 @@
 #include "circle/circle_chat_windows.h"
 
-#include <purple.h>
-
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+
+#include <purple.h>
 
 #include "circle/circle_chat.h"
 #include "circle/circle_chat_source.h"

@@ -1,8 +1,8 @@
 #include "circle/circle_list.h"
 
-#include <purple.h>
-
 #include <algorithm>
+
+#include <purple.h>
 
 #include "core/user_ids.h"
 #include "net/ui_dispatcher.h"

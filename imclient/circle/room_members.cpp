@@ -1,8 +1,8 @@
 #include "circle/room_members.h"
 
-#include <purple.h>
-
 #include <map>
+
+#include <purple.h>
 
 #include "app/portraits.h"
 #include "button_ex.h"

@@ -1,12 +1,12 @@
 #include "core/foundation.h"
 
-#include <glib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+
+#include <glib.h>
 
 #include "text/text.h"
 

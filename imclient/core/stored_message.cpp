@@ -1,8 +1,8 @@
 #include "core/stored_message.h"
 
-#include <glib.h>
-
 #include <memory>
+
+#include <glib.h>
 
 #include "core/xml_escape.h"
 #include "text/text.h"

@@ -1,9 +1,9 @@
 #include "core/xml_document.h"
 
-#include <tinyxml.h>
-
 #include <fstream>
 #include <sstream>
+
+#include <tinyxml.h>
 
 #include "text/text.h"
 

@@ -3,14 +3,14 @@
 #include <functional>
 
 #include "core/app_options.h"
+#include "event_args.h"
 #include "live/i_live.h"
-#include "live/live_rooms.h"
 #include "live/live_registry.h"
+#include "live/live_rooms.h"
 #include "live/live_trace.h"
 #include "live/qv_live.h"
 #include "live/trade_button.h"
 #include "live/ui_handler.h"
-#include "event_args.h"
 #include "skin_images.h"
 #include "text/text.h"
 #include "ui/font.h"

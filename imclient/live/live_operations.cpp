@@ -1,9 +1,9 @@
 #include "live/live_operations.h"
 
-#include <purple.h>
-
 #include <cstdint>
 #include <system_error>
+
+#include <purple.h>
 
 #include "app/async_dialogs.h"
 #include "app/window_registry.h"

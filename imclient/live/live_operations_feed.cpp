@@ -1,9 +1,9 @@
 // What happens in the rooms' chats reaches their pages: live messages,
 // members entering and leaving, the own account's loss of the room and
 // kicks. Also installs the operations and the message conversion.
-#include <purple.h>
-
 #include <ctime>
+
+#include <purple.h>
 
 #include "core/user_ids.h"
 #include "live/black_list.h"

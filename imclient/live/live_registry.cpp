@@ -1,11 +1,11 @@
 #include "live/live_registry.h"
 
-#include <purple.h>
-
 #include <algorithm>
 #include <cwctype>
 #include <map>
 #include <vector>
+
+#include <purple.h>
 
 #include "live/live_dlg.h"
 #include "live/qv_live.h"

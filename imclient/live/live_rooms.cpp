@@ -1,8 +1,8 @@
 #include "live/live_rooms.h"
 
-#include <purple.h>
-
 #include <string>
+
+#include <purple.h>
 
 #include "core/app_options.h"
 #include "live/browser_pages.h"

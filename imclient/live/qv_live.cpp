@@ -1,9 +1,9 @@
 #include "live/qv_live.h"
 
-#include <purple.h>
-
 #include <algorithm>
 #include <cwctype>
+
+#include <purple.h>
 
 #include "live/live_dlg.h"
 #include "live/live_registry.h"

@@ -10,8 +10,8 @@
 #include "feedgate/common/http_session.h"
 #include "net/cookie_manager.h"
 #include "net/ui_dispatcher.h"
-#include "text/text.h"
 #include "system/atomic_file.h"
+#include "text/text.h"
 
 namespace utils {
 

@@ -1,8 +1,7 @@
 #include "plugin/plugin_mgr.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
+#include <dlfcn.h>
 #include <system_error>
 
 #include "core/install_info.h"

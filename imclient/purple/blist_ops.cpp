@@ -1,8 +1,8 @@
 // Buddy-list and account UI operations: nodes reach the main window's
 // trees; requests of other users reach its dialogs.
-#include <purple.h>
-
 #include <set>
+
+#include <purple.h>
 
 #include "core/user_ids.h"
 #include "purple/buddy_services.h"

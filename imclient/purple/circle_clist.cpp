@@ -1,11 +1,11 @@
 // The circle list: the signed-on account's circles and their members, the
 // node settings kept in the user folder, the list's UI operations towards
 // the main window and the server's circle events.
-#include <purple.h>
-
 #include <algorithm>
 #include <map>
 #include <string_view>
+
+#include <purple.h>
 
 #include "core/user_ids.h"
 #include "purple/account_registration.h"

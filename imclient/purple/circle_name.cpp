@@ -1,8 +1,8 @@
 #include "purple/circle_name.h"
 
-#include <glib.h>
-
 #include <string_view>
+
+#include <glib.h>
 
 #include "text/text.h"
 

@@ -1,16 +1,17 @@
 // The circle services the windows call: requests to our server module,
 // the circle chats and the member nodes.
-#include <purple.h>
+#include "purple/circle_services.h"
 
 #include <algorithm>
 #include <memory>
 #include <string_view>
 
+#include <purple.h>
+
 #include "core/user_ids.h"
 #include "purple/account_services.h"
 #include "purple/circle_list_state.h"
 #include "purple/circle_name.h"
-#include "purple/circle_services.h"
 #include "purple/conversation_services.h"
 #include "purple/main_window_services.h"
 #include "purple/room_moderation.h"

@@ -1,9 +1,9 @@
 // Connection and status UI operations: progress and errors go to the main
 // window's status line and reconnect logic.
-#include <purple.h>
-
 #include <string>
 #include <vector>
+
+#include <purple.h>
 
 #include "purple/account_registration.h"
 #include "purple/account_services.h"

@@ -1,16 +1,16 @@
 // Conversation UI operations: the record of every conversation, the last
 // written message, presenting windows through the main window.
-#include <purple.h>
-
 #include <ctime>
+
+#include <purple.h>
 
 #include "core/app_options.h"
 #include "core/user_ids.h"
 #include "net/ui_dispatcher.h"
 #include "purple/conversation_services.h"
 #include "purple/live_messages.h"
-#include "purple/room_services.h"
 #include "purple/main_window_services.h"
+#include "purple/room_services.h"
 #include "purple/ui_ops.h"
 #include "text/text.h"
 

@@ -1,22 +1,22 @@
 #include "purple/core_setup.h"
 
+#include <cstring>
 #include <dlfcn.h>
-#include <purple.h>
 #include <signal.h>
+#include <string_view>
 #include <sys/stat.h>
 
-#include <cstring>
-#include <string_view>
+#include <purple.h>
 
 #include "core/app_options.h"
 #include "purple/account_registration.h"
+#include "purple/circle_services.h"
 #include "purple/conversation_services.h"
 #include "purple/event_loop.h"
 #include "purple/host_lookup.h"
-#include "purple/talvor_account.h"
 #include "purple/live_messages.h"
 #include "purple/room_moderation.h"
-#include "purple/circle_services.h"
+#include "purple/talvor_account.h"
 #include "purple/ui_ops.h"
 #include "purple/xml_logger.h"
 

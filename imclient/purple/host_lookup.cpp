@@ -1,9 +1,9 @@
 #include "purple/host_lookup.h"
 
+#include <map>
+
 #include <gio/gio.h>
 #include <purple.h>
-
-#include <map>
 
 namespace {
 

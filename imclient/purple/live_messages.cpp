@@ -1,10 +1,10 @@
 #include "purple/live_messages.h"
 
-#include <purple.h>
-
 #include <cstdlib>
 #include <set>
 #include <string_view>
+
+#include <purple.h>
 
 #include "purple/room_services.h"
 

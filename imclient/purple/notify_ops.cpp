@@ -1,9 +1,9 @@
 // Notify UI operations: rows of a user-directory search go to the
 // find-contact dialog.
-#include <purple.h>
-
 #include <string>
 #include <vector>
+
+#include <purple.h>
 
 #include "purple/main_window_services.h"
 #include "purple/ui_ops.h"

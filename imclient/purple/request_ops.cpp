@@ -11,8 +11,8 @@
 #include <purple.h>
 
 #include "net/ui_dispatcher.h"
-#include "purple/registration_form.h"
 #include "purple/main_window_services.h"
+#include "purple/registration_form.h"
 #include "purple/ui_ops.h"
 #include "text/text.h"
 

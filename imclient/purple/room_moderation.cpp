@@ -1,9 +1,9 @@
 #include "purple/room_moderation.h"
 
-#include <purple.h>
-
 #include <map>
 #include <string_view>
+
+#include <purple.h>
 
 #include "core/user_ids.h"
 #include "purple/account_services.h"

@@ -1,8 +1,8 @@
 #include "purple/room_services.h"
 
-#include <purple.h>
-
 #include <vector>
+
+#include <purple.h>
 
 #include "text/text.h"
 

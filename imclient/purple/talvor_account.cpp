@@ -1,16 +1,16 @@
 #include "purple/talvor_account.h"
 
-#include <purple.h>
-
 #include <string_view>
+
+#include <purple.h>
 
 #include "core/app_options.h"
 #include "core/foundation.h"
 #include "core/user_ids.h"
-#include "text/text.h"
 #include "purple/account_registration.h"
 #include "purple/account_services.h"
 #include "purple/core_setup.h"
+#include "text/text.h"
 
 namespace {
 

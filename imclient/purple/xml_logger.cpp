@@ -1,9 +1,9 @@
 #include "purple/xml_logger.h"
 
-#include <purple.h>
+#include <cstdio>
 #include <sys/stat.h>
 
-#include <cstdio>
+#include <purple.h>
 
 #include "purple/conversation_services.h"
 

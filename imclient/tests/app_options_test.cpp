@@ -1,6 +1,7 @@
+#include "core/app_options.h"
+
 #include <gtest/gtest.h>
 
-#include "core/app_options.h"
 #include "temp_folder.h"
 
 namespace {

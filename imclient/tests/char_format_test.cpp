@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "core/char_format.h"
 
 #include <vector>
 
-#include "core/char_format.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -3,22 +3,22 @@
 // its buttons end it; modeless boxes stay until closed, and a unique one is
 // not repeated. The chat edit's drop target: drags and drops reach the
 // callbacks that are set, the edit's own behaviour stays for the others.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "core/emotion_catalog.h"
-#include "temp_folder.h"
-#include "testkit/support/processes.h"
 #include "net/ui_dispatcher.h"
 #include "purple_session.h"
 #include "skin_images.h"
-#include "ui/dialogs.h"
-#include "ui/image.h"
+#include "temp_folder.h"
+#include "testkit/support/processes.h"
 #include "text/text.h"
 #include "ui/chat_compose.h"
 #include "ui/chat_rich_edit.h"
+#include "ui/dialogs.h"
+#include "ui/image.h"
 #include "ui/message_box.h"
 #include "ui_app.h"
 

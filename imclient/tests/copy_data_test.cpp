@@ -1,6 +1,7 @@
+#include "core/copy_data.h"
+
 #include <gtest/gtest.h>
 
-#include "core/copy_data.h"
 #include "core/room_request.h"
 
 namespace {

@@ -1,6 +1,7 @@
+#include "core/emotion_catalog.h"
+
 #include <gtest/gtest.h>
 
-#include "core/emotion_catalog.h"
 #include "temp_folder.h"
 
 namespace {

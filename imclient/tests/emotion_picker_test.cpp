@@ -1,8 +1,9 @@
 // The emotion picker's grid: pages of 12 x 6, the preview on the side away
 // from the mouse, and a choice only when press and release meet on a cell.
+#include "ui/emotion_picker.h"
+
 #include <gtest/gtest.h>
 
-#include "ui/emotion_picker.h"
 #include "ui_app.h"
 
 namespace imtest {

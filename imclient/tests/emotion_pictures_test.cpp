@@ -1,6 +1,7 @@
+#include "core/emotion_pictures.h"
+
 #include <gtest/gtest.h>
 
-#include "core/emotion_pictures.h"
 #include "temp_folder.h"
 #include "ui/image.h"
 

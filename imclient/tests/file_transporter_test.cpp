@@ -1,18 +1,19 @@
 // The file transporter against the local web services: uploads carry the
 // sign-in cookie, downloads land where they should, refusals give their
 // texts, and completions come on the UI thread.
-#include <glib.h>
-#include <gtest/gtest.h>
+#include "net/file_transporter.h"
 
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include <glib.h>
+#include <gtest/gtest.h>
+
 #include "core/app_options.h"
 #include "http_server.h"
 #include "im_web_routes.h"
 #include "net/cookie_manager.h"
-#include "net/file_transporter.h"
 #include "purple_session.h"
 #include "temp_folder.h"
 #include "text/text.h"

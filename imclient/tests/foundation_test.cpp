@@ -1,9 +1,10 @@
 // The client's small file, folder and text helpers.
-#include <gtest/gtest.h>
+#include "core/foundation.h"
 
 #include <regex>
 
-#include "core/foundation.h"
+#include <gtest/gtest.h>
+
 #include "temp_folder.h"
 #include "text/text.h"
 

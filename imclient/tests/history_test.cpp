@@ -1,22 +1,22 @@
 // The history window: log lines read back into records, the order of the
 // log files, pages of five, deleting with confirmation, and the form
 // encoding of room requests.
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "app/qirvo_im_client_app.h"
 #include "button_ex.h"
 #include "core/char_format.h"
 #include "core/stored_message.h"
 #include "purple/xml_logger.h"
+#include "skin_images.h"
 #include "temp_folder.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
 #include "ui/history_window.h"
 #include "ui_app.h"
-#include "app/qirvo_im_client_app.h"
-#include "skin_images.h"
 
 namespace imtest {
 namespace {

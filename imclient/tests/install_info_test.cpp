@@ -1,7 +1,8 @@
 // Installation facts and circle chat names.
+#include "core/install_info.h"
+
 #include <gtest/gtest.h>
 
-#include "core/install_info.h"
 #include "purple/room_services.h"
 #include "temp_folder.h"
 

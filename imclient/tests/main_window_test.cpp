@@ -3,15 +3,21 @@
 // reconnect, the buttons follow the state table, the terminal hears of
 // the start and of a sign-in elsewhere, and the menus list what the state
 // allows.
-#include <purple.h>
+#include "ui/main_window.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include <purple.h>
+
+#include "app/qirvo_im_client_app.h"
+#include "button_ex.h"
+#include "combo_box.h"
 #include "core/app_options.h"
 #include "core/copy_data.h"
+#include "edit.h"
 #include "menu/menu.h"
 #include "purple/account_registration.h"
 #include "purple/buddy_services.h"
@@ -22,29 +28,24 @@
 #include "push_buttons.h"
 #include "raw_xmpp_stream.h"
 #include "skin_images.h"
-#include "button_ex.h"
 #include "system/system.h"
-#include "ui/application.h"
-#include "ui_app.h"
-#include "ui/controls/combo_box.h"
-#include "ui/dialogs.h"
-#include "ui/main_window.h"
-#include "ui/contact_dialogs.h"
-#include "ui/settings_dialogs.h"
-#include "ui/small_dialogs.h"
-#include "ui/account_dialog.h"
-#include "combo_box.h"
-#include "edit.h"
+#include "text/text.h"
 #include "text_label.h"
-#include "ui/conversation_window.h"
+#include "ui/account_dialog.h"
+#include "ui/application.h"
 #include "ui/capture_window.h"
-#include "ui/live_room_hooks.h"
 #include "ui/circle_tree.h"
+#include "ui/contact_dialogs.h"
+#include "ui/controls/combo_box.h"
+#include "ui/conversation_window.h"
+#include "ui/dialogs.h"
 #include "ui/input.h"
 #include "ui/key_filter.h"
+#include "ui/live_room_hooks.h"
 #include "ui/message.h"
-#include "app/qirvo_im_client_app.h"
-#include "text/text.h"
+#include "ui/settings_dialogs.h"
+#include "ui/small_dialogs.h"
+#include "ui_app.h"
 
 namespace imtest {
 namespace {

@@ -1,9 +1,10 @@
 // The main window's labels and tab geometry.
+#include "ui/main_window_texts.h"
+
 #include <gtest/gtest.h>
 
 #include "core/room_request.h"
 #include "text/text.h"
-#include "ui/main_window_texts.h"
 
 namespace imui {
 namespace {

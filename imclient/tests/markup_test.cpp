@@ -1,7 +1,8 @@
+#include "core/markup.h"
+
 #include <gtest/gtest.h>
 
 #include "core/emotion.h"
-#include "core/markup.h"
 #include "core/message_object.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The container controls of the chat windows: the split panel's position
 // arithmetic and dragging, the skinned scroll bar's parts, presses, repeats
 // and thumb drags, and the scroll panel that puts those bars on a tree.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "skin_images.h"
 #include "testkit/support/wait_for.h"
@@ -12,9 +12,9 @@
 #include "ui/history_window.h"
 #include "ui/image.h"
 #include "ui/list_ctrl.h"
-#include "ui/popup.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/popup.h"
 #include "ui/scroll_panel.h"
 #include "ui/split_panel.h"
 #include "ui_app.h"

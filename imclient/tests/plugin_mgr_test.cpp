@@ -1,12 +1,13 @@
 // Plug-ins load only from their folder, and hear what the manager tells them.
-#include <dlfcn.h>
-#include <gtest/gtest.h>
+#include "plugin/plugin_mgr.h"
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "plugin/plugin_mgr.h"
+#include <gtest/gtest.h>
+
 #include "temp_folder.h"
 
 namespace imtest {

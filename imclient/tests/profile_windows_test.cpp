@@ -2,10 +2,10 @@
 // my profile and the colour chooser, against a real XMPP server and the
 // IM web routes of the local HTTP server; their values apart from the
 // windows in tables.
-#include <purple.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <purple.h>
 
 #include "app/async_dialogs.h"
 #include "app/qirvo_im_client_app.h"
@@ -13,44 +13,44 @@
 #include "combo_box.h"
 #include "core/app_options.h"
 #include "core/foundation.h"
+#include "core/skin_texts.h"
 #include "edit.h"
 #include "http_server.h"
 #include "im_web_routes.h"
+#include "list_box.h"
+#include "menu/menu.h"
 #include "net/cookie_manager.h"
 #include "net/file_transporter.h"
 #include "net/web_request.h"
+#include "picture_box.h"
 #include "purple/account_services.h"
 #include "purple/buddy_services.h"
 #include "purple/core_setup.h"
 #include "purple/talvor_account.h"
 #include "purple_session.h"
+#include "push_buttons.h"
 #include "skin_images.h"
 #include "system/system.h"
 #include "text/text.h"
 #include "text_label.h"
 #include "ui/capture_window.h"
 #include "ui/chat_rich_edit.h"
-#include "ui/font_toolbar.h"
-#include "ui/follow_page.h"
-#include "ui/scroll_panel.h"
-#include "core/skin_texts.h"
-#include "list_box.h"
-#include "push_buttons.h"
 #include "ui/colour_dialog.h"
-#include "ui/conversation_window.h"
 #include "ui/contact_dialogs.h"
 #include "ui/contact_info_dialog.h"
+#include "ui/controls/combo_box.h"
+#include "ui/conversation_window.h"
 #include "ui/dialogs.h"
 #include "ui/find_contact_dialog.h"
-#include "ui/image.h"
-#include "menu/menu.h"
-#include "picture_box.h"
-#include "ui/controls/combo_box.h"
+#include "ui/follow_page.h"
+#include "ui/font_toolbar.h"
 #include "ui/history_window.h"
+#include "ui/image.h"
 #include "ui/main_window.h"
 #include "ui/passport_login.h"
 #include "ui/profile_dialog.h"
 #include "ui/profile_values.h"
+#include "ui/scroll_panel.h"
 #include "ui_app.h"
 
 namespace imtest {

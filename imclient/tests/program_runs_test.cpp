@@ -3,19 +3,19 @@
 // port the installation's settings give each time, leaves no zombie child
 // while its sign-on fails and is retried, and leaves none of its files in
 // the runtime folder once it has ended.
-#include <gtest/gtest.h>
+#include <atomic>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "prosody_server.h"
 #include "system/system.h"

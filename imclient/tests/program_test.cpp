@@ -1,9 +1,9 @@
 // The QirvoIMClient program as a real process: one instance per user, a
 // second start asks the first to come forward and ends.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "system/system.h"
 #include "testkit/support/processes.h"

@@ -1,14 +1,14 @@
 // Two clients on the local XMPP server: friend requests and authorisation,
 // presence, one-to-one messages in the stored form, their xmllog files,
 // and a chat room.
-#include <glib.h>
-#include <purple.h>
-#include <sys/stat.h>
-#include <tinyxml.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+
+#include <glib.h>
+#include <purple.h>
+#include <tinyxml.h>
 
 #include "core/app_options.h"
 #include "core/char_format.h"

@@ -1,11 +1,11 @@
 #include "purple_session.h"
 
-#include <glib.h>
-#include <purple.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <glib.h>
+#include <purple.h>
 
 #include "core/app_options.h"
 #include "purple/core_setup.h"

@@ -3,13 +3,13 @@
 // with seeded users, the option table pointed at it, the core started in
 // a private user folder, a main window that records what the core asks of
 // it, and glib's default context pumped while a test waits.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "prosody_server.h"
 #include "purple/main_window_services.h"

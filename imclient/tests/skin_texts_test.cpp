@@ -1,6 +1,7 @@
+#include "core/skin_texts.h"
+
 #include <gtest/gtest.h>
 
-#include "core/skin_texts.h"
 #include "temp_folder.h"
 
 namespace {

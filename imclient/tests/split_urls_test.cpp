@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/split_urls.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,14 +1,15 @@
 // The stock look-ups of the chat windows over a static database on disk.
+#include "core/stock_db.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "core/app_options.h"
-#include "core/stock_db.h"
+#include "temp_folder.h"
+#include "text/text.h"
 #include "ui/conversation_window.h"
 #include "ui/desktop.h"
 #include "ui_app.h"
-#include "temp_folder.h"
-#include "text/text.h"
 
 namespace imtest {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/stored_message.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

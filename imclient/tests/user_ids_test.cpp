@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/user_ids.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

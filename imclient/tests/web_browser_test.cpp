@@ -1,9 +1,10 @@
 // The IM windows' web pages: no scroll bars, the external object answers
 // the page, and Ctrl+N never reaches it.
+#include "ui/web_browser.h"
+
 #include <gtest/gtest.h>
 
 #include "purple_session.h"
-#include "ui/web_browser.h"
 #include "ui/window.h"
 #include "ui_app.h"
 

@@ -1,17 +1,18 @@
 // Web requests of the IM windows against a local web server: header lines,
 // the cookie line, completion on the UI thread, cookies of the reply, and
 // users' data documents.
-#include <gtest/gtest.h>
+#include "net/web_request.h"
 
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "core/app_options.h"
 #include "http_server.h"
 #include "im_web_routes.h"
 #include "net/user_data.h"
-#include "net/web_request.h"
-#include "text/text.h"
 #include "purple_session.h"
+#include "text/text.h"
 
 namespace imtest {
 namespace {

@@ -1,21 +1,21 @@
 // The main window's registries of windows, the command it sends to the
 // main terminal and the choosers that do not block their caller, on real
 // windows of the offscreen platform.
-#include <gtest/gtest.h>
+#include "app/window_registry.h"
 
 #include <optional>
 
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include "app/async_dialogs.h"
 #include "app/glib_modal.h"
-#include "app/window_registry.h"
-#include "dialog_template.h"
-#include "ui/dialogs.h"
 #include "core/copy_data.h"
-#include "ui/application.h"
-#include "ui/message.h"
+#include "dialog_template.h"
 #include "purple_session.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/message.h"
 #include "ui/window.h"
 
 namespace imtest {

@@ -1,11 +1,12 @@
 // The XML document classes the IM windows read files with, and the value
 // holders they share.
-#include <gtest/gtest.h>
+#include "core/xml_document.h"
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "core/utils_types.h"
-#include "core/xml_document.h"
 #include "temp_folder.h"
 
 namespace imtest {

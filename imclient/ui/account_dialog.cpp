@@ -1,11 +1,10 @@
 #include "ui/account_dialog.h"
-#include "ui/message_box.h"
-
-#include <purple.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include <purple.h>
 
 #include "app/glib_modal.h"
 #include "button_ex.h"
@@ -15,9 +14,10 @@
 #include "purple/account_registration.h"
 #include "purple/talvor_account.h"
 #include "text/text.h"
-#include "ui/dialog_parts.h"
 #include "text_label.h"
+#include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
+#include "ui/message_box.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 #include "ui/capture_window.h"
 
+#include <algorithm>
 #include <stdlib.h>
+#include <system_error>
 #include <unistd.h>
 
-#include <algorithm>
-#include <system_error>
-
+#include "purple/talvor_account.h"
+#include "text/text.h"
 #include "ui/canvas.h"
 #include "ui/desktop.h"
 #include "ui/message_ids.h"
-#include "purple/talvor_account.h"
-#include "text/text.h"
 
 namespace ui {
 namespace {

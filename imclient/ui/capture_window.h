@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/image.h"
 #include "signals.h"
+#include "ui/image.h"
 #include "ui/window.h"
 
 namespace ui {

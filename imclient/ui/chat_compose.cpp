@@ -1,9 +1,9 @@
 #include "ui/chat_compose.h"
 
-#include <purple.h>
-
 #include <cctype>
 #include <vector>
+
+#include <purple.h>
 
 #include "app/portraits.h"
 #include "core/foundation.h"

@@ -6,8 +6,10 @@
 #include "core/foundation.h"
 #include "core/stock_db.h"
 #include "core/text_ranges.h"
+#include "panel.h"
 #include "picture_box.h"
 #include "purple/account_services.h"
+#include "purple/talvor_account.h"
 #include "push_buttons.h"
 #include "skin_images.h"
 #include "system/system.h"
@@ -21,7 +23,6 @@
 #include "ui/message.h"
 #include "ui/scroll_panel.h"
 #include "ui/split_panel.h"
-#include "panel.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "ui/circle_tree.h"
 
-#include <purple.h>
-
 #include <algorithm>
+
+#include <purple.h>
 
 namespace {
 constexpr const wchar_t* kCircleHeadingNames[2] = {L"我创建的圈子", L"我加入的圈子"};

@@ -1,5 +1,4 @@
 #include "ui/contact_dialogs.h"
-#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -15,6 +14,7 @@
 #include "text_label.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
+#include "ui/message_box.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
 #include "ui/contact_info_dialog.h"
-#include "ui/user_logo.h"
-
-#include <purple.h>
-
-#include <glib.h>
 
 #include <filesystem>
+
+#include <glib.h>
+#include <purple.h>
 
 #include "app/portraits.h"
 #include "button_ex.h"
@@ -24,6 +22,7 @@
 #include "text_label.h"
 #include "ui/dialog_parts.h"
 #include "ui/image.h"
+#include "ui/user_logo.h"
 
 ui::signal2<const std::wstring&, const std::string&>& StrangerLogoDownloaded() {
     static auto* signal = new ui::signal2<const std::wstring&, const std::string&>();

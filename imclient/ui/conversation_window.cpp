@@ -1,43 +1,43 @@
 #include "ui/conversation_window.h"
-#include "ui/chat_compose.h"
-#include "ui/message_box.h"
-
-#include <purple.h>
 
 #include <cctype>
+
+#include <purple.h>
 
 #include "app/async_dialogs.h"
 #include "app/portraits.h"
 #include "button_ex.h"
 #include "core/emotion_catalog.h"
 #include "core/foundation.h"
-#include "core/text_ranges.h"
+#include "core/stock_db.h"
 #include "core/stored_message.h"
+#include "core/text_ranges.h"
 #include "core/user_ids.h"
 #include "dialog_template.h"
 #include "net/file_transporter.h"
 #include "net/ui_dispatcher.h"
+#include "net/user_data.h"
 #include "panel.h"
 #include "picture_box.h"
-#include "skin_images.h"
-#include "ui/scroll_panel.h"
-#include "ui/split_panel.h"
 #include "purple/account_services.h"
 #include "purple/buddy_services.h"
 #include "purple/talvor_account.h"
+#include "push_buttons.h"
+#include "skin_images.h"
 #include "system/system.h"
 #include "text/text.h"
-#include "ui/dialog_parts.h"
-#include "ui/capture_window.h"
-#include "ui/user_logo.h"
-#include "core/stock_db.h"
-#include "net/user_data.h"
-#include "push_buttons.h"
 #include "text_label.h"
+#include "ui/capture_window.h"
+#include "ui/chat_compose.h"
 #include "ui/desktop.h"
+#include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
 #include "ui/input.h"
 #include "ui/message.h"
+#include "ui/message_box.h"
+#include "ui/scroll_panel.h"
+#include "ui/split_panel.h"
+#include "ui/user_logo.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "ui/popup.h"
 #include "core/emotion.h"
 #include "core/emotion_pictures.h"
 #include "panel.h"
 #include "picture_box.h"
 #include "signals.h"
+#include "ui/popup.h"
 
 class CEmotionCatalog;
 

@@ -1,5 +1,4 @@
 #include "ui/find_contact_dialog.h"
-#include "ui/message_box.h"
 
 #include "button_ex.h"
 #include "core/foundation.h"
@@ -17,6 +16,7 @@
 #include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
 #include "ui/message.h"
+#include "ui/message_box.h"
 
 std::string FindContactAddress(const std::wstring& key) {
     // The key is encoded: a typed '&', '#' or blank would otherwise end the

@@ -1,10 +1,8 @@
 #include "ui/follow_page.h"
-#include "ui/scroll_panel.h"
-#include "ui/message_box.h"
-
-#include <purple.h>
 
 #include <cstdlib>
+
+#include <purple.h>
 
 #include "button_ex.h"
 #include "core/foundation.h"
@@ -23,7 +21,9 @@
 #include "text_label.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
+#include "ui/message_box.h"
 #include "ui/message_ids.h"
+#include "ui/scroll_panel.h"
 #include "ui/window.h"
 
 namespace {

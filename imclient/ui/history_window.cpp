@@ -1,5 +1,4 @@
 #include "ui/history_window.h"
-#include "ui/message_box.h"
 
 #include "button_ex.h"
 #include "dialog_template.h"
@@ -7,11 +6,12 @@
 #include "system/system.h"
 #include "text/text.h"
 #include "ui/chat_compose.h"
-#include "ui/scroll_panel.h"
-#include "ui/split_panel.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
 #include "ui/message.h"
+#include "ui/message_box.h"
+#include "ui/scroll_panel.h"
+#include "ui/split_panel.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "ui/profile_dialog.h"
-#include "ui/message_box.h"
-
-#include <purple.h>
 
 #include <ctime>
+
+#include <purple.h>
 
 #include "app/async_dialogs.h"
 #include "app/portraits.h"
@@ -25,6 +24,7 @@
 #include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
+#include "ui/message_box.h"
 
 namespace {
 

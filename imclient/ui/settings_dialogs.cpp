@@ -1,9 +1,8 @@
 #include "ui/settings_dialogs.h"
-#include "ui/message_box.h"
-
-#include <purple.h>
 
 #include <algorithm>
+
+#include <purple.h>
 
 #include "button_ex.h"
 #include "combo_box.h"
@@ -14,11 +13,12 @@
 #include "purple/buddy_services.h"
 #include "purple/core_setup.h"
 #include "text/text.h"
-#include "ui/dialog_parts.h"
 #include "text_label.h"
+#include "ui/dialog_parts.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/message.h"
+#include "ui/message_box.h"
 
 namespace {
 

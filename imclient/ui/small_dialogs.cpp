@@ -1,5 +1,4 @@
 #include "ui/small_dialogs.h"
-#include "ui/message_box.h"
 
 #include <purple.h>
 
@@ -7,12 +6,13 @@
 #include "button_ex.h"
 #include "dialog_template.h"
 #include "edit.h"
-#include "text/text.h"
-#include "ui/dialog_parts.h"
 #include "net/ui_dispatcher.h"
+#include "text/text.h"
 #include "text_label.h"
-#include "ui_messages.h"
+#include "ui/dialog_parts.h"
 #include "ui/message.h"
+#include "ui/message_box.h"
+#include "ui_messages.h"
 
 // ---- Rename ----------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 #include "ui/user_logo.h"
 
-#include <purple.h>
-
 #include <system_error>
+
+#include <purple.h>
 
 #include "app/portraits.h"
 #include "core/foundation.h"

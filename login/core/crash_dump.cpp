@@ -1,9 +1,8 @@
 #include "crash_dump.h"
 
+#include <cstdio>
 #include <pwd.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 #include "system/system.h"
 

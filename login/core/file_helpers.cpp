@@ -3,8 +3,8 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "login_log.h"
 #include "system/system.h"

@@ -5,9 +5,9 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include "text/digest.h"
 
 #include "http_client.h"
+#include "text/digest.h"
 
 namespace login {
 

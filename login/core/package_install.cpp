@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "atomic_write.h"
-#include "system/system.h"
 #include "system/atomic_file.h"
+#include "system/system.h"
 
 namespace fs = std::filesystem;
 

@@ -4,11 +4,11 @@
 
 #include "http_client.h"
 #include "login_exchange.h"
-#include "update_check.h"
 #include "temp_folder.h"
 #include "test_dns.h"
 #include "test_proxy.h"
 #include "testkit/httpd/login_routes.h"
+#include "update_check.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 #include "crumbkeep_loader.h"
 
 #include <cstring>
-#include <sqlite3.h>
 #include <stdlib.h>
+
+#include <sqlite3.h>
 
 #include "temp_folder.h"
 

@@ -2,13 +2,13 @@
 // pre-market archive from the test host and has the data-point client
 // (which starts the data host over a seeded install) apply it; a damaged
 // archive is refused and the local data version stays.
-#include <signal.h>
-#include <sqlite3.h>
-
 #include <deque>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <signal.h>
+
+#include <sqlite3.h>
 
 #include "data_update.h"
 #include "feedgate/api/feedgate_api.h"

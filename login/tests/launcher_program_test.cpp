@@ -2,11 +2,10 @@
 // test host up to the main program (a stand-in that closes the launcher's
 // window), and a second launcher or a running main program that makes a new
 // launcher end at once.
+#include <fstream>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-
-#include <fstream>
 
 #include "hand_over.h"
 #include "launcher_app.h"

@@ -4,23 +4,22 @@
 // a full program-then-configuration run) and in data mode up to the main
 // program closing it, and the start-up's free-space check. Screenshots of
 // the login dialog and the update dialog go to the build folder.
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "about_dialog.h"
 #include "hand_over.h"
 #include "launcher_app.h"
 #include "login_dialog.h"
-#include "third_login_dialog.h"
 #include "temp_folder.h"
 #include "testkit/httpd/login_routes.h"
 #include "testkit/support/processes.h"
 #include "text/text.h"
+#include "third_login_dialog.h"
 #include "token_files.h"
 #include "ui/dialogs.h"
 #include "ui/menu.h"

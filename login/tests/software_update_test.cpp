@@ -1,9 +1,8 @@
 // The software update against the test web host: the upgrade list, the
 // incremental program package, its installation and the configuration
 // package that follows, with real 7za packages.
-#include "package_workers.h"
-
 #include "http_client.h"
+#include "package_workers.h"
 #include "product_descriptor.h"
 #include "temp_folder.h"
 #include "testkit/httpd/login_routes.h"

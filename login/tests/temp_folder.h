@@ -1,13 +1,13 @@
 #pragma once
 // A private folder per test, removed afterwards, with small file helpers.
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace login::test {
 

@@ -8,8 +8,8 @@
 #include "http_client.h"
 #include "system/system.h"
 #include "temp_folder.h"
-#include "testkit/support/wait_for.h"
 #include "testkit/support/processes.h"
+#include "testkit/support/wait_for.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // object, a driver that runs test steps inside a modal dialog's loop, an
 // install folder with the launcher's pictures, and the screenshot folder.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"

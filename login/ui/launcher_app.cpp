@@ -5,15 +5,15 @@
 #include "crash_dump.h"
 #include "folder_migration.h"
 #include "free_space.h"
-#include "login_exchange.h"
 #include "login_dialog.h"
+#include "login_exchange.h"
 #include "login_log.h"
 #include "stale_processes.h"
 #include "system/system.h"
+#include "third_login_dialog.h"
 #include "ui/com_registry.h"
 #include "ui/dialogs.h"
 #include "ui/ipc.h"
-#include "third_login_dialog.h"
 #include "update_dialog.h"
 
 namespace fs = std::filesystem;

@@ -1,9 +1,9 @@
 #include "command_handlers.h"
 
 #include <cstdio>
-#include <string>
 #include <exception>
 #include <iterator>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>

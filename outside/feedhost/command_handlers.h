@@ -3,9 +3,9 @@
 // service, and for a request build the one reply. The one place that names
 // what each command does on the host.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <cstddef>
 
 #include "client_session.h"
 #include "data_service.h"

@@ -29,9 +29,8 @@
 // SIGINT stop serving (every client's registrations and subscriptions end),
 // save the buffered K-line history and exit with 0.
 
-#include <signal.h>
-
 #include <chrono>
+#include <signal.h>
 #include <string>
 #include <system_error>
 #include <thread>

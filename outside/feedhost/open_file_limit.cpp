@@ -1,8 +1,7 @@
 #include "open_file_limit.h"
 
-#include <sys/resource.h>
-
 #include <string>
+#include <sys/resource.h>
 
 #include "qvutility.h"
 

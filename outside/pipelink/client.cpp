@@ -8,12 +8,6 @@
 // for pushes, and hands a reply it reads to the waiting caller. The callback
 // has its own thread so that it may send requests and wait for their
 // replies.
-#include <sched.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -21,9 +15,14 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <sched.h>
 #include <string>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 #include "pipelink.h"

@@ -2,13 +2,12 @@
 // Socket plumbing shared by the client and the server: where a pipe's socket
 // lives, whole-buffer writes and frame reads, and the peer-user check.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 #include "frame_format.h"

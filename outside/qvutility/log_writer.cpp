@@ -4,13 +4,12 @@
 // Thread safety: one mutex covers the folder and every write, and each line
 // reaches the file in one append, so lines from many threads never mix.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <unistd.h>
 
 #include "qvutility.h"
 

@@ -1,10 +1,9 @@
 #include "link.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "feedgate/wire/wire_codec.h"
 #include "platform/system/system.h"

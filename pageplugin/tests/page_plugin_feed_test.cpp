@@ -1,13 +1,13 @@
 // The plug-in's own page over the real data path: Feedport starts Feedhost
 // over a seeded installation, which reaches the market simulator. The page
 // "k.pag" shows a world share in its K-line and time-share panes.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <signal.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "chart_data_api.h"
 #include "czorb_plugin.h"

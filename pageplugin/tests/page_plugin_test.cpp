@@ -1,7 +1,5 @@
 // The page plug-in in a host window, with pages of recording contents: which
 // page loads when, what reaches the contents, and what is saved.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "chart/drawtools/draw_line_serialize.h"
 #include "content_factory.h"
 #include "czorb_plugin.h"
-#include "chart/drawtools/draw_line_serialize.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/favorite_formula.h"
 #include "qvcontent.h"

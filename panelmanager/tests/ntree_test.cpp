@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "ntree.h"
 
 #include <vector>
 
-#include "ntree.h"
+#include <gtest/gtest.h>
 
 namespace {
 

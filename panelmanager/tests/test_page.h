@@ -2,11 +2,11 @@
 // Shared helpers of the page tests: the application object, a content that
 // records what reaches it, and a fixture with a page on a hidden host window.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "content_factory.h"
 #include "qvcontent.h"

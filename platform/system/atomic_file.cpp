@@ -1,12 +1,11 @@
 #include "system/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat::sys {
 namespace {
@@ -53,7 +52,12 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     if (file.empty() || !file.has_filename()) return false;
     // A hidden name beside the file: the rename stays on one file system,
     // and folder scans that skip hidden entries never list it.
-    std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    // (Built by appending: g++ 12 takes `"." + name` for an overlapping copy
+    // and warns, a false report that -Werror would turn into a failed build.)
+    std::string hidden = ".";
+    hidden += file.filename().string();
+    hidden += ".XXXXXX";
+    std::string temporary = (file.parent_path() / hidden).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
     if (!mode) {

@@ -4,14 +4,13 @@
 // sigaction, raise, nanosleep); backtrace() is made safe by calling it once
 // at installation, which loads the unwinder before any crash.
 
+#include <atomic>
+#include <cstring>
+#include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cstring>
-#include <ctime>
 
 #include "system/system.h"
 

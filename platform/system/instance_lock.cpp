@@ -8,15 +8,14 @@
 // opened the file just before the holder removed it locks a file nobody
 // can see any more, notices, and starts over on a fresh file.
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <mutex>
-#include <set>
 
 #include "system/system.h"
 

@@ -1,13 +1,12 @@
 // Child processes started from an argument vector, without a shell.
 
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <thread>
+#include <unistd.h>
 
 #include "system/system.h"
 

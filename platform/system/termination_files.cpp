@@ -2,14 +2,13 @@
 // any thread at any moment, so the table is fixed-size, filled before a
 // slot is marked ready, and the handler only calls unlink and raise.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <signal.h>
+#include <unistd.h>
 
 #include "system/system.h"
 

@@ -2,12 +2,12 @@
 // is asked for (or the replaced file's), and no temporary file left over.
 #include "system/atomic_file.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "testkit/support/test_environment.h"
 

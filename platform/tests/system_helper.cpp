@@ -10,15 +10,14 @@
 //                                 and exit 1, when another holder had it)
 //   crash <report> [abort]        installs the crash handler and faults
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "system/system.h"
 

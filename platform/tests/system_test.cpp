@@ -1,17 +1,17 @@
 #include "system/system.h"
 
-#include <gtest/gtest.h>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "testkit/support/wait_for.h"
 

@@ -1,9 +1,10 @@
 #include "text/text.h"
-#include "text/digest.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "text/digest.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "text/text.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <iconv.h>
 
 namespace plat::text {
 namespace {

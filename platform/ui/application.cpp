@@ -1,11 +1,11 @@
 #include "application.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QThread>
-
-#include <optional>
 
 #include "font_internal.h"
 #include "internal.h"

@@ -1,11 +1,12 @@
 #include "canvas.h"
 
+#include <cmath>
+#include <utility>
+
 #include <QFontMetrics>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QTextLayout>
-#include <cmath>
-#include <utility>
 
 #include "canvas_internal.h"
 #include "font_internal.h"

@@ -2,14 +2,15 @@
 // Private to platform/ui: the canvas state, so that a window can build a
 // canvas on its back buffer.
 
-#include <QFont>
-#include <QImage>
-#include <QPainter>
-#include <QRegion>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
 
 #include "canvas.h"
 

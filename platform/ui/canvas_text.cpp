@@ -1,11 +1,12 @@
 // Text of Canvas: TextOut and DrawText with alignment, word break, ellipsis
 // and line limits.
+#include <algorithm>
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QTextOption>
-#include <algorithm>
-#include <cmath>
 
 #include "canvas.h"
 #include "canvas_internal.h"

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "soft_check.h"
-#include "system/system.h"
 #include "system/atomic_file.h"
+#include "system/system.h"
 
 namespace plat::com {
 namespace {

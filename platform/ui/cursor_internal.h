@@ -1,7 +1,8 @@
 #pragma once
 // Private to platform/ui.
-#include <QCursor>
 #include <optional>
+
+#include <QCursor>
 
 #include "cursor.h"
 

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QScreen>
-#include <QUrl>
-#include <QPainter>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include "image_internal.h"
 #include "qt_convert.h"

@@ -1,11 +1,12 @@
 #include "font.h"
 
+#include <cstdlib>
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QStringList>
-#include <cstdlib>
 
 #include "font_internal.h"
 #include "qt_convert.h"

@@ -1,13 +1,14 @@
 #include "image.h"
 
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <algorithm>
-#include <cmath>
-#include <unistd.h>
 
 #include "image_internal.h"
 #include "qt_convert.h"

@@ -2,19 +2,18 @@
 // time limits, usable from any thread. One connection per peer program,
 // shared by the threads of this process, so the messages posted to one
 // program arrive there in the order they were posted.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "internal.h"
 #include "ipc.h"

@@ -1,21 +1,21 @@
 // The server side of this program's socket, on the UI thread. Messages
 // from other programs of the same user are handed to local windows as if
 // posted or sent here.
-#include <QCoreApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <signal.h>
+#include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <filesystem>
-#include <map>
-#include <string>
-#include <string_view>
-#include <memory>
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
 
 #include "internal.h"
 #include "ipc.h"

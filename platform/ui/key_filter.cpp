@@ -1,11 +1,12 @@
 #include "key_filter.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QWidget>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include "key_filter_internal.h"
 #include "message_ids.h"

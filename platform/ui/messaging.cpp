@@ -1,11 +1,5 @@
 // Message delivery inside this process: the window table, `post` through
 // Qt's event queue (ordered per posting thread) and `send` as a direct call.
-#include <QCoreApplication>
-#include <QEvent>
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
-#include <QThread>
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
@@ -14,6 +8,13 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
 
 #include "desktop.h"
 #include "internal.h"

@@ -1,11 +1,12 @@
 #include "mouse_filter.h"
 
+#include <memory>
+#include <vector>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
-#include <memory>
-#include <vector>
 
 #include "cursor_internal.h"
 #include "message_ids.h"

@@ -1,14 +1,15 @@
 #include "pixel_line.h"
 
-#include <QImage>
-#include <QPen>
-#include <QTransform>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
+
+#include <QImage>
+#include <QPen>
+#include <QTransform>
 
 namespace plat::detail {
 

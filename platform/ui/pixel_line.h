@@ -6,13 +6,14 @@
 // its stroker, pen and span buffers for every single line; hundreds of long
 // diagonals cost far less this way.
 
+#include <array>
+#include <cstddef>
+#include <optional>
+
 #include <QPainter>
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
-#include <array>
-#include <cstddef>
-#include <optional>
 
 namespace plat::detail {
 

@@ -2,12 +2,13 @@
 // Conversions between the layer's value types and Qt's. Private to
 // platform/ui: never included by a public header.
 
+#include <string>
+
 #include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <string>
 
 #include "types.h"
 

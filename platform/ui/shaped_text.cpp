@@ -1,5 +1,9 @@
 #include "shaped_text.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
@@ -7,9 +11,6 @@
 #include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
-#include <algorithm>
-#include <array>
-#include <cmath>
 
 namespace plat::detail {
 

@@ -1,14 +1,15 @@
 #include "text_stamp.h"
 
-#include <QCoreApplication>
-#include <QHash>
-#include <QTransform>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QTransform>
 
 namespace plat::detail {
 

@@ -18,12 +18,13 @@
 //
 // Threads: the kept pictures are per thread, as the kept lines.
 
+#include <optional>
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <QRegion>
-#include <optional>
 
 #include "shaped_text.h"
 

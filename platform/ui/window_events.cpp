@@ -1,5 +1,7 @@
 // Qt events of a window's widget become window messages with the ids and
 // the packed parameters of Windows.
+#include <utility>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -11,7 +13,6 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
-#include <utility>
 
 #include "cursor_internal.h"
 #include "key_filter_internal.h"

@@ -2,6 +2,11 @@
 // Private to platform/ui: the state behind a Window and the translation of
 // Qt events into window messages.
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QEventLoop>
 #include <QImage>
 #include <QObject>
@@ -9,10 +14,6 @@
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "window.h"
 

@@ -1,19 +1,20 @@
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "proxywatch/proxywatch.h"
 
 #include <chrono>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/text/text.h"
 #include "proxywatch/proxy_config.h"
 #include "proxywatch/proxy_log.h"
 #include "proxywatch/proxy_settings.h"
-#include "proxywatch/proxywatch.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
 

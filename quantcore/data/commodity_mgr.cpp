@@ -1,11 +1,11 @@
 #include "quantcore/data/commodity_mgr.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+
+#include <curl/curl.h>
 
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/formula_settings.h"

@@ -9,9 +9,9 @@
 // tables, so lookups never wait for the data service. A reference from
 // get_commodity (id) must not be used across a refill.
 
-#include <shared_mutex>
 #include <cstdint>
 #include <map>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 

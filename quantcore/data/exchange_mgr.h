@@ -6,9 +6,9 @@
 // under the exclusive lock, the fetch itself runs without it (when two
 // threads fetch one id, the first added record stays).
 
-#include <shared_mutex>
 #include <cstdint>
 #include <map>
+#include <shared_mutex>
 #include <string>
 
 #include "feedgate/api/commodity_records.h"

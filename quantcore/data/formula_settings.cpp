@@ -1,9 +1,10 @@
 #include "quantcore/data/formula_settings.h"
 
-#include <boost/property_tree/ini_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <filesystem>
 #include <mutex>
+
+#include <boost/property_tree/ini_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 
 #include "qvutility.h"
 

@@ -10,14 +10,15 @@
 // The pull callback runs on the data API's callback thread. Signals run
 // their slots on the emitting thread.
 
-#include <boost/signals2/signal.hpp>
-#include <shared_mutex>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
 
 #include "feedgate/api/feedgate_records.h"
 

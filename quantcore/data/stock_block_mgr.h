@@ -8,11 +8,11 @@
 // shared for their whole run, refreshes exclusively. The data API is asked
 // before the lock is taken, so queries never wait for the data service.
 
-#include <shared_mutex>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 

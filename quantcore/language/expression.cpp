@@ -5,8 +5,8 @@
 
 #include "quantcore/language/compile_errors.h"
 #include "quantcore/language/fnc_parser.h"
-#include "quantcore/language/function_table.h"
 #include "quantcore/language/formula_lookup.h"
+#include "quantcore/language/function_table.h"
 #include "quantcore/language/tokens.h"
 #include "quantcore/store/ansi_text.h"
 #include "quantcore/store/formula.h"

@@ -1,12 +1,11 @@
 #include "quantcore/store/archive_io.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 #include "system/atomic_file.h"
 

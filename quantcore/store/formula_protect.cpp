@@ -1,11 +1,11 @@
 #include "quantcore/store/formula_protect.h"
 
-#include <openssl/evp.h>
-#include <openssl/md5.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <openssl/evp.h>
+#include <openssl/md5.h>
 
 #include "quantcore/store/ansi_text.h"
 #include "quantcore/store/archive_io.h"

@@ -2,11 +2,11 @@
 // owner, scrolling from the visible edge, cut-off cells, and the picture of
 // the cells that paints keep.
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "grid_callback.h"
 #include "grid_ctrl_ex.h"

@@ -2,18 +2,18 @@
 // files, the memory of closed lists, and the data sources' requests, page
 // cache and row edits, against a recording data API.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "grid_ctrl_ex.h"
 #include "host_window.h"
+#include "quotation_base.h"
 #include "quotation_data.h"
 #include "quotation_ids.h"
 #include "quote_status_mgr.h"
-#include "quotation_base.h"
 #include "recording_api.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"

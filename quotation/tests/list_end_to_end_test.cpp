@@ -2,24 +2,24 @@
 // name in an offscreen page, over Feedport, the host program Feedhost and
 // the market simulator, on a seeded install folder.
 
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
+
+#include <gtest/gtest.h>
 
 #include "content_factory.h"
 #include "data_api.h"
 #include "feedgate/api/feedgate_api.h"
 #include "feedport.h"
 #include "host_window.h"
+#include "market_monitor.h"
 #include "page_host.h"
 #include "platform/system/system.h"
 #include "quotation.h"
 #include "quotation_board.h"
-#include "market_monitor.h"
 #include "quotation_ids.h"
 #include "quote_status_mgr.h"
 #include "qvutility.h"

@@ -3,10 +3,10 @@
 // shipped column files, a block of `members` commodities (ids from 1000),
 // three custom-stock groups, pages built from each request.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "host_window.h"
 #include "page_host.h"

@@ -1,10 +1,9 @@
 #include "pop_window.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ui/application.h"
 #include "ui/cursor.h"

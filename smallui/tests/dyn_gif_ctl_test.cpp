@@ -1,13 +1,13 @@
 // The animated-picture control made by program id, its drawing modes, the
 // picture fitting, the pixel text and the frame clock.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "dyn_gif_impl.h"
 #include "frame_clock.h"

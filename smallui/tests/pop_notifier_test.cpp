@@ -1,13 +1,13 @@
 // The pop-up notifier: its argument, its window driven here message by
 // message, and the real program started twice next to a window of this test.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "datahelpers/json.h"
 #include "pop_notice.h"

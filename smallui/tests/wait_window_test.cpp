@@ -1,9 +1,9 @@
 // The wait window over windows of this test: where it opens, what it
 // refuses, how its frames advance and that the picture is read once.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "qvwait.h"
 #include "testkit/support/test_environment.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,11 +1,12 @@
 #include "conditions/condition_file.h"
 
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include "display/number_text.h"
 #include "platform/text/text.h"

@@ -1,9 +1,10 @@
 #include "conditions/condition_mgr.h"
 
 #include <algorithm>
-#include <boost/signals2/signal.hpp>
 #include <cstdlib>
 #include <mutex>
+
+#include <boost/signals2/signal.hpp>
 
 #include "conditions/condition_file.h"
 #include "conditions/condition_rules.h"

@@ -13,13 +13,14 @@
 // operation, and only by the editing operations, so its receivers may read
 // the store again from inside the notification.
 
-#include <boost/signals2/connection.hpp>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include "conditions/condition_rec.h"
 

@@ -1,7 +1,8 @@
 #include "facade/spot_trade_mgr.h"
 
-#include <ace/Init_ACE.h>
 #include <mutex>
+
+#include <ace/Init_ACE.h>
 
 #include "conditions/condition_mgr.h"
 #include "display/number_text.h"

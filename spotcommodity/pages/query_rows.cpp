@@ -1,9 +1,9 @@
 #include "pages/query_rows.h"
 
-#include "panel/order_entry_rules.h"
-
 #include <algorithm>
+
 #include "display/number_text.h"
+#include "panel/order_entry_rules.h"
 
 namespace spot {
 namespace {

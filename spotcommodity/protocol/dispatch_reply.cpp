@@ -2,6 +2,7 @@
 // result_ready kind out.
 
 #include <chrono>
+
 #include <curl/curl.h>
 
 #include "platform/text/text.h"

@@ -5,13 +5,14 @@
 // it themselves (see readUntilStop), so it never leaves the protocol layer.
 
 #include <array>
-#include <boost/property_tree/detail/rapidxml.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <boost/property_tree/detail/rapidxml.hpp>
 
 namespace spot {
 

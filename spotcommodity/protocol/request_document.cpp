@@ -1,8 +1,9 @@
 #include "protocol/request_document.h"
 
+#include <sstream>
+
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <sstream>
 
 #include "platform/text/text.h"
 #include "protocol/wire_values.h"

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <locale.h>
 #include <limits>
+#include <locale.h>
 #include <system_error>
 
 namespace spot::wire {

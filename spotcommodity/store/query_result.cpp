@@ -1,8 +1,9 @@
 #include "store/query_result.h"
 
-#include <boost/signals2/signal.hpp>
 #include <chrono>
 #include <mutex>
+
+#include <boost/signals2/signal.hpp>
 
 struct QueryResult::State {
     mutable std::recursive_mutex lock;

@@ -7,11 +7,12 @@
 // then raises result_ready there, outside the lock; slots must not touch
 // windows (they post a message with the kind instead).
 
-#include <boost/signals2/connection.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <boost/signals2/connection.hpp>
 
 #include "protocol/spot_records.h"
 

@@ -1,10 +1,10 @@
 // The verification-code picture: glyph store streams, the bitmap file and
 // the code it stands for.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "captcha/captcha_maker.h"
 #include "captcha/font_file.h"

@@ -1,11 +1,11 @@
 // The conditional-order store: its file, its rules and its reactions to the
 // result store, with an injected clock.
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "conditions/condition_file.h"
 #include "conditions/condition_mgr.h"

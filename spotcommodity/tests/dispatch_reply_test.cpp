@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <curl/curl.h>
 #include <vector>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include "protocol/operations.h"
 #include "store/query_result.h"

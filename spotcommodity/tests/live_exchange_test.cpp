@@ -2,8 +2,6 @@
 // threads live as long as their process, so every scenario runs in a child
 // process of this test binary, started with the scenario as its filter.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <sstream>
 
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include "conditions/condition_mgr.h"
 #include "endless_reply.h"
@@ -21,9 +20,9 @@
 #include "platform/system/system.h"
 #include "protocol/operations.h"
 #include "spot_exchange.h"
-#include "testkit/world/world_spot.h"
 #include "store/query_result.h"
 #include "testkit/support/wait_for.h"
+#include "testkit/world/world_spot.h"
 #include "transport/exchange_timer.h"
 #include "transport/http_transport.h"
 #include "transport/request_queue.h"

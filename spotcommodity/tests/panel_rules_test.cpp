@@ -1,16 +1,16 @@
 // The order-entry panel's rules, the price input's rules and the quick
 // reverse / quick close run, without windows.
-#include <gtest/gtest.h>
-
 #include <limits>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "display/number_text.h"
 #include "panel/condition_form.h"
 #include "panel/order_entry_rules.h"
-#include "panel/spin_steps.h"
 #include "panel/price_input_rules.h"
 #include "panel/quick_order_run.h"
+#include "panel/spin_steps.h"
 
 namespace {
 

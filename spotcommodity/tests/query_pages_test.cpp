@@ -1,10 +1,10 @@
 // The query pages' rows and cells: holdings summary and detail with their
 // deposits and total line, the order and trade filters, the tick boxes and
 // multi-cancel, the fund and commodity sheets, the conditional-order lists.
-#include <gtest/gtest.h>
-
 #include <limits>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "display/number_text.h"
 #include "pages/condition_rows.h"

@@ -1,7 +1,8 @@
+#include "protocol/request_document.h"
+
 #include <gtest/gtest.h>
 
 #include "protocol/operations.h"
-#include "protocol/request_document.h"
 #include "store/query_result.h"
 #include "transport/exchange_timer.h"
 #include "transport/request_queue.h"

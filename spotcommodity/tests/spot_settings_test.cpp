@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "settings/spot_settings.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/system/ini_file.h"
+#include <gtest/gtest.h>
+
 #include "demo_settings.h"
-#include "settings/spot_settings.h"
+#include "platform/system/ini_file.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // The trading facade with a recording double of its windows. Scenarios that
 // make a pane start the request thread, so they run in their own process
 // (SpotExchange.ScenariosPassInTheirOwnProcess); the rest run here.
-#include <gtest/gtest.h>
+#include "facade/spot_trade_mgr.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "facade/spot_trade_mgr.h"
+#include <gtest/gtest.h>
+
 #include "http_server.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/system.h"

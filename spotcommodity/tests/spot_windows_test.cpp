@@ -3,7 +3,7 @@
 // orders through message boxes, log-off, and the demanded password change.
 // The request thread lives as long as its process, so these scenarios run
 // in child processes (SpotExchange.ScenariosPassInTheirOwnProcess).
-#include <gtest/gtest.h>
+#include "ui/spot_windows.h"
 
 #include <atomic>
 #include <cmath>
@@ -13,49 +13,50 @@
 #include <thread>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "conditions/condition_mgr.h"
 #include "content/trade_content.h"
 #include "facade/spot_trade_mgr.h"
 #include "http_server.h"
-#include "platform/system/ini_file.h"
-#include "platform/system/system.h"
-#include "platform/text/text.h"
+#include "pages/query_copies.h"
 #include "panel/order_entry_rules.h"
 #include "panel/price_input_rules.h"
 #include "panel/spin_steps.h"
-#include "platform/ui/application.h"
-#include "platform/ui/dialogs.h"
-#include "platform/ui/message.h"
-#include "spot_exchange.h"
-#include "store/query_result.h"
-#include "testkit/support/wait_for.h"
-#include "transport/request_queue.h"
-#include "protocol/operations.h"
-#include "conditions/condition_mgr.h"
-#include "pages/query_copies.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/panel_content_data.h"
 #include "panelmanager/qvnode.h"
 #include "panelmanager/qvnodepanel.h"
 #include "panelmanager/qvserialize.h"
+#include "platform/system/ini_file.h"
+#include "platform/system/system.h"
+#include "platform/text/text.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/message.h"
+#include "protocol/operations.h"
+#include "spot_exchange.h"
+#include "store/query_result.h"
+#include "testkit/support/wait_for.h"
+#include "transport/request_queue.h"
 #include "ui/condition_dialog.h"
 #include "ui/condition_pages.h"
 #include "ui/holding_page.h"
-#include "ui/order_pages.h"
-#include "ui/sheet_pages.h"
 #include "ui/input_spirit.h"
 #include "ui/message_dialog.h"
-#include "ui/qv_list_ctrl.h"
 #include "ui/modify_password_dialog.h"
 #include "ui/order_log_dialog.h"
+#include "ui/order_pages.h"
 #include "ui/query_block.h"
+#include "ui/qv_list_ctrl.h"
 #include "ui/set_net_dialog.h"
 #include "ui/settings_dialog.h"
+#include "ui/sheet_pages.h"
 #include "ui/spot_login_dialog.h"
-#include "ui/spot_windows.h"
 #include "ui/trade_block.h"
+#include "ui/ui_messages.h"
 #include "ui/web_dialog.h"
 #include "ui/window_tip.h"
-#include "ui/ui_messages.h"
 
 namespace {
 

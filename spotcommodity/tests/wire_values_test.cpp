@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "protocol/wire_values.h"
 
 #include <clocale>
 #include <limits>
 
-#include "protocol/wire_values.h"
+#include <gtest/gtest.h>
 
 using namespace spot::wire;
 

@@ -2,17 +2,18 @@
 // each reply to dispatch_reply and logs in again by itself when the server
 // says the session has gone (-201).
 
-#include <ace/Message_Block.h>
-#include <ace/Singleton.h>
-#include <ace/Task.h>
-#include <ace/Null_Mutex.h>
-#include <curl/curl.h>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <string_view>
 #include <thread>
+
+#include <ace/Message_Block.h>
+#include <ace/Null_Mutex.h>
+#include <ace/Singleton.h>
+#include <ace/Task.h>
+#include <curl/curl.h>
 
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"

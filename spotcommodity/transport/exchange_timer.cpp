@@ -1,13 +1,14 @@
 #include "transport/exchange_timer.h"
 
-#include <ace/Event_Handler.h>
-#include <ace/Reactor.h>
-#include <ace/Thread_Manager.h>
-#include <ace/Time_Value.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+
+#include <ace/Event_Handler.h>
+#include <ace/Reactor.h>
+#include <ace/Thread_Manager.h>
+#include <ace/Time_Value.h>
 
 #include "protocol/operations.h"
 #include "store/query_result.h"

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <curl/curl.h>
 #include <mutex>
 #include <vector>
+
+#include <curl/curl.h>
 
 namespace spot {
 namespace {

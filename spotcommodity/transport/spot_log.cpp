@@ -1,10 +1,11 @@
 #include "transport/spot_log.h"
 
-#include <ace/Log_Msg.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+
+#include <ace/Log_Msg.h>
 
 namespace spot {
 namespace {

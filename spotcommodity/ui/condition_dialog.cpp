@@ -2,13 +2,13 @@
 
 #include <cwchar>
 
-#include "ui/dialog_descriptions.h"
 #include "conditions/condition_mgr.h"
 #include "display/number_text.h"
 #include "facade/spot_trade_mgr.h"
 #include "panel/order_entry_rules.h"
 #include "platform/text/text.h"
 #include "platform/ui/message.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/radio_group.h"
 #include "ui/spot_look.h"
 #include "ui/ui_messages.h"

@@ -1,10 +1,10 @@
 #include "ui/condition_pages.h"
 
-#include "ui/dialog_descriptions.h"
 #include "conditions/condition_mgr.h"
 #include "facade/spot_trade_mgr.h"
 #include "pages/condition_rows.h"
 #include "ui/condition_dialog.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/spot_look.h"
 #include "ui/ui_messages.h"
 

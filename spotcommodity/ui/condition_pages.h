@@ -6,8 +6,9 @@
 // conditions after a login so unwanted ones can be deleted before they fire.
 // Every row is read from the store when the list asks for it.
 
-#include <boost/signals2/connection.hpp>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include "conditions/condition_rec.h"
 #include "platform/ui/controls/button.h"

@@ -4,9 +4,10 @@
 // kinds that opens when the box is clicked; taking an item writes its text
 // into the box and raises `selected` (the host reads dropList->list.curSel).
 
-#include <boost/signals2/signal.hpp>
 #include <memory>
 #include <string>
+
+#include <boost/signals2/signal.hpp>
 
 #include "platform/ui/controls/edit.h"
 #include "ui/qv_list_ctrl.h"

@@ -3,11 +3,11 @@
 // per line, in a read-only box. The caller fills `messages` and runs it.
 
 #include <string>
-#include "ui/dialog_descriptions.h"
 #include <vector>
 
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/dialogs.h"
+#include "ui/dialog_descriptions.h"
 
 class CShowMessageDlg : public plat::Dialog {
 public:

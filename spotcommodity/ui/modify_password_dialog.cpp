@@ -1,10 +1,10 @@
 #include "ui/modify_password_dialog.h"
 
-#include "ui/dialog_descriptions.h"
 #include "platform/ui/message.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "store/query_result.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/spot_look.h"
 #include "ui/ui_messages.h"
 

@@ -4,8 +4,9 @@
 // once the exchange took the change; as the settings dialog's page it stays
 // and says "密码修改成功！！".
 
-#include <boost/signals2/connection.hpp>
 #include <string>
+
+#include <boost/signals2/connection.hpp>
 
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/edit.h"

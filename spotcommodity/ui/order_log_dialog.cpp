@@ -1,10 +1,10 @@
 #include "ui/order_log_dialog.h"
 
-#include "ui/dialog_descriptions.h"
 #include "facade/spot_trade_mgr.h"
 #include "platform/ui/message.h"
 #include "protocol/operation_table.h"
 #include "store/query_result.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/spot_look.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "ui/query_block.h"
 
-#include "ui/dialog_descriptions.h"
 #include "facade/spot_trade_mgr.h"
 #include "platform/system/system.h"
 #include "platform/ui/dialogs.h"
@@ -8,11 +7,12 @@
 #include "protocol/operation_table.h"
 #include "store/query_result.h"
 #include "ui/condition_pages.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/holding_page.h"
 #include "ui/message_dialog.h"
 #include "ui/order_pages.h"
-#include "ui/sheet_pages.h"
 #include "ui/settings_dialog.h"
+#include "ui/sheet_pages.h"
 #include "ui/spot_look.h"
 #include "ui/window_tip.h"
 

@@ -7,10 +7,11 @@
 //
 // Threads: user-interface thread; signals are raised synchronously.
 
-#include <boost/signals2/signal.hpp>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
 
 #include "platform/ui/font.h"
 #include "platform/ui/window.h"

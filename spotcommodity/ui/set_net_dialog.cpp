@@ -1,7 +1,7 @@
 #include "ui/set_net_dialog.h"
 
-#include "ui/dialog_descriptions.h"
 #include "platform/ui/message.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/spot_look.h"
 #include "ui/ui_messages.h"
 

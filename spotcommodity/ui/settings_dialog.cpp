@@ -2,10 +2,10 @@
 
 #include <cwchar>
 
-#include "ui/dialog_descriptions.h"
 #include "facade/spot_trade_mgr.h"
 #include "platform/ui/message.h"
 #include "store/query_result.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/modify_password_dialog.h"
 #include "ui/radio_group.h"
 #include "ui/spot_look.h"

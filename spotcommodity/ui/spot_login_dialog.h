@@ -8,11 +8,12 @@
 // Threads: user-interface thread; the result slot only posts
 // UM_LOGIN_RESULT to the dialog.
 
-#include <boost/signals2/connection.hpp>
-#include <boost/signals2/signal.hpp>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/edit.h"

@@ -9,9 +9,9 @@
 #include "ui/order_log_dialog.h"
 #include "ui/query_block.h"
 #include "ui/spot_login_dialog.h"
-#include "ui/web_dialog.h"
 #include "ui/spot_look.h"
 #include "ui/trade_block.h"
+#include "ui/web_dialog.h"
 
 namespace spot {
 

@@ -7,8 +7,9 @@
 //
 // Threads: user-interface thread; the result slot only posts.
 
-#include <boost/signals2/connection.hpp>
 #include <string>
+
+#include <boost/signals2/connection.hpp>
 
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"

@@ -1,9 +1,9 @@
 #include "ui/web_dialog.h"
 
-#include "ui/dialog_descriptions.h"
 #include "platform/text/text.h"
 #include "platform/ui/message.h"
 #include "store/query_result.h"
+#include "ui/dialog_descriptions.h"
 #include "ui/spot_look.h"
 
 namespace {

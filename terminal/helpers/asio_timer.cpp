@@ -1,11 +1,11 @@
 #include "terminal/helpers/asio_timer.h"
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
-
 #include <chrono>
 #include <system_error>
 #include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 struct asio_timer::Parts {
     boost::asio::io_context service;

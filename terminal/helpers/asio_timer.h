@@ -7,9 +7,9 @@
 // must post to the UI thread for window work. Stop joins the worker, so a
 // slot must never wait for the thread that calls Stop.
 
-#include <boost/signals2/signal.hpp>
-
 #include <memory>
+
+#include <boost/signals2/signal.hpp>
 
 class asio_timer {
 public:

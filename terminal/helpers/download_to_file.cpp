@@ -1,11 +1,11 @@
 #include "terminal/helpers/download_to_file.h"
 
-#include <curl/curl.h>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <ctime>
+#include <curl/curl.h>
 
 #include "feedgate/common/http_session.h"
 

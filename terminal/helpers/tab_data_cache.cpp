@@ -1,10 +1,10 @@
 #include "terminal/helpers/tab_data_cache.h"
 
-#include <soci/soci.h>
-#include <soci/sqlite3/soci-sqlite3.h>
-
 #include <cstdlib>
 #include <memory>
+
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The classes and globals the program shows to its scripts.
-#include <lua.hpp>
-
 #include <cstring>
+
+#include <lua.hpp>
 
 #include "content_factory.h"
 #include "lua_engine.h"
+#include "quotation.h"
 #include "qvcontent.h"
 #include "qvnodepanel.h"
-#include "quotation.h"
 #include "terminal/lua/lua_class.h"
 #include "terminal/lua/lua_scripts.h"
 

@@ -1,9 +1,9 @@
 #include "terminal/lua/lua_class.h"
 
-#include <lua.hpp>
-
 #include <cmath>
 #include <string>
+
+#include <lua.hpp>
 
 namespace lua_bind {
 

@@ -1,10 +1,10 @@
 #include "terminal/lua/lua_scripts.h"
 
-#include <lua.hpp>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+
+#include <lua.hpp>
 
 #include "datahelpers/qvlog.h"
 #include "lua_engine.h"

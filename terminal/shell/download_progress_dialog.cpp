@@ -1,12 +1,12 @@
 #include "download_progress_dialog.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+
+#include <curl/curl.h>
 
 #include "dialog_template.h"
 #include "text/text.h"

@@ -1,14 +1,13 @@
 #include "exit_dialog.h"
 
-#include "dialog_skin.h"
-
 #include <string>
 
+#include "dialog_skin.h"
 #include "qvutility.h"
 #include "skin_images.h"
-#include "ui_messages.h"
 #include "text/text.h"
 #include "ui/message_ids.h"
+#include "ui_messages.h"
 
 namespace shell {
 namespace {

@@ -1,10 +1,9 @@
 #include "process_count.h"
 
+#include <cctype>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cctype>
 
 namespace shell {
 namespace fs = std::filesystem;

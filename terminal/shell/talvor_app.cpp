@@ -1,21 +1,20 @@
 #include "talvor_app.h"
 
-#include "context_menus.h"
-#include "countdown_notice.h"
-#include "talvor_doc.h"
-
 #include <cstdlib>
 #include <ctime>
 
+#include "context_menus.h"
+#include "countdown_notice.h"
 #include "datahelpers/qvlog.h"
 #include "launch.h"
-#include "logout_request.h"
 #include "login_info.h"
+#include "logout_request.h"
 #include "qvutility.h"
 #include "shell_ids.h"
 #include "start_to_board.h"
 #include "system/ini_file.h"
 #include "system/system.h"
+#include "talvor_doc.h"
 #include "terminal/lua/lua_scripts.h"
 #include "text/text.h"
 #include "ui/dialogs.h"

@@ -7,12 +7,12 @@
 //
 // One view per process (Instance()). UI thread only.
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
-#include <ctime>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -1,5 +1,5 @@
 // The daily hand-over of share requests to the page's K-line charts.
-#include <gtest/gtest.h>
+#include "terminal/helpers/cloud_auto_share.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "http_server.h"
 #include "platform/system/ini_file.h"
-#include "terminal/helpers/cloud_auto_share.h"
 #include "testkit/support/test_environment.h"
 
 namespace {

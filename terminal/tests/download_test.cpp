@@ -1,15 +1,14 @@
 // Downloads into a local file over the local web server.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "http_server.h"
 #include "terminal/helpers/download_to_file.h"

@@ -1,16 +1,17 @@
 // The exit dialog: presets from the stored answers and the values it gives
 // back after OK.
 
-#include <gtest/gtest.h>
+#include "terminal/shell/exit_dialog.h"
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include "terminal/shell/about_dialog.h"
-#include "terminal/shell/exit_dialog.h"
-#include "ui/application.h"
-#include "ui/message_ids.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
+#include "ui/application.h"
+#include "ui/message_ids.h"
 
 namespace {
 

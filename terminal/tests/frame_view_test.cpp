@@ -3,45 +3,45 @@
 // content commands by class name, page files written at exit, the close
 // with its exit question, and the IM client's messages.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "content_factory.h"
 #include "data_api.h"
-#include "qvnodepanel.h"
-#include "qvserialize.h"
-#include "http_server.h"
-#include "terminal/helpers/cloud_auto_share.h"
-#include "terminal/helpers/download_to_file.h"
 #include "datahelpers/json.h"
-#include <mutex>
-#include <thread>
-#include "process_msg.h"
-#include "terminal/shell/owned_text.h"
-#include "standin/main_tab_standin.h"
-#include "terminal/shell/countdown_notice.h"
-#include "terminal/shell/main_frame.h"
-#include "terminal/shell/shell_ids.h"
-#include "terminal/shell/specifically_edition.h"
-#include "terminal/lua/lua_scripts.h"
+#include "http_server.h"
 #include "input_spirit.h"
 #include "irregular_dialog.h"
+#include "process_msg.h"
+#include "qvnodepanel.h"
+#include "qvserialize.h"
 #include "qvutility.h"
 #include "select_goods_dlg.h"
+#include "standin/main_tab_standin.h"
 #include "system/ini_file.h"
+#include "terminal/helpers/cloud_auto_share.h"
+#include "terminal/helpers/download_to_file.h"
+#include "terminal/lua/lua_scripts.h"
+#include "terminal/shell/countdown_notice.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/owned_text.h"
+#include "terminal/shell/shell_ids.h"
+#include "terminal/shell/specifically_edition.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
-#include "ui/runtime_class.h"
 #include "ui/application.h"
 #include "ui/controls/edit.h"
 #include "ui/input_method.h"
 #include "ui/key_filter.h"
-#include "ui/mouse_filter.h"
 #include "ui/menu.h"
 #include "ui/message_ids.h"
+#include "ui/mouse_filter.h"
+#include "ui/runtime_class.h"
 #include "ui/soft_check.h"
 
 namespace {

@@ -1,13 +1,12 @@
 // Tab memory and the interval timer.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
-#include <thread>
 
+#include <gtest/gtest.h>
 #include <soci/soci.h>
 
 #include "terminal/helpers/asio_timer.h"

@@ -1,7 +1,5 @@
 // The script runner, its error reports and the bound classes.
-#include <gtest/gtest.h>
-
-#include <lua.hpp>
+#include "terminal/lua/lua_scripts.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -9,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
 #include "content_factory.h"
 #include "lua_engine.h"
 #include "qvcontent.h"
 #include "qvnodepanel.h"
-#include "terminal/lua/lua_scripts.h"
 #include "terminal/shell/talvor_app.h"
 #include "testkit/support/test_environment.h"
 

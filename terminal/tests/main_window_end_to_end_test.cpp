@@ -3,20 +3,20 @@
 // by class name in the view, over Feedport, Feedhost and the market
 // simulator on a seeded install folder. Writes the 1920x1080 screenshot.
 
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
+
+#include <gtest/gtest.h>
 
 #include "data_api.h"
 #include "feedport.h"
 #include "grid_ctrl_ex.h"
 #include "host_window.h"
-#include "qvnodepanel.h"
 #include "quotation.h"
 #include "quotation_board.h"
 #include "quote_status_mgr.h"
+#include "qvnodepanel.h"
 #include "qvutility.h"
 #include "standin/main_tab_standin.h"
 #include "system/system.h"

@@ -1,14 +1,15 @@
 // The shared goods record, opening pages and creating folder paths.
-#include <gtest/gtest.h>
+#include "terminal/helpers/page_utils.h"
 
 #include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/text/text.h"
 #include "qvcontent.h"
-#include "terminal/helpers/page_utils.h"
 #include "testkit/support/test_environment.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // its first page, hides and closes the launcher's window, and a second
 // start leaves the first one alone and ends.
 
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
+
+#include <gtest/gtest.h>
 
 #include "login/core/hand_over.h"
 #include "system/ini_file.h"

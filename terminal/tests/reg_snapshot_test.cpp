@@ -1,12 +1,13 @@
 // Snapshots of the settings store's key tree and their comparison.
-#include <gtest/gtest.h>
+#include "terminal/helpers/reg_snapshot.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/system/ini_file.h"
-#include "terminal/helpers/reg_snapshot.h"
 #include "testkit/support/test_environment.h"
 
 namespace {

@@ -1,8 +1,6 @@
 // The download progress dialog against a local web server, and the in-place
 // editor of list items.
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -10,15 +8,16 @@
 #include <mutex>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "terminal/shell/download_progress_dialog.h"
 #include "terminal/shell/list_item_editor.h"
 #include "testkit/httpd/http_server.h"
-#include "testkit/support/wait_for.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
-#include "text/text.h"
 #include "testkit/support/wait_for.h"
-#include "testkit/support/processes.h"
+#include "text/text.h"
 #include "ui/application.h"
 #include "ui/controls/list_box.h"
 #include "ui/message_ids.h"

@@ -4,9 +4,9 @@
 // the page menu, whose entries switch the mode, cut the pane, and save and
 // reopen the page.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "html_dialog.h"
 #include "http_server.h"

@@ -1,10 +1,11 @@
 // The texts of the view's requests taken apart, and texts handed over with
 // posted messages.
 
+#include "terminal/shell/view_requests.h"
+
 #include <gtest/gtest.h>
 
 #include "terminal/shell/owned_text.h"
-#include "terminal/shell/view_requests.h"
 
 namespace {
 

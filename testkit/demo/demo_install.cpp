@@ -1,16 +1,16 @@
 #include "testkit/demo/demo_install.h"
 
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <variant>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "chart/drawtools/draw_line_serialize.h"
 #include "k_content.h"
@@ -23,10 +23,10 @@
 #include "quantcore/store/formula_library.h"
 #include "quantcore/store/formula_tree.h"
 #include "testkit/demo/demo_world.h"
-#include "text/text.h"
 #include "testkit/seed/seed.h"
 #include "testkit/support/xml_text.h"
 #include "testkit/world/world.h"
+#include "text/text.h"
 
 namespace testkit::demo {
 

@@ -1,4 +1,5 @@
 #include "testkit/demo/demo_settings.h"
+#include "testkit/spotx/demo_settings.h"
 
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,6 @@
 #include "testkit/demo/demo_install.h"
 #include "testkit/driversim/service_list.h"
 #include "testkit/seed/seed.h"
-#include "testkit/spotx/demo_settings.h"
 
 namespace testkit::demo {
 

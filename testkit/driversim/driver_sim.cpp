@@ -1,14 +1,15 @@
 #include "driver_sim.h"
 
-#include <utility>  // Boost 1.74 asio uses std::exchange without including it
-#include <boost/asio.hpp>
 #include <chrono>
-#include <future>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>  // Boost 1.74 asio uses std::exchange without including it
+
+#include <boost/asio.hpp>
 
 #include "encoders.h"
 #include "node_header.h"

@@ -1,8 +1,8 @@
 #include "encoders.h"
 
-#include <zlib.h>
-
 #include <vector>
+
+#include <zlib.h>
 
 #include "packet_format.h"
 #include "record_format.h"

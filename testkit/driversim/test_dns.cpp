@@ -1,9 +1,10 @@
 #include "test_dns.h"
 
-#include <utility>  // Boost 1.74 asio uses std::exchange without including it
-#include <boost/asio.hpp>
 #include <atomic>
 #include <thread>
+#include <utility>  // Boost 1.74 asio uses std::exchange without including it
+
+#include <boost/asio.hpp>
 
 namespace testkit::driversim {
 

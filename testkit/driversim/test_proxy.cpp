@@ -1,10 +1,11 @@
 #include "test_proxy.h"
 
-#include <utility>  // Boost 1.74 asio uses std::exchange without including it
-#include <boost/asio.hpp>
 #include <mutex>
 #include <thread>
+#include <utility>  // Boost 1.74 asio uses std::exchange without including it
 #include <vector>
+
+#include <boost/asio.hpp>
 
 namespace testkit::driversim {
 

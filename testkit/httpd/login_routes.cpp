@@ -4,9 +4,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
-#include "text/digest.h"
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include "text/digest.h"
 
 namespace testkit {
 namespace {

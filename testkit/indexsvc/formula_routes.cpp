@@ -1,8 +1,8 @@
 #include "testkit/indexsvc/formula_routes.h"
 
-#include "text/digest.h"
-
 #include <cstdio>
+
+#include "text/digest.h"
 
 namespace testkit::indexsvc {
 namespace {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "feedgate/wire/frame_header.h"
-
 #include "testkit/world/world.h"
 
 namespace testkit::marketsim {

@@ -10,12 +10,11 @@
 // (answered OK; after "上传文件失败！" the dialog is closed), "posted=<id>
 // <wparam> <lparam>", then the entry's results: "result=", "text=",
 // "kind=", "flag=".
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/system/system.h"

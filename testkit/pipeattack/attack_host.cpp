@@ -9,12 +9,11 @@
 // at once with 0 when another host serves it. Started under the name
 // "Feedhost" (a link), it stands in for the host program a client starts.
 
-#include <signal.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <signal.h>
 #include <string>
 #include <thread>
 

@@ -1,12 +1,11 @@
 #include "attacks.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "frame_format.h"
 #include "socket_io.h"

@@ -2,11 +2,10 @@
 // Attacks on a Pipelink pipe from this process, and what they need to watch
 // the serving process. Everything stays on the per-user socket of one pipe.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace testkit::pipeattack {

@@ -3,15 +3,14 @@
 // speak to the local server without the chat library: open the stream,
 // sign in with PLAIN, bind a resource, send stanzas and read until a text
 // shows up. Header-only.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace testkit {
 

@@ -1,12 +1,12 @@
 #include "testkit/seed/seed.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <variant>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "testkit/seed/schema.h"
 #include "testkit/world/monitor_events.h"

@@ -1,9 +1,9 @@
 #include "endless_reply.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
-#include <cstdio>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,11 +1,12 @@
 #include "spot_exchange.h"
 
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include "http_server.h"
 #include "platform/text/text.h"

@@ -3,10 +3,9 @@
 // this process uses (Feedport's side, then every Feedhost it started), and a
 // freshly seeded small installation in the test's home folder. Header-only:
 // only binaries that link Feedport include it.
-#include <signal.h>
-
 #include <chrono>
 #include <filesystem>
+#include <signal.h>
 #include <system_error>
 
 #include "feedport.h"

@@ -3,10 +3,9 @@
 // (EFBIG) for a scope: a full disk as a test can have one, even as root,
 // where permissions stop nothing. SIGXFSZ is ignored meanwhile, so the
 // write fails instead of ending the process. Header-only.
+#include <cstddef>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <cstddef>
 
 namespace testkit {
 

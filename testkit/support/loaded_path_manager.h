@@ -11,7 +11,6 @@
 #pragma once
 
 #include <dlfcn.h>
-
 #include <filesystem>
 #include <string>
 

@@ -5,12 +5,11 @@
 // object. Header-only; the test links plat_ui and Qvutility.
 #pragma once
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdlib.h>
 #include <string>
 #include <thread>
 

@@ -1,8 +1,7 @@
 #include "tour_world.h"
 
-#include <signal.h>
-
 #include <chrono>
+#include <signal.h>
 
 #include "feedport.h"
 #include "testkit/demo/demo_world.h"

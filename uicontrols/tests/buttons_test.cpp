@@ -1,8 +1,8 @@
 // Windowless buttons: the three-slice picture, the mouse state machine,
 // radio groups, check boxes, push and switch buttons.
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "panel.h"

@@ -1,10 +1,10 @@
 // What the IM client's windows add to the library: default button
 // pictures by constructor, tool-tip texts changed while shown, children by
 // index, list item panels made from the template and deleted.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "dialog_template.h"

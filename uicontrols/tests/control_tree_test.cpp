@@ -1,9 +1,9 @@
 // The control tree: anchoring, visibility and enabling through the parent
 // flags, the mouse dispatch order, hit testing and removal.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "control_base.h"
 #include "panel.h"

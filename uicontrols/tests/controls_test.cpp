@@ -1,7 +1,7 @@
 // Panels, pictures, texts, progress bars and the window-backed controls.
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "control_factory.h"
 #include "edit.h"

@@ -1,10 +1,10 @@
 // The control factory: every registered type name makes its own class,
 // names are exact, and a copied panel brings copies of its children.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "combo_box.h"

@@ -1,9 +1,9 @@
 // The two host windows: caption buttons, hit testing, region, maximise
 // swap, mouse routing to controls, and the control host's transparency.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "combo_box.h"

@@ -1,12 +1,13 @@
 // The skinned pop-up menu: measuring, placement, and the loop driven by
 // keys and clicks. The loop blocks in TrackPopupMenu, so each test posts
 // its input to an owner window whose handler runs it inside the loop.
-#include <gtest/gtest.h>
+#include "menu/menu.h"
 
 #include <deque>
 #include <functional>
 
-#include "menu/menu.h"
+#include <gtest/gtest.h>
+
 #include "test_env.h"
 #include "ui_messages.h"
 

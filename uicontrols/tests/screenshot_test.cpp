@@ -1,9 +1,9 @@
 // Renders a skinned dialog with every kind of control, and an open pop-up
 // menu with a sub-menu, offscreen, and writes them as PNG files into the
 // build folder for people to look at.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "button_ex.h"
 #include "combo_box.h"

@@ -1,13 +1,14 @@
 // Signals: connection order, changes during an emission, and the two
 // orders of destruction.
-#include <gtest/gtest.h>
+#include "signals.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "event_args.h"
-#include "signals.h"
 
 namespace ui {
 namespace {

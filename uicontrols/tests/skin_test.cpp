@@ -1,9 +1,9 @@
 // The skin image table, the list reader, the frame drawer and the picture
 // and text helpers.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "draw_helpers.h"
 #include "skin_images.h"

@@ -9,10 +9,10 @@
 #include "driver_sim.h"
 #include "service_list.h"
 #include "test_home.h"
+#include "testkit/support/wait_for.h"
 #include "zerl_server.h"
 #include "zerl_server_manager.h"
 #include "zerldriver2.h"
-#include "testkit/support/wait_for.h"
 
 namespace zerltest {
 

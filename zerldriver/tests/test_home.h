@@ -3,13 +3,12 @@
 // object lives (and back at the test binary's own root after), and its
 // Zerldriver folder holds the files the test writes.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "testkit/support/test_environment.h"
 

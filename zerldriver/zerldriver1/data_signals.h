@@ -4,11 +4,12 @@
 // lock held: they must return quickly and must not call
 // RequestHandler::OnRequestData.
 
-#include <boost/signals2/signal.hpp>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
 
 #include "data_records.h"
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "feedhost.h"
-#include "time_stamp.h"
 #include "market_data.h"
 #include "record_format.h"
 #include "ref_data.h"
 #include "request_handler.h"
 #include "snapshot.h"
 #include "stk_his_data.h"
+#include "time_stamp.h"
 #include "zerldriver2.h"
 
 using namespace zerl::rec;

@@ -2,8 +2,8 @@
 
 #include "data_signals.h"
 #include "node_paths.h"
-#include "packet_format.h"
 #include "packed_price.h"
+#include "packet_format.h"
 #include "quote_part.h"
 #include "record_format.h"
 #include "request_steps.h"

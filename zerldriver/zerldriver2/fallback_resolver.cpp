@@ -1,12 +1,12 @@
 #include "fallback_resolver.h"
 
-#include <ares.h>
 #include <arpa/inet.h>
+#include <chrono>
+#include <mutex>
 #include <netdb.h>
 #include <sys/select.h>
 
-#include <chrono>
-#include <mutex>
+#include <ares.h>
 
 namespace zerl {
 namespace {

@@ -1,18 +1,18 @@
 // ZerlServerManager::Refresh: the service list over HTTP.
-#include <curl/curl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
+
+#include <curl/curl.h>
 
 #include "datahelpers/qvlog.h"
 #include "fallback_resolver.h"
+#include "system/atomic_file.h"
 #include "zerl_server_manager.h"
 #include "zerl_settings.h"
-#include "system/atomic_file.h"
 
 namespace zerl {
 namespace {

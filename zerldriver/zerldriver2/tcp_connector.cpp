@@ -1,9 +1,9 @@
 #include "tcp_connector.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
 #include <mutex>
+
+#include <curl/curl.h>
 
 #include "base64.h"
 #include "datahelpers/qvlog.h"

@@ -1,13 +1,13 @@
 #include "zerl_server_manager.h"
 
-#include <tinyxml.h>
-
 #include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+
+#include <tinyxml.h>
 
 #include "datahelpers/qvlog.h"
 #include "iocp_reactor.h"

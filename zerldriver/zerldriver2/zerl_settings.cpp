@@ -1,12 +1,12 @@
 #include "zerl_settings.h"
 
-#include <dlfcn.h>
-#include <tinyxml.h>
-
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include <tinyxml.h>
 
 #include "base64.h"
 #include "fallback_resolver.h"

@@ -7,11 +7,12 @@
 // The string, vector and signal types cross the library boundary, so host and
 // library must share one build of the standard library and of Boost.
 
-#include <boost/signals2/connection.hpp>
-#include <boost/signals2/slot.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/slot.hpp>
 
 using NodeSlot = boost::signals2::slot<void(const char*, int)>;
 

@@ -6,14 +6,14 @@
 #include <cwctype>
 #include <memory>
 
-#include "content_factory.h"
-#include "owned_messages.h"
 #include "button_unit.h"
 #include "chart_data_api.h"
 #include "cmd_content.h"
+#include "content_factory.h"
+#include "owned_messages.h"
 #include "panelmanager/qvnodepanel.h"
-#include "qv_timer.h"
 #include "quotation.h"
+#include "qv_timer.h"
 #include "text/text.h"
 #include "ui/message.h"
 #include "ui/window.h"

@@ -7,15 +7,15 @@
 
 #include <boost/signals2/connection.hpp>
 
-#include "quantcore/store/formula_tree.h"
+#include "chart_data_api.h"
 #include "graph_setting.h"
 #include "irregular_dialog.h"
-#include "chart_data_api.h"
 #include "menu_group_fetch.h"
 #include "menu_node.h"
 #include "menu_pictures.h"
 #include "menu_tree_reader.h"
 #include "quantcore/store/favorite_formula.h"
+#include "quantcore/store/formula_tree.h"
 #include "theme.h"
 #include "ui/canvas.h"
 #include "ui/image.h"

@@ -1,9 +1,9 @@
 #include "menu_seen_store.h"
 
 #include "evaldesk/share_http.h"
-#include "system/ini_file.h"
 #include "quantcore/data/formula_settings.h"
 #include "qvutility.h"
+#include "system/ini_file.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // the indicator menu (the kmenu_* operations).
 #include <algorithm>
 
-#include "graph_setting.h"
-#include "k_content.h"
 #include "chart/contents/indicator_menu/menu_component.h"
 #include "chart/contents/indicator_menu/menu_formula_picker.h"
 #include "chart/contents/indicator_menu/menu_group_fetch.h"
 #include "chart/core/self_graph_data.h"
+#include "graph_setting.h"
+#include "k_content.h"
 #include "quantcore/data/cloud/cloud_index_group_mgr.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"

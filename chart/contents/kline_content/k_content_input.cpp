@@ -1,17 +1,16 @@
 // The K-line content's input: mouse and keys of the page window, command
 // numbers and private messages with two parameters.
 #include <algorithm>
-
 #include <cwchar>
 #include <cwctype>
 
-#include "owned_messages.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_signals.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart_data_api.h"
 #include "graph_setting.h"
 #include "k_content.h"
+#include "owned_messages.h"
 #include "panelmanager/panel_codes.h"
 #include "ui/cursor.h"
 #include "ui/input.h"

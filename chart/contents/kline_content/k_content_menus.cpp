@@ -5,10 +5,10 @@
 
 #include "graph_setting.h"
 #include "k_content.h"
-#include "self_graph_data.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "self_graph_data.h"
 #include "ui/input.h"
 #include "ui/window.h"
 

@@ -1,10 +1,10 @@
 // The header widgets of the chart contents: the tab strip's selection and
 // hover, the button row's overflow into its pop-up list, the pop-up list's
 // size and hits, and the title line.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "button_group.h"
 #include "button_strip.h"

@@ -1,10 +1,10 @@
 // Labels of the K-line time axis and of the time-share time axis, and the
 // cursor label, from bar times and sessions alone.
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "kline_axis_labels.h"
 #include "time_axis_labels.h"

@@ -1,14 +1,14 @@
 // The time axes and the value-axis painter on offscreen windows: labels from
 // the data, grid lines, the cursor label, and screenshots in the build folder.
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "axis_draw.h"
-#include "feedgate/api/enums.h"
 #include "bar_geometry.h"
+#include "feedgate/api/enums.h"
 #include "testkit/support/ui_home.h"
 #include "theme.h"
 #include "time_chart_x_coordinate.h"

@@ -1,8 +1,9 @@
 // The block base: close-button placement and hover tracking, and the graph
 // rectangle by the side of the value axis.
+#include "basic_block.h"
+
 #include <gtest/gtest.h>
 
-#include "basic_block.h"
 #include "graph_setting.h"
 #include "testkit/support/ui_home.h"
 #include "theme.h"

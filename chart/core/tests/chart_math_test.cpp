@@ -1,10 +1,10 @@
 // The headless chart math: empty markers, value rows, tick steps, the axis
 // bounds rule, bar geometry and session minutes, with the worked examples.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "axis_scale.h"
 #include "bar_geometry.h"

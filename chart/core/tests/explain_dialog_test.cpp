@@ -1,12 +1,13 @@
 // The explanation pop-up: entries by indicator name, its size from the body,
 // placement, the close button, and a screenshot with texts and icons.
-#include <gtest/gtest.h>
+#include "explain_dialog.h"
 
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "explain_dialog.h"
+#include <gtest/gtest.h>
+
 #include "testkit/support/ui_home.h"
 #include "theme.h"
 #include "ui/message.h"

@@ -1,14 +1,13 @@
 #pragma once
 // A recording data API serving a fixed series of daily bars, for the chart
 // data tests.
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
+#include <gtest/gtest.h>
 
 #include "chart_data_api.h"
 #include "datahelpers/qvtime.h"

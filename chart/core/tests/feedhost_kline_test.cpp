@@ -1,19 +1,19 @@
 // CK_Data and its overlay over the real data path: Feedport starts Feedhost
 // over a seeded installation, which reaches the market simulator; arrivals
 // come to an offscreen window as UM_KDATACOMING.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <signal.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "chart_data_api.h"
+#include "chart_messages.h"
 #include "chart_routes.h"
 #include "chart_services.h"
 #include "chart_values.h"
-#include "chart_messages.h"
 #include "datahelpers/qvtime.h"
 #include "feedport.h"
 #include "k_data.h"
@@ -25,7 +25,6 @@
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
-#include "text/text.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/support/feedhost_session.h"
@@ -34,6 +33,7 @@
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
+#include "text/text.h"
 #include "ui/window.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The data window: the configuration file's reader, the choice of rows, the
 // docked and floating placements, and screenshots of both.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "chart_values.h"
 #include "graph_setting.h"

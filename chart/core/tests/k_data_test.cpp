@@ -1,18 +1,19 @@
 // CK_Data's loading, paging, refresh and price range over a recording data
 // API that serves a fixed series of daily bars.
-#include <gtest/gtest.h>
+#include "k_data.h"
 
 #include <ctime>
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "chart_data_api.h"
 #include "chart_messages.h"
 #include "chart_values.h"
 #include "datahelpers/qvtime.h"
-#include "graph_setting.h"
-#include "k_data.h"
 #include "fake_history.h"
+#include "graph_setting.h"
 #include "testkit/support/ui_home.h"
 #include "ui/window.h"
 

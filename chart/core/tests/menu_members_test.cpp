@@ -1,7 +1,8 @@
 // Menu records and members of the K-line content that live in the chart library.
+#include "menu_members.h"
+
 #include <gtest/gtest.h>
 
-#include "menu_members.h"
 #include "ui/menu.h"
 
 namespace {

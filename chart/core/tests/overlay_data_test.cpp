@@ -1,9 +1,9 @@
 // Overlay data: the alignment of an overlaid goods' bars to the main bars,
 // fillers, paging back and realigning on main changes.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chart_values.h"
 #include "fake_history.h"

@@ -1,9 +1,9 @@
 // Pro-sticks data against the local pro-sticks service: the signed request,
 // the worker transfer, the series mapped on the main range, and failures.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "chart_routes.h"
 #include "chart_services.h"
@@ -16,9 +16,9 @@
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
 #include "testkit/support/test_environment.h"
-#include "text/text.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
+#include "text/text.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
 // Indicator data: library formulas run over K-line bars, their lines and
 // value ranges, and how they follow the source's changes.
-#include <gtest/gtest.h>
+#include "self_graph_data.h"
 
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chart_values.h"
 #include "fake_history.h"
 #include "k_data.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
-#include "self_graph_data.h"
 #include "testkit/support/test_environment.h"
 #include "text/text.h"
 

@@ -1,10 +1,10 @@
 // Chart settings in talvor.ini, the title links and the custom formula
 // parameters, on real files in the test's own folders.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "custom_formula_parameter.h"
 #include "graph_setting.h"

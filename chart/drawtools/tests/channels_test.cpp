@@ -1,11 +1,11 @@
 // Channels and forks: constructions, pixel probes and hit tests.
 
+#include "chart/drawtools/channels.h"
+
 #include <gtest/gtest.h>
 
-#include "probe_canvas.h"
-
-#include "chart/drawtools/channels.h"
 #include "chart/drawtools/tool_registry.h"
+#include "probe_canvas.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
 

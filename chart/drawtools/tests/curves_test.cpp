@@ -1,14 +1,14 @@
 // Curves: arcs, ellipses, Fibonacci circles, parabolas, sine line and spiral.
 
-#include <gtest/gtest.h>
-
-#include "probe_canvas.h"
+#include "chart/drawtools/curves.h"
 
 #include <algorithm>
 
-#include "chart/drawtools/curves.h"
+#include <gtest/gtest.h>
+
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/tool_registry.h"
+#include "probe_canvas.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
 

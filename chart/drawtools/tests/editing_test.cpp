@@ -2,10 +2,10 @@
 // and key messages reach the block, which hands them to its line manager as
 // the chart blocks do; the manager answers from 100 synthetic daily bars.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "chart/drawtools/cursor_control.h"
 #include "chart/drawtools/draw_line.h"

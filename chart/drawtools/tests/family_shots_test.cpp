@@ -1,13 +1,13 @@
 // One picture per tool family: every built tool drawn and named over bars,
 // written to the build folder for a look.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/tool_registry.h"

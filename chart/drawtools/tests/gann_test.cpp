@@ -1,11 +1,11 @@
 // Gann fans, boxes and grids, speed-resistance and symmetric angle lines.
 
+#include "chart/drawtools/gann.h"
+
 #include <gtest/gtest.h>
 
-#include "probe_canvas.h"
-
-#include "chart/drawtools/gann.h"
 #include "chart/drawtools/tool_registry.h"
+#include "probe_canvas.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
 #include "ui/image.h"

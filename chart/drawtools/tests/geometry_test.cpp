@@ -1,10 +1,10 @@
 // The line record, the shared geometry and the tool table.
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <map>
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line_funcs.h"
 #include "chart/drawtools/line_data.h"

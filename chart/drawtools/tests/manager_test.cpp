@@ -1,9 +1,9 @@
 // Drawn lines positioned by a test block that answers from synthetic bars,
 // and their manager reading and writing a real store folder.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/draw_line_manager.h"

@@ -1,14 +1,14 @@
 // Measuring tools: computed segments, levels, labels and the solution apex.
 
-#include <gtest/gtest.h>
-
-#include "probe_canvas.h"
+#include "chart/drawtools/measuring.h"
 
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "chart/drawtools/draw_line.h"
-#include "chart/drawtools/measuring.h"
 #include "chart/drawtools/tool_registry.h"
+#include "probe_canvas.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
 #include "ui/image.h"

@@ -1,12 +1,12 @@
 // Ratio levels and period lines: rows, columns, labels and pixel probes.
 
+#include "chart/drawtools/ratio_lines.h"
+
 #include <gtest/gtest.h>
 
-#include "probe_canvas.h"
-
 #include "chart/drawtools/draw_line.h"
-#include "chart/drawtools/ratio_lines.h"
 #include "chart/drawtools/tool_registry.h"
+#include "probe_canvas.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
 #include "ui/image.h"

@@ -1,17 +1,17 @@
 // Lines fitted to the bars under them, on a test block of 100 bars whose
 // close rows fall one pixel per bar.
 
-#include <gtest/gtest.h>
-
-#include "probe_canvas.h"
+#include "chart/drawtools/regression.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "chart/drawtools/draw_line.h"
-#include "chart/drawtools/regression.h"
 #include "chart/drawtools/tool_registry.h"
+#include "probe_canvas.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
 #include "ui/image.h"

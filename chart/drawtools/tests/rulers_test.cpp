@@ -1,9 +1,10 @@
 // Rulers and labels: level rows, continuations, label texts by pixel probes.
 
+#include "chart/drawtools/rulers.h"
+
 #include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line.h"
-#include "chart/drawtools/rulers.h"
 #include "chart/drawtools/tool_registry.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"

@@ -1,9 +1,9 @@
 // The store of drawn lines on real files in the binary's temporary folder.
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line_serialize.h"
 #include "testkit/support/test_environment.h"

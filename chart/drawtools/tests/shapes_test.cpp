@@ -1,13 +1,13 @@
 // Shape and mark tools: pixel probes, hit tests and the labels they write.
 
-#include <gtest/gtest.h>
-
-#include "probe_canvas.h"
+#include "chart/drawtools/shapes.h"
 
 #include <filesystem>
 
-#include "chart/drawtools/shapes.h"
+#include <gtest/gtest.h>
+
 #include "chart/drawtools/tool_registry.h"
+#include "probe_canvas.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"

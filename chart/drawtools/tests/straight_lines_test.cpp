@@ -1,14 +1,13 @@
 // Straight-line tools (types 1 to 6): pixel probes on an image canvas and
 // hit tests on point lists.
 
-#include <gtest/gtest.h>
-
-#include "probe_canvas.h"
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line_funcs.h"
 #include "chart/drawtools/tool_registry.h"
+#include "probe_canvas.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
 

@@ -1,9 +1,9 @@
 // The line style dialog on a line and on a text note: the selections it
 // opens with, what OK stores and which defaults it changes.
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line_modify_dlg.h"
 #include "combo_box.h"

@@ -1,13 +1,13 @@
 // Time-cycle lines: columns, bar-centre snapping, pixel probes and hits.
 
-#include <gtest/gtest.h>
+#include "chart/drawtools/time_cycles.h"
 
-#include "probe_canvas.h"
+#include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/line_geometry.h"
-#include "chart/drawtools/time_cycles.h"
 #include "chart/drawtools/tool_registry.h"
+#include "probe_canvas.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
 #include "ui/image.h"

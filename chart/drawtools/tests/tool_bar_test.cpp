@@ -1,12 +1,12 @@
 // The drawing tool bar: its lists, cells, selection, action cells and the
 // commands it posts to its owner, driven by mouse and key messages.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
+
+#include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/drawtools/tool_registry.h"

@@ -1,11 +1,11 @@
 // Wave-pattern lines: polylines through N anchors and their letters.
 
+#include "chart/drawtools/wave_patterns.h"
+
 #include <gtest/gtest.h>
 
-#include "probe_canvas.h"
-
 #include "chart/drawtools/tool_registry.h"
-#include "chart/drawtools/wave_patterns.h"
+#include "probe_canvas.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
 #include "ui/image.h"

@@ -1,14 +1,14 @@
 // The drawing functions of indicator formulas: points built from drawing
 // records, their columns, the painters by pixel probes, the confinement of
 // formula-named files, the explanation entries, and a picture of the kinds.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "drawing_series.h"
 #include "kline_fixture.h"

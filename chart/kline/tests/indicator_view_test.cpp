@@ -1,22 +1,22 @@
 // The indicator view: series from the formula outputs, rows and columns,
 // the hit test, the status text, and every line style painted.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "graph_basic_data.h"
 #include "indicator_series.h"
-#include "trade_marks.h"
 #include "kline_fixture.h"
 #include "quantcore/language/data_array.h"
 #include "quantcore/language/result_item.h"
 #include "self_graph_data.h"
 #include "self_graph_view.h"
 #include "theme.h"
+#include "trade_marks.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
 

@@ -1,7 +1,7 @@
 // The view base's geometry, the candlestick and bar painters by pixel
 // probes, the K-line view's cache, colours and hit tests, and the K data
 // export text and file.
-#include <gtest/gtest.h>
+#include "k_view.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "basic_view.h"
 #include "candle_painter.h"
 #include "chart/drawtools/line_data.h"
 #include "close_view.h"
 #include "datahelpers/qvtime.h"
+#include "inspect_control.h"
 #include "k_data.h"
 #include "k_export.h"
-#include "inspect_control.h"
-#include "k_view.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "theme.h"

@@ -2,11 +2,11 @@
 // Daily bars of a random walk served by a recording data API, the system
 // formulas loaded, and the installation folder of a window test: what the
 // K-line graph and view tests stand on.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#include <gtest/gtest.h>
 
 #include "../../core/tests/fake_history.h"
 #include "graph_setting.h"

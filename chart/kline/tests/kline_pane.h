@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "index_block.h"
 #include "k_data.h"
 #include "kline_block.h"

@@ -1,12 +1,14 @@
 // A K-line pane on an offscreen window: the K-line block with a moving
 // average, the VOL and MACD sub-blocks and the time axis, over the bars of
 // a stand-in data service; arrivals and a push refresh the last candle.
-#include <gtest/gtest.h>
+#include "kline_pane.h"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "chart/core/tests/served_fund_flow.h"
 #include "chart/drawtools/draw_line.h"
@@ -19,7 +21,6 @@
 #include "kline_block.h"
 #include "kline_block_hooks.h"
 #include "kline_fixture.h"
-#include "kline_pane.h"
 #include "panel_codes.h"
 #include "quantcore/store/favorite_formula.h"
 #include "qvcontent.h"

@@ -1,47 +1,46 @@
 // The K-line block's right-button range selection ("区间放大" and the range
 // statistics), its information marks and hover windows, on an offscreen
 // window over the bars of a stand-in data service.
-#include <gtest/gtest.h>
-
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <gtest/gtest.h>
 
 #include "chart_content_data.h"
+#include "chart_messages.h"
+#include "chart_routes.h"
+#include "chart_services.h"
+#include "http_server.h"
 #include "index_block.h"
 #include "info_dialog.h"
 #include "info_mine.h"
 #include "inspect_control.h"
-#include "kline_block_hooks.h"
-#include "legend.h"
-#include "quantcore/store/formula.h"
-#include "quantcore/store/formula_tree.h"
-#include "self_graph_data.h"
-#include "window_tip.h"
 #include "k_data.h"
 #include "kline_block.h"
-#include "chart_messages.h"
-#include "chart_services.h"
-#include "chart_routes.h"
-#include "http_server.h"
+#include "kline_block_hooks.h"
+#include "kline_fixture.h"
+#include "legend.h"
+#include "panel_codes.h"
 #include "pro_sticks_data.h"
 #include "quantcore/data/data_api.h"
-#include "signal_area.h"
-#include "text/text.h"
-#include "kline_fixture.h"
-#include "panel_codes.h"
+#include "quantcore/store/formula.h"
+#include "quantcore/store/formula_tree.h"
 #include "qvcontent.h"
 #include "range_selection.h"
+#include "self_graph_data.h"
+#include "signal_area.h"
 #include "testkit/support/wait_for.h"
+#include "text/text.h"
 #include "theme.h"
 #include "ui/canvas.h"
 #include "ui/menu.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
+#include "window_tip.h"
 
 namespace {
 

@@ -3,21 +3,22 @@
 // and the usage count of cloud formulas, overlay selection, formula
 // look-ups, a signal's bar range, and indicators added over a sub-block's
 // own.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "evaldesk/fml_params.h"
+#include <gtest/gtest.h>
+
+#include "../../timeshare/tests/minute_fixture.h"
 #include "chart/drawtools/cursor_control.h"
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/drawtools/tool_registry.h"
 #include "chart_routes.h"
+#include "evaldesk/fml_params.h"
 #include "explain_dialog.h"
 #include "index_block.h"
 #include "info_mine.h"
@@ -32,7 +33,6 @@
 #include "self_graph_data.h"
 #include "text/text.h"
 #include "time_chart_data.h"
-#include "../../timeshare/tests/minute_fixture.h"
 #include "ui/message.h"
 
 namespace {

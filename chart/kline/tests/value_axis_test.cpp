@@ -1,12 +1,12 @@
 // The value axis: tick choice of the linear, percentage and logarithmic
 // kinds, the value/row mapping, layout by side, label texts and boxes, and
 // the axis painted with its grid and cursor label.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "self_coordinate.h"
 #include "testkit/support/ui_home.h"

@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "chart_data_api.h"
+#include "datahelpers/qvtime.h"
 #include "finance_services.h"
 #include "k_data.h"
-#include "datahelpers/qvtime.h"
 #include "qvutility.h"
 #include "ui/message.h"
 

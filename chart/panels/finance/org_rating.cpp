@@ -3,11 +3,11 @@
 #include <ctime>
 
 #include "financial_data.h"
+#include "graphs.h"
 #include "inspect_wnd_draw.h"
 #include "k_data.h"
 #include "k_view.h"
 #include "kline_block.h"
-#include "graphs.h"
 #include "ui/canvas.h"
 #include "ui/theme.h"
 #include "ui/window.h"

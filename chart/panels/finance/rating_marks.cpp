@@ -8,9 +8,9 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include "analysis_seasons.h"
+#include "datahelpers/qvtime.h"
 #include "k_data.h"
 #include "k_view.h"
-#include "datahelpers/qvtime.h"
 #include "qvutility.h"
 #include "ui/canvas.h"
 #include "ui/region.h"

@@ -1,10 +1,10 @@
 // The minute dialog's quote pane is this library's single-stock panel: when
 // the library loads, the dialog's hooks are pointed at it.
 #include "chart/timeshare/minute_time_dlg.h"
+#include "qvutility.h"
 #include "single_stock_content.h"
 #include "single_stock_data.h"
 #include "single_stock_view.h"
-#include "qvutility.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "breakeven_data.h"
 #include "breakeven_graph.h"
 #include "button_strip.h"
-#include "panelmanager/panel_content_data.h"
 #include "panelmanager/panel_codes.h"
+#include "panelmanager/panel_content_data.h"
 #include "theme.h"
 #include "ui/window.h"
 

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "panelmanager/qvcontent.h"
 #include "panelmanager/content_factory.h"
+#include "panelmanager/qvcontent.h"
 
 class CBreakeven_Graph;
 class CQvButton_Component;

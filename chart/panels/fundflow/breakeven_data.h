@@ -15,9 +15,6 @@
 // under g_criticalsection and only stores the body and posts; everything
 // else is the UI thread's.
 
-#include <boost/signals2/connection.hpp>
-#include <boost/signals2/signal.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +22,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include "feedgate/api/enums.h"
 #include "ui/types.h"

@@ -8,12 +8,12 @@
 //
 // Threads: UI thread only (the update signal is emitted there).
 
-#include <boost/signals2/connection.hpp>
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include "ui/canvas.h"
 #include "ui/font.h"

@@ -1,10 +1,9 @@
 #include "url_file.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 #include "feedgate/common/http_fetch.h"
 #include "system/atomic_file.h"

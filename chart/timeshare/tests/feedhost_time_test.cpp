@@ -2,14 +2,14 @@
 // over a seeded installation, which reaches the market simulator; arrivals
 // come to an offscreen page window as UM_TIMEDATACOMING and are relayed to
 // the content as the panel does.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <signal.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chart_data_api.h"
 #include "datahelpers/qvtime.h"

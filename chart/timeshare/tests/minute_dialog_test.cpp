@@ -3,13 +3,13 @@
 // close, today live, a bar the data lacks), its keys, close box and drag
 // area, the quote pane's hooks, the K-line block opening it and paging
 // through days, and the thumbnail with its caption and freed chart.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chart/kline/kline_block.h"
 #include "chart/kline/kline_block_hooks.h"

@@ -1,37 +1,38 @@
 // The time-share block over the stand-in data API: overlays on one
 // percentage scale, routing of the minute-data messages, the data window
 // and its keys, and the pictures of one day and of five days with overlays.
-#include <gtest/gtest.h>
+#include "time_chart_block.h"
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "chart/core/tests/served_fund_flow.h"
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "graph_setting.h"
+#include "legend.h"
 #include "minute_fixture.h"
 #include "panelmanager/qvcontent.h"
-#include "testkit/support/test_environment.h"
-#include "testkit/support/ui_home.h"
-#include "theme.h"
-#include "time_chart_block.h"
-#include "time_chart_x_coordinate.h"
-#include "time_line_hooks.h"
-#include "time_sub_block.h"
-#include "legend.h"
-#include "trade_marks.h"
-#include "time_share_inspect.h"
-#include "time_share_ticks.h"
 #include "quantcore/data/data_api.h"
-#include "quantcore/store/formula_tree.h"
 #include "quantcore/language/compile.h"
 #include "quantcore/store/formula.h"
+#include "quantcore/store/formula_tree.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
 #include "text/text.h"
+#include "theme.h"
+#include "time_chart_x_coordinate.h"
+#include "time_line_hooks.h"
+#include "time_share_inspect.h"
+#include "time_share_ticks.h"
+#include "time_sub_block.h"
 #include "timeshare_messages.h"
+#include "trade_marks.h"
 #include "ui/image.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"

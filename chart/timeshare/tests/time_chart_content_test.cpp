@@ -2,9 +2,7 @@
 // block and the sub-charts, the sub-chart list, the tabs by commodity kind,
 // the context menu, the day keys, the previous/next commodity keys, and the
 // overlays through the picker's script with the saved layout.
-#include <gtest/gtest.h>
-
-#include "owned_messages.h"
+#include "time_chart_content.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,26 +10,28 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "chart/drawtools/draw_line.h"
+#include "chart/drawtools/draw_line_serialize.h"
+#include "chart/drawtools/draw_line_tools.h"
 #include "graph_setting.h"
 #include "minute_fixture.h"
 #include "minute_time_lua.h"
+#include "owned_messages.h"
 #include "panelmanager/qvserialize.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
+#include "qvutility.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "theme.h"
-#include "time_chart_content.h"
-#include "chart/drawtools/draw_line.h"
-#include "chart/drawtools/draw_line_serialize.h"
-#include "chart/drawtools/draw_line_tools.h"
 #include "time_line_hooks.h"
 #include "timeshare_messages.h"
+#include "ui/dialogs.h"
 #include "ui/image.h"
 #include "ui/input.h"
-#include "ui/dialogs.h"
-#include "qvutility.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
 

@@ -2,17 +2,18 @@
 // data API: trading minutes of a day (night sessions included), loading and
 // merging, days held and shown, the symmetric value range, series keys, the
 // x conversions, the posted messages and the overlay's alignment.
-#include <gtest/gtest.h>
+#include "time_chart_data.h"
 
 #include <array>
 #include <climits>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "chart_values.h"
 #include "minute_fixture.h"
 #include "modal_add_time_data.h"
 #include "testkit/support/ui_home.h"
-#include "time_chart_data.h"
 #include "timeshare_messages.h"
 #include "ui/message.h"
 #include "ui/window.h"

@@ -1,9 +1,9 @@
 // The value axis rows and labels of the time-share, and the price view's
 // points, sticks, day gaps, selection marks and hit tests.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "full_width.h"
 #include "minute_fixture.h"

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "feedgate/api/decode_fault.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "feedgate/api/decode_fault.h"
+#include <gtest/gtest.h>
+
 #include "feedgate/api/fault_report.h"
 #include "feedgate/api/record_codec.h"
 

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "feedgate/api/record_codec.h"
 
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 
-#include "feedgate/api/record_codec.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -7,6 +5,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/api/feedgate_api.h"  // the declarations compile on their own
 #include "feedgate/api/feedgate_records.h"

@@ -1,7 +1,8 @@
+#include "feedgate/common/dns_retry.h"
+
 #include <gtest/gtest.h>
 
 #include "dns_stub.h"
-#include "feedgate/common/dns_retry.h"
 #include "feedgate/common/http_fetch.h"
 #include "feedgate/common/http_settings.h"
 #include "http_server.h"

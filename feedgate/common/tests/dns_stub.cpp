@@ -1,12 +1,11 @@
 #include "dns_stub.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cstring>
 #include <vector>
 
 namespace wiretest {

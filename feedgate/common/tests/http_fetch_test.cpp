@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "feedgate/common/http_fetch.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include "feedgate/common/http_fetch.h"
+#include <gtest/gtest.h>
+
 #include "feedgate/common/http_settings.h"
 #include "http_server.h"
 

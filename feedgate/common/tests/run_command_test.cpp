@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "feedgate/common/run_command.h"
 
 #include <chrono>
 
-#include "feedgate/common/run_command.h"
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 

@@ -1,13 +1,12 @@
 #include "api_fixture.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
+#include <string>
 #include <thread>
 
 #include "feedgate/api/feedgate_api.h"

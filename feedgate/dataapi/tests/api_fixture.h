@@ -7,11 +7,11 @@
 // seeded install folder (the databases of the small synthetic world); the
 // registry and the static data are reset around it.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "market_sim.h"
 #include "testkit/world/world.h"

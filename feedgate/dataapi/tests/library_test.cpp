@@ -2,13 +2,12 @@
 // export table holds the data API and the shared lock but not the
 // managers behind them.
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -2,13 +2,13 @@
 // only: static lookups, fetches answered over the network, pushed updates
 // of a subscription, and the signed-in user handed to the transport.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "api_fixture.h"
 #include "feedgate/api/feedgate_api.h"

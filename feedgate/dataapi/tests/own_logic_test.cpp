@@ -1,13 +1,13 @@
 // The exports with logic of their own, and the safe forms the exports
 // apply before they hand a call on.
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+
+#include <gtest/gtest.h>
 
 #include "api_fixture.h"
 #include "feedgate/api/feedgate_api.h"

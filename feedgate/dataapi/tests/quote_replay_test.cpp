@@ -1,7 +1,7 @@
 // The tick replay test entry point: one tick's effect on a quote, the row
 // text, and whole runs over a test database.
 
-#include <gtest/gtest.h>
+#include "feedgate/dataapi/quote_replay.h"
 
 #include <atomic>
 #include <climits>
@@ -10,9 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "api_fixture.h"
 #include "feedgate/api/feedgate_api.h"
-#include "feedgate/dataapi/quote_replay.h"
 #include "feedgate/store/database.h"
 #include "feedgate/store/db_mgr.h"
 

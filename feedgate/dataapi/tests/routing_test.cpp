@@ -1,11 +1,11 @@
 // Registrations through the exports: which manager signal each data kind
 // reaches, and the three notice signals.
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "api_fixture.h"
 #include "feedgate/api/feedgate_api.h"

@@ -1,13 +1,12 @@
 // Which archive paths a static-data update accepts.
 
-#include <gtest/gtest.h>
-
+#include <filesystem>
+#include <fstream>
 #include <stdlib.h>
+#include <string>
 #include <unistd.h>
 
-#include <filesystem>
-#include <string>
-#include <fstream>
+#include <gtest/gtest.h>
 
 #include "feedgate/dataapi/update_archive_path.h"
 

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "feedgate/managers/data_mgr_base.h"
 
 #include <atomic>
 #include <memory>
@@ -6,8 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "feedgate/api/api_constants.h"
-#include "feedgate/managers/data_mgr_base.h"
 
 namespace {
 

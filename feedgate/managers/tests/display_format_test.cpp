@@ -1,9 +1,9 @@
 #include "feedgate/managers/display_format.h"
 
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/netio/data_service.h"
 #include "feedgate/store/static_services.h"

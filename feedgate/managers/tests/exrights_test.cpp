@@ -1,8 +1,8 @@
 #include "feedgate/managers/exrights.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "history_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <stdlib.h>
 #include <string>
 
 #include "datahelpers/qvtime.h"

@@ -3,12 +3,12 @@
 // their t_history table, two commodities (one on market 1, one on market 2),
 // a settable clock and a record of the requests the manager sends.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/managers/history_data_mgr.h"
 

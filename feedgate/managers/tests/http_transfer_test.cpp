@@ -1,10 +1,10 @@
 #include "feedgate/managers/http_transfer.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "mgra_static_fixture.h"
 #include "testkit/httpd/http_server.h"

@@ -4,18 +4,18 @@
 
 #include "feedgate/managers/index_data_mgr.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <string>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdlib.h>
+#include <string>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "datahelpers/qvlog.h"
 #include "feedgate/managers/index_text.h"

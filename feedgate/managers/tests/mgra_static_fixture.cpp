@@ -1,11 +1,10 @@
 #include "mgra_static_fixture.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <string>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
+#include <string>
 
 #include "feedgate/store/database.h"
 #include "feedgate/store/db_mgr.h"

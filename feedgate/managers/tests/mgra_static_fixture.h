@@ -3,9 +3,9 @@
 // written by the test (code_info, code_future_info, ...), with the database
 // registry closed and the static data manager reset around each test.
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 class MgraStaticDbTest : public ::testing::Test {
 protected:

@@ -3,14 +3,14 @@
 // exchange, a market status, a settable clock and attend set, and recorders
 // in place of the network IO's request builders.
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/managers/min_data_mgr.h"
 

@@ -1,8 +1,8 @@
 #include "feedgate/managers/min_data_mgr.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/api/api_constants.h"
 #include "feedgate/managers/tests/mgrd_chart_fixture.h"

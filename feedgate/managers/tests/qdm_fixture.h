@@ -3,12 +3,12 @@
 // services of its own, an in-memory t_quote with a "client" schema holding
 // one user block, a small commodity table, and recorders for every request.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/managers/quote_data_mgr.h"
 

@@ -1,10 +1,10 @@
 #include "feedgate/managers/quote_data_mgr.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <map>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "qdm_fixture.h"
 

@@ -1,8 +1,8 @@
 #include "feedgate/managers/quote_list.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "qdm_fixture.h"
 

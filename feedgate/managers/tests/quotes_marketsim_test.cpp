@@ -3,19 +3,19 @@
 // response signal, are decoded with the wire codecs and handed to the
 // manager, whose fetch must then give the world's prices.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "feedgate/wire/channels/network_io.h"
 #include "feedgate/wire/wire_codec.h"
 #include "market_sim.h"
-#include "testkit/marketsim/wirelink_to_sim.h"
 #include "qdm_fixture.h"
+#include "testkit/marketsim/wirelink_to_sim.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
 

@@ -3,9 +3,9 @@
 // buffers, services or workers another test left behind. A fixture that
 // needs the network starts it (DataService::Start) with its own channel.
 
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/netio/data_service.h"
 

@@ -2,18 +2,18 @@
 // unpack, and archives whose entries would leave the target folder or are
 // links are refused without writing anything there.
 
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-#include <unistd.h>
+#include "feedgate/netio/archive_extract.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <string>
 #include <fstream>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/common/run_command.h"
-#include "feedgate/netio/archive_extract.h"
 
 namespace fs = std::filesystem;
 

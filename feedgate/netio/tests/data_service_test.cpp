@@ -2,7 +2,7 @@
 // none is left empty; Stop takes the requests away from the channel that
 // ends; the fault sink installed at start writes the ".di.err" log.
 
-#include <gtest/gtest.h>
+#include "feedgate/netio/data_service.h"
 
 #include <algorithm>
 #include <ctime>
@@ -10,9 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "feedgate/api/fault_report.h"
 #include "feedgate/managers/quote_data_mgr.h"
-#include "feedgate/netio/data_service.h"
 #include "netio_fixture.h"
 #include "qvutility.h"
 

@@ -3,14 +3,15 @@
 // real 7za and imported into t_history, with progress notices; missing
 // archives, failed transfers and cancelling.
 
-#include <gtest/gtest.h>
+#include "feedgate/netio/history_download.h"
 
 #include <filesystem>
 #include <fstream>
 #include <future>
 
+#include <gtest/gtest.h>
+
 #include "datahelpers/qvtime.h"
-#include "feedgate/netio/history_download.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "http_server.h"

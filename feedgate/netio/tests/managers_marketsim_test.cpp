@@ -3,12 +3,12 @@
 // its request, the answer is dispatched into the manager and announced on
 // its signal, and the next fetch gives the world's data.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "datahelpers/qvtime.h"
 #include "feedgate/api/api_constants.h"
@@ -19,9 +19,9 @@
 #include "feedgate/managers/pricestat_data_mgr.h"
 #include "feedgate/store/db_mgr.h"
 #include "market_sim.h"
+#include "netio_fixture.h"
 #include "testkit/marketsim/wirelink_to_sim.h"
 #include "testkit/world/monitor_events.h"
-#include "netio_fixture.h"
 #include "wirelink.h"
 
 namespace {

@@ -1,8 +1,7 @@
 #include "netio_fixture.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
+#include <stdlib.h>
 #include <string>
 
 #include "feedgate/managers/commodity_data_mgr.h"

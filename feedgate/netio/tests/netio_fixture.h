@@ -4,8 +4,6 @@
 // over a channel with a settable clock, and a recorder of the managers'
 // data-arrival signals.
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -14,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/netio/network_io_mgr.h"
 #include "testkit/world/world.h"

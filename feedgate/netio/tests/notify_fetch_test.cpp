@@ -1,9 +1,9 @@
 // The fetch-data event notices of failed and notified requests, and the
 // event notices of finished internal requests.
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/api/byte_io.h"
 #include "feedgate/wire/channels/sync_request_io.h"

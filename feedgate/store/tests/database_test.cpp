@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "feedgate/store/database.h"
 
 #include <climits>
 
-#include "feedgate/store/database.h"
+#include <gtest/gtest.h>
+
 #include "feedgate/store/db_mgr.h"
 #include "store_fixture.h"
 

@@ -1,12 +1,11 @@
 #include "store_fixture.h"
 
-#include <stdlib.h>
-
 #include <cstring>
 #include <filesystem>
-#include <string>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
+#include <string>
 
 #include "feedgate/store/static_services.h"
 #include "feedgate/store/store_log.h"

@@ -3,9 +3,9 @@
 // configuration, static and client databases of a small synthetic market,
 // the registry closed and the static data manager reset.
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"

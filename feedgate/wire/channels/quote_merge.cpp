@@ -1,8 +1,8 @@
 #include "feedgate/wire/channels/quote_merge.h"
 
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using feedgate::channels::kFlagChanged;

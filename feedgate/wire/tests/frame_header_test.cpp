@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "feedgate/wire/frame_header.h"
 
 #include <vector>
 
-#include "feedgate/wire/frame_header.h"
+#include <gtest/gtest.h>
+
 #include "feedgate/wire/wire_codec.h"
 
 namespace {

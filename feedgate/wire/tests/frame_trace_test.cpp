@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "feedgate/wire/frame_trace.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "feedgate/wire/frame_trace.h"
+#include <gtest/gtest.h>
+
 #include "feedgate/wire/wire_codec.h"
 
 namespace {

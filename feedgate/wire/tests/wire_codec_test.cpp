@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "feedgate/wire/wire_codec.h"
 
 #include <cstring>
 #include <functional>
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "feedgate/wire/frame_trace.h"
-#include "feedgate/wire/wire_codec.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/api/decode_fault.h"
 #include "feedgate/api/fault_report.h"

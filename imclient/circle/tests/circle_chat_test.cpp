@@ -3,8 +3,7 @@
 // program would give them. The circle's records come from a stand-in of
 // the circle layer so that each case can set members, roles and the quiet
 // flag; messages, presence in the room and the conversations are real.
-#include <glib.h>
-#include <purple.h>
+#include "circle/circle_chat.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,25 +11,27 @@
 #include <map>
 #include <regex>
 
+#include <glib.h>
+#include <purple.h>
+
 #include "app/qirvo_im_client_app.h"
 #include "button_ex.h"
-#include "circle/circle_chat.h"
 #include "circle/circle_chat_source.h"
 #include "circle/circle_chat_windows.h"
 #include "core/app_options.h"
-#include "purple/circle_services.h"
-#include "purple/conversation_services.h"
 #include "core/char_format.h"
 #include "core/stored_message.h"
 #include "core/xml_escape.h"
 #include "http_server.h"
 #include "im_web_routes.h"
+#include "purple/circle_services.h"
+#include "purple/conversation_services.h"
 #include "purple_session.h"
 #include "raw_xmpp_stream.h"
 #include "skin_images.h"
 #include "text/text.h"
-#include "ui/dialogs.h"
 #include "ui/canvas.h"
+#include "ui/dialogs.h"
 #include "ui/image.h"
 #include "ui/input.h"
 #include "ui/live_room_hooks.h"

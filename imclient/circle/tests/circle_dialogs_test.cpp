@@ -3,12 +3,13 @@
 // in the create-circle dialog, and a live room's member list against a
 // real XMPP server (operators marked, the menu by rights, kick and black
 // list taking the row away).
-#include <purple.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include <purple.h>
+
+#include "app/qirvo_im_client_app.h"
 #include "button_ex.h"
 #include "circle/circle_chat_members.h"
 #include "circle/circle_chat_windows.h"
@@ -22,14 +23,13 @@
 #include "purple/room_moderation.h"
 #include "purple/room_services.h"
 #include "purple_session.h"
-#include "app/qirvo_im_client_app.h"
 #include "skin_images.h"
-#include "ui_app.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
 #include "ui/live_room_hooks.h"
 #include "ui/message.h"
+#include "ui_app.h"
 
 namespace imtest {
 namespace {

@@ -1,17 +1,17 @@
 // The circle layer against a real Prosody with our circle module: one user
 // signed on through the chat library, the others speaking raw XMPP.
-#include <gtest/gtest.h>
-
-#include <purple.h>
+#include "purple/circle_services.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "purple/circle_services.h"
+#include <gtest/gtest.h>
+#include <purple.h>
+
+#include "circle_test_users.h"
 #include "purple/conversation_services.h"
 #include "purple/core_setup.h"
-#include "circle_test_users.h"
 #include "purple_session.h"
 #include "text/text.h"
 

@@ -5,16 +5,17 @@
 // the confirmation windows have no account of their own), so a second UI
 // client cannot share the process, and raw streams let the test read
 // exactly what reaches the others.
-#include <gtest/gtest.h>
-
-#include <purple.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <purple.h>
+
+#include "app/qirvo_im_client_app.h"
+#include "button_ex.h"
 #include "circle/circle_chat.h"
 #include "circle/circle_chat_windows.h"
 #include "circle/circle_info.h"
@@ -28,11 +29,10 @@
 #include "core/stored_message.h"
 #include "core/xml_escape.h"
 #include "edit.h"
-#include "button_ex.h"
+#include "net/ui_dispatcher.h"
 #include "purple/circle_services.h"
 #include "purple/conversation_services.h"
 #include "skin_images.h"
-#include "net/ui_dispatcher.h"
 #include "ui/dialogs.h"
 #include "ui/input.h"
 #include "ui/list_ctrl.h"

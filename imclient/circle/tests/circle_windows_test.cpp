@@ -1,14 +1,13 @@
 // The circle list, the circle information window, the join confirmation
 // and the circle tree's menus, with the owner signed on through the chat
 // library against a real Prosody and the other users speaking raw XMPP.
-#include <gtest/gtest.h>
-
-#include <purple.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <purple.h>
 
 #include "circle/circle_chat.h"
 #include "circle/circle_chat_windows.h"
@@ -21,11 +20,11 @@
 #include "edit.h"
 #include "menu/menu.h"
 #include "purple/circle_services.h"
+#include "skin_images.h"
 #include "ui/dialogs.h"
 #include "ui/list_ctrl.h"
 #include "ui/live_room_hooks.h"
 #include "ui/message_box.h"
-#include "skin_images.h"
 #include "ui_app.h"
 
 namespace {

@@ -3,18 +3,19 @@
 // room reaches the pages. On a real XMPP server (our module makes the
 // experts' rooms) with the rooms' web services of testkit; the pages are
 // recording views.
-#include <gtest/gtest.h>
-#include <purple.h>
+#include "live/live_operations.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 
+#include <gtest/gtest.h>
+#include <purple.h>
+
 #include "core/foundation.h"
 #include "core/skin_texts.h"
 #include "http_server.h"
-#include "live/live_operations.h"
 #include "live/room_html.h"
 #include "live_room_doubles.h"
 #include "live_web_routes.h"
@@ -24,12 +25,12 @@
 #include "purple/live_messages.h"
 #include "purple/room_moderation.h"
 #include "purple/talvor_account.h"
+#include "ui/capture_window.h"
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
 #include "ui/live_room_hooks.h"
 #include "ui/message_box.h"
-#include "ui/capture_window.h"
 #include "ui/profile_dialog.h"
 #include "ui/window.h"
 

@@ -3,13 +3,13 @@
 // operations factory, a stand-in for the browser program's room view that
 // records the page messages it is sent, and a fixture that puts back the
 // process-wide state (rooms, factory, options) after each test.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/app_options.h"
 #include "live/i_live.h"
@@ -20,10 +20,10 @@
 #include "live/qv_live.h"
 #include "purple_session.h"
 #include "skin_images.h"
+#include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "ui/message.h"
 #include "ui/window.h"
-#include "testkit/support/ui_home.h"
 
 namespace liveroom_test {
 

@@ -4,31 +4,30 @@
 // which speak to a real Prosody with our live-room module and to the
 // rooms' web services of testkit. The room's expert is a second account of
 // the same chat core.
-#include <gtest/gtest.h>
-#include <purple.h>
-
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
+#include <gtest/gtest.h>
+#include <purple.h>
 
+#include "button_ex.h"
 #include "core/app_options.h"
 #include "http_server.h"
 #include "live/live_operations.h"
 #include "live/room_list_dlg.h"
-#include "room_list_clicks.h"
-#include "button_ex.h"
 #include "live_room_doubles.h"
 #include "live_web_routes.h"
 #include "purple/account_services.h"
 #include "purple/conversation_services.h"
 #include "purple/live_messages.h"
+#include "room_list_clicks.h"
 #include "system/system.h"
 #include "testkit/support/processes.h"
 #include "ui/desktop.h"

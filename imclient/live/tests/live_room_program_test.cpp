@@ -2,15 +2,15 @@
 // process) hands the room's page request to the real browser program, whose
 // room view reports to the room window; the page's own requests then reach
 // the room's operations. The room window's title bar is photographed.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
+#include <purple.h>
 
 #include "http_server.h"
 #include "live_room_doubles.h"
 #include "purple/conversation_services.h"
-#include <purple.h>
 #include "system/system.h"
 #include "testkit/support/processes.h"
 #include "ui/live_room_hooks.h"

@@ -2,16 +2,16 @@
 // page link's texts, the registry, the page output's messages, the page's
 // requests reaching the room's operations, the close path, and received
 // pictures fetched with retries from a local web server.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <map>
 
+#include <gtest/gtest.h>
+
 #include "http_server.h"
-#include "live_web_routes.h"
-#include "live_room_doubles.h"
 #include "live/trade_button.h"
 #include "live/ui_handler.h"
+#include "live_room_doubles.h"
+#include "live_web_routes.h"
 #include "net/file_transporter.h"
 #include "skin_images.h"
 #include "system/system.h"

@@ -2,8 +2,6 @@
 // the pages framed by the real browser program against the test web
 // server: the program starts from an argument vector with the dialog's
 // handle, is placed when its page has loaded, and ends with its dialog.
-#include <purple.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,26 +9,28 @@
 #include <string>
 #include <vector>
 
-#include "testkit/support/ui_home.h"
+#include <purple.h>
+
 #include "app/qirvo_im_client_app.h"
 #include "button_ex.h"
 #include "core/app_options.h"
 #include "http_server.h"
 #include "list_box.h"
-#include "net/ui_dispatcher.h"
 #include "live/black_list.h"
 #include "live/browser_pages.h"
 #include "live/room_list_dlg.h"
-#include "room_list_clicks.h"
-#include "testkit/support/processes.h"
-#include "testkit/support/wait_for.h"
+#include "net/ui_dispatcher.h"
 #include "purple/conversation_services.h"
 #include "purple/room_list.h"
 #include "purple/room_moderation.h"
 #include "purple/talvor_account.h"
 #include "purple_session.h"
+#include "room_list_clicks.h"
 #include "room_web_routes.h"
 #include "skin_images.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/support/wait_for.h"
 #include "text/text.h"
 #include "text_label.h"
 #include "ui/application.h"

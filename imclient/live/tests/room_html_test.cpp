@@ -1,14 +1,15 @@
 // Room message conversion: received markup to page HTML and written markup
 // to the message sent into the room, with pictures in a scratch folder and
 // a small stock database on disk.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
+#include "live/room_html.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include "core/stock_db.h"
-#include "live/room_html.h"
 #include "temp_folder.h"
 #include "text/text.h"
 

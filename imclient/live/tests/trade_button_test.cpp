@@ -1,12 +1,13 @@
 // The caption bar's image button: its states under the mouse, clicks, its
 // picture and caption, and its tool tip on the host window.
-#include <gtest/gtest.h>
+#include "live/trade_button.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "event_args.h"
-#include "live/trade_button.h"
 #include "testkit/support/ui_home.h"
 #include "ui/window.h"
 

@@ -4,12 +4,12 @@
 // star and the QQ and Sina icons. The build copies the written files into
 // the install layout; run `login-pictures-gen [folder]` after changing a
 // picture here.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "ui/application.h"
 #include "ui/canvas.h"

@@ -1,13 +1,13 @@
 #include "crumbkeep.h"
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
+#include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 

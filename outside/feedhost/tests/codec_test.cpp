@@ -5,10 +5,10 @@
 // distinct values in every field, any field written out of place changes
 // the bytes.
 
-#include <gtest/gtest.h>
-
 #include <any>
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/api/byte_io.h"
 #include "feedgate/api/record_codec.h"

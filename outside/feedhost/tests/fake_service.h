@@ -4,7 +4,6 @@
 // where asked, and keeps real signals so registrations, firings and
 // disconnections behave as the data service's do.
 
-#include <boost/signals2/signal.hpp>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -12,6 +11,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
 
 #include "data_service.h"
 

@@ -7,9 +7,6 @@
 
 #include "host.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -17,12 +14,15 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdlib.h>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "command_handlers.h"
 #include "fake_service.h"
-#include "feedgate/api/fault_report.h"
 #include "feedgate/api/byte_io.h"
+#include "feedgate/api/fault_report.h"
 #include "pipe_commands.h"
 #include "qvutility.h"
 #include "reply_decoders.h"

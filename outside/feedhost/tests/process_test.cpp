@@ -2,10 +2,6 @@
 // clean end on SIGTERM. Each test gets its own install root and its own
 // runtime folder, so it never meets another Feedhost of this user.
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -13,14 +9,17 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/api/byte_io.h"
 #include "pipe_commands.h"
 #include "pipe_host.h"
-#include "wait_for.h"
 #include "pipelink.h"
 #include "reply_decoders.h"
 #include "request_encoders.h"
@@ -28,6 +27,7 @@
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/seed/seed.h"
 #include "testkit/world/world.h"
+#include "wait_for.h"
 
 namespace feedhost {
 namespace {

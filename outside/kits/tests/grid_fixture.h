@@ -2,11 +2,11 @@
 // bar controls, as the quote views use it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "grid_ctrl.h"
 #include "ui_home.h"

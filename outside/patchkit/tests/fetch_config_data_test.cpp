@@ -4,10 +4,10 @@
 // cannot answer.
 #include "fetch_config_data.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "http_client.h"
 #include "login_list.h"

@@ -15,19 +15,18 @@
 //   otheruser <socket>: (root only) becomes uid 65534, reaches the socket
 //       anyway and sends a frame; exits 0 when the server closed the
 //       connection without an answer.
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <linux/capability.h>
+#include <mutex>
 #include <poll.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <string>
 #include <vector>
 
 #include "frame_format.h"

@@ -1,24 +1,25 @@
-#include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "pipelink.h"
 
 #include <atomic>
 #include <chrono>
-#include <thread>
-#include <functional>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "frame_format.h"
-#include "pipelink.h"
 #include "pipelink_server.h"
 #include "socket_io.h"
 #include "system/system.h"

@@ -1,11 +1,11 @@
 // The web pane against a local web server, and the browser programs'
 // manager.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "cef_content.h"
 #include "content_factory.h"

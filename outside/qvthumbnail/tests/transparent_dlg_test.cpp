@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
-#include <vector>
 #include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "theme.h"
 #include "transparent_dlg_base.h"

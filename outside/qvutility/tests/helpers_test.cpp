@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "qvutility.h"
 

@@ -1,9 +1,5 @@
 #include "qvutility.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -13,9 +9,13 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "testkit/support/wait_for.h"
 

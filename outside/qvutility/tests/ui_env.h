@@ -3,11 +3,11 @@
 // the theme, and where screenshots go.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "theme.h"
 #include "ui_home.h"

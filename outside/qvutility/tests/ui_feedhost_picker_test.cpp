@@ -1,18 +1,17 @@
 // The picker against the real data service: Feedhost over a seeded
 // installation, reached through Feedport's data API, as the main program
 // installs it as the spirit's commodity source.
-#include <signal.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <set>
+#include <signal.h>
+#include <unistd.h>
 
 #include "feedport.h"
 #include "picker_fixture.h"
 #include "system/system.h"
+#include "testkit/support/processes.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
-#include "testkit/support/processes.h"
 
 namespace qvui::test {
 namespace {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <lua.hpp>
 
 #include "lua_engine.h"

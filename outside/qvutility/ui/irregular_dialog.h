@@ -5,11 +5,11 @@
 //
 // Threads: UI thread only.
 
-#include <boost/signals2/connection.hpp>
-#include <boost/signals2/signal.hpp>
-
 #include <functional>
 #include <string>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include "ui/window.h"
 

@@ -7,11 +7,11 @@
 //
 // Threads: UI thread only.
 
-#include <boost/signals2/connection.hpp>
-#include <boost/signals2/signal.hpp>
-
 #include <functional>
 #include <memory>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include "ui/types.h"
 

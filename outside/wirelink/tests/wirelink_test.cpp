@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "wirelink.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,12 +7,13 @@
 #include <set>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "feedgate/wire/wire_codec.h"
 #include "market_sim.h"
 #include "stream_format.h"
-#include "testkit/world/world.h"
 #include "testkit/support/wait_for.h"
-#include "wirelink.h"
+#include "testkit/world/world.h"
 
 namespace fw = feedgate::wire;
 using testkit::waitFor;

@@ -3,12 +3,11 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 #include "owner_draw.h"
 #include "ui/message_ids.h"
-
 #include "ui/qt_convert.h"
 #include "ui/window_internal.h"
 

@@ -1,14 +1,13 @@
 #include "edit.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
-
-#include <QCoreApplication>
-#include <QSignalBlocker>
 
 #include "ui/qt_convert.h"
 #include "ui/window_internal.h"

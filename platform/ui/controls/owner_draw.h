@@ -2,9 +2,10 @@
 // Owner drawing of native controls: the item is drawn by the layer's
 // Canvas into an image, which is then put on the control. Private.
 
+#include <functional>
+
 #include <QPainter>
 #include <QRect>
-#include <functional>
 
 #include "ui/canvas.h"
 

@@ -1,8 +1,8 @@
 #include "progress_bar.h"
 
-#include <QProgressBar>
-
 #include <algorithm>
+
+#include <QProgressBar>
 
 namespace plat {
 

@@ -1,10 +1,9 @@
 #include "rich_edit.h"
 
-#include <QImageReader>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QImageReader>
 #include <QMimeData>
-#include <QUrl>
 #include <QMovie>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -14,11 +13,12 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QUrl>
 
 #include "ui/font_internal.h"
-#include "ui/window_internal.h"
 #include "ui/native_theme.h"
 #include "ui/qt_convert.h"
+#include "ui/window_internal.h"
 
 namespace plat {
 namespace {

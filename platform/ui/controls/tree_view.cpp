@@ -1,5 +1,8 @@
 #include "tree_view.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -9,11 +12,9 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <unordered_map>
-#include <vector>
 
-#include "ui/image_internal.h"
 #include "ui/controls/check_indicator.h"
+#include "ui/image_internal.h"
 #include "ui/native_theme.h"
 #include "ui/qt_convert.h"
 #include "ui/window_internal.h"

@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "ui/canvas.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "test_app.h"
-#include "ui/canvas.h"
 #include "ui/image.h"
 #include "ui/window.h"
 

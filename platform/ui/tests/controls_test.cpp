@@ -1,23 +1,21 @@
-#include <gtest/gtest.h>
-
-#include <QFontDatabase>
-
-#include <QHelpEvent>
-#include <QToolTip>
+#include <filesystem>
+#include <fstream>
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QPainter>
-#include <QStyleOptionViewItem>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <fstream>
-#include <QEvent>
+#include <QToolTip>
 #include <QWidget>
-#include <filesystem>
+#include <gtest/gtest.h>
 
 #include "gif_maker.h"
 #include "test_app.h"

@@ -1,13 +1,14 @@
 // Desktop services the chat windows use: screen grabs, flashing, opening
 // addresses, the installed font families.
-#include <gtest/gtest.h>
+#include "ui/desktop.h"
 
-#include <QWidget>
 #include <algorithm>
 #include <cwchar>
 
+#include <QWidget>
+#include <gtest/gtest.h>
+
 #include "test_app.h"
-#include "ui/desktop.h"
 #include "ui/font.h"
 #include "ui/window.h"
 

@@ -2,7 +2,8 @@
 // until the event loop deletes it, and whatever it still has queued (a user
 // action, a page's late title) must not reach the window object, which may
 // be gone by then.
-#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -19,8 +20,7 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QWidget>
-#include <functional>
-#include <memory>
+#include <gtest/gtest.h>
 
 #include "test_app.h"
 #include "ui/controls/button.h"

@@ -1,8 +1,9 @@
+#include "ui/dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include "test_app.h"
 #include "ui/desktop.h"
-#include "ui/dialogs.h"
 #include "ui/menu.h"
 #include "ui/tray.h"
 

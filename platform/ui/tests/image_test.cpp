@@ -1,15 +1,16 @@
-#include <gtest/gtest.h>
+#include "ui/image.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "gif_maker.h"
 #include "test_app.h"
 #include "ui/canvas.h"
 #include "ui/cursor.h"
-#include "ui/image.h"
 #include "ui/message_ids.h"
 
 namespace plat {

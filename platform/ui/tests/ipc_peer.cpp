@@ -10,18 +10,17 @@
 //   second <name>: a later instance; asks the first to come forward.
 //   impatient <window>: sends to <window> with a short limit and leaves
 //       when it passed; exits 0 when the send failed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <linux/capability.h>
 #include <poll.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "ui/application.h"
 #include "ui/ipc.h"

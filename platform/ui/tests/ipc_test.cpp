@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "ui/ipc.h"
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "system/system.h"
 #include "test_app.h"
-#include "ui/ipc.h"
 #include "ui/soft_check.h"
 
 namespace plat {

@@ -1,17 +1,17 @@
 // The list view, the spin button, the tree's pictures, bold items, check
 // boxes, label editing and drag start, and the rich edit's positions,
 // range formats and text limit.
-#include <gtest/gtest.h>
+#include <filesystem>
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <QProgressBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTableView>
 #include <QToolButton>
-#include <filesystem>
+#include <gtest/gtest.h>
 
 #include "test_app.h"
 #include "ui/controls/edit.h"

@@ -1,14 +1,6 @@
 // One-pixel solid lines drawn by the canvas must give exactly the pixels the
 // painter's own stroker gives for the same line, pen, clip and mapping: each
 // case is drawn both ways on equal images and compared pixel for pixel.
-#include <gtest/gtest.h>
-
-#include <QImage>
-#include <QPainter>
-#include <QPen>
-#include <QPolygonF>
-#include <QRegion>
-#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -16,6 +8,14 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QRegion>
+#include <QTransform>
+#include <gtest/gtest.h>
 
 #include "test_app.h"
 #include "ui/canvas.h"

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "shape.h"
 #include "system/system.h"

@@ -1,9 +1,9 @@
 // Renders a demo window with a few controls and some drawing offscreen and
 // writes it as PNG into the build folder, for people to look at.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "test_app.h"
 #include "ui/controls/button.h"

@@ -1,13 +1,13 @@
 // Sends from another thread of this process wait at most their limit, also
 // when the UI thread is busy or is itself waiting for the sender.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "test_app.h"
 #include "testkit/support/wait_for.h"

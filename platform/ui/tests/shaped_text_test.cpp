@@ -3,13 +3,13 @@
 // the painter writes for the same text, font, colour and place, the first
 // time and every time after, and what it measures exactly what the painter's
 // metrics give.
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include "test_app.h"
 #include "ui/canvas.h"

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "ui/soft_check.h"
 
 #include <atomic>
 #include <filesystem>
@@ -8,8 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "testkit/support/wait_for.h"
-#include "ui/soft_check.h"
 
 namespace plat {
 namespace {

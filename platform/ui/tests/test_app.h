@@ -2,12 +2,13 @@
 // The application object shared by the tests of this binary, and helpers
 // that feed Qt input events to a window's widget.
 
-#include <QPoint>
-#include <QString>
-#include <Qt>
 #include <chrono>
 #include <functional>
 #include <vector>
+
+#include <QPoint>
+#include <QString>
+#include <Qt>
 
 #include "ui/application.h"
 #include "ui/window.h"

@@ -1,6 +1,8 @@
-#include <gtest/gtest.h>
+#include "ui/web/web_view.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,14 +10,12 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <algorithm>
-#include <memory>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include "browser_routes.h"
 #include "http_server.h"
 #include "test_app.h"
-#include "ui/web/web_view.h"
 
 namespace plat {
 namespace {

@@ -1,10 +1,12 @@
-#include <gtest/gtest.h>
+#include "ui/window.h"
+
+#include <thread>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QWidget>
-#include <thread>
+#include <gtest/gtest.h>
 
 #include "test_app.h"
 #include "ui/controls/edit.h"
@@ -12,7 +14,6 @@
 #include "ui/input_method.h"
 #include "ui/key_filter.h"
 #include "ui/message.h"
-#include "ui/window.h"
 
 namespace plat {
 namespace {

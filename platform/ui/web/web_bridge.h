@@ -1,10 +1,11 @@
 #pragma once
 // The QObject that the page sees as its bridge. Private to plat_web.
 
-#include <QObject>
-#include <QString>
 #include <functional>
 #include <string>
+
+#include <QObject>
+#include <QString>
 
 namespace plat::detail {
 

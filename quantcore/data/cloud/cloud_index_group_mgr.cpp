@@ -1,9 +1,10 @@
 #include "quantcore/data/cloud/cloud_index_group_mgr.h"
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <ctime>
 #include <sstream>
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 
 #include "quantcore/data/cloud/cloud_index_mgr.h"
 #include "qvutility.h"

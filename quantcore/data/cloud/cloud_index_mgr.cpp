@@ -1,11 +1,5 @@
 #include "quantcore/data/cloud/cloud_index_mgr.h"
 
-#include <boost/property_tree/ini_parser.hpp>
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unistd.h>
+
+#include <boost/property_tree/ini_parser.hpp>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include "platform/system/system.h"
 #include "quantcore/data/cloud/index_file_cipher.h"
@@ -20,8 +20,8 @@
 #include "quantcore/data/formula_settings.h"
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula_tree.h"
-#include "text/text.h"
 #include "system/atomic_file.h"
+#include "text/text.h"
 
 namespace pt = boost::property_tree;
 

@@ -12,12 +12,13 @@
 // still holds that very record under its name, so a record another part
 // deleted or replaced is never touched.
 
-#include <boost/signals2/connection.hpp>
-#include <boost/signals2/signal.hpp>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include "quantcore/store/formula.h"
 

@@ -1,12 +1,12 @@
 #include "quantcore/data/cloud/index_file_cipher.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "quantcore/data/formula_settings.h"
 

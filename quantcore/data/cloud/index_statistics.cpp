@@ -1,13 +1,12 @@
 #include "quantcore/data/cloud/index_statistics.h"
 
-#include "text/digest.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "quantcore/data/cloud/url_fetch.h"
 #include "quantcore/data/formula_settings.h"
+#include "text/digest.h"
 
 namespace {
 

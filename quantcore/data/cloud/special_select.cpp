@@ -1,10 +1,11 @@
 #include "quantcore/data/cloud/special_select.h"
 
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include "quantcore/data/cloud/url_fetch.h"
 #include "quantcore/data/formula_settings.h"

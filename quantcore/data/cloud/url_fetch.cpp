@@ -1,11 +1,11 @@
 #include "quantcore/data/cloud/url_fetch.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include <curl/curl.h>
 
 #include "feedgate/common/dns_retry.h"
 #include "proxywatch/proxywatch.h"

@@ -3,12 +3,12 @@
 // fields the exact way normalises or refuses.
 #include "quantcore/data/bar_time_reader.h"
 
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "testkit/support/test_environment.h"
 

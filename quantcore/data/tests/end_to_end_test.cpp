@@ -2,21 +2,23 @@
 // starts Feedhost (Feedgate), which reaches the market simulator, over an
 // install folder the seed wrote; the seed's HTTP routes and the indicator
 // web service run on a local testkit host.
-#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <set>
 #include <signal.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <set>
+#include <gtest/gtest.h>
 
 #include "datahelpers/qvtime.h"
 #include "feedgate/api/feedgate_api.h"
 #include "feedport.h"
 #include "platform/system/system.h"
+#include "quantcore/data/cloud/cloud_index_mgr.h"
+#include "quantcore/data/cloud/index_cloud_data_mgr.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/exchange_mgr.h"
@@ -27,23 +29,21 @@
 #include "quantcore/language/compile.h"
 #include "quantcore/language/data_array.h"
 #include "quantcore/language/result_item.h"
+#include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_executer.h"
+#include "quantcore/store/formula_tree.h"
 #include "qvutility.h"
+#include "testkit/cloudindex/cloud_index_service.h"
 #include "testkit/httpd/http_server.h"
 #include "testkit/indexsvc/formula_routes.h"
 #include "testkit/indexsvc/index_service.h"
-#include "testkit/cloudindex/cloud_index_service.h"
-#include "quantcore/data/cloud/cloud_index_mgr.h"
-#include "quantcore/data/cloud/index_cloud_data_mgr.h"
-#include "quantcore/store/favorite_formula.h"
-#include "quantcore/store/formula_tree.h"
 #include "testkit/seed/seed.h"
 #include "testkit/seed/update_archive.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
-#include "testkit/support/processes.h"
 
 namespace qdata_e2e {
 namespace {

@@ -1,14 +1,15 @@
 // The bar data manager: attended requests and ready flags, the direct
 // fetches, and the FINANCE and DYNAINFO value lists.
-#include <gtest/gtest.h>
+#include "quantcore/data/kdata_mgr.h"
 
 #include <cfloat>
 #include <ctime>
 
+#include <gtest/gtest.h>
+
 #include "fake_data_api.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/exchange_mgr.h"
-#include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stk_data.h"
 
 namespace qdata_test {

@@ -1,8 +1,9 @@
 // The block register: the two sides, the lookup order and the refresh rules.
+#include "quantcore/data/stock_block_mgr.h"
+
 #include <gtest/gtest.h>
 
 #include "fake_data_api.h"
-#include "quantcore/data/stock_block_mgr.h"
 
 namespace qdata_test {
 namespace {

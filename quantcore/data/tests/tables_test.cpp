@@ -1,8 +1,8 @@
 // The commodity and exchange tables against a recording data service.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "fake_data_api.h"
 #include "quantcore/data/commodity_mgr.h"

@@ -1,18 +1,17 @@
 #include "quantcore/language/runtime/deferred_recurrences.h"
 
-#include <emmintrin.h>
-#include <immintrin.h>
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
+#include <immintrin.h>
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <xmmintrin.h>
 
 #include "quantcore/language/data_array.h"
 #include "quantcore/language/runtime/recurrence_lanes.h"

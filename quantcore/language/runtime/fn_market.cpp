@@ -4,7 +4,6 @@
 #include <cmath>
 #include <ctime>
 #include <cwctype>
-
 #include <list>
 
 #include "quantcore/data/kdata_mgr.h"

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 #include <cwctype>
-
 #include <list>
 
 #include "quantcore/data/commodity_mgr.h"

@@ -2,11 +2,10 @@
 // comments b is X's first valid bar, n the rounded number N, count the bar
 // count; each function states "begin" (the result's first valid bar) and
 // "none" (when the result has no values).
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 #include "datahelpers/window_extremes.h"

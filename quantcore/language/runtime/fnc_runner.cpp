@@ -10,8 +10,8 @@
 #include "datahelpers/qvtime.h"
 #include "quantcore/data/cloud/special_select.h"
 #include "quantcore/language/runtime/chip_cost.h"
-#include "quantcore/store/formula.h"
 #include "quantcore/language/runtime/truncation.h"
+#include "quantcore/store/formula.h"
 
 using namespace quantcore;
 

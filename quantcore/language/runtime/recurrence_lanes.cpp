@@ -1,8 +1,5 @@
 #include "quantcore/language/runtime/recurrence_lanes.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +8,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "quantcore/language/runtime/deferred_recurrences.h"

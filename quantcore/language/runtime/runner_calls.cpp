@@ -1,10 +1,9 @@
 // The half of the interpreter that leaves the current formula: built-in
 // dispatch, references to other formulas, periods and commodities, the data
 // sets DATA2..DATA10 and functions of external formula libraries.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cwctype>
+#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 

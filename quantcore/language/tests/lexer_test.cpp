@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/language/compile_errors.h"
 #include "quantcore/language/fnc_parser.h"

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/language/data_array.h"
 #include "quantcore/language/draw_item.h"

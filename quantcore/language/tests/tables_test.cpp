@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/language/function_table.h"
 #include "quantcore/language/language_tables.h"

@@ -1,9 +1,8 @@
 // The exit rules: the scan over the bars since the previous signal bar and
 // the test of each rule type.
 
-#include "quantcore/store/backtest/index_evaluate.h"
-
 #include "quantcore/data/stk_his_data.h"
+#include "quantcore/store/backtest/index_evaluate.h"
 
 bool CIndexEvaluate::stop_Position(int id, int previous, int current, const std::vector<tagSTKDATA>& bars) {
     const int from = previous + 1;

@@ -1,6 +1,6 @@
-#include "quantcore/store/backtest/trade_records.h"
-
 #include <cstring>
+
+#include "quantcore/store/backtest/trade_records.h"
 
 namespace {
 

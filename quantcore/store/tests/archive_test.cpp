@@ -1,9 +1,9 @@
 // The record archive layouts: the current layout round trips for every kind,
 // and records of the older layout are read as the table of versions says.
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/store/ansi_text.h"
 #include "quantcore/store/lzhuf.h"

@@ -1,8 +1,8 @@
 // Selection conditions: texts, the ".sscc" bytes and the manager.
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/select_condition.h"

@@ -1,8 +1,8 @@
 // Favourite formulas: defaults, the cap of eight and the file.
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"

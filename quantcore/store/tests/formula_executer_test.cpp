@@ -2,11 +2,11 @@
 
 #include "quantcore/store/formula_executer.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/data/stk_data.h"
 #include "quantcore/language/data_array.h"

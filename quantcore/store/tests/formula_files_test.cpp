@@ -1,9 +1,9 @@
 // Formula files: save and load, export and import, the older layout, damaged
 // files and the write-back of changed files.
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/old_archive.h"

@@ -3,9 +3,9 @@
 
 #include "quantcore/store/formula_library.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula_tree.h"

@@ -1,9 +1,9 @@
 #include "quantcore/store/formula.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 using namespace quantcore;
 

@@ -1,9 +1,9 @@
 #include "quantcore/store/formula_text.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/store/ansi_text.h"
 

@@ -1,11 +1,11 @@
 #include "quantcore/store/lzhuf.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using namespace quantcore;
 

@@ -2,13 +2,13 @@
 // Shared helpers of the store tests: a temporary folder, fully filled records
 // of each kind and byte-level comparison through the record's own writer.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula.h"

@@ -1,13 +1,13 @@
 #include "brokerage_list.h"
-#include "system/atomic_file.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
-
 #include <unistd.h>
 
 #include <tinyxml.h>
+
+#include "system/atomic_file.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "broker_channels.h"
 #include "brokerage_list.h"
-#include "trade_controls.h"
 #include "qvutility.h"
 #include "system/system.h"
 #include "text/text.h"
+#include "trade_controls.h"
 #include "ui/dialogs.h"
 #include "ui/message_ids.h"
 

@@ -2,8 +2,8 @@
 
 #include "skin_images.h"
 #include "text/text.h"
-#include "ui/canvas.h"
 #include "theme.h"
+#include "ui/canvas.h"
 #include "ui/dialogs.h"
 #include "ui/message_ids.h"
 

@@ -1,13 +1,13 @@
 #include "main_tab_services.h"
 
+#include <iterator>
+#include <memory>
+
 #include "brokers/broker_channels.h"
 #include "brokers/brokerage_list.h"
 #include "feedgate/api/feedgate_api.h"
-#include "ui/dialogs.h"
 #include "text/text.h"
-
-#include <iterator>
-#include <memory>
+#include "ui/dialogs.h"
 
 namespace maintab {
 

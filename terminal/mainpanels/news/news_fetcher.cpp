@@ -1,8 +1,8 @@
 #include "news_fetcher.h"
 
-#include <curl/curl.h>
-
 #include <memory>
+
+#include <curl/curl.h>
 
 namespace newsbox {
 namespace {

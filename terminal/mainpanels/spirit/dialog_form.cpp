@@ -1,8 +1,8 @@
 #include "dialog_form.h"
 
-#include <tinyxml.h>
-
 #include <string>
+
+#include <tinyxml.h>
 
 #include "text/text.h"
 

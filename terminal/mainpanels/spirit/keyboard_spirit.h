@@ -9,10 +9,10 @@
 // One per process (Instance), never destroyed before exit; the picker, once
 // made, lives as long. UI thread only.
 
-#include <boost/signals2/connection.hpp>
-
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include "ui/types.h"
 

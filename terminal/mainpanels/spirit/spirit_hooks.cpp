@@ -4,8 +4,8 @@
 #include "input_spirit.h"
 #include "keyboard_spirit.h"
 #include "linkage_dialog.h"
-#include "select_goods_dlg.h"
 #include "quantcore/data/data_api.h"
+#include "select_goods_dlg.h"
 #include "service_fillers.h"
 #include "text/text.h"
 

@@ -1,24 +1,25 @@
 // The demo world as the demo script and the tour use it: a seeded folder,
 // every peer answering on the port its settings name, nothing left running
 // once it stops; and the program that runs it for the script.
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sqlite3.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "testkit/demo/demo_world.h"
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <set>
+#include <signal.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "chart/drawtools/draw_line_serialize.h"
 #include "k_content.h"
@@ -29,7 +30,6 @@
 #include "quantcore/store/formula_tree.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
-#include "testkit/demo/demo_world.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/support/processes.h"

@@ -1,12 +1,12 @@
 #include "http_server.h"
 
-#include "chart_routes.h"
+#include <cstring>
+#include <stdexcept>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <stdexcept>
+#include "chart_routes.h"
 
 namespace {
 

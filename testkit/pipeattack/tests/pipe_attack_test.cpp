@@ -3,19 +3,19 @@
 // the host lives, stays small, goes on serving the clients it serves, and
 // takes new clients again within two seconds once the attack ends.
 
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <signal.h>
+#include <stdlib.h>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "attacks.h"
 #include "data_processor.h"

@@ -2,12 +2,13 @@
 // sign-in of seeded users on loopback, refuse wrong passwords, answer the
 // expert-flag query from our module and come back on the same port after a
 // restart.
-#include <gtest/gtest.h>
+#include "prosody_server.h"
 
 #include <string>
 #include <tuple>
 
-#include "prosody_server.h"
+#include <gtest/gtest.h>
+
 #include "raw_xmpp_stream.h"
 
 namespace {

@@ -3,26 +3,25 @@
 // and the board shows the market's new prices, with nothing done in the
 // window.
 
-#include <signal.h>
-
 #include <cmath>
 #include <cwchar>
 #include <set>
+#include <signal.h>
 #include <string>
 #include <vector>
 
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
-#include "testkit/demo/demo_world.h"
-#include "testkit/marketsim/market_sim.h"
-#include "testkit/marketsim/sim_time.h"
-#include "testkit/world/world.h"
 #include "grid_ctrl_ex.h"
 #include "quotation.h"
 #include "quotation_ids.h"
+#include "testkit/demo/demo_world.h"
+#include "testkit/marketsim/market_sim.h"
+#include "testkit/marketsim/sim_time.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/ui_home.h"
+#include "testkit/world/world.h"
 
 namespace testkit::tour {
 

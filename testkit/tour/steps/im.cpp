@@ -6,11 +6,11 @@
 //
 // Qt runs on glib's default context, so the tour's pumping also runs the
 // chat library's connection and timers.
-#include <purple.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
+
+#include <purple.h>
 
 #include "../tour_context.h"
 #include "../tour_steps.h"
@@ -27,10 +27,10 @@
 #include "purple/circle_services.h"
 #include "purple/main_window_services.h"
 #include "purple/talvor_account.h"
-#include "terminal/shell/main_frame.h"
-#include "terminal/shell/talvor_view.h"
 #include "skin_images.h"
 #include "system/system.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/talvor_view.h"
 #include "testkit/demo/demo_world.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/support/ui_home.h"

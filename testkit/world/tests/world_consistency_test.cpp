@@ -2,18 +2,18 @@
 // to the day's high and low, the fund flows split the day's turnover, the
 // reports come after their quarters, and goods were listed on all sorts of
 // days.
-#include "testkit/world/world.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "testkit/httpd/finance_routes.h"
 #include "testkit/httpd/fundflow_routes.h"
+#include "testkit/world/world.h"
 
 namespace testkit::world {
 namespace {

@@ -1,10 +1,11 @@
 #include "testkit/world/world.h"
-#include "testkit/world/world_spot.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+
+#include <gtest/gtest.h>
+
+#include "testkit/world/world_spot.h"
 
 namespace testkit::world {
 namespace {

@@ -1,6 +1,7 @@
+#include "base_node.h"
+
 #include <gtest/gtest.h>
 
-#include "base_node.h"
 #include "encoders.h"
 #include "feedhost.h"
 

@@ -1,9 +1,9 @@
 // The driver pair against the simulated servers: a host's requests come back
 // as decoded records on the six data signals.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <mutex>
+
+#include <gtest/gtest.h>
 
 #include "../../tests/driver_fixture.h"
 #include "feedhost.h"

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "packed_price.h"
 
 #include <cmath>
 
-#include "packed_price.h"
+#include <gtest/gtest.h>
+
 #include "time_stamp.h"
 
 namespace {

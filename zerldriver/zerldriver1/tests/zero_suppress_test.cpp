@@ -1,9 +1,10 @@
+#include "zero_suppress.h"
+
 #include <gtest/gtest.h>
 
 #include "../../tests/hex.h"
 #include "block_container.h"
 #include "encoders.h"
-#include "zero_suppress.h"
 
 using zerltest::hex;
 using zerltest::unhex;

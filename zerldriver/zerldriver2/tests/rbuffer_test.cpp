@@ -1,8 +1,8 @@
 #include "rbuffer.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 using zerl::rbuffer;
 

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "../../tests/driver_fixture.h"
-#include "http_server.h"
 #include "../../tests/user_set.h"
+#include "http_server.h"
 #include "packet_format.h"
 #include "test_dns.h"
 #include "test_proxy.h"

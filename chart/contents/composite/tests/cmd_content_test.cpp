@@ -3,15 +3,15 @@
 // the placeholder, quote lists opened in the pane above, commands posted to
 // the main view, the selection kept within a class, the layout rules and a
 // picture of the bar under its quote list.
-#include <gtest/gtest.h>
+#include "cmd_content.h"
 
 #include <cwchar>
-
 #include <filesystem>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "button_unit.h"
-#include "cmd_content.h"
 #include "composite_fixture.h"
 #include "quotation.h"
 #include "quotation/tests/recording_api.h"

@@ -5,8 +5,6 @@
 // the charts extended by blocks: block members, the blocks of a commodity
 // and the edits of custom blocks.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -14,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "owned_messages.h"
+#include <gtest/gtest.h>
+
 #include "chart/kline/tests/walk_bars.h"
 #include "chart/timeshare/tests/minute_fixture.h"
 #include "chart_data_api.h"
+#include "owned_messages.h"
 #include "panelmanager/qvnodepanel.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"

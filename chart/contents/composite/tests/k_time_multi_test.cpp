@@ -1,9 +1,9 @@
 // The K-line and time-share pair: the chart TYPE chooses, the tabs switching
 // the chart and keeping commodity, rectangle and TYPE, the header band's
 // name, link messages that change nothing, and a picture.
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "button_strip.h"
 #include "composite_fixture.h"

@@ -1,16 +1,16 @@
 // The multi-stock grid on a full page: filling the cells from the block,
 // paging, moving between cells, switching count and kind, the menu, removing
 // from a custom block, and a picture of the 3 x 3 time-share grid.
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "cmd_content.h"
 #include "composite_fixture.h"
 #include "k_time_multi_content.h"
+#include "mult_stock_content.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/qvserialize.h"
-#include "mult_stock_content.h"
 #include "small_helpers.h"
 #include "theme.h"
 #include "ui/application.h"

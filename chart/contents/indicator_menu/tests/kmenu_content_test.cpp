@@ -3,11 +3,11 @@
 // from the web host applied, closed on a commodity switch and applied again
 // by the automatic switching, the formula dialogs' notices, and the
 // screenshot of the content with its menu rows.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#include <gtest/gtest.h>
 
 #include "chart/kline/tests/kline_fixture.h"
 #include "graph_setting.h"
@@ -15,11 +15,11 @@
 #include "k_content.h"
 #include "menu_component.h"
 #include "menu_node.h"
-#include "self_graph_data.h"
 #include "quantcore/data/formula_settings.h"
+#include "self_graph_data.h"
+#include "testkit/httpd/http_server.h"
 #include "text/text.h"
 #include "theme.h"
-#include "testkit/httpd/http_server.h"
 #include "ui/message.h"
 #include "ui/window.h"
 

@@ -2,10 +2,6 @@
 // The indicator menu's tests stand on: an installation folder holding the
 // authored menu file and pictures, a page window, a recording host content
 // and a data API whose user-indicator lists the test sets.
-#include <gtest/gtest.h>
-
-#include <boost/signals2/signal.hpp>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,9 +9,12 @@
 #include <system_error>
 #include <vector>
 
+#include <boost/signals2/signal.hpp>
+#include <gtest/gtest.h>
+
+#include "chart_data_api.h"
 #include "graph_setting.h"
 #include "menu_component.h"
-#include "chart_data_api.h"
 #include "menu_host.h"
 #include "menu_node.h"
 #include "testkit/support/test_environment.h"

@@ -2,14 +2,14 @@
 // period and product, the row layout, what a click sends, tabs, index groups
 // from the web host, new cloud indicators and their seen state, picture
 // names, notices and the owner-drawn pop-up menu.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "index_group_routes.h"
 #include "irregular_dialog.h"

@@ -2,13 +2,13 @@
 // a seeded installation, which reaches the market simulator; bars arrive at
 // an offscreen page window as UM_KDATACOMING and are relayed to the content
 // as the panel does.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <signal.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "chart_data_api.h"
 #include "chart_messages.h"

@@ -3,13 +3,7 @@
 // pane layout and Alt+digits, the period ring, ex-rights keys, commodity
 // paging, border drags, the right-button menu, overlays, data arrivals and
 // malformed private messages.
-#include <gtest/gtest.h>
-
-
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWidget>
+#include "k_content.h"
 
 #include <array>
 #include <cmath>
@@ -18,12 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "owned_messages.h"
-#include "chart/kline/tests/kline_fixture.h"
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
+#include "chart/kline/tests/kline_fixture.h"
 #include "graph_setting.h"
-#include "k_content.h"
+#include "owned_messages.h"
 #include "panelmanager/panel_codes.h"
 #include "panelmanager/qvnode.h"
 #include "panelmanager/qvnodepanel.h"
@@ -32,8 +31,8 @@
 #include "testkit/support/feedhost_session.h"
 #include "testkit/support/test_environment.h"
 #include "text/text.h"
-#include "tick_data_api.h"
 #include "theme.h"
+#include "tick_data_api.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message.h"

@@ -1,7 +1,7 @@
 // The formula editor the K-line chart opens on an indicator: a protected
 // formula opens only for its password.
 
-#include <gtest/gtest.h>
+#include "k_formula_dialogs.h"
 
 #include <chrono>
 #include <functional>
@@ -10,11 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "chart/kline/kline_block_hooks.h"
 #include "chart/kline/tests/kline_fixture.h"
 #include "evaldesk/formula_edit_dlg.h"
 #include "evaldesk/input_dialogs.h"
-#include "k_formula_dialogs.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_protect.h"
 #include "quantcore/store/formula_tree.h"

@@ -2,14 +2,13 @@
 // message tip and the group notice) and its pictures: the screenshot saved
 // or shared against the local sharing and indicator services, and the
 // automatic signal share posting its fields.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include <boost/signals2/signal.hpp>
+#include <gtest/gtest.h>
 
 #include "chart/contents/composite/tests/composite_fixture.h"
 #include "datahelpers/qvtime.h"

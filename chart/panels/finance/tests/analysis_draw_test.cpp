@@ -1,7 +1,8 @@
 // Geometry and text helpers of the analysis views.
+#include "analysis_draw.h"
+
 #include <gtest/gtest.h>
 
-#include "analysis_draw.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
 #include "ui/image.h"

@@ -1,12 +1,13 @@
 // Reading the shareholder and finance documents, the quarter marks over the
 // shown bars, and the placement and scaling of the seasons.
-#include <gtest/gtest.h>
+#include "analysis_seasons.h"
 
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
 
-#include "analysis_seasons.h"
+#include <gtest/gtest.h>
+
 #include "datahelpers/qvtime.h"
 
 namespace {

@@ -3,21 +3,20 @@
 // port: the commands insert, switch and close the panes, the rating graph
 // toggles and shows its data window, a new goods fetches its own documents,
 // and withheld or garbled documents show their messages.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chart/kline/tests/kline_fixture.h"
 #include "finance_routes.h"

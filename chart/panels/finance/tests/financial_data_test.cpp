@@ -2,17 +2,18 @@
 // addresses of the documents, which answers count, the load signal, and the
 // block's graph switching, arrivals, goods and close button; the rating
 // document and the arrow shapes.
-#include <gtest/gtest.h>
+#include "financial_data.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "chart/kline/tests/kline_fixture.h"
 #include "finance_services.h"
 #include "financial_analysis_view.h"
 #include "financial_block.h"
-#include "financial_data.h"
 #include "panelmanager/panel_codes.h"
 #include "panelmanager/qvcontent.h"
 #include "rating_marks.h"

@@ -2,21 +2,21 @@
 // arithmetic, value texts and colours, refreshes after pushes, the
 // information pop-up, quick orders, web pages, adding to user blocks with
 // the block menu, the passive flag; and the title strip.
-#include <gtest/gtest.h>
-
 #include <chrono>
+
+#include <gtest/gtest.h>
 
 #include "form_defs.h"
 #include "info_dialog.h"
 #include "panelmanager/qvnode.h"
-#include "quantcore/data/data_api.h"
-#include "tick_data_api.h"
 #include "panelmanager/qvnodepanel.h"
+#include "quantcore/data/data_api.h"
 #include "sgl_fixture.h"
 #include "single_stock_data.h"
 #include "single_stock_lable.h"
 #include "single_stock_view.h"
 #include "testkit/support/wait_for.h"
+#include "tick_data_api.h"
 #include "title_content.h"
 #include "ui/application.h"
 #include "ui/menu.h"

@@ -3,13 +3,13 @@
 // shipped form shows a world goods' live fields; the information page with
 // its title strip, information block and five-level order book is
 // photographed.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <signal.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "chart_data_api.h"
 #include "feedport.h"

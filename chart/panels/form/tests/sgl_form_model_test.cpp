@@ -1,8 +1,8 @@
 // The form model: entry conversions, loading, the per-process form cache,
 // reloading by goods kind, form sizes and active cells; the shipped forms.
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "form_defs.h"
 #include "panelmanager/qvserialize.h"

@@ -1,15 +1,14 @@
 // The information pages the title links name, served by the test HTTP host:
 // each link of the shipped title_url.xml reaches a page of the goods code,
 // sized for the pop-up the link asks for; odd codes and topics are refused.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <gtest/gtest.h>
 
 #include "graph_setting.h"
 #include "panel_info_routes.h"

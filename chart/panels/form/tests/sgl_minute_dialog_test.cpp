@@ -6,10 +6,10 @@
 
 #include "chart/kline/kline_block.h"
 #include "chart/kline/kline_block_hooks.h"
-#include "k_data.h"
 #include "chart/timeshare/minute_time_dlg.h"
 #include "chart/timeshare/tests/minute_fixture.h"
 #include "datahelpers/qvtime.h"
+#include "k_data.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
 #include "sgl_fixture.h"

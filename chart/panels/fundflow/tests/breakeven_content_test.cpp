@@ -1,12 +1,13 @@
 // The 资金流向 content on a page window: goods, graphs, clicks, arrivals,
 // the refresh timer, the 机构筹码 data source, and its picture.
-#include <gtest/gtest.h>
+#include "breakeven_content.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "breakeven_content.h"
+#include <gtest/gtest.h>
+
 #include "breakeven_data.h"
 #include "breakeven_graph.h"
 #include "breakeven_view.h"

@@ -1,8 +1,8 @@
 // The fund-flow data object: answers, the day file and its cache.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "breakeven_data.h"
 #include "fundflow_fixture.h"

@@ -2,14 +2,14 @@
 // a seeded installation (market simulator for the goods), Feedhost fetches
 // the fund-flow answers from the local HTTP host, the day file comes over
 // HTTP into the cache folder, and the K-line pane "机构筹码" gets its data.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <signal.h>
+
+#include <gtest/gtest.h>
 
 #include "breakeven_content.h"
 #include "breakeven_graph.h"

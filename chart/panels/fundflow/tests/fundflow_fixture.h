@@ -4,10 +4,6 @@
 // the test host (the same documents the HTTP host serves), delivered as the
 // data service delivers them (event notice 100 under the data-API lock).
 // The day files come over HTTP from a real local host.
-#include <gtest/gtest.h>
-
-#include <boost/signals2/signal.hpp>
-
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +12,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
+#include <gtest/gtest.h>
 
 #include "chart_data_api.h"
 #include "fund_flow_services.h"

@@ -1,14 +1,15 @@
 // The fund-flow and breakeven views: what they build from an answer and
 // the shared drawing steps.
-#include <gtest/gtest.h>
+#include "fundflow_view.h"
 
 #include <cmath>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "breakeven_data.h"
 #include "breakeven_view.h"
 #include "fundflow_fixture.h"
-#include "fundflow_view.h"
 
 namespace {
 

@@ -2,15 +2,16 @@
 // Feedhost over a seeded installation, which reaches the market simulator;
 // arrivals come to an offscreen page window and go to the container as the
 // panel relays them.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <signal.h>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "button_unit.h"
 #include "chart_data_api.h"
 #include "feedport.h"
 #include "panel_codes.h"
@@ -28,7 +29,6 @@
 #include "ticks_fixture.h"
 #include "time_trade.h"
 #include "time_trade_data.h"
-#include "button_unit.h"
 
 namespace tickstest {
 namespace {

@@ -5,8 +5,6 @@
 // and a page window that relays the all-contents messages to one content,
 // paints it and keeps the key-ups posted to it.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
+#include <gtest/gtest.h>
 
 #include "chart_data_api.h"
 #include "datahelpers/qvtime.h"

@@ -1,22 +1,22 @@
 // The tick list, the price table and their container over a recording data
 // API: table geometry, paging, arrivals, tabs and the more button, and the
 // container's pictures.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "button_unit.h"
 #include "item_show_base.h"
 #include "panel_codes.h"
 #include "panel_content_data.h"
 #include "panelmanager/qvnodepanel.h"
-#include "qvserialize.h"
 #include "pri_by_time.h"
 #include "pri_trade.h"
 #include "pri_trade_data.h"
 #include "pri_trade_view.h"
+#include "qvserialize.h"
 #include "ticks_fixture.h"
 #include "time_trade.h"
 #include "time_trade_data.h"

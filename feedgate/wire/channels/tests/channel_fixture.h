@@ -3,8 +3,6 @@
 // records every frame (and can answer them on a thread of its own), and a
 // NetworkIO wired to both.
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +11,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/wire/channels/network_io.h"
 #include "feedgate/wire/wire_codec.h"

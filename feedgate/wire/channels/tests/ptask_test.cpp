@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "feedgate/wire/channels/ptask.h"
 
 #include <atomic>
 #include <thread>
 
-#include "feedgate/wire/channels/ptask.h"
+#include <gtest/gtest.h>
+
 #include "testkit/support/wait_for.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
-#include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "channel_fixture.h"
 #include "qvutility.h"

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "feedgate/wire/channels/quote_merge.h"
 
 #include <climits>
 #include <cstring>
 
-#include "feedgate/wire/channels/quote_merge.h"
+#include <gtest/gtest.h>
 
 using namespace feedgate::channels;
 

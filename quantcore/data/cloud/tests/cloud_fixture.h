@@ -2,11 +2,11 @@
 // A local web service for the cloud tests: a testkit HTTP host on
 // 127.0.0.1, the formula settings pointed at it, and a clean proxy
 // environment (no settings file, no proxy variables).
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/data/cloud/url_fetch.h"
 #include "quantcore/data/formula_settings.h"

@@ -1,7 +1,8 @@
 // Cloud indicator groups: reading group texts, storing, posting.
+#include "quantcore/data/cloud/cloud_index_group_mgr.h"
+
 #include <gtest/gtest.h>
 
-#include "quantcore/data/cloud/cloud_index_group_mgr.h"
 #include "text/text.h"
 
 namespace cloud_test {

@@ -1,11 +1,12 @@
 // The cloud index catalogue against the cloud indicator service of the
 // testkit: batches, downloads, enciphered storage, loading, unloading,
 // restart.
+#include "quantcore/data/cloud/cloud_index_mgr.h"
+
 #include <fstream>
 
 #include "cloud_fixture.h"
 #include "formula_archive.h"
-#include "quantcore/data/cloud/cloud_index_mgr.h"
 #include "quantcore/data/cloud/index_file_cipher.h"
 #include "testkit/cloudindex/cloud_index_service.h"
 #include "testkit/support/wait_for.h"

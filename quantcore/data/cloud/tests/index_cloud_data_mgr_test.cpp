@@ -1,9 +1,10 @@
 // The user's cloud formulas follow the data service's four lists.
+#include "quantcore/data/cloud/index_cloud_data_mgr.h"
+
 #include <gtest/gtest.h>
 
 #include "cloud_fixture.h"
 #include "formula_archive.h"
-#include "quantcore/data/cloud/index_cloud_data_mgr.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"

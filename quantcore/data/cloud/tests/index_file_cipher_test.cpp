@@ -1,11 +1,12 @@
 // Stored index files: layout, round trip, other versions, corrupt files.
+#include "quantcore/data/cloud/index_file_cipher.h"
+
 #include <fstream>
 #include <iterator>
 
 #include <openssl/evp.h>
 
 #include "cloud_fixture.h"
-#include "quantcore/data/cloud/index_file_cipher.h"
 
 namespace cloud_test {
 namespace {

@@ -1,6 +1,7 @@
 // Usage reports against the indicator web service of the testkit.
-#include "cloud_fixture.h"
 #include "quantcore/data/cloud/index_statistics.h"
+
+#include "cloud_fixture.h"
 #include "testkit/indexsvc/formula_routes.h"
 
 namespace cloud_test {

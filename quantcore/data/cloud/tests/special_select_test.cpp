@@ -1,6 +1,7 @@
 // Selection signs from the indicator web service of the testkit.
-#include "cloud_fixture.h"
 #include "quantcore/data/cloud/special_select.h"
+
+#include "cloud_fixture.h"
 #include "testkit/indexsvc/formula_routes.h"
 
 namespace cloud_test {

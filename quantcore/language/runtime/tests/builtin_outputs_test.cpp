@@ -7,17 +7,17 @@
 //
 // TALVOR_WRITE_BUILTIN_DIGESTS=<file> writes the table afresh instead of
 // comparing (only when a result is meant to change).
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/language/function_table.h"
 #include "quantcore/language/runtime/builtins.h"

@@ -2,10 +2,10 @@
 // native indicators over the same bars. The native kernels work in double
 // precision and fill their warm-up bars differently, so values are compared
 // after the warm-up, relative to their size.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "datahelpers/indexformula.h"
 #include "datahelpers/qvtime.h"

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "quantcore/language/runtime/lunar.h"
 
 #include <cmath>
 
-#include "quantcore/language/runtime/lunar.h"
+#include <gtest/gtest.h>
+
 #include "run_fixture.h"
 
 using namespace rt_test;

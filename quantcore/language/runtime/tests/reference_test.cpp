@@ -1,8 +1,8 @@
 // References to other formulas: lookup, self-reference, cycles and the
 // alignment of another period's line to the run's bars.
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/language/formula_lookup.h"
 #include "run_fixture.h"

@@ -1,12 +1,12 @@
 #pragma once
 // Compiles a formula source and runs it over in-memory bars.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/data/stk_data.h"
 #include "quantcore/language/compile.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/language/runtime/option_model.h"
 #include "run_fixture.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/language/function_table.h"
 #include "quantcore/language/runtime/builtins.h"

@@ -2,18 +2,18 @@
 // real data path: Feedport starts Feedhost, which reaches the market
 // simulator, over an install folder the seed wrote; the bar data manager
 // fetches the bars into the bar cache.
-#include <gtest/gtest.h>
+#include <cfloat>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
+#include <set>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cfloat>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <set>
+#include <gtest/gtest.h>
 
 #include "feedgate/api/api_constants.h"
 #include "feedgate/api/feedgate_api.h"
@@ -39,10 +39,10 @@
 #include "testkit/indexsvc/index_service.h"
 #include "testkit/seed/seed.h"
 #include "testkit/seed/update_archive.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
-#include "testkit/support/processes.h"
 
 namespace backtest_e2e {
 namespace {

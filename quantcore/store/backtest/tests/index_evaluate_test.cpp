@@ -2,13 +2,13 @@
 
 #include "quantcore/store/backtest/index_evaluate.h"
 
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <type_traits>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/store/backtest/success_rate_test.h"
 #include "quantcore/store/backtest/tests/backtest_fixture.h"

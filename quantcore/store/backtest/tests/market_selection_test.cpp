@@ -3,9 +3,6 @@
 // the same success-rate records and back-test trades byte for byte, on one
 // worker and on several, with every loaded history released again.
 #include "quantcore/store/backtest/market_selection.h"
-#include "quantcore/store/backtest/market_tests.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,11 +12,14 @@
 #include <mutex>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/stk_data.h"
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/backtest/index_evaluate.h"
+#include "quantcore/store/backtest/market_tests.h"
 #include "quantcore/store/backtest/success_rate_test.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_library.h"

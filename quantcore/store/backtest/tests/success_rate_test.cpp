@@ -2,10 +2,10 @@
 
 #include "quantcore/store/backtest/success_rate_test.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "quantcore/store/backtest/tests/backtest_fixture.h"
 #include "quantcore/store/select_condition.h"

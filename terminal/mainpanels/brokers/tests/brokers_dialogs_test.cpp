@@ -2,22 +2,22 @@
 // their windows' messages, with the message boxes and the program chooser
 // answered.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "process_msg.h"
 #include "terminal/mainpanels/brokers/broker_channels.h"
 #include "terminal/mainpanels/brokers/brokerage_list.h"
 #include "terminal/mainpanels/brokers/trade_option_dlg.h"
 #include "terminal/mainpanels/brokers/trade_setup_step.h"
 #include "terminal/mainpanels/brokers/trade_wizard.h"
-#include "process_msg.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"

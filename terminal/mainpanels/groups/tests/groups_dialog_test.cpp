@@ -4,14 +4,14 @@
 // deletes and drags groups, the data service keeps what it shows, the
 // default group stays, a refused move keeps the list's order, and the
 // main window hears UM_SELFBLOCKCHANGED after every change.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "feedgate/api/feedgate_api.h"
 #include "feedport.h"

@@ -3,11 +3,11 @@
 // nothing, a second click on the selected item opens the in-place editor
 // with the item's name, and the pointer beyond the list scrolls it. Also
 // the group list's small rules.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "drag_drop_list_box.h"
 #include "group_rules.h"

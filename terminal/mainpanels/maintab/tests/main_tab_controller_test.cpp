@@ -2,19 +2,18 @@
 // opening tabs with their default and remembered commodities, following
 // commodity changes, keys, the custom-stock and cloud categories, the
 // history's requests, the broker channels and the page-name guard.
-#include <gtest/gtest.h>
-
-#include <lua.hpp>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <soci/soci.h>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+#include <soci/soci.h>
 
 #include "lua_engine.h"
 #include "maintab/main_tab_ctrl_evnet_handler.h"

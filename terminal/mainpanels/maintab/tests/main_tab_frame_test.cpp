@@ -3,21 +3,21 @@
 // each tab's commodity, back and forward, function keys, the edition menu
 // rebuilding the strip and its logo, and the picture of the custom-stock
 // category.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <memory>
-#include <soci/soci.h>
+#include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <soci/soci.h>
+
 #include "maintab/main_tab_shell_controller.h"
-#include "menu/menu.h"
 #include "maintab/main_tab_strip.h"
 #include "maintab_test_doubles.h"
-#include "qvcontent.h"
+#include "menu/menu.h"
 #include "panel_codes.h"
+#include "qvcontent.h"
 #include "qvnodepanel.h"
 #include "qvserialize.h"
 #include "qvutility.h"
@@ -30,10 +30,10 @@
 #include "terminal/shell/shell_ids.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
+#include "ui/application.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
 #include "ui/message.h"
-#include "ui/application.h"
 #include "ui/message_ids.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "../../pictures_gen.h"
 #include "ui/application.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
-#include "../../pictures_gen.h"
 
 namespace {
 

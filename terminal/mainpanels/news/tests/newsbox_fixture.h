@@ -5,8 +5,6 @@
 // in, a manual clock for the news line's rotation, and the main frame made
 // offscreen with a recording of the pages the view was asked to open.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "http_server.h"
 #include "main_frame.h"
+#include "news/status_news.h"
 #include "qvnode.h"
 #include "qvnodepanel.h"
-#include "news/status_news.h"
 #include "status_news_routes.h"
 #include "system/ini_file.h"
 #include "testkit/support/ui_home.h"

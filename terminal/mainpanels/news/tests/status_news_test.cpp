@@ -3,18 +3,19 @@
 // frame's status bar showing, rotating and opening the headlines of the
 // local news server.
 
-#include <gtest/gtest.h>
+#include "news/status_news.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "news/news_fetcher.h"
 #include "news/news_fragment.h"
 #include "newsbox_fixture.h"
 #include "panel_codes.h"
-#include "news/status_news.h"
 #include "text/text.h"
 #include "ui/application.h"
 #include "ui/image.h"

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "../../pictures_gen.h"
 #include "ui/application.h"
 #include "ui/image.h"
-#include "../../pictures_gen.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // go, how a change shows, what it asks of the data service and how it
 // follows arrivals and the pointer.
 
-#include <gtest/gtest.h>
-
-#include <boost/signals2/signal.hpp>
 #include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
+#include <gtest/gtest.h>
 
 #include "chart_data_api.h"
 #include "minute_thumbnail_dlg.h"

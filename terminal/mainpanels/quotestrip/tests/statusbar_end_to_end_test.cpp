@@ -3,14 +3,14 @@
 // status bar making the contents by class name, Feedport starting Feedhost
 // over a seeded installation, which reaches the market simulator.
 
-#include <gtest/gtest.h>
 #include <algorithm>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chart_data_api.h"
 #include "data_api.h"
@@ -19,12 +19,12 @@
 #include "minute_thumbnail_dlg.h"
 #include "monitor/market_monitor_dlg.h"
 #include "monitor/market_monitor_simple.h"
-#include "qvnode.h"
-#include "qvnodepanel.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
 #include "quotestrip/quote_status.h"
 #include "quotestrip/quote_status_item.h"
+#include "qvnode.h"
+#include "qvnodepanel.h"
 #include "qvutility.h"
 #include "service_fillers.h"
 #include "terminal/shell/main_frame.h"

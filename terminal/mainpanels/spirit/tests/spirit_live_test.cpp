@@ -2,8 +2,6 @@
 // seeded installation, the market simulator and the data service, the
 // picker's database filled from the data service as in the program.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "data_api.h"
 #include "grid_ctrl_ex.h"
 #include "host_window.h"
 #include "input_spirit.h"
-#include "qvnodepanel.h"
 #include "quotation.h"
 #include "quotation_board.h"
+#include "qvnodepanel.h"
 #include "select_goods_dlg.h"
 #include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "terminal/mainpanels/spirit/linkage_dialog.h"

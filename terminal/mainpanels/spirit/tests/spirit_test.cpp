@@ -3,20 +3,20 @@
 // main tab; the picker follows the window; formula changes reach its
 // database. The linkage dialog over the view's snapshot and page.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "content_factory.h"
 #include "evaldesk/callback_mgr.h"
 #include "input_spirit.h"
-#include "qvnode.h"
-#include "qvnodepanel.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "qvnode.h"
+#include "qvnodepanel.h"
 #include "select_goods_dlg.h"
 #include "service_fillers.h"
 #include "terminal/mainpanels/spirit/dialog_form.h"

@@ -3,8 +3,6 @@
 // platform's messages. Shared by the strip's and the history's tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,14 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "menu/menu.h"
+#include "platform/text/text.h"
 #include "qvutility.h"
 #include "tabstrip/main_tab_ctrl.h"
 #include "tabstrip/tab_strip_layout.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "ui/message.h"
-#include "platform/text/text.h"
 
 namespace tabstrip_test {
 

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "../../pictures_gen.h"
 #include "ui/application.h"
 #include "ui/canvas.h"
 #include "ui/font.h"
 #include "ui/image.h"
-#include "../../pictures_gen.h"
 
 namespace {
 

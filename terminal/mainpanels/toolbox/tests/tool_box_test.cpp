@@ -5,16 +5,17 @@
 // edge, and closes it again; the pane hands web applications to the main
 // tab under "我的应用中心→".
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
+#include "toolbox/tool_box.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <signal.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "main_tab_controller.h"
 #include "news/tests/newsbox_fixture.h"
@@ -23,7 +24,6 @@
 #include "system/ini_file.h"
 #include "talvor_app.h"
 #include "text/text.h"
-#include "toolbox/tool_box.h"
 #include "toolbox/toolbox_button.h"
 #include "toolbox/work_box.h"
 #include "ui/image.h"
