@@ -13,7 +13,7 @@
 // Ratios are Time / the reference's Time of the same run. On a shared
 // machine, pin to one core and take medians of repetitions:
 //
-//   QT_QPA_PLATFORM=offscreen TALVOR_TEST_BIN=build/bin taskset -c 3 build/bin/kline_bench \
+//   QT_QPA_PLATFORM=offscreen TALVOR_TEST_BIN=build/bin taskset -c 3 build/bin/kline_bench
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <cstdlib>

@@ -9,7 +9,7 @@
 // Ratios are Time / the reference's Time of the same run. On a shared
 // machine, pin to one core and take medians of repetitions:
 //
-//   TZ=CST-8 QT_QPA_PLATFORM=offscreen taskset -c 3 build/bin/timeshare_bench --benchmark_min_time=0.5 \
+//   TZ=CST-8 QT_QPA_PLATFORM=offscreen taskset -c 3 build/bin/timeshare_bench --benchmark_min_time=0.5
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <memory>

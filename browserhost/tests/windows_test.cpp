@@ -2,16 +2,6 @@
 // rooms and the main page's input hook, with pages from the test web
 // server and the room library of the build.
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QAction>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMouseEvent>
-#include <QWidget>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,23 +9,32 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
 #include "app/holder_follow.h"
 #include "app/host_messages.h"
 #include "app/live_library.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
-#include "core/natives.h"
-#include "core/page_input.h"
 #include "browser_routes.h"
 #include "core/live_room.h"
+#include "core/natives.h"
+#include "core/page_input.h"
 #include "http_server.h"
 #include "process_msg.h"
 #include "processes.h"
+#include "system/system.h"
 #include "test_environment.h"
 #include "text/text.h"
-#include "ui/image.h"
 #include "ui/dialogs.h"
-#include "system/system.h"
+#include "ui/image.h"
 #include "ui_home.h"
 
 namespace {

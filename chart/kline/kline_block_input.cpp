@@ -1,7 +1,5 @@
 // The K-line block's input: mouse, keys, the cross-hair cursor and the
 // data window.
-#include "kline_block.h"
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "graph_setting.h"
 #include "info_mine.h"
 #include "k_data.h"
+#include "kline_block.h"
 #include "kline_block_hooks.h"
 #include "kline_block_parts.h"
 #include "panel_codes.h"

@@ -1,8 +1,6 @@
 // The K-line block's overlays: goods drawn over the main graph, the signal
 // area, the pro-sticks and rating graphs, the kinko-hyo indicator and
 // whether the candles show under them.
-#include "kline_block.h"
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "graph_setting.h"
 #include "info_mine.h"
 #include "k_data.h"
+#include "kline_block.h"
 #include "kline_block_hooks.h"
 #include "kline_block_parts.h"
 #include "panel_codes.h"

@@ -2,8 +2,6 @@
 // data service double, a trading system from the system library, the
 // commodities picked in the chooser, every stop rule on, and the result
 // window it opens at the end.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -12,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "button_ex.h"
 #include "dialog_clicks.h"
 #include "evaldesk/formula_tree_wnd.h"
@@ -19,8 +19,8 @@
 #include "evaldesk/runs/eval_report_text.h"
 #include "evaldesk/runs/evaluate_result_dlg.h"
 #include "evaldesk/runs/run_progress.h"
-#include "evaldesk/runs/wide_format.h"
 #include "evaldesk/runs/trade_evaluate_dlg.h"
+#include "evaldesk/runs/wide_format.h"
 #include "evaldesk/stock_tree_wnd.h"
 #include "evaldesk/tip_wnd.h"
 #include "quantcore/data/commodity_mgr.h"

@@ -1,20 +1,18 @@
 // Signing on through the chat library against the local XMPP server: the
 // client's own signals, the expert flag, errors and what ends a session.
-#include <pthread.h>
-#include <purple.h>
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <purple.h>
 
 #include "app/portraits.h"
 #include "app/qirvo_im_client_app.h"
 #include "core/app_options.h"
-#include "skin_images.h"
-#include "ui/image.h"
 #include "core/foundation.h"
 #include "purple/account_registration.h"
 #include "purple/account_services.h"
@@ -22,8 +20,10 @@
 #include "purple/talvor_account.h"
 #include "purple_session.h"
 #include "raw_xmpp_stream.h"
+#include "skin_images.h"
 #include "testkit/support/processes.h"
 #include "text/text.h"
+#include "ui/image.h"
 
 namespace imtest {
 namespace {

@@ -1,7 +1,5 @@
 // The main window's contact and circle trees: buddy-list nodes as tree
 // items, their labels, the trees' clicks and their context menus.
-#include "ui/main_window.h"
-
 #include <purple.h>
 
 #include "core/user_ids.h"
@@ -10,6 +8,7 @@
 #include "ui/circle_tree.h"
 #include "ui/conversation_window.h"
 #include "ui/live_room_hooks.h"
+#include "ui/main_window.h"
 #include "ui/main_window_parts.h"
 #include "ui/main_window_texts.h"
 #include "ui/message_box.h"

@@ -1,13 +1,12 @@
 // The main window's windowless controls (status line, account area, tool
 // bar, tabs, menu bar) and its tree windows, with their layout.
-#include "ui/main_window.h"
-
 #include "push_buttons.h"
 #include "text_label.h"
 #include "ui/circle_tree.h"
 #include "ui/controls/combo_box.h"
 #include "ui/conversation_window.h"
 #include "ui/follow_page.h"
+#include "ui/main_window.h"
 #include "ui/main_window_texts.h"
 #include "ui/scroll_panel.h"
 

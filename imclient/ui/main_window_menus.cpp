@@ -1,7 +1,5 @@
 // The main window's menus: the main menu, the status menu and the
 // commands they run.
-#include "ui/main_window.h"
-
 #include <purple.h>
 
 #include "core/app_options.h"
@@ -14,6 +12,7 @@
 #include "ui/controls/combo_box.h"
 #include "ui/conversation_window.h"
 #include "ui/live_room_hooks.h"
+#include "ui/main_window.h"
 #include "ui/main_window_parts.h"
 #include "ui/main_window_texts.h"
 #include "ui/message_box.h"

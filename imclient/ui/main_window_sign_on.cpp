@@ -1,8 +1,6 @@
 // The main window's sign-on state: the chat core's start and end, the
 // account's connection with its reconnect countdown, the account area and
 // the presence choices, and the reset at sign-off.
-#include "ui/main_window.h"
-
 #include <purple.h>
 
 #include "app/portraits.h"
@@ -23,6 +21,7 @@
 #include "ui/follow_page.h"
 #include "ui/history_window.h"
 #include "ui/live_room_hooks.h"
+#include "ui/main_window.h"
 #include "ui/main_window_parts.h"
 #include "ui/main_window_texts.h"
 #include "ui/passport_login.h"

@@ -1,7 +1,5 @@
 // The windows the main window opens: chat windows, history, friend
 // requests, find contact, contact information, own profile, debug window.
-#include "ui/main_window.h"
-
 #include <purple.h>
 
 #include "app/window_registry.h"
@@ -18,6 +16,7 @@
 #include "ui/find_contact_dialog.h"
 #include "ui/history_window.h"
 #include "ui/live_room_hooks.h"
+#include "ui/main_window.h"
 #include "ui/main_window_texts.h"
 #include "ui/message_box.h"
 #include "ui/profile_dialog.h"

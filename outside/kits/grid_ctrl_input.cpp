@@ -1,9 +1,8 @@
 // The grid's input: keys, mouse, wheel, scroll bars and the window
 // messages that carry them.
-#include "grid_ctrl.h"
-
 #include <algorithm>
 
+#include "grid_ctrl.h"
 #include "xe_scroll_bar.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #include "input.h"
 
-#include <QGuiApplication>
 #include <set>
+
+#include <QGuiApplication>
 
 #include "key_filter_internal.h"
 #include "message_ids.h"

@@ -2,13 +2,14 @@
 // ours (its holder) hears where the holder is, whether it shows and when its
 // top-level window comes to the front, as a child window would follow its
 // parent without being told.
+#include <map>
+#include <memory>
+#include <set>
+
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-#include <map>
-#include <memory>
-#include <set>
 
 #include "internal.h"
 #include "ipc.h"

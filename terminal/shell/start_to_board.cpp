@@ -1,14 +1,13 @@
 #include "start_to_board.h"
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <time.h>
+#include <unistd.h>
 
 #include "datahelpers/qvlog.h"
 #include "quotation/first_rows_paint.h"

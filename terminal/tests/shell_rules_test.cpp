@@ -2,19 +2,19 @@
 // the data service, the frame's sizing zones and hit-testing, the page
 // folder and the settings it reads.
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 #include "login/core/hand_over.h"
-#include "terminal/shell/frame_rules.h"
 #include "terminal/shell/context_menus.h"
+#include "terminal/shell/frame_rules.h"
 #include "terminal/shell/launch.h"
-#include "terminal/shell/talvor_doc.h"
 #include "terminal/shell/specifically_edition.h"
 #include "terminal/shell/start_to_board.h"
+#include "terminal/shell/talvor_doc.h"
 #include "testkit/support/test_environment.h"
 #include "text/text.h"
 #include "ui/message_ids.h"

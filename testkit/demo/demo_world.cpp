@@ -1,13 +1,12 @@
 #include "testkit/demo/demo_world.h"
 
-#include <unistd.h>
-
 #include <ctime>
-#include <optional>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/system/system.h"
 #include "testkit/cloudindex/cloud_index_service.h"
@@ -34,10 +33,10 @@
 #include "testkit/prosody/im_web_routes.h"
 #include "testkit/prosody/prosody_server.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
-#include "testkit/support/xml_text.h"
 #include "testkit/seed/seed.h"
 #include "testkit/seed/update_archive.h"
 #include "testkit/spotx/spot_exchange.h"
+#include "testkit/support/xml_text.h"
 #include "testkit/world/day_roll.h"
 #include "testkit/world/world.h"
 

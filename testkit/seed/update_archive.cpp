@@ -1,16 +1,16 @@
 #include "testkit/seed/update_archive.h"
 
-#include <minizip/zip.h>
-#include <stdlib.h>
-#include <unistd.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
+#include <unistd.h>
+
+#include <minizip/zip.h>
+#include <zlib.h>
 
 #include "qvutility.h"
 #include "testkit/seed/routes.h"

@@ -1,16 +1,16 @@
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 
-#include "feedgate/wire/wire_codec.h"
+#include <gtest/gtest.h>
+
 #include "answers.h"
+#include "feedgate/wire/wire_codec.h"
 #include "market_sim.h"
 #include "socket_io.h"
 #include "stream_format.h"
+#include "testkit/support/wait_for.h"
 #include "testkit/world/day_roll.h"
 #include "testkit/world/world.h"
-#include "testkit/support/wait_for.h"
 
 namespace fw = feedgate::wire;
 namespace ms = testkit::marketsim;

@@ -1,32 +1,5 @@
 #include "web_view.h"
 
-#include "net_errors.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QPointer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
-#include <QWebChannel>
-#include <QWebEngineHistory>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineQuotaRequest>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
-#include <QBuffer>
-#include <QChildEvent>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +8,33 @@
 #include <set>
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QChildEvent>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QPointer>
+#include <QWebChannel>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineQuotaRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include "net_errors.h"
 #include "ui/image_internal.h"
 #include "ui/qt_convert.h"
 #include "ui/window_internal.h"

@@ -1,3 +1,5 @@
+#include "quantcore/store/formula.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -11,26 +13,25 @@
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
+#include "chart/core/self_graph_data.h"
 #include "chart/kline/graphs.h"
 #include "chart/kline/indicator_series.h"
-#include "chart/core/self_graph_data.h"
+#include "chart/kline/legend.h"
 #include "chart/kline/self_graph_view.h"
 #include "evaldesk/formula_edit_dlg.h"
 #include "evaldesk/input_dialogs.h"
-#include "chart/kline/legend.h"
-#include "ui/key_filter.h"
 #include "k_content.h"
 #include "k_data.h"
 #include "k_formula_dialogs.h"
-#include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "terminal/shell/main_frame.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/world/world.h"
 #include "ui/application.h"
 #include "ui/controls/edit.h"
-#include "ui/message.h"
+#include "ui/key_filter.h"
 #include "ui/menu.h"
+#include "ui/message.h"
 #include "ui/message_ids.h"
 
 namespace testkit::tour {
