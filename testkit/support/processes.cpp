@@ -1,5 +1,6 @@
 #include "processes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <random>
 #include <signal.h>
 #include <string_view>
 #include <sys/socket.h>
@@ -17,19 +19,43 @@
 
 namespace testkit {
 
-int freeLoopbackPort() {
+namespace {
+
+// The lowest port the kernel hands out for outgoing connections and
+// port-0 binds; below it only explicit binds take ports.
+int ephemeralPortsStart() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    return range >> low && low > 2048 ? low : 32768;
+}
+
+bool bindsOnLoopback(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
+    if (fd < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
-    return port;
+    return bound;
+}
+
+}  // namespace
+
+// Chosen at random below the ephemeral range: a port the kernel picked
+// there could be taken, between this answer and the caller's bind, by any
+// outgoing connection of the many tests running beside this one.
+int freeLoopbackPort() {
+    static thread_local std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    const int high = ephemeralPortsStart();
+    const int low = std::max(1024, high - 12000);
+    std::uniform_int_distribution<int> pick(low, high - 1);
+    for (int tries = 0; tries < 500; ++tries) {
+        const int port = pick(random);
+        if (bindsOnLoopback(port)) return port;
+    }
+    return 0;
 }
 
 // Reads each process's one-line stat (pid, name in parentheses, state,

@@ -8,7 +8,8 @@
 
 namespace testkit {
 
-// A TCP port on 127.0.0.1 that nothing listens on at the moment of asking.
+// A TCP port on 127.0.0.1 that nothing listens on at the moment of asking,
+// outside the range the kernel takes ports from for outgoing connections.
 int freeLoopbackPort();
 
 // The process ids of this process's living (not ended) children whose
