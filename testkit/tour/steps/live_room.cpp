@@ -165,9 +165,18 @@ fs::path stepLiveRoom(TourContext& tour) {
     expectTrue(page.evaluate("document.getElementById('live').textContent === '未开播' && "
                              "document.body.innerText.indexOf('今日关注') >= 0 ? 'y' : 'n'") == "y",
                "the room's page does not show the room: " + page.evaluate("document.body.innerText"));
-    expectTrue(pumpUntil([&] { return page.evaluate("String(innerWidth) + 'x' + String(innerHeight)") != "0x0"; },
-                         kUiLimit),
-               "the room's page has no size");
+    // The view fills the room window below its title bar.
+    const plat::Rect area = window.clientRect();
+    const std::string viewSize =
+        std::to_string(area.width()) + "x" + std::to_string(area.height() - CRoomBase::kTitleHeight);
+    std::string pageSize;
+    expectTrue(pumpUntil(
+                   [&] {
+                       pageSize = page.evaluate("String(innerWidth) + 'x' + String(innerHeight)");
+                       return pageSize == viewSize;
+                   },
+                   kUiLimit),
+               "the room's page is " + pageSize + ", not the room window's view area " + viewSize);
     const fs::path picture = writeRoomPicture(tour, window, page.screenshotPng(), "13b-live-room");
 
     // The user closes the room with its title bar's close button: he leaves
