@@ -203,6 +203,7 @@ public:
     ui::CTalvorButtonEx* CancelReconnectButton() const { return btnCancelReconnect_; }
     ui::CTalvorButtonEx* ConnectButton() const { return btnConnect_; }
     ui::CTalvorButtonEx* MainMenuButton() const { return btnMainMenu_; }
+    ui::CTalvorButtonEx* ChatRoomButton() const { return btnChatRoom_; }
     ui::CTalvorPushButtonEx* TabButton(int i) const { return tabs_[i]; }
     // The tree item of a buddy-list node; 0 when it has none.
     plat::TreeItem ItemOf(PurpleBlistNode* node) const;

@@ -31,8 +31,10 @@
 #include "testkit/indexsvc/upload_route.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/im_web_routes.h"
+#include "testkit/prosody/live_web_routes.h"
 #include "testkit/prosody/prosody_server.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
+#include "testkit/prosody/room_web_routes.h"
 #include "testkit/seed/seed.h"
 #include "testkit/seed/update_archive.h"
 #include "testkit/spotx/spot_exchange.h"
@@ -168,6 +170,9 @@ struct DemoWorld::Peers {
     ShareRoutes share;
     ZbyShareRoutes zbyShare;
     ImWebRoutes imWeb;
+    // The live rooms' services and the expert's pages of the chat-room window.
+    LiveWebRoutes live;
+    RoomWebRoutes roomPages;
     indexsvc::IndexService index;
     cloudindex::CloudIndexService cloud;
     indexsvc::FormulaRoutes formulas;
@@ -348,6 +353,8 @@ bool DemoWorld::start() {
     peers->share.addRoutes(http);
     peers->zbyShare.addRoutes(http);
     peers->imWeb.install(http);
+    peers->live.install(http);
+    peers->roomPages.addRoutes(http);
     peers->index.install(http);
     peers->cloud.install(http);
     peers->formulas.install(http);
@@ -379,8 +386,9 @@ bool DemoWorld::start() {
         // Started by the terminal, the IM client signs on with the login
         // cookie the launcher got at sign-in (the user's token), so that is
         // the IM server's password.
-        for (const auto& user : kDemoUsers) peers->prosody->addUser(user.name, user.token);
-        peers->prosody->addUser(kDemoExpert.name, kDemoExpert.password, /*expert=*/true);
+        // An expert's live room is made by the server when it starts.
+        for (const auto& user : kDemoUsers) peers->prosody->addUser(user.name, user.token, user.expert);
+        peers->prosody->addUser(kDemoExpert.name, kDemoExpert.password, kDemoExpert.expert);
         if (!writeRosters(*peers->prosody) || !peers->prosody->start())
             return fail("the IM server (prosody) did not start: " + peers->prosody->log());
         std::string why;
@@ -448,7 +456,8 @@ std::string DemoWorld::describe() const {
     std::ostringstream out;
     out << "  installation folder  " << folder_.string() << "\n";
     out << "  market-data server   127.0.0.1:" << p.market << " (user \"" << kMarketUser << "\")\n";
-    out << "  web services         " << httpBase() << " (sign-in, fund flow, finance, news, chart, IM web, archive)\n";
+    out << "  web services         " << httpBase()
+        << " (sign-in, fund flow, finance, news, chart, IM web, live rooms, archive)\n";
     out << "  driver's server      127.0.0.1:" << p.driver << " (service list " << httpBase()
         << driversim::kServiceListPath << ")\n";
     out << "  spot exchange        127.0.0.1:" << p.spot << " (account " << kSpotUser << ", password " << kSpotPassword
@@ -458,7 +467,8 @@ std::string DemoWorld::describe() const {
     else
         out << "  IM server            not started\n";
     for (const auto& user : kDemoUsers)
-        out << "  demo user            " << user.name << " / " << user.password << " (" << user.displayName << ")\n";
+        out << "  demo user            " << user.name << " / " << user.password << " (" << user.displayName
+            << (user.expert && p.xmpp != 0 ? ", an expert with his own live room" : "") << ")\n";
     if (p.xmpp != 0)
         out << "  demo circle          \"" << kDemoCircleName << "\" of " << kDemoExpert.name << " / "
             << kDemoExpert.password << " (" << kDemoExpert.displayName << "), both demo users members\n";

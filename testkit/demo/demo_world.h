@@ -50,12 +50,14 @@ struct DemoUser {
     const char* displayName;  // shown by the programs
     const char* token;        // the seeded sign-in token (token.dat of the first user), the login
                               // cookie the host hands out, and so the IM server's password
+    bool expert = false;      // an expert ("高手") on the IM server, with a live room of his own
 };
 
 // The first user is the one the launcher remembers; the second is the first
-// user's IM contact (chat partner of the tour).
+// user's IM contact (chat partner of the tour). The first is an expert: the
+// IM client's chat-room button opens his own live room.
 inline constexpr DemoUser kDemoUsers[] = {
-    {"demo", "demo8888", "演示用户", "TLVDEMO0001"},
+    {"demo", "demo8888", "演示用户", "TLVDEMO0001", true},
     {"demo2", "demo8888", "演示伙伴", "TLVDEMO0002"},
 };
 inline constexpr const DemoUser& kDemoUser = kDemoUsers[0];
@@ -63,7 +65,7 @@ inline constexpr const DemoUser& kDemoPartner = kDemoUsers[1];
 
 // The expert who owns the demo circle; both demo users are its members.
 // An IM account only (the launcher does not know it).
-inline constexpr DemoUser kDemoExpert = {"expert", "demo8888", "演示专家", ""};
+inline constexpr DemoUser kDemoExpert = {"expert", "demo8888", "演示专家", "", true};
 // The demo circle (names are lower case; its chat is the circle's room).
 inline constexpr const char* kDemoCircleName = "演示圈";
 inline constexpr const char* kDemoCircleDescription = "演示用的圈子";
@@ -85,7 +87,7 @@ inline constexpr const char* kXmppDomain = "localhost";
 struct DemoPorts {
     std::uint16_t market = 0;  // marketsim, frame protocol, live pushes
     std::uint16_t http = 0;    // HTTP host: login, fund flow, finance, panels, news, chart, share,
-                               // browser, IM web, history archive, indicator services
+                               // browser, IM web, live rooms, history archive, indicator services
     std::uint16_t driver = 0;  // the market-data driver's server (service list on the HTTP host)
     std::uint16_t spot = 0;    // spot exchange double (HTTP)
     std::uint16_t xmpp = 0;    // Prosody's client port

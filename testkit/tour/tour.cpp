@@ -47,6 +47,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"the finance panel", &stepFinance, false},
         {"chat with the second demo user", &stepChat, false},
         {"a post in the demo circle", &stepCirclePost, false},
+        {"the demo user opens his live room from the IM client; its page shows in the terminal", &stepLiveRoom, false},
         {"a spot order placed and cancelled", &stepSpotOrder, false},
         {"the browser pane on a local page", &stepBrowserPane, false},
         {"a headline of the news line opens its page", &stepHeadlineOpensItsPage, false},

@@ -38,6 +38,7 @@ std::filesystem::path stepFinance(TourContext& tour);
 // steps/im.cpp
 std::filesystem::path stepChat(TourContext& tour);
 std::filesystem::path stepCirclePost(TourContext& tour);
+std::filesystem::path stepLiveRoom(TourContext& tour);  // steps/live_room.cpp
 // steps/spot.cpp
 std::filesystem::path stepSpotOrder(TourContext& tour);
 // steps/browser.cpp

@@ -1,17 +1,13 @@
 // A live room from end to end: the terminal stand-in hands the room's page
 // request to the real browser program; the room page there, read and driven
-// through the program's debugging port, talks to the room's real operations,
-// which speak to a real Prosody with our live-room module and to the
-// rooms' web services of testkit. The room's expert is a second account of
+// through the program's debugging port (testkit::DebuggedPage), talks to
+// the room's real operations, which speak to a real Prosody with our
+// live-room module and to the rooms' web services of testkit. The room's expert is a second account of
 // the same chat core.
-#include <arpa/inet.h>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +25,7 @@
 #include "purple/live_messages.h"
 #include "room_list_clicks.h"
 #include "system/system.h"
+#include "testkit/support/debugged_page.h"
 #include "testkit/support/processes.h"
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
@@ -41,195 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using liveroom_test::LiveRoomEnvironment;
 using liveroom_test::RecordingLive;
-
-// ---- The browser program's debugging port ----------------------------------------
-
-// One page of the browser program, reached through its debugging port: a
-// WebSocket to the page's target, Runtime.evaluate for each expression.
-// Reads are pumped with the chat library's loop: what the page asks of the
-// client while an expression runs is answered meanwhile.
-class DebuggedRoomPage {
-public:
-    ~DebuggedRoomPage() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // Finds the page whose address holds `urlPart` and connects to it.
-    bool open(int port, const std::string& urlPart) {
-        port_ = port;
-        std::string path;
-        const bool listed = imtest::pumpUntil(
-            [&] {
-                const std::string list = httpGet("/json/list");
-                path = targetPath(list, urlPart);
-                return !path.empty();
-            },
-            std::chrono::seconds(60));
-        if (!listed) return false;
-        fd_ = connectLoopback();
-        if (fd_ < 0) return false;
-        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-        if (!sendAll(request)) return false;
-        std::string reply;
-        const bool upgraded = imtest::pumpUntil([&] {
-            readAvailable(reply);
-            return reply.find("\r\n\r\n") != std::string::npos;
-        });
-        if (!upgraded || reply.find(" 101 ") == std::string::npos) return false;
-        buffer_ = reply.substr(reply.find("\r\n\r\n") + 4);
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    // The value of `expression` (which must give a string), or "<none>".
-    std::string evaluate(const std::string& expression) {
-        const int id = ++serial_;
-        const std::string message = "{\"id\":" + std::to_string(id) +
-                                    ",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":" + jsonString(expression) +
-                                    ",\"returnByValue\":true}}";
-        if (!sendFrame(message)) return "<none>";
-        std::string answer;
-        const std::string marker = "\"id\":" + std::to_string(id) + ",";
-        const bool answered = imtest::pumpUntil([&] {
-            readAvailable(buffer_);
-            for (std::string m; nextMessage(m);)
-                if (m.find(marker) != std::string::npos) answer = m;
-            return !answer.empty();
-        });
-        if (!answered) return "<none>";
-        return stringValue(answer);
-    }
-
-private:
-    int connectLoopback() const {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port_));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            if (fd >= 0) ::close(fd);
-            return -1;
-        }
-        timeval limit{10, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        return fd;
-    }
-    std::string httpGet(const std::string& path) const {
-        const int fd = connectLoopback();
-        if (fd < 0) return {};
-        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-        std::string reply;
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char chunk[4096];
-            for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
-                reply.append(chunk, static_cast<std::size_t>(n));
-                // Whole once the body has its announced length.
-                const std::size_t head = reply.find("\r\n\r\n");
-                const std::size_t length = reply.find("Content-Length:");
-                if (head != std::string::npos && length != std::string::npos && length < head &&
-                    reply.size() >= head + 4 + std::strtoul(reply.c_str() + length + 15, nullptr, 10))
-                    break;
-            }
-        }
-        ::close(fd);
-        return reply;
-    }
-    // The WebSocket path of the first listed target whose address holds
-    // `urlPart` (the list is flat objects, one per target).
-    static std::string targetPath(const std::string& list, const std::string& urlPart) {
-        for (std::size_t open = list.find('{'); open != std::string::npos; open = list.find('{', open + 1)) {
-            const std::size_t close = list.find('}', open);
-            if (close == std::string::npos) break;
-            const std::string target = list.substr(open, close - open);
-            const std::size_t url = target.find("\"url\"");
-            const std::size_t socket = target.find("ws://");
-            if (url == std::string::npos || socket == std::string::npos) continue;
-            if (target.substr(url, target.find(',', url) - url).find(urlPart) == std::string::npos) continue;
-            const std::size_t path = target.find('/', socket + 5);
-            return target.substr(path, target.find('"', path) - path);
-        }
-        return {};
-    }
-    bool sendAll(const std::string& bytes) const {
-        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-    }
-    // A masked text frame, as a client sends.
-    bool sendFrame(const std::string& text) const {
-        std::string frame(1, static_cast<char>(0x81));
-        const std::size_t n = text.size();
-        if (n < 126) {
-            frame += static_cast<char>(0x80 | n);
-        } else if (n < 65536) {
-            frame += static_cast<char>(0x80 | 126);
-            frame += static_cast<char>(n >> 8);
-            frame += static_cast<char>(n & 0xFF);
-        } else {
-            frame += static_cast<char>(0x80 | 127);
-            for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((n >> shift) & 0xFF);
-        }
-        const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
-        frame.append(reinterpret_cast<const char*>(mask), 4);
-        for (std::size_t i = 0; i < n; ++i) frame += static_cast<char>(text[i] ^ mask[i % 4]);
-        return sendAll(frame);
-    }
-    void readAvailable(std::string& into) const {
-        char chunk[65536];
-        for (ssize_t n; (n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;)
-            into.append(chunk, static_cast<std::size_t>(n));
-    }
-    // Takes one whole message (frames joined) from the buffer.
-    bool nextMessage(std::string& message) {
-        std::size_t at = 0;
-        std::string joined;
-        while (true) {
-            if (buffer_.size() < at + 2) return false;
-            const auto b0 = static_cast<unsigned char>(buffer_[at]);
-            std::uint64_t length = static_cast<unsigned char>(buffer_[at + 1]) & 0x7F;
-            std::size_t header = 2;
-            if (length == 126 || length == 127) {
-                const std::size_t bytes = length == 126 ? 2 : 8;
-                if (buffer_.size() < at + 2 + bytes) return false;
-                length = 0;
-                for (std::size_t i = 0; i < bytes; ++i) length = (length << 8) | static_cast<unsigned char>(buffer_[at + 2 + i]);
-                header += bytes;
-            }
-            if (buffer_.size() < at + header + length) return false;
-            joined += buffer_.substr(at + header, length);
-            at += header + length;
-            if (b0 & 0x80) break;
-        }
-        buffer_.erase(0, at);
-        message = std::move(joined);
-        return true;
-    }
-    static std::string jsonString(const std::string& text) {
-        std::string out = "\"";
-        for (const char c : text) {
-            if (c == '"' || c == '\\') out += '\\', out += c;
-            else if (c == '\n') out += "\\n";
-            else out += c;
-        }
-        return out + "\"";
-    }
-    // The string result of an evaluation (the expressions give ASCII).
-    static std::string stringValue(const std::string& answer) {
-        const std::string key = "\"value\":\"";
-        const std::size_t at = answer.find(key);
-        if (at == std::string::npos) return "<none> " + answer;
-        std::string value;
-        for (std::size_t i = at + key.size(); i < answer.size() && answer[i] != '"'; ++i) {
-            if (answer[i] == '\\' && i + 1 < answer.size()) ++i;
-            value += answer[i];
-        }
-        return value;
-    }
-
-    int port_ = 0;
-    int fd_ = -1;
-    int serial_ = 0;
-    std::string buffer_;
-};
 
 // The page's functions the client calls, wrapped so that each call is
 // remembered in order as "Name" or "Name:mark" when its arguments hold a
@@ -396,7 +204,7 @@ protected:
     plat::sys::Process standIn_;
     fs::path record_;
     int debugPort_ = 0;
-    DebuggedRoomPage page_;
+    testkit::DebuggedPage page_{imtest::pumpUntil};
     std::vector<std::string> opened_;
     std::optional<std::string> oldData_;
 };

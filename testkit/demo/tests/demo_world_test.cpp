@@ -185,7 +185,11 @@ TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesThe
     EXPECT_NE(demoRead(folder_ / "Zerldriver" / "settings.xml").find(base + "/server_v4/"), std::string::npos);
     const std::string im = demoRead(folder_ / "imconfig.xml");
     EXPECT_NE(im.find("id=\"Port\" option=\"" + std::to_string(ports.xmpp) + "\""), std::string::npos) << im;
-    EXPECT_NE(im.find("id=\"MicroBlogServer\" option=\"" + base + "\""), std::string::npos) << im;
+    for (const std::string option : {"MicroBlogServer", "LiveRoomServer", "ExpertServer"})
+        EXPECT_NE(im.find("id=\"" + option + "\" option=\"" + base + "\""), std::string::npos) << option << im;
+    // The live rooms' services and the expert's pages the client frames.
+    EXPECT_EQ(demoGet(base + "/inc/Interface.aspx?use=0&room=demo").status, 200);
+    EXPECT_EQ(demoGet(base + "/TeleCast.aspx").status, 200);
 
     // Passwords and tokens stay with the folder's owner: every file that
     // holds one, the IM server's accounts among them, inside the folder.
@@ -216,8 +220,9 @@ TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesThe
 }
 
 // What each demo user finds on the IM server: the other one as a two-way
-// contact, and the demo circle, owned by the expert, with both as members
-// and its members-only room open to them.
+// contact, his expert flag (the first user's own live room), and the demo
+// circle, owned by the expert, with both as members and its members-only
+// room open to them.
 TEST_F(DemoWorldTest, TheDemoUsersAreContactsAndMembersOfTheDemoCircle) {
     using namespace testkit::demo;
     DemoWorld world(folder_, smallOptions());
@@ -250,6 +255,19 @@ TEST_F(DemoWorldTest, TheDemoUsersAreContactsAndMembersOfTheDemoCircle) {
         for (const std::string& name : {std::string(kDemoExpert.name), std::string(kDemoUsers[0].name),
                                        std::string(kDemoUsers[1].name)})
             EXPECT_NE(members.find("jid='" + name + "@" + kXmppDomain + "'"), std::string::npos) << name << members;
+
+        // The expert flag the client asks for after sign-on; an expert finds
+        // his own live room made by the server (entering it creates nothing).
+        stream.send("<iq type='get' id='mh1' to='localhost'><query xmlns='urn:xmpp:talvor:masterhand'/></iq>");
+        const std::string flag = stream.readUntil({"masterhand='1'", "masterhand='0'", "type='error'"});
+        EXPECT_NE(flag.find(std::string("masterhand='") + (user.expert ? "1" : "0") + "'"), std::string::npos) << flag;
+        if (user.expert) {
+            stream.send("<presence to='" + std::string(user.name) + "@conference." + kXmppDomain + "/" + user.name +
+                        "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+            const std::string own = stream.readUntil({"status code='110'", "type='error'"});
+            EXPECT_NE(own.find("status code='110'"), std::string::npos) << own;
+            EXPECT_EQ(own.find("status code='201'"), std::string::npos) << "the expert's room was not there: " << own;
+        }
 
         // Members-only: a member enters (status 110), nobody else would.
         stream.send("<presence to='" + room + "/" + user.name + "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
