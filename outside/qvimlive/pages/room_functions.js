@@ -26,7 +26,9 @@ function RoomReady() { room.ready = true; document.body.setAttribute('data-ready
 function StartLive() { var e = document.getElementById('live'); e.className = 'live on'; e.textContent = '直播中'; }
 function EndLive() { var e = document.getElementById('live'); e.className = 'live'; e.textContent = '未开播'; }
 function SelectStock(code, name, market) { setText('stock', (name || '') + ' ' + (code || '')); }
-function SwitchStockFigures(code, name, market, figure) { setText('stock', (name || '') + ' ' + (code || '') + ' ' + (figure || '')); }
+// The stock the room follows: its code or name; the commodity id and the
+// chart kind that come with it are the client's, not shown.
+function SwitchStockFigures(tag, stock, id, chart) { setText('stock', stock || ''); }
 function InsertExpertMsg(who, text) { addLine('expert', who, text); }
 function InsertImage(id, src) { var p = addLine('expert', '', ''); var i = document.createElement('img');
   i.id = 'img-' + id; i.src = src; p.appendChild(i); }
