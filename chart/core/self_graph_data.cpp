@@ -1,6 +1,7 @@
 #include "self_graph_data.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "chart_data_api.h"
 #include "chart_values.h"
@@ -18,11 +19,6 @@
 
 namespace {
 
-TimeShareSourceHooks& hooks() {
-    static TimeShareSourceHooks h;
-    return h;
-}
-
 // The extremes of an array between two bars; false when none is valid.
 bool arrayRange(const CDataArray* a, int first, int last, float& lo, float& hi) {
     lo = hi = kEmptyFloat;
@@ -35,15 +31,14 @@ bool arrayRange(const CDataArray* a, int first, int last, float& lo, float& hi) 
 
 }  // namespace
 
-CSelfGraph_Data::CSelfGraph_Data(plat::Window* host, CGraphBasicData* source, bool follow_data)
-    : CGraphBasicData(host), source_(source) {
+CSelfGraph_Data::CSelfGraph_Data(plat::Window* host, CGraphBasicData* source, bool follow_data,
+                                 TimeShareSourceHooks minutes)
+    : CGraphBasicData(host), source_(source), minutes_(std::move(minutes)) {
     if (source_ != nullptr && follow_data)
         source_connection_ = source_->connect_DataSignal([this](int code) { on_SourceChanged(code); });
 }
 
 CSelfGraph_Data::~CSelfGraph_Data() { source_connection_.disconnect(); }
-
-void CSelfGraph_Data::set_TimeShareHooks(TimeShareSourceHooks h) { hooks() = std::move(h); }
 
 int CSelfGraph_Data::get_CursorPos() const { return source_ ? source_->get_CursorPos() : -1; }
 bool CSelfGraph_Data::is_AtEnd() { return source_ ? source_->is_AtEnd() : true; }
@@ -113,7 +108,7 @@ bool CSelfGraph_Data::compute_Data(int code) {
     if (formula == nullptr) return false;
     std::shared_ptr<stKchartFetchData> bars;
     if (is_TimeShareSource()) {
-        if (hooks().bars) bars = hooks().bars(*source_);
+        if (minutes_.bars) bars = minutes_.bars(*source_);
     } else if (auto* k = dynamic_cast<CK_Data*>(source_)) {
         bars = k->get_FetchData();
     }
@@ -327,15 +322,15 @@ bool CSelfGraph_Data::has_RefCommodity(std::uint32_t id, int period) {
 
 int CSelfGraph_Data::find_TimeIndex(std::int64_t packed_time) const {
     if (source_ == nullptr) return -1;
-    if (is_TimeShareSource()) return hooks().minute_index ? hooks().minute_index(*source_, packed_time) : -1;
+    if (is_TimeShareSource()) return minutes_.minute_index ? minutes_.minute_index(*source_, packed_time) : -1;
     const auto* k = dynamic_cast<const CK_Data*>(source_);
     if (k == nullptr) return -1;
     return CK_Data::find_TimeIndex(k->get_FetchData(), qvtime_to_time_t(static_cast<qvtime>(packed_time)));
 }
 
 std::int64_t CSelfGraph_Data::get_SlotCount() const {
-    if (source_ == nullptr || !is_TimeShareSource() || !hooks().slot_count) return 0;
-    return hooks().slot_count(*source_);
+    if (source_ == nullptr || !is_TimeShareSource() || !minutes_.slot_count) return 0;
+    return minutes_.slot_count(*source_);
 }
 
 void CSelfGraph_Data::set_MarkBars(int first, int second) {

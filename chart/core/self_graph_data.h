@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fund_flow_source.h"
@@ -21,9 +22,10 @@ class CFormula;
 class CFormulaResultItem;
 class CFncDrawItem;
 
-// What a time-share source (period 11) answers, installed by the time-share
-// chart: its minutes as bars, the minute index of a packed time and the
-// number of minute slots shown. Without hooks such a source runs nothing.
+// What a time-share source (period 11) answers: its minutes as bars, the
+// minute index of a packed time and the number of minute slots shown. The
+// minute data offers them (minute_SourceHooks); whoever builds indicator
+// data over minutes hands them in. Without them such a source runs nothing.
 struct TimeShareSourceHooks {
     std::function<std::shared_ptr<stKchartFetchData>(CGraphBasicData&)> bars;
     std::function<int(CGraphBasicData&, std::int64_t)> minute_index;
@@ -32,10 +34,10 @@ struct TimeShareSourceHooks {
 
 class CSelfGraph_Data : public CGraphBasicData, public CFormulaExecuter {
 public:
-    CSelfGraph_Data(plat::Window* host, CGraphBasicData* source) : CSelfGraph_Data(host, source, true) {}
+    // `minutes` answers for a time-share source; none over bars.
+    CSelfGraph_Data(plat::Window* host, CGraphBasicData* source, TimeShareSourceHooks minutes = {})
+        : CSelfGraph_Data(host, source, true, std::move(minutes)) {}
     ~CSelfGraph_Data() override;
-
-    static void set_TimeShareHooks(TimeShareSourceHooks hooks);
 
     int get_CursorPos() const override;
     bool is_AtEnd() override;
@@ -87,7 +89,8 @@ public:
 
 protected:
     // follow_data: connect to the source's data signal (the base's way).
-    CSelfGraph_Data(plat::Window* host, CGraphBasicData* source, bool follow_data);
+    CSelfGraph_Data(plat::Window* host, CGraphBasicData* source, bool follow_data,
+                    TimeShareSourceHooks minutes = {});
     bool is_TimeShareSource() const { return source_ != nullptr && source_->get_Period() == PERIOD_TIMESHARE; }
     // The shown range from the source (time-share: the whole minute range).
     void take_SourceRange();
@@ -103,6 +106,7 @@ protected:
     CGraphBasicData* source_;
     std::vector<CFormulaResultItem*> lines_;
     std::vector<stInstitutionFlow> flow_;
+    TimeShareSourceHooks minutes_;
 
 private:
     // Lays the institutional-flow records over the bars the formula ran on.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "evaldesk/fml_params.h"
 #include "explain_dialog.h"
@@ -403,9 +404,9 @@ CSelf_GraphCore::~CSelf_GraphCore() {
     data_.reset();
 }
 
-void CSelf_GraphCore::create(plat::Window* host, CGraphBasicData* source) {
+void CSelf_GraphCore::create(plat::Window* host, CGraphBasicData* source, TimeShareSourceHooks minutes) {
     host_ = host;
-    data_ = std::make_unique<CSelfGraph_Data>(host, source);
+    data_ = std::make_unique<CSelfGraph_Data>(host, source, std::move(minutes));
     view_ = std::make_unique<CSelfGraph_View<CSelfGraph_Data>>(data_.get());
     scale_ = std::make_unique<stAxisScale>(make_AxisScale(100, L"", true));
     legend_ = std::make_unique<CGraphLegendControl<CLegend_View>>(host, false);

@@ -17,6 +17,7 @@
 #include "inspect_config.h"
 #include "k_view.h"
 #include "legend.h"
+#include "self_graph_data.h"
 #include "self_graph_view.h"
 
 class CBuoy_InspectCore;
@@ -141,7 +142,9 @@ public:
     CSelf_GraphCore(const CSelf_GraphCore&) = delete;
     CSelf_GraphCore& operator=(const CSelf_GraphCore&) = delete;
 
-    void create(plat::Window* host, CGraphBasicData* source);
+    // `minutes` answers for a time-share source (minute_SourceHooks), empty
+    // over bars.
+    void create(plat::Window* host, CGraphBasicData* source, TimeShareSourceHooks minutes);
     // The Ichimoku chart: its formula runs over the pro-sticks series, which
     // must outlive the graph.
     void create_KinkoHyo(plat::Window* host, CProSticks_Data* sticks);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "axis_draw.h"
 #include "chart/drawtools/draw_line_ui.h"
@@ -56,10 +57,11 @@ void CIndex_Block::repaint_Legend() {
 }
 
 void CIndex_Block::create_Graph(plat::Window* host, CGraphBasicData* source, const std::wstring& name,
-                                const std::wstring& group) {
+                                const std::wstring& group, TimeShareSourceHooks minutes) {
     if (host == nullptr) return;
     CBasic_Block::Create(host);
     source_ = source;
+    minutes_ = std::move(minutes);
     line_ui_->wnd = host;
     // The indicator offers no snapping points: the point signal stays unanswered.
     line_hooks_.emplace_back(lines_.connect_AnchorSignal(
@@ -70,7 +72,7 @@ void CIndex_Block::create_Graph(plat::Window* host, CGraphBasicData* source, con
     lines_.set_Wnd(host);
     lines_.disabled = !closable || !large_graph_;
     graph_ = std::make_unique<CSelf_GraphCore>();
-    graph_->create(host, source);
+    graph_->create(host, source, minutes_);
     graph_->set_Formula(name, group);
     axis_ = std::make_unique<CY_SelfCoordinate<CSelfGraph_Data>>(host, graph_->data());
     axis_->set_IndexName(name);
@@ -116,7 +118,7 @@ void CIndex_Block::set_StockId(int id) {
 bool CIndex_Block::add_Graph(const std::wstring& name, const std::wstring& group) {
     if (!graph_ || !legend_ || name.empty()) return false;
     auto graph = std::make_unique<CSelf_GraphCore>();
-    graph->create(host_, source_);
+    graph->create(host_, source_, minutes_);
     graph->set_Formula(name, group);
     legend_->add_View(true, graph->legend()->release_View());
     if (!graph_rect.isEmpty()) {

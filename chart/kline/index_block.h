@@ -25,9 +25,11 @@ public:
     ~CIndex_Block() override;
 
     // The block's indicator over `source`; a non-empty `group` names the
-    // cloud-indicator group the formula comes from.
+    // cloud-indicator group the formula comes from. Over minute data,
+    // `minutes` are its answers (minute_SourceHooks); added indicators get
+    // them too.
     void create_Graph(plat::Window* host, CGraphBasicData* source, const std::wstring& name,
-                      const std::wstring& group = L"");
+                      const std::wstring& group = L"", TimeShareSourceHooks minutes = {});
     // A small graph (false) takes no drawn lines; set before or after
     // create_Graph. True at construction.
     void set_LargeGraph(bool large);
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<CGraphLegendControlBase> legend_;
     std::unique_ptr<CY_SelfCoordinate<CSelfGraph_Data>> axis_;
     CGraphBasicData* source_ = nullptr;
+    TimeShareSourceHooks minutes_;
     bool large_graph_ = true;
     CDrawLineManager lines_;
     std::unique_ptr<CDrawLineUi> line_ui_;

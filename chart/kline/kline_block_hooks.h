@@ -37,6 +37,10 @@ public:
     virtual void take_Data(std::intptr_t wparam) = 0;
 };
 
+// One slot of the process, not a parameter: four modules (the minute
+// dialog, the formula dialogs, the pop-up menu, the fundamentals) each fill
+// a part, and K-line blocks are made by class name from a page's layout, so
+// no caller could hand these to a block.
 struct KlineBlockHooks {
     // The minute dialog of one day: shown (created on first use) for the bar
     // at `position` among the shown bars, whose time is `time`; hidden; asked

@@ -61,7 +61,7 @@ bool CK_Block::on_LegendCommand(const std::wstring& text) {
 bool CK_Block::add_Indicator(const std::wstring& name, const std::wstring& group) {
     if (kblock::kline_LookupFormula(name, group) == nullptr || !main_->data()) return false;
     auto graph = std::make_unique<CSelf_GraphCore>();
-    graph->create(host_, main_->data());
+    graph->create(host_, main_->data(), {});  // over the block's bars
     graph->set_Formula(name, group);
     // The indicator keeps filling its legend item; the block lays it out.
     legend_->add_View(true, graph->legend()->release_View());

@@ -25,11 +25,6 @@ constexpr int kMinuteDialogDayMove = 45479;
 constexpr int kFloatSharesTitle = 295;
 constexpr double kQuoteRowsShare = 0.46;
 
-MinuteQuotePaneHooks& quotePaneHooks() {
-    static MinuteQuotePaneHooks hooks;
-    return hooks;
-}
-
 bool sameLocalDay(std::int64_t a, std::int64_t b) {
     const std::time_t ta = static_cast<std::time_t>(a), tb = static_cast<std::time_t>(b);
     std::tm la{}, lb{};
@@ -39,10 +34,8 @@ bool sameLocalDay(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-void set_MinuteQuotePaneHooks(MinuteQuotePaneHooks hooks) { quotePaneHooks() = std::move(hooks); }
-const MinuteQuotePaneHooks& minute_QuotePaneHooks() { return quotePaneHooks(); }
-
-CMinuteTimeDlg::CMinuteTimeDlg(plat::Window* parent) : CTransparentDlgBase(kTemplateId, parent) {
+CMinuteTimeDlg::CMinuteTimeDlg(plat::Window* parent, MinuteQuotePaneHooks quote_pane)
+    : CTransparentDlgBase(kTemplateId, parent), quote_pane_(std::move(quote_pane)) {
     m_byFlag = 1;
     // The frame's margin is narrower than the panel's inset so the close box
     // and the caption sit on the dialog's own background.
@@ -100,7 +93,7 @@ void CMinuteTimeDlg::create_Panes() {
 
     // The quote pane exists only once its library offers the class.
     if (QvContent* quote = qvpanel::createContent("CSingleStock_Content")) {
-        if (const auto& configure = quotePaneHooks().configure) configure(*quote, L"mult_time.dat", true);
+        if (quote_pane_.configure) quote_pane_.configure(*quote, L"mult_time.dat", true);
         quote->Create(this);
         leaves[0]->SetContent(quote);
         quote_ = leaves[0]->GetContent() == quote ? quote : nullptr;
@@ -157,7 +150,7 @@ void CMinuteTimeDlg::show_Day(const link_message_info& info, std::int64_t bar_ti
     name_ = goods ? get_CommodityText(*goods, COMMODITY_TEXT_NAME) : std::wstring{};
     code_ = goods ? get_CommodityText(*goods, COMMODITY_TEXT_CODE) : std::wstring{};
 
-    const MinuteQuotePaneHooks& pane = quotePaneHooks();
+    const MinuteQuotePaneHooks& pane = quote_pane_;
     if (sameLocalDay(day_time_, now)) {
         if (quote_ && pane.show_Live) pane.show_Live(*quote_, info);
         if (chart_) {
@@ -320,11 +313,11 @@ CMinuteTimeDlg* minute_Dialog() { return processMinuteDialog().get(); }
 
 void close_MinuteDialog() { processMinuteDialog().reset(); }
 
-void connect_MinuteDialogHooks() {
+void connect_MinuteDialogHooks(MinuteQuotePaneHooks quote_pane) {
     set_MinuteDialogHooks(
-        [](CK_Block& block, std::int64_t time, int period, int position) {
+        [quote_pane = std::move(quote_pane)](CK_Block& block, std::int64_t time, int period, int position) {
             auto& dialog = processMinuteDialog();
-            if (!dialog) dialog = std::make_unique<CMinuteTimeDlg>(nullptr);
+            if (!dialog) dialog = std::make_unique<CMinuteTimeDlg>(nullptr, quote_pane);
             // The block gives the bar's time as time_t; the dialog takes the bar's own packed time.
             dialog->show_Day(link_message_info{static_cast<std::uint32_t>(block.stock_id), 0},
                              static_cast<std::int64_t>(time_t_to_qvtime(time)), period, &block, position);
@@ -341,13 +334,3 @@ void connect_MinuteDialogHooks() {
             return dialog && dialog->isVisible();
         });
 }
-
-namespace {
-
-// The chart library answers the K-line block's minute dialog once loaded.
-struct MinuteDialogRegistration {
-    MinuteDialogRegistration() { connect_MinuteDialogHooks(); }
-};
-const MinuteDialogRegistration g_minuteDialogRegistration;
-
-}  // namespace

@@ -8,7 +8,8 @@
 // The quote pane above the chart is a content made by class name
 // ("CSingleStock_Content"); while no library offers that class the pane
 // stays empty. What the dialog hands the quote pane goes through the hooks
-// below, which the library of that content installs.
+// below, which the dialog's creator passes in (the single-stock panel's,
+// chart/panels/form/quote_pane_hooks.h).
 //
 // Threads: UI thread only. The minute data of the chart posts its messages
 // to this window, which relays them to its panel.
@@ -37,8 +38,6 @@ struct MinuteQuotePaneHooks {
     // Fixed cells of a past day (the pane neither fetches nor takes pushes).
     std::function<void(QvContent& pane, std::uint32_t id, const std::vector<stTitleFetchData>& cells)> show_Past;
 };
-void set_MinuteQuotePaneHooks(MinuteQuotePaneHooks hooks);
-const MinuteQuotePaneHooks& minute_QuotePaneHooks();
 
 class CMinuteTimeDlg : public CTransparentDlgBase {
 public:
@@ -47,8 +46,9 @@ public:
     static constexpr int kHeight = 380;
 
     // Creates the hidden window with both panes, at the bottom-right corner
-    // of the parent's top-level window (of the screen without a parent).
-    explicit CMinuteTimeDlg(plat::Window* parent);
+    // of the parent's top-level window (of the screen without a parent);
+    // `quote_pane` serves the quote pane.
+    CMinuteTimeDlg(plat::Window* parent, MinuteQuotePaneHooks quote_pane);
     ~CMinuteTimeDlg() override;
 
     bool OnInitDialog() override;
@@ -87,6 +87,7 @@ private:
     void layout();
     WINDOWS_MSG mouse_Message(const plat::Message& msg) const;
 
+    MinuteQuotePaneHooks quote_pane_;
     std::unique_ptr<QvNodePanel> panel_;
     QvContent* quote_ = nullptr;          // owned by the panel's node
     CTimeChartContent* chart_ = nullptr;  // owned by the panel's node
@@ -99,8 +100,9 @@ private:
 };
 
 // The K-line block's minute-dialog hooks, served by one dialog of the
-// process created on first use; installed when the chart library loads.
-void connect_MinuteDialogHooks();
+// process created on first use with `quote_pane`; installed when the chart
+// library loads (with the single-stock panel's hooks).
+void connect_MinuteDialogHooks(MinuteQuotePaneHooks quote_pane);
 // The process's dialog; null before the first show or after close.
 CMinuteTimeDlg* minute_Dialog();
 // Destroys the process's dialog (before the data API goes away).

@@ -7,6 +7,7 @@
 #include "chart_data_api.h"
 #include "chart_values.h"
 #include "datahelpers/qvtime.h"
+#include "self_graph_data.h"
 #include "small_helpers.h"
 #include "timeshare_messages.h"
 #include "trade_minutes.h"
@@ -614,4 +615,21 @@ bool CTimeChartData::is_LeadLineShown() const {
 std::shared_ptr<stKchartFetchData> CTimeChartData::get_KData() {
     if (!kdata_) kdata_ = std::make_shared<stKchartFetchData>();
     return kdata_;
+}
+
+TimeShareSourceHooks minute_SourceHooks() {
+    TimeShareSourceHooks hooks;
+    hooks.bars = [](CGraphBasicData& source) -> std::shared_ptr<stKchartFetchData> {
+        auto* minutes = dynamic_cast<CTimeChartData*>(&source);
+        return minutes ? minutes->get_KData() : nullptr;
+    };
+    hooks.minute_index = [](CGraphBasicData& source, std::int64_t t) {
+        auto* minutes = dynamic_cast<CTimeChartData*>(&source);
+        return minutes ? minutes->get_IndexOfTime(t) : -1;
+    };
+    hooks.slot_count = [](CGraphBasicData& source) -> std::int64_t {
+        auto* minutes = dynamic_cast<CTimeChartData*>(&source);
+        return minutes ? static_cast<std::int64_t>(minutes->day_RangeCount()) * minutes->minutes_PerDay() : 0;
+    };
+    return hooks;
 }

@@ -39,6 +39,8 @@ struct st_MinuteSlot {
     std::int16_t end = 0;
 };
 
+struct TimeShareSourceHooks;
+
 // Start time meaning "the most recent trading days" (3001-01-01 00:00 UTC+8).
 inline constexpr std::int64_t kLatestDaysTime = 32535187200;
 // get_TimeOfIndex's answer for a position outside the days held.
@@ -139,3 +141,8 @@ protected:
 inline bool is_MinuteMessageFor(std::intptr_t lparam, std::uint32_t id) {
     return (static_cast<std::uint32_t>(lparam) & 0xFFFF) == (id & 0xFFFF);
 }
+
+// What minute data answers an indicator run over it (its minutes as bars,
+// the minute of a time, the minute slots held), for indicator data built
+// over a CTimeChartData; a source of another class answers nothing.
+TimeShareSourceHooks minute_SourceHooks();

@@ -25,26 +25,6 @@
 
 namespace {
 
-// The minute data answers the indicator runs over the time-share: its
-// minutes as bars, the minute position of a time, the minute slots held.
-const bool kHooksInstalled = [] {
-    TimeShareSourceHooks hooks;
-    hooks.bars = [](CGraphBasicData& source) -> std::shared_ptr<stKchartFetchData> {
-        auto* minutes = dynamic_cast<CTimeChartData*>(&source);
-        return minutes ? minutes->get_KData() : nullptr;
-    };
-    hooks.minute_index = [](CGraphBasicData& source, std::int64_t t) {
-        auto* minutes = dynamic_cast<CTimeChartData*>(&source);
-        return minutes ? minutes->get_IndexOfTime(t) : -1;
-    };
-    hooks.slot_count = [](CGraphBasicData& source) -> std::int64_t {
-        auto* minutes = dynamic_cast<CTimeChartData*>(&source);
-        return minutes ? static_cast<std::int64_t>(minutes->day_RangeCount()) * minutes->minutes_PerDay() : 0;
-    };
-    CSelfGraph_Data::set_TimeShareHooks(std::move(hooks));
-    return true;
-}();
-
 plat::Color defaultColour(std::size_t line) {
     return IGetColor(L"K-ZhiBiao" + std::to_wstring(std::min<std::size_t>(line, 9) + 1) + L"YanSe");
 }
@@ -111,7 +91,6 @@ std::unique_ptr<CFundFlowSource> make_FundFlowSource(plat::Window* host, std::ui
 
 CTimeSubBlock::CTimeSubBlock()
     : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)), high_(kEmptyDouble), low_(kEmptyDouble) {
-    (void)kHooksInstalled;
     line_ui_->data_WindowOn = [this] { return inspect_open; };
 }
 
@@ -136,7 +115,7 @@ void CTimeSubBlock::create_SubBlock(plat::Window* host, const std::wstring& name
     lines_.set_Wnd(host);
     lines_.disabled = !lines_enabled;
     closable = name != L"VOL1";
-    data_ = std::make_unique<CSelfGraph_Data>(host, main);
+    data_ = std::make_unique<CSelfGraph_Data>(host, main, minute_SourceHooks());
     data_->change_Formula(name, L"");
     if (name != L"VOL1") {
         legend_ = std::make_unique<CGraphLegendControl<CLegend_View>>(host, false);

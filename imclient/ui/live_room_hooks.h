@@ -18,6 +18,9 @@ namespace menu {
 class CTalvorMenu;
 }
 
+// One slot of the process, not a parameter: the live rooms, the browser
+// pages, the circles, their chat windows and their list menu each fill a
+// part of it.
 struct LiveRoomHooks {
     // Creates the live room of a complete request unless one of that name
     // is open already.

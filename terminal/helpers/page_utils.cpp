@@ -9,11 +9,6 @@
 
 namespace {
 
-ShellPageHooks& hooks() {
-    static ShellPageHooks h;
-    return h;
-}
-
 void tellCurrentPage() {
     if (QvNodePanel* page = QvNodePanel::GetCurrentPanel()) page->QvShareChanged();
 }
@@ -28,16 +23,14 @@ void makeFolder(const std::wstring& path) {
 
 }  // namespace
 
-void SetShellPageHooks(ShellPageHooks h) { hooks() = std::move(h); }
-
-void OpenCommodityPage(const std::wstring& page, int second, int expand, std::uint32_t goods) {
+void OpenCommodityPage(const ShellPageHooks& h, const std::wstring& page, int second, int expand,
+                       std::uint32_t goods) {
     if (page.empty()) return;
     QvShare share;
     share.goods_id = goods;
     share.block_id = static_cast<std::uint32_t>(second);
     share.text1 = page;
     QvContent::SetShare(share);
-    const ShellPageHooks& h = hooks();
     if (h.loadPage) h.loadPage(page);
     if (expand != 1 || !h.indexBlocks || !h.parentBlocks) return;
     const std::vector<std::uint32_t> blocks = h.indexBlocks(goods);
@@ -47,7 +40,8 @@ void OpenCommodityPage(const std::wstring& page, int second, int expand, std::ui
     if (h.topExpand) h.topExpand(blocks.front(), goods, parents.front());
 }
 
-void OpenPageWithText(const std::wstring& page, const std::wstring& text5, int first, int second) {
+void OpenPageWithText(const ShellPageHooks& h, const std::wstring& page, const std::wstring& text5, int first,
+                      int second) {
     if (page.empty()) return;
     QvShare share;
     share.goods_id = static_cast<std::uint32_t>(first);
@@ -55,7 +49,7 @@ void OpenPageWithText(const std::wstring& page, const std::wstring& text5, int f
     share.text1 = page;
     share.text5 = text5;
     QvContent::SetShare(share);
-    if (hooks().loadPage) hooks().loadPage(page);
+    if (h.loadPage) h.loadPage(page);
 }
 
 void SetShareTexts(const std::wstring& text2, const std::wstring& text3) {

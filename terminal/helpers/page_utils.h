@@ -4,7 +4,8 @@
 // for a goods (with the optional top-expand script), and creating a folder
 // path.
 //
-// The main view fills the hooks when it exists; a missing hook is skipped.
+// The caller passes what the main view offers (ShellPageHooks); a missing
+// function is skipped.
 //
 // Threads: UI thread.
 
@@ -23,16 +24,15 @@ struct ShellPageHooks {
     std::function<void(std::int64_t, std::int64_t, std::int64_t)> topExpand;
 };
 
-// Replaces the process's hooks.
-void SetShellPageHooks(ShellPageHooks hooks);
-
 // Shares {goods, second, text1 = page}, loads the page, and with expand 1
 // runs the top-expand script for the goods' first index block. An empty
 // page name does nothing.
-void OpenCommodityPage(const std::wstring& page, int second, int expand, std::uint32_t goods);
+void OpenCommodityPage(const ShellPageHooks& pages, const std::wstring& page, int second, int expand,
+                       std::uint32_t goods);
 // Shares {first, second, text1 = page, text5} and loads the page; an empty
 // page name does nothing.
-void OpenPageWithText(const std::wstring& page, const std::wstring& text5, int first, int second);
+void OpenPageWithText(const ShellPageHooks& pages, const std::wstring& page, const std::wstring& text5, int first,
+                      int second);
 // Shares a record holding only text 2 and text 3 and tells the current page.
 void SetShareTexts(const std::wstring& text2, const std::wstring& text3);
 // Replaces the shared goods and second id; -1 keeps a value. Nothing changes

@@ -20,32 +20,28 @@ class PageUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QvContent::SetShare(QvShare{});
-        ShellPageHooks h;
-        h.loadPage = [this](const std::wstring& page) { loaded_.push_back(page); };
-        h.indexBlocks = [](std::uint32_t goods) {
+        pages_.loadPage = [this](const std::wstring& page) { loaded_.push_back(page); };
+        pages_.indexBlocks = [](std::uint32_t goods) {
             return goods == 600000 ? std::vector<std::uint32_t>{31, 32} : std::vector<std::uint32_t>{};
         };
-        h.parentBlocks = [](std::uint32_t block) {
+        pages_.parentBlocks = [](std::uint32_t block) {
             return block == 31 ? std::vector<std::uint32_t>{7} : std::vector<std::uint32_t>{};
         };
-        h.topExpand = [this](std::int64_t a, std::int64_t b, std::int64_t c) { expanded_.emplace_back(a, b, c); };
-        SetShellPageHooks(std::move(h));
+        pages_.topExpand = [this](std::int64_t a, std::int64_t b, std::int64_t c) { expanded_.emplace_back(a, b, c); };
     }
-    void TearDown() override {
-        SetShellPageHooks({});
-        QvContent::SetShare(QvShare{});
-    }
+    void TearDown() override { QvContent::SetShare(QvShare{}); }
 
+    ShellPageHooks pages_;
     std::vector<std::wstring> loaded_;
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> expanded_;
 };
 
 TEST_F(PageUtilsTest, OpenCommodityPage) {
-    OpenCommodityPage(L"", 1, 1, 600000);
+    OpenCommodityPage(pages_, L"", 1, 1, 600000);
     EXPECT_TRUE(loaded_.empty());
     EXPECT_EQ(QvContent::GetShare(), QvShare{});
 
-    OpenCommodityPage(L"个股", 3, 1, 600000);
+    OpenCommodityPage(pages_, L"个股", 3, 1, 600000);
     EXPECT_EQ(loaded_, std::vector<std::wstring>{L"个股"});
     EXPECT_EQ(QvContent::GetShare().goods_id, 600000u);
     EXPECT_EQ(QvContent::GetShare().block_id, 3u);
@@ -53,16 +49,16 @@ TEST_F(PageUtilsTest, OpenCommodityPage) {
     ASSERT_EQ(expanded_.size(), 1u);
     EXPECT_EQ(expanded_[0], std::make_tuple(31, 600000, 7));
 
-    OpenCommodityPage(L"个股", 3, 0, 600000);  // no expand asked
-    OpenCommodityPage(L"个股", 3, 1, 1);       // a goods without index blocks
+    OpenCommodityPage(pages_, L"个股", 3, 0, 600000);  // no expand asked
+    OpenCommodityPage(pages_, L"个股", 3, 1, 1);       // a goods without index blocks
     EXPECT_EQ(loaded_.size(), 3u);
     EXPECT_EQ(expanded_.size(), 1u);
 }
 
 TEST_F(PageUtilsTest, SharedRecordUpdates) {
-    OpenPageWithText(L"", L"x", 1, 2);
+    OpenPageWithText(pages_, L"", L"x", 1, 2);
     EXPECT_EQ(QvContent::GetShare(), QvShare{});
-    OpenPageWithText(L"F10", L"资料", 5, 6);
+    OpenPageWithText(pages_, L"F10", L"资料", 5, 6);
     EXPECT_EQ(loaded_, std::vector<std::wstring>{L"F10"});
     EXPECT_EQ(QvContent::GetShare().text5, L"资料");
     EXPECT_EQ(QvContent::GetShare().goods_id, 5u);

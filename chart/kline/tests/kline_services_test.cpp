@@ -531,7 +531,7 @@ TEST_F(KLineServicesTest, SubBlockAnchorsOverMinuteDataCarryTheMinutesTime) {
     ASSERT_EQ(data.get_Period(), PERIOD_TIMESHARE);
 
     CIndex_Block block;
-    block.create_Graph(&window, &data, L"VOL");
+    block.create_Graph(&window, &data, L"VOL", L"", minute_SourceHooks());
     block.set_Rect({0, 0, 800, 300});
     const int first = block.get_Data()->get_FirstIndex();
     const struct {
@@ -560,6 +560,12 @@ TEST_F(KLineServicesTest, SubBlockAnchorsOverMinuteDataCarryTheMinutesTime) {
         EXPECT_TRUE(ok) << c.position;
         EXPECT_EQ(back.x, std::trunc(c.position) - first) << c.position;
     }
+    // An indicator added to the block runs over the same minutes.
+    ASSERT_TRUE(block.add_Graph(L"VOL"));
+    const CSelfGraph_Data& added = *block.added_graphs().back()->data();
+    EXPECT_EQ(added.find_TimeIndex(tstest::at(20261214, 959)), 29);
+    EXPECT_EQ(added.get_SlotCount(), block.get_Data()->get_SlotCount());
+    EXPECT_GT(added.get_SlotCount(), 0);
 }
 
 // The test service's information days are read by the marks as the

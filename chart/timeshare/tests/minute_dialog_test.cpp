@@ -230,12 +230,9 @@ protected:
         };
         setChartDataApi(extended);
     }
-    void TearDown() override {
-        close_MinuteDialog();
-        set_MinuteQuotePaneHooks({});
-    }
+    void TearDown() override { close_MinuteDialog(); }
     // Records what the dialog asks of its quote pane.
-    void recordQuotePane() {
+    static MinuteQuotePaneHooks recordingQuotePane() {
         MinuteQuotePaneHooks hooks;
         hooks.configure = [](QvContent& pane, const std::wstring& file, bool pasted) {
             auto& q = dynamic_cast<MdlgQuotePane&>(pane);
@@ -253,7 +250,7 @@ protected:
             q.cells = cells;
             q.shown = L"最新 " + cells[0].text + L"  涨跌 " + cells[1].text + L"  开盘 " + cells[3].text;
         };
-        set_MinuteQuotePaneHooks(hooks);
+        return hooks;
     }
     static void shot(plat::Window& window, const char* name) {
         const plat::Image picture = window.grab();
@@ -275,7 +272,7 @@ protected:
 };
 
 TEST_F(MinuteDialogTest, PastBarShowsThatDayWithItsPreviousClose) {
-    CMinuteTimeDlg dialog(nullptr);
+    CMinuteTimeDlg dialog(nullptr, {});
     ASSERT_TRUE(dialog.exists());
     EXPECT_FALSE(dialog.isVisible());
     ASSERT_NE(dialog.time_Content(), nullptr);
@@ -315,7 +312,7 @@ TEST_F(MinuteDialogTest, PastBarShowsThatDayWithItsPreviousClose) {
 }
 
 TEST_F(MinuteDialogTest, TodaysBarShowsTheLiveDay) {
-    CMinuteTimeDlg dialog(nullptr);
+    CMinuteTimeDlg dialog(nullptr, {});
     dialog.show_Day({1, 0}, kDates[4] * 1000000000, PERIOD_DAY, nullptr, 4);
     ASSERT_TRUE(dialog.isVisible());
     ASSERT_FALSE(api.calls.empty());
@@ -330,8 +327,7 @@ TEST_F(MinuteDialogTest, QuotePaneGetsFixedCellsForAPastDayAndLiveQuotesForToday
                                         plat::RuntimeClass::factory<MdlgQuotePane>};
     if (plat::RuntimeClass::find("CSingleStock_Content") != &pane_class)
         GTEST_SKIP() << "the quote library's own pane is loaded";
-    recordQuotePane();
-    CMinuteTimeDlg dialog(nullptr);
+    CMinuteTimeDlg dialog(nullptr, recordingQuotePane());
     auto* pane = dynamic_cast<MdlgQuotePane*>(dialog.quote_Content());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->file, L"mult_time.dat");
@@ -354,7 +350,7 @@ TEST_F(MinuteDialogTest, QuotePaneGetsFixedCellsForAPastDayAndLiveQuotesForToday
 }
 
 TEST_F(MinuteDialogTest, EscapeCloseBoxAndDragArea) {
-    CMinuteTimeDlg dialog(nullptr);
+    CMinuteTimeDlg dialog(nullptr, {});
     const auto showIt = [&] {
         dialog.show_Day({1, 0}, kDates[3] * 1000000000, PERIOD_DAY, nullptr, 3);
         ASSERT_TRUE(dialog.isVisible());
@@ -392,7 +388,7 @@ TEST_F(MinuteDialogTest, EscapeCloseBoxAndDragArea) {
 }
 
 TEST_F(MinuteDialogTest, MinuteMessagesReachTheChartThroughTheDialog) {
-    CMinuteTimeDlg dialog(nullptr);
+    CMinuteTimeDlg dialog(nullptr, {});
     dialog.show_Day({1, 0}, kDates[4] * 1000000000, PERIOD_DAY, nullptr, 4);
     const std::size_t before = api.calls.size();
     // A new trading day: the chart clears and fetches again.

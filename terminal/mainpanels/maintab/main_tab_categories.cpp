@@ -101,7 +101,7 @@ void MainTabCtrlEvnetHandler::OnCloudGroupItem(int a, const std::wstring& t) {
     std::wstring page = SafePage(CallText("getpage2", {cloudCategory_}));
     if (page.empty()) return;
     page += maintabModeSuffix(cloudMode_);
-    OpenPageWithText(page, t, b, c);
+    OpenPageWithText(pages_, page, t, b, c);
     pending_ = std::make_unique<TabRequest>(TabRequest{0, b, c, {}, {}, {}});
     item_ = kCloudGroupItem;
     subItem_ = a;

@@ -66,7 +66,7 @@ std::wstring MainTabCtrlEvnetHandler::PageOf(int category, int item, int subItem
 }
 
 void MainTabCtrlEvnetHandler::OpenPage(const std::wstring& page, int commodity, int block) {
-    OpenCommodityPage(page, block, -1, static_cast<std::uint32_t>(commodity));
+    OpenCommodityPage(pages_, page, block, -1, static_cast<std::uint32_t>(commodity));
 }
 
 // ---- The tab table -------------------------------------------------------------

@@ -15,11 +15,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main_tab_services.h"
 #include "tab_strip_ops.h"
 #include "tabstrip/main_tab_ctrl_event_handler.h"
+#include "terminal/helpers/page_utils.h"
 
 namespace plat {
 class Window;
@@ -45,8 +47,11 @@ public:
     MainTabCtrlEvnetHandler& operator=(const MainTabCtrlEvnetHandler&) = delete;
 
     // The main window: window buttons act on it, messages are posted to it
-    // and to its view.
-    void SetMainWindow(plat::Window* frame) { frame_ = frame; }
+    // and to its view; its view loads the pages the tab opens (`pages`).
+    void SetMainWindow(plat::Window* frame, ShellPageHooks pages) {
+        frame_ = frame;
+        pages_ = std::move(pages);
+    }
     maintab::TabStripOps& Strip() { return *strip_; }
 
     // ---- Operations of the main program ------------------------------------------
@@ -129,6 +134,7 @@ private:
     std::unique_ptr<maintab::TabStripOps> strip_;
     maintab::MainTabServices services_;
     plat::Window* frame_ = nullptr;
+    ShellPageHooks pages_;
     std::string script_;
     std::string brokerageFile_;
     int category_ = kNone;

@@ -32,13 +32,12 @@ MainTabShellController::~MainTabShellController() {
 }
 
 bool MainTabShellController::Create(plat::Window* frame, const shell::MainTabHost& host) {
-    ShellPageHooks hooks;
-    hooks.loadPage = host.loadPage;
-    hooks.indexBlocks = host.indexBlocks;
-    hooks.parentBlocks = host.parentBlocks;
-    hooks.topExpand = host.topExpand;
-    SetShellPageHooks(std::move(hooks));
-    controller_->SetMainWindow(frame);
+    ShellPageHooks pages;
+    pages.loadPage = host.loadPage;
+    pages.indexBlocks = host.indexBlocks;
+    pages.parentBlocks = host.parentBlocks;
+    pages.topExpand = host.topExpand;
+    controller_->SetMainWindow(frame, std::move(pages));
     ui::CTalvorMainTabCtrl& window = strip_->Window();
     window.SetEventHandler(controller_.get());
     const plat::Rect c = frame->clientRect();

@@ -63,15 +63,11 @@ protected:
         LuaScripts::Instance().SetFolder(scripts_);
         TabDataCache::Connection() << "delete from example";
         QvContent::SetShare(QvShare{});
-        ShellPageHooks hooks;
-        hooks.loadPage = [this](const std::wstring& page) { pages_.push_back(page); };
-        SetShellPageHooks(std::move(hooks));
         ASSERT_TRUE(frame_.open());
 
     }
     void TearDown() override {
         controller_.reset();
-        SetShellPageHooks({});
         fs::remove_all(scripts_);
     }
 
@@ -81,7 +77,9 @@ protected:
         strip_ = strip.get();
         controller_ = std::make_unique<MainTabCtrlEvnetHandler>(std::move(strip), data_.services());
         strip_->handler = controller_.get();
-        controller_->SetMainWindow(&frame_);
+        ShellPageHooks pages;
+        pages.loadPage = [this](const std::wstring& page) { pages_.push_back(page); };
+        controller_->SetMainWindow(&frame_, std::move(pages));
         controller_->Load(script, product);
     }
     void write(const std::string& name, const std::string& text) { std::ofstream(scripts_ / name) << text; }

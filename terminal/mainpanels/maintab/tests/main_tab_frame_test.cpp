@@ -23,7 +23,6 @@
 #include "qvutility.h"
 #include "specifically_edition.h"
 #include "tabstrip/main_tab_ctrl.h"
-#include "terminal/helpers/page_utils.h"
 #include "terminal/helpers/tab_data_cache.h"
 #include "terminal/lua/lua_scripts.h"
 #include "terminal/shell/main_frame.h"
@@ -82,7 +81,6 @@ protected:
     void TearDown() override {
         frame_.reset();
         EXPECT_EQ(maintab::ActiveMainTabController(), nullptr);
-        SetShellPageHooks({});
         SpecificallyEdition::GetInstance().Reset();
         home_.reset();
     }
