@@ -47,4 +47,7 @@ shell::ViewWebDialogs& tourWebDialogs();
 std::filesystem::path stepHeadlineOpensItsPage(TourContext& tour);
 std::filesystem::path stepPageMenuSavesAndReopensAPage(TourContext& tour);
 
+// steps/new_day.cpp
+std::filesystem::path stepNewDay(TourContext& tour);
+
 }  // namespace testkit::tour
