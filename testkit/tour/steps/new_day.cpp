@@ -94,27 +94,44 @@ fs::path stepNewDay(TourContext& tour) {
     expectTrue(pumpUntil([&] { return spiritFinds(*listing); }, kDataLimit),
                "the keyboard spirit does not find the new listing " + listing->code);
 
-    // Typed on the board, the listing's row is chosen in the quote list.
+    // Typed on the board, the spirit lists the new code first; Escape closes it.
     for (wchar_t c : plat::text::fromUtf8(listing->code)) tour.view()->dispatch(plat::WM_CHAR, c, 1);
     CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
     expectTrue(picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
                "the keyboard spirit did not list the new listing's code");
     expectTrue(picker->matches()[static_cast<std::size_t>(std::max(0, picker->selectedRow()))].id == listing->id,
                "the spirit's first choice is not the new listing");
-    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_ESCAPE, 0);
+    expectTrue(pumpUntil([&] { return !picker->isVisible(); }, kUiLimit), "Escape did not close the spirit");
+
+    // The board's list pages down to the listing's row: its name from the
+    // new static data, its last price from the market server.
     CQuotation* list = findContent<CQuotation>(tour.page());
     expectTrue(list != nullptr, "the board's page has no quote list");
-    // Its row: the listing's name, and the market server's last price for it.
     CGridCtrlEx* grid = list->GetGridCtrl(0);
     const int lastCol = columnOfTitle(list, qvquote::kTitleLast);
     expectTrue(lastCol >= 0, "the quote list has no last-price column");
-    std::string why = "no row of it";
+    expectTrue(pumpUntil([&] { return !shownGoods(list).empty(); }, kDataLimit), "the board's list shows no rows");
+    auto rowOfListing = [&] {
+        const std::vector<std::uint32_t> rows = shownGoods(list);
+        const auto at = std::find(rows.begin(), rows.end(), listing->id);
+        return at == rows.end() ? -1 : list->GetDataSource()->GetRange(grid).first + static_cast<int>(at - rows.begin());
+    };
+    // Bounded by the goods of the world (every page shows a row at least);
+    // a page that brings nothing new is the last.
+    for (std::size_t page = 0; rowOfListing() < 0 && page <= demo->world().commodities().size(); ++page) {
+        const std::vector<std::uint32_t> before = shownGoods(list);
+        grid->dispatch(plat::WM_KEYDOWN, plat::VK_NEXT, 0);
+        grid->dispatch(plat::WM_KEYUP, plat::VK_NEXT, 0);
+        if (!pumpUntil([&] { return rowOfListing() >= 0 || (!shownGoods(list).empty() && shownGoods(list) != before); },
+                       kDataLimit))
+            break;
+    }
+    std::string why = "no row of it in the list";
     const bool shown = pumpUntil(
         [&] {
-            const std::vector<std::uint32_t> rows = shownGoods(list);
-            const auto at = std::find(rows.begin(), rows.end(), listing->id);
-            if (at == rows.end()) return false;
-            const int row = list->GetDataSource()->GetRange(grid).first + static_cast<int>(at - rows.begin());
+            const int row = rowOfListing();
+            if (row < 0) return false;
             const std::wstring name = list->GetCommodityNameByCell(grid, CCellID{row, 0});
             if (name.find(plat::text::fromUtf8(listing->name)) == std::wstring::npos)
                 return why = "its row is named " + narrow(name), false;
@@ -128,6 +145,13 @@ fs::path stepNewDay(TourContext& tour) {
         },
         kDataLimit);
     expectTrue(shown, "the board's quote list does not show the new listing " + listing->code + ": " + why);
+    // A click marks its row.
+    const int row = rowOfListing();
+    plat::Rect cell;
+    expectTrue(row >= 0 && grid->GetCellRect(row, 1, cell), "the new listing's row is not on screen");
+    click(grid, plat::Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    expectTrue(pumpUntil([&] { return grid->GetFocusCell().row == row; }, kUiLimit),
+               "a click on the new listing's row did not mark it");
     return tour.picture("18-new-day-listing");
 }
 
