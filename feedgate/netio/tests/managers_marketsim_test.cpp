@@ -441,3 +441,20 @@ TEST_F(AgainstMarketsim, TheStatusSubscriptionHearsTheNextDaysOpenOnce) {
     ASSERT_NE(notice, cleared.end());
     EXPECT_EQ(notice->value, 1) << "the market cleared";
 }
+
+// After a new sign-in (the server restarted for the day, or the line
+// dropped) the status subscription goes out at once, not at its next turn.
+TEST_F(AgainstMarketsim, ANewSignInAsksForTheMarketsStatusAtOnce) {
+    auto heard = [](std::uint64_t time, int status) {
+        const auto s = CStaticDataMgr::Instance().FetchMarketStatus(1);
+        return s && s->market_status == status && static_cast<std::uint64_t>(s->time) == time;
+    };
+    klineServed(shareWithExRights(), PERIOD_DAY, DIVIDED_NONE, -10, PERIOD_DAY);
+    ASSERT_TRUE(waitFor([&] { return heard(sim_.now(), 2); }));
+    const int signIns = sim_.signIns();
+    const std::uint64_t close = tw::makeTime(today_, 15 * 60 + 30);
+    sim_.setTime(close);
+    sim_.closeConnections();
+    ASSERT_TRUE(waitFor([&] { return sim_.signIns() > signIns; }));
+    EXPECT_TRUE(waitFor([&] { return heard(close, 3); })) << "the channel's clock stood still: no turn came due";
+}

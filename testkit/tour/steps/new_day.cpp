@@ -20,12 +20,12 @@
 #include "feedgate/api/feedgate_api.h"
 #include "grid_ctrl_ex.h"
 #include "input_spirit.h"
-#include "page_commands.h"
 #include "quotation.h"
 #include "quotation_board.h"
 #include "quotation_ids.h"
 #include "select_goods_dlg.h"
 #include "terminal/mainpanels/spirit/keyboard_spirit.h"
+#include "terminal/shell/talvor_view.h"
 #include "testkit/demo/demo_world.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/support/ui_home.h"
@@ -58,6 +58,15 @@ std::string receivedTypes(const marketsim::MarketSim& market) {
     return types;
 }
 
+// Characters typed on the main view go to the keyboard spirit.
+void typeIntoSpirit(TourContext& tour, const std::wstring& text) {
+    for (wchar_t c : text) tour.view()->dispatch(plat::WM_CHAR, c, 1);
+}
+
+const SpiritEntry& firstChoice(const CSelectGoodsDlg& picker) {
+    return picker.matches()[static_cast<std::size_t>(std::max(0, picker.selectedRow()))];
+}
+
 bool spiritFinds(const world::Commodity& goods) {
     for (const SpiritEntry& e : CInputSpirit::Match(plat::text::fromUtf8(goods.code), 10))
         if (e.id == goods.id) return true;
@@ -72,13 +81,16 @@ fs::path stepNewDay(TourContext& tour) {
     expectTrue(demo != nullptr && demo->marketSim() != nullptr, "the demo world is not running");
     marketsim::MarketSim& market = *demo->marketSim();
 
-    // The board's page, as the installation ships it.
-    {
-        OperatingModeSpan operating(tour);
-        pageFileCommand(tour, shell::ID_OPENPAGE, tour.world.folder() / "QvPage" / "1280" / "hq.pag");
-    }
+    // The board, as the keyboard reaches it: "60" (沪深A股涨幅排名) and Enter.
+    typeIntoSpirit(tour, L"60");
+    CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
+    expectTrue(picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
+               "the keyboard spirit did not open for \"60\"");
+    expectTrue(firstChoice(*picker).id == 60 && firstChoice(*picker).kind == 1,
+               "the spirit's first choice for \"60\" is not the ranking command");
+    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
     expectTrue(pumpUntil([&] { return findContent<CQuotationBoard>(tour.page()) != nullptr; }, kUiLimit),
-               "the board's page did not open");
+               "\"60\" did not bring the board");
 
     const std::optional<world::Commodity> listing = demo->rollDay();
     expectTrue(listing.has_value(), "the demo market did not roll to a new day");
@@ -95,12 +107,10 @@ fs::path stepNewDay(TourContext& tour) {
                "the keyboard spirit does not find the new listing " + listing->code);
 
     // Typed on the board, the spirit lists the new code first; Escape closes it.
-    for (wchar_t c : plat::text::fromUtf8(listing->code)) tour.view()->dispatch(plat::WM_CHAR, c, 1);
-    CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
-    expectTrue(picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
+    typeIntoSpirit(tour, plat::text::fromUtf8(listing->code));
+    expectTrue(pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
                "the keyboard spirit did not list the new listing's code");
-    expectTrue(picker->matches()[static_cast<std::size_t>(std::max(0, picker->selectedRow()))].id == listing->id,
-               "the spirit's first choice is not the new listing");
+    expectTrue(firstChoice(*picker).id == listing->id, "the spirit's first choice is not the new listing");
     plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_ESCAPE, 0);
     expectTrue(pumpUntil([&] { return !picker->isVisible(); }, kUiLimit), "Escape did not close the spirit");
 
@@ -152,6 +162,16 @@ fs::path stepNewDay(TourContext& tour) {
     click(grid, plat::Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
     expectTrue(pumpUntil([&] { return grid->GetFocusCell().row == row; }, kUiLimit),
                "a click on the new listing's row did not mark it");
+    // The picture once the prices that just changed have stopped flashing.
+    pumpUntil(
+        [&] {
+            const CCellRange shownCells = grid->GetVisibleNonFixedCellRange();
+            for (int r = shownCells.GetMinRow(); r <= shownCells.GetMaxRow(); ++r)
+                for (int c = shownCells.GetMinCol(); c <= shownCells.GetMaxCol(); ++c)
+                    if (grid->IsFlashing(r, c)) return false;
+            return true;
+        },
+        kUiLimit);
     return tour.picture("18-new-day-listing");
 }
 
