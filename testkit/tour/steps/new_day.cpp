@@ -96,11 +96,15 @@ fs::path stepNewDay(TourContext& tour) {
     expectTrue(listing.has_value(), "the demo market did not roll to a new day");
     expectTrue(!spiritFinds(*listing), "the terminal knew the new listing before the new day");
     // Before the open, then the open: the data host hears the new day, and
-    // its open makes the terminal ask the HTTP host for new static data.
+    // its open makes the terminal ask the HTTP host for new static data. The
+    // fast demo clock would reach the open before a loaded machine's next
+    // turn; the market stays before its open until the data host heard it.
+    market.setMarketStatus(1, 0);
     expectTrue(pumpUntil([&] { return terminalSeesMarket(1, listing->listDate, 0); }, kDataLimit),
                "the data host did not hear of the new day's market before the open; asked: " + receivedTypes(market));
     // The open, heard at the subscription's next turn on the same connection.
     market.setTime(world::makeTime(listing->listDate, 9 * 60 + 31));
+    market.setMarketStatus(1, -1);
     expectTrue(pumpUntil([&] { return terminalSeesMarket(1, listing->listDate, 2); }, kDataLimit),
                "the data host did not hear of the new day's open; asked: " + receivedTypes(market));
     expectTrue(pumpUntil([&] { return spiritFinds(*listing); }, kDataLimit),
