@@ -13,6 +13,7 @@
 #include "feedport.h"
 #include "fetch_config_data.h"
 #include "index_group_hooks.h"
+#include "input_spirit.h"
 #include "quantcore/data/cloud/cloud_index_mgr.h"
 #include "quantcore/data/cloud/index_cloud_data_mgr.h"
 #include "quantcore/data/cloud/index_statistics.h"
@@ -133,7 +134,13 @@ void fillFrameHooks(shell::CMainFrame::Hooks& f) {
 void fillViewHooks(shell::CTalvorView::Hooks& v, shell::ViewWebDialogs& dialogs) {
     v.openWebDialog = shell::WebDialogHook(dialogs);
     v.fetchConfigData = [] { return FetchConfigData(); };
-    v.loadStaticData = [] { LoadStaticData(); };
+    // The data service reloads its tables; the keyboard spirit, which keeps
+    // its own list of the goods, then asks it for them again (the same pipe
+    // answers in order, so the list is the reloaded one).
+    v.loadStaticData = [] {
+        LoadStaticData();
+        CInputSpirit::ReloadCommodities();
+    };
     v.updateUserIndex = [] { UpdateUserIndex(); };
     FillIndexGroupHook(v);
 }

@@ -44,10 +44,6 @@ struct Session {
     std::thread reader;
     std::mutex subs_mutex;
     std::map<std::pair<std::uint16_t, std::uint32_t>, PushSub> subs;
-    // Markets whose status the client subscribed to: the status and the day
-    // it was last told, so that a change (the open, the close, a new day) is
-    // pushed to it.
-    std::map<std::uint16_t, std::pair<int, int>> watched_status;
 
     bool write(const std::vector<std::uint8_t>& frame, bool prefixed = true) {
         std::lock_guard lock(write_mutex);
@@ -255,8 +251,6 @@ struct MarketSim::Impl {
                 reply.return_code = kReturnBadRequest;
             } else if ((type & fw::kFlagRealPush) != 0) {
                 addPush(*s, f, now);
-            } else if (type == (fw::kTypeMarketStatus | fw::kFlagSubscription)) {
-                watchStatus(*s, f, now);
             }
             if (action == Action::Malformed) {
                 reply.record_number = static_cast<std::uint16_t>(reply.record_number + 50);
@@ -344,51 +338,6 @@ struct MarketSim::Impl {
         }
     }
 
-    void watchStatus(Session& s, const fw::FrameView& f, std::uint64_t now) {
-        feedgate::ByteReader in(f.payload, f.payload_size);
-        for (int i = 0; i < f.header.record_number; ++i) {
-            fw::MsReq r;
-            if (!fw::Decode(in, r)) break;
-            int status;
-            {
-                std::lock_guard lock(mutex);
-                status = statusLocked(r.market_id);
-            }
-            std::lock_guard lock(s.subs_mutex);
-            s.watched_status[r.market_id] = {status, dateOf(now)};
-        }
-    }
-
-    // The subscribed markets whose status or day changed since last told.
-    void pushStatusChanges(Session& s, std::uint64_t now) {
-        std::map<std::uint16_t, std::pair<int, int>> watched;
-        {
-            std::lock_guard lock(s.subs_mutex);
-            watched = s.watched_status;
-        }
-        feedgate::ByteWriter body;
-        std::uint16_t changed = 0;
-        for (auto& [market, told] : watched) {
-            int status;
-            {
-                std::lock_guard lock(mutex);
-                status = statusLocked(market);
-            }
-            const std::pair<int, int> current{status, dateOf(now)};
-            if (current == told) continue;
-            fw::Ms ms;
-            ms.time = static_cast<std::int64_t>(now);
-            ms.market_id = market;
-            ms.market_status = static_cast<std::uint8_t>(status);
-            fw::Encode(body, ms);
-            ++changed;
-            std::lock_guard lock(s.subs_mutex);
-            s.watched_status[market] = current;
-        }
-        if (changed > 0)
-            s.write(frameOf(fw::kTypeMarketStatus | fw::kFlagSubscriptionResponse, 0, changed, 0, body.take()));
-    }
-
     std::vector<std::uint8_t> cancelPush(Session& s, const fw::FrameView& f) {
         std::uint8_t code = 0;
         if (f.header.record_number == 1 && f.payload_size == 9) {
@@ -423,7 +372,6 @@ struct MarketSim::Impl {
     }
 
     void pushTo(Session& s, std::uint64_t now) {
-        pushStatusChanges(s, now);
         std::vector<PushSub> subs;
         {
             std::lock_guard lock(s.subs_mutex);

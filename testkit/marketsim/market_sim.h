@@ -11,9 +11,10 @@
 //   in their 0xC000 form.
 // - Real-time push subscriptions (0x4802, 0x4804, 0x4805, 0x4808) are
 //   answered at once and then fed with live frames (serial number 0) while
-//   the market of the item is trading; 0x480D cancels one. A subscribed
-//   market status (0x4001) is pushed again when it changes (the open, the
-//   close, a new day).
+//   the market of the item is trading; 0x480D cancels one. A market-status
+//   subscription (0x4001) is answered, each time the client sends it again,
+//   with the status at that moment: the client hears the open, the close
+//   and a new day at its next turn. Nothing about a status is sent unasked.
 // - Requests whose record_number or counts do not fit the payload are
 //   answered with return code kReturnBadRequest and no body.
 // - Market statuses follow the exchanges' sessions at the simulation time

@@ -52,6 +52,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"the browser pane on a local page", &stepBrowserPane, false},
         {"a headline of the news line opens its page", &stepHeadlineOpensItsPage, false},
         {"the page menu saves a cut page and opens it again", &stepPageMenuSavesAndReopensAPage, false},
+        {"the market rolls to a new day and its new listing shows on the board", &stepNewDay, false},
     };
     std::vector<StepResult> results;
     for (const Step& step : kSteps) {

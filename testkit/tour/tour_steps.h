@@ -47,5 +47,6 @@ std::filesystem::path stepBrowserPane(TourContext& tour);
 shell::ViewWebDialogs& tourWebDialogs();
 std::filesystem::path stepHeadlineOpensItsPage(TourContext& tour);
 std::filesystem::path stepPageMenuSavesAndReopensAPage(TourContext& tour);
+std::filesystem::path stepNewDay(TourContext& tour);  // steps/new_day.cpp
 
 }  // namespace testkit::tour

@@ -18,9 +18,11 @@
 #include "feedgate/managers/min_data_mgr.h"
 #include "feedgate/managers/pricestat_data_mgr.h"
 #include "feedgate/store/db_mgr.h"
+#include "feedgate/store/static_data_mgr.h"
 #include "market_sim.h"
 #include "netio_fixture.h"
 #include "testkit/marketsim/wirelink_to_sim.h"
+#include "testkit/world/day_roll.h"
 #include "testkit/world/monitor_events.h"
 #include "wirelink.h"
 
@@ -399,3 +401,60 @@ TEST_F(AgainstMarketsim, MarketMonitorEventsFollowThePricesAndTheClock) {
 }
 
 }  // namespace
+
+// A session running into the next trading day: the market-status
+// subscription, sent again at each of its turns, hears the new day before
+// its open and then the open. The open of a new day clears the market's
+// buffers and tells the data API's listeners once (notice 0, on which the
+// terminal fetches the new static data).
+TEST_F(AgainstMarketsim, TheStatusSubscriptionHearsTheNextDaysOpenOnce) {
+    auto heard = [](std::uint64_t time, int status) {
+        const auto s = CStaticDataMgr::Instance().FetchMarketStatus(1);
+        return s && s->market_status == status && static_cast<std::uint64_t>(s->time) == time;
+    };
+    auto newDayNotices = [this] {
+        const auto seen = notices();
+        return std::count_if(seen.begin(), seen.end(), [](const netiotest::Notice& n) { return n.kind == 0; });
+    };
+    // An answer about a share of the market attends the market's status.
+    klineServed(shareWithExRights(), PERIOD_DAY, DIVIDED_NONE, -10, PERIOD_DAY);
+    ASSERT_TRUE(waitFor([&] { return heard(sim_.now(), 2); })) << "the status of the running day";
+
+    // The server moves on to the longer world; the worlds outlive the server.
+    static const tw::DayRoll roll = tw::rollDay(world());
+    sim_.setWorld(*roll.world);
+    struct Turn {
+        int minute;
+        int status;
+        long notices;
+    } turns[] = {{9 * 60 + 15, 0, 0}, {9 * 60 + 31, 2, 1}, {10 * 60, 2, 1}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.minute);
+        const std::uint64_t time = tw::makeTime(roll.date, t.minute);
+        sim_.setTime(time);
+        ahead_ += 31;  // the subscription's next turn comes at once
+        ASSERT_TRUE(waitFor([&] { return heard(time, t.status); }));
+        EXPECT_EQ(newDayNotices(), t.notices);
+    }
+    const auto cleared = notices();
+    const auto notice = std::find_if(cleared.begin(), cleared.end(), [](const netiotest::Notice& n) { return n.kind == 0; });
+    ASSERT_NE(notice, cleared.end());
+    EXPECT_EQ(notice->value, 1) << "the market cleared";
+}
+
+// After a new sign-in (the server restarted for the day, or the line
+// dropped) the status subscription goes out at once, not at its next turn.
+TEST_F(AgainstMarketsim, ANewSignInAsksForTheMarketsStatusAtOnce) {
+    auto heard = [](std::uint64_t time, int status) {
+        const auto s = CStaticDataMgr::Instance().FetchMarketStatus(1);
+        return s && s->market_status == status && static_cast<std::uint64_t>(s->time) == time;
+    };
+    klineServed(shareWithExRights(), PERIOD_DAY, DIVIDED_NONE, -10, PERIOD_DAY);
+    ASSERT_TRUE(waitFor([&] { return heard(sim_.now(), 2); }));
+    const int signIns = sim_.signIns();
+    const std::uint64_t close = tw::makeTime(today_, 15 * 60 + 30);
+    sim_.setTime(close);
+    sim_.closeConnections();
+    ASSERT_TRUE(waitFor([&] { return sim_.signIns() > signIns; }));
+    EXPECT_TRUE(waitFor([&] { return heard(close, 3); })) << "the channel's clock stood still: no turn came due";
+}

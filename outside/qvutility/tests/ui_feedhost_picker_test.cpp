@@ -9,7 +9,9 @@
 #include "feedport.h"
 #include "picker_fixture.h"
 #include "system/system.h"
+#include "testkit/seed/update_archive.h"
 #include "testkit/support/processes.h"
+#include "testkit/world/day_roll.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
 
@@ -141,6 +143,37 @@ TEST_F(FeedhostPicker, FormulasComeBackAsKindOneAndUpdateFormulaReplacesThem) {
     ASSERT_EQ(boll.size(), 1u);
     EXPECT_EQ(boll[0].kind, 1);
     EXPECT_EQ(CInputSpirit::CommodityCount(), commodities);
+}
+
+// New static data lists a new share: once the data service has applied and
+// reloaded it, the commodities fetched again bring its code, and the formula
+// entries stay.
+TEST_F(FeedhostPicker, ReloadedCommoditiesBringANewListingAndKeepTheFormulas) {
+    ASSERT_TRUE(buildWithCommodities(gbk({L"MACD"}), gbk({L"平滑异同平均"})));
+    const std::size_t before = CInputSpirit::CommodityCount();
+    const testkit::world::DayRoll roll = testkit::world::rollDay(*world_);
+    const std::wstring code = plat::text::fromUtf8(roll.listing.code);
+    auto listed = [&] {
+        const auto found = CInputSpirit::Match(code);
+        return std::any_of(found.begin(), found.end(), [&](const SpiritEntry& e) { return e.id == roll.listing.id; });
+    };
+    ASSERT_FALSE(listed()) << "the seeded installation already lists " << roll.listing.code;
+
+    // Where the terminal's check for new static data puts the archive.
+    const std::filesystem::path archive = kHostHome.folder / "QvTemp" / "listing.zip";
+    std::filesystem::create_directories(archive.parent_path());
+    std::ofstream(archive, std::ios::binary) << testkit::seed::makeZip(testkit::seed::listingScripts(*roll.world, roll.listing));
+    ASSERT_NE(UpdateStaticData(archive.string(), false), -1);
+    LoadStaticData();
+    EXPECT_FALSE(listed()) << "the list is the one built before the update until it is reloaded";
+
+    const auto builds = CInputSpirit::BuildCount();
+    CInputSpirit::ReloadCommodities();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return CInputSpirit::BuildCount() > builds; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(listed());
+    EXPECT_EQ(CInputSpirit::CommodityCount(), before + 1);
+    const auto macd = CInputSpirit::Match(L"MACD");
+    EXPECT_TRUE(std::any_of(macd.begin(), macd.end(), [](const SpiritEntry& e) { return e.kind == 1; }));
 }
 
 }  // namespace

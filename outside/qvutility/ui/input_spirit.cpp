@@ -114,11 +114,14 @@ public:
         std::unique_lock lock(mutex_);
         if (commodities) wantCommodities_ = true;
         formulas_ = std::make_pair(std::move(keys), std::move(names));
-        if (!worker_.joinable()) {
-            stopping_ = false;
-            worker_ = std::thread([this] { run(); });
-        }
-        wake_.notify_all();
+        wakeLocked();
+    }
+
+    // The commodities fetched again; the formula entries stay as they are.
+    void requestCommodities() {
+        std::unique_lock lock(mutex_);
+        wantCommodities_ = true;
+        wakeLocked();
     }
 
     void stop() {
@@ -144,6 +147,15 @@ public:
     }
 
 private:
+    // Starts the worker when none runs, and wakes it.
+    void wakeLocked() {
+        if (!worker_.joinable()) {
+            stopping_ = false;
+            worker_ = std::thread([this] { run(); });
+        }
+        wake_.notify_all();
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -198,6 +210,8 @@ void CInputSpirit::InitDB(const std::vector<std::string>& keys, const std::vecto
 void CInputSpirit::UpdateFormula(const std::vector<std::string>& keys, const std::vector<std::string>& names) {
     Builder::instance().request(false, keys, names);
 }
+
+void CInputSpirit::ReloadCommodities() { Builder::instance().requestCommodities(); }
 
 void CInputSpirit::UninitDB() { Builder::instance().stop(); }
 

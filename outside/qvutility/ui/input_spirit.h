@@ -50,6 +50,9 @@ public:
     static void InitDB(const std::vector<std::string>& keys, const std::vector<std::string>& names);
     // Replaces the formula entries, keeping the commodities.
     static void UpdateFormula(const std::vector<std::string>& keys, const std::vector<std::string>& names);
+    // Starts a build that fetches the commodities from the source again,
+    // keeping the formula entries: new static data lists new goods.
+    static void ReloadCommodities();
     // Stops the worker and empties the database.
     static void UninitDB();
 

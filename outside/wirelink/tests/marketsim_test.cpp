@@ -238,26 +238,43 @@ TEST_F(MarketSimTest, AfterADayRollTheNewDayTradesAndTheNewListingIsQuoted) {
     }
 }
 
-TEST_F(MarketSimTest, ASubscribedMarketStatusIsPushedWhenItChanges) {
+// As from a market server: the client hears a market's status by sending its
+// subscription again at each turn, and each is answered (same serial number)
+// with the status of that moment; nothing about a status comes unasked.
+TEST_F(MarketSimTest, AStatusSubscriptionSentAgainIsAnsweredWithTheStatusOfThatMoment) {
+    static const testkit::world::DayRoll roll = testkit::world::rollDay(world());
     const int day = world().tradingDays().back();
-    sim_.setTime(testkit::world::makeTime(day, 9 * 60 + 15));
     RawClient client(sim_.port());
     ASSERT_TRUE(client.signIn());
-    const auto first = client.ask(fw::BuildRequestFrame(fw::kTypeMarketStatus, true, std::vector<fw::MsReq>{{1, 0}}), 7);
-    ASSERT_FALSE(first.empty());
-    // Nothing changes: nothing is pushed. The open: status 2 is pushed once.
-    EXPECT_TRUE(client.next(1500).empty());
-    sim_.setTime(testkit::world::makeTime(day, 9 * 60 + 31));
-    const auto pushed = client.next();
-    fw::FrameView view;
-    ASSERT_TRUE(fw::DecodeFrame(pushed.data(), pushed.size(), view));
-    EXPECT_EQ(view.header.type, fw::kTypeMarketStatus | fw::kFlagSubscriptionResponse);
-    std::vector<fw::Ms> records;
-    ASSERT_TRUE(fw::DecodeRecords(view, records));
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].market_id, 1);
-    EXPECT_EQ(records[0].market_status, 2);
-    EXPECT_TRUE(client.next(1500).empty());
+    struct Turn {
+        bool rolled;
+        int date;
+        int minute;
+        int status;
+    } turns[] = {{false, day, 9 * 60 + 15, 0}, {false, day, 9 * 60 + 31, 2}, {false, day, 15 * 60 + 30, 3},
+                 {true, roll.date, 9 * 60 + 15, 0}, {true, roll.date, 9 * 60 + 31, 2}};
+    std::uint16_t serial = 7;
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(testing::Message() << t.date << " " << t.minute);
+        if (t.rolled) sim_.setWorld(*roll.world);
+        const std::uint64_t time = testkit::world::makeTime(t.date, t.minute);
+        sim_.setTime(time);
+        auto frame = fw::BuildRequestFrame(fw::kTypeMarketStatus, true, std::vector<fw::MsReq>{{1, 0}});
+        fw::WriteSerialNumber(frame, ++serial);
+        client.send(frame);
+        const auto answer = client.next();  // the first frame to come is the answer
+        fw::FrameView view;
+        ASSERT_TRUE(fw::DecodeFrame(answer.data(), answer.size(), view));
+        EXPECT_EQ(view.header.type, fw::kTypeMarketStatus | fw::kFlagSubscriptionResponse);
+        EXPECT_EQ(view.header.serial_number, serial);
+        std::vector<fw::Ms> records;
+        ASSERT_TRUE(fw::DecodeRecords(view, records));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].market_id, 1);
+        EXPECT_EQ(records[0].market_status, t.status);
+        EXPECT_EQ(static_cast<std::uint64_t>(records[0].time), time);
+    }
+    sim_.setWorld(world());
 }
 
 TEST_F(MarketSimTest, PushSubscriptionGetsLiveFramesWhileTrading) {

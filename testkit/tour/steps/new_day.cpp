@@ -1,0 +1,182 @@
+// A new trading day: the demo market rolls past the world's last day with a
+// new Shanghai listing. The data host hears the new day's market before the
+// open and then the open at its market-status subscription's next turns, as
+// from any market server; the terminal then fetches the new static data from
+// the HTTP host by itself, and the listing shows on the board without a
+// restart: the keyboard spirit finds its code and the board's quote list
+// brings its row, quoted by the market server.
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "../tour_context.h"
+#include "../tour_steps.h"
+#include "../tour_world.h"
+#include "feedgate/api/feedgate_api.h"
+#include "grid_ctrl_ex.h"
+#include "input_spirit.h"
+#include "quotation.h"
+#include "quotation_board.h"
+#include "quotation_ids.h"
+#include "select_goods_dlg.h"
+#include "terminal/mainpanels/spirit/keyboard_spirit.h"
+#include "terminal/shell/talvor_view.h"
+#include "testkit/demo/demo_world.h"
+#include "testkit/marketsim/market_sim.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/world/world.h"
+#include "text/text.h"
+#include "ui/message.h"
+#include "ui/message_ids.h"
+
+namespace testkit::tour {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The market's status as the data host last heard it from the market
+// server, and the day it heard it for.
+bool terminalSeesMarket(std::uint16_t market, int date, int status) {
+    const std::shared_ptr<stMarketStatus_T> seen = FetchMarketStatus(market);
+    return seen && seen->market_status == status && static_cast<int>(seen->time / 1000000000LL) == date;
+}
+
+// The frame types the market server received, for a failure's message.
+std::string receivedTypes(const marketsim::MarketSim& market) {
+    std::set<std::uint16_t> kinds;
+    for (const marketsim::ReceivedFrame& f : market.received()) kinds.insert(f.type);
+    std::string types;
+    for (std::uint16_t k : kinds) types += std::to_string(k) + " ";
+    const std::shared_ptr<stMarketStatus_T> seen = FetchMarketStatus(1);
+    if (seen) types += "; seen " + std::to_string(seen->market_status) + " at " + std::to_string(seen->time);
+    return types;
+}
+
+// Characters typed on the main view go to the keyboard spirit.
+void typeIntoSpirit(TourContext& tour, const std::wstring& text) {
+    for (wchar_t c : text) tour.view()->dispatch(plat::WM_CHAR, c, 1);
+}
+
+const SpiritEntry& firstChoice(const CSelectGoodsDlg& picker) {
+    return picker.matches()[static_cast<std::size_t>(std::max(0, picker.selectedRow()))];
+}
+
+bool spiritFinds(const world::Commodity& goods) {
+    for (const SpiritEntry& e : CInputSpirit::Match(plat::text::fromUtf8(goods.code), 10))
+        if (e.id == goods.id) return true;
+    return false;
+}
+
+}  // namespace
+
+fs::path stepNewDay(TourContext& tour) {
+    expectTrue(tour.frame != nullptr, "the terminal is not open");
+    demo::DemoWorld* demo = tour.world.demo();
+    expectTrue(demo != nullptr && demo->marketSim() != nullptr, "the demo world is not running");
+    marketsim::MarketSim& market = *demo->marketSim();
+
+    // The board, as the keyboard reaches it: "60" (沪深A股涨幅排名) and Enter.
+    typeIntoSpirit(tour, L"60");
+    CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
+    expectTrue(picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
+               "the keyboard spirit did not open for \"60\"");
+    expectTrue(firstChoice(*picker).id == 60 && firstChoice(*picker).kind == 1,
+               "the spirit's first choice for \"60\" is not the ranking command");
+    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    expectTrue(pumpUntil([&] { return findContent<CQuotationBoard>(tour.page()) != nullptr; }, kUiLimit),
+               "\"60\" did not bring the board");
+
+    const std::optional<world::Commodity> listing = demo->rollDay();
+    expectTrue(listing.has_value(), "the demo market did not roll to a new day");
+    expectTrue(!spiritFinds(*listing), "the terminal knew the new listing before the new day");
+    // Before the open, then the open: the data host hears the new day, and
+    // its open makes the terminal ask the HTTP host for new static data. The
+    // fast demo clock would reach the open before a loaded machine's next
+    // turn; the market stays before its open until the data host heard it.
+    market.setMarketStatus(1, 0);
+    expectTrue(pumpUntil([&] { return terminalSeesMarket(1, listing->listDate, 0); }, kDataLimit),
+               "the data host did not hear of the new day's market before the open; asked: " + receivedTypes(market));
+    // The open, heard at the subscription's next turn on the same connection.
+    market.setTime(world::makeTime(listing->listDate, 9 * 60 + 31));
+    market.setMarketStatus(1, -1);
+    expectTrue(pumpUntil([&] { return terminalSeesMarket(1, listing->listDate, 2); }, kDataLimit),
+               "the data host did not hear of the new day's open; asked: " + receivedTypes(market));
+    expectTrue(pumpUntil([&] { return spiritFinds(*listing); }, kDataLimit),
+               "the keyboard spirit does not find the new listing " + listing->code);
+
+    // Typed on the board, the spirit lists the new code first; Escape closes it.
+    typeIntoSpirit(tour, plat::text::fromUtf8(listing->code));
+    expectTrue(pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
+               "the keyboard spirit did not list the new listing's code");
+    expectTrue(firstChoice(*picker).id == listing->id, "the spirit's first choice is not the new listing");
+    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_ESCAPE, 0);
+    expectTrue(pumpUntil([&] { return !picker->isVisible(); }, kUiLimit), "Escape did not close the spirit");
+
+    // The board's list pages down to the listing's row: its name from the
+    // new static data, its last price from the market server.
+    CQuotation* list = findContent<CQuotation>(tour.page());
+    expectTrue(list != nullptr, "the board's page has no quote list");
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    const int lastCol = columnOfTitle(list, qvquote::kTitleLast);
+    expectTrue(lastCol >= 0, "the quote list has no last-price column");
+    expectTrue(pumpUntil([&] { return !shownGoods(list).empty(); }, kDataLimit), "the board's list shows no rows");
+    auto rowOfListing = [&] {
+        const std::vector<std::uint32_t> rows = shownGoods(list);
+        const auto at = std::find(rows.begin(), rows.end(), listing->id);
+        return at == rows.end() ? -1 : list->GetDataSource()->GetRange(grid).first + static_cast<int>(at - rows.begin());
+    };
+    // Bounded by the goods of the world (every page shows a row at least);
+    // a page that brings nothing new is the last.
+    for (std::size_t page = 0; rowOfListing() < 0 && page <= demo->world().commodities().size(); ++page) {
+        const std::vector<std::uint32_t> before = shownGoods(list);
+        grid->dispatch(plat::WM_KEYDOWN, plat::VK_NEXT, 0);
+        grid->dispatch(plat::WM_KEYUP, plat::VK_NEXT, 0);
+        if (!pumpUntil([&] { return rowOfListing() >= 0 || (!shownGoods(list).empty() && shownGoods(list) != before); },
+                       kDataLimit))
+            break;
+    }
+    std::string why = "no row of it in the list";
+    const bool shown = pumpUntil(
+        [&] {
+            const int row = rowOfListing();
+            if (row < 0) return false;
+            const std::wstring name = list->GetCommodityNameByCell(grid, CCellID{row, 0});
+            if (name.find(plat::text::fromUtf8(listing->name)) == std::wstring::npos)
+                return why = "its row is named " + narrow(name), false;
+            const double expected = static_cast<double>(tour.world.quoteNow(listing->id).last) / listing->scale;
+            const std::wstring last = grid->GetItemText(row, lastCol);
+            wchar_t* end = nullptr;
+            const double price = std::wcstod(last.c_str(), &end);
+            if (end == last.c_str() || std::abs(price - expected) > 0.5 / listing->scale)
+                return why = "its row shows " + narrow(last) + ", the market's last is " + std::to_string(expected), false;
+            return true;
+        },
+        kDataLimit);
+    expectTrue(shown, "the board's quote list does not show the new listing " + listing->code + ": " + why);
+    // A click marks its row.
+    const int row = rowOfListing();
+    plat::Rect cell;
+    expectTrue(row >= 0 && grid->GetCellRect(row, 1, cell), "the new listing's row is not on screen");
+    click(grid, plat::Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    expectTrue(pumpUntil([&] { return grid->GetFocusCell().row == row; }, kUiLimit),
+               "a click on the new listing's row did not mark it");
+    // The picture once the prices that just changed have stopped flashing.
+    pumpUntil(
+        [&] {
+            const CCellRange shownCells = grid->GetVisibleNonFixedCellRange();
+            for (int r = shownCells.GetMinRow(); r <= shownCells.GetMaxRow(); ++r)
+                for (int c = shownCells.GetMinCol(); c <= shownCells.GetMaxCol(); ++c)
+                    if (grid->IsFlashing(r, c)) return false;
+            return true;
+        },
+        kUiLimit);
+    return tour.picture("18-new-day-listing");
+}
+
+}  // namespace testkit::tour
