@@ -2,6 +2,7 @@
 // name in an offscreen page, over Feedport, the host program Feedhost and
 // the market simulator, on a seeded install folder.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -78,7 +79,9 @@ protected:
         CXeScrollBar::SetSkinFolder(home_ / "pixmaps" / "scroll");
         qvtheme::load(home_ / "sys" / "theme.ini");
         port_ = testkit::freeLoopbackPort();
-        ASSERT_TRUE(market_.start({(bin / "marketsim").string(), "--port", std::to_string(port_), "--start", "20261211100000", "--speed", "60"}));
+        std::vector<std::string> market{(bin / "marketsim").string(), "--port", std::to_string(port_)};
+        for (const std::string& arg : marketClock()) market.push_back(arg);
+        ASSERT_TRUE(market_.start(market));
         std::ofstream(home_ / "wirelink.ini") << "servers=127.0.0.1:" << port_ << "\nuser=demo\npassword=demo\nauth_type=1\n";
 
         // The real data API, with the page fetches counted.
@@ -93,15 +96,24 @@ protected:
         CTitleGroupMgr::ReleaseInstance();
         CQuoteStatusMgr::Instance().Clear();
 
-        // The largest block of one exchange's or trade's shares (not every
-        // share: its thumb moves too little for the drag below).
+        const testkit::world::Block* shown = testBlock();
+        ASSERT_NE(shown, nullptr);
+        block_ = 0xFFFC0000u + shown->row;
+        blockSize_ = shown->members.size();
+    }
+
+    // The market server's clock: its start and its speed.
+    virtual std::vector<std::string> marketClock() const { return {"--start", "20261211100000", "--speed", "60"}; }
+
+    // The largest block of one exchange's or trade's shares (not every
+    // share: its thumb moves too little for the drag below).
+    static const testkit::world::Block* testBlock() {
+        const testkit::world::Block* chosen = nullptr;
         for (const auto& b : world_->blocks())
             if (b.members.size() > 30 && b.category != testkit::world::BlockCategory::Category &&
-                b.row != testkit::world::kAllSharesBlockRow && (block_ == 0 || b.members.size() > blockSize_)) {
-                block_ = 0xFFFC0000u + b.row;
-                blockSize_ = b.members.size();
-            }
-        ASSERT_NE(block_, 0u);
+                b.row != testkit::world::kAllSharesBlockRow && (!chosen || b.members.size() > chosen->members.size()))
+                chosen = &b;
+        return chosen;
     }
 
     void TearDown() override {
@@ -138,6 +150,29 @@ protected:
         return list;
     }
     CQuotation* openList(int width, int height) { return openContent<CQuotation>("CQuotation", width, height); }
+    // A page of two rows: the ranking board above a quote list of the same
+    // block.
+    bool openBoardAboveList(CQuotationBoard*& board, CQuotation*& list) {
+        board = openContent<CQuotationBoard>("CQuotationBoard", 1920, 1080);
+        if (!board) return false;
+        std::vector<double> cut{0.42};
+        host_->panel->CutActiveNode(45101, &cut);
+        list = dynamic_cast<CQuotation*>(qvpanel::createContent("CQuotation"));
+        if (!list) return false;
+        list->Create(host_.get());
+        host_->panel->GetNodeByIndex(1)->SetContent(list);
+        host_->panel->SetRect(host_->clientRect());
+        board->SetRect(board->get_Rect());
+        list->fetchgoodsdata({});
+        return true;
+    }
+    static bool boardFilled(CQuotationBoard* board) {
+        for (int i = 0; i < 6; ++i) {
+            const CRange r = board->GetDataSource()->GetRange(board->GetGridCtrl(i));
+            if (r.last - r.first + 1 != CQuotationBoard::kRowsPerList) return false;
+        }
+        return true;
+    }
 
     static int shownRows(CQuotation* list) {
         const CRange r = list->GetDataSource()->GetRange(list->GetGridCtrl(0));
@@ -272,28 +307,11 @@ TEST_F(ListEndToEnd, ShowsSortsPagesAndFlashesAWorldBlock) {
 }
 
 TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
-    // A page of two rows: the board above a quote list of the same block.
-    auto* board = openContent<CQuotationBoard>("CQuotationBoard", 1920, 1080);
-    ASSERT_NE(board, nullptr);
-    std::vector<double> cut{0.42};
-    host_->panel->CutActiveNode(45101, &cut);
-    auto* list = dynamic_cast<CQuotation*>(qvpanel::createContent("CQuotation"));
-    ASSERT_NE(list, nullptr);
-    list->Create(host_.get());
-    host_->panel->GetNodeByIndex(1)->SetContent(list);
-    host_->panel->SetRect(host_->clientRect());
-    board->SetRect(board->get_Rect());
-    list->fetchgoodsdata({});
-
-    auto filled = [&] {
-        for (int i = 0; i < 6; ++i) {
-            CGridCtrlEx* g = board->GetGridCtrl(i);
-            const CRange r = board->GetDataSource()->GetRange(g);
-            if (r.last - r.first + 1 != CQuotationBoard::kRowsPerList) return false;
-        }
-        return shownRows(list) > 0;
-    };
-    ASSERT_TRUE(testkit::pumpUntil(filled, std::chrono::seconds(30))) << "six lists of eight rows";
+    CQuotationBoard* board = nullptr;
+    CQuotation* list = nullptr;
+    ASSERT_TRUE(openBoardAboveList(board, list));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return boardFilled(board) && shownRows(list) > 0; }, std::chrono::seconds(30)))
+        << "six lists of eight rows";
     // The gainers' list runs down, the losers' list up.
     const int value = CTitleGroupMgr::FindTitleIndex(118, board->GetTitleGroup()->GetTitles());
     ASSERT_GE(value, 0);
@@ -332,6 +350,104 @@ TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
     first->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 4, cell.top + 4}));
     host_->invalidate(true);
     EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_board.png").string()));
+}
+
+// The list and the ranking board at a close call: a moment of the world at
+// which two leading members of the block show change rates one hundredth
+// of a percent apart (1.75% and 1.74%, say) while their exact rates share
+// the same first two decimals, the one showing less coming first in the
+// block. The server's clock stands still there; its pushes and the list's
+// re-sorts go on.
+class ListAtACloseCall : public ListEndToEnd {
+protected:
+    struct CloseCall {
+        std::uint64_t time = 0;
+        std::uint32_t lower = 0, higher = 0;  // the members, by the rate they show
+    };
+
+    static void SetUpTestSuite() {
+        ListEndToEnd::SetUpTestSuite();
+        closeCall_ = findCloseCall();
+    }
+    std::vector<std::string> marketClock() const override {
+        return {"--start", std::to_string(closeCall_.time / 1000), "--speed", "0"};
+    }
+
+    static CloseCall findCloseCall() {
+        namespace world = testkit::world;
+        const world::Block* block = testBlock();
+        const int day = world_->tradingDays().back();
+        constexpr std::size_t kLeading = 16;  // well within the list's first page
+        for (int minute = 9 * 60 + 31; minute < 15 * 60; ++minute) {
+            if (minute > 11 * 60 + 30 && minute <= 13 * 60) continue;
+            const std::uint64_t time = world::makeTime(day, minute);
+            std::vector<std::pair<double, std::uint32_t>> rates;  // in 1/10000, by member order
+            for (std::uint32_t id : block->members) {
+                const world::Quote q = world_->quoteAt(id, time);
+                if (q.last != 0 && q.lastClose != 0) rates.emplace_back((q.last - q.lastClose) * 10000.0 / q.lastClose, id);
+            }
+            std::vector<std::pair<double, std::uint32_t>> leading = rates;
+            std::sort(leading.begin(), leading.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            if (leading.size() > kLeading) leading.resize(kLeading);
+            for (const auto& a : leading)
+                for (const auto& b : leading)
+                    if (a.second < b.second && std::trunc(a.first) == std::trunc(b.first) &&
+                        std::round(a.first) < std::round(b.first))
+                        return {time, a.second, b.second};
+        }
+        return {};
+    }
+
+    static CloseCall closeCall_;
+};
+
+ListAtACloseCall::CloseCall ListAtACloseCall::closeCall_;
+
+TEST_F(ListAtACloseCall, TheListIsInTheOrderItShowsAndTheBoardShowsTheListsFigures) {
+    ASSERT_NE(closeCall_.time, 0u) << "the world has no close call in the test block";
+    CQuotationBoard* board = nullptr;
+    CQuotation* list = nullptr;
+    ASSERT_TRUE(openBoardAboveList(board, list));
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    const auto shows = [&](std::uint32_t id) { return list->GetDataSource()->GetDataByID(grid, id, 91) != nullptr; };
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            return boardFilled(board) && shownRows(list) == list->GetCondition().m_nRowCount && shows(closeCall_.lower) &&
+                   shows(closeCall_.higher);
+        },
+        std::chrono::seconds(30)))
+        << "the first page holds both members of the close call";
+
+    // Sorted by the change rate, descending: never a smaller figure above a
+    // greater one.
+    const auto rates = column(list, 91);
+    ASSERT_EQ(rates.size(), static_cast<std::size_t>(shownRows(list)));
+    std::string shown;
+    for (double r : rates) shown += std::to_string(r) + " ";
+    for (std::size_t i = 1; i < rates.size(); ++i) EXPECT_LE(rates[i], rates[i - 1]) << "row " << i + 1 << ": " << shown;
+    const double lower = number(list->GetDataSource()->GetDataByID(grid, closeCall_.lower, 91)->text);
+    const double higher = number(list->GetDataSource()->GetDataByID(grid, closeCall_.higher, 91)->text);
+    EXPECT_NEAR(higher - lower, 0.01, 1e-9) << "the close call shows one hundredth apart";
+
+    // The gainers' ranking shows for each of its goods the figure the list
+    // shows for it.
+    const int value = CTitleGroupMgr::FindTitleIndex(118, board->GetTitleGroup()->GetTitles());
+    ASSERT_GE(value, 0);
+    CGridCtrlEx* gainers = board->GetGridCtrl(0);
+    const CRange ranked = board->GetDataSource()->GetRange(gainers);
+    int compared = 0;
+    for (int key = ranked.first; key <= ranked.last; ++key) {
+        const auto id = board->GetDataSource()->GetData(gainers, key, 6);
+        const auto figure = board->GetDataSource()->GetData(gainers, key, 118);
+        ASSERT_TRUE(id && figure);
+        const auto listed = list->GetDataSource()->GetDataByID(grid, static_cast<std::uint32_t>(std::stoul(id->text)), 91);
+        if (!listed) continue;
+        EXPECT_EQ(number(figure->text), number(listed->text))
+            << "goods " << plat::text::toUtf8(id->text) << ": the board shows " << plat::text::toUtf8(figure->text)
+            << ", the list " << plat::text::toUtf8(listed->text);
+        ++compared;
+    }
+    EXPECT_GT(compared, 0) << "the board's gainers are on the list's first page";
 }
 
 // 量比 is the world's: the day's volume per trading minute begun against

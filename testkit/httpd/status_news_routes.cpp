@@ -1,6 +1,7 @@
 #include "status_news_routes.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "text/text.h"
 
@@ -26,6 +27,27 @@ HttpResponse statusNewsPage(std::string body, const char* type) {
     r.headers["Content-Type"] = type;
     r.body = std::move(body);
     return r;
+}
+
+// The page of a headline of the feed, "/news/<edition>/<n>.html": the
+// headline over a short report, in the terminal's dark colours. Another
+// address under /news/ gets the column's front page.
+std::string headlinePage(const std::string& path) {
+    int edition = -1, n = 0;
+    std::string title = "财经要闻";
+    if (std::sscanf(path.c_str(), "/news/%d/%d.html", &edition, &n) == 2 && edition >= 0 && n >= 1) {
+        const auto& titles = kStatusNewsEditions[static_cast<std::size_t>(edition) % kStatusNewsEditions.size()];
+        if (static_cast<std::size_t>(n) <= titles.size()) title = titles[static_cast<std::size_t>(n) - 1];
+    }
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title +
+           "</title><style>body{margin:0;background:#15181d;color:#d6dae4;font:14px/1.8 sans-serif}"
+           "h1{font-size:20px;line-height:1.4;margin:0;padding:18px 24px 8px;color:#f0c040}"
+           ".meta{padding:0 24px 12px;color:#7d879a;font-size:12px;border-bottom:1px solid #2c3340}"
+           "p{margin:12px 24px;text-indent:2em}</style></head><body><h1>" +
+           title +
+           "</h1><div class='meta'>财经要闻 · 本地演示行情</div>"
+           "<p>本文为演示环境中的资讯正文，标题与终端资讯滚动条中所列一致。</p>"
+           "<p>行情数据来自本地演示市场，仅用于展示终端的资讯页面，不构成任何投资建议。</p></body></html>";
 }
 
 }  // namespace
@@ -86,11 +108,7 @@ void StatusNewsRoutes::addRoutes(HttpServer& server) {
         released_.wait_for(guard, std::chrono::seconds(30), [this] { return release_; });
         return statusNewsPage("", "text/html; charset=gb2312");
     });
-    server.route("GET", "/news/*", [](const HttpRequest& r) {
-        return statusNewsPage("<!DOCTYPE html><html><head><meta charset='utf-8'><title>财经要闻</title></head><body>" +
-                                  r.path + "</body></html>",
-                              "text/html; charset=utf-8");
-    });
+    server.route("GET", "/news/*", [](const HttpRequest& r) { return statusNewsPage(headlinePage(r.path), "text/html; charset=utf-8"); });
     server.route("GET", kVideo, [](const HttpRequest&) {
         return statusNewsPage(
             "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Qirvo视频</title>"

@@ -97,14 +97,23 @@ RankingMinutes rankingMinutes(const world::World& w, const world::Quote& q, std:
     return r;
 }
 
+// A ratio in 1/10000, rounded half away from zero as the data service
+// rounds the change rate and the amplitude it works out from a quote, so
+// that a list sorted here shows its rounded values in order and a ranking
+// shows the same figure as a list for the same quote.
+std::int64_t ratio10000(std::int64_t part, std::int64_t whole) {
+    if (whole == 0) return 0;
+    return static_cast<std::int64_t>(std::round(static_cast<float>(static_cast<double>(part) / static_cast<double>(whole) * 10000.0)));
+}
+
 // The value a ranking sorts by and sends as sort_data, in the units the
 // column's display format expects: ratios in 1/10000 (format 9 shows
 // value / 100 followed by "%"), the volume ratio x100 (format 8).
 std::int64_t sortValue(const world::World& w, const world::Quote& wq, const fw::Qt& q, int title, std::uint64_t now) {
     switch (title) {
-        case 91: return q.last_close ? (std::int64_t(q.last) - q.last_close) * 10000 / q.last_close : 0;
+        case 91: return q.last != 0 ? ratio10000(std::int64_t(q.last) - q.last_close, q.last_close) : 0;
         case 92: return rankingMinutes(w, wq, now).speed;
-        case 93: return q.last_close ? (std::int64_t(q.high) - q.low) * 10000 / q.last_close : 0;
+        case 93: return ratio10000(std::int64_t(q.high) - q.low, q.last_close);
         case 97: return rankingMinutes(w, wq, now).volumeRatio;
         default: return q.last;
     }

@@ -56,6 +56,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
     };
     std::vector<StepResult> results;
     for (const Step& step : kSteps) {
+        impl_->position = static_cast<int>(results.size());
         StepResult r;
         r.name = step.name;
         try {
@@ -68,7 +69,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
             r.detail = failure.why;
             // What the window showed when the step failed, to see why.
             if (impl_->frame) try {
-                    r.picture = impl_->picture("failed-" + std::to_string(results.size() + 1));
+                    r.picture = impl_->picture("failed");
                 } catch (const TourStepFailure&) {
                 }
         }

@@ -5,6 +5,7 @@
 #include "feedgate/api/feedgate_api.h"
 #include "feedgate/api/session_records.h"
 #include "grid_ctrl_ex.h"
+#include "picture_name.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quotation.h"
 #include "terminal/shell/main_frame.h"
@@ -38,11 +39,15 @@ void TourContext::settle() {
     pumpUntil([] { return false; }, 300ms);
 }
 
+fs::path TourContext::picturePath(const std::string& name) const {
+    return pictures / pictureFileName(position, name);
+}
+
 fs::path TourContext::picture(const std::string& name) {
     settle();
     frame->invalidate(true);
     const plat::Image shot = frame->grab();
-    const fs::path file = pictures / (name + ".png");
+    const fs::path file = picturePath(name);
     expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
     expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
     return file;
@@ -61,7 +66,7 @@ fs::path TourContext::pictureOf(plat::Window* window, const std::string& name) {
         plat::Canvas canvas(shot);
         canvas.drawImage(over, at.left, at.top);
     }
-    const fs::path file = pictures / (name + ".png");
+    const fs::path file = picturePath(name);
     expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
     expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
     return file;

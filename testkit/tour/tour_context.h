@@ -54,6 +54,9 @@ struct TourContext {
     std::function<void()> finitBrowserPrograms;
     // The goods the chart steps opened (0 until the K-line step ran).
     std::uint32_t chosenGoods = 0;
+    // The place of the running step in the tour, from 0: the number of its
+    // pictures.
+    int position = 0;
 
     TourContext(TourWorld& w, std::filesystem::path p);
     ~TourContext();
@@ -63,7 +66,11 @@ struct TourContext {
 
     // Lets pending pushes and paints land (nothing is checked by it).
     void settle();
-    // Writes the main window's 1920x1080 picture as `name`.png.
+    // Where the running step's picture `name` goes: "<position>-<name>.png"
+    // in the picture folder (a number in front of `name` gives way to the
+    // position). A step that writes two pictures gives them two names.
+    std::filesystem::path picturePath(const std::string& name) const;
+    // Writes the main window's 1920x1080 picture as picturePath(name).
     std::filesystem::path picture(const std::string& name);
     // The same for another top-level window of this process (a dialog), as
     // the user would see it over the main window.

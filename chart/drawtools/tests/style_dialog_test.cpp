@@ -1,6 +1,9 @@
 // The line style dialog on a line and on a text note: the selections it
-// opens with, what OK stores and which defaults it changes.
+// opens with, what OK stores and which defaults it changes. It stands in an
+// installation with the skin and the theme, as in the terminal, so that its
+// pictures show what the user sees.
 
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,8 @@
 #include "combo_box.h"
 #include "edit.h"
 #include "panel.h"
+#include "testkit/support/installed_theme.h"
+#include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -22,11 +27,16 @@ class StyleDialog : public testing::Test {
 protected:
     void SetUp() override {
         testkit::uiApp();
+        home_ = std::make_unique<testkit::UiHome>();
+        testkit::copyFromTestBin("pixmaps", home_->root());
+        theme_ = std::make_unique<testkit::InstalledTheme>();
         saved_ = line_StyleDefaults();
     }
     void TearDown() override {
         line_StyleDefaults() = saved_;
         plat::setColorChooserAnswerer(nullptr);
+        theme_.reset();
+        home_.reset();
     }
     static CLineData line(int type, int style, int width, int font_height = 12) {
         CLineData r;
@@ -43,6 +53,8 @@ protected:
         ASSERT_FALSE(shot.isNull());
         ASSERT_TRUE(shot.save(std::string(DRAWTOOLS_SHOT_DIR) + file));
     }
+    std::unique_ptr<testkit::UiHome> home_;
+    std::unique_ptr<testkit::InstalledTheme> theme_;
     LineStyleDefaults saved_;
 };
 

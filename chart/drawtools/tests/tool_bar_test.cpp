@@ -10,6 +10,7 @@
 
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/drawtools/tool_registry.h"
+#include "testkit/support/installed_theme.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
 #include "ui/application.h"
@@ -46,6 +47,7 @@ protected:
         for (const char* strip : {"drawLineTool_normal.png", "drawLineTool_hove.png", "drawLineTool_press.png"})
             std::filesystem::copy_file(std::filesystem::path(bin ? bin : ".") / "sys" / "pic" / strip,
                                        home_->root() / "sys" / "pic" / strip, ec);
+        theme_ = std::make_unique<testkit::InstalledTheme>();
         owner_ = std::make_unique<Owner>();
         connection_ = bar().connect_SelectSignal([this](int v) { signals_.push_back(v); });
     }
@@ -55,6 +57,7 @@ protected:
         bar().destroy_Tools();
         plat::setMessageBoxAnswerer(nullptr);
         owner_.reset();
+        theme_.reset();
         home_.reset();
     }
     static CDrawLineTools& bar() { return CDrawLineTools::instance(); }
@@ -82,6 +85,7 @@ protected:
     }
 
     std::unique_ptr<testkit::UiHome> home_;
+    std::unique_ptr<testkit::InstalledTheme> theme_;
     std::unique_ptr<Owner> owner_;
     std::vector<int> signals_;
     boost::signals2::connection connection_;

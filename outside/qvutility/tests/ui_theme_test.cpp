@@ -72,6 +72,17 @@ TEST_F(ThemeTest, ValuesAreReadFromTheThemeFile) {
     EXPECT_FALSE(qvtheme::hasFont(L"NoHeight"));
 }
 
+TEST_F(ThemeTest, UnloadingGoesBackToTheInstallationsThemeAtTheNextUse) {
+    const COLORREF installed = IGetColor(L"BeiJingYanSe");
+    const auto file = home_->root() / "sys" / "other.ini";
+    std::ofstream(file) << "[Color]\nBeiJingYanSe=1,2,3\n";
+    ASSERT_TRUE(qvtheme::load(file));
+    ASSERT_EQ(IGetColor(L"BeiJingYanSe"), plat::rgb(1, 2, 3));
+    qvtheme::unload();
+    EXPECT_EQ(IGetColor(L"BeiJingYanSe"), installed);
+    EXPECT_TRUE(qvtheme::hasColor(L"UI-KongJianBeiJingSe"));
+}
+
 TEST_F(ThemeTest, AnUnknownKeyGivesTheFallbackAndOneLogLine) {
     EXPECT_EQ(IGetColor(L"NoSuchYanSe"), qvtheme::kFallbackColor);
     EXPECT_EQ(IGetColor(L"NoSuchYanSe"), qvtheme::kFallbackColor);

@@ -125,6 +125,11 @@ bool load(const std::filesystem::path& file) {
     return exists;
 }
 
+void unload() {
+    std::lock_guard lock(g_mutex);
+    g_table = Table{};
+}
+
 bool hasColor(const std::wstring& key) {
     ensureLoaded();
     std::lock_guard lock(g_mutex);

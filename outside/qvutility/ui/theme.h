@@ -52,6 +52,9 @@ inline constexpr COLORREF kFallbackColor = 0x00808080;
 // control colours to the native controls when an application exists. False
 // when the file is missing (the table is then empty).
 bool load(const std::filesystem::path& file);
+// Forgets what was loaded, as if nothing had been: the next use loads the
+// installation's file again. The native controls keep what they were given.
+void unload();
 // The theme file of the installation: sys/theme.ini.
 std::filesystem::path installedThemeFile();
 // Whether the loaded theme holds the key.

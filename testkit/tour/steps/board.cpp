@@ -138,7 +138,7 @@ fs::path stepOpenTerminal(TourContext& tour) {
                    },
                    kDataLimit),
                "the board and the list did not fill from the market server");
-    return tour.picture("01-terminal");
+    return tour.picture("terminal");
 }
 
 // ---- the quote board sorted by change --------------------------------------
@@ -237,7 +237,7 @@ fs::path stepBoardByChange(TourContext& tour) {
         },
         kDataLimit);
     expectTrue(ratios, "the list's 量比 is not the world's: " + why);
-    return tour.picture("02-board-by-change");
+    return tour.picture("board-by-change");
 }
 
 }  // namespace testkit::tour

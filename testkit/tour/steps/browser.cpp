@@ -43,7 +43,7 @@ fs::path writeBrowserPicture(TourContext& tour, plat::WebView& web, const std::s
         plat::Canvas canvas(shot);
         canvas.drawImage(page, at.left, at.top);
     }
-    const fs::path file = tour.pictures / (name + ".png");
+    const fs::path file = tour.picturePath(name);
     expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
     expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
     return file;
@@ -101,7 +101,7 @@ fs::path stepBrowserPane(TourContext& tour) {
     const plat::Rect placed = web->geometryInParent();
     expectTrue(placed == pane->get_Rect() && placed.width() > kWidth / 2 && placed.height() > kHeight / 2,
                "the web pane's page does not stand over the pane");
-    const fs::path picture = writeBrowserPicture(tour, *web, "15-browser");
+    const fs::path picture = writeBrowserPicture(tour, *web, "browser");
 
     // The page the user had before.
     pageFileCommand(tour, shell::ID_OPENPAGE, before);

@@ -125,7 +125,7 @@ fs::path stepSpiritToKLine(TourContext& tour) {
     expectTrue(sameBars, "the K-line's closes " + std::to_string(previousClose) + ", " +
                              std::to_string(lastClose) + " are not the world's " +
                              std::to_string(before->close) + ", " + std::to_string(q.last));
-    return tour.picture("03-kline-macd-vol");
+    return tour.picture("kline-macd-vol");
 }
 
 // ---- F5: time-share and back --------------------------------------------------
@@ -140,7 +140,7 @@ fs::path stepTimeShareAndBack(TourContext& tour) {
                    },
                    kUiLimit),
                "F5 did not turn the K-line into the goods' time-share");
-    const fs::path shot = tour.picture("04-time-share");
+    const fs::path shot = tour.picture("time-share");
     tour.pressF5();
     expectTrue(pumpUntil(
                    [&] {

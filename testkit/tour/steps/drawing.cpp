@@ -192,7 +192,7 @@ fs::path stepTrendLine(TourContext& tour) {
     };
     checkAnchors(*trendSegment(k), "drawn");
     tools.close_Tools();
-    const fs::path shot = tour.picture("06-trend-line");
+    const fs::path shot = tour.picture("trend-line");
 
     // F5 twice: time-share and back. The K-line made anew reads its lines
     // from the store the old one handed them to.

@@ -220,7 +220,7 @@ fs::path stepFormulaEditor(TourContext& tour) {
 
     fs::path shot;
     const std::string edit = maEditFirstParam(tour, kMaChangedFirstParam, [&](CFormulaEditDlg& editor) {
-        shot = tour.pictureOf(&editor, "07-formula-editor");
+        shot = tour.pictureOf(&editor, "formula-editor");
     });
     expectTrue(edit.empty(), "changing MA's parameter: " + edit);
     const bool followed = pumpUntil(
@@ -229,7 +229,7 @@ fs::path stepFormulaEditor(TourContext& tour) {
             return (differs = maCompareFirstLine(tour, k, kMaChangedFirstParam)).empty();
         },
         kDataLimit);
-    if (followed) tour.picture("07-formula-chart");
+    if (followed) tour.picture("formula-chart");
 
     // The stock formula comes back for the steps after this one, whatever
     // the check above found.
@@ -295,7 +295,7 @@ void lookAtNote(const std::shared_ptr<NoteRun>& run) {
         run->failure = "the note does not show MA's usage: " + (text ? narrow(text->text()) : std::string("no text"));
     else
         try {
-            run->picture = run->tour->pictureOf(note, "07b-formula-note");
+            run->picture = run->tour->pictureOf(note, "formula-note");
         } catch (const TourStepFailure& f) {
             run->failure = f.why;
         }

@@ -99,7 +99,7 @@ std::filesystem::path stepHostRestart(TourContext& tour) {
         },
         kDataLimit);
     expectTrue(moved, "the board did not move again after the data host ended: " + why);
-    return tour.picture("02b-board-after-host-restart");
+    return tour.picture("board-after-host-restart");
 }
 
 }  // namespace testkit::tour

@@ -211,7 +211,7 @@ std::filesystem::path stepChat(TourContext& tour) {
                "the answer is not headed by its sender: " + narrow(shown));
 
     placeImWindowOverTerminal(tour, *chat);
-    const std::filesystem::path picture = tour.pictureOf(chat, "12-chat");
+    const std::filesystem::path picture = tour.pictureOf(chat, "chat");
     chat->dispatch(plat::WM_CLOSE, 0, 0);
     tour.settle();
     return picture;
@@ -264,7 +264,7 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
                "the post does not show in the circle chat window: " + narrow(imShownText(window->Output())));
 
     placeImWindowOverTerminal(tour, *window);
-    const std::filesystem::path picture = tour.pictureOf(window, "13-circle");
+    const std::filesystem::path picture = tour.pictureOf(window, "circle");
     window->dispatch(plat::WM_CLOSE, 0, 0);
     tour.settle();
     return picture;

@@ -153,7 +153,7 @@ fs::path stepFundFlow(TourContext& tour) {
     expectTrue(same, "the fund-flow panel shows " + seen + "; the route serves net " +
                          std::to_string(served.netInflow()) + ", in " + std::to_string(servedIn) + ", out " +
                          std::to_string(servedOut));
-    const fs::path shot = tour.picture("10-fund-flow");
+    const fs::path shot = tour.picture("fund-flow");
 
     // The side column comes back as it was.
     for (const SideColumnCommand& c : kSideColumnCommands)
@@ -211,7 +211,7 @@ fs::path stepFinance(TourContext& tour) {
         },
         kDataLimit);
     expectTrue(same, why);
-    const fs::path shot = tour.picture("11-finance");
+    const fs::path shot = tour.picture("finance");
 
     // The button closes the pane again: the K-line is left as it was.
     click(tour.view(), panelsCentreOf(button->node_Rect()));

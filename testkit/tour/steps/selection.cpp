@@ -275,7 +275,7 @@ fs::path stepSelection(TourContext& tour) {
         expectTrue(delivery->block == output && delivery->ids == selected,
                    "the result handed over is not the selected set for \"演示自选\"");
     }
-    const fs::path shot = tour.pictureOf(dlg, "08-selection");
+    const fs::path shot = tour.pictureOf(dlg, "selection");
     selectionClickControl(*dlg, dlg->FindControl(2));  // "退出"
     expectTrue(pumpUntil([&] { return !dlg->isVisible(); }, kUiLimit), "the selection window did not close");
     return shot;
@@ -434,7 +434,7 @@ fs::path stepBackTest(TourContext& tour) {
         shown.trades = result.ShownTrades();
         if (shown.trades.empty() && !result.m_vecTrades.empty()) shown.trades = result.m_vecTrades.front();
         try {
-            shown.picture = tour.pictureOf(&d, "09-back-test");
+            shown.picture = tour.pictureOf(&d, "back-test");
         } catch (const TourStepFailure& f) {
             shown.failure = f.why;
         }

@@ -99,7 +99,7 @@ fs::path stepSignIn(TourContext& tour) {
         ~AnswererReset() { plat::setMessageBoxAnswerer(nullptr); }
     } answererReset;
 
-    const fs::path picture = tour.pictures / "00-sign-in.png";
+    const fs::path picture = tour.picturePath("sign-in");
     bool pictured = false;
     std::wstring shownPassword;
     int result = plat::IDCANCEL;

@@ -219,7 +219,7 @@ fs::path stepSpotOrder(TourContext& tour) {
                    kDataLimit),
                "the window's order list does not show the order as cancelled");
     // The picture shows the step's end: the order placed, then cancelled.
-    const fs::path picture = tour.picture("14-spot-order");
+    const fs::path picture = tour.picture("spot-order");
 
     // "注销登录" on the query window's strip, then the user's page again.
     const plat::Rect icons = query.iconRect();

@@ -81,7 +81,7 @@ fs::path stepHeadlineOpensItsPage(TourContext& tour) {
     expectTrue(dialog->caption() == L"财经", "the headline's page has the caption " + narrow(dialog->caption()));
     expectTrue(pumpUntil([&] { return !dialog->view()->isLoading() && !dialog->view()->title().empty(); }, kDataLimit),
                "the headline's page did not load");
-    const fs::path picture = tour.pictureOf(dialog, "16-headline-page");
+    const fs::path picture = tour.pictureOf(dialog, "headline-page");
     dialog->hide();
     return picture;
 }
@@ -118,7 +118,7 @@ fs::path stepPageMenuSavesAndReopensAPage(TourContext& tour) {
                "the saved page did not come back with its two panes");
     CQuotation* list = findContent<CQuotation>(tour.page());
     expectTrue(pumpUntil([&] { return !shownGoods(list).empty(); }, kDataLimit), "the reopened quote list stays empty");
-    const fs::path picture = tour.picture("17-page-reopened");
+    const fs::path picture = tour.picture("page-reopened");
 
     pageFileCommand(tour, shell::ID_OPENPAGE, before);
     if (wasViewing) choosePageMenuEntry(tour, L"切换为观看模式");
