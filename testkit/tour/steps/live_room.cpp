@@ -177,7 +177,7 @@ fs::path stepLiveRoom(TourContext& tour) {
                    },
                    kUiLimit),
                "the room's page is " + pageSize + ", not the room window's view area " + viewSize);
-    const fs::path picture = writeRoomPicture(tour, window, page.screenshotPng(), "13b-live-room");
+    const fs::path picture = writeRoomPicture(tour, window, page.screenshotPng(), "live-room");
 
     // The user closes the room with its title bar's close button: he leaves
     // the room's chat and the room ends.

@@ -176,7 +176,7 @@ fs::path stepNewDay(TourContext& tour) {
             return true;
         },
         kUiLimit);
-    return tour.picture("18-new-day-listing");
+    return tour.picture("new-day-listing");
 }
 
 }  // namespace testkit::tour
