@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draw_line_funcs.h"
+#include "level_lines.h"
 
 struct ToolSpec;
 
@@ -39,13 +40,12 @@ public:
                    bool use_moved, bool highlight, bool selected) override;
 };
 
-class CMeasureTarget : public CDrawLineFuncs {
+// Its row of the level table: the move projected beyond p1.
+class CMeasureTarget : public CLevelLines {
 public:
+    CMeasureTarget() : CLevelLines(35) {}
     // The rows of the move projected beyond p1 once and twice.
     static std::vector<int> level_Rows(const plat::Point& p0, const plat::Point& p1);
-    bool hit_Test(plat::Canvas* dc, const plat::Point& cursor, CLineData& line) override;
-    bool draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                   bool use_moved, bool highlight, bool selected) override;
 };
 
 class CSolutionPoint : public CDrawLineFuncs {
