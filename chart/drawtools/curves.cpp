@@ -7,7 +7,6 @@
 
 #include "line_geometry.h"
 #include "tool_paint.h"
-#include "tool_registry.h"
 
 using drawtools::DrawCall;
 using drawtools::Paint;
@@ -378,13 +377,3 @@ bool CLogarithmScrew::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode
     });
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_ArcLine(const ToolSpec&) { return std::make_unique<CArcLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_FibonacciCircle(const ToolSpec&) { return std::make_unique<CFibonacciCircle>(); }
-std::unique_ptr<CDrawLineFuncs> make_MultipleArc(const ToolSpec&) { return std::make_unique<CMultipleArc>(); }
-std::unique_ptr<CDrawLineFuncs> make_Parabola(const ToolSpec&) { return std::make_unique<CParabola>(); }
-std::unique_ptr<CDrawLineFuncs> make_EllipseLine(const ToolSpec&) { return std::make_unique<CEllipseLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_Parabola3(const ToolSpec&) { return std::make_unique<CParabola3>(); }
-std::unique_ptr<CDrawLineFuncs> make_Sinusoidal(const ToolSpec&) { return std::make_unique<CSinusoidal>(); }
-std::unique_ptr<CDrawLineFuncs> make_LogarithmScrew(const ToolSpec&) { return std::make_unique<CLogarithmScrew>(); }
-}  // namespace drawtools

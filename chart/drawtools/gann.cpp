@@ -5,7 +5,6 @@
 
 #include "line_geometry.h"
 #include "tool_paint.h"
-#include "tool_registry.h"
 
 using drawtools::DrawCall;
 using drawtools::Paint;
@@ -269,12 +268,3 @@ bool CSymmetricAngleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_
     return drawtools::paint_Tool(*this, dc, line, call, frame, shape, symmetricLabel);
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_GannAngleLine(const ToolSpec&) { return std::make_unique<CGannAngleLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_GannBox(const ToolSpec&) { return std::make_unique<CGannBox>(); }
-std::unique_ptr<CDrawLineFuncs> make_GannGrid(const ToolSpec&) { return std::make_unique<CGannGrid>(); }
-std::unique_ptr<CDrawLineFuncs> make_SpeedDownLine(const ToolSpec&) { return std::make_unique<CSpeedDownLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_SymmetricAngleLine(const ToolSpec&) {
-    return std::make_unique<CSymmetricAngleLine>();
-}
-}  // namespace drawtools

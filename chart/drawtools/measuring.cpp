@@ -5,7 +5,6 @@
 
 #include "line_geometry.h"
 #include "tool_paint.h"
-#include "tool_registry.h"
 
 using drawtools::DrawCall;
 using drawtools::Paint;
@@ -174,9 +173,3 @@ bool CSolutionPoint::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode,
     });
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_FreeScale(const ToolSpec&) { return std::make_unique<CFreeScale>(); }
-std::unique_ptr<CDrawLineFuncs> make_TransitionChi(const ToolSpec&) { return std::make_unique<CTransitionChi>(); }
-std::unique_ptr<CDrawLineFuncs> make_MeasureTarget(const ToolSpec&) { return std::make_unique<CMeasureTarget>(); }
-std::unique_ptr<CDrawLineFuncs> make_SolutionPoint(const ToolSpec&) { return std::make_unique<CSolutionPoint>(); }
-}  // namespace drawtools

@@ -4,13 +4,10 @@
 // starts with its two anchors and continues with computed points taken in
 // pairs as segments; drawing and hit tests both read that list.
 
-#include <memory>
 #include <vector>
 
 #include "draw_line_funcs.h"
 #include "level_lines.h"
-
-struct ToolSpec;
 
 class CFreeScale : public CDrawLineFuncs {
 public:
@@ -59,9 +56,3 @@ public:
                    bool use_moved, bool highlight, bool selected) override;
 };
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_FreeScale(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_TransitionChi(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_MeasureTarget(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_SolutionPoint(const ToolSpec&);
-}  // namespace drawtools

@@ -207,10 +207,4 @@ namespace drawtools {
 std::unique_ptr<CDrawLineFuncs> make_PercentLine(const ToolSpec& spec) {
     return std::make_unique<CPercentLine>(static_cast<int>(spec.arg1));
 }
-std::unique_ptr<CDrawLineFuncs> make_GoldSeparateA(const ToolSpec&) { return std::make_unique<CGoldSeparateA>(); }
-std::unique_ptr<CDrawLineFuncs> make_GoldSeparateB(const ToolSpec&) { return std::make_unique<CGoldSeparateB>(); }
-std::unique_ptr<CDrawLineFuncs> make_PeriodLine(const ToolSpec&) { return std::make_unique<CPeriodLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_FabonacciPeriodLine(const ToolSpec&) {
-    return std::make_unique<CFabonacciPeriodLine>();
-}
 }  // namespace drawtools

@@ -56,8 +56,4 @@ std::vector<std::pair<int, long long>> fibonacci_Columns(const plat::Rect& rect,
 const std::vector<double>& gold_A_Ratios();
 
 std::unique_ptr<CDrawLineFuncs> make_PercentLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_GoldSeparateA(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_GoldSeparateB(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_PeriodLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_FabonacciPeriodLine(const ToolSpec&);
 }  // namespace drawtools
