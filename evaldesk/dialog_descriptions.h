@@ -70,6 +70,8 @@ inline constexpr int IDD_INDEX_MANAGE = 2014;
 inline constexpr int IDD_FNC_INSERT = 2017;
 inline constexpr int IDD_MODIFY_PARAMS = 2022;
 inline constexpr int IDD_SELE_FML = 2018;
+inline constexpr int IDD_SELE_FML_PAGE = 2008;            // the chooser as a page
+inline constexpr int IDD_SELE_FML_CONDITION_PAGE = 2025;  // the condition selection's page
 inline constexpr int IDD_STOP_SET = 2019;
 
 }  // namespace evaldesk

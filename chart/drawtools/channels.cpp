@@ -5,7 +5,6 @@
 
 #include "line_geometry.h"
 #include "straight_lines.h"
-#include "tool_registry.h"
 
 using drawtools::DrawScope;
 using plat::Point;
@@ -272,9 +271,3 @@ bool CMultiplePath::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, 
     return true;
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_PricePathLine(const ToolSpec&) { return std::make_unique<CPricePathLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_AndrewFork(const ToolSpec&) { return std::make_unique<CAndrewFork>(); }
-std::unique_ptr<CDrawLineFuncs> make_MultiplePath(const ToolSpec&) { return std::make_unique<CMultiplePath>(); }
-std::unique_ptr<CDrawLineFuncs> make_FenceLine(const ToolSpec&) { return std::make_unique<CFenceLine>(); }
-}  // namespace drawtools

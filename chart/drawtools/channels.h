@@ -3,12 +3,9 @@
 // pitchfork (51), multiple channel (52) and fence (53). Lines run across the
 // drawing rectangle (rays toward one side for the pitchfork); none writes text.
 
-#include <memory>
 #include <vector>
 
 #include "draw_line_funcs.h"
-
-struct ToolSpec;
 
 class CPricePathLine : public CDrawLineFuncs {
 public:
@@ -53,8 +50,4 @@ namespace drawtools {
 // The reflection of c across the line through a and b.
 void mirror_Point(const plat::Point& a, const plat::Point& b, const plat::Point& c, plat::Point& out);
 
-std::unique_ptr<CDrawLineFuncs> make_PricePathLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_AndrewFork(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_MultiplePath(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_FenceLine(const ToolSpec&);
 }  // namespace drawtools

@@ -6,9 +6,10 @@
 #include <limits>
 
 #include "line_geometry.h"
-#include "tool_registry.h"
+#include "tool_paint.h"
 
-using drawtools::DrawScope;
+using drawtools::DrawCall;
+using drawtools::Paint;
 using plat::Point;
 
 namespace {
@@ -30,6 +31,15 @@ int clampInt(float v) {
 
 bool overlaps(const plat::Rect& a, const plat::Rect& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The Fibonacci circles' radius strokes: dotted in the line's colour even
+// when the line is highlighted.
+plat::Pen radiusPen(const CLineData& line, bool) {
+    plat::Pen dotted;
+    dotted.style = plat::PenStyle::Dot;
+    dotted.color = line.color;
+    return dotted;
 }
 
 }  // namespace
@@ -77,19 +87,13 @@ bool CArcLine::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CArcLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                         bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
+                         bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {}, [](Paint& paint, const std::vector<Point>& a) {
         plat::Rect box;
         Point from, to;
-        if (a.size() >= 2 && arc_Shape(a[0], a[1], box, from, to)) dc->arc(box, from, to);
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+        if (arc_Shape(a[0], a[1], box, from, to)) paint.dc.arc(box, from, to);
+    });
 }
 
 // ---- Fibonacci circles -------------------------------------------------------------------
@@ -114,31 +118,22 @@ bool CFibonacciCircle::hit_Test(plat::Canvas*, const Point& c, CLineData& line) 
 }
 
 bool CFibonacciCircle::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                                 bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const plat::Pen pen = dc->pen();
-    plat::Pen dotted;
-    dotted.style = plat::PenStyle::Dot;
-    dotted.color = line.color;
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
+                                 bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto shape = [](Paint& paint, const std::vector<Point>& a) {
         const auto boxes = circle_Boxes(a[0], a[1]);
         if (boxes.empty()) return;
+        plat::Canvas& dc = paint.dc;
         const Point c{a[0].x, a[1].y};
-        dc->setPixel(c.x, c.y, line.color);
-        dc->setPen(dotted);
-        dc->line(a[0].x, a[0].y, c.x, c.y);
-        dc->line(a[1].x, a[1].y, c.x, c.y);
-        dc->setPen(pen);
+        dc.setPixel(c.x, c.y, paint.line.color);
+        dc.setPen(paint.dotted);
+        drawtools::draw_Segment(dc, a[0], c);
+        drawtools::draw_Segment(dc, a[1], c);
+        dc.setPen(paint.solid);
         for (const plat::Rect& box : boxes)
-            if (overlaps(box, line.draw_rect)) dc->arc(box, box.topLeft(), box.topLeft());
+            if (overlaps(box, paint.line.draw_rect)) dc.arc(box, box.topLeft(), box.topLeft());
     };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+    return drawtools::paint_Tool(*this, dc, line, call, {.dotted = radiusPen}, shape);
 }
 
 // ---- Multiple arcs ---------------------------------------------------------------------------
@@ -176,25 +171,16 @@ bool CMultipleArc::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CMultipleArc::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                             bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setBkMode(plat::BkMode::Transparent);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const plat::Pen pen = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
-    const auto draw = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        dc->setPen(dotted);
-        dc->line(a[0].x, a[0].y, a[1].x, a[1].y);
-        dc->setPen(pen);
+                             bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto shape = [](Paint& paint, const std::vector<Point>& a) {
+        paint.dc.setPen(paint.dotted);
+        drawtools::draw_Segment(paint.dc, a[0], a[1]);
+        paint.dc.setPen(paint.solid);
         const Shape shape = arc_Shape(a[0], a[1]);
-        for (const plat::Rect& box : shape.boxes) dc->arc(box, shape.from, shape.to);
+        for (const plat::Rect& box : shape.boxes) paint.dc.arc(box, shape.from, shape.to);
     };
-    if (erase_last) draw(line.last_pixel_points);
-    draw(p);
-    return true;
+    return drawtools::paint_Tool(*this, dc, line, call, {.transparent = true}, shape);
 }
 
 // ---- Parabola --------------------------------------------------------------------------------
@@ -233,21 +219,14 @@ bool CParabola::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CParabola::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                          bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        if (a[0].x == a[1].x) dc->line(a[0].x, a[0].y, a[1].x, a[1].y);
-        std::vector<Point> pts = curve_Points(a[0], a[1], line.draw_rect);
+                          bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {}, [this](Paint& paint, const std::vector<Point>& a) {
+        if (a[0].x == a[1].x) drawtools::draw_Segment(paint.dc, a[0], a[1]);
+        std::vector<Point> pts = curve_Points(a[0], a[1], paint.line.draw_rect);
         pts.insert(pts.begin(), a[0]);
-        polyline(*dc, pts);
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+        polyline(paint.dc, pts);
+    });
 }
 
 // ---- Circle or ellipse ---------------------------------------------------------------
@@ -281,19 +260,12 @@ bool CEllipseLine::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CEllipseLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                             bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
+                             bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {}, [](Paint& paint, const std::vector<Point>& a) {
         const plat::Rect box = ellipse_Box(a[0], a[1]);
-        dc->arc(box, box.topLeft(), box.topLeft());
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+        paint.dc.arc(box, box.topLeft(), box.topLeft());
+    });
 }
 
 // ---- Three-point curve ------------------------------------------------------------------
@@ -331,18 +303,13 @@ bool CParabola3::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
 }
 
 bool CParabola3::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                           bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() == 2) dc->line(a[0].x, a[0].y, a[1].x, a[1].y);
-        if (a.size() >= 3) polyline(*dc, curve_Points(a[0], a[1], a[2], line.draw_rect));
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+                           bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    // Until the third anchor is placed the curve is the segment between the first two.
+    return drawtools::paint_Tool(*this, dc, line, call, {}, [](Paint& paint, const std::vector<Point>& a) {
+        if (a.size() == 2) drawtools::draw_Segment(paint.dc, a[0], a[1]);
+        if (a.size() >= 3) polyline(paint.dc, curve_Points(a[0], a[1], a[2], paint.line.draw_rect));
+    });
 }
 
 // ---- Sine line ------------------------------------------------------------------------------
@@ -364,15 +331,11 @@ bool CSinusoidal::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CSinusoidal::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                            bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        polyline(*dc, curve_Points(line.last_pixel_points[0], line.last_pixel_points[1], line.draw_rect));
-    polyline(*dc, curve_Points(p[0], p[1], line.draw_rect));
-    return true;
+                            bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {}, [](Paint& paint, const std::vector<Point>& a) {
+        polyline(paint.dc, curve_Points(a[0], a[1], paint.line.draw_rect));
+    });
 }
 
 // ---- Logarithmic spiral -----------------------------------------------------------------------
@@ -405,28 +368,12 @@ bool CLogarithmScrew::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CLogarithmScrew::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                                bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        dc->line(a[0].x, a[0].y, a[1].x, a[1].y);
-        if (!xor_mode) polyline(*dc, curve_Points(a[0], a[1], line.draw_rect));
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+                                bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    // XOR paints draw the radius only; the spiral comes with the ordinary paint.
+    return drawtools::paint_Tool(*this, dc, line, call, {}, [](Paint& paint, const std::vector<Point>& a) {
+        drawtools::draw_Segment(paint.dc, a[0], a[1]);
+        if (!paint.call.xor_mode) polyline(paint.dc, curve_Points(a[0], a[1], paint.line.draw_rect));
+    });
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_ArcLine(const ToolSpec&) { return std::make_unique<CArcLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_FibonacciCircle(const ToolSpec&) { return std::make_unique<CFibonacciCircle>(); }
-std::unique_ptr<CDrawLineFuncs> make_MultipleArc(const ToolSpec&) { return std::make_unique<CMultipleArc>(); }
-std::unique_ptr<CDrawLineFuncs> make_Parabola(const ToolSpec&) { return std::make_unique<CParabola>(); }
-std::unique_ptr<CDrawLineFuncs> make_EllipseLine(const ToolSpec&) { return std::make_unique<CEllipseLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_Parabola3(const ToolSpec&) { return std::make_unique<CParabola3>(); }
-std::unique_ptr<CDrawLineFuncs> make_Sinusoidal(const ToolSpec&) { return std::make_unique<CSinusoidal>(); }
-std::unique_ptr<CDrawLineFuncs> make_LogarithmScrew(const ToolSpec&) { return std::make_unique<CLogarithmScrew>(); }
-}  // namespace drawtools

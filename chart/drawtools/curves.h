@@ -4,12 +4,9 @@
 // (59), multiple arcs (60), parabola (61), three-point curve (62), sine line
 // (63) and logarithmic spiral (64).
 
-#include <memory>
 #include <vector>
 
 #include "draw_line_funcs.h"
-
-struct ToolSpec;
 
 class CArcLine : public CDrawLineFuncs {
 public:
@@ -99,13 +96,3 @@ public:
                    bool use_moved, bool highlight, bool selected) override;
 };
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_ArcLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_FibonacciCircle(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_MultipleArc(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_Parabola(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_EllipseLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_Parabola3(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_Sinusoidal(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_LogarithmScrew(const ToolSpec&);
-}  // namespace drawtools

@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "line_geometry.h"
-#include "tool_registry.h"
+#include "tool_paint.h"
 
-using drawtools::DrawScope;
+using drawtools::DrawCall;
+using drawtools::Paint;
+using drawtools::PaintFrame;
 using plat::Point;
 
 namespace {
@@ -20,7 +22,17 @@ void label(plat::Canvas& dc, const CLineData& line, const std::wstring& s, int x
     dc.textOut(x, y, s);
 }
 
-std::vector<Point> firstTwo(const std::vector<Point>& p) { return {p[0], p[1]}; }
+// The point list a tool's build_Points makes from the first two anchors.
+template <class Tool>
+std::vector<Point> built(const std::vector<Point>& anchors, const CLineData& line) {
+    std::vector<Point> l{anchors[0], anchors[1]};
+    Tool::build_Points(l, line);
+    return l;
+}
+
+// The fans and the box draw only from two placed anchors.
+constexpr PaintFrame kPlaced{.placed_anchors = true};
+constexpr PaintFrame kPlacedTransparent{.transparent = true, .placed_anchors = true};
 
 }  // namespace
 
@@ -41,35 +53,25 @@ void CGannAngleLine::build_Points(std::vector<Point>& l, const CLineData& line) 
 
 bool CGannAngleLine::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
     if (!dc || line.pixel_points.size() < 2) return false;
-    std::vector<Point> l = firstTwo(line.pixel_points);
-    build_Points(l, line);
+    const std::vector<Point> l = built<CGannAngleLine>(line.pixel_points, line);
     for (std::size_t i = 1; i < l.size(); ++i)
         if (drawtools::segment_Hit(c, l[0], l[i])) return true;
     return false;
 }
 
 bool CGannAngleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 2 || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setBkMode(plat::BkMode::Transparent);
-    const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        std::vector<Point> l = firstTwo(a);
-        build_Points(l, line);
+                               bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    // The first ray (1x1) solid, the others dotted.
+    const auto shape = [](Paint& paint, const std::vector<Point>& a) {
+        const std::vector<Point> l = built<CGannAngleLine>(a, paint.line);
         for (std::size_t i = 2; i < l.size(); ++i) {
-            dc->setPen(i == 2 ? solid : dotted);
-            seg(*dc, l[0], l[i]);
+            paint.dc.setPen(i == 2 ? paint.solid : paint.dotted);
+            seg(paint.dc, l[0], l[i]);
         }
-        dc->setPen(solid);
+        paint.dc.setPen(paint.solid);
     };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+    return drawtools::paint_Tool(*this, dc, line, call, kPlacedTransparent, shape);
 }
 
 // ---- Gann box ------------------------------------------------------------------------
@@ -106,48 +108,49 @@ void CGannBox::build_Points(std::vector<Point>& l, const CLineData& line) {
 
 bool CGannBox::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
     if (!dc || line.pixel_points.size() < 2) return false;
-    std::vector<Point> l = firstTwo(line.pixel_points);
-    build_Points(l, line);
+    const std::vector<Point> l = built<CGannBox>(line.pixel_points, line);
     return l.size() % 2 == 0 && drawtools::pairs_Hit(c, l, 0);
 }
 
-bool CGannBox::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                         bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 2 || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setBkMode(plat::BkMode::Transparent);
-    const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        std::vector<Point> l = firstTwo(a);
-        build_Points(l, line);
-        if (l.size() <= 2 || l.size() % 2 != 0) return;
-        for (std::size_t i = 2, n = 1; i + 1 < l.size(); i += 2, ++n) {
-            const bool outline = n == 1 || n == 5 || n == 6 || n == 10 || n == 11 || n == 16;
-            dc->setPen(outline ? solid : dotted);
-            seg(*dc, l[i], l[i + 1]);
-        }
-        dc->setPen(solid);
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (!xor_mode && line.points.size() >= 2) {
-        dc->setFont(drawtools::label_Font());
-        const int h = dc->textExtent(L"线").cy;
-        const Point p0 = p[0], p1 = p[1];
-        const double v0 = line.points[0].y, v1 = line.points[1].y;
-        const int bars = static_cast<int>(std::fabs(line.points[1].x - line.points[0].x));
-        const double span = std::fabs(v0 - v1);
-        const int y_top = std::min(p0.y, p1.y), y_bottom = std::max(p0.y, p1.y);
-        label(*dc, line, std::to_wstring(bars), p1.x + 2, y_bottom - h);
-        label(*dc, line, text("%.2f", std::min(v0, v1)), p0.x, y_bottom + 1);
-        label(*dc, line, text("%.2f", std::max(v0, v1)), p0.x, y_top - h);
-        if (bars != 0) label(*dc, line, text("%.2f/D", span / bars), p1.x + 2, y_top);
+namespace {
+
+// The box's outline: its frame and the fans' first rays; the rest dotted.
+bool boxOutline(std::size_t n) { return n == 1 || n == 5 || n == 6 || n == 10 || n == 11 || n == 16; }
+
+void boxShape(Paint& paint, const std::vector<Point>& a) {
+    const std::vector<Point> l = built<CGannBox>(a, paint.line);
+    if (l.size() <= 2 || l.size() % 2 != 0) return;
+    for (std::size_t i = 2, n = 1; i + 1 < l.size(); i += 2, ++n) {
+        paint.dc.setPen(boxOutline(n) ? paint.solid : paint.dotted);
+        seg(paint.dc, l[i], l[i + 1]);
     }
-    return true;
+    paint.dc.setPen(paint.solid);
+}
+
+// The bar count, the low and high values and the change per bar around the box.
+void boxLabels(Paint& paint) {
+    const CLineData& line = paint.line;
+    if (paint.call.xor_mode || line.points.size() < 2) return;
+    plat::Canvas& dc = paint.dc;
+    dc.setFont(drawtools::label_Font());
+    const int h = dc.textExtent(L"线").cy;
+    const Point p0 = paint.anchors[0], p1 = paint.anchors[1];
+    const double v0 = line.points[0].y, v1 = line.points[1].y;
+    const int bars = static_cast<int>(std::fabs(line.points[1].x - line.points[0].x));
+    const double span = std::fabs(v0 - v1);
+    const int y_top = std::min(p0.y, p1.y), y_bottom = std::max(p0.y, p1.y);
+    label(dc, line, std::to_wstring(bars), p1.x + 2, y_bottom - h);
+    label(dc, line, text("%.2f", std::min(v0, v1)), p0.x, y_bottom + 1);
+    label(dc, line, text("%.2f", std::max(v0, v1)), p0.x, y_top - h);
+    if (bars != 0) label(dc, line, text("%.2f/D", span / bars), p1.x + 2, y_top);
+}
+
+}  // namespace
+
+bool CGannBox::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
+                         bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, kPlacedTransparent, boxShape, boxLabels);
 }
 
 // ---- Gann grid -------------------------------------------------------------------------------
@@ -177,26 +180,16 @@ void CGannGrid::build_Points(std::vector<Point>& l, const CLineData& line) {
 
 bool CGannGrid::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
     if (!dc || line.pixel_points.size() < 2) return false;
-    std::vector<Point> l = firstTwo(line.pixel_points);
-    build_Points(l, line);
+    const std::vector<Point> l = built<CGannGrid>(line.pixel_points, line);
     return drawtools::pairs_Hit(c, l, 0);
 }
 
 bool CGannGrid::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                          bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 2 || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        std::vector<Point> l = firstTwo(a);
-        build_Points(l, line);
-        drawtools::draw_Pairs(*dc, l);
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+                          bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, kPlaced, [](Paint& paint, const std::vector<Point>& a) {
+        drawtools::draw_Pairs(paint.dc, built<CGannGrid>(a, paint.line));
+    });
 }
 
 // ---- Speed-resistance lines -----------------------------------------------------------------------
@@ -221,18 +214,11 @@ bool CSpeedDownLine::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CSpeedDownLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 2 || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        for (const Point& end : ray_Ends(a[0], a[1], line.draw_rect)) seg(*dc, a[0], end);
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+                               bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, kPlaced, [](Paint& paint, const std::vector<Point>& a) {
+        for (const Point& end : ray_Ends(a[0], a[1], paint.line.draw_rect)) seg(paint.dc, a[0], end);
+    });
 }
 
 // ---- Symmetric angle line ---------------------------------------------------------------------------
@@ -252,38 +238,33 @@ bool CSymmetricAngleLine::hit_Test(plat::Canvas*, const Point& c, CLineData& lin
            drawtools::segment_Hit(c, p[0], mirror_End(p[0], p[1], line.draw_rect));
 }
 
-bool CSymmetricAngleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last,
-                                    bool show_handles, bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 2 || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        seg(*dc, a[0], a[1]);
-        seg(*dc, a[0], {a[0].x, a[1].y});
-        seg(*dc, a[0], mirror_End(a[0], a[1], line.draw_rect));
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    // Anchors on one bar have no change per bar: no label then.
-    if (!xor_mode && line.points.size() >= 2 && line.points[0].x != line.points[1].x) {
-        dc->setFont(drawtools::label_Font());
-        dc->setBkMode(plat::BkMode::Transparent);
-        const std::wstring s =
-            text("%.2f/D", std::fabs((line.points[0].y - line.points[1].y) / (line.points[0].x - line.points[1].x)));
-        const int h = dc->textExtent(s).cy;
-        label(*dc, line, s, p[0].x + 1, p[0].y < p[1].y ? p[0].y - h : p[0].y);
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+namespace {
+
+// The change per bar beside the first anchor; anchors on one bar have none.
+void symmetricLabel(Paint& paint) {
+    const CLineData& line = paint.line;
+    if (paint.call.xor_mode || line.points.size() < 2 || line.points[0].x == line.points[1].x) return;
+    plat::Canvas& dc = paint.dc;
+    dc.setFont(drawtools::label_Font());
+    dc.setBkMode(plat::BkMode::Transparent);
+    const std::wstring s =
+        text("%.2f/D", std::fabs((line.points[0].y - line.points[1].y) / (line.points[0].x - line.points[1].x)));
+    const int h = dc.textExtent(s).cy;
+    const Point p0 = paint.anchors[0], p1 = paint.anchors[1];
+    label(dc, line, s, p0.x + 1, p0.y < p1.y ? p0.y - h : p0.y);
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_GannAngleLine(const ToolSpec&) { return std::make_unique<CGannAngleLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_GannBox(const ToolSpec&) { return std::make_unique<CGannBox>(); }
-std::unique_ptr<CDrawLineFuncs> make_GannGrid(const ToolSpec&) { return std::make_unique<CGannGrid>(); }
-std::unique_ptr<CDrawLineFuncs> make_SpeedDownLine(const ToolSpec&) { return std::make_unique<CSpeedDownLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_SymmetricAngleLine(const ToolSpec&) {
-    return std::make_unique<CSymmetricAngleLine>();
+}  // namespace
+
+bool CSymmetricAngleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last,
+                                    bool show_handles, bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const PaintFrame frame{.handles_last = true, .placed_anchors = true};
+    const auto shape = [](Paint& paint, const std::vector<Point>& a) {
+        seg(paint.dc, a[0], a[1]);
+        seg(paint.dc, a[0], {a[0].x, a[1].y});
+        seg(paint.dc, a[0], mirror_End(a[0], a[1], paint.line.draw_rect));
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, frame, shape, symmetricLabel);
 }
-}  // namespace drawtools
+

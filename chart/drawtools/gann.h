@@ -4,12 +4,9 @@
 // line (44). The fan, box and grid build their point lists with one routine
 // that both drawing and hit testing use, so what is hit is what is drawn.
 
-#include <memory>
 #include <vector>
 
 #include "draw_line_funcs.h"
-
-struct ToolSpec;
 
 class CGannAngleLine : public CDrawLineFuncs {
 public:
@@ -53,10 +50,3 @@ public:
                    bool use_moved, bool highlight, bool selected) override;
 };
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_GannAngleLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_GannBox(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_GannGrid(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_SpeedDownLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_SymmetricAngleLine(const ToolSpec&);
-}  // namespace drawtools

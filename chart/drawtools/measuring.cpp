@@ -4,20 +4,16 @@
 #include <cmath>
 
 #include "line_geometry.h"
-#include "tool_registry.h"
+#include "tool_paint.h"
 
-using drawtools::DrawScope;
+using drawtools::DrawCall;
+using drawtools::Paint;
 using plat::Point;
 
 namespace {
 
 constexpr float kFreeRatios[] = {0.333f, 0.618f, 0.809f, 1.382f};
 constexpr float kTransitionRatios[] = {0.333f, 0.618f, 0.809f};
-
-void across(plat::Canvas& dc, const plat::Rect& r, int y) { dc.line(r.left, y, r.right, y); }
-bool hitAcross(const plat::Rect& r, const Point& c, int y) {
-    return drawtools::segment_Hit(c, {r.left, y}, {r.right, y});
-}
 
 int textHeight(plat::Canvas& dc) {
     dc.setFont(drawtools::label_Font());
@@ -53,48 +49,44 @@ bool CFreeScale::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
 }
 
 bool CFreeScale::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                           bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
-    const auto shape = [&](const std::vector<Point>& a, std::vector<Level>* out) {
-        if (a.size() < 2) return;
-        const auto l = segment_Points(a[0], a[1], line.bar_pixels, out);
-        dc->setPen(solid);
+                           bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    // The frame and diagonal solid, the levels from the ninth point on dotted.
+    const auto shape = [](Paint& paint, const std::vector<Point>& a) {
+        const auto l = segment_Points(a[0], a[1], paint.line.bar_pixels);
+        paint.dc.setPen(paint.solid);
         for (std::size_t i = 2; i + 1 < l.size(); i += 2) {
-            if (i == 8) dc->setPen(dotted);
-            dc->line(l[i].x, l[i].y, l[i + 1].x, l[i + 1].y);
+            if (i == 8) paint.dc.setPen(paint.dotted);
+            drawtools::draw_Segment(paint.dc, l[i], l[i + 1]);
         }
     };
-    if (erase_last) shape(line.last_pixel_points, nullptr);
-    shape(p, &levels);
-    if (xor_mode) return true;
-    const int left = std::min(p[0].x, p[1].x), right = std::max(p[0].x, p[1].x);
-    const int top = std::min(p[0].y, p[1].y), bottom = std::max(p[0].y, p[1].y);
-    const int h = textHeight(*dc);
-    if (line.points.size() >= 2)
-        drawtools::write_Label(*dc, line.color, drawtools::format_Text("%.2f", display_Value(line.points[1].y)), left,
-                               top);
-    // Without pixels per bar the bar counts are left out.
-    const bool counts = line.bar_pixels != 0;
-    if (counts)
-        drawtools::write_Label(*dc, line.color,
-                               drawtools::format_Text("%d", static_cast<int>((p[1].x - p[0].x) / line.bar_pixels)),
-                               right + 2, bottom - h);
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        const Level& lv = levels[i];
-        drawtools::write_Label(*dc, line.color,
-                               drawtools::format_Text("%.1f%% %.2f", double(kFreeRatios[i]) * 100,
-                                                      display_Value(y_ToValue(lv.y))),
-                               left, lv.y);
-        if (counts)
-            drawtools::write_Label(*dc, line.color, drawtools::format_Text("%d", static_cast<int>(lv.bars)), lv.x + 2,
-                                   bottom - h);
-    }
-    return true;
+    const auto labels = [this](Paint& paint) {
+        const CLineData& line = paint.line;
+        const std::vector<Point>& p = paint.anchors;
+        segment_Points(p[0], p[1], line.bar_pixels, &levels);
+        if (paint.call.xor_mode) return;
+        plat::Canvas& dc = paint.dc;
+        const int left = std::min(p[0].x, p[1].x), right = std::max(p[0].x, p[1].x);
+        const int top = std::min(p[0].y, p[1].y), bottom = std::max(p[0].y, p[1].y);
+        const int h = textHeight(dc);
+        const auto put = [&](const std::wstring& text, int x, int y) {
+            drawtools::write_Label(dc, line.color, text, x, y);
+        };
+        if (line.points.size() >= 2) put(drawtools::format_Text("%.2f", display_Value(line.points[1].y)), left, top);
+        // Without pixels per bar the bar counts are left out.
+        const bool counts = line.bar_pixels != 0;
+        if (counts) {
+            const int bars = static_cast<int>((p[1].x - p[0].x) / line.bar_pixels);
+            put(drawtools::format_Text("%d", bars), right + 2, bottom - h);
+        }
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const Level& lv = levels[i];
+            const double value = display_Value(y_ToValue(lv.y));
+            put(drawtools::format_Text("%.1f%% %.2f", double(kFreeRatios[i]) * 100, value), left, lv.y);
+            if (counts) put(drawtools::format_Text("%d", static_cast<int>(lv.bars)), lv.x + 2, bottom - h);
+        }
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {}, shape, labels);
 }
 
 // ---- Transition ruler ------------------------------------------------------------------------
@@ -123,66 +115,18 @@ bool CTransitionChi::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CTransitionChi::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setBkMode(plat::BkMode::Transparent);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        drawtools::draw_Pairs(*dc, segment_Points(line.last_pixel_points[0], line.last_pixel_points[1]));
-    drawtools::draw_Pairs(*dc, segment_Points(p[0], p[1]));
-    return true;
+                               bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto shape = [](Paint& paint, const std::vector<Point>& a) {
+        drawtools::draw_Pairs(paint.dc, segment_Points(a[0], a[1]));
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.transparent = true}, shape);
 }
 
 // ---- Measure target -------------------------------------------------------------------------------
 
 std::vector<int> CMeasureTarget::level_Rows(const Point& p0, const Point& p1) {
-    std::vector<int> rows;
-    for (double r : {1.0, 2.0}) rows.push_back(static_cast<int>((p1.y - p0.y) * r + p1.y));
-    return rows;
-}
-
-bool CMeasureTarget::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
-    const auto& p = line.pixel_points;
-    if (p.size() < 2) return false;
-    const plat::Rect& r = line.draw_rect;
-    if (hitAcross(r, c, p[0].y) || hitAcross(r, c, p[1].y)) return true;
-    for (int y : level_Rows(p[0], p[1]))
-        if (hitAcross(r, c, y)) return true;
-    return false;
-}
-
-bool CMeasureTarget::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const plat::Rect& r = line.draw_rect;
-    const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        dc->setPen(solid);
-        across(*dc, r, a[0].y);
-        across(*dc, r, a[1].y);
-        dc->setPen(dotted);
-        for (int y : level_Rows(a[0], a[1])) across(*dc, r, y);
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (xor_mode) return true;
-    const double ratios[] = {1.0, 2.0};
-    const auto rows = level_Rows(p[0], p[1]);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] <= r.top || rows[i] >= r.bottom) continue;
-        drawtools::write_Label(
-            *dc, line.color,
-            drawtools::format_Text("%.1f%% %.2f", ratios[i] * 100, display_Value(y_ToValue(rows[i]))), r.left + 1,
-            rows[i]);
-    }
-    return true;
+    return CMeasureTarget().rows_Between(p0, p1);
 }
 
 // ---- Solution point ----------------------------------------------------------------------------------
@@ -216,31 +160,16 @@ bool CSolutionPoint::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line)
 }
 
 bool CSolutionPoint::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
-        dc->setPen(solid);
-        dc->line(a[0].x, a[0].y, a[1].x, a[1].y);
+                               bool use_moved, bool highlight, bool selected) {
+    const DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {}, [](Paint& paint, const std::vector<Point>& a) {
+        paint.dc.setPen(paint.solid);
+        drawtools::draw_Segment(paint.dc, a[0], a[1]);
         Point top;
         if (!apex(a[0], a[1], top)) return;
-        dc->setPen(dotted);
-        dc->line(a[0].x, a[0].y, top.x, top.y);
-        dc->line(a[1].x, a[1].y, top.x, top.y);
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    return true;
+        paint.dc.setPen(paint.dotted);
+        drawtools::draw_Segment(paint.dc, a[0], top);
+        drawtools::draw_Segment(paint.dc, a[1], top);
+    });
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_FreeScale(const ToolSpec&) { return std::make_unique<CFreeScale>(); }
-std::unique_ptr<CDrawLineFuncs> make_TransitionChi(const ToolSpec&) { return std::make_unique<CTransitionChi>(); }
-std::unique_ptr<CDrawLineFuncs> make_MeasureTarget(const ToolSpec&) { return std::make_unique<CMeasureTarget>(); }
-std::unique_ptr<CDrawLineFuncs> make_SolutionPoint(const ToolSpec&) { return std::make_unique<CSolutionPoint>(); }
-}  // namespace drawtools

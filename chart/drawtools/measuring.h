@@ -4,12 +4,10 @@
 // starts with its two anchors and continues with computed points taken in
 // pairs as segments; drawing and hit tests both read that list.
 
-#include <memory>
 #include <vector>
 
 #include "draw_line_funcs.h"
-
-struct ToolSpec;
+#include "level_lines.h"
 
 class CFreeScale : public CDrawLineFuncs {
 public:
@@ -39,13 +37,12 @@ public:
                    bool use_moved, bool highlight, bool selected) override;
 };
 
-class CMeasureTarget : public CDrawLineFuncs {
+// Its row of the level table: the move projected beyond p1.
+class CMeasureTarget : public CLevelLines {
 public:
+    CMeasureTarget() : CLevelLines(35) {}
     // The rows of the move projected beyond p1 once and twice.
     static std::vector<int> level_Rows(const plat::Point& p0, const plat::Point& p1);
-    bool hit_Test(plat::Canvas* dc, const plat::Point& cursor, CLineData& line) override;
-    bool draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                   bool use_moved, bool highlight, bool selected) override;
 };
 
 class CSolutionPoint : public CDrawLineFuncs {
@@ -59,9 +56,3 @@ public:
                    bool use_moved, bool highlight, bool selected) override;
 };
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_FreeScale(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_TransitionChi(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_MeasureTarget(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_SolutionPoint(const ToolSpec&);
-}  // namespace drawtools

@@ -224,16 +224,7 @@ bool CTouchingGold::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, 
 }
 
 namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_LinearRecusive(const ToolSpec&) { return std::make_unique<CLinearRecusive>(); }
-std::unique_ptr<CDrawLineFuncs> make_LinearRecusiveBelt(const ToolSpec&) {
-    return std::make_unique<CLinearRecusiveBelt>();
-}
-std::unique_ptr<CDrawLineFuncs> make_RecusivePath(const ToolSpec&) { return std::make_unique<CRecusive_Path>(); }
-std::unique_ptr<CDrawLineFuncs> make_StandardDiffPath(const ToolSpec&) {
-    return std::make_unique<CStandard_Diff_Path>();
-}
 std::unique_ptr<CDrawLineFuncs> make_AscendDescendPath(const ToolSpec& spec) {
     return std::make_unique<CAscend_Descend_Path>(spec.arg1 != 0);
 }
-std::unique_ptr<CDrawLineFuncs> make_TouchingGold(const ToolSpec&) { return std::make_unique<CTouchingGold>(); }
 }  // namespace drawtools

@@ -68,10 +68,5 @@ public:
 };
 
 namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_LinearRecusive(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_LinearRecusiveBelt(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_RecusivePath(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_StandardDiffPath(const ToolSpec&);
 std::unique_ptr<CDrawLineFuncs> make_AscendDescendPath(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_TouchingGold(const ToolSpec&);
 }  // namespace drawtools

@@ -340,12 +340,7 @@ bool CPriceLabel::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bo
 }
 
 namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_WaveChi(const ToolSpec&) { return std::make_unique<CWaveChi>(); }
-std::unique_ptr<CDrawLineFuncs> make_RangeRuler(const ToolSpec&) { return std::make_unique<CRangeRuler>(); }
 std::unique_ptr<CDrawLineFuncs> make_TimeChi(const ToolSpec& spec) {
     return std::make_unique<CTimeChi>(static_cast<int>(spec.arg1));
 }
-std::unique_ptr<CDrawLineFuncs> make_PeriodChi(const ToolSpec&) { return std::make_unique<CPeriodChi>(); }
-std::unique_ptr<CDrawLineFuncs> make_AreaRatio(const ToolSpec&) { return std::make_unique<CAreaRatio>(); }
-std::unique_ptr<CDrawLineFuncs> make_PriceLabel(const ToolSpec&) { return std::make_unique<CPriceLabel>(); }
 }  // namespace drawtools

@@ -72,10 +72,5 @@ public:
 };
 
 namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_WaveChi(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_RangeRuler(const ToolSpec&);
 std::unique_ptr<CDrawLineFuncs> make_TimeChi(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_PeriodChi(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_AreaRatio(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_PriceLabel(const ToolSpec&);
 }  // namespace drawtools

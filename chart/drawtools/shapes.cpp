@@ -307,13 +307,6 @@ SpaceTimeLabels space_TimeLabels(const CLineData& line) {
     return out;
 }
 
-std::unique_ptr<CDrawLineFuncs> make_RectangleLine(const ToolSpec&) { return std::make_unique<CRectangleLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_SpaceTimeRectangleLine(const ToolSpec&) {
-    return std::make_unique<CSpaceTimeRectangleLine>();
-}
-std::unique_ptr<CDrawLineFuncs> make_BoxLine(const ToolSpec&) { return std::make_unique<CBoxLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_Triangle(const ToolSpec&) { return std::make_unique<CTriangle>(); }
-std::unique_ptr<CDrawLineFuncs> make_Parallelogram(const ToolSpec&) { return std::make_unique<CParallelogram>(); }
 std::unique_ptr<CDrawLineFuncs> make_ImgLine(const ToolSpec& spec) {
     return std::make_unique<CImgLine>(std::filesystem::path(CQvPathMgr::Instance().GetRootPath()) / spec.image);
 }

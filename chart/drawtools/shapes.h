@@ -82,10 +82,5 @@ struct SpaceTimeLabels {
     std::wstring bars, difference, percent;
 };
 SpaceTimeLabels space_TimeLabels(const CLineData& line);
-std::unique_ptr<CDrawLineFuncs> make_RectangleLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_SpaceTimeRectangleLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_BoxLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_Triangle(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_Parallelogram(const ToolSpec&);
 std::unique_ptr<CDrawLineFuncs> make_ImgLine(const ToolSpec&);
 }  // namespace drawtools

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "line_geometry.h"
-#include "tool_registry.h"
 
 using drawtools::DrawScope;
 using plat::Point;
@@ -197,11 +196,3 @@ bool CHorizonLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, b
     return true;
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_SegmentLine(const ToolSpec&) { return std::make_unique<CSegmentLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_StraightLine(const ToolSpec&) { return std::make_unique<CStraightLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_ArrowLine(const ToolSpec&) { return std::make_unique<CArrowLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_RayLine(const ToolSpec&) { return std::make_unique<CRayLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_ParallelLine(const ToolSpec&) { return std::make_unique<CParallelLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_HorizonLine(const ToolSpec&) { return std::make_unique<CHorizonLine>(); }
-}  // namespace drawtools

@@ -3,11 +3,8 @@
 // parallel lines (5) and horizontal line (6). No state of their own; they
 // draw from the record's anchors, cut at the record's drawing rectangle.
 
-#include <memory>
 
 #include "draw_line_funcs.h"
-
-struct ToolSpec;
 
 class CSegmentLine : public CDrawLineFuncs {
 public:
@@ -55,10 +52,4 @@ namespace drawtools {
 // 4 to either side. False when p0 and p1 coincide (no direction).
 bool arrow_Barbs(const plat::Point& p0, const plat::Point& p1, plat::Point& left, plat::Point& right);
 
-std::unique_ptr<CDrawLineFuncs> make_SegmentLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_StraightLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_ArrowLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_RayLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_ParallelLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_HorizonLine(const ToolSpec&);
 }  // namespace drawtools

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "line_geometry.h"
-#include "tool_registry.h"
 #include "ui/canvas.h"
 
 using plat::Point;
@@ -52,7 +51,3 @@ bool CTextComment::draw_Line(plat::Canvas* dc, CLineData& line, bool, bool, bool
     return true;
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_TextComment(const ToolSpec&) { return std::make_unique<CTextComment>(); }
-std::unique_ptr<CDrawLineFuncs> make_SignComment(const ToolSpec&) { return std::make_unique<CSignComment>(); }
-}  // namespace drawtools

@@ -3,11 +3,8 @@
 // colours, with its top-left corner at the one anchor. The line pens, the
 // highlight and XOR play no part.
 
-#include <memory>
 
 #include "draw_line_funcs.h"
-
-struct ToolSpec;
 
 class CTextComment : public CDrawLineFuncs {
 public:
@@ -21,7 +18,3 @@ public:
 // A sign never shows the background box of a note.
 class CSignComment : public CTextComment {};
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_TextComment(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_SignComment(const ToolSpec&);
-}  // namespace drawtools

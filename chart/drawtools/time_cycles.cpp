@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "line_geometry.h"
-#include "tool_registry.h"
 
 using drawtools::DrawScope;
 using plat::Point;
@@ -281,12 +280,3 @@ bool CSymmetricLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode,
     return true;
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_VerticalLine(const ToolSpec&) { return std::make_unique<CVerticalLine>(); }
-std::unique_ptr<CDrawLineFuncs> make_FreeFabonacciLine(const ToolSpec&) {
-    return std::make_unique<CFreeFabonacciLine>();
-}
-std::unique_ptr<CDrawLineFuncs> make_FibonacciTime(const ToolSpec&) { return std::make_unique<CFibonacciTime>(); }
-std::unique_ptr<CDrawLineFuncs> make_FreePeriod(const ToolSpec&) { return std::make_unique<CFreePeriod>(); }
-std::unique_ptr<CDrawLineFuncs> make_SymmetricLine(const ToolSpec&) { return std::make_unique<CSymmetricLine>(); }
-}  // namespace drawtools

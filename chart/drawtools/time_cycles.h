@@ -4,13 +4,10 @@
 // the symmetric time line (43). The Fibonacci and period tools put their
 // columns on bar centres through their owning line.
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "draw_line_funcs.h"
-
-struct ToolSpec;
 
 class CVerticalLine : public CDrawLineFuncs {
 public:
@@ -60,10 +57,3 @@ public:
     std::wstring label_text;
 };
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_VerticalLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_FreeFabonacciLine(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_FibonacciTime(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_FreePeriod(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_SymmetricLine(const ToolSpec&);
-}  // namespace drawtools

@@ -17,6 +17,13 @@ inline constexpr int kToolTypeCount = 66;
 
 using MakeTool = std::unique_ptr<CDrawLineFuncs> (*)(const ToolSpec&);
 
+// The maker of a tool class built without arguments; a class that takes its
+// construction argument from the row has a maker of its own.
+template <class Tool>
+std::unique_ptr<CDrawLineFuncs> make_Tool(const ToolSpec&) {
+    return std::make_unique<Tool>();
+}
+
 struct ToolSpec {
     int type;
     const char* class_name;

@@ -1,7 +1,6 @@
 #include "wave_patterns.h"
 
 #include "line_geometry.h"
-#include "tool_registry.h"
 
 using plat::Point;
 
@@ -42,10 +41,3 @@ bool CWavePattern::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, b
     return true;
 }
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_3LX(const ToolSpec&) { return std::make_unique<C3LX>(); }
-std::unique_ptr<CDrawLineFuncs> make_5LX(const ToolSpec&) { return std::make_unique<C5LX>(); }
-std::unique_ptr<CDrawLineFuncs> make_8LX(const ToolSpec&) { return std::make_unique<C8LX>(); }
-std::unique_ptr<CDrawLineFuncs> make_TouJianXing(const ToolSpec&) { return std::make_unique<CTouJianXing>(); }
-std::unique_ptr<CDrawLineFuncs> make_MtouWdi(const ToolSpec&) { return std::make_unique<CMtouWdi>(); }
-}  // namespace drawtools

@@ -3,12 +3,9 @@
 // points lettered A, B, C...: three-wave (25), five-wave (26), eight-wave
 // (27), head-and-shoulders (28) and M-top/W-bottom (29).
 
-#include <memory>
 #include <vector>
 
 #include "draw_line_funcs.h"
-
-struct ToolSpec;
 
 class CWavePattern : public CDrawLineFuncs {
 public:
@@ -51,10 +48,3 @@ public:
     CMtouWdi() : CWavePattern(5) {}
 };
 
-namespace drawtools {
-std::unique_ptr<CDrawLineFuncs> make_3LX(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_5LX(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_8LX(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_TouJianXing(const ToolSpec&);
-std::unique_ptr<CDrawLineFuncs> make_MtouWdi(const ToolSpec&);
-}  // namespace drawtools

@@ -1,8 +1,7 @@
 #pragma once
-// The templates of the selection, success-test, download and back-test
-// windows, added to the formula dialogs' descriptions.
-
-#include <map>
+// The template ids of the selection, success-test, download and back-test
+// windows; their rows stand in the one dialog table beside the formula
+// dialogs'.
 
 #include "evaldesk/dialog_descriptions.h"
 
@@ -22,7 +21,5 @@ inline constexpr int IDD_TRADE_DETAIL = 2030;
 inline constexpr int IDD_EVALUATE_RESULT = 2031;
 inline constexpr int IDD_EVAL_SEL_STOCK = 2032;
 inline constexpr int IDD_CONDITION_EDIT = 2033;
-
-void addRunDialogDescriptions(std::map<int, DialogDescription>& all);
 
 }  // namespace evaldesk

@@ -1,9 +1,13 @@
 // The line record, the shared geometry and the tool table.
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
+#include <typeinfo>
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line_funcs.h"
@@ -274,6 +278,20 @@ TEST(ToolTable, FactoryMakesTheBuiltToolsAndSetsOwners) {
         auto tool = create_Tool(type, fake_owner);
         ASSERT_NE(tool, nullptr) << type;
         EXPECT_EQ(tool->owner, nullptr) << type;  // straight lines convert nothing themselves
+    }
+}
+
+// A row names its class twice, as text and as the class its maker builds:
+// the two must agree.
+TEST(ToolTable, EachRowMakesTheClassItNames) {
+    for (const ToolSpec& spec : tool_Specs()) {
+        const auto tool = create_Tool(spec.type, nullptr);
+        ASSERT_NE(tool, nullptr) << spec.type;
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(*tool).name(), nullptr, nullptr, &status);
+        ASSERT_EQ(status, 0) << spec.type;
+        EXPECT_EQ(std::string(name), spec.class_name) << spec.type;
+        std::free(name);
     }
 }
 

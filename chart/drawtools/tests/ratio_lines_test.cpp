@@ -74,6 +74,38 @@ TEST_F(RatioLines, PercentRowsSolidOutsideDottedInside) {
     EXPECT_GT(litIn(image, {0, 30, 60, 49}), 0);              // ordinary paint: labels above the rows
 }
 
+// Every row of the level table, drawn: where its levels fall, which are solid
+// and which dotted, and no row besides.
+TEST_F(RatioLines, LevelTableRowsAsDrawn) {
+    struct {
+        int type;
+        std::vector<Point> anchors;
+        std::vector<int> solid, dotted;
+    } cases[] = {
+        {10, {{50, 50}, {150, 150}}, {50, 150}, {73, 88, 100, 111, 130}},
+        {11, {{50, 50}, {150, 150}}, {50, 150}, {75, 83, 100}},
+        {15, {{50, 50}, {150, 150}}, {50, 150}, {62, 75, 87, 100, 112, 125, 137}},
+        {32, {{50, 50}, {150, 150}}, {50, 150}, {73, 88, 100, 111, 188}},  // anchors solid, 1.5 and on below the edge
+        {35, {{50, 100}, {150, 130}}, {100, 130}, {160, 190}},             // beyond the second anchor
+    };
+    for (const auto& c : cases) {
+        plat::Image image(400, 200, plat::Image::Format::Rgb32);
+        image.fill(0);
+        plat::Canvas dc(image);
+        auto tool = create_Tool(c.type, nullptr);
+        CLineData line = levelLine(c.type, c.anchors);
+        ASSERT_TRUE(tool->draw_Line(&dc, line, false, false, false, false, false, false)) << c.type;
+        std::vector<int> solid, dotted;
+        for (int y = 0; y < 200; ++y) {
+            const int lit = litIn(image, {300, y, 340, y + 1});
+            if (lit == 40) solid.push_back(y);
+            else if (lit > 0) dotted.push_back(y);
+        }
+        EXPECT_EQ(solid, c.solid) << c.type;
+        EXPECT_EQ(dotted, c.dotted) << c.type;
+    }
+}
+
 TEST_F(RatioLines, GoldenSectionsThroughTheOwner) {
     CDrawLine owner(levelLine(31, {}));
     owner.set_Rect(0, 0, 400, 200);
