@@ -111,7 +111,8 @@ void waitForWebPageDrawn(plat::WebView& web) {
         const plat::Color ground = page.pixelColor(0, 0);
         for (int i = 0; i < kSamples; ++i)
             for (int j = 0; j < kSamples; ++j)
-                if (page.pixelColor(page.width() * i / kSamples, page.height() * j / kSamples) != ground) return true;
+                if (page.pixelColor(page.width() * i / kSamples, page.height() * j / kSamples) != ground)
+                    return true;
         return false;
     };
     expectTrue(pumpUntil(drawn, kUiLimit), "the web engine never drew the page");

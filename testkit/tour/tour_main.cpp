@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
         tour.run([&](const testkit::tour::StepResult& r) {
             // Where the tour's time goes: each step's wall and processor time.
             char timing[96];
-            std::snprintf(timing, sizeof timing, "[%.2f s wall, %.2f s processor]", r.wallSeconds, r.processorSeconds);
+            std::snprintf(timing, sizeof timing, "[%.2f s wall, %.2f s processor]", r.wallSeconds,
+                          r.processorSeconds);
             if (r.skipped)
                 std::printf("SKIP  %s: %s  %s\n", r.name.c_str(), r.detail.c_str(), timing);
             else if (r.passed)
