@@ -31,6 +31,7 @@
 #include "terminal/shell/talvor_view.h"
 #include "terminal/shell/web_dialogs.h"
 #include "text/text.h"
+#include "ui/application.h"
 #include "ui/soft_check.h"
 
 namespace {
@@ -72,7 +73,10 @@ void fillFrameHooks(shell::CMainFrame::Hooks& f) {
         CloudIndexMgr& cloud = CloudIndexMgr::instance();
         cloud.set_save_path(folder.string());
         cloud.init();
-        cloud.update();
+        // The catalogue's update is fetched from the cloud server, on this
+        // thread: it waits until the window is made and shown, so that a
+        // slow server does not keep the user from the board.
+        plat::Application::postTask([] { CloudIndexMgr::instance().update(); });
     };
     f.cloudIndexUpdate = [] {
         CloudIndexMgr::instance().update();

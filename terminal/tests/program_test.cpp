@@ -1,11 +1,19 @@
 // The Talvor program started as the launcher starts it: without the launch
 // marker it starts the launcher and ends; with it the frame comes up, loads
 // its first page, hides and closes the launcher's window, and a second
-// start leaves the first one alone and ends.
+// start leaves the first one alone and ends. A cloud service that does not
+// answer keeps the frame from none of this.
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +48,62 @@ public:
     int closes = 0;
 };
 
+// A server on 127.0.0.1 that takes connections and reads what comes but
+// never answers, as an unreachable cloud service looks to a client that
+// waits for its answer; it notes when a client gives up on it.
+class SilentServer {
+public:
+    SilentServer() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listen_, 8) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (const pollfd& p : polled_) ::close(p.fd);
+    }
+    std::uint16_t port() const { return port_; }
+    bool asked() const { return asked_; }
+    bool givenUp() const { return givenUp_; }
+
+private:
+    void serve() {
+        polled_.push_back({listen_, POLLIN, 0});
+        while (!stop_) {
+            if (::poll(polled_.data(), polled_.size(), 20) <= 0) continue;
+            for (std::size_t i = 0; i < polled_.size(); ++i) {
+                if (!(polled_[i].revents & (POLLIN | POLLHUP))) continue;
+                if (polled_[i].fd == listen_) {
+                    const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (client >= 0) polled_.push_back({client, POLLIN, 0});
+                    continue;
+                }
+                char buffer[4096];
+                const ssize_t n = ::recv(polled_[i].fd, buffer, sizeof buffer, 0);
+                if (n > 0) asked_ = true;
+                else if (n == 0) {
+                    givenUp_ = true;
+                    polled_[i].events = 0;
+                }
+            }
+        }
+    }
+
+    int listen_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<pollfd> polled_;
+    std::atomic<bool> stop_{false}, asked_{false}, givenUp_{false};
+    std::thread thread_;
+};
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,6 +122,28 @@ protected:
         env_.reset();
         std::error_code ec;
         fs::remove_all(home_, ec);
+    }
+    // A seeded installation with the stand-in main tab, a market server and
+    // this test's own data host serving the pipe.
+    void installWithMarketAndDataHost() {
+        const auto seeded = plat::sys::runAndWait(
+            {(bin_ / "talvor-seed").string(), home_.string(), "--small"}, std::chrono::seconds(60));
+        ASSERT_EQ(seeded.exitCode, 0);
+        for (const char* f :
+             {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "QvPage/1280/hq.pag", "QvPage/1024/hq.pag"})
+            ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
+        fs::copy_file(bin_ / "libmaintab_standin.so", home_ / "libQvMainPanels.so");
+        // The account service's logout at exit goes to a local port, never out.
+        std::ofstream(home_ / "sys" / "talvor.ini")
+            << "[Terminal]\naccount_host=http://127.0.0.1:" << testkit::freeLoopbackPort() << "\n";
+        const int port = testkit::freeLoopbackPort();
+        ASSERT_TRUE(
+            market_.start({(bin_ / "marketsim").string(), "--port", std::to_string(port)}, {}, "/dev/null"));
+        std::ofstream(home_ / "wirelink.ini")
+            << "servers=127.0.0.1:" << port << "\nuser=demo\npassword=demo\nauth_type=1\n";
+        ASSERT_TRUE(feedhost_.start({(bin_ / "Feedhost").string()}, home_, "/dev/null"));
+        ASSERT_TRUE(testkit::waitFor(
+            [] { return fs::exists(plat::sys::runtimeFolder() / "pipe-TalvorFeedhost-"); }, std::chrono::seconds(20)));
     }
     std::vector<std::string> talvorArgs(plat::Handle launcher) const {
         return {(bin_ / "Talvor").string(), plat::handleToString(launcher), login::kLaunchMarker};
@@ -87,22 +173,7 @@ TEST_F(ProgramTest, WithoutTheMarkerTheLauncherStartsInstead) {
 }
 
 TEST_F(ProgramTest, WithTheMarkerTheFrameTakesOverFromTheLauncherAndStaysTheOnlyOne) {
-    const auto seeded = plat::sys::runAndWait({(bin_ / "talvor-seed").string(), home_.string(), "--small"},
-                                              std::chrono::seconds(60));
-    ASSERT_EQ(seeded.exitCode, 0);
-    for (const char* f : {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "QvPage/1280/hq.pag", "QvPage/1024/hq.pag"})
-        ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
-    fs::copy_file(bin_ / "libmaintab_standin.so", home_ / "libQvMainPanels.so");
-    // The account service's logout at exit goes to a local port, never out.
-    std::ofstream(home_ / "sys" / "talvor.ini")
-        << "[Terminal]\naccount_host=http://127.0.0.1:" << testkit::freeLoopbackPort() << "\n";
-    const int port = testkit::freeLoopbackPort();
-    ASSERT_TRUE(market_.start({(bin_ / "marketsim").string(), "--port", std::to_string(port)}, {}, "/dev/null"));
-    std::ofstream(home_ / "wirelink.ini") << "servers=127.0.0.1:" << port << "\nuser=demo\npassword=demo\nauth_type=1\n";
-    // The data host of this test, so that the program finds its pipe served.
-    ASSERT_TRUE(feedhost_.start({(bin_ / "Feedhost").string()}, home_, "/dev/null"));
-    ASSERT_TRUE(testkit::waitFor([] { return fs::exists(plat::sys::runtimeFolder() / "pipe-TalvorFeedhost-"); },
-                                 std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
 
     LauncherWindow launcher;
     ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
@@ -123,6 +194,27 @@ TEST_F(ProgramTest, WithTheMarkerTheFrameTakesOverFromTheLauncherAndStaysTheOnly
     ASSERT_TRUE(testkit::pumpUntil([&] { return !second_.running(); }, std::chrono::seconds(30)));
     EXPECT_EQ(second_.exitCode(), 0);
     EXPECT_TRUE(talvor_.running());
+}
+
+TEST_F(ProgramTest, ACloudServiceThatDoesNotAnswerDoesNotKeepTheFrameFromTakingOver) {
+    ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
+    // The cloud indicators' catalogue is asked of a server that never answers.
+    SilentServer cloud;
+    ASSERT_NE(cloud.port(), 0);
+    ASSERT_TRUE(plat::sys::writePrivateProfileString(L"services", L"cloud_server_address",
+                                                     L"http://127.0.0.1:" + std::to_wstring(cloud.port()),
+                                                     home_ / "sys" / "formula_engine.ini"));
+
+    LauncherWindow launcher;
+    ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+    ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
+        << read(home_ / "talvor.out");
+    // The frame took over while the catalogue was still awaited: it had not
+    // waited for the service to fail.
+    EXPECT_FALSE(cloud.givenUp()) << "the frame waited for the cloud service before it took over";
+    // The catalogue is still asked for, once the frame is up.
+    EXPECT_TRUE(testkit::waitFor([&] { return cloud.asked(); }, std::chrono::seconds(30)));
 }
 
 TEST_F(ProgramTest, TheCompositionRootFillsEveryHook) {

@@ -1,5 +1,8 @@
 #include "tour.h"
 
+#include <chrono>
+#include <time.h>
+
 #include "host_window.h"
 #include "qvcontent.h"
 #include "terminal/shell/main_frame.h"
@@ -11,6 +14,16 @@ namespace testkit::tour {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+double processorSecondsNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
 Tour::Tour(TourWorld& world, fs::path pictures)
     : impl_(std::make_unique<TourContext>(world, std::move(pictures))) {
     std::error_code ec;
@@ -18,6 +31,7 @@ Tour::Tour(TourWorld& world, fs::path pictures)
 }
 
 Tour::~Tour() {
+    impl_->finishPictureWrites();
     if (impl_->frame && impl_->finitBrowserPrograms) impl_->finitBrowserPrograms();
     if (impl_->frame) impl_->frame.reset();
     CTitleGroupMgr::ReleaseInstance();
@@ -59,6 +73,8 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         impl_->position = static_cast<int>(results.size());
         StepResult r;
         r.name = step.name;
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double processorStart = processorSecondsNow();
         try {
             r.picture = step.body(*impl_);
             r.passed = true;
@@ -73,9 +89,20 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
                 } catch (const TourStepFailure&) {
                 }
         }
+        r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        r.processorSeconds = processorSecondsNow() - processorStart;
         results.push_back(r);
         if (report) report(r);
         if (!r.passed && step.needsWindow) break;
+    }
+    // The pictures written beside the steps.
+    const std::vector<fs::path> unwritten = impl_->finishPictureWrites();
+    if (!unwritten.empty()) {
+        StepResult r;
+        r.name = "every picture is written";
+        r.detail = "the picture could not be written: " + unwritten.front().string();
+        results.push_back(r);
+        if (report) report(r);
     }
     return results;
 }

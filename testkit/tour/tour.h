@@ -21,6 +21,10 @@ struct StepResult {
     bool skipped = false;
     std::string detail;  // why it failed or was skipped
     std::filesystem::path picture;
+    // What the step cost: wall-clock time, and this process's processor time
+    // (every thread; the programs it started are not counted).
+    double wallSeconds = 0;
+    double processorSeconds = 0;
 };
 
 class Tour {

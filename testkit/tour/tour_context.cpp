@@ -1,6 +1,8 @@
 #include "tour_context.h"
 
 #include <cstdio>
+#include <future>
+#include <memory>
 
 #include "feedgate/api/feedgate_api.h"
 #include "feedgate/api/session_records.h"
@@ -13,10 +15,12 @@
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "title_group_mgr.h"
+#include "ui/application.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/web/web_view.h"
 #include "ui/window.h"
 
 namespace testkit::tour {
@@ -36,7 +40,15 @@ QvNodePanel* TourContext::page() const {
 }
 
 void TourContext::settle() {
-    pumpUntil([] { return false; }, 300ms);
+    // A marker posted behind what is queued now runs once all of that was
+    // handled; the handlers may queue more (a fetch after a data message, a
+    // layout after a resize), so a few rounds, each waiting for its marker.
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        auto handled = std::make_shared<bool>(false);
+        plat::Application::postTask([handled] { *handled = true; });
+        pumpUntil([&] { return *handled; }, kUiLimit);
+    }
 }
 
 fs::path TourContext::picturePath(const std::string& name) const {
@@ -46,11 +58,7 @@ fs::path TourContext::picturePath(const std::string& name) const {
 fs::path TourContext::picture(const std::string& name) {
     settle();
     frame->invalidate(true);
-    const plat::Image shot = frame->grab();
-    const fs::path file = picturePath(name);
-    expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
-    expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
-    return file;
+    return writePicture(frame->grab(), name);
 }
 
 fs::path TourContext::pictureOf(plat::Window* window, const std::string& name) {
@@ -66,10 +74,26 @@ fs::path TourContext::pictureOf(plat::Window* window, const std::string& name) {
         plat::Canvas canvas(shot);
         canvas.drawImage(over, at.left, at.top);
     }
-    const fs::path file = picturePath(name);
+    return writePicture(std::move(shot), name);
+}
+
+fs::path TourContext::writePicture(plat::Image shot, const std::string& name) {
     expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
-    expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
+    fs::path file = picturePath(name);
+    // Compressing a full-screen picture takes a good part of a step's time
+    // and needs nothing of the window: it goes on while the tour walks on.
+    pictureWrites.push_back({file, std::async(std::launch::async, [shot = std::move(shot), file] {
+                                 return shot.save(file.string());
+                             })});
     return file;
+}
+
+std::vector<fs::path> TourContext::finishPictureWrites() {
+    std::vector<fs::path> failed;
+    for (PictureWrite& write : pictureWrites)
+        if (!write.done.get()) failed.push_back(write.file);
+    pictureWrites.clear();
+    return failed;
 }
 
 void TourContext::pressKey(unsigned key) {
@@ -80,6 +104,23 @@ void TourContext::pressKey(unsigned key) {
 void click(plat::Window* w, plat::Point p) {
     w->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(p));
     w->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(p));
+}
+
+void waitForWebPageDrawn(plat::WebView& web) {
+    const auto drawn = [&web] {
+        const plat::Image page = web.grabPage();
+        if (page.isNull()) return false;
+        // A grid of samples: a page with text or a table on it is never one
+        // colour at all of them.
+        constexpr int kSamples = 48;
+        const plat::Color ground = page.pixelColor(0, 0);
+        for (int i = 0; i < kSamples; ++i)
+            for (int j = 0; j < kSamples; ++j)
+                if (page.pixelColor(page.width() * i / kSamples, page.height() * j / kSamples) != ground)
+                    return true;
+        return false;
+    };
+    expectTrue(pumpUntil(drawn, kUiLimit), "the web engine never drew the page");
 }
 
 std::string narrow(const std::wstring& text) {

@@ -7,17 +7,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "qvnodepanel.h"
+#include "ui/image.h"
 #include "ui/types.h"
 
 class CQuotation;
 namespace plat {
+class WebView;
 class Window;
-}
+}  // namespace plat
 namespace shell {
 class CMainFrame;
 class CTalvorView;
@@ -64,7 +67,9 @@ struct TourContext {
     shell::CTalvorView* view() const;
     QvNodePanel* page() const;
 
-    // Lets pending pushes and paints land (nothing is checked by it).
+    // Handles what is queued for the windows now, and what those handlers
+    // queue in turn, so that a picture shows it (it waits for no data: the
+    // steps wait for the states they check).
     void settle();
     // Where the running step's picture `name` goes: "<position>-<name>.png"
     // in the picture folder (a number in front of `name` gives way to the
@@ -75,8 +80,20 @@ struct TourContext {
     // The same for another top-level window of this process (a dialog), as
     // the user would see it over the main window.
     std::filesystem::path pictureOf(plat::Window* window, const std::string& name);
+    // Writes a 1920x1080 picture as `name`.png on a thread of its own;
+    // finishPictureWrites() waits for every write and names those that
+    // failed.
+    std::filesystem::path writePicture(plat::Image shot, const std::string& name);
+    std::vector<std::filesystem::path> finishPictureWrites();
     void pressKey(unsigned key);
     void pressF5() { pressKey(0x70 + 4); }
+
+    // The pictures being written (see writePicture).
+    struct PictureWrite {
+        std::filesystem::path file;
+        std::future<bool> done;
+    };
+    std::vector<PictureWrite> pictureWrites;
 
     // The IM steps: the IM client's session (its main window, signed on, and
     // the chat partner's stream), kept from the chat step to the circle step;
@@ -85,6 +102,9 @@ struct TourContext {
 };
 
 void click(plat::Window* w, plat::Point p);
+// Waits until the web engine has drawn `web`'s page with something on it
+// (its first frames are one blank colour), as a picture of it needs.
+void waitForWebPageDrawn(plat::WebView& web);
 std::string narrow(const std::wstring& text);
 
 // The first content of type T on a page.

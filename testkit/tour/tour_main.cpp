@@ -21,6 +21,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 #include "system/system.h"
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
     pictures = std::filesystem::absolute(pictures);
 
     tour_signals::watch();
+    const auto tourStart = std::chrono::steady_clock::now();
+    const auto secondsSince = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
     // The program's windows are reached by messages like any program's.
     plat::Application application(argc, argv, plat::Application::Options{true});
     plat::sys::setChinaTimeZone();
@@ -140,21 +145,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talvor-tour: %s\n", world.lastError().c_str());
         return 1;
     }
+    std::printf("the world seeded and its peers started  %.2f s\n", secondsSince(tourStart));
+    std::fflush(stdout);
     int failed = 0;
+    std::chrono::steady_clock::time_point stepsEnd;
     {
         testkit::tour::Tour tour(world, pictures);
         tour.run([&](const testkit::tour::StepResult& r) {
+            // Where the tour's time goes: each step's wall and processor time.
+            char timing[96];
+            std::snprintf(timing, sizeof timing, "[%.2f s wall, %.2f s processor]", r.wallSeconds,
+                          r.processorSeconds);
             if (r.skipped)
-                std::printf("SKIP  %s: %s\n", r.name.c_str(), r.detail.c_str());
+                std::printf("SKIP  %s: %s  %s\n", r.name.c_str(), r.detail.c_str(), timing);
             else if (r.passed)
-                std::printf("PASS  %s  %s\n", r.name.c_str(), r.picture.string().c_str());
+                std::printf("PASS  %s  %s  %s\n", r.name.c_str(), r.picture.string().c_str(), timing);
             else
-                std::printf("FAIL  %s: %s\n", r.name.c_str(), r.detail.c_str()), ++failed;
+                std::printf("FAIL  %s: %s  %s\n", r.name.c_str(), r.detail.c_str(), timing), ++failed;
             std::fflush(stdout);
         });
+        stepsEnd = std::chrono::steady_clock::now();
     }
+    std::printf("the terminal's window closed  %.2f s\n", secondsSince(stepsEnd));
+    const auto worldEnd = std::chrono::steady_clock::now();
     world.stop();
-    std::printf("%s; pictures in %s\n", failed ? "the tour failed" : "the tour passed",
+    std::printf("the world and its peers ended  %.2f s\n", secondsSince(worldEnd));
+    timespec processor{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processor);
+    std::printf("%s in %.2f s (%.2f s processor in this process); pictures in %s\n",
+                failed ? "the tour failed" : "the tour passed", secondsSince(tourStart),
+                static_cast<double>(processor.tv_sec) + static_cast<double>(processor.tv_nsec) / 1e9,
                 pictures.string().c_str());
     return failed ? 1 : 0;
 }

@@ -33,6 +33,7 @@ constexpr int kWebPaneCommand = 32817;
 // The main window with the pane's page painted where it stands (the web
 // engine draws the page apart from the window's own painting).
 fs::path writeBrowserPicture(TourContext& tour, plat::WebView& web, const std::string& name) {
+    waitForWebPageDrawn(web);
     tour.settle();
     tour.frame->invalidate(true);
     plat::Image shot = tour.frame->grab();
@@ -43,10 +44,7 @@ fs::path writeBrowserPicture(TourContext& tour, plat::WebView& web, const std::s
         plat::Canvas canvas(shot);
         canvas.drawImage(page, at.left, at.top);
     }
-    const fs::path file = tour.picturePath(name);
-    expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
-    expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
-    return file;
+    return tour.writePicture(std::move(shot), name);
 }
 
 }  // namespace

@@ -95,10 +95,7 @@ fs::path writeRoomPicture(TourContext& tour, CLiveDlg& room, const std::string& 
         canvas.drawImage(window, at.left, at.top);
         canvas.drawImage(page, view.x, view.y);
     }
-    const fs::path file = tour.picturePath(name);
-    expectTrue(shot.width() == kWidth && shot.height() == kHeight, "the window is not 1920x1080");
-    expectTrue(shot.save(file.string()), "the picture could not be written: " + file.string());
-    return file;
+    return tour.writePicture(std::move(shot), name);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ fs::path stepHeadlineOpensItsPage(TourContext& tour) {
     expectTrue(dialog->caption() == L"财经", "the headline's page has the caption " + narrow(dialog->caption()));
     expectTrue(pumpUntil([&] { return !dialog->view()->isLoading() && !dialog->view()->title().empty(); }, kDataLimit),
                "the headline's page did not load");
+    waitForWebPageDrawn(*dialog->view());
     const fs::path picture = tour.pictureOf(dialog, "headline-page");
     dialog->hide();
     return picture;
