@@ -6,7 +6,7 @@
 //   minute index  bits 5-15 hour * 60 + minute, bits 0-4 days back (16-bit)
 //
 // Every conversion works in the process's local time (localtime_r/mktime);
-// the programs and the tests run in the fixed zone CST-8 (UTC+8, no daylight
+// the programs and the tests run in the fixed zone UTC+8 (no daylight
 // saving). Nothing here validates its input: mktime normalises out-of-range
 // fields and answers -1 for dates it cannot represent.
 //

@@ -68,7 +68,14 @@ std::filesystem::path moduleFolder(const void* address) {
 }
 
 void setChinaTimeZone() {
-    ::setenv("TZ", "CST-8", 1);
+    // UTC+8 without daylight saving, as the exchanges keep it. By its zone
+    // name where the time zone database has it: the browser engine of the
+    // web pages reads only names, and takes the machine's zone for a POSIX
+    // rule such as "CST-8", so a page would show another clock than the
+    // program's. "Etc/GMT-8" is the name of exactly that rule.
+    std::error_code ec;
+    const bool named = std::filesystem::is_regular_file("/usr/share/zoneinfo/Etc/GMT-8", ec);
+    ::setenv("TZ", named ? "Etc/GMT-8" : "CST-8", 1);
     ::tzset();
 }
 

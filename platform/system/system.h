@@ -20,7 +20,8 @@ std::filesystem::path programFolder();
 std::filesystem::path moduleFolder(const void* address);
 
 // Local time of the whole system is China Standard Time, a fixed UTC+8.
-// Sets TZ=CST-8 for this process only.
+// Sets the China time zone (UTC+8, no daylight saving) for this process and
+// the programs it starts.
 void setChinaTimeZone();
 
 // The per-user runtime folder for sockets and locks: $XDG_RUNTIME_DIR when
