@@ -352,6 +352,75 @@ TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
     EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_board.png").string()));
 }
 
+// China's markets show a rise in red and a fall in green: the list's and the
+// ranking board's price and change cells take the theme's rising and
+// falling colours by their sign, as painted; the volume ratio is coloured
+// as a fall below 1 and as a rise from 1 on.
+TEST_F(ListEndToEnd, RisingValuesPaintInTheRisingColourAndFallingInTheFalling) {
+    CQuotationBoard* board = nullptr;
+    CQuotation* list = nullptr;
+    ASSERT_TRUE(openBoardAboveList(board, list));
+    const COLORREF rising = IGetColor(L"ShangZhangYanSe"), falling = IGetColor(L"XiaDieYanSe");
+    ASSERT_NE(rising, falling);
+    const auto painted = [](CGridCtrlEx* grid, int row, int col) {
+        CGridCellBase* cell = grid->GetCell(row, col);
+        return cell ? cell->GetTextClr() : CLR_DEFAULT;
+    };
+    // A cell of a rising or falling value must be painted in that colour.
+    int risingSeen = 0, fallingSeen = 0;
+    std::string why;
+    const auto check = [&](const char* where, CGridCtrlEx* grid, int row, int col, bool up) {
+        (up ? risingSeen : fallingSeen) += 1;
+        const COLORREF expected = up ? rising : falling, shown = painted(grid, row, col);
+        if (shown == expected) return true;
+        why = std::string(where) + " row " + std::to_string(row) + " shows " +
+              plat::text::toUtf8(grid->GetItemText(row, col)) + " in " + std::to_string(shown) + ", expected " +
+              std::to_string(expected) + " (rising " + std::to_string(rising) + ", falling " +
+              std::to_string(falling) + ")";
+        return false;
+    };
+    const auto listColumn = [&](int title) { return CTitleGroupMgr::FindTitleIndex(title, list->GetTitleGroup()->GetTitles()); };
+    const auto boardColumn = [&](int title) { return CTitleGroupMgr::FindTitleIndex(title, board->GetTitleGroup()->GetTitles()); };
+    const int rate = listColumn(91), change = listColumn(90), last = listColumn(33), ratio = listColumn(97);
+    const int boardLast = boardColumn(39), boardRate = boardColumn(118);
+    ASSERT_TRUE(rate >= 0 && change >= 0 && last >= 0 && ratio >= 0 && boardLast >= 0 && boardRate >= 0);
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+
+    const bool coloured = testkit::pumpUntil(
+        [&] {
+            if (!boardFilled(board) || shownRows(list) == 0) return why = "no rows yet", false;
+            risingSeen = fallingSeen = 0;
+            const CRange r = list->GetDataSource()->GetRange(grid);
+            for (int row = r.first; row <= r.last; ++row) {
+                const double sign = number(grid->GetItemText(row, rate));
+                if (sign != 0 && !(check("list 涨幅", grid, row, rate, sign > 0) &&
+                                   check("list 涨跌", grid, row, change, sign > 0) &&
+                                   check("list 最新", grid, row, last, sign > 0)))
+                    return false;
+                const std::wstring volumeRatio = grid->GetItemText(row, ratio);
+                const double pace = number(volumeRatio);
+                // 1.00 may be a ratio just below 1.
+                if (volumeRatio != L"--" && pace > 0 && pace != 1.0 && !check("list 量比", grid, row, ratio, pace > 1.0))
+                    return false;
+            }
+            // The gainers' and the losers' rankings of the change rate.
+            for (int index : {0, 3}) {
+                CGridCtrlEx* ranking = board->GetGridCtrl(index);
+                const char* where = index == 0 ? "gainers" : "losers";
+                for (int row = 0; row < CQuotationBoard::kRowsPerList; ++row) {
+                    const double sign = number(ranking->GetItemText(row, boardRate));
+                    if (sign != 0 && !(check(where, ranking, row, boardRate, sign > 0) &&
+                                       check(where, ranking, row, boardLast, sign > 0)))
+                        return false;
+                }
+            }
+            if (risingSeen == 0 || fallingSeen == 0) return why = "no rise and fall shown yet", false;
+            return true;
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(coloured) << why;
+}
+
 // The list and the ranking board at a close call: a moment of the world at
 // which two leading members of the block show change rates one hundredth
 // of a percent apart (1.75% and 1.74%, say) while their exact rates share
