@@ -139,7 +139,7 @@ protected:
 TEST_F(PopWindowTest, RisesInEighteenStepsToTheBottomRightOfTheWorkArea) {
     const plat::Rect work = plat::Window::workArea({0, 0});
     const plat::Rect final = window_->finalRect();
-    EXPECT_EQ(final, plat::Rect(work.right - 254 - 2, work.bottom - 176, work.right - 2, work.bottom));
+    EXPECT_EQ(final, (plat::Rect{work.right - 254 - 2, work.bottom - 176, work.right - 2, work.bottom}));
     EXPECT_EQ(window_->windowRect().top, final.bottom) << "starts below the work area";
     EXPECT_EQ(window_->step(), 1);
     for (int step = 1; step <= 18; ++step) {

@@ -23,7 +23,7 @@ std::uint64_t fundFlowMix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-std::uint64_t fundFlowSeed(const std::string& code, int key) {
+std::uint64_t fundFlowSeed(const std::string& code, std::int64_t key) {
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : code) h = (h ^ c) * 1099511628211ull;
     return fundFlowMix(h ^ static_cast<std::uint64_t>(key));
@@ -168,7 +168,7 @@ std::vector<FundFlowFigures> FundFlowRoutes::minuteFigures(const std::string& co
     std::vector<std::array<double, kFlows>> tilt(n);
     std::array<double, kFlows> column{};
     for (std::size_t m = 0; m < n; ++m) {
-        std::uint64_t seed = fundFlowSeed(code, date * 10000 + minutes[m].hhmm);
+        std::uint64_t seed = fundFlowSeed(code, std::int64_t{date} * 10000 + minutes[m].hhmm);
         double mean = 0;
         for (double& t : tilt[m]) {
             seed = fundFlowMix(seed);

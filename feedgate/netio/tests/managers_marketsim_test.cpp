@@ -122,10 +122,10 @@ void expectBars(const stKchartFetchData& r, const std::vector<tw::Bar>& bars) {
     const std::size_t offset = r.items.size() - 1 - bars.size();  // the last item is today's
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const auto& got = r.items[offset + i];
-        ASSERT_EQ(got.time, bars[i].time) << i;
+        ASSERT_EQ(+got.time, bars[i].time) << i;
         EXPECT_EQ(got.close, bars[i].close) << i;
         EXPECT_EQ(got.open, bars[i].open) << i;
-        EXPECT_EQ(got.volume, bars[i].volume) << i;
+        EXPECT_EQ(+got.volume, bars[i].volume) << i;
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(AgainstMarketsim, WeekAndMinutePeriodsServeTheWorldsBarsOfThatPeriod) {
         EXPECT_EQ(got.open, want->second.open) << got.time;
         EXPECT_EQ(got.close, want->second.close) << got.time;
         EXPECT_EQ(got.high, want->second.high) << got.time;
-        EXPECT_EQ(got.volume, want->second.volume) << got.time;
+        EXPECT_EQ(+got.volume, want->second.volume) << got.time;
     }
 
     // The ex-rights week travels as its own period code and is announced as week.
@@ -220,7 +220,7 @@ TEST_F(AgainstMarketsim, WeekAndMinutePeriodsServeTheWorldsBarsOfThatPeriod) {
     ASSERT_EQ(ofYesterday.size(), (minutes.size() + 4) / 5);
     for (std::size_t k = 0; k < ofYesterday.size(); ++k) {
         const std::size_t lastMinute = std::min(minutes.size(), 5 * k + 5) - 1;
-        EXPECT_EQ(ofYesterday[k].time, minutes[lastMinute].time) << k;
+        EXPECT_EQ(+ofYesterday[k].time, +minutes[lastMinute].time) << k;
         EXPECT_EQ(ofYesterday[k].open, minutes[5 * k].open) << k;
         EXPECT_EQ(ofYesterday[k].close, minutes[lastMinute].close) << k;
     }
@@ -254,7 +254,7 @@ TEST_F(AgainstMarketsim, BarsSurviveARestartAndIdleBuffersAreReleased) {
     const auto stored = restarted.FetchKchartData(id, PERIOD_DAY, {}, kLatestDataTime, -120, false);
     ASSERT_EQ(stored->count, 120);
     for (int i = 0; i < 120; ++i) {
-        EXPECT_EQ(stored->items[i].time, served->items[i].time) << i;
+        EXPECT_EQ(+stored->items[i].time, +served->items[i].time) << i;
         EXPECT_EQ(stored->items[i].close, served->items[i].close) << i;
     }
 }
@@ -285,7 +285,7 @@ TEST_F(AgainstMarketsim, MinutesTicksPriceStatisticsAndEventsAreServed) {
     const auto ticks = CDealDataMgr::Instance().FetchDealchartData(id, open, 100, true);
     ASSERT_GT(ticks->count, 0);
     for (std::size_t i = 1; i < ticks->items.size(); ++i)
-        EXPECT_GT(ticks->items[i].time, ticks->items[i - 1].time) << i;
+        EXPECT_GT(+ticks->items[i].time, +ticks->items[i - 1].time) << i;
 
     // Price statistics.
     CPriceStatDataMgr::Instance().FetchPriceStatchartData(id, false);

@@ -123,6 +123,16 @@ int logCallback(ipcbuffer* buffer, void* context, int flag) {
     return 0;
 }
 
+// The connection's reader thread calls back into a CallbackLog until the
+// connection ends: declared right after the log, this ends the connection
+// before the log goes, however the test leaves its scope.
+struct DisconnectAtEnd {
+    DisconnectAtEnd() = default;
+    DisconnectAtEnd(const DisconnectAtEnd&) = delete;
+    DisconnectAtEnd& operator=(const DisconnectAtEnd&) = delete;
+    ~DisconnectAtEnd() { pipelink_disconnect(); }
+};
+
 // The first frame of a served raw connection: the server's accept.
 bool readsGreeting(int fd) {
     std::uint8_t raw[frame::kHeaderSize];
@@ -140,10 +150,12 @@ protected:
 
 TEST_F(PipelinkTest, ClientInAnotherProcessGetsRepliesAndPushesApart) {
     // The peer's server half is the same code; here the peer is the client.
-    Server server;
+    // What the handlers touch is declared before the server, so it outlives
+    // the server's threads.
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<std::string> oneWay;
+    Server server;
     ServerHandlers h;
     h.onMessage = [&](ClientId id, const std::uint8_t* data, std::size_t size) {
         const std::string m(reinterpret_cast<const char*>(data), size);
@@ -182,6 +194,7 @@ TEST_F(PipelinkTest, ServerInAnotherProcess) {
     ASSERT_TRUE(testkit::waitFor([&] { return pipelink_find(wname.c_str()) || !peer.running(); }, 30s));
     ASSERT_TRUE(pipelink_find(wname.c_str()));
     CallbackLog log;
+    const DisconnectAtEnd disconnectBeforeLog;
     ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
     EXPECT_EQ(ask("ask:1"), "answer:1.");
     EXPECT_EQ(ask("push:2"), "done.");
@@ -279,6 +292,7 @@ TEST_F(PipelinkTest, ServerStopEndsClientsAndTellsTheCallback) {
     EchoServer server;
     ASSERT_TRUE(server.start(wname));
     CallbackLog log;
+    const DisconnectAtEnd disconnectBeforeLog;
     ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
     EXPECT_EQ(ask("ask:1"), "answer:1.");
     server.server.stop();
@@ -448,10 +462,12 @@ int rawClient(const std::wstring& name) {
 }
 
 TEST_F(PipelinkTest, ClientsBeyondTheBoundAreRefusedWithAReasonAndOneNotice) {
-    Server server;
+    // Declared before the server: its threads call the handlers until it
+    // stops, after the test's last line (the last client still connected).
     std::mutex mutex;
     std::vector<std::string> notices;
     std::atomic<int> disconnects{0};
+    Server server;
     ServerHandlers h;
     h.onMessage = [&](ClientId id, const std::uint8_t* data, std::size_t size) { server.reply(id, data, size); };
     h.onDisconnect = [&](ClientId) { ++disconnects; };
@@ -558,6 +574,7 @@ TEST_F(PipelinkTest, PushesStayInOrderWhileCallsReadTheSocket) {
     };
     ASSERT_TRUE(server.start(wname, h));
     CallbackLog log;
+    const DisconnectAtEnd disconnectBeforeLog;
     ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
     ASSERT_TRUE(testkit::waitFor([&] { return server.clients().size() == 1; }));
     const ClientId id = server.clients().front();
@@ -760,6 +777,7 @@ TEST_F(PipelinkTest, ManyCallersAndStreamingPushesEachGetTheirOwn) {
     BusyServer server;
     ASSERT_TRUE(server.start(wname));
     CallbackLog log;
+    const DisconnectAtEnd disconnectBeforeLog;
     ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
     ASSERT_TRUE(testkit::waitFor([&] { return server.server.clients().size() == 1; }));
     Pusher pusher(server.server, server.server.clients().front());
@@ -804,6 +822,7 @@ TEST_F(PipelinkTest, ACallerWhoseWaitRunsOutLeavesTheSocketToTheReader) {
         BusyServer server;
         ASSERT_TRUE(server.start(wname));
         CallbackLog log;
+        const DisconnectAtEnd disconnectBeforeLog;
         ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
         ASSERT_TRUE(testkit::waitFor([&] { return server.server.clients().size() == 1; }));
         const ClientId id = server.server.clients().front();
@@ -840,6 +859,7 @@ TEST_F(PipelinkTest, TheServerGoingAwayMidCallEndsTheWait) {
         BusyServer server;
         ASSERT_TRUE(server.start(wname));
         CallbackLog log;
+        const DisconnectAtEnd disconnectBeforeLog;
         ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, &logCallback, &log), 1);
         ASSERT_TRUE(testkit::waitFor([&] { return server.server.clients().size() == 1; }));
         std::optional<Pusher> pusher;

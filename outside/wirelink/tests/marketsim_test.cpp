@@ -376,7 +376,7 @@ TEST(MarketSimRankings, FullSortValuesAreEachColumnsOwnMeasure) {
             const auto& item = resp.items[i];
             EXPECT_NEAR(static_cast<double>(item.sort_data), c.expected(static_cast<std::uint32_t>(item.cid)), c.tolerance)
                 << "title " << c.title << " place " << i;
-            if (i > 0) { EXPECT_LE(item.sort_data, resp.items[i - 1].sort_data) << "title " << c.title; }
+            if (i > 0) { EXPECT_LE(+item.sort_data, +resp.items[i - 1].sort_data) << "title " << c.title; }
         }
     }
 }

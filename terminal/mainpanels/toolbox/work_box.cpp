@@ -233,10 +233,16 @@ plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
             if (window && FromOurBrowser(window)) browserWindow_ = window;
             return 0;
         }
-        case kWorkboxBrowserLoaded:
+        case kWorkboxBrowserLoaded: {
+            // Only the first page of a program just started opens the pane.
+            // Later loads (the page an application's request goes through)
+            // would reopen a pane that request has just closed, or, with the
+            // pane open, restart its guard so the request's close is lost.
+            const bool opening = starting_;
             starting_ = false;
-            if (browserWindow_) Show(true);
+            if (opening && browserWindow_) Show(true);
             return 0;
+        }
         case plat::WM_COPYDATA: {
             // Requests come only from the browser program this pane started.
             const auto sender = static_cast<plat::Handle>(m.wparam);

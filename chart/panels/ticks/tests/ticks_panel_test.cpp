@@ -244,12 +244,12 @@ TEST_F(TicksContentTest, TickListPagesBackAndResumesFollowingAtTheNewest) {
         const auto w = list.data()->get_Result(c);
         return c == 0 ? std::int64_t{0} : w->items.back().time;
     };
-    EXPECT_EQ(last_time(), all.back().time);
+    EXPECT_EQ(last_time(), +all.back().time);
 
     // Page Up: the window ends at what was its first tick.
     EXPECT_EQ(list.keydown(plat::VK_PRIOR), 0);
     EXPECT_FALSE(list.data()->following());
-    EXPECT_EQ(last_time(), all[all.size() - per_page].time);
+    EXPECT_EQ(last_time(), +all[all.size() - per_page].time);
     // A push while paged back does not refetch; one for another goods is not ours.
     std::size_t calls = api.dealCalls.size();
     EXPECT_EQ(list.DealCustomizedMessage(UM_DEALDATACOMING, {1, kStock}), 0);
@@ -257,12 +257,12 @@ TEST_F(TicksContentTest, TickListPagesBackAndResumesFollowingAtTheNewest) {
     EXPECT_EQ(api.dealCalls.size(), calls);
     // Up moves one tick older, Down one newer.
     EXPECT_EQ(list.keydown(plat::VK_UP), 0);
-    EXPECT_EQ(last_time(), all[all.size() - per_page - 1].time);
+    EXPECT_EQ(last_time(), +all[all.size() - per_page - 1].time);
     EXPECT_EQ(list.keydown(plat::VK_DOWN), 0);
     EXPECT_EQ(list.data()->before(), false);
     // Page Down until the newest tick is shown, then once more: following again.
     for (int i = 0; i < 10 && last_time() != all.back().time; ++i) list.keydown(plat::VK_NEXT);
-    EXPECT_EQ(last_time(), all.back().time);
+    EXPECT_EQ(last_time(), +all.back().time);
     list.keydown(plat::VK_NEXT);
     EXPECT_TRUE(list.data()->following());
     // A push while following refetches the newest ticks locally.
@@ -289,7 +289,7 @@ TEST_F(TicksContentTest, PageUpStepsOverEveryGroup) {
     const auto w = list.data()->get_Result(c);
     ASSERT_GT(c, 0);
     const auto& all = api.ticks[kStock];
-    EXPECT_EQ(w->items.back().time, all[all.size() - list.page()].time);
+    EXPECT_EQ(+w->items.back().time, +all[all.size() - list.page()].time);
 }
 
 TEST_F(TicksContentTest, AnOutstandingRequestHoldsFetchesUntilPulledOrAnnounced) {

@@ -211,9 +211,31 @@ protected:
         return out;
     }
 
+    // Bit for bit, field by field: the range record of an entry has padding
+    // after each float, bytes nothing sets and a copy need not keep.
+    template <class Field>
+    static bool sameBits(const Field& a, const Field& b) {
+        return std::memcmp(&a, &b, sizeof(Field)) == 0;
+    }
+    static bool sameRecord(const tagEXPL_ENTER_DETAIL& a, const tagEXPL_ENTER_DETAIL& b) {
+        const stRangeMaxPrice &r = a.range, &s = b.range;
+        return sameBits(a.signal_time, b.signal_time) && sameBits(a.signal_open, b.signal_open) &&
+               sameBits(a.success, b.success) && sameBits(a.entry_time, b.entry_time) &&
+               sameBits(a.entry_price, b.entry_price) && sameBits(a.high, b.high) && sameBits(a.low, b.low) &&
+               sameBits(a.end_close, b.end_close) && sameBits(a.gain, b.gain) && sameBits(a.end_gain, b.end_gain) &&
+               sameBits(a.complete, b.complete) && sameBits(a.line_kind, b.line_kind) &&
+               sameBits(r.high10, s.high10) && sameBits(r.time10, s.time10) && sameBits(r.high20, s.high20) &&
+               sameBits(r.time20, s.time20) && sameBits(r.high30, s.high30) && sameBits(r.time30, s.time30) &&
+               sameBits(r.high_all, s.high_all) && sameBits(r.time_all, s.time_all) &&
+               sameBits(r.close10, s.close10) && sameBits(r.close10_time, s.close10_time);
+    }
+    // A trade record has no padding.
+    static bool sameRecord(const stTradeTestResultDetail& a, const stTradeTestResultDetail& b) { return sameBits(a, b); }
+
     template <class Record>
     static bool sameMarketBytes(const std::vector<Record>& a, const std::vector<Record>& b) {
-        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0);
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const Record& x, const Record& y) { return sameRecord(x, y); });
     }
 
     static size_t heldHistories() {

@@ -258,6 +258,11 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     foreign.sendmsg(pane.handle(), frame_->handle());
     EXPECT_TRUE(tabItems.empty());
     ASSERT_TRUE(testkit::pumpUntil([&] { return pane.IsReady(); }));
+    // Another page load reported while the pane is open leaves it ready, so
+    // the close that page's request asks for is not lost.
+    constexpr std::uint32_t kBrowserLoaded = 45607;
+    pane.dispatch(kBrowserLoaded);
+    EXPECT_TRUE(pane.IsReady()) << "a page load restarted the pane's guard";
     const std::string opening = home_.server().baseUrl() + testkit::StatusNewsRoutes::kAppsOpening;
     CSendProcessMsg load(0, 0, plat::text::fromUtf8(opening), L"");
     load.sendmsg(pane.BrowserWindow(), pane.handle());
@@ -268,6 +273,10 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     EXPECT_EQ(tabItems[0].address, home_.server().baseUrl() + "/client/app/toplist.html");
     ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(90)));
     EXPECT_FALSE(apps->IsChecked());
+    // A page load reported after the request closed the pane does not open it again.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return pane.IsReady(); }));
+    pane.dispatch(kBrowserLoaded);
+    EXPECT_FALSE(pane.IsShowing()) << "a page load reopened the closed pane";
 
     // Open again; two clicks in a row: the second comes within the 200 ms
     // guard of the first slide and is ignored, and the pane closes.
