@@ -233,10 +233,17 @@ plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
             if (window && FromOurBrowser(window)) browserWindow_ = window;
             return 0;
         }
-        case kWorkboxBrowserLoaded:
+        case kWorkboxBrowserLoaded: {
+            // Only the load that ends a start opens the pane. A later page
+            // of the same program (an application's page asking to open in
+            // the main tab as it loads) would otherwise open the pane again,
+            // or hold the 200 ms guard just as that request closes it, as
+            // the two messages happen to arrive.
+            const bool started = starting_;
             starting_ = false;
-            if (browserWindow_) Show(true);
+            if (browserWindow_ && started) Show(true);
             return 0;
+        }
         case plat::WM_COPYDATA: {
             // Requests come only from the browser program this pane started.
             const auto sender = static_cast<plat::Handle>(m.wparam);

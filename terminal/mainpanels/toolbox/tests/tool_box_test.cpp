@@ -268,6 +268,12 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     EXPECT_EQ(tabItems[0].address, home_.server().baseUrl() + "/client/app/toplist.html");
     ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(90)));
     EXPECT_FALSE(apps->IsChecked());
+    // The program's report of a later page loaded, past the 200 ms guard,
+    // leaves the pane closed: only the load that ends a start opens it.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return pane.IsReady(); }));
+    plat::send(pane.handle(), 45607, 0, 0);
+    EXPECT_FALSE(pane.IsShowing());
+    EXPECT_FALSE(apps->IsChecked());
 
     // Open again; two clicks in a row: the second comes within the 200 ms
     // guard of the first slide and is ignored, and the pane closes.
