@@ -179,6 +179,9 @@ int DataProcessor::readReplyLocked(PipeBuffer* reply, const Message& request, Cl
     // ended so that it cannot be read as the next call's.
     const auto fail = [&](int line) {
         pipelink_disconnect();
+        // Pipelink does not announce a connection its owner ended: a
+        // listening client reconnects here as after a break.
+        reconnectLater(fini_.load());
         WriteLog("[E] %d %s(%d): %d: no reply by the deadline or the connection ended", errno, "DataProcessor::Ask",
                  line, commandOf(request));
         return -1;
@@ -246,6 +249,7 @@ int DataProcessor::Init() {
 
 void DataProcessor::Fini() {
     ++fini_;
+    joinReconnect();
     pipelink_disconnect();
     // An ended client has no session to bring back: a later start begins
     // without the user and the subscriptions of this one.
@@ -255,8 +259,7 @@ void DataProcessor::Fini() {
 // Runs on Pipelink's thread of the broken connection, which nothing else
 // waits for: it may try for a while. It gives up once the client is ended
 // (Fini) or a call of another thread has connected.
-void DataProcessor::reconnectAfterBreak() {
-    const unsigned era = fini_.load();
+void DataProcessor::reconnectAfterBreak(unsigned era) {
     const auto giveUpAt = Clock::now() + std::max(callDeadline_.load(), kConnectWait);
     auto pause = kReconnectPause;
     for (;;) {
@@ -282,11 +285,46 @@ void DataProcessor::reconnectAfterBreak() {
              "DataProcessor::reconnectAfterBreak", __LINE__);
 }
 
+void DataProcessor::reconnectLater(unsigned era) {
+    std::lock_guard lock(reconnectMutex_);
+    reconnectAgain_ = true;
+    reconnectEra_ = era;
+    if (reconnectRunning_) return;  // it looks again before it ends
+    if (reconnector_.joinable()) reconnector_.join();  // ended
+    reconnectRunning_ = true;
+    reconnector_ = std::thread([this] {
+        for (;;) {
+            unsigned of;
+            {
+                std::lock_guard again(reconnectMutex_);
+                if (!reconnectAgain_) {
+                    reconnectRunning_ = false;
+                    return;
+                }
+                reconnectAgain_ = false;
+                of = reconnectEra_;
+            }
+            reconnectAfterBreak(of);
+        }
+    });
+}
+
+void DataProcessor::joinReconnect() {
+    std::thread ending;
+    {
+        std::lock_guard lock(reconnectMutex_);
+        reconnectAgain_ = false;
+        ending = std::move(reconnector_);
+    }
+    if (ending.joinable() && ending.get_id() != std::this_thread::get_id()) ending.join();
+    else if (ending.joinable()) ending.detach();
+}
+
 int DataProcessor::OnPipeMessage(ipcbuffer* buffer, void* context, int flag) {
     auto* self = static_cast<DataProcessor*>(context);
     if (!buffer) {
         // Outside g_criticalsection: starting a host takes a while.
-        if (flag != 0 && self) self->reconnectAfterBreak();
+        if (flag != 0 && self) self->reconnectAfterBreak(self->fini_.load());
         return 0;
     }
     CTheCriticalSection::Owner hold(g_criticalsection);

@@ -20,7 +20,10 @@
 //
 // A connection that breaks while the client only listens is noticed by
 // Pipelink's thread, which reconnects (starting a host when none serves)
-// and tells the new host the registrations and subscriptions at once.
+// and tells the new host the registrations and subscriptions at once. One
+// that a call ends (its host died or did not answer in time) is not
+// announced by Pipelink: the client's own reconnecting thread does the
+// same, so a listening client never waits for a next call to hear pushes.
 //
 // What the host has been told (registrations, subscriptions, the signed-in
 // user, and the fetches that opened subscriptions in its data service) is
@@ -34,6 +37,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -127,7 +131,11 @@ private:
     // asks again end by `deadline`.
     void replayLocked(Clock::time_point deadline);
     // After the connection broke under a client that only listens.
-    void reconnectAfterBreak();
+    // `era`: the Fini count when the connection ended; a later Fini stops it.
+    void reconnectAfterBreak(unsigned era);
+    // Runs reconnectAfterBreak on the client's own thread (joined by Fini).
+    void reconnectLater(unsigned era);
+    void joinReconnect();
     void dispatch(const std::uint8_t* message, std::size_t size);
 
     boost::signals2::signal<DataArrivalSignature> push_[kKindSlots];
@@ -143,6 +151,11 @@ private:
     std::recursive_timed_mutex pipeLock_;
     // TALVOR_CALL_DEADLINE_MS, else 30 s.
     std::atomic<std::chrono::milliseconds> callDeadline_{std::chrono::seconds(30)};
+    std::mutex reconnectMutex_;  // guards the four below
+    std::thread reconnector_;
+    bool reconnectRunning_ = false;
+    bool reconnectAgain_ = false;
+    unsigned reconnectEra_ = 0;
     std::atomic<unsigned> fini_{0};  // counts Fini calls: a reconnect under way stops at the next
 
     // Guarded by the pipe lock: what a new connection is told.

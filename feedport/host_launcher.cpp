@@ -36,30 +36,29 @@ bool HostLauncher::ensureServed(Clock::time_point deadline) {
         if (Clock::now() >= deadline) return pipelink_find(pipeName_.c_str());
         std::this_thread::sleep_for(kPoll);
     }
-    last_.running();  // reaps a host that ended since the last start
-    if (pipelink_find(pipeName_.c_str())) return true;
-
-    plat::sys::Process host;
-    if (!host.start({program_.string()})) {
-        WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());
-        return false;
-    }
-    ++starts_;
-    bool served = false;
+    // A host started by an earlier call that is still getting ready is
+    // waited for, not joined by a second one: two hosts starting at once
+    // race for the pipe, and a caller may see neither settled in time.
+    bool startedHere = false;
     for (;;) {
-        if (pipelink_find(pipeName_.c_str())) {
-            served = true;
-            break;
-        }
-        // A host that ended may have left because another one serves now.
-        if (!host.running()) {
-            served = pipelink_find(pipeName_.c_str());
-            break;
+        if (pipelink_find(pipeName_.c_str())) return true;
+        if (!last_.running()) {  // reaps a host that ended
+            // A host that ended may have left because another one serves now.
+            if (startedHere || pipelink_find(pipeName_.c_str())) break;
+            plat::sys::Process host;
+            if (!host.start({program_.string()})) {
+                WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());
+                return false;
+            }
+            last_ = std::move(host);
+            ++starts_;
+            startedHere = true;
+            continue;
         }
         if (Clock::now() >= deadline) break;
         std::this_thread::sleep_for(kPoll);
     }
-    last_ = std::move(host);
+    const bool served = pipelink_find(pipeName_.c_str());
     if (!served) WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());
     return served;
 }

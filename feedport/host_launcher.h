@@ -5,7 +5,9 @@
 // starts the program at most once and waits for its readiness: until the
 // pipe is served or the program has ended. However slowly a loaded machine
 // starts the host, it is waited for; only the caller's own deadline ends the
-// wait for a host that neither serves nor ends.
+// wait for a host that neither serves nor ends. A host an earlier call
+// started and left getting ready is waited for by the next call, never
+// joined by a second one.
 
 #include <chrono>
 #include <filesystem>
@@ -36,7 +38,7 @@ private:
     const std::wstring pipeName_;
     mutable std::mutex mutex_;
     std::filesystem::path program_;
-    plat::sys::Process last_;  // reaped once it ends
+    plat::sys::Process last_;  // the host last started; reaped once it ends
     int starts_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // Starting the host program: at most one start when the pipe is missing,
-// also with two threads at once; a wait for the host's readiness; a missing
-// program fails at once.
+// also with two threads at once or a host still getting ready from an earlier
+// call; a wait for the host's readiness; a missing program fails at once.
 
 #include <fstream>
 #include <signal.h>
@@ -113,6 +113,29 @@ TEST_F(HostStart, ASlowHostIsWaitedForUntilItServesOrEnds) {
     wait.join();
     EXPECT_FALSE(served);
     std::filesystem::remove(hold);
+}
+
+// A call whose deadline passes while the host it started is still getting
+// ready leaves that host running; the next calls wait for it rather than
+// start a second host beside it, and are served once it is ready.
+TEST_F(HostStart, AHostStillGettingReadyIsWaitedForNotJoinedByASecond) {
+    const auto hold = home_->path() / "host-hold";
+    std::ofstream(hold) << "x";
+    HostLauncher launcher(string2wstring(kPipeName));
+    launcher.setProgram(host());
+    EXPECT_FALSE(launcher.ensureServed(std::chrono::steady_clock::now() + std::chrono::milliseconds(200)));
+    ASSERT_TRUE(eventually([&] { return startedHosts().size() == 1; }));
+    // Its deadline passed at once: the held host is still running.
+    EXPECT_FALSE(launcher.ensureServed(std::chrono::steady_clock::now()));
+    EXPECT_EQ(launcher.starts(), 1);
+    bool served = false;
+    std::thread wait([&] { served = launcher.ensureServed(); });
+    std::filesystem::remove(hold);
+    wait.join();
+    EXPECT_TRUE(served);
+    EXPECT_EQ(launcher.starts(), 1);
+    EXPECT_EQ(startedHosts().size(), 1u);
+    EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u);
 }
 
 // The first call of a process without a host starts it from the library's

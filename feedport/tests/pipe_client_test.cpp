@@ -391,6 +391,39 @@ TEST_F(ClientCalls, FailedSendsAreLoggedWithoutTheCookie) {
     ASSERT_TRUE(host_.start());
 }
 
+// A host that ends while a call waits for its reply: the call fails and
+// ends the connection, and the listening client still reaches a new host
+// by itself and tells it its registrations, without a further call.
+TEST_F(ClientCalls, AListeningClientWhoseCallLostItsHostReachesTheNextHostWithoutACall) {
+    boost::signals2::scoped_connection c = AttendDataPushRegister(eDataType_T(2), [](auto&&...) {});
+    AttendDataAddRef(600001, eDataType_T(2), eTimePeriod_T(0));
+    // The held reply ends the call at its deadline, as a host that stopped
+    // answering does; the new host is then looked for as long again.
+    DataProcessor::Instance().setCallDeadline(std::chrono::seconds(10));
+    std::atomic<bool> released{false};
+    host_.respond(kCheckDB, [&](pipelink::ClientId, const Bytes&) {
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::optional<Bytes>(message(kCheckDB, bytesOf({1})));
+    });
+    std::atomic<bool> answered{true};
+    std::thread call([&] { answered = CheckDB(); });
+    ASSERT_TRUE(host_.waitFor(kCheckDB));
+    std::thread stopper([&] { host_.stop(); });
+    call.join();
+    EXPECT_FALSE(answered.load());
+    released = true;
+    stopper.join();
+
+    FakeHost second;
+    ASSERT_TRUE(second.start());
+    EXPECT_TRUE(second.waitFor(kAttendDataPushRegister));
+    EXPECT_TRUE(second.waitFor(kAttendDataAddRef));
+    AttendDataRelease(600001, eDataType_T(2), eTimePeriod_T(0));
+    FeedportFini();
+    DataProcessor::Instance().setCallDeadline(std::chrono::seconds(30));
+    second.stop();
+}
+
 TEST_F(ClientCalls, CallAfterFiniReconnects) {
     host_.respond(kCheckDB, message(kCheckDB, bytesOf({1})));
     EXPECT_TRUE(CheckDB());

@@ -3,8 +3,9 @@
 // 272 pixels wide, that unrolls downwards at the main window's right edge
 // and hosts the browser program (Qv3W) on the report server's application
 // list. The browser program is started on the first open with this pane as
-// its parent; the pane opens when the program reports its page loaded, and
-// places the program's window over itself. Hidden for 3 seconds, the pane
+// its parent; the pane opens when the program reports its first page
+// loaded (not on its later pages), and places the program's window over
+// itself. Hidden for 3 seconds, the pane
 // closes its browser program; the next open starts a new one.
 //
 // The page's tool-box requests (a name and an address) open web

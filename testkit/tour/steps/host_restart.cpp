@@ -91,7 +91,8 @@ std::filesystem::path stepHostRestart(TourContext& tour) {
     const bool moved = pumpUntil(
         [&] {
             const std::set<int> now = livingChildren("Feedhost");
-            if (now.size() != 1 || now == hosts) return why = "no new data host", false;
+            if (now.size() != 1 || now == hosts)
+                return why = "no new data host (" + std::to_string(now.size()) + " running)", false;
             const std::vector<std::wstring> prices = shownPrices(list, column);
             if (!allFilled(prices)) return why = "rows without a price", false;
             if (prices == before) return why = "the prices did not change", false;
