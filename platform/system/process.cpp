@@ -117,6 +117,7 @@ bool Process::wait(std::optional<std::chrono::milliseconds> limit) {
         pid_t r;
         do r = ::waitpid(pid_, &status, 0);
         while (r < 0 && errno == EINTR);
+        if (r < 0 && errno == ECHILD) return reapedElsewhere();
         if (r != pid_) return false;
         exitCode_ = decodeStatus(status);
         reaped_ = true;
@@ -133,6 +134,7 @@ bool Process::wait(std::optional<std::chrono::milliseconds> limit) {
             reaped_ = true;
             return true;
         }
+        if (r < 0 && errno == ECHILD) return reapedElsewhere();
         if (r < 0 && errno != EINTR) return false;
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;

@@ -63,6 +63,14 @@ public:
     int exitCode() const { return exitCode_; }
 
 private:
+    // The child was reaped by someone else (a handler of SIGCHLD, a waiter
+    // for any child): it has ended, its exit status unknown (-1).
+    bool reapedElsewhere() {
+        reaped_ = true;
+        exitCode_ = -1;
+        return true;
+    }
+
     int pid_ = -1;
     int exitCode_ = -1;
     bool reaped_ = false;

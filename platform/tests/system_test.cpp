@@ -8,6 +8,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -184,6 +185,20 @@ TEST_F(SystemTest, ProcessWaitsWithALimitAndEndsOnRequest) {
     EXPECT_FALSE(moved.running());
     EXPECT_EQ(moved.exitCode(), 128 + 15);
     EXPECT_TRUE(moved.wait(0ms));  // already reaped: answers at once
+}
+
+TEST_F(SystemTest, AChildReapedElsewhereHasEnded) {
+    // A waiter for any child (or a SIGCHLD handler) took the child's status:
+    // the process has ended, though its exit code is no longer known.
+    for (const bool limited : {true, false}) {
+        Process p;
+        ASSERT_TRUE(p.start({helper(), "sleep", "0"}));
+        int status = 0;
+        ASSERT_EQ(::waitpid(p.pid(), &status, 0), p.pid());
+        EXPECT_TRUE(limited ? p.wait(10ms) : p.wait()) << "limited " << limited;
+        EXPECT_FALSE(p.running());
+        EXPECT_EQ(p.exitCode(), -1);
+    }
 }
 
 // ---- Single instance -----------------------------------------------------
