@@ -58,13 +58,19 @@ NetworkIO::NetworkIO(feedgate::channels::ChannelServices services) : ptask("Netw
 }
 
 NetworkIO::~NetworkIO() {
+    // The receiver goes first: the transport's thread hands frames to the
+    // push lane, which must not be torn down under a frame. Releasing waits
+    // for a delivery under way, and none comes after it.
+    {
+        GuardedLock<qvmutex> lock(_open_mutex);
+        _connection.release();
+    }
     Stop();
     Join();
     _real_push_io.reset();
     _sync_request_io.reset();
     GuardedLock<qvmutex> lock(_open_mutex);
     if (_opened) {
-        _connection.release();
         if (_services.transport.stop) _services.transport.stop();
         _opened = false;
     }
