@@ -31,6 +31,7 @@
 #include "feedgate/wire/wire_records.h"
 
 class NetworkIO;
+struct HistoryWalk;
 
 struct stHistoryKey {
   std::uint32_t commodity_id = 0;
@@ -139,6 +140,10 @@ class CHistoryDataMgr : public CDataMgrBase {
   std::uint64_t nowPacked() const;
   std::uint16_t marketOf(std::uint32_t id) const;
   bool logOn() const;
+  // SaveDataToDBapp's work; with a walk, into the walk's open transaction of
+  // the file (history_store.cpp).
+  int saveEntry(HistoryWalk* walk, std::int32_t period, std::uint32_t id, std::uint64_t end,
+                const std::map<std::uint64_t, stHistory_T>& bars);
   void sendRequest(std::uint32_t id, std::int32_t buffer_period, std::uint64_t time, std::int32_t rows);
   void adjustResult(std::uint32_t id, std::int32_t mode, std::uint64_t newest, bool trim,
                     const std::shared_ptr<stKchartFetchData>& result);

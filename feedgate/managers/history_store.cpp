@@ -5,6 +5,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "datahelpers/qvlog.h"
@@ -174,12 +177,96 @@ void CHistoryDataMgr::StoreDBRecord(std::uint32_t id, std::int32_t period, const
   entry.last_access = nowPacked();
 }
 
+// The history files of one SaveHistoryData walk. Each file is opened once
+// and holds one transaction around every commodity saved into it, each
+// commodity in a savepoint of its own: a walk over hundreds of entries pays
+// one commit, with its disk syncs, per file instead of per commodity, and
+// a failing commodity still leaves the others of its file.
+struct HistoryWalk {
+  struct File {
+    fgstore::Database db;
+    // Entries written into the open transaction, saved again one by one if
+    // that transaction is lost before its commit.
+    std::vector<stHistoryKey> saved;
+    bool lost = false;
+  };
+  std::map<std::string, std::unique_ptr<File>> files;
+
+  // The file's open transaction; nullptr once it was lost. Throws DbError
+  // when the file cannot be opened (a later entry tries again).
+  File* open(const std::string& path) {
+    auto it = files.find(path);
+    if (it != files.end()) return it->second->lost ? nullptr : it->second.get();
+    auto file = std::make_unique<File>();
+    file->db.open(path);
+    file->db.execScript("pragma busy_timeout=5000;");
+    file->db.execScript("begin;");
+    return files.emplace(path, std::move(file)).first->second.get();
+  }
+};
+
+namespace {
+
+// Appends the bars newer than the stored last bar of (id, period) through
+// db, inside the caller's transaction; the rows inserted. last gets the
+// stored last time (0 without rows).
+int appendNewerBars(fgstore::Database& db, std::int32_t period, std::uint32_t id,
+                    const std::map<std::uint64_t, stHistory_T>& bars, std::int64_t& last) {
+  const fgstore::DbParams key{static_cast<std::int64_t>(id), static_cast<std::int64_t>(period)};
+  {
+    auto query = db.prepare("select max(time) from t_history where commodity_id = ? and period = ?;", key);
+    if (query.step()) last = query.getInt64(0);
+  }
+  int inserted = 0;
+  bool deleted = false;
+  auto insert = db.prepare("insert into t_history values(?,?,?,?,?,?,?,?,?,?,?);");
+  for (auto it = bars.upper_bound(static_cast<std::uint64_t>(last)); it != bars.end(); ++it) {
+    const stHistory_T& bar = it->second;
+    if (isWeekToYear(period) && last != 0 && !deleted && IsSamePeriod(period, static_cast<qvtime>(last), bar.time)) {
+      db.run("delete from t_history where commodity_id = ? and period = ? and time = ?;",
+             {static_cast<std::int64_t>(id), static_cast<std::int64_t>(period), last});
+      deleted = true;
+    }
+    insert.reset().bind({static_cast<std::int64_t>(id), static_cast<std::int64_t>(period),
+                         static_cast<std::int64_t>(bar.time), static_cast<std::int64_t>(bar.close),
+                         // Copies: the packed fields may be misaligned for a reference.
+                         static_cast<std::int64_t>(bar.volume), static_cast<std::int64_t>(bar.amount),
+                         static_cast<std::int64_t>(bar.open_interest), static_cast<std::int64_t>(bar.last_close),
+                         static_cast<std::int64_t>(bar.open), static_cast<std::int64_t>(bar.high),
+                         static_cast<std::int64_t>(bar.low)});
+    insert.execute();
+    ++inserted;
+  }
+  return inserted;
+}
+
+}  // namespace
+
 void CHistoryDataMgr::SaveHistoryData() {
   WriteLog("[>>] SaveHistoryData begin");
   _saver.Flush();
   {
     GuardedLock<qvmutex> guard(_mutex);
-    for (const auto& [key, entry] : _buffer) SaveDataToDBapp(key.period, key.commodity_id, entry.end_time, entry.bars);
+    HistoryWalk walk;
+    for (const auto& [key, entry] : _buffer) saveEntry(&walk, key.period, key.commodity_id, entry.end_time, entry.bars);
+    for (auto& [path, file] : walk.files) {
+      if (!file->lost) {
+        try {
+          file->db.execScript("commit;");
+          continue;
+        } catch (const std::exception& e) {
+          file->db.rollbackQuietly();
+          g_write_log(true, ".di.err", "CHistoryDataMgr::SaveHistoryData, " + path + ": " + e.what() + ", \r\n");
+          WriteLog("[E] %d %s(%d): commit err=%s", errno, "CHistoryDataMgr::SaveHistoryData", __LINE__, e.what());
+        }
+      }
+      // Nothing of this file was kept: each of its entries once more in a
+      // transaction of its own.
+      for (const stHistoryKey& key : file->saved) {
+        const stHistoryEntry& entry = _buffer.at(key);
+        SaveDataToDBapp(key.period, key.commodity_id, entry.end_time, entry.bars);
+      }
+    }
     _buffer.clear();
   }
   WriteLog("[>>] SaveHistoryData end");
@@ -187,6 +274,11 @@ void CHistoryDataMgr::SaveHistoryData() {
 
 int CHistoryDataMgr::SaveDataToDBapp(std::int32_t period, std::uint32_t id, std::uint64_t end,
                                      const std::map<std::uint64_t, stHistory_T>& bars) {
+  return saveEntry(nullptr, period, id, end, bars);
+}
+
+int CHistoryDataMgr::saveEntry(HistoryWalk* walk, std::int32_t period, std::uint32_t id, std::uint64_t end,
+                               const std::map<std::uint64_t, stHistory_T>& bars) {
   WriteLog("[>>] commodity=%d etp=%d", static_cast<int>(id), period);
   auto commodity = _services.fetchCommodity ? _services.fetchCommodity(id) : nullptr;
   const std::uint32_t found = commodity ? commodity->id : 0;
@@ -197,43 +289,32 @@ int CHistoryDataMgr::SaveDataToDBapp(std::int32_t period, std::uint32_t id, std:
   }
   if (commodity->market == 0) return 0;  // no history database without a market
 
+  const std::string path = historyFilePath(commodity->market, period);
   int inserted = 0;
   std::int64_t last = 0;
+  HistoryWalk::File* file = nullptr;
   try {
-    fgstore::Database db;
-    db.open(historyFilePath(commodity->market, period));
-    db.execScript("pragma busy_timeout=5000;");
-    {
+    file = walk ? walk->open(path) : nullptr;
+    if (file) {
+      fgstore::Savepoint entry(file->db, "history_entry");
+      inserted = appendNewerBars(file->db, period, id, bars, last);
+      entry.release();
+      file->saved.push_back(stHistoryKey{id, DATATYPE_HISTORY, period});
+    } else {
+      // On its own (or its file's walk transaction was lost): a connection
+      // and a transaction of its own.
+      fgstore::Database db;
+      db.open(path);
+      db.execScript("pragma busy_timeout=5000;");
       fgstore::Transaction tx(db);
-      const fgstore::DbParams key{static_cast<std::int64_t>(id), static_cast<std::int64_t>(period)};
-      {
-        auto query = db.prepare("select max(time) from t_history where commodity_id = ? and period = ?;", key);
-        if (query.step()) last = query.getInt64(0);
-      }
-      bool deleted = false;
-      // The store's statement wrapper cannot reset a statement, so each row
-      // runs its own bound insert inside the one transaction.
-      const std::string insert = "insert into t_history values(?,?,?,?,?,?,?,?,?,?,?);";
-      for (auto it = bars.upper_bound(static_cast<std::uint64_t>(last)); it != bars.end(); ++it) {
-        const stHistory_T& bar = it->second;
-        if (isWeekToYear(period) && last != 0 && !deleted &&
-            IsSamePeriod(period, static_cast<qvtime>(last), bar.time)) {
-          db.run("delete from t_history where commodity_id = ? and period = ? and time = ?;",
-                 {static_cast<std::int64_t>(id), static_cast<std::int64_t>(period), last});
-          deleted = true;
-        }
-        db.run(insert, {static_cast<std::int64_t>(id), static_cast<std::int64_t>(period),
-                        static_cast<std::int64_t>(bar.time), static_cast<std::int64_t>(bar.close),
-                        // Copies: the packed fields may be misaligned for a reference.
-                        static_cast<std::int64_t>(bar.volume), static_cast<std::int64_t>(bar.amount),
-                        static_cast<std::int64_t>(bar.open_interest),
-                        static_cast<std::int64_t>(bar.last_close), static_cast<std::int64_t>(bar.open),
-                        static_cast<std::int64_t>(bar.high), static_cast<std::int64_t>(bar.low)});
-        ++inserted;
-      }
+      inserted = appendNewerBars(db, period, id, bars, last);
       tx.commit();
     }
   } catch (const std::exception& e) {
+    // SQLite ends the whole transaction after some errors (a full disk, an
+    // I/O error): the entries saved into it before this one are written
+    // again at the end of the walk.
+    if (file && !file->db.inTransaction()) file->lost = true;
     g_write_log(true, ".di.err", std::string("CHistoryDataMgr::SaveDataToDBapp, ") + e.what() + ", \r\n");
     WriteLog("[E] %d %s(%d): commodity=%d err=%s", errno, "CHistoryDataMgr::SaveDataToDBapp", __LINE__,
              static_cast<int>(id), e.what());

@@ -1,5 +1,7 @@
 #include "feedgate/store/database.h"
 
+#include <utility>
+
 #include <sqlite3.h>
 
 namespace fgstore {
@@ -44,6 +46,14 @@ Statement& Statement::bind(const DbParams& params) {
         if (rc != SQLITE_OK) fail(db_, "bind failed");
         ++index;
     }
+    return *this;
+}
+
+Statement& Statement::reset() {
+    if (!stmt_) throw DbError("statement not prepared");
+    // The result code repeats the last step's, which has been reported.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
     return *this;
 }
 
@@ -176,6 +186,22 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     db_.execScript("commit;");
+    done_ = true;
+}
+
+Savepoint::Savepoint(Database& db, std::string name) : db_(db), name_(std::move(name)) {
+    db_.execScript("savepoint " + name_ + ";");
+}
+
+Savepoint::~Savepoint() {
+    // SQLite may have rolled back the whole transaction after an error
+    // (a full disk, an I/O error): then the savepoint is gone with it.
+    if (done_ || !db_.inTransaction()) return;
+    sqlite3_exec(db_.handle(), ("rollback to " + name_ + "; release " + name_ + ";").c_str(), nullptr, nullptr, nullptr);
+}
+
+void Savepoint::release() {
+    db_.execScript("release " + name_ + ";");
     done_ = true;
 }
 

@@ -42,6 +42,8 @@ public:
 
     // Binds the values to the parameters 1..n.
     Statement& bind(const DbParams& params);
+    // Makes the statement ready to run again, its parameters unbound.
+    Statement& reset();
     // True while a row is available. Throws DbError on failure.
     bool step();
     int columnCount() const;
@@ -113,6 +115,23 @@ public:
 
 private:
     Database& db_;
+    bool done_ = false;
+};
+
+// A savepoint inside an open transaction: unless released, it is rolled
+// back to (and ended) when it goes, so a failed part of a transaction
+// leaves the parts before it. The name comes from our own code.
+class Savepoint {
+public:
+    Savepoint(Database& db, std::string name);
+    ~Savepoint();
+    void release();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+private:
+    Database& db_;
+    std::string name_;
     bool done_ = false;
 };
 

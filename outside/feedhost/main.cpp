@@ -30,6 +30,7 @@
 // save the buffered K-line history and exit with 0.
 
 #include <chrono>
+#include <cstdio>
 #include <signal.h>
 #include <string>
 #include <system_error>
@@ -54,6 +55,20 @@ bool servedByAnother() {
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
 }
+
+// Seconds since the stop signal, written beside each step of the way out.
+class StepClock {
+public:
+    void log(const char* step) const {
+        const std::chrono::duration<double> all = std::chrono::steady_clock::now() - start_;
+        char line[128];
+        std::snprintf(line, sizeof line, "Feedhost::main, %s (%.2f s after the signal)", step, all.count());
+        g_write_log(true, ".di.log", line);
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace
 
@@ -96,9 +111,14 @@ int main() {
     }
     g_write_log(true, ".di.log", "Feedhost::main, stopping on signal " + std::to_string(received));
 
+    // Each step of the way out is timed in the log: whoever sent the signal
+    // waits for all of them.
+    const StepClock clock;
     host.stop();
+    clock.log("clients gone");
     if (startUp.joinable()) startUp.join();
+    clock.log("start-up joined");
     service.SaveHistory();
-    g_write_log(true, ".di.log", "Feedhost::main, history saved, exiting");
+    clock.log("history saved, exiting");
     return 0;
 }

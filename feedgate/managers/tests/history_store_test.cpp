@@ -1,9 +1,16 @@
 #include "feedgate/managers/history_store.h"
 
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "datahelpers/qvtime.h"
 #include "feedgate/managers/history_data_mgr.h"
+#include "feedgate/store/database.h"
+#include "feedgate/store/db_mgr.h"
 #include "history_fixture.h"
 
 namespace historytest {
@@ -112,6 +119,95 @@ TEST_F(HistoryStoreTest, IdleEntriesAreSavedAndDroppedUnlessAttended) {
   // The next fetch refills the entry from the store.
   stDividedInfo_T none;
   EXPECT_EQ(mgr_->FetchKchartData(kStock, PERIOD_DAY, none, dayTimeT(1), 1, true)->count, 1);
+}
+
+// Several commodities of market 1 share the history files of kStock.
+class HistoryWalkTest : public HistoryStoreTest {
+ protected:
+  static constexpr std::uint32_t kSecond = 600001, kThird = 600002;
+
+  void SetUp() override {
+    HistoryStoreTest::SetUp();
+    auto services = mgr_->Services();
+    services.fetchCommodity = [inner = services.fetchCommodity](std::uint32_t id) {
+      if (id != kSecond && id != kThird) return inner(id);
+      auto c = std::make_shared<stCommodity>();
+      c->id = id;
+      c->market = 1;
+      return c;
+    };
+    mgr_->SetServices(services);
+  }
+  void buffer(std::uint32_t id, std::int32_t period, const std::vector<stHistory_T>& bars) {
+    mgr_->StoreResponse(answer(bars, bars.front().time, bars.back().time, static_cast<std::uint16_t>(bars.size())),
+                        id, static_cast<std::int8_t>(period));
+  }
+  // A trigger of the day file that fails every insert of kSecond with the
+  // given conflict resolution: ABORT ends the statement, ROLLBACK the whole
+  // transaction.
+  void refuseSecond(const char* resolution) {
+    createTable(1, PERIOD_DAY);
+    fgstore::Database db;
+    db.open(CDBMgr::DataFile("talvor_history_00001001.dat"));
+    db.execScript(std::string("create trigger refuse before insert on t_history when new.commodity_id = 600001 "
+                              "begin select raise(") +
+                  resolution + ", 'refused'); end;");
+  }
+  static std::vector<std::uint64_t> times(const std::vector<stHistory_T>& rows) {
+    std::vector<std::uint64_t> out;
+    for (const auto& r : rows) out.push_back(r.time);
+    return out;
+  }
+};
+
+// Entries of several commodities, periods and markets, saved in one walk,
+// land in their files as they would one by one, a stored week bar giving
+// way to the new bar of its week.
+TEST_F(HistoryWalkTest, SaveHistoryDataWritesEveryEntryIntoItsFile) {
+  createTable(1, PERIOD_DAY);
+  createTable(1, PERIOD_WEEK);
+  createTable(2, PERIOD_DAY);
+  insertRows(1, PERIOD_DAY, kSecond, {bar(day(0), 1), bar(day(1), 2)});
+  insertRows(1, PERIOD_WEEK, kStock, {bar(20121231000000000ULL, 1), bar(20130107000000000ULL, 2)});
+  buffer(kStock, PERIOD_DAY, {bar(day(1), 11), bar(day(2), 12)});
+  buffer(kSecond, PERIOD_DAY, {bar(day(1), 2), bar(day(2), 3), bar(day(3), 4)});
+  buffer(kThird, PERIOD_DAY, {bar(day(2), 31)});
+  buffer(kPushed, PERIOD_DAY, {bar(day(2), 21), bar(day(3), 22)});
+  buffer(kStock, PERIOD_WEEK, {bar(20130109000000000ULL, 3), bar(20130114000000000ULL, 4)});
+
+  mgr_->SaveHistoryData();
+  EXPECT_EQ(mgr_->EntryCount(), 0u);
+  EXPECT_EQ(times(storedRows(1, PERIOD_DAY, kStock)), (std::vector<std::uint64_t>{day(1), day(2)}));
+  EXPECT_EQ(times(storedRows(1, PERIOD_DAY, kSecond)), (std::vector<std::uint64_t>{day(0), day(1), day(2), day(3)}));
+  EXPECT_EQ(times(storedRows(1, PERIOD_DAY, kThird)), (std::vector<std::uint64_t>{day(2)}));
+  EXPECT_EQ(times(storedRows(2, PERIOD_DAY, kPushed)), (std::vector<std::uint64_t>{day(2), day(3)}));
+  EXPECT_EQ(times(storedRows(1, PERIOD_WEEK, kStock)),
+            (std::vector<std::uint64_t>{20121231000000000ULL, 20130109000000000ULL, 20130114000000000ULL}));
+  EXPECT_EQ(storedRows(1, PERIOD_DAY, kSecond)[3].close, 4);
+}
+
+// A commodity whose rows are refused loses only its own rows: with its
+// statement ended (ABORT) or with the whole transaction of its file rolled
+// back under it (ROLLBACK), the commodities before and after it in the same
+// file, and those of other files, are saved.
+TEST_F(HistoryWalkTest, AFailingCommodityLeavesTheOthersOfItsFile) {
+  for (const char* resolution : {"abort", "rollback"}) {
+    SCOPED_TRACE(resolution);
+    std::filesystem::remove(CDBMgr::DataFile("talvor_history_00001001.dat"));
+    refuseSecond(resolution);
+    createTable(2, PERIOD_DAY);
+    buffer(kStock, PERIOD_DAY, {bar(day(1), 11), bar(day(2), 12)});
+    buffer(kSecond, PERIOD_DAY, {bar(day(1), 2)});
+    buffer(kThird, PERIOD_DAY, {bar(day(2), 31)});
+    buffer(kPushed, PERIOD_DAY, {bar(day(2), 21)});
+
+    mgr_->SaveHistoryData();
+    EXPECT_EQ(times(storedRows(1, PERIOD_DAY, kStock)), (std::vector<std::uint64_t>{day(1), day(2)}));
+    EXPECT_TRUE(storedRows(1, PERIOD_DAY, kSecond).empty());
+    EXPECT_EQ(times(storedRows(1, PERIOD_DAY, kThird)), (std::vector<std::uint64_t>{day(2)}));
+    EXPECT_EQ(storedRows(2, PERIOD_DAY, kPushed).size(), 1u);
+    std::filesystem::remove(CDBMgr::DataFile("talvor_history_00002001.dat"));
+  }
 }
 
 }  // namespace

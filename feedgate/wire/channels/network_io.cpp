@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "datahelpers/qvlog.h"
 #include "feedgate/api/fault_report.h"
@@ -58,13 +59,23 @@ NetworkIO::NetworkIO(feedgate::channels::ChannelServices services) : ptask("Netw
 }
 
 NetworkIO::~NetworkIO() {
+    // The receiver goes first: the transport's thread hands frames to the
+    // push lane, which must not be torn down under a frame. Releasing waits
+    // for a delivery under way, and none comes after it. It is released
+    // outside the open lock: the answer being delivered may file a request,
+    // and filing takes that lock (Open returns at once, as _opened stays set).
+    wirelink::Connection receiver;
+    {
+        GuardedLock<qvmutex> lock(_open_mutex);
+        receiver = std::move(_connection);
+    }
+    receiver.release();
     Stop();
     Join();
     _real_push_io.reset();
     _sync_request_io.reset();
     GuardedLock<qvmutex> lock(_open_mutex);
     if (_opened) {
-        _connection.release();
         if (_services.transport.stop) _services.transport.stop();
         _opened = false;
     }

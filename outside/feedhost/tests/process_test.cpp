@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdlib.h>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "feedgate/api/byte_io.h"
 #include "pipe_commands.h"
@@ -241,6 +245,110 @@ TEST_F(FeedhostProcess, ForwardsTheDataServicesSignalsToTheClient) {
     first_.terminate();
     ASSERT_TRUE(first_.wait(20s)) << "SIGTERM did not end the host";
     EXPECT_EQ(first_.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace feedhost
+
+namespace feedhost {
+namespace {
+
+using HistoryKey = std::pair<std::uint32_t, eTimePeriod_T>;
+
+// The bar times of (id, period) in the history file of its market and
+// period, ascending; empty when the file or its rows are missing.
+std::vector<std::uint64_t> storedBarTimes(const fs::path& root, std::uint16_t market, eTimePeriod_T period,
+                                          std::uint32_t id) {
+    char name[64];
+    std::snprintf(name, sizeof name, "talvor_history_%08u.dat",
+                  static_cast<unsigned>(market) * 1000u + static_cast<unsigned>(period));
+    std::vector<std::uint64_t> times;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((root / "Data" / name).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return times;
+    }
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, "select time from t_history where commodity_id = ? and period = ? order by time;",
+                           -1, &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(query, 1, id);
+        sqlite3_bind_int64(query, 2, period);
+        while (sqlite3_step(query) == SQLITE_ROW)
+            times.push_back(static_cast<std::uint64_t>(sqlite3_column_int64(query, 0)));
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return times;
+}
+
+// The host's own log: each step of its way out is timed there.
+std::string hostLog(const fs::path& root) {
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root / "Log", ec)) {
+        if (entry.path().extension() != ".log") continue;
+        std::ifstream in(entry.path());
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+}
+
+// The host buffers the K-lines of every commodity of the world in two
+// periods (a few hundred entries over several history files); SIGTERM saves
+// each of them whole before the host ends.
+TEST_F(FeedhostProcess, TermSavesEveryBufferedHistoryBeforeEnding) {
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    ASSERT_TRUE(testkit::seed::writeInstall(world, root_.string(), testkit::seed::SeedOptions{}));
+    testkit::marketsim::MarketSim sim(world);
+    ASSERT_TRUE(sim.start(0));
+    {
+        std::ofstream ini(root_ / "wirelink.ini");
+        ini << "servers=127.0.0.1:" << sim.port() << "\nuser=demo\npassword=demo\nauth_type=1\n";
+    }
+    std::map<HistoryKey, std::uint16_t> markets;
+    for (const auto& c : world.commodities())
+        if (c.market != 0)
+            for (eTimePeriod_T period : {PERIOD_DAY, PERIOD_WEEK}) markets[{c.id, period}] = c.market;
+    ASSERT_GT(markets.size(), 200u);
+
+    startFirst();
+    ASSERT_EQ(pipelink_connect(kPipeName, 3000, ignoreIncoming, nullptr), 1);
+    stDividedInfo_T divided;
+    divided.time = 19700101080000000LL;
+    // The whole history of each: more rows than the world has days.
+    const auto fetch = [&](const HistoryKey& key) {
+        return feedport::decodeKchart(
+            ask(feedport::request::FetchKchartData(key.first, key.second, divided, 20301231000000000LL, -5000,
+                                                   false, false)),
+            feedport::kFetchKchartData);
+    };
+    // The first fetch asks the server; the answer is buffered when a later
+    // fetch returns bars.
+    std::map<HistoryKey, std::vector<std::uint64_t>> fetched;
+    auto lastRound = std::chrono::steady_clock::now() - 1s;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (std::chrono::steady_clock::now() - lastRound < 300ms) return false;
+            lastRound = std::chrono::steady_clock::now();
+            for (const auto& [key, market] : markets) {
+                if (fetched.count(key)) continue;
+                const auto answer = fetch(key);
+                if (answer->count <= 0) continue;
+                auto& times = fetched[key];
+                for (const auto& bar : answer->items) times.push_back(bar.time);
+            }
+            return fetched.size() == markets.size();
+        },
+        60s))
+        << fetched.size() << " of " << markets.size() << " histories buffered";
+    pipelink_disconnect();
+
+    first_.terminate();
+    ASSERT_TRUE(first_.wait(20s)) << "SIGTERM did not end the host; its log:\n" << hostLog(root_);
+    EXPECT_EQ(first_.exitCode(), 0) << hostLog(root_);
+    for (const auto& [key, times] : fetched)
+        EXPECT_EQ(storedBarTimes(root_, markets[key], key.second, key.first), times)
+            << "commodity " << key.first << " period " << key.second;
 }
 
 }  // namespace
