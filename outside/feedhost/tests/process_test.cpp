@@ -144,6 +144,14 @@ protected:
         fs::remove_all(root_, ec);
     }
 
+    // A seeded installation whose data service signs in to `sim`.
+    void installWithMarket(const testkit::world::World& world, testkit::marketsim::MarketSim& sim) {
+        ASSERT_TRUE(testkit::seed::writeInstall(world, root_.string(), testkit::seed::SeedOptions{}));
+        ASSERT_TRUE(sim.start(0));
+        std::ofstream ini(root_ / "wirelink.ini");
+        ini << "servers=127.0.0.1:" << sim.port() << "\nuser=demo\npassword=demo\nauth_type=1\n";
+    }
+
     void startFirst() {
         ASSERT_TRUE(first_.start({program_.string()}, root_));
         ASSERT_TRUE(waitFor([] { return pipelink_find(kPipeName); })) << "the pipe was never served";
@@ -203,13 +211,8 @@ namespace {
 // ends the host cleanly with the managers holding data.
 TEST_F(FeedhostProcess, ForwardsTheDataServicesSignalsToTheClient) {
     const testkit::world::World world(testkit::world::WorldConfig::small());
-    ASSERT_TRUE(testkit::seed::writeInstall(world, root_.string(), testkit::seed::SeedOptions{}));
     testkit::marketsim::MarketSim sim(world);
-    ASSERT_TRUE(sim.start(0));
-    {
-        std::ofstream ini(root_ / "wirelink.ini");
-        ini << "servers=127.0.0.1:" << sim.port() << "\nuser=demo\npassword=demo\nauth_type=1\n";
-    }
+    ASSERT_NO_FATAL_FAILURE(installWithMarket(world, sim));
     const std::uint32_t id = world.commodities().front().id;
 
     startFirst();
@@ -298,13 +301,8 @@ std::string hostLog(const fs::path& root) {
 // each of them whole before the host ends.
 TEST_F(FeedhostProcess, TermSavesEveryBufferedHistoryBeforeEnding) {
     const testkit::world::World world(testkit::world::WorldConfig::small());
-    ASSERT_TRUE(testkit::seed::writeInstall(world, root_.string(), testkit::seed::SeedOptions{}));
     testkit::marketsim::MarketSim sim(world);
-    ASSERT_TRUE(sim.start(0));
-    {
-        std::ofstream ini(root_ / "wirelink.ini");
-        ini << "servers=127.0.0.1:" << sim.port() << "\nuser=demo\npassword=demo\nauth_type=1\n";
-    }
+    ASSERT_NO_FATAL_FAILURE(installWithMarket(world, sim));
     std::map<HistoryKey, std::uint16_t> markets;
     for (const auto& c : world.commodities())
         if (c.market != 0)
