@@ -3,6 +3,7 @@
 #include "test_environment.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <errno.h>
@@ -54,44 +55,73 @@ __attribute__((destructor)) void removeFolders() {
     std::filesystem::remove_all(folders().root, ec);
 }
 
+// The whole of a small /proc file of a process (empty when unreadable).
+std::string readProcFile(const std::string& pid, const char* file) {
+    const int fd = ::open(("/proc/" + pid + "/" + file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+enum class Origin { Other, UnderRoot, Undecided };
+
 // Whether a process started under this root: its environment as it was
 // started names the root, or a root below it (a test binary started by a
 // test). Processes of other users are never looked at.
-bool startedUnder(const std::string& pid, const std::string& root) {
+// A process still inside execve shows no arguments and no environment until
+// the kernel has laid out its new stack, yet its spawner already runs on
+// (posix_spawn returns once the new program replaces the old memory): a
+// server started just before its test binary was killed is seen so by a
+// scan that comes at once. Such a process is undecided, to be looked at
+// again, not passed over.
+Origin originOf(const std::string& pid, const std::string& root) {
     struct stat st {};
-    if (::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != ::getuid()) return false;
-    const int fd = ::open(("/proc/" + pid + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string variables;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) variables.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
+    if (::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != ::getuid()) return Origin::Other;
+    const std::string variables = readProcFile(pid, "environ");
     const std::string key = std::string(kRootVariable) + "=" + root;
     for (std::size_t at = 0; at < variables.size();) {
         const std::size_t end = std::min(variables.find('\0', at), variables.size());
         const std::string_view entry(variables.data() + at, end - at);
         if (entry.substr(0, key.size()) == key && (entry.size() == key.size() || entry[key.size()] == '/'))
-            return true;
+            return Origin::UnderRoot;
         at = end + 1;
     }
-    return false;
+    if (!variables.empty() || !readProcFile(pid, "cmdline").empty()) return Origin::Other;
+    // Ended (a zombie has no memory to show) or gone: nothing to wait for.
+    const std::string stat = readProcFile(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X')
+        return Origin::Other;
+    return Origin::Undecided;
 }
 
 // Kills every process started under the root (servers, hosts, programs a
 // test started and did not stop), again until none is left: one being
-// killed may just have started another.
+// killed may just have started another, and one caught inside execve is
+// looked at again once it is through (for a while: a process of the user
+// that really has neither arguments nor environment must not hold the
+// removal for ever).
 void killStartedUnder(const std::string& root) {
     const std::string self = std::to_string(::getpid());
-    for (int pass = 0; pass < 100; ++pass) {
+    const auto waitForUndecidedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int pass = 0; pass < 1000; ++pass) {
         int killed = 0;
+        int undecided = 0;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
             const std::string pid = entry.path().filename().string();
             if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
-            if (!startedUnder(pid, root)) continue;
+            const Origin origin = originOf(pid, root);
+            if (origin == Origin::Undecided) ++undecided;
+            if (origin != Origin::UnderRoot) continue;
             if (::kill(std::stoi(pid), SIGKILL) == 0) ++killed;
         }
-        if (killed == 0) return;
+        if (killed > 0) continue;
+        if (undecided == 0 || std::chrono::steady_clock::now() > waitForUndecidedUntil) return;
+        ::usleep(2000);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -120,9 +121,15 @@ TEST(TestEnvironment, ChildBody) {
     std::ofstream(folders.home / "left-behind") << "x";
     std::string sleep = "sleep", forever = "100000";
     char* args[] = {sleep.data(), forever.data(), nullptr};
-    pid_t server = 0;
-    ASSERT_EQ(::posix_spawnp(&server, "sleep", nullptr, nullptr, args, environ), 0);
-    std::ofstream(env("TALVOR_ENV_CHILD_OUT")) << server << '\n' << folders.root.string();
+    // Several, the last just before the end: one may still be inside execve
+    // when the binary is gone.
+    std::ostringstream servers;
+    for (int i = 0; i < 8; ++i) {
+        pid_t server = 0;
+        ASSERT_EQ(::posix_spawnp(&server, "sleep", nullptr, nullptr, args, environ), 0);
+        servers << server << ' ';
+    }
+    std::ofstream(env("TALVOR_ENV_CHILD_OUT")) << servers.str() << '\n' << folders.root.string();
     if (how == "exit") std::_Exit(0);
     if (how == "kill") ::raise(SIGKILL);
 }
@@ -149,17 +156,19 @@ TEST(TestEnvironment, TheRootIsRemovedAndItsServersEndHoweverTheBinaryEnds) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
 
         std::ifstream in(out);
-        pid_t server = 0;
-        in >> server;
-        in.get();
+        std::string serverLine;
+        std::getline(in, serverLine);
+        std::istringstream serverIds(serverLine);
+        const std::vector<pid_t> servers{std::istream_iterator<pid_t>(serverIds), {}};
         const fs::path root = std::string(std::istreambuf_iterator<char>(in), {});
         ASSERT_FALSE(root.empty()) << "the child noted no root";
-        ASSERT_GT(server, 0);
+        ASSERT_FALSE(servers.empty());
         EXPECT_NE(root, testkit::testFolders().root);
         EXPECT_TRUE(testkit::waitFor([&] { return !fs::exists(root); }, std::chrono::seconds(10))) << root;
-        // The server the child left running ended with it (a zombie until
+        // The servers the child left running ended with it (a zombie until
         // the system reaps it counts as ended).
-        EXPECT_TRUE(testkit::waitFor([&] { return !alive(server); }, std::chrono::seconds(10))) << server;
+        for (const pid_t server : servers)
+            EXPECT_TRUE(testkit::waitFor([&] { return !alive(server); }, std::chrono::seconds(10))) << server;
         fs::remove(out);
     }
 }
