@@ -206,10 +206,23 @@ std::optional<world::Commodity> DemoWorld::rollDay() {
     peers_->login.addFile("incdata.zip", {archive, std::time(nullptr)});
     peers_->login.addFile("data.zip", {archive, std::time(nullptr)});
     peers_->login.addRoutes(peers_->http);
+    // Before the open from the first answer of the new day on.
+    for (const world::Exchange& exchange : roll.world->exchanges()) peers_->market.setMarketStatus(exchange.number, 0);
     peers_->market.setWorld(*roll.world);
     peers_->market.setTime(world::makeTime(roll.date, 9 * 60 + 15));
+    // The clients hear the new day when they sign in again, not at their
+    // status subscription's next turn, which may be half a minute away.
+    peers_->market.closeConnections();
     rolled_.push_back(std::move(roll.world));
     return roll.listing;
+}
+
+bool DemoWorld::openDay() {
+    if (!peers_ || rolled_.empty()) return false;
+    const world::World& rolled = *rolled_.back();
+    peers_->market.setTime(world::makeTime(rolled.tradingDays().back(), 9 * 60 + 31));
+    for (const world::Exchange& exchange : rolled.exchanges()) peers_->market.setMarketStatus(exchange.number, -1);
+    return true;
 }
 
 bool DemoWorld::seed(bool fresh) {

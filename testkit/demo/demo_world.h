@@ -145,9 +145,17 @@ public:
     // Rolls the running market to its next trading day (world/day_roll.h):
     // the data-version route answers one version more and serves the new
     // listing's static data as the archive, and the market server answers
-    // from the longer world, its clock at 09:15 of the new day (before the
-    // open). The listing; none when the world is not running.
+    // from the longer world, its clock at 09:15 of the new day. The server
+    // restarts for the new day as real ones do before each open: every
+    // market stays before its open (status 0) until openDay(), however fast
+    // the clock runs, and every connection is closed, so that its clients
+    // sign in again and hear the new day's status at once. The listing; none
+    // when the world is not running.
     std::optional<world::Commodity> rollDay();
+    // Opens the day rolled to: the market server's clock at 09:31 of it, each
+    // market's status following the clock again. False when no day was
+    // rolled or the world is not running.
+    bool openDay();
 
     // The peers, for the tour's checks; valid while running. The world is
     // the latest: the longer one after a day roll.

@@ -59,14 +59,18 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"a trading system back-tested on one stock", &stepBackTest, false},
         {"the fund-flow panel", &stepFundFlow, false},
         {"the finance panel", &stepFinance, false},
+        {"the browser pane on a local page", &stepBrowserPane, false},
+        // The steps above read the world or need the market moving; the
+        // ones below the roll need neither, and run while the data host
+        // waits for its next turn to hear the new day's open.
+        {"the market rolls to a new day", &stepMarketRollsToANewDay, false},
         {"chat with the second demo user", &stepChat, false},
         {"a post in the demo circle", &stepCirclePost, false},
         {"the demo user opens his live room from the IM client; its page shows in the terminal", &stepLiveRoom, false},
         {"a spot order placed and cancelled", &stepSpotOrder, false},
-        {"the browser pane on a local page", &stepBrowserPane, false},
         {"a headline of the news line opens its page", &stepHeadlineOpensItsPage, false},
         {"the page menu saves a cut page and opens it again", &stepPageMenuSavesAndReopensAPage, false},
-        {"the market rolls to a new day and its new listing shows on the board", &stepNewDay, false},
+        {"the new day's open: its new listing shows on the board", &stepNewDayOpenShowsTheListing, false},
     };
     std::vector<StepResult> results;
     for (const Step& step : kSteps) {

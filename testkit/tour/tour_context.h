@@ -57,6 +57,8 @@ struct TourContext {
     std::function<void()> finitBrowserPrograms;
     // The goods the chart steps opened (0 until the K-line step ran).
     std::uint32_t chosenGoods = 0;
+    // The goods listed on the day the market rolled to (0 until it rolled).
+    std::uint32_t newListing = 0;
     // The place of the running step in the tour, from 0: the number of its
     // pictures.
     int position = 0;

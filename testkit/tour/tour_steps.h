@@ -47,6 +47,8 @@ std::filesystem::path stepBrowserPane(TourContext& tour);
 shell::ViewWebDialogs& tourWebDialogs();
 std::filesystem::path stepHeadlineOpensItsPage(TourContext& tour);
 std::filesystem::path stepPageMenuSavesAndReopensAPage(TourContext& tour);
-std::filesystem::path stepNewDay(TourContext& tour);  // steps/new_day.cpp
+// steps/new_day.cpp
+std::filesystem::path stepMarketRollsToANewDay(TourContext& tour);
+std::filesystem::path stepNewDayOpenShowsTheListing(TourContext& tour);
 
 }  // namespace testkit::tour

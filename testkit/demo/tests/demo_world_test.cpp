@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <set>
 #include <signal.h>
 #include <string>
@@ -438,6 +439,52 @@ TEST_F(DemoWorldTest, TheMiddayBreakIsSkippedSoPricesKeepMoving) {
         EXPECT_GE(minute, row.skipped ? 13 * 60 : row.minute);
         EXPECT_LE(minute, (row.skipped ? 13 * 60 : row.minute) + 1);
     }
+    world.stop();
+}
+
+// A day roll restarts the market server before the new day's open: a client
+// connected before it is dropped (it signs in again and asks for the status
+// at once), and every market stays before its open, however fast the clock
+// runs, until the day is opened; then the status follows the clock again.
+TEST_F(DemoWorldTest, ADayRollRestartsTheMarketServerAndHoldsItBeforeTheOpenUntilTheDayOpens) {
+    testkit::demo::DemoOptions options = smallOptions();
+    options.withXmpp = false;
+    DemoWorld world(folder_, options);
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    testkit::marketsim::MarketSim& market = *world.marketSim();
+    EXPECT_FALSE(world.openDay()) << "no day was rolled yet";
+
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(world.ports().market);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return market.connections() == 1; }));
+    // A limit for a server that keeps the connection: the read fails then.
+    const timeval limit{60, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+
+    const std::optional<testkit::world::Commodity> listing = world.rollDay();
+    ASSERT_TRUE(listing.has_value()) << world.lastError();
+    char byte = 0;
+    EXPECT_EQ(::recv(client, &byte, 1, 0), 0) << "the connection from before the roll stays open";
+    ::close(client);
+    const auto dateOf = [](std::uint64_t time) { return static_cast<int>(time / 1'000'000'000); };
+    const auto minuteOf = [](std::uint64_t time) {
+        return static_cast<int>(time / 10'000'000 % 100) * 60 + static_cast<int>(time / 100'000 % 100);
+    };
+    EXPECT_EQ(dateOf(market.now()), listing->listDate);
+    EXPECT_LT(minuteOf(market.now()), 9 * 60 + 30);
+    for (const testkit::world::Exchange& exchange : world.world().exchanges())
+        EXPECT_EQ(market.marketStatus(exchange.number), 0) << exchange.code;
+
+    ASSERT_TRUE(world.openDay());
+    EXPECT_EQ(dateOf(market.now()), listing->listDate);
+    EXPECT_GE(minuteOf(market.now()), 9 * 60 + 30);
+    EXPECT_EQ(market.marketStatus(listing->market), 2) << "the new day's market did not open";
     world.stop();
 }
 

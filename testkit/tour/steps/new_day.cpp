@@ -1,10 +1,13 @@
-// A new trading day: the demo market rolls past the world's last day with a
-// new Shanghai listing. The data host hears the new day's market before the
-// open and then the open at its market-status subscription's next turns, as
-// from any market server; the terminal then fetches the new static data from
-// the HTTP host by itself, and the listing shows on the board without a
-// restart: the keyboard spirit finds its code and the board's quote list
-// brings its row, quoted by the market server.
+// A new trading day, in two steps. First the demo market rolls past the
+// world's last day with a new Shanghai listing: its server restarts before
+// the open, the data host signs in again and hears the new day's market
+// before its open at once, and the market then opens. The data host hears
+// the open at its market-status subscription's next turn, up to half a
+// minute later, while the steps that need neither the market nor the world
+// run. Then the open: the terminal fetches the new static data from the HTTP
+// host by itself, and the listing shows on the board without a restart: the
+// keyboard spirit finds its code and the board's quote list brings its row,
+// quoted by the market server.
 
 #include <algorithm>
 #include <cmath>
@@ -73,15 +76,9 @@ bool spiritFinds(const world::Commodity& goods) {
     return false;
 }
 
-}  // namespace
-
-fs::path stepNewDay(TourContext& tour) {
-    expectTrue(tour.frame != nullptr, "the terminal is not open");
-    demo::DemoWorld* demo = tour.world.demo();
-    expectTrue(demo != nullptr && demo->marketSim() != nullptr, "the demo world is not running");
-    marketsim::MarketSim& market = *demo->marketSim();
-
-    // The board, as the keyboard reaches it: "60" (沪深A股涨幅排名) and Enter.
+// The board, as the keyboard reaches it: "60" (沪深A股涨幅排名) and Enter.
+// The keyboard spirit's window, which typing on the board opens again.
+CSelectGoodsDlg* showBoard(TourContext& tour) {
     typeIntoSpirit(tour, L"60");
     CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
     expectTrue(picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
@@ -91,22 +88,54 @@ fs::path stepNewDay(TourContext& tour) {
     plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
     expectTrue(pumpUntil([&] { return findContent<CQuotationBoard>(tour.page()) != nullptr; }, kUiLimit),
                "\"60\" did not bring the board");
+    return picker;
+}
 
+}  // namespace
+
+fs::path stepMarketRollsToANewDay(TourContext& tour) {
+    expectTrue(tour.frame != nullptr, "the terminal is not open");
+    demo::DemoWorld* demo = tour.world.demo();
+    expectTrue(demo != nullptr && demo->marketSim() != nullptr, "the demo world is not running");
+    marketsim::MarketSim& market = *demo->marketSim();
+    showBoard(tour);
+
+    const int signIns = market.signIns();
     const std::optional<world::Commodity> listing = demo->rollDay();
     expectTrue(listing.has_value(), "the demo market did not roll to a new day");
     expectTrue(!spiritFinds(*listing), "the terminal knew the new listing before the new day");
-    // Before the open, then the open: the data host hears the new day, and
-    // its open makes the terminal ask the HTTP host for new static data. The
-    // fast demo clock would reach the open before a loaded machine's next
-    // turn; the market stays before its open until the data host heard it.
-    market.setMarketStatus(1, 0);
+    // The market server restarted for the new day: the data host signs in
+    // again and asks for the market's status at once.
     expectTrue(pumpUntil([&] { return terminalSeesMarket(1, listing->listDate, 0); }, kDataLimit),
-               "the data host did not hear of the new day's market before the open; asked: " + receivedTypes(market));
-    // The open, heard at the subscription's next turn on the same connection.
-    market.setTime(world::makeTime(listing->listDate, 9 * 60 + 31));
-    market.setMarketStatus(1, -1);
-    expectTrue(pumpUntil([&] { return terminalSeesMarket(1, listing->listDate, 2); }, kDataLimit),
+               "the data host did not hear of the new day's market before the open (" +
+                   std::to_string(market.signIns() - signIns) + " sign-ins since the roll); asked: " +
+                   receivedTypes(market));
+    CQuotation* list = findContent<CQuotation>(tour.page());
+    expectTrue(list != nullptr, "the board's page has no quote list");
+    expectTrue(pumpUntil([&] { return !shownGoods(list).empty(); }, kDataLimit),
+               "the board's list shows no rows before the open");
+    const fs::path picture = tour.picture("new-day-pre-open");
+
+    // The open; the data host hears it at its subscription's next turn on
+    // the new connection, which the next steps do not wait for.
+    expectTrue(demo->openDay(), "the demo market did not open the new day");
+    tour.newListing = listing->id;
+    return picture;
+}
+
+fs::path stepNewDayOpenShowsTheListing(TourContext& tour) {
+    expectTrue(tour.frame != nullptr, "the terminal is not open");
+    demo::DemoWorld* demo = tour.world.demo();
+    expectTrue(demo != nullptr && demo->marketSim() != nullptr, "the demo world is not running");
+    marketsim::MarketSim& market = *demo->marketSim();
+    const world::Commodity* listing = tour.newListing ? demo->world().commodity(tour.newListing) : nullptr;
+    expectTrue(listing != nullptr, "the market did not roll to a new day");
+    const int newDay = demo->world().tradingDays().back();
+
+    // The open makes the terminal ask the HTTP host for new static data.
+    expectTrue(pumpUntil([&] { return terminalSeesMarket(1, newDay, 2); }, kDataLimit),
                "the data host did not hear of the new day's open; asked: " + receivedTypes(market));
+    CSelectGoodsDlg* picker = showBoard(tour);
     expectTrue(pumpUntil([&] { return spiritFinds(*listing); }, kDataLimit),
                "the keyboard spirit does not find the new listing " + listing->code);
 
