@@ -23,6 +23,7 @@
 #include "feedgate/api/feedgate_api.h"
 #include "grid_ctrl_ex.h"
 #include "input_spirit.h"
+#include "k_content.h"
 #include "quotation.h"
 #include "quotation_board.h"
 #include "quotation_ids.h"
@@ -91,6 +92,36 @@ CSelectGoodsDlg* showBoard(TourContext& tour) {
     return picker;
 }
 
+// The chart the user had before the board: the chosen goods' code typed on
+// the board, Enter, and F5 until its K-line shows (the pages the next steps
+// open follow that goods).
+void showChosenGoodsChart(TourContext& tour) {
+    const world::Commodity* goods = tour.world.world().commodity(tour.chosenGoods);
+    expectTrue(goods != nullptr, "the chart steps chose no goods");
+    typeIntoSpirit(tour, plat::text::fromUtf8(goods->code));
+    CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
+    expectTrue(picker && pumpUntil(
+                             [&] {
+                                 return picker->isVisible() && !picker->matches().empty() &&
+                                        firstChoice(*picker).id == goods->id;
+                             },
+                             kUiLimit),
+               "the keyboard spirit did not list the chosen goods first");
+    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    pumpUntil([&] { return !picker->isVisible(); }, kUiLimit);
+    auto kline = [&] {
+        CK_Content* k = findContent<CK_Content>(tour.page());
+        const auto c = k ? k->get_currentCommodity() : nullptr;
+        return c && c->id == goods->id;
+    };
+    // F5 takes turns between time-share and K-line.
+    tour.pressF5();
+    expectTrue(pumpUntil([&] { return findContent<CQuotationBoard>(tour.page()) == nullptr; }, kUiLimit),
+               "F5 did not open the chosen goods' chart");
+    if (!kline()) tour.pressF5();
+    expectTrue(pumpUntil(kline, kUiLimit), "no K-line of the chosen goods");
+}
+
 }  // namespace
 
 fs::path stepMarketRollsToANewDay(TourContext& tour) {
@@ -120,6 +151,7 @@ fs::path stepMarketRollsToANewDay(TourContext& tour) {
     // the new connection, which the next steps do not wait for.
     expectTrue(demo->openDay(), "the demo market did not open the new day");
     tour.newListing = listing->id;
+    showChosenGoodsChart(tour);
     return picture;
 }
 
