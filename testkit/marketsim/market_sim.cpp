@@ -164,43 +164,53 @@ struct MarketSim::Impl {
         }
     }
 
-    static bool readExact(Session& s, std::uint8_t* out, std::size_t size, const std::atomic<bool>& stop) {
-        while (size > 0) {
-            if (stop || !s.open) return false;
-            pollfd p{s.fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, 50);
-            if (ready <= 0) continue;
-            const ssize_t n = ::recv(s.fd, out, size, 0);
-            if (n <= 0) return false;
-            out += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     void closeSession(Session& s) {
         std::lock_guard lock(s.write_mutex);
         if (s.open.exchange(false)) ::shutdown(s.fd, SHUT_RDWR);
     }
 
+    // Reads whatever the connection holds into `buffer` (at least a byte),
+    // waiting in short turns so that a stop is heard. A client sends its next
+    // request as soon as it has read an answer, so one wait and one read per
+    // request (prefix and frame together) is what the loop costs.
+    bool readSome(Session& s, std::vector<std::uint8_t>& buffer) {
+        constexpr std::size_t kChunk = 64 * 1024;
+        while (!stopping && s.open) {
+            pollfd p{s.fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const std::size_t had = buffer.size();
+            buffer.resize(had + kChunk);
+            const ssize_t n = ::recv(s.fd, buffer.data() + had, kChunk, 0);
+            buffer.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            return n > 0;
+        }
+        return false;
+    }
+
     void readLoop(std::shared_ptr<Session> s) {
-        std::vector<std::uint8_t> frame;
+        std::vector<std::uint8_t> buffer;
+        std::size_t at = 0;  // start of the first frame not yet handled
         while (!stopping && s->open) {
-            std::uint8_t prefix[stream::kLengthPrefixSize];
-            if (!readExact(*s, prefix, sizeof prefix, stopping)) break;
-            const std::uint32_t length = stream::getLength(prefix);
-            if (length < stream::kMinFrameLength || length > stream::kMaxFrameLength) break;
-            frame.resize(length);
-            if (!readExact(*s, frame.data(), length, stopping)) break;
-            if (!handle(s, frame)) break;
+            if (buffer.size() - at >= stream::kLengthPrefixSize) {
+                const std::uint32_t length = stream::getLength(buffer.data() + at);
+                if (length < stream::kMinFrameLength || length > stream::kMaxFrameLength) break;
+                if (buffer.size() - at - stream::kLengthPrefixSize >= length) {
+                    if (!handle(s, buffer.data() + at + stream::kLengthPrefixSize, length)) break;
+                    at += stream::kLengthPrefixSize + length;
+                    continue;
+                }
+            }
+            buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
+            at = 0;
+            if (!readSome(*s, buffer)) break;
         }
         closeSession(*s);
     }
 
     // False closes the connection.
-    bool handle(const std::shared_ptr<Session>& s, const std::vector<std::uint8_t>& bytes) {
+    bool handle(const std::shared_ptr<Session>& s, const std::uint8_t* bytes, std::size_t size) {
         fw::FrameView f;
-        if (!fw::DecodeFrame(bytes.data(), bytes.size(), f)) return false;
+        if (!fw::DecodeFrame(bytes, size, f)) return false;
         {
             std::lock_guard lock(mutex);
             received.push_back({f.header.type, f.header.serial_number, f.header.record_number,
