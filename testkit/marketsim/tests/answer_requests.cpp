@@ -15,13 +15,16 @@ const world::Block* blockNamed(const world::World& w, const std::string& name) {
 
 std::vector<NamedRequest> boardRequests(const world::World& w) {
     std::vector<NamedRequest> out;
+    // Blocks of shares (the board's), of another kind, and a missing one.
+    std::vector<const world::Block*> blocks = {w.block(world::kAllSharesBlockRow), blockNamed(w, "上证A股"),
+                                               &w.blocks().front(), &w.blocks()[w.blocks().size() / 2]};
     struct Source {
         std::string name;
-        std::uint32_t block;  // market number or block id
+        std::uint32_t block;  // block id
     };
-    std::vector<Source> sources = {{"SH", 1}, {"SZ", 2}, {"CFFEX", 3}};
-    if (const auto* b = blockNamed(w, "上证A股")) sources.push_back({"上证A股", fw::kMarketBlockBase + b->row});
-    if (const auto* b = w.block(world::kAllSharesBlockRow)) sources.push_back({"all A shares", fw::kMarketBlockBase + b->row});
+    std::vector<Source> sources = {{"no such block", fw::kMarketBlockBase + 0xFFF0}};
+    for (const auto* b : blocks)
+        if (b) sources.push_back({b->name, fw::kMarketBlockBase + b->row});
     // Columns: the default (last price), the change, the five-minute speed,
     // the amplitude and the volume ratio.
     const int titles[] = {0, 91, 92, 93, 97};
