@@ -4,8 +4,9 @@
 //   reference, the server's cost when nothing is kept);
 // - BM_*Kept: the answer after the first at the same instant, from the kept
 //   quotes and ranking;
-// - BM_*NewInstant: the first answer at each instant (the clock moves a
-//   second per answer), the cost a running clock pays once per instant.
+// - BM_*NewInstant: the first answer at each instant, the clock moving a
+//   second per answer as a running clock does: the page's quotes are made
+//   for the instant, the ranking once a minute.
 // Each pair runs in one process with one clock; the ratio is Kept (or
 // NewInstant) over Generated.
 

@@ -69,10 +69,13 @@ bool Answers::trading(std::uint32_t id) const {
 
 std::shared_ptr<const QuoteSnapshot> Answers::snapshot(std::uint64_t now) const {
     const world::World& w = world();
-    if (!keep_) return std::make_shared<const QuoteSnapshot>(w, now, false);
+    if (!keep_) return std::make_shared<const QuoteSnapshot>(w, now, nullptr);
     std::lock_guard lock(snapshotLock_);
-    if (!snapshot_ || &snapshot_->world() != &w || snapshot_->now() != now)
-        snapshot_ = std::make_shared<const QuoteSnapshot>(w, now, true);
+    if (!snapshot_ || &snapshot_->world() != &w || snapshot_->now() != now) {
+        auto rankings = snapshot_ && snapshot_->rankings()->holdsFor(w, now) ? snapshot_->rankings()
+                                                                             : std::make_shared<RankingShelf>(w, now);
+        snapshot_ = std::make_shared<const QuoteSnapshot>(w, now, std::move(rankings));
+    }
     return snapshot_;
 }
 

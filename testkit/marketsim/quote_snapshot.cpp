@@ -84,8 +84,23 @@ fw::Qt quoteRecord(const world::Commodity* c, const world::Quote& q, std::uint64
     return r;
 }
 
-QuoteSnapshot::QuoteSnapshot(const world::World& world, std::uint64_t now, bool keep)
-    : world_(world), now_(now), keep_(keep), entries_(keep ? world.commodities().size() : 0) {}
+std::shared_ptr<const Ranking> RankingShelf::find(std::uint32_t block, int title, bool ascending) const {
+    std::lock_guard lock(lock_);
+    auto it = rankings_.find({block, title, ascending});
+    return it == rankings_.end() ? nullptr : it->second;
+}
+
+void RankingShelf::keep(std::uint32_t block, int title, bool ascending, std::shared_ptr<const Ranking> ranking) {
+    std::lock_guard lock(lock_);
+    rankings_.emplace(std::make_tuple(block, title, ascending), std::move(ranking));
+}
+
+QuoteSnapshot::QuoteSnapshot(const world::World& world, std::uint64_t now, std::shared_ptr<RankingShelf> rankings)
+    : world_(world),
+      now_(now),
+      rankings_(std::move(rankings)),
+      keep_(rankings_ != nullptr),
+      entries_(keep_ ? world.commodities().size() : 0) {}
 
 const QuoteSnapshot::Entry& QuoteSnapshot::entryLocked(std::size_t index, Entry& scratch) const {
     if (keep_ && entries_[index]) return *entries_[index];
@@ -120,12 +135,9 @@ std::int64_t QuoteSnapshot::sortValue(const Entry& e, int title) const {
 }
 
 std::shared_ptr<const Ranking> QuoteSnapshot::ranking(std::uint32_t block, int title, bool ascending) const {
+    if (keep_)
+        if (auto kept = rankings_->find(block, title, ascending)) return kept;
     std::lock_guard lock(lock_);
-    const auto key = std::make_tuple(block, title, ascending);
-    if (keep_) {
-        auto it = rankings_.find(key);
-        if (it != rankings_.end()) return it->second;
-    }
     auto keyed = std::make_shared<Ranking>();
     Entry scratch;
     for (std::uint32_t id : membersOf(world_, block)) {
@@ -141,7 +153,7 @@ std::shared_ptr<const Ranking> QuoteSnapshot::ranking(std::uint32_t block, int t
     std::stable_sort(keyed->begin(), keyed->end(), [ascending](const auto& a, const auto& b) {
         return ascending ? a.first < b.first : a.first > b.first;
     });
-    if (keep_) rankings_.emplace(key, keyed);
+    if (keep_) rankings_->keep(block, title, ascending, keyed);
     return keyed;
 }
 

@@ -35,9 +35,10 @@ struct Moment {
 };
 
 // Instants in the order a server meets them: the same instant again, the
-// clock moving on by minutes and seconds, going back, the close, then the
-// rolled world's new day, and back to the first world's instant (a test may
-// set either world).
+// clock moving on within a minute (rankings are kept for the minute, quotes
+// for the instant) and across minutes' ends to the millisecond, going back,
+// the close, then the rolled world's new day, and back to the first world
+// within a minute it was asked in before (a test may set either world).
 std::vector<Moment> moments() {
     const auto& w = worlds();
     const int day = w.first.tradingDays().back();
@@ -45,13 +46,17 @@ std::vector<Moment> moments() {
     return {
         {"10:30", &w.first, tw::makeTime(day, 10 * 60 + 30)},
         {"10:30 again", &w.first, tw::makeTime(day, 10 * 60 + 30)},
+        {"10:30:59.999", &w.first, tw::makeTime(day, 10 * 60 + 30, 59) + 999},
+        {"10:31", &w.first, tw::makeTime(day, 10 * 60 + 31)},
         {"10:31:05", &w.first, tw::makeTime(day, 10 * 60 + 31, 5)},
-        {"10:31:06", &w.first, tw::makeTime(day, 10 * 60 + 31, 6)},
+        {"10:31:59.999", &w.first, tw::makeTime(day, 10 * 60 + 31, 59) + 999},
+        {"10:32", &w.first, tw::makeTime(day, 10 * 60 + 32)},
         {"the day before", &w.first, tw::makeTime(before, 14 * 60)},
         {"after the close", &w.first, tw::makeTime(day, 15 * 60 + 30)},
         {"new day 09:31", w.roll.world.get(), tw::makeTime(w.roll.date, 9 * 60 + 31)},
+        {"new day 09:31:40", w.roll.world.get(), tw::makeTime(w.roll.date, 9 * 60 + 31, 40)},
         {"new day 09:45:07", w.roll.world.get(), tw::makeTime(w.roll.date, 9 * 60 + 45, 7)},
-        {"first world again", &w.first, tw::makeTime(day, 10 * 60 + 31, 5)},
+        {"first world again", &w.first, tw::makeTime(day, 10 * 60 + 31, 6)},
     };
 }
 
