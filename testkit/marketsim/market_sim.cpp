@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <map>
@@ -169,40 +170,45 @@ struct MarketSim::Impl {
         if (s.open.exchange(false)) ::shutdown(s.fd, SHUT_RDWR);
     }
 
-    // Reads whatever the connection holds into `buffer` (at least a byte),
+    // Reads whatever the connection holds (up to `room` bytes) into `out`,
     // waiting in short turns so that a stop is heard. A client sends its next
     // request as soon as it has read an answer, so one wait and one read per
-    // request (prefix and frame together) is what the loop costs.
-    bool readSome(Session& s, std::vector<std::uint8_t>& buffer) {
-        constexpr std::size_t kChunk = 64 * 1024;
+    // request (prefix and frame together) is what the loop costs. The bytes
+    // read, 0 when the connection closed or the server stops.
+    std::size_t readSome(Session& s, std::uint8_t* out, std::size_t room) {
         while (!stopping && s.open) {
             pollfd p{s.fd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
-            const std::size_t had = buffer.size();
-            buffer.resize(had + kChunk);
-            const ssize_t n = ::recv(s.fd, buffer.data() + had, kChunk, 0);
-            buffer.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-            return n > 0;
+            const ssize_t n = ::recv(s.fd, out, room, 0);
+            return n > 0 ? static_cast<std::size_t>(n) : 0;
         }
-        return false;
+        return 0;
     }
 
     void readLoop(std::shared_ptr<Session> s) {
-        std::vector<std::uint8_t> buffer;
-        std::size_t at = 0;  // start of the first frame not yet handled
+        std::vector<std::uint8_t> buffer(64 * 1024);
+        std::size_t begin = 0, end = 0;  // the bytes read and not yet handled
         while (!stopping && s->open) {
-            if (buffer.size() - at >= stream::kLengthPrefixSize) {
-                const std::uint32_t length = stream::getLength(buffer.data() + at);
+            std::size_t need = stream::kLengthPrefixSize;
+            if (end - begin >= stream::kLengthPrefixSize) {
+                const std::uint32_t length = stream::getLength(buffer.data() + begin);
                 if (length < stream::kMinFrameLength || length > stream::kMaxFrameLength) break;
-                if (buffer.size() - at - stream::kLengthPrefixSize >= length) {
-                    if (!handle(s, buffer.data() + at + stream::kLengthPrefixSize, length)) break;
-                    at += stream::kLengthPrefixSize + length;
+                need += length;
+                if (end - begin >= need) {
+                    if (!handle(s, buffer.data() + begin + stream::kLengthPrefixSize, length)) break;
+                    begin += need;
                     continue;
                 }
             }
-            buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
-            at = 0;
-            if (!readSome(*s, buffer)) break;
+            // Room for the rest of the frame: what is left moves to the front,
+            // and the buffer grows for a frame larger than it.
+            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+            end -= begin;
+            begin = 0;
+            if (buffer.size() < need) buffer.resize(need);
+            const std::size_t n = readSome(*s, buffer.data() + end, buffer.size() - end);
+            if (n == 0) break;
+            end += n;
         }
         closeSession(*s);
     }

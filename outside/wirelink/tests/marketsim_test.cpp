@@ -132,6 +132,15 @@ TEST_F(MarketSimTest, RequestsArrivingTogetherOrInPiecesAreEachAnswered) {
     fw::FrameView view;
     ASSERT_TRUE(fw::DecodeFrame(answer.data(), answer.size(), view));
     EXPECT_EQ(view.header.serial_number, 14);
+    // A request larger than what the server reads at once (6,000 quote
+    // list records, the real commodity last).
+    std::vector<fw::QlReq> many(6000);
+    many.back().cid = static_cast<std::int32_t>(world().commodities().front().id);
+    ASSERT_TRUE(client.sendBytes(prefixed(request(fw::kTypeQuoteList, many), 15)));
+    const auto quotes = client.next();
+    ASSERT_TRUE(fw::DecodeFrame(quotes.data(), quotes.size(), view));
+    EXPECT_EQ(view.header.serial_number, 15);
+    EXPECT_EQ(view.header.record_number, 1);
 }
 
 TEST_F(MarketSimTest, WrongPasswordIsRefused) {
