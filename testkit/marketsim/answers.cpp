@@ -19,36 +19,6 @@ namespace {
 constexpr std::uint64_t kOpenEnd = 30010101000000000ULL;
 constexpr std::size_t kMaxItems = 2000;  // records of one answer at most
 
-fw::Qt toQt(const world::Commodity* c, const world::Quote& q, std::uint64_t now) {
-    fw::Qt r;
-    r.cid = q.id;
-    r.time = now;
-    r.last = q.last;
-    r.amount = static_cast<std::int64_t>(q.amount);
-    r.volume = q.volume;
-    r.open_interest = static_cast<std::int32_t>(q.openInterest);
-    r.last_close = q.lastClose;
-    r.open = q.open;
-    r.high = q.high;
-    r.low = q.low;
-    for (int i = 0; i < 5; ++i) {
-        r.buy_price[i] = q.buyPrice[i];
-        r.sell_price[i] = q.sellPrice[i];
-        r.buy_volume[i] = q.buyVolume[i];
-        r.sell_volume[i] = q.sellVolume[i];
-    }
-    r.in_volume = q.volume * 45 / 100;
-    r.out_volume = q.volume - r.in_volume;
-    r.last_volume = static_cast<std::uint64_t>(q.volume > 0 ? (q.volume % 1000) + 100 : 0);
-    r.last_inout = q.volume % 2 ? 1 : 2;
-    if (c && (c->type == world::type_code::kFinancialFuture || c->type == world::type_code::kCommodityFuture))
-        r.pre_settle = q.lastClose;
-    r.settle = q.last;
-    r.deal_count = q.dealCount;
-    r.rank = 0;
-    return r;
-}
-
 fw::ShortQt toShort(const fw::Qt& q) {
     fw::ShortQt s;
     s.cid = static_cast<std::int32_t>(q.cid);
@@ -75,50 +45,6 @@ fw::ShortQt toShort(const fw::Qt& q) {
     return s;
 }
 
-// The five-minute speed and the volume ratio read the day's minutes (and the
-// volume ratio the five days before), so they are worked out only for the
-// rankings that sort by them.
-struct RankingMinutes {
-    std::int64_t speed = 0;        // change over five minutes, 1/10000 of the price then
-    std::int64_t volumeRatio = 0;  // the world's volume ratio, x100
-};
-
-RankingMinutes rankingMinutes(const world::World& w, const world::Quote& q, std::uint64_t now) {
-    RankingMinutes r;
-    if (q.tradingDay == 0) return r;
-    const std::vector<world::Bar> bars = w.minuteBars(q.id, q.tradingDay);
-    std::size_t done = 0;
-    while (done < bars.size() && bars[done].time <= now) ++done;
-    if (done == 0) return r;
-    const std::int32_t before = done > 5 ? bars[done - 6].close : q.lastClose;
-    if (before > 0) r.speed = (std::int64_t(bars[done - 1].close) - before) * 10000 / before;
-    // The world's own figure, the one the terminal's lists show.
-    r.volumeRatio = static_cast<std::int64_t>(std::llround(w.volumeRatio(q.id, now) * 100.0));
-    return r;
-}
-
-// A ratio in 1/10000, rounded half away from zero as the data service
-// rounds the change rate and the amplitude it works out from a quote, so
-// that a list sorted here shows its rounded values in order and a ranking
-// shows the same figure as a list for the same quote.
-std::int64_t ratio10000(std::int64_t part, std::int64_t whole) {
-    if (whole == 0) return 0;
-    return static_cast<std::int64_t>(std::round(static_cast<float>(static_cast<double>(part) / static_cast<double>(whole) * 10000.0)));
-}
-
-// The value a ranking sorts by and sends as sort_data, in the units the
-// column's display format expects: ratios in 1/10000 (format 9 shows
-// value / 100 followed by "%"), the volume ratio x100 (format 8).
-std::int64_t sortValue(const world::World& w, const world::Quote& wq, const fw::Qt& q, int title, std::uint64_t now) {
-    switch (title) {
-        case 91: return q.last != 0 ? ratio10000(std::int64_t(q.last) - q.last_close, q.last_close) : 0;
-        case 92: return rankingMinutes(w, wq, now).speed;
-        case 93: return ratio10000(std::int64_t(q.high) - q.low, q.last_close);
-        case 97: return rankingMinutes(w, wq, now).volumeRatio;
-        default: return q.last;
-    }
-}
-
 template <typename T>
 bool readAll(const fw::FrameView& f, std::size_t size, std::vector<T>& out) {
     if (f.header.record_number == 0 || f.payload_size != size * f.header.record_number) return false;
@@ -141,39 +67,28 @@ bool Answers::trading(std::uint32_t id) const {
     return c && status_(c->market) == 2;
 }
 
-std::vector<std::uint32_t> Answers::members(std::uint32_t block) const {
-    if (block > fw::kMarketBlockBase) {
-        const world::Block* b = world().block(block - fw::kMarketBlockBase);
-        if (b) return b->members;
+std::shared_ptr<const QuoteSnapshot> Answers::snapshot(std::uint64_t now) const {
+    const world::World& w = world();
+    if (!keep_) return std::make_shared<const QuoteSnapshot>(w, now, nullptr);
+    std::lock_guard lock(snapshotLock_);
+    if (!snapshot_ || &snapshot_->world() != &w || snapshot_->now() != now) {
+        auto rankings = snapshot_ && snapshot_->rankings()->holdsFor(w, now) ? snapshot_->rankings()
+                                                                             : std::make_shared<RankingShelf>(w, now);
+        snapshot_ = std::make_shared<const QuoteSnapshot>(w, now, std::move(rankings));
     }
-    std::vector<std::uint32_t> ids;
-    for (const auto& c : world().commodities())
-        if (c.market == block) ids.push_back(c.id);
-    return ids;
+    return snapshot_;
 }
 
-std::vector<std::pair<std::int64_t, std::uint32_t>> Answers::ranked(std::uint32_t block, int title, bool ascending,
-                                                                  std::uint64_t now) const {
-    std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
-    for (std::uint32_t id : members(block)) {
-        const world::Quote wq = world().quoteAt(id, now);
-        keyed.emplace_back(sortValue(world(), wq, toQt(world().commodity(id), wq, now), title, now), id);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
-        return ascending ? a.first < b.first : a.first > b.first;
-    });
-    return keyed;
-}
-
-std::vector<std::uint32_t> Answers::sorted(std::uint32_t block, int title, bool ascending, std::uint64_t now) const {
-    std::vector<std::uint32_t> ids;
-    for (const auto& k : ranked(block, title, ascending, now)) ids.push_back(k.second);
-    return ids;
+void Answers::setWorld(const world::World& world) {
+    world_.store(&world);
+    std::lock_guard lock(snapshotLock_);
+    snapshot_.reset();
 }
 
 std::vector<std::uint8_t> Answers::quotes(const std::vector<std::uint32_t>& ids, std::uint64_t now) const {
     ByteWriter out;
-    for (std::uint32_t id : ids) fw::Encode(out, toQt(world().commodity(id), world().quoteAt(id, now), now));
+    const auto snap = snapshot(now);
+    for (std::uint32_t id : ids) fw::Encode(out, snap->quote(id));
     return out.take();
 }
 
@@ -478,17 +393,18 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
         case fw::kTypeShortQuoteSort: {
             fw::QsReq r;
             if (!readOne(f, fw::kQsReqSize, r)) return false;
-            const auto ids = sorted(fw::FromWireBlockId(r.block_id), r.title_id, r.direction != 0, now);
+            const auto snap = snapshot(now);
+            const auto ranking = snap->ranking(fw::FromWireBlockId(r.block_id), r.title_id, r.direction != 0);
             fw::QsResp head;
             head.time = static_cast<std::int64_t>(now);
             std::vector<std::uint32_t> page;
-            for (std::size_t i = r.start_pos; i < ids.size() && page.size() < static_cast<std::size_t>(std::max(0, r.rows)) && page.size() < kMaxItems; ++i)
-                page.push_back(ids[i]);
+            for (std::size_t i = r.start_pos; i < ranking->size() && page.size() < static_cast<std::size_t>(std::max(0, r.rows)) && page.size() < kMaxItems; ++i)
+                page.push_back((*ranking)[i].second);
             head.count = static_cast<std::uint16_t>(page.size());
             fw::Encode(body, head);
             for (std::size_t k = 0; k < page.size(); ++k) {
                 const std::uint32_t id = page[k];
-                fw::Qt q = toQt(world().commodity(id), world().quoteAt(id, now), now);
+                fw::Qt q = snap->quote(id);
                 q.rank = static_cast<decltype(q.rank)>(r.start_pos + k);  // the row's place in the sorted list
                 if (base == fw::kTypeQuoteSort) fw::Encode(body, q);
                 else fw::Encode(body, toShort(q));
@@ -561,15 +477,17 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
         case fw::kTypeFullSort: {
             std::vector<fw::FsReq> reqs;
             if (!readAll(f, fw::kFsReqSize, reqs)) return false;
+            const auto snap = snapshot(now);
             for (const auto& r : reqs) {
-                const auto keyed = ranked(fw::FromWireBlockId(r.block_id), r.title_id, r.direction != 0, now);
+                const auto ranking = snap->ranking(fw::FromWireBlockId(r.block_id), r.title_id, r.direction != 0);
+                const Ranking& keyed = *ranking;
                 fw::FsResp block;
                 block.time = static_cast<std::int64_t>(now);
                 for (std::size_t i = r.start_pos; i < keyed.size() && block.items.size() < fw::kFsRespSlots &&
                                                   block.items.size() < static_cast<std::size_t>(std::max(0, r.rows));
                      ++i) {
                     const std::uint32_t id = keyed[i].second;
-                    const fw::Qt q = toQt(world().commodity(id), world().quoteAt(id, now), now);
+                    const fw::Qt q = snap->quote(id);
                     fw::Fs fs;
                     fs.cid = id;
                     fs.last_close = q.last_close;
@@ -588,7 +506,7 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
             if (!readOne(f, fw::kMMReqSize, r)) return false;
             fw::MMBody mm;
             mm.head.time = static_cast<std::int64_t>(now);
-            const auto ids = members(r.market_id);
+            const auto ids = membersOf(world(), r.market_id);
             const world::Exchange* ex = world().exchange(r.market_id);
             if (ex) {
                 const std::vector<fw::MM> events = monitorEvents(world(), *ex, ids, now);

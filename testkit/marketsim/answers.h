@@ -1,14 +1,19 @@
 #pragma once
 // Answer bodies of the market-data protocol built from the world at a
-// simulation time. Pure functions of (world, request, time, statuses).
+// simulation time. Pure functions of (world, request, time, statuses): the
+// quotes and rankings of the latest instant asked are kept and shared by the
+// answers of that instant (see QuoteSnapshot), which changes no answer.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "feedgate/wire/frame_header.h"
+#include "quote_snapshot.h"
 #include "testkit/world/world.h"
 
 namespace testkit::marketsim {
@@ -24,13 +29,16 @@ using StatusOf = std::function<int(std::uint16_t market)>;
 
 class Answers {
 public:
-    Answers(const world::World& world, StatusOf status) : world_(&world), status_(std::move(status)) {}
+    // keep_quotes false generates every answer afresh (the reference kept
+    // answers are compared with).
+    Answers(const world::World& world, StatusOf status, bool keep_quotes = true)
+        : world_(&world), status_(std::move(status)), keep_(keep_quotes) {}
 
     // The world answered from. A new one (the same market a trading day
     // longer) takes over for the next answers; the one before must stay
     // alive, as an answer under way may still read it.
     const world::World& world() const { return *world_.load(); }
-    void setWorld(const world::World& world) { world_.store(&world); }
+    void setWorld(const world::World& world);
 
     // The answer to a data request (base types 1-12 in their plain,
     // subscription and real-time push forms). False when the request's
@@ -48,15 +56,16 @@ public:
     bool trading(std::uint32_t id) const;
 
 private:
-    std::vector<std::uint32_t> members(std::uint32_t block_or_market) const;
     std::vector<world::Bar> historyBars(const world::Commodity& c, int period, std::uint64_t now) const;
-    // Members of a block or market with the value they sort by, best first.
-    std::vector<std::pair<std::int64_t, std::uint32_t>> ranked(std::uint32_t block, int title, bool ascending,
-                                                               std::uint64_t now) const;
-    std::vector<std::uint32_t> sorted(std::uint32_t block, int title, bool ascending, std::uint64_t now) const;
+    // The quotes of the world answered from at `now`: the kept one when the
+    // last answer asked for the same world and instant.
+    std::shared_ptr<const QuoteSnapshot> snapshot(std::uint64_t now) const;
 
     std::atomic<const world::World*> world_;
     StatusOf status_;
+    const bool keep_;
+    mutable std::mutex snapshotLock_;
+    mutable std::shared_ptr<const QuoteSnapshot> snapshot_;
 };
 
 }  // namespace testkit::marketsim

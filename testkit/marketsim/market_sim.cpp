@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <map>
@@ -164,43 +165,58 @@ struct MarketSim::Impl {
         }
     }
 
-    static bool readExact(Session& s, std::uint8_t* out, std::size_t size, const std::atomic<bool>& stop) {
-        while (size > 0) {
-            if (stop || !s.open) return false;
-            pollfd p{s.fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, 50);
-            if (ready <= 0) continue;
-            const ssize_t n = ::recv(s.fd, out, size, 0);
-            if (n <= 0) return false;
-            out += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     void closeSession(Session& s) {
         std::lock_guard lock(s.write_mutex);
         if (s.open.exchange(false)) ::shutdown(s.fd, SHUT_RDWR);
     }
 
+    // Reads whatever the connection holds (up to `room` bytes) into `out`,
+    // waiting in short turns so that a stop is heard. A client sends its next
+    // request as soon as it has read an answer, so one wait and one read per
+    // request (prefix and frame together) is what the loop costs. The bytes
+    // read, 0 when the connection closed or the server stops.
+    std::size_t readSome(Session& s, std::uint8_t* out, std::size_t room) {
+        while (!stopping && s.open) {
+            pollfd p{s.fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = ::recv(s.fd, out, room, 0);
+            return n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        return 0;
+    }
+
     void readLoop(std::shared_ptr<Session> s) {
-        std::vector<std::uint8_t> frame;
+        std::vector<std::uint8_t> buffer(64 * 1024);
+        std::size_t begin = 0, end = 0;  // the bytes read and not yet handled
         while (!stopping && s->open) {
-            std::uint8_t prefix[stream::kLengthPrefixSize];
-            if (!readExact(*s, prefix, sizeof prefix, stopping)) break;
-            const std::uint32_t length = stream::getLength(prefix);
-            if (length < stream::kMinFrameLength || length > stream::kMaxFrameLength) break;
-            frame.resize(length);
-            if (!readExact(*s, frame.data(), length, stopping)) break;
-            if (!handle(s, frame)) break;
+            std::size_t need = stream::kLengthPrefixSize;
+            if (end - begin >= stream::kLengthPrefixSize) {
+                const std::uint32_t length = stream::getLength(buffer.data() + begin);
+                if (length < stream::kMinFrameLength || length > stream::kMaxFrameLength) break;
+                need += length;
+                if (end - begin >= need) {
+                    if (!handle(s, buffer.data() + begin + stream::kLengthPrefixSize, length)) break;
+                    begin += need;
+                    continue;
+                }
+            }
+            // Room for the rest of the frame: what is left moves to the front,
+            // and the buffer grows for a frame larger than it.
+            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+            end -= begin;
+            begin = 0;
+            if (buffer.size() < need) buffer.resize(need);
+            const std::size_t n = readSome(*s, buffer.data() + end, buffer.size() - end);
+            if (n == 0) break;
+            end += n;
         }
         closeSession(*s);
     }
 
     // False closes the connection.
-    bool handle(const std::shared_ptr<Session>& s, const std::vector<std::uint8_t>& bytes) {
+    bool handle(const std::shared_ptr<Session>& s, const std::uint8_t* bytes, std::size_t size) {
         fw::FrameView f;
-        if (!fw::DecodeFrame(bytes.data(), bytes.size(), f)) return false;
+        if (!fw::DecodeFrame(bytes, size, f)) return false;
         {
             std::lock_guard lock(mutex);
             received.push_back({f.header.type, f.header.serial_number, f.header.record_number,

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@ public:
         if (r != wirelink::io::ReadResult::Frame) frame.clear();
         return frame;
     }
+    // Bytes as they stand, in one write.
+    bool sendBytes(const std::vector<std::uint8_t>& bytes) { return wirelink::io::writeAll(fd_, bytes.data(), bytes.size()); }
     bool signIn(const char* user = "demo", const char* password = "demo") {
         fw::AuthReq auth;
         std::strcpy(auth.user, user);
@@ -94,6 +97,50 @@ TEST_F(MarketSimTest, RequestBeforeSignInClosesTheConnection) {
     client.send(request(fw::kTypeMarketStatus, std::vector<fw::MsReq>{{1, 0}}));
     EXPECT_TRUE(client.next().empty());
     EXPECT_TRUE(testkit::waitFor([&] { return sim_.refused() == 1; }));
+}
+
+// The server reads what the connection holds at once: requests that arrive
+// together are each answered, and so is one that arrives a byte at a time.
+TEST_F(MarketSimTest, RequestsArrivingTogetherOrInPiecesAreEachAnswered) {
+    RawClient client(sim_.port());
+    ASSERT_TRUE(client.signIn());
+    auto prefixed = [](std::vector<std::uint8_t> frame, std::uint16_t serial) {
+        fw::WriteSerialNumber(frame, serial);
+        std::vector<std::uint8_t> out(4);
+        wirelink::stream::putLength(out.data(), static_cast<std::uint32_t>(frame.size()));
+        out.insert(out.end(), frame.begin(), frame.end());
+        return out;
+    };
+    std::vector<std::uint8_t> together;
+    for (std::uint16_t serial = 11; serial <= 13; ++serial) {
+        const auto one = prefixed(request(fw::kTypeMarketStatus, std::vector<fw::MsReq>{{1, 0}}), serial);
+        together.insert(together.end(), one.begin(), one.end());
+    }
+    ASSERT_TRUE(client.sendBytes(together));
+    for (std::uint16_t serial = 11; serial <= 13; ++serial) {
+        fw::FrameView view;
+        const auto answer = client.next();
+        ASSERT_TRUE(fw::DecodeFrame(answer.data(), answer.size(), view)) << serial;
+        EXPECT_EQ(view.header.serial_number, serial);
+        EXPECT_EQ(view.header.type, 0x8001);
+    }
+    for (std::uint8_t byte : prefixed(request(fw::kTypeMarketStatus, std::vector<fw::MsReq>{{1, 0}}), 14)) {
+        ASSERT_TRUE(client.sendBytes({byte}));
+        std::this_thread::yield();
+    }
+    const auto answer = client.next();
+    fw::FrameView view;
+    ASSERT_TRUE(fw::DecodeFrame(answer.data(), answer.size(), view));
+    EXPECT_EQ(view.header.serial_number, 14);
+    // A request larger than what the server reads at once (6,000 quote
+    // list records, the real commodity last).
+    std::vector<fw::QlReq> many(6000);
+    many.back().cid = static_cast<std::int32_t>(world().commodities().front().id);
+    ASSERT_TRUE(client.sendBytes(prefixed(request(fw::kTypeQuoteList, many), 15)));
+    const auto quotes = client.next();
+    ASSERT_TRUE(fw::DecodeFrame(quotes.data(), quotes.size(), view));
+    EXPECT_EQ(view.header.serial_number, 15);
+    EXPECT_EQ(view.header.record_number, 1);
 }
 
 TEST_F(MarketSimTest, WrongPasswordIsRefused) {

@@ -1,0 +1,98 @@
+#pragma once
+// The quotes of one world at one instant, and the rankings made of them,
+// worked out once and shared by every answer of that instant. While a board
+// is shown the data service asks for the same sorted pages and full sorts
+// again after each answer; generating and sorting a whole market for each
+// request would cost the server far more than the client spends.
+//
+// Rankings are kept for the whole minute: every value one sorts by (prices,
+// volumes, the minutes done and begun, the day) changes only when a minute of
+// the world ends, so a ranking made at one instant holds until the minute
+// is over, and a running clock ranks a block once a minute.
+//
+// A snapshot that keeps nothing generates afresh on every call: the
+// reference the kept answers are compared with.
+//
+// Thread safety: every operation may be called from any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "feedgate/wire/wire_records.h"
+#include "testkit/world/world.h"
+
+namespace testkit::marketsim {
+
+// Members of a block or market with the value they sort by, in the order of
+// the answer (best first), ties in the members' order.
+using Ranking = std::vector<std::pair<std::int64_t, std::uint32_t>>;
+
+// The commodities of a block (a block id above the protocol's market block
+// base) or of a market (its number).
+std::vector<std::uint32_t> membersOf(const world::World& world, std::uint32_t block_or_market);
+
+// A commodity's quote as the protocol's record (rank 0).
+feedgate::wire::Qt quoteRecord(const world::Commodity* c, const world::Quote& q, std::uint64_t now);
+
+// The rankings of one world made within one minute.
+class RankingShelf {
+public:
+    RankingShelf(const world::World& world, std::uint64_t now) : world_(&world), minute_(minuteOf(now)) {}
+    // Whether a ranking made for this shelf holds at `now` in `world`.
+    bool holdsFor(const world::World& world, std::uint64_t now) const { return &world == world_ && minuteOf(now) == minute_; }
+
+    std::shared_ptr<const Ranking> find(std::uint32_t block, int title, bool ascending) const;
+    void keep(std::uint32_t block, int title, bool ascending, std::shared_ptr<const Ranking> ranking);
+
+private:
+    // Decimal time YYYYMMDDhhmmssmmm without its seconds.
+    static std::uint64_t minuteOf(std::uint64_t time) { return time / 100000; }
+
+    const world::World* world_;
+    std::uint64_t minute_;
+    mutable std::mutex lock_;
+    std::map<std::tuple<std::uint32_t, int, bool>, std::shared_ptr<const Ranking>> rankings_;
+};
+
+class QuoteSnapshot {
+public:
+    // Without a shelf nothing is kept.
+    QuoteSnapshot(const world::World& world, std::uint64_t now, std::shared_ptr<RankingShelf> rankings);
+    QuoteSnapshot(const QuoteSnapshot&) = delete;
+    QuoteSnapshot& operator=(const QuoteSnapshot&) = delete;
+
+    const world::World& world() const { return world_; }
+    std::uint64_t now() const { return now_; }
+    const std::shared_ptr<RankingShelf>& rankings() const { return rankings_; }
+
+    // The quote record of a commodity at this instant (also for an id the
+    // world does not know, which is never kept).
+    feedgate::wire::Qt quote(std::uint32_t id) const;
+    // A block's or market's members ranked by a column.
+    std::shared_ptr<const Ranking> ranking(std::uint32_t block_or_market, int title, bool ascending) const;
+
+private:
+    struct Entry {
+        world::Quote quote;
+        feedgate::wire::Qt record;
+    };
+    // The entry of the commodity at `index` in world().commodities(), under lock_.
+    const Entry& entryLocked(std::size_t index, Entry& scratch) const;
+    std::int64_t sortValue(const Entry& e, int title) const;
+
+    const world::World& world_;
+    const std::uint64_t now_;
+    const std::shared_ptr<RankingShelf> rankings_;
+    const bool keep_;
+    mutable std::mutex lock_;
+    // By position in world().commodities(); made on first use.
+    mutable std::vector<std::unique_ptr<const Entry>> entries_;
+};
+
+}  // namespace testkit::marketsim
