@@ -78,17 +78,20 @@ QuoteMgrServices defaultQuoteMgrServices(NetworkIO* network) {
                                        const std::string& tag) {
             return network->RequestQuotePushData(n, ids, times, "", tag);
         };
-        s.requestQuoteSort = [network](std::uint16_t market, const SortPageKey& k, std::int64_t time) {
+        s.requestQuoteSort = [network](std::uint16_t market, const SortPageKey& k, std::int64_t time,
+                                       bool subscribe) {
             return network->RequestQuoteSortData(market, k.block_id, k.title_id, k.direction, k.start_pos, k.rows,
-                                                 k.cid, time, "", false);
+                                                 k.cid, time, "", subscribe);
         };
-        s.requestShortQuoteSort = [network](std::uint16_t market, const SortPageKey& k, std::int64_t time) {
+        s.requestShortQuoteSort = [network](std::uint16_t market, const SortPageKey& k, std::int64_t time,
+                                            bool subscribe) {
             return network->RequestQuoteSortExData(market, k.block_id, k.title_id, k.direction, k.start_pos, k.rows,
-                                                   k.cid, time, "", false);
+                                                   k.cid, time, "", subscribe);
         };
-        s.requestFullSort = [network](std::uint16_t market, std::uint32_t block, std::int32_t rows, std::int64_t time) {
+        s.requestFullSort = [network](std::uint16_t market, std::uint32_t block, std::int32_t rows, std::int64_t time,
+                                      bool subscribe) {
             const std::int32_t per[6] = {rows, rows, rows, rows, rows, rows};
-            return network->RequestFullSortData(market, block, per, time, "", false);
+            return network->RequestFullSortData(market, block, per, time, "", subscribe);
         };
     }
     return s;

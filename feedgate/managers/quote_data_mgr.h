@@ -49,9 +49,18 @@ struct QuoteMgrServices {
     // Request builders of the network IO's attend list. Absent: nothing is sent.
     std::function<int(int, const std::uint32_t*, const std::int64_t*, const std::string& tag, bool repeat)> requestQuote;
     std::function<int(int, const std::uint32_t*, const std::int64_t*, const std::string& tag)> requestQuotePush;
-    std::function<int(std::uint16_t market, const SortPageKey& key, std::int64_t time)> requestQuoteSort;
-    std::function<int(std::uint16_t market, const SortPageKey& key, std::int64_t time)> requestShortQuoteSort;
-    std::function<int(std::uint16_t market, std::uint32_t block, std::int32_t rows, std::int64_t time)> requestFullSort;
+    // The sort requests: `subscribe` clear for a fetch's one-off request, set
+    // for the follow-up of a pulled answer, which then goes out as the
+    // block's subscription (sent only while the block is attended, at the
+    // channel's interval) rather than as another one-off request: a one-off
+    // answered by another one-off would ask the server again and again for
+    // as long as the process runs, a board shown or not.
+    std::function<int(std::uint16_t market, const SortPageKey& key, std::int64_t time, bool subscribe)>
+        requestQuoteSort;
+    std::function<int(std::uint16_t market, const SortPageKey& key, std::int64_t time, bool subscribe)>
+        requestShortQuoteSort;
+    std::function<int(std::uint16_t market, std::uint32_t block, std::int32_t rows, std::int64_t time, bool subscribe)>
+        requestFullSort;
     // Server-sorted pages and full sort.
     std::function<std::shared_ptr<std::vector<stTitle>>(const std::vector<stTitleDesc>&)> fetchTitles;
     // The column value assembly (BuildQuoteListData): titles, ids, block tag, passive.

@@ -56,13 +56,13 @@ void CQuoteDataMgr::SaveShortSortPage(const SortPageKey& key, const fw::ShortQsB
 void CQuoteDataMgr::OnSortAnswer(const SortPageKey& key, const fw::QsBody& answer, bool pushed) {
     if (!answer.items.empty()) SaveSortPage(key, answer);
     if (requestOption() && !pushed && _services.requestQuoteSort)
-        _services.requestQuoteSort(marketOf(key.block_id), key, key.time);
+        _services.requestQuoteSort(marketOf(key.block_id), key, key.time, true);
 }
 
 void CQuoteDataMgr::OnShortSortAnswer(const SortPageKey& key, const fw::ShortQsBody& answer, bool pushed) {
     if (!answer.items.empty()) SaveShortSortPage(key, answer);
     if (requestOption() && !pushed && _services.requestShortQuoteSort)
-        _services.requestShortQuoteSort(marketOf(key.block_id), key, key.time);
+        _services.requestShortQuoteSort(marketOf(key.block_id), key, key.time, true);
 }
 
 std::shared_ptr<stQuoteListFetchData> CQuoteDataMgr::FetchSortPage(const std::vector<stTitleDesc>& descs,
@@ -110,7 +110,7 @@ std::shared_ptr<stQuoteListFetchData> CQuoteDataMgr::FetchSortPage(const std::ve
         }
     }
     if (requestOption() && !passive && _services.requestQuoteSort)
-        _services.requestQuoteSort(marketOf(block), key, static_cast<std::int64_t>(answer_time));
+        _services.requestQuoteSort(marketOf(block), key, static_cast<std::int64_t>(answer_time), false);
     return result;
 }
 
@@ -139,7 +139,7 @@ void CQuoteDataMgr::OnFullSortAnswer(std::uint32_t block, const std::vector<fw::
                                      bool pushed) {
     SaveFullSort(groups, block, group_count);
     if (requestOption() && !pushed && _services.requestFullSort)
-        _services.requestFullSort(marketOf(block), block, kFullSortRows, 0);
+        _services.requestFullSort(marketOf(block), block, kFullSortRows, 0, true);
 }
 
 std::shared_ptr<stQuoteListFetchData> CQuoteDataMgr::FetchFullSortList(const std::vector<stTitleDesc>& descs,
@@ -216,7 +216,8 @@ std::shared_ptr<stQuoteListFetchData> CQuoteDataMgr::FetchFullSortList(const std
         }
     }
     if (requestOption() && !passive && _services.requestFullSort)
-        _services.requestFullSort(marketOf(block), block, kFullSortRows, static_cast<std::int64_t>(answer_time));
+        _services.requestFullSort(marketOf(block), block, kFullSortRows, static_cast<std::int64_t>(answer_time),
+                                  false);
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -137,6 +138,80 @@ TEST_F(AgainstMarketsim, SubscriptionBringsPushedQuotes) {
     AttendDataAddRef(0, DATATYPE_QUOTE, PERIOD_NONE);
     EXPECT_FALSE(AttendDataCheckRef(0, DATATYPE_QUOTE, PERIOD_NONE));
 }
+
+// A board shows a market block's sorted page or its full sort: it attends
+// the block, fetches once (not passive) and then only reads what arrives.
+// After the first pulled answer the data service keeps the page fresh with
+// the block's subscription, re-sent at its interval while the block is
+// attended, not with another one-off request after every answer.
+struct BoardCase {
+    const char* name;
+    eDataType_T kind;
+    std::uint16_t wire_type;
+    std::function<void(std::uint32_t block)> fetch;
+};
+
+class BoardRhythm : public AgainstMarketsim, public ::testing::WithParamInterface<BoardCase> {};
+
+TEST_P(BoardRhythm, OneOffFetchThenTheSubscriptionAtItsInterval) {
+    const BoardCase& c = GetParam();
+    const testkit::world::Block* pick = nullptr;
+    for (const auto& b : world().blocks())
+        if (!pick || b.members.size() > pick->members.size()) pick = &b;
+    ASSERT_NE(pick, nullptr);
+    const std::uint32_t block = 0xFFFC0000u + pick->row;
+    auto& io = NetworkIOMgr::Instance()._network_io;
+    const auto subscriptions = [&] {
+        const auto sizes = io.Sizes();
+        return sizes.push + sizes.wait;
+    };
+
+    ArrivalLog pulled, pushed;
+    boost::signals2::scoped_connection pull = AttendDataPullRegister(c.kind, pulled.slot());
+    boost::signals2::scoped_connection push = AttendDataPushRegister(c.kind, pushed.slot());
+    AttendDataAddRef(block, c.kind, PERIOD_NONE);
+    sim().clearReceived();
+    const auto start = std::chrono::steady_clock::now();
+    c.fetch(block);
+    ASSERT_TRUE(waitFor([&] { return pulled.saw(block); })) << receivedTypes();
+    // The subscription's first turn comes an interval after the answer.
+    const auto subscriptionSent = [&] {
+        for (const auto& frame : sim().received())
+            if (frame.type == (c.wire_type | 0x4000)) return true;
+        return false;
+    };
+    const bool turned = waitFor(subscriptionSent) && waitFor([&] { return pushed.saw(block); });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int oneOff = 0, subscribed = 0;
+    for (const auto& frame : sim().received()) {
+        if (frame.type == c.wire_type) ++oneOff;
+        if (frame.type == (c.wire_type | 0x4000)) ++subscribed;
+    }
+    ASSERT_TRUE(turned) << "no subscribed answer; " << oneOff << " one-off requests in " << seconds << " s";
+    EXPECT_EQ(oneOff, 1) << "the fetch's own request, and no other";
+    // Turns 3 s apart, and one more for the clock's whole seconds.
+    EXPECT_LE(subscribed, 2 + static_cast<int>(seconds / 3)) << seconds << " s";
+
+    // Released, the subscription leaves the channel.
+    const std::size_t withBlock = subscriptions();
+    AttendDataRelease(block, c.kind, PERIOD_NONE);
+    EXPECT_TRUE(waitFor([&] { return subscriptions() == withBlock - 1; }));
+}
+
+void PrintTo(const BoardCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<stTitleDesc> kBoardColumns = {stTitleDesc{TITLE_LAST, 0}, stTitleDesc{6, 0}};
+
+INSTANTIATE_TEST_SUITE_P(
+    SortedPageAndFullSort, BoardRhythm,
+    ::testing::Values(BoardCase{"SortedPage", DATATYPE_SORT, 3,
+                                [](std::uint32_t block) {
+                                    FetchTitleSortData(kBoardColumns, block, static_cast<eTitleID_T>(91), 0, 0, 0, 20,
+                                                       false);
+                                }},
+                      BoardCase{"FullSort", DATATYPE_FULLSORT, 9,
+                                [](std::uint32_t block) { FetchFullSortData(kBoardColumns, block, false); }}),
+    [](const ::testing::TestParamInfo<BoardCase>& info) { return std::string(info.param.name); });
 
 // The user's web cookie stays in the terminal: after the user is handed
 // over, a reconnect signs in with the server's own cookie again.

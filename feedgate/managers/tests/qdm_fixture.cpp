@@ -42,19 +42,20 @@ void QdmTest::SetUp() {
         pushRequests.push_back({{ids, ids + n}, {times, times + n}, tag, false});
         return 0;
     };
-    s.requestQuoteSort = [this](std::uint16_t m, const SortPageKey& k, std::int64_t t) {
-        sortRequests.push_back({m, k, t});
+    s.requestQuoteSort = [this](std::uint16_t m, const SortPageKey& k, std::int64_t t, bool subscribe) {
+        sortRequests.push_back({m, k, t, subscribe});
         return 0;
     };
-    s.requestShortQuoteSort = [this](std::uint16_t m, const SortPageKey& k, std::int64_t t) {
-        shortSortRequests.push_back({m, k, t});
+    s.requestShortQuoteSort = [this](std::uint16_t m, const SortPageKey& k, std::int64_t t, bool subscribe) {
+        shortSortRequests.push_back({m, k, t, subscribe});
         return 0;
     };
-    s.requestFullSort = [this](std::uint16_t m, std::uint32_t block, std::int32_t rows, std::int64_t t) {
+    s.requestFullSort = [this](std::uint16_t m, std::uint32_t block, std::int32_t rows, std::int64_t t,
+                               bool subscribe) {
         SortPageKey k;
         k.block_id = block;
         k.rows = rows;
-        fullSortRequests.push_back({m, k, t});
+        fullSortRequests.push_back({m, k, t, subscribe});
         return 0;
     };
     s.fetchTitles = [](const std::vector<stTitleDesc>& descs) {

@@ -32,6 +32,7 @@ protected:
         std::uint16_t market = 0;
         SortPageKey key;
         std::int64_t time = 0;
+        bool subscribe = false;
     };
     struct BlockChange {
         std::uint32_t block = 0;

@@ -35,6 +35,7 @@ TEST_F(SortPages, AnsweredPageIsServedWithRowNumbersAndMembership) {
     const SortPageKey key = MakeSortPageKey(kMarketBlock, 91, 0, 40, 20, 0);
     mgr().OnSortAnswer(key, page(555, {{kStock1, 40}, {0, 41}, {kStock2, 42}, {kStock3, 43}}), false);
     ASSERT_EQ(sortRequests.size(), 1u) << "a pulled answer is requested again";
+    EXPECT_TRUE(sortRequests[0].subscribe) << "as the block's subscription, not another one-off";
     EXPECT_EQ(mgr().FetchQuote(kStock1)->quote.last, 1040) << "records merged into the quote cache";
 
     sortRequests.clear();
@@ -51,6 +52,7 @@ TEST_F(SortPages, AnsweredPageIsServedWithRowNumbersAndMembership) {
     ASSERT_EQ(sortRequests.size(), 1u);
     EXPECT_EQ(sortRequests[0].market, 1);
     EXPECT_EQ(sortRequests[0].time, 555) << "the page's answer time goes with the request";
+    EXPECT_FALSE(sortRequests[0].subscribe) << "a fetch asks once";
     const auto startPos = sortRequests[0].key.start_pos;  // a copy: the packed key's fields may be misaligned
     EXPECT_EQ(startPos, 40u);
 }
@@ -129,13 +131,14 @@ TEST_F(SortPages, FullSortFillsRankingBlocksInEights) {
     ASSERT_EQ(fullSortRequests.size(), 1u);
     const auto rows = fullSortRequests[0].key.rows;  // a copy: the packed key's fields may be misaligned
     EXPECT_EQ(rows, kFullSortRows);
-
+    EXPECT_TRUE(fullSortRequests[0].subscribe) << "as the block's subscription, not another one-off";
 }
 
 TEST_F(SortPages, FullSortListShowsEachRankingsValue) {
     EXPECT_TRUE(mgr().FetchFullSortList(columns({6, 39, 118}), kMarketBlock, false)->rows.empty());
     ASSERT_EQ(fullSortRequests.size(), 1u);
     EXPECT_EQ(fullSortRequests[0].time, 0);
+    EXPECT_FALSE(fullSortRequests[0].subscribe) << "a fetch asks once";
 
     auto groups = fullSort({8, 8, 8, 8, 8, 8});
     groups[0].items[0].cid = kStock1;  // a known commodity, price rising
