@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "big_image.h"
 #include "canvas_internal.h"
 #include "cursor_internal.h"
 #include "image_internal.h"
@@ -100,7 +101,7 @@ void Window::Impl::ensureBackBuffer() {
     const QSize sz = widget->size().expandedTo(QSize(1, 1));
     if (back.size() == sz) return;
     const bool alpha = style & ws::Translucent;
-    QImage fresh(sz, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage fresh = detail::bigImage(sz, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     fresh.fill(alpha ? QColor(0, 0, 0, 0) : QColor(255, 255, 255));
     if (!back.isNull()) {
         QPainter p(&fresh);

@@ -22,8 +22,10 @@ struct ProgramLibraries {
     plat::sys::Library mainTab;
 };
 
-// The browser panes' library. It loads before the application object: the
-// web engine it brings must be prepared before the window system starts.
+// The browser panes' library. It loads before the application object, as
+// every library of web pages does: the web view's library makes the
+// settings the engine needs before the window system starts (the engine
+// itself loads with the first page a user opens).
 void LoadBrowserLibrary(ProgramLibraries& libraries, const std::filesystem::path& folder);
 // The content libraries and the main tab's library; a missing one leaves its
 // panes empty (and says so).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,10 +17,13 @@
 
 #include "browser_routes.h"
 #include "http_server.h"
+#include "system/system.h"
 #include "test_app.h"
 
 namespace plat {
 namespace {
+
+namespace fs = std::filesystem;
 
 class WebHost : public Window {
 public:
@@ -326,6 +331,27 @@ TEST(WebViewTest, ViewsTornDownEarlyLeaveTheNextOneWorking) {
         ASSERT_TRUE(test::pumpUntil([&] { return next.host.loaded(); }, std::chrono::seconds(30)));
         EXPECT_EQ(next.web.title(), L"行情资讯");
     }
+}
+
+// The engine is not part of a program that links the view: it loads with
+// the first view the program creates (a program shows its windows without
+// mapping it), and that view works as one made with the engine at hand
+// (the tests above run in a program where it came the same way).
+TEST(WebViewTest, TheEngineLoadsWithTheFirstView) {
+    const fs::path folder = fs::temp_directory_path() / ("plat_web_probe_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path output = folder / "probe.txt";
+    sys::Process probe;
+    ASSERT_TRUE(probe.start({(fs::read_symlink("/proc/self/exe").parent_path() / "plat_web_test_probe").string()}, {},
+                            output));
+    ASSERT_TRUE(probe.wait(std::chrono::seconds(60)));
+    EXPECT_EQ(probe.exitCode(), 0);
+    std::ifstream in(output);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "0 1");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@
 // script goes on. Scripts added with addScript may wrap this in functions.
 //
 // Lives in plat_web, apart from plat_ui, so that programs without web panes
-// do not load the engine.
+// do not load the engine; plat_web itself loads it only with the first view
+// a process creates (web_engine.h).
 
 #include <cstdint>
 #include <filesystem>
@@ -187,9 +188,9 @@ public:
     // Raises `message(event, json)` in the page.
     void postToPage(const std::string& event, const std::string& json);
 
-    // For plat_web itself.
+    // For plat_web and its engine library.
     struct Impl;
-    Impl* webImpl();
+    Impl* webImpl() { return web_.get(); }
     using Control::notifyParent;
 
     LResult handleMessage(Message& m) override;
