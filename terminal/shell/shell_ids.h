@@ -22,10 +22,6 @@ inline constexpr std::uintptr_t kMoveTimer = 45501;      // 50 ms input coalesci
 inline constexpr std::uintptr_t kReminderTimer = 45504;  // once, 60 s after creation
 inline constexpr unsigned kMoveTimerMs = 50;
 inline constexpr unsigned kReminderTimerMs = 60000;
-// The IM client starts once the first board is painted, at the latest this
-// long after the view was made (a first page without a quote list).
-inline constexpr std::uintptr_t kImStartTimer = 45505;
-inline constexpr unsigned kImStartLatestMs = 5000;
 inline constexpr std::uintptr_t kNewsTimer = 301;
 inline constexpr std::uintptr_t kCloudTimer = 302;
 inline constexpr unsigned kCloudTimerMs = 600000;

@@ -49,15 +49,14 @@ std::optional<long long> MillisecondsSinceProcessStart() {
     return nowMs - startMs;
 }
 
-void LogStartToBoard(std::function<void()> then) {
+void LogStartToBoard() {
     const auto terminalStart = std::chrono::steady_clock::now();
-    qvquote::SetFirstRowsPaintedHandler([terminalStart, then = std::move(then)] {
+    qvquote::SetFirstRowsPaintedHandler([terminalStart] {
         const auto sinceTerminal = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - terminalStart);
         const std::optional<long long> sinceProcess = MillisecondsSinceProcessStart();
         WriteLog("[>>] start to board: %lld ms from the process's start, %lld ms from the terminal's",
                  sinceProcess.value_or(-1), static_cast<long long>(sinceTerminal.count()));
-        if (then) then();
     });
 }
 

@@ -5,7 +5,6 @@
 //
 // Threads: UI thread.
 
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -21,8 +20,7 @@ std::optional<unsigned long long> StartTicksOfStatRecord(std::string_view record
 
 // Waits for the first quote list painted with rows and then writes
 // "[>>] start to board: <a> ms from the process's start, <b> ms from the
-// terminal's" to the log (<b> from this call), and runs `then`. Called at
-// the terminal's start.
-void LogStartToBoard(std::function<void()> then = {});
+// terminal's" to the log (<b> from this call). Called at the terminal's start.
+void LogStartToBoard();
 
 }  // namespace shell

@@ -15,10 +15,8 @@
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "talvor_doc.h"
-#include "talvor_view.h"
 #include "terminal/lua/lua_scripts.h"
 #include "text/text.h"
-#include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/ipc.h"
 #include "ui/message_ids.h"
@@ -71,13 +69,7 @@ fs::path CTalvorApp::SettingsStore() {
 }
 
 bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
-    // The IM client starts once the board is up, after the paint that
-    // showed it.
-    LogStartToBoard([this] {
-        plat::Application::postTask([this] {
-            if (CTalvorView* view = frame_ ? frame_->GetView() : nullptr) view->BoardShown();
-        });
-    });
+    LogStartToBoard();
     const fs::path folder = plat::sys::programFolder();
     // 1. Only the launcher starts the main program.
     if (!HasLaunchMarker(JoinCommandLine(argv))) {

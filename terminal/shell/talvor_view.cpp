@@ -147,8 +147,7 @@ void CTalvorView::OnCreate() {
     page_ = std::make_unique<QvNodePanel>(this, true);
     page_->SetRect(clientRect());
     setTimer(kMoveTimer, kMoveTimerMs);
-    imStartHeld_ = true;
-    setTimer(kImStartTimer, kImStartLatestMs);
+    StartImClient();
     SetLuaPagePanel(page_.get());
     setTimer(kReminderTimer, kReminderTimerMs);
 }
@@ -257,13 +256,7 @@ void CTalvorView::AddToFirstBlock(std::uint32_t goods) {
     tip_->ShowTip(clientToScreen(plat::Point{(r.left + r.right - size.cx) / 2, (r.top + r.bottom - size.cy) / 2}));
 }
 
-void CTalvorView::BoardShown() {
-    if (imStartHeld_) StartImClient();
-}
-
 void CTalvorView::StartImClient() {
-    imStartHeld_ = false;
-    killTimer(kImStartTimer);
     if (!hooks_.startProcess) return;
     LoginInfoMgr login;
     const std::vector<std::string> info = login.getcurrentinfo();
@@ -517,8 +510,6 @@ void CTalvorView::OnDestroy() {
     autoShare_.reset();  // stops its timer before the page goes
     killTimer(kMoveTimer);
     killTimer(kReminderTimer);
-    killTimer(kImStartTimer);
-    imStartHeld_ = false;
     WritePages();
     CInputSpirit::UninitDB();
     if (imWindow_) plat::post(imWindow_, UM_IMQUIT);
@@ -576,7 +567,6 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
         case WM_TIMER:
             if (m.wparam == kMoveTimer) DeliverPending();
             if (m.wparam == kReminderTimer) OnReminderTimer();
-            if (m.wparam == kImStartTimer) BoardShown();
             break;
         case WM_LBUTTONDOWN:
             HideToolBoxPane();

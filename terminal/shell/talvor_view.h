@@ -158,10 +158,6 @@ public:
     // Starts the IM client (handle of the view, the user name, an empty
     // second field: no secret travels on a command line).
     void StartImClient();
-    // The first board of the terminal is painted: the IM client, held back
-    // since the view was made so that its start does not take the processor
-    // from the board's, starts now (unless it was started since).
-    void BoardShown();
 
     // The notice pop-up along the bottom of the view: a new showing replaces
     // the one shown; null when none is open.
@@ -220,8 +216,6 @@ private:
     std::optional<BlockTip> lastTip_;
     plat::Handle imWindow_ = 0;
     bool imAsked_ = false;
-    // The IM client waits for the first board (or kImStartTimer).
-    bool imStartHeld_ = false;
 };
 
 }  // namespace shell

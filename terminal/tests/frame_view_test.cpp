@@ -426,12 +426,7 @@ TEST_F(FrameViewTest, ImClientIsStartedWithoutSecretsAndShownOnceItReports) {
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?><wapuser><username>trader</username>"
            "<autologincookie>SECRET</autologincookie><snapcookie>SNAP</snapcookie></wapuser>";
     open(std::move(hooks));
-    EXPECT_TRUE(started.empty()) << "the client waits for the first board";
-    view()->BoardShown();
-    ASSERT_EQ(started.size(), 1u) << "the view starts the client once the board is shown";
-    view()->BoardShown();
-    view()->dispatch(plat::WM_TIMER, kImStartTimer);
-    EXPECT_EQ(started.size(), 1u) << "and only once";
+    ASSERT_EQ(started.size(), 1u) << "the view starts the client when it is made";
     ASSERT_EQ(started[0].size(), 4u);
     EXPECT_EQ(fs::path(started[0][0]).filename(), "QirvoIMClient");
     EXPECT_EQ(plat::handleFromString(started[0][1]), view()->handle());
@@ -465,35 +460,6 @@ TEST_F(FrameViewTest, ImClientIsStartedWithoutSecretsAndShownOnceItReports) {
     frame_.reset();
     ASSERT_TRUE(testkit::pumpUntil([&] { return !client.got.empty(); }));
     EXPECT_EQ(client.got.back(), UM_IMQUIT);
-}
-
-// The client held back for the first board starts once: by the board, by
-// the latest-start timer when no board shows, or by the user asking for it
-// first; whatever comes later starts no second one.
-TEST_F(FrameViewTest, ImClientHeldForTheBoardStartsOnce) {
-    struct Case {
-        const char* name;
-        std::function<void(CTalvorView*)> first;
-    };
-    const Case cases[] = {
-        {"no board: the timer", [](CTalvorView* v) { v->dispatch(plat::WM_TIMER, kImStartTimer); }},
-        {"asked for before the board", [](CTalvorView* v) { v->dispatch(UM_SHOWIM); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        int started = 0;
-        CMainFrame::Hooks hooks;
-        hooks.view.startProcess = [&](const std::vector<std::string>&) { return ++started, true; };
-        hooks.view.imClientCount = [&] { return started; };
-        open(std::move(hooks));
-        EXPECT_EQ(started, 0);
-        c.first(view());
-        EXPECT_EQ(started, 1);
-        view()->BoardShown();
-        view()->dispatch(plat::WM_TIMER, kImStartTimer);
-        EXPECT_EQ(started, 1);
-        frame_.reset();
-    }
 }
 
 TEST_F(FrameViewTest, ToolBoxCommandsActOnlyWithTheToolBox) {
