@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/installed_files.h"
 #include "chart_data_api.h"
 #include "chart_messages.h"
 #include "k_content.h"
@@ -98,8 +99,7 @@ struct KcSetup {
     testkit::UiHome home;
     KcSetup() {
         quantcore::data::setDataApi(quantcore::data::offlineDataApi());
-        const char* bin = std::getenv("TALVOR_TEST_BIN");
-        const auto file = std::filesystem::path(bin ? bin : "build/bin") / "Data" / "SysFml.fal";
+        const auto file = bench::requireInstalled(std::filesystem::path("Data") / "SysFml.fal");
         CFormulaTree::instance()->Load(plat::text::fromUtf8(file.string()));
     }
 };

@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/installed_files.h"
 #include "chart_data_api.h"
 #include "chart_messages.h"
 #include "index_block.h"
@@ -120,8 +121,7 @@ struct Setup {
     testkit::UiHome home;
     Setup() {
         quantcore::data::setDataApi(quantcore::data::offlineDataApi());
-        const char* bin = std::getenv("TALVOR_TEST_BIN");
-        const auto file = std::filesystem::path(bin ? bin : "build/bin") / "Data" / "SysFml.fal";
+        const auto file = bench::requireInstalled(std::filesystem::path("Data") / "SysFml.fal");
         CFormulaTree::instance()->Load(plat::text::fromUtf8(file.string()));
     }
 };

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/installed_files.h"
 #include "chart_data_api.h"
 #include "czorb_plugin.h"
 #include "k_content.h"
@@ -69,8 +70,9 @@ struct PpSetup {
     PpSetup() {
         quantcore::data::setDataApi(quantcore::data::offlineDataApi());
         installPpWalkService();
-        const char* bin = std::getenv("TALVOR_TEST_BIN");
-        const fs::path from = bin ? bin : "build/bin";
+        bench::requireInstalled(fs::path("Data") / "SysFml.fal");
+        bench::requireInstalled(fs::path("QvPage") / "k.pag");
+        const fs::path from = bench::installedFiles();
         std::error_code ec;
         fs::create_directories(home.root() / "Data", ec);
         fs::create_directories(home.root() / "QvPage", ec);
