@@ -210,6 +210,7 @@ std::optional<world::Commodity> DemoWorld::rollDay() {
     for (const world::Exchange& exchange : roll.world->exchanges()) peers_->market.setMarketStatus(exchange.number, 0);
     peers_->market.setWorld(*roll.world);
     peers_->market.setTime(world::makeTime(roll.date, 9 * 60 + 15));
+    played_.store(roll.world.get());
     // The clients hear the new day when they sign in again, not at their
     // status subscription's next turn, which may be half a minute away.
     peers_->market.closeConnections();
@@ -348,8 +349,10 @@ bool DemoWorld::start() {
     peers->indexGroups.addRoutes(http);
     peers->news.addRoutes(http);
     // The page's index table: the exchanges' indices as the market server
-    // plays them at the moment the page is asked for.
-    peers->browser.setIndexRows([&w, market = &peers->market] {
+    // plays them at the moment the page is asked for, after a day roll too.
+    played_.store(&w);
+    peers->browser.setIndexRows([this, market = &peers->market] {
+        const world::World& w = *played_.load();
         std::vector<BrowserIndexRow> rows;
         const std::uint64_t now = market->now();
         for (const auto& [exchange, code] : {std::pair<std::uint16_t, const char*>{1, "000001"}, {2, "399001"}, {2, "399006"}}) {

@@ -18,6 +18,7 @@
 //
 // Light on purpose: the peers' own headers stay in demo_world.cpp.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -173,6 +174,9 @@ private:
     // The worlds of the day rolls, latest last; the earlier ones stay, as
     // the peers started on them keep reading them.
     std::vector<std::unique_ptr<world::World>> rolled_;
+    // The world the market server plays, for the web pages that show its
+    // figures as it plays them; read on the web host's thread.
+    std::atomic<const world::World*> played_{nullptr};
     int dataVersion_ = 1;
     std::unique_ptr<Peers> peers_;
     std::string error_;

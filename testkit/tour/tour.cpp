@@ -59,11 +59,13 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"a trading system back-tested on one stock", &stepBackTest, false},
         {"the fund-flow panel", &stepFundFlow, false},
         {"the finance panel", &stepFinance, false},
-        {"the browser pane on a local page", &stepBrowserPane, false},
         // The steps above read the world or need the market moving; the
-        // ones below the roll need neither, and run while the data host
-        // waits for its next turn to hear the new day's open.
+        // ones below the roll need neither (the browser pane's page shows
+        // the indices as the market plays them, before the open too), and
+        // run while the data host waits for its next turn to hear the new
+        // day's open.
         {"the market rolls to a new day", &stepMarketRollsToANewDay, false},
+        {"the browser pane on a local page", &stepBrowserPane, false},
         {"chat with the second demo user", &stepChat, false},
         {"a post in the demo circle", &stepCirclePost, false},
         {"the demo user opens his live room from the IM client; its page shows in the terminal", &stepLiveRoom, false},

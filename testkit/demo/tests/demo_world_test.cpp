@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -485,6 +486,22 @@ TEST_F(DemoWorldTest, ADayRollRestartsTheMarketServerAndHoldsItBeforeTheOpenUnti
     EXPECT_EQ(dateOf(market.now()), listing->listDate);
     EXPECT_GE(minuteOf(market.now()), 9 * 60 + 30);
     EXPECT_EQ(market.marketStatus(listing->market), 2) << "the new day's market did not open";
+    // The browser pane's page shows the index as the market plays it: the
+    // rolled world's on the new day, not the one the world started with.
+    // The clock runs: the page holds the figure of a moment between the two.
+    const testkit::world::Commodity* composite = world.world().commodityByCode(1, "000001");
+    ASSERT_NE(composite, nullptr);
+    const auto indexNow = [&] {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.2f",
+                      static_cast<double>(world.world().quoteAt(composite->id, market.now()).last) / composite->scale);
+        return std::string(figure);
+    };
+    const std::string before = indexNow();
+    const DemoReply page = demoGet(world.httpBase() + "/browser/page.html");
+    const std::string after = indexNow();
+    EXPECT_TRUE(page.body.find(before) != std::string::npos || page.body.find(after) != std::string::npos)
+        << before << " / " << after << " not in " << page.body;
     world.stop();
 }
 
