@@ -24,13 +24,10 @@ namespace ui {
 // An owned picture; null = none.
 using Picture = std::unique_ptr<plat::Image>;
 
-// A picture is read from its file when it is first asked for: a skin list
-// names a few hundred pictures, of which a window shows a few.
 struct SkinImageEntry {
     std::wstring id;
-    std::wstring file;  // the full path the picture is loaded from
-    Picture picture;    // null before it is first asked for, and when the file did not load
-    bool read = false;  // the file was read (or there is none)
+    std::wstring file;  // the full path the picture was loaded from
+    Picture picture;    // null when the file did not load
 };
 
 using SkinImageTable = std::map<std::wstring, std::unique_ptr<SkinImageEntry>>;
@@ -64,12 +61,10 @@ inline int LoadSkinImages(const std::wstring& fileName, const std::wstring& fold
 inline int LoadSkinImages(const std::wstring& folder) { return LoadSkinImages(L"images.xml", folder); }
 // The same with the folder as a path object; a separator is added.
 int LoadSkinImagesAt(const std::wstring& fileName, const std::filesystem::path& folder);
-// Enters id -> the picture of path unless the id has an entry already; an
-// existing entry is never replaced. The file is read by the first look-up.
+// Enters id -> picture loaded from path unless the id already has a
+// picture; an existing entry is never replaced.
 void AddSkinImage(SkinImageTable& table, const std::wstring& id, const std::wstring& path);
-// The prototype picture of an id, read from its file by the first look-up
-// (a file that does not load is told then); null when absent or not loaded.
-// UI thread.
+// The prototype picture of an id; null when absent or not loaded.
 plat::Image* FindSkinImage(const std::wstring& id, SkinImageTable& table);
 inline plat::Image* FindSkinImage(const std::wstring& id) { return FindSkinImage(id, GetSkinImageTable()); }
 // An owned clone of the id's picture, null when there is none.

@@ -81,13 +81,12 @@ TEST_F(SkinList, FailuresReturnZeroLeaveTheTableAndAreLogged) {
     }
 }
 
-TEST_F(SkinList, PictureThatDoesNotLoadLeavesAnEmptyEntryAndIsLoggedWhenAskedFor) {
+TEST_F(SkinList, PictureThatDoesNotLoadLeavesAnEmptyEntryAndIsLogged) {
     Write("pictures.xml", "<images><Image id=\"Red\" file=\"red.png\"/><Image id=\"Gone\" file=\"gone.png\"/>"
                           "<Image id=\"Broken\" file=\"broken.png\"/></images>");
     std::ofstream(dir / "broken.png") << "not a picture";
     const auto before = plat::softFailureCount();
     ASSERT_EQ(LoadSkinImages(L"pictures.xml", folder, table), 1);
-    EXPECT_EQ(plat::softFailureCount(), before) << "a picture is read when it is first asked for";
     EXPECT_NE(FindSkinImage(L"Red", table), nullptr);
     EXPECT_EQ(FindSkinImage(L"Gone", table), nullptr);
     EXPECT_EQ(FindSkinImage(L"Broken", table), nullptr);
