@@ -52,17 +52,14 @@ EvaluateRun::EvaluateRun(Notify notify, Bars bars, TesterMaker tester)
 EvaluateRun::~EvaluateRun() { wait(); }
 
 void EvaluateRun::wait() {
-    if (!m_worker.joinable()) return;
-    m_worker.request_stop();
-    m_worker.join();
+    m_worker.stopAndJoin();
 }
 
 void EvaluateRun::start(EvaluateRequest request) {
     wait();
     m_results = EvaluateResults{};
     m_running = true;
-    m_worker = std::jthread([this, request = std::move(request), workers = m_workers,
-                             lanes = m_lanes](std::stop_token token) {
+    m_worker.start([this, request = std::move(request), workers = m_workers, lanes = m_lanes](std::stop_token token) {
         work(token, request, workers, lanes);
         m_running = false;
     });

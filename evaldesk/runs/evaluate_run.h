@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "evaldesk/runs/run_worker.h"
 #include "evaldesk/runs/selection_run.h"
 #include "evaldesk/runs/trade_summary.h"
 
@@ -50,7 +51,7 @@ public:
 
     // Ends any earlier worker (interrupt and join) and starts a run.
     void start(EvaluateRequest request);
-    void interrupt() { m_worker.request_stop(); }
+    void interrupt() { m_worker.requestStop(); }
     void wait();
     bool running() const { return m_running.load(); }
     // Commodities tested at once in later runs (at least 1; default 1), each
@@ -75,7 +76,7 @@ private:
     int m_lanes = 1;
     EvaluateResults m_results;
     std::atomic<bool> m_running{false};
-    std::jthread m_worker;
+    RunWorker m_worker;
 };
 
 }  // namespace evaldesk

@@ -66,12 +66,10 @@ SelectionRun::SelectionRun(Notify notify, Bars bars, JudgeMaker judge)
 
 SelectionRun::~SelectionRun() { wait(); }
 
-void SelectionRun::interrupt() { m_worker.request_stop(); }
+void SelectionRun::interrupt() { m_worker.requestStop(); }
 
 void SelectionRun::wait() {
-    if (!m_worker.joinable()) return;
-    m_worker.request_stop();
-    m_worker.join();
+    m_worker.stopAndJoin();
 }
 
 void SelectionRun::start(SelectionRequest request) {
@@ -85,7 +83,7 @@ void SelectionRun::start(SelectionRequest request) {
     m_candidateCount = static_cast<int>(request.candidates.size());
     // The worker reads only this copy; the dialog may edit its own freely.
     m_request = std::make_shared<const SelectionRequest>(std::move(request));
-    m_worker = std::jthread([this, request = m_request, workers = m_workers, lanes = m_lanes](std::stop_token token) {
+    m_worker.start([this, request = m_request, workers = m_workers, lanes = m_lanes](std::stop_token token) {
         work(token, *request, workers, lanes);
     });
 }

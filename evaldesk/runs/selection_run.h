@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "evaldesk/runs/run_worker.h"
 #include "feedgate/api/chart_records.h"
 #include "feedgate/api/enums.h"
 #include "quantcore/store/select_condition.h"
@@ -93,7 +94,7 @@ private:
     mutable std::mutex m_mutex;  // guards m_selected
     std::vector<uint32_t> m_selected;
     std::shared_ptr<const SelectionRequest> m_request;
-    std::jthread m_worker;
+    RunWorker m_worker;
 };
 
 }  // namespace evaldesk

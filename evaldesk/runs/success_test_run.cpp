@@ -40,9 +40,7 @@ SuccessTestRun::SuccessTestRun(Notify notify, Bars bars, TesterMaker tester)
 SuccessTestRun::~SuccessTestRun() { wait(); }
 
 void SuccessTestRun::wait() {
-    if (!m_worker.joinable()) return;
-    m_worker.request_stop();
-    m_worker.join();
+    m_worker.stopAndJoin();
 }
 
 bool SuccessTestRun::setStocks(const std::vector<uint32_t>& ids) {
@@ -61,8 +59,7 @@ bool SuccessTestRun::setStocks(const std::vector<uint32_t>& ids) {
 void SuccessTestRun::start(SuccessTestRequest request) {
     wait();
     m_running = true;
-    m_worker = std::jthread([this, request = std::move(request), workers = m_workers,
-                             lanes = m_lanes](std::stop_token token) {
+    m_worker.start([this, request = std::move(request), workers = m_workers, lanes = m_lanes](std::stop_token token) {
         work(token, request, workers, lanes);
         m_running = false;
     });

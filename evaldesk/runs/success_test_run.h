@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "evaldesk/runs/run_worker.h"
 #include "evaldesk/runs/selection_run.h"
 #include "evaldesk/runs/success_report.h"
 #include "quantcore/store/backtest/success_records.h"
@@ -47,7 +48,7 @@ public:
     bool setStocks(const std::vector<uint32_t>& ids);
     // Ends any earlier worker and tests every candidate.
     void start(SuccessTestRequest request);
-    void interrupt() { m_worker.request_stop(); }
+    void interrupt() { m_worker.requestStop(); }
     void wait();
     bool running() const { return m_running.load(); }
     // Stocks tested at once in later runs (at least 1; default 1), each
@@ -79,7 +80,7 @@ private:
     std::vector<tagEXPL_RESULT> m_records;
     SuccessDetailMap m_details;
     std::atomic<bool> m_running{false};
-    std::jthread m_worker;
+    RunWorker m_worker;
 };
 
 }  // namespace evaldesk
