@@ -195,6 +195,28 @@ TEST_F(SignOn, NothingOfAnEndedCoreRunsLater) {
     ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
 }
 
+// A call posted for the core runs only if that same core still runs when
+// the loop gets to it: not after its end, nor in the core started next.
+TEST_F(SignOn, CallsPostedForACoreRunOnlyWhileItRuns) {
+    std::vector<std::string> ran;
+    const auto drain = [] {
+        for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    };
+    PostWhileCoreRuns([&] { ran.push_back("running"); });
+    ASSERT_TRUE(pumpUntil([&] { return !ran.empty(); }));
+
+    PostWhileCoreRuns([&] { ran.push_back("ended"); });
+    ShutdownLibpurple();
+    PostWhileCoreRuns([&] { ran.push_back("none"); });
+    drain();
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    PostWhileCoreRuns([&] { ran.push_back("restarted"); });
+    ShutdownLibpurple();
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    drain();
+    EXPECT_EQ(ran, std::vector<std::string>{"running"});
+}
+
 // Thread keys a process can still create: each is made, counted and given
 // back.
 size_t freeThreadKeys() {
