@@ -172,10 +172,10 @@ void ShutdownLibpurple() {
     DetachCircleList();
     purple_core_quit();
     // The core leaves sources behind: its idle check arms a second timer
-    // from inside its own first run and removes only one at its end, and a
-    // core ended before its loop ran leaves that first run itself. They
-    // would run minutes later on the freed core, whatever the process runs
-    // then.
+    // from inside its own first run and removes only one at its end (the
+    // other fires five minutes on), and a core ended before its loop ran
+    // leaves that first run itself. They would run on the freed core,
+    // whatever the process runs then.
     if (const std::size_t left = RemoveLiveLoopSources(); left != 0 && g_debugSink)
         g_debugSink("core: removed " + std::to_string(left) + " timer or watch sources left by the ended core\n");
     ForgetBlistNodes();
