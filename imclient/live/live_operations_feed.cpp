@@ -12,7 +12,7 @@
 #include "live/qv_live.h"
 #include "live/room_html.h"
 #include "live/ui_handler.h"
-#include "net/ui_dispatcher.h"
+#include "purple/core_setup.h"
 #include "purple/live_messages.h"
 #include "purple/main_window_services.h"
 #include "text/text.h"
@@ -104,7 +104,7 @@ public:
         // itself.
         PurpleAccount* account = purple_conversation_get_account(conversation);
         const std::string chat = purple_conversation_get_name(conversation);
-        utils::CAsyncFuncWndDispatcherImpl::Instance().Post([account, chat, name] {
+        PostWhileCoreRuns([account, chat, name] {
             if (auto* window = MainWindowServices()) window->ShowNotice(L"您已被踢出[" + name + L"]的聊天室!");
             PurpleConversation* left = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, chat.c_str(), account);
             CQvLive* room = CTalvorConversations::FindRoom(name);

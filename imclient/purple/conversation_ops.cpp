@@ -6,8 +6,8 @@
 
 #include "core/app_options.h"
 #include "core/user_ids.h"
-#include "net/ui_dispatcher.h"
 #include "purple/conversation_services.h"
+#include "purple/core_setup.h"
 #include "purple/live_messages.h"
 #include "purple/main_window_services.h"
 #include "purple/room_services.h"
@@ -81,7 +81,7 @@ void writeConv(PurpleConversation* conversation, const char* name, const char* a
 // user's option (the user part of the account) reads "SuperAdmin". The
 // owner entering a room that exists is no founding. Circle chats are
 // exempt. The room is left after the current callback, which still uses
-// the conversation.
+// the conversation, and only by the core that joined it.
 void chatAddUsers(PurpleConversation* conversation, GList* users, gboolean) {
     const std::string name = purple_conversation_get_name(conversation);
     if (IsCircleChatName(name)) return;
@@ -98,7 +98,7 @@ void chatAddUsers(PurpleConversation* conversation, GList* users, gboolean) {
         const std::string own = JidToUserName(purple_account_get_username(account));
         if (GetAppOption(plat::text::fromUtf8(own)) == L"SuperAdmin") return;
         if (auto* window = MainWindowServices()) window->ShowNotice(L"聊天室不存在，可能已经关闭！");
-        utils::CAsyncFuncWndDispatcherImpl::Instance().Post([account, name] {
+        PostWhileCoreRuns([account, name] {
             if (PurpleConversation* room =
                     purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, name.c_str(), account))
                 LeaveChatRoom(room);

@@ -9,6 +9,7 @@
 #include <purple.h>
 
 #include "core/app_options.h"
+#include "net/ui_dispatcher.h"
 #include "purple/account_registration.h"
 #include "purple/circle_services.h"
 #include "purple/conversation_services.h"
@@ -23,6 +24,9 @@
 namespace {
 
 bool g_started = false;
+// The running core's start, 0 when none runs; each start takes the next.
+std::uint64_t g_coreRun = 0;
+std::uint64_t g_coreStarts = 0;
 // The private folder the chat library probes for plug-ins while the core
 // starts; empty outside InitLibpurple.
 std::filesystem::path g_pluginFolder;
@@ -155,6 +159,7 @@ bool InitLibpurple(const std::filesystem::path& userFolder) {
     purple_blist_load();
     purple_clist_load();
     g_started = true;
+    g_coreRun = ++g_coreStarts;
     return true;
 }
 
@@ -166,11 +171,29 @@ void ShutdownLibpurple() {
     DetachLiveMessages();
     DetachCircleList();
     purple_core_quit();
+    // The core leaves sources behind: its idle check arms a second timer
+    // from inside its own first run and removes only one at its end (the
+    // other fires five minutes on), and a core ended before its loop ran
+    // leaves that first run itself. They would run on the freed core,
+    // whatever the process runs then.
+    if (const std::size_t left = RemoveLiveLoopSources(); left != 0 && g_debugSink)
+        g_debugSink("core: removed " + std::to_string(left) + " timer or watch sources left by the ended core\n");
     ForgetBlistNodes();
     g_started = false;
+    g_coreRun = 0;
 }
 
 bool IsLibpurpleStarted() { return g_started; }
+
+std::uint64_t CurrentCoreRun() { return g_coreRun; }
+
+void PostWhileCoreRuns(std::function<void()> call) {
+    const std::uint64_t run = g_coreRun;
+    if (run == 0 || !call) return;
+    utils::CAsyncFuncWndDispatcherImpl::Instance().Post([run, call = std::move(call)] {
+        if (g_coreRun == run) call();
+    });
+}
 
 void SetDebugLineSink(std::function<void(const std::string&)> sink) { g_debugSink = std::move(sink); }
 

@@ -3,6 +3,7 @@
 //
 // Threads: UI thread only; the core runs on glib's default context, which
 // the UI thread's loop (or a test pumping it) runs.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,6 +29,15 @@ bool InitLibpurple(const std::filesystem::path& userFolder);
 // Signs every account off and ends the core; nothing when not started.
 void ShutdownLibpurple();
 bool IsLibpurpleStarted();
+
+// Runs `call` after the current message (an idle turn of the loop), but
+// only if the core that runs now still runs then: a call that holds the
+// core's accounts or conversations, or looks them up, must not reach an
+// ended core's freed state, nor a later core's objects. Nothing when no
+// core runs.
+void PostWhileCoreRuns(std::function<void()> call);
+// The running core's start (a number no other start had), 0 when none runs.
+std::uint64_t CurrentCoreRun();
 
 // Start-up preferences: the xmllog logger for conversations and the
 // system log.

@@ -11,6 +11,7 @@
 #include <purple.h>
 
 #include "net/ui_dispatcher.h"
+#include "purple/core_setup.h"
 #include "purple/main_window_services.h"
 #include "purple/registration_form.h"
 #include "purple/ui_ops.h"
@@ -24,10 +25,13 @@ struct Pending {
     bool ran = false;
 };
 
-// Runs `answer` later unless the request is closed first; then closes it.
+// Runs `answer` later unless the request is closed first or the core that
+// asked has ended (its callbacks and their data are gone with it); then
+// closes it.
 void answerLater(Pending* pending, std::function<void()> answer) {
-    utils::CAsyncFuncWndDispatcherImpl::Instance().Post([pending, answer = std::move(answer)] {
-        if (pending->closed) {
+    const std::uint64_t run = CurrentCoreRun();
+    utils::CAsyncFuncWndDispatcherImpl::Instance().Post([pending, run, answer = std::move(answer)] {
+        if (pending->closed || CurrentCoreRun() != run) {
             delete pending;
             return;
         }

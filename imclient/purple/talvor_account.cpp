@@ -134,7 +134,9 @@ void CTalvorAccount::RequestMasterhand(PurpleConnection* connection) {
 
 void CTalvorAccount::SetMasterhand(bool flag) {
     masterhand_ = flag;
-    purple_signal_emit(Handle(), "talvor-account-got-masterhand", flag ? 1 : 0);
+    // The flag may be set while no core runs; its signal exists only while
+    // one does.
+    if (IsLibpurpleStarted()) purple_signal_emit(Handle(), "talvor-account-got-masterhand", flag ? 1 : 0);
 }
 
 void ApplyConfiguredPort(PurpleAccount* account) {

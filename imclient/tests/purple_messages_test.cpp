@@ -15,6 +15,7 @@
 #include "core/stored_message.h"
 #include "purple/buddy_services.h"
 #include "purple/conversation_services.h"
+#include "purple/core_setup.h"
 #include "purple/room_list.h"
 #include "purple/room_moderation.h"
 #include "purple/room_services.h"
@@ -309,6 +310,20 @@ TEST_F(Messages, ARoomOnlyAnAdministratorMayFoundIsLeftWithANotice) {
     JoinChatRoom(bob_, "closed", "conference.localhost", "bob");
     ASSERT_TRUE(pumpUntil([&] { return window_.saw("ShowNotice 聊天室不存在，可能已经关闭！"); })) << server_->log();
     EXPECT_TRUE(pumpUntil([&] { return IsRoomJoined(bob_, "closed@conference.localhost") == 0; }));
+}
+
+// The room is left after the callback that saw it founded; a core that
+// ends first takes that leaving with it: it must not run on the ended
+// core's freed conversations.
+TEST_F(Messages, AFoundedRoomThatIsStillToBeLeftDiesWithItsCore) {
+    bob_ = signOnPartner("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(bob_); })) << server_->log();
+    JoinChatRoom(bob_, "closed", "conference.localhost", "bob");
+    ASSERT_TRUE(pumpUntil([&] { return window_.saw("ShowNotice 聊天室不存在，可能已经关闭！"); })) << server_->log();
+    ShutdownLibpurple();
+    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
 TEST_F(Messages, ChatRoomMembersHearEachOther) {

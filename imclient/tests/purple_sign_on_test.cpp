@@ -17,6 +17,7 @@
 #include "purple/account_registration.h"
 #include "purple/account_services.h"
 #include "purple/core_setup.h"
+#include "purple/event_loop.h"
 #include "purple/talvor_account.h"
 #include "purple_session.h"
 #include "raw_xmpp_stream.h"
@@ -171,6 +172,49 @@ TEST_F(SignOn, ShuttingTheCoreDownSignsTheAccountOff) {
     EXPECT_EQ(signedOff, 1);
     EXPECT_FALSE(IsLibpurpleStarted());
     ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+}
+
+// The core leaves timers of its own behind when it ends: its idle check's
+// first run when it ended before its loop ran, and a second idle timer that
+// first run arms from inside itself, due five minutes later. Nothing of an
+// ended core may run later on its freed state, whatever the process runs
+// then (the next core, windows, other tests).
+TEST_F(SignOn, NothingOfAnEndedCoreRunsLater) {
+    PurpleAccount* account = signOn("bob", "bob-cookie");
+    ASSERT_TRUE(pumpUntil([&] { return connected(account); })) << server_->log();
+    ShutdownLibpurple();
+    EXPECT_EQ(LiveLoopSourceCount(), 0u);
+
+    // Ended before its loop ran once.
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    ShutdownLibpurple();
+    EXPECT_EQ(LiveLoopSourceCount(), 0u);
+    debugLines_.clear();
+    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(debugLines_, std::vector<std::string>{});
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+}
+
+// A call posted for the core runs only if that same core still runs when
+// the loop gets to it: not after its end, nor in the core started next.
+TEST_F(SignOn, CallsPostedForACoreRunOnlyWhileItRuns) {
+    std::vector<std::string> ran;
+    const auto drain = [] {
+        for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    };
+    PostWhileCoreRuns([&] { ran.push_back("running"); });
+    ASSERT_TRUE(pumpUntil([&] { return !ran.empty(); }));
+
+    PostWhileCoreRuns([&] { ran.push_back("ended"); });
+    ShutdownLibpurple();
+    PostWhileCoreRuns([&] { ran.push_back("none"); });
+    drain();
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    PostWhileCoreRuns([&] { ran.push_back("restarted"); });
+    ShutdownLibpurple();
+    ASSERT_TRUE(InitLibpurple(folder_.path() / "purple"));
+    drain();
+    EXPECT_EQ(ran, std::vector<std::string>{"running"});
 }
 
 // Thread keys a process can still create: each is made, counted and given

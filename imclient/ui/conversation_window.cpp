@@ -15,12 +15,12 @@
 #include "core/user_ids.h"
 #include "dialog_template.h"
 #include "net/file_transporter.h"
-#include "net/ui_dispatcher.h"
 #include "net/user_data.h"
 #include "panel.h"
 #include "picture_box.h"
 #include "purple/account_services.h"
 #include "purple/buddy_services.h"
+#include "purple/core_setup.h"
 #include "purple/talvor_account.h"
 #include "push_buttons.h"
 #include "skin_images.h"
@@ -315,10 +315,12 @@ bool CConversationDlg::WriteMessage(const std::wstring& header, const std::wstri
 plat::LResult CConversationDlg::handleMessage(plat::Message& m) {
     switch (m.id) {
         case plat::WM_CLOSE: {
-            // The conversation goes later; its end takes this window down.
+            // The conversation goes later, if its core still runs (a later
+            // core's conversation may have its address); its end takes this
+            // window down.
             PurpleConversation* conversation = conversation_;
             if (conversation == nullptr) break;
-            utils::CAsyncFuncWndDispatcherImpl::Instance().Post([conversation] {
+            PostWhileCoreRuns([conversation] {
                 for (GList* c = purple_get_conversations(); c; c = c->next)
                     if (c->data == conversation) {
                         purple_conversation_destroy(conversation);

@@ -131,15 +131,24 @@ TEST_F(LiveRoomChat, TheRoomsGroupChatEntersAndEndsTheRoom) {
     ASSERT_NE(room, nullptr);
     view_.packets.clear();
 
-    // Another group chat is no room's.
-    JoinChatRoom(account, "other", "conference.localhost", "bob");
-    JoinChatRoom(account, "alice", "conference.localhost", "bob");
-    PurpleConversation* chat = nullptr;
-    ASSERT_TRUE(imtest::pumpUntil([&] {
-        chat = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, "alice@conference.localhost", account);
-        return chat != nullptr &&
-               purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, "other@conference.localhost", account);
-    })) << server_->log();
+    // Another group chat is no room's. Nobody made "other", so bob's join
+    // founds it: he may found rooms, or the client leaves a room its join
+    // made (the closed-room check) as soon as the loop is idle, and the
+    // chat is gone before the test is done with it.
+    GetAppOptionTable()->entries[L"bob"] = L"SuperAdmin";
+    const auto joined = [&](const char* room) {
+        JoinChatRoom(account, room, "conference.localhost", "bob");
+        const std::string name = std::string(room) + "@conference.localhost";
+        PurpleConversation* chat = nullptr;
+        EXPECT_TRUE(imtest::pumpUntil([&] {
+            chat = purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, name.c_str(), account);
+            return chat != nullptr;
+        })) << room << "\n" << server_->log();
+        return chat;
+    };
+    ASSERT_NE(joined("other"), nullptr);
+    PurpleConversation* chat = joined("alice");
+    ASSERT_NE(chat, nullptr);
     const LiveRoomHooks& hooks = GetLiveRoomHooks();
     EXPECT_FALSE(hooks.attachToRoom(
         purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, "other@conference.localhost", account)));
