@@ -43,10 +43,7 @@ HistoryDownload::HistoryDownload(Notify notify, Members members, Port port)
 HistoryDownload::~HistoryDownload() { stop(); }
 
 void HistoryDownload::stop() {
-    if (m_worker.joinable()) {
-        m_worker.request_stop();
-        m_worker.join();
-    }
+    m_worker.stopAndJoin();
     m_paused = false;
 }
 
@@ -54,7 +51,7 @@ void HistoryDownload::start(DownloadRequest request) {
     stop();
     m_stockCount.store(0, std::memory_order_release);
     m_stocks.clear();
-    m_worker = std::jthread([this, request = std::move(request)](std::stop_token token) { work(token, request); });
+    m_worker.start([this, request = std::move(request)](std::stop_token token) { work(token, request); });
 }
 
 uint32_t HistoryDownload::stockAt(int position) const {

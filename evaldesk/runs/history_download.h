@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "evaldesk/runs/run_worker.h"
 #include "evaldesk/runs/selection_run.h"
 #include "feedgate/api/enums.h"
 
@@ -78,7 +79,7 @@ private:
     std::atomic<bool> m_paused{false};
     std::vector<uint32_t> m_stocks;  // written by the worker before it reports the count
     std::atomic<int> m_stockCount{0};
-    std::jthread m_worker;
+    RunWorker m_worker;
 };
 
 }  // namespace evaldesk
