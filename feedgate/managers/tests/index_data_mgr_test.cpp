@@ -441,11 +441,13 @@ TEST_F(IndexDataMgrTest, FailedAndUnsafeFileDownloadsKeepTheIndicator) {
     // Only names that stay in the folder were asked for.
     EXPECT_EQ(server_.requests().size(), 3u);
 
+    // The proxy reader's own log (talvor.log in the program folder) is
+    // written by whichever test first asks for a proxy in this process.
     std::vector<std::string> written;
     for (const auto& entry : fs::recursive_directory_iterator(root_))
         if (entry.is_regular_file() && entry.path().string().find("/Data/") == std::string::npos &&
             entry.path().string().find("/log/") == std::string::npos &&
-            entry.path().string().find("/Log/") == std::string::npos)
+            entry.path().string().find("/Log/") == std::string::npos && entry.path() != fs::path(root_) / "talvor.log")
             written.push_back(entry.path().string());
     // The failed download leaves its answer in the folder, as the transfer does.
     std::sort(written.begin(), written.end());
