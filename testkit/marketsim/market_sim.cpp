@@ -102,6 +102,8 @@ struct MarketSim::Impl {
     std::thread acceptor;
     std::thread pusher;
 
+    static constexpr std::size_t kReceivedKept = 50000;
+
     mutable std::mutex mutex;  // sessions, script, received, clock, statuses
     std::condition_variable wake;
     std::list<std::shared_ptr<Session>> sessions;
@@ -219,6 +221,9 @@ struct MarketSim::Impl {
         if (!fw::DecodeFrame(bytes, size, f)) return false;
         {
             std::lock_guard lock(mutex);
+            // A demo session runs for hours: only the newest frames are kept.
+            if (received.size() >= 2 * kReceivedKept)
+                received.erase(received.begin(), received.begin() + kReceivedKept);
             received.push_back({f.header.type, f.header.serial_number, f.header.record_number,
                                 std::vector<std::uint8_t>(f.payload, f.payload + f.payload_size)});
         }

@@ -103,6 +103,8 @@ public:
     int marketStatus(std::uint16_t market) const;
 
     // Observations.
+    // Frames received since the last clear; a long session keeps only the
+    // newest tens of thousands.
     std::vector<ReceivedFrame> received() const;
     void clearReceived();
     int connections() const;  // open now
