@@ -1,6 +1,7 @@
 // Drives dispatch_reply with arbitrary reply bodies, then makes every cell
-// the query pages would show of what was stored. Requests the readers
-// queue are dropped after each input: no request thread runs here.
+// the query pages would show of what was stored. No request thread runs
+// here: the harness takes its place, so the readers' follow-ups are queued
+// as on that thread (never waiting), and drains them after each input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,14 +77,15 @@ void showCells() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool noTimer = [] {
+    static const bool harnessReady = [] {
         spot::set_timer_thread_starter([] {});
+        spot::adopt_request_thread();
         return true;
     }();
-    (void)noTimer;
+    (void)harnessReady;
     std::int64_t retcode = -1;
     dispatch_reply(0, std::string(reinterpret_cast<const char*>(data), size), retcode);
-    spot::flush_requests();
+    spot::flush_requests();  // the drain
     showCells();
     QueryResult::instance()->clear();
     return 0;

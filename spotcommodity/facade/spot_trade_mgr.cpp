@@ -6,6 +6,7 @@
 
 #include "conditions/condition_mgr.h"
 #include "display/number_text.h"
+#include "protocol/local_results.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "settings/spot_settings.h"
@@ -221,11 +222,30 @@ SPOT_PAGE_GETTER(queryTradeOutput*, get_AllTradeOrder(), allTradeOrder())
 SPOT_PAGE_GETTER(const InformationRecord*, get_FundInfo(), fundInfo())
 #undef SPOT_PAGE_GETTER
 
+void CSpotTrade_Mgr::showFailure(const std::wstring& text) {
+    // One box at a time, and an outage that keeps failing the same way (the
+    // heartbeat's queries every few seconds) is told once, until the
+    // exchange answers again.
+    if (failure_open_ || text == failure_shown_) return;
+    failure_shown_ = text;
+    failure_open_ = true;
+    windows_->message(text);
+    failure_open_ = false;
+}
+
 void CSpotTrade_Mgr::signal_CallBack(int kind) {
     if (!windows_) return;
     windows_->orderLogKind(kind);
     QueryResult* store = QueryResult::instance();
+    if (kind != kNetwork) failure_shown_.clear();  // the exchange answered
     switch (kind) {
+    case kNetwork: {
+        ResultHeader failure;
+        store->get_transport_error(failure);
+        showFailure(failure.RETCODE == spot::kRequestNotSent ? failure.MESSAGE
+                                                             : spot::kExchangeFailed + failure.MESSAGE);
+        break;
+    }
     case kUserLogoff: {
         if (!windows_->panelVisible()) break;
         ResultHeader result;
@@ -247,7 +267,10 @@ void CSpotTrade_Mgr::signal_CallBack(int kind) {
     case kOrderSubmit: {
         ResultHeader result;
         store->get_order(result);
-        if (result.RETCODE != 0 && makesure_openfail > 0) windows_->message(result.MESSAGE);
+        // An order that went unanswered or never left is told whatever
+        // the setting: the user cannot otherwise know where it stands.
+        if (result.RETCODE != 0 && (makesure_openfail > 0 || spot::isLocalResult(result.RETCODE)))
+            windows_->message(result.MESSAGE);
         break;
     }
     case kOrderCancel: {

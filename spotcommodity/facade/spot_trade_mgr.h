@@ -85,6 +85,9 @@ protected:
     void write_iniFile();
 
 private:
+    // A failed exchange in a message box (user-interface thread).
+    void showFailure(const std::wstring& text);
+
     plat::Rect strip_;
     plat::Rect prompt_;
     std::wstring commodity_code_;
@@ -92,6 +95,8 @@ private:
     std::wstring settings_path_;
     plat::Handle host_ = 0;
     std::unique_ptr<SpotTradeWindows> windows_;
+    std::wstring failure_shown_;  // the failure last told, until a reply comes
+    bool failure_open_ = false;   // its box is open
 };
 
 // The module's entry: called once by the main view. Returns the module's

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include "platform/text/text.h"
+#include "protocol/local_results.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "store/query_result.h"
@@ -22,30 +23,60 @@ void readAndStore(const spot::ReplyTree& reply, Reader reader, Store store) {
     (QueryResult::instance()->*store)(record);
 }
 
-}  // namespace
-
-void dispatch_reply(int transport, const std::string& body, std::int64_t& retcode) {
+// A failed exchange reaches the user: an order's or a cancel's outcome is
+// unknown, so it is reported under its own kind and the order lists are
+// asked for; any other request's failure is the transport result (kind 0).
+void reportFailure(std::int64_t code, const std::wstring& reason, std::string_view request) {
     QueryResult* store = QueryResult::instance();
-    if (transport != 0) {
-        ResultHeader failure;
-        failure.RETCODE = transport;
-        failure.MESSAGE = plat::text::fromGbk(curl_easy_strerror(static_cast<CURLcode>(transport)));
-        store->set_transport_error(failure);
+    ResultHeader failure;
+    failure.RETCODE = code;
+    failure.MESSAGE = reason;
+    store->set_transport_error(failure);
+    const bool order = request == "ordersubmit";
+    if (!order && request != "ordercancel") {
         store->raise(kNetwork);
-        retcode = 0;
         return;
     }
-    if (body.empty()) return;
+    spot::logLine(order ? "委托没有可读的应答，状态未知\n" : "撤单没有可读的应答，状态未知\n");
+    ResultHeader unknown;
+    unknown.RETCODE = spot::kOutcomeUnknown;
+    unknown.MESSAGE = std::wstring(spot::kExchangeFailed) + reason +
+                      (order ? L"\n委托状态未知，正在重新查询委托，请核对委托后再操作。"
+                             : L"\n撤单状态未知，正在重新查询委托，请核对委托后再操作。");
+    order ? store->set_order(unknown) : store->set_cancel(unknown);
+    queue_order_list_queries();
+    store->raise(order ? kOrderSubmit : kOrderCancel);
+}
+
+}  // namespace
+
+bool dispatch_reply(int transport, const std::string& body, std::int64_t& retcode, std::string_view request) {
+    QueryResult* store = QueryResult::instance();
+    if (transport != 0) {
+        retcode = 0;
+        reportFailure(transport, plat::text::fromGbk(curl_easy_strerror(static_cast<CURLcode>(transport))), request);
+        return false;
+    }
+    if (body.empty()) {
+        reportFailure(spot::kUnreadableReply, L"交易服务器的应答为空", request);
+        return false;
+    }
 
     const auto reply = spot::ReplyTree::parse(body);
-    if (!reply) return;
     int kind = kUnknownReply;
-    try {
-        const std::string_view name = reply->name();
-        retcode = reply->result().strict64("RETCODE");
-        kind = lookupResultKind(name);
-    } catch (const spot::ReadStop&) {
-        return;  // no REP, no name or no readable RETCODE: dropped without a trace
+    bool readable = reply != nullptr;
+    if (readable) {
+        try {
+            const std::string_view name = reply->name();
+            retcode = reply->result().strict64("RETCODE");
+            kind = lookupResultKind(name);
+        } catch (const spot::ReadStop&) {
+            readable = false;  // no REP, no name or no readable RETCODE
+        }
+    }
+    if (!readable) {
+        reportFailure(spot::kUnreadableReply, L"交易服务器的应答无法识别", request);
+        return false;
     }
 
     switch (kind) {
@@ -108,4 +139,5 @@ void dispatch_reply(int transport, const std::string& body, std::int64_t& retcod
     default: break;  // kinds 0 and 15: nothing stored
     }
     store->raise(kind);
+    return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "protocol/reply_tree.h"
 #include "protocol/spot_records.h"
@@ -31,6 +32,9 @@ void send_ordersubmit(const ordersubmit& order);
 void send_ordercancel(const idRequestRec& request);
 std::int64_t read_ordersubmit(const spot::ReplyTree& reply, ResultHeader& out);
 std::int64_t read_ordercancel(const spot::ReplyTree& reply, ResultHeader& out);
+// Queries both order lists of the session (after an accepted order or
+// cancel, and after one whose outcome is unknown).
+void queue_order_list_queries();
 
 // ---- Order and trade queries ----------------------------------------------
 void send_querytrade(const idRequestRec& request);
@@ -54,4 +58,8 @@ std::int64_t read_sys_time_query(const spot::ReplyTree& reply, sys_time_queryOut
 // Turns one HTTP exchange into a stored result and a result_ready kind.
 // `transport` is the CURLcode; `retcode` is written as the protocol says
 // (0 after a transport failure, the reply's RETCODE once read).
-void dispatch_reply(int transport, const std::string& body, std::int64_t& retcode);
+// `request` names the operation that was sent. A failed exchange (transport
+// failure, empty or unreadable reply) is raised as kind 0 with its reason,
+// or, for an order or a cancel, as that kind with kOutcomeUnknown and the
+// order lists queried again. False for a failed exchange.
+bool dispatch_reply(int transport, const std::string& body, std::int64_t& retcode, std::string_view request = {});

@@ -30,10 +30,8 @@ void send_ordercancel(const idRequestRec& request) {
     spot::queue_request(doc.serialise());
 }
 
-namespace {
-
 // Accepted orders and cancels change both order lists.
-void queueOrderListQueries() {
+void queue_order_list_queries() {
     userloginOutput session;
     QueryResult::instance()->get_session(session);
     orderQueryRec query;
@@ -45,6 +43,8 @@ void queueOrderListQueries() {
     spot::logLine("insert 12当日委托指令浏览\n");
 }
 
+namespace {
+
 std::int64_t readOrderReply(const spot::ReplyTree& reply, ResultHeader& out) {
     out.RETCODE = -1;
     bool complete = false;
@@ -52,7 +52,7 @@ std::int64_t readOrderReply(const spot::ReplyTree& reply, ResultHeader& out) {
         spot::readHeader(reply.result(), out);
         complete = true;
     });
-    if (complete && out.RETCODE == 0) queueOrderListQueries();
+    if (complete && out.RETCODE == 0) queue_order_list_queries();
     return out.RETCODE;
 }
 

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "protocol/local_results.h"
+#include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "store/query_result.h"
 #include "transport/exchange_timer.h"
@@ -72,8 +75,10 @@ TEST_F(Dispatch, ReplyNamesFindTheirKind) {
     }
 }
 
-TEST_F(Dispatch, UnreadableRepliesAreDroppedWithoutATrace) {
+// An empty or unreadable reply is a failed exchange the user is told of.
+TEST_F(Dispatch, UnreadableAndEmptyRepliesAreReportedAsFailures) {
     const std::string bodies[] = {
+        "",
         "<MEBS_MOBILE><REP name=\"querytrade\"><RESULT><RETCODE>7a</RETCODE></RESULT></REP></MEBS_MOBILE>",
         "<MEBS_MOBILE><REP name=\"querytrade\"><RESULT><RETCODE/></RESULT></REP></MEBS_MOBILE>",
         "<MEBS_MOBILE><REP name=\"querytrade\"><RESULT><MESSAGE/></RESULT></REP></MEBS_MOBILE>",
@@ -100,10 +105,48 @@ TEST_F(Dispatch, UnreadableRepliesAreDroppedWithoutATrace) {
             return deep;
         }(),
     };
-    for (const auto& body : bodies) EXPECT_EQ(dispatch(body), -1) << body.substr(0, 80);
-    EXPECT_TRUE(kinds.empty());
-    EXPECT_EQ(dispatch(""), -1);
-    EXPECT_TRUE(kinds.empty());
+    for (const auto& body : bodies) {
+        kinds.clear();
+        std::int64_t retcode = -1;
+        EXPECT_FALSE(dispatch_reply(0, body, retcode, "querytrade")) << body.substr(0, 80);
+        EXPECT_EQ(retcode, -1);
+        EXPECT_EQ(kinds, std::vector<int>{kNetwork}) << body.substr(0, 80);
+        ResultHeader failure;
+        QueryResult::instance()->get_transport_error(failure);
+        EXPECT_EQ(failure.RETCODE, spot::kUnreadableReply);
+        EXPECT_EQ(failure.MESSAGE, body.empty() ? L"交易服务器的应答为空" : L"交易服务器的应答无法识别");
+    }
+    EXPECT_TRUE(spot::pending_requests().empty());
+}
+
+// An order or cancel without a readable answer may or may not stand: the
+// user is told its state is unknown and both order lists are asked for.
+TEST_F(Dispatch, OrdersWithoutAnAnswerAreUnknownAndQueriedAgain) {
+    logIn();
+    struct Case {
+        const char* request;
+        int transport;
+        std::string body;
+        int kind;
+        const wchar_t* reason;
+    } cases[] = {
+        {"ordersubmit", CURLE_OPERATION_TIMEDOUT, "", kOrderSubmit, L"Timeout was reached"},
+        {"ordersubmit", 0, "", kOrderSubmit, L"交易服务器的应答为空"},
+        {"ordercancel", 0, "<MEBS_MOBILE><REP name=\"ordercancel\">", kOrderCancel, L"交易服务器的应答无法识别"},
+    };
+    for (const auto& c : cases) {
+        kinds.clear();
+        spot::flush_requests();
+        std::int64_t retcode = -1;
+        EXPECT_FALSE(dispatch_reply(c.transport, c.body, retcode, c.request));
+        EXPECT_EQ(kinds, std::vector<int>{c.kind}) << c.request;
+        ResultHeader unknown;
+        c.kind == kOrderSubmit ? QueryResult::instance()->get_order(unknown) : QueryResult::instance()->get_cancel(unknown);
+        EXPECT_EQ(unknown.RETCODE, spot::kOutcomeUnknown);
+        EXPECT_NE(unknown.MESSAGE.find(c.reason), std::wstring::npos) << c.request;
+        EXPECT_NE(unknown.MESSAGE.find(c.kind == kOrderSubmit ? L"委托状态未知" : L"撤单状态未知"), std::wstring::npos);
+        EXPECT_EQ(pendingNames(), (std::vector<std::string>{"my_order_query", "my_weekorder_query"}));
+    }
 }
 
 TEST_F(Dispatch, SelfClosedElementsAndQuotedValuesDoNotCountAsDepth) {
@@ -401,9 +444,9 @@ TEST_F(Dispatch, HeartbeatSendsTimeEveryThreeSecondsAndMarketOutsideQuietHours) 
         std::int64_t serverMillis;
         std::vector<std::string> sixTicks;
     } cases[] = {
-        // 2025-12-13 10:00 CST: market data every second, time every 3 s.
-        {1765591200000LL, {"commodity_data_query", "commodity_data_query", "sys_time_query",
-                           "commodity_data_query"}},
+        // 2025-12-13 10:00 CST: market data every second, time every 3 s;
+        // a query that still waits is not queued again.
+        {1765591200000LL, {"commodity_data_query", "sys_time_query"}},
         // 17:30 CST: only the time query.
         {1765618200000LL, {"sys_time_query"}},
     };
@@ -423,6 +466,50 @@ TEST_F(Dispatch, HeartbeatSendsTimeEveryThreeSecondsAndMarketOutsideQuietHours) 
             }
         first = false;
     }
+}
+
+// A queue that an unanswering exchange does not empty never holds its
+// producers: the heartbeat's waiting queries go first, then requests are
+// refused and the refusal raised for the user.
+TEST_F(Dispatch, FullQueueDropsHeartbeatQueriesThenRefusesAndSaysSo) {
+    logIn();
+    spot::reset_heartbeat_for_test();
+    sys_time_queryOutput time;
+    QueryResult::instance()->get_time(time);
+    time.TV_U = 1765591200000LL;  // 10:00 CST: both heartbeat queries
+    QueryResult::instance()->set_time(time);
+    for (int i = 0; i < 6; ++i) spot::heartbeat_tick();
+    ASSERT_EQ(pendingNames(), (std::vector<std::string>{"commodity_data_query", "sys_time_query"}));
+
+    const holdingQueryRec holdings{L"801", L"", 5, 0, 120, L"CO_I", 1};
+    int sent = 0;
+    while (kinds.empty() && sent < 10000) {
+        send_holding_query(holdings);
+        ++sent;
+    }
+    ASSERT_EQ(kinds, std::vector<int>{kNetwork}) << "refused at last";
+    EXPECT_GT(sent, 20);
+    const auto names = pendingNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "holding_query"), static_cast<long>(names.size()))
+        << "the heartbeat's queries made room first";
+    ResultHeader refused;
+    QueryResult::instance()->get_transport_error(refused);
+    EXPECT_EQ(refused.RETCODE, spot::kRequestNotSent);
+    EXPECT_NE(refused.MESSAGE.find(L"没有应答"), std::wstring::npos);
+
+    // The heartbeat finds no room and says nothing; an order is refused
+    // under its own kind, so the user knows it was not placed.
+    kinds.clear();
+    for (int i = 0; i < 6; ++i) spot::heartbeat_tick();
+    EXPECT_TRUE(kinds.empty());
+    ordersubmit order;
+    order.COMMODITY_ID = L"99600";
+    send_ordersubmit(order);
+    EXPECT_EQ(kinds, std::vector<int>{kOrderSubmit});
+    QueryResult::instance()->get_order(refused);
+    EXPECT_EQ(refused.RETCODE, spot::kRequestNotSent);
+    EXPECT_NE(refused.MESSAGE.find(L"委托未提交"), std::wstring::npos);
+    EXPECT_EQ(spot::pending_requests().size(), names.size());
 }
 
 }  // namespace

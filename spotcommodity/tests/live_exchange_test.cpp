@@ -18,6 +18,7 @@
 #include "endless_reply.h"
 #include "http_server.h"
 #include "platform/system/system.h"
+#include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "spot_exchange.h"
 #include "store/query_result.h"
@@ -310,14 +311,17 @@ TEST_F(LiveExchange, TimeOutStoresKindZeroAndTheNextRequestGoesOut) {
     EXPECT_EQ(failure.MESSAGE, L"Timeout was reached");
 }
 
-TEST_F(LiveExchange, EmptyAndMalformedRepliesRaiseNothing) {
+TEST_F(LiveExchange, EmptyAndMalformedRepliesAreReportedAndTheNextRequestGoesOut) {
     exchange.answerNextEmpty("querycommodity");
     exchange.answerNextMalformed("querycommodity");
     send_querycommodity(userloginOutput{});
     send_querycommodity(userloginOutput{});
     send_userlogin({L"801", L"wrong", L"3.0.11"});
     ASSERT_TRUE(testkit::waitFor([&] { return count(1) == 1; }));
-    EXPECT_EQ(kinds(), std::vector<int>{1});
+    EXPECT_EQ(kinds(), (std::vector<int>{kNetwork, kNetwork, kUserLogin}));
+    ResultHeader failure;
+    QueryResult::instance()->get_transport_error(failure);
+    EXPECT_EQ(failure.MESSAGE, L"交易服务器的应答无法识别");
     EXPECT_EQ(session().RETCODE, -3);
     EXPECT_EQ(session().MESSAGE, L"用户名或密码错误");
 }
@@ -366,7 +370,7 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
           "LiveExchange.OverlongRepliesEndAtTheLimitAndTheNextRequestGoesOut",
           "LiveExchange.PriceConditionWithCountTwoFiresOnceAtTheExchange",
           "LiveExchange.TimeOutStoresKindZeroAndTheNextRequestGoesOut",
-          "LiveExchange.EmptyAndMalformedRepliesRaiseNothing", "LiveExchange.NewTradingDayRunsTheBurstAgain",
+          "LiveExchange.EmptyAndMalformedRepliesAreReportedAndTheNextRequestGoesOut", "LiveExchange.NewTradingDayRunsTheBurstAgain",
           "SpotFacade.PaneStartsFromSpotIniAndLogsInThroughItsWindows",
           "SpotFacade.OrdersAreConfirmedQueuedAndRefusalsShown",
           "SpotWindowsLive.PromptLoginPanelOrdersAndLogOff",

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <ace/Message_Block.h>
 #include <ace/Null_Mutex.h>
@@ -15,6 +17,7 @@
 #include <ace/Task.h>
 #include <curl/curl.h>
 
+#include "protocol/local_results.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "store/query_result.h"
@@ -52,6 +55,15 @@ std::string_view operationOf(std::string_view request) {
     return end == std::string_view::npos ? std::string_view{} : request.substr(start, end - start);
 }
 
+// The heartbeat's queries: sent again every few seconds, so a copy already
+// waiting is as good as a new one, and they are the first to go when the
+// queue is full.
+bool isRepeating(std::string_view operation) {
+    return operation == "sys_time_query" || operation == "commodity_data_query";
+}
+
+bool isOrder(std::string_view operation) { return operation == "ordersubmit" || operation == "ordercancel"; }
+
 }  // namespace
 
 class Exchange_Query_Task : public ACE_Task<ACE_MT_SYNCH> {
@@ -63,14 +75,31 @@ public:
         return activate();
     }
 
-    int put(ACE_Message_Block* block, ACE_Time_Value* timeout = nullptr) override {
-        // The request thread is the only consumer: it must never wait on
-        // its own queue.
-        if (std::this_thread::get_id() == g_requestThread.load()) {
-            ACE_Time_Value noWait;  // an absolute time long past: never blocks
-            return msg_queue()->enqueue_tail(block, &noWait) == -1 ? forceTail(block) : 0;
-        }
-        return putq(block, timeout);
+    enum class Offer { Queued, Repeat, Full };
+
+    // Appends without ever waiting. The request thread is the only consumer
+    // and may not wait on its own queue; any other thread is the user's or
+    // the heartbeat's, and an exchange that does not answer must not hold
+    // them (one transfer may take 20 s). A heartbeat query already waiting
+    // is not queued twice; on a full queue the waiting heartbeat queries
+    // make room for anything else, and what still finds it full is refused.
+    Offer offer(ACE_Message_Block* block) {
+        ACE_Time_Value noWait;  // an absolute time long past: never blocks
+        if (std::this_thread::get_id() == g_requestThread.load())
+            return msg_queue()->enqueue_tail(block, &noWait) == -1 && forceTail(block) == -1 ? Offer::Full
+                                                                                            : Offer::Queued;
+        std::lock_guard producers(producers_);
+        const std::string_view text(block->rd_ptr());
+        const bool repeating = isRepeating(operationOf(text));
+        if (repeating && holds(text)) return Offer::Repeat;
+        if (msg_queue()->enqueue_tail(block, &noWait) != -1) return Offer::Queued;
+        if (repeating) return Offer::Full;
+        dropRepeating();
+        return msg_queue()->enqueue_tail(block, &noWait) != -1 ? Offer::Queued : Offer::Full;
+    }
+
+    int put(ACE_Message_Block* block, ACE_Time_Value* = nullptr) override {
+        return offer(block) == Offer::Queued ? 0 : -1;
     }
 
     int svc() override;
@@ -93,7 +122,7 @@ public:
         while (!msg_queue()->is_empty() && msg_queue()->dequeue_head(block, &noWait) != -1) {
             const std::string_view text(block->rd_ptr());
             const auto operation = operationOf(text);
-            if (operation == "ordersubmit" || operation == "ordercancel") lost.emplace_back(operation);
+            if (isOrder(operation)) lost.emplace_back(operation);
             block->release();
         }
         return lost;
@@ -112,6 +141,38 @@ private:
     // orders reported by the caller), and a log-off result that says why.
     void giveUpRelogin(std::vector<std::string>& lostOrders);
 
+    // True when a request of this very text waits.
+    bool holds(std::string_view text) {
+        for (ACE_Message_Queue_Iterator<ACE_MT_SYNCH> it(*msg_queue()); !it.done(); it.advance()) {
+            ACE_Message_Block* block = nullptr;
+            if (it.next(block) && text == block->rd_ptr()) return true;
+        }
+        return false;
+    }
+
+    // Takes the waiting heartbeat queries out, the others keep their order.
+    // Producers hold producers_, so only the request thread's own follow-ups
+    // can come in between; it takes from the head and waits while the queue
+    // is empty.
+    void dropRepeating() {
+        std::vector<ACE_Message_Block*> kept;
+        ACE_Message_Block* block = nullptr;
+        ACE_Time_Value noWait;
+        int dropped = 0;
+        while (!msg_queue()->is_empty() && msg_queue()->dequeue_head(block, &noWait) != -1) {
+            if (isRepeating(operationOf(block->rd_ptr()))) {
+                block->release();
+                ++dropped;
+            } else {
+                kept.push_back(block);
+            }
+        }
+        for (ACE_Message_Block* k : kept)
+            if (msg_queue()->enqueue_tail(k, &noWait) == -1 && forceTail(k) == -1) k->release();
+        spot::logLineNumber("请求队列已满，丢弃等待中的行情和时间查询%lld个\n", dropped);
+    }
+
+    std::mutex producers_;         // serialises the producers other than the request thread
     int reloginsInARow_ = 0;       // request thread only
     bool reloginStopped_ = false;  // request thread only
 
@@ -152,6 +213,29 @@ void reportLostOrder(std::string_view operation) {
     }
 }
 
+// A request the full queue refused never left: the user is told the
+// exchange does not answer, an order or cancel under its own kind.
+void reportNotSent(std::string_view operation) {
+    spot::logLineText("请求队列已满，请求未发出：%s\n", std::string(operation).c_str());
+    QueryResult* store = QueryResult::instance();
+    ResultHeader refused;
+    refused.RETCODE = spot::kRequestNotSent;
+    refused.MESSAGE = std::wstring(spot::kExchangeFailed) + L"交易服务器长时间没有应答，";
+    if (operation == "ordersubmit") {
+        refused.MESSAGE += L"委托未提交，请稍后再试。";
+        store->set_order(refused);
+        store->raise(kOrderSubmit);
+    } else if (operation == "ordercancel") {
+        refused.MESSAGE += L"撤单未提交，请稍后再试。";
+        store->set_cancel(refused);
+        store->raise(kOrderCancel);
+    } else {
+        refused.MESSAGE = L"交易服务器长时间没有应答，请求未发出，请稍后再试。";
+        store->set_transport_error(refused);
+        store->raise(kNetwork);
+    }
+}
+
 }  // namespace
 
 void Exchange_Query_Task::giveUpRelogin(std::vector<std::string>& lostOrders) {
@@ -178,18 +262,18 @@ int Exchange_Query_Task::svc() {
         const int code = spot::post_request(endpoint(), text, reply);
         spot::logLineText("网络请求返回值：%s\n", curl_easy_strerror(static_cast<CURLcode>(code)));
         std::int64_t retcode = -1;
-        dispatch_reply(code, reply, retcode);
+        const auto operation = operationOf(text);
+        dispatch_reply(code, reply, retcode, operation);
         spot::logLineNumber("请求返回值：%lld  \n", static_cast<std::int32_t>(retcode));
 
         std::vector<std::string> lostOrders;
-        const auto operation = operationOf(text);
         // The user's own login starts the count afresh; a reply that carries
         // another RETCODE than -201 shows the session works. A transport
         // failure or an empty or unreadable reply shows nothing either way.
         const bool sessionWorks = code == 0 && retcode != -1 && retcode != kSessionGone;
         if (operation == "userlogin") reloginStopped_ = false;
         if (operation == "userlogin" || sessionWorks) reloginsInARow_ = 0;
-        if (retcode == kSessionGone && (operation == "ordersubmit" || operation == "ordercancel"))
+        if (retcode == kSessionGone && isOrder(operation))
             lostOrders.emplace_back(operation);
         while (retcode == kSessionGone && !reloginStopped_ && stop == 0) {
             if (reloginsInARow_ == kMaxRelogins) {
@@ -203,9 +287,9 @@ int Exchange_Query_Task::svc() {
             userloginInput credentials;
             QueryResult::instance()->get_credentials(credentials);
             reply.clear();
-            spot::post_request(endpoint(), build_userlogin(credentials), reply);
+            const int loginCode = spot::post_request(endpoint(), build_userlogin(credentials), reply);
             retcode = -1;
-            dispatch_reply(code, reply, retcode);
+            dispatch_reply(loginCode, reply, retcode, "userlogin");
             spot::logLineNumber("请求返回值：%lld  \n", static_cast<std::int32_t>(retcode));
         }
         for (const auto& lost : lostOrders) reportLostOrder(lost);
@@ -221,8 +305,16 @@ void queue_request(const std::string& text) {
     auto* block = new ACE_Message_Block(text.size() + 1);
     std::memcpy(block->wr_ptr(), text.c_str(), text.size() + 1);
     block->wr_ptr(text.size() + 1);
-    if (task()->put(block) == -1) block->release();
+    const auto offered = task()->offer(block);
+    if (offered == Exchange_Query_Task::Offer::Queued) return;
+    block->release();
+    const auto operation = operationOf(text);
+    // A heartbeat query finds its copy waiting or the next tick sends it.
+    if (offered == Exchange_Query_Task::Offer::Repeat || isRepeating(operation)) return;
+    reportNotSent(operation);
 }
+
+void adopt_request_thread() { g_requestThread = std::this_thread::get_id(); }
 
 bool request_thread_idle() { return !g_busy.load() && task()->msg_queue()->is_empty(); }
 

@@ -7,13 +7,22 @@
 
 namespace spot {
 
-// Appends a request text; a producer other than the request thread waits
-// while the queue holds its high-water mark of bytes.
+// Appends a request text and returns at once, from any thread. A heartbeat
+// query already waiting is not queued twice. When the queue holds its
+// high-water mark of bytes, waiting heartbeat queries are dropped to make
+// room; a request that still finds it full is refused and the refusal
+// raised (kind 0, or the order's or cancel's kind) for the user to read.
+// The request thread's own requests are always taken.
 void queue_request(const std::string& text);
 // Releases every waiting request unsent.
 void flush_requests();
 // Copies of the waiting request texts, head first.
 std::vector<std::string> pending_requests();
+
+// The calling thread takes the request thread's place: a harness that
+// dispatches replies itself, with no request thread running, queues the
+// readers' follow-ups as that thread would and drains them itself.
+void adopt_request_thread();
 
 // True when nothing waits and no request is in flight.
 bool request_thread_idle();
