@@ -225,10 +225,12 @@ void CCondition_Mgr::State::fire(ConditionRec& rec, const commodity_data_queryOu
     GoodsInfoRecordOutput commodities;
     QueryResult::instance()->get_commodities(commodities);
     const auto order = spot::conditionOrder(rec, session, market, commodities);
-    // Without a session or a price the condition keeps running and may go
-    // at its next chance; an order at price 0 would only be refused.
+    // Without a session or an orderable price (0, below 0, NaN, infinite:
+    // whatever the exchange reported) the condition keeps running and may go
+    // at its next chance; such an order would only be refused, or worse.
     if (!order) {
-        spot::logLine("条件单无法下单，继续等待\n");
+        spot::logLine(session.RETCODE <= 0 ? "条件单无会话，无法下单，继续等待\n"
+                                           : "条件单价格无效，不下单，继续等待\n");
         return;
     }
     send_ordersubmit(*order);

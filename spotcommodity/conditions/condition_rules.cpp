@@ -1,5 +1,6 @@
 #include "conditions/condition_rules.h"
 
+#include <cmath>
 #include <cwchar>
 #include <vector>
 
@@ -90,6 +91,8 @@ std::wstring displayCode(const std::wstring& code) {
     return code.size() > 2 && code.compare(0, 2, L"99") == 0 ? code.substr(2) : code;
 }
 
+bool orderablePrice(double price) { return std::isfinite(price) && price > 0; }
+
 std::optional<ordersubmit> conditionOrder(const ConditionRec& condition, const userloginOutput& session,
                                           const commodity_data_queryOutput& market,
                                           const GoodsInfoRecordOutput& commodities) {
@@ -110,7 +113,9 @@ std::optional<ordersubmit> conditionOrder(const ConditionRec& condition, const u
         if (condition.price_mode == 3) price = goods->SP_U;
         else if (condition.price_mode == 4) price = goods->SP_D;
     }
-    if (price == 0) return std::nullopt;
+    // An exchange may report any number (1e300, a negative, NaN): only a
+    // finite price above 0 can be an order.
+    if (!orderablePrice(price)) return std::nullopt;
 
     ordersubmit order;
     order.user_id = session.NAME;

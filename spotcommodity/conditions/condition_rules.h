@@ -36,8 +36,11 @@ bool openingReached(std::time_t now);
 // is not below the target's.
 bool timeOfDayReached(std::time_t now, std::time_t target);
 
-// The order a firing condition sends, or nothing when it would be priced 0
-// (no market record, no limit in the commodity list) or there is no session.
+// A price an order can carry: finite and above 0.
+bool orderablePrice(double price);
+// The order a firing condition sends, or nothing when its price is not
+// orderable (no market record, no limit in the commodity list, a price of 0,
+// below 0 or not finite) or there is no session.
 std::optional<ordersubmit> conditionOrder(const ConditionRec& condition, const userloginOutput& session,
                                           const commodity_data_queryOutput& market,
                                           const GoodsInfoRecordOutput& commodities);
