@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "display/number_text.h"
 
@@ -47,11 +48,41 @@ stTradeOrder newTotal() {
     return total;
 }
 
+// Keeps the first kMaxShownLines lines and counts every one; the total
+// line closes the list when there were at least two.
+class LineList {
+public:
+    void add(stTradeOrder&& line) {
+        if (lines_.size() < kMaxShownLines) lines_.push_back(std::move(line));
+        ++made_;
+    }
+    std::vector<stTradeOrder> close(stTradeOrder&& total) {
+        if (made_ >= 2) {
+            total.count = made_;
+            lines_.push_back(std::move(total));
+        }
+        return std::move(lines_);
+    }
+
+private:
+    std::vector<stTradeOrder> lines_;
+    std::size_t made_ = 0;
+};
+
+// Today's opening trades by commodity code, each code's in stored order.
+using TradesByCode = std::unordered_map<std::wstring, std::vector<const queryTradeRec*>>;
+TradesByCode openingTradesByCode(const std::vector<queryTradeRec>& trades) {
+    TradesByCode byCode;
+    for (const queryTradeRec& t : trades)
+        if (t.SE_F != 2) byCode[t.CO_I].push_back(&t);
+    return byCode;
+}
+
 }  // namespace
 
 std::vector<stTradeOrder> summaryLines(const std::vector<holdingRec>& holdings, const std::wstring& filter,
                                        const GoodsLookup& goods) {
-    std::vector<stTradeOrder> lines;
+    LineList lines;
     stTradeOrder total = newTotal();
     for (const holdingRec& h : holdings) {
         const GoodsInfoRecord* g = nullptr;
@@ -65,23 +96,28 @@ std::vector<stTradeOrder> summaryLines(const std::vector<holdingRec>& holdings, 
         if (h.SE_H > 0) deposit = summaryDeposit(*g, h.SE_A, h.SE_H, g->SMA);
         line.deposit = deposit;
         total.deposit += deposit;
-        lines.push_back(std::move(line));
+        lines.add(std::move(line));
     }
-    if (lines.size() >= 2) lines.push_back(std::move(total));
-    return lines;
+    return lines.close(std::move(total));
 }
 
 std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, const std::vector<queryTradeRec>& trades,
                                       const std::wstring& filter, int buy_sell, const GoodsLookup& goods) {
-    std::vector<stTradeOrder> lines;
+    LineList lines;
     stTradeOrder total = newTotal();
     const bool buys = buy_sell == 0 || buy_sell == 1;
     const bool sells = buy_sell == 0 || buy_sell == 2;
+    TradesByCode opening = openingTradesByCode(trades);
     for (holdingRec h : holdings) {
         const GoodsInfoRecord* g = nullptr;
         if (!takesPart(h, filter, goods, g)) continue;
-        for (const queryTradeRec& t : trades) {
-            if (t.SE_F == 2 || t.CO_I != h.CO_I) continue;
+        std::vector<const queryTradeRec*> mine;
+        if (const auto found = opening.find(h.CO_I); found != opening.end()) {
+            mine = std::move(found->second);
+            opening.erase(found);
+        }
+        for (const queryTradeRec* trade : mine) {
+            const queryTradeRec& t = *trade;
             stTradeOrder lot = lineOf(h);
             if (t.TY == 1) {
                 lot.BU_H = t.QTY;
@@ -94,7 +130,7 @@ std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, c
                 if (h.BU_H >= 0) {
                     total.BU_H = clampedSum(total.BU_H, t.QTY);
                     total.deposit += lot.deposit;
-                    lines.push_back(std::move(lot));
+                    lines.add(std::move(lot));
                 }
             } else {
                 lot.SE_H = t.QTY;
@@ -107,7 +143,7 @@ std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, c
                 if (h.SE_H >= 0) {
                     total.SE_H = clampedSum(total.SE_H, t.QTY);
                     total.deposit += lot.deposit;
-                    lines.push_back(std::move(lot));
+                    lines.add(std::move(lot));
                 }
             }
         }
@@ -117,7 +153,7 @@ std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, c
             rest.deposit = percentDeposit(*g, h.BU_A, h.BU_H, g->BMA);
             total.BU_H = clampedSum(total.BU_H, rest.BU_H);
             total.deposit += rest.deposit;
-            lines.push_back(std::move(rest));
+            lines.add(std::move(rest));
         }
         if (h.SE_H > 0 && sells) {
             stTradeOrder rest = lineOf(h);
@@ -125,14 +161,22 @@ std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, c
             rest.deposit = percentDeposit(*g, h.SE_A, h.SE_H, g->SMA);
             total.SE_H = clampedSum(total.SE_H, rest.SE_H);
             total.deposit += rest.deposit;
-            lines.push_back(std::move(rest));
+            lines.add(std::move(rest));
         }
     }
-    if (lines.size() >= 2) {
-        if (buy_sell == 0) total.BU_H = clampedSum(total.BU_H, total.SE_H);
-        lines.push_back(std::move(total));
-    }
-    return lines;
+    if (buy_sell == 0) total.BU_H = clampedSum(total.BU_H, total.SE_H);
+    return lines.close(std::move(total));
+}
+
+std::size_t linesLeftOut(const std::vector<stTradeOrder>& lines) {
+    if (lines.empty() || !lines.back().total) return 0;
+    const std::size_t shown = lines.size() - 1;
+    return lines.back().count > shown ? lines.back().count - shown : 0;
+}
+
+std::wstring boundedCaption(const std::wstring& caption, std::size_t shown, std::size_t all) {
+    if (shown >= all) return caption;
+    return caption + L"（共" + std::to_wstring(all) + L"条，仅显示" + std::to_wstring(shown) + L"条）";
 }
 
 namespace {
@@ -162,7 +206,7 @@ std::wstring holdingCell(int mode, const std::vector<stTradeOrder>& lines, std::
     const std::wstring code = cellText(displayCode(line.CO_I));
     const int d = line.total ? 2 : (decimals ? decimals(code) : 2);
     if (column == 0) return line.total ? std::wstring(kTotalCode) : code;
-    if (column == 1) return line.total ? L"共" + std::to_wstring(lines.size() - 1) + L"条" : cellText(line.CU_I);
+    if (column == 1) return line.total ? L"共" + std::to_wstring(line.count) + L"条" : cellText(line.CU_I);
     if (mode == 0) {
         switch (column) {
         case 2: return std::to_wstring(line.BU_H);

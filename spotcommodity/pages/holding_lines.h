@@ -17,7 +17,19 @@ namespace spot {
 struct stTradeOrder : holdingRec {
     double deposit = 0;
     bool total = false;
+    std::size_t count = 0;  // the total line: how many lines it sums
 };
+
+// A list shows at most this many lines (the total line besides). The total
+// line sums every line made, and its count says how many there were, so
+// the page can tell the user that only the first ones are shown.
+inline constexpr std::size_t kMaxShownLines = 10000;
+// The lines the total line sums beyond those kept in `lines`; 0 when every
+// one is shown.
+std::size_t linesLeftOut(const std::vector<stTradeOrder>& lines);
+// A list's frame caption: as it is when every line is shown, else followed
+// by how many lines there are and how many are shown.
+std::wstring boundedCaption(const std::wstring& caption, std::size_t shown, std::size_t all);
 
 inline constexpr const wchar_t* kTotalCode = L"合计";
 
@@ -27,7 +39,10 @@ using GoodsLookup = std::function<const GoodsInfoRecord*(const std::wstring&)>;
 using DecimalsLookup = std::function<int(const std::wstring&)>;
 
 
-// Buy/sell filter: 0 all, 1 buy, 2 sell.
+// Both take time linear in the holdings and trades. Buy/sell filter: 0 all,
+// 1 buy, 2 sell. In the detail lines each opening trade of today is split
+// off the first holding of its commodity that is shown; a trade belongs to
+// one position and is never counted twice.
 std::vector<stTradeOrder> summaryLines(const std::vector<holdingRec>& holdings, const std::wstring& filter,
                                        const GoodsLookup& goods);
 std::vector<stTradeOrder> detailLines(const std::vector<holdingRec>& holdings, const std::vector<queryTradeRec>& trades,

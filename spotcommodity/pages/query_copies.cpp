@@ -30,12 +30,26 @@ void QueryCopies::refresh(int kind) {
     if (all || kind == kMyWeekOrderQuery) store->get_orders_week(weekOrders_);
 }
 
+void QueryCopies::indexCommodities() {
+    commodityIndex_.clear();
+    indexedSize_ = commodities_.list.size();
+    for (std::size_t i = 0; i < commodities_.list.size(); ++i)
+        commodityIndex_.emplace(displayCode(commodities_.list[i].CO_I), i);
+}
+
 GoodsInfoRecord* QueryCopies::commodity(const std::wstring& display_code) {
     // Records may carry the code in either form; the look-up is by display code.
     const std::wstring wanted = displayCode(display_code);
-    for (GoodsInfoRecord& g : commodities_.list)
-        if (displayCode(g.CO_I) == wanted) return &g;
-    return nullptr;
+    const auto valid = [&](std::size_t at) {
+        return at < commodities_.list.size() && displayCode(commodities_.list[at].CO_I) == wanted;
+    };
+    auto found = commodityIndex_.find(wanted);
+    if (found != commodityIndex_.end() && valid(found->second)) return &commodities_.list[found->second];
+    if (found == commodityIndex_.end() && indexedSize_ == commodities_.list.size()) return nullptr;
+    // The list changed under the index: index it again once.
+    indexCommodities();
+    found = commodityIndex_.find(wanted);
+    return found != commodityIndex_.end() && valid(found->second) ? &commodities_.list[found->second] : nullptr;
 }
 
 int QueryCopies::decimals(const std::wstring& display_code) {

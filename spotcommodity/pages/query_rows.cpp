@@ -1,6 +1,7 @@
 #include "pages/query_rows.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "display/number_text.h"
 #include "panel/order_entry_rules.h"
@@ -124,16 +125,26 @@ int orderDoubleClick(const orderREC& order, ordersubmit& closing) {
 
 EntrustLists entrustLists(const std::vector<orderREC>& orders, const std::vector<queryTradeRec>* fills) {
     EntrustLists lists;
+    // Each order number's fills, from the last stored to the first.
+    std::unordered_map<std::int64_t, std::vector<const queryTradeRec*>> fillsOf;
+    if (fills)
+        for (auto it = fills->rbegin(); it != fills->rend(); ++it) fillsOf[it->OR_N].push_back(&*it);
     for (const orderREC& order : orders) {
         if (order.STA == 1 || order.STA == 2) lists.working.push_back(order);
-        if ((order.STA == 3 || order.STA == 2 || order.STA == 6) && fills)
-            for (auto it = fills->rbegin(); it != fills->rend(); ++it)
-                if (it->OR_N == order.OR_N) lists.fills.push_back(*it);
+        if (order.STA != 3 && order.STA != 2 && order.STA != 6) continue;
+        const auto found = fillsOf.find(order.OR_N);
+        if (found == fillsOf.end()) continue;
+        for (const queryTradeRec* fill : found->second) lists.fills.push_back(*fill);
+        fillsOf.erase(found);
     }
     std::stable_sort(lists.working.begin(), lists.working.end(),
                      [](const orderREC& a, const orderREC& b) { return a.TIME > b.TIME; });
     std::stable_sort(lists.fills.begin(), lists.fills.end(),
                      [](const queryTradeRec& a, const queryTradeRec& b) { return a.TI > b.TI; });
+    lists.allWorking = lists.working.size();
+    lists.allFills = lists.fills.size();
+    if (lists.working.size() > kMaxShownLines) lists.working.resize(kMaxShownLines);
+    if (lists.fills.size() > kMaxShownLines) lists.fills.resize(kMaxShownLines);
     return lists;
 }
 

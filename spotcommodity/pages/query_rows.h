@@ -53,11 +53,15 @@ std::vector<std::int64_t> ordersToCancel(const std::vector<orderREC>& rows, cons
 int orderDoubleClick(const orderREC& order, ordersubmit& closing);
 
 // ---- Order list page ("委托"): working orders above, the day's fills below -------
+// Each list keeps its latest kMaxShownLines rows and counts them all.
 struct EntrustLists {
     std::vector<orderREC> working;    // status 1 or 2, latest time first
     std::vector<queryTradeRec> fills;  // fills of orders with status 2, 3 or 6, latest first
+    std::size_t allWorking = 0, allFills = 0;
 };
-// `fills` is the trade page's copy (null without it).
+// `fills` is the trade page's copy (null without it). Linear in the orders
+// and fills (the fills are grouped by order number once); an order number
+// that comes twice brings its fills once.
 EntrustLists entrustLists(const std::vector<orderREC>& orders, const std::vector<queryTradeRec>* fills);
 inline constexpr int kEntrustColumns = 10;
 const wchar_t* workingColumnTitle(int column, int name_ordertype);

@@ -13,6 +13,7 @@ constexpr int kSummary = 3019, kDetail = 3022;
 constexpr int kRefresh = 3013, kQuickReverse = 3014, kQuickClose = 3015;
 constexpr int kBuySellLabel = 2;  // after the frame and the commodity label
 constexpr plat::Color kTotalBack = plat::rgb(255, 204, 204);
+constexpr const wchar_t* kCaption = L"订货查询";
 constexpr const wchar_t* kNoLineSelected = L"请选中一行持仓单！！";
 
 }  // namespace
@@ -20,7 +21,7 @@ constexpr const wchar_t* kNoLineSelected = L"请选中一行持仓单！！";
 void CQuery_TradeOrder::build(plat::Size size) {
     using spot::kFilterHeight;
     using spot::kFilterTop;
-    addFrame({0, 0, size.cx - 3, size.cy - 1}, L"订货查询");
+    addFrame({0, 0, size.cx - 3, size.cy - 1}, kCaption);
     addLabel({8, kFilterTop, 48, kFilterTop + kFilterHeight}, L"品  种");
     makeCombo(commodity_, spot::kCommodityFilter, {50, kFilterTop, 190, kFilterTop + kFilterHeight}, true);
     addLabel({200, kFilterTop, 236, kFilterTop + kFilterHeight}, L"买/卖");
@@ -94,6 +95,9 @@ void CQuery_TradeOrder::rebuild() {
                         : spot::detailLines(holdings, copies_.trades().list, filter, buySell, goods);
     list_.setItemCount(static_cast<int>(lines_.size()));
     list_.redrawItems(0, list_.itemCount());
+    const std::size_t leftOut = spot::linesLeftOut(lines_);
+    const std::size_t shown = lines_.size() - (leftOut > 0 ? 1 : 0);
+    setCaption(0, spot::boundedCaption(kCaption, shown, shown + leftOut));
 }
 
 void CQuery_TradeOrder::get_selectedHolding(std::vector<spot::stTradeOrder>& out) const {

@@ -17,6 +17,8 @@ constexpr int kFillList = 3035;
 constexpr int kBuySell = 3002;
 constexpr int kRadio0 = 3019, kRadio1 = 3022, kRadio2 = 3024;
 constexpr int kTickAll = 3017, kCancel = 3025;
+constexpr const wchar_t* kWorkingCaption = L"未成交委托";
+constexpr const wchar_t* kFillCaption = L"已成交委托";
 
 constexpr int kOrderFormats[spot::kOrderColumns] = {LVCFMT_CENTER, LVCFMT_LEFT,  LVCFMT_LEFT,  LVCFMT_RIGHT,
                                                     LVCFMT_RIGHT,  LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_LEFT,
@@ -53,8 +55,8 @@ const Row* rowAt(const std::vector<Row>& rows, int index) {
 
 void CSpot_Entrust::build(plat::Size size) {
     const int half = size.cy / 2;
-    addFrame({0, 0, size.cx - 3, half - 1}, L"未成交委托");
-    addFrame({0, half, size.cx - 3, size.cy - 1}, L"已成交委托");
+    addFrame({0, 0, size.cx - 3, half - 1}, kWorkingCaption);
+    addFrame({0, half, size.cx - 3, size.cy - 1}, kFillCaption);
     const std::uint32_t style = plat::LVS_SINGLESEL | plat::LVS_OWNERDATA;
     makeList(working_, spot::kQueryList, {4, 18, size.cx - 5, half - 5}, style);
     makeList(fills_, kFillList, {4, half + 18, size.cx - 5, size.cy - 5}, style);
@@ -97,6 +99,8 @@ void CSpot_Entrust::refresh_Lists() {
     rows_ = spot::entrustLists(copies_.weekOrders().list, facade_ ? &copies_.trades().list : nullptr);
     working_.setItemCount(static_cast<int>(rows_.working.size()));
     fills_.setItemCount(static_cast<int>(rows_.fills.size()));
+    setCaption(0, spot::boundedCaption(kWorkingCaption, rows_.working.size(), rows_.allWorking));
+    setCaption(1, spot::boundedCaption(kFillCaption, rows_.fills.size(), rows_.allFills));
     working_.redrawItems(0, working_.itemCount());
     fills_.redrawItems(0, fills_.itemCount());
 }

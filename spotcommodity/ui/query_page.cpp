@@ -60,6 +60,12 @@ void QueryPage::setFrame(std::size_t index, const plat::Rect& rect) {
     if (index < painted_.size()) painted_[index].rect = rect;
 }
 
+void QueryPage::setCaption(std::size_t index, const std::wstring& text) {
+    if (index >= painted_.size() || painted_[index].text == text) return;
+    painted_[index].text = text;
+    invalidate();
+}
+
 void QueryPage::showPainted(std::size_t index, bool shown) {
     if (index < painted_.size()) painted_[index].shown = shown;
     invalidate();

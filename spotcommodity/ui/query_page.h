@@ -59,6 +59,7 @@ protected:
     void addFrame(const plat::Rect& rect, const std::wstring& caption);
     void addLabel(const plat::Rect& rect, const std::wstring& text);
     void setFrame(std::size_t index, const plat::Rect& rect);
+    void setCaption(std::size_t index, const std::wstring& text);
     // Shows or hides a painted text (by the order it was added in).
     void showPainted(std::size_t index, bool shown);
 
