@@ -1,6 +1,8 @@
 // The conditional-order store: its file, its rules and its reactions to the
 // result store, with an injected clock.
+#include <cmath>
 #include <ctime>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -394,6 +396,43 @@ TEST(ConditionRules, OrdersTakeTheirPriceAndSettlementFromTheCondition) {
         EXPECT_EQ(order->BUY_SELL, c.direction);
         EXPECT_EQ(order->SESSION_ID, 9);
     }
+}
+
+// Whatever price the exchange reports, only a finite one above 0 becomes an
+// order; the condition is left to wait.
+TEST(ConditionRules, PricesNoOrderCanCarryGiveNoOrder) {
+    userloginOutput session;
+    session.RETCODE = 9;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double price;
+        bool orderable;
+    } cases[] = {{50, true}, {1e300, true}, {1e-9, true}, {0, false}, {-1e300, false}, {-0.01, false},
+                 {nan, false}, {inf, false}, {-inf, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(spot::orderablePrice(c.price), c.orderable) << c.price;
+        ConditionRec typed = priceRule(L"");
+        typed.price_mode = -1;
+        typed.price = c.price;
+        EXPECT_EQ(spot::conditionOrder(typed, session, {}, {}).has_value(), c.orderable) << c.price;
+        ConditionRec atLast = priceRule(L"");  // price_mode 2: the last price
+        EXPECT_EQ(spot::conditionOrder(atLast, session, market(c.price, 1), {}).has_value(), c.orderable) << c.price;
+    }
+}
+
+TEST_F(ConditionStore, UnorderablePricesKeepTheConditionRunning) {
+    ConditionRec r = priceRule(L"1 1 0 1.00");  // last at or above 1, once
+    r.price_mode = 0;                            // buy at the offer
+    store().add_Condition(r);
+    marketArrives(market(1e300, 1, nan(""), -1e300));
+    marketArrives(market(1e300, 2, nan(""), nan("")));
+    EXPECT_TRUE(pendingOrders().empty());
+    EXPECT_EQ(conditions(1).size(), 1u);
+    marketArrives(market(1e300, 3, 10, 12));
+    ASSERT_EQ(pendingOrders().size(), 1u);
+    EXPECT_EQ(fieldOf(pendingOrders()[0], "PRICE"), "12");
+    EXPECT_EQ(conditions(2).size(), 1u);
 }
 
 TEST(ConditionRules, TextsNameConditionAndOrder) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include <curl/curl.h>
@@ -16,8 +17,11 @@
 
 #include "conditions/condition_mgr.h"
 #include "endless_reply.h"
+#include "hostile_replies.h"
 #include "http_server.h"
+#include "live_scenario.h"
 #include "platform/system/system.h"
+#include "protocol/local_results.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "spot_exchange.h"
@@ -31,14 +35,12 @@
 
 namespace {
 
-constexpr const char* kChildMarker = "SPOT_LIVE_SCENARIO";
+using spot::test::inScenarioChild;
 
-bool inChild() { return std::getenv(kChildMarker) != nullptr; }
-
-class LiveExchange : public ::testing::Test {
+class ExchangeLive : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!inChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
+        if (!spot::test::runsHere()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
         exchange.install(server);
         ASSERT_TRUE(server.start());
         QueryResult::instance()->set_server_address("127.0.0.1:" + std::to_string(server.port()));
@@ -51,7 +53,7 @@ protected:
     }
     void TearDown() override {
         connection_.disconnect();
-        if (inChild()) testkit::waitFor([] { return spot::request_thread_idle(); });
+        if (inScenarioChild()) testkit::waitFor([] { return spot::request_thread_idle(); });
     }
 
     std::vector<int> kinds() {
@@ -91,7 +93,7 @@ private:
     boost::signals2::connection connection_;
 };
 
-TEST_F(LiveExchange, LoginSendsTheBurstInOrder) {
+TEST_F(ExchangeLive, LoginSendsTheBurstInOrder) {
     ASSERT_TRUE(logIn());
     ASSERT_TRUE(testkit::waitFor([&] { return exchange.operations().size() >= 8; }));
     EXPECT_EQ(exchange.operations(),
@@ -112,7 +114,7 @@ TEST_F(LiveExchange, LoginSendsTheBurstInOrder) {
         EXPECT_EQ(log.str().find(secret), std::string::npos) << secret;
 }
 
-TEST_F(LiveExchange, OrdersRestFillAndCancelWithFollowUpQueries) {
+TEST_F(ExchangeLive, OrdersRestFillAndCancelWithFollowUpQueries) {
     ASSERT_TRUE(logIn());
     send_ordersubmit(order(1));  // far below the market: rests
     ASSERT_TRUE(testkit::waitFor([&] { return count(12) >= 2; }));
@@ -149,7 +151,7 @@ TEST_F(LiveExchange, OrdersRestFillAndCancelWithFollowUpQueries) {
     EXPECT_EQ(time.notices[0].TDQTY, 2);
 }
 
-TEST_F(LiveExchange, SessionGoneLogsInAgainAndReportsTheLostOrders) {
+TEST_F(ExchangeLive, SessionGoneLogsInAgainAndReportsTheLostOrders) {
     ASSERT_TRUE(logIn());
     const std::size_t before = exchange.operations().size();
     exchange.delayNext("holding_query", std::chrono::milliseconds(1000));
@@ -173,7 +175,7 @@ TEST_F(LiveExchange, SessionGoneLogsInAgainAndReportsTheLostOrders) {
     EXPECT_GE(count(6), 2);  // the server's refusal and our report
 }
 
-TEST_F(LiveExchange, ReloginRefusedAgainGivesUpAfterThreeAttempts) {
+TEST_F(ExchangeLive, ReloginRefusedAgainGivesUpAfterThreeAttempts) {
     ASSERT_TRUE(logIn());
     const userloginOutput stillValid = session();
     const std::size_t before = exchange.operations().size();
@@ -197,7 +199,7 @@ TEST_F(LiveExchange, ReloginRefusedAgainGivesUpAfterThreeAttempts) {
 // sent each time. Three automatic logins with nothing but -201 between
 // them, with pauses growing between them, then a log-off result that says
 // why; later -201 replies log in no more.
-TEST_F(LiveExchange, SessionGoneToEverythingStopsAfterThreeLoginsAndSaysSo) {
+TEST_F(ExchangeLive, SessionGoneToEverythingStopsAfterThreeLoginsAndSaysSo) {
     ASSERT_TRUE(logIn());
     const std::size_t before = exchange.operations().size();
     exchange.setSessionGoneAfterLogin(true);
@@ -230,7 +232,7 @@ TEST_F(LiveExchange, SessionGoneToEverythingStopsAfterThreeLoginsAndSaysSo) {
 // A reply that never ends is cut off at the limit and reported as a
 // transport failure; a reply that announces a length beyond it is refused
 // before its body is read. The next request goes out as usual.
-TEST_F(LiveExchange, OverlongRepliesEndAtTheLimitAndTheNextRequestGoesOut) {
+TEST_F(ExchangeLive, OverlongRepliesEndAtTheLimitAndTheNextRequestGoesOut) {
     testkit::spotx::EndlessReply endless;
     ASSERT_TRUE(endless.start());
     QueryResult::instance()->set_server_address("127.0.0.1:" + std::to_string(endless.port()));
@@ -252,7 +254,7 @@ TEST_F(LiveExchange, OverlongRepliesEndAtTheLimitAndTheNextRequestGoesOut) {
     EXPECT_EQ(failure.RETCODE, CURLE_FILESIZE_EXCEEDED);
 }
 
-TEST_F(LiveExchange, PriceConditionWithCountTwoFiresOnceAtTheExchange) {
+TEST_F(ExchangeLive, PriceConditionWithCountTwoFiresOnceAtTheExchange) {
     // Every reading of the exchange clock moves it one second, so every
     // market reply is a change.
     auto ticks = std::make_shared<std::atomic<std::int64_t>>(1765600000000);
@@ -291,7 +293,7 @@ TEST_F(LiveExchange, PriceConditionWithCountTwoFiresOnceAtTheExchange) {
     EXPECT_EQ(accepted.RETCODE, 0);
 }
 
-TEST_F(LiveExchange, TimeOutStoresKindZeroAndTheNextRequestGoesOut) {
+TEST_F(ExchangeLive, TimeOutStoresKindZeroAndTheNextRequestGoesOut) {
     // The double answers one request at a time: the querycommodity behind
     // the slow login is served once the login's delay is over. The limit
     // goes back up as soon as the time-out is reported (on the request
@@ -311,7 +313,7 @@ TEST_F(LiveExchange, TimeOutStoresKindZeroAndTheNextRequestGoesOut) {
     EXPECT_EQ(failure.MESSAGE, L"Timeout was reached");
 }
 
-TEST_F(LiveExchange, EmptyAndMalformedRepliesAreReportedAndTheNextRequestGoesOut) {
+TEST_F(ExchangeLive, EmptyAndMalformedRepliesAreReportedAndTheNextRequestGoesOut) {
     exchange.answerNextEmpty("querycommodity");
     exchange.answerNextMalformed("querycommodity");
     send_querycommodity(userloginOutput{});
@@ -326,7 +328,7 @@ TEST_F(LiveExchange, EmptyAndMalformedRepliesAreReportedAndTheNextRequestGoesOut
     EXPECT_EQ(session().MESSAGE, L"用户名或密码错误");
 }
 
-TEST_F(LiveExchange, NewTradingDayRunsTheBurstAgain) {
+TEST_F(ExchangeLive, NewTradingDayRunsTheBurstAgain) {
     ASSERT_TRUE(logIn());
     for (int i = 0; i < 6; ++i) spot::heartbeat_tick();
     ASSERT_TRUE(testkit::waitFor([&] { return count(9) == 1; }));
@@ -337,6 +339,104 @@ TEST_F(LiveExchange, NewTradingDayRunsTheBurstAgain) {
     EXPECT_TRUE(QueryResult::instance()->get_logged_in());
     const auto seen = exchange.operations();
     EXPECT_NE(std::find(seen.begin(), seen.end(), "sys_time_query"), seen.end());
+}
+
+// An exchange that holds a transfer holds no producer: the heartbeat's
+// repeats stay single and make room first, then requests are refused and
+// the refusal raised, all while the held transfer is still out.
+TEST_F(ExchangeLive, HeldTransferHoldsNoProducerAndAFullQueueSaysSo) {
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(testkit::waitFor([] { return spot::request_thread_idle(); }));
+    const auto hold = std::chrono::seconds(6);
+    exchange.delayNext("", hold);
+    send_querycommodity(session());
+    ASSERT_TRUE(testkit::waitFor([] { return !spot::request_thread_idle() && spot::pending_requests().empty(); }));
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 120; ++i) spot::heartbeat_tick();  // two minutes of heartbeat
+    // The market query and the time query (the first one marked as such,
+    // the later ones alike): each text waits once.
+    const auto waiting = spot::pending_requests();
+    EXPECT_LE(waiting.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(waiting.begin(), waiting.end()).size(), waiting.size());
+    int sent = 0;
+    while (count(kNetwork) == 0 && sent < 1000) {
+        send_holding_query(holdingQueryRec{session().NAME, L"", session().RETCODE, 0, 120, L"CO_I", 1});
+        ++sent;
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, hold / 2) << "no producer waited for the held transfer";
+    ASSERT_EQ(count(kNetwork), 1);
+    ResultHeader refused;
+    QueryResult::instance()->get_transport_error(refused);
+    EXPECT_EQ(refused.RETCODE, spot::kRequestNotSent);
+    for (const auto& text : spot::pending_requests())
+        EXPECT_NE(text.find("holding_query"), std::string::npos) << "the heartbeat's queries made room";
+    EXPECT_TRUE(testkit::waitFor([] { return spot::request_thread_idle(); }, std::chrono::seconds(60)));
+}
+
+// An order whose transfer times out may stand at the exchange or not: the
+// user is told its state is unknown, and the order lists are asked for.
+TEST_F(ExchangeLive, UnansweredOrderIsReportedUnknownAndTheOrderListsQueried) {
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(testkit::waitFor([] { return spot::request_thread_idle(); }));
+    spot::set_transfer_timeout_ms(300);
+    boost::signals2::scoped_connection relax = QueryResult::instance()->connect([](int kind) {
+        if (kind == kOrderSubmit) spot::set_transfer_timeout_ms(20000);
+    });
+    exchange.delayNext("ordersubmit", std::chrono::milliseconds(900));
+    const std::size_t before = exchange.operations().size();
+    send_ordersubmit(order(1));
+    ASSERT_TRUE(testkit::waitFor([&] { return count(kOrderSubmit) == 1; }));
+    ResultHeader unknown;
+    QueryResult::instance()->get_order(unknown);
+    EXPECT_EQ(unknown.RETCODE, spot::kOutcomeUnknown);
+    EXPECT_NE(unknown.MESSAGE.find(L"Timeout was reached"), std::wstring::npos);
+    EXPECT_NE(unknown.MESSAGE.find(L"委托状态未知"), std::wstring::npos);
+    ASSERT_TRUE(testkit::waitFor([&] { return count(kMyWeekOrderQuery) >= 2; }));
+    const auto seen = exchange.operations();
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()),
+              (std::vector<std::string>{"ordersubmit", "my_order_query", "my_weekorder_query"}));
+    my_order_queryOutput orders;
+    QueryResult::instance()->get_orders_week(orders);
+    EXPECT_EQ(orders.list.size(), 1u) << "the lists show the order did arrive";
+}
+
+// Market replies whose prices no order can carry (1e300 last, NaN bid, a
+// negative offer) meet conditions that would fire: none sends an order,
+// each keeps waiting, and the log says why.
+TEST_F(ExchangeLive, ConditionsKeepWaitingOnPricesNoOrderCanCarry) {
+    ASSERT_TRUE(logIn());
+    const auto file = std::filesystem::temp_directory_path() / "live-hostile-condition.xml";
+    std::filesystem::remove(file);
+    CCondition_Mgr store(file);
+    struct Rule {
+        int direction, price_mode;  // buy at the offer; buy at the bid; sell at the bid
+    } rules[] = {{1, 0}, {1, 1}, {2, 0}};
+    for (const Rule& r : rules) {
+        ConditionRec rule;
+        rule.state = kConditionRunning;
+        rule.t_code = L"600";
+        rule.idx_text = L"1 1 0 1.00";  // last price at or above 1, once
+        rule.t_direction = r.direction;
+        rule.price_mode = r.price_mode;
+        rule.volume = 1;
+        rule.valid_idx = 1;
+        store.add_Condition(rule);
+    }
+    const int before = count(kCommodityDataQuery);
+    exchange.answerNextWithBody("commodity_data_query", testkit::spotx::marketPrices("99600", "1e300", "nan", "-1e300"));
+    send_commodity_data_query(session());
+    ASSERT_TRUE(testkit::waitFor([&] { return count(kCommodityDataQuery) > before && spot::request_thread_idle(); }));
+    const auto seen = exchange.operations();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "ordersubmit"), 0);
+    std::vector<ConditionRec> waiting;
+    store.get_Conditions(1, waiting);
+    EXPECT_EQ(waiting.size(), std::size(rules));
+    std::ostringstream log;
+    log << std::ifstream(spot::logFile()).rdbuf();
+    EXPECT_NE(log.str().find("条件单价格无效"), std::string::npos);
+    std::filesystem::remove(file);
 }
 
 // The log keeps at most two files' worth, whatever a session logs.
@@ -358,44 +458,30 @@ TEST(SpotLog, AFullLogIsKeptAsTheOlderFileAndANewOneBegun) {
 // Runs every scenario that needs the request thread in a fresh process of
 // this binary (the thread lives as long as its process).
 TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
-    if (inChild()) GTEST_SKIP();
+    if (inScenarioChild()) GTEST_SKIP();
     const char* bin = std::getenv("TALVOR_TEST_BIN");
     const std::string self = bin ? std::string(bin) + "/spotcommodity_tests" : "/proc/self/exe";
-    ::setenv(kChildMarker, "1", 1);
-    for (const char* scenario :
-         {"LiveExchange.LoginSendsTheBurstInOrder", "LiveExchange.OrdersRestFillAndCancelWithFollowUpQueries",
-          "LiveExchange.SessionGoneLogsInAgainAndReportsTheLostOrders",
-          "LiveExchange.ReloginRefusedAgainGivesUpAfterThreeAttempts",
-          "LiveExchange.SessionGoneToEverythingStopsAfterThreeLoginsAndSaysSo",
-          "LiveExchange.OverlongRepliesEndAtTheLimitAndTheNextRequestGoesOut",
-          "LiveExchange.PriceConditionWithCountTwoFiresOnceAtTheExchange",
-          "LiveExchange.TimeOutStoresKindZeroAndTheNextRequestGoesOut",
-          "LiveExchange.EmptyAndMalformedRepliesAreReportedAndTheNextRequestGoesOut", "LiveExchange.NewTradingDayRunsTheBurstAgain",
-          "SpotFacade.PaneStartsFromSpotIniAndLogsInThroughItsWindows",
-          "SpotFacade.OrdersAreConfirmedQueuedAndRefusalsShown",
-          "SpotWindowsLive.PromptLoginPanelOrdersAndLogOff",
-          "SpotWindowsLive.DemandedPasswordChangeLogsInAgainWithTheNewPassword",
-          "SpotWindowsLive.RefusedPasswordChangeLogsOff",
-          "SpotWindowsLive.QuickCloseSellsTheLineAndEndsOnItsFill",
-          "SpotWindowsLive.QueryPagesFollowOrdersFillsAndHoldings",
-          "SpotWindowsLive.TradeContentHostsTheStripFollowsTheGoodsAndPlacesQuickOrders",
-          "SpotWindowsLive.SettingsPasswordPageChangesThePasswordAndStays"}) {
+    ::setenv(spot::test::kScenarioMarker, "1", 1);
+    const auto scenarios = spot::test::liveScenarios();
+    EXPECT_GE(scenarios.size(), 3u) << "the live suites are found in the registry";
+    for (const std::string& scenario : scenarios) {
         // Once, in order: the request thread and the stores outlive a
         // repeat, so the suite's shuffle and repeat settings stay here.
         // The child's output is kept, and shown when the scenario fails.
         const auto output = std::filesystem::temp_directory_path() / "spot-scenario.txt";
         const auto result = plat::sys::runAndWait(
-            {self, std::string("--gtest_filter=") + scenario, "--gtest_repeat=1", "--gtest_shuffle=0"},
+            {self, "--gtest_filter=" + scenario, "--gtest_repeat=1", "--gtest_shuffle=0"},
             std::chrono::seconds(60), {}, output);
         const auto told = [&] {
             std::ifstream in(output, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            return std::string(scenario) + "\n" + (text.size() > 6000 ? text.substr(text.size() - 6000) : text);
+            return scenario + "\n" + (text.size() > 6000 ? text.substr(text.size() - 6000) : text);
         };
         EXPECT_TRUE(result.finished) << told();
         EXPECT_EQ(result.exitCode, 0) << told();
+        EXPECT_NE(told().find("[       OK ] " + scenario), std::string::npos) << "ran and passed: " << told();
     }
-    ::unsetenv(kChildMarker);
+    ::unsetenv(spot::test::kScenarioMarker);
 }
 
 }  // namespace

@@ -137,6 +137,56 @@ TEST(HoldingsDetail, OpeningTradesSplitOffLotsAndTheRemainderKeepsItsAverage) {
     EXPECT_EQ(spot::holdingCell(1, lines, 2, 2, twoDecimals), L"5");
 }
 
+// A trade belongs to one position: it splits off the first holding of its
+// commodity once, however many holdings of that commodity there are.
+TEST(HoldingsDetail, EachTradeSplitsOffOnceFromTheFirstHoldingOfItsCommodity) {
+    Goods goods;
+    goods.add(L"P", 1, 1, 10, 10);
+    queryTradeRec buy;
+    buy.CO_I = L"99P";
+    buy.TY = 1;
+    buy.SE_F = 1;
+    buy.QTY = 2;
+    buy.PR = 110;
+    auto lines = spot::detailLines({holding(L"P", 5, 100, 0, 0), holding(L"P", 5, 100, 0, 0)}, {buy, buy}, L"全部", 0,
+                                   goods.lookup());
+    ASSERT_EQ(lines.size(), 5u);
+    const std::vector<std::wstring> lots = {L"2", L"2", L"1", L"5", L"10"};
+    for (std::size_t row = 0; row < lots.size(); ++row)
+        EXPECT_EQ(spot::holdingCell(1, lines, row, 2, twoDecimals), lots[row]) << row;
+    EXPECT_EQ(spot::holdingCell(1, lines, 4, 1, twoDecimals), L"共4条");
+
+    // 2,000 holdings and 2,000 trades of one commodity: 2,000 lines, not
+    // four million.
+    buy.QTY = 1;
+    const std::vector<holdingRec> holdings(2000, holding(L"P", 1, 100, 0, 0));
+    const std::vector<queryTradeRec> trades(2000, buy);
+    lines = spot::detailLines(holdings, trades, L"全部", 0, goods.lookup());
+    ASSERT_EQ(lines.size(), 2001u);
+    EXPECT_EQ(lines.back().BU_H, 2000);
+    EXPECT_EQ(spot::linesLeftOut(lines), 0u);
+}
+
+TEST(HoldingsSummary, PastTheBoundTheFirstLinesShowAndTheTotalSumsThemAll) {
+    Goods goods;
+    goods.add(L"P", 0, 1, 3, 3);
+    const std::size_t all = spot::kMaxShownLines + 5;
+    const auto lines = spot::summaryLines(std::vector<holdingRec>(all, holding(L"P", 2, 100, 0, 0)), L"全部",
+                                          goods.lookup());
+    ASSERT_EQ(lines.size(), spot::kMaxShownLines + 1);
+    EXPECT_TRUE(lines.back().total);
+    EXPECT_EQ(spot::linesLeftOut(lines), 5u);
+    EXPECT_EQ(spot::holdingCell(0, lines, spot::kMaxShownLines, 1, twoDecimals), L"共" + std::to_wstring(all) + L"条");
+    EXPECT_EQ(lines.back().BU_H, static_cast<int>(2 * all));
+    EXPECT_DOUBLE_EQ(lines.back().deposit, 6.0 * all);
+
+    const struct {
+        std::size_t shown, all;
+        const wchar_t* caption;
+    } cases[] = {{3, 3, L"订货查询"}, {0, 0, L"订货查询"}, {10000, 12000, L"订货查询（共12000条，仅显示10000条）"}};
+    for (const auto& c : cases) EXPECT_EQ(spot::boundedCaption(L"订货查询", c.shown, c.all), c.caption);
+}
+
 TEST(HoldingsPage, SelectionDoubleClickAndHeldQuantities) {
     Goods goods;
     goods.add(L"P", 0, 1, 1, 1);
@@ -304,6 +354,27 @@ TEST(OrderListPage, WorkingOrdersAboveAndTheirFillsBelow) {
     EXPECT_EQ(std::wstring(spot::workingColumnTitle(5, 0)), L"开仓/平仓");
     EXPECT_EQ(std::wstring(spot::fillColumnTitle(9, 0)), L"开仓价");
     EXPECT_EQ(std::wstring(spot::fillColumnTitle(6, 1)), L"订立/转让");
+}
+
+// Orders that share a number bring its fills once; each list keeps its
+// latest rows up to the bound and counts them all.
+TEST(OrderListPage, EachFillOnceAndBothListsBounded) {
+    const std::vector<orderREC> same(2000, order(77, L"2013-01-05 09:00:00", 1, 3));
+    queryTradeRec fill;
+    fill.OR_N = 77;
+    fill.CO_I = L"99P";
+    const std::vector<queryTradeRec> fills(2000, fill);
+    auto lists = spot::entrustLists(same, &fills);
+    EXPECT_EQ(lists.fills.size(), 2000u);
+    EXPECT_EQ(lists.allFills, 2000u);
+
+    std::vector<orderREC> working;
+    for (std::size_t i = 0; i < spot::kMaxShownLines + 3; ++i)
+        working.push_back(order(static_cast<std::int64_t>(i + 1), L"2013-01-05 " + std::to_wstring(100000 + i), 1, 1));
+    lists = spot::entrustLists(working, nullptr);
+    ASSERT_EQ(lists.working.size(), spot::kMaxShownLines);
+    EXPECT_EQ(lists.allWorking, spot::kMaxShownLines + 3);
+    EXPECT_EQ(lists.working.front().OR_N, static_cast<std::int64_t>(spot::kMaxShownLines + 3)) << "latest first";
 }
 
 TEST(TradePage, LastTradeFirstAndSettleFilter) {

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "http_server.h"
+#include "live_scenario.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/system.h"
+#include "protocol/local_results.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "settings/spot_settings.h"
@@ -60,7 +62,7 @@ private:
     Recorded& r_;
 };
 
-bool inTradeScenarioChild() { return std::getenv("SPOT_LIVE_SCENARIO") != nullptr; }
+using spot::test::inScenarioChild;
 
 std::vector<std::string> pendingNames() {
     std::vector<std::string> names;
@@ -158,10 +160,10 @@ TEST_F(SpotFacadeAlone, PricesComeFromTheStoredMarketData) {
 
 // ---- A pane against the exchange double, in its own process -----------------
 
-class SpotFacade : public ::testing::Test {
+class SpotFacadeLive : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!inTradeScenarioChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
+        if (!spot::test::runsHere()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
         exchange.install(server);
         ASSERT_TRUE(server.start());
         ini = plat::sys::programFolder() / "trade" / "spot.ini";
@@ -178,7 +180,7 @@ protected:
         });
     }
     void TearDown() override {
-        if (!inTradeScenarioChild()) return;
+        if (!inScenarioChild()) return;
         connection_.disconnect();
         testkit::waitFor([] { return spot::request_thread_idle(); });
         std::filesystem::remove_all(ini.parent_path());
@@ -212,7 +214,7 @@ private:
     boost::signals2::connection connection_;
 };
 
-TEST_F(SpotFacade, PaneStartsFromSpotIniAndLogsInThroughItsWindows) {
+TEST_F(SpotFacadeLive, PaneStartsFromSpotIniAndLogsInThroughItsWindows) {
     {
         CSpotTrade_Mgr facade;
         facade.create_SpotTrade(1);
@@ -249,7 +251,7 @@ TEST_F(SpotFacade, PaneStartsFromSpotIniAndLogsInThroughItsWindows) {
     EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"default_ordernum", L"?", ini), L"2");
 }
 
-TEST_F(SpotFacade, OrdersAreConfirmedQueuedAndRefusalsShown) {
+TEST_F(SpotFacadeLive, OrdersAreConfirmedQueuedAndRefusalsShown) {
     CSpotTrade_Mgr facade;
     facade.create_SpotTrade(1);
     logIn(facade);
@@ -301,6 +303,39 @@ TEST_F(SpotFacade, OrdersAreConfirmedQueuedAndRefusalsShown) {
                                recorded.orderLogKinds.end()),
               kinds)
         << "the order-log dialog hears every kind";
+}
+
+// Every failed exchange reaches the user: a failure is told once per outage
+// (the heartbeat fails again every few seconds), an order without an answer
+// or refused by a full queue whatever the failure-message setting.
+TEST_F(SpotFacadeLive, FailedExchangesAreToldOncePerOutageAndOrdersAlways) {
+    CSpotTrade_Mgr facade;
+    facade.create_SpotTrade(1);
+    QueryResult* store = QueryResult::instance();
+    const auto fail = [&](std::int64_t code, const std::wstring& message) {
+        store->set_transport_error(ResultHeader{code, message});
+        facade.signal_CallBack(kNetwork);
+    };
+    fail(28, L"Timeout was reached");
+    fail(28, L"Timeout was reached");
+    EXPECT_EQ(recorded.messages, std::vector<std::wstring>{L"与交易服务器通讯失败：Timeout was reached"});
+    fail(spot::kUnreadableReply, L"交易服务器的应答无法识别");
+    fail(spot::kRequestNotSent, L"交易服务器长时间没有应答，请求未发出，请稍后再试。");
+    ASSERT_EQ(recorded.messages.size(), 3u);
+    EXPECT_EQ(recorded.messages[1], L"与交易服务器通讯失败：交易服务器的应答无法识别");
+    EXPECT_EQ(recorded.messages[2], L"交易服务器长时间没有应答，请求未发出，请稍后再试。");
+    facade.signal_CallBack(kHoldingQuery);  // the exchange answers again
+    fail(28, L"Timeout was reached");
+    EXPECT_EQ(recorded.messages.size(), 4u);
+
+    facade.makesure_openfail = 0;
+    for (std::int64_t code : {spot::kOutcomeUnknown, spot::kRequestNotSent, std::int64_t{13}}) {
+        store->set_order(ResultHeader{code, L"order " + std::to_wstring(code)});
+        facade.signal_CallBack(kOrderSubmit);
+    }
+    ASSERT_EQ(recorded.messages.size(), 6u) << "the exchange's own refusal follows the setting";
+    EXPECT_EQ(recorded.messages[4], L"order " + std::to_wstring(spot::kOutcomeUnknown));
+    EXPECT_EQ(recorded.messages[5], L"order " + std::to_wstring(spot::kRequestNotSent));
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "conditions/condition_mgr.h"
 #include "content/trade_content.h"
 #include "facade/spot_trade_mgr.h"
+#include "hostile_replies.h"
 #include "http_server.h"
+#include "live_scenario.h"
 #include "pages/query_copies.h"
 #include "panel/order_entry_rules.h"
 #include "panel/price_input_rules.h"
@@ -35,9 +37,11 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message.h"
 #include "protocol/operations.h"
+#include "transport/http_transport.h"
 #include "spot_exchange.h"
 #include "store/query_result.h"
 #include "testkit/support/wait_for.h"
+#include "testkit/world/world_spot.h"
 #include "transport/request_queue.h"
 #include "ui/condition_dialog.h"
 #include "ui/condition_pages.h"
@@ -60,7 +64,7 @@
 
 namespace {
 
-bool inScenarioChild() { return std::getenv("SPOT_LIVE_SCENARIO") != nullptr; }
+using spot::test::inScenarioChild;
 
 plat::Application& app() {
     static int argc = 1;
@@ -140,7 +144,7 @@ public:
 class SpotWindowsLive : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!inScenarioChild()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
+        if (!spot::test::runsHere()) GTEST_SKIP() << "runs in its own process (SpotExchange.ScenariosPassInTheirOwnProcess)";
         app();
         QueryResult::instance()->reset_for_test();
         // Prices move each second of the exchange clock: hold it inside one
@@ -680,6 +684,119 @@ TEST_F(SpotWindowsLive, TradeContentHostsTheStripFollowsTheGoodsAndPlacesQuickOr
         EXPECT_TRUE(pane->strip());
     }
     Trade_Content::set_goods_lookup(nullptr);
+}
+
+// Thousands of rows of one commodity: 2,000 holdings, 2,000 of today's
+// trades and 2,000 filled orders all numbered alike once paired every row
+// with every row on this thread. Each page now shows at once, every trade
+// split off once and every fill listed once; past the bound a page shows
+// the first lines and its caption says how many there are.
+TEST_F(SpotWindowsLive, ThousandsOfRowsOfOneCommodityShowAtOnceAndBounded) {
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"801");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    CQuery_Block& query = *windows->queryWindow();
+    const std::string code = "99" + testkit::world::spotContracts().front().code;
+    const std::wstring shown = plat::text::fromUtf8(testkit::world::spotContracts().front().code);
+    constexpr int kRows = 2000;
+    exchange.answerNextWithBody("querytrade", testkit::spotx::manyTrades(code, kRows, 77));
+    exchange.answerNextWithBody("my_weekorder_query", testkit::spotx::manyOrders(code, kRows, 77));
+    exchange.answerNextWithBody("holding_query", testkit::spotx::manyHoldings(code, kRows));
+    userloginOutput session;
+    QueryResult::instance()->get_session(session);
+    send_querytrade(idRequestRec{session.NAME, 0, session.RETCODE});
+    orderQueryRec week;
+    week.user_id = session.NAME;
+    week.session_id = session.RETCODE;
+    send_order_query(week, "my_weekorder_query");
+    ASSERT_TRUE(pumpUntil([&] { return facade.get_AllTradeOrder()->list.size() == kRows; }, std::chrono::seconds(30)));
+
+    // "委托": each fill once, however many orders carry its number.
+    CSpot_Entrust& entrust = query.entrustPage();
+    ASSERT_TRUE(pumpUntil([&] { return facade.get_All_Entrust()->list.size() == kRows; }, std::chrono::seconds(30)));
+    auto start = std::chrono::steady_clock::now();
+    query.change_currentPage(0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(entrust.fillList().itemCount(), kRows);
+    EXPECT_EQ(entrust.paintedText(1), L"已成交委托");
+
+    // "查订货", detail: the trades split off the first holding once; the
+    // other holdings show as they are.
+    CQuery_TradeOrder& holdings = query.holdingPage();
+    query.change_currentPage(3);
+    ASSERT_TRUE(pumpUntil([&] { return holdings.lines().size() == kRows + 1; }, std::chrono::seconds(30)));
+    start = std::chrono::steady_clock::now();
+    holdings.rebuild();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(holdings.mode(), 1);
+    EXPECT_EQ(holdings.list().itemCount(), kRows + 1);
+    EXPECT_EQ(holdings.list().itemText(kRows, 1), L"共" + std::to_wstring(kRows) + L"条");
+    EXPECT_EQ(holdings.list().itemText(kRows, 2), std::to_wstring(kRows)) << "one lot each";
+    EXPECT_EQ(holdings.list().itemText(0, 0), shown);
+    EXPECT_EQ(holdings.paintedText(0), L"订货查询");
+
+    // Past the bound: the summary of 12,000 holdings shows the first lines
+    // and the total of all, and the caption tells.
+    constexpr int kMany = 12000;
+    exchange.answerNextWithBody("holding_query", testkit::spotx::manyHoldings(code, kMany));
+    holdings.summaryRadio().click();
+    holdings.refreshButton().click();
+    ASSERT_TRUE(pumpUntil([&] { return holdings.lines().size() == spot::kMaxShownLines + 1; }, std::chrono::seconds(30)));
+    const int total = static_cast<int>(spot::kMaxShownLines);
+    EXPECT_EQ(holdings.list().itemCount(), total + 1);
+    EXPECT_EQ(holdings.list().itemText(total, 1), L"共12000条");
+    EXPECT_EQ(holdings.list().itemText(total, 2), L"12000");
+    EXPECT_EQ(holdings.paintedText(0), L"订货查询（共12000条，仅显示10000条）");
+    holdings.list().ensureVisible(total);
+    host.invalidate(true);
+    plat::Application::processEvents();
+    ASSERT_TRUE(host.grab().save(shot("spot_query_holdings_bounded.png")));
+}
+
+// An exchange that does not answer: the buy click returns at once, the
+// order's unknown state is told; with a transfer held, the refresh button
+// still returns at once however often it is clicked, and the user is told
+// the exchange does not answer.
+TEST_F(SpotWindowsLive, SilentExchangeLeavesTheWindowsFreeAndTellsEveryFailure) {
+    CQvSpotLogin& login = openLogin();
+    logIn(login, L"801");
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    ASSERT_TRUE(pumpUntil([] { return spot::request_thread_idle(); }));
+    CTrade_Block& panel = *windows->panel();
+    panel.commodityBox().choose(0);
+    const std::wstring code = spot::codeOfLine(panel.commodityBox().windowText());
+    ASSERT_TRUE(pumpUntil([&] { return facade.get_priceBycode(code, 3) > 0; }));
+
+    // The order's transfer times out: its state is unknown.
+    spot::set_transfer_timeout_ms(300);
+    boost::signals2::scoped_connection relax = QueryResult::instance()->connect([](int kind) {
+        if (kind == kOrderSubmit) spot::set_transfer_timeout_ms(20000);
+    });
+    exchange.delayNext("ordersubmit", std::chrono::milliseconds(900));
+    panel.resetButton().click();
+    panel.volumeEdit().setText(L"1");
+    auto start = std::chrono::steady_clock::now();
+    panel.buyButton().click();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const auto told = [&](const wchar_t* words) {
+        for (const auto& text : boxTexts())
+            if (text.find(words) != std::wstring::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return told(L"委托状态未知"); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(pumpUntil([] { return spot::request_thread_idle(); }, std::chrono::seconds(20)));
+
+    // A held transfer: the clicks queue and return; the full queue is told.
+    const auto hold = std::chrono::seconds(6);
+    exchange.delayNext("", hold);
+    facade.request_Holding();
+    ASSERT_TRUE(pumpUntil([] { return !spot::request_thread_idle() && spot::pending_requests().empty(); }));
+    CQuery_TradeOrder& holdings = windows->queryWindow()->holdingPage();
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) holdings.refreshButton().click();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, hold / 2) << "no click waited for the held transfer";
+    ASSERT_TRUE(pumpUntil([&] { return told(L"长时间没有应答"); }));
+    EXPECT_TRUE(pumpUntil([] { return spot::request_thread_idle(); }, std::chrono::seconds(60)));
 }
 
 TEST_F(SpotWindowsLive, SettingsPasswordPageChangesThePasswordAndStays) {

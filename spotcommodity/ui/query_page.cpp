@@ -60,6 +60,10 @@ void QueryPage::setFrame(std::size_t index, const plat::Rect& rect) {
     if (index < painted_.size()) painted_[index].rect = rect;
 }
 
+std::wstring QueryPage::paintedText(std::size_t index) const {
+    return index < painted_.size() ? painted_[index].text : std::wstring();
+}
+
 void QueryPage::setCaption(std::size_t index, const std::wstring& text) {
     if (index >= painted_.size() || painted_[index].text == text) return;
     painted_[index].text = text;

@@ -37,6 +37,8 @@ public:
     CSpotTrade_Mgr* facade() const { return facade_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
+    // The text of a painted frame or label (by the order it was added in).
+    std::wstring paintedText(std::size_t index) const;
 
 protected:
     // Creates the controls in a client area of `size`.
