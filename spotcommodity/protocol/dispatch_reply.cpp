@@ -9,6 +9,7 @@
 #include "protocol/local_results.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
+#include "protocol/order_outcome.h"
 #include "store/query_result.h"
 #include "transport/request_queue.h"
 #include "transport/spot_log.h"
@@ -32,20 +33,19 @@ void reportFailure(std::int64_t code, const std::wstring& reason, std::string_vi
     failure.RETCODE = code;
     failure.MESSAGE = reason;
     store->set_transport_error(failure);
-    const bool order = request == "ordersubmit";
-    if (!order && request != "ordercancel") {
+    if (!spot::isOrderOperation(request)) {
         store->raise(kNetwork);
         return;
     }
+    const bool order = request == "ordersubmit";
     spot::logLine(order ? "委托没有可读的应答，状态未知\n" : "撤单没有可读的应答，状态未知\n");
     ResultHeader unknown;
     unknown.RETCODE = spot::kOutcomeUnknown;
     unknown.MESSAGE = std::wstring(spot::kExchangeFailed) + reason +
                       (order ? L"\n委托状态未知，正在重新查询委托，请核对委托后再操作。"
                              : L"\n撤单状态未知，正在重新查询委托，请核对委托后再操作。");
-    order ? store->set_order(unknown) : store->set_cancel(unknown);
     queue_order_list_queries();
-    store->raise(order ? kOrderSubmit : kOrderCancel);
+    spot::reportOrderOutcome(request, unknown);
 }
 
 }  // namespace

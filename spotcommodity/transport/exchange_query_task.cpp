@@ -20,6 +20,7 @@
 #include "protocol/local_results.h"
 #include "protocol/operation_table.h"
 #include "protocol/operations.h"
+#include "protocol/order_outcome.h"
 #include "store/query_result.h"
 #include "transport/http_transport.h"
 #include "transport/request_queue.h"
@@ -62,7 +63,6 @@ bool isRepeating(std::string_view operation) {
     return operation == "sys_time_query" || operation == "commodity_data_query";
 }
 
-bool isOrder(std::string_view operation) { return operation == "ordersubmit" || operation == "ordercancel"; }
 
 }  // namespace
 
@@ -122,7 +122,7 @@ public:
         while (!msg_queue()->is_empty() && msg_queue()->dequeue_head(block, &noWait) != -1) {
             const std::string_view text(block->rd_ptr());
             const auto operation = operationOf(text);
-            if (isOrder(operation)) lost.emplace_back(operation);
+            if (spot::isOrderOperation(operation)) lost.emplace_back(operation);
             block->release();
         }
         return lost;
@@ -201,39 +201,22 @@ std::string endpoint() { return "http://" + QueryResult::instance()->get_server_
 void reportLostOrder(std::string_view operation) {
     ResultHeader lost;
     lost.RETCODE = kSessionGone;
-    lost.MESSAGE = L"登录已失效，委托未提交，请重新下单";
-    QueryResult* store = QueryResult::instance();
-    if (operation == "ordersubmit") {
-        store->set_order(lost);
-        store->raise(kOrderSubmit);
-    } else {
-        lost.MESSAGE = L"登录已失效，撤单未提交，请重新撤单";
-        store->set_cancel(lost);
-        store->raise(kOrderCancel);
-    }
+    lost.MESSAGE = operation == "ordersubmit" ? L"登录已失效，委托未提交，请重新下单" : L"登录已失效，撤单未提交，请重新撤单";
+    spot::reportOrderOutcome(operation, lost);
 }
 
 // A request the full queue refused never left: the user is told the
 // exchange does not answer, an order or cancel under its own kind.
 void reportNotSent(std::string_view operation) {
     spot::logLineText("请求队列已满，请求未发出：%s\n", std::string(operation).c_str());
-    QueryResult* store = QueryResult::instance();
     ResultHeader refused;
     refused.RETCODE = spot::kRequestNotSent;
-    refused.MESSAGE = std::wstring(spot::kExchangeFailed) + L"交易服务器长时间没有应答，";
-    if (operation == "ordersubmit") {
-        refused.MESSAGE += L"委托未提交，请稍后再试。";
-        store->set_order(refused);
-        store->raise(kOrderSubmit);
-    } else if (operation == "ordercancel") {
-        refused.MESSAGE += L"撤单未提交，请稍后再试。";
-        store->set_cancel(refused);
-        store->raise(kOrderCancel);
-    } else {
-        refused.MESSAGE = L"交易服务器长时间没有应答，请求未发出，请稍后再试。";
-        store->set_transport_error(refused);
-        store->raise(kNetwork);
-    }
+    refused.MESSAGE = std::wstring(spot::kExchangeFailed) + L"交易服务器长时间没有应答，" +
+                      (operation == "ordersubmit" ? L"委托未提交，请稍后再试。" : L"撤单未提交，请稍后再试。");
+    if (spot::reportOrderOutcome(operation, refused)) return;
+    refused.MESSAGE = L"交易服务器长时间没有应答，请求未发出，请稍后再试。";
+    QueryResult::instance()->set_transport_error(refused);
+    QueryResult::instance()->raise(kNetwork);
 }
 
 }  // namespace
@@ -273,7 +256,7 @@ int Exchange_Query_Task::svc() {
         const bool sessionWorks = code == 0 && retcode != -1 && retcode != kSessionGone;
         if (operation == "userlogin") reloginStopped_ = false;
         if (operation == "userlogin" || sessionWorks) reloginsInARow_ = 0;
-        if (retcode == kSessionGone && isOrder(operation))
+        if (retcode == kSessionGone && spot::isOrderOperation(operation))
             lostOrders.emplace_back(operation);
         while (retcode == kSessionGone && !reloginStopped_ && stop == 0) {
             if (reloginsInARow_ == kMaxRelogins) {
