@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -85,17 +87,31 @@ public:
     // make room for anything else, and what still finds it full is refused.
     Offer offer(ACE_Message_Block* block) {
         ACE_Time_Value noWait;  // an absolute time long past: never blocks
-        if (std::this_thread::get_id() == g_requestThread.load())
-            return msg_queue()->enqueue_tail(block, &noWait) == -1 && forceTail(block) == -1 ? Offer::Full
-                                                                                            : Offer::Queued;
-        std::lock_guard producers(producers_);
-        const std::string_view text(block->rd_ptr());
+        const std::string text(block->rd_ptr());
         const bool repeating = isRepeating(operationOf(text));
-        if (repeating && holds(text)) return Offer::Repeat;
+        // Noted before it can be taken, so the taker always finds the note.
+        if (repeating) note(text);
+        const auto queued = [&](bool ok) {
+            if (!ok && repeating) taken(text);
+            return ok ? Offer::Queued : Offer::Full;
+        };
+        if (std::this_thread::get_id() == g_requestThread.load())
+            return queued(msg_queue()->enqueue_tail(block, &noWait) != -1 || forceTail(block) != -1);
+        std::lock_guard producers(producers_);
+        if (repeating && waitingCopies(text) > 1) {
+            taken(text);
+            return Offer::Repeat;
+        }
         if (msg_queue()->enqueue_tail(block, &noWait) != -1) return Offer::Queued;
-        if (repeating) return Offer::Full;
+        if (repeating) return queued(false);
         dropRepeating();
-        return msg_queue()->enqueue_tail(block, &noWait) != -1 ? Offer::Queued : Offer::Full;
+        return queued(msg_queue()->enqueue_tail(block, &noWait) != -1);
+    }
+
+    // A request leaves the queue (taken, flushed or dropped).
+    void left(ACE_Message_Block* block) {
+        const std::string_view text(block->rd_ptr());
+        if (isRepeating(operationOf(text))) taken(std::string(text));
     }
 
     int put(ACE_Message_Block* block, ACE_Time_Value* = nullptr) override {
@@ -123,6 +139,7 @@ public:
             const std::string_view text(block->rd_ptr());
             const auto operation = operationOf(text);
             if (spot::isOrderOperation(operation)) lost.emplace_back(operation);
+            left(block);
             block->release();
         }
         return lost;
@@ -141,13 +158,20 @@ private:
     // orders reported by the caller), and a log-off result that says why.
     void giveUpRelogin(std::vector<std::string>& lostOrders);
 
-    // True when a request of this very text waits.
-    bool holds(std::string_view text) {
-        for (ACE_Message_Queue_Iterator<ACE_MT_SYNCH> it(*msg_queue()); !it.done(); it.advance()) {
-            ACE_Message_Block* block = nullptr;
-            if (it.next(block) && text == block->rd_ptr()) return true;
-        }
-        return false;
+    // The heartbeat queries waiting, by text: kept beside the queue, since
+    // walking the queue while the request thread takes and frees its blocks
+    // is not safe.
+    void note(const std::string& text) {
+        std::lock_guard guard(repeatsLock_);
+        repeatsWaiting_.insert(text);
+    }
+    void taken(const std::string& text) {
+        std::lock_guard guard(repeatsLock_);
+        if (const auto at = repeatsWaiting_.find(text); at != repeatsWaiting_.end()) repeatsWaiting_.erase(at);
+    }
+    std::size_t waitingCopies(const std::string& text) {
+        std::lock_guard guard(repeatsLock_);
+        return repeatsWaiting_.count(text);
     }
 
     // Takes the waiting heartbeat queries out, the others keep their order.
@@ -161,6 +185,7 @@ private:
         int dropped = 0;
         while (!msg_queue()->is_empty() && msg_queue()->dequeue_head(block, &noWait) != -1) {
             if (isRepeating(operationOf(block->rd_ptr()))) {
+                left(block);
                 block->release();
                 ++dropped;
             } else {
@@ -173,6 +198,8 @@ private:
     }
 
     std::mutex producers_;         // serialises the producers other than the request thread
+    std::mutex repeatsLock_;
+    std::multiset<std::string> repeatsWaiting_;
     int reloginsInARow_ = 0;       // request thread only
     bool reloginStopped_ = false;  // request thread only
 
@@ -239,6 +266,7 @@ int Exchange_Query_Task::svc() {
     while (stop == 0) {
         ACE_Message_Block* block = nullptr;
         if (getq(block) == -1) continue;
+        left(block);
         g_busy = true;
         const std::string text(block->rd_ptr());
         std::string reply;
