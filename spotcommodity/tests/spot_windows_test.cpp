@@ -701,7 +701,6 @@ TEST_F(SpotWindowsLive, ThousandsOfRowsOfOneCommodityShowAtOnceAndBounded) {
     constexpr int kRows = 2000;
     exchange.answerNextWithBody("querytrade", testkit::spotx::manyTrades(code, kRows, 77));
     exchange.answerNextWithBody("my_weekorder_query", testkit::spotx::manyOrders(code, kRows, 77));
-    exchange.answerNextWithBody("holding_query", testkit::spotx::manyHoldings(code, kRows));
     userloginOutput session;
     QueryResult::instance()->get_session(session);
     send_querytrade(idRequestRec{session.NAME, 0, session.RETCODE});
@@ -722,6 +721,9 @@ TEST_F(SpotWindowsLive, ThousandsOfRowsOfOneCommodityShowAtOnceAndBounded) {
 
     // "查订货", detail: the trades split off the first holding once; the
     // other holdings show as they are.
+    // The holding query the tab sends gets the hostile reply.
+    ASSERT_TRUE(pumpUntil([] { return spot::request_thread_idle(); }));
+    exchange.answerNextWithBody("holding_query", testkit::spotx::manyHoldings(code, kRows));
     CQuery_TradeOrder& holdings = query.holdingPage();
     query.change_currentPage(3);
     ASSERT_TRUE(pumpUntil([&] { return holdings.lines().size() == kRows + 1; }, std::chrono::seconds(30)));
