@@ -20,9 +20,19 @@ void initCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// A string that takes at most `limit` bytes (0: any number); a write past
+// it is refused, which ends the transfer.
+struct BoundedString {
+    std::string* text = nullptr;
+    std::size_t limit = 0;
+};
+
 size_t writeToString(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BoundedString*>(target);
+    const size_t bytes = size * count;
+    if (sink->limit != 0 && (sink->text->size() > sink->limit || bytes > sink->limit - sink->text->size())) return 0;
+    sink->text->append(data, bytes);
+    return bytes;
 }
 
 size_t writeToFile(char* data, size_t size, size_t count, void* target) {
@@ -58,9 +68,20 @@ bool pinAddress(Handle& h, const std::string& url) {
 
 }  // namespace
 
+bool hasControlCharacter(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
 TransferResult perform(const Transfer& t) {
     initCurl();
     TransferResult result;
+    // A control character in a header line or cookie would end the line
+    // early and start another header of the peer's choosing.
+    if (hasControlCharacter(t.cookie) || hasControlCharacter(t.host_header)) return result;
+    for (const std::string& line : t.headers)
+        if (hasControlCharacter(line)) return result;
     Handle h;
     if (!h.curl) return result;
 
@@ -75,7 +96,7 @@ TransferResult perform(const Transfer& t) {
     curl_easy_setopt(c, CURLOPT_URL, t.url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, t.follow_redirects ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, t.user_agent ? t.user_agent : kUserAgent);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -83,9 +104,11 @@ TransferResult perform(const Transfer& t) {
     curl_easy_setopt(c, CURLOPT_PROXY, kind == kProxyHttp ? proxy : "");
     if (!t.cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, t.cookie.c_str());
     if (t.timeout_ms > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(t.timeout_ms));
+    BoundedString body{t.body, t.max_bytes};
+    BoundedString headers{t.responseHeaders, t.max_bytes};
     if (t.body) {
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToString);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, t.body);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     } else if (t.file) {
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToFile);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, t.file);
@@ -110,7 +133,7 @@ TransferResult perform(const Transfer& t) {
     if (h.headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
     if (t.responseHeaders) {
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, writeToString);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, t.responseHeaders);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &headers);
     }
     result.setup = true;
 

@@ -3,6 +3,7 @@
 // the proxy reader, user agent, redirects, http and https only, TLS peers
 // verified, the DNS-server retry. Internal to feedgate_common.
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,14 @@ struct Transfer {
     std::string url;
     std::string cookie;  // sent as the Cookie header when not empty
     int timeout_ms = 0;  // whole-transfer limit; none when 0 or less
+    // The most bytes kept of the body (and, apart, of the response's header
+    // lines) when they go to strings; past it the transfer ends with
+    // CURLE_WRITE_ERROR. None when 0.
+    std::size_t max_bytes = 0;
+    // Whether redirects are followed (at most 10, http and https only). A
+    // request carrying a password follows none: its answer comes straight
+    // from the address it was sent to.
+    bool follow_redirects = true;
     bool post = false;   // multipart POST of fields
     std::vector<std::string> names, values;
     // Per field, when given and not empty: the part is a file upload of
@@ -45,6 +54,12 @@ struct TransferResult {
     long status = 0;     // HTTP status; 0 when none was received
 };
 
+// Not set up (nothing sent) when a header line, the cookie or the host
+// header holds a control character.
 TransferResult perform(const Transfer& transfer);
+
+// Whether the text holds a byte below 0x20 or 0x7F: such a value never
+// goes into a header line.
+bool hasControlCharacter(const std::string& text);
 
 }  // namespace feedgate::common

@@ -291,7 +291,7 @@ void CCircleChatDlg::BuildAdvertisement() {
 
 void CCircleChatDlg::WriteMessage(const std::string& senderUtf8, const std::wstring& stored,
                                   const std::string& timeText) {
-    if (output_.objectCount() > imui::kChatMaxOutputObjects) output_.ClearAll();
+    imui::TrimChatOutput(output_);
     const std::wstring header = CircleChatMemberUser(senderUtf8) + L" (" + plat::text::fromUtf8(timeText) + L")";
     imui::WriteChatMessage(output_, header, stored, true);
 }

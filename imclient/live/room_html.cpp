@@ -85,6 +85,16 @@ std::wstring roomAnchor(std::wstring_view call, const std::wstring& text) {
            L"\">" + EscapeRoomText(text) + L"</a>";
 }
 
+// One of our picture names ("am.gif"): letters, digits, '_', '-' and
+// dots, not first. No scheme, path or escape that could lead elsewhere.
+bool isRoomPictureName(std::wstring_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == L'.') return false;
+    return std::all_of(name.begin(), name.end(), [](wchar_t c) {
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+               c == L'-' || c == L'.';
+    });
+}
+
 bool isRegularRoomFile(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -180,10 +190,15 @@ public:
 private:
     // The attributes' markup form; a received message keeps only those
     // without script, and the script forms of this conversion rebuilt.
-    std::wstring attributes(const ui::CTagElement& element) const {
+    // A received "src" passes only when `ownSource`: the picture rule set it
+    // to our own file or checked it is one of our picture names. Any other
+    // would make every viewer's page fetch an outside address or read a
+    // local file.
+    std::wstring attributes(const ui::CTagElement& element, bool ownSource = false) const {
         std::wstring out;
         for (const auto& attribute : element.GetAttributes()) {
             ui::CTagAttribute kept = attribute;
+            if (!outgoing_ && !ownSource && roomNameIs(attribute.name, L"src")) continue;
             if (!outgoing_ && !roomNameIn(kRoomHtmlAttributes, attribute.name)) {
                 if (roomNameIs(attribute.name, L"href") && attribute.value == kRoomScriptHref) {
                 } else if (roomNameIs(attribute.name, L"onload") && attribute.value == kRoomPictureLoaded) {
@@ -197,17 +212,18 @@ private:
         return out;
     }
 
-    void writeEmpty(const ui::CTagElement& element) {
+    void writeEmpty(const ui::CTagElement& element, bool ownSource = false) {
         if (!outgoing_ && !roomNameIn(kRoomHtmlElements, element.GetName())) {
             html += EscapeRoomText(element.ToMarkup());
             return;
         }
-        html += L"<" + element.GetName() + attributes(element) + L"/>";
+        html += L"<" + element.GetName() + attributes(element, ownSource) + L"/>";
     }
 
     void incomingPicture(ui::CTagElement& element) {
         if (element.GetAttribute(L"type") == L"0") {
-            writeEmpty(element);
+            // An emotion names its picture of the page's own folder.
+            writeEmpty(element, isRoomPictureName(element.GetAttribute(L"src")));
             return;
         }
         const std::wstring picture = roomLower(element.GetAttribute(L"id"));
@@ -223,7 +239,7 @@ private:
             path = loading_;
         }
         element.SetAttribute(L"src", path.wstring());
-        writeEmpty(element);
+        writeEmpty(element, true);
     }
 
     void outgoingPicture(ui::CTagElement& element) {

@@ -1,5 +1,7 @@
 #include "net/cookie_manager.h"
 
+#include "feedgate/common/http_session.h"
+
 namespace ui {
 
 void CCookieManagerImpl::SetCookieLine(std::string line) {
@@ -8,6 +10,13 @@ void CCookieManagerImpl::SetCookieLine(std::string line) {
 }
 
 void CCookieManagerImpl::SetCookies(const std::string& loginState, const std::string& snap) {
+    const auto unsafe = [](const std::string& value) {
+        return feedgate::common::hasControlCharacter(value) || value.find(';') != std::string::npos;
+    };
+    if (unsafe(loginState) || unsafe(snap)) {
+        SetCookieLine("");
+        return;
+    }
     SetCookieLine("Cookie: LoginStateCookie=" + loginState + "; SnapCookie=" + snap + ";\r\n");
 }
 

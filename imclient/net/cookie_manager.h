@@ -13,6 +13,8 @@ namespace ui {
 class CCookieManagerImpl {
 public:
     void SetCookieLine(std::string line);
+    // Empties the line instead when a value holds a control character or
+    // ';': a peer's line break must not become a header line of ours.
     void SetCookies(const std::string& loginState, const std::string& snap);
     std::string CookieLine() const;
     // The header's value (the line without "Cookie: " and the line break).

@@ -43,10 +43,16 @@ std::string CHttpResponseHeaders::GetCookie(const std::string& name) const {
 }
 
 namespace utils {
+namespace {
+
+// The send kind of PostForm, apart from the kinds callers name.
+constexpr int kPostForm = -2;
+
+}  // namespace
 
 void CWebRequest::AddRequestHeader(const std::string& line, unsigned flags) {
     const std::string trimmed = trim(line);
-    if (trimmed.empty()) return;
+    if (trimmed.empty() || feedgate::common::hasControlCharacter(trimmed)) return;
     if (flags & kAddHeaderIfNew) {
         const std::string name = lowerName(trimmed);
         for (const auto& existing : headers_)
@@ -57,7 +63,12 @@ void CWebRequest::AddRequestHeader(const std::string& line, unsigned flags) {
 
 void CWebRequest::Send(const std::string& address, int kind) { factory_.send(*this, address, kind); }
 
-CWebRequestFactory::CWebRequestFactory() : defaultHeaders_{"Accept: */*", "Accept-Language: zh-cn"} {}
+void CWebRequest::PostForm(const std::string& address, std::vector<std::pair<std::string, std::string>> fields) {
+    factory_.send(*this, address, kPostForm, std::move(fields));
+}
+
+CWebRequestFactory::CWebRequestFactory(WebRequestLimits limits)
+    : limits_(limits), defaultHeaders_{"Accept: */*", "Accept-Language: zh-cn"} {}
 
 std::shared_ptr<CWebRequest> CWebRequestFactory::CreateRequest(WebCompletion completion, const std::string& cookieText,
                                                                int) {
@@ -68,17 +79,28 @@ std::shared_ptr<CWebRequest> CWebRequestFactory::CreateRequest(WebCompletion com
     return request;
 }
 
-void CWebRequestFactory::send(CWebRequest& request, const std::string& address, int kind) {
+void CWebRequestFactory::send(CWebRequest& request, const std::string& address, int kind,
+                              std::vector<std::pair<std::string, std::string>> fields) {
     auto completion = std::make_shared<WebCompletion>(std::move(completions_[request.Id()]));
     completions_.erase(request.Id());
     auto transfer = std::make_shared<feedgate::common::Transfer>();
     transfer->url = address;
     transfer->who = "WebRequest";
+    transfer->max_bytes = limits_.maxBytes;
+    transfer->timeout_ms = limits_.timeoutMs;
     for (const auto& line : request.Headers()) transfer->headers.push_back(trim(line));
+    if (kind == kPostForm) {
+        transfer->post = true;
+        transfer->follow_redirects = false;
+        for (auto& [name, value] : fields) {
+            transfer->names.push_back(std::move(name));
+            transfer->values.push_back(std::move(value));
+        }
+    }
     workers_.Start([transfer, completion, kind] {
         THttpResponseResult result;
         std::string body;
-        if (kind != kHttpGet) {
+        if (kind != kHttpGet && kind != kPostForm) {
             result.errorCode = -1;
         } else {
             transfer->body = &body;

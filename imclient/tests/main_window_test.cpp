@@ -6,6 +6,7 @@
 #include "ui/main_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,6 +35,7 @@
 #include "ui/account_dialog.h"
 #include "ui/application.h"
 #include "ui/capture_window.h"
+#include "ui/chat_compose.h"
 #include "ui/circle_tree.h"
 #include "ui/contact_dialogs.h"
 #include "ui/controls/combo_box.h"
@@ -812,6 +814,42 @@ TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
     EXPECT_EQ(picker->title->caption, L"股票表情");
     picker->dispatch(plat::WM_KILLFOCUS);
     EXPECT_TRUE(pumpUntil([&] { return !picker->exists(); }));
+}
+
+// A partner's flood of long messages: each is written without reading the
+// output back, and the output is emptied past its bound, so the window keeps
+// up and its memory stays bounded (before, 2,000 such messages took minutes).
+TEST_F(MainWindowTest, AFloodOfLongMessagesKeepsTheChatWindowQuickAndBounded) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    PurpleAccount* alice = purple_accounts_find("alice@localhost/talvor", "prpl-jabber");
+    ASSERT_NE(alice, nullptr);
+    window_->OpenChatWindow(alice, "bob@localhost");
+    PurpleConversation* chat = purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", alice);
+    ASSERT_NE(chat, nullptr);
+    CConversationDlg* mine = window_->ChatWindowOf(chat);
+    ASSERT_NE(mine, nullptr);
+
+    std::string body = "行情 https://example.invalid/flood ";
+    while (body.size() < 1000) body += "abcdefghij";
+    constexpr int kMessages = 2000;
+    const auto started = std::chrono::steady_clock::now();
+    int longest = 0;
+    for (int i = 0; i < kMessages; ++i) {
+        const std::string message = std::to_string(i) + "#" + body;
+        const auto before = std::chrono::steady_clock::now();
+        purple_conv_im_write(PURPLE_CONV_IM(chat), "bob@localhost", message.c_str(), PURPLE_MESSAGE_RECV, time(nullptr));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+        longest = std::max(longest, static_cast<int>(took.count()));
+        EXPECT_LE(mine->Output().length(), imui::kChatMaxOutputUnits + 4096) << "message " << i;
+    }
+    const auto total = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    // Generous for a loaded machine; the unbounded output took over 300 s.
+    EXPECT_LT(total.count(), 100) << "longest message " << longest << " ms";
+    EXPECT_LT(longest, 3000);
+    const std::wstring shown = mine->Output().textRange(0, -1);
+    EXPECT_NE(shown.find(std::to_wstring(kMessages - 1) + L"#行情"), std::wstring::npos) << "the last message is shown";
+    EXPECT_EQ(shown.find(L"\n0#行情"), std::wstring::npos) << "the first ones are gone";
 }
 
 TEST_F(MainWindowTest, FriendRequestsAreAcceptedIntoAGroupOrDenied) {

@@ -926,16 +926,57 @@ TEST(PassportLogin, TheAddressKeepsThePasswordOffPlainConnections) {
         const wchar_t* option;
         const char* address;
     } rows[] = {
-        {L"passport.example.com", "https://passport.example.com/login5.php?username=a%26b&password=p%20w&im=1"},
-        {L"http://passport.example.com/", "https://passport.example.com/login5.php?username=a%26b&password=p%20w&im=1"},
-        {L"http://127.0.0.1:81", "http://127.0.0.1:81/login5.php?username=a%26b&password=p%20w&im=1"},
-        {L"http://localhost", "http://localhost/login5.php?username=a%26b&password=p%20w&im=1"},
+        {L"passport.example.com", "https://passport.example.com/login5.php"},
+        {L"http://passport.example.com/", "https://passport.example.com/login5.php"},
+        {L"http://127.0.0.1:81", "http://127.0.0.1:81/login5.php"},
+        {L"http://localhost", "http://localhost/login5.php"},
         {L"", ""},
     };
     for (const auto& r : rows) {
         GetAppOptionTable()->entries[L"PassportServer"] = r.option;
-        EXPECT_EQ(PassportLoginAddress(L"a&b", L"p w"), r.address) << plat::text::toUtf8(r.option);
+        EXPECT_EQ(PassportLoginAddress(), r.address) << plat::text::toUtf8(r.option);
     }
+    FreeAppOptionTable(GetAppOptionTable());
+}
+
+// The stand-alone login posts the password, never in an address, and takes
+// neither a redirect (to plain http elsewhere) nor cookies whose values
+// would break the cookie header line.
+TEST(PassportLogin, ThePasswordIsPostedNoRedirectIsFollowedAndUnsafeCookiesAreRefused) {
+    testkit::HttpServer elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    testkit::HttpServer passport;
+    int answer = 0;
+    passport.route("POST", testkit::ImWebRoutes::kLogin, [&](const testkit::HttpRequest&) {
+        testkit::HttpResponse response;
+        if (answer == 0) {
+            response.status = 302;
+            response.headers["Location"] = elsewhere.baseUrl() + "/steal";
+            response.cookies = {"LoginStateCookie=state-r", "SnapCookie=snap-r"};
+        } else {
+            // A value the peer made of two header lines.
+            response.cookies = {"LoginStateCookie=state-x\x7f", "SnapCookie=snap-x"};
+        }
+        response.body = "1";
+        return response;
+    });
+    ASSERT_TRUE(passport.start());
+    GetAppOptionTable()->entries[L"PassportServer"] = plat::text::fromUtf8(passport.baseUrl());
+    for (answer = 0; answer < 2; ++answer) {
+        GetCookieManager().SetCookies("old", "old");
+        int calls = 0;
+        StartPassportLogin(L"alice", L"secret pw", [&](const std::wstring&, int) { ++calls; });
+        // The request ends on its worker; its answer is then taken on the UI
+        // thread.
+        GetWebRequestFactory().Shutdown();
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        EXPECT_EQ(calls, answer) << "only the passport's own answer is read";
+        EXPECT_EQ(GetCookieManager().CookieLine(), "") << "answer " << answer;
+        const testkit::HttpRequest sent = passport.requests().back();
+        EXPECT_EQ(sent.target, testkit::ImWebRoutes::kLogin) << "no query: the password is posted";
+        EXPECT_NE(sent.body.find("secret pw"), std::string::npos);
+    }
+    EXPECT_TRUE(elsewhere.requests().empty()) << "the redirect was not followed";
     FreeAppOptionTable(GetAppOptionTable());
 }
 
@@ -965,8 +1006,9 @@ TEST_F(ProfileWindowsTest, SignInCookiesComeFromTheTokenFileOrThePassport) {
     EXPECT_EQ(GetCookieManager().CookieLine(), "Cookie: LoginStateCookie=state-alice; SnapCookie=snap-alice;\r\n");
     const auto logins = requestsTo(testkit::ImWebRoutes::kLogin);
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(logins[0].query.at("username"), "alice");
-    EXPECT_EQ(logins[0].query.at("im"), "1");
+    EXPECT_EQ(logins[0].fields.at("username"), "alice");
+    EXPECT_EQ(logins[0].fields.at("im"), "1");
+    EXPECT_TRUE(logins[0].query.empty()) << "the password never travels in the address";
 }
 
 TEST_F(ProfileWindowsTest, MenuCommandsAboutAndTheColourChooser) {

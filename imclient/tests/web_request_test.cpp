@@ -3,11 +3,14 @@
 // users' data documents.
 #include "net/web_request.h"
 
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/app_options.h"
+#include "net/cookie_manager.h"
+#include "hostile_peer.h"
 #include "http_server.h"
 #include "im_web_routes.h"
 #include "net/user_data.h"
@@ -25,6 +28,9 @@ TEST(WebRequest, HeaderLinesAreTrimmedEndedAndAddedOnceWhenAsked) {
     request->AddRequestHeader("x-one: 2", utils::kAddHeaderIfNew);
     request->AddRequestHeader("X-One: 3");
     request->AddRequestHeader("   ");
+    // A peer's line break inside a value would start a header of its own.
+    request->AddRequestHeader("Cookie: LoginStateCookie=a\r\nX-Injected: 1");
+    request->AddRequestHeader("X-Two: a\x01b");
     const std::vector<std::string> added(request->Headers().begin() + static_cast<long>(defaults),
                                          request->Headers().end());
     EXPECT_EQ(added, (std::vector<std::string>{"X-One: 1\r\n", "X-One: 3\r\n"}));
@@ -75,6 +81,47 @@ TEST(WebRequest, GetCompletesOnTheUiThreadWithBodyStatusAndCookies) {
     ASSERT_TRUE(pumpUntil([&] { return results.size() == 2; }));
     EXPECT_EQ(results[1].status, 404);
     factory.Shutdown();
+}
+
+TEST(WebRequest, CookieValuesWithControlCharactersAreNotKept) {
+    ui::CCookieManagerImpl cookies;
+    const struct {
+        const char* loginState;
+        const char* snap;
+        const char* line;
+    } cases[] = {
+        {"LS1", "SN1", "Cookie: LoginStateCookie=LS1; SnapCookie=SN1;\r\n"},
+        {"LS1\r\nX-Injected: 1", "SN1", ""},
+        {"LS1", "SN1\n", ""},
+        {"LS1\t", "SN1", ""},
+        {"LS1; Evil=1", "SN1", ""},
+    };
+    for (const auto& c : cases) {
+        cookies.SetCookies("before", "before");
+        cookies.SetCookies(c.loginState, c.snap);
+        EXPECT_EQ(cookies.CookieLine(), c.line) << c.loginState << "|" << c.snap;
+    }
+}
+
+// A peer that never answers, and one whose body never ends: each request
+// fails within the factory's time, holding at most its bytes.
+TEST(WebRequest, ASilentOrEndlessPeerEndsTheRequestWithinItsBounds) {
+    const utils::WebRequestLimits limits{256 * 1024, 2000};
+    for (const auto mode : {testkit::HostilePeer::Mode::Silent, testkit::HostilePeer::Mode::EndlessBody}) {
+        testkit::HostilePeer peer(mode);
+        ASSERT_TRUE(peer.start());
+        utils::CWebRequestFactory factory(limits);
+        std::vector<utils::THttpResponseResult> results;
+        const auto started = std::chrono::steady_clock::now();
+        factory.CreateRequest([&](const utils::THttpResponseResult& r) { results.push_back(r); }, "", 0)
+            ->Send("http://127.0.0.1:" + std::to_string(peer.port()) + "/data.xml", utils::kHttpGet);
+        // Generous for a loaded machine; without bounds neither ever ends.
+        ASSERT_TRUE(pumpUntil([&] { return !results.empty(); }, std::chrono::seconds(60)));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(45));
+        EXPECT_NE(results[0].errorCode, 0);
+        EXPECT_LE(results[0].body.size(), limits.maxBytes);
+        factory.Shutdown();
+    }
 }
 
 TEST(UserData, AddressesComeFromTheOptionWithTheNamePercentEncoded) {

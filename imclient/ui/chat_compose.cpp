@@ -68,6 +68,10 @@ void WriteChatMessage(ui::CQvChatRichEdit& output, const std::wstring& header, c
     output.scrollToEnd();
 }
 
+void TrimChatOutput(ui::CQvChatRichEdit& output) {
+    if (output.length() > kChatMaxOutputUnits || output.HeldObjects() > kChatMaxOutputObjects) output.ClearAll();
+}
+
 bool CheckChatSendLimits(ui::CQvChatRichEdit& input) {
     if (input.CountObjects(ui::kObjectEmotion) > kChatMessageObjects.emotions ||
         input.CountObjects(ui::kObjectPicture) > kChatMessageObjects.pictures) {

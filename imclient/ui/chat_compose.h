@@ -24,6 +24,8 @@ namespace imui {
 inline constexpr ui::MarkupObjectLimits kChatMessageObjects{10, 3};  // emotions, pictures
 inline constexpr std::size_t kChatMaxMarkup = 1024;
 inline constexpr int kChatMaxOutputObjects = 500;
+// About 120 messages of the longest kind: drawing and writing stay quick.
+inline constexpr int kChatMaxOutputUnits = 128 * 1024;
 inline constexpr std::uintmax_t kChatMaxPictureBytes = 1048576;
 
 // Writes a message at the end of the output box: the header line, then the
@@ -35,6 +37,12 @@ inline constexpr std::uintmax_t kChatMaxPictureBytes = 1048576;
 // selection the user made stays; a caret at the end stays at the end.
 void WriteChatMessage(ui::CQvChatRichEdit& output, const std::wstring& header, const std::wstring& stored,
                       bool linkStocks);
+
+// Empties the output box once it holds more than kChatMaxOutputUnits or
+// kChatMaxOutputObjects, so a flood of messages keeps the window quick and
+// its memory bounded. Checked before each message is written; costs nothing
+// however long the output is.
+void TrimChatOutput(ui::CQvChatRichEdit& output);
 
 // False, after telling the user, when the input holds more emotions or
 // pictures than one message may carry.

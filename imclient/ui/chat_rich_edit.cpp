@@ -313,11 +313,7 @@ void AppendMessageHeader(const std::wstring& text, plat::RichEdit& edit) {
 
 void AppendText(plat::RichEdit& edit, const std::wstring& text) { edit.appendText(text); }
 
-std::wstring GetTextRange(const plat::RichEdit& edit, int start, int count) {
-    const std::wstring all = edit.text();
-    if (start < 0 || start >= static_cast<int>(all.size())) return {};
-    return count < 0 ? all.substr(start) : all.substr(start, static_cast<std::size_t>(count));
-}
+std::wstring GetTextRange(const plat::RichEdit& edit, int start, int count) { return edit.textRange(start, count); }
 
 void MarkSelectionAsLink(plat::RichEdit& edit) {
     const auto [start, end] = edit.getSel();

@@ -53,6 +53,9 @@ public:
     std::map<std::wstring, std::shared_ptr<CMessageObject>> CollectImageObjects() const;
     // All text and objects.
     void ClearAll();
+    // The objects embedded since the last ClearAll, counted without walking
+    // the text.
+    int HeldObjects() const { return static_cast<int>(objects_.size()); }
     // The default character format as the record that travels with a message.
     CharFormat DefaultRecord() const;
     void ApplyRecord(int start, int end, const CharFormat& record);

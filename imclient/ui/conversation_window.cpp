@@ -276,7 +276,7 @@ void CConversationDlg::ShowConversation(bool refreshPartner) {
 bool CConversationDlg::CheckSendLimits() { return imui::CheckChatSendLimits(input_); }
 
 bool CConversationDlg::TrimOutput() {
-    if (output_.objectCount() > kMaxOutputObjects) output_.ClearAll();
+    imui::TrimChatOutput(output_);
     return true;
 }
 

@@ -32,7 +32,6 @@ public:
     static constexpr int kMaxEmotions = 10;
     static constexpr int kMaxPictures = 3;
     static constexpr std::size_t kMaxMarkup = 1024;
-    static constexpr int kMaxOutputObjects = 500;
 
     // `focusOwed`: the user opened the chat, so the input takes the focus.
     CConversationDlg(bool focusOwed, const CEmotionCatalog* catalog);

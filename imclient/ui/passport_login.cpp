@@ -24,28 +24,29 @@ int LoadCookiesFromTokenFile(const std::filesystem::path& folder, const std::wst
     return 1;
 }
 
-std::string PassportLoginAddress(const std::wstring& user, const std::wstring& password) {
+std::string PassportLoginAddress() {
     std::string base = imui::ServerBase(L"PassportServer", "https");
     if (base.empty()) return {};
-    // The password travels in the query: only over TLS, except to a server
-    // on this machine.
+    // The password travels in the posted form: only over TLS, except to a
+    // server on this machine.
     if (base.rfind("http://", 0) == 0) {
         const std::string rest = base.substr(7);
         std::string host = rest.substr(0, rest.find_first_of(":/"));
         if (!host.empty() && host.front() == '[') host = rest.substr(1, rest.find(']') - 1);
         if (!IsLoopbackHost(host)) base = "https://" + rest;
     }
-    return base + "/login5.php?username=" + UrlEncode(user) + "&password=" + UrlEncode(password) + "&im=1";
+    return base + "/login5.php";
 }
 
 void StartPassportLogin(const std::wstring& user, const std::wstring& password, PassportLoginResult done) {
     GetCookieManager().SetCookieLine("");
     if (user.empty() || password.empty()) return;
-    const std::string address = PassportLoginAddress(user, password);
+    const std::string address = PassportLoginAddress();
     if (address.empty()) return;
     auto request = GetWebRequestFactory().CreateRequest(
         [done](const utils::THttpResponseResult& result) {
-            if (result.errorCode != 0) return;
+            // Only the passport's own answer counts: a redirect is not followed.
+            if (result.errorCode != 0 || result.status != 200) return;
             if (result.body.rfind(L"-1", 0) == 0) {
                 if (done) done(result.body, 0);
                 return;
@@ -55,5 +56,9 @@ void StartPassportLogin(const std::wstring& user, const std::wstring& password, 
             if (done) done(L"Succeed", 1);
         },
         "", 0);
-    request->Send(address, utils::kHttpGet);
+    // Posted, so the password stays out of addresses, which servers and
+    // proxies log.
+    request->PostForm(address, {{"username", plat::text::toUtf8(user)},
+                                {"password", plat::text::toUtf8(password)},
+                                {"im", "1"}});
 }

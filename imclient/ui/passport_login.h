@@ -16,14 +16,14 @@
 int LoadCookiesFromTokenFile(const std::filesystem::path& folder, const std::wstring& fileName);
 
 // The passport login address for the option "PassportServer": https, or
-// http only for a server on this machine; name and password encoded.
-// Empty without the option.
-std::string PassportLoginAddress(const std::wstring& user, const std::wstring& password);
+// http only for a server on this machine. Empty without the option.
+std::string PassportLoginAddress();
 
 // (text, value): "Succeed" and 1 with the cookies taken, or the refusing
 // reply and 0. Not called when the request failed.
 using PassportLoginResult = std::function<void(const std::wstring& text, int value)>;
 // Empties the cookie line; with a name and a password asks the passport
-// server and, unless the reply begins with "-1", takes the cookies
+// server (name, password and "im" 1 posted as a form, no redirect
+// followed) and, unless the reply begins with "-1", takes the cookies
 // "LoginStateCookie" and "SnapCookie" of the reply into the line.
 void StartPassportLogin(const std::wstring& user, const std::wstring& password, PassportLoginResult done);

@@ -41,11 +41,17 @@ bool parseGuestReply(const std::string& body, std::string& user, std::string& pa
 }
 
 
+bool guestServiceAllowed(const GuestSettings& settings, bool allowPlainHttp) {
+    return settings.service.rfind("https://", 0) == 0 ||
+           (allowPlainHttp && settings.service.rfind("http://", 0) == 0);
+}
+
 bool requestGuestAccount(const GuestSettings& settings, std::time_t now, std::string& user,
-                         std::string& password) {
+                         std::string& password, bool allowPlainHttp, const std::atomic<bool>* cancel) {
+    if (!guestServiceAllowed(settings, allowPlainHttp)) return false;
     const std::string url = guestAccountUrl(settings, now);
     std::string body;
-    HttpDirectGet(url, body);  // the reply alone decides
+    HttpDirectGet(url, body, cancel);  // the reply alone decides
     return parseGuestReply(body, user, password);
 }
 

@@ -2,6 +2,7 @@
 // The guest account of the login dialog: a signed request to the
 // membership service, whose reply names a fresh account and password.
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -25,8 +26,18 @@ std::string guestAccountUrl(const GuestSettings& settings, std::time_t now);
 // false for any other reply.
 bool parseGuestReply(const std::string& body, std::string& user, std::string& password);
 
-// Fetches and reads a guest account; false when none was given.
+// Whether the service may be asked: the reply carries a password, so only
+// over https, or plain http when the deployment allows it (the local demo's
+// AllowPlainHttpLogin).
+bool guestServiceAllowed(const GuestSettings& settings, bool allowPlainHttp);
+
+// Fetches and reads a guest account; false when none was given or the
+// service may not be asked. Raising `*cancel` ends the request soon.
 bool requestGuestAccount(const GuestSettings& settings, std::time_t now, std::string& user,
-                         std::string& password);
+                         std::string& password, bool allowPlainHttp,
+                         const std::atomic<bool>* cancel = nullptr);
+
+inline constexpr const wchar_t kGuestPlainHttpText[] = L"游客账号地址不是安全连接(https), 未获取游客账号";
+inline constexpr const wchar_t kGuestFailedText[] = L"获取游客账号失败, 请稍后再试";
 
 }  // namespace login

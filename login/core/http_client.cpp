@@ -13,6 +13,7 @@
 
 #include "atomic_write.h"
 #include "feedgate/common/dns_retry.h"
+#include "feedgate/common/http_session.h"
 #include "login_log.h"
 #include "system/atomic_file.h"
 
@@ -55,14 +56,25 @@ struct Request {
     HttpNotify progress;            // Download, asynchronous only
     stCookieItem* cookies = nullptr;
     int* count = nullptr;
+    std::size_t maxBytes = 0;       // Cookies: the most body bytes taken; 0 any
+    long timeoutSeconds = 0;        // Cookies: the whole request; 0 none
+    const std::atomic<bool>* cancel = nullptr;
+    std::size_t written = 0;        // out: body bytes taken
+    bool tooLarge = false;          // out: the body went past maxBytes
     long fileTime = -1;             // out: the server's file time
 };
 
 std::size_t writeToFile(char* data, std::size_t size, std::size_t n, void* user) {
-    auto* file = static_cast<std::FILE*>(user);
+    auto* r = static_cast<Request*>(user);
+    const std::size_t bytes = size * n;
+    if (r->maxBytes != 0 && bytes > r->maxBytes - r->written) {
+        r->tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    r->written += bytes;
     // Without a file the data are accepted and dropped.
-    if (file) std::fwrite(data, size, n, file);
-    return size * n;
+    if (r->body) std::fwrite(data, size, n, r->body);
+    return bytes;
 }
 
 std::size_t writeToString(char* data, std::size_t size, std::size_t n, void* user) {
@@ -70,11 +82,13 @@ std::size_t writeToString(char* data, std::size_t size, std::size_t n, void* use
     return size * n;
 }
 
+// Called at least once a second while a transfer runs: a non-zero answer
+// aborts it.
 int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    const auto* notify = static_cast<const HttpNotify*>(user);
-    if (now > 0 && *notify)
-        (*notify)(UM_UPDATE_PROGRESS, static_cast<std::uintptr_t>(now),
-                  static_cast<std::intptr_t>(total));
+    const auto* r = static_cast<const Request*>(user);
+    if (r->cancel && r->cancel->load()) return 1;
+    if (now > 0 && r->progress)
+        r->progress(UM_UPDATE_PROGRESS, static_cast<std::uintptr_t>(now), static_cast<std::intptr_t>(total));
     return 0;
 }
 
@@ -132,7 +146,13 @@ int perform(Request& r) {
         SET(CURLOPT_WRITEDATA, r.text);
     } else {
         SET(CURLOPT_WRITEFUNCTION, writeToFile);
-        SET(CURLOPT_WRITEDATA, r.body);
+        SET(CURLOPT_WRITEDATA, &r);
+    }
+    if (r.timeoutSeconds > 0) SET(CURLOPT_TIMEOUT, r.timeoutSeconds);
+    if (r.cancel || r.progress) {
+        SET(CURLOPT_NOPROGRESS, 0L);
+        SET(CURLOPT_XFERINFOFUNCTION, onProgress);
+        SET(CURLOPT_XFERINFODATA, &r);
     }
 
     const auto& c = r.connection;
@@ -189,11 +209,6 @@ int perform(Request& r) {
             SET(CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_IFMODSINCE));
             SET(CURLOPT_TIMEVALUE_LARGE, static_cast<curl_off_t>(r.condition));
         }
-        if (r.progress) {
-            SET(CURLOPT_NOPROGRESS, 0L);
-            SET(CURLOPT_XFERINFOFUNCTION, onProgress);
-            SET(CURLOPT_XFERINFODATA, &r.progress);
-        }
     }
 #undef SET
 
@@ -207,6 +222,12 @@ int perform(Request& r) {
         proxied && c.proxyKind == PROXY_HTTP && (status == 407 || connectStatus == 407);
     if (proxyAuth) {
         result = HTTP_PROXY_AUTH;
+    } else if (code == CURLE_ABORTED_BY_CALLBACK && r.cancel && r.cancel->load()) {
+        setLastError("cancelled");
+        result = HTTP_CANCELLED;
+    } else if (code == CURLE_WRITE_ERROR && r.tooLarge) {
+        setLastError("reply larger than " + std::to_string(r.maxBytes) + " bytes");
+        result = HTTP_REPLY_TOO_LARGE;
     } else if (code != CURLE_OK) {
         const bool socksRejected = (code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY) &&
                                    std::strstr(errorBuffer, kSocksRejected) != nullptr;
@@ -326,6 +347,10 @@ bool ParseCookieLine(const std::string& line, stCookieItem& out) {
     if (domain.size() >= sizeof out.domain || fields[2].size() >= sizeof out.path ||
         fields[5].size() >= sizeof out.name || fields[6].size() >= sizeof out.value)
         return false;
+    // A cookie handed over is sent again by the other programs: a control
+    // character would break their header lines.
+    if (feedgate::common::hasControlCharacter(fields[5]) || feedgate::common::hasControlCharacter(fields[6]))
+        return false;
     std::memset(&out, 0, sizeof out);
     std::memcpy(out.domain, domain.data(), domain.size());
     out.httpOnly = httpOnly;
@@ -340,7 +365,8 @@ bool ParseCookieLine(const std::string& line, stCookieItem& out) {
 
 int HttpRequestWithCookies(const std::string& url, const stHttpConnection& connection,
                            const std::string& cookieJar, std::string& reply,
-                           stCookieItem* cookies, int& count, const std::string& form) {
+                           stCookieItem* cookies, int& count, const std::string& form,
+                           const std::atomic<bool>* cancel) {
     setLastError("");
     const std::string temp = folderOf(cookieJar) + "/qirvo_temp.$$$";
     ensurePrivateFile(temp);
@@ -352,6 +378,9 @@ int HttpRequestWithCookies(const std::string& url, const stHttpConnection& conne
     r.cookies = cookies;
     r.count = &count;
     r.form = form;
+    r.maxBytes = kAnswerBytes;
+    r.timeoutSeconds = kLoginTimeoutSeconds;
+    r.cancel = cancel;
     const int result = perform(r);
     if (file) std::fclose(file);
     if (result != HTTP_OK) return result;
@@ -402,13 +431,21 @@ void HttpGlobalCleanup() {
 namespace {
 
 std::size_t appendBody(char* data, std::size_t size, std::size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
+    auto* body = static_cast<std::string*>(user);
+    const std::size_t bytes = size * n;
+    if (body->size() + bytes > kAnswerBytes) return 0;  // ends the transfer
+    body->append(data, bytes);
+    return bytes;
+}
+
+int onDirectProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel->load() ? 1 : 0;
 }
 
 }  // namespace
 
-bool HttpDirectGet(const std::string& url, std::string& body) {
+bool HttpDirectGet(const std::string& url, std::string& body, const std::atomic<bool>* cancel) {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
     CURL* curl = curl_easy_init();
     if (!curl) return false;
@@ -425,6 +462,11 @@ bool HttpDirectGet(const std::string& url, std::string& body) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    if (cancel) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onDirectProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel);
+    }
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     return code == CURLE_OK;

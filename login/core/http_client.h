@@ -14,6 +14,8 @@
 // asynchronous download runs on one worker, joined by the next download or
 // by HttpGlobalCleanup.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,7 +32,15 @@ enum HttpResult : int {
     HTTP_REPLY_UNREADABLE = 4,  // the temporary reply file could not be read back
     HTTP_NOT_MODIFIED = 6,
     HTTP_BAD_STATUS = 7,
+    HTTP_REPLY_TOO_LARGE = 8,   // a login or service answer past kAnswerBytes
+    HTTP_CANCELLED = 9,         // the caller's cancel flag was raised
 };
+
+// A login or service answer is a few kilobytes: a longer one is refused
+// before it fills the disk or the memory.
+inline constexpr std::size_t kAnswerBytes = 64 * 1024;
+// The whole of one login request, connection to last byte.
+inline constexpr long kLoginTimeoutSeconds = 30;
 
 // Proxy kinds as the proxy reader reports them.
 enum ProxyKind : int { PROXY_HTTP = 2, PROXY_SOCKS5 = 3, PROXY_SOCKS4A = 4 };
@@ -58,18 +68,22 @@ struct stCookieItem {
 static_assert(sizeof(stCookieItem) == 128 + 1 + 1 + 128 + 1 + 8 + 1024 + 1024);
 
 // One line of the Netscape cookie-file format (seven tab-separated fields).
-// False for a line without seven fields or with a field too long for its
-// slot; such a cookie is skipped.
+// False for a line without seven fields, with a field too long for its
+// slot, or with a control character in the name or value; such a cookie is
+// skipped.
 bool ParseCookieLine(const std::string& line, stCookieItem& out);
 
 // The reply body goes through the temporary file "qirvo_temp.$$$" beside
 // the cookie jar (mode 0600); the jar is read and written by the engine.
 // `count` goes in as the table's room and comes back as the records filled.
 // A non-empty `form` (application/x-www-form-urlencoded) is posted; else
-// the request is a GET.
+// the request is a GET. The answer may hold kAnswerBytes and the request
+// take kLoginTimeoutSeconds. Raising `*cancel` (from any thread) ends the
+// transfer within about a second with HTTP_CANCELLED.
 int HttpRequestWithCookies(const std::string& url, const stHttpConnection& connection,
                            const std::string& cookieJar, std::string& reply,
-                           stCookieItem* cookies, int& count, const std::string& form = {});
+                           stCookieItem* cookies, int& count, const std::string& form = {},
+                           const std::atomic<bool>* cancel = nullptr);
 
 // True exactly for result 0; the body is appended to `reply`.
 bool HttpGetString(const std::string& url, const stHttpConnection& connection, std::string& reply,
@@ -87,10 +101,10 @@ int HttpDownloadFile(const std::string& url, const stHttpConnection& connection,
                      bool conditional);
 
 // A direct GET of a small service answer: no proxy, no redirects, 20 s,
-// TLS peers verified, the low-speed limit; http and https only. What was
-// received is appended to `body` either way; true when the transfer
-// completed.
-bool HttpDirectGet(const std::string& url, std::string& body);
+// TLS peers verified, the low-speed limit, at most kAnswerBytes; http and
+// https only. What was received is appended to `body` either way; true when
+// the transfer completed. Raising `*cancel` ends it within about a second.
+bool HttpDirectGet(const std::string& url, std::string& body, const std::atomic<bool>* cancel = nullptr);
 
 std::string HttpLastError();  // GBK text of the last failure
 void HttpGlobalCleanup();

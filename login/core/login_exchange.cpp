@@ -31,7 +31,7 @@ LoginExchangeResult RunLoginExchange(const LoginRequest& request, const std::str
                                      const std::array<stHttpConnection, 4>& attempts,
                                      const std::filesystem::path& installFolder,
                                      stCookieItem* cookies, int room, ExchangeKind kind,
-                                     bool allowPlainHttp) {
+                                     bool allowPlainHttp, const std::atomic<bool>* cancel) {
     LoginExchangeResult result;
     // A password or token goes only over a secure connection, unless the
     // deployment (the local demo) says otherwise.
@@ -54,10 +54,23 @@ LoginExchangeResult RunLoginExchange(const LoginRequest& request, const std::str
     for (int i = 0; i < static_cast<int>(attempts.size()); ++i) {
         reply.clear();
         count = room;
-        const int code = HttpRequestWithCookies(request.url, attempts[i], jar, reply, cookies, count, request.form);
+        const int code =
+            HttpRequestWithCookies(request.url, attempts[i], jar, reply, cookies, count, request.form, cancel);
         if (code == HTTP_OK) {
             result.attempt = i;
             break;
+        }
+        if (code == HTTP_CANCELLED) {
+            launcherLog().Write(L"登录已取消: %ls", Utf8ToWide(logUrl).c_str());
+            result.cancelled = true;
+            return result;
+        }
+        if (code == HTTP_REPLY_TOO_LARGE) {
+            // The service answered, wrongly: another way to it gives the same.
+            launcherLog().Write(failure, Utf8ToWide(logUrl).c_str(), AnsiToWide(HttpLastError()).c_str());
+            result.attempt = i;
+            result.message = login::kUnreadableReplyText;
+            return result;
         }
         launcherLog().Write(failure, Utf8ToWide(logUrl).c_str(),
                             AnsiToWide(HttpLastError()).c_str());

@@ -28,6 +28,7 @@ std::array<stHttpConnection, 4> ConnectionAttempts(const stHttpConnection& proxy
 struct LoginExchangeResult {
     bool accepted = false;
     bool refused = false;      // a plain http address: nothing was sent
+    bool cancelled = false;    // the caller's cancel flag ended it
     int attempt = -1;          // the attempt that reached the service; -1 none
     int cookieCount = 0;
     std::wstring message;      // text for the user when not accepted
@@ -41,12 +42,16 @@ struct LoginExchangeResult {
 // "qirvo_cookie.jar" lies there too.
 // The outside exchange starts from an empty cookie jar, so no cookie of an
 // earlier account is sent.
+// An answer past kAnswerBytes ends the attempts with kUnreadableReplyText.
+// Raising `*cancel` (the user's cancel, from the UI thread while this runs
+// on a worker) ends the exchange soon with `cancelled` and no message.
+// Threads: any one thread at a time.
 enum class ExchangeKind { Account, Outside };
 LoginExchangeResult RunLoginExchange(const LoginRequest& request, const std::string& logUrl,
                                      const std::array<stHttpConnection, 4>& attempts,
                                      const std::filesystem::path& installFolder,
                                      stCookieItem* cookies, int room, ExchangeKind kind,
-                                     bool allowPlainHttp);
+                                     bool allowPlainHttp, const std::atomic<bool>* cancel = nullptr);
 
 inline constexpr const wchar_t kNoInternetText[] = L"不能连接Internet网络";
 inline constexpr const wchar_t kPlainHttpLoginText[] = L"登录地址不是安全连接(https), 未发送账号和密码";

@@ -3,11 +3,13 @@
 // of "sys/talvor.ini" below the install folder; each has its default when
 // the file or the key is missing. The seed points them at the test host.
 //   DnsServers            name servers of the DNS retries (comma-separated)
-//   GuestService          the membership service's address
+//   GuestService          the membership service's address (https: its
+//                         answer holds a password)
 //   GuestSigningConstant  the 12-character signing word of its requests
 //   UserTypeService       the indicator web service that names the user's type
-//   AllowPlainHttpLogin   1: a passport address may be plain http (the local
-//                         demo and tests); else only https carries a password
+//   AllowPlainHttpLogin   1: a passport or guest service address may be plain
+//                         http (the local demo and tests); else only https
+//                         carries a password
 
 #include <filesystem>
 #include <string>
@@ -17,7 +19,7 @@
 namespace login {
 
 inline constexpr const char kDefaultDnsServers[] = "114.114.114.114,223.5.5.5,119.29.29.29,180.76.76.76";
-inline constexpr const char kDefaultGuestService[] = "http://member.qirvo.com";
+inline constexpr const char kDefaultGuestService[] = "https://member.qirvo.com";
 inline constexpr const char kDefaultUserTypeService[] = "http://kmr.qirvo.com";
 
 struct LoginSettings {

@@ -6,6 +6,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include "atomic_write.h"
+#include "feedgate/common/http_session.h"
 #include "login_log.h"
 
 namespace pt = boost::property_tree;
@@ -75,9 +76,20 @@ std::string withCrLf(const std::string& text) {
     return out;
 }
 
+// The user and both cookies named, each fit for a header line: a value
+// with a line break would become header lines of the peer's choosing in
+// every program that sends it.
+bool isComplete(const CTokenReader& reader) {
+    const std::string values[] = {reader.GetUserName(), reader.GetLoginStateCookie(), reader.GetSnapCookie()};
+    for (const std::string& value : values)
+        if (value.empty() || feedgate::common::hasControlCharacter(value)) return false;
+    return true;
+}
+
 }  // namespace
 
 std::wstring rejectionText(int code) {
+    if (code == kMissingCode) return kUnreadableReplyText;
     for (const auto& entry : kResultTexts)
         if (entry.code == code) return entry.text;
     return std::to_wstring(code);
@@ -88,9 +100,7 @@ bool TokenFiles::WriteToken(const std::string& reply) {
         launcherLog().Write(L"token.tmp not written");
     const CTokenReader reader(tmpPath());
     // The reply carries cookies: only whether it is complete reaches the log.
-    const bool complete = !reader.GetUserName().empty() && !reader.GetLoginStateCookie().empty() &&
-                          !reader.GetSnapCookie().empty();
-    if (complete)
+    if (isComplete(reader))
         launcherLog().Write(L"setcookies: %ls", Utf8ToWide(reader.GetUserName()).c_str());
     else
         launcherLog().Write(L"cookies error: code %d", reader.GetErrorCode());
@@ -104,12 +114,14 @@ bool TokenFiles::CheckToken(std::wstring* rejection) {
         if (rejection) *rejection = rejectionText(code);
         return true;
     }
-    // token.dat changes only for a reply that was accepted and is complete.
-    const bool complete = !reader.GetUserName().empty() && !reader.GetLoginStateCookie().empty() &&
-                          !reader.GetSnapCookie().empty();
+    // An accepted reply without the user or a usable cookie would start the
+    // programs with the previous user's token.dat: refused.
+    if (!isComplete(reader)) {
+        if (rejection) *rejection = kIncompleteReplyText;
+        return true;
+    }
     std::string bytes;
-    if (complete && readWholeFile(tmpPath(), bytes) &&
-        !writeFileAtomically(datPath(), bytes, kPrivateFileMode))
+    if (readWholeFile(tmpPath(), bytes) && !writeFileAtomically(datPath(), bytes, kPrivateFileMode))
         launcherLog().Write(L"token.dat not written");
     return false;
 }

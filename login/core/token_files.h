@@ -28,8 +28,12 @@ namespace login {
 inline constexpr int kAccepted = 1;
 inline constexpr int kMissingCode = -99;
 
-// The text shown for a passport result code; its decimal text when unknown.
+// The text shown for a passport result code; kUnreadableReplyText for an
+// answer without one, its decimal text when unknown.
 std::wstring rejectionText(int code);
+
+inline constexpr const wchar_t kUnreadableReplyText[] = L"登录服务器的回答无法识别, 请稍后再试";
+inline constexpr const wchar_t kIncompleteReplyText[] = L"登录服务器的回答不完整, 未能登录, 请稍后再试";
 
 class TokenFiles {
 public:
@@ -41,9 +45,11 @@ public:
 
     // Keeps the reply in token.tmp (bare line feeds become CR LF). Always true.
     bool WriteToken(const std::string& reply);
-    // Reads token.tmp. Accepted (code 1): token.dat becomes a copy of it when
-    // the reply names the user and both cookies, and false is returned.
-    // Rejected: true, with the text to show in `rejection`.
+    // Reads token.tmp. Accepted (code 1) and complete (the user and both
+    // cookies named, no control character in them): token.dat becomes a
+    // copy of it, and false is returned. Else true, with the text to show
+    // in `rejection` (kIncompleteReplyText for an accepted, incomplete one);
+    // token.dat is left as it was.
     bool CheckToken(std::wstring* rejection);
     // Keeps a user-type reply body as from.txt.
     bool WriteUserType(const std::string& body);

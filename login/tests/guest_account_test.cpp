@@ -48,11 +48,31 @@ TEST(GuestAccount, SignedRequestGetsTheAccountFromTheService) {
     ASSERT_TRUE(server.start());
     std::string user, password;
     ASSERT_TRUE(login::requestGuestAccount({server.baseUrl(), "abcdefghijkl"}, std::time(nullptr),
-                                           user, password));
+                                           user, password, true));
     EXPECT_EQ(user, "\xD3\xCE\xBF\xCD" "7");
     EXPECT_EQ(password, "pw7");
     EXPECT_FALSE(login::requestGuestAccount({server.baseUrl(), "wrongconstnt"}, std::time(nullptr),
-                                            user, password));
+                                            user, password, true));
+    // The answer holds a password: plain http only where the deployment allows it.
+    const std::size_t asked = server.requests().size();
+    EXPECT_FALSE(login::requestGuestAccount({server.baseUrl(), "abcdefghijkl"}, std::time(nullptr),
+                                            user, password, false));
+    EXPECT_EQ(server.requests().size(), asked);
+}
+
+TEST(GuestAccount, OnlyHttpsOrAllowedPlainHttpServicesAreAsked) {
+    const struct {
+        const char* service;
+        bool allowPlainHttp;
+        bool asked;
+    } rows[] = {
+        {"https://member.example", false, true},  {"https://member.example", true, true},
+        {"http://member.example", false, false},  {"http://member.example", true, true},
+        {"ftp://member.example", true, false},    {"", true, false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(login::guestServiceAllowed({r.service}, r.allowPlainHttp), r.asked)
+            << r.service << " " << r.allowPlainHttp;
 }
 
 }  // namespace

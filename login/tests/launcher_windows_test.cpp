@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include "about_dialog.h"
+#include "atomic_write.h"
 #include "hand_over.h"
 #include "launcher_app.h"
 #include "login_dialog.h"
+#include "login_exchange.h"
 #include "temp_folder.h"
+#include "testkit/httpd/hostile_peer.h"
 #include "testkit/httpd/login_routes.h"
 #include "testkit/support/processes.h"
 #include "text/text.h"
@@ -66,7 +69,8 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    void startServer(std::uint16_t port = 0) {
+    // `passport`: the passport's base address when not the test host's.
+    void startServer(std::uint16_t port = 0, const std::string& passport = {}) {
         routes_.addRoutes(server_);
         ASSERT_TRUE(server_.start(port));
         const std::string base = server_.baseUrl();
@@ -76,7 +80,7 @@ protected:
             "<CurrentConfigVersion>2</CurrentConfigVersion><Reboot>0</Reboot>"
             "<DataVersion>" + base + "/update/dataversion</DataVersion>"
             "<Data>" + base + "/files/data.zip</Data><IncData>" + base + "/files/incdata.zip</IncData>"
-            "<Login>login/login.xml</Login><Passport>" + base + "/passport?</Passport>"
+            "<Login>login/login.xml</Login><Passport>" + (passport.empty() ? base : passport) + "/passport?</Passport>"
             "<ThirdPassport>" + base + "/thirdpassport?</ThirdPassport>"
             "<qqAuthorize>" + base + "/files/authorize-qq</qqAuthorize>"
             "<bkgnd_login>bg-login.png</bkgnd_login><bkgnd_update>bg-update.png</bkgnd_update></TalvorUpdate>");
@@ -559,6 +563,187 @@ TEST_F(LauncherWindowsTest, StartUpEndsWithANoticeBelowOneHundredMegabytes) {
         EXPECT_EQ(ran, row.windows) << row.bytes;
         EXPECT_EQ(boxes_.empty(), row.windows) << row.bytes;
         if (!row.windows) { EXPECT_EQ(boxes_[0], L"磁盘空闲空间太小，至少100M以上.\n请清理磁盘空间"); }
+    }
+}
+
+// A passport answer that says "accepted" but lacks the user or a cookie, or
+// whose cookie would break a header line, is refused with a message; the
+// previous user's token.dat stays as it was and the dialog stays.
+TEST_F(LauncherWindowsTest, AnIncompleteOrUnsafeAcceptedAnswerIsRefused) {
+    const struct {
+        const char* why;
+        testkit::LoginAccount account;
+    } rows[] = {
+        {"no user", {"pw", "", "LS1", "SN1", "", 1}},
+        {"no login cookie", {"pw", "zhang", "", "SN1", "", 1}},
+        {"no snap cookie", {"pw", "zhang", "LS1", "", "", 1}},
+        {"line break in a cookie", {"pw", "zhang", "LS1\r\nSet-Cookie: x=1", "SN1", "", 1}},
+        {"control character in the user", {"pw", "zh\x01" "ang", "LS1", "SN1", "", 1}},
+    };
+    // The routes are copied into the server as it starts: every account first.
+    for (std::size_t i = 0; i < std::size(rows); ++i) routes_.addAccount("zhang" + std::to_string(i), rows[i].account);
+    startServer();
+    const std::string previous = "<wapuser><error>1</error><username>lisi</username></wapuser>";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        const std::string name = "zhang" + std::to_string(i);
+        put("install/token.dat", previous);
+        writeLoginList("<users><username>" + name + "</username><password>pw</password></users>", name, 1);
+        boxes_.clear();
+        auto app = makeApp();
+        CTalvorLoginDlg dialog(*app);
+        login::test::Driver driver({
+            [&] { return !boxes_.empty(); },
+            [&] {
+                dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+                return true;
+            },
+        });
+        EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL) << row.why;
+        EXPECT_EQ(boxes_, std::vector<std::wstring>{login::kIncompleteReplyText}) << row.why;
+        std::string kept;
+        ASSERT_TRUE(login::readWholeFile(install_ / "token.dat", kept));
+        EXPECT_EQ(kept, previous) << row.why;
+    }
+}
+
+// Answers the launcher cannot read show a sentence, never a bare code.
+TEST_F(LauncherWindowsTest, AnUnreadableAnswerShowsASentence) {
+    testkit::HttpServer passport;
+    passport.route("POST", testkit::LoginRoutes::kPassport, [](const testkit::HttpRequest&) {
+        return testkit::HttpResponse{200, {{"Content-Type", "text/html"}}, "<html>维护中</html"};
+    });
+    ASSERT_TRUE(passport.start());
+    startServer(0, passport.baseUrl());
+    writeLoginList("<users><username>zhang</username><password>pw</password></users>", "zhang", 1);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    login::test::Driver driver({
+        [&] { return !boxes_.empty(); },
+        [&] {
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{login::kUnreadableReplyText});
+}
+
+// The longest wait between two of the driver's ticks while the dialog's
+// request runs: what the user feels of the request.
+struct TickGaps {
+    std::chrono::steady_clock::time_point last{};
+    std::chrono::milliseconds longest{0};
+    void tick() {
+        const auto now = std::chrono::steady_clock::now();
+        if (last != std::chrono::steady_clock::time_point{})
+            longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+        last = now;
+    }
+};
+
+// A passport that never answers: the dialog keeps handling messages, and its
+// cancel button stops the request without a message, leaving the dialog up.
+TEST_F(LauncherWindowsTest, ASilentPassportKeepsTheDialogResponsiveAndCancellable) {
+    testkit::HostilePeer silent(testkit::HostilePeer::Mode::Silent);
+    ASSERT_TRUE(silent.start());
+    startServer(0, "http://127.0.0.1:" + std::to_string(silent.port()));
+    writeLoginList("<users><username>zhang</username><password>pw</password></users>", "zhang", 1);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    TickGaps gaps;
+    int ticks = 0;
+    std::chrono::steady_clock::time_point cancelled;
+    std::chrono::milliseconds stopping{0};
+    login::test::Driver driver({
+        [&] { return dialog.requesting() && silent.connections() > 0; },
+        [&] {
+            // About two seconds of ticks while the passport stays silent.
+            gaps.tick();
+            return ++ticks >= 100;
+        },
+        [&] {
+            EXPECT_TRUE(dialog.requesting());
+            cancelled = std::chrono::steady_clock::now();
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+        [&] {
+            if (dialog.requesting()) return false;
+            stopping = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled);
+            EXPECT_TRUE(dialog.isVisible()) << "cancelling the request keeps the dialog";
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+    // Generous bounds for a loaded machine: the request blocked the dialog
+    // for minutes before.
+    EXPECT_LT(gaps.longest, std::chrono::milliseconds(1000));
+    EXPECT_LT(stopping, std::chrono::milliseconds(10000));
+    EXPECT_TRUE(boxes_.empty()) << "the user's own cancel needs no message";
+    EXPECT_EQ(silent.connections(), 1) << "no further attempt after the cancel";
+}
+
+// A passport whose answer never ends: the launcher takes a few kilobytes,
+// tells the user, and writes no more than that to disk.
+TEST_F(LauncherWindowsTest, AnEndlessPassportAnswerIsCutAndShowsASentence) {
+    testkit::HostilePeer endless(testkit::HostilePeer::Mode::EndlessBody);
+    ASSERT_TRUE(endless.start());
+    startServer(0, "http://127.0.0.1:" + std::to_string(endless.port()));
+    writeLoginList("<users><username>zhang</username><password>pw</password></users>", "zhang", 1);
+    auto app = makeApp();
+    CTalvorLoginDlg dialog(*app);
+    login::test::Driver driver({
+        [&] { return !boxes_.empty(); },
+        [&] {
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{login::kUnreadableReplyText});
+    EXPECT_EQ(endless.connections(), 1) << "another way to the same server answers the same";
+    std::error_code ec;
+    EXPECT_LE(fs::file_size(install_ / "qirvo_temp.$$$", ec), kAnswerBytes);
+    EXPECT_FALSE(fs::exists(install_ / "token.dat"));
+}
+
+// The guest account's answer holds a password: a plain http service is not
+// asked unless the deployment allows it, and each failure is told.
+TEST_F(LauncherWindowsTest, TheGuestAccountIsAskedOverPlainHttpOnlyWhenAllowed) {
+    startServer();
+    writeLoginList("", "", 0);
+    const struct {
+        bool allowPlainHttp;
+        std::string constant;
+        std::wstring box;
+    } rows[] = {
+        {false, "abcdefghijkl", login::kGuestPlainHttpText},
+        {true, "wrongconstnt", login::kGuestFailedText},
+    };
+    for (const auto& row : rows) {
+        boxes_.clear();
+        const std::size_t before = server_.requests().size();
+        auto app = makeApp();
+        app->m_settings.allowPlainHttpLogin = row.allowPlainHttp;
+        app->m_settings.guest.signingConstant = row.constant;
+        CTalvorLoginDlg dialog(*app);
+        login::test::Driver driver({
+            [&] { return dialog.isVisible(); },
+            [&] {
+                dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_GUEST, plat::BN_CLICKED), 0);
+                return true;
+            },
+            [&] { return !boxes_.empty(); },
+            [&] {
+                dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+                return true;
+            },
+        });
+        EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+        EXPECT_EQ(boxes_, std::vector<std::wstring>{row.box});
+        EXPECT_EQ(server_.requests().size() > before, row.allowPlainHttp);
     }
 }
 

@@ -49,10 +49,22 @@ TEST_F(TokenFiles, RejectionsShowTheirTextAndKeepTheOldToken) {
         {reply("<error>-3</error>"), L"用户被禁止登录"},
         {reply("<error>16</error>"), L"用户已经注销腾讯微博"},
         {reply("<error>99</error>"), L"99"},
-        {reply("<username>u</username>"), L"-99"},
-        {reply("<error>abc</error>"), L"-99"},
-        {"<html>502 Bad Gateway</html", L"-99"},
-        {"", L"-99"},
+        // Without a readable code: a sentence, never the bare code.
+        {reply("<username>u</username>"), login::kUnreadableReplyText},
+        {reply("<error>abc</error>"), login::kUnreadableReplyText},
+        {"<html>502 Bad Gateway</html", login::kUnreadableReplyText},
+        {"", login::kUnreadableReplyText},
+        // Accepted, but without the user or a cookie, or with one that would
+        // break a header line: the programs would run on the previous token.
+        {reply("<error>1</error><username>u</username><snapcookie>S</snapcookie>"), login::kIncompleteReplyText},
+        {reply("<error>1</error><autologincookie>A</autologincookie><snapcookie>S</snapcookie>"),
+         login::kIncompleteReplyText},
+        {reply("<error>1</error><username>u</username><autologincookie>A&#13;&#10;X-Injected: 1</autologincookie>"
+               "<snapcookie>S</snapcookie>"),
+         login::kIncompleteReplyText},
+        {reply("<error>1</error><username>u</username><autologincookie>A</autologincookie>"
+               "<snapcookie>S\nT</snapcookie>"),
+         login::kIncompleteReplyText},
     };
     login::TokenFiles files(dir_);
     put("token.dat", "previous");
@@ -63,14 +75,6 @@ TEST_F(TokenFiles, RejectionsShowTheirTextAndKeepTheOldToken) {
         EXPECT_EQ(text, c.text) << c.body;
         EXPECT_EQ(read(files.datPath()), "previous");
     }
-}
-
-TEST_F(TokenFiles, AcceptedButIncompleteReplyKeepsTheOldToken) {
-    login::TokenFiles files(dir_);
-    put("token.dat", "previous");
-    files.WriteToken(reply("<error>1</error><username>u</username><snapcookie>S</snapcookie>"));
-    EXPECT_FALSE(files.CheckToken(nullptr));
-    EXPECT_EQ(read(files.datPath()), "previous");
 }
 
 TEST_F(TokenFiles, UserTypeBodyReplacesFromTxt) {

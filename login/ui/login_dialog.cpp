@@ -11,6 +11,7 @@
 #include "login_exchange.h"
 #include "login_log.h"
 #include "outside_login.h"
+#include "run_beside_ui.h"
 #include "system/system.h"
 #include "token_files.h"
 #include "ui/cursor.h"
@@ -248,6 +249,7 @@ plat::LResult CTalvorLoginDlg::handleMessage(plat::Message& m) {
             if (id == IDC_ACCOUNT && code == plat::EN_CHANGE) accountChanged_ = true;
             else if (id == IDC_ACCOUNT && code == plat::EN_KILLFOCUS) fillPassword();
             else if (id == plat::IDOK && code == plat::BN_CLICKED) OnLogin();
+            else if (id == IDC_CANCEL_BUTTON && code == plat::BN_CLICKED && requesting_) cancelRequest_ = true;
             else if (id == IDC_CANCEL_BUTTON && code == plat::BN_CLICKED) endDialog(plat::IDCANCEL);
             else if (id == IDC_GUEST && code == plat::BN_CLICKED) OnGuest();
             else break;
@@ -330,14 +332,24 @@ void CTalvorLoginDlg::fillPassword() {
     accountChanged_ = false;
 }
 
-bool CTalvorLoginDlg::LoginExchange(const LoginRequest& request, const std::string& logUrl, bool outside) {
+LoginExchangeResult CTalvorLoginDlg::ExchangeBesideUi(const LoginRequest& request, const std::string& logUrl,
+                                                      ExchangeKind kind) {
     app_.m_proxyKind = 0;
     app_.RecheckProxy();
     cookies_ = {};
-    const auto result = RunLoginExchange(request, logUrl, app_.connectionAttempts(), app_.m_installFolder,
-                                         cookies_.data(), static_cast<int>(cookies_.size()),
-                                         outside ? ExchangeKind::Outside : ExchangeKind::Account,
-                                         app_.m_settings.allowPlainHttpLogin);
+    const auto attempts = app_.connectionAttempts();
+    const fs::path install = app_.m_installFolder;
+    const bool allowPlainHttp = app_.m_settings.allowPlainHttpLogin;
+    Requesting requesting(*this);
+    return RunBesideUi<LoginExchangeResult>([&] {
+        return RunLoginExchange(request, logUrl, attempts, install, cookies_.data(), static_cast<int>(cookies_.size()),
+                                kind, allowPlainHttp, &cancelRequest_);
+    });
+}
+
+bool CTalvorLoginDlg::LoginExchange(const LoginRequest& request, const std::string& logUrl, bool outside) {
+    const auto result = ExchangeBesideUi(request, logUrl, outside ? ExchangeKind::Outside : ExchangeKind::Account);
+    if (result.cancelled) return false;  // the user's own cancel: nothing to tell
     if (!result.accepted) {
         message(result.message, plat::MB_ICONERROR);
         if (result.attempt >= 0) account_.setFocus();
@@ -349,6 +361,7 @@ bool CTalvorLoginDlg::LoginExchange(const LoginRequest& request, const std::stri
 }
 
 void CTalvorLoginDlg::OnLogin() {
+    if (requesting_) return;
     WaitCursor wait(*this);
     const std::wstring account = trim(account_.text());
     const std::wstring password = trim(password_.text());
@@ -396,10 +409,27 @@ void CTalvorLoginDlg::OnLogin() {
 }
 
 void CTalvorLoginDlg::OnGuest() {
+    if (requesting_) return;
+    const GuestSettings guest = app_.m_settings.guest;
+    const bool allowPlainHttp = app_.m_settings.allowPlainHttpLogin;
+    if (!guestServiceAllowed(guest, allowPlainHttp)) {
+        launcherLog().Write(L"游客账号地址不是https, 未请求");
+        message(kGuestPlainHttpText, plat::MB_ICONERROR);
+        return;
+    }
     std::string user, password;
+    bool given = false;
     {
         WaitCursor wait(*this);
-        if (!requestGuestAccount(app_.m_settings.guest, std::time(nullptr), user, password)) return;
+        Requesting requesting(*this);
+        given = RunBesideUi<bool>([&] {
+            return requestGuestAccount(guest, std::time(nullptr), user, password, allowPlainHttp, &cancelRequest_);
+        });
+    }
+    if (cancelRequest_) return;
+    if (!given) {
+        message(kGuestFailedText, plat::MB_ICONERROR);
+        return;
     }
     account_.setText(AnsiToWide(user));
     password_.setText(AnsiToWide(password));
@@ -411,13 +441,8 @@ void CTalvorLoginDlg::OnGuest() {
 }
 
 int CTalvorLoginDlg::OutsideExchange(const LoginRequest& request) {
-    app_.m_proxyKind = 0;
-    app_.RecheckProxy();
-    cookies_ = {};
-    const auto result = RunLoginExchange(request, app_.m_descriptor.GetThirdPassport(), app_.connectionAttempts(),
-                                         app_.m_installFolder, cookies_.data(),
-                                         static_cast<int>(cookies_.size()), ExchangeKind::Outside,
-                                         app_.m_settings.allowPlainHttpLogin);
+    const auto result = ExchangeBesideUi(request, app_.m_descriptor.GetThirdPassport(), ExchangeKind::Outside);
+    if (result.cancelled) return 1;
     if (result.refused) {
         message(result.message, plat::MB_ICONERROR);
         return 1;
@@ -437,6 +462,7 @@ int CTalvorLoginDlg::OutsideExchange(const LoginRequest& request) {
 }
 
 void CTalvorLoginDlg::OutsideLogin(const std::string& from, const std::string& url, const std::wstring& caption) {
+    if (requesting_) return;
     CLoginList& list = app_.m_loginList;
     stLoginUser entry;
     bool stored = list.FindUser(list.GetCurrentUser(), entry, from) || list.FindUserByFrom(from, entry);

@@ -5,9 +5,12 @@
 // login. IDOK means signed in: token file written, cookies handed over,
 // login list up to date.
 //
-// Threads: UI thread; the requests block it as they are synchronous.
+// Threads: UI thread. The passport and guest requests run on a worker while
+// the dialog keeps handling messages; meanwhile the cancel button stops the
+// request (the dialog stays) and the other commands wait for its end.
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -80,6 +83,8 @@ public:
     CAboutDlg* aboutBox() const { return about_; }
     // Times the first Tab in an edit field asked for a repaint (0 or 1).
     int tabRepaints() const { return tabRepaints_; }
+    // Whether a passport or guest request is under way.
+    bool requesting() const { return requesting_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
 
@@ -89,6 +94,20 @@ protected:
     void onCancel() override {}  // only the cancel button ends the dialog
 
 private:
+    // Marks the dialog as requesting for its lifetime, with the cancel flag
+    // lowered at the start.
+    struct Requesting {
+        explicit Requesting(CTalvorLoginDlg& dialog) : dialog_(dialog) {
+            dialog_.cancelRequest_ = false;
+            dialog_.requesting_ = true;
+        }
+        ~Requesting() { dialog_.requesting_ = false; }
+        Requesting(const Requesting&) = delete;
+        Requesting& operator=(const Requesting&) = delete;
+        CTalvorLoginDlg& dialog_;
+    };
+    // The passport exchange on a worker while the dialog stays responsive.
+    LoginExchangeResult ExchangeBesideUi(const LoginRequest& request, const std::string& logUrl, ExchangeKind kind);
     bool LoginExchange(const LoginRequest& request, const std::string& logUrl, bool outside);
     int OutsideExchange(const LoginRequest& request);
     void fillPassword();
@@ -110,6 +129,8 @@ private:
     CAboutDlg* about_ = nullptr;
     int tabRepaints_ = 0;
     std::array<stCookieItem, 6> cookies_{};
+    bool requesting_ = false;
+    std::atomic<bool> cancelRequest_{false};
 };
 
 }  // namespace login::ui

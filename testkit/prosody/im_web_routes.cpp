@@ -107,14 +107,14 @@ std::string followDocument(const std::vector<ImWebRoutes::FollowEntry>& entries)
 }  // namespace
 
 void ImWebRoutes::install(HttpServer& server) {
-    server.route("GET", kLogin, [this](const HttpRequest& request) {
+    server.route("POST", kLogin, [this](const HttpRequest& request) {
         ImWebRequest seen = describe(request);
         HttpResponse response;
         std::string user, password;
-        if (auto it = seen.query.find("username"); it != seen.query.end()) user = it->second;
-        if (auto it = seen.query.find("password"); it != seen.query.end()) password = it->second;
+        if (auto it = seen.fields.find("username"); it != seen.fields.end()) user = it->second;
+        if (auto it = seen.fields.find("password"); it != seen.fields.end()) password = it->second;
         // The password is not kept in the record.
-        seen.query.erase("password");
+        seen.fields.erase("password");
         bool known = false;
         {
             std::lock_guard<std::mutex> guard(lock_);

@@ -38,8 +38,9 @@ public:
     static constexpr const char* kModifyInfo = "/rest/modifyinfoim.aspx";
     // The portrait upload (multipart field "file"); 400 without it.
     static constexpr const char* kLogoUpload = "/upload/logoCutStreamClient.aspx";
-    // ?username=&password=&im=1: "1" with the cookies LoginStateCookie and
-    // SnapCookie for a passport user, "-1" otherwise.
+    // POST, multipart fields username, password and im: "1" with the
+    // cookies LoginStateCookie and SnapCookie for a passport user, "-1"
+    // otherwise. The record leaves the password out.
     static constexpr const char* kLogin = "/login5.php";
     // ?msg=: the chat-room request log; recorded, answered "1".
     static constexpr const char* kChatRoomLog = "/ChatRoomLog.aspx";

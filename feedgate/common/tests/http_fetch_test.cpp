@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "feedgate/common/http_session.h"
 #include "feedgate/common/http_settings.h"
 #include "http_server.h"
 
@@ -109,6 +110,58 @@ TEST_F(HttpFetch, FileResultsByOutcome) {
     EXPECT_EQ(GetURLFile(url("/missing"), path, 5000), 1);
     EXPECT_EQ(GetURLFile("http://127.0.0.1:1/none", path, 2000), 2);
     EXPECT_EQ(GetURLFile(url("/ok"), (folder_ / "no/such/dir/x").string(), 5000), 2);
+}
+
+// A header line or cookie with a control character is never sent: it would
+// start a header of the peer's choosing.
+TEST_F(HttpFetch, TransfersWithControlCharactersInHeadersSendNothing) {
+    struct Case {
+        const char* cookie;
+        const char* header;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"A=1", "X-One: 1", true},
+        {"A=1\r\nX-Injected: 1", "X-One: 1", false},
+        {"A=1", "X-One: 1\nX-Injected: 1", false},
+        {"A=1\x7f", "X-One: 1", false},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = server_.requests().size();
+        std::string body;
+        feedgate::common::Transfer t;
+        t.url = url("/cookie");
+        t.cookie = c.cookie;
+        t.headers = {c.header};
+        t.body = &body;
+        const auto result = feedgate::common::perform(t);
+        EXPECT_EQ(result.setup, c.sent) << c.cookie << "|" << c.header;
+        EXPECT_EQ(server_.requests().size() > before, c.sent) << c.cookie << "|" << c.header;
+    }
+}
+
+// A body past its bound ends the transfer with what fits; a transfer that
+// follows no redirect gets the redirect itself.
+TEST_F(HttpFetch, BodyBoundAndRedirectsAsAsked) {
+    std::string body;
+    feedgate::common::Transfer big;
+    big.url = url("/ok");
+    big.body = &body;
+    big.max_bytes = 3;
+    EXPECT_EQ(feedgate::common::perform(big).code, 23) << "CURLE_WRITE_ERROR";
+    EXPECT_LE(body.size(), 3u);
+
+    std::string moved;
+    feedgate::common::Transfer stay;
+    stay.url = url("/moved");
+    stay.body = &moved;
+    stay.follow_redirects = false;
+    const auto result = feedgate::common::perform(stay);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.status, 302);
+    stay.follow_redirects = true;
+    EXPECT_EQ(feedgate::common::perform(stay).status, 200);
+    EXPECT_EQ(moved, "hello");
 }
 
 TEST_F(HttpFetch, UsesTheHttpProxyOfTheProxyReader) {

@@ -101,9 +101,22 @@ TEST_F(RoomHtml, ReceivedTextAndElementsReachThePageWithoutScript) {
          L"<a href=\"javascript:;\" onclick=\"OnClickUrl('x\\u0027);alert(1);//')\">x</a>"},
         {L"<a onclick=\"OnClickStock('1\\u0027)')\">x</a>", L"<a onclick=\"OnClickStock('1\\u0027)')\">x</a>"},
         {L"<a onclick=\"alert(1)\">x</a>", L"<a>x</a>"},
-        // Pictures of type 0 (emotions) are written as they are.
+        // Pictures of type 0 (emotions) keep a picture name of ours as their
+        // source, and no other: no viewer's page fetches an outside address
+        // or reads a local file for a peer.
         {L"<font><img type=\"0\" id=\"ab\" src=\"face.gif\" onerror=\"x()\"/></font>",
          L"<font><img type=\"0\" id=\"ab\" src=\"face.gif\"/></font>"},
+        {L"<font><img type=\"0\" id=\"ab\" src=\"http://evil.example/t.gif\"/></font>",
+         L"<font><img type=\"0\" id=\"ab\"/></font>"},
+        {L"<font><img type=\"0\" src=\"http:evil.example\"/></font>", L"<font><img type=\"0\"/></font>"},
+        {L"<font><img type=\"0\" src=\"file:///etc/passwd\"/></font>", L"<font><img type=\"0\"/></font>"},
+        {L"<font><img type=\"0\" src=\"..\\..\\secret.gif\"/></font>", L"<font><img type=\"0\"/></font>"},
+        {L"<font><img type=\"0\" src=\"%2e%2e%2fa.gif\"/></font>", L"<font><img type=\"0\"/></font>"},
+        // Other elements never carry a source of the peer's.
+        {L"<b><span src=\"http://evil.example/\">t</span></b>", L"<b><span>t</span></b>"},
+        {L"<font><img type=\"1\" id=\"ab.png\" src=\"http://evil.example/\">t</img></font>",
+         L"<font><img type=\"1\" id=\"ab.png\">t</img></font>"},
+        {L"t<img type=\"1\" src=\"http://evil.example/\"/>", L"t<img type=\"1\"/>"},
         // A picture id that is not a plain name is left out.
         {L"<font>a<img type=\"1\" id=\"../../etc/passwd\" src=\"\"/>b</font>", L"<font>ab</font>"},
     };

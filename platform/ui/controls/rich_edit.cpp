@@ -215,6 +215,21 @@ std::wstring RichEdit::text() const {
     return qt::wstr(t);
 }
 
+std::wstring RichEdit::textRange(int start, int count) const {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return {};
+    const int n = length();
+    if (start < 0 || start >= n) return {};
+    const int end = count < 0 ? n : std::min(n, start + count);
+    QTextCursor c(b->document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QString t = c.selectedText();
+    t.replace(QChar::ParagraphSeparator, u'\n');
+    t.replace(QChar::LineSeparator, u'\n');
+    return qt::wstr(t);
+}
+
 void RichEdit::clear() {
     if (QTextBrowser* b = browser(nativeWidget())) {
         for (QMovie* m : b->findChildren<QMovie*>()) m->deleteLater();

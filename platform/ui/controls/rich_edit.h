@@ -71,6 +71,9 @@ public:
     ~RichEdit() override;
     void setText(const std::wstring& plain);
     std::wstring text() const;
+    // The text of [start, start + count) (count -1: to the end), reading
+    // only that range: cheap however long the whole text is.
+    std::wstring textRange(int start, int count) const;
     void clear();
     void setReadOnly(bool on);
     void setBackground(Color c);
