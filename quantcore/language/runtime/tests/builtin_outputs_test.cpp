@@ -221,7 +221,9 @@ CStkHisData worldBars(const tw::World& world, tw::Kind kind, std::string& code) 
 
 class BuiltinOutputsTest : public ::testing::Test {
 protected:
+    // Set up again in every repeat of the binary: the bars are made once.
     static void SetUpTestSuite() {
+        if (!histories().empty()) return;
         const tw::World world(tw::WorldConfig::small());
         for (tw::Kind kind : {tw::Kind::AShare, tw::Kind::Future}) {
             std::string code;
@@ -288,18 +290,24 @@ TEST_F(BuiltinOutputsTest, EveryBuiltinGivesTheRecordedBits) {
 
 // Every source again, run in recurrence lanes over histories of different
 // lengths and first bars (so lanes wait, run together and end at different
-// bars): each lane's output has the bits of the same run alone.
-TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
-    ASSERT_FALSE(histories().empty());
+// bars): each lane's output has the bits of the same run alone. The sweep
+// is a pure function of the engine and the world's bars, the same in every
+// repeat of the binary: it runs once per process (the first repeat) and
+// each repeat reports its differences.
+static std::vector<std::string> laneDifferences(const std::vector<std::pair<std::string, CStkHisData>>& histories) {
+    std::vector<std::string> differences;
     // Histories cut at both ends (bars dropped at the start, at the end), so
     // the lanes' chains start and end on different bars: lengths off the
     // pass's tiles and off its vectors' widths, a lane of a few bars, and
     // more lanes than a vector pass takes at once (padding columns, several
     // passes).
     std::vector<CStkHisData> lanes;
-    for (const auto& [code, bars] : histories()) {
+    for (const auto& [code, bars] : histories) {
         const int n = bars.get_hisdata_count();
-        ASSERT_GT(n, 400);
+        if (n <= 400) {
+            differences.push_back("the history of " + code + " has only " + std::to_string(n) + " bars");
+            return differences;
+        }
         for (auto [cut, shorten] : {std::pair{0, 0}, std::pair{150, 90}, std::pair{1, 3}, std::pair{37, 0},
                                     std::pair{0, 129}, std::pair{5, 2}, std::pair{300, 1}, std::pair{2, 255},
                                     std::pair{n - 6, 0}}) {
@@ -335,9 +343,18 @@ TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
             });
             quantcore::runtime::DeferredRecurrences::useWideVectors(before);
             for (size_t i = 0; i < lanes.size(); ++i)
-                EXPECT_EQ(alone[i], together[i]) << utf8(source) << " in lane " << i << (wide ? " (wide)" : " (narrow)");
+                if (alone[i] != together[i])
+                    differences.push_back(utf8(source) + " in lane " + std::to_string(i) +
+                                          (wide ? " (wide)" : " (narrow)"));
         }
     }
+    return differences;
+}
+
+TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
+    ASSERT_FALSE(histories().empty());
+    static const std::vector<std::string> differences = laneDifferences(histories());
+    for (const std::string& d : differences) ADD_FAILURE() << "a lane's output differs from the run alone: " << d;
 }
 
 TEST(RecurrenceLanesTest, LanesTakeTurnsAndAFailureComesBackAfterAllEnd) {
