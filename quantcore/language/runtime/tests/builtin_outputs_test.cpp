@@ -2,7 +2,8 @@
 // indicators, run over the bars of the synthetic world; the outputs of every
 // line (first valid bar and the bits of every value from it on) are hashed
 // and compared with the hashes this engine gave before its fast paths
-// (builtin_digests.inc). A change to the engine's speed must never change a
+// (builtin_digests.inc). Only outputs with content are recorded: an error,
+// an empty line or a constant says nothing of the function. A change to the engine's speed must never change a
 // result bit: a differing hash names the source whose output changed.
 //
 // TALVOR_WRITE_BUILTIN_DIGESTS=<file> writes the table afresh instead of
@@ -194,6 +195,22 @@ uint64_t outputHash(CFncRunner& run, int barCount, int error) {
     return h;
 }
 
+// Whether a run's output says anything: some line that is not drawn holds
+// at least two different values (bits) from its first valid bar on. An
+// error, lines without valid bars and constants have no content; a digest
+// of them would pass whatever the function computed.
+bool hasContent(CFncRunner& run, int barCount) {
+    for (int i = 0; i < run.m_nResultCount; ++i) {
+        const CFormulaResultItem* item = run.m_pResults[i].get();
+        const CDataArray* s = item->m_pData;
+        if (item->m_bDraw || !s || !s->m_pData || s->m_nBegin < 0) continue;
+        const int size = std::min(s->m_nSize, barCount);
+        for (int bar = s->m_nBegin + 1; bar < size; ++bar)
+            if (std::memcmp(&s->m_pData[bar], &s->m_pData[s->m_nBegin], sizeof(float)) != 0) return true;
+    }
+    return false;
+}
+
 // Daily bars of the world's first commodity of a kind.
 CStkHisData worldBars(const tw::World& world, tw::Kind kind, std::string& code) {
     const auto& days = world.tradingDays();
@@ -269,13 +286,20 @@ TEST_F(BuiltinOutputsTest, EveryBuiltinGivesTheRecordedBits) {
             runner.SetHisData(&history);
             int error = runner.Run();
             uint64_t h = outputHash(runner, history.get_hisdata_count(), error);
+            const bool content = hasContent(runner, history.get_hisdata_count());
             if (out) {
-                std::fprintf(out, "{\"%s\", \"%s\", 0x%016llxull},\n", key.c_str(), code.c_str(),
-                             static_cast<unsigned long long>(h));
+                if (content)
+                    std::fprintf(out, "{\"%s\", \"%s\", 0x%016llxull},\n", key.c_str(), code.c_str(),
+                                 static_cast<unsigned long long>(h));
                 continue;
             }
+            // Only outputs with content are recorded; one that gains content
+            // needs its digest, one that loses it fails on its digest.
             auto it = recorded.find({key, code});
-            ASSERT_NE(it, recorded.end()) << "no recorded output for " << key << " on " << code;
+            if (it == recorded.end()) {
+                EXPECT_FALSE(content) << "no recorded output for " << key << " on " << code;
+                continue;
+            }
             EXPECT_EQ(it->second, h) << "output changed: " << key << " on " << code;
             ran.insert(it->first);
         }
