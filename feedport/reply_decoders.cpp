@@ -1,7 +1,11 @@
 #include "reply_decoders.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "feedgate/api/record_codec.h"
 #include "pipe_message.h"
+#include "reply_layouts.h"
 
 namespace feedport {
 
@@ -41,96 +45,107 @@ bool readBlocks(ByteReader& in, Container& out) {
     return feedgate::DecodeList<T>(in, count, out);
 }
 
-// One field in the width and signedness of its own type (flags are a byte,
-// texts are flagged); false only where a text cannot be read.
-bool readField(ByteReader& in, std::uint8_t& v) { return v = in.u8(), true; }
-bool readField(ByteReader& in, bool& v) { return v = in.u8() != 0, true; }
-bool readField(ByteReader& in, std::int32_t& v) { return v = in.i32(), true; }
-bool readField(ByteReader& in, std::uint32_t& v) { return v = in.u32(), true; }
-bool readField(ByteReader& in, std::int64_t& v) { return v = in.i64(), true; }
-bool readField(ByteReader& in, std::uint64_t& v) { return v = in.u64(), true; }
-bool readField(ByteReader& in, std::wstring& v) { return readFlagged(in, v); }
+// Reads a reply by its layout (reply_layouts.h); false once the bytes run
+// out or a text cannot be read.
+class Reader {
+public:
+    explicit Reader(ByteReader& in) : in_(in) {}
 
-// A record's fields in their wire order: the one list a decoder gives.
-template <typename... F>
-bool readFields(ByteReader& in, F&... fields) {
-    return (readField(in, fields) && ...) && in.ok();
-}
-
-// A count, then that many items of at least `least` bytes, each read by `item`.
-template <typename Container, typename Item>
-bool readItems(ByteReader& in, std::size_t least, Container& out, Item item) {
-    std::uint32_t count = 0;
-    if (!readCount(in, least, count)) return false;
-    out.resize(count);
-    for (auto& v : out)
-        if (!item(v)) return false;
-    return in.ok();
-}
-
-bool readExchange(ByteReader& in, stExchangeInfo& r) {
-    r.code = in.i32();
-    if (!readBareText(in, r.name) || !readBareText(in, r.desc)) return false;
-    r.trade_mins = in.i32();
-    r.min_index_begin = in.i32();
-    r.close_minute = in.i32();
-    r.interval_count = in.i32();
-    for (int i = 0; i < stExchangeInfo::kMaxSessions; ++i) {
-        if (!readBareText(in, r.open_interval[i])) return false;
-        r.open_begin[i] = in.i32();
-        r.open_end[i] = in.i32();
-        r.open_gap[i] = in.i32();
+    template <class... F>
+    bool fields(F&... f) {
+        return (one(f) && ...) && in_.ok();
     }
-    return in.ok();
-}
-
-bool readCell(ByteReader& in, stTitleFetchData& c) {
-    c.changed = in.u8() != 0;
-    c.direction = in.i32();
-    c.colour = in.i32();
-    c.attribute = in.i32();
-    return readFlagged(in, c.text);
-}
-
-// Smallest cell: u8, three i32 and a flag byte.
-constexpr std::size_t kMinCell = 14;
-
-bool readCells(ByteReader& in, std::vector<stTitleFetchData>& out) {
-    std::uint32_t count = 0;
-    if (!readCount(in, kMinCell, count)) return false;
-    out.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        stTitleFetchData cell;  // "--", colour 3
-        if (!readCell(in, cell)) return false;
-        out.push_back(std::move(cell));
+    template <class T, class C>
+    bool blocks(C& list) {
+        return readBlocks<T>(in_, list);
     }
-    return true;
-}
+    template <class C>
+    bool sizedList(C& list) {
+        return readSizedList(in_, list);
+    }
+    template <class T>
+    bool sized(T& record) {
+        return readSizedRecord(in_, record);
+    }
+    template <class T>
+    bool block(T& record) {
+        return feedgate::Decode(in_, record);
+    }
+    template <std::size_t N>
+    bool bytes(std::uint8_t (&array)[N]) {
+        for (auto& b : array) b = in_.u8();
+        return in_.ok();
+    }
+    // Each item starts from its defaults.
+    template <class C, class L>
+    bool items(C& out, std::size_t least, L layout) {
+        std::uint32_t count = 0;
+        if (!readCount(in_, least, count)) return false;
+        out.resize(count);
+        for (auto& item : out)
+            if (!layout(*this, item)) return false;
+        return in_.ok();
+    }
+    template <class P, class L>
+    bool present(P& pointer, L layout) {
+        if (in_.u8() != 1) return in_.ok();
+        return shared(pointer, layout);
+    }
+    template <class P, class L>
+    bool shared(P& pointer, L layout) {
+        auto made = std::make_shared<typename P::element_type>();
+        if (!layout(*this, *made)) return false;
+        pointer = std::move(made);
+        return true;
+    }
 
-bool readU32s(ByteReader& in, std::vector<std::uint32_t>& out) {
-    return readItems(in, 4, out, [&in](std::uint32_t& v) { return readField(in, v); });
+private:
+    template <class F>
+    bool one(F& f) {
+        if constexpr (std::is_same_v<F, bool>) f = in_.u8() != 0;
+        else if constexpr (std::is_same_v<F, std::uint8_t>) f = in_.u8();
+        else if constexpr (std::is_same_v<F, std::int32_t>) f = in_.i32();
+        else if constexpr (std::is_same_v<F, std::uint32_t>) f = in_.u32();
+        else if constexpr (std::is_same_v<F, std::int64_t>) f = in_.i64();
+        else if constexpr (std::is_same_v<F, std::uint64_t>) f = in_.u64();
+        else if constexpr (std::is_same_v<F, double>) f = in_.f64();
+        else if constexpr (std::is_same_v<F, std::wstring>) return readFlagged(in_, f);
+        else if constexpr (std::is_same_v<F, std::string>) return readBareText(in_, f);
+        else static_assert(sizeof(F) == 0, "a field type without a wire form");
+        return true;
+    }
+
+    ByteReader& in_;
+};
+
+// Fills a record by its layout.
+template <typename T>
+bool readLayout(ByteReader& in, T& r) {
+    Reader reader(in);
+    return feedport::layout::fields(reader, r);
 }
 
 std::any readTagged(ByteReader& in) {
+    using namespace feedport::layout;
     switch (in.u32()) {
-        case 1: return static_cast<std::int8_t>(in.u8());
-        case 2: return in.u8();
-        case 3: return static_cast<std::int16_t>(in.u16());
-        case 4: return in.u16();
-        case 5: return in.i32();
-        case 6: return in.u32();
-        case 7: return in.i64();
-        case 8:
-        case 13: return in.u64();
-        case 9: {
+        case kTagInt8: return static_cast<std::int8_t>(in.u8());
+        case kTagUInt8: return in.u8();
+        case kTagInt16: return static_cast<std::int16_t>(in.u16());
+        case kTagUInt16: return in.u16();
+        case kTagInt32: return in.i32();
+        case kTagUInt32: return in.u32();
+        case kTagInt64: return in.i64();
+        case kTagUInt64:
+        case kTagUInt64Too: return in.u64();
+        case kTagFloat: {
             const std::uint32_t bits = in.u32();
             float f;
             std::memcpy(&f, &bits, sizeof f);
             return f;
         }
-        case 10: return in.f64();
-        case 11:
-        case 12: {
+        case kTagDouble: return in.f64();
+        case kTagText:
+        case kTagWideText: {
             std::string s;
             readBareText(in, s);
             return s;
@@ -171,10 +186,7 @@ std::shared_ptr<stBlock> decodeBlock(const Reply& reply) {
 }
 
 std::shared_ptr<stCommodityFetchData> decodeCommodityFetchData(const Reply& reply, PipeCommand request) {
-    return decodeWith<stCommodityFetchData>(reply, request, [](ByteReader& in, stCommodityFetchData& r) {
-        r.count = in.i32();
-        return readSizedList(in, r.items);
-    });
+    return decodeWith<stCommodityFetchData>(reply, request, readLayout<stCommodityFetchData>);
 }
 
 std::shared_ptr<std::vector<stBlock>> decodeBlockList(const Reply& reply, PipeCommand request) {
@@ -186,12 +198,7 @@ std::shared_ptr<std::vector<stAllocate_T>> decodeAllocateList(const Reply& reply
 }
 
 std::shared_ptr<std::vector<stCommodityState>> decodeCommodityState(const Reply& reply) {
-    return decodeWith<std::vector<stCommodityState>>(reply, kFetchCommodityState,
-                                                     [](ByteReader& in, std::vector<stCommodityState>& out) {
-        return readItems(in, 8, out, [&in](stCommodityState& s) {
-            return readField(in, s.id) && readBlocks<stBlock>(in, s.blocks);
-        });
-    });
+    return decodeWith<std::vector<stCommodityState>>(reply, kFetchCommodityState, readLayout<std::vector<stCommodityState>>);
 }
 
 std::shared_ptr<std::vector<stQuote_T>> decodeQuoteList(const Reply& reply, PipeCommand request) {
@@ -208,48 +215,19 @@ std::shared_ptr<std::vector<stTitle>> decodeTitleList(const Reply& reply) {
 }
 
 std::shared_ptr<std::vector<std::uint32_t>> decodeIdList(const Reply& reply) {
-    return decodeWith<std::vector<std::uint32_t>>(reply, kFetchBlockCommodity, readU32s);
+    return decodeWith<std::vector<std::uint32_t>>(reply, kFetchBlockCommodity, readLayout<std::vector<std::uint32_t>>);
 }
 
 std::shared_ptr<std::vector<double>> decodeFinancialList(const Reply& reply) {
-    return decodeWith<std::vector<double>>(reply, kFetchFinancialData, [](ByteReader& in, std::vector<double>& out) {
-        return readItems(in, 8, out, [&in](double& v) { return v = in.f64(), true; });
-    });
+    return decodeWith<std::vector<double>>(reply, kFetchFinancialData, readLayout<std::vector<double>>);
 }
 
 std::shared_ptr<stExchangeInfo> decodeExchangeInfo(const Reply& reply) {
-    return decodeWith<stExchangeInfo>(reply, kFetchExchangeInfo, readExchange);
+    return decodeWith<stExchangeInfo>(reply, kFetchExchangeInfo, readLayout<stExchangeInfo>);
 }
 
 std::shared_ptr<stQuoteExt> decodeQuoteExt(const Reply& reply) {
-    return decodeWith<stQuoteExt>(reply, kFetchQuoteDataOne, [](ByteReader& in, stQuoteExt& r) {
-        if (!feedgate::Decode(in, r.quote)) return false;
-        for (auto& f : r.change_flags) f = in.u8();
-        r.change = in.i32();
-        r.change_rate = in.i32();
-        r.amplitude = in.i32();
-        r.average_price = in.i32();
-        r.entrust_ratio = in.i32();
-        r.entrust_difference = in.i64();
-        r.amount_delta = in.u64();
-        r.deal_count_delta = in.i32();
-        r.projected_volume = in.u64();
-        r.limit_up = in.i32();
-        r.limit_down = in.i32();
-        r.bid_volume_sum = in.u64();
-        r.ask_volume_sum = in.u64();
-        if (in.u8() == 1) {
-            auto commodity = std::make_shared<stCommodity>();
-            if (!readSizedRecord(in, *commodity)) return false;
-            r.commodity = commodity;
-        }
-        if (in.u8() == 1) {
-            auto exchange = std::make_shared<stExchangeInfo>();
-            if (!readExchange(in, *exchange)) return false;
-            r.exchange = exchange;
-        }
-        return in.ok();
-    });
+    return decodeWith<stQuoteExt>(reply, kFetchQuoteDataOne, readLayout<stQuoteExt>);
 }
 
 std::shared_ptr<std::vector<std::any>> decodeTaggedValues(const Reply& reply) {
@@ -263,88 +241,43 @@ std::shared_ptr<std::vector<std::any>> decodeTaggedValues(const Reply& reply) {
 }
 
 std::shared_ptr<std::vector<stTitleFetchData>> decodeCellList(const Reply& reply) {
-    return decodeWith<std::vector<stTitleFetchData>>(reply, kFetchTitleData, readCells);
+    return decodeWith<std::vector<stTitleFetchData>>(reply, kFetchTitleData, readLayout<std::vector<stTitleFetchData>>);
 }
 
 std::shared_ptr<stQuoteListFetchData> decodeListPage(const Reply& reply, PipeCommand request) {
-    return decodeWith<stQuoteListFetchData>(reply, request, [](ByteReader& in, stQuoteListFetchData& r) {
-        r.count = in.u32();
-        std::uint32_t rows = 0;
-        if (!readCount(in, 4, rows)) return false;
-        r.rows.reserve(rows);
-        for (std::uint32_t i = 0; i < rows; ++i) {
-            auto row = std::make_shared<std::vector<stTitleFetchData>>();
-            if (!readCells(in, *row)) return false;
-            r.rows.push_back(std::move(row));
-        }
-        return readU32s(in, r.ids) && readU32s(in, r.extra_ids);
-    });
+    return decodeWith<stQuoteListFetchData>(reply, request, readLayout<stQuoteListFetchData>);
 }
 
 std::shared_ptr<stKchartFetchData> decodeKchart(const Reply& reply, PipeCommand request) {
-    return decodeWith<stKchartFetchData>(reply, request, [](ByteReader& in, stKchartFetchData& r) {
-        return readBlocks<stHistory_T>(in, r.items) &&
-               readFields(in, r.count, r.fetch_begin, r.fetch_end, r.begin_time, r.end_time, r.total_count);
-    });
+    return decodeWith<stKchartFetchData>(reply, request, readLayout<stKchartFetchData>);
 }
 
 std::shared_ptr<stMinchartFetchData> decodeMinchart(const Reply& reply, PipeCommand request) {
-    return decodeWith<stMinchartFetchData>(reply, request, [](ByteReader& in, stMinchartFetchData& r) {
-        return readBlocks<stMinute_T>(in, r.items) &&
-               readFields(in, r.count, r.fetch_begin, r.fetch_end, r.time, r.begin_time, r.end_time, r.total_count,
-                          r.last_close, r.high, r.low);
-    });
+    return decodeWith<stMinchartFetchData>(reply, request, readLayout<stMinchartFetchData>);
 }
 
 std::shared_ptr<stDealchartFetchData> decodeDealchart(const Reply& reply) {
-    return decodeWith<stDealchartFetchData>(reply, kFetchDealchartData, [](ByteReader& in, stDealchartFetchData& r) {
-        return readBlocks<stDeal_T>(in, r.items) &&
-               readFields(in, r.count, r.fetch_begin, r.fetch_end, r.begin_time, r.end_time, r.total_count,
-                          r.last_close, r.requested);
-    });
+    return decodeWith<stDealchartFetchData>(reply, kFetchDealchartData, readLayout<stDealchartFetchData>);
 }
 
 std::shared_ptr<stPriceStatchartFetchData> decodePriceStatchart(const Reply& reply) {
-    return decodeWith<stPriceStatchartFetchData>(reply, kFetchPriceStatchartData,
-                                                 [](ByteReader& in, stPriceStatchartFetchData& r) {
-        return readBlocks<stPriceStat_T>(in, r.items) && readFields(in, r.count, r.last_close, r.last, r.volume);
-    });
+    return decodeWith<stPriceStatchartFetchData>(reply, kFetchPriceStatchartData, readLayout<stPriceStatchartFetchData>);
 }
 
 std::shared_ptr<stMarketMonitorFetchData> decodeMarketMonitor(const Reply& reply) {
-    return decodeWith<stMarketMonitorFetchData>(reply, kFetchMarketMonitor, [](ByteReader& in, stMarketMonitorFetchData& r) {
-        // Smallest event: the 33-byte head, three flag bytes and the direction.
-        return readItems(in, 40, r.events, [&in](stMarketMonitorEvent& e) {
-                   return readFields(in, e.time, e.cid, e.event_type, e.price, e.volume, e.increase_ratio,
-                                     e.increase_speed, e.name, e.event_name, e.text, e.direction);
-               }) &&
-               readFields(in, r.count, r.fetch_begin, r.fetch_end, r.begin_time, r.end_time, r.total_count);
-    });
+    return decodeWith<stMarketMonitorFetchData>(reply, kFetchMarketMonitor, readLayout<stMarketMonitorFetchData>);
 }
 
 std::shared_ptr<stIndexRankingFetchData> decodeIndexRanking(const Reply& reply, PipeCommand request) {
-    return decodeWith<stIndexRankingFetchData>(reply, request, [](ByteReader& in, stIndexRankingFetchData& r) {
-        return readFields(in, r.count) && readItems(in, 18, r.items, [&in](stIndexRankingItem& i) {
-                   return readFields(in, i.stockid, i.stockcode, i.market, i.indexid, i.indexname, i.ratetype);
-               });
-    });
+    return decodeWith<stIndexRankingFetchData>(reply, request, readLayout<stIndexRankingFetchData>);
 }
 
 std::shared_ptr<stUserIndex> decodeUserIndex(const Reply& reply) {
-    return decodeWith<stUserIndex>(reply, kGetUserIndex, [](ByteReader& in, stUserIndex& r) {
-        return readFields(in, r.count, r.type) && readItems(in, 13, r.items, [&in](stUserIndexItem& i) {
-                   return readFields(in, i.indexid, i.indexname, i.indextime);
-               });
-    });
+    return decodeWith<stUserIndex>(reply, kGetUserIndex, readLayout<stUserIndex>);
 }
 
 std::shared_ptr<stUserIndexFile> decodeUserIndexFile(const Reply& reply) {
-    return decodeWith<stUserIndexFile>(reply, kGetUserIndexFile, [](ByteReader& in, stUserIndexFile& r) {
-        // Each item starts from its defaults.
-        return readFields(in, r.count, r.type) && readItems(in, 18, r.items, [&in](stUserIndexFileItem& i) {
-                   return readFields(in, i.indexid, i.indexname, i.indexclass, i.filepath, i.indextime);
-               });
-    });
+    return decodeWith<stUserIndexFile>(reply, kGetUserIndexFile, readLayout<stUserIndexFile>);
 }
 
 }  // namespace feedport

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "line_geometry.h"
+#include "tool_paint.h"
 
 using drawtools::DrawScope;
 using plat::Point;
@@ -54,15 +55,10 @@ bool CSegmentLine::hit_Test(plat::Canvas*, const Point& cursor, CLineData& line)
 }
 
 bool CSegmentLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                             bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2 || p[0] == p[1]) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        drawSegment(*dc, line.last_pixel_points[0], line.last_pixel_points[1]);
-    drawSegment(*dc, p[0], p[1]);
-    return true;
+                              bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {.distinct_ends = true},
+                                 [](drawtools::Paint& paint, const std::vector<Point>& a) { drawSegment(paint.dc, a[0], a[1]); });
 }
 
 // ---- Straight line -----------------------------------------------------------------
@@ -73,15 +69,11 @@ bool CStraightLine::hit_Test(plat::Canvas*, const Point& cursor, CLineData& line
 }
 
 bool CStraightLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                              bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        drawExtended(*dc, line.draw_rect, line.last_pixel_points[0], line.last_pixel_points[1]);
-    drawExtended(*dc, line.draw_rect, p[0], p[1]);
-    return true;
+                               bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {}, [](drawtools::Paint& paint, const std::vector<Point>& a) {
+        drawExtended(paint.dc, paint.line.draw_rect, a[0], a[1]);
+    });
 }
 
 // ---- Arrow -----------------------------------------------------------------------------
@@ -99,16 +91,11 @@ bool drawtools::arrow_Barbs(const Point& p0, const Point& p1, Point& left, Point
 }
 
 bool CArrowLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                           bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
+                            bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
     // Coinciding anchors give the head no direction: nothing is drawn, as for a segment.
-    if (!dc || p.size() < 2 || p[0] == p[1]) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight, /*exact_width=*/true);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        drawArrow(*dc, line.last_pixel_points[0], line.last_pixel_points[1]);
-    drawArrow(*dc, p[0], p[1]);
-    return true;
+    return drawtools::paint_Tool(*this, dc, line, call, {.distinct_ends = true, .exact_width = true},
+                                 [](drawtools::Paint& paint, const std::vector<Point>& a) { drawArrow(paint.dc, a[0], a[1]); });
 }
 
 // ---- Ray -----------------------------------------------------------------------------------
@@ -122,15 +109,12 @@ bool CRayLine::hit_Test(plat::Canvas*, const Point& cursor, CLineData& line) {
 }
 
 bool CRayLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                         bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2 || p[0] == p[1]) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        drawRay(*dc, line.draw_rect, line.last_pixel_points[0], line.last_pixel_points[1]);
-    drawRay(*dc, line.draw_rect, p[0], p[1]);
-    return true;
+                          bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {.distinct_ends = true},
+                                 [](drawtools::Paint& paint, const std::vector<Point>& a) {
+                                     drawRay(paint.dc, paint.line.draw_rect, a[0], a[1]);
+                                 });
 }
 
 // ---- Parallel lines ---------------------------------------------------------------------------
@@ -184,15 +168,11 @@ bool CHorizonLine::hit_Test(plat::Canvas*, const Point& cursor, CLineData& line)
 }
 
 bool CHorizonLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                             bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.empty()) return false;
-    const plat::Rect& r = line.draw_rect;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && !line.last_pixel_points.empty())
-        dc->line(r.left, line.last_pixel_points[0].y, r.right, line.last_pixel_points[0].y);
-    dc->line(r.left, p[0].y, r.right, p[0].y);
-    return true;
+                              bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {.anchors = 1}, [](drawtools::Paint& paint, const std::vector<Point>& a) {
+        const plat::Rect& r = paint.line.draw_rect;
+        paint.dc.line(r.left, a[0].y, r.right, a[0].y);
+    });
 }
 

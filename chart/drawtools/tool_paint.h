@@ -28,6 +28,9 @@ struct PaintFrame {
     bool transparent = false;     // background transparent before anything is drawn
     bool handles_last = false;    // the handles over shape and labels, not under them
     bool placed_anchors = false;  // two placed anchors needed as well as two drawn ones
+    bool distinct_ends = false;   // nothing drawn while the first two drawn anchors coincide
+    bool exact_width = false;     // the pen keeps its width when highlighted (DrawScope)
+    std::size_t anchors = 2;      // drawn anchors needed, and last ones for the erase
     plat::Pen (*dotted)(const CLineData&, bool highlight) = dotted_Pen;
 };
 
@@ -47,20 +50,23 @@ inline void no_Labels(Paint&) {}
 // ratio and period tools write their labels on those only.
 inline bool ordinary_Paint(const DrawCall& call) { return call.show_handles == call.selected; }
 
-// False without a canvas or without two drawn anchors. Otherwise, within one
-// DrawScope: the handles, the shape of the last anchors when erase_last asks
-// for it (an XOR paint erases the previous one so), the shape of the drawn
-// anchors, then the labels. `shape(paint, anchors)` gets two anchors or more.
+// False without a canvas or without the frame's drawn anchors (two unless it
+// says otherwise). Otherwise, within one DrawScope: the handles, the shape of
+// the last anchors when erase_last asks for it (an XOR paint erases the
+// previous one so), the shape of the drawn anchors, then the labels.
+// `shape(paint, anchors)` gets the frame's anchors or more.
 template <class Shape, class Labels = void (*)(Paint&)>
 bool paint_Tool(CDrawLineFuncs& tool, plat::Canvas* dc, CLineData& line, const DrawCall& call, const PaintFrame& frame,
                 Shape&& shape, Labels&& labels = no_Labels) {
     const std::vector<plat::Point>& p = drawn_Points(line, call.use_moved);
-    if (!dc || p.size() < 2 || (frame.placed_anchors && line.pixel_points.size() < 2)) return false;
-    DrawScope scope(*dc, line, call.xor_mode, call.highlight);
+    if (!dc || p.size() < frame.anchors || (frame.placed_anchors && line.pixel_points.size() < 2) ||
+        (frame.distinct_ends && p[0] == p[1]))
+        return false;
+    DrawScope scope(*dc, line, call.xor_mode, call.highlight, frame.exact_width);
     if (frame.transparent) dc->setBkMode(plat::BkMode::Transparent);
     Paint paint{*dc, line, call, p, dc->pen(), frame.dotted(line, call.highlight)};
     if (call.show_handles && !frame.handles_last) tool.draw_ControlPoints(dc, line);
-    if (call.erase_last && line.last_pixel_points.size() >= 2) shape(paint, line.last_pixel_points);
+    if (call.erase_last && line.last_pixel_points.size() >= frame.anchors) shape(paint, line.last_pixel_points);
     shape(paint, p);
     labels(paint);
     if (call.show_handles && frame.handles_last) tool.draw_ControlPoints(dc, line);

@@ -24,6 +24,7 @@
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/select_condition.h"
 #include "share_routes.h"
+#include "formula_store_reset.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
@@ -57,6 +58,7 @@ protected:
     void SetUp() override {
         evaldesk::test::app();
         testkit::copyFromTestBin("pixmaps");
+        evaldesk::test::emptyFormulaStore();
         dir_ = testkit::testFolders().temp / "dialogs";
         fs::create_directories(dir_);
         store()->SetFmlFileName((dir_ / "SysFml.fal").wstring(), L"", (dir_ / "UserFml.fal").wstring());
@@ -82,10 +84,7 @@ protected:
         conn_.disconnect();
         plat::setMessageBoxAnswerer(nullptr);
         plat::setFileChooserAnswerer(nullptr);
-        store()->clear();
-        for (int kind = 0; kind < 4; ++kind)
-            for (const auto& g : std::vector(store()->get_formula_type(static_cast<enum_formula_type>(kind)).groups))
-                store()->RemoveGroup(kind, g.name);
+        evaldesk::test::emptyFormulaStore();
         fs::remove_all(dir_);
     }
     static CFormulaTree* store() { return CFormulaTree::instance(); }

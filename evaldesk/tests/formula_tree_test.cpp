@@ -15,6 +15,7 @@
 #include "evaldesk/formula_tree_commands.h"
 #include "evaldesk/formula_tree_wnd.h"
 #include "quantcore/store/favorite_formula.h"
+#include "formula_store_reset.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
 #include "ui/application.h"
@@ -62,6 +63,7 @@ protected:
     void SetUp() override {
         evaldesk::test::app();
         testkit::copyFromTestBin("pixmaps");
+        evaldesk::test::emptyFormulaStore();
         CFormulaTree* s = CFormulaTree::instance();
         s->AddGroupName(L"趋势", 0);
         s->AddGroupName(L"空组", 0);
@@ -81,11 +83,7 @@ protected:
     }
     void TearDown() override {
         CFavoriteFormulaMgr::instance().replace_favorite_list(favorites_);
-        CFormulaTree* s = CFormulaTree::instance();
-        s->clear();
-        for (int kind = 0; kind < 4; ++kind)
-            for (const auto& g : std::vector(s->get_formula_type(static_cast<enum_formula_type>(kind)).groups))
-                s->RemoveGroup(kind, g.name);
+        evaldesk::test::emptyFormulaStore();
     }
     std::vector<std::wstring> childTexts(plat::TreeItem item) {
         std::vector<std::wstring> out;

@@ -20,6 +20,7 @@
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/select_condition.h"
+#include "formula_store_reset.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
 #include "ui/application.h"
@@ -56,6 +57,7 @@ protected:
     void SetUp() override {
         evaldesk::test::app();
         testkit::copyFromTestBin("pixmaps");
+        evaldesk::test::emptyFormulaStore();
         dir_ = testkit::testFolders().temp / "manager";
         fs::create_directories(dir_);
         CFormulaTree* s = store();
@@ -88,11 +90,7 @@ protected:
         plat::setMessageBoxAnswerer(nullptr);
         plat::setFileChooserAnswerer(nullptr);
         CFavoriteFormulaMgr::instance().replace_favorite_list(favorites_);
-        CFormulaTree* s = store();
-        s->clear();
-        for (int kind = 0; kind < 4; ++kind)
-            for (const auto& g : std::vector(s->get_formula_type(static_cast<enum_formula_type>(kind)).groups))
-                s->RemoveGroup(kind, g.name);
+        evaldesk::test::emptyFormulaStore();
         fs::remove_all(dir_);
     }
     static CFormulaTree* store() { return CFormulaTree::instance(); }

@@ -17,6 +17,7 @@
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/select_condition.h"
+#include "formula_store_reset.h"
 #include "test_app.h"
 #include "testkit/support/test_environment.h"
 #include "text_label.h"
@@ -100,6 +101,7 @@ protected:
     void SetUp() override {
         evaldesk::test::app();
         testkit::copyFromTestBin("pixmaps");
+        evaldesk::test::emptyFormulaStore();
         CFormulaTree* s = CFormulaTree::instance();
         s->AddGroupName(L"超买超卖", 0);
         s->AddGroupName(L"均线", 0);
@@ -112,11 +114,7 @@ protected:
     }
     void TearDown() override {
         plat::setMessageBoxAnswerer(nullptr);
-        CFormulaTree* s = CFormulaTree::instance();
-        s->clear();
-        for (int kind = 0; kind < 4; ++kind)
-            for (const auto& g : std::vector(s->get_formula_type(static_cast<enum_formula_type>(kind)).groups))
-                s->RemoveGroup(kind, g.name);
+        evaldesk::test::emptyFormulaStore();
     }
     static void click(plat::Window& dlg, const ui::CTalvorControlBase* c) {
         ASSERT_NE(c, nullptr);

@@ -124,7 +124,10 @@ void InitMemoryDBQuote(const std::vector<std::uint32_t>& ids) {
     std::string query = "select commodity_id from t_quote where commodity_id in(";
     bool first = true;
     for (auto id : missing) {
-        query += (first ? "" : ",") + std::to_string(id);
+        // Appended piece by piece: g++ 12 misreads a joined temporary as an
+        // overlapping copy.
+        if (!first) query += ',';
+        query += std::to_string(id);
         first = false;
     }
     query += ");";

@@ -198,7 +198,9 @@ std::shared_ptr<std::vector<stBlock>> CStaticDataMgr::FetchCommodityBlock(unsign
               "b.fld_Blockid and a.fld_id = c.fld_id and a.fld_id = ? union select b.fld_Market, a.* from block_info a, "
               "code_info b where a.fld_id = b.fld_id and a.fld_blockno in (select substr(fld_blockno, 1, 2) from "
               "block_info where fld_ID = ?) order by a.fld_Blockid desc limit 1;";
-        params.push_back(num(commodity));
+        // Made in place: g++ 12 takes a moved-from temporary parameter for a
+        // string read uninitialised.
+        params.emplace_back(num(commodity));
         firstOnly = true;
     }
     try {

@@ -107,30 +107,26 @@ protected:
         market_.wait(std::chrono::seconds(5));
     }
 
-    // Whether the data service delivers market data at all: asked once per
-    // run (a quote of the first share), so that a data service that does not
-    // yet deliver costs one wait, and the checks that need data are skipped
-    // with that reason instead of failing on it.
-    // A quote is asked for by a list fetch, as a quote board does; the quote
-    // fetch answers from what arrived. For an attended commodity the list
-    // fetch also starts its pushes.
     static void askForQuote(std::uint32_t id) { FetchTitleListData({stTitleDesc{TITLE_LAST, 0}}, {id}, false); }
 
-    bool marketDataFlow() {
-        // Each test has a market server of its own: one where data flowed
-        // before is asked again (quickly), so a later test waits for its
-        // host to reach its own server too.
-        if (!dataFlows_ || (*dataFlows_ && flowPort_ != port_)) {
-            flowPort_ = port_;
-            // One list fetch: fetching again and again would keep replacing
-            // the subscription's request before its pushes come.
-            dataFlows_ = eventually([&] { return connectedTo(port_); }, 5) && (askForQuote(shares_[0]), true) &&
-                         eventually([&] {
-                             const auto quote = FetchQuoteData(shares_[0]);
-                             return quote->quote.cid == shares_[0] && quote->quote.last != kNoPrice;
-                         }, 8);
-        }
-        return *dataFlows_;
+    // Whether the data service delivers market data from this test's own
+    // market server: its host signed in there and a quote of the first share
+    // came. A test that needs data fails here, naming which step was
+    // missing, rather than checking nothing (a rejected sign-in leaves the
+    // connection up and no data).
+    ::testing::AssertionResult marketDataFlows() {
+        if (!eventually([&] { return connectedTo(port_); }, 10))
+            return ::testing::AssertionFailure() << "the data host never connected to the market server";
+        // One list fetch: fetching again and again would keep replacing the
+        // subscription's request before its pushes come.
+        askForQuote(shares_[0]);
+        if (!eventually([&] {
+                const auto quote = FetchQuoteData(shares_[0]);
+                return quote->quote.cid == shares_[0] && quote->quote.last != kNoPrice;
+            }, 15))
+            return ::testing::AssertionFailure() << "the data service delivers no market data (no quote of "
+                                                 << shares_[0] << ")";
+        return ::testing::AssertionSuccess();
     }
     // Hands a user to the data service as the terminal does at sign-in: the
     // name and the cookie line of the web sign-in.
@@ -151,9 +147,6 @@ protected:
         const auto members = FetchBlockCommodity({kUserGroup});
         return std::find(members->begin(), members->end(), id) != members->end();
     }
-
-    static inline std::optional<bool> dataFlows_;
-    static inline int flowPort_ = 0;
 
     static testkit::world::World* world_;
     int port_ = 0;
@@ -182,7 +175,7 @@ TEST_F(EndToEnd, FirstCallStartsTheHostAndFetchesCommoditiesQuotesAndBars) {
 TEST_F(EndToEnd, QuotesAndBarsOfTheWorldMarket) {
     const std::uint32_t id = shares_[0];
     ASSERT_EQ(FetchCommodityData(id)->id, id);
-    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    ASSERT_TRUE(marketDataFlows());
     // Fetches answer from what the data service holds and ask the server for
     // the rest; the next fetch sees it.
     std::shared_ptr<stQuoteExt> quote;
@@ -265,7 +258,7 @@ TEST_F(EndToEnd, PushesResumeByThemselvesAndTheUserIsKnownAfterTheHostIsKilled) 
     // The user's own group, kept under the user's name.
     ASSERT_EQ(ModifyBlockCommodity(kUserGroup, {shares_[1]}, MODIFY_ADD_COMMODITY, 0xFFFFFFFFu), MODIFY_RESULT_OK);
     ASSERT_TRUE(inUserGroup(shares_[1]));
-    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    ASSERT_TRUE(marketDataFlows());
     live.fetchOnce();
     for (std::uint32_t id : live.ids()) ASSERT_TRUE(eventually([&] { return live.pushes(id) >= 2; }, 15)) << id;
     EXPECT_FALSE(live.onCaller());
@@ -291,7 +284,7 @@ TEST_F(EndToEnd, PushesResumeByThemselvesAndTheUserIsKnownAfterTheHostIsKilled) 
 TEST_F(EndToEnd, QuotesResumeAfterTheMarketServerRestartsOnItsPort) {
     LiveQuotes live({shares_[0], shareOf(2)});
     signIn("zhang");
-    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    ASSERT_TRUE(marketDataFlows());
     live.fetchOnce();
     for (std::uint32_t id : live.ids()) ASSERT_TRUE(eventually([&] { return live.pushes(id) >= 2; }, 15)) << id;
 
@@ -322,7 +315,7 @@ TEST_F(EndToEnd, EachClientGetsItsPushesAndAStoppedOneStallsNoOne) {
     };
     ASSERT_TRUE(eventually([&] { return ready(reportA, shares_[1]) && ready(reportB, shares_[2]); }, 20));
     EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u);  // the peers used the host that was there
-    if (!marketDataFlow()) GTEST_SKIP() << "the data service delivers no market data";
+    ASSERT_TRUE(marketDataFlows());
     ASSERT_TRUE(eventually([&] { return pushesIn(reportA) >= 2 && pushesIn(reportB) >= 2 && pushes.load() >= 2; }, 20));
 
     // A stops reading altogether; B and this process go on receiving.

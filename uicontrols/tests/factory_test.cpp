@@ -1,5 +1,6 @@
 // The control factory: every registered type name makes its own class,
 // names are exact, and a copied panel brings copies of its children.
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,8 +70,30 @@ TEST(Factory, NamesWithoutCreatorGiveNull) {
     }
 }
 
-TEST(Factory, GetInstanceIsOneObject) {
-    EXPECT_EQ(CTalvorControlFactory::GetInstance(), CTalvorControlFactory::GetInstance());
+// What a fresh process does when its first use of the registry is a copy:
+// 0 when the copy's child came out a copy of the right class and the
+// registry handed out afterwards is that one, complete; else the step that
+// failed.
+int firstUseIsACopy() {
+    CTalvorPanel panel;
+    auto* text = new CTalvorText();
+    text->text = L"浦发银行";
+    panel.AddControl(text);
+    CTalvorPanel copy;
+    copy.CopyFrom(panel);  // the child list reaches the registry first
+    if (copy.children.children.size() != 1) return 1;
+    const auto* copied = dynamic_cast<const CTalvorText*>(copy.children.children[0]);
+    if (copied == nullptr || copied == text || copied->text != L"浦发银行") return 2;
+    CTalvorControlFactory* factory = CTalvorControlFactory::GetInstance();
+    if (factory->CreatorCount() != 14) return 3;
+    if (CTalvorControlFactory::GetInstance() != factory || factory->CreatorCount() != 14) return 4;
+    return 0;
+}
+
+// The registry is made by whichever caller comes first, filled once and kept.
+TEST(Factory, TheFirstCopyInAProcessMakesTheOneCompleteRegistry) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(firstUseIsACopy()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Factory, ACopiedPanelBringsCopiesOfItsChildrenInOrder) {

@@ -140,13 +140,24 @@ TEST_F(Dialogs, CloseButtonClosesTheDialogAndEnterDoesNothing) {
 TEST_F(Dialogs, MaximisingSwapsMaximiseAndRestore) {
     CTalvorDialog dlg(kBothBoxes, nullptr);
     ASSERT_TRUE(dlg.Create());
-    CTalvorArgs args;
-    dlg.OnMaximizeClicked(nullptr, args);
-    test::PumpUntil([&] { return dlg.isMaximized(); }, std::chrono::seconds(1));
-    if (!dlg.isMaximized()) GTEST_SKIP() << "the platform did not maximise";
-    dlg.dispatch(plat::WM_SIZE, 0, plat::sizeToLParam(dlg.clientRect().width(), dlg.clientRect().height()));
+    const auto click = [&](CTalvorControlBase* button) {
+        const plat::LParam at = plat::pointToLParam(button->rect.center());
+        dlg.dispatch(plat::WM_MOUSEMOVE, 0, at);
+        dlg.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+        dlg.dispatch(plat::WM_LBUTTONUP, 0, at);
+    };
+    // The swap follows the resize the window system sends for the new state.
+    click(dlg.btnMax);
+    ASSERT_TRUE(test::PumpUntil([&] { return dlg.isMaximized() && dlg.btnRestore->IsVisible(); },
+                                std::chrono::seconds(30)))
+        << "the maximise button " << (dlg.isMaximized() ? "did not swap for restore" : "did not maximise the dialog");
     EXPECT_EQ(dlg.btnMax->IsVisible(), 0);
-    EXPECT_EQ(dlg.btnRestore->IsVisible(), 1);
+
+    click(dlg.btnRestore);
+    ASSERT_TRUE(test::PumpUntil([&] { return !dlg.isMaximized() && dlg.btnMax->IsVisible(); },
+                                std::chrono::seconds(30)))
+        << "the restore button " << (dlg.isMaximized() ? "did not restore the dialog" : "did not swap for maximise");
+    EXPECT_EQ(dlg.btnRestore->IsVisible(), 0);
 }
 
 TEST_F(Dialogs, ControlHostIsTransparentWhereNoControlIs) {

@@ -1,8 +1,9 @@
 // The minute-chart dialogs: the texts of their captions and quote cells,
 // the day dialog over the stand-in data API (a past day with its previous
 // close, today live, a bar the data lacks), its keys, close box and drag
-// area, the quote pane's hooks, the K-line block opening it and paging
-// through days, and the thumbnail with its caption and freed chart.
+// area, the K-line block opening it and paging through days, and the
+// thumbnail with its caption and freed chart. The quote pane is the chart
+// library's single-stock panel, tested with it (sgl_minute_dialog_test).
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -119,27 +120,6 @@ TEST(MinuteDialogText, PastDayCellsFollowThePreviousClose) {
 
 // ---- The day dialog -----------------------------------------------------------------
 
-// A quote pane standing in for the quote library's content: it records what
-// the dialog hands it.
-class MdlgQuotePane : public QvContent {
-public:
-    static const plat::RuntimeClass classInfo;
-    const plat::RuntimeClass& runtimeClass() const override { return classInfo; }
-    void Paint(plat::Canvas* dc, const plat::Rect&) override {
-        dc->fillRect(rect, IGetColor(L"BeiJingYanSe"));
-        dc->setTextColor(IGetColor(L"WenBenYanSe"));
-        dc->setBkMode(plat::BkMode::Transparent);
-        dc->drawText(shown, rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
-    }
-    std::wstring file;
-    bool pasted = false;
-    std::vector<stTitleFetchData> cells;
-    std::uint32_t past_id = 0, live_id = 0;
-    std::wstring shown;
-};
-const plat::RuntimeClass MdlgQuotePane::classInfo{"MdlgQuotePane", &QvContent::classInfo,
-                                                  plat::RuntimeClass::factory<MdlgQuotePane>};
-
 std::int64_t mdlgDayTime(std::int64_t yyyymmdd) { return qvtime_to_time_t(static_cast<qvtime>(yyyymmdd * 1000000000)); }
 
 class MinuteDialogTest : public ::testing::Test {
@@ -231,27 +211,6 @@ protected:
         setChartDataApi(extended);
     }
     void TearDown() override { close_MinuteDialog(); }
-    // Records what the dialog asks of its quote pane.
-    static MinuteQuotePaneHooks recordingQuotePane() {
-        MinuteQuotePaneHooks hooks;
-        hooks.configure = [](QvContent& pane, const std::wstring& file, bool pasted) {
-            auto& q = dynamic_cast<MdlgQuotePane&>(pane);
-            q.file = file;
-            q.pasted = pasted;
-        };
-        hooks.show_Live = [](QvContent& pane, const link_message_info& info) {
-            auto& q = dynamic_cast<MdlgQuotePane&>(pane);
-            q.live_id = info.goods_id;
-            q.shown = L"实时行情";
-        };
-        hooks.show_Past = [](QvContent& pane, std::uint32_t id, const std::vector<stTitleFetchData>& cells) {
-            auto& q = dynamic_cast<MdlgQuotePane&>(pane);
-            q.past_id = id;
-            q.cells = cells;
-            q.shown = L"最新 " + cells[0].text + L"  涨跌 " + cells[1].text + L"  开盘 " + cells[3].text;
-        };
-        return hooks;
-    }
     static void shot(plat::Window& window, const char* name) {
         const plat::Image picture = window.grab();
         ASSERT_FALSE(picture.isNull());
@@ -320,33 +279,6 @@ TEST_F(MinuteDialogTest, TodaysBarShowsTheLiveDay) {
     EXPECT_FALSE(api.calls.back().single_day);
     EXPECT_EQ(dialog.time_Content()->get_ptrTimeChartBlock()->main_Data()->get_PrevClose(), 1040)
         << "the answer's previous close replaces the empty one";
-}
-
-TEST_F(MinuteDialogTest, QuotePaneGetsFixedCellsForAPastDayAndLiveQuotesForToday) {
-    const plat::RuntimeClass pane_class{"CSingleStock_Content", &QvContent::classInfo,
-                                        plat::RuntimeClass::factory<MdlgQuotePane>};
-    if (plat::RuntimeClass::find("CSingleStock_Content") != &pane_class)
-        GTEST_SKIP() << "the quote library's own pane is loaded";
-    CMinuteTimeDlg dialog(nullptr, recordingQuotePane());
-    auto* pane = dynamic_cast<MdlgQuotePane*>(dialog.quote_Content());
-    ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(pane->file, L"mult_time.dat");
-    EXPECT_TRUE(pane->pasted);
-    // The quote pane takes the upper 46 % of the chart area.
-    const plat::Rect area = dialog.panel_Rect();
-    EXPECT_NEAR(pane->get_Rect().bottom - area.top, area.height() * 0.46, 3);
-
-    dialog.show_Day({1, 0}, kDates[1] * 1000000000, PERIOD_DAY, nullptr, 1);
-    EXPECT_EQ(pane->past_id, 1u);
-    ASSERT_EQ(pane->cells.size(), 10u);
-    EXPECT_EQ(pane->cells[0].text, L"10.20");
-    EXPECT_EQ(pane->cells[2].text, L"10.10");
-    EXPECT_EQ(pane->live_id, 0u);
-    dialog.PaintTransparent();
-    shot(dialog, "timeshare_minute_dialog_quotes.png");
-
-    dialog.show_Day({1, 0}, kDates[4] * 1000000000, PERIOD_DAY, nullptr, 4);
-    EXPECT_EQ(pane->live_id, 1u);
 }
 
 TEST_F(MinuteDialogTest, EscapeCloseBoxAndDragArea) {

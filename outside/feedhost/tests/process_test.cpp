@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdlib.h>
 #include <string>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -118,6 +119,42 @@ std::vector<std::uint8_t> ask(const std::vector<std::uint8_t>& request) {
     return reply;
 }
 
+// The processor time a process has used so far, in clock ticks; -1 once
+// it is gone.
+long long processorTicks(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return -1;
+    // The fields after the parenthesised name: utime and stime are the
+    // 12th and 13th of them.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+        if (i == 12) utime = std::stoll(field);
+        if (i == 13) stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+// Waits for the host to end as long as it works: the way out saves every
+// buffered history, which takes as long as the machine lets it. Only a host
+// that used no processor time for `idle` counts as stuck.
+bool endsWhileWorking(plat::sys::Process& host, std::chrono::seconds idle = 20s) {
+    long long last = processorTicks(host.pid());
+    auto progressed = std::chrono::steady_clock::now();
+    while (!host.wait(500ms)) {
+        const long long now = processorTicks(host.pid());
+        if (now != last) {
+            last = now;
+            progressed = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - progressed > idle) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class FeedhostProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -174,7 +211,7 @@ TEST_F(FeedhostProcess, SecondInstanceExitsAtOnceAndTermEndsTheFirstCleanly) {
     EXPECT_TRUE(pipelink_find(kPipeName));
 
     first_.terminate();
-    ASSERT_TRUE(first_.wait(20s)) << "SIGTERM did not end the host";
+    ASSERT_TRUE(endsWhileWorking(first_)) << "SIGTERM did not end the host";
     EXPECT_EQ(first_.exitCode(), 0);
     EXPECT_FALSE(pipelink_find(kPipeName));
 }
@@ -195,7 +232,7 @@ TEST_F(FeedhostProcess, AnswersARequestOverThePipeAndSavesOnTerm) {
     pipelink_disconnect();
 
     first_.terminate();
-    ASSERT_TRUE(first_.wait(20s)) << "SIGTERM did not end the host";
+    ASSERT_TRUE(endsWhileWorking(first_)) << "SIGTERM did not end the host";
     EXPECT_EQ(first_.exitCode(), 0);
 }
 
@@ -246,7 +283,7 @@ TEST_F(FeedhostProcess, ForwardsTheDataServicesSignalsToTheClient) {
 
     pipelink_disconnect();
     first_.terminate();
-    ASSERT_TRUE(first_.wait(20s)) << "SIGTERM did not end the host";
+    ASSERT_TRUE(endsWhileWorking(first_)) << "SIGTERM did not end the host";
     EXPECT_EQ(first_.exitCode(), 0);
 }
 
@@ -342,7 +379,7 @@ TEST_F(FeedhostProcess, TermSavesEveryBufferedHistoryBeforeEnding) {
     pipelink_disconnect();
 
     first_.terminate();
-    ASSERT_TRUE(first_.wait(20s)) << "SIGTERM did not end the host; its log:\n" << hostLog(root_);
+    ASSERT_TRUE(endsWhileWorking(first_)) << "SIGTERM did not end the host; its log:\n" << hostLog(root_);
     EXPECT_EQ(first_.exitCode(), 0) << hostLog(root_);
     for (const auto& [key, times] : fetched)
         EXPECT_EQ(storedBarTimes(root_, markets[key], key.second, key.first), times)

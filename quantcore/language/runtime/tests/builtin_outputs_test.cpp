@@ -2,7 +2,8 @@
 // indicators, run over the bars of the synthetic world; the outputs of every
 // line (first valid bar and the bits of every value from it on) are hashed
 // and compared with the hashes this engine gave before its fast paths
-// (builtin_digests.inc). A change to the engine's speed must never change a
+// (builtin_digests.inc). Only outputs with content are recorded: an error,
+// an empty line or a constant says nothing of the function. A change to the engine's speed must never change a
 // result bit: a differing hash names the source whose output changed.
 //
 // TALVOR_WRITE_BUILTIN_DIGESTS=<file> writes the table afresh instead of
@@ -194,6 +195,22 @@ uint64_t outputHash(CFncRunner& run, int barCount, int error) {
     return h;
 }
 
+// Whether a run's output says anything: some line that is not drawn holds
+// at least two different values (bits) from its first valid bar on. An
+// error, lines without valid bars and constants have no content; a digest
+// of them would pass whatever the function computed.
+bool hasContent(CFncRunner& run, int barCount) {
+    for (int i = 0; i < run.m_nResultCount; ++i) {
+        const CFormulaResultItem* item = run.m_pResults[i].get();
+        const CDataArray* s = item->m_pData;
+        if (item->m_bDraw || !s || !s->m_pData || s->m_nBegin < 0) continue;
+        const int size = std::min(s->m_nSize, barCount);
+        for (int bar = s->m_nBegin + 1; bar < size; ++bar)
+            if (std::memcmp(&s->m_pData[bar], &s->m_pData[s->m_nBegin], sizeof(float)) != 0) return true;
+    }
+    return false;
+}
+
 // Daily bars of the world's first commodity of a kind.
 CStkHisData worldBars(const tw::World& world, tw::Kind kind, std::string& code) {
     const auto& days = world.tradingDays();
@@ -221,7 +238,9 @@ CStkHisData worldBars(const tw::World& world, tw::Kind kind, std::string& code) 
 
 class BuiltinOutputsTest : public ::testing::Test {
 protected:
+    // Set up again in every repeat of the binary: the bars are made once.
     static void SetUpTestSuite() {
+        if (!histories().empty()) return;
         const tw::World world(tw::WorldConfig::small());
         for (tw::Kind kind : {tw::Kind::AShare, tw::Kind::Future}) {
             std::string code;
@@ -267,13 +286,20 @@ TEST_F(BuiltinOutputsTest, EveryBuiltinGivesTheRecordedBits) {
             runner.SetHisData(&history);
             int error = runner.Run();
             uint64_t h = outputHash(runner, history.get_hisdata_count(), error);
+            const bool content = hasContent(runner, history.get_hisdata_count());
             if (out) {
-                std::fprintf(out, "{\"%s\", \"%s\", 0x%016llxull},\n", key.c_str(), code.c_str(),
-                             static_cast<unsigned long long>(h));
+                if (content)
+                    std::fprintf(out, "{\"%s\", \"%s\", 0x%016llxull},\n", key.c_str(), code.c_str(),
+                                 static_cast<unsigned long long>(h));
                 continue;
             }
+            // Only outputs with content are recorded; one that gains content
+            // needs its digest, one that loses it fails on its digest.
             auto it = recorded.find({key, code});
-            ASSERT_NE(it, recorded.end()) << "no recorded output for " << key << " on " << code;
+            if (it == recorded.end()) {
+                EXPECT_FALSE(content) << "no recorded output for " << key << " on " << code;
+                continue;
+            }
             EXPECT_EQ(it->second, h) << "output changed: " << key << " on " << code;
             ran.insert(it->first);
         }
@@ -288,18 +314,24 @@ TEST_F(BuiltinOutputsTest, EveryBuiltinGivesTheRecordedBits) {
 
 // Every source again, run in recurrence lanes over histories of different
 // lengths and first bars (so lanes wait, run together and end at different
-// bars): each lane's output has the bits of the same run alone.
-TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
-    ASSERT_FALSE(histories().empty());
+// bars): each lane's output has the bits of the same run alone. The sweep
+// is a pure function of the engine and the world's bars, the same in every
+// repeat of the binary: it runs once per process (the first repeat) and
+// each repeat reports its differences.
+static std::vector<std::string> laneDifferences(const std::vector<std::pair<std::string, CStkHisData>>& histories) {
+    std::vector<std::string> differences;
     // Histories cut at both ends (bars dropped at the start, at the end), so
     // the lanes' chains start and end on different bars: lengths off the
     // pass's tiles and off its vectors' widths, a lane of a few bars, and
     // more lanes than a vector pass takes at once (padding columns, several
     // passes).
     std::vector<CStkHisData> lanes;
-    for (const auto& [code, bars] : histories()) {
+    for (const auto& [code, bars] : histories) {
         const int n = bars.get_hisdata_count();
-        ASSERT_GT(n, 400);
+        if (n <= 400) {
+            differences.push_back("the history of " + code + " has only " + std::to_string(n) + " bars");
+            return differences;
+        }
         for (auto [cut, shorten] : {std::pair{0, 0}, std::pair{150, 90}, std::pair{1, 3}, std::pair{37, 0},
                                     std::pair{0, 129}, std::pair{5, 2}, std::pair{300, 1}, std::pair{2, 255},
                                     std::pair{n - 6, 0}}) {
@@ -335,9 +367,18 @@ TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
             });
             quantcore::runtime::DeferredRecurrences::useWideVectors(before);
             for (size_t i = 0; i < lanes.size(); ++i)
-                EXPECT_EQ(alone[i], together[i]) << utf8(source) << " in lane " << i << (wide ? " (wide)" : " (narrow)");
+                if (alone[i] != together[i])
+                    differences.push_back(utf8(source) + " in lane " + std::to_string(i) +
+                                          (wide ? " (wide)" : " (narrow)"));
         }
     }
+    return differences;
+}
+
+TEST_F(BuiltinOutputsTest, RunsInLanesGiveTheBitsOfRunsAlone) {
+    ASSERT_FALSE(histories().empty());
+    static const std::vector<std::string> differences = laneDifferences(histories());
+    for (const std::string& d : differences) ADD_FAILURE() << "a lane's output differs from the run alone: " << d;
 }
 
 TEST(RecurrenceLanesTest, LanesTakeTurnsAndAFailureComesBackAfterAllEnd) {
