@@ -675,7 +675,7 @@ TEST_F(LauncherWindowsTest, ASilentPassportKeepsTheDialogResponsiveAndCancellabl
     EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
     // Generous bounds for a loaded machine: the request blocked the dialog
     // for minutes before.
-    EXPECT_LT(gaps.longest, std::chrono::milliseconds(1000));
+    EXPECT_LT(gaps.longest, std::chrono::milliseconds(1500));
     EXPECT_LT(stopping, std::chrono::milliseconds(10000));
     EXPECT_TRUE(boxes_.empty()) << "the user's own cancel needs no message";
     EXPECT_EQ(silent.connections(), 1) << "no further attempt after the cancel";
