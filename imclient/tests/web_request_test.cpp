@@ -215,15 +215,24 @@ TEST(LocalImRoutes, PassportCookiesFollowListsAndDeletes) {
         EXPECT_TRUE(pumpUntil([&] { return reply->came; })) << path;
         return reply->result;
     };
-    const auto refused = get("/login5.php?username=alice&password=wrong&im=1", "");
+    auto login = [&](const std::string& password) {
+        auto reply = std::make_shared<Reply>();
+        auto request = GetWebRequestFactory().CreateRequest(
+            [reply](const utils::THttpResponseResult& r) { reply->result = r, reply->came = true; }, "", 0);
+        request->PostForm(base + testkit::ImWebRoutes::kLogin,
+                          {{"username", "alice"}, {"password", password}, {"im", "1"}});
+        EXPECT_TRUE(pumpUntil([&] { return reply->came; }));
+        return reply->result;
+    };
+    const auto refused = login("wrong");
     EXPECT_EQ(refused.body, L"-1");
     EXPECT_TRUE(CHttpResponseHeaders(refused.headers).GetCookie("LoginStateCookie").empty());
-    const auto signedIn = get("/login5.php?username=alice&password=pa%26ss&im=1", "");
+    const auto signedIn = login("pa&ss");
     EXPECT_EQ(signedIn.body, L"1");
     const CHttpResponseHeaders headers(signedIn.headers);
     EXPECT_EQ(headers.GetCookie("LoginStateCookie"), "state-alice");
     EXPECT_EQ(headers.GetCookie("SnapCookie"), "snap-alice");
-    for (const auto& r : routes.requests()) EXPECT_EQ(r.query.count("password"), 0u) << "never recorded";
+    for (const auto& r : routes.requests()) EXPECT_EQ(r.fields.count("password"), 0u) << "never recorded";
 
     const std::string cookie = "Cookie: LoginStateCookie=state-alice; SnapCookie=snap-alice;";
     const struct {
