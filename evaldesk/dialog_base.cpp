@@ -25,6 +25,8 @@ namespace {
 
 constexpr plat::Color kLabelText = plat::rgb(200, 210, 230);
 constexpr plat::Color kButtonText = plat::rgb(214, 222, 234);
+// The skinned dialog's body, between its frame and its controls.
+constexpr plat::Color kDialogGround = plat::rgb(24, 28, 35);
 constexpr plat::Color kDisabledText = plat::rgb(96, 102, 112);
 constexpr int kComboHeight = 22;
 
@@ -191,15 +193,23 @@ void CFormulaDialogBase::ReplaceItems() {
         if (item.style & evaldesk::kDisabled) made->SetEnabled(false);
         m_mapControls.emplace(item.id, made);  // the first one filed under an id wins
     }
-    // A group box's title sits on its top line.
+    // A group box's title sits on its top line, which stops short of it on
+    // either side: a strip of the dialog's ground hides the line behind the
+    // title.
     for (const evaldesk::DialogItem& item : d->items) {
         if (lowerAscii(item.cls) != L"button" || (item.style & 0xFFFF) != evaldesk::kBsGroupBox) continue;
+        const plat::Rect r = itemRect(item).offset(0, top);
+        const int textWidth = plat::textExtent(font, item.text).cx;
+        auto* gap = new ui::CTalvorPanel();
+        gap->fill = 1;
+        gap->fillColor = kDialogGround;
+        gap->SetAnchor(ui::kAnchorLeft | ui::kAnchorTop, r.left + 5, r.top - 1, textWidth + 6, 3);
+        AddControl(gap);
         auto* label = new ui::CTalvorText();
         label->text = item.text;
         label->textColor = plat::rgb(120, 170, 240);
-        const plat::Rect r = itemRect(item).offset(0, top);
         // As wide as its title, so a long one is not cut.
-        const int width = std::max(60, plat::textExtent(font, item.text).cx + 6);
+        const int width = std::max(60, textWidth + 6);
         label->SetAnchor(ui::kAnchorLeft | ui::kAnchorTop, r.left + 8, r.top - 10, width, 20);
         AddControl(label);
     }

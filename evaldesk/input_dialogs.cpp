@@ -96,6 +96,8 @@ bool CInputTextsDlg::OnInitDialog() {
         if (cancel) cancel->SetText(L"关闭");
     }
     if (auto* edit = Item<plat::Edit>(392)) {
+        // The text keeps clear of the dialog's frame beside it.
+        edit->setTextMargins(6, 2, 6, 2);
         edit->setText(m_strText);
         edit->setReadOnly(m_bReadOnly);
         edit->setSel(0, 0);

@@ -12,7 +12,7 @@ plat::Color& colourSetting() {
 }
 
 std::filesystem::path& folderSetting() {
-    static std::filesystem::path folder = plat::sys::programFolder() / "Data" / "pic";
+    static std::filesystem::path folder = plat::sys::programFolder() / "sys" / "pic";
     return folder;
 }
 

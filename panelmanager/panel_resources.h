@@ -15,7 +15,8 @@ namespace qvpanel {
 plat::Color backgroundColor();
 void setBackgroundColor(plat::Color color);
 
-// "<install root>/Data/pic" unless the host sets another folder. The install
+// "<install root>/sys/pic" (the pictures of the system data folder) unless
+// the host sets another folder. The install
 // root is TALVOR_HOME when set, else the folder of the running program.
 std::filesystem::path pictureFolder();
 // Nodes and pages built after this call load their images from the new

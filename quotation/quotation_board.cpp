@@ -1,5 +1,8 @@
 #include "quotation_board.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "data_api.h"
 #include "host_window.h"
 #include "quotation_ids.h"
@@ -95,6 +98,7 @@ void CQuotationBoard::SetRect(plat::Rect r) {
             }
             if (CGridCtrlEx* grid = GetGridCtrl(i); grid && grid->exists()) {
                 grid->move(plat::Rect{x, y + kCaptionHeight, xr, yb});
+                fitColumns(grid, xr - x);
                 grid->invalidate(true);
             }
             x += w;
@@ -106,6 +110,24 @@ void CQuotationBoard::SetRect(plat::Rect r) {
             y += h + 1;
         }
     }
+}
+
+// A list narrower than its columns' display lengths (a 1280-pixel window
+// leaves each about 420 pixels) shares its width among them by those lengths:
+// every column stays in view, where at their full widths the price and the
+// ranking value would fall off the list's right edge.
+void CQuotationBoard::fitColumns(CGridCtrlEx* grid, int width) {
+    const int count = grid->GetColumnCount();
+    std::vector<int> widths;
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        widths.push_back(std::max(0, GetDefaultColumnSize(grid, static_cast<unsigned>(c)).cx));
+        total += widths.back();
+    }
+    const bool shrink = total > width && width > 0;
+    for (int c = 0; c < count; ++c)
+        grid->SetColumnWidth(c, shrink ? static_cast<int>(static_cast<long long>(widths[static_cast<std::size_t>(c)]) * width / total)
+                                       : widths[static_cast<std::size_t>(c)]);
 }
 
 void CQuotationBoard::Paint(plat::Canvas* dc, const plat::Rect& clip) {

@@ -71,6 +71,7 @@ private:
     void clearOthers(const CGridCtrlEx* grid);
     void emitLinkage(CGridCtrlEx* grid);
     void openRow(CGridCtrlEx* grid, int row);
+    void fitColumns(CGridCtrlEx* grid, int width);
 
     std::unique_ptr<CBoardData> m_pData;
     CBoardCondition m_condition;

@@ -1,5 +1,7 @@
 #include "evaldesk/runs/evaluate_result_dlg.h"
 
+#include <algorithm>
+
 #include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/runs/eval_report_text.h"
 #include "evaldesk/runs/evl_chart_ctrl.h"
@@ -16,6 +18,9 @@
 #include "ui_messages.h"
 
 namespace {
+
+// Captions of the dialog's font with the tab's frame above and below them.
+constexpr int kTabStripHeight = 27;
 
 // The lists' red and green as given; the overall entry's blue lightened for the dark list.
 plat::Color resultListColour(std::uint32_t colour) {
@@ -119,7 +124,16 @@ void CEvaluate_ResultDlg::LayoutViews() {
         if (withEntries) bottom = placed.top - 3;
     }
     plat::Control* chart = GetDlgItem(451);
-    const plat::Point at = chart ? chart->geometryInParent().topLeft() : plat::Point{4, ui::kCaptionHeight + 30};
+    plat::Point at = chart ? chart->geometryInParent().topLeft() : plat::Point{4, ui::kCaptionHeight + 30};
+    // The tabs as tall as their captions need in the dialog's font (the
+    // template's height cuts them at the bottom); the views start below.
+    if (auto* tabs = Item<plat::TabStrip>(366)) {
+        const plat::Rect t = tabs->geometryInParent();
+        if (t.height() < kTabStripHeight) {
+            tabs->move(plat::Rect{t.left, t.top, t.right, t.top + kTabStripHeight}, true);
+            at.y = std::max(at.y, t.top + kTabStripHeight);
+        }
+    }
     for (int id : {434, 451, 481})
         if (plat::Control* view = GetDlgItem(id)) view->move(plat::Rect{at.x, at.y, client.right - 1, bottom}, true);
 }

@@ -230,7 +230,9 @@ void CRoomBase::paintTitle(plat::Canvas& canvas) {
     if (!title.empty()) {
         canvas.setTextColor(centre ? kTitleTextColour : kTitleFallbackText);
         canvas.setFont(plat::Font{L"arial", 14, plat::FW_BOLD});
-        canvas.drawText(title, plat::Rect::fromSize(10, 2, client.width(), 25),
+        // Centred in the strip above the room view: the window's font with
+        // Chinese glyphs is taller than a box from y 2 leaves above it.
+        canvas.drawText(title, plat::Rect::fromSize(10, 0, client.width(), kTitleHeight),
                         plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
         canvas.setFont(plat::Font{L"arial", 13, plat::FW_NORMAL});
         canvas.drawText(L"客服电话: " + serviceTelephone(), plat::Rect::fromSize(client.width() - 239, 0, client.width(), 25),

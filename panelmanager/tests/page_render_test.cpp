@@ -5,8 +5,11 @@
 
 #include "panel_codes.h"
 #include "panel_resources.h"
+#include "qvnode.h"
+#include "system/system.h"
 #include "temp_folder.h"
 #include "test_page.h"
+#include "testkit/support/test_environment.h"
 #include "ui/canvas.h"
 
 namespace {
@@ -196,6 +199,37 @@ TEST_F(SkinRenderTest, SkinnedStyleDrawsRowCutsAsImages) {
     EXPECT_EQ(image.pixelColor(100, y), plat::rgb(128, 0, 0));
     EXPECT_EQ(image.pixelColor(100, y - 1), plat::rgb(128, 0, 0));
     EXPECT_EQ(image.pixelColor(1, 100), 0xFFFFFFu);  // no borders in the skinned style
+}
+
+}  // namespace
+
+namespace {
+
+// The installation's layout pictures: in the system data folder's pictures,
+// each loading, the bands and their arrows as thick as a band.
+TEST(LayoutPictures, TheInstallationHasEveryOneInItsSystemPictures) {
+    ASSERT_TRUE(testkit::copyFromTestBin("sys/pic"));
+    EXPECT_EQ(qvpanel::pictureFolder(), plat::sys::programFolder() / "sys" / "pic");
+    struct Expected {
+        const char* file;
+        int width, height;  // 0: any
+    } pictures[] = {
+        {"telescopicbg.png", QvNode::sm_expandWidth, 0}, {"telescopicbg-h.png", 0, QvNode::sm_expandWidth},
+        {"telescopic-l.png", QvNode::sm_expandWidth, 0}, {"telescopic-r.png", QvNode::sm_expandWidth, 0},
+        {"telescopic-t.png", 0, QvNode::sm_expandWidth}, {"telescopic-m.png", 0, QvNode::sm_expandWidth},
+        {"line-v.png", 0, 0},                            {"line-h.png", 0, 0},
+        {"boder-l.png", 0, 0},                           {"boder-r.png", 0, 0},
+    };
+    for (const Expected& p : pictures) {
+        const plat::Image image = qvpanel::loadPicture(p.file);
+        ASSERT_FALSE(image.isNull()) << p.file;
+        if (p.width) {
+            EXPECT_EQ(image.width(), p.width) << p.file;
+        }
+        if (p.height) {
+            EXPECT_EQ(image.height(), p.height) << p.file;
+        }
+    }
 }
 
 }  // namespace

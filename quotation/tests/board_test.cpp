@@ -74,6 +74,29 @@ TEST_F(Board, LayoutOfThreeByTwo) {
     EXPECT_EQ(board_->GetSeparators().size(), 3u);
 }
 
+// Every column of every list stays in view, at a small window's width as at
+// a full screen's, where the lists keep their columns' own widths.
+TEST_F(Board, EveryColumnInViewAtEachWindowWidth) {
+    for (const int width : {1280, 1920, 800}) {
+        openBoard(width, 500);
+        for (int i = 0; i < 6; ++i) {
+            CGridCtrlEx* g = list(i);
+            int total = 0;
+            for (int c = 0; c < g->GetColumnCount(); ++c) {
+                EXPECT_GT(g->GetColumnWidth(c), 0) << width << " list " << i << " column " << c;
+                EXPECT_TRUE(g->IsCellWhollyVisible(0, c)) << width << " list " << i << " column " << c;
+                total += g->GetColumnWidth(c);
+            }
+            EXPECT_LE(total, g->clientRect().width()) << width << " list " << i;
+            if (width == 1920) {
+                for (int c = 0; c < g->GetColumnCount(); ++c)
+                    EXPECT_EQ(g->GetColumnWidth(c), board_->GetDefaultColumnSize(g, static_cast<unsigned>(c)).cx);
+            }
+        }
+        board_.reset();
+    }
+}
+
 TEST_F(Board, KeysWalkBetweenTheLists) {
     openBoard();
     struct Step {

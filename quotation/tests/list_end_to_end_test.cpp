@@ -350,6 +350,18 @@ TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
     first->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 4, cell.top + 4}));
     host_->invalidate(true);
     EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_board.png").string()));
+
+    // In a window 1280 pixels wide every list still shows each column whole.
+    host_->move(plat::Rect{0, 0, 1280, 800});
+    host_->panel->SetRect(host_->clientRect());
+    board->SetRect(board->get_Rect());
+    for (int i = 0; i < 6; ++i)
+        for (int col = 0; col < board->GetGridCtrl(i)->GetColumnCount(); ++col) {
+            EXPECT_TRUE(board->GetGridCtrl(i)->IsCellWhollyVisible(0, col)) << "list " << i << " column " << col;
+            EXPECT_FALSE(board->GetGridCtrl(i)->GetItemText(0, col).empty()) << "list " << i << " column " << col;
+        }
+    host_->invalidate(true);
+    EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_board_1280.png").string()));
 }
 
 // China's markets show a rise in red and a fall in green: the list's and the

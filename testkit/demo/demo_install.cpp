@@ -348,10 +348,12 @@ bool seedInstallation(const world::World& world, const fs::path& folder, std::st
         }
     }
     // The launcher remembers the first demo user; the user still signs in.
+    // Each account has every element the launcher writes, so its reading
+    // meets none missing.
     std::string list = "<?xml version=\"1.0\" encoding=\"utf-8\"?><logininfolist><logininfo>";
     for (const auto& user : kDemoUsers)
         list += "<users><username>" + xmlEscaped(user.name) + "</username><password>" + xmlEscaped(user.password) +
-                "</password></users>";
+                "</password><rememberpassword>1</rememberpassword><token></token><from></from></users>";
     list += "</logininfo><currentuser>" + xmlEscaped(kDemoUser.name) +
             "</currentuser><currentconfigver>1</currentconfigver><autologin>0</autologin></logininfolist>";
     if (!writeTextFile(folder / "login" / "login.xml", list, true)) {

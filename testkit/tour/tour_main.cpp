@@ -126,6 +126,15 @@ int main(int argc, char** argv) {
     if (pictures.empty()) return usage();
     pictures = std::filesystem::absolute(pictures);
 
+    // The tour's report keeps the console; what the programs write there
+    // themselves (the data service's script paths, the launcher's reading
+    // of its files), in this process and in those it starts, goes where
+    // their error lines go: `tour.log` when the demo script runs it.
+    std::fflush(stdout);
+    const int reportFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    FILE* report = reportFd >= 0 ? ::fdopen(reportFd, "w") : nullptr;
+    if (report == nullptr || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) report = stdout;
+
     tour_signals::watch();
     const auto tourStart = std::chrono::steady_clock::now();
     const auto secondsSince = [](std::chrono::steady_clock::time_point from) {
@@ -145,8 +154,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talvor-tour: %s\n", world.lastError().c_str());
         return 1;
     }
-    std::printf("the world seeded and its peers started  %.2f s\n", secondsSince(tourStart));
-    std::fflush(stdout);
+    std::fprintf(report, "the world seeded and its peers started  %.2f s\n", secondsSince(tourStart));
+    std::fflush(report);
     int failed = 0;
     std::chrono::steady_clock::time_point stepsEnd;
     {
@@ -157,22 +166,22 @@ int main(int argc, char** argv) {
             std::snprintf(timing, sizeof timing, "[%.2f s wall, %.2f s processor]", r.wallSeconds,
                           r.processorSeconds);
             if (r.skipped)
-                std::printf("SKIP  %s: %s  %s\n", r.name.c_str(), r.detail.c_str(), timing);
+                std::fprintf(report, "SKIP  %s: %s  %s\n", r.name.c_str(), r.detail.c_str(), timing);
             else if (r.passed)
-                std::printf("PASS  %s  %s  %s\n", r.name.c_str(), r.picture.string().c_str(), timing);
+                std::fprintf(report, "PASS  %s  %s  %s\n", r.name.c_str(), r.picture.string().c_str(), timing);
             else
-                std::printf("FAIL  %s: %s  %s\n", r.name.c_str(), r.detail.c_str(), timing), ++failed;
-            std::fflush(stdout);
+                std::fprintf(report, "FAIL  %s: %s  %s\n", r.name.c_str(), r.detail.c_str(), timing), ++failed;
+            std::fflush(report);
         });
         stepsEnd = std::chrono::steady_clock::now();
     }
-    std::printf("the terminal's window closed  %.2f s\n", secondsSince(stepsEnd));
+    std::fprintf(report, "the terminal's window closed  %.2f s\n", secondsSince(stepsEnd));
     const auto worldEnd = std::chrono::steady_clock::now();
     world.stop();
-    std::printf("the world and its peers ended  %.2f s\n", secondsSince(worldEnd));
+    std::fprintf(report, "the world and its peers ended  %.2f s\n", secondsSince(worldEnd));
     timespec processor{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processor);
-    std::printf("%s in %.2f s (%.2f s processor in this process); pictures in %s\n",
+    std::fprintf(report, "%s in %.2f s (%.2f s processor in this process); pictures in %s\n",
                 failed ? "the tour failed" : "the tour passed", secondsSince(tourStart),
                 static_cast<double>(processor.tv_sec) + static_cast<double>(processor.tv_nsec) / 1e9,
                 pictures.string().c_str());

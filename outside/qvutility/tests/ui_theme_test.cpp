@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <fstream>
 #include <sstream>
 
+#include "text/text.h"
 #include "theme.h"
 #include "ui/native_theme.h"
 #include "ui_env.h"
@@ -55,6 +58,32 @@ TEST_F(ThemeTest, EveryKeyTheWindowsAskForIsInTheTheme) {
                               L"STAQ-WenBenZiTi", L"Q-WenBenZiTi"};
     for (const wchar_t* key : fonts) EXPECT_TRUE(qvtheme::hasFont(key)) << std::string(key, key + std::wcslen(key));
     EXPECT_TRUE(errorLog().empty()) << errorLog();
+}
+
+// Contrast of two colours as the web's accessibility guidelines measure it,
+// 1 (the same) to 21 (black on white).
+double contrast(COLORREF a, COLORREF b) {
+    auto luminance = [](COLORREF c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(plat::redOf(c)) + 0.7152 * channel(plat::greenOf(c)) + 0.0722 * channel(plat::blueOf(c));
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// A quote list's figures stay readable on each ground a cell has: plain,
+// selected and flashing after a change (3:1, the guidelines' floor for
+// figures this size and weight).
+TEST_F(ThemeTest, QuoteFiguresReadOnEveryGroundOfACell) {
+    for (const wchar_t* ground : {L"BeiJingYanSe", L"Q-Selected", L"Q-Flash"})
+        for (const wchar_t* figure : {L"ShangZhangYanSe", L"XiaDieYanSe", L"PingPanYanSe", L"Q-ColorID4"})
+            EXPECT_GE(contrast(IGetColor(ground), IGetColor(figure)), 3.0)
+                << plat::text::toUtf8(figure) << " on " << plat::text::toUtf8(ground);
+    // The flash still shows against the plain ground.
+    EXPECT_GE(contrast(IGetColor(L"BeiJingYanSe"), IGetColor(L"Q-Flash")), 1.3);
 }
 
 TEST_F(ThemeTest, ValuesAreReadFromTheThemeFile) {

@@ -21,6 +21,8 @@ class PlainEdit : public QPlainTextEdit {
 public:
     explicit PlainEdit(QWidget* parent) : QPlainTextEdit(parent) {}
     bool digitsOnly = false;
+    // Room between the frame and the text, outside the scrolled area.
+    void setTextMargins(int left, int top, int right, int bottom) { setViewportMargins(left, top, right, bottom); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -60,6 +62,7 @@ QWidget* Edit::createWidget(QWidget* parent) {
 
 void Edit::setTextMargins(int left, int top, int right, int bottom) {
     if (auto* e = qobject_cast<QLineEdit*>(nativeWidget())) e->setTextMargins(left, top, right, bottom);
+    else if (auto* p = dynamic_cast<PlainEdit*>(nativeWidget())) p->setTextMargins(left, top, right, bottom);
 }
 
 void Edit::onCreated() {

@@ -28,7 +28,8 @@ public:
     int limitText() const { return limit_; }
     void setReadOnly(bool on);
     // Room between the frame and the text (EM_SETMARGINS, and the
-    // formatting rectangle narrowed at top and bottom); single-line edits.
+    // formatting rectangle narrowed at top and bottom); a multi-line edit
+    // keeps them outside the area its text scrolls in.
     void setTextMargins(int left, int top, int right, int bottom);
     bool isReadOnly() const;
     // Selection from `start` to `end` (exclusive); -1 as end means the end

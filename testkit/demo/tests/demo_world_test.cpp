@@ -25,6 +25,7 @@
 
 #include "chart/drawtools/draw_line_serialize.h"
 #include "k_content.h"
+#include "login_list.h"
 #include "panelmanager/qvnode.h"
 #include "panelmanager/qvnodepanel.h"
 #include "panelmanager/qvserialize.h"
@@ -303,6 +304,20 @@ TEST_F(DemoWorldTest, ASeededFolderIsKeptAndFreshSeedsItAnew) {
         EXPECT_EQ(groups, (std::vector<std::pair<std::string, int>>{{"自选股", 6}, {testkit::demo::kDemoGroupName, 6}}));
     }
     EXPECT_NE(demoRead(folder_ / "login" / "login.xml").find("<currentuser>demo</currentuser>"), std::string::npos);
+    {
+        // The launcher reads every remembered account without an error line.
+        CLoginList accounts;
+        testing::internal::CaptureStdout();
+        const bool opened = accounts.Open(folder_ / "login" / "login.xml");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_TRUE(opened);
+        std::vector<stLoginUser> users;
+        EXPECT_TRUE(accounts.GetUsers(users));
+        ASSERT_EQ(users.size(), std::size(testkit::demo::kDemoUsers));
+        EXPECT_EQ(users[0].username, testkit::demo::kDemoUser.name);
+        EXPECT_EQ(accounts.GetCurrentUser(), testkit::demo::kDemoUser.name);
+        EXPECT_FALSE(accounts.GetAutoLogin());
+    }
     // The desktop entry starts the launcher of this folder, in this folder.
     const std::string entry = demoRead(folder_ / "TalvorLogin.desktop");
     EXPECT_NE(entry.find("\nExec=\"" + (folder_ / "TalvorLogin").string() + "\"\n"), std::string::npos) << entry;

@@ -159,23 +159,29 @@ fs::path stepBoardByChange(TourContext& tour) {
     expectTrue(grid->GetCellRect(0, col, header), "the change column's header is not on screen");
     const plat::Point at{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
 
-    // Two clicks on the header: the second sorts from the highest change.
+    // The board opens sorted from the highest change; a click on the header
+    // turns it to the lowest first (a list sorted by another column takes a
+    // second click: the first sorts from the highest).
     auto sortedBy = [&](std::uint32_t direction) {
         const auto& c = list->GetCondition();
         return c.m_nSortTitle == qvquote::kTitleChangeRate && c.m_nDirection == direction;
     };
-    const std::uint32_t first = list->GetCondition().m_nSortTitle == qvquote::kTitleChangeRate
-                                    ? (list->GetCondition().m_nDirection == 0 ? 1u : 0u)
-                                    : 0u;
-    click(grid, at);
-    expectTrue(pumpUntil([&] { return sortedBy(first); }, kUiLimit), "a click on the header did not sort");
-    if (first != 0) {
+    constexpr std::uint32_t kLowestFirst = 1;
+    for (int clicks = 0; clicks < 2 && !sortedBy(kLowestFirst); ++clicks) {
+        const CQuotationCondition before = list->GetCondition();
         click(grid, at);
-        expectTrue(pumpUntil([&] { return sortedBy(0); }, kUiLimit), "a second click did not turn the order");
+        expectTrue(pumpUntil(
+                       [&] {
+                           const auto& c = list->GetCondition();
+                           return c.m_nSortTitle != before.m_nSortTitle || c.m_nDirection != before.m_nDirection;
+                       },
+                       kUiLimit),
+                   "a click on the change column's header did not sort");
     }
+    expectTrue(sortedBy(kLowestFirst), "two clicks on the header did not sort from the lowest change");
 
-    // The rows follow the world's change rates, highest first, and the top
-    // row is the block's highest.
+    // The rows follow the world's change rates, lowest first, and the top
+    // row is the block's lowest.
     const world::World& w = tour.world.world();
     std::string why;
     const bool ordered = pumpUntil(
@@ -185,9 +191,9 @@ fs::path stepBoardByChange(TourContext& tour) {
             for (std::size_t i = 1; i < rows.size(); ++i) {
                 const double above = worldChangeRate(tour.world.quoteNow(rows[i - 1]));
                 const double below = worldChangeRate(tour.world.quoteNow(rows[i]));
-                if (above + 1e-4 < below) {
+                if (above > below + 1e-4) {
                     std::ostringstream s;
-                    s << "row " << i << " (" << above << ") below row " << i + 1 << " (" << below << ")";
+                    s << "row " << i << " (" << above << ") above row " << i + 1 << " (" << below << ")";
                     why = s.str();
                     return false;
                 }
@@ -195,11 +201,11 @@ fs::path stepBoardByChange(TourContext& tour) {
             const std::uint32_t block = list->GetCondition().m_nBlockID;
             if ((block & 0xFFFF0000u) == 0xFFFC0000u)
                 if (const world::Block* b = w.block(block & 0xFFFFu)) {
-                    double best = -1e9;
+                    double lowest = 1e9;
                     for (std::uint32_t id : b->members)
-                        best = std::max(best, worldChangeRate(tour.world.quoteNow(id)));
-                    if (worldChangeRate(tour.world.quoteNow(rows[0])) + 1e-4 < best)
-                        return why = "the top row is not the block's highest change", false;
+                        lowest = std::min(lowest, worldChangeRate(tour.world.quoteNow(id)));
+                    if (worldChangeRate(tour.world.quoteNow(rows[0])) > lowest + 1e-4)
+                        return why = "the top row is not the block's lowest change", false;
                 }
             const world::Commodity* top = w.commodity(rows[0]);
             const std::wstring shown =

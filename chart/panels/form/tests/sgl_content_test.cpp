@@ -225,8 +225,8 @@ TEST_F(SglContent, PushesRedrawOnlyTheCellsThatChanged) {
     ASSERT_TRUE(sglPumpUntil([&] { return page_.arrivals == before + 1; }));
     EXPECT_TRUE(api_.fetches.back().refresh);
     ASSERT_EQ(c->last_Invalidated().size(), 1u);
-    // The changed cell is the price (row 1, column 1 of the form).
-    const plat::Rect price = c->get_View()->paint_Rect(1, 1);
+    // The changed cell is the price (row 1, column 2 of the form).
+    const plat::Rect price = c->get_View()->paint_Rect(1, 2);
     EXPECT_TRUE(c->last_Invalidated()[0].contains(sglCentreOf(price)));
 
     // Arrivals for other goods make the panel fetch its own goods again; an
@@ -249,7 +249,7 @@ TEST_F(SglContent, PushesRedrawOnlyTheCellsThatChanged) {
 
 TEST_F(SglContent, HoveringAnInformationCellOpensItsPopupAfterTheDelay) {
     auto c = open("PinZhongXinXi.dat", 2);
-    const plat::Rect cell = c->get_View()->paint_Rect(7, 0);
+    const plat::Rect cell = c->get_View()->paint_Rect(7, 1);
     EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, sglCentreOf(cell)), 0);
     // The code goes in percent-encoded; the size comes from the link.
     const std::wstring url = L"http://f10.talvor.cn/pop/company?code=A%26B%201";
@@ -265,15 +265,31 @@ TEST_F(SglContent, HoveringAnInformationCellOpensItsPopupAfterTheDelay) {
     // pop-up and takes the mouse.
     EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, sglCentreOf(cell)), 0);
     EXPECT_FALSE(c->has_Capture());
-    EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, cellCentre(*c, 7, 3)), 0);
+    EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, cellCentre(*c, 7, 4)), 0);
     EXPECT_TRUE(c->has_Capture());
     EXPECT_TRUE(c->pending_PopupUrl().empty());
     ASSERT_TRUE(sglPumpUntil([&] { return !info->isVisible(); }));
     // Off every active cell: the mouse is free again.
-    EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, cellCentre(*c, 2, 1)), -1);
+    EXPECT_EQ(page_.mouse(plat::WM_MOUSEMOVE, cellCentre(*c, 2, 2)), -1);
     EXPECT_FALSE(c->has_Capture());
     page_.mouse(plat::WM_MOUSELEAVE, {-5, -5});
     EXPECT_EQ(page_.mouse_result, 0);
+}
+
+// The goods' name stands on the highlighted strip of each shipped block, not
+// left of it.
+TEST_F(SglContent, TheNameStandsOnTheHighlightedStrip) {
+    for (const char* name : {"PinZhongXinXi.dat", "PinZhongXinXi_Ex.dat", "PinZhongXinXi_Ex_Future.dat",
+                             "PinZhongXinXiSpot_Ex.dat"}) {
+        auto c = open(name);
+        CSingleStock_View* view = c->get_View();
+        // The name's cell: the first of the top row that is highlighted.
+        EXPECT_EQ(view->get_CellHighLight(0, 0), 0) << name;
+        EXPECT_EQ(view->get_CellHighLight(0, 1), 1) << name;
+        plat::Rect strip;
+        ASSERT_TRUE(view->get_CellRangeRect(view->highlight_Range(), &strip)) << name;
+        EXPECT_LE(strip.left, view->paint_Rect(0, 1).left) << name;
+    }
 }
 
 TEST_F(SglContent, PopupLinksAndAddresses) {
@@ -302,24 +318,24 @@ TEST_F(SglContent, PopupLinksAndAddresses) {
 
 TEST_F(SglContent, TradeCellsAskForAQuickOrderAndLinksOpenTheirPage) {
     auto spot = open("PinZhongXinXiSpot_Ex.dat");
-    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*spot, 4, 1)), 0);
+    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*spot, 4, 2)), 0);
     ASSERT_TRUE(sglPumpUntil([&] { return !page_.posted.empty(); }));
     EXPECT_EQ(page_.posted[0].id, static_cast<std::uint32_t>(sglform::UM_QUICKORDER_SGL));
     EXPECT_EQ(page_.posted[0].wparam, 44u);
     EXPECT_EQ(page_.posted[0].lparam, 1234);  // 12.345 x 100, truncated
 
     auto info = open("PinZhongXinXi.dat");
-    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*info, 7, 3)), 0);
+    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*info, 7, 4)), 0);
     ASSERT_TRUE(sglPumpUntil([&] { return !page_.pages.empty(); }));
     EXPECT_EQ(page_.pages[0], L"机构评级#http://f10.talvor.cn/rating");
     // Information cells do nothing on a click.
-    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*info, 7, 0)), -1);
+    EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*info, 7, 1)), -1);
 }
 
 TEST_F(SglContent, TheAddButtonAddsToTheDefaultGroupWithATip) {
     api_.group(sglform::kDefaultUserBlock, u"自选股");
     auto c = open("PinZhongXinXi.dat");
-    const plat::Rect add = c->get_View()->paint_Rect(0, 3);
+    const plat::Rect add = c->get_View()->paint_Rect(0, 4);
     const plat::Point button{add.left + (add.width() - 26) / 2 + 4, (add.top + add.bottom) / 2};
     struct Step {
         int result;
@@ -345,7 +361,7 @@ TEST_F(SglContent, TheArrowOffersAtMostElevenGroupsAndGreysThoseHoldingTheGoods)
     for (std::uint32_t i = 0; i < 12; ++i) api_.group(0xFFFD0001u + i, u"分组" + std::u16string(1, u'A' + i));
     api_.members[0xFFFD0003u] = {1};
     auto c = open("PinZhongXinXi.dat");
-    const plat::Rect add = c->get_View()->paint_Rect(0, 3);
+    const plat::Rect add = c->get_View()->paint_Rect(0, 4);
     const int add_width = c->get_View()->add_Image().width(), arrow_width = c->get_View()->arrow_Image().width();
     const plat::Rect wide{add.left, add.top, add.right + 3, add.bottom};
     const plat::Point arrow{wide.left + (wide.width() - add_width - arrow_width) / 2 + add_width + arrow_width / 2,

@@ -205,7 +205,7 @@ TEST_F(SglFormModel, TheDefaultBlockKeepsBothColumnPairsInTheQuoteColumn) {
     CSingleStock_Lable form;
     form.set_FileName("PinZhongXinXi.dat");
     ASSERT_EQ(form.load_Form(sys() / "PinZhongXinXi.dat"), 1);
-    EXPECT_EQ(sgl_FormScale(form, 196, 180).kept_columns, 4);
+    EXPECT_EQ(sgl_FormScale(form, 196, 180).kept_columns, 5);  // the blank first column and two pairs
 }
 
 }  // namespace
