@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     live.serveRoomPages();
 
     plat::Application app(argc, argv);
+    app.closeOnStopSignal();
     int code = 0;
     {
         MainWindow window(context);

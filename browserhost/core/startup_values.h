@@ -12,8 +12,11 @@ inline constexpr std::string_view kUserAgent =
     "Mozilla/5.0 (Windows; U; Windows NT 6.1; en-US) AppleWebKit/534.20 (KHTML, like Gecko) "
     "Chrome/7.0.517.0 Safari/534.20 Talvor/1.0";
 inline constexpr std::string_view kPageLocale = "zh-CN";
-// The default of the debugging-port setting; the port listens on 127.0.0.1.
-inline constexpr int kDefaultDebuggingPort = 8080;
+// The default of the debugging-port setting: off. Whoever reaches the port
+// reads and drives the pages, cookies included, and any local process of
+// any user can reach 127.0.0.1; an installation that needs it (the tour,
+// tests) names its own port.
+inline constexpr int kDefaultDebuggingPort = 0;
 // Under the user's data folder.
 inline constexpr std::string_view kSharedCacheFolder = "talvor/cache";
 inline constexpr std::string_view kCookieFileName = "Cookies";

@@ -7,6 +7,9 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <optional>
+#include <set>
+#include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -153,6 +156,55 @@ TEST_F(Qv3WProgram, ReportsToItsParentAndFollowsItsRequests) {
     plat::post(parent_.browser, 45604);
     ASSERT_TRUE(program_.wait(std::chrono::seconds(60)));
     EXPECT_EQ(program_.exitCode(), 0);
+}
+
+// The TCP ports `pid` listens on, from its sockets and the kernel's tables.
+std::set<int> listeningPorts(int pid) {
+    std::set<std::string> sockets;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code lec;
+        const std::string target = std::filesystem::read_symlink(fd.path(), lec).string();
+        if (target.rfind("socket:[", 0) == 0) sockets.insert(target.substr(8, target.size() - 9));
+    }
+    std::set<int> ports;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            if (state == "0A" && sockets.count(inode))
+                ports.insert(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
+        }
+    }
+    return ports;
+}
+
+// The debugging port reads and drives every page, cookies included: a
+// default installation opens none; one that names a port opens that one
+// (on 127.0.0.1). A stop signal closes the program in order.
+TEST_F(Qv3WProgram, OpensADebuggingPortOnlyWhenTheInstallationNamesOne) {
+    for (const int port : {0, testkit::freeLoopbackPort()}) {
+        std::ofstream settings(home_ / "sys" / "talvor.ini");
+        if (port) settings << "[Qv3W]\nDebugPort=" << port << "\n";
+        settings.close();
+        parent_.messages.clear();
+        ASSERT_TRUE(start(server_.baseUrl() + testkit::BrowserRoutes::kPage, 0, "W"));
+        ASSERT_TRUE(pump([&] { return parent_.count(45602) > 0 && parent_.reported(L"loaded /browser/page.html"); }))
+            << "the page did not load";
+        if (port)
+            EXPECT_TRUE(pump([&] { return listeningPorts(program_.pid()) == std::set<int>{port}; }));
+        else
+            EXPECT_EQ(listeningPorts(program_.pid()), std::set<int>{});
+
+        ASSERT_EQ(::kill(program_.pid(), SIGTERM), 0);
+        ASSERT_TRUE(pump([&] { return !program_.running(); }, 15)) << "port " << port;
+        EXPECT_EQ(program_.exitCode(), 0);
+        parent_.typed.clear();
+    }
 }
 
 // A port of 127.0.0.1 where nothing listens (taken and let go at once).

@@ -94,6 +94,14 @@ void CDrawLineManager::erase_Line(CDrawLine* line) {
     std::erase_if(lines_, [line](const auto& l) { return l.get() == line; });
 }
 
+// A line drawn, moved, restyled or deleted is on disk as soon as the user
+// let go of it: a stop signal, a crash or a power cut loses none of them.
+void CDrawLineManager::commit_Lines() {
+    if (goods_id_ == 0) return;
+    save_Lines();
+    store_->save_Goods(goods_id_);
+}
+
 // ---- Mouse routing ----------------------------------------------------------------------
 
 bool CDrawLineManager::on_LButtonDown(int x, int y) {
@@ -153,6 +161,7 @@ void CDrawLineManager::start_Note(int type, const plat::Point& p) {
             line->on_LButtonDown(p);
             if (line->record.visible) line->on_LButtonUp();
         }
+        commit_Lines();
     }
     capture_allowed_ = true;
 }
@@ -218,6 +227,7 @@ bool CDrawLineManager::on_LButtonUp(int x, int y) {
             break;
         }
     }
+    if (used) commit_Lines();
     if (capturing_) {
         show_Cursor();
         release_Capture();
@@ -334,6 +344,7 @@ bool CDrawLineManager::delete_SelectedLines() {
     const auto before = lines_.size();
     std::erase_if(lines_, [](const auto& line) { return line->selected; });
     if (lines_.size() == before) return false;
+    commit_Lines();
     invalidate();
     return true;
 }
@@ -341,6 +352,7 @@ bool CDrawLineManager::delete_SelectedLines() {
 bool CDrawLineManager::delete_AllLines() {
     const bool had = !lines_.empty();
     lines_.clear();
+    if (had) commit_Lines();
     invalidate();
     return had;
 }
@@ -368,6 +380,7 @@ bool CDrawLineManager::set_SelectedStyle(const CLineData& style_record) {
     for (auto& line : lines_) {
         if (line->selected) {
             line->set_Style(style_record);
+            commit_Lines();
             return true;
         }
     }

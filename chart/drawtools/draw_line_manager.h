@@ -109,6 +109,8 @@ private:
     void show_Cursor();
     void start_Note(int type, const plat::Point& p);
     void erase_Line(CDrawLine* line);
+    // A change the user made goes to the goods' file at once.
+    void commit_Lines();
 
     struct Cursors;
     std::unique_ptr<Cursors> cursors_;

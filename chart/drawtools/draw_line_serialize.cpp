@@ -251,17 +251,20 @@ bool CDrawLineSerialize::write_Goods(std::uint32_t goods_id, const Periods& peri
 }
 
 bool CDrawLineSerialize::save() {
+    bool all = true;
+    for (const auto& entry : store_) all = save_Goods(entry.first) && all;
+    return all;
+}
+
+bool CDrawLineSerialize::save_Goods(std::uint32_t goods_id) {
+    const auto goods = store_.find(goods_id);
+    // Never read here: its file stays as it is.
+    if (goods == store_.end() || goods->second.empty()) return true;
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    bool all = true;
-    for (const auto& [id, periods] : store_) {
-        if (periods.empty()) continue;  // never read here: its file stays as it is
-        if (!write_Goods(id, periods)) {
-            all = false;
-            g_write_log(true, ".di.err", "CDrawLineSerialize: cannot write " + file_Of(id).string() + "\r\n");
-        }
-    }
-    return all;
+    if (write_Goods(goods_id, goods->second)) return true;
+    g_write_log(true, ".di.err", "CDrawLineSerialize: cannot write " + file_Of(goods_id).string() + "\r\n");
+    return false;
 }
 
 void CDrawLineSerialize::show_hide(std::uint32_t goods_id, eTimePeriod_T period, bool shown) {

@@ -33,6 +33,9 @@ public:
     // then rename). A goods that fails is logged and the others are still
     // written; false when any failed.
     bool save();
+    // Writes the file of one goods now, as `save` would; true when there
+    // was nothing to write.
+    bool save_Goods(std::uint32_t goods_id);
 
     // Replaces `out` by the lines of the block when there are any, else
     // leaves it as it is.

@@ -34,6 +34,7 @@ bool CQirvoIMClientApp::InitInstance(int& argc, char** argv) {
     // Before anything else reads an option.
     LoadAppOptions(L"imconfig.xml", folder, GetAppOptionTable());
     application_ = std::make_unique<plat::Application>(argc, argv);
+    application_->closeOnStopSignal();
     if (GetAppOption(L"SingleInstance") != L"0") {
         single_ = std::make_unique<plat::ipc::SingleInstance>("QirvoIM");
         if (!single_->isFirst()) {
@@ -54,6 +55,7 @@ bool CQirvoIMClientApp::InitInstance(int& argc, char** argv) {
 
     if (g_factory) {
         const plat::Handle window = g_factory();
+        mainWindow_ = window;
         if (single_) single_->setMainWindow(window);
         std::fputs("QirvoIMClient: main window ready\n", stdout);
         std::fflush(stdout);
@@ -78,6 +80,11 @@ bool CQirvoIMClientApp::InitInstance(int& argc, char** argv) {
 
 int CQirvoIMClientApp::Run() {
     const int code = application_ ? application_->exec() : exitCode_;
+    // A stop signal ended the loop: the main window goes as the terminal's
+    // request to end makes it go (the chat core signed off, the live-room
+    // pages and tool windows closed).
+    if (plat::Application::stopSignal())
+        if (plat::Window* window = plat::Window::fromHandle(mainWindow_)) window->destroy();
     ShutdownLibpurple();
     platform::CPluginMgr::Instance().UnloadAll();
     ui::ReleaseSkinImageTable();

@@ -46,6 +46,7 @@ public:
 private:
     std::unique_ptr<plat::Application> application_;
     std::unique_ptr<plat::ipc::SingleInstance> single_;
+    plat::Handle mainWindow_ = 0;
     bool standalone_ = false;
     int exitCode_ = 0;
 };

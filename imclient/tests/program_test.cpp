@@ -1,6 +1,7 @@
 // The QirvoIMClient program as a real process: one instance per user, a
 // second start asks the first to come forward and ends.
 #include <fstream>
+#include <signal.h>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,20 @@ TEST_F(Program, TheTerminalStandInStartsTheClientAndHearsItsMessages) {
     ASSERT_TRUE(standIn.wait(std::chrono::seconds(30)));
     EXPECT_EQ(standIn.exitCode(), 0);
     EXPECT_TRUE(says(record, "\nexit 0")) << read(record);
+}
+
+// Ctrl-C, a closed session or a kill: the main window goes as the
+// terminal's request to end makes it go, and the program ends with 0.
+TEST_F(Program, AStopSignalClosesTheClientInOrder) {
+    writeConfig("0");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ASSERT_TRUE(start(first_, out1_));
+        ASSERT_TRUE(testkit::waitFor([&] { return says(out1_, "main window ready"); }, std::chrono::seconds(30)))
+            << read(out1_);
+        ASSERT_EQ(::kill(first_.pid(), signal), 0);
+        ASSERT_TRUE(first_.wait(std::chrono::seconds(15))) << signal;
+        EXPECT_EQ(first_.exitCode(), 0) << signal;
+    }
 }
 
 TEST_F(Program, TheCompositionRootFillsEveryHook) {

@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv) {
     plat::Application application(argc, argv);
+    application.closeOnStopSignal();
     login::ui::CTalvorLoginApp& app = login::ui::theApp();
     app.dataService.checkDb = [] { return CheckDB(); };
     app.dataService.closeDb = [] { return CloseDB(); };

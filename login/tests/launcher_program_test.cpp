@@ -2,10 +2,13 @@
 // test host up to the main program (a stand-in that closes the launcher's
 // window), and a second launcher or a running main program that makes a new
 // launcher end at once.
+#include <fcntl.h>
 #include <fstream>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include "hand_over.h"
 #include "launcher_app.h"
@@ -109,6 +112,31 @@ TEST_F(LauncherProgramTest, ASecondLauncherEndsWhileTheFirstWaitsForTheUser) {
     ASSERT_TRUE(second_.wait(60s));
     EXPECT_EQ(second_.exitCode(), 0);
     EXPECT_TRUE(first_.running());
+}
+
+TEST_F(LauncherProgramTest, AStopSignalClosesTheWaitingLauncherInOrder) {
+    writeLoginList(0);
+    // A temporary of a login list whose save was cut short in an earlier run.
+    const fs::path stale = install_ / "login" / ".login.xml.q7Rt2w";
+    put("install/login/.login.xml.q7Rt2w", "<logininfolist>");
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), hourAgo, 0), 0);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ASSERT_TRUE(startLauncher(first_));
+        ASSERT_TRUE(testkit::waitFor([] { return plat::sys::isInstanceRunning(login::ui::kLauncherInstance); }, 60s));
+        ASSERT_EQ(::kill(first_.pid(), signal), 0);
+        ASSERT_TRUE(first_.wait(15s)) << signal;
+        EXPECT_EQ(first_.exitCode(), 0) << signal;
+        EXPECT_FALSE(fs::exists(stale)) << "swept at the start";
+        EXPECT_FALSE(plat::sys::isInstanceRunning(login::ui::kLauncherInstance));
+    }
+    std::ifstream log(install_ / "Talvor.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::size_t exits = 0;
+    for (std::size_t at = text.find("TalvorLogin Exited."); at != std::string::npos;
+         at = text.find("TalvorLogin Exited.", at + 1))
+        ++exits;
+    EXPECT_EQ(exits, 3u) << "the launcher's own end ran each time";
 }
 
 TEST_F(LauncherProgramTest, ARunningMainProgramMakesTheLauncherEnd) {

@@ -9,8 +9,10 @@
 #include "login_exchange.h"
 #include "login_log.h"
 #include "stale_processes.h"
+#include "system/atomic_file.h"
 #include "system/system.h"
 #include "third_login_dialog.h"
+#include "ui/application.h"
 #include "ui/com_registry.h"
 #include "ui/dialogs.h"
 #include "ui/ipc.h"
@@ -119,6 +121,10 @@ bool CTalvorLoginApp::InitInstance() {
 
     std::error_code ec;
     fs::create_directories(m_installFolder / "QvTemp", ec);
+    // What saves cut short in an earlier run left where the launcher keeps
+    // the user's files (the login list, tokens, settings).
+    for (const fs::path& f : {m_installFolder, m_installFolder / "login", m_installFolder / "sys"})
+        plat::sys::removeStaleTemporaries(f);
 
     launcherLog().Write(L"检查磁盘空间");
     const std::string folder = m_installFolder.string() + "/";
@@ -142,6 +148,8 @@ void CTalvorLoginApp::runDefaultWindows() {
         CUpdateDlg software(*this, UPDATE_MODE_SOFTWARE);
         software.run(ownInstance_.get());
     }
+    // A stop signal ended the window: no other comes up.
+    if (plat::Application::stopSignal()) return;
     {
         CTalvorLoginDlg dialog(*this);
         dialog.showOutsidePage = [this](const std::string&, const std::string& url, const std::wstring& caption) {

@@ -25,16 +25,18 @@
 //
 // Life: the pipe is served first; then the heavy start-up builds Feedgate's
 // managers and reaches the servers (the first use of the data API). A second
-// Feedhost finds the pipe served and exits at once with 0. SIGTERM or
-// SIGINT stop serving (every client's registrations and subscriptions end),
+// Feedhost finds the pipe served and exits at once with 0. SIGTERM, SIGINT
+// or SIGHUP stop serving (every client's registrations and subscriptions end),
 // save the buffered K-line history and exit with 0.
 
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <signal.h>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 #include "feedgate/api/fault_report.h"
 #include "feedgate_service.h"
@@ -78,13 +80,9 @@ int main() {
     // What the data path drops on purpose goes to the error log.
     fgapi::setFaultSink([](const std::string& line) { g_write_log(true, ".di.err", line); });
 
-    // The signals that end the host are taken by sigwait below; blocked
-    // before any thread starts, so that every thread inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // The signals that end the host come through the stop pipe, read below;
+    // taken before any thread starts or any file is registered.
+    const int stopPipe = plat::sys::stopSignalPipe();
     signal(SIGPIPE, SIG_IGN);
 
     feedhost::FeedgateService service;
@@ -107,7 +105,12 @@ int main() {
     }
 
     int received = 0;
-    while (sigwait(&stopSignals, &received) != 0) {
+    for (pollfd polled{stopPipe, POLLIN, 0}; received == 0;) {
+        if (stopPipe < 0) {
+            ::pause();  // no pipe: the signals end the host as by default
+            continue;
+        }
+        if (::poll(&polled, 1, -1) > 0) received = plat::sys::readStopSignal();
     }
     g_write_log(true, ".di.log", "Feedhost::main, stopping on signal " + std::to_string(received));
 

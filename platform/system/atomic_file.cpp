@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,8 +59,11 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     hidden += file.filename().string();
     hidden += ".XXXXXX";
     std::string temporary = (file.parent_path() / hidden).string();
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    // Held while the bytes go in (the close, just before the rename, lets
+    // it go): the sweep of stale temporaries leaves a slow save alone.
+    ::flock(fd, LOCK_EX);
     if (!mode) {
         struct stat old {};
         mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;

@@ -9,6 +9,7 @@
 // Threads: any; two writers of the same file at once each leave a whole
 // file (the last rename wins).
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -32,5 +33,13 @@ bool commitFile(const std::filesystem::path& temporary, const std::filesystem::p
 // Flushes the folder that holds `file`, so a rename or a new name in it
 // survives a power cut.
 bool syncFolderOf(const std::filesystem::path& file);
+
+// Removes from `folder` (not its subfolders) the temporary files of saves
+// that never finished there: ours by name (".<name>.XXXXXX"), owned by this
+// user, untouched for `minimumAge` and not locked by a writer that is still
+// at work (in this process or another). Programs call it at start for the
+// folders where they save the user's files. Returns how many went.
+int removeStaleTemporaries(const std::filesystem::path& folder,
+                           std::chrono::seconds minimumAge = std::chrono::seconds(60));
 
 }  // namespace plat::sys

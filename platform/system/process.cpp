@@ -1,10 +1,13 @@
 // Child processes started from an argument vector, without a shell.
 
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -39,23 +42,46 @@ struct SpawnSetup {
 
 }  // namespace
 
+struct Process::Watch {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool reaped = false;
+    int exitCode = -1;
+};
+
+namespace {
+
+// Runs on a thread of its own for each child. The child is reaped under the
+// lock, after waiting for its end without reaping it: until then its number
+// cannot go to another process, so a signal sent under the lock reaches the
+// child or a zombie, never a stranger.
+void reapWhenEnded(pid_t pid, const std::shared_ptr<Process::Watch>& watch) {
+    siginfo_t info{};
+    int rc;
+    do rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    while (rc != 0 && errno == EINTR);
+    std::lock_guard lock(watch->mutex);
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+    // Taken by someone else (ECHILD): ended, its status unknown.
+    watch->exitCode = r == pid ? decodeStatus(status) : -1;
+    watch->reaped = true;
+    watch->ended.notify_all();
+}
+
+}  // namespace
+
 Process::~Process() = default;
 
-Process::Process(Process&& other) noexcept
-    : pid_(other.pid_), exitCode_(other.exitCode_), reaped_(other.reaped_) {
-    other.pid_ = -1;
-    other.exitCode_ = -1;
-    other.reaped_ = false;
-}
+Process::Process(Process&& other) noexcept : pid_(other.pid_), watch_(std::move(other.watch_)) { other.pid_ = -1; }
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
         pid_ = other.pid_;
-        exitCode_ = other.exitCode_;
-        reaped_ = other.reaped_;
+        watch_ = std::move(other.watch_);
         other.pid_ = -1;
-        other.exitCode_ = -1;
-        other.reaped_ = false;
     }
     return *this;
 }
@@ -63,7 +89,7 @@ Process& Process::operator=(Process&& other) noexcept {
 bool Process::start(const std::vector<std::string>& argv, const std::filesystem::path& workingFolder,
                     const std::filesystem::path& outputFile) {
     if (argv.empty() || argv[0].empty()) return false;
-    if (pid_ > 0 && !reaped_) return false;  // one child per object at a time
+    if (running()) return false;  // one child per object at a time
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -103,61 +129,53 @@ bool Process::start(const std::vector<std::string>& argv, const std::filesystem:
     int rc = byPath ? posix_spawn(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ)
                     : posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ);
     if (rc != 0) return false;
+    auto watch = std::make_shared<Watch>();
+    try {
+        std::thread(reapWhenEnded, pid, watch).detach();
+    } catch (const std::system_error&) {
+        // Nothing would reap it: the start fails rather than leave a zombie.
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
     pid_ = pid;
-    exitCode_ = -1;
-    reaped_ = false;
+    watch_ = std::move(watch);
     return true;
 }
 
 bool Process::wait(std::optional<std::chrono::milliseconds> limit) {
-    if (pid_ <= 0) return false;
-    if (reaped_) return true;
-    int status = 0;
+    if (pid_ <= 0 || !watch_) return false;
+    std::unique_lock lock(watch_->mutex);
+    const auto reaped = [this] { return watch_->reaped; };
     if (!limit) {
-        pid_t r;
-        do r = ::waitpid(pid_, &status, 0);
-        while (r < 0 && errno == EINTR);
-        if (r < 0 && errno == ECHILD) return reapedElsewhere();
-        if (r != pid_) return false;
-        exitCode_ = decodeStatus(status);
-        reaped_ = true;
+        watch_->ended.wait(lock, reaped);
         return true;
     }
-    // Poll with a short, growing sleep: children that end quickly are seen
-    // at once, long waits cost little.
-    const auto deadline = std::chrono::steady_clock::now() + *limit;
-    auto nap = std::chrono::microseconds(200);
-    for (;;) {
-        pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            exitCode_ = decodeStatus(status);
-            reaped_ = true;
-            return true;
-        }
-        if (r < 0 && errno == ECHILD) return reapedElsewhere();
-        if (r < 0 && errno != EINTR) return false;
-        auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return false;
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
-        std::this_thread::sleep_for(std::min(nap, left));
-        nap = std::min(nap * 2, std::chrono::microseconds(20000));
-    }
+    return watch_->ended.wait_for(lock, *limit, reaped);
 }
 
 bool Process::running() {
-    if (pid_ <= 0 || reaped_) return false;
-    return !wait(std::chrono::milliseconds(0));
+    if (pid_ <= 0 || !watch_) return false;
+    std::lock_guard lock(watch_->mutex);
+    return !watch_->reaped;
 }
 
-// A child not yet reaped keeps its pid, so the signal cannot reach a
-// stranger that reused the number.
-void Process::kill() {
-    if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
+int Process::exitCode() const {
+    if (!watch_) return -1;
+    std::lock_guard lock(watch_->mutex);
+    return watch_->exitCode;
 }
 
-void Process::terminate() {
-    if (pid_ > 0 && !reaped_) ::kill(pid_, SIGTERM);
+void Process::signal(int number) {
+    if (pid_ <= 0 || !watch_) return;
+    std::lock_guard lock(watch_->mutex);
+    if (!watch_->reaped) ::kill(pid_, number);
 }
+
+void Process::kill() { signal(SIGKILL); }
+
+void Process::terminate() { signal(SIGTERM); }
 
 ProcessResult runAndWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                          const std::filesystem::path& workingFolder, const std::filesystem::path& outputFile) {

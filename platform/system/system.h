@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct ProcessResult {
     int exitCode = -1;      // exit status, or 128 + signal number
 };
 
+// Every child is reaped as soon as it ends, by a thread of its own that
+// waits for it, whether or not the object is still there: a started and
+// forgotten program never lingers as a zombie, and its number is not free
+// for another process while the object may still signal it.
 class Process {
 public:
     Process() = default;
@@ -60,20 +65,18 @@ public:
     void kill();  // SIGKILL
     void terminate();  // SIGTERM
     int pid() const { return pid_; }
-    int exitCode() const { return exitCode_; }
+    // The exit status, or 128 + signal number; -1 while it runs, and when
+    // someone else took the status (a waiter for any child, SIGCHLD
+    // ignored).
+    int exitCode() const;
+
+    struct Watch;  // the child's end, as the thread that reaps it saw it
 
 private:
-    // The child was reaped by someone else (a handler of SIGCHLD, a waiter
-    // for any child): it has ended, its exit status unknown (-1).
-    bool reapedElsewhere() {
-        reaped_ = true;
-        exitCode_ = -1;
-        return true;
-    }
+    void signal(int number);
 
     int pid_ = -1;
-    int exitCode_ = -1;
-    bool reaped_ = false;
+    std::shared_ptr<Watch> watch_;
 };
 
 // Starts, waits up to `limit`, and kills the child when it overruns.
@@ -134,6 +137,19 @@ bool isInstanceRunning(const std::string& name);
 // At most 32 files at once; any thread may call.
 void removeOnTermination(const std::filesystem::path& file);
 void forgetOnTermination(const std::filesystem::path& file);
+
+// ---- Stop signals ---------------------------------------------------------
+// A program that holds the user's data closes in order on SIGTERM, SIGINT
+// and SIGHUP (a desktop logout, Ctrl-C, a kill) as on its exit command:
+// after the first call the first of those signals writes its number to the
+// pipe whose (non-blocking) read end is returned, for the program's loop to
+// read with `readStopSignal`; a second signal during the close ends the
+// process at once, its runtime files removed. The files registered above
+// and not removed by their owners go at the process's exit. A signal the
+// program ignores (nohup) stays ignored. -1 when no pipe could be made.
+int stopSignalPipe();
+// The number of the stop signal waiting in the pipe; 0 when none is.
+int readStopSignal();
 
 // ---- Crash reports -------------------------------------------------------
 // On SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, writes a backtrace into

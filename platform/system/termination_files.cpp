@@ -1,11 +1,15 @@
-// Files removed when a stop signal ends the process. The handler may run on
-// any thread at any moment, so the table is fixed-size, filled before a
-// slot is marked ready, and the handler only calls unlink and raise.
+// Files removed when a stop signal ends the process, and the stop signals
+// turned into an orderly close. The handler may run on any thread at any
+// moment, so the table is fixed-size, filled before a slot is marked ready,
+// and the handler only calls write, unlink, sigaction and raise.
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <signal.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@ namespace plat::sys {
 namespace {
 
 constexpr int kSlots = 32;
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 struct Slot {
     std::atomic<bool> ready{false};
@@ -23,29 +28,60 @@ struct Slot {
 };
 
 Slot slots[kSlots];
-std::mutex tableMutex;  // registration and removal; never the handler
-bool handlersInstalled = false;
+std::mutex tableMutex;  // registration, removal and installation; never the handler
+
+// The write end of the stop pipe once the program closes in order; the
+// first signal goes there, a second one ends the process at once.
+std::atomic<int> stopWriteEnd{-1};
+int stopReadEnd = -1;
+std::atomic<bool> stopSignalled{false};
+
+void removeRegisteredFiles() {
+    for (Slot& slot : slots)
+        if (slot.ready.load(std::memory_order_acquire)) ::unlink(slot.path);
+}
 
 void onStopSignal(int signal) {
     const int saved = errno;
-    for (Slot& slot : slots)
-        if (slot.ready.load(std::memory_order_acquire)) ::unlink(slot.path);
+    const int pipe = stopWriteEnd.load(std::memory_order_acquire);
+    if (pipe >= 0 && !stopSignalled.exchange(true)) {
+        const unsigned char number = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t written = ::write(pipe, &number, 1);
+        errno = saved;
+        return;
+    }
+    removeRegisteredFiles();
+    // The default back: the signal ends the process as it would have
+    // without us once this handler returns (it stays blocked until then).
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
     errno = saved;
-    // SA_RESETHAND put the default back: the signal ends the process as it
-    // would have without us once this handler returns.
     ::raise(signal);
 }
 
-void installHandlers() {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+// Handlers go on the signals left at their default. A program that closes
+// in order owns these signals: its handler also replaces one that another
+// copy of this code (a library's own) put there, but never an ignored
+// signal (nohup).
+void installHandlers(bool orderly) {
+    static bool installed = false, ordered = false;
+    if (installed && (ordered || !orderly)) return;
+    installed = true;
+    ordered = ordered || orderly;
+    for (int signal : kStopSignals) {
         struct sigaction old {};
-        if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
-            (old.sa_flags & SA_SIGINFO) != 0)
-            continue;  // the program handles (or ignores) it itself
+        if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == onStopSignal) continue;
+        const bool isDefault = old.sa_handler == SIG_DFL && (old.sa_flags & SA_SIGINFO) == 0;
+        const bool isIgnored = old.sa_handler == SIG_IGN && (old.sa_flags & SA_SIGINFO) == 0;
+        if (!isDefault && (!orderly || isIgnored)) continue;
         struct sigaction action {};
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
+        // A signal that only asks for the close must not fail the calls it
+        // interrupts.
+        action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
     }
 }
@@ -56,10 +92,7 @@ void removeOnTermination(const std::filesystem::path& file) {
     const std::string text = file.string();
     if (text.empty() || text.size() >= PATH_MAX) return;
     std::lock_guard guard(tableMutex);
-    if (!handlersInstalled) {
-        installHandlers();
-        handlersInstalled = true;
-    }
+    installHandlers(false);
     for (Slot& slot : slots) {
         if (slot.ready.load(std::memory_order_relaxed)) continue;
         std::memcpy(slot.path, text.c_str(), text.size() + 1);
@@ -77,6 +110,29 @@ void forgetOnTermination(const std::filesystem::path& file) {
             return;
         }
     }
+}
+
+int stopSignalPipe() {
+    std::lock_guard guard(tableMutex);
+    if (stopReadEnd >= 0) return stopReadEnd;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    stopReadEnd = ends[0];
+    stopWriteEnd.store(ends[1], std::memory_order_release);
+    installHandlers(true);
+    // An orderly close ends with the process's own exit: what an owner
+    // left behind goes then, as a signal's end would have removed it.
+    std::atexit(removeRegisteredFiles);
+    return stopReadEnd;
+}
+
+int readStopSignal() {
+    if (stopReadEnd < 0) return 0;
+    unsigned char number = 0;
+    ssize_t n;
+    do n = ::read(stopReadEnd, &number, 1);
+    while (n < 0 && errno == EINTR);
+    return n == 1 ? number : 0;
 }
 
 }  // namespace plat::sys

@@ -2,9 +2,12 @@
 // is asked for (or the replaced file's), and no temporary file left over.
 #include "system/atomic_file.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using plat::sys::commitFile;
+using plat::sys::removeStaleTemporaries;
 using plat::sys::writeFileAtomically;
 
 class AtomicFile : public ::testing::Test {
@@ -96,6 +100,44 @@ TEST_F(AtomicFile, CommitPutsAWrittenFileInPlaceOrLeavesItToTheCaller) {
     EXPECT_EQ(read(part), "again");  // the caller's to keep or remove
     EXPECT_FALSE(commitFile(dir_ / "never-written", file));
     EXPECT_EQ(read(file), "body");
+}
+
+TEST_F(AtomicFile, TheSweepRemovesOnlyOurTemporariesNoWriterHolds) {
+    const auto make = [this](const std::string& name, bool old) {
+        std::ofstream(dir_ / name) << "part";
+        if (!old) return;
+        const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, (dir_ / name).c_str(), hourAgo, 0);
+    };
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".hq.pag.a1B2c3", true, true},        // a save cut short
+        {".talvor.ini.Zz9yY8", false, false},  // a save under way (not locked yet)
+        {".hq.pag.held00", true, false},       // a slow save, its writer still at it
+        {"hq.pag", true, false},               // the user's files and others'
+        {".hq.pag.bak", true, false},
+        {"hq.pag.a1B2c3", true, false},
+        {".hq.pag.a1-2c3", true, false},
+        {".a1B2c3", true, false},
+    };
+    for (const Case& c : cases) make(c.name, c.old);
+    fs::create_directories(dir_ / ".QvPage.abcdef");
+    fs::create_directories(dir_ / "1024");
+    make("1024/.hq.pag.a1B2c3", true);  // another folder: its own sweep's
+    const int writer = ::open((dir_ / ".hq.pag.held00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    EXPECT_EQ(removeStaleTemporaries(dir_), 1);
+    ::close(writer);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir_ / ".QvPage.abcdef"));
+    EXPECT_TRUE(fs::exists(dir_ / "1024" / ".hq.pag.a1B2c3"));
+    EXPECT_EQ(removeStaleTemporaries(dir_ / "missing"), 0);
 }
 
 }  // namespace

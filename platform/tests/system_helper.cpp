@@ -9,12 +9,17 @@
 //                                 holding it, creates <mark> exclusively (left,
 //                                 and exit 1, when another holder had it)
 //   crash <report> [abort]        installs the crash handler and faults
+//   stop <file> <ms>              makes <file>, registers it as a runtime file,
+//                                 closes in order on a stop signal: says
+//                                 "ready", then "closing <signal>", takes <ms>
+//                                 for its close and exits 0
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -68,6 +73,21 @@ int main(int argc, char** argv) {
         volatile int* nowhere = nullptr;
         *nowhere = 1;
         return 102;
+    }
+    if (mode == "stop" && argc == 4) {
+        std::ofstream(argv[2]) << "runtime\n";
+        plat::sys::removeOnTermination(argv[2]);
+        const int pipe = plat::sys::stopSignalPipe();
+        if (pipe < 0) return 103;
+        std::puts("ready");
+        std::fflush(stdout);
+        int signal = 0;
+        for (pollfd polled{pipe, POLLIN, 0}; signal == 0;)
+            if (::poll(&polled, 1, -1) > 0) signal = plat::sys::readStopSignal();
+        std::printf("closing %d\n", signal);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[3])));
+        return 0;
     }
     return 100;
 }

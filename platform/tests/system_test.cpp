@@ -188,17 +188,83 @@ TEST_F(SystemTest, ProcessWaitsWithALimitAndEndsOnRequest) {
 }
 
 TEST_F(SystemTest, AChildReapedElsewhereHasEnded) {
-    // A waiter for any child (or a SIGCHLD handler) took the child's status:
-    // the process has ended, though its exit code is no longer known.
+    // With SIGCHLD ignored the kernel takes the child's status: the process
+    // has ended, though its exit code is no longer known.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &old), 0);
     for (const bool limited : {true, false}) {
         Process p;
         ASSERT_TRUE(p.start({helper(), "sleep", "0"}));
-        int status = 0;
-        ASSERT_EQ(::waitpid(p.pid(), &status, 0), p.pid());
-        EXPECT_TRUE(limited ? p.wait(10ms) : p.wait()) << "limited " << limited;
+        EXPECT_TRUE(limited ? p.wait(20s) : p.wait()) << "limited " << limited;
         EXPECT_FALSE(p.running());
         EXPECT_EQ(p.exitCode(), -1);
     }
+    ::sigaction(SIGCHLD, &old, nullptr);
+}
+
+TEST_F(SystemTest, AChildNobodyWaitsForIsReapedWhenItEnds) {
+    // Started and forgotten, as a detached program is: it never stays a
+    // zombie, and a signal sent after its end reaches nobody.
+    for (const char* ms : {"0", "100"}) {
+        int pid = -1;
+        {
+            Process p;
+            ASSERT_TRUE(p.start({helper(), "sleep", ms}));
+            pid = p.pid();
+        }
+        EXPECT_TRUE(testkit::waitFor([&] { return !fs::exists("/proc/" + std::to_string(pid)); }, 20s))
+            << "pid " << pid << " state " << readFile("/proc/" + std::to_string(pid) + "/stat");
+    }
+    Process ended;
+    ASSERT_TRUE(ended.start({helper(), "sleep", "0"}));
+    ASSERT_TRUE(ended.wait(20s));
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(ended.pid())));
+    ended.kill();  // reaped: nothing is signalled
+    EXPECT_EQ(ended.exitCode(), 0);
+}
+
+// ---- Stop signals ----------------------------------------------------------
+
+class StopSignalTest : public SystemTest {
+protected:
+    // Starts the helper that closes in order and waits for its "ready".
+    void start(const char* closeMs) {
+        ASSERT_TRUE(child_.start({helper(), "stop", runtimeFile().string(), closeMs}, {}, output()));
+        ASSERT_TRUE(testkit::waitFor([&] { return said("ready"); }, 20s)) << readFile(output());
+        ASSERT_TRUE(fs::exists(runtimeFile()));
+    }
+    void TearDown() override {
+        child_.kill();
+        child_.wait(20s);
+        SystemTest::TearDown();
+    }
+    bool said(const std::string& text) const { return readFile(output()).find(text) != std::string::npos; }
+    fs::path output() const { return dir_ / "stop.out"; }
+    fs::path runtimeFile() const { return dir_ / "runtime.sock"; }
+    Process child_;
+};
+
+TEST_F(StopSignalTest, EachStopSignalClosesInOrderAndTheRuntimeFilesGo) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ASSERT_NO_FATAL_FAILURE(start("0"));
+        ASSERT_EQ(::kill(child_.pid(), signal), 0);
+        ASSERT_TRUE(child_.wait(20s)) << signal;
+        EXPECT_EQ(child_.exitCode(), 0) << "the program's own close ran, signal " << signal;
+        EXPECT_TRUE(said("closing " + std::to_string(signal))) << readFile(output());
+        EXPECT_FALSE(fs::exists(runtimeFile())) << "removed at the exit, signal " << signal;
+    }
+}
+
+TEST_F(StopSignalTest, ASecondSignalDuringTheCloseEndsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start("60000"));
+    ASSERT_EQ(::kill(child_.pid(), SIGTERM), 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return said("closing"); }, 20s)) << readFile(output());
+    ASSERT_EQ(::kill(child_.pid(), SIGINT), 0);
+    ASSERT_TRUE(child_.wait(20s));
+    EXPECT_EQ(child_.exitCode(), 128 + SIGINT);
+    EXPECT_FALSE(fs::exists(runtimeFile())) << "removed on the way out";
 }
 
 // ---- Single instance -----------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include "font_internal.h"
@@ -12,6 +13,7 @@
 #include "key_filter_internal.h"
 #include "mouse_filter_internal.h"
 #include "native_theme.h"
+#include "system/system.h"
 
 namespace plat {
 
@@ -83,10 +85,18 @@ namespace {
 // would), without touching the modal loops that run meanwhile.
 int g_execDepth = 0;
 std::optional<int> g_pendingQuit;
+int g_stopSignal = 0;
+
+// Ends every loop of the UI thread and makes the next ones end at once.
+void endEveryLoop() { QCoreApplication::exit(0); }
 
 }  // namespace
 
 int Application::exec() {
+    if (g_stopSignal) {
+        endEveryLoop();
+        return 0;
+    }
     if (g_pendingQuit) {
         const int code = *g_pendingQuit;
         g_pendingQuit.reset();
@@ -95,8 +105,32 @@ int Application::exec() {
     ++g_execDepth;
     const int code = QApplication::exec();
     --g_execDepth;
+    if (g_stopSignal) {
+        // Qt lets loops run again once its main loop is over; the close that
+        // follows a stop signal must not wait on one.
+        endEveryLoop();
+        // What other programs sent before the signal is still handled (a
+        // peer announcing its window, to be told to end at the close): a
+        // message read from a socket goes to its window in a second round.
+        for (int round = 0; round < 2; ++round) processEvents();
+    }
     return code;
 }
+
+void Application::closeOnStopSignal() {
+    const int pipe = sys::stopSignalPipe();
+    if (pipe < 0 || !impl_->app) return;
+    auto* notifier = new QSocketNotifier(pipe, QSocketNotifier::Read, impl_->app.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        const int signal = sys::readStopSignal();
+        if (signal == 0 || g_stopSignal) return;
+        g_stopSignal = signal;
+        notifier->setEnabled(false);
+        endEveryLoop();
+    });
+}
+
+int Application::stopSignal() { return g_stopSignal; }
 
 void Application::processEvents() {
     QCoreApplication::sendPostedEvents();

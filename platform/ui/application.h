@@ -39,6 +39,16 @@ public:
     // message is over, such as a window object deleting itself.
     static void postTask(std::function<void()> task);
 
+    // Closes the program in order on a stop signal (SIGTERM, SIGINT,
+    // SIGHUP; see plat::sys::stopSignalPipe): the first one ends every loop
+    // that runs, modal ones as if cancelled and `exec` with 0, and every
+    // loop started afterwards ends at once (a close after a signal never
+    // waits on a question). The program then runs, after `exec`, the close
+    // its exit command runs. A second signal ends the process at once.
+    void closeOnStopSignal();
+    // The stop signal that ended the loops; 0 while none came.
+    static int stopSignal();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -22,6 +22,7 @@
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "qvutility.h"
+#include "system/atomic_file.h"
 #include "system/system.h"
 #include "terminal/helpers/download_to_file.h"
 #include "terminal/lua/lua_scripts.h"
@@ -149,6 +150,7 @@ void fillViewHooks(shell::CTalvorView::Hooks& v, shell::ViewWebDialogs& dialogs)
     FillIndexGroupHook(v);
 }
 
+// The child is reaped when it ends, though nothing here waits for it.
 bool startDetached(const std::vector<std::string>& argv, const std::filesystem::path& folder) {
     plat::sys::Process child;
     return child.start(argv, folder, "/dev/null");
@@ -161,6 +163,16 @@ namespace talvor {
 void LoadBrowserLibrary(ProgramLibraries& libraries, const std::filesystem::path& folder) {
     if (!libraries.browser.load(folder / kBrowserLibrary))
         plat::softFailure("Talvor", std::string("not loaded: ") + kBrowserLibrary);
+}
+
+void SweepInterruptedSaves(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> folders{folder, folder / "sys", folder / "Data", folder / "draw_line",
+                                               shell::CTalvorApp::SettingsStore().parent_path()};
+    std::error_code ec;
+    // Pages are kept per screen size, a folder each.
+    for (std::filesystem::directory_iterator it(folder / "QvPage", ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec)) folders.push_back(it->path());
+    for (const std::filesystem::path& f : folders) plat::sys::removeStaleTemporaries(f);
 }
 
 void LoadContentLibraries(ProgramLibraries& libraries, const std::filesystem::path& folder) {

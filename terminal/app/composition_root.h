@@ -37,4 +37,9 @@ void LoadContentLibraries(ProgramLibraries& libraries, const std::filesystem::pa
 void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libraries,
                   shell::ViewWebDialogs& webDialogs, const std::filesystem::path& folder);
 
+// Removes what saves cut short in an earlier run left in the folders where
+// the terminal keeps the user's files (pages, drawn lines, formulas,
+// settings): temporaries no writer holds any more.
+void SweepInterruptedSaves(const std::filesystem::path& folder);
+
 }  // namespace talvor

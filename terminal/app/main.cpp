@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     talvor::ProgramLibraries& libraries = *new talvor::ProgramLibraries;
     talvor::LoadBrowserLibrary(libraries, folder);
     plat::Application application(argc, argv);
+    application.closeOnStopSignal();
     plat::sys::setChinaTimeZone();
     talvor::LoadContentLibraries(libraries, folder);
 
@@ -30,8 +31,13 @@ int main(int argc, char** argv) {
         for (const std::string& name : shell::UnsetServiceHooks(services)) std::printf("%s\n", name.c_str());
         return 0;
     }
+    talvor::SweepInterruptedSaves(folder);
     shell::CTalvorApp app(std::move(services));
     const int code = app.InitInstance(args) ? plat::Application::instance()->exec() : 0;
+    // A stop signal ended the loop: the close of the exit command follows
+    // (pages, drawn lines and settings written, the IM client told to end).
+    if (shell::CMainFrame* frame = app.MainFrame(); plat::Application::stopSignal() && frame && frame->exists())
+        frame->CloseNow();
     const int exitCode = app.ExitInstance();
     return code ? code : exitCode;
 }

@@ -121,6 +121,9 @@ public:
     bool NewsOption() const { return news_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
+    // Closes the program without a question: the exit command once it is
+    // confirmed, and a stop signal.
+    void CloseNow();
 
 private:
     void LayOut();
@@ -128,7 +131,6 @@ private:
     void SetResizeZone(int zone);
     void HideToolBoxPane();
     bool OnCommand(int id);
-    void CloseNow();
     void EnsureNewsPop();
     void ApplyEdition(bool rebuilt);
     bool OnEditionCommand(int id);

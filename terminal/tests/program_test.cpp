@@ -5,13 +5,18 @@
 // answer keeps the frame from none of this.
 
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -104,6 +109,45 @@ private:
     std::thread thread_;
 };
 
+// The children of `parent` and the state letter of each ('Z': ended, not
+// reaped), from /proc.
+std::map<int, std::pair<std::string, char>> childrenOf(int parent) {
+    std::map<int, std::pair<std::string, char>> children;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent) continue;
+        children[std::stoi(entry.path().filename().string())] = {stat.substr(open + 1, close - open - 1), state};
+    }
+    return children;
+}
+
+int childNamed(int parent, const std::string& name) {
+    for (const auto& [pid, child] : childrenOf(parent))
+        if (child.first == name && child.second != 'Z') return pid;
+    return 0;
+}
+
+// Gone, or ended and waiting for whoever adopted it.
+bool ended(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+ino_t inodeOf(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,6 +159,7 @@ protected:
         bin_ = testkit::testBinFolder();
     }
     void TearDown() override {
+        if (im_ > 0 && !ended(im_)) ::kill(im_, SIGKILL);
         for (plat::sys::Process* p : {&second_, &talvor_, &feedhost_, &market_}) {
             if (p->pid() > 0 && p->running()) p->terminate();
             if (p->pid() > 0 && !p->wait(std::chrono::seconds(10))) p->kill();
@@ -156,6 +201,7 @@ protected:
     fs::path home_, bin_;
     std::unique_ptr<testkit::ScopedEnv> env_;
     plat::sys::Process talvor_, second_, feedhost_, market_;
+    int im_ = 0;  // an IM client the program started
 };
 
 TEST_F(ProgramTest, WithoutTheMarkerTheLauncherStartsInstead) {
@@ -215,6 +261,75 @@ TEST_F(ProgramTest, ACloudServiceThatDoesNotAnswerDoesNotKeepTheFrameFromTakingO
     EXPECT_FALSE(cloud.givenUp()) << "the frame waited for the cloud service before it took over";
     // The catalogue is still asked for, once the frame is up.
     EXPECT_TRUE(testkit::waitFor([&] { return cloud.asked(); }, std::chrono::seconds(30)));
+}
+
+// Over the real program with the real IM client it starts: the frame up, a
+// stop signal (a desktop logout, Ctrl-C, the demo's stop) closes as the
+// exit command does: the page shown written back, the IM client told to
+// end and ended, the runtime files gone, the exit code 0.
+TEST_F(ProgramTest, AStopSignalClosesAsTheExitCommandDoes) {
+    ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
+    // The real client, its output kept: it says when its window is up, and
+    // only then does the terminal know the window to tell.
+    const fs::path imOut = home_ / "im.out";
+    std::ofstream(home_ / "QirvoIMClient") << "#!/bin/sh\nexec " << (bin_ / "QirvoIMClient").string() << " \"$@\" >>"
+                                           << imOut.string() << "\n";
+    fs::permissions(home_ / "QirvoIMClient", fs::perms::owner_all);
+    const fs::path pages[] = {home_ / "QvPage" / "1024" / "hq.pag", home_ / "QvPage" / "1280" / "hq.pag"};
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        LauncherWindow launcher;
+        ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+        ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
+        ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
+            << read(home_ / "talvor.out");
+        int& im = im_;
+        ASSERT_TRUE(testkit::waitFor([&] { return (im = childNamed(talvor_.pid(), "QirvoIMClient")) != 0; },
+                                     std::chrono::seconds(30)));
+        ASSERT_TRUE(testkit::waitFor([&] { return read(imOut).find("main window ready") != std::string::npos; },
+                                     std::chrono::seconds(30)));
+        std::error_code ec;
+        fs::remove(imOut, ec);
+        const fs::path socket = plat::sys::runtimeFolder() / ("plat-" + std::to_string(talvor_.pid()) + ".sock");
+        ASSERT_TRUE(testkit::waitFor([&] { return fs::exists(socket); }, std::chrono::seconds(30)));
+        const ino_t before[] = {inodeOf(pages[0]), inodeOf(pages[1])};
+
+        ASSERT_EQ(::kill(talvor_.pid(), signal), 0);
+        // Well inside the 15 s a stopping session gives before it kills.
+        ASSERT_TRUE(talvor_.wait(std::chrono::seconds(15))) << "signal " << signal;
+        EXPECT_EQ(talvor_.exitCode(), 0) << "signal " << signal << "\n" << read(home_ / "talvor.out");
+        EXPECT_TRUE(inodeOf(pages[0]) != before[0] || inodeOf(pages[1]) != before[1])
+            << "the page shown was written back, signal " << signal;
+        EXPECT_TRUE(testkit::waitFor([&] { return ended(im); }, std::chrono::seconds(15)))
+            << "the IM client ended, signal " << signal;
+        EXPECT_FALSE(fs::exists(socket)) << "signal " << signal;
+        EXPECT_FALSE(plat::sys::isInstanceRunning("Talvor2011-6-7"));
+    }
+}
+
+// A program the terminal started and then lost (the IM client ended by
+// itself, as one handed over to another instance does) is reaped at once;
+// a temporary that a save cut short in an earlier run left is gone once the
+// program has started.
+TEST_F(ProgramTest, AChildThatEndsIsReapedAndStaleTemporariesGo) {
+    ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
+    fs::create_symlink(bin_ / "QirvoIMClient", home_ / "QirvoIMClient");
+    const fs::path stale = home_ / "QvPage" / "1024" / ".hq.pag.k3Xq9Z";
+    std::ofstream(stale) << "<half";
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), hourAgo, 0), 0);
+    LauncherWindow launcher;
+    ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+    ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(fs::exists(stale));
+    int im = 0;
+    ASSERT_TRUE(testkit::waitFor([&] { return (im = childNamed(talvor_.pid(), "QirvoIMClient")) != 0; },
+                                 std::chrono::seconds(30)));
+    im_ = im;
+    ASSERT_EQ(::kill(im, SIGKILL), 0);
+    EXPECT_TRUE(testkit::waitFor([&] { return !fs::exists("/proc/" + std::to_string(im)); }, std::chrono::seconds(20)))
+        << "no zombie left: " << childrenOf(talvor_.pid()).size() << " children";
+    EXPECT_TRUE(talvor_.running());
 }
 
 TEST_F(ProgramTest, TheCompositionRootFillsEveryHook) {

@@ -191,6 +191,44 @@ TEST_F(Editing, ThreeAnchorToolAndEscape) {
     EXPECT_EQ(CDrawLineTools::instance().get_SelectedType(), 0);
 }
 
+// Each change the user makes is in the goods' file as soon as the mouse or
+// key lets go, without waiting for the close: a stop or a crash loses none.
+TEST_F(Editing, EachChangeIsInTheFileAtOnce) {
+    BlockWindow& b = *block_;
+    const fs::path file = store_->file_Of(600001);
+    const auto stored = [this] {
+        CDrawLineSerialize reader(folder_);
+        reader.load();
+        std::vector<CLineData> lines;
+        reader.get_serialize_data(600001, PERIOD_DAY, "k_graph", lines);
+        return lines;
+    };
+    pick(1);
+    b.down({300, 100});
+    b.move({500, 100});
+    EXPECT_FALSE(fs::exists(file)) << "nothing is written while the line is placed";
+    b.up({500, 100});
+    ASSERT_EQ(stored().size(), 1u) << "drawn";
+    const double placed = stored()[0].points[0].y;
+
+    b.down({400, 101});
+    b.move({400, 131});
+    b.up({400, 131});
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_NE(stored()[0].points[0].y, placed) << "moved";
+
+    const LineStyleDefaults defaults = line_StyleDefaults();  // a style also becomes the next line's
+    CLineData style = b.line(0)->record;
+    style.line_width = 3;
+    ASSERT_TRUE(b.manager.set_SelectedStyle(style));
+    line_StyleDefaults() = defaults;
+    EXPECT_EQ(stored()[0].line_width, 3) << "restyled";
+
+    b.key(plat::VK_DELETE);
+    EXPECT_TRUE(stored().empty()) << "deleted";
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(Editing, MoveDragSelectAndDelete) {
     BlockWindow& b = *block_;
     pick(1);

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <signal.h>
 #include <stdlib.h>
 #include <string>
 #include <sstream>
@@ -214,6 +215,18 @@ TEST_F(FeedhostProcess, SecondInstanceExitsAtOnceAndTermEndsTheFirstCleanly) {
     ASSERT_TRUE(endsWhileWorking(first_)) << "SIGTERM did not end the host";
     EXPECT_EQ(first_.exitCode(), 0);
     EXPECT_FALSE(pipelink_find(kPipeName));
+}
+
+TEST_F(FeedhostProcess, EachStopSignalEndsTheHostCleanly) {
+    // Ctrl-C, a closed session and a kill alike: the clients let go, the
+    // history saved, the pipe gone.
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        ASSERT_NO_FATAL_FAILURE(startFirst());
+        ASSERT_EQ(::kill(first_.pid(), signal), 0);
+        ASSERT_TRUE(first_.wait(20s)) << "signal " << signal << " did not end the host";
+        EXPECT_EQ(first_.exitCode(), 0) << signal;
+        EXPECT_FALSE(pipelink_find(kPipeName)) << signal;
+    }
 }
 
 TEST_F(FeedhostProcess, AnswersARequestOverThePipeAndSavesOnTerm) {
