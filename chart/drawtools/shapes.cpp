@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "line_geometry.h"
+#include "tool_paint.h"
 #include "qvutility.h"
 #include "tool_registry.h"
 
@@ -54,15 +55,11 @@ bool CRectangleLine::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line)
 }
 
 bool CRectangleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        rectangleOutline(*dc, line.last_pixel_points[0], line.last_pixel_points[1]);
-    rectangleOutline(*dc, p[0], p[1]);
-    return true;
+                               bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {}, [](drawtools::Paint& paint, const std::vector<Point>& a) {
+        rectangleOutline(paint.dc, a[0], a[1]);
+    });
 }
 
 // ---- Space-time rectangle ----------------------------------------------------------
@@ -82,30 +79,30 @@ void spaceTimeOutline(plat::Canvas& dc, const CLineData& line, const Point& p0, 
 }  // namespace
 
 bool CSpaceTimeRectangleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last,
-                                        bool show_handles, bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setBkMode(plat::BkMode::Transparent);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        spaceTimeOutline(*dc, line, line.last_pixel_points[0], line.last_pixel_points[1], highlight);
-    spaceTimeOutline(*dc, line, p[0], p[1], highlight);
-    if (xor_mode) return true;
-
-    dc->setFont(drawtools::label_Font());
-    const plat::Size cell = dc->textExtent(L"线");
-    const Point& left = p[0].x <= p[1].x ? p[0] : p[1];
-    const Point& right = p[0].x <= p[1].x ? p[1] : p[0];
-    const drawtools::SpaceTimeLabels labels = drawtools::space_TimeLabels(line);
-    const Point bars_at{(left.x + right.x) / 2 - cell.cx / 2, std::min(left.y, right.y) + 1};
-    writeText(*dc, labels.bars, textBox(*dc, labels.bars, bars_at), line.color);
-    const Point diff_at{right.x + 2, p[1].y < p[0].y ? p[0].y - cell.cy : p[0].y};
-    if (!labels.difference.empty())
-        writeText(*dc, labels.difference, textBox(*dc, labels.difference, diff_at), line.color);
-    const Point pct_at{right.x + 2, p[0].y < p[1].y ? p[1].y - cell.cy : p[1].y};
-    if (!labels.percent.empty()) writeText(*dc, labels.percent, textBox(*dc, labels.percent, pct_at), line.color);
-    return true;
+                                        bool show_handles, bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto shape = [](drawtools::Paint& paint, const std::vector<Point>& a) {
+        spaceTimeOutline(paint.dc, paint.line, a[0], a[1], paint.call.highlight);
+    };
+    const auto labels = [](drawtools::Paint& paint) {
+        if (paint.call.xor_mode) return;
+        plat::Canvas& dc = paint.dc;
+        const CLineData& line = paint.line;
+        const auto& p = paint.anchors;
+        dc.setFont(drawtools::label_Font());
+        const plat::Size cell = dc.textExtent(L"线");
+        const Point& left = p[0].x <= p[1].x ? p[0] : p[1];
+        const Point& right = p[0].x <= p[1].x ? p[1] : p[0];
+        const drawtools::SpaceTimeLabels texts = drawtools::space_TimeLabels(line);
+        const Point bars_at{(left.x + right.x) / 2 - cell.cx / 2, std::min(left.y, right.y) + 1};
+        writeText(dc, texts.bars, textBox(dc, texts.bars, bars_at), line.color);
+        const Point diff_at{right.x + 2, p[1].y < p[0].y ? p[0].y - cell.cy : p[0].y};
+        if (!texts.difference.empty())
+            writeText(dc, texts.difference, textBox(dc, texts.difference, diff_at), line.color);
+        const Point pct_at{right.x + 2, p[0].y < p[1].y ? p[1].y - cell.cy : p[1].y};
+        if (!texts.percent.empty()) writeText(dc, texts.percent, textBox(dc, texts.percent, pct_at), line.color);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.transparent = true}, shape, labels);
 }
 
 // ---- Box line --------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "ui/message_ids.h"
 #include "ui/window.h"
 #include "window_tip.h"
+#include "chart/chart_ids.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ bool CK_GraphCore::export_Data() { return data_ && export_KData(*data_); }
 
 namespace {
 
-constexpr int kGraphCmdRangeZoom = 45250;
+constexpr int kGraphCmdRangeZoom = chart::kCmdRangeZoom;
 constexpr plat::Argb kSelectionFill = 0x64640000;
 constexpr plat::Color kSelectionFrame = plat::rgb(0x8A, 0, 0);
 

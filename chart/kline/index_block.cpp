@@ -18,6 +18,7 @@
 #include "self_graph_data.h"
 #include "theme.h"
 #include "time_chart_data.h"
+#include "chart/chart_ids.h"
 
 namespace {
 
@@ -313,10 +314,10 @@ void CIndex_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
 
 namespace {
 
-constexpr int kIndexCmdInspect = 45110;
-constexpr int kIndexCmdNote = 45150;
-constexpr int kIndexCmdEdit = 45152;
-constexpr int kIndexCmdFavorite = 45258;
+constexpr int kIndexCmdInspect = chart::kCmdGraphInspect;
+constexpr int kIndexCmdNote = chart::kCmdIndicatorNote;
+constexpr int kIndexCmdEdit = chart::kCmdIndicatorEdit;
+constexpr int kIndexCmdFavorite = chart::kCmdFavoriteIndicator;
 constexpr int kIndexMsgChangeName = 45302;
 constexpr int kIndexMsgKData = 45422;
 constexpr int kIndexMsgFundFlow = 45432;

@@ -31,6 +31,7 @@
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/window.h"
+#include "chart/chart_ids.h"
 
 CK_Block::CK_Block() : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)) {}
 
@@ -244,8 +245,8 @@ const KlineBlockHooks& kline_BlockHooks() { return registered_KlineHooks(); }
 
 bool run_FormulaDialog(int command, const std::wstring& name) {
     const KlineBlockHooks& hooks = kline_BlockHooks();
-    if (command == 45150) return hooks.show_FormulaNote && hooks.show_FormulaNote(name);
-    const auto& dialog = command == 45151 ? hooks.edit_Params : command == 45152 ? hooks.edit_Formula : nullptr;
+    if (command == chart::kCmdIndicatorNote) return hooks.show_FormulaNote && hooks.show_FormulaNote(name);
+    const auto& dialog = command == chart::kCmdIndicatorParams ? hooks.edit_Params : command == chart::kCmdIndicatorEdit ? hooks.edit_Formula : nullptr;
     if (!dialog) return false;
     dialog(name);
     return true;

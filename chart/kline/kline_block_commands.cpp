@@ -32,26 +32,27 @@
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/window.h"
+#include "chart/chart_ids.h"
 
 namespace {
 
 constexpr int kMsgChangeIndexName = 45302;
 constexpr int kMsgMinuteDayMove = 45479;
-constexpr int kCmdExport = 45135;
-constexpr int kCmdRangeZoom = 45250;
-constexpr int kCmdProSticks = 45261;
+constexpr int kCmdExport = chart::kCmdExport;
+constexpr int kCmdRangeZoom = chart::kCmdRangeZoom;
+constexpr int kCmdProSticks = chart::kCmdProSticks;
 constexpr int kMsgRatingToggle = 45452;
 constexpr int kMsgRatingArrived = 45432;
-constexpr int kCmdDeleteTradingSystem = 45255;
-constexpr int kCmdDeleteCondition = 45256;
-constexpr int kCmdDeleteCloud = 45257;
-constexpr int kCmdFavorite = 45258;
-constexpr int kCmdHideLinesCell = 45242;
-constexpr int kCmdAxisNumeric = 45252;
-constexpr int kCmdAxisLog = 45254;
-constexpr int kCmdFollowK = 45259;
-constexpr int kCmdSignalArea = 45260;
-constexpr int kCmdGraphInspect = 45110;
+constexpr int kCmdDeleteTradingSystem = chart::kCmdDeleteTradingSystem;
+constexpr int kCmdDeleteCondition = chart::kCmdDeleteCondition;
+constexpr int kCmdDeleteCloud = chart::kCmdDeleteCloud;
+constexpr int kCmdFavorite = chart::kCmdFavoriteIndicator;
+constexpr int kCmdHideLinesCell = chart::kCmdHideLinesCell;
+constexpr int kCmdAxisNumeric = chart::kCmdAxisNumeric;
+constexpr int kCmdAxisLog = chart::kCmdAxisLog;
+constexpr int kCmdFollowK = chart::kCmdFollowK;
+constexpr int kCmdSignalArea = chart::kCmdSignalArea;
+constexpr int kCmdGraphInspect = chart::kCmdGraphInspect;
 
 }  // namespace
 

@@ -33,10 +33,11 @@
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/window.h"
+#include "chart/chart_ids.h"
 
 namespace {
 
-constexpr int kCmdUnadjusted = 45136;
+constexpr int kCmdUnadjusted = chart::kCmdDividedNone;
 
 }  // namespace
 

@@ -18,9 +18,10 @@
 #include "time_chart_graph.h"
 #include "time_share_axis.h"
 #include "time_share_inspect.h"
+#include "chart/chart_ids.h"
 
 // Command that opens or closes the data window.
-inline constexpr int UM_GRAPHINSPECT = 45110;
+inline constexpr int UM_GRAPHINSPECT = chart::kCmdGraphInspect;
 inline constexpr int kMaxTimeOverlays = 3;
 
 class CDrawLineUi;

@@ -25,6 +25,7 @@
 #include "time_chart_x_coordinate.h"
 #include "time_sub_block.h"
 #include "ui/menu.h"
+#include "chart/chart_ids.h"
 
 class QvWindowTip;
 class QvHtmlDialog;
@@ -33,11 +34,11 @@ class CMinuteTimeLuaInterface;
 
 // Menu command ids of the content.
 enum eTimeMenuId : int {
-    ID_TIME_KLINE = 45122,
-    ID_TIME_F10 = 45123,
+    ID_TIME_KLINE = chart::kCmdTimeShare,
+    ID_TIME_F10 = chart::kCmdCompanyInfo,
     ID_TIME_DAYS_FIRST = 45139,  // 45139 .. 45148: 1 .. 10 days
     ID_TIME_DAYS_LAST = 45148,
-    ID_TIME_DELETE_OVERLAYS = 45149,
+    ID_TIME_DELETE_OVERLAYS = chart::kCmdRemoveOverlays,
     ID_TIME_GROUP_FIRST = 45454,  // the user's groups, at most 11
     ID_TIME_GROUP_LAST = 45464,
 };

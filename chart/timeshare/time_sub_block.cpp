@@ -22,6 +22,7 @@
 #include "time_line_hooks.h"
 #include "trade_marks.h"
 #include "ui/message_ids.h"
+#include "chart/chart_ids.h"
 
 namespace {
 
@@ -379,7 +380,7 @@ void CTimeSubBlock::draw_Frame(plat::Canvas& dc) const {
 int CTimeSubBlock::DealCommandMessage(int id) {
     const int answer = line_ui_->on_Command(id);
     if (answer == 0 && host_) host_->invalidate(block_rect, false);
-    if (id == 45110) {
+    if (id == chart::kCmdGraphInspect) {
         inspect_open = !inspect_open;
         if (host_) host_->invalidate(graph_rect, false);
     }

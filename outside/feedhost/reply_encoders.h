@@ -1,8 +1,8 @@
 #pragma once
-// The reply payload of every result type of the data API, the mirror of the
-// client's reply decoders: put() appends one result to a reply being built.
-// Records of fixed layout go as sized records or blocks, composite records
-// field by field in the order the client reads them.
+// The reply payload of every result type of the data API: put() appends one
+// result to a reply being built. Records of fixed layout go as sized records
+// or blocks, composite records by the layouts the client reads them with
+// (feedport's reply_layouts.h).
 
 #include <any>
 #include <cstdint>

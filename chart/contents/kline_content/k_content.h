@@ -37,6 +37,7 @@
 #include "panelmanager/qvcontent.h"
 #include "qv_topic.h"
 #include "ui/menu.h"
+#include "chart/chart_ids.h"
 
 class QvWindowTip;
 class QvHtmlDialog;
@@ -61,7 +62,7 @@ inline constexpr int UM_BREAKEVENDATACOMING = 45432;
 inline constexpr int UM_CHANGESTOCKID = 45446;
 inline constexpr int UM_SELFBLOCKCHANGED = 46102;
 inline constexpr int UM_SHOWINDEXMANAGER = 46105;
-inline constexpr int UM_GRAPHINSPECT = 45110;
+inline constexpr int UM_GRAPHINSPECT = chart::kCmdGraphInspect;
 inline constexpr int ID_SELFBLOCK_FIRST = 45454;  // the user's groups, at most 11
 inline constexpr int ID_SELFBLOCK_LAST = 45464;
 inline constexpr std::uint32_t kFirstSelfBlock = 0xFFFD0001u;

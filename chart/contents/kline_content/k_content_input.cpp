@@ -17,6 +17,7 @@
 #include "ui/message.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
+#include "chart/chart_ids.h"
 
 namespace {
 
@@ -326,40 +327,40 @@ int CK_Content::DealCommandMessage(int code) {
         for (auto& pane : panes_) pane->DealCommandMessage(code);
         return -1;
     }
-    if (code >= 45111 && code <= 45119) {
-        add_Block(static_cast<unsigned>(code - 45111));
+    if (code >= chart::kCmdPanesFirst && code <= chart::kCmdPanesLast) {
+        add_Block(static_cast<unsigned>(code - chart::kCmdPanesFirst));
         return 0;
     }
     switch (code) {
-    case 45122:
+    case chart::kCmdTimeShare:
         post_Host(plat::WM_KEYUP, kVkF5, 0);
         return 0;
-    case 45123:
+    case chart::kCmdCompanyInfo:
         post_Host(plat::WM_KEYUP, kVkF10, 0);
         return 0;
-    case 45124:
+    case chart::kCmdAddFirstGroup:
         return on_AddFirstSelfBlock();
-    case 45136:
-    case 45137:
-    case 45138:
-        change_Divided(code - 45136);
+    case chart::kCmdDividedNone:
+    case chart::kCmdDividedForward:
+    case chart::kCmdDividedBackward:
+        change_Divided(code - chart::kCmdDividedNone);
         kmenu_InvalidateRows();
         invalidate(rect);
         return -1;
-    case 45149:
+    case chart::kCmdRemoveOverlays:
         remove_AllOverlays();
         return -1;
-    case 45150:
-    case 45151:
-    case 45152:
-    case 45258:
+    case chart::kCmdIndicatorNote:
+    case chart::kCmdIndicatorParams:
+    case chart::kCmdIndicatorEdit:
+    case chart::kCmdFavoriteIndicator:
         if (selected_ >= 0 && selected_ < static_cast<int>(panes_.size()))
             panes_[static_cast<std::size_t>(selected_)]->DealCommandMessage(code);
         else
             block_->DealCommandMessage(code);
-        if (code == 45258) kmenu_RefreshIndexList();
+        if (code == chart::kCmdFavoriteIndicator) kmenu_RefreshIndexList();
         return -1;
-    case 45242:
+    case chart::kCmdHideLinesCell:
         if (const CK_Data* data = main_Data()) {
             auto& store = CDrawLineSerialize::instance();
             const bool shown = store.is_show(data->get_StockId(), data->get_Period());

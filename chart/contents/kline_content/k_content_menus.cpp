@@ -11,6 +11,7 @@
 #include "self_graph_data.h"
 #include "ui/input.h"
 #include "ui/window.h"
+#include "chart/chart_ids.h"
 
 namespace {
 
@@ -30,15 +31,15 @@ plat::Menu CK_Content::_menu_item_block() const {
         L"一图组合\tAlt+1", L"二图组合\tAlt+2", L"三图组合\tAlt+3", L"四图组合\tAlt+4", L"五图组合\tAlt+5",
         L"六图组合\tAlt+6", L"七图组合\tAlt+7", L"八图组合\tAlt+8", L"九图组合\tAlt+9"};
     plat::Menu menu;
-    for (std::size_t i = 0; i < kTexts.size(); ++i) menu.appendItem(45111 + static_cast<int>(i), kTexts[i]);
+    for (std::size_t i = 0; i < kTexts.size(); ++i) menu.appendItem(chart::kCmdPanesFirst + static_cast<int>(i), kTexts[i]);
     return menu;
 }
 
 plat::Menu CK_Content::_menu_coordinate() const {
     plat::Menu menu;
-    menu.appendItem(45252, L"数值坐标");
-    menu.appendItem(45253, L"百分比坐标");
-    menu.appendItem(45254, L"对数坐标");
+    menu.appendItem(chart::kCmdAxisNumeric, L"数值坐标");
+    menu.appendItem(chart::kCmdAxisPercent, L"百分比坐标");
+    menu.appendItem(chart::kCmdAxisLog, L"对数坐标");
     return menu;
 }
 
@@ -46,7 +47,7 @@ plat::Menu CK_Content::_menu_item_idx(bool main) const {
     plat::Menu menu;
     if (main) {
         menu.appendItem(45302, L"切换主图指标");
-        menu.appendItem(45153, L"显示/隐藏主图指标\tTAB");
+        menu.appendItem(chart::kCmdMainIndicator, L"显示/隐藏主图指标\tTAB");
     } else {
         menu.appendItem(45302, L"切换副图指标");
         menu.appendItem(45371, L"增加副图指标");
@@ -59,19 +60,19 @@ plat::Menu CK_Content::_menu_item_cur_idx(const std::wstring& name) const {
     const CFormula* formula = kMenuFormula(name);
     if (formula == nullptr) return menu;
     if (!formula->m_bCloud) {
-        menu.appendItem(45150, L"指标用法注释");
-        menu.appendItem(45151, L"调整指标参数");
-        menu.appendItem(45152, L"修改当前指标公式");
+        menu.appendItem(chart::kCmdIndicatorNote, L"指标用法注释");
+        menu.appendItem(chart::kCmdIndicatorParams, L"调整指标参数");
+        menu.appendItem(chart::kCmdIndicatorEdit, L"修改当前指标公式");
     }
-    menu.appendItem(45258, CFavoriteFormulaMgr::instance().is_favorite(name) ? L"取消常用指标" : L"设为常用指标");
+    menu.appendItem(chart::kCmdFavoriteIndicator, CFavoriteFormulaMgr::instance().is_favorite(name) ? L"取消常用指标" : L"设为常用指标");
     return menu;
 }
 
 plat::Menu CK_Content::_menu_item_divided() const {
     plat::Menu menu;
-    menu.appendItem(45137, L"前复权\tCtrl+V");
-    menu.appendItem(45138, L"后复权\tCtrl+B");
-    menu.appendItem(45136, L"除权");
+    menu.appendItem(chart::kCmdDividedForward, L"前复权\tCtrl+V");
+    menu.appendItem(chart::kCmdDividedBackward, L"后复权\tCtrl+B");
+    menu.appendItem(chart::kCmdDividedNone, L"除权");
     return menu;
 }
 
@@ -91,15 +92,15 @@ void CK_Content::set_AxisMenuChecked(plat::Menu& menu) const {
     int kind = 1;
     if (block_ && block_->value_axis()) kind = block_->value_axis()->state.mode;
     if (kind < 1 || kind > 3) kind = 1;
-    kCheckOnly(menu, 45252, 45254, 45251 + kind);
+    kCheckOnly(menu, chart::kCmdAxisNumeric, chart::kCmdAxisLog, chart::kCmdAxisNumeric - 1 + kind);
 }
 
 void CK_Content::set_DividedMenuChecked(plat::Menu& menu) const {
-    kCheckOnly(menu, 45136, 45138, 45136 + static_cast<int>(get_typeDivided()));
+    kCheckOnly(menu, chart::kCmdDividedNone, chart::kCmdDividedBackward, chart::kCmdDividedNone + static_cast<int>(get_typeDivided()));
 }
 
 void CK_Content::set_MultBlockChecked(plat::Menu& menu) const {
-    kCheckOnly(menu, 45111, 45119, 45111 + static_cast<int>(panes_.size()));
+    kCheckOnly(menu, chart::kCmdPanesFirst, chart::kCmdPanesLast, chart::kCmdPanesFirst + static_cast<int>(panes_.size()));
 }
 
 void CK_Content::set_IndexMenuChecked(plat::Menu& menu, const std::wstring& name) const {
@@ -125,19 +126,19 @@ void CK_Content::disable_MenuItem(plat::Menu& menu, const std::wstring& text) co
 plat::Menu CK_Content::build_Menu() {
     plat::Menu menu;
     if (!block_) return menu;
-    menu.appendItem(45122, L"分时走势\tEnter/F5");
+    menu.appendItem(chart::kCmdTimeShare, L"分时走势\tEnter/F5");
     const std::wstring candles = L"乾坤烛";
     if (get_timeUnit() == PERIOD_DAY) {
         const std::wstring shown = block_->get_IndexM();
         if (shown.find(candles + L",") != std::wstring::npos)
-            menu.appendItem(45261, L"删除乾坤烛");
+            menu.appendItem(chart::kCmdProSticks, L"删除乾坤烛");
         else if (kMenuFormula(candles) != nullptr)
-            menu.appendItem(45261, candles);
+            menu.appendItem(chart::kCmdProSticks, candles);
     }
     const auto commodity = get_currentCommodity();
     const int type = commodity ? commodity->type : 0;
     if (type != 3 && type != 4 && type != 5 && type != 11 && type != 14 && type != 22)
-        menu.appendItem(45123, L"公司资料\tF10");
+        menu.appendItem(chart::kCmdCompanyInfo, L"公司资料\tF10");
     std::vector<stBlock> groups = user_Groups();
     if (!groups.empty()) menu.appendSubmenu(L"加入自选股", _menu_item_selfblock(groups));
     menu.appendSubmenu(L"图形组合", _menu_item_block());
@@ -148,7 +149,7 @@ plat::Menu CK_Content::build_Menu() {
     menu.appendSubmenu(L"坐标选择", _menu_coordinate());
     set_AxisMenuChecked(menu);
     const bool main_selected = selected_ < 0 || selected_ >= static_cast<int>(panes_.size());
-    if (main_selected) menu.appendItem(45259, L"随K线变动", block_->follow_k ? plat::MF_CHECKED : plat::MF_STRING);
+    if (main_selected) menu.appendItem(chart::kCmdFollowK, L"随K线变动", block_->follow_k ? plat::MF_CHECKED : plat::MF_STRING);
     // The main block's formula graphs by kind: indicators, selections, systems.
     bool kinds[3] = {false, false, false};
     bool cloud = false;
@@ -159,7 +160,7 @@ plat::Menu CK_Content::build_Menu() {
         cloud = cloud || formula->m_bCloud;
     }
     if (!block_->indicators().empty() && (kinds[2] || kinds[1]))
-        menu.appendItem(45260, block_->signal_area() != nullptr ? L"关闭信号灯" : L"开启信号灯");
+        menu.appendItem(chart::kCmdSignalArea, block_->signal_area() != nullptr ? L"关闭信号灯" : L"开启信号灯");
     menu.appendSeparator();
     if (main_selected) {
         menu.appendSubmenu(L"主图指标", _menu_item_idx(true));
@@ -167,8 +168,8 @@ plat::Menu CK_Content::build_Menu() {
         const CFormula* main_formula = main_name.empty() ? nullptr : kMenuFormula(main_name);
         if (main_formula != nullptr && main_formula->m_nType == 0)
             menu.appendSubmenu(L"当前主图指标", _menu_item_cur_idx(main_name));
-        if (kinds[0]) menu.appendItem(45153, L"删除主图技术指标");
-        if (kinds[2]) menu.appendItem(45255, L"删除交易系统指标");
+        if (kinds[0]) menu.appendItem(chart::kCmdMainIndicator, L"删除主图技术指标");
+        if (kinds[2]) menu.appendItem(chart::kCmdDeleteTradingSystem, L"删除交易系统指标");
         if (kinds[1]) menu.appendItem(45256, L"删除条件选股指标");
         if (cloud) menu.appendItem(45257, L"删除云指标");
         if (type == 1 || type == 2) {

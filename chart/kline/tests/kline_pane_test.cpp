@@ -30,6 +30,7 @@
 #include "ui/message_ids.h"
 #include "ui/window.h"
 #include "x_coordinate.h"
+#include "chart/chart_ids.h"
 
 namespace {
 
@@ -483,9 +484,9 @@ TEST_F(KLinePaneTest, IndicatorDeleteCommandsKeepTheirKindsAndTheChangeMessageAd
     CFavoriteFormulaMgr& favourites = CFavoriteFormulaMgr::instance();
     const CFavoriteFormulaMgr before = favourites;
     favourites.unfavorite(L"MA");
-    block.DealCommandMessage(45258);
+    block.DealCommandMessage(chart::kCmdFavoriteIndicator);
     EXPECT_TRUE(favourites.is_favorite(L"MA"));
-    block.DealCommandMessage(45258);
+    block.DealCommandMessage(chart::kCmdFavoriteIndicator);
     EXPECT_FALSE(favourites.is_favorite(L"MA"));
     favourites = before;
 }

@@ -41,6 +41,7 @@
 #include "ui/message_ids.h"
 #include "ui/window.h"
 #include "window_tip.h"
+#include "chart/chart_ids.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST_F(KLineRangeTest, RangeZoomShowsExactlyTheSelectedBars) {
     plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
         ++menus;
         offered = menu.items().empty() ? L"" : menu.items().front().text;
-        return 45250;
+        return chart::kCmdRangeZoom;
     });
     // Without a selection the release offers nothing.
     EXPECT_EQ(pane.send(UM_RBUTTONUP, pane.column(30), 200), -1);
@@ -255,7 +256,7 @@ TEST_F(KLineRangeTest, ARangeEndingRightOfTheLastBarCountsTheLastBar) {
     pane.send(UM_RBUTTONDOWN, pane.column(shown - 10), 150);
     pane.send(UM_MOUSEMOVE, pane.block.main_graph()->rect().right - 2, 400, plat::MK_RBUTTON);
     ASSERT_TRUE(pane.block.main_graph()->selecting());
-    EXPECT_EQ(pane.block.DealCommandMessage(45250), -1);
+    EXPECT_EQ(pane.block.DealCommandMessage(chart::kCmdRangeZoom), -1);
     EXPECT_EQ(bars->get_ShowCount(), 10);
     EXPECT_EQ(bars->get_LastIndex(), last);
 }
@@ -509,7 +510,7 @@ protected:
 TEST_F(KLineProSticksTest, TheCommandShowsTheSticksInsteadOfTheCandlesAndRemovesThemAgain) {
     RangePane pane;
     pane.create();
-    EXPECT_EQ(pane.block.DealCommandMessage(45261), -1);
+    EXPECT_EQ(pane.block.DealCommandMessage(chart::kCmdProSticks), -1);
     CProSticks_Graph* sticks = pane.block.pro_sticks();
     ASSERT_NE(sticks, nullptr);
     EXPECT_FALSE(pane.block.main_graph()->view()->visible) << "the candles give way";
@@ -556,11 +557,11 @@ TEST_F(KLineProSticksTest, TheCommandShowsTheSticksInsteadOfTheCandlesAndRemoves
     EXPECT_EQ(pane.block.pro_sticks(), nullptr);
     EXPECT_TRUE(pane.block.main_graph()->view()->visible);
     EXPECT_TRUE(std::none_of(items.begin(), items.end(), [](const auto& i) { return i.second->name == L"乾坤烛"; }));
-    pane.block.DealCommandMessage(45261);
+    pane.block.DealCommandMessage(chart::kCmdProSticks);
     ASSERT_NE(pane.block.pro_sticks(), nullptr);
     pane.block.set_Period(PERIOD_WEEK);
     EXPECT_EQ(pane.block.pro_sticks(), nullptr);
-    EXPECT_EQ(pane.block.DealCommandMessage(45261), -1);
+    EXPECT_EQ(pane.block.DealCommandMessage(chart::kCmdProSticks), -1);
     EXPECT_EQ(pane.block.pro_sticks(), nullptr) << "day charts only";
 }
 
@@ -576,7 +577,7 @@ TEST_F(KLineProSticksTest, TheIchimokuChartTakesTheTechnicalIndicatorsPlaceAndGo
     EXPECT_EQ(pane.block.find_KinkoHyo(), nullptr);
     EXPECT_EQ(pane.block.get_IndexName(0), L"MA");
 
-    pane.block.DealCommandMessage(45261);
+    pane.block.DealCommandMessage(chart::kCmdProSticks);
     ASSERT_NE(pane.block.pro_sticks(), nullptr);
     EXPECT_TRUE(pane.block.add_MainIndex(kKinkoHyoName));
     CSelf_GraphCore* kinko = pane.block.find_KinkoHyo();
@@ -606,7 +607,7 @@ TEST_F(KLineProSticksTest, TheIchimokuChartTakesTheTechnicalIndicatorsPlaceAndGo
     EXPECT_FALSE(legend_has(kKinkoHyoName));
     ASSERT_TRUE(pane.window.repaint());
     // A period change removes both as well.
-    pane.block.DealCommandMessage(45261);
+    pane.block.DealCommandMessage(chart::kCmdProSticks);
     ASSERT_TRUE(pane.block.add_MainIndex(kKinkoHyoName));
     pane.block.set_Period(PERIOD_WEEK);
     EXPECT_EQ(pane.block.find_KinkoHyo(), nullptr);

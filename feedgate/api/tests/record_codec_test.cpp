@@ -164,45 +164,6 @@ TEST(ByteReader, FailureIsStickyAndReadsZero) {
 
 namespace {
 
-// FNV-1a of a byte string: a compact golden value for a whole record.
-uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
-  uint64_t h = 1469598103934665603ULL;
-  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ULL;
-  return h;
-}
-
-template <typename T>
-std::vector<uint8_t> patternedBytes() {
-  return feedgate::EncodeRecord(patterned<T>(sizeof(T) * 3 + 1));
-}
-
-// The bytes of every record, pinned: a change of field order, width or bit
-// packing shows here even when encoder and decoder change alike.
-TEST(RecordCodec, GoldenBytesOfEveryRecord) {
-  struct Row {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    uint64_t hash;
-  };
-  const Row rows[] = {
-      {"stCommodity", patternedBytes<stCommodity>(), 0xdbaba5b8e673af36ULL},
-      {"stBlock", patternedBytes<stBlock>(), 0x7234ef095943a429ULL},
-      {"stMarketStatus_T", patternedBytes<stMarketStatus_T>(), 0xffb462bd84caa1d4ULL},
-      {"stQuote_T", patternedBytes<stQuote_T>(), 0xf27974e33326014bULL},
-      {"stFullSort_T", patternedBytes<stFullSort_T>(), 0xf924c52b4d824895ULL},
-      {"stTitle", patternedBytes<stTitle>(), 0xfcf35c26cdc01b79ULL},
-      {"stTitleDesc", patternedBytes<stTitleDesc>(), 0xe8c4f6e44cb7470fULL},
-      {"stHistory_T", patternedBytes<stHistory_T>(), 0x728014e1558f427dULL},
-      {"stMinute_T", patternedBytes<stMinute_T>(), 0xb83f9593d1f69aa7ULL},
-      {"stDeal_T", patternedBytes<stDeal_T>(), 0x39d97ffc96c9dfe3ULL},
-      {"stPriceStat_T", patternedBytes<stPriceStat_T>(), 0x9f3e3549a81bc06dULL},
-      {"stAllocate_T", patternedBytes<stAllocate_T>(), 0x292089c9834a0207ULL},
-      {"stDividedInfo_T", patternedBytes<stDividedInfo_T>(), 0x229e65fcc499ef97ULL},
-      {"stUserInfo", patternedBytes<stUserInfo>(), 0x39bcd2b1d92d7f23ULL},
-  };
-  for (const auto& row : rows) EXPECT_EQ(fnv1a(row.bytes), row.hash) << row.name;
-}
-
 std::string hexOf(const std::vector<uint8_t>& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string text;

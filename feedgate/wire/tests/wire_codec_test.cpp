@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <cxxabi.h>
+#include <typeinfo>
+
 #include <gtest/gtest.h>
 
 #include "feedgate/wire/frame_trace.h"
+#include "feedgate/wire/wire_layouts.h"
 
 namespace {
 
@@ -296,22 +300,135 @@ TEST(WireCodec, EveryTruncationOfAValidFrameFails) {
 
 namespace {
 
+namespace ff = feedgate::fields;
+
+// A layout as text, field by field: "name offset+width", the name of the
+// record's member (of the packing, for a word of bit fields).
+std::string demangled(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 ? std::string(text.get()) : std::string(type.name());
+}
+
+// The last name in a type's text: the member of "Field<&ns::R::member>", the
+// packing of "Word<ns::DirectionWord<ns::R> >".
+std::string lastName(std::string text, bool member) {
+  if (member) {
+    text = text.substr(0, text.rfind('>'));
+    return text.substr(text.rfind("::") + 2);
+  }
+  text = text.substr(text.find('<') + 1);
+  text = text.substr(0, text.find('<') == std::string::npos ? text.find('>') : text.find('<'));
+  return text.substr(text.rfind("::") == std::string::npos ? 0 : text.rfind("::") + 2);
+}
+
+struct Described {
+  std::string text;
+  size_t at = 0;
+  void add(const std::string& name, size_t size) {
+    if (!text.empty()) text += ", ";
+    text += name + " " + std::to_string(at) + "+" + std::to_string(size);
+    at += size;
+  }
+};
+
+template <auto M>
+void describe(ff::Field<M>*, Described& d) {
+  d.add(lastName(demangled(typeid(ff::Field<M>)), true), ff::Field<M>::size);
+}
+template <auto M>
+void describe(ff::Zeroed<M>*, Described& d) {
+  d.add(lastName(demangled(typeid(ff::Zeroed<M>)), true) + "(zeros)", ff::Zeroed<M>::size);
+}
+template <size_t N>
+void describe(ff::Gap<N>*, Described& d) {
+  d.add("gap", N);
+}
+template <typename P>
+void describe(ff::Word<P>*, Described& d) {
+  d.add(lastName(demangled(typeid(ff::Word<P>)), false), ff::Word<P>::size);
+}
+template <typename... F>
+void describe(ff::List<F...>*, Described& d) {
+  (describe(static_cast<F*>(nullptr), d), ...);
+}
+
+template <typename T>
+std::string layoutOf() {
+  Described d;
+  describe(static_cast<typename ff::Layout<T>::Fields*>(nullptr), d);
+  return d.text;
+}
+
+// Every fixed wire layout field by field, as the servers lay them out: a
+// change of order or width names the field that moved.
+TEST(WireCodec, EveryLayoutFieldByField) {
+  const struct {
+    const char* name;
+    std::string layout;
+    const char* expected;
+  } rows[] = {
+      {"MsReq", layoutOf<MsReq>(),
+       "market_id 0+2, reserve 2+2"},
+      {"QlReq", layoutOf<QlReq>(),
+       "cid 0+4, time 4+8"},
+      {"QsReq", layoutOf<QsReq>(),
+       "block_id 0+4, title_id 4+4, DirectionWord 8+4, rows 12+4, cid 16+4, time 20+8"},
+      {"MinReq", layoutOf<MinReq>(),
+       "cid 0+4, MinReqWord 4+2, rows 6+4"},
+      {"DlReq", layoutOf<DlReq>(),
+       "cid 0+4, start_time 4+8, rows 12+4"},
+      {"PsReq", layoutOf<PsReq>(),
+       "cid 0+4, time 4+8"},
+      {"HisReq", layoutOf<HisReq>(),
+       "cid 0+4, period 4+1, time 5+8, rows 13+4"},
+      {"FsReq", layoutOf<FsReq>(),
+       "block_id 0+4, title_id 4+4, DirectionWord 8+4, time 12+8, rows 20+4"},
+      {"MMReq", layoutOf<MMReq>(),
+       "market_id 0+2, start_time 2+8, rows 10+4"},
+      {"HisMinReq", layoutOf<HisMinReq>(),
+       "cid 0+4, StartDateWord 4+4, days 8+4"},
+      {"AuthReq", layoutOf<AuthReq>(),
+       "user 0+32, password 32+32, type 64+2"},
+      {"Min", layoutOf<Min>(),
+       "MinuteWord 0+2, price 2+4, amount 6+8, volume 14+8, reserved 22+4, open_interest 26+4, LeadWord 30+4"},
+      {"HisMin", layoutOf<HisMin>(),
+       "MinuteWord 0+2, price 2+4, amount 6+8, volume 14+8, LeadWord 22+4"},
+      {"MM", layoutOf<MM>(),
+       "time 0+8, cid 8+4, event_type 12+1, price 13+4, volume 17+8, increase_ratio 25+4, increase_speed 29+4"},
+      {"ShortQt", layoutOf<ShortQt>(),
+       "cid 0+4, time 4+8, last 12+4, amount 16+8, volume 24+8, open_interest 32+4, last_close 36+4, open 40+4, high 44+4, low 48+4, in_volume 52+8, out_volume 60+8, LastVolumeWord 68+8, aux 76+16, settle 92+4, open_volume 96+4, close_volume 100+4, deal_count 104+4, income_rate 108+4, increase_speed 112+4, rank 116+4, entrust_ratio 120+4, entrust_difference 124+8"},
+      {"QsResp", layoutOf<QsResp>(),
+       "time 0+8, count 8+2"},
+      {"MinResp", layoutOf<MinResp>(),
+       "time 0+8, begin_time 8+8, end_time 16+8, total_count 24+2, last_close 26+4, high 30+4, low 34+4, count 38+2"},
+      {"DlResp", layoutOf<DlResp>(),
+       "time 0+8, begin_time 8+8, end_time 16+8, total_count 24+2, last_close 26+4, count 30+2"},
+      {"PsResp", layoutOf<PsResp>(),
+       "time 0+8, last_close 8+4, last 12+4, volume 16+8, count 24+2"},
+      {"HisResp", layoutOf<HisResp>(),
+       "time 0+8, begin_time 8+8, end_time 16+8, total_count 24+2, count 26+2"},
+      {"LoginResp", layoutOf<LoginResp>(), "result 0+4"},
+      {"MMResp", layoutOf<MMResp>(),
+       "time 0+8, begin_time 8+8, end_time 16+8, total_count 24+2, count 26+2"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.layout, row.expected) << row.name;
+}
+
+}  // namespace
+
+namespace {
+
 uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
   uint64_t h = 1469598103934665603ULL;
   for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ULL;
   return h;
 }
 
-template <typename T>
-std::vector<uint8_t> patternedBytes() {
-  ByteWriter out;
-  Encode(out, patterned<T>(sizeof(T) * 3 + 1));
-  return out.take();
-}
-
-// The bytes of every wire layout, pinned: a change of field order, width or
-// bit packing shows here even when encoder and decoder change alike.
-TEST(WireCodec, GoldenBytesOfEveryLayout) {
+// The bytes of the records of variable length (the full-sort block and the
+// authentication answer), pinned; the fixed records are checked field by
+// field (EveryLayoutFieldByField).
+TEST(WireCodec, GoldenBytesOfVariableRecords) {
   FsResp block;
   block.time = 0x0102030405060708;
   block.count = 2;
@@ -320,38 +437,14 @@ TEST(WireCodec, GoldenBytesOfEveryLayout) {
   ASSERT_TRUE(Encode(fs, block));
   ByteWriter auth;
   Encode(auth, AuthResp{-7, "sid=1;"});
-  ByteWriter login;
-  Encode(login, LoginResp{0x01020304});
   struct Row {
     const char* name;
     std::vector<uint8_t> bytes;
     uint64_t hash;
   };
   const Row rows[] = {
-      {"MsReq", patternedBytes<MsReq>(), 0x0c917f2401893f5bULL},
-      {"QlReq", patternedBytes<QlReq>(), 0x229e65fcc499ef97ULL},
-      {"QsReq", patternedBytes<QsReq>(), 0x77092ae0826ec7cfULL},
-      {"MinReq", patternedBytes<MinReq>(), 0x230f04fb38500b49ULL},
-      {"DlReq", patternedBytes<DlReq>(), 0x605e2789a9084021ULL},
-      {"PsReq", patternedBytes<PsReq>(), 0x229e65fcc499ef97ULL},
-      {"HisReq", patternedBytes<HisReq>(), 0xc8e289be5ae7699aULL},
-      {"FsReq", patternedBytes<FsReq>(), 0x9f3e3549a81bc06dULL},
-      {"MMReq", patternedBytes<MMReq>(), 0xdfe0678a2d505609ULL},
-      {"HisMinReq", patternedBytes<HisMinReq>(), 0x229e65fcc499ef97ULL},
-      {"AuthReq", patternedBytes<AuthReq>(), 0xd333673a997796d3ULL},
-      {"Min", patternedBytes<Min>(), 0x4d3350d5feb7a1ebULL},
-      {"HisMin", patternedBytes<HisMin>(), 0x0cc873812704758bULL},
-      {"MM", patternedBytes<MM>(), 0xd3e55ccd372aecaaULL},
-      {"ShortQt", patternedBytes<ShortQt>(), 0x040a78717f0b2b39ULL},
-      {"QsResp", patternedBytes<QsResp>(), 0x230f04fb38500b49ULL},
-      {"MinResp", patternedBytes<MinResp>(), 0xb83f9593d1f69aa7ULL},
-      {"DlResp", patternedBytes<DlResp>(), 0x05d7d89094425839ULL},
-      {"PsResp", patternedBytes<PsResp>(), 0x0cc873812704758bULL},
-      {"HisResp", patternedBytes<HisResp>(), 0x77092ae0826ec7cfULL},
-      {"MMResp", patternedBytes<MMResp>(), 0x77092ae0826ec7cfULL},
       {"FsResp", fs.take(), 0xeb4617cf81107d0fULL},
       {"AuthResp", auth.take(), 0xd62a0cd2b4ff33f2ULL},
-      {"LoginResp", login.take(), 0xb9e1a6c1e45b5d83ULL},
   };
   for (const auto& row : rows) EXPECT_EQ(fnv1a(row.bytes), row.hash) << row.name;
 }
