@@ -40,11 +40,12 @@ CTalvorView* g_view = nullptr;
 struct ContentCommand {
     int id;
     const char* className;
+    int kind = 0;  // 0: the class's own
 };
 constexpr ContentCommand kContentCommands[] = {
-    {ID_NEWKCHART, "CK_Content"},        {ID_NEWTIMECHART, "CTimeChartContent"},
-    {ID_NEWTICKS, "CPriByTime"},         {ID_NEWFIVELEVELS, "CSingleStock_Content"},
-    {ID_NEWSINGLEGOODS, "CSingleStock_Content"}, {ID_NEWQUOTELIST, "CQuotation"},
+    {ID_NEWKCHART, "CK_Content", 5},     {ID_NEWTIMECHART, "CTimeChartContent"},
+    {ID_NEWTICKS, "CPriByTime"},         {ID_NEWFIVELEVELS, "CSingleStock_Content", 2},
+    {ID_NEWSINGLEGOODS, "CSingleStock_Content", 1}, {ID_NEWQUOTELIST, "CQuotation"},
     {ID_NEWCOMMANDBAR, "CCmdContent"},   {ID_NEWBROWSER, "CefContent"},
     {ID_NEWRANKING, "CQuotationBoard"},  {ID_NEWEMPTY, "QvContent"},
     {ID_NEWBREAKEVEN, "CBreakeven_Content"},
@@ -357,7 +358,7 @@ bool CTalvorView::PreTranslateChildKey(const plat::Message& m) {
 bool CTalvorView::OnCommand(int id) {
     for (const ContentCommand& c : kContentCommands)
         if (c.id == id) {
-            CreateContentByName(c.className, 0);
+            CreateContentByName(c.className, c.kind);
             return true;
         }
     const bool operating = QvNodePanel::GetAppMode() == APPMODE_OPERATE;
@@ -438,11 +439,14 @@ void CTalvorView::ShowPageMenu(plat::Point p) {
     if (const int id = menu.track(clientToScreen(p))) plat::post(handle(), plat::WM_COMMAND, plat::makeCommandWParam(id, 0), 0);
 }
 
-void CTalvorView::CreateContentByName(const char* className, int) {
+void CTalvorView::CreateContentByName(const char* className, int kind) {
     QvContent* content = qvpanel::createContent(className);
     if (!content) {
         plat::softFailure("view", std::string("no content class ") + className + ", the pane stays empty");
         content = new QvContent;
+    } else if (kind != 0) {
+        // The page finds contents by kind (五档 and 单商品信息 share a class).
+        content->set_ContentType(kind);
     }
     content->Create(this);
     page_->SetContent(content);
