@@ -330,18 +330,34 @@ bool CTalvorView::OnInsertOrEscape(const plat::Message& m) {
     return false;
 }
 
+bool CTalvorView::SpiritTakesKey(const plat::Message& m) {
+    using namespace plat;
+    const int vk = static_cast<int>(m.wparam);
+    if (m.id == WM_KEYUP) {
+        if (vk != spiritKey_) return false;
+        spiritKey_ = 0;
+        return true;
+    }
+    const wchar_t c = vk == VK_RETURN ? L'\r' : vk == VK_ESCAPE ? wchar_t{0x1B} : vk == VK_BACK ? L'\b' : 0;
+    if (c == 0 || !hooks_.spiritKeyDown || !hooks_.spiritKeyDown(c, m.lparam)) return false;
+    spiritKey_ = vk;
+    return true;
+}
+
 bool CTalvorView::PreTranslateChildKey(const plat::Message& m) {
     using namespace plat;
     switch (m.id) {
         case WM_SYSKEYDOWN: DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam)); return false;
         case WM_SYSKEYUP: DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam)); return false;
         case WM_KEYDOWN:
+            if (SpiritTakesKey(m)) return true;
             if (m.wparam == VK_RETURN) enterInChild_ = true;
             if (hooks_.spiritKeyDown && !isKeyDown(VK_CONTROL))
                 if (const wchar_t c = spiritCharOfViewKey(static_cast<int>(m.wparam), isKeyDown(VK_SHIFT)))
                     hooks_.spiritKeyDown(c, m.lparam);
             return false;
         case WM_KEYUP:
+            if (SpiritTakesKey(m)) return true;
             if (OnInsertOrEscape(m)) return true;
             if (m.wparam == VK_RETURN) {
                 // Released without its press in that window: the press went elsewhere.
@@ -638,10 +654,12 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             return 0;
         }
         case WM_KEYDOWN:
+            if (SpiritTakesKey(m)) return 0;
             DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam));
             if (m.wparam == VK_RETURN) enterOnView_ = true;
             break;
         case WM_KEYUP: {
+            if (SpiritTakesKey(m)) return 0;
             if (OnInsertOrEscape(m)) return 0;
             if (m.wparam == VK_RETURN && !enterOnView_) return 0;
             DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam));
