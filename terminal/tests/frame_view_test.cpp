@@ -24,6 +24,7 @@
 #include "select_goods_dlg.h"
 #include "standin/main_tab_standin.h"
 #include "system/ini_file.h"
+#include "system/system.h"
 #include "terminal/helpers/cloud_auto_share.h"
 #include "terminal/helpers/download_to_file.h"
 #include "terminal/lua/lua_scripts.h"
@@ -32,6 +33,7 @@
 #include "terminal/shell/owned_text.h"
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/specifically_edition.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "ui/application.h"
@@ -43,8 +45,6 @@
 #include "ui/mouse_filter.h"
 #include "ui/runtime_class.h"
 #include "ui/soft_check.h"
-#include "system/system.h"
-#include "testkit/support/processes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
