@@ -111,6 +111,9 @@ public:
     virtual link_message_info get_goods_info();
 
     int get_ContentType() const { return contentType; }
+    // A content made by class name takes the kind its maker asks for (the
+    // main view's commands make one class in two kinds).
+    void set_ContentType(int type) { contentType = type; }
     plat::Rect& get_Rect() { return rect; }
     void Enable(int on) { enabled = on; }
     int IsEnabled() const { return enabled; }

@@ -202,7 +202,7 @@ void CK_Block::Paint(plat::Canvas& dc, const plat::Rect& update) {
     draw_GraphFrame(dc, IGetColor(L"BianKuangYanSe"), r.left, r.top, r.right, r.bottom);
 }
 
-void CK_Block::show_Range(const std::wstring&, std::int64_t start, std::int64_t end) {
+void CK_Block::show_Range(const std::wstring& name, std::int64_t start, std::int64_t end) {
     CK_Data* data = main_ ? main_->data() : nullptr;
     if (data == nullptr || data->get_Count() <= 0) return;
     const auto bars = data->get_FetchData();
@@ -228,6 +228,11 @@ void CK_Block::show_Range(const std::wstring&, std::int64_t start, std::int64_t 
     }
     data->set_ShowCount(count);
     data->set_ShowRange(first, e);
+    // The formula's own graph marks the signal's first and last bar (a
+    // formula drawn on the price scale shows them as its marks; later runs
+    // keep them).
+    for (const auto& g : indicators_)
+        if (!name.empty() && g->data()->get_IndexName() == name) g->data()->set_MarkBars(s, e);
     update_Ranges();
     if (host_ != nullptr) {
         if (legend_) host_->invalidate(legend_->get_Rect());

@@ -1,5 +1,7 @@
 #include "cef_content.h"
 
+#include "owned_messages.h"
+#include "pane_calls.h"
 #include "qvutility.h"
 #include "text/text.h"
 #include "ui/html_dialog.h"
@@ -52,8 +54,12 @@ void CefContent::SaveToMemory(QvSerialize& archive) { props_->SaveToMemory(archi
 bool CefContent::Create(plat::Window* parent) {
     if (!parent) return false;
     QvContent::Create(parent);
+    host_ = parent->handle();
     view_ = std::make_unique<plat::WebView>();
     view_->setContextMenuEnabled(false);
+    view_->setBridgeName(kPageObject);
+    view_->setBridgeHandler(
+        [this](const std::string& method, const std::string& args) { return OnPageCall(method, args); });
     if (!view_->create(*parent, kWebViewId, plat::Rect::fromSize(0, 0, 1, 1))) {
         view_.reset();
         return true;
@@ -69,6 +75,13 @@ bool CefContent::Navigate(const std::wstring& address) {
     props_->URL = plat::text::toUtf8(address);
     if (view_) view_->navigate(address_);
     return true;
+}
+
+std::string CefContent::OnPageCall(const std::string& method, const std::string& argsJson) {
+    if (!view_ || !qvbrowser::SameOrigin(view_->url(), address_)) return "false";
+    const auto request = qvbrowser::ParsePaneCall(method, argsJson);
+    if (!request) return "false";
+    return qvpanel::PostOwnedText(host_, request->message, request->text, request->kind) ? "true" : "false";
 }
 
 void CefContent::SetRect(plat::Rect r) {

@@ -7,6 +7,11 @@
 // Only web addresses (http, https) are opened: an address from a saved
 // layout or a command must not open local files or run script.
 //
+// The page speaks to the window the pane was created on (the main view)
+// through its page object `qvbrowser` (see pane_calls.h), once the page's
+// scripts run (the document event "qvbrowserready"); only a page of the
+// pane's own origin is heard.
+//
 // UI thread only.
 
 #include <memory>
@@ -50,10 +55,14 @@ public:
     bool Navigate(const std::wstring& address);
     plat::WebView* View() const { return view_.get(); }
 
+    static constexpr const char* kPageObject = "qvbrowser";
+
 private:
     void placeView();
+    std::string OnPageCall(const std::string& method, const std::string& argsJson);
 
     std::unique_ptr<CWeb_SerializeData> props_;
     std::unique_ptr<plat::WebView> view_;
     std::wstring address_;
+    plat::Handle host_ = 0;
 };

@@ -259,7 +259,7 @@ void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libra
     // The keyboard spirit of the panels' library.
     if (libraries.mainTab.loaded()) {
         auto& view = services.frame.view;
-        if (auto f = libraries.mainTab.function<void (*)(wchar_t, plat::LParam)>("QvKeyBordSpiritKeyDown"))
+        if (auto f = libraries.mainTab.function<bool (*)(wchar_t, plat::LParam)>("QvKeyBordSpiritKeyDown"))
             view.spiritKeyDown = f;
         if (auto f = libraries.mainTab.function<void (*)(const wchar_t*)>("QvKeyBordSpiritInputText"))
             view.spiritInputText = [f](const std::wstring& text) { f(text.c_str()); };

@@ -40,11 +40,12 @@ CTalvorView* g_view = nullptr;
 struct ContentCommand {
     int id;
     const char* className;
+    int kind = 0;  // 0: the class's own
 };
 constexpr ContentCommand kContentCommands[] = {
-    {ID_NEWKCHART, "CK_Content"},        {ID_NEWTIMECHART, "CTimeChartContent"},
-    {ID_NEWTICKS, "CPriByTime"},         {ID_NEWFIVELEVELS, "CSingleStock_Content"},
-    {ID_NEWSINGLEGOODS, "CSingleStock_Content"}, {ID_NEWQUOTELIST, "CQuotation"},
+    {ID_NEWKCHART, "CK_Content", 5},     {ID_NEWTIMECHART, "CTimeChartContent"},
+    {ID_NEWTICKS, "CPriByTime"},         {ID_NEWFIVELEVELS, "CSingleStock_Content", 2},
+    {ID_NEWSINGLEGOODS, "CSingleStock_Content", 1}, {ID_NEWQUOTELIST, "CQuotation"},
     {ID_NEWCOMMANDBAR, "CCmdContent"},   {ID_NEWBROWSER, "CefContent"},
     {ID_NEWRANKING, "CQuotationBoard"},  {ID_NEWEMPTY, "QvContent"},
     {ID_NEWBREAKEVEN, "CBreakeven_Content"},
@@ -329,18 +330,34 @@ bool CTalvorView::OnInsertOrEscape(const plat::Message& m) {
     return false;
 }
 
+bool CTalvorView::SpiritTakesKey(const plat::Message& m) {
+    using namespace plat;
+    const int vk = static_cast<int>(m.wparam);
+    if (m.id == WM_KEYUP) {
+        if (vk != spiritKey_) return false;
+        spiritKey_ = 0;
+        return true;
+    }
+    const wchar_t c = vk == VK_RETURN ? L'\r' : vk == VK_ESCAPE ? wchar_t{0x1B} : vk == VK_BACK ? L'\b' : 0;
+    if (c == 0 || !hooks_.spiritKeyDown || !hooks_.spiritKeyDown(c, m.lparam)) return false;
+    spiritKey_ = vk;
+    return true;
+}
+
 bool CTalvorView::PreTranslateChildKey(const plat::Message& m) {
     using namespace plat;
     switch (m.id) {
         case WM_SYSKEYDOWN: DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam)); return false;
         case WM_SYSKEYUP: DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam)); return false;
         case WM_KEYDOWN:
+            if (SpiritTakesKey(m)) return true;
             if (m.wparam == VK_RETURN) enterInChild_ = true;
             if (hooks_.spiritKeyDown && !isKeyDown(VK_CONTROL))
                 if (const wchar_t c = spiritCharOfViewKey(static_cast<int>(m.wparam), isKeyDown(VK_SHIFT)))
                     hooks_.spiritKeyDown(c, m.lparam);
             return false;
         case WM_KEYUP:
+            if (SpiritTakesKey(m)) return true;
             if (OnInsertOrEscape(m)) return true;
             if (m.wparam == VK_RETURN) {
                 // Released without its press in that window: the press went elsewhere.
@@ -357,7 +374,7 @@ bool CTalvorView::PreTranslateChildKey(const plat::Message& m) {
 bool CTalvorView::OnCommand(int id) {
     for (const ContentCommand& c : kContentCommands)
         if (c.id == id) {
-            CreateContentByName(c.className, 0);
+            CreateContentByName(c.className, c.kind);
             return true;
         }
     const bool operating = QvNodePanel::GetAppMode() == APPMODE_OPERATE;
@@ -438,11 +455,14 @@ void CTalvorView::ShowPageMenu(plat::Point p) {
     if (const int id = menu.track(clientToScreen(p))) plat::post(handle(), plat::WM_COMMAND, plat::makeCommandWParam(id, 0), 0);
 }
 
-void CTalvorView::CreateContentByName(const char* className, int) {
+void CTalvorView::CreateContentByName(const char* className, int kind) {
     QvContent* content = qvpanel::createContent(className);
     if (!content) {
         plat::softFailure("view", std::string("no content class ") + className + ", the pane stays empty");
         content = new QvContent;
+    } else if (kind != 0) {
+        // The page finds contents by kind (五档 and 单商品信息 share a class).
+        content->set_ContentType(kind);
     }
     content->Create(this);
     page_->SetContent(content);
@@ -634,10 +654,12 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
             return 0;
         }
         case WM_KEYDOWN:
+            if (SpiritTakesKey(m)) return 0;
             DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam));
             if (m.wparam == VK_RETURN) enterOnView_ = true;
             break;
         case WM_KEYUP: {
+            if (SpiritTakesKey(m)) return 0;
             if (OnInsertOrEscape(m)) return 0;
             if (m.wparam == VK_RETURN && !enterOnView_) return 0;
             DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam));

@@ -94,7 +94,9 @@ public:
         // The keyboard spirit's picker: a typed character with its key
         // data, a text of the input method, and placing it again after the
         // main window moved or was resized.
-        std::function<void(wchar_t, plat::LParam)> spiritKeyDown;
+        // True when the picker took it (Enter, Escape and Backspace only
+        // while it shows what was typed).
+        std::function<bool(wchar_t, plat::LParam)> spiritKeyDown;
         std::function<void(const std::wstring&)> spiritInputText;
         std::function<void()> spiritUpdatePosition;
         // The tool box's browser pane: whether it shows, and hiding it.
@@ -180,6 +182,10 @@ private:
     void ShowPageMenu(plat::Point p);
     static constexpr int kToolBoxPaneWidth = 272;
     void CreateContentByName(const char* className, int kind);
+    // A press of Enter, Escape or Backspace that the keyboard spirit takes
+    // while it shows what was typed (the keys outran the focus); its
+    // release is taken with it.
+    bool SpiritTakesKey(const plat::Message& m);
     void OpenPageFile();
     void SavePageFile();
     void HideToolBoxPane();
@@ -208,6 +214,8 @@ private:
     bool leaveRequested_ = false;
     bool enterOnView_ = false;
     bool enterInChild_ = false;
+    // The key whose press the keyboard spirit took: its release is its too.
+    int spiritKey_ = 0;
 
     std::unique_ptr<CloudAutoShare> autoShare_;
     std::function<void()> eventNoticeDisconnect_;

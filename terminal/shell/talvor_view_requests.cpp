@@ -208,8 +208,10 @@ plat::LResult CTalvorView::OnCopyData(plat::Message& m) {
     CRecvProcessMsg record(data);
     if (!record.justdoit()) return defaultHandling(m);
     const plat::Handle sender = static_cast<plat::Handle>(m.wparam);
-    // The IM client's records are taken from its window only.
-    const bool fromIm = imWindow_ != 0 && sender == imWindow_;
+    // The IM client's records are taken from any window of its process (the
+    // main window, a live room): the platform vouches for the sender's
+    // process, a window of another program is refused.
+    const bool fromIm = imWindow_ != 0 && sender != 0 && plat::handleProcess(sender) == plat::handleProcess(imWindow_);
     const std::wstring& context = record.getcontext();
     switch (record.gettype()) {
         case 12: {

@@ -24,6 +24,7 @@
 #include "select_goods_dlg.h"
 #include "standin/main_tab_standin.h"
 #include "system/ini_file.h"
+#include "system/system.h"
 #include "terminal/helpers/cloud_auto_share.h"
 #include "terminal/helpers/download_to_file.h"
 #include "terminal/lua/lua_scripts.h"
@@ -32,6 +33,7 @@
 #include "terminal/shell/owned_text.h"
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/specifically_edition.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "ui/application.h"
@@ -595,10 +597,24 @@ TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
     hooks.view.newsHost = L"http://news";
     hooks.view.kickedOutNotice = [&] { ++kicked; };
     open(std::move(hooks));
-    Recorder client, stranger;
+    Recorder client, room;
     ASSERT_TRUE(client.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
-    ASSERT_TRUE(stranger.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
+    ASSERT_TRUE(room.create(nullptr, plat::Rect{0, 0, 10, 10}, plat::ws::Frameless));
     EXPECT_EQ(view()->dispatch(UM_IMREADY, static_cast<plat::WParam>(client.handle())), 1);
+    // Another program: the IM stand-in passes a record sent to it with
+    // dwData 1 on to the view, from its own window.
+    const fs::path standinRecord = home_->root() / "standin.txt";
+    plat::sys::Process other;
+    ASSERT_TRUE(other.start({(testkit::testBinFolder() / "im-terminal-standin").string(), standinRecord.string(), "-"}));
+    plat::Handle otherWindow = 0;
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            const std::string text = read(standinRecord);
+            if (text.rfind("standin ", 0) == 0) otherWindow = plat::handleFromString(text.substr(8, text.find('\n') - 8));
+            return otherWindow != 0;
+        },
+        std::chrono::seconds(30)));
+    plat::post(otherWindow, UM_IMREADY, static_cast<plat::WParam>(view()->handle()));
 
     view()->dispatch(UM_IMOPENBLOG, 0, 0);
     view()->dispatch(UM_IMOPENBLOG, 0, 0x80000001);
@@ -617,12 +633,20 @@ TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
     EXPECT_EQ(client.records[0].second, L"分享");
     EXPECT_NE(client.raw[0].find("type=chat;"), std::string::npos) << "type 6 to the client reads as a chat text";
 
-    // Records from the client act; the same from another window do not.
+    // Records from the client's windows act (its main window, a live room);
+    // the same from another program do not.
     auto record = [&](Recorder& from, int type, const std::wstring& context) {
         CSendProcessMsg(type, static_cast<std::uint32_t>(-1), context, L"").sendmsg(view()->handle(), from.handle());
     };
-    record(stranger, 13, L"1#2#99");
-    record(stranger, 14, LR"({"type":2,"indexname":"x"})");
+    auto fromOther = [&](int type, const std::wstring& context) {
+        const std::string text = plat::text::toGbk(CSendProcessMsg(type, static_cast<std::uint32_t>(-1), context, L"").text());
+        EXPECT_TRUE(plat::copyData(otherWindow, 0, 1, text));
+    };
+    fromOther(13, L"1#2#99");
+    fromOther(14, LR"({"type":2,"indexname":"x"})");
+    fromOther(12, L"7#8#外来");
+    other.terminate();
+    other.wait(std::chrono::seconds(10));
     EXPECT_EQ(toolBox.size(), 3u);
     EXPECT_EQ(view()->NoticePopup(), nullptr);
     record(client, 13, L"1#2#99");
@@ -640,7 +664,7 @@ TEST_F(FrameViewTest, ImClientMessagesAndRecords) {
     view()->ShowNotice(1, L"均线");
     view()->dispatch(UM_CLOSENOTICE);
     EXPECT_EQ(view()->NoticePopup(), nullptr);
-    record(client, 12, L"5#6#参数");
+    record(room, 12, L"5#6#参数");
     ASSERT_TRUE(testkit::pumpUntil([&] { return tab_->record.categories.size() == 1; }));
     EXPECT_EQ(toolBox.back(), (std::pair<std::wstring, std::wstring>{L"微博", L"http://blog/99"}));
     EXPECT_EQ(tab_->record.categories[0], (std::pair{5, 6}));
@@ -1202,7 +1226,11 @@ TEST_F(FrameViewTest, ViewSideHooksOfSpotSpiritToolBoxLinkageAndLogout) {
     std::vector<std::string> logouts;
     CMainFrame::Hooks hooks;
     hooks.view.initSpotModule = [&] { ++spotInits; };
-    hooks.view.spiritKeyDown = [&](wchar_t c, plat::LParam) { typed.push_back(c); };
+    hooks.view.spiritKeyDown = [&](wchar_t c, plat::LParam) {
+        if (c < 0x20) return false;  // no picker shows to take Enter
+        typed.push_back(c);
+        return true;
+    };
     std::vector<std::wstring> imeTexts;
     hooks.view.spiritInputText = [&](const std::wstring& text) { imeTexts.push_back(text); };
     hooks.view.spiritUpdatePosition = [&] { ++placements; };

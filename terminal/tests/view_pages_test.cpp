@@ -12,11 +12,13 @@
 #include "http_server.h"
 #include "qvnodepanel.h"
 #include "standin/main_tab_standin.h"
+#include "system/system.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/owned_text.h"
 #include "terminal/shell/page_menu.h"
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/web_dialogs.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
@@ -60,15 +62,23 @@ protected:
     void rightClickAndChoose(const std::wstring& entry, plat::WParam keys = 0) {
         plat::setMenuAnswerer([&, entry](const plat::Menu& menu, plat::Point) {
             menus_.push_back(menu);
-            for (const plat::Menu::Item& item : menu.items())
-                if (item.text == entry && !(item.flags & plat::MF_GRAYED)) return item.id;
-            return 0;
+            return entryId(menu, entry);
         });
         const plat::LParam at = plat::pointToLParam({40, 40});
         view()->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON | keys, at);
         view()->dispatch(plat::WM_RBUTTONUP, keys, at);
         testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
         plat::Application::processEvents();
+    }
+
+    // The entry of that text, in a submenu too; 0 for none or a greyed one.
+    static int entryId(const plat::Menu& menu, const std::wstring& entry) {
+        for (const plat::Menu::Item& item : menu.items()) {
+            if (item.text == entry && !(item.flags & plat::MF_GRAYED)) return item.id;
+            if (item.submenu)
+                if (const int id = entryId(*item.submenu, entry)) return id;
+        }
+        return 0;
     }
 
     std::unique_ptr<testkit::UiHome> home_;
@@ -165,6 +175,29 @@ TEST_F(ViewPagesTest, ThePageMenuSwitchesTheModeCutsAndSavesAndReopensThePage) {
 
     rightClickAndChoose(L"切换为观看模式");
     EXPECT_EQ(QvNodePanel::GetAppMode(), APPMODE_VIEW);
+}
+
+TEST_F(ViewPagesTest, QuotePanelEntriesMakeTheirOwnKindOfPanel) {
+    // The panels' classes come with the chart library, loaded by name as
+    // the program loads it (never unloaded: its classes stay registered).
+    static const auto* chart = new plat::sys::Library(testkit::testBinFolder() / "libQvChart.so");
+    ASSERT_TRUE(chart->loaded()) << chart->error();
+    open();
+    rightClickAndChoose(L"切换为操作模式", plat::MK_CONTROL);
+    ASSERT_EQ(QvNodePanel::GetAppMode(), APPMODE_OPERATE);
+    const struct Case {
+        const wchar_t* entry;
+        int kind;
+    } cases[] = {{L"五档", 2}, {L"单商品信息", 1}, {L"五档", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::text::toUtf8(c.entry));
+        rightClickAndChoose(c.entry);
+        const QvContent* panel = page()->GetActiveContent();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_STREQ(panel->GetRuntimeClassName(), "CSingleStock_Content");
+        EXPECT_EQ(panel->get_ContentType(), c.kind);
+        EXPECT_EQ(page()->GetContentByType(c.kind).size(), 1u) << "the page finds it by its kind";
+    }
 }
 
 TEST(PageMenuEntries, EveryCommandOfTheViewIsOnTheMenu) {

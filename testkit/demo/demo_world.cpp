@@ -361,7 +361,7 @@ bool DemoWorld::start() {
             const world::Quote q = w.quoteAt(c->id, now);
             const double scale = static_cast<double>(c->scale);
             const double change = q.lastClose ? 100.0 * (q.last - q.lastClose) / q.lastClose : 0.0;
-            rows.push_back({c->name, q.last / scale, change, c->decimals});
+            rows.push_back({c->name, q.last / scale, change, c->decimals, code, exchange, c->id});
         }
         return rows;
     });

@@ -17,45 +17,87 @@ HttpResponse html(std::string body) {
 // Reports through the page object so the parent program sees it.
 const char* const kReport = "function report(t) { qvclient.uiapp.loadurl(t); }";
 
+// The terminal's browser pane hands the page the object `qvbrowser`; in
+// the browser program the calls go nowhere.
+const char* const kTerminal =
+    "function terminal(method, args) {"
+    " if (window.qvbrowser) qvbrowser.invoke(method, JSON.stringify(args), function () {}); }";
+
+// A text inside a single-quoted script string inside a double-quoted
+// attribute: the fixtures' names and codes are plain, this keeps them so.
+std::string scriptText(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\'' && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && c != '#') out += c;
+    return out;
+}
+
+std::string call(const std::string& method, const std::string& args) {
+    return "onclick=\"terminal('" + method + "', " + args + "); return false;\"";
+}
+
 std::string indexTable(const std::vector<BrowserIndexRow>& rows) {
-    std::string html = "<table><tr><th>名称</th><th>最新</th><th>涨跌幅</th></tr>";
+    std::string html = "<table><tr><th>名称</th><th>最新</th><th>涨跌幅</th><th></th></tr>";
     bool first = true;
     for (const BrowserIndexRow& row : rows) {
         const char* way = row.changePercent > 0 ? "up" : row.changePercent < 0 ? "down" : "flat";
         char figures[160];
         std::snprintf(figures, sizeof figures, "<td class='%s'>%.*f</td><td class='%s'>%+.2f%%</td>", way, row.decimals,
                       row.last, way, row.changePercent);
-        // The first name is the page's link (the tests follow it).
-        html += "<tr><td>" + (first ? "<a id='link' href='#top'>" + row.name + "</a>" : row.name) + "</td>" +
-                figures + "</tr>";
+        // A name opens its goods in the terminal's K-line page (kind 5:
+        // page digit, code, market); the first is also the page's link.
+        const std::string open = "[5, '1#" + scriptText(row.code) + "#" + std::to_string(row.market) + "']";
+        const std::string id = "id='" + (first ? std::string("link") : "open-" + scriptText(row.code)) + "' ";
+        html += "<tr><td><a " + id + "href='#top' " + call("message", open) + ">" + row.name + "</a></td>" + figures +
+                "<td><a id='add-" + scriptText(row.code) + "' class='add' href='#top' " +
+                call("message", "[22, '1#" + std::to_string(row.id) + "#0#0']") + ">加自选</a></td></tr>";
         first = false;
     }
     return html + "</table>";
 }
 
-const std::vector<BrowserIndexRow> kFixedIndexRows = {
-    {"上证指数", 3245.61, 0.82, 2}, {"深证成指", 10562.37, -0.35, 2}, {"创业板指", 2143.08, 1.06, 2}};
+// Below the table: a category of the main tab (kind 8), the same with a
+// text for its page (kind 15), an indicator group (kind 21), a cloud
+// indicator over the first row's goods (kind 22, operation 2) and a share
+// of the page's headline with the IM client.
+std::string pageLinks(const std::vector<BrowserIndexRow>& rows) {
+    const std::string goods = rows.empty() ? std::string("0") : std::to_string(rows.front().id);
+    return "<div class='links'>"
+           "<a id='category' href='#top' " + call("message", "[8, '1#1#0#0']") + ">沪深行情</a>"
+           "<a id='category-text' href='#top' " + call("message", "[15, '1#2#资金流向']") + ">资金流向</a>"
+           "<a id='index-group' href='#top' " + call("message", "[21, '趋势指标']") + ">趋势指标组</a>"
+           "<a id='cloud-index' href='#top' " + call("message", "[22, '2#" + goods + "#0#MACD']") + ">云指标 MACD</a>"
+           "<button id='share' " + call("sendtoim", "['今日行情：沪深两市指数']") + ">分享到聊天</button>"
+           "</div>";
+}
+
+const std::vector<BrowserIndexRow> kFixedIndexRows = {{"上证指数", 3245.61, 0.82, 2, "000001", 1, 1},
+                                                      {"深证成指", 10562.37, -0.35, 2, "399001", 2, 2},
+                                                      {"创业板指", 2143.08, 1.06, 2, "399006", 2, 3}};
 
 }  // namespace
 
 void BrowserRoutes::addRoutes(HttpServer& server) {
     server.route("GET", kPage, [this](const HttpRequest&) {
+        const std::vector<BrowserIndexRow> rows = indexRows_ ? indexRows_() : kFixedIndexRows;
         return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>行情资讯</title>"
                                 "<style>body{margin:0;padding:12px 16px;background:#1d202c;color:#d6dae4;font:14px sans-serif}"
                                 "h1{font-size:18px;color:#f0c040;margin:0 0 10px}"
                                 "table{border-collapse:collapse;width:100%}td,th{padding:5px 8px;border-bottom:1px solid #3a4156}"
                                 "th{color:#8f98ad;font-weight:normal;text-align:left}td.up{color:#ff5050}td.down{color:#3cc864}"
-                                "a{color:#6fa8ff;text-decoration:none}"
+                                "a{color:#6fa8ff;text-decoration:none}a.add{color:#f0c040;font-size:12px}"
+                                ".links{margin-top:12px}.links a{margin-right:18px}"
+                                "button{background:#2a3042;color:#d6dae4;border:1px solid #3a4156;padding:4px 10px}"
                                 "input{background:#14161f;color:#d6dae4;border:1px solid #3a4156;padding:4px 6px;margin-top:10px}"
                                 "</style><script>") +
-                    kReport +
+                    kReport + kTerminal +
                     "var last = '';"
                     "function size() { var s = 'size:' + innerWidth + 'x' + innerHeight;"
                     " if (s !== last && innerWidth > 100) { last = s; report(s); } }"
                     "window.addEventListener('resize', size);"
                     "window.addEventListener('load', function () { report('loaded ' + location.pathname); });"
-                    "</script></head><body><h1>今日行情</h1>" + indexTable(indexRows_ ? indexRows_() : kFixedIndexRows) +
-                    "<input id='field' placeholder='输入代码或简称'></body></html>");
+                    "</script></head><body><h1>今日行情</h1>" + indexTable(rows) + pageLinks(rows) +
+                    "<br><input id='field' placeholder='输入代码或简称'></body></html>");
     });
     server.route("GET", kNatives, [](const HttpRequest&) {
         return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>natives</title><script>") +

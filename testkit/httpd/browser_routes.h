@@ -1,11 +1,14 @@
 #pragma once
-// Test pages of the browser host: a plain page that reports its size, a
-// page that calls the natives of qvclient.uiapp, a page that loads slowly
+// Test pages of the browser host: a plain page that reports its size (also
+// the terminal's browser pane's "今日行情": its names, links and buttons ask
+// the terminal through the pane's page object `qvbrowser`), a page that
+// calls the natives of qvclient.uiapp, a page that loads slowly
 // until released, a pop-up opener and a page that writes to the console.
 //
 // Threads: handlers run on the server's thread; release() from any thread.
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +24,9 @@ struct BrowserIndexRow {
     double last = 0;
     double changePercent = 0;  // against the previous close
     int decimals = 2;
+    std::string code;         // the name opens it in the terminal
+    unsigned market = 0;
+    std::uint32_t id = 0;     // the terminal's goods id ("加自选")
 };
 
 class BrowserRoutes {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -38,12 +39,18 @@ public:
     bool open(int port, const std::string& urlPart, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
         port_ = port;
         std::string path;
+        // The list is asked for beside the caller's loop: an engine in the
+        // caller's own process answers it on the caller's thread.
+        std::future<std::string> list;
         const bool listed = pump_(
             [&] {
-                path = targetPath(httpGet("/json/list"), urlPart);
+                if (!list.valid()) list = std::async(std::launch::async, [this] { return httpGet("/json/list"); });
+                if (list.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) return false;
+                path = targetPath(list.get(), urlPart);
                 return !path.empty();
             },
             limit);
+        if (list.valid()) list.wait();
         if (!listed) return false;
         fd_ = connectLoopback();
         if (fd_ < 0) return false;
@@ -71,6 +78,27 @@ public:
         if (answer.empty()) return "<none>";
         const std::string value = stringMember(answer, "value");
         return value.empty() && answer.find("\"value\":\"\"") == std::string::npos ? "<none> " + answer : value;
+    }
+
+    // Clicks the first element `selector` finds with the left button, as
+    // the user's mouse does (the engine's own input events, at the
+    // element's centre once it is scrolled into view); false when no such
+    // element shows.
+    bool click(const std::string& selector) {
+        const std::string at = evaluate(
+            "(function () { var e = document.querySelector(" + jsonString(selector) + ");"
+            " if (!e) return ''; e.scrollIntoView({block: 'center'}); var r = e.getBoundingClientRect();"
+            " if (r.width <= 0 || r.height <= 0) return '';"
+            " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })()");
+        const std::size_t comma = at.find(',');
+        if (at.empty() || at[0] == '<' || comma == std::string::npos) return false;
+        const std::string point = "\"x\":" + at.substr(0, comma) + ",\"y\":" + at.substr(comma + 1);
+        for (const char* type : {"mousePressed", "mouseReleased"})
+            if (call("Input.dispatchMouseEvent", std::string("{\"type\":\"") + type + "\"," + point +
+                                                     ",\"button\":\"left\",\"clickCount\":1}")
+                    .empty())
+                return false;
+        return true;
     }
 
     // The page's picture as PNG bytes; empty when the program gave none.

@@ -129,8 +129,8 @@ plat::Menu CK_Content::build_Menu() {
     menu.appendItem(chart::kCmdTimeShare, L"分时走势\tEnter/F5");
     const std::wstring candles = L"乾坤烛";
     if (get_timeUnit() == PERIOD_DAY) {
-        const std::wstring shown = block_->get_IndexM();
-        if (shown.find(candles + L",") != std::wstring::npos)
+        // The sticks are a graph of their own, not one of the indicators.
+        if (block_->pro_sticks() != nullptr)
             menu.appendItem(chart::kCmdProSticks, L"删除乾坤烛");
         else if (kMenuFormula(candles) != nullptr)
             menu.appendItem(chart::kCmdProSticks, candles);

@@ -3,6 +3,7 @@
 // and the usage count of cloud formulas, overlay selection, formula
 // look-ups, a signal's bar range, and indicators added over a sub-block's
 // own.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -286,6 +287,54 @@ TEST_F(KLineServicesTest, ASignalsRangeShowsAtLeastTwentyBarsFromFiveBefore) {
         pane.kline.show_Range(L"MA", time_of(c.start), end);
         EXPECT_EQ(bars->get_FirstIndex(), c.first) << c.start << ".." << c.end;
         EXPECT_EQ(bars->get_LastIndex(), c.last) << c.start << ".." << c.end;
+    }
+}
+
+TEST_F(KLineServicesTest, ASignalsRangeIsMarkedByItsOwnFormula) {
+    // A formula on the price scale marks the signal's bars on its first
+    // line (placement 1) or the first and the last on two lines (2).
+    struct Case {
+        const wchar_t* name;
+        int placement;
+        std::vector<std::pair<int, int>> marked;  // (line, bar) at 1.0
+    } cases[] = {
+        {L"信号一", 1, {{0, 100}, {0, 140}}},
+        {L"信号二", 2, {{0, 100}, {1, 140}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::text::toUtf8(c.name));
+        CIndicator* formula = addCopy(L"MA", c.name);
+        ASSERT_NE(formula, nullptr);
+        formula->m_nMainOverlay = c.placement;
+        Pane pane;
+        pane.create(1000, 600);
+        ASSERT_TRUE(pane.kline.add_MainIndex(c.name));
+        CK_Data* bars = pane.kline.main_graph()->data();
+        auto time_of = [&](int bar) { return static_cast<std::int64_t>(bars->get_FetchData()->items[static_cast<std::size_t>(bar)].time); };
+        CSelf_GraphCore* graph = nullptr;
+        for (const auto& g : pane.kline.indicators())
+            if (g->data()->get_IndexName() == std::wstring_view(c.name)) graph = g.get();
+        ASSERT_NE(graph, nullptr);
+        const CSelfGraph_Data* signal = graph->data();
+        const auto lines = signal->get_LineNames();
+        ASSERT_GE(lines.size(), 2u);
+        // Another formula's name marks nothing of this one.
+        pane.kline.show_Range(L"MA", time_of(100), time_of(140));
+        EXPECT_NE(signal->get_Value(0, 120, lines[0]), 0.0);
+        pane.kline.show_Range(c.name, time_of(100), time_of(140));
+        for (int line : {0, 1})
+            for (int bar : {99, 100, 120, 140, 141}) {
+                const bool marked = std::find(c.marked.begin(), c.marked.end(), std::pair{line, bar}) != c.marked.end();
+                const double value = signal->get_Value(line, bar, lines[static_cast<std::size_t>(line)]);
+                if (marked) {
+                    EXPECT_EQ(value, 1.0) << line << " " << bar;
+                } else if (line == 0 || c.placement == 2) {
+                    EXPECT_EQ(value, 0.0) << line << " " << bar;
+                }
+            }
+        // A new run of the formula keeps the marks.
+        ASSERT_TRUE(graph->update_Range());
+        EXPECT_EQ(signal->get_Value(0, 100, lines[0]), 1.0);
     }
 }
 

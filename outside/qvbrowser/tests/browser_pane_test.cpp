@@ -9,6 +9,7 @@
 
 #include "cef_content.h"
 #include "content_factory.h"
+#include "pane_calls.h"
 #include "qv3w_mgr.h"
 #include "testkit/httpd/http_server.h"
 #include "testkit/support/processes.h"
@@ -89,6 +90,65 @@ TEST_F(BrowserPaneTest, OnlyWebAddressesOpen) {
     CefContent content;
     EXPECT_TRUE(content.Navigate(L"HTTPS://example.invalid/page"));
     EXPECT_EQ(content.Address(), L"HTTPS://example.invalid/page");
+}
+
+TEST(BrowserPaneCalls, OnlyTheTwoCallsOfTheirShapeAskForAnything) {
+    struct Case {
+        const char* method;
+        const char* args;
+        std::uint32_t message;  // 0: refused
+        std::uintptr_t kind;
+        const wchar_t* text;
+    } cases[] = {
+        {"message", R"([5, "1#600000#1"])", qvbrowser::kBrowserMessage, 5, L"1#600000#1"},
+        {"message", R"([22, "1#9#0#趋势"])", qvbrowser::kBrowserMessage, 22, L"1#9#0#趋势"},
+        {"sendtoim", R"(["分享"])", qvbrowser::kSendToIm, 0, L"分享"},
+        {"message", R"([70000, "x"])", 0, 0, L""},   // beyond the low 16 bits
+        {"message", R"([-1, "x"])", 0, 0, L""},
+        {"message", R"(["5", "x"])", 0, 0, L""},     // the kind is a number
+        {"message", R"([5])", 0, 0, L""},
+        {"message", R"([5, "x", "y"])", 0, 0, L""},
+        {"sendtoim", R"([5])", 0, 0, L""},
+        {"sendtoim", R"({"text": "x"})", 0, 0, L""},
+        {"loadurl", R"(["http://127.0.0.1/"])", 0, 0, L""},
+        {"message", "not json", 0, 0, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.args);
+        const auto request = qvbrowser::ParsePaneCall(c.method, c.args);
+        if (c.message == 0) {
+            EXPECT_FALSE(request);
+            continue;
+        }
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->message, c.message);
+        EXPECT_EQ(request->kind, c.kind);
+        EXPECT_EQ(request->text, c.text);
+    }
+    const std::string longText = "[\"" + std::string(qvbrowser::kMaxCallText + 1, 'a') + "\"]";
+    EXPECT_FALSE(qvbrowser::ParsePaneCall("sendtoim", longText)) << "a text beyond the limit";
+}
+
+TEST(BrowserPaneCalls, OriginsCompareSchemeHostAndPort) {
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool same;
+    } cases[] = {
+        {L"http://127.0.0.1:8080/browser/page.html", L"http://127.0.0.1:8080/other?x#y", true},
+        {L"HTTP://Example.COM/a", L"http://example.com:80/b", true},
+        {L"https://example.com/a", L"https://example.com:443", true},
+        {L"http://127.0.0.1:8080/a", L"http://localhost:8080/a", false},
+        {L"http://127.0.0.1:8080/a", L"http://127.0.0.1:8081/a", false},
+        {L"http://example.com/a", L"https://example.com/a", false},
+        {L"http://evil.test@example.com/a", L"http://example.com/a", true},
+        {L"http://example.com@evil.test/a", L"http://example.com/a", false},
+        {L"file:///etc/passwd", L"file:///etc/passwd", false},
+        {L"about:blank", L"about:blank", false},
+        {L"http:///a", L"http:///a", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qvbrowser::SameOrigin(c.a, c.b), c.same) << plat::text::toUtf8(c.a) << " " << plat::text::toUtf8(c.b);
 }
 
 TEST(BrowserEngine, StartsAndStopsOnRequest) {

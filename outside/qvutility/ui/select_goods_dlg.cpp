@@ -87,9 +87,18 @@ bool CSelectGoodsDlg::create(int) {
 
 plat::Window* CSelectGoodsDlg::listWindow() const { return list_.get(); }
 
-void CSelectGoodsDlg::key_down(wchar_t ch, plat::LParam) {
-    if (!exists() || ch < 0x20 || ch == 0x7F) return;
+bool CSelectGoodsDlg::key_down(wchar_t ch, plat::LParam) {
+    if (!exists()) return false;
+    // Enter, Escape and Backspace typed before the picker took the focus
+    // are the picker's while it shows what was typed.
+    if (ch == L'\r' || ch == 0x1B || ch == L'\b') {
+        if (!isVisible()) return false;
+        editKey(ch == L'\r' ? plat::VK_RETURN : ch == 0x1B ? plat::VK_ESCAPE : plat::VK_BACK);
+        return true;
+    }
+    if (ch < 0x20 || ch == 0x7F) return false;
     key_down(std::wstring(1, ch));
+    return true;
 }
 
 void CSelectGoodsDlg::key_down(const std::wstring& text) {
@@ -170,30 +179,20 @@ plat::LResult CSelectGoodsDlg::handleMessage(plat::Message& m) {
             }
             return 0;
         case plat::WM_KEYDOWN:
-            switch (static_cast<int>(m.wparam)) {
-                case plat::VK_RETURN:
-                    if (matches_.empty()) close();
-                    else choose(selected_);
-                    return 0;
-                case plat::VK_ESCAPE:
-                    close();
-                    return 0;
-                case plat::VK_BACK:
-                    if (!input_.empty()) input_.pop_back();
-                    if (input_.empty()) close();
-                    else refresh();
-                    return 0;
-                case plat::VK_UP: select(selected_ - 1); return 0;
-                case plat::VK_DOWN: select(selected_ + 1); return 0;
-                case plat::VK_PRIOR: select(selected_ - maxRows_); return 0;
-                case plat::VK_NEXT: select(selected_ + maxRows_); return 0;
-            }
+            if (editKey(static_cast<int>(m.wparam))) return 0;
             break;
         case plat::WM_MOUSEWHEEL:
             select(selected_ + (plat::wheelDeltaFromWParam(m.wparam) > 0 ? -3 : 3));
             return 0;
         case plat::WM_KILLFOCUS:
-            if (hideOnKillFocus_ && isVisible()) close();
+            // Focus taken by another window of the program closes the
+            // picker. Focus that goes to no window is the window system
+            // moving it while the picker and its list appear under fast
+            // typing: closing then would drop what was typed.
+            if (hideOnKillFocus_ && isVisible()) {
+                const plat::Handle to = focus();
+                if (to != 0 && to != list_->handle()) close();
+            }
             return 0;
         case plat::WM_MOVE:
         case plat::WM_SIZE:
@@ -201,6 +200,28 @@ plat::LResult CSelectGoodsDlg::handleMessage(plat::Message& m) {
             break;
     }
     return Window::handleMessage(m);
+}
+
+bool CSelectGoodsDlg::editKey(int vk) {
+    switch (vk) {
+        case plat::VK_RETURN:
+            if (matches_.empty()) close();
+            else choose(selected_);
+            return true;
+        case plat::VK_ESCAPE:
+            close();
+            return true;
+        case plat::VK_BACK:
+            if (!input_.empty()) input_.pop_back();
+            if (input_.empty()) close();
+            else refresh();
+            return true;
+        case plat::VK_UP: select(selected_ - 1); return true;
+        case plat::VK_DOWN: select(selected_ + 1); return true;
+        case plat::VK_PRIOR: select(selected_ - maxRows_); return true;
+        case plat::VK_NEXT: select(selected_ + maxRows_); return true;
+        default: return false;
+    }
 }
 
 void CSelectGoodsDlg::paintEdit(plat::Canvas& c) {

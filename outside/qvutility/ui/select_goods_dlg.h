@@ -57,8 +57,10 @@ public:
     bool create(int style);
 
     // A character typed elsewhere: it starts or continues the input and
-    // shows the picker with its matches. Nothing before `create`.
-    void key_down(wchar_t ch, plat::LParam lParam);
+    // shows the picker with its matches. Enter ('\r'), Escape and Backspace
+    // act as typed in the picker while it shows. True when the picker took
+    // the character; nothing before `create`.
+    bool key_down(wchar_t ch, plat::LParam lParam);
     // Text typed through an input method, appended as a whole.
     void key_down(const std::wstring& text);
 
@@ -82,6 +84,9 @@ private:
     void placeList();
     void select(int row);
     void choose(int row);
+    // The editing keys (Enter, Escape, Backspace, arrows, pages); false for
+    // any other key.
+    bool editKey(int vk);
     int firstVisible() const { return first_; }
 
     bool hideOnChoose_;

@@ -14,7 +14,8 @@ namespace spirit {
 void fillSpiritViewHooks(shell::CTalvorView::Hooks& view) {
     // Characters reach the picker only once the status bar made it.
     view.spiritKeyDown = [](wchar_t c, plat::LParam lParam) {
-        if (CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker()) picker->key_down(c, lParam);
+        CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
+        return picker != nullptr && picker->key_down(c, lParam);
     };
     view.spiritInputText = [](const std::wstring& text) { QvKeyBordSpirit::Instance().InputText(text); };
     view.spiritUpdatePosition = [] { QvKeyBordSpirit::Instance().UpdatePosition(); };

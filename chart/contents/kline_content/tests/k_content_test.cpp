@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,11 @@
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/kline/tests/kline_fixture.h"
+#include "chart_services.h"
 #include "graph_setting.h"
+#include "graphs.h"
+#include "http_server.h"
+#include "kline_block.h"
 #include "owned_messages.h"
 #include "panelmanager/panel_codes.h"
 #include "panelmanager/qvnode.h"
@@ -433,7 +438,8 @@ TEST_F(KContentTest, RightClickMenuShowsTheContentsState) {
     EXPECT_EQ(divided->submenu->find(45137)->flags & plat::MF_CHECKED, plat::MF_CHECKED);
     EXPECT_EQ(shown.find(45149), nullptr) << "no overlay to delete";
     EXPECT_EQ(kcFind(shown, L"副图指标"), nullptr);
-    EXPECT_EQ(shown.find(45261), nullptr) << "no candle formula in the test formulas";
+    ASSERT_NE(shown.find(45261), nullptr) << "the shipped formulas hold 乾坤烛";
+    EXPECT_EQ(shown.find(45261)->text, L"乾坤烛");
 
     // A pane selected: its indicator submenu; with eight panes no more can be added.
     c.DealCommandMessage(45119);
@@ -472,6 +478,45 @@ TEST_F(KContentTest, RightClickMenuDispatchesTheChosenCommand) {
         standard(UM_RBUTTONUP, 300, c.main_Block()->block_rect.top + 60);
         EXPECT_TRUE(testkit::pumpUntil([&] { return k.check(c, host); }));
     }
+}
+
+TEST_F(KContentTest, TheCandleItemShowsTheProSticksWithTheIchimokuOnThemAndRemovesBoth) {
+    // The sticks' series comes from a local service (nothing is served: the
+    // graph stands without its series).
+    testkit::HttpServer service;
+    ASSERT_TRUE(service.start(0));
+    std::ofstream(home_.root() / "sys" / "talvor.ini")
+        << "[ChartServices]\npro_sticks_url=" << service.baseUrl() << "/rest/testmongo.aspx\n";
+    reloadChartServices();
+    CK_Content& c = open();
+    CK_Block* block = c.main_Block();
+    const plat::Point at{300, block->block_rect.top + 60};
+    auto choose = [&](const std::wstring& entry) {
+        int offered = 0;
+        plat::setMenuAnswerer([&](const plat::Menu& m, plat::Point) {
+            const plat::Menu::Item* item = kcFind(m, entry);
+            offered = item ? item->id : 0;
+            return offered;
+        });
+        standard(UM_RBUTTONDOWN, at.x, at.y);
+        standard(UM_RBUTTONUP, at.x, at.y);
+        plat::setMenuAnswerer(nullptr);
+        return offered;
+    };
+    EXPECT_EQ(choose(L"乾坤烛"), 45261);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return block->pro_sticks() != nullptr; }));
+    EXPECT_FALSE(block->main_graph()->view()->visible) << "the sticks stand in for the candles";
+    // The indicator picker's choice: the Ichimoku chart rides on the sticks.
+    customized(45302, kKinkoHyoName);
+    ASSERT_NE(block->find_KinkoHyo(), nullptr);
+
+    EXPECT_EQ(choose(L"删除乾坤烛"), 45261);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return block->pro_sticks() == nullptr; }));
+    EXPECT_EQ(block->find_KinkoHyo(), nullptr) << "the Ichimoku chart goes with the sticks";
+    EXPECT_TRUE(block->main_graph()->view()->visible);
+    EXPECT_EQ(choose(L"乾坤烛"), 45261) << "offered again";
+    std::filesystem::remove(home_.root() / "sys" / "talvor.ini");
+    reloadChartServices();
 }
 
 TEST_F(KContentTest, InTheWeekThereIsNoCandleItemAndTheAxisFollows) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "data_api.h"
@@ -143,6 +147,23 @@ protected:
         return shot;
     }
 
+    // Keys as the keyboard gives them to a user who types fast: all queued
+    // for the window that has the focus when the typing starts, before the
+    // first is handled.
+    // Keys as the keyboard gives them to a user who types fast: all queued
+    // for the widget that has the focus when the typing starts, before the
+    // first is handled.
+    void typeFast(const std::wstring& digits, bool enter) {
+        QWidget* target = QApplication::focusWidget();
+        if (target == nullptr) target = frame_->GetView()->nativeWidget();
+        auto key = [target](int code, const QString& text) {
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, text));
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, code, Qt::NoModifier, text));
+        };
+        for (wchar_t c : digits) key(Qt::Key_0 + (c - L'0'), QString(QChar(static_cast<char16_t>(c))));
+        if (enter) key(Qt::Key_Return, QStringLiteral("\r"));
+    }
+
     fs::path home_;
     std::unique_ptr<testkit::ScopedEnv> env_;
     plat::sys::Process market_;
@@ -166,6 +187,36 @@ TEST_F(SpiritLiveTest, TypedCodeListsTheServicesCommoditiesAndTheChoiceReachesTh
     plat::send(picker()->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
     EXPECT_EQ(tab_->record.changedStocks, std::vector<int>{static_cast<int>(chosen)});
     EXPECT_EQ(tab_->record.pageHints, std::vector<int>{-1});
+}
+
+TEST_F(SpiritLiveTest, FastTypingLosesNoKeyAndEnterOpensWhatWasTyped) {
+    openFirstPage();
+    // A code of the world that is not the board's first row.
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    const testkit::world::Commodity* typed = nullptr;
+    for (const auto& c : world.commodities())
+        if (c.kind == testkit::world::Kind::AShare && c.code.size() == 6) typed = &c;
+    ASSERT_NE(typed, nullptr);
+    const std::wstring code(typed->code.begin(), typed->code.end());
+    // The first typing of the run, then a second one once the picker was
+    // made and shown before.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        tab_->record.changedStocks.clear();
+        typeFast(code, false);
+        ASSERT_TRUE(testkit::pumpUntil([&] { return picker()->input().size() >= code.size() && !picker()->matches().empty(); },
+                                       std::chrono::seconds(10)))
+            << "the picker holds \"" << plat::text::toUtf8(picker()->input()) << "\"";
+        EXPECT_EQ(picker()->input(), code);
+        picker()->close();
+        testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+    // Typed with Enter in one go: the typed goods opens, not the board's row.
+    typeFast(code, true);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !tab_->record.changedStocks.empty(); }, std::chrono::seconds(10)));
+    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(tab_->record.changedStocks, std::vector<int>{static_cast<int>(typed->id)});
+    EXPECT_FALSE(picker()->isVisible());
 }
 
 TEST_F(SpiritLiveTest, LinkageDialogOverTheFirstPage) {
