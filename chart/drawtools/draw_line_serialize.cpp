@@ -1,5 +1,6 @@
 #include "draw_line_serialize.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "qvutility.h"
 #include "system/atomic_file.h"
+#include "ui/save_failure.h"
 
 namespace pt = boost::property_tree;
 
@@ -253,15 +255,18 @@ bool CDrawLineSerialize::write_Goods(std::uint32_t goods_id, const Periods& peri
 bool CDrawLineSerialize::save() {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    bool all = true;
+    // Every goods that fails is told in one message box (and logged); its
+    // lines stay in the store, so the next save writes them again.
+    std::wstring told;
     for (const auto& [id, periods] : store_) {
         if (periods.empty()) continue;  // never read here: its file stays as it is
         if (!write_Goods(id, periods)) {
-            all = false;
-            g_write_log(true, ".di.err", "CDrawLineSerialize: cannot write " + file_Of(id).string() + "\r\n");
+            if (!told.empty()) told += L"\n";
+            told += plat::sys::saveFailureText(file_Of(id), errno);
         }
     }
-    return all;
+    if (!told.empty()) plat::tellSaveFailure(0, told);
+    return told.empty();
 }
 
 void CDrawLineSerialize::show_hide(std::uint32_t goods_id, eTimePeriod_T period, bool shown) {
