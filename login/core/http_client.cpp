@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -82,6 +83,23 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
 int refused(CURLcode code) {
     setLastError(curl_easy_strerror(code));
     return code;
+}
+
+// The engine's cookies, laid out as its jar file, replace the jar whole
+// (mode 0600), or the old jar stays and the failure is logged.
+void saveCookieJar(CURL* curl, const std::string& jar) {
+    struct curl_slist* list = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK || list == nullptr) return;
+    std::string text = "# Netscape HTTP Cookie File\n";
+    for (auto* item = list; item; item = item->next) {
+        text += item->data;
+        text += '\n';
+    }
+    curl_slist_free_all(list);
+    if (!login::writeFileAtomically(jar, text, login::kPrivateFileMode)) {
+        const std::string why = plat::sys::failureReason(errno);
+        launcherLog().Write(L"cookie jar not written: %ls, %ls", Utf8ToWide(jar).c_str(), Utf8ToWide(why).c_str());
+    }
 }
 
 int perform(Request& r) {
@@ -175,8 +193,9 @@ int perform(Request& r) {
 
     if (r.kind == Kind::Cookies) {
         SET(CURLOPT_TCP_NODELAY, 1L);
+        // Read from the jar; the jar is written back by saveCookieJar, not
+        // by the engine, whose own rewrite keeps a part on a full disk.
         SET(CURLOPT_COOKIEFILE, r.cookieJar.c_str());
-        SET(CURLOPT_COOKIEJAR, r.cookieJar.c_str());
         if (!r.form.empty()) {
             SET(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.form.size()));
             SET(CURLOPT_POSTFIELDS, r.form.c_str());
@@ -245,6 +264,7 @@ int perform(Request& r) {
         }
         *r.count = filled;
     }
+    if (r.kind == Kind::Cookies && !r.cookieJar.empty()) saveCookieJar(curl, r.cookieJar);
     cleanup();
     return result;
 }
