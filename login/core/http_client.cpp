@@ -285,15 +285,22 @@ void ensurePrivateFile(const std::string& path) {
 
 int download(const std::string& url, const stHttpConnection& connection, const std::string& target,
              HttpNotify progress, std::time_t condition) {
-    const std::string part = target + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
+    // A hidden temporary beside the target, renamed over it only when whole.
+    const std::string part = plat::sys::makeTemporaryFor(target).string();
+    std::FILE* file = part.empty() ? nullptr : std::fopen(part.c_str(), "wb");
     Request r{Kind::Download, url, connection};
     r.body = file;
     r.condition = condition;
     r.progress = std::move(progress);
-    const int result = perform(r);
-    if (file) std::fclose(file);
-    if (result == HTTP_OK && file && plat::sys::commitFile(part, target)) {
+    int result = perform(r);
+    // A body the disk did not take whole (a full disk) is no download.
+    bool written = file && std::fflush(file) == 0 && std::ferror(file) == 0;
+    if (file) written = std::fclose(file) == 0 && written;
+    if (result == HTTP_OK && !(written && plat::sys::commitFile(part, target))) {
+        setLastError(target + " not written: " + plat::sys::failureReason(errno != 0 ? errno : EIO));
+        result = HTTP_TRANSFER_ERROR;
+    }
+    if (result == HTTP_OK) {
         if (r.fileTime != -1) {
             struct timespec times[2];
             times[0].tv_sec = 0;
@@ -302,7 +309,7 @@ int download(const std::string& url, const stHttpConnection& connection, const s
             times[1].tv_nsec = 0;
             ::utimensat(AT_FDCWD, target.c_str(), times, 0);
         }
-    } else {
+    } else if (!part.empty()) {
         ::unlink(part.c_str());
     }
     return result;

@@ -228,6 +228,19 @@ TEST_F(HttpClientTest, ConditionalDownloadKeepsServerTimeAndAnswersNotModified) 
     ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), old, 0), 0);
     EXPECT_EQ(HttpDownloadFile(url("/files/data.zip"), direct_, target, true, nullptr, true), HTTP_OK);
     EXPECT_EQ(read(target), std::string(4000, 'd'));
+
+    // On a full disk the download fails and the older file stays whole.
+    put("data.zip", "older");
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), old, 0), 0);
+    {
+        testkit::FileSizeLimit full(1000);
+        EXPECT_EQ(HttpDownloadFile(url("/files/data.zip"), direct_, target, true, nullptr, true),
+                  HTTP_TRANSFER_ERROR);
+    }
+    EXPECT_NE(HttpLastError().find("File too large"), std::string::npos) << HttpLastError();
+    EXPECT_EQ(read(target), "older");
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        EXPECT_NE(e.path().filename().string().rfind(".data.zip.", 0), 0u) << e.path();
 }
 
 TEST_F(HttpClientTest, AsynchronousDownloadReportsProgressAndStep) {
