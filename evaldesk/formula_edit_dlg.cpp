@@ -340,6 +340,7 @@ void CFormulaEditDlg::OnBtnOK() {
     m_pRealFormula->CopyFrom(m_pFormula);
     Gather(eCallBack_EditorClosed);
     CCallBackMgr::instance()->send(newName, oldName);
+    if (m_saveStore && !m_saveStore()) return;
     EndDialog(plat::IDOK);
 }
 

@@ -5,7 +5,8 @@
 // positions. It compiles with the formula engine and selects the faulty
 // part of the source; Apply and OK copy the edited copy into the store's
 // record and tell the rest of the terminal (CCallBackMgr); Cancel puts the
-// state on entry back. The caller saves the formula files.
+// state on entry back. The caller saves the formula files, through
+// m_saveStore when it gives one: a save that fails keeps the dialog open.
 //
 // Threads: UI thread only.
 
@@ -59,6 +60,10 @@ public:
     std::function<bool(std::wstring& password)> m_confirmPassword;
     std::function<bool(const std::wstring& caption, std::wstring& text)> m_editText;
     std::function<void(CFormula* working)> m_editStopSet;
+    // Run by OK once the edit is in the store's record: writes the formula
+    // files. False (the failure was told to the user) keeps the dialog open
+    // with the edit in memory, marked unsaved, for another OK or Cancel.
+    std::function<bool()> m_saveStore;
 
 protected:
     bool OnInitDialog() override;

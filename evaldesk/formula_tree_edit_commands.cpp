@@ -84,18 +84,24 @@ void CFmlTreeWnd::NewFormula(Item caret, int nodeKind) {
     CFormula* f = new_formula_of_kind(type);
     if (!f) return;
     f->SetGroup(m_bGroupMode ? m_pTree->text(parent) : std::wstring());
+    CFormulaTree* store = CFormulaTree::instance();
     {
+        // The record joins the store at the first OK, so that the files
+        // written then hold it; a save that fails keeps the editor open.
+        bool added = false;
         CFormulaEditDlg dlg(m_pTree->parent());
         dlg.set_Formula(f);
+        dlg.m_saveStore = [&] {
+            if (!added) store->AddFormula(f);
+            added = true;
+            markChanged(store, f);
+            return store->Flash2File();
+        };
         if (RunDialog(dlg) != plat::IDOK) {
-            delete f;
+            if (!added || store->RemoveFormula(f)) delete f;
             return;
         }
     }
-    CFormulaTree* store = CFormulaTree::instance();
-    store->AddFormula(f);
-    markChanged(store, f);
-    store->Flash2File();
     const Item item = InsertFormula(f, parent);
     SetFormulaItemText(f, item);
     m_pTree->expand(parent, true);
@@ -155,10 +161,12 @@ void CFmlTreeWnd::OnEdit() {
     }
     CFormulaEditDlg dlg(m_pTree->parent());
     dlg.set_Formula(f);
-    if (RunDialog(dlg) == plat::IDOK) {
+    dlg.m_saveStore = [f] {
         CFormulaTree* store = CFormulaTree::instance();
         markChanged(store, f);
-        store->Flash2File();
+        return store->Flash2File();
+    };
+    if (RunDialog(dlg) == plat::IDOK) {
         SetFormulaItemText(f, caret);
         if (f->type() == FORMULA_INDICATOR) {
             const int image = static_cast<const CIndicator*>(f)->m_nMainChart ? 3 : 2;

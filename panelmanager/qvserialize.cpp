@@ -1,5 +1,6 @@
 #include "qvserialize.h"
 
+#include <cerrno>
 #include <type_traits>
 #include <utility>
 
@@ -36,6 +37,7 @@ QvSerialize::~QvSerialize() { delete m_document; }
 bool QvSerialize::Save() {
     m_current = nullptr;
     m_lastSaveOk = plat::sys::writeFileAtomically(m_fileName, Text());
+    m_lastSaveError = m_lastSaveOk ? 0 : errno;
     return m_lastSaveOk;
 }
 

@@ -37,9 +37,11 @@ public:
     // Writes the whole document to the file and drops the current element.
     // The file is replaced atomically (a temporary file renamed over it), so
     // a failed save leaves the old file whole. Returns false on failure; the
-    // result of the latest save is also kept for LastSaveOK().
+    // result of the latest save is also kept for LastSaveOK(), and its
+    // reason (an errno) for LastSaveError().
     bool Save();
     bool LastSaveOK() const { return m_lastSaveOk; }
+    int LastSaveError() const { return m_lastSaveError; }
 
     // The whole document as it would be saved (for tests and diagnostics).
     std::string Text() const;
@@ -78,6 +80,7 @@ private:
     std::vector<TiXmlElement*> m_parents;
     bool m_ok = true;
     bool m_lastSaveOk = true;
+    int m_lastSaveError = 0;
 };
 
 // Opens one element of an archive for the length of a scope.

@@ -20,6 +20,7 @@
 #include "system/system.h"
 #include "text/text.h"
 #include "ui/application.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     context.parent = static_cast<plat::Handle>(context.launch.parentWindow);
     context.pageMode = static_cast<int>(context.launch.pageMode);
     context.programFolder = plat::sys::programFolder();
+    // Failures of the window layers are logged with the install's other logs.
+    plat::setSoftCheckLogFolder(context.programFolder / "Log");
     context.switches = readSwitches(narrow);
 
     appendEngineFlags(engineFlags(context.switches));

@@ -1,5 +1,6 @@
 #include "draw_line_serialize.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "qvutility.h"
 #include "system/atomic_file.h"
+#include "ui/save_failure.h"
 
 namespace pt = boost::property_tree;
 
@@ -251,9 +253,20 @@ bool CDrawLineSerialize::write_Goods(std::uint32_t goods_id, const Periods& peri
 }
 
 bool CDrawLineSerialize::save() {
-    bool all = true;
-    for (const auto& entry : store_) all = save_Goods(entry.first) && all;
-    return all;
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    // Every goods that fails is told in one message box (and logged); its
+    // lines stay in the store, so the next save writes them again.
+    std::wstring told;
+    for (const auto& [id, periods] : store_) {
+        if (periods.empty()) continue;  // never read here: its file stays as it is
+        if (!write_Goods(id, periods)) {
+            if (!told.empty()) told += L"\n";
+            told += plat::sys::saveFailureText(file_Of(id), errno);
+        }
+    }
+    if (!told.empty()) plat::tellSaveFailure(0, told);
+    return told.empty();
 }
 
 bool CDrawLineSerialize::save_Goods(std::uint32_t goods_id) {
@@ -263,7 +276,8 @@ bool CDrawLineSerialize::save_Goods(std::uint32_t goods_id) {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (write_Goods(goods_id, goods->second)) return true;
-    g_write_log(true, ".di.err", "CDrawLineSerialize: cannot write " + file_Of(goods_id).string() + "\r\n");
+    // The lines stay in the store: the next change or the close writes them again.
+    plat::tellSaveFailure(0, plat::sys::saveFailureText(file_Of(goods_id), errno));
     return false;
 }
 

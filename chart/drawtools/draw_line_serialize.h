@@ -30,8 +30,9 @@ public:
     // Registers every goods that has a file; reads no lines.
     void load();
     // Writes one file per goods read or set in this process (temporary file,
-    // then rename). A goods that fails is logged and the others are still
-    // written; false when any failed.
+    // then rename). A goods that fails is told to the user with its file and
+    // reason (plat::tellSaveFailure), keeps its lines in memory, and the
+    // others are still written; false when any failed.
     bool save();
     // Writes the file of one goods now, as `save` would; true when there
     // was nothing to write.

@@ -3,6 +3,7 @@
 // (the share page of the uploaded picture) or saved where the user chooses.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -13,10 +14,12 @@
 #include "quantcore/data/formula_settings.h"
 #include "qvutility.h"
 #include "share_picture.h"
+#include "system/atomic_file.h"
 #include "text/text.h"
 #include "theme.h"
 #include "time_chart_content.h"
 #include "ui/dialogs.h"
+#include "ui/save_failure.h"
 
 namespace {
 
@@ -95,8 +98,8 @@ void CTimeChartContent::Photograph() {
         info.filters = {{L"Picture Files JPEG Files (*.jpg;*.jpeg)", L"*.jpg;*.jpeg"}};
         info.defaultExtension = L"jpeg";
         const auto chosen = plat::chooseFiles(info);
-        if (!chosen.empty() && is_JpegPath(chosen.front()))
-            fs::copy_file(temporary, chosen.front(), fs::copy_options::overwrite_existing, ec);
+        if (!chosen.empty() && is_JpegPath(chosen.front()) && !plat::sys::copyFileAtomically(temporary, chosen.front()))
+            plat::tellSaveFailure(info.owner, chosen.front(), errno);
     }
     // The temporary picture never stays behind.
     fs::remove(temporary, ec);

@@ -22,6 +22,8 @@
 #include "quantcore/store/select_condition.h"
 #include "formula_store_reset.h"
 #include "test_app.h"
+#include "system/atomic_file.h"
+#include "testkit/support/file_size_limit.h"
 #include "testkit/support/test_environment.h"
 #include "ui/application.h"
 #include "ui/controls/edit.h"
@@ -226,6 +228,71 @@ TEST_F(FormulaManager, NewGroupNewFormulaAndEditThroughTheEditor) {
     ASSERT_FALSE(boxes_.empty());
     EXPECT_EQ(boxes_.back(), L"系统指标, 建议不要随便改动算法!\n是否继续?");
     EXPECT_EQ(tree().text(item(L"BOLL")), L"BOLL  布林带");
+}
+
+TEST_F(FormulaManager, AnEditorWhoseSaveFailsStaysOpenWithTheEditUnsaved) {
+    // As the terminal shows the store's failures: a message box.
+    CFormulaTree::set_error_presenter([](const std::wstring& text) { plat::messageBox(0, text, L"保存失败"); });
+    store()->m_bGroupModified = 1;
+    ASSERT_TRUE(store()->Flash2File());
+    const fs::path userFile = dir_ / "UserFml.fal";
+    const auto saved = fs::file_size(userFile);
+    const std::wstring told = plat::sys::saveFailureText(userFile, EFBIG);
+
+    // Editing OWN on a full disk: told, still open, the edit kept unsaved;
+    // OK again once there is room closes it with the edit on disk.
+    CFormulaEditDlg* open = nullptr;
+    fml().m_runDialog = [&](CFormulaDialogBase& d) {
+        auto* editor = dynamic_cast<CFormulaEditDlg*>(&d);
+        if (!editor || !editor->Create()) return static_cast<int>(plat::IDCANCEL);
+        editor->Item<plat::Edit>(394)->setText(std::wstring(50, L'长'));
+        {
+            testkit::FileSizeLimit full(saved + 16);
+            click(*editor, editor->FindControl(plat::IDOK));
+        }
+        open = editor->isVisible() ? editor : nullptr;
+        EXPECT_EQ(boxes_.back(), told);
+        EXPECT_EQ(store()->m_bUserModified, 1);
+        EXPECT_EQ(store()->GetFoumulaByName(L"OWN")->m_strDescription, std::wstring(50, L'长'));
+        EXPECT_EQ(fs::file_size(userFile), saved) << "the old file stays whole";
+        click(*editor, editor->FindControl(plat::IDOK));
+        return editor->Result();
+    };
+    tree().choose(item(L"OWN"));
+    click(*dlg_, dlg_->GetButton(CIndexManageDlg::kModify));
+    EXPECT_NE(open, nullptr) << "the editor stayed open after the failed save";
+    EXPECT_EQ(store()->m_bUserModified, 0);
+    CFormulaTree disk;
+    disk.Import(userFile.wstring());
+    ASSERT_NE(disk.GetFoumulaByName(L"OWN"), nullptr);
+    EXPECT_EQ(disk.GetFoumulaByName(L"OWN")->m_strDescription, std::wstring(50, L'长'));
+
+    // A new formula whose save fails, then cancelled without saving: it
+    // leaves the store.
+    const auto boxes = boxes_.size();
+    plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
+        boxes_.push_back(info.text);
+        return (info.type & 0xF) == plat::MB_YESNO ? plat::IDNO : plat::IDOK;
+    });
+    fml().m_runDialog = [&](CFormulaDialogBase& d) {
+        auto* editor = dynamic_cast<CFormulaEditDlg*>(&d);
+        if (!editor || !editor->Create()) return static_cast<int>(plat::IDCANCEL);
+        editor->Item<plat::Edit>(392)->setText(L"满盘");
+        editor->SourceBox().SetText(L"X:C;");
+        {
+            testkit::FileSizeLimit full(0);
+            click(*editor, editor->FindControl(plat::IDOK));
+        }
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_NE(store()->GetFoumulaByName(L"满盘"), nullptr) << "kept in memory while the editor is open";
+        click(*editor, editor->FindControl(plat::IDCANCEL));
+        return editor->Result();
+    };
+    tree().choose(item(L"OWN"));
+    click(*dlg_, dlg_->GetButton(CIndexManageDlg::kCreate));
+    EXPECT_GT(boxes_.size(), boxes);
+    EXPECT_EQ(store()->GetFoumulaByName(L"满盘"), nullptr);
+    CFormulaTree::set_error_presenter(nullptr);
 }
 
 TEST_F(FormulaManager, ProtectedFormulasAndCancelledEditor) {

@@ -9,8 +9,12 @@
 #include "live/live_operations.h"
 #include "live/live_rooms.h"
 #include "ui/main_window.h"
+#include "system/system.h"
+#include "ui/soft_check.h"
 
 int main(int argc, char** argv) {
+    // Failures of the window layers are logged with the install's other logs.
+    plat::setSoftCheckLogFolder(plat::sys::programFolder() / "Log");
     CQirvoIMClientApp app;
     // The options are read by InitInstance; the factory asks them when it runs.
     InstallMainWindowFactory(argc, argv);

@@ -9,10 +9,14 @@
 #include "launcher_app.h"
 #include "ui/application.h"
 #include "unset_hooks.h"
+#include "system/system.h"
+#include "ui/soft_check.h"
 
 int main(int argc, char** argv) {
     plat::Application application(argc, argv);
     application.closeOnStopSignal();
+    // Failures of the window layers are logged with the install's other logs.
+    plat::setSoftCheckLogFolder(plat::sys::programFolder() / "Log");
     login::ui::CTalvorLoginApp& app = login::ui::theApp();
     app.dataService.checkDb = [] { return CheckDB(); };
     app.dataService.closeDb = [] { return CloseDB(); };

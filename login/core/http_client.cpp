@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -96,6 +97,23 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
 int refused(CURLcode code) {
     setLastError(curl_easy_strerror(code));
     return code;
+}
+
+// The engine's cookies, laid out as its jar file, replace the jar whole
+// (mode 0600), or the old jar stays and the failure is logged.
+void saveCookieJar(CURL* curl, const std::string& jar) {
+    struct curl_slist* list = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK || list == nullptr) return;
+    std::string text = "# Netscape HTTP Cookie File\n";
+    for (auto* item = list; item; item = item->next) {
+        text += item->data;
+        text += '\n';
+    }
+    curl_slist_free_all(list);
+    if (!login::writeFileAtomically(jar, text, login::kPrivateFileMode)) {
+        const std::string why = plat::sys::failureReason(errno);
+        launcherLog().Write(L"cookie jar not written: %ls, %ls", Utf8ToWide(jar).c_str(), Utf8ToWide(why).c_str());
+    }
 }
 
 int perform(Request& r) {
@@ -195,8 +213,9 @@ int perform(Request& r) {
 
     if (r.kind == Kind::Cookies) {
         SET(CURLOPT_TCP_NODELAY, 1L);
+        // Read from the jar; the jar is written back by saveCookieJar, not
+        // by the engine, whose own rewrite keeps a part on a full disk.
         SET(CURLOPT_COOKIEFILE, r.cookieJar.c_str());
-        SET(CURLOPT_COOKIEJAR, r.cookieJar.c_str());
         if (!r.form.empty()) {
             SET(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.form.size()));
             SET(CURLOPT_POSTFIELDS, r.form.c_str());
@@ -266,6 +285,7 @@ int perform(Request& r) {
         }
         *r.count = filled;
     }
+    if (r.kind == Kind::Cookies && !r.cookieJar.empty()) saveCookieJar(curl, r.cookieJar);
     cleanup();
     return result;
 }
@@ -286,15 +306,22 @@ void ensurePrivateFile(const std::string& path) {
 
 int download(const std::string& url, const stHttpConnection& connection, const std::string& target,
              HttpNotify progress, std::time_t condition) {
-    const std::string part = target + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
+    // A hidden temporary beside the target, renamed over it only when whole.
+    const std::string part = plat::sys::makeTemporaryFor(target).string();
+    std::FILE* file = part.empty() ? nullptr : std::fopen(part.c_str(), "wb");
     Request r{Kind::Download, url, connection};
     r.body = file;
     r.condition = condition;
     r.progress = std::move(progress);
-    const int result = perform(r);
-    if (file) std::fclose(file);
-    if (result == HTTP_OK && file && plat::sys::commitFile(part, target)) {
+    int result = perform(r);
+    // A body the disk did not take whole (a full disk) is no download.
+    bool written = file && std::fflush(file) == 0 && std::ferror(file) == 0;
+    if (file) written = std::fclose(file) == 0 && written;
+    if (result == HTTP_OK && !(written && plat::sys::commitFile(part, target))) {
+        setLastError(target + " not written: " + plat::sys::failureReason(errno != 0 ? errno : EIO));
+        result = HTTP_TRANSFER_ERROR;
+    }
+    if (result == HTTP_OK) {
         if (r.fileTime != -1) {
             struct timespec times[2];
             times[0].tv_sec = 0;
@@ -303,7 +330,7 @@ int download(const std::string& url, const stHttpConnection& connection, const s
             times[1].tv_nsec = 0;
             ::utimensat(AT_FDCWD, target.c_str(), times, 0);
         }
-    } else {
+    } else if (!part.empty()) {
         ::unlink(part.c_str());
     }
     return result;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "login_log.h"
 #include "temp_folder.h"
 #include "testkit/httpd/login_routes.h"
+#include "testkit/support/file_size_limit.h"
 #include "testkit/support/wait_for.h"
 #include "token_files.h"
 #include "user_type_query.h"
@@ -147,6 +149,24 @@ TEST_F(HttpClientTest, CookieTableTakesTheFirstCookiesUpToItsRoom) {
     EXPECT_EQ(count, 6);
     EXPECT_NE(reply.find("<wapuser>"), std::string::npos);
     EXPECT_NE(read(dir_ / "qirvo_cookie.jar").find("QirvoSession"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "qirvo_cookie.jar").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A full disk while the jar is rewritten: the jar stays whole.
+    const std::string before = read(dir_ / "qirvo_cookie.jar");
+    {
+        testkit::FileSizeLimit full(16);
+        count = 6;
+        HttpRequestWithCookies(login.url, direct_, (dir_ / "qirvo_cookie.jar").string(), reply, cookies, count,
+                               login.form);
+    }
+    EXPECT_EQ(read(dir_ / "qirvo_cookie.jar"), before);
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_NE(name.rfind(".qirvo_cookie.jar", 0), 0u) << "a temporary of the jar was left: " << name;
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
 }
 
 TEST(ParseCookieLine, ReadsTheSevenFields) {
@@ -208,6 +228,19 @@ TEST_F(HttpClientTest, ConditionalDownloadKeepsServerTimeAndAnswersNotModified) 
     ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), old, 0), 0);
     EXPECT_EQ(HttpDownloadFile(url("/files/data.zip"), direct_, target, true, nullptr, true), HTTP_OK);
     EXPECT_EQ(read(target), std::string(4000, 'd'));
+
+    // On a full disk the download fails and the older file stays whole.
+    put("data.zip", "older");
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), old, 0), 0);
+    {
+        testkit::FileSizeLimit full(1000);
+        EXPECT_EQ(HttpDownloadFile(url("/files/data.zip"), direct_, target, true, nullptr, true),
+                  HTTP_TRANSFER_ERROR);
+    }
+    EXPECT_NE(HttpLastError().find("File too large"), std::string::npos) << HttpLastError();
+    EXPECT_EQ(read(target), "older");
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        EXPECT_NE(e.path().filename().string().rfind(".data.zip.", 0), 0u) << e.path();
 }
 
 TEST_F(HttpClientTest, AsynchronousDownloadReportsProgressAndStep) {

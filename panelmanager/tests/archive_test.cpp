@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -264,6 +265,7 @@ TEST_F(ArchiveTest, FailedSaveIsReportedAndLeavesNoTemporaryFile) {
             QvSerializeWrapper root(archive, "R", 0);
         }
         EXPECT_FALSE(archive.LastSaveOK());
+        EXPECT_EQ(archive.LastSaveError(), ENOENT) << "the reason is kept for the user";
         EXPECT_FALSE(archive.Save());
     }
     EXPECT_FALSE(std::filesystem::exists(blocked));

@@ -6,12 +6,17 @@
 // on disk too. Every writer of a file the user or the system keeps goes
 // through here.
 //
+// A failure leaves the reason in errno (the error of the step that failed),
+// so that the caller can tell the user why: a full disk, a folder that
+// cannot be written.
+//
 // Threads: any; two writers of the same file at once each leave a whole
 // file (the last rename wins).
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -23,12 +28,21 @@ namespace plat::sys {
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          std::optional<mode_t> mode = std::nullopt);
 
+// The content of `source` as the new content of `file`, as above.
+bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& file,
+                        std::optional<mode_t> mode = std::nullopt);
+
 // For content that a stream, a library or another program wrote into
 // `temporary` (on the file system of `file`): flushes it to disk, renames it
 // over `file` and flushes the folder. Also moves a finished file into place.
 // When a step fails `temporary` stays where it was, for the caller to
 // remove or keep.
 bool commitFile(const std::filesystem::path& temporary, const std::filesystem::path& file);
+
+// Makes an empty temporary file beside `file`, under the hidden name every
+// writer here uses (".<name>.XXXXXX"), with `mode` as above, for a library
+// or another program to write into before commitFile. Empty on failure.
+std::filesystem::path makeTemporaryFor(const std::filesystem::path& file, std::optional<mode_t> mode = std::nullopt);
 
 // Flushes the folder that holds `file`, so a rename or a new name in it
 // survives a power cut.
@@ -41,5 +55,49 @@ bool syncFolderOf(const std::filesystem::path& file);
 // folders where they save the user's files. Returns how many went.
 int removeStaleTemporaries(const std::filesystem::path& folder,
                            std::chrono::seconds minimumAge = std::chrono::seconds(60));
+// The same steps for content that arrives in pieces (a download): the
+// pieces go to the temporary file, and the target changes only at commit().
+// A writer destroyed without a successful commit removes its temporary, so
+// a cut transfer never leaves a file that looks whole.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::filesystem::path file, std::optional<mode_t> mode = std::nullopt);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Every step so far succeeded.
+    bool ok() const { return error_ == 0; }
+    // The errno of the first step that failed; 0 while none did.
+    int error() const { return error_; }
+    const std::filesystem::path& file() const { return file_; }
+    // Where the pieces go until the commit (for setting its times).
+    const std::filesystem::path& temporary() const { return temporary_; }
+
+    // Appends; false (and nothing more is written) once a step failed.
+    bool write(std::string_view bytes);
+    // Flushes, renames over the file and flushes the folder; false when
+    // this or an earlier step failed (errno then tells why).
+    bool commit();
+    // Removes the temporary; the file stays as it was.
+    void discard();
+
+private:
+    bool fail();
+
+    std::filesystem::path file_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool committed_ = false;
+};
+
+// The reason a step failed, as the system words it ("No space left on device").
+std::string failureReason(int error);
+
+// What the user is told of a save of his that failed: the file and the
+// reason, under the caption kSaveFailureCaption.
+inline constexpr const wchar_t* kSaveFailureCaption = L"保存失败";
+std::wstring saveFailureText(const std::filesystem::path& file, int error);
 
 }  // namespace plat::sys

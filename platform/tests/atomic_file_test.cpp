@@ -3,7 +3,10 @@
 #include "system/atomic_file.h"
 
 #include <fcntl.h>
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,13 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/support/file_size_limit.h"
 #include "testkit/support/test_environment.h"
+#include "text/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using plat::sys::AtomicFileWriter;
 using plat::sys::commitFile;
 using plat::sys::removeStaleTemporaries;
+using plat::sys::copyFileAtomically;
+using plat::sys::makeTemporaryFor;
 using plat::sys::writeFileAtomically;
 
 class AtomicFile : public ::testing::Test {
@@ -138,6 +146,85 @@ TEST_F(AtomicFile, TheSweepRemovesOnlyOurTemporariesNoWriterHolds) {
     EXPECT_TRUE(fs::is_directory(dir_ / ".QvPage.abcdef"));
     EXPECT_TRUE(fs::exists(dir_ / "1024" / ".hq.pag.a1B2c3"));
     EXPECT_EQ(removeStaleTemporaries(dir_ / "missing"), 0);
+TEST_F(AtomicFile, AFullDiskOrAFolderThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
+    const fs::path file = dir_ / "UserFml.fal";
+    ASSERT_TRUE(writeFileAtomically(file, "old content"));
+    const fs::path source = dir_ / "picture.jpg";
+    std::ofstream(source, std::ios::binary) << std::string(64 * 1024, 'p');
+    const fs::path notAFolder = dir_ / "plain" / "UserFml.fal";  // its parent is a file
+    std::ofstream(dir_ / "plain") << "x";
+    struct Row {
+        const char* what;
+        fs::path target;
+        bool full;
+        int error;
+    };
+    const Row rows[] = {
+        {"full disk", file, true, EFBIG},
+        {"folder that is a file", notAFolder, false, ENOTDIR},
+        {"missing folder", dir_ / "missing" / "UserFml.fal", false, ENOENT},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string big(256 * 1024, 'n');
+        {
+            std::optional<testkit::FileSizeLimit> limit;
+            if (r.full) limit.emplace(4096);
+            errno = 0;
+            EXPECT_FALSE(writeFileAtomically(r.target, big));
+            EXPECT_EQ(errno, r.error);
+            errno = 0;
+            EXPECT_FALSE(copyFileAtomically(source, r.target));
+            EXPECT_EQ(errno, r.error);
+            AtomicFileWriter writer(r.target);
+            writer.write(big);
+            EXPECT_FALSE(writer.commit());
+            EXPECT_EQ(writer.error(), r.error);
+        }
+        EXPECT_EQ(read(file), "old content");
+        const std::wstring told = plat::sys::saveFailureText(r.target, r.error);
+        EXPECT_NE(told.find(r.target.filename().wstring()), std::wstring::npos);
+        EXPECT_NE(told.find(plat::text::fromUtf8(plat::sys::failureReason(r.error))), std::wstring::npos);
+    }
+    EXPECT_EQ(names().size(), 3u) << "no temporary left beside the file, the picture and the plain file";
+}
+
+TEST_F(AtomicFile, PiecesAndCopiesReachTheFileOnlyAtTheCommit) {
+    const fs::path file = dir_ / "setup.bin";
+    ASSERT_TRUE(writeFileAtomically(file, "old", 0600));
+    {
+        AtomicFileWriter writer(file);
+        ASSERT_TRUE(writer.ok());
+        EXPECT_TRUE(writer.write("part one, "));
+        EXPECT_EQ(read(file), "old") << "a cut transfer leaves the old file";
+        EXPECT_TRUE(fs::exists(writer.temporary()));
+        EXPECT_EQ(writer.temporary().filename().string().rfind(".setup.bin.", 0), 0u);
+        EXPECT_TRUE(writer.write("part two"));
+        EXPECT_TRUE(writer.commit());
+        EXPECT_FALSE(writer.write("late")) << "nothing is written after the commit";
+    }
+    EXPECT_EQ(read(file), "part one, part two");
+    EXPECT_EQ(modeOf(file), 0600u);
+    {
+        AtomicFileWriter writer(file);
+        writer.write("abandoned");
+    }
+    EXPECT_EQ(read(file), "part one, part two");
+    const fs::path source = dir_ / "shot.jpg.tmp";
+    std::ofstream(source, std::ios::binary) << std::string(200000, 'j');
+    ASSERT_TRUE(copyFileAtomically(source, dir_ / "shot.jpg"));
+    EXPECT_EQ(read(dir_ / "shot.jpg"), read(source));
+    fs::remove(source);
+    const fs::path temporary = makeTemporaryFor(file, 0600);
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(temporary.parent_path(), file.parent_path());
+    EXPECT_EQ(modeOf(temporary), 0600u);
+    std::ofstream(temporary, std::ios::binary) << "from another writer";
+    ASSERT_TRUE(commitFile(temporary, file));
+    EXPECT_EQ(read(file), "from another writer");
+    std::vector<std::string> left = names();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"setup.bin", "shot.jpg"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // name and group names, then per record a 16-bit kind and the record itself,
 // and the end mark 0xFFFF.
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/old_archive.h"
 #include "quantcore/store/select_condition.h"
+#include "system/atomic_file.h"
 #include "text/text.h"
 
 using quantcore::archive_exception;
@@ -171,8 +173,9 @@ void CFormulaTree::LoadFromArchive(quantcore::BinaryInArchive& in, int id, int i
 
 // ---- saving ----
 
-int CFormulaTree::write(const std::wstring& path, int which, bool* ok) {
-    if (ok) *ok = false;
+int CFormulaTree::write(const std::wstring& path, int which, int* error) {
+    // A record that cannot be coded is no fault of the disk.
+    if (error) *error = EINVAL;
     int written = 0;
     quantcore::BinaryOutArchive out;
     {
@@ -198,9 +201,11 @@ int CFormulaTree::write(const std::wstring& path, int which, bool* ok) {
         }
         out.u16(kFormulaEndMark);
     }
-    if (!quantcore::writeFileAtomically(formula_file_path(path), out.data().data(), out.data().size()))
+    if (!quantcore::writeFileAtomically(formula_file_path(path), out.data().data(), out.data().size())) {
+        if (error) *error = errno;
         return 0;
-    if (ok) *ok = true;
+    }
+    if (error) *error = 0;
     return written;
 }
 
@@ -217,40 +222,47 @@ int CFormulaTree::Export(const std::wstring& path) {
 }
 
 namespace {
-// Copies an existing file to "<file>.BAK", replacing an older copy.
-void backup(const std::wstring& path) {
+// Copies an existing file to `copy` ("<file>.BAK"), replacing an older
+// copy; the copy is whole or the older one stays. The errno of a failure,
+// else 0.
+int backup(const std::filesystem::path& file, const std::filesystem::path& copy) {
     std::error_code ec;
-    std::filesystem::path file(formula_file_path(path));
-    if (!std::filesystem::exists(file, ec)) return;
-    std::filesystem::copy_file(file, file.string() + ".BAK",
-                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (!std::filesystem::exists(file, ec)) return 0;
+    return plat::sys::copyFileAtomically(file, copy) ? 0 : errno;
 }
 }  // namespace
 
-void CFormulaTree::Flash2File() {
+bool CFormulaTree::Flash2File() {
     // Each file is backed up before it is rewritten, and a flag is cleared
     // only when its file was written completely, so a failed save is retried
-    // by the next call.
-    auto saveSystem = [&] {
-        backup(m_strSysFile);
-        bool ok = false;
-        write(m_strSysFile, 1, &ok);
-        return ok;
+    // by the next call and the records stay in memory, marked changed. Every
+    // failure is told at once, naming each file and its reason.
+    std::wstring told;
+    auto tell = [&told](const std::filesystem::path& file, int error) {
+        if (!told.empty()) told += L"\n";
+        told += plat::sys::saveFailureText(file, error);
     };
-    auto saveUser = [&] {
-        backup(m_strUserFile);
-        bool ok = false;
-        write(m_strUserFile, 0, &ok);
-        return ok;
+    auto save = [&](const std::wstring& path, int which) {
+        const std::filesystem::path file(formula_file_path(path));
+        std::filesystem::path copy = file;
+        copy += ".BAK";
+        if (const int error = backup(file, copy)) tell(copy, error);
+        int error = 0;
+        write(path, which, &error);
+        if (error) tell(file, error);
+        return error == 0;
     };
     if (m_bGroupModified) {
-        bool sysOk = saveSystem();
-        bool userOk = saveUser();
+        const bool sysOk = save(m_strSysFile, 1);
+        const bool userOk = save(m_strUserFile, 0);
         if (sysOk) m_bSysModified = 0;
         if (userOk) m_bUserModified = 0;
         if (sysOk && userOk) m_bGroupModified = 0;
-        return;
+    } else {
+        if (m_bSysModified && save(m_strSysFile, 1)) m_bSysModified = 0;
+        if (m_bUserModified && save(m_strUserFile, 0)) m_bUserModified = 0;
     }
-    if (m_bSysModified && saveSystem()) m_bSysModified = 0;
-    if (m_bUserModified && saveUser()) m_bUserModified = 0;
+    if (told.empty()) return true;
+    ShowError(told);
+    return false;
 }

@@ -122,14 +122,17 @@ public:
     int Save(int system);
     int Save(const std::wstring& path, int system);
     int Export(const std::wstring& path);
-    void Flash2File();
+    // Writes the files the modification flags name. False when one could
+    // not be written: its flag stays set and the failure is shown (ShowError).
+    bool Flash2File();
 
 private:
     int loadCurrent(quantcore::BinaryInArchive& in);
     int loadOlder(const std::vector<uint8_t>& bytes);
     // Writes the records of one file (0 user, 1 system, 2 every record);
-    // *ok tells whether the whole file was written and put in place.
-    int write(const std::wstring& path, int which, bool* ok);
+    // *error is 0 when the whole file was written and put in place, else
+    // the reason (an errno).
+    int write(const std::wstring& path, int which, int* error);
     void mergeKind(int kind, const std::wstring& name, const std::vector<std::wstring>& groups,
                    bool checkDuplicates);
 

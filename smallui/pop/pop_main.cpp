@@ -9,10 +9,13 @@
 #include "system/system.h"
 #include "ui/application.h"
 #include "ui/message.h"
+#include "ui/soft_check.h"
 
 int main(int argc, char** argv) {
     plat::sys::setChinaTimeZone();
     plat::Application app(argc, argv);
+    // Failures of the window layers are logged with the install's other logs.
+    plat::setSoftCheckLogFolder(plat::sys::programFolder() / "Log");
     const plat::Handle previous = qvpop::PopSlot::runningWindow();
     qvpop::PopSlot::closeRunning();
     if (argc < 2) return 0;

@@ -33,6 +33,7 @@
 #include "terminal/shell/web_dialogs.h"
 #include "text/text.h"
 #include "ui/application.h"
+#include "ui/save_failure.h"
 #include "ui/soft_check.h"
 
 namespace {
@@ -186,6 +187,10 @@ void LoadContentLibraries(ProgramLibraries& libraries, const std::filesystem::pa
 
 void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libraries,
                   shell::ViewWebDialogs& webDialogs, const std::filesystem::path& folder) {
+    // Failures are logged where the data layers log theirs, and a save of
+    // the formula files that fails is told as every other failed save.
+    plat::setSoftCheckLogFolder(folder / "Log");
+    CFormulaTree::set_error_presenter([](const std::wstring& text) { plat::tellSaveFailure(0, text); });
     if (libraries.browser.loaded()) {
         auto& b = services.browser;
         if (auto f = libraries.browser.function<bool (*)()>("QvBrowserInitCef")) b.startEngine = f;

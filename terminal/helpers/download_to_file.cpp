@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <curl/curl.h>
 
 #include "feedgate/common/http_session.h"
+#include "system/atomic_file.h"
 
 namespace {
 
@@ -52,7 +55,11 @@ int DownloadToFile(const std::string& url, const std::string& /*proxyHost*/, con
                    const std::string& /*proxyPassword*/, const std::string& localFile,
                    const std::string& /*nameServers*/) {
     if (url.size() > kMaxUrl || localFile.empty() || localFile.size() > kMaxFileName) return 1;
-    std::FILE* file = std::fopen(localFile.c_str(), "wb");
+    // The body goes to a hidden temporary beside the file and takes the
+    // file's name only once it is whole: a cut transfer, an error page or a
+    // full disk leaves the old file as it was, never a part that looks whole.
+    const std::filesystem::path temporary = plat::sys::makeTemporaryFor(localFile);
+    std::FILE* file = temporary.empty() ? nullptr : std::fopen(temporary.c_str(), "wb");
     std::string headers;
     feedgate::common::Transfer transfer;
     transfer.url = url;
@@ -65,8 +72,9 @@ int DownloadToFile(const std::string& url, const std::string& /*proxyHost*/, con
     const feedgate::common::TransferResult r = feedgate::common::perform(transfer);
     int result = 1;
     if (r.setup && r.code == 0) result = r.status == 200 ? 0 : r.status == 304 ? 6 : 7;
-    if (file != nullptr) std::fclose(file);
-    if (result == 0 && file != nullptr) {
+    bool written = file != nullptr && std::fflush(file) == 0 && std::ferror(file) == 0;
+    if (file != nullptr) written = std::fclose(file) == 0 && written;
+    if (result == 0 && written) {
         const std::time_t modified = lastModified(headers);
         if (modified >= 0) {
             struct timespec times[2];
@@ -74,8 +82,12 @@ int DownloadToFile(const std::string& url, const std::string& /*proxyHost*/, con
             times[0].tv_nsec = UTIME_NOW;
             times[1].tv_sec = modified;
             times[1].tv_nsec = 0;
-            ::utimensat(AT_FDCWD, localFile.c_str(), times, 0);
+            ::utimensat(AT_FDCWD, temporary.c_str(), times, 0);
         }
+        if (plat::sys::commitFile(temporary, localFile)) return result;
     }
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    // The body could not be kept: the download did not happen.
+    if (result == 0) result = 1;
     return result;
 }

@@ -3,16 +3,18 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <mutex>
 
 #include <curl/curl.h>
 
 #include "dialog_template.h"
+#include "system/atomic_file.h"
 #include "text/text.h"
 #include "ui/controls/button.h"
 #include "ui/controls/progress_bar.h"
 #include "ui/message_ids.h"
+#include "ui/soft_check.h"
 
 namespace shell {
 namespace {
@@ -45,7 +47,9 @@ struct CDownloadProgressDlg::Transfer {
     plat::Handle dialog = 0;
     std::atomic<bool> cancelled{false};
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl{nullptr, &curl_easy_cleanup};
-    std::ofstream stream;
+    // The body goes to a hidden temporary that takes the file's name only
+    // once the transfer is whole, so a cut one leaves no file that looks done.
+    std::optional<plat::sys::AtomicFileWriter> writer;
 
     std::mutex countsLock;
     double received = 0, total = 0;
@@ -58,8 +62,9 @@ struct CDownloadProgressDlg::Transfer {
     static size_t onWrite(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         if (t->cancelled) return 0;  // ends the transfer at once
-        if (t->stream.good()) t->stream.write(data, static_cast<std::streamsize>(size * count));
-        // A file that cannot be written does not stop the transfer.
+        // A file that cannot be written does not stop the transfer; it is
+        // not put in place at the end.
+        if (t->writer->ok()) t->writer->write(std::string_view(data, size * count));
         return size * count;
     }
 
@@ -95,12 +100,15 @@ struct CDownloadProgressDlg::Transfer {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-        stream.open(file, std::ios::binary | std::ios::trunc);
+        writer.emplace(file);
         post(kDownloadProgressMessage, 0, 0);
         const CURLcode result = curl_easy_perform(h);
         post(kDownloadProgressMessage, 100, 0);
-        stream.close();
-        post(plat::WM_COMMAND, plat::makeCommandWParam(result == CURLE_OK ? plat::IDOK : plat::IDCANCEL, 0));
+        bool whole = result == CURLE_OK && !cancelled && writer->commit();
+        if (result == CURLE_OK && !whole && !cancelled)
+            plat::softFailure("download", file.string() + " not written: " + plat::sys::failureReason(writer->error()));
+        writer.reset();
+        post(plat::WM_COMMAND, plat::makeCommandWParam(whole ? plat::IDOK : plat::IDCANCEL, 0));
     }
 };
 

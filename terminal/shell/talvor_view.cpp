@@ -25,6 +25,7 @@
 #include "ui/input.h"
 #include "ui/input_method.h"
 #include "ui/message_ids.h"
+#include "ui/save_failure.h"
 #include "ui/soft_check.h"
 #include "window_tip.h"
 
@@ -139,7 +140,7 @@ void CTalvorView::SavePageFile() {
     const std::vector<fs::path> chosen = plat::chooseFiles(info);
     if (chosen.empty() || !page_) return;
     QvSerialize archive(chosen.front().string(), 1);
-    if (!page_->Serialize(archive)) plat::softFailure("view", "page not saved: " + chosen.front().string());
+    if (!page_->Serialize(archive)) plat::tellSaveFailure(handle(), chosen.front(), archive.LastSaveError());
 }
 
 void CTalvorView::OnCreate() {
@@ -225,7 +226,7 @@ void CTalvorView::SwitchArchive(const fs::path& path) {
 void CTalvorView::WritePages() {
     if (currentArchive_ && page_) page_->SaveToMemory(*currentArchive_);
     for (auto& [path, archive] : archives_)
-        if (!archive->Save()) plat::softFailure("view", "page not written: " + path.string());
+        if (!archive->Save()) plat::tellSaveFailure(0, path, archive->LastSaveError());
 }
 
 void CTalvorView::OnFrameMove(plat::Point p) {

@@ -13,6 +13,7 @@
 #include "http_server.h"
 #include "terminal/helpers/download_to_file.h"
 #include "terminal/shell/logout_request.h"
+#include "testkit/support/file_size_limit.h"
 #include "testkit/support/test_environment.h"
 
 namespace {
@@ -88,7 +89,8 @@ TEST_F(DownloadTest, ResultsFileContentAndTimes) {
         const std::time_t before = std::time(nullptr);
         EXPECT_EQ(DownloadToFile(server_.baseUrl() + c.path, "proxy", "user", "secret", local.string(), ""), c.result)
             << c.path;
-        if (c.body != nullptr) { EXPECT_EQ(read(local), c.body) << c.path; }
+        // Only a whole answer of status 200 replaces the file.
+        EXPECT_EQ(read(local), c.body ? c.body : "older content that must go") << c.path;
         struct stat st {};
         ASSERT_EQ(::stat(local.c_str(), &st), 0);
         if (c.modified != 0) {
@@ -98,10 +100,32 @@ TEST_F(DownloadTest, ResultsFileContentAndTimes) {
             EXPECT_GE(st.st_mtime, before - 1) << c.path;
         }
     }
-    // The error page's body stays in the file.
+    // An error page never takes the file's name.
     const fs::path local = folder_ / "missing.txt";
     EXPECT_EQ(DownloadToFile(server_.baseUrl() + "/missing", "", "", "", local.string(), ""), 7);
-    EXPECT_FALSE(read(local).empty());
+    EXPECT_FALSE(fs::exists(local));
+}
+
+TEST_F(DownloadTest, AFullDiskOrACutTransferLeavesTheOldFileAndNoPart) {
+    server_.route("GET", "/big", [](const testkit::HttpRequest&) {
+        testkit::HttpResponse r;
+        r.body = std::string(64 * 1024, 'b');
+        return r;
+    });
+    const fs::path local = folder_ / "big.dat";
+    std::ofstream(local) << "old";
+    {
+        testkit::FileSizeLimit full(1024);
+        EXPECT_EQ(DownloadToFile(server_.baseUrl() + "/big", "", "", "", local.string(), ""), 1);
+    }
+    EXPECT_EQ(read(local), "old");
+    const std::uint16_t port = server_.port();
+    server_.stop();
+    EXPECT_EQ(DownloadToFile("http://127.0.0.1:" + std::to_string(port) + "/big", "", "", "", local.string(), ""), 1);
+    EXPECT_EQ(read(local), "old");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"big.dat"}) << "no partial file is left";
 }
 
 TEST_F(DownloadTest, FailedTransferAndRefusedNames) {

@@ -3,6 +3,7 @@
 // content commands by class name, page files written at exit, the close
 // with its exit question, and the IM client's messages.
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "qvutility.h"
 #include "select_goods_dlg.h"
 #include "standin/main_tab_standin.h"
+#include "system/atomic_file.h"
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "terminal/helpers/cloud_auto_share.h"
@@ -34,6 +36,7 @@
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/specifically_edition.h"
 #include "testkit/support/processes.h"
+#include "testkit/support/file_size_limit.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "ui/application.h"
@@ -355,6 +358,60 @@ TEST_F(FrameViewTest, PagesShownAreWrittenAtExitWithTheirLastLayouts) {
         EXPECT_EQ(probe->name, name) << file;
     }
     EXPECT_FALSE(fs::exists(pages() / "missing.pag"));
+}
+
+TEST_F(FrameViewTest, APageThatCannotBeSavedIsToldWithItsFileAndReason) {
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(box.text);
+        return plat::IDOK;
+    });
+    fs::path answer;
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo&) { return std::vector<fs::path>{answer}; });
+    struct Reset {
+        ~Reset() {
+            plat::setFileChooserAnswerer({});
+            plat::setMessageBoxAnswerer({});
+        }
+    } reset;
+    writePage("a.pag", false);
+    open();
+    view()->LoadPageByName(L"a.pag");
+    const std::string before = read(pages() / "a.pag");
+    QvNodePanel::SetAppMode(APPMODE_OPERATE);
+    view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_CUT2COLS, 0), 0);
+    const auto panes = page()->GetLeafNodes().size();
+
+    // Saved as: on a full disk, and into a "folder" that is a plain file.
+    std::ofstream(home_->root() / "plain") << "x";
+    const fs::path old = home_->root() / "old.pag";
+    std::ofstream(old) << "old page";
+    struct Row {
+        fs::path file;
+        bool full;
+        int error;
+    };
+    for (const Row& r : {Row{old, true, EFBIG}, Row{home_->root() / "plain" / "x.pag", false, ENOTDIR}}) {
+        answer = r.file;
+        boxes.clear();
+        {
+            std::optional<testkit::FileSizeLimit> full;
+            if (r.full) full.emplace(8);
+            view()->dispatch(plat::WM_COMMAND, plat::makeCommandWParam(ID_SAVEPAGE, 0), 0);
+        }
+        EXPECT_EQ(boxes, std::vector<std::wstring>{plat::sys::saveFailureText(r.file, r.error)});
+        EXPECT_EQ(page()->GetLeafNodes().size(), panes) << "the page stays as the user made it";
+    }
+    EXPECT_EQ(read(old), "old page") << "the file it would replace stays whole";
+
+    // The pages written at exit: each failure told, the old file whole.
+    boxes.clear();
+    {
+        testkit::FileSizeLimit full(8);
+        frame_.reset();
+    }
+    EXPECT_EQ(boxes, std::vector<std::wstring>{plat::sys::saveFailureText(pages() / "a.pag", EFBIG)});
+    EXPECT_EQ(read(pages() / "a.pag"), before);
 }
 
 TEST_F(FrameViewTest, InitialUpdateLoadsTheFirstPageInViewingMode) {

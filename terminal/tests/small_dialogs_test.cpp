@@ -13,6 +13,7 @@
 #include "terminal/shell/download_progress_dialog.h"
 #include "terminal/shell/list_item_editor.h"
 #include "testkit/httpd/http_server.h"
+#include "testkit/support/file_size_limit.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -95,11 +96,25 @@ TEST_F(DownloadProgressDialogTest, WholeFileEndsWithOkAndTheBarFull) {
     EXPECT_EQ(server_.requests().back().headers["user-agent"], "Talvor-download");
 }
 
-TEST_F(DownloadProgressDialogTest, AFileThatCannotBeWrittenStillEndsWithOk) {
-    const fs::path target = folder_ / "missing" / "setup.exe";
-    shell::CDownloadProgressDlg dlg(url("/setup.exe"), target.wstring());
-    EXPECT_EQ(dlg.DoModal(), plat::IDOK);
-    EXPECT_FALSE(fs::exists(target));
+TEST_F(DownloadProgressDialogTest, AFileThatCannotBeWrittenEndsWithCancelAndLeavesTheOldOne) {
+    const fs::path missing = folder_ / "missing" / "setup.exe";
+    {
+        shell::CDownloadProgressDlg dlg(url("/setup.exe"), missing.wstring());
+        EXPECT_EQ(dlg.DoModal(), plat::IDCANCEL);
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    // A full disk: the installer downloaded before stays whole, and no part
+    // of the new one is left beside it.
+    const fs::path target = folder_ / "setup.exe";
+    std::ofstream(target) << "older installer";
+    {
+        testkit::FileSizeLimit full(4096);
+        shell::CDownloadProgressDlg dlg(url("/setup.exe"), target.wstring());
+        EXPECT_EQ(dlg.DoModal(), plat::IDCANCEL);
+    }
+    EXPECT_EQ(readWhole(target), "older installer");
+    for (const auto& e : fs::directory_iterator(folder_))
+        EXPECT_NE(e.path().filename().string().rfind(".setup.exe.", 0), 0u) << e.path();
 }
 
 TEST_F(DownloadProgressDialogTest, FailedTransfersEndWithCancel) {

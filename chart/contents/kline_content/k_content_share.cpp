@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 
@@ -18,9 +19,11 @@
 #include "quantcore/store/formula_tree.h"
 #include "qvutility.h"
 #include "share_picture.h"
+#include "system/atomic_file.h"
 #include "text/text.h"
 #include "theme.h"
 #include "ui/dialogs.h"
+#include "ui/save_failure.h"
 #include "ui/window.h"
 
 namespace {
@@ -162,8 +165,9 @@ void CK_Content::Photograph() {
         info.filters = {{L"Picture Files JPEG Files (*.jpg;*.jpeg)", L"*.jpg;*.jpeg"}};
         info.defaultExtension = L"jpeg";
         const auto chosen = plat::chooseFiles(info);
-        if (!chosen.empty() && kshare::is_JpegPath(chosen.front()))
-            std::filesystem::copy_file(temporary, chosen.front(), std::filesystem::copy_options::overwrite_existing, ec);
+        if (!chosen.empty() && kshare::is_JpegPath(chosen.front()) &&
+            !plat::sys::copyFileAtomically(temporary, chosen.front()))
+            plat::tellSaveFailure(info.owner, chosen.front(), errno);
     }
     std::filesystem::remove(temporary, ec);
 }

@@ -45,11 +45,14 @@ void editChartFormula(const std::wstring& name) {
     if (formula == nullptr || !mayEditChartFormula(*formula)) return;
     CFormulaEditDlg dialog;
     dialog.set_Formula(formula);
-    // The editor itself tells the charts; the formula files are ours to write.
-    if (runChartFormulaDialog(dialog) != plat::IDOK) return;
-    if (formula->m_bSystem) store->m_bSysModified = 1;
-    else store->m_bUserModified = 1;
-    store->Flash2File();
+    // The editor itself tells the charts; the formula files are ours to
+    // write, at its OK, so that a failed save keeps it open.
+    dialog.m_saveStore = [store, formula] {
+        if (formula->m_bSystem) store->m_bSysModified = 1;
+        else store->m_bUserModified = 1;
+        return store->Flash2File();
+    };
+    runChartFormulaDialog(dialog);
 }
 
 void editChartParams(const std::wstring& name) {

@@ -1,12 +1,16 @@
 // The store of drawn lines on real files in the binary's temporary folder.
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "chart/drawtools/draw_line_serialize.h"
+#include "system/atomic_file.h"
+#include "testkit/support/file_size_limit.h"
 #include "testkit/support/test_environment.h"
+#include "ui/dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -315,11 +319,44 @@ TEST_F(DrawLineStore, MissingFolderIsMadeAndOneFailedGoodsSparesTheOthers) {
     store.set_serialize_data(2, PERIOD_DAY, "k_graph", {trendLine()});
     store.set_serialize_data(3, PERIOD_DAY, "k_graph", {trendLine()});
     fs::create_directories(nested / "2.xml" / "blocker");  // goods 2 cannot be replaced
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(box.text);
+        return plat::IDOK;
+    });
     EXPECT_FALSE(store.save());
+    EXPECT_EQ(boxes, std::vector<std::wstring>{plat::sys::saveFailureText(nested / "2.xml", EISDIR)});
     EXPECT_TRUE(fs::is_regular_file(nested / "1.xml"));
     EXPECT_TRUE(fs::is_regular_file(nested / "3.xml"));
     for (const auto& entry : fs::directory_iterator(nested))
         EXPECT_NE(entry.path().filename().string().rfind(".2.xml", 0), 0u) << "a temporary file was left";
+
+    // On a full disk: told once for every goods, the old files whole, the
+    // lines kept for the next save.
+    fs::remove_all(nested / "2.xml");
+    const std::string before = readAll(nested / "1.xml");
+    CLineData longer = trendLine();
+    longer.text = std::wstring(500, L'长');
+    store.set_serialize_data(1, PERIOD_DAY, "k_graph", {longer});
+    store.set_serialize_data(3, PERIOD_DAY, "k_graph", {longer});
+    boxes.clear();
+    {
+        testkit::FileSizeLimit full(16);
+        EXPECT_FALSE(store.save());
+    }
+    EXPECT_EQ(boxes, std::vector<std::wstring>{plat::sys::saveFailureText(nested / "1.xml", EFBIG) + L"\n" +
+                                               plat::sys::saveFailureText(nested / "2.xml", EFBIG) + L"\n" +
+                                               plat::sys::saveFailureText(nested / "3.xml", EFBIG)});
+    EXPECT_EQ(readAll(nested / "1.xml"), before);
+    EXPECT_TRUE(store.save()) << "with room again";
+    plat::setMessageBoxAnswerer(nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+    std::vector<CLineData> out;
+    CDrawLineSerialize reread(nested);
+    reread.load();
+    reread.get_serialize_data(3, PERIOD_DAY, "k_graph", out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, longer.text);
 }
 
 TEST_F(DrawLineStore, ShowStates) {

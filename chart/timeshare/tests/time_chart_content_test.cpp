@@ -4,6 +4,7 @@
 // overlays through the picker's script with the saved layout.
 #include "time_chart_content.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
 #include "qvutility.h"
+#include "system/atomic_file.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
@@ -370,7 +372,23 @@ TEST_F(TimeContent, PictureIsSavedOnlyAsJpegAndTheTemporaryFileGoes) {
         EXPECT_EQ(fs::exists(target), k.written) << k.name;
         if (k.written) { EXPECT_EQ(plat::Image::load(target).width(), 545); }
     }
-    ASSERT_EQ(offered.size(), 4u);
+    // A chosen file that cannot be written is told with its reason.
+    std::ofstream(home_.root() / "plain") << "x";
+    const fs::path blocked = home_.root() / "plain" / "shot.jpg";
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(box.text);
+        return plat::IDOK;
+    });
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo&) { return std::vector<fs::path>{blocked}; });
+    CTimeChartContent::set_ShareStep([&](const std::string& picture) {
+        offered.push_back(picture);
+        return stShareChoice{true, false, ""};
+    });
+    c->Photograph();
+    plat::setMessageBoxAnswerer(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{plat::sys::saveFailureText(blocked, ENOTDIR)});
+    ASSERT_EQ(offered.size(), 5u);
     for (const auto& picture : offered) EXPECT_FALSE(fs::exists(picture));
     std::error_code ec;
     EXPECT_TRUE(fs::is_empty(temp, ec));

@@ -287,7 +287,13 @@ void CloudIndexMgr::do_download_task() {
                 std::lock_guard lock(m_catalogueLock);
                 save = m_savePath;
             }
-            quantcore::encrypt_index_file(save + "/" + file, temp);
+            // A file that could not be written (a full disk) is not listed:
+            // its old file stays whole, and the next update fetches it again.
+            if (!quantcore::encrypt_index_file(save + "/" + file, temp)) {
+                std::error_code ec;
+                std::filesystem::remove(temp, ec);
+                continue;
+            }
             info.fileName = file;
             info.url.clear();
             std::lock_guard lock(m_catalogueLock);

@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include "quantcore/data/formula_settings.h"
+#include "system/atomic_file.h"
 
 namespace quantcore {
 namespace {
@@ -60,9 +61,9 @@ void make_index_file_key(int version, std::string& key) {
     key.assign(hex, 32);
 }
 
-void encrypt_index_file(const std::string& dest, const std::string& source) {
+bool encrypt_index_file(const std::string& dest, const std::string& source) {
     std::vector<unsigned char> bytes;
-    if (!readAll(source, bytes)) return;
+    if (!readAll(source, bytes)) return false;
     const uint32_t L = static_cast<uint32_t>(bytes.size());
     const uint32_t n = (L + 4 + 15) / 16 * 16;
     std::vector<unsigned char> plain(n, 0);
@@ -71,9 +72,8 @@ void encrypt_index_file(const std::string& dest, const std::string& source) {
     std::vector<unsigned char> out(8 + n);
     putLe32(out, 0, static_cast<uint32_t>(kIndexFileVersion));
     putLe32(out, 4, n);
-    if (!crypt(true, kIndexFileVersion, plain.data(), static_cast<int>(n), out.data() + 8)) return;
-    std::ofstream file(dest, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (!crypt(true, kIndexFileVersion, plain.data(), static_cast<int>(n), out.data() + 8)) return false;
+    return plat::sys::writeFileAtomically(dest, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
 
 std::unique_ptr<char[]> decrypt_index_bytes(int& size, const unsigned char* data, size_t length) {

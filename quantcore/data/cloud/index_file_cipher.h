@@ -13,9 +13,9 @@ namespace quantcore {
 
 inline constexpr int32_t kIndexFileVersion = 0x20130301;
 
-// Writes the enciphered form of source to dest; nothing when source cannot
-// be read.
-void encrypt_index_file(const std::string& dest, const std::string& source);
+// Writes the enciphered form of source to dest, whole or not at all (dest
+// then stays as it was). False when source cannot be read or dest written.
+bool encrypt_index_file(const std::string& dest, const std::string& source);
 // The downloaded bytes of a stored file and their count; no array and size 0
 // when the file cannot be read or is corrupt (shorter than 8 + n, n not a
 // multiple of 16, or L above n - 4).

@@ -1,6 +1,8 @@
 // Formula files: save and load, export and import, the older layout, damaged
 // files and the write-back of changed files.
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/old_archive.h"
 #include "store_fixture.h"
+#include "system/atomic_file.h"
+#include "testkit/support/file_size_limit.h"
 
 using namespace store_test;
 
@@ -248,4 +252,44 @@ TEST(FormulaFiles, Flash2FileBacksUpAndClearsFlagsOnSuccess) {
     // No temporary file is left behind.
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST(FormulaFiles, AFullDiskIsToldWithTheFileAndKeepsTheEditUnsavedForTheNextTry) {
+    TempDir dir;
+    CFormulaTree tree;
+    fill(tree);
+    const std::wstring sys = dir.file("SysFml.fal"), user = dir.file("UserFml.fal");
+    tree.SetFmlFileName(sys, sys, user);
+    tree.m_bGroupModified = 1;
+    ASSERT_TRUE(tree.Flash2File());
+    const auto savedUser = fileBytes(user);
+    const auto savedSys = fileBytes(sys);
+
+    std::vector<std::wstring> shown;
+    CFormulaTree::set_error_presenter([&](const std::wstring& text) { shown.push_back(text); });
+    tree.GetFoumulaByName(L"USER1")->m_strDescription = std::wstring(4000, L'改');
+    tree.m_bUserModified = 1;
+    {
+        testkit::FileSizeLimit full(savedUser.size() + 16);
+        EXPECT_FALSE(tree.Flash2File());
+    }
+    ASSERT_EQ(shown.size(), 1u) << "one box tells every file that failed";
+    EXPECT_EQ(shown[0], plat::sys::saveFailureText(formula_file_path(user), EFBIG));
+    EXPECT_EQ(tree.GetLastError(), shown[0]);
+    EXPECT_EQ(fileBytes(user), savedUser) << "the old file stays whole";
+    EXPECT_EQ(fileBytes(user + L".BAK"), savedUser) << "and so does its backup";
+    EXPECT_EQ(fileBytes(sys), savedSys);
+    EXPECT_EQ(tree.m_bUserModified, 1) << "the edit stays marked unsaved";
+    EXPECT_EQ(tree.GetFoumulaByName(L"USER1")->m_strDescription.size(), 4000u) << "and in memory";
+
+    // With room again the next write-back keeps it.
+    EXPECT_TRUE(tree.Flash2File());
+    EXPECT_EQ(tree.m_bUserModified, 0);
+    EXPECT_NE(fileBytes(user), savedUser);
+    EXPECT_EQ(shown.size(), 1u);
+    CFormulaTree::set_error_presenter(nullptr);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"SysFml.fal", "UserFml.fal", "UserFml.fal.BAK"})) << "no temporary left";
 }

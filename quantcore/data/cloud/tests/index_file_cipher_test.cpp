@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include "cloud_fixture.h"
+#include "testkit/support/file_size_limit.h"
 
 namespace cloud_test {
 namespace {
@@ -94,8 +95,21 @@ TEST_F(IndexFiles, CorruptFilesGiveNothing) {
     int size = 5;
     EXPECT_FALSE(quantcore::decrypt_index_file(size, write("long", long_length)));
     EXPECT_FALSE(quantcore::decrypt_index_file(size, (folder_ / "absent").string()));
-    quantcore::encrypt_index_file((folder_ / "never").string(), (folder_ / "absent").string());
+    EXPECT_FALSE(quantcore::encrypt_index_file((folder_ / "never").string(), (folder_ / "absent").string()));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "never"));
+
+    // A full disk leaves the stored file as it was and no temporary.
+    const std::string big = write("plain", std::string(4096, 'f'));
+    const std::string stored = (folder_ / "kept.dat").string();
+    ASSERT_TRUE(quantcore::encrypt_index_file(stored, write("small", "MA")));
+    const auto kept = std::filesystem::file_size(stored);
+    {
+        testkit::FileSizeLimit full(kept);
+        EXPECT_FALSE(quantcore::encrypt_index_file(stored, big));
+    }
+    EXPECT_EQ(std::filesystem::file_size(stored), kept);
+    for (const auto& e : std::filesystem::directory_iterator(folder_))
+        EXPECT_NE(e.path().filename().string().rfind(".kept.dat.", 0), 0u) << e.path();
 }
 
 }  // namespace
