@@ -146,6 +146,8 @@ TEST_F(AtomicFile, TheSweepRemovesOnlyOurTemporariesNoWriterHolds) {
     EXPECT_TRUE(fs::is_directory(dir_ / ".QvPage.abcdef"));
     EXPECT_TRUE(fs::exists(dir_ / "1024" / ".hq.pag.a1B2c3"));
     EXPECT_EQ(removeStaleTemporaries(dir_ / "missing"), 0);
+}
+
 TEST_F(AtomicFile, AFullDiskOrAFolderThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
     const fs::path file = dir_ / "UserFml.fal";
     ASSERT_TRUE(writeFileAtomically(file, "old content"));
