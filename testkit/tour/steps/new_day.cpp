@@ -101,8 +101,9 @@ bool boardShowsTheMarketNow(TourContext& tour, CQuotation* list, std::string& wh
     return true;
 }
 
-// Every cell of the status bar's quote strip shows the last price the
-// market server plays now; `why` names one that does not.
+// No cell of the status bar's quote strip shows a price other than the last
+// the market server plays now (a cell whose quote is still asked for shows
+// "--"); `why` names one that does.
 bool stripShowsTheMarketNow(TourContext& tour, std::string& why) {
     shell::QvRibbonStatusBar* bar = tour.frame->GetStatusBar();
     CQvQuote_Status* strip = bar ? findContent<CQvQuote_Status>(bar->GetPage()) : nullptr;
@@ -113,6 +114,7 @@ bool stripShowsTheMarketNow(TourContext& tour, std::string& why) {
         if (!goods || cell == item->cells.end()) continue;
         const double expected = static_cast<double>(tour.world.quoteNow(goods->id).last) / goods->scale;
         const std::wstring& last = cell->second.text;
+        if (last == L"--") continue;
         wchar_t* end = nullptr;
         const double price = std::wcstod(last.c_str(), &end);
         if (end == last.c_str() || std::abs(price - expected) > 0.5 / goods->scale)
