@@ -41,6 +41,7 @@ DataApi feedportDataApi() {
                                 unsigned position) { return ModifyBlockCommodity(block, std::move(ids), type, position); };
     a.enterCallbackLock = [] { g_criticalsection.Enter(); };
     a.leaveCallbackLock = [] { g_criticalsection.Leave(); };
+    a.eventNoticeRegister = [](const EventNoticeSlot& slot) { return EventNoticeRegister(slot); };
     return a;
 }
 

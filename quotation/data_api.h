@@ -40,6 +40,8 @@ struct DataApi {
     // the sources disconnect holding it.
     std::function<void()> enterCallbackLock;
     std::function<void()> leaveCallbackLock;
+    // The data service's event notices (a market's new trading day is kind 0).
+    std::function<boost::signals2::connection(const EventNoticeSlot&)> eventNoticeRegister;
 };
 
 // The table in use.

@@ -22,6 +22,12 @@ CMarketMonitorData::CMarketMonitorData(IDataCallback* callback) : m_pCallback(ca
     if (api.attendDataPullRegister) m_pull = api.attendDataPullRegister(DATATYPE_MARKETMONITOR, slot(false));
     if (api.attendDataPushRegister) m_push = api.attendDataPushRegister(DATATYPE_MARKETMONITOR, slot(true));
     if (api.attendDataAddRef) api.attendDataAddRef(1, DATATYPE_MARKETMONITOR, PERIOD_NONE);
+    if (api.eventNoticeRegister)
+        m_notice = api.eventNoticeRegister([this](eEventNoticeType_T kind, int, const wchar_t*, const std::string&, unsigned) {
+            if (kind != NOTICE_MARKET_NEWDAY) return;
+            m_newDay = true;
+            if (m_hHost) plat::post(m_hHost, UM_MARKETMONITORPULL, reinterpret_cast<plat::WParam>(m_pCallback), 0);
+        });
 }
 
 CMarketMonitorData::~CMarketMonitorData() {
@@ -29,6 +35,7 @@ CMarketMonitorData::~CMarketMonitorData() {
     if (api.enterCallbackLock) api.enterCallbackLock();
     m_pull.disconnect();
     m_push.disconnect();
+    m_notice.disconnect();
     if (api.leaveCallbackLock) api.leaveCallbackLock();
     // Released after the lock: the release is a request over the pipe.
     if (api.attendDataRelease) api.attendDataRelease(1, DATATYPE_MARKETMONITOR, PERIOD_NONE);
@@ -54,6 +61,7 @@ void CMarketMonitorData::pull_Data(const std::vector<std::uint32_t>& ids, eDataT
             plat::post(m_hHost, UM_MARKETMONITORPULL, reinterpret_cast<plat::WParam>(m_pCallback), ids.front());
         return;
     }
+    if (m_newDay.exchange(false)) return NewDay();
     auto answer = fetch(true);
     if (answer && !answer->events.empty()) ProcData(false, answer);
 }
@@ -99,6 +107,17 @@ void CMarketMonitorData::ProcData(bool push, std::shared_ptr<stMarketMonitorFetc
         m_shown = merged;
     }
     if (m_pCallback) push ? m_pCallback->OnPushData() : m_pCallback->OnPullData();
+}
+
+void CMarketMonitorData::NewDay() {
+    m_newDay = false;
+    m_shown.reset();
+    // Back to the newest events, which the data service asks the server for.
+    m_condition.anchor = MarketMonitorCondition{}.anchor;
+    if (m_condition.count > 0) m_condition.count = -m_condition.count;
+    auto answer = fetch(false);
+    if (answer && !answer->events.empty()) return ProcData(false, answer);
+    if (m_pCallback) m_pCallback->OnPullData();
 }
 
 const stMarketMonitorEvent* CMarketMonitorData::GetRecord(int index) const {

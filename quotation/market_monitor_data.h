@@ -4,9 +4,11 @@
 // is shown and tells the view.
 //
 // Threads: pull_Data / push_Data run on the data API's callback thread only
-// as far as posting UM_MARKETMONITORPULL / PUSH to the host window; the view
+// as far as posting UM_MARKETMONITORPULL / PUSH to the host window, and so
+// does a new day's notice (a pull that finds the day changed); the view
 // hands them back on the UI thread, where everything else runs.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,6 +43,9 @@ public:
     virtual void pull_Data(const std::vector<std::uint32_t>& ids, eDataType_T, eTimePeriod_T, int, std::uint64_t,
                            std::uint64_t, int, unsigned);
     virtual void ProcData(bool push, std::shared_ptr<stMarketMonitorFetchData> answer);
+    // A market began a new trading day (the data service dropped its
+    // events): the old day's events go, the newest of the new day come.
+    void NewDay();
 
     // The shown record of that index; null past the shown ones.
     const stMarketMonitorEvent* GetRecord(int index) const;
@@ -57,4 +62,7 @@ private:
     std::shared_ptr<stMarketMonitorFetchData> m_shown;
     boost::signals2::scoped_connection m_pull;
     boost::signals2::scoped_connection m_push;
+    boost::signals2::scoped_connection m_notice;
+    // Set on the callback thread by a new day's notice, taken on the UI thread.
+    std::atomic<bool> m_newDay{false};
 };

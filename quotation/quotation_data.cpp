@@ -57,12 +57,14 @@ CQuotationDataBase<T>::CQuotationDataBase(const CQuotationDataBase& other)
       m_mapBlocks(other.m_mapBlocks),
       m_pullConnection(other.m_pullConnection),
       m_pushConnection(other.m_pushConnection),
+      m_noticeConnection(other.m_noticeConnection),
       m_pCallback(other.m_pCallback),
       m_vecGrids(other.m_vecGrids),
       m_condition(other.m_condition),
       m_eType(other.m_eType),
       m_hFallbackHost(other.m_hFallbackHost),
-      m_posted(other.m_posted) {}
+      m_posted(other.m_posted),
+      m_newDay(other.m_newDay) {}
 
 template <class T>
 CQuotationDataBase<T>& CQuotationDataBase<T>::operator=(const CQuotationDataBase& other) {
@@ -72,12 +74,14 @@ CQuotationDataBase<T>& CQuotationDataBase<T>::operator=(const CQuotationDataBase
     m_mapBlocks = other.m_mapBlocks;
     m_pullConnection = other.m_pullConnection;
     m_pushConnection = other.m_pushConnection;
+    m_noticeConnection = other.m_noticeConnection;
     m_pCallback = other.m_pCallback;
     m_vecGrids = other.m_vecGrids;
     m_condition = other.m_condition;
     m_eType = other.m_eType;
     m_hFallbackHost = other.m_hFallbackHost;
     m_posted = other.m_posted;
+    m_newDay = other.m_newDay;
     return *this;
 }
 
@@ -96,6 +100,15 @@ void CQuotationDataBase<T>::subscribe() {
                             std::uint64_t first, std::uint64_t last, int count, unsigned tag) {
                 push_Data(ids, type, period, rows, first, last, count, tag);
             }));
+    // A market's new trading day: a pull that fetches anew (its ids name no
+    // block; the flag lets it through).
+    if (api.eventNoticeRegister)
+        m_noticeConnection = std::make_shared<boost::signals2::scoped_connection>(api.eventNoticeRegister(
+            [this](eEventNoticeType_T kind, int, const wchar_t*, const std::string&, unsigned) {
+                if (kind != NOTICE_MARKET_NEWDAY) return;
+                m_newDay->store(true);
+                postToHost(false, {0});
+            }));
 }
 
 template <class T>
@@ -105,6 +118,7 @@ void CQuotationDataBase<T>::unsubscribe() {
     CallbackLock hold;
     if (m_pullConnection) m_pullConnection->disconnect();
     if (m_pushConnection) m_pushConnection->disconnect();
+    if (m_noticeConnection) m_noticeConnection->disconnect();
 }
 
 template <class T>
@@ -279,17 +293,18 @@ void CQuotationData::ChangeCondition(CQuotationCondition& condition) {
 void CQuotationData::onSignal(bool push, const std::vector<std::uint32_t>& ids) {
     const bool ui = plat::Application::isUiThread();
     if (ui) takePosted(push);
-    if (std::find(ids.begin(), ids.end(), m_watchedBlock.load()) == ids.end()) return;
+    if (!newDayWaiting() && std::find(ids.begin(), ids.end(), m_watchedBlock.load()) == ids.end()) return;
     if (!ui) {
         postToHost(push, ids);
         return;
     }
     if (!push) DeallocPerformance(m_nTrace);
+    const bool anew = takeNewDay();
     const CQuotationCondition c = m_condition;
     const DataApi& api = dataApi();
     auto result = api.fetchTitleSortData
                       ? api.fetchTitleSortData(c.m_vecTitles, c.m_nBlockID, c.m_nSortTitle, c.m_nDirection,
-                                               c.m_nCommodityID, c.m_nStartPos, c.m_nRowCount, true)
+                                               c.m_nCommodityID, c.m_nStartPos, c.m_nRowCount, !anew)
                       : nullptr;
     ProcData(push, 1, -1, result);
     invalidateGrids(false);
@@ -397,8 +412,9 @@ void CBoardData::onSignal(bool push, const std::vector<std::uint32_t>& ids) {
     }
     takePosted(push);
     if (!push) DeallocPerformance(m_nTrace);
+    const bool anew = takeNewDay();
     const DataApi& api = dataApi();
-    auto result = api.fetchFullSortData ? api.fetchFullSortData(m_condition.m_vecTitles, m_condition.m_nBlockID, true)
+    auto result = api.fetchFullSortData ? api.fetchFullSortData(m_condition.m_vecTitles, m_condition.m_nBlockID, !anew)
                                         : nullptr;
     ProcData(push, 6, 8, result);
     invalidateGrids(true);

@@ -90,12 +90,18 @@ protected:
     // sources call it first in their destructors, so no signal reaches a
     // source that is half destroyed.
     void unsubscribe();
+    // Whether a market began a new trading day since the last fetch (the
+    // data service dropped its quotes): the next fetch asks the server
+    // anew instead of reading what the service holds. UI thread.
+    bool takeNewDay() const { return m_newDay->exchange(false); }
+    bool newDayWaiting() const { return m_newDay->load(); }
 
     std::map<int, Page> m_mapCache;
     std::map<int, std::uint32_t> m_mapBlocks;
     mutable std::recursive_mutex m_lock;
     std::shared_ptr<boost::signals2::scoped_connection> m_pullConnection;
     std::shared_ptr<boost::signals2::scoped_connection> m_pushConnection;
+    std::shared_ptr<boost::signals2::scoped_connection> m_noticeConnection;
     IDataCallback* m_pCallback = nullptr;
     std::vector<CGridCtrlEx*> m_vecGrids;
     T m_condition;
@@ -105,6 +111,7 @@ protected:
     // copies, as they share the subscriptions.
     std::shared_ptr<std::array<std::atomic<bool>, 2>> m_posted =
         std::make_shared<std::array<std::atomic<bool>, 2>>();
+    std::shared_ptr<std::atomic<bool>> m_newDay = std::make_shared<std::atomic<bool>>(false);
 
 private:
     void subscribe();

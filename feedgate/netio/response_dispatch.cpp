@@ -513,8 +513,13 @@ void NetworkIOMgr::MarketStatusSteps(const std::uint8_t* body, std::int32_t leng
         const stMarketStatus_T stored = statics.ReadMarketStatus(ms.market_id);
         if (stored.market_status == ms.market_status && stored.time == ms.time) continue;
         _network_io.SetMarketStatus(ms.market_id, ms.market_status);
-        if (stored.market_status == 0 && ms.market_status == 2) {
-            const auto day = static_cast<std::uint32_t>(time / 1000000000ULL);
+        const auto day = static_cast<std::uint32_t>(time / 1000000000ULL);
+        // A market heard before its open on a later day than it was last
+        // heard on (a server restarted for the new day) has begun that day
+        // already: its pre-open shows no trade of the day before.
+        const bool preOpenOfLaterDay = stored.market_status != 255 && ms.market_status == 0 &&
+                                       day > static_cast<std::uint64_t>(stored.time) / 1000000000ULL;
+        if ((stored.market_status == 0 && ms.market_status == 2) || preOpenOfLaterDay) {
             auto cleared = _market_clear_days.find(ms.market_id);
             if (cleared == _market_clear_days.end() || cleared->second != day) {
                 ClearMarketData(ms.market_id);

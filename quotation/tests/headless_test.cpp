@@ -392,6 +392,46 @@ TEST_F(DataSources, CallbackThreadSignalsBecomeOnePostedMessage) {
     SetQuotationHostWnd(0);
 }
 
+// A market's new trading day (the data service dropped its quotes) comes
+// back as one pull whatever block the list shows; the list and the board
+// then ask the server anew, and afterwards read what the service holds.
+TEST_F(DataSources, ANewTradingDayFetchesTheListAndTheBoardAnew) {
+    Host host;
+    ASSERT_TRUE(host.create(nullptr, plat::Rect{0, 0, 50, 50}, plat::ws::Frameless));
+    SetQuotationHostWnd(host.handle());
+    api_.page = [](const test::SortRequest& r) { return makePage(r.titles, 3, 0); };
+    api_.fullSort = [](const test::SortRequest& r) { return makePage(r.titles, 48, 0); };
+    CQuotationData list(&callback_);
+    list.SetGrid(&grid_);
+    CQuotationCondition c = request(0x300);
+    list.ChangeCondition(c);
+    CBoardData board(&callback_);
+
+    std::thread([&] {
+        api_.notices(static_cast<eEventNoticeType_T>(200), 1, nullptr, std::string(), 0);
+        api_.notices(NOTICE_MARKET_NEWDAY, 1, nullptr, std::string(), 0);
+    }).join();
+    plat::post(host.handle(), 46999);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !host.got.empty() && host.got.back().id == 46999; }));
+    ASSERT_EQ(host.got.size(), 3u) << "one pull for each source";
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(host.got[i].id, UM_QUOTATIONDATAPULL);
+
+    const std::size_t asked = api_.sorts.size();
+    const std::vector<std::uint32_t> named{static_cast<std::uint32_t>(host.got[0].lparam)};
+    list.pull_Data(named, DATATYPE_SORT, PERIOD_NONE, 0, kOpenTime, kOpenTime, 0, 0);
+    list.pull_Data(named, DATATYPE_SORT, PERIOD_NONE, 0, kOpenTime, kOpenTime, 0, 0);
+    ASSERT_EQ(api_.sorts.size(), asked + 1) << "a pull naming no block of the list's fetches once";
+    EXPECT_FALSE(api_.sorts.back().passive) << "the list reads the old day's page";
+    EXPECT_EQ(api_.sorts.back().block, 0x300u);
+    board.pull_Data({static_cast<std::uint32_t>(host.got[1].lparam)}, DATATYPE_FULLSORT, PERIOD_NONE, 0, kOpenTime,
+                    kOpenTime, 0, 0);
+    ASSERT_EQ(api_.sorts.size(), asked + 2);
+    EXPECT_FALSE(api_.sorts.back().passive) << "the board reads the old day's rankings";
+    board.pull_Data({1}, DATATYPE_FULLSORT, PERIOD_NONE, 0, kOpenTime, kOpenTime, 0, 0);
+    EXPECT_TRUE(api_.sorts.back().passive);
+    SetQuotationHostWnd(0);
+}
+
 TEST_F(DataSources, BoardFillsSixPagesOfEight) {
     std::vector<CGridCtrlEx> grids(6);
     std::vector<CGridCtrlEx*> list;

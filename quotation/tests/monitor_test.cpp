@@ -85,6 +85,28 @@ TEST_F(Monitor, OneLineShowsTheNewestEvent) {
     EXPECT_TRUE(api_.monitorAsks.back().local);
 }
 
+// A market's new trading day: the data service dropped the old day's events
+// and the line shows none of them, then the new day's first as it comes.
+TEST_F(Monitor, ANewTradingDayTakesTheOldDaysEventsAway) {
+    hold(5);
+    ASSERT_TRUE(openMonitor(SIZE_MODEL_LINE, {0, 0, 600, 30}));
+    ASSERT_EQ(line(0, 0), L"股票4");
+    events_.clear();
+    api_.notices(static_cast<eEventNoticeType_T>(200), 1, nullptr, std::string(), 0);  // not a new day
+    api_.notices(NOTICE_MARKET_NEWDAY, 1, nullptr, std::string(), 0);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !host_->received(UM_MARKETMONITORPULL).empty(); }));
+    ASSERT_EQ(host_->received(UM_MARKETMONITORPULL).size(), 1u);
+    const plat::Message m = host_->received(UM_MARKETMONITORPULL).back();
+    monitor_->DealCustomizedMessage(static_cast<int>(m.id), {m.wparam, m.lparam});
+    EXPECT_EQ(line(0, 0), L"") << "the old day's event is still shown";
+    EXPECT_EQ(api_.monitorAsks.back().anchor, 30010101000000000ULL);
+    EXPECT_EQ(api_.monitorAsks.back().count, -1);
+    EXPECT_FALSE(api_.monitorAsks.back().local);
+    hold(1);
+    push();
+    EXPECT_EQ(line(0, 0), L"股票0");
+}
+
 TEST_F(Monitor, OneListFollowsAndScrollsBack) {
     hold(5);
     ASSERT_TRUE(openMonitor(SIZE_MODEL_LIST, {0, 0, 600, 0}));

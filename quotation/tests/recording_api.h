@@ -86,6 +86,7 @@ public:
             monitorAsks.push_back({block, anchor, count, local});
             return monitor ? monitor(anchor, count) : std::make_shared<stMarketMonitorFetchData>();
         };
+        a.eventNoticeRegister = [this](const EventNoticeSlot& s) { return notices.connect(s); };
         setDataApi(std::move(a));
     }
     ~RecordingApi() { setDataApi(feedportDataApi()); }
@@ -106,6 +107,7 @@ public:
     };
 
     std::map<int, boost::signals2::signal<DataArrivalSignature>> pull, push;
+    boost::signals2::signal<EventNoticeSignature> notices;
     std::vector<Ref> refs;
     std::vector<SortRequest> sorts;
     std::vector<ModifyCall> modifies;

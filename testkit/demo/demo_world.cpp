@@ -48,12 +48,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Codes of the world's shares and indices (the first of a code wins: the
-// services are asked by code alone).
-std::map<std::string, const world::Commodity*> commoditiesByCode(const world::World& world) {
-    std::map<std::string, const world::Commodity*> byCode;
-    for (const auto& c : world.commodities()) byCode.emplace(c.code, &c);
-    return byCode;
+// The goods a web service means by a code, which is all it is asked by. A
+// security's code is its own across the exchanges, while an index may
+// share its code with a share (SH 000001, the index, and SZ 000001): the
+// services speak of the security then, of the index only when no security
+// has its code.
+const world::Commodity* goodsOfCode(const world::World& world, const std::string& code) {
+    const world::Commodity* found = nullptr;
+    for (const auto& c : world.commodities()) {
+        if (c.code != code) continue;
+        if (c.kind != world::Kind::Index && c.kind != world::Kind::BlockIndex) return &c;
+        if (!found) found = &c;
+    }
+    return found;
 }
 
 // The world's trading days up to the market server's day.
@@ -263,11 +270,13 @@ bool DemoWorld::start() {
     error_.clear();
     if (!fs::exists(folder_ / kSeededMarker) && !seed(false)) return false;
     const world::World& w = world();
-    auto byCode = std::make_shared<std::map<std::string, const world::Commodity*>>(commoditiesByCode(w));
+    // The web pages and services show the world the market server plays,
+    // after a day roll too.
+    played_.store(&w);
     PanelInfoConfig panel;
-    panel.goods_name = [byCode](const std::string& code) {
-        const auto it = byCode->find(code);
-        return it == byCode->end() ? std::string() : it->second->name;
+    panel.goods_name = [this](const std::string& code) {
+        const world::Commodity* c = goodsOfCode(*played_.load(), code);
+        return c ? c->name : std::string();
     };
     auto peers = std::make_unique<Peers>(w, options_, panel);
     const int lastDay = w.tradingDays().back();
@@ -297,21 +306,34 @@ bool DemoWorld::start() {
     peers->login.setDataVersion(1);
     peers->login.addRoutes(http);
 
-    auto days = [&w, byCode, lastDay](const std::string& code) {
-        return byCode->count(code) ? daysUpTo(w, lastDay) : std::vector<int>{};
+    // The services answer at the market server's clock: the days up to the
+    // one it plays, that day's money only as far as it has traded.
+    const marketsim::MarketSim* market = &peers->market;
+    auto days = [this, market](const std::string& code) {
+        const world::World& played = *played_.load();
+        const world::Commodity* c = goodsOfCode(played, code);
+        return c ? daysUpTo(played, played.tradingDayOf(*c, market->now())) : std::vector<int>{};
     };
     FundFlowServiceConfig fundFlow;
     fundFlow.days = days;
-    fundFlow.day_amount = [&w, byCode](const std::string& code, int date) {
-        const auto it = byCode->find(code);
-        const auto bar = it == byCode->end() ? std::nullopt : w.dailyBar(it->second->id, date);
+    fundFlow.day_amount = [this, market](const std::string& code, int date) {
+        const world::World& played = *played_.load();
+        const world::Commodity* c = goodsOfCode(played, code);
+        if (!c) return 0.0;
+        const world::Quote now = played.quoteAt(c->id, market->now());
+        if (date == now.tradingDay) return now.amount;
+        const auto bar = date < now.tradingDay ? played.dailyBar(c->id, date) : std::nullopt;
         return bar ? bar->amount : 0.0;
     };
-    fundFlow.minutes = [&w, byCode](const std::string& code, int date) {
+    fundFlow.minutes = [this, market](const std::string& code, int date) {
         std::vector<FundFlowMinute> minutes;
-        const auto it = byCode->find(code);
-        if (it == byCode->end()) return minutes;
-        for (const world::Minute& m : w.minutes(it->second->id, date)) {
+        const world::World& played = *played_.load();
+        const world::Commodity* c = goodsOfCode(played, code);
+        if (!c) return minutes;
+        const std::uint64_t now = market->now();
+        for (const world::Minute& m : played.minutes(c->id, date)) {
+            // A minute is known once it has ended.
+            if (m.time > now) break;
             // The world labels a minute by its end, the service by its start.
             const int end = static_cast<int>(m.time / 10000000ULL % 100) * 60 + static_cast<int>(m.time / 100000ULL % 100);
             const int start = (end + 1439) % 1440;
@@ -322,6 +344,10 @@ bool DemoWorld::start() {
     FundFlowRoutes(fundFlow).addRoutes(http);
     FinanceServiceConfig finance;
     finance.trading_days = days;
+    finance.total_shares = [this](const std::string& code) {
+        const world::Commodity* c = goodsOfCode(*played_.load(), code);
+        return c ? c->totalShares : std::int64_t{0};
+    };
     FinanceServiceRoutes(finance).addRoutes(http);
     peers->panel.addRoutes(http);
     ChartServiceConfig chart;
@@ -349,8 +375,7 @@ bool DemoWorld::start() {
     peers->indexGroups.addRoutes(http);
     peers->news.addRoutes(http);
     // The page's index table: the exchanges' indices as the market server
-    // plays them at the moment the page is asked for, after a day roll too.
-    played_.store(&w);
+    // plays them at the moment the page is asked for.
     peers->browser.setIndexRows([this, market = &peers->market] {
         const world::World& w = *played_.load();
         std::vector<BrowserIndexRow> rows;

@@ -1,6 +1,7 @@
 #include "finance_routes.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -92,18 +93,23 @@ void FinanceServiceRoutes::set_Fault(FinanceDocument kind, FinanceFault fault) c
 std::string FinanceServiceRoutes::holders(const std::string& code) const {
     const auto days = state_->config.trading_days ? state_->config.trading_days(code) : std::vector<int>{};
     if (days.empty()) return {};
+    const std::int64_t issued = state_->config.total_shares ? state_->config.total_shares(code) : 0;
+    const double shares = issued > 0 ? static_cast<double>(issued) : 1e9;
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Infos><seasons>";
     for (int end : quarterEnds(days)) {
         const double u = financeUnit(code, static_cast<std::uint32_t>(end));
         const int holders = 20000 + static_cast<int>(u * 180000);
-        const double person = 2000 + financeUnit(code, static_cast<std::uint32_t>(end) ^ 0x5A5A5A5Au) * 18000;
+        // Rounded down to the hundredth: the holdings never add up to more
+        // than was issued.
+        const double person = std::floor(shares / holders * 100) / 100;
         const int q = (end / 100 % 100 - 1) / 3;
         xml += "<season><date>" + financeDate(end) + "</date><report_date>" + std::to_string(end / 10000) +
                kQuarterNames[q] + "</report_date><holders>" + std::to_string(holders) + "</holders><person_num>" +
                financeNumber(person, 2) + "</person_num><ten_holders>";
         for (int i = 0; i < 3; ++i)
             xml += "<holder><name>" + std::string(kRaters[(financeHash(code, static_cast<std::uint32_t>(i)) % 7)].name) +
-                   "</name><number>" + financeNumber(1e6 * (10 - 3 * i) * (1 + u), 0) + "</number></holder>";
+                   "</name><number>" + financeNumber(std::floor(shares * 0.01 * (10 - 3 * i) * (1 + u)), 0) +
+                   "</number></holder>";
         xml += "</ten_holders></season>";
     }
     return xml + "</seasons></Infos>\n";

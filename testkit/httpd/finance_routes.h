@@ -4,7 +4,8 @@
 //       the shareholder document: Infos.seasons, one season per calendar
 //       quarter of the goods's trading days whose report is due by the last
 //       trading day (date = the quarter's end; report_date, holders,
-//       person_num, ten_holders);
+//       person_num, ten_holders); the holders hold the issued shares
+//       between them (holders times person_num), the top ones a part;
 //   GET /client/finance/<code>.xml  (fundamentals server)
 //       the finance document: per quarter a single-quarter report and, for
 //       the second to fourth quarters, the cumulative report as well
@@ -20,6 +21,7 @@
 // Threads: configure before the server starts, except the faults, which
 // any thread may set while it runs.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +35,9 @@ struct FinanceServiceConfig {
     // The trading days (YYYYMMDD, ascending) of a goods by code, from the
     // world; empty: unknown goods.
     std::function<std::vector<int>(const std::string&)> trading_days;
+    // The issued shares of a goods by code, which its holders hold between
+    // them; unset or 0: a billion.
+    std::function<std::int64_t(const std::string&)> total_shares;
 };
 
 enum class FinanceDocument { Holders, Finance, Ratings };

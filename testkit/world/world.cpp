@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "testkit/world/world_names.h"
 #include "testkit/world/world_salts.h"
@@ -144,7 +146,12 @@ void World::buildCommodities() {
         if (c.totalShares > 0) c.listDate = listingDate(c.id);
         commodities_.push_back(std::move(c));
     };
-    auto share = [&](std::uint16_t exchange, int code, std::int32_t type, std::size_t serial) {
+    // Names are unique by construction: a share's industry word ends its
+    // name, and within an industry each exchange takes every other pair of
+    // syllables in listing order. Each exchange counts on its own, so a
+    // share listed later in Shanghai leaves every Shenzhen name as it was.
+    std::map<std::pair<std::uint16_t, int>, std::size_t> namedInIndustry;
+    auto share = [&](std::uint16_t exchange, int code, std::int32_t type) {
         Commodity c;
         c.exchange = c.market = exchange;
         c.code = sixDigits(code);
@@ -156,8 +163,12 @@ void World::buildCommodities() {
         c.tick = 1;
         const bool growth = code >= 300000 && code < 301000;
         c.limitRate = growth ? 0.20 : 0.10;
-        c.name = shareName(serial + exchange * 7919u, static_cast<int>(hash(c.id, kIndustry, 0) % kIndustryCount));
-        c.basePrice = static_cast<std::int32_t>(300 + hash(c.id, kPrice, 0) % 4700);
+        const int industry = static_cast<int>(hash(c.id, kIndustry, 0) % kIndustryCount);
+        const std::size_t k = namedInIndustry[{exchange, industry}]++;
+        c.name = shareName(2 * k + (exchange == 1 ? 0 : 1), industry);
+        // From 5 yuan up: with the walk's pull back to it, no share ends
+        // up a penny stock.
+        c.basePrice = static_cast<std::int32_t>(500 + hash(c.id, kPrice, 0) % 4500);
         c.totalShares = static_cast<std::int64_t>(1 + hash(c.id, kShares, 0) % 200) * 50000000LL;
         c.floatShares = c.totalShares / 10 * 7;
         add(c);
@@ -182,10 +193,10 @@ void World::buildCommodities() {
         add(c);
     }
     for (int i = 0; i < config_.shanghaiShares && i < 4000; ++i)
-        share(1, 600000 + (i * 37) % 4000, type_code::kShanghaiShare, static_cast<std::size_t>(i));
+        share(1, 600000 + (i * 37) % 4000, type_code::kShanghaiShare);
     for (int i = 0; i < config_.shenzhenShares && i < 2999; ++i) {
         const int code = i % 4 == 3 ? 300000 + (i / 4 * 7) % 1000 : 1 + (i * 13) % 2999;
-        share(2, code, type_code::kShenzhenShare, static_cast<std::size_t>(i));
+        share(2, code, type_code::kShenzhenShare);
     }
     for (int i = 0; i < config_.funds && i < 900; ++i) {
         Commodity c;

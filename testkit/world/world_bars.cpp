@@ -22,6 +22,37 @@ double volatility(Kind kind) {
     return 0.02;
 }
 
+// The scaled average price of each minute. Each minute trades about the
+// middle of its move, pushed towards the day's high (or low) by one and the
+// same share of the way there, the share that makes the minutes' turnover
+// the day's: so every average lies within the day's range and the day's
+// amount is the sum of its minutes'.
+std::vector<double> minuteAverages(const Bar& day, const std::vector<std::int32_t>& price,
+                                   const std::vector<std::int64_t>& lots, std::uint32_t scale) {
+    const std::size_t n = price.size();
+    std::vector<double> average(n);
+    double lotSum = 0, valueSum = 0;
+    std::int32_t last = day.open;
+    for (std::size_t m = 0; m < n; ++m) {
+        average[m] = (static_cast<double>(last) + price[m]) / 2;
+        last = price[m];
+        lotSum += static_cast<double>(lots[m]);
+        valueSum += static_cast<double>(lots[m]) * average[m];
+    }
+    if (lotSum <= 0 || day.volume <= 0) return average;
+    const double mean = valueSum / lotSum;
+    const double target = day.amount / static_cast<double>(day.volume) * scale;
+    const double high = day.high, low = day.low;
+    if (target > mean && high > mean) {
+        const double share = std::min(1.0, (target - mean) / (high - mean));
+        for (double& a : average) a += share * (high - a);
+    } else if (target < mean && mean > low) {
+        const double share = std::min(1.0, (mean - target) / (mean - low));
+        for (double& a : average) a -= share * (a - low);
+    }
+    return average;
+}
+
 }  // namespace
 
 World::WalkState World::checkpoint(const Commodity& c, std::size_t stride) const {
@@ -81,8 +112,13 @@ void World::runDays(const Commodity& c, std::size_t from, std::size_t lastIndex,
         const std::int32_t refTick = roundToTick(c, ref);
         const double up = c.limitRate > 0 ? std::floor(refTick * (1 + c.limitRate) / c.tick) * c.tick : 1e18;
         const double down = c.limitRate > 0 ? std::ceil(refTick * (1 - c.limitRate) / c.tick) * c.tick : c.tick;
-        auto clip = [&](double p) { return std::clamp(p, std::max<double>(down, c.tick), up); };
-        const double drift = -0.02 * std::log(std::max(ref, 1.0) / c.basePrice);
+        // A share does not fall below a yuan where its limits let it stay
+        // above one (a listing that low would be delisted, not traded).
+        const double floor = c.kind == Kind::AShare ? std::min<double>(c.scale, up) : c.tick;
+        auto clip = [&](double p) { return std::clamp(p, std::max<double>(down, floor), up); };
+        // The walk is pulled back to the base price, enough that over ten
+        // years a price strays by a factor of two or three, not of ten.
+        const double drift = -0.1 * std::log(std::max(ref, 1.0) / c.basePrice);
         const std::uint64_t d = static_cast<std::uint64_t>(date);
         const double newClose = clip(ref * std::exp(drift * sigma + sigma * normal(c.id, d, kReturn)));
         const double open = clip(ref * std::exp(0.3 * sigma * normal(c.id, d, kOpen)));
@@ -237,13 +273,12 @@ std::vector<Bar> World::makeMinuteBars(std::uint32_t id, int date) const {
     }
     const std::int64_t dayLots = day->volume / c->lot;
     std::int64_t given = 0;
-    double valueSum = 0;
     std::vector<std::int64_t> lots(n);
     for (std::size_t m = 0; m < n; ++m) {
         lots[m] = m + 1 == n ? dayLots - given : static_cast<std::int64_t>(static_cast<double>(dayLots) * weight[m] / total);
         given += lots[m];
-        valueSum += static_cast<double>(lots[m]) * price[m];
     }
+    const std::vector<double> average = minuteAverages(*day, price, lots, c->scale);
     std::optional<Bar> previous = date == days_.front() ? std::nullopt : dailyBar(id, previousTradingDay(date));
     const double interestFrom = previous ? static_cast<double>(previous->openInterest) : static_cast<double>(day->openInterest);
     std::int32_t last = day->open;
@@ -252,11 +287,15 @@ std::vector<Bar> World::makeMinuteBars(std::uint32_t id, int date) const {
         b.time = times[m];
         b.open = last;
         b.close = price[m];
-        b.high = std::max(last, price[m]);
-        b.low = std::min(last, price[m]);
+        // The minute traded at its average too: its range reaches it, in
+        // whole ticks (within the day's, which is in whole ticks as well).
+        const double tick = c->tick;
+        const auto onTick = [tick](double steps) { return static_cast<std::int32_t>(steps * tick); };
+        b.high = std::max({last, price[m], onTick(std::ceil(average[m] / tick - 1e-9))});
+        b.low = std::min({last, price[m], onTick(std::floor(average[m] / tick + 1e-9))});
         b.lastClose = day->lastClose;
         b.volume = lots[m] * c->lot;
-        b.amount = valueSum > 0 ? day->amount * static_cast<double>(lots[m]) * price[m] / valueSum : 0;
+        b.amount = static_cast<double>(b.volume) * average[m] / static_cast<double>(c->scale);
         if (c->kind == Kind::Future) {
             const double t = static_cast<double>(m + 1) / static_cast<double>(n);
             b.openInterest = static_cast<std::int64_t>(interestFrom + (static_cast<double>(day->openInterest) - interestFrom) * t);
@@ -371,8 +410,8 @@ Quote World::quoteAt(std::uint32_t id, std::uint64_t time) const {
         q.open = bar->open;
         q.high = q.low = bar->open;
         for (std::size_t m = 0; m < done; ++m) {
-            q.high = std::max(q.high, bars[m].close);
-            q.low = std::min(q.low, bars[m].close);
+            q.high = std::max(q.high, bars[m].high);
+            q.low = std::min(q.low, bars[m].low);
             q.volume += bars[m].volume;
             q.amount += bars[m].amount;
             q.openInterest = bars[m].openInterest;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 namespace testkit::world {
 
@@ -21,20 +22,29 @@ constexpr std::array<const char*, 30> kFirst = {"华", "中", "东", "海", "天
 constexpr std::array<const char*, 20> kSecond = {"宇", "峰", "源", "福", "祥", "丰", "凯", "汇", "诚", "越",
                                                  "锦", "晨", "隆", "浦", "航", "顺", "昌", "阳", "科", "江"};
 
+// Two syllables and a word, unique per serial and word. The serial walks
+// over all pairs of syllables visiting each once (7 is prime to their
+// count, the offset only turns the start), so neighbouring serials sound
+// apart; past the pairs a number keeps the name unique.
+std::string syllablesAnd(std::size_t serial, std::size_t offset, const char* word) {
+    constexpr std::size_t kPairs = kFirst.size() * kSecond.size();
+    const std::size_t pair = (serial % kPairs * 7 + offset) % kPairs;
+    std::string name = std::string(kFirst[pair % kFirst.size()]) + kSecond[pair / kFirst.size()] + word;
+    if (serial >= kPairs) name += std::to_string(serial / kPairs + 1);
+    return name;
+}
+
 }  // namespace
 
 std::string industryName(int index) { return kIndustryBlocks[static_cast<std::size_t>(index) % kIndustryCount]; }
 std::string regionName(int index) { return kRegions[static_cast<std::size_t>(index) % kRegionCount]; }
 std::string conceptName(int index) { return kConcepts[static_cast<std::size_t>(index) % kConceptCount]; }
-
 std::string shareName(std::size_t serial, int industry) {
-    return std::string(kFirst[serial % kFirst.size()]) + kSecond[(serial / kFirst.size()) % kSecond.size()] +
-           kIndustries[static_cast<std::size_t>(industry) % kIndustryCount];
+    const std::size_t word = static_cast<std::size_t>(industry) % kIndustryCount;
+    return syllablesAnd(serial, word * 31, kIndustries[word]);
 }
 
-std::string fundName(std::size_t serial) {
-    return std::string(kFirst[serial % kFirst.size()]) + kSecond[(serial * 7) % kSecond.size()] + "ETF";
-}
+std::string fundName(std::size_t serial) { return syllablesAnd(serial, 0, "ETF"); }
 
 std::string bondName(std::size_t serial) {
     char text[32];

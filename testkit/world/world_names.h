@@ -14,7 +14,8 @@ inline constexpr int kConceptCount = 6;
 std::string industryName(int index);
 std::string regionName(int index);
 std::string conceptName(int index);
-// A share's name from its serial number and its industry.
+// A share's name from its serial number and its industry: serials differ,
+// names of one industry differ.
 std::string shareName(std::size_t serial, int industry);
 std::string fundName(std::size_t serial);
 std::string bondName(std::size_t serial);

@@ -24,6 +24,15 @@ CTimeTradeData::CTimeTradeData(plat::Handle host) : m_host(host) {
         m_event = tickDataApi().fetchEventRegister(
             [this](const std::vector<std::uint32_t>& ids, eDataType_T type, eTimePeriod_T period, unsigned value,
                    eEventNoticeType_T kind) { on_FetchEvent(ids, type, period, value, kind); });
+    if (api.eventNoticeRegister)
+        m_notice = api.eventNoticeRegister([this](eEventNoticeType_T kind, int, const wchar_t*, const std::string&,
+                                                  unsigned) {
+            if (kind != NOTICE_MARKET_NEWDAY) return;
+            m_newDay = true;
+            ++m_arrivals;
+            m_fetchAllowed = true;
+            plat::post(m_host, UM_DEALDATACOMING, 0, static_cast<plat::LParam>(m_postedGoods.load()));
+        });
 }
 
 CTimeTradeData::~CTimeTradeData() {
@@ -34,6 +43,7 @@ CTimeTradeData::~CTimeTradeData() {
         m_pull.disconnect();
         m_push.disconnect();
         m_event.disconnect();
+        m_notice.disconnect();
     }
     m_window.reset();
 }
@@ -44,6 +54,7 @@ void CTimeTradeData::set_StockId(const link_message_info& info) {
     if (m_stockId != 0xFFFFFFFFu && api.attendRelease) api.attendRelease(m_stockId, DATATYPE_DEAL, PERIOD_NONE);
     if (api.attendAddRef) api.attendAddRef(info.goods_id, DATATYPE_DEAL, PERIOD_NONE);
     m_stockId = info.goods_id;
+    m_postedGoods = info.goods_id;
     m_anchor = kNewestTickAnchor;
     m_before = true;
     m_follow = true;
@@ -56,6 +67,11 @@ void CTimeTradeData::set_StockId(const link_message_info& info) {
 
 bool CTimeTradeData::fetch_Data(bool local_only) {
     if (!m_fetchAllowed) return false;
+    if (m_newDay.exchange(false)) {
+        m_anchor = kNewestTickAnchor;
+        m_before = true;
+        m_follow = true;
+    }
     const int n = m_page == 0 ? 40 : m_page;
     m_lastCount = n;
     if (m_follow) m_anchor = kNewestTickAnchor;

@@ -2,7 +2,8 @@
 // One window of a goods' ticks, kept from the data API (ticks). The window
 // normally follows the newest ticks and can be paged back and forth; it is
 // refetched when its size changes, the user pages or new ticks arrive
-// (45425 to the host window, wParam 0 pull or 1 push, lParam the goods id).
+// (45425 to the host window, wParam 0 pull or 1 push, lParam the goods id),
+// and when a market begins a new trading day, which drops the old day's.
 //
 // Threads: the three slots run on the data API's callback thread (the pull
 // slot and the event slot set the fetch-allowed flag and count arrivals,
@@ -68,4 +69,10 @@ private:
     boost::signals2::connection m_pull;
     boost::signals2::connection m_push;
     boost::signals2::connection m_event;
+    boost::signals2::connection m_notice;
+    // The goods shown, for the callback thread's posts.
+    std::atomic<std::uint32_t> m_postedGoods{0xFFFFFFFFu};
+    // A market began a new trading day: the next fetch follows the newest
+    // ticks again (the old day's are gone from the data API).
+    std::atomic<bool> m_newDay{false};
 };

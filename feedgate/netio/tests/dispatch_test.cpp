@@ -292,15 +292,27 @@ TEST_F(Dispatch, AMarketIsClearedOncePerTradingDay) {
     EXPECT_EQ(marketClears(), 1);
     EXPECT_TRUE(CDealDataMgr::Instance().HasBuffer(id));
 
-    status(1, 20261214090000000ULL, 0);
-    status(1, 20261214093000000ULL, 2);  // the next day
+    status(1, 20261214090000000ULL, 0);  // before the next day's open: that day has begun
     EXPECT_EQ(marketClears(), 2);
     EXPECT_FALSE(CDealDataMgr::Instance().HasBuffer(id));
+    fill();
+    status(1, 20261214093000000ULL, 2);  // its open clears no more
+    EXPECT_EQ(marketClears(), 2);
+    EXPECT_TRUE(CDealDataMgr::Instance().HasBuffer(id));
+
+    // A server restarted for the next day is heard before its open straight
+    // after the day before's trading.
+    status(1, 20261214143000000ULL, 2);
+    status(1, 20261215091500000ULL, 0);
+    EXPECT_EQ(marketClears(), 3);
+    EXPECT_FALSE(CDealDataMgr::Instance().HasBuffer(id));
+    status(1, 20261215093000000ULL, 2);
+    EXPECT_EQ(marketClears(), 3);
 
     // A market never seen that starts trading is not cleared, and a record
     // without a valid time is skipped.
     status(2, 20261214093000000ULL, 2);
-    EXPECT_EQ(marketClears(), 2);
+    EXPECT_EQ(marketClears(), 3);
     status(3, kUnsetTime, 0);
     EXPECT_EQ(CStaticDataMgr::Instance().ReadMarketStatus(3).market_status, 255);
 }

@@ -404,9 +404,10 @@ TEST_F(AgainstMarketsim, MarketMonitorEventsFollowThePricesAndTheClock) {
 
 // A session running into the next trading day: the market-status
 // subscription, sent again at each of its turns, hears the new day before
-// its open and then the open. The open of a new day clears the market's
-// buffers and tells the data API's listeners once (notice 0, on which the
-// terminal fetches the new static data).
+// its open and then the open. The new day, heard before its open, clears
+// the market's buffers and tells the data API's listeners once (notice 0,
+// on which the terminal's panes drop the old day and it fetches the new
+// static data); its open clears nothing more.
 TEST_F(AgainstMarketsim, TheStatusSubscriptionHearsTheNextDaysOpenOnce) {
     auto heard = [](std::uint64_t time, int status) {
         const auto s = CStaticDataMgr::Instance().FetchMarketStatus(1);
@@ -427,7 +428,7 @@ TEST_F(AgainstMarketsim, TheStatusSubscriptionHearsTheNextDaysOpenOnce) {
         int minute;
         int status;
         long notices;
-    } turns[] = {{9 * 60 + 15, 0, 0}, {9 * 60 + 31, 2, 1}, {10 * 60, 2, 1}};
+    } turns[] = {{9 * 60 + 15, 0, 1}, {9 * 60 + 31, 2, 1}, {10 * 60, 2, 1}};
     for (const Turn& t : turns) {
         SCOPED_TRACE(t.minute);
         const std::uint64_t time = tw::makeTime(roll.date, t.minute);

@@ -38,6 +38,13 @@ CQvQuote_Status::CQvQuote_Status() {
         push_ = api.pushRegister(DATATYPE_QUOTE, [this](const std::vector<std::uint32_t>& ids, eDataType_T,
                                                         eTimePeriod_T, int, std::uint64_t, std::uint64_t, int,
                                                         unsigned) { OnPushData(ids); });
+    // A market's new trading day dropped the old day's quotes: the strip
+    // asks for the new day's at once rather than at the next arrival.
+    if (api.eventNoticeRegister)
+        notice_ = api.eventNoticeRegister([this](eEventNoticeType_T kind, int, const wchar_t*, const std::string&,
+                                                 unsigned) {
+            if (kind == NOTICE_MARKET_NEWDAY) OnPullData({});
+        });
     hoverTimer_ = std::make_unique<QvTimer>(kHoverDelayMs);
     hoverTimer_->connect([this] { OnThumbnailTimer(); });
 }
@@ -52,6 +59,7 @@ CQvQuote_Status::~CQvQuote_Status() {
     QuoteStripSignalLock lock;
     pull_.disconnect();
     push_.disconnect();
+    notice_.disconnect();
     hostHandle_ = 0;
     items_.clear();
 }

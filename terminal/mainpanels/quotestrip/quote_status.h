@@ -76,6 +76,7 @@ private:
     bool captured_ = false;
     boost::signals2::connection pull_;
     boost::signals2::connection push_;
+    boost::signals2::connection notice_;
     std::unique_ptr<CQvMinuteTimeThumbnailDlg> thumbnail_;
     std::uint32_t hoveredId_ = 0;
     std::unique_ptr<QvTimer> hoverTimer_;

@@ -28,6 +28,7 @@ QuoteStripDataApi feedportQuoteStripDataApi() {
     };
     api.pullRegister = [](eDataType_T type, const DataArrivalSlot& slot) { return AttendDataPullRegister(type, slot); };
     api.pushRegister = [](eDataType_T type, const DataArrivalSlot& slot) { return AttendDataPushRegister(type, slot); };
+    api.eventNoticeRegister = [](const EventNoticeSlot& slot) { return EventNoticeRegister(slot); };
     return api;
 }
 

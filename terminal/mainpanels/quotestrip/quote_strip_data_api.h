@@ -22,6 +22,8 @@ struct QuoteStripDataApi {
     std::function<void(std::uint32_t, eDataType_T, eTimePeriod_T)> attendRelease;
     std::function<boost::signals2::connection(eDataType_T, const DataArrivalSlot&)> pullRegister;
     std::function<boost::signals2::connection(eDataType_T, const DataArrivalSlot&)> pushRegister;
+    // The data service's event notices (a market's new trading day is kind 0).
+    std::function<boost::signals2::connection(const EventNoticeSlot&)> eventNoticeRegister;
 };
 
 const QuoteStripDataApi& quoteStripDataApi();

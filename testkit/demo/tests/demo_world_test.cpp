@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -517,6 +518,102 @@ TEST_F(DemoWorldTest, ADayRollRestartsTheMarketServerAndHoldsItBeforeTheOpenUnti
     const std::string after = indexNow();
     EXPECT_TRUE(page.body.find(before) != std::string::npos || page.body.find(after) != std::string::npos)
         << before << " / " << after << " not in " << page.body;
+    world.stop();
+}
+
+// The numbers of one JSON document's key, in order ("Key":123).
+std::vector<long long> demoNumbers(const std::string& json, const std::string& key) {
+    std::vector<long long> out;
+    const std::string quoted = "\"" + key + "\":";
+    for (auto at = json.find(quoted); at != std::string::npos; at = json.find(quoted, at + 1))
+        out.push_back(std::stoll(json.substr(at + quoted.size())));
+    return out;
+}
+
+std::vector<std::string> demoTexts(const std::string& text, const std::string& open, const std::string& close) {
+    std::vector<std::string> out;
+    for (auto at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const auto end = text.find(close, at + open.size());
+        if (end == std::string::npos) break;
+        out.push_back(text.substr(at + open.size(), end - at - open.size()));
+    }
+    return out;
+}
+
+// The web services answer for every security of the market at the market
+// server's clock: a day's fund flows split the money traded so far, the
+// minutes end at the clock, a code shared by a share and an index means the
+// share, and the holders hold no more than was issued. After a day roll the
+// new day has traded nothing before its open.
+TEST_F(DemoWorldTest, TheWebServicesAnswerEverySecurityAtTheMarketsClock) {
+    testkit::demo::DemoOptions options = smallOptions();
+    options.withXmpp = false;
+    options.speed = 0;
+    DemoWorld world(folder_, options);
+    const int day = world.world().tradingDays().back();
+    const std::uint64_t clock = testkit::world::makeTime(day, 11 * 60 + 20);
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    world.marketSim()->setTime(clock);
+    const std::string base = world.httpBase();
+    const std::vector<std::string> flows = {"SupperIn", "BigIn", "SmallIn", "TinyIn", "SupperOut",
+                                            "BigOut",   "SmallOut", "TinyOut", "Other"};
+    const auto traded = [&](const std::string& code) {
+        long long sum = 0;
+        const std::string deals = demoGet(base + "/kmr/stocksdeals.ashx?code=" + code).body;
+        for (const std::string& flow : flows) {
+            const std::vector<long long> values = demoNumbers(deals, flow);
+            EXPECT_EQ(values.size(), 1u) << code << " " << flow << ": " << deals;
+            for (long long v : values) sum += v;
+        }
+        return sum;
+    };
+    int securities = 0;
+    for (const testkit::world::Commodity& c : world.world().commodities()) {
+        if (c.totalShares == 0) continue;  // indices and futures have no flows or holders
+        SCOPED_TRACE(c.code);
+        ++securities;
+        const testkit::world::Quote now = world.world().quoteAt(c.id, clock);
+        ASSERT_GT(now.amount, 0);
+        EXPECT_EQ(traded(c.code), std::llround(now.amount));
+
+        const std::string minutes = demoGet(base + "/kmr/stockmins.ashx?code=" + c.code).body;
+        const std::vector<std::string> times = demoTexts(minutes, "\"Time\":\"", "\"");
+        ASSERT_EQ(times.size(), 110u) << "09:30 to 11:19, the minutes begun and ended by 11:20";
+        EXPECT_EQ(times.front(), "09:30");
+        EXPECT_EQ(times.back(), "11:19");
+
+        const std::string holders = demoGet(base + "/client/stockhoder/" + c.code + ".xml").body;
+        const std::vector<std::string> counts = demoTexts(holders, "<holders>", "</holders>");
+        const std::vector<std::string> each = demoTexts(holders, "<person_num>", "</person_num>");
+        ASSERT_FALSE(counts.empty());
+        ASSERT_EQ(counts.size(), each.size());
+        for (std::size_t s = 0; s < counts.size(); ++s) {
+            const double held = std::stod(counts[s]) * std::stod(each[s]);
+            EXPECT_LE(held, static_cast<double>(c.totalShares));
+            EXPECT_GT(held, 0.99 * static_cast<double>(c.totalShares));
+        }
+        for (const std::string& number : demoTexts(holders, "<number>", "</number>"))
+            EXPECT_LT(std::stod(number), static_cast<double>(c.totalShares));
+    }
+    EXPECT_GT(securities, 100);
+    // 000001 is the Shanghai index's code and a Shenzhen share's.
+    const testkit::world::Commodity* share = world.world().commodityByCode(2, "000001");
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(traded("000001"), std::llround(world.world().quoteAt(share->id, clock).amount));
+
+    const std::optional<testkit::world::Commodity> listing = world.rollDay();
+    ASSERT_TRUE(listing.has_value());
+    for (const std::string& code : {listing->code, std::string("600000")}) {
+        SCOPED_TRACE(code);
+        const std::string deals = demoGet(base + "/kmr/stocksdeals.ashx?code=" + code).body;
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", listing->listDate / 10000, listing->listDate / 100 % 100,
+                      listing->listDate % 100);
+        EXPECT_NE(deals.find(date), std::string::npos) << deals;
+        EXPECT_EQ(traded(code), 0);
+        EXPECT_EQ(demoGet(base + "/kmr/stockmins.ashx?code=" + code).body, "[]");
+    }
     world.stop();
 }
 

@@ -29,12 +29,19 @@
 #include "quotation_ids.h"
 #include "select_goods_dlg.h"
 #include "terminal/mainpanels/spirit/keyboard_spirit.h"
+#include "terminal/shell/main_frame.h"
 #include "terminal/shell/talvor_view.h"
 #include "testkit/demo/demo_world.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/support/ui_home.h"
+#include "terminal/mainpanels/monitor/market_monitor_simple.h"
+#include "terminal/mainpanels/quotestrip/quote_status.h"
+#include "terminal/mainpanels/quotestrip/quote_status_item.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
+#include "market_monitor.h"
+#include "market_monitor_data.h"
+#include "status_bar.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
 
@@ -43,6 +50,9 @@ namespace testkit::tour {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The strip's last-price column.
+constexpr int kStripLastTitle = 39;
 
 // The market's status as the data host last heard it from the market
 // server, and the day it heard it for.
@@ -65,6 +75,67 @@ std::string receivedTypes(const marketsim::MarketSim& market) {
 // Characters typed on the main view go to the keyboard spirit.
 void typeIntoSpirit(TourContext& tour, const std::wstring& text) {
     for (wchar_t c : text) tour.view()->dispatch(plat::WM_CHAR, c, 1);
+}
+
+// Every row the board's quote list shows carries the last price the market
+// server plays now (at the pre-open, the previous close); `why` names a row
+// that does not.
+bool boardShowsTheMarketNow(TourContext& tour, CQuotation* list, std::string& why) {
+    const std::vector<std::uint32_t> rows = shownGoods(list);
+    if (rows.empty()) return why = "no rows", false;
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    const int lastCol = columnOfTitle(list, qvquote::kTitleLast);
+    if (!grid || lastCol < 0) return why = "no last-price column", false;
+    const int first = list->GetDataSource()->GetRange(grid).first;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const world::Commodity* goods = tour.world.world().commodity(rows[k]);
+        if (!goods) continue;
+        const double expected = static_cast<double>(tour.world.quoteNow(goods->id).last) / goods->scale;
+        const std::wstring last = grid->GetItemText(first + static_cast<int>(k), lastCol);
+        wchar_t* end = nullptr;
+        const double price = std::wcstod(last.c_str(), &end);
+        if (end == last.c_str() || std::abs(price - expected) > 0.5 / goods->scale)
+            return why = goods->code + " shows " + narrow(last) + ", the market's last is " + std::to_string(expected),
+                   false;
+    }
+    return true;
+}
+
+// No cell of the status bar's quote strip shows a price other than the last
+// the market server plays now (a cell whose quote is still asked for shows
+// "--"); `why` names one that does.
+bool stripShowsTheMarketNow(TourContext& tour, std::string& why) {
+    shell::QvRibbonStatusBar* bar = tour.frame->GetStatusBar();
+    CQvQuote_Status* strip = bar ? findContent<CQvQuote_Status>(bar->GetPage()) : nullptr;
+    if (!strip || strip->Items().empty()) return why = "no quote strip", false;
+    for (const auto& item : strip->Items()) {
+        const world::Commodity* goods = tour.world.world().commodity(item->commodity);
+        const auto cell = item->cells.find(kStripLastTitle);
+        if (!goods || cell == item->cells.end()) continue;
+        const double expected = static_cast<double>(tour.world.quoteNow(goods->id).last) / goods->scale;
+        const std::wstring& last = cell->second.text;
+        if (last == L"--") continue;
+        wchar_t* end = nullptr;
+        const double price = std::wcstod(last.c_str(), &end);
+        if (end == last.c_str() || std::abs(price - expected) > 0.5 / goods->scale)
+            return why = "the strip shows " + goods->code + " at " + narrow(last) + ", the market's last is " +
+                         std::to_string(expected),
+                   false;
+    }
+    return true;
+}
+
+// Until the prices that just changed have stopped flashing, for a picture.
+void settleFlashing(CGridCtrlEx* grid) {
+    pumpUntil(
+        [&] {
+            const CCellRange shownCells = grid->GetVisibleNonFixedCellRange();
+            for (int r = shownCells.GetMinRow(); r <= shownCells.GetMaxRow(); ++r)
+                for (int c = shownCells.GetMinCol(); c <= shownCells.GetMaxCol(); ++c)
+                    if (grid->IsFlashing(r, c)) return false;
+            return true;
+        },
+        kUiLimit);
 }
 
 const SpiritEntry& firstChoice(const CSelectGoodsDlg& picker) {
@@ -143,8 +214,21 @@ fs::path stepMarketRollsToANewDay(TourContext& tour) {
                    receivedTypes(market));
     CQuotation* list = findContent<CQuotation>(tour.page());
     expectTrue(list != nullptr, "the board's page has no quote list");
-    expectTrue(pumpUntil([&] { return !shownGoods(list).empty(); }, kDataLimit),
-               "the board's list shows no rows before the open");
+    // The board shows the new day before its open: every row at its
+    // previous close, nothing traded, the old day's prices gone.
+    std::string why = "no rows";
+    expectTrue(pumpUntil([&] { return boardShowsTheMarketNow(tour, list, why) && stripShowsTheMarketNow(tour, why); },
+                         kDataLimit),
+               "the terminal does not show the new day before the open: " + why);
+    // Nor does the market monitor keep the old day's events.
+    shell::QvRibbonStatusBar* bar = tour.frame->GetStatusBar();
+    QvMarketMonitorSimple* monitor = bar ? findContent<QvMarketMonitorSimple>(bar->GetPage()) : nullptr;
+    expectTrue(monitor && monitor->Monitor(), "the status bar has no market monitor");
+    const auto events = monitor->Monitor()->GetDataSource() ? monitor->Monitor()->GetDataSource()->Shown() : nullptr;
+    expectTrue(!events || events->events.empty() ||
+                   static_cast<int>(events->events.front().time / 1000000000ULL) == listing->listDate,
+               "the market monitor still shows the old day's events");
+    settleFlashing(list->GetGridCtrl(0));
     const fs::path picture = tour.picture("new-day-pre-open");
 
     // The open; the data host hears it at its subscription's next turn on
@@ -227,16 +311,7 @@ fs::path stepNewDayOpenShowsTheListing(TourContext& tour) {
     click(grid, plat::Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
     expectTrue(pumpUntil([&] { return grid->GetFocusCell().row == row; }, kUiLimit),
                "a click on the new listing's row did not mark it");
-    // The picture once the prices that just changed have stopped flashing.
-    pumpUntil(
-        [&] {
-            const CCellRange shownCells = grid->GetVisibleNonFixedCellRange();
-            for (int r = shownCells.GetMinRow(); r <= shownCells.GetMaxRow(); ++r)
-                for (int c = shownCells.GetMinCol(); c <= shownCells.GetMaxCol(); ++c)
-                    if (grid->IsFlashing(r, c)) return false;
-            return true;
-        },
-        kUiLimit);
+    settleFlashing(grid);
     return tour.picture("new-day-listing");
 }
 

@@ -129,11 +129,11 @@ fs::path stepFundFlow(TourContext& tour) {
     expectTrue(pumpUntil([&] { return (flow = findContent<CBreakeven_Content>(tour.page())) != nullptr; }, kUiLimit),
                "the content command did not open the fund-flow panel");
 
-    // The figures of the goods' latest trading day, as the route serves them.
-    const int lastDay = tour.world.world().tradingDays().back();
-    const auto dayBar = tour.world.world().dailyBar(goods.id, lastDay);
-    expectTrue(dayBar.has_value(), "the chosen goods has no bar on the world's last day");
-    const FundFlowFigures served = FundFlowRoutes::dayFigures(goods.code, lastDay, dayBar->amount);
+    // The figures of the goods' trading day so far (the market stands at
+    // 10:00), as the route serves them.
+    const world::Quote now = tour.world.quoteNow(goods.id);
+    expectTrue(now.amount > 0, "the chosen goods has traded nothing on the market's day");
+    const FundFlowFigures served = FundFlowRoutes::dayFigures(goods.code, now.tradingDay, now.amount);
     const double servedIn = static_cast<double>(served.super_in + served.big_in + served.small_in + served.tiny_in);
     const double servedOut =
         static_cast<double>(served.super_out + served.big_out + served.small_out + served.tiny_out);

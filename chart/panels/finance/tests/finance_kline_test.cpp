@@ -96,7 +96,7 @@ protected:
         std::vector<int> days;
         for (const auto& bar : history_->bars) days.push_back(static_cast<int>(bar.time / 1000000000ULL));
         routes_ = std::make_unique<testkit::FinanceServiceRoutes>(testkit::FinanceServiceConfig{
-            [days](const std::string& code) { return code.size() == 6 ? days : std::vector<int>{}; }});
+            [days](const std::string& code) { return code.size() == 6 ? days : std::vector<int>{}; }, {}});
         routes_->addRoutes(server_);
         ASSERT_TRUE(server_.start());
         {

@@ -53,6 +53,7 @@ public:
         api.attendRelease = [this](std::uint32_t id, eDataType_T, eTimePeriod_T) { attends.push_back(-int(id)); };
         api.pullRegister = [this](eDataType_T type, const DataArrivalSlot& s) { return (type == DATATYPE_DEAL ? dealPull : pricePull).connect(s); };
         api.pushRegister = [this](eDataType_T type, const DataArrivalSlot& s) { return (type == DATATYPE_DEAL ? dealPush : pricePush).connect(s); };
+        api.eventNoticeRegister = [this](const EventNoticeSlot& s) { return notices.connect(s); };
         setChartDataApi(api);
         TickDataApi ticks;
         ticks.fetchDealchart = [this](std::uint32_t id, std::int64_t anchor, int count, bool local_only) {
@@ -149,6 +150,7 @@ public:
     bool requested = false;
     boost::signals2::signal<DataArrivalSignature> dealPull, dealPush, pricePull, pricePush;
     boost::signals2::signal<FetchDataNoticeSignature> events;
+    boost::signals2::signal<EventNoticeSignature> notices;
 };
 
 // The page window of one content: relays 45421-45441, paints, keeps the

@@ -274,6 +274,47 @@ TEST_F(TicksContentTest, TickListPagesBackAndResumesFollowingAtTheNewest) {
     EXPECT_EQ(list.keydown('Q'), -1);
 }
 
+// A market's new trading day drops the old day's ticks from the data API:
+// the list, even paged back, shows the new day's newest ticks, none yet
+// before its open.
+TEST_F(TicksContentTest, ANewTradingDayEmptiesTheListAndFollowsTheNewDaysTicks) {
+    api.day_Ticks(kStock, 300);
+    CTimeTrade list;
+    ASSERT_TRUE(list.Create(&page));
+    page.content = &list;
+    list.SetRect({0, 0, 198, 500});
+    list.fetchgoodsdata({kStock, 0});
+    list.keydown(plat::VK_PRIOR);
+    ASSERT_FALSE(list.data()->following());
+    int shown = 0;
+    list.data()->get_Result(shown);
+    ASSERT_GT(shown, 0);
+
+    api.ticks[kStock].clear();
+    {
+        ChartSignalLock lock;
+        api.notices(static_cast<eEventNoticeType_T>(5), 1, nullptr, std::string(), 0);  // not a new day
+    }
+    ASSERT_TRUE(page.drain());
+    list.data()->get_Result(shown);
+    EXPECT_GT(shown, 0);
+    {
+        ChartSignalLock lock;
+        api.notices(NOTICE_MARKET_NEWDAY, 1, nullptr, std::string(), 0);
+    }
+    ASSERT_TRUE(page.drain());
+    list.data()->get_Result(shown);
+    EXPECT_EQ(shown, 0) << "the old day's ticks are still listed";
+    EXPECT_TRUE(list.data()->following());
+    EXPECT_EQ(api.dealCalls.back().anchor, kNewestTickAnchor);
+
+    // The new day's first ticks come as they arrive.
+    api.day_Ticks(kStock, 3);
+    EXPECT_EQ(list.DealCustomizedMessage(UM_DEALDATACOMING, {1, kStock}), 0);
+    list.data()->get_Result(shown);
+    EXPECT_EQ(shown, 3);
+}
+
 TEST_F(TicksContentTest, PageUpStepsOverEveryGroup) {
     api.day_Ticks(kStock, 400);
     CTimeTrade list;

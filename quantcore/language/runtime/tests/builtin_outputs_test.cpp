@@ -1,10 +1,12 @@
 // Every built-in, called with several shapes of arguments, and the classic
 // indicators, run over the bars of the synthetic world; the outputs of every
 // line (first valid bar and the bits of every value from it on) are hashed
-// and compared with the hashes this engine gave before its fast paths
-// (builtin_digests.inc). Only outputs with content are recorded: an error,
-// an empty line or a constant says nothing of the function. A change to the engine's speed must never change a
-// result bit: a differing hash names the source whose output changed.
+// and compared with the hashes recorded in builtin_digests.inc (first by the
+// engine before its fast paths, written afresh when the world's prices
+// changed). Only outputs with content are recorded: an error, an empty line
+// or a constant says nothing of the function. A change to the engine's speed
+// must never change a result bit: a differing hash names the source whose
+// output changed.
 //
 // TALVOR_WRITE_BUILTIN_DIGESTS=<file> writes the table afresh instead of
 // comparing (only when a result is meant to change).

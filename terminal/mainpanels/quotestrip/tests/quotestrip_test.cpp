@@ -106,6 +106,7 @@ struct QuotestripRecordingApi {
     std::vector<eDataType_T> registered;
     Signal pull;
     Signal push;
+    boost::signals2::signal<EventNoticeSignature> notices;
 
     QuoteStripDataApi table() {
         QuoteStripDataApi api;
@@ -136,6 +137,7 @@ struct QuotestripRecordingApi {
             registered.push_back(type);
             return push.connect(slot);
         };
+        api.eventNoticeRegister = [this](const EventNoticeSlot& slot) { return notices.connect(slot); };
         return api;
     }
 };
@@ -263,6 +265,16 @@ TEST_F(QuotestripContentTest, ArrivalsPostTheirMessageAndTheMessageFetchesAgain)
     EXPECT_EQ(text(0, 39), L"10.60");
     EXPECT_EQ(strip_->DealCustomizedMessage(45426, {0, 0}), -1);
     EXPECT_EQ(api_.fetches.size(), 2u) << "other messages fetch nothing";
+
+    // A market's new trading day (its old quotes dropped) asks again at
+    // once; other notices do not.
+    std::thread([&] {
+        api_.notices(static_cast<eEventNoticeType_T>(200), 1, nullptr, std::string(), 0);
+        api_.notices(NOTICE_MARKET_NEWDAY, 1, nullptr, std::string(), 0);
+    }).join();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return host_.received(CQvQuote_Status::UM_STAQUOTEDATACOMING).size() == 3; }));
+    strip_.reset();
+    EXPECT_EQ(api_.notices.num_slots(), 0u);
 }
 
 TEST_F(QuotestripContentTest, AnEmptyGroupShowsNothing) {
