@@ -87,6 +87,13 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
+// A successful login opens the announcement, and its browser's first start
+// holds the event loop: the session's replies waiting behind it are shown
+// only then. With a dozen of these processes at once on a loaded machine
+// that start alone took 7 to 13 s, so the waits for the session's data give
+// it room.
+constexpr std::chrono::seconds kSessionShown{30};
+
 // Runs a function from the event loop: inside a modal dialog's loop, once
 // the dialog is shown.
 class Later : public plat::Window {
@@ -247,11 +254,12 @@ TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
     logIn(login, L"801");
     ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && !login.isVisible(); }));
     EXPECT_TRUE(login.passwordEdit().text().empty());
-    ASSERT_TRUE(pumpUntil([&] { return windows->panel()->commodityBox().count() > 0 && facade.get_FundInfo(); }));
+    ASSERT_TRUE(pumpUntil([&] { return windows->panel()->commodityBox().count() > 0 && facade.get_FundInfo(); },
+                          kSessionShown));
     EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"server_type", L"?", ini), L"1");
     // The announcement opens with the login and loads the exchange's page once.
     ASSERT_TRUE(windows->announcement());
-    EXPECT_TRUE(pumpUntil([&] { return exchange.noticeRequests() == 1; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(pumpUntil([&] { return exchange.noticeRequests() == 1; }, kSessionShown));
     EXPECT_EQ(CShowWebDialog::noticeAddress("127.0.0.1:8080"), L"http://127.0.0.1:8080/notice.jsp");
 
     // The first commodity at the counter price; the info line tells how many
@@ -336,7 +344,8 @@ TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
 TEST_F(SpotWindowsLive, QuickCloseSellsTheLineAndEndsOnItsFill) {
     CQvSpotLogin& login = openLogin();
     logIn(login, L"801");
-    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; },
+                          kSessionShown));
     CTrade_Block& panel = *windows->panel();
     panel.commodityBox().choose(0);
     const std::wstring code = spot::codeOfLine(panel.commodityBox().windowText());
@@ -408,7 +417,8 @@ TEST_F(SpotWindowsLive, QueryPagesFollowOrdersFillsAndHoldings) {
     });
     CQvSpotLogin& login = openLogin();
     logIn(login, L"801");
-    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; },
+                          kSessionShown));
     EXPECT_EQ(promptRows, 1);
     conditions.delete_Condition(later.id);
     CTrade_Block& panel = *windows->panel();
@@ -589,7 +599,8 @@ public:
 TEST_F(SpotWindowsLive, TradeContentHostsTheStripFollowsTheGoodsAndPlacesQuickOrders) {
     CQvSpotLogin& login = openLogin();
     logIn(login, L"801");
-    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 1; },
+                          kSessionShown));
     const std::wstring first = spot::codeOfLine(windows->panel()->commodityBox().text(0));
     const std::wstring second = spot::codeOfLine(windows->panel()->commodityBox().text(1));
     Trade_Content::set_goods_lookup([&](std::uint32_t id) {
@@ -694,7 +705,8 @@ TEST_F(SpotWindowsLive, TradeContentHostsTheStripFollowsTheGoodsAndPlacesQuickOr
 TEST_F(SpotWindowsLive, ThousandsOfRowsOfOneCommodityShowAtOnceAndBounded) {
     CQvSpotLogin& login = openLogin();
     logIn(login, L"801");
-    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; },
+                          kSessionShown));
     CQuery_Block& query = *windows->queryWindow();
     const std::string code = "99" + testkit::world::spotContracts().front().code;
     const std::wstring shown = plat::text::fromUtf8(testkit::world::spotContracts().front().code);
@@ -762,7 +774,8 @@ TEST_F(SpotWindowsLive, ThousandsOfRowsOfOneCommodityShowAtOnceAndBounded) {
 TEST_F(SpotWindowsLive, SilentExchangeLeavesTheWindowsFreeAndTellsEveryFailure) {
     CQvSpotLogin& login = openLogin();
     logIn(login, L"801");
-    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return windows->panelVisible() && windows->panel()->commodityBox().count() > 0; },
+                          kSessionShown));
     ASSERT_TRUE(pumpUntil([] { return spot::request_thread_idle(); }));
     CTrade_Block& panel = *windows->panel();
     panel.commodityBox().choose(0);
