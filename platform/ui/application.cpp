@@ -1,6 +1,8 @@
 #include "application.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <QApplication>
 #include <QFont>
@@ -8,18 +10,40 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include "app_focus.h"
 #include "font_internal.h"
 #include "internal.h"
 #include "key_filter_internal.h"
+#include "message.h"
 #include "mouse_filter_internal.h"
 #include "native_theme.h"
 #include "system/system.h"
+#include "window.h"
 
 namespace plat {
 
 namespace {
 
 Application* current = nullptr;
+bool g_active = false;
+
+std::vector<Handle>& focusListeners() {
+    static std::vector<Handle> windows;
+    return windows;
+}
+
+// The window system's word that the focus moved between this program and
+// another reaches the windows that asked, once per change.
+void applicationStateChanged(Qt::ApplicationState state) {
+    const bool active = state == Qt::ApplicationActive;
+    if (active == g_active) return;
+    g_active = active;
+    std::erase_if(focusListeners(), [](Handle h) { return Window::fromHandle(h) == nullptr; });
+    // A copy: a window may close another while it hears the message.
+    const std::vector<Handle> windows = focusListeners();
+    for (Handle h : windows)
+        if (Window::fromHandle(h)) send(h, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+}
 
 // Hands each key to the key filters once, before Qt delivers it: a key
 // event sent while another one is delivered (a widget passing the key on)
@@ -67,6 +91,9 @@ Application::Application(int& argc, char** argv, Options options)
     applyNativeTheme(currentNativeTheme());
     detail::createDispatcher();
     if (options.serveIpc) detail::startIpcServer();
+    g_active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    QObject::connect(impl_->app.get(), &QGuiApplication::applicationStateChanged, impl_->app.get(),
+                     &applicationStateChanged);
     current = this;
 }
 
@@ -143,6 +170,13 @@ void Application::quit(int code) {
 }
 
 bool Application::isUiThread() { return detail::isUiThread(); }
+
+bool applicationActive() { return g_active; }
+
+void hearApplicationFocus(Handle window) {
+    std::vector<Handle>& windows = focusListeners();
+    if (window != 0 && std::find(windows.begin(), windows.end(), window) == windows.end()) windows.push_back(window);
+}
 
 void Application::postTask(std::function<void()> task) {
     if (QCoreApplication* app = QCoreApplication::instance())

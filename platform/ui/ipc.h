@@ -49,8 +49,9 @@ std::wstring windowText(Handle h);  // the caption (GetWindowText)
 // (its holder) follows it: after `watchWindow(holder, watcher)` the holder's
 // program posts WM_WATCHEDWINDOW to `watcher` at once and whenever the holder
 // moves or changes size on the screen (its own or its top-level window's
-// move counts), is shown or hidden, or its top-level window is raised or
-// activated; and once with `gone` when the holder is destroyed. The watcher
+// move counts), is shown or hidden, or its top-level window is raised,
+// activated or deactivated; and once with `gone` when the holder is
+// destroyed. The watcher
 // must be a window of the asking program. False when the holder could not
 // be reached.
 inline constexpr std::uint32_t WM_WATCHEDWINDOW = 0x03FE;
@@ -58,6 +59,7 @@ struct WatchedWindowState {
     Rect rect;  // the holder's screen rectangle
     bool visible = false;
     bool raised = false;  // its top-level window came to the front
+    bool active = false;  // its top-level window is shown and holds the focus
     bool gone = false;
 };
 bool watchWindow(Handle watched, Handle watcher);

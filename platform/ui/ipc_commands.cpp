@@ -62,7 +62,8 @@ void packWatchedWindowState(const WatchedWindowState& state, WParam& wparam, LPa
              (static_cast<WParam>(static_cast<std::uint32_t>(state.rect.top)) << 32);
     const auto w = static_cast<std::uint64_t>(std::max(0, state.rect.width())) & 0xFFFFFF;
     const auto h = static_cast<std::uint64_t>(std::max(0, state.rect.height())) & 0xFFFFFF;
-    const std::uint64_t flags = (state.visible ? 1u : 0u) | (state.raised ? 2u : 0u) | (state.gone ? 4u : 0u);
+    const std::uint64_t flags = (state.visible ? 1u : 0u) | (state.raised ? 2u : 0u) | (state.gone ? 4u : 0u) |
+                               (state.active ? 8u : 0u);
     lparam = static_cast<LParam>(w | (h << 24) | (flags << 48));
 }
 
@@ -76,6 +77,7 @@ WatchedWindowState watchedWindowState(WParam wparam, LParam lparam) {
     s.visible = flags & 1u;
     s.raised = flags & 2u;
     s.gone = flags & 4u;
+    s.active = flags & 8u;
     return s;
 }
 

@@ -1,7 +1,8 @@
 // Watched windows: a window of another program that shows itself over one of
 // ours (its holder) hears where the holder is, whether it shows and when its
 // top-level window comes to the front, as a child window would follow its
-// parent without being told.
+// parent without being told; and whether that top-level window holds the
+// focus, which a window of another program cannot otherwise know.
 #include <map>
 #include <memory>
 #include <set>
@@ -57,7 +58,8 @@ protected:
             case QEvent::Resize:
             case QEvent::Show:
             case QEvent::Hide:
-            case QEvent::WindowStateChange: changed(false); break;
+            case QEvent::WindowStateChange:
+            case QEvent::WindowDeactivate: changed(false); break;
             case QEvent::WindowActivate: changed(true); break;
             default: break;
         }
@@ -75,6 +77,7 @@ private:
         s.rect = w->windowRect();
         s.visible = widget_->isVisible() && !(top_ && top_->isMinimized());
         s.raised = raised;
+        s.active = top_ && top_->isVisible() && top_->isActiveWindow();
         return s;
     }
     bool tell(Handle watcher, const ipc::WatchedWindowState& s) const {

@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "test_app.h"
+#include "ui/app_focus.h"
 #include "ui/controls/edit.h"
 #include "ui/input.h"
 #include "ui/input_method.h"
@@ -113,6 +115,43 @@ TEST_F(WindowTest, MouseMessagesCarryWindowsIdsAndPackedParameters) {
         EXPECT_EQ(mouseMsgs[i].wparam, expected[i].flags);
         EXPECT_EQ(pointFromLParam(mouseMsgs[i].lparam), expected[i].at);
     }
+}
+
+// The window system's word that the focus moved to another program and
+// back reaches the windows that asked once per change, as WM_ACTIVATEAPP;
+// other windows do not hear it.
+TEST_F(WindowTest, WindowsThatAskHearWhenTheFocusMovesToAnotherProgramAndBack) {
+    RecordingWindow child, other;
+    ASSERT_TRUE(child.create(&win, Rect::fromSize(0, 0, 20, 20), ws::Child | ws::Visible));
+    ASSERT_TRUE(other.create(nullptr, Rect::fromSize(300, 50, 50, 50), ws::Frameless | ws::Tool));
+    hearApplicationFocus(win.handle());
+    hearApplicationFocus(child.handle());
+    hearApplicationFocus(win.handle());  // asking twice is hearing once
+    const bool was = applicationActive();
+    const auto tell = [](Qt::ApplicationState s) { emit qGuiApp->applicationStateChanged(s); };
+    tell(Qt::ApplicationActive);
+    win.got.clear();
+    child.got.clear();
+    other.got.clear();
+    struct Step {
+        Qt::ApplicationState state;
+        bool active;
+    };
+    // Hidden after inactive is no new change for the windows.
+    const Step steps[] = {{Qt::ApplicationInactive, false},
+                          {Qt::ApplicationHidden, false},
+                          {Qt::ApplicationActive, true},
+                          {Qt::ApplicationActive, true}};
+    std::vector<WParam> heard;
+    for (const Step& step : steps) {
+        tell(step.state);
+        EXPECT_EQ(applicationActive(), step.active) << step.state;
+    }
+    for (const Message& m : win.only(WM_ACTIVATEAPP)) heard.push_back(m.wparam);
+    EXPECT_EQ(heard, (std::vector<WParam>{0, 1}));
+    EXPECT_EQ(child.only(WM_ACTIVATEAPP).size(), 2u);
+    EXPECT_TRUE(other.only(WM_ACTIVATEAPP).empty());
+    tell(was ? Qt::ApplicationActive : Qt::ApplicationInactive);
 }
 
 TEST_F(WindowTest, WheelGivesSignedDeltaAndScreenPosition) {

@@ -12,6 +12,7 @@
 #include "talvor_view.h"
 #include "text/text.h"
 #include "tool_box.h"
+#include "ui/app_focus.h"
 #include "ui/ipc.h"
 #include "ui/message_ids.h"
 #include "ui/soft_check.h"
@@ -59,11 +60,14 @@ WorkboxSlideStep workboxSlideStep(const plat::Rect& target, const plat::Rect& wi
 QvWorkBox::QvWorkBox()
     : readyTimer_(std::make_unique<QvTimer>(kReadyMs)),
       slideTimer_(std::make_unique<QvTimer>(kSlideMs)),
-      closeTimer_(std::make_unique<QvTimer>(kCloseMs)) {
+      closeTimer_(std::make_unique<QvTimer>(kCloseMs)),
+      focusTimer_(std::make_unique<QvTimer>(kFocusSettleMs)) {
     create(nullptr, plat::Rect{0, 0, 0, 0}, plat::ws::Frameless | plat::ws::Tool | plat::ws::NoActivate);
+    plat::hearApplicationFocus(handle());
     readyTimer_->connect([this] { OnReadyTimer(); });
     slideTimer_->connect([this] { OnSlideTimer(); });
     closeTimer_->connect([this] { OnCloseTimer(); });
+    focusTimer_->connect([this] { OnFocusTimer(); });
 }
 
 QvWorkBox::~QvWorkBox() {
@@ -71,6 +75,7 @@ QvWorkBox::~QvWorkBox() {
     ready_ = true;
     slideTimer_->Stop();
     closeTimer_->Stop();
+    focusTimer_->Stop();
     CloseBrowser();
     // The programs asked to close are reaped; one that hangs is ended.
     closedBrowsers_.push_back(std::move(browser_));
@@ -196,9 +201,28 @@ void QvWorkBox::OnCloseTimer() {
     CloseBrowser();
 }
 
+void QvWorkBox::OnFocusTimer() {
+    focusTimer_->Stop();
+    if (!plat::applicationActive() && !browserFocused_) HideForOtherApplication();
+}
+
+void QvWorkBox::HideForOtherApplication() {
+    if (!isVisible() && !showing_) return;
+    slideTimer_->Stop();
+    readyTimer_->Stop();
+    ready_ = true;
+    still_ = true;
+    showing_ = false;
+    if (browserWindow_) plat::ipc::hideWindow(browserWindow_);
+    hide();
+    if (QvTBox* box = QvTBox::Current()) box->SetAppsChecked(false);
+    closeTimer_->Start(this);
+}
+
 void QvWorkBox::CloseBrowser() {
     if (browserWindow_ && plat::isWindow(browserWindow_)) plat::ipc::closeWindow(browserWindow_);
     browserWindow_ = 0;
+    browserFocused_ = false;
     starting_ = false;
 }
 
@@ -230,7 +254,12 @@ plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
             return 0;
         case kWorkboxBrowserReady: {
             const auto window = static_cast<plat::Handle>(m.wparam);
-            if (window && FromOurBrowser(window)) browserWindow_ = window;
+            if (window && FromOurBrowser(window)) {
+                browserWindow_ = window;
+                browserFocused_ = false;
+                // Its program tells when its window takes or loses the focus.
+                plat::ipc::watchWindow(window, handle());
+            }
             return 0;
         }
         case kWorkboxBrowserLoaded: {
@@ -241,6 +270,16 @@ plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
             const bool opening = starting_;
             starting_ = false;
             if (opening && browserWindow_) Show(true);
+            return 0;
+        }
+        case plat::WM_ACTIVATEAPP:
+            if (m.wparam == 0) focusTimer_->Start(this);
+            return 0;
+        case plat::ipc::WM_WATCHEDWINDOW: {
+            // Only the browser program's window, which this pane watches.
+            const plat::ipc::WatchedWindowState state = plat::ipc::watchedWindowState(m.wparam, m.lparam);
+            browserFocused_ = state.active && !state.gone;
+            if (!browserFocused_) focusTimer_->Start(this);
             return 0;
         }
         case plat::WM_COPYDATA: {

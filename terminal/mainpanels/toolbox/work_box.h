@@ -8,6 +8,12 @@
 // itself. Hidden for 3 seconds, the pane
 // closes its browser program; the next open starts a new one.
 //
+// When another application takes the focus the pane hides at once. Its
+// browser program is another application to the window system, so the pane
+// hides only when neither the terminal nor that program's window holds the
+// focus (the program tells which, as the window it watches); the two
+// programs' focus changes arrive apart, so the pane looks a moment later.
+//
 // The page's tool-box requests (a name and an address) open web
 // applications as items of the main category tab under "我的应用中心→".
 // Only the browser program this pane started is heard.
@@ -38,7 +44,7 @@ WorkboxSlideStep workboxSlideStep(const plat::Rect& target, const plat::Rect& wi
 class QvWorkBox : public plat::Window {
 public:
     static constexpr int kWidth = 272;
-    static constexpr unsigned kReadyMs = 200, kSlideMs = 5, kCloseMs = 3000;
+    static constexpr unsigned kReadyMs = 200, kSlideMs = 5, kCloseMs = 3000, kFocusSettleMs = 150;
     static constexpr const char* kTitlePrefix = "我的应用中心→";
 
     // Built on first use.
@@ -70,6 +76,7 @@ public:
     bool IsReady() const { return ready_; }
     plat::Handle BrowserWindow() const { return browserWindow_; }
     int BrowserProcess() const { return browser_.pid(); }
+    bool BrowserHasFocus() const { return browserFocused_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
 
@@ -83,13 +90,17 @@ private:
     void OnReadyTimer();
     void OnSlideTimer();
     void OnCloseTimer();
+    void OnFocusTimer();
+    // Another application took the focus: hide at once, no slide.
+    void HideForOtherApplication();
 
     plat::Rect target_;
-    std::unique_ptr<QvTimer> readyTimer_, slideTimer_, closeTimer_;
+    std::unique_ptr<QvTimer> readyTimer_, slideTimer_, closeTimer_, focusTimer_;
     bool showing_ = false;
     bool ready_ = true;
     bool still_ = true;
     bool starting_ = false;
+    bool browserFocused_ = false;
     plat::sys::Process browser_;
     std::vector<plat::sys::Process> closedBrowsers_;
     plat::Handle browserWindow_ = 0;

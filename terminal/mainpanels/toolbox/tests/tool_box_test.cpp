@@ -27,6 +27,8 @@
 #include "toolbox/toolbox_button.h"
 #include "toolbox/work_box.h"
 #include "ui/image.h"
+#include "ui/ipc.h"
+#include "ui/tests/app_state.h"
 #include "ui/message_ids.h"
 #include "ui/web/web_view.h"
 
@@ -313,6 +315,77 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     EXPECT_FALSE(QvWorkBox::Exists());
     EXPECT_EQ(QvTBox::Current(), nullptr);
     EXPECT_TRUE(testkit::waitFor([&] { return ::kill(program, 0) != 0; }, std::chrono::seconds(90)));
+}
+
+// The focus moving to another application hides the open pane at once, as
+// the window system tells the terminal; the pane's own browser program is
+// another application to the window system, and its holding the focus keeps
+// the pane open.
+TEST_F(ToolBoxTest, ThePaneHidesAtOnceWhenAnotherApplicationTakesTheFocus) {
+    openWithTab();
+    ASSERT_NE(box_, nullptr);
+    struct Refocus {
+        ~Refocus() { plat::test::tellApplicationState(true); }
+    } refocus;
+    toolbox::ToolboxButton* apps = box_->Button(5);
+    const plat::Rect target = paneTarget(frame_->windowRect());
+    const auto openPane = [&](bool browserInFront) {
+        apps->Click();
+        ASSERT_TRUE(testkit::pumpUntil([] { return QvWorkBox::Exists(); }));
+        QvWorkBox& pane = QvWorkBox::GetInstance();
+        ASSERT_TRUE(testkit::pumpUntil([&] { return pane.isVisible() && pane.windowRect() == target && pane.IsReady(); },
+                                       std::chrono::seconds(120)))
+            << "the pane did not open";
+        ASSERT_TRUE(apps->IsChecked());
+        if (browserInFront) {
+            ASSERT_TRUE(testkit::pumpUntil([&] { return pane.BrowserHasFocus(); }, std::chrono::seconds(30)))
+                << "the browser program's window did not come to the front";
+        }
+    };
+    // Long enough for the pane to have looked at the focus several times.
+    const auto settle = [] {
+        testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(QvWorkBox::kFocusSettleMs * 6));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openPane(true));
+    QvWorkBox& pane = QvWorkBox::GetInstance();
+    // The terminal loses the focus to the pane's browser program: it stays.
+    plat::test::tellApplicationState(false);
+    settle();
+    EXPECT_TRUE(pane.isVisible());
+    EXPECT_TRUE(apps->IsChecked());
+    // The browser program's window loses it too: another application holds
+    // it now. The pane hides at once, without a slide, and its button is
+    // released; hidden for 3 seconds, it closes its browser program.
+    const plat::Handle browser = pane.BrowserWindow();
+    ASSERT_TRUE(plat::ipc::hideWindow(browser));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(pane.windowRect(), target) << "the pane rolled up instead of hiding at once";
+    EXPECT_FALSE(pane.IsShowing());
+    EXPECT_FALSE(apps->IsChecked());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return pane.BrowserWindow() == 0 && !plat::isWindow(browser); },
+                                   std::chrono::seconds(30)))
+        << "the hidden pane's browser program was not closed";
+
+    // The other order: with the terminal holding the focus the browser
+    // program's window may go (the pane stays); then another application
+    // takes the terminal's focus and the pane hides.
+    plat::test::tellApplicationState(true);
+    ASSERT_NO_FATAL_FAILURE(openPane(true));
+    ASSERT_TRUE(plat::ipc::hideWindow(pane.BrowserWindow()));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.BrowserHasFocus(); }, std::chrono::seconds(30)));
+    settle();
+    EXPECT_TRUE(pane.isVisible());
+    plat::test::tellApplicationState(false);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(apps->IsChecked());
+    // A terminal that takes the focus back leaves the pane closed; the
+    // button opens it again.
+    plat::test::tellApplicationState(true);
+    settle();
+    EXPECT_FALSE(pane.isVisible());
+    ASSERT_TRUE(pane.IsReady());
+    ASSERT_NO_FATAL_FAILURE(openPane(false));
 }
 
 }  // namespace
