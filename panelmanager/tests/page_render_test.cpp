@@ -52,13 +52,16 @@ TEST_F(RenderTest, ThreePanesWithTheirCutLines) {
     EXPECT_EQ(image.pixelColor(200, 300), plat::rgb(200, 40, 40));
     EXPECT_EQ(image.pixelColor(600, 150), plat::rgb(40, 200, 40));
     EXPECT_EQ(image.pixelColor(600, 450), plat::rgb(40, 40, 200));
-    // The cut lines show as bands of background between the panes, and the
-    // side borders as background too.
+    // The cut lines show as bands of background between the panes.
     EXPECT_EQ(image.pixelColor(column - 1, 100), background);
     EXPECT_EQ(image.pixelColor(column, 500), background);
     EXPECT_EQ(image.pixelColor(700, row - 1), background);
     EXPECT_EQ(image.pixelColor(700, row), background);
-    EXPECT_EQ(image.pixelColor(1, 300), background);
+    // The side border is drawn from the installation's border picture: it
+    // is painted, and none of the panes' own colour.
+    const plat::Color side = image.pixelColor(1, 300);
+    EXPECT_NE(side, plat::Color(0xFFFFFF));
+    EXPECT_NE(side, plat::rgb(200, 40, 40));
     EXPECT_EQ(image.pixelColor(column - 2, 100), plat::rgb(200, 40, 40));
     EXPECT_EQ(image.pixelColor(column + 1, 100), plat::rgb(40, 200, 40));
 
