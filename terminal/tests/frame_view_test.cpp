@@ -35,8 +35,9 @@
 #include "terminal/shell/owned_text.h"
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/specifically_edition.h"
-#include "testkit/support/processes.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/file_size_limit.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "ui/application.h"
@@ -137,6 +138,9 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
+        // A K-line made here (once the chart library is loaded) starts the
+        // data host for its data: it ends with the test, not in the next one.
+        testkit::endFeedhostService();
         SpecificallyEdition::GetInstance().Reset();
         QvNodePanel::SetAppMode(APPMODE_VIEW);
         qvquote::setDataApi(qvquote::feedportDataApi());
@@ -322,7 +326,10 @@ TEST_F(FrameViewTest, ContentCommandsCreateByClassNameAndMissingClassesLeaveAnEm
         int command;
         const char* className;
     };
-    const Row rows[] = {{32813, "CQuotation"}, {32820, "CQuotationBoard"}, {32798, "QvContent"}, {32824, "QvContent"}};
+    // The K-line's class lives in the chart library, which this binary loads
+    // only in the tests that need it: before that the pane stays empty and
+    // the missing class is said, after it the K-line is made.
+    const Row rows[] = {{32813, "CQuotation"}, {32820, "CQuotationBoard"}, {32798, "CK_Content"}, {32824, "QvContent"}};
     for (const Row& r : rows) {
         const bool known = plat::RuntimeClass::find(r.className) != nullptr;
         const auto failures = plat::softFailureCount();
@@ -331,7 +338,7 @@ TEST_F(FrameViewTest, ContentCommandsCreateByClassNameAndMissingClassesLeaveAnEm
         ASSERT_NE(c, nullptr) << r.command;
         if (known) EXPECT_STREQ(c->GetRuntimeClassName(), r.className) << r.command;
         else EXPECT_STREQ(c->GetRuntimeClassName(), "QvContent");
-        if (r.command == 32798) { EXPECT_GT(plat::softFailureCount(), failures) << "a missing chart class is said"; }
+        if (!known) { EXPECT_GT(plat::softFailureCount(), failures) << "a missing class is said: " << r.command; }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "standin/main_tab_standin.h"
 #include "system/system.h"
 #include "terminal/shell/main_frame.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -75,10 +76,7 @@ protected:
     void TearDown() override {
         frame_.reset();
         CTitleGroupMgr::ReleaseInstance();
-        FeedportFini();
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-        testkit::waitFor([] { return testkit::livingChildren("Feedhost").empty(); }, std::chrono::seconds(10));
-        for (int pid : testkit::livingChildren("Feedhost")) ::kill(pid, SIGKILL);
+        testkit::endFeedhostService();
         market_.terminate();
         market_.wait(std::chrono::seconds(5));
         qvquote::SetQuotationHostWnd(0);

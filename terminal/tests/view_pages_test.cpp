@@ -18,6 +18,7 @@
 #include "terminal/shell/page_menu.h"
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/web_dialogs.h"
+#include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
@@ -42,6 +43,9 @@ protected:
         plat::setMenuAnswerer({});
         plat::setFileChooserAnswerer({});
         frame_.reset();
+        // A K-line made here (once the chart library is loaded) starts the
+        // data host for its data: it ends with the test, not in the next one.
+        testkit::endFeedhostService();
         QvNodePanel::SetAppMode(APPMODE_VIEW);
         home_.reset();
     }
