@@ -8,7 +8,6 @@
 // no window.
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -23,13 +22,10 @@ Result RunBesideUi(const std::function<Result()>& call) {
     std::thread worker([&] {
         result = call();
         done = true;
+        // Wakes the loop below, which sleeps until an event comes.
+        plat::Application::postTask([] {});
     });
-    while (!done) {
-        plat::Application::processEvents();
-        // Messages are looked at every few milliseconds: quick to the user,
-        // idle to the processor.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    while (!done) plat::Application::waitForEvents();
     worker.join();
     return result;
 }

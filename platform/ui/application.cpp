@@ -164,6 +164,11 @@ void Application::processEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void Application::waitForEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void Application::quit(int code) {
     if (g_execDepth > 0) QCoreApplication::exit(code);
     else g_pendingQuit = code;

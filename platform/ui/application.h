@@ -29,6 +29,10 @@ public:
     int exec();
     // Handles every message and event pending now, then returns.
     static void processEvents();
+    // Handles the pending messages and events, first waiting for one when
+    // none is pending: a loop that waits for another thread's work to end
+    // sleeps until that thread posts (postTask) rather than polling.
+    static void waitForEvents();
     // Ends the loop of `exec` with `code` (PostQuitMessage); asked before
     // `exec` runs, `exec` returns the code at once. Without `exec` (tests)
     // the modal loops that run later are not affected.
