@@ -5,8 +5,8 @@
 
 #include "line_geometry.h"
 #include "straight_lines.h"
+#include "tool_paint.h"
 
-using drawtools::DrawScope;
 using plat::Point;
 
 namespace {
@@ -68,27 +68,23 @@ bool CPricePathLine::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line)
 }
 
 bool CPricePathLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
+                               bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
     const auto& pp = line.pixel_points;
-    if (!dc || pp.size() < 2 || pp[0] == pp[1]) return false;
-    const plat::Rect& r = line.draw_rect;
     const bool with_third = pp.size() == 3;
     const bool centre = pp.size() <= 2 || line.draw_state == 2;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& p) {
+    return drawtools::paint_Tool(*this, dc, line, call, {.distinct_ends = true, .count_placed = true},
+                                 [&](drawtools::Paint& paint, const std::vector<Point>& p) {
         if (p.size() < 2) return;
-        if (centre) drawEnds(*dc, fullLine(r, p[0], p[1]));
+        const plat::Rect& r = line.draw_rect;
+        if (centre) drawEnds(paint.dc, fullLine(r, p[0], p[1]));
         if (with_third && p.size() >= 3 && !(p[2] == Point{0, 0})) {
             Ends side, mirrored;
             channelSides(r, p[0], p[1], p[2], side, mirrored);
-            drawEnds(*dc, side);
-            drawEnds(*dc, mirrored);
+            drawEnds(paint.dc, side);
+            drawEnds(paint.dc, mirrored);
         }
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(drawtools::drawn_Points(line, use_moved));
-    return true;
+    });
 }
 
 // ---- Andrew's pitchfork ------------------------------------------------------------------
@@ -142,42 +138,38 @@ bool CAndrewFork::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
 }
 
 bool CAndrewFork::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                            bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2 || p.size() > 3) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setBkMode(plat::BkMode::Transparent);
-    const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
-    const bool placing_third = p.size() == 3 && line.draw_state == 1 && xor_mode;
-    const auto shape = [&](const std::vector<Point>& anchors) {
+                            bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const bool placing_third = drawtools::drawn_Points(line, use_moved).size() == 3 && line.draw_state == 1 && xor_mode;
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& anchors) {
+        plat::Canvas& c = paint.dc;
         if (anchors.size() == 2) {
-            drawSeg(*dc, anchors[0], anchors[1]);
+            drawSeg(c, anchors[0], anchors[1]);
             return;
         }
         if (anchors.size() != 3) return;
         const std::vector<Point> l = forkList(anchors, line);
-        dc->setPen(solid);
-        if (!placing_third) drawSeg(*dc, l[0], l[1]);
-        drawSeg(*dc, l[1], l[2]);
+        c.setPen(paint.solid);
+        if (!placing_third) drawSeg(c, l[0], l[1]);
+        drawSeg(c, l[1], l[2]);
         if (l.size() != 24) return;
-        drawSeg(*dc, l[0], l[3]);
-        drawSeg(*dc, l[1], l[4]);
-        drawSeg(*dc, l[2], l[5]);
-        dc->setPen(dotted);
+        drawSeg(c, l[0], l[3]);
+        drawSeg(c, l[1], l[4]);
+        drawSeg(c, l[2], l[5]);
+        c.setPen(paint.dotted);
         const int pairs[][2] = {{7, 8}, {10, 11}, {13, 14}, {16, 17}, {18, 1}, {21, 2}, {19, 20}, {22, 23}};
-        for (const auto& pr : pairs) drawSeg(*dc, l[pr[0]], l[pr[1]]);
-        dc->setPen(solid);
+        for (const auto& pr : pairs) drawSeg(c, l[pr[0]], l[pr[1]]);
+        c.setPen(paint.solid);
     };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (placing_third && line.pixel_points.size() >= 2) {
-        dc->setRop2(scope.previous_rop());
-        drawSeg(*dc, line.pixel_points[0], line.pixel_points[1]);
-        dc->setRop2(plat::Rop2::XorPen);
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+    // While the third anchor is placed, the handle stays as it will be drawn.
+    const auto handle = [&](drawtools::Paint& paint) {
+        if (!placing_third || line.pixel_points.size() < 2) return;
+        paint.dc.setRop2(paint.previous_rop);
+        drawSeg(paint.dc, line.pixel_points[0], line.pixel_points[1]);
+        paint.dc.setRop2(plat::Rop2::XorPen);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.transparent = true, .handles_last = true, .most_anchors = 3},
+                                 shape, handle);
 }
 
 // ---- Multiple channel and fence -------------------------------------------------------------
@@ -243,31 +235,25 @@ bool CMultiplePath::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) 
 }
 
 bool CMultiplePath::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                              bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2 || p.size() > 3) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    const bool placing_third = p.size() == 3 && line.draw_state == 1 && xor_mode;
-    const auto shape = [&](const std::vector<Point>& anchors) {
-        if (anchors.size() < 2) return;
+                              bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const bool placing_third = drawtools::drawn_Points(line, use_moved).size() == 3 && line.draw_state == 1 && xor_mode;
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .most_anchors = 3},
+                                 [&](drawtools::Paint& paint, const std::vector<Point>& anchors) {
+        plat::Canvas& c = paint.dc;
         std::vector<Point> l = anchors;
         builder()(l, line);
         if (anchors.size() == 2) {
-            drawSeg(*dc, l[0], l[1]);
+            drawSeg(c, l[0], l[1]);
             return;
         }
         if (l.size() < 3 || l.size() % 2 == 0) return;
-        if (!placing_third) drawSeg(*dc, l[0], l[1]);
-        drawtools::draw_Pairs(*dc, l, 3);
+        if (!placing_third) drawSeg(c, l[0], l[1]);
+        drawtools::draw_Pairs(c, l, 3);
         if (placing_third) {
-            dc->setRop2(scope.previous_rop());
-            drawSeg(*dc, l[0], l[1]);
-            dc->setRop2(plat::Rop2::XorPen);
+            c.setRop2(paint.previous_rop);
+            drawSeg(c, l[0], l[1]);
+            c.setRop2(plat::Rop2::XorPen);
         }
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+    });
 }
-

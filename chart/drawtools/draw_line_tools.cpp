@@ -48,13 +48,13 @@ const std::array<std::vector<ListCell>, 9> kGroupLists = {{
     {{20, 81, L"文字标注"}, {65, 82, L"符号"}, {22, 83, L"上涨标记"}, {23, 84, L"下跌标记"}, {66, 85, L"价格签条"}},
 }};
 const ListCell kActionCells[] = {
-    {ID_DRAWLINE_DELETE, 17, L"删除线"}, {ID_DRAWLINE_DELETEALL, 20, L"删除所有线"}, {ID_DRAWLINE_HIDE, 21, L"隐藏线"}};
+    {chart::kCmdDrawLineDelete, 17, L"删除线"}, {chart::kCmdDrawLineDeleteAll, 20, L"删除所有线"}, {chart::kCmdHideLinesCell, 21, L"隐藏线"}};
 
 constexpr int kDialogId = 2004;
 constexpr int kNameTipId = 1;
 
 bool isDrawingCommand(int command) {
-    return command > ID_DRAWLINE_BASE && command <= ID_DRAWLINE_BASE + kToolTypeCount;
+    return command > chart::kCmdDrawLineBase && command <= chart::kCmdDrawLineBase + kToolTypeCount;
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ struct CDrawLineTools::Window : CTransparentDlgBase {
         if (bar.lines_hidden) {
             const auto& items = bar.items_;
             for (std::size_t i = 0; i < items.size(); ++i)
-                if (items[i].command == ID_DRAWLINE_HIDE) {
+                if (items[i].command == chart::kCmdHideLinesCell) {
                     bar.pressed_cell = {static_cast<int>(i) % bar.columns, static_cast<int>(i) / bar.columns};
                     break;
                 }
@@ -175,16 +175,16 @@ struct CDrawLineTools::Window : CTransparentDlgBase {
         else bar.pressed_cell = cell;
         const int index = bar.cell_Index(bar.pressed_cell);
         const int command = index >= 0 ? bar.items_[static_cast<std::size_t>(index)].command : 0;
-        if (command == ID_DRAWLINE_HIDE) {
+        if (command == chart::kCmdHideLinesCell) {
             bar.lines_hidden = !bar.lines_hidden;
-            bar.post(ID_DRAWLINE_HIDE);
-        } else if (command == ID_DRAWLINE_DELETE) {
-            bar.post(ID_DRAWLINE_DELETE);
-        } else if (command == ID_DRAWLINE_DELETEALL) {
+            bar.post(chart::kCmdHideLinesCell);
+        } else if (command == chart::kCmdDrawLineDelete) {
+            bar.post(chart::kCmdDrawLineDelete);
+        } else if (command == chart::kCmdDrawLineDeleteAll) {
             const int answer = plat::messageBox(handle(), L"确认要删除所有线吗?", L"信息",
                                                 plat::MB_YESNO | plat::MB_ICONQUESTION);
             if (answer == plat::IDYES) {
-                bar.post(ID_DRAWLINE_DELETEALL);
+                bar.post(chart::kCmdDrawLineDeleteAll);
             } else {
                 bar.pressed_cell = {-1, -1};
             }
@@ -192,7 +192,7 @@ struct CDrawLineTools::Window : CTransparentDlgBase {
             bar.select_signal_(1);
             if (bar.lines_hidden) {
                 bar.lines_hidden = false;
-                bar.post(ID_DRAWLINE_HIDE);
+                bar.post(chart::kCmdHideLinesCell);
             }
         }
         PaintTransparent();
@@ -242,7 +242,7 @@ std::vector<st_ToolItem> CDrawLineTools::tool_List(int group, int host_kind) {
     if (host_kind == kToolHostTimeShare) list = &kTimeShareList;
     else if (group >= 0 && group < static_cast<int>(kGroupLists.size())) list = &kGroupLists[static_cast<std::size_t>(group)];
     if (!list) return out;
-    for (const ListCell& c : *list) out.push_back({c.picture, c.name, ID_DRAWLINE_BASE + c.type});
+    for (const ListCell& c : *list) out.push_back({c.picture, c.name, chart::kCmdDrawLineBase + c.type});
     for (const ListCell& c : kActionCells) out.push_back({c.picture, c.name, c.type});
     return out;
 }
@@ -352,15 +352,15 @@ int CDrawLineTools::get_SelectedType() const {
 
 int CDrawLineTools::selected_DrawingType() const {
     const int command = get_SelectedType();
-    return isDrawingCommand(command) ? command - ID_DRAWLINE_BASE : 0;
+    return isDrawingCommand(command) ? command - chart::kCmdDrawLineBase : 0;
 }
 
 void CDrawLineTools::release_Selection() {
     if (pressed_cell.x < 0 || pressed_cell.y < 0) return;
     const int index = cell_Index(pressed_cell);
-    if (index >= 0 && items_[static_cast<std::size_t>(index)].command == ID_DRAWLINE_HIDE) {
+    if (index >= 0 && items_[static_cast<std::size_t>(index)].command == chart::kCmdHideLinesCell) {
         lines_hidden = !lines_hidden;
-        post(ID_DRAWLINE_HIDE);
+        post(chart::kCmdHideLinesCell);
     }
     pressed_cell = {-1, -1};
     if (window_ && window_->exists()) window_->invalidate();

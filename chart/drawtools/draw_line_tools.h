@@ -17,16 +17,13 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "chart/chart_ids.h"
 #include "ui/types.h"
 
 namespace plat {
 class Window;
 }
 
-inline constexpr int ID_DRAWLINE_DELETE = 45240;
-inline constexpr int ID_DRAWLINE_DELETEALL = 45241;
-inline constexpr int ID_DRAWLINE_HIDE = 45242;
-inline constexpr int ID_DRAWLINE_EDIT = 45243;
 // Host kinds: the K-line content and the time-share content.
 inline constexpr int kToolHostKLine = 5;
 inline constexpr int kToolHostTimeShare = 8;

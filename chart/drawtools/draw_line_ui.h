@@ -19,15 +19,6 @@ namespace plat {
 class Window;
 }
 
-// Pane input codes of the chart blocks.
-inline constexpr int kPaneLButtonDown = 45001;
-inline constexpr int kPaneLButtonDblClk = 45003;
-inline constexpr int kPaneRButtonUp = 45005;
-inline constexpr int kPaneMouseMove = 45007;
-inline constexpr int kPaneKeyUp = 45010;
-// The block's command that switches its data window off.
-inline constexpr int kCommandDataWindowOff = 45110;
-
 class CDrawLineUi {
 public:
     CDrawLineUi(CDrawLineManager* manager, CBasic_Block* block);

@@ -8,7 +8,6 @@
 #include "tool_registry.h"
 
 using drawtools::DrawCall;
-using drawtools::DrawScope;
 using drawtools::Paint;
 using plat::Point;
 
@@ -186,21 +185,21 @@ bool CFabonacciPeriodLine::hit_Test(plat::Canvas* dc, const Point& c, CLineData&
 
 bool CFabonacciPeriodLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last,
                                      bool show_handles, bool use_moved, bool highlight, bool selected) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.empty()) return false;
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
     const plat::Rect& r = line.draw_rect;
-    const auto columns = drawtools::fibonacci_Columns(r, p[0].x, line.bar_pixels);
-    if (columns.empty()) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && !line.last_pixel_points.empty())
-        for (const auto& [x, term] : drawtools::fibonacci_Columns(r, line.last_pixel_points[0].x, line.bar_pixels))
-            down(*dc, r, x);
-    for (const auto& [x, term] : columns) down(*dc, r, x);
-    if (drawtools::ordinary_Paint({.show_handles = show_handles, .selected = selected}) && line.draw_state == 2)
-        for (const auto& [x, term] : columns)
-            drawtools::write_Label(*dc, line.color, std::to_wstring(term), x + 2, r.top);
-    return true;
+    const auto columns = [&](const std::vector<Point>& a) { return drawtools::fibonacci_Columns(r, a[0].x, line.bar_pixels); };
+    // Without a column to draw (no bar width) the line is not drawn at all.
+    const auto& p = drawtools::drawn_Points(line, use_moved);
+    if (p.empty() || columns(p).empty()) return false;
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& a) {
+        for (const auto& [x, term] : columns(a)) down(paint.dc, r, x);
+    };
+    const auto labels = [&](drawtools::Paint& paint) {
+        if (!drawtools::ordinary_Paint(call) || line.draw_state != 2) return;
+        for (const auto& [x, term] : columns(paint.anchors))
+            drawtools::write_Label(paint.dc, line.color, std::to_wstring(term), x + 2, r.top);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.anchors = 1}, shape, labels);
 }
 
 namespace drawtools {

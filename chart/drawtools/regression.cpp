@@ -5,10 +5,10 @@
 
 #include "draw_line.h"
 #include "line_geometry.h"
+#include "tool_paint.h"
 #include "tool_registry.h"
 #include "ui/canvas.h"
 
-using drawtools::DrawScope;
 using plat::Point;
 
 namespace {
@@ -40,19 +40,14 @@ bool CLinearRecusive::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line
 }
 
 bool CLinearRecusive::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                                bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < needed_) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    const auto shape = [&](const std::vector<Point>& a) {
+                                bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .anchors = needed_, .count_placed = true},
+                                 [&](drawtools::Paint& paint, const std::vector<Point>& a) {
         if (a.size() < needed_ || a[0].x == a[1].x) return;
-        if (xor_mode && line.draw_state == 1) rangeMarks(*dc, line, a);
-        for (std::size_t i = 0; i + 1 < needed_; i += 2) drawtools::draw_Segment(*dc, a[i], a[i + 1]);
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+        if (xor_mode && line.draw_state == 1) rangeMarks(paint.dc, line, a);
+        for (std::size_t i = 0; i + 1 < needed_; i += 2) drawtools::draw_Segment(paint.dc, a[i], a[i + 1]);
+    });
 }
 
 bool CLinearRecusive::draw_ControlPoints(plat::Canvas* dc, CLineData& line) {
@@ -73,29 +68,22 @@ bool CRecusive_Path::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line)
 }
 
 bool CRecusive_Path::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 6) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setBkMode(plat::BkMode::Transparent);
-    const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
-    const auto shape = [&](const std::vector<Point>& a) {
+                               bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const drawtools::PaintFrame frame{.transparent = true, .handles_last = true, .anchors = 6, .count_placed = true};
+    return drawtools::paint_Tool(*this, dc, line, call, frame, [&](drawtools::Paint& paint, const std::vector<Point>& a) {
+        plat::Canvas& c = paint.dc;
         if (a.size() < 6 || a[0].x == a[1].x) return;
-        dc->setPen(solid);
-        if (xor_mode && line.draw_state == 1) rangeMarks(*dc, line, a);
-        for (std::size_t i = 0; i < 6; i += 2) drawtools::draw_Segment(*dc, a[i], a[i + 1]);
-        dc->setPen(dotted);
+        c.setPen(paint.solid);
+        if (xor_mode && line.draw_state == 1) rangeMarks(c, line, a);
+        for (std::size_t i = 0; i < 6; i += 2) drawtools::draw_Segment(c, a[i], a[i + 1]);
+        c.setPen(paint.dotted);
         for (std::size_t i = 0; i < 6; i += 2) {
             Point end;
             drawtools::extend_Ray(a[i], a[i + 1], end, line.draw_rect);
-            drawtools::draw_Segment(*dc, a[i + 1], end);
+            drawtools::draw_Segment(c, a[i + 1], end);
         }
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+    });
 }
 
 // ---- Rising and falling channels ---------------------------------------------------------------
@@ -132,25 +120,25 @@ bool CAscend_Descend_Path::hit_Test(plat::Canvas* dc, const Point& c, CLineData&
 }
 
 bool CAscend_Descend_Path::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last,
-                                     bool show_handles, bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    const auto shape = [&](const std::vector<Point>& l) {
+                                     bool show_handles, bool use_moved, bool highlight, bool selected) {
+    // The erase redraws the channel drawn last (it hangs on the bars, not on
+    // the last anchors alone), so the frame is asked for no erase of its own.
+    const drawtools::DrawCall call{xor_mode, false, show_handles, use_moved, highlight, selected};
+    const auto channel = [](plat::Canvas& c, const std::vector<Point>& l) {
         if (l.size() == 6) {
-            drawtools::draw_Segment(*dc, l[0], l[4]);
-            drawtools::draw_Segment(*dc, l[2], l[5]);
+            drawtools::draw_Segment(c, l[0], l[4]);
+            drawtools::draw_Segment(c, l[2], l[5]);
         }
     };
-    if (erase_last) shape(cached_points);
-    if (p.size() >= 2 && p[0].x < p[1].x) {
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .count_placed = true},
+                                 [&](drawtools::Paint& paint, const std::vector<Point>& p) {
+        if (erase_last) channel(paint.dc, cached_points);
+        if (p.size() < 2 || p[0].x >= p[1].x) return;
         std::vector<Point> l(p.begin(), p.begin() + 2);
         build_Points(l, line);
         cached_points = l;
-        shape(l);
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+        channel(paint.dc, l);
+    });
 }
 
 bool CAscend_Descend_Path::draw_ControlPoints(plat::Canvas* dc, CLineData& line) {
@@ -202,7 +190,7 @@ bool CTouchingGold::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) 
 bool CTouchingGold::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
                               bool use_moved, bool highlight, bool) {
     if (!dc || line.pixel_points.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
+    drawtools::DrawScope scope(*dc, line, xor_mode, highlight);
     if (erase_last && line.last_pixel_points.size() >= 2)
         drawtools::draw_Segment(*dc, line.last_pixel_points[0], line.last_pixel_points[1]);
     if (use_moved && line.move_pixel_points.size() >= 2)

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "line_geometry.h"
+#include "tool_paint.h"
 #include "tool_registry.h"
 #include "ui/canvas.h"
 
-using drawtools::DrawScope;
 using plat::Point;
 
 namespace {
@@ -43,54 +43,50 @@ bool CWaveChi::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CWaveChi::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                         bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
+                         bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
     const std::size_t n = line.pixel_points.size();
-    if (!dc || (n != 2 && n != 3)) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setBkMode(plat::BkMode::Transparent);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
     const bool placing_third = n == 3 && line.draw_state == 1 && xor_mode;
-    const auto shape = [&](const std::vector<Point>& a) {
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& a) {
+        plat::Canvas& c = paint.dc;
         if (a.size() == 2) {
-            drawtools::draw_Segment(*dc, a[0], a[1]);
+            drawtools::draw_Segment(c, a[0], a[1]);
             return;
         }
         if (a.size() < 3) return;
         std::vector<Point> l(a.begin(), a.begin() + 3);
         build_Points(l);
         if (placing_third) {
-            const plat::Rop2 rop = dc->rop2();
-            dc->setRop2(scope.previous_rop());
-            drawtools::draw_Segment(*dc, a[0], a[1]);
-            dc->setRop2(rop);
-            drawtools::draw_Segment(*dc, a[1], a[2]);
+            const plat::Rop2 rop = c.rop2();
+            c.setRop2(paint.previous_rop);
+            drawtools::draw_Segment(c, a[0], a[1]);
+            c.setRop2(rop);
+            drawtools::draw_Segment(c, a[1], a[2]);
         } else {
-            dc->setPen(dotted);
-            drawtools::draw_Segment(*dc, a[0], a[1]);
-            drawtools::draw_Segment(*dc, a[1], a[2]);
-            dc->setPen(solid);
+            c.setPen(paint.dotted);
+            drawtools::draw_Segment(c, a[0], a[1]);
+            drawtools::draw_Segment(c, a[1], a[2]);
+            c.setPen(paint.solid);
         }
-        if (l.size() % 2 == 1 && l.size() >= 4) drawtools::draw_Pairs(*dc, l, 3);
+        if (l.size() % 2 == 1 && l.size() >= 4) drawtools::draw_Pairs(c, l, 3);
     };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (xor_mode || n != 3) return true;
-    std::vector<Point> l(line.pixel_points.begin(), line.pixel_points.begin() + 3);
-    build_Points(l);
-    const plat::Rect& r = line.draw_rect;
-    for (int k = 0; k < level_count; ++k) {
-        const int y = l[3 + 2 * k].y;
-        if (y <= r.top || y >= r.bottom) continue;
-        const double pct = double(levels[k]) * 100;
-        std::wstring text = drawtools::format_Text("%.1f%%", pct);
-        if (k == 9) text = L"5顶 " + text;
-        if (k == 10) text = L"5底 " + text;
-        drawtools::write_Label(*dc, line.color, text, line.pixel_points[2].x + segment_width + 1, y - 6);
-    }
-    return true;
+    const auto labels = [&](drawtools::Paint& paint) {
+        if (xor_mode || n != 3) return;
+        std::vector<Point> l(line.pixel_points.begin(), line.pixel_points.begin() + 3);
+        build_Points(l);
+        const plat::Rect& r = line.draw_rect;
+        for (int k = 0; k < level_count; ++k) {
+            const int y = l[3 + 2 * k].y;
+            if (y <= r.top || y >= r.bottom) continue;
+            const double pct = double(levels[k]) * 100;
+            std::wstring text = drawtools::format_Text("%.1f%%", pct);
+            if (k == 9) text = L"5顶 " + text;
+            if (k == 10) text = L"5底 " + text;
+            drawtools::write_Label(paint.dc, line.color, text, line.pixel_points[2].x + segment_width + 1, y - 6);
+        }
+    };
+    return drawtools::paint_Tool(*this, dc, line, call,
+                                 {.transparent = true, .count_placed = true, .most_anchors = 3}, shape, labels);
 }
 
 // ---- Range ruler ------------------------------------------------------------------------------
@@ -104,43 +100,42 @@ bool CRangeRuler::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 
 bool CRangeRuler::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
                             bool use_moved, bool highlight, bool selected) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const plat::Pen solid = dc->pen();
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
     const bool complete = line.draw_state == 2;
     const auto middle = [](const std::vector<Point>& a) {
         return std::min(a[0].x, a[1].x) + std::abs(a[1].x - a[0].x) / 2;
     };
-    const auto shape = [&](const std::vector<Point>& a) {
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& a) {
+        plat::Canvas& c = paint.dc;
         if (a.size() < 2) return;
-        dc->setPen(solid);
-        dc->line(a[1].x, a[0].y, a[0].x, a[0].y);
-        dc->line(a[0].x, a[1].y, a[1].x, a[1].y);
+        c.setPen(paint.solid);
+        c.line(a[1].x, a[0].y, a[0].x, a[0].y);
+        c.line(a[0].x, a[1].y, a[1].x, a[1].y);
         if (complete) {
             const int xm = middle(a);
-            dc->setPen(drawtools::dotted_Pen(line, highlight));
-            dc->line(xm, a[0].y, xm, a[1].y);
+            c.setPen(paint.dotted);
+            c.line(xm, a[0].y, xm, a[1].y);
         } else {
-            drawtools::draw_Segment(*dc, a[0], a[1]);
+            drawtools::draw_Segment(c, a[0], a[1]);
         }
     };
-    if (erase_last) shape(line.last_pixel_points);
-    if (p.size() >= 2) shape(p);
-    if (!complete || show_handles != selected || line.points.size() < 2 || p.size() < 2) return true;
-    const int xm = middle(p);
-    const double diff = line.points[1].y - line.points[0].y;
-    dc->setFont(drawtools::label_Font());
-    const std::wstring first = drawtools::format_Text("%.2f", diff);
-    const int h = dc->textExtent(first).cy;
-    const bool down = p[0].y < p[1].y;
-    drawtools::write_Label(*dc, 0x000000FF, first, xm + 1, down ? p[0].y + 1 : p[0].y - h - 1);
-    // A first anchor at value 0 has no percentage: that text is left out.
-    if (line.points[0].y != 0)
-        drawtools::write_Label(*dc, 0x000000FF, drawtools::format_Text("%.2f%%", diff / line.points[0].y * 100),
-                               xm + 1, down ? p[1].y - h - 1 : p[1].y + 1);
-    return true;
+    const auto labels = [&](drawtools::Paint& paint) {
+        const auto& p = paint.anchors;
+        if (!complete || !drawtools::ordinary_Paint(call) || line.points.size() < 2 || p.size() < 2) return;
+        plat::Canvas& c = paint.dc;
+        const int xm = middle(p);
+        const double diff = line.points[1].y - line.points[0].y;
+        c.setFont(drawtools::label_Font());
+        const std::wstring first = drawtools::format_Text("%.2f", diff);
+        const int h = c.textExtent(first).cy;
+        const bool down = p[0].y < p[1].y;
+        drawtools::write_Label(c, 0x000000FF, first, xm + 1, down ? p[0].y + 1 : p[0].y - h - 1);
+        // A first anchor at value 0 has no percentage: that text is left out.
+        if (line.points[0].y != 0)
+            drawtools::write_Label(c, 0x000000FF, drawtools::format_Text("%.2f%%", diff / line.points[0].y * 100),
+                                   xm + 1, down ? p[1].y - h - 1 : p[1].y + 1);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.count_placed = true}, shape, labels);
 }
 
 // ---- Time ruler ----------------------------------------------------------------------------------
@@ -154,29 +149,27 @@ bool CTimeChi::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CTimeChi::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                         bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    const auto shape = [&](const std::vector<Point>& a) {
+                         bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& a) {
         if (a.size() < 2) return;
-        dc->line(a[0].x, a[1].y, a[1].x, a[1].y);
-        dc->line(a[1].x, a[1].y - tick_half, a[1].x, a[1].y + tick_half);
-        dc->line(a[0].x, a[1].y - tick_half, a[0].x, a[1].y + tick_half);
+        paint.dc.line(a[0].x, a[1].y, a[1].x, a[1].y);
+        paint.dc.line(a[1].x, a[1].y - tick_half, a[1].x, a[1].y + tick_half);
+        paint.dc.line(a[0].x, a[1].y - tick_half, a[0].x, a[1].y + tick_half);
     };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (!xor_mode && line.points.size() >= 2 && p.size() >= 2) {
-        dc->setFont(drawtools::label_Font());
+    const auto labels = [&](drawtools::Paint& paint) {
+        const auto& p = paint.anchors;
+        if (xor_mode || line.points.size() < 2 || p.size() < 2) return;
+        plat::Canvas& c = paint.dc;
+        c.setFont(drawtools::label_Font());
         const std::wstring text =
             std::to_wstring(std::abs(static_cast<int>(line.points[0].x) - static_cast<int>(line.points[1].x))) + L"(T)";
-        const plat::Size size = dc->textExtent(text);
-        dc->setTextColor(line.color);
-        dc->setBkMode(plat::BkMode::Opaque);
-        dc->textOut((p[0].x + p[1].x) / 2 - size.cx / 2, p[1].y - size.cy, text);
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+        const plat::Size size = c.textExtent(text);
+        c.setTextColor(line.color);
+        c.setBkMode(plat::BkMode::Opaque);
+        c.textOut((p[0].x + p[1].x) / 2 - size.cx / 2, p[1].y - size.cy, text);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .count_placed = true}, shape, labels);
 }
 
 // ---- Period ruler --------------------------------------------------------------------------------
@@ -204,60 +197,57 @@ bool CPeriodChi::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
 }
 
 bool CPeriodChi::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                           bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
+                           bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
     const std::size_t n = line.pixel_points.size();
-    if (!dc || (n != 2 && n != 3)) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    const plat::Pen solid = dc->pen();
-    const plat::Pen dotted = drawtools::dotted_Pen(line, highlight);
     const int bottom = line.draw_rect.bottom;
     const bool placing_third = n == 3 && line.draw_state == 1 && xor_mode;
-    const auto shape = [&](const std::vector<Point>& a) {
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& a) {
+        plat::Canvas& c = paint.dc;
         if (a.size() == 2) {
-            drawtools::draw_Segment(*dc, a[0], a[1]);
+            drawtools::draw_Segment(c, a[0], a[1]);
             return;
         }
         if (a.size() < 3) return;
         std::vector<int> columns;
         std::vector<Label> labels;
-        build_Points(a, *dc, columns, labels, line);
-        const int h = lineHeight(*dc);
-        dc->setPen(solid);
+        build_Points(a, c, columns, labels, line);
+        const int h = lineHeight(c);
+        c.setPen(paint.solid);
         if (placing_third) {
-            const plat::Rop2 rop = dc->rop2();
-            dc->setRop2(scope.previous_rop());
-            drawtools::draw_Segment(*dc, a[0], a[1]);
-            dc->setRop2(rop);
+            const plat::Rop2 rop = c.rop2();
+            c.setRop2(paint.previous_rop);
+            drawtools::draw_Segment(c, a[0], a[1]);
+            c.setRop2(rop);
         } else {
-            drawtools::draw_Segment(*dc, a[0], a[1]);
+            drawtools::draw_Segment(c, a[0], a[1]);
         }
-        dc->line(a[0].x, a[0].y, a[0].x, bottom - h);
-        dc->line(a[1].x, a[1].y, a[1].x, bottom - h);
-        drawtools::draw_Segment(*dc, a[1], a[2]);
-        dc->line(a[2].x, a[2].y, a[2].x, bottom - h);
-        dc->setPen(dotted);
-        for (int c : columns) dc->line(c, bottom - h, c, a[2].y + 1);
-        if (!columns.empty()) dc->line(a[2].x, a[2].y, columns.back(), a[2].y);
-        dc->setPen(solid);
+        c.line(a[0].x, a[0].y, a[0].x, bottom - h);
+        c.line(a[1].x, a[1].y, a[1].x, bottom - h);
+        drawtools::draw_Segment(c, a[1], a[2]);
+        c.line(a[2].x, a[2].y, a[2].x, bottom - h);
+        c.setPen(paint.dotted);
+        for (int x : columns) c.line(x, bottom - h, x, a[2].y + 1);
+        if (!columns.empty()) c.line(a[2].x, a[2].y, columns.back(), a[2].y);
+        c.setPen(paint.solid);
     };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (!xor_mode && n == 3 && line.points.size() >= 3) {
+    const auto texts = [&](drawtools::Paint& paint) {
+        if (xor_mode || n != 3 || line.points.size() < 3) return;
+        plat::Canvas& c = paint.dc;
         std::vector<int> columns;
         std::vector<Label> labels;
-        build_Points(line.pixel_points, *dc, columns, labels, line);
-        const int h = lineHeight(*dc);
+        build_Points(line.pixel_points, c, columns, labels, line);
+        const int h = lineHeight(c);
         const double ref = line.anchor_ref.x;
         const auto bars = [&](std::size_t i) { return static_cast<int>(ref - line.points[i].x); };
-        drawtools::write_Label(*dc, line.color, std::to_wstring(bars(1) - bars(0)), line.pixel_points[1].x + 2,
+        drawtools::write_Label(c, line.color, std::to_wstring(bars(1) - bars(0)), line.pixel_points[1].x + 2,
                                bottom - 2 * h);
-        drawtools::write_Label(*dc, line.color, std::to_wstring(bars(2) - bars(1)), line.pixel_points[2].x + 2,
+        drawtools::write_Label(c, line.color, std::to_wstring(bars(2) - bars(1)), line.pixel_points[2].x + 2,
                                bottom - 2 * h);
-        for (const Label& l : labels) drawtools::write_Label(*dc, line.color, std::to_wstring(l.value), l.x, l.y);
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+        for (const Label& l : labels) drawtools::write_Label(c, line.color, std::to_wstring(l.value), l.x, l.y);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .count_placed = true, .most_anchors = 3},
+                                 shape, texts);
 }
 
 // ---- Area ratio --------------------------------------------------------------------------------------
@@ -267,35 +257,36 @@ bool CAreaRatio::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
 }
 
 bool CAreaRatio::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                           bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 4) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (erase_last && line.last_pixel_points.size() >= 2) dc->polyline(line.last_pixel_points);
-    if (p.size() >= 2) dc->polyline(p);
-    if (!xor_mode) {
+                           bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto shape = [](drawtools::Paint& paint, const std::vector<Point>& a) {
+        if (a.size() >= 2) paint.dc.polyline(a);
+    };
+    const auto labels = [&](drawtools::Paint& paint) {
+        if (xor_mode) return;
+        plat::Canvas& c = paint.dc;
         const auto& q = line.pixel_points;
-        dc->setBkMode(plat::BkMode::Transparent);
+        c.setBkMode(plat::BkMode::Transparent);
         plat::Pen dotted;
         dotted.style = plat::PenStyle::Dot;
         dotted.color = line.color;
-        dc->setPen(dotted);
-        dc->polyline({q[0], {q[1].x, q[0].y}, q[1]});
-        dc->polyline({{q[1].x, q[2].y}, q[2], {q[3].x, q[2].y}, q[3]});
+        c.setPen(dotted);
+        c.polyline({q[0], {q[1].x, q[0].y}, q[1]});
+        c.polyline({{q[1].x, q[2].y}, q[2], {q[3].x, q[2].y}, q[3]});
         const long long a1 = (long long)(q[1].y - q[0].y) * (q[1].x - q[0].x);
         const long long a2 = (long long)(q[2].y - q[1].y) * (q[2].x - q[1].x);
         const long long a3 = (long long)(q[3].y - q[2].y) * (q[3].x - q[2].x);
         // A first leg without width or height has no area to compare with.
         if (a1 != 0) {
-            dc->setFont(drawtools::label_Font());
+            c.setFont(drawtools::label_Font());
             const std::wstring t2 = drawtools::format_Text("%.3f", std::fabs(double(a2) / double(a1)));
             const std::wstring t3 = drawtools::format_Text("%.3f", std::fabs(double(a3) / double(a1)));
-            drawtools::write_Label(*dc, line.color, t2, (q[1].x + q[2].x - dc->textExtent(t2).cx) / 2, q[2].y);
-            drawtools::write_Label(*dc, line.color, t3, (q[2].x + q[3].x - dc->textExtent(t3).cx) / 2, q[2].y);
+            drawtools::write_Label(c, line.color, t2, (q[1].x + q[2].x - c.textExtent(t2).cx) / 2, q[2].y);
+            drawtools::write_Label(c, line.color, t3, (q[2].x + q[3].x - c.textExtent(t3).cx) / 2, q[2].y);
         }
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .anchors = 4, .count_placed = true},
+                                 shape, labels);
 }
 
 // ---- Price label ---------------------------------------------------------------------------------------
@@ -313,30 +304,26 @@ bool CPriceLabel::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
 }
 
 bool CPriceLabel::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                            bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || line.pixel_points.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
+                            bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
     const std::wstring text =
         drawtools::format_Text("%.2f", line.points.empty() ? 0.0 : display_Value(line.points[0].y));
-    const auto shape = [&](const std::vector<Point>& a) {
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .count_placed = true},
+                                 [&](drawtools::Paint& paint, const std::vector<Point>& a) {
+        plat::Canvas& c = paint.dc;
         if (a.size() < 2) return;
-        drawtools::draw_Segment(*dc, a[0], a[1]);
-        dc->save();
-        dc->setFont(drawtools::label_Font());
-        const plat::Rect box = label_Box(a[0], a[1], dc->textExtent(text));
-        drawtools::write_Label(*dc, line.color, text, box.left + 3, box.top + 1);
-        dc->restore();
-        dc->polyline({{box.left, box.top},
-                      {box.right - 1, box.top},
-                      {box.right - 1, box.bottom - 1},
-                      {box.left, box.bottom - 1},
-                      {box.left, box.top}});
-    };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+        drawtools::draw_Segment(c, a[0], a[1]);
+        c.save();
+        c.setFont(drawtools::label_Font());
+        const plat::Rect box = label_Box(a[0], a[1], c.textExtent(text));
+        drawtools::write_Label(c, line.color, text, box.left + 3, box.top + 1);
+        c.restore();
+        c.polyline({{box.left, box.top},
+                    {box.right - 1, box.top},
+                    {box.right - 1, box.bottom - 1},
+                    {box.left, box.bottom - 1},
+                    {box.left, box.top}});
+    });
 }
 
 namespace drawtools {

@@ -4,11 +4,10 @@
 #include <cstdio>
 
 #include "line_geometry.h"
-#include "tool_paint.h"
 #include "qvutility.h"
+#include "tool_paint.h"
 #include "tool_registry.h"
 
-using drawtools::DrawScope;
 using plat::Point;
 
 namespace {
@@ -108,34 +107,34 @@ bool CSpaceTimeRectangleLine::draw_Line(plat::Canvas* dc, CLineData& line, bool 
 // ---- Box line --------------------------------------------------------------------------
 
 bool CBoxLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                         bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        rectangleOutline(*dc, line.last_pixel_points[0], line.last_pixel_points[1]);
-    rectangleOutline(*dc, p[0], p[1]);
-    dc->setFont(drawtools::label_Font());
-    const bool placing = line.draw_state == 1;
-    if (placing) {
-        const plat::Rop2 rop = dc->rop2();
-        dc->setRop2(plat::Rop2::CopyPen);
-        if (!count_rect.isEmpty()) writeText(*dc, count_text, count_rect, 0);
-        count_text = std::to_wstring(barDistance(line) + 1);
-        count_rect = textBox(*dc, count_text, {p[0].x + 1, p[0].y + 1});
-        writeText(*dc, count_text, count_rect, line.color);
-        dc->setRop2(rop);
-    }
-    if (xor_mode) return true;
-    if (placing && !count_rect.isEmpty()) writeText(*dc, count_text, count_rect, 0);
-    const int label_y = line.draw_rect.bottom - (p[1].y + 1) < 20 ? p[0].y + 1 : p[1].y + 1;
-    if (!line.label.empty())
-        writeText(*dc, line.label, textBox(*dc, line.label, {p[0].x, label_y}), line.color);
-    const auto& s = line.label_segments;
-    if (s[0] || s[1] || s[2] || s[3]) dc->line(s[0], s[1], s[2], s[3]);
-    if (s[4] || s[5] || s[6] || s[7]) dc->line(s[4], s[5], s[6], s[7]);
-    return true;
+                         bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto outline = [](drawtools::Paint& paint, const std::vector<Point>& a) {
+        rectangleOutline(paint.dc, a[0], a[1]);
+    };
+    const auto labels = [&](drawtools::Paint& paint) {
+        plat::Canvas& c = paint.dc;
+        const auto& p = paint.anchors;
+        c.setFont(drawtools::label_Font());
+        const bool placing = line.draw_state == 1;
+        if (placing) {
+            const plat::Rop2 rop = c.rop2();
+            c.setRop2(plat::Rop2::CopyPen);
+            if (!count_rect.isEmpty()) writeText(c, count_text, count_rect, 0);
+            count_text = std::to_wstring(barDistance(line) + 1);
+            count_rect = textBox(c, count_text, {p[0].x + 1, p[0].y + 1});
+            writeText(c, count_text, count_rect, line.color);
+            c.setRop2(rop);
+        }
+        if (xor_mode) return;
+        if (placing && !count_rect.isEmpty()) writeText(c, count_text, count_rect, 0);
+        const int label_y = line.draw_rect.bottom - (p[1].y + 1) < 20 ? p[0].y + 1 : p[1].y + 1;
+        if (!line.label.empty()) writeText(c, line.label, textBox(c, line.label, {p[0].x, label_y}), line.color);
+        const auto& s = line.label_segments;
+        if (s[0] || s[1] || s[2] || s[3]) c.line(s[0], s[1], s[2], s[3]);
+        if (s[4] || s[5] || s[6] || s[7]) c.line(s[4], s[5], s[6], s[7]);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {}, outline, labels);
 }
 
 // ---- Triangle ------------------------------------------------------------------------------
@@ -162,55 +161,58 @@ void CTriangle::writeLengths(plat::Canvas& dc, const Point& t0, const Point& t1,
     }
 }
 
+// The triangle draws its own erase: its side lengths follow the anchor being
+// placed or dragged, so the frame is asked for none.
 bool CTriangle::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool, bool show_handles, bool use_moved,
-                          bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2 || p.size() > 3) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    dc->setFont(drawtools::label_Font());
-    const auto solidText = [&](auto&& write) {
-        const plat::Rop2 rop = dc->rop2();
-        dc->setRop2(plat::Rop2::CopyPen);
-        write();
-        dc->setRop2(rop);
-    };
-    if (p.size() == 2) {
-        dc->line(p[0].x, p[0].y, p[1].x, p[1].y);
-    } else if (xor_mode && line.draw_state == 1 && !use_moved) {
-        solidText([&] {
-            blotLabels(*dc);
-            writeLengths(*dc, p[0], p[1], p[2]);
-        });
-        dc->polyline({p[1], p[2], p[0]});
-        dc->setRop2(scope.previous_rop());
-        dc->line(p[0].x, p[0].y, p[1].x, p[1].y);
-        dc->setRop2(plat::Rop2::XorPen);
-    } else if (use_moved && line.pixel_points.size() == 3) {
-        int dragged = -1, moved = 0;
-        for (int i = 0; i < 3; ++i) {
-            if (p[i] != line.pixel_points[i]) {
-                ++moved;
-                if (dragged < 0) dragged = i;
-            }
-        }
-        if (moved != 3 && dragged >= 0) {
-            const Point t2 = p[dragged], t0 = p[(dragged + 1) % 3], t1 = p[(dragged + 2) % 3];
+                          bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, false, show_handles, use_moved, highlight, selected};
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& p) {
+        plat::Canvas& c = paint.dc;
+        c.setFont(drawtools::label_Font());
+        const auto solidText = [&](auto&& write) {
+            const plat::Rop2 rop = c.rop2();
+            c.setRop2(plat::Rop2::CopyPen);
+            write();
+            c.setRop2(rop);
+        };
+        if (p.size() == 2) {
+            c.line(p[0].x, p[0].y, p[1].x, p[1].y);
+        } else if (xor_mode && line.draw_state == 1 && !use_moved) {
             solidText([&] {
-                blotLabels(*dc);
-                writeLengths(*dc, t0, t1, t2);
+                blotLabels(c);
+                writeLengths(c, p[0], p[1], p[2]);
             });
+            c.polyline({p[1], p[2], p[0]});
+            c.setRop2(paint.previous_rop);
+            c.line(p[0].x, p[0].y, p[1].x, p[1].y);
+            c.setRop2(plat::Rop2::XorPen);
+        } else if (use_moved && line.pixel_points.size() == 3) {
+            int dragged = -1, moved = 0;
+            for (int i = 0; i < 3; ++i) {
+                if (p[i] != line.pixel_points[i]) {
+                    ++moved;
+                    if (dragged < 0) dragged = i;
+                }
+            }
+            if (moved != 3 && dragged >= 0) {
+                const Point t2 = p[dragged], t0 = p[(dragged + 1) % 3], t1 = p[(dragged + 2) % 3];
+                solidText([&] {
+                    blotLabels(c);
+                    writeLengths(c, t0, t1, t2);
+                });
+            }
+            c.polyline({p[0], p[1], p[2], p[0]});
+        } else {
+            c.polyline({p[0], p[1], p[2], p[0]});
+            for (auto& r : label_rects) r = {};
         }
-        dc->polyline({p[0], p[1], p[2], p[0]});
-    } else {
-        dc->polyline({p[0], p[1], p[2], p[0]});
+    };
+    const auto blot = [&](drawtools::Paint& paint) {
+        if (xor_mode || line.draw_state != 1) return;
+        blotLabels(paint.dc);
         for (auto& r : label_rects) r = {};
-    }
-    if (!xor_mode && line.draw_state == 1) {
-        blotLabels(*dc);
-        for (auto& r : label_rects) r = {};
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .most_anchors = 3}, shape, blot);
 }
 
 bool CTriangle::draw_ControlPoints(plat::Canvas* dc, CLineData& line) {
@@ -230,26 +232,28 @@ bool CParallelogram::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line)
            drawtools::segment_Hit(c, p[2], p3) || drawtools::segment_Hit(c, p3, p[0]);
 }
 
+// While the third anchor is placed the first side stands still, drawn solid;
+// the parallelogram draws that itself, so the frame is asked for no erase.
 bool CParallelogram::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2 || p.size() > 3) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (p.size() == 2) {
-        dc->line(p[0].x, p[0].y, p[1].x, p[1].y);
-    } else {
+                               bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, false, show_handles, use_moved, highlight, selected};
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& p) {
+        plat::Canvas& c = paint.dc;
+        if (p.size() == 2) {
+            c.line(p[0].x, p[0].y, p[1].x, p[1].y);
+            return;
+        }
         const Point p3 = drawtools::fourth_Corner(p[0], p[1], p[2]);
         if (xor_mode && line.draw_state == 1) {
-            dc->polyline({p[1], p[2], p3, p[0]});
-            dc->setRop2(scope.previous_rop());
-            dc->line(p[0].x, p[0].y, p[1].x, p[1].y);
-            dc->setRop2(plat::Rop2::XorPen);
+            c.polyline({p[1], p[2], p3, p[0]});
+            c.setRop2(paint.previous_rop);
+            c.line(p[0].x, p[0].y, p[1].x, p[1].y);
+            c.setRop2(plat::Rop2::XorPen);
         } else {
-            dc->polyline({p[0], p[1], p[2], p3, p[0]});
+            c.polyline({p[0], p[1], p[2], p3, p[0]});
         }
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .most_anchors = 3}, shape);
 }
 
 // ---- Up and down marks -----------------------------------------------------------------------

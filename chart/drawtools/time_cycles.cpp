@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "line_geometry.h"
+#include "tool_paint.h"
 
-using drawtools::DrawScope;
 using plat::Point;
 
 namespace {
@@ -38,14 +38,12 @@ bool CVerticalLine::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CVerticalLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                              bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.empty()) return false;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    if (erase_last && !line.last_pixel_points.empty()) down(*dc, line.draw_rect, line.last_pixel_points[0].x);
-    down(*dc, line.draw_rect, p[0].x);
-    return true;
+                              bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    return drawtools::paint_Tool(*this, dc, line, call, {.anchors = 1},
+                                 [](drawtools::Paint& paint, const std::vector<Point>& a) {
+        down(paint.dc, paint.line.draw_rect, a[0].x);
+    });
 }
 
 // ---- Free Fibonacci time lines -------------------------------------------------------------
@@ -77,17 +75,15 @@ bool CFreeFabonacciLine::hit_Test(plat::Canvas* dc, const Point& c, CLineData& l
 }
 
 bool CFreeFabonacciLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last,
-                                   bool show_handles, bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2 || p.size() > 3) return false;
+                                   bool show_handles, bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
     const plat::Rect& r = line.draw_rect;
-    const bool placing_third = p.size() == 3 && line.draw_state == 1 && xor_mode;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    const auto shape = [&](const std::vector<Point>& a) {
+    const bool placing_third = drawtools::drawn_Points(line, use_moved).size() == 3 && line.draw_state == 1 && xor_mode;
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& a) {
         if (a.size() == 2) {
             if (a[0].x < a[1].x) {
-                down(*dc, r, a[0].x);
-                down(*dc, r, a[1].x);
+                down(paint.dc, r, a[0].x);
+                down(paint.dc, r, a[1].x);
             }
             return;
         }
@@ -95,30 +91,29 @@ bool CFreeFabonacciLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_m
         std::vector<Point> l = a;
         build_Points(l, line);
         if (l.size() % 2 == 0) return;
-        drawtools::draw_Pairs(*dc, l, placing_third ? 7 : 3);
+        drawtools::draw_Pairs(paint.dc, l, placing_third ? 7 : 3);
     };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (placing_third && p[0].x < p[1].x) {
-        dc->setRop2(scope.previous_rop());
-        down(*dc, r, p[0].x);
-        down(*dc, r, p[1].x);
-        dc->setRop2(plat::Rop2::XorPen);
-    }
-    const auto& pp = line.pixel_points;
-    if (!xor_mode && pp.size() == 3 && pp[0].x < pp[1].x && pp[1].x < pp[2].x && line.bar_pixels > 0) {
+    const auto labels = [&](drawtools::Paint& paint) {
+        plat::Canvas& c = paint.dc;
+        const auto& p = paint.anchors;
+        if (placing_third && p[0].x < p[1].x) {
+            c.setRop2(paint.previous_rop);
+            down(c, r, p[0].x);
+            down(c, r, p[1].x);
+            c.setRop2(plat::Rop2::XorPen);
+        }
+        const auto& pp = line.pixel_points;
+        if (xor_mode || pp.size() != 3 || !(pp[0].x < pp[1].x && pp[1].x < pp[2].x) || line.bar_pixels <= 0) return;
         std::vector<Point> l = pp;
         build_Points(l, line);
-        if (l.size() % 2 == 1) {
-            for (std::size_t i = 5; i + 1 < l.size(); i += 2) {
-                const int x = l[i].x;
-                if (insideX(r, x))
-                    label(*dc, line, std::to_wstring(static_cast<int>((x - pp[0].x) / line.bar_pixels) + 1), x + 1, r.top);
-            }
+        if (l.size() % 2 == 0) return;
+        for (std::size_t i = 5; i + 1 < l.size(); i += 2) {
+            const int x = l[i].x;
+            if (insideX(r, x))
+                label(c, line, std::to_wstring(static_cast<int>((x - pp[0].x) / line.bar_pixels) + 1), x + 1, r.top);
         }
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .most_anchors = 3}, shape, labels);
 }
 
 // ---- Fibonacci time ratios ---------------------------------------------------------------------
@@ -148,33 +143,29 @@ bool CFibonacciTime::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CFibonacciTime::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
-    const plat::Rect& r = line.draw_rect;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.size() < 2) return;
+                               bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& a) {
         std::vector<Point> l(a.begin(), a.begin() + 2);
         build_Points(l, line);
-        if (l.size() % 2 == 0) drawtools::draw_Pairs(*dc, l, 2);
+        if (l.size() % 2 == 0) drawtools::draw_Pairs(paint.dc, l, 2);
     };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (xor_mode || line.pixel_points.size() < 2) return true;
-    std::vector<Point> l(line.pixel_points.begin(), line.pixel_points.begin() + 2);
-    build_Points(l, line);
-    if (l.size() < 4 || l.size() % 2 != 0) return true;  // anchors too close: no columns, no labels
-    const int x0 = l[0].x, y1 = l[1].y;
-    const bool row_inside = r.top < y1 && y1 < r.bottom;
-    if (insideX(r, x0) && row_inside && line.points.size() >= 2) {
-        const int bars = std::abs(static_cast<int>(line.points[0].x) - static_cast<int>(line.points[1].x));
-        label(*dc, line, std::to_wstring(bars), x0 + 1, y1);
-    }
-    for (std::size_t i = 4, k = 0; i + 1 < l.size() && k < ratios.size(); i += 2, ++k)
-        if (insideX(r, l[i].x) && row_inside) label(*dc, line, ratioText(ratios[k]), l[i].x + 1, y1);
-    return true;
+    const auto labels = [&](drawtools::Paint& paint) {
+        if (xor_mode || line.pixel_points.size() < 2) return;
+        const plat::Rect& r = line.draw_rect;
+        std::vector<Point> l(line.pixel_points.begin(), line.pixel_points.begin() + 2);
+        build_Points(l, line);
+        if (l.size() < 4 || l.size() % 2 != 0) return;  // anchors too close: no columns, no labels
+        const int x0 = l[0].x, y1 = l[1].y;
+        const bool row_inside = r.top < y1 && y1 < r.bottom;
+        if (insideX(r, x0) && row_inside && line.points.size() >= 2) {
+            const int bars = std::abs(static_cast<int>(line.points[0].x) - static_cast<int>(line.points[1].x));
+            label(paint.dc, line, std::to_wstring(bars), x0 + 1, y1);
+        }
+        for (std::size_t i = 4, k = 0; i + 1 < l.size() && k < ratios.size(); i += 2, ++k)
+            if (insideX(r, l[i].x) && row_inside) label(paint.dc, line, ratioText(ratios[k]), l[i].x + 1, y1);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {}, shape, labels);
 }
 
 // ---- Free period ------------------------------------------------------------------------------------
@@ -204,27 +195,24 @@ bool CFreePeriod::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CFreePeriod::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                            bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.empty()) return false;
-    const plat::Rect& r = line.draw_rect;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (show_handles) draw_ControlPoints(dc, line);
-    const auto shape = [&](const std::vector<Point>& a) {
-        if (a.empty()) return;
+                            bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& a) {
         std::vector<Point> l = a;
         build_Points(l, line);
-        if (l.size() % 2 == 0) drawtools::draw_Pairs(*dc, l, 0);
+        if (l.size() % 2 == 0) drawtools::draw_Pairs(paint.dc, l, 0);
     };
-    if (erase_last) shape(line.last_pixel_points);
-    shape(p);
-    if (xor_mode || line.pixel_points.empty()) return true;
-    std::vector<Point> l = line.pixel_points;
-    build_Points(l, line);
-    if (l.size() % 2 == 0 && l.size() > 2)
+    const auto labels = [&](drawtools::Paint& paint) {
+        if (xor_mode || line.pixel_points.empty()) return;
+        const plat::Rect& r = line.draw_rect;
+        std::vector<Point> l = line.pixel_points;
+        build_Points(l, line);
+        if (l.size() % 2 != 0 || l.size() <= 2) return;
         for (std::size_t i = 2, k = 0; i + 1 < l.size(); i += 2, ++k)
-            if (insideX(r, l[i].x)) label(*dc, line, std::to_wstring(static_cast<int>(squares[k])), l[i].x + 1, r.top);
-    return true;
+            if (insideX(r, l[i].x))
+                label(paint.dc, line, std::to_wstring(static_cast<int>(squares[k])), l[i].x + 1, r.top);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.anchors = 1}, shape, labels);
 }
 
 // ---- Symmetric time line ---------------------------------------------------------------------------------
@@ -243,40 +231,42 @@ bool CSymmetricLine::hit_Test(plat::Canvas*, const Point& c, CLineData& line) {
 }
 
 bool CSymmetricLine::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                               bool use_moved, bool highlight, bool) {
-    const auto& p = drawtools::drawn_Points(line, use_moved);
-    if (!dc || p.size() < 2) return false;
+                               bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
     const plat::Rect& r = line.draw_rect;
-    DrawScope scope(*dc, line, xor_mode, highlight);
-    if (erase_last && line.last_pixel_points.size() >= 2)
-        for (int x : columns(line.last_pixel_points[0], line.last_pixel_points[1])) down(*dc, r, x);
-    for (int x : columns(p[0], p[1])) down(*dc, r, x);
-    const std::wstring count =
-        line.points.size() >= 2 ? std::to_wstring(static_cast<int>(std::fabs(line.points[0].x - line.points[1].x) + 1))
-                                : std::wstring();
-    const auto blot = [&] {
-        if (label_rect.isEmpty()) return;
-        dc->setTextColor(0);
-        dc->drawText(label_text, label_rect, plat::DT_SINGLELINE | plat::DT_NOCLIP);
+    const auto shape = [&](drawtools::Paint& paint, const std::vector<Point>& a) {
+        for (int x : columns(a[0], a[1])) down(paint.dc, r, x);
     };
-    const plat::Rop2 rop = dc->rop2();
-    dc->setRop2(plat::Rop2::CopyPen);
-    dc->setBkMode(plat::BkMode::Transparent);
-    if (line.draw_state == 1 && !count.empty()) {
-        blot();
-        const plat::Size size = dc->textExtent(count);
-        label_rect = {p[0].x + 1, p[0].y + 1, p[0].x + 1 + size.cx, p[0].y + 1 + size.cy};
-        label_text = count;
-        dc->setTextColor(line.color);
-        dc->drawText(label_text, label_rect, plat::DT_SINGLELINE | plat::DT_NOCLIP);
-    }
-    if (!xor_mode) {
-        dc->setFont(drawtools::label_Font());
-        if (line.draw_state == 1) blot();
-        if (!count.empty() && !line.pixel_points.empty()) label(*dc, line, count, line.pixel_points[0].x + 1, r.top);
-    }
-    dc->setRop2(rop);
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+    const auto labels = [&](drawtools::Paint& paint) {
+        plat::Canvas& c = paint.dc;
+        const auto& p = paint.anchors;
+        const std::wstring count =
+            line.points.size() >= 2
+                ? std::to_wstring(static_cast<int>(std::fabs(line.points[0].x - line.points[1].x) + 1))
+                : std::wstring();
+        const auto blot = [&] {
+            if (label_rect.isEmpty()) return;
+            c.setTextColor(0);
+            c.drawText(label_text, label_rect, plat::DT_SINGLELINE | plat::DT_NOCLIP);
+        };
+        const plat::Rop2 rop = c.rop2();
+        c.setRop2(plat::Rop2::CopyPen);
+        c.setBkMode(plat::BkMode::Transparent);
+        if (line.draw_state == 1 && !count.empty()) {
+            blot();
+            const plat::Size size = c.textExtent(count);
+            label_rect = {p[0].x + 1, p[0].y + 1, p[0].x + 1 + size.cx, p[0].y + 1 + size.cy};
+            label_text = count;
+            c.setTextColor(line.color);
+            c.drawText(label_text, label_rect, plat::DT_SINGLELINE | plat::DT_NOCLIP);
+        }
+        if (!xor_mode) {
+            c.setFont(drawtools::label_Font());
+            if (line.draw_state == 1) blot();
+            if (!count.empty() && !line.pixel_points.empty()) label(c, line, count, line.pixel_points[0].x + 1, r.top);
+        }
+        c.setRop2(rop);
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true}, shape, labels);
 }
 

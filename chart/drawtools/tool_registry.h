@@ -7,12 +7,12 @@
 #include <span>
 #include <string>
 
+#include "chart/chart_ids.h"
+
 class CDrawLine;
 class CDrawLineFuncs;
 struct ToolSpec;
 
-// The tool bar offers type t under command ID_DRAWLINE_BASE + t.
-inline constexpr int ID_DRAWLINE_BASE = 45153;
 inline constexpr int kToolTypeCount = 66;
 
 using MakeTool = std::unique_ptr<CDrawLineFuncs> (*)(const ToolSpec&);

@@ -1,6 +1,7 @@
 #include "wave_patterns.h"
 
 #include "line_geometry.h"
+#include "tool_paint.h"
 
 using plat::Point;
 
@@ -20,24 +21,23 @@ bool CWavePattern::hit_Test(plat::Canvas* dc, const Point& c, CLineData& line) {
 }
 
 bool CWavePattern::draw_Line(plat::Canvas* dc, CLineData& line, bool xor_mode, bool erase_last, bool show_handles,
-                             bool use_moved, bool highlight, bool) {
-    if (!dc || static_cast<int>(line.pixel_points.size()) < anchors_) return false;
-    drawtools::DrawScope scope(*dc, line, xor_mode, highlight);
-    const auto polyline = [&](const std::vector<Point>& l) {
-        if (static_cast<int>(l.size()) < anchors_) return;
-        dc->polyline(std::vector<Point>(l.begin(), l.begin() + anchors_));
+                             bool use_moved, bool highlight, bool selected) {
+    const drawtools::DrawCall call{xor_mode, erase_last, show_handles, use_moved, highlight, selected};
+    const auto n = static_cast<std::size_t>(anchors_);
+    const auto polyline = [n](drawtools::Paint& paint, const std::vector<Point>& l) {
+        if (l.size() >= n) paint.dc.polyline(std::vector<Point>(l.begin(), l.begin() + n));
     };
-    if (erase_last) polyline(line.last_pixel_points);
-    polyline(drawtools::drawn_Points(line, use_moved));
-    if (!xor_mode) {
-        dc->save();
-        dc->setFont({L"宋体", 12});
-        dc->setTextColor(line.color);
-        const int h = dc->textExtent(L"线").cy;
-        for (const Letter& l : letters(line.pixel_points, anchors_, h)) dc->textOut(l.at.x, l.at.y, std::wstring(1, l.letter));
-        dc->restore();
-    }
-    if (show_handles) draw_ControlPoints(dc, line);
-    return true;
+    const auto marks = [&](drawtools::Paint& paint) {
+        if (xor_mode) return;
+        plat::Canvas& c = paint.dc;
+        c.save();
+        c.setFont({L"宋体", 12});
+        c.setTextColor(line.color);
+        const int h = c.textExtent(L"线").cy;
+        for (const Letter& l : letters(line.pixel_points, anchors_, h)) c.textOut(l.at.x, l.at.y, std::wstring(1, l.letter));
+        c.restore();
+    };
+    return drawtools::paint_Tool(*this, dc, line, call, {.handles_last = true, .anchors = n, .count_placed = true},
+                                 polyline, marks);
 }
 

@@ -51,8 +51,9 @@ public:
     // Destroys the indicator's visible hover tip.
     void hide_Tips() override;
     std::wstring get_BlockName() const override;
-    // 45110 toggles the cross-hair; 45150..45152 open the indicator's
-    // dialogs; 45258 toggles it in the favourites. Answers -1: the content
+    // chart::kCmdGraphInspect toggles the cross-hair; kCmdIndicatorNote,
+    // kCmdIndicatorParams and kCmdIndicatorEdit open the indicator's dialogs;
+    // kCmdFavoriteIndicator toggles it in the favourites. Answers -1: the content
     // goes on with its own handling.
     int DealCommandMessage(int id) override;
     // 45302 changes the indicator (lParam the name, wParam the cloud group,

@@ -431,7 +431,7 @@ int CTimeChartContent::DealCommandMessage(int code) {
         addSubChart(L"VOLRATE");
         return 0;
     }
-    if (code == ID_DRAWLINE_HIDE) {
+    if (code == chart::kCmdHideLinesCell) {
         // The shown state is kept per commodity; the blocks then apply it.
         const std::uint32_t goods = block_->main_Graph()->stock_id();
         auto& store = CDrawLineSerialize::instance();

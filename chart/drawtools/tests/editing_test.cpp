@@ -13,6 +13,7 @@
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/drawtools/tool_registry.h"
+#include "panelmanager/panel_codes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "ui/canvas.h"
@@ -115,7 +116,7 @@ protected:
         for (int group = 0; group <= 8; ++group) {
             const auto items = CDrawLineTools::tool_List(group, kToolHostKLine);
             for (std::size_t i = 0; i < items.size(); ++i) {
-                if (items[i].command != ID_DRAWLINE_BASE + type) continue;
+                if (items[i].command != chart::kCmdDrawLineBase + type) continue;
                 if (!bar.is_Visible() || bar.get_Name(items[i].command) != items[i].name ||
                     bar.items().size() != items.size()) {
                     bar.create_Tools(group, block_.get(), kToolHostKLine);
@@ -419,19 +420,19 @@ TEST_F(Editing, BlockTieRoutesInputAndCommands) {
     CDrawLineTools& bar = CDrawLineTools::instance();
 
     // Delete with nothing selected is left to the block; delete-all on no lines too.
-    EXPECT_EQ(tie.on_Message(kPaneKeyUp, {0, 0}, plat::VK_DELETE), -1);
+    EXPECT_EQ(tie.on_Message(UM_KEYUP, {0, 0}, plat::VK_DELETE), -1);
     pick(1);
-    EXPECT_EQ(tie.on_Command(ID_DRAWLINE_DELETEALL), -1);
+    EXPECT_EQ(tie.on_Command(chart::kCmdDrawLineDeleteAll), -1);
     EXPECT_EQ(bar.get_SelectedType(), 0);  // the bar's cell is let go all the same
 
     // A double click is swallowed while a tool is picked; a line is placed through the tie.
     pick(1);
-    EXPECT_EQ(tie.on_Message(kPaneLButtonDblClk, {300, 100}, 0), 0);
-    EXPECT_EQ(tie.on_Message(kPaneLButtonDown, {300, 100}, 0), 0);
-    EXPECT_EQ(tie.on_Message(kPaneMouseMove, {500, 100}, 0), 0);
+    EXPECT_EQ(tie.on_Message(UM_LBUTTONDBLCLK, {300, 100}, 0), 0);
+    EXPECT_EQ(tie.on_Message(UM_LBUTTONDOWN, {300, 100}, 0), 0);
+    EXPECT_EQ(tie.on_Message(UM_MOUSEMOVE, {500, 100}, 0), 0);
     b.manager.on_LButtonUp(500, 100);
     ASSERT_EQ(b.manager.lines().size(), 1u);
-    EXPECT_EQ(tie.on_Message(kPaneLButtonDblClk, {300, 100}, 0), -1);
+    EXPECT_EQ(tie.on_Message(UM_LBUTTONDBLCLK, {300, 100}, 0), -1);
 
     // Right click on the line: the menu offers editing and deleting.
     std::vector<std::vector<std::wstring>> menus;
@@ -447,8 +448,8 @@ TEST_F(Editing, BlockTieRoutesInputAndCommands) {
         record.line_width = 2;
         return true;
     };
-    choice = ID_DRAWLINE_EDIT;
-    EXPECT_EQ(tie.on_Message(kPaneRButtonUp, {400, 100}, 0), 0);
+    choice = chart::kCmdDrawLineEdit;
+    EXPECT_EQ(tie.on_Message(UM_RBUTTONUP, {400, 100}, 0), 0);
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0], (std::vector<std::wstring>{L"编辑线", L"删除线"}));
     EXPECT_EQ(b.line(0)->record.color, plat::rgb(0, 255, 0));
@@ -459,8 +460,8 @@ TEST_F(Editing, BlockTieRoutesInputAndCommands) {
     b.down({600, 200});
     b.up({600, 200});
     ASSERT_EQ(b.manager.lines().size(), 2u);
-    choice = ID_DRAWLINE_DELETE;
-    EXPECT_EQ(tie.on_Message(kPaneRButtonUp, {600, 200}, 0), 0);
+    choice = chart::kCmdDrawLineDelete;
+    EXPECT_EQ(tie.on_Message(UM_RBUTTONUP, {600, 200}, 0), 0);
     ASSERT_EQ(menus.size(), 2u);
     EXPECT_EQ(menus[1], (std::vector<std::wstring>{L"删除线"}));
     EXPECT_EQ(b.manager.lines().size(), 1u);
@@ -468,14 +469,14 @@ TEST_F(Editing, BlockTieRoutesInputAndCommands) {
 
     // Escape: first the half-placed line goes (the bar stays), then the bar closes.
     pick(1);
-    tie.on_Message(kPaneLButtonDown, {300, 300}, 0);
+    tie.on_Message(UM_LBUTTONDOWN, {300, 300}, 0);
     ASSERT_EQ(b.manager.lines().size(), 2u);
-    EXPECT_EQ(tie.on_Message(kPaneKeyUp, {0, 0}, plat::VK_ESCAPE), 0);
+    EXPECT_EQ(tie.on_Message(UM_KEYUP, {0, 0}, plat::VK_ESCAPE), 0);
     EXPECT_EQ(b.manager.lines().size(), 1u);
     EXPECT_TRUE(bar.is_Visible());
-    EXPECT_EQ(tie.on_Message(kPaneKeyUp, {0, 0}, plat::VK_ESCAPE), 0);
+    EXPECT_EQ(tie.on_Message(UM_KEYUP, {0, 0}, plat::VK_ESCAPE), 0);
     EXPECT_FALSE(bar.is_Visible());
-    EXPECT_EQ(tie.on_Message(kPaneKeyUp, {0, 0}, plat::VK_ESCAPE), -1);
+    EXPECT_EQ(tie.on_Message(UM_KEYUP, {0, 0}, plat::VK_ESCAPE), -1);
 
     // Picking a tool switches the block's data window off.
     int commands = 0;
@@ -483,7 +484,7 @@ TEST_F(Editing, BlockTieRoutesInputAndCommands) {
         int* seen;
         explicit Block(int* s) : seen(s) {}
         int DealCommandMessage(int command) override {
-            if (command == kCommandDataWindowOff) ++*seen;
+            if (command == chart::kCmdGraphInspect) ++*seen;
             return 0;
         }
     } data_block(&commands);

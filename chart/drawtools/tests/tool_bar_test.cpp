@@ -104,7 +104,7 @@ TEST_F(ToolBar, ListsAndSizes) {
         EXPECT_EQ(bar().window()->windowRect().width(), 123);
         EXPECT_EQ(bar().window()->windowRect().height(), c.height);
         const auto& last = bar().items().back();
-        EXPECT_EQ(last.command, ID_DRAWLINE_HIDE);
+        EXPECT_EQ(last.command, chart::kCmdHideLinesCell);
     }
     EXPECT_TRUE(CDrawLineTools::tool_List(9, kToolHostKLine).empty());
     // Every drawing type is offered by some list.
@@ -112,31 +112,31 @@ TEST_F(ToolBar, ListsAndSizes) {
         bool found = false;
         for (int group = -1; group <= 8 && !found; ++group) {
             const auto items = CDrawLineTools::tool_List(group < 0 ? 0 : group, group < 0 ? kToolHostTimeShare : kToolHostKLine);
-            found = std::any_of(items.begin(), items.end(), [&](const st_ToolItem& i) { return i.command == ID_DRAWLINE_BASE + type; });
+            found = std::any_of(items.begin(), items.end(), [&](const st_ToolItem& i) { return i.command == chart::kCmdDrawLineBase + type; });
         }
         EXPECT_TRUE(found) << type;
     }
     show(0, kToolHostTimeShare);
-    EXPECT_EQ(bar().get_Name(ID_DRAWLINE_BASE + 3), L"箭头");
+    EXPECT_EQ(bar().get_Name(chart::kCmdDrawLineBase + 3), L"箭头");
     show(0);
-    EXPECT_EQ(bar().get_Name(ID_DRAWLINE_BASE + 3), L"箭头线段");
+    EXPECT_EQ(bar().get_Name(chart::kCmdDrawLineBase + 3), L"箭头线段");
     show(8);
-    EXPECT_EQ(bar().get_Name(ID_DRAWLINE_BASE + 3), L"");
+    EXPECT_EQ(bar().get_Name(chart::kCmdDrawLineBase + 3), L"");
 }
 
 TEST_F(ToolBar, SelectionCycle) {
     show(0);
-    click(ID_DRAWLINE_BASE + 2);
-    EXPECT_EQ(bar().get_SelectedType(), ID_DRAWLINE_BASE + 2);
+    click(chart::kCmdDrawLineBase + 2);
+    EXPECT_EQ(bar().get_SelectedType(), chart::kCmdDrawLineBase + 2);
     EXPECT_EQ(bar().selected_DrawingType(), 2);
     EXPECT_EQ(signals_, (std::vector<int>{1}));
-    click(ID_DRAWLINE_BASE + 2);  // again: deselected, no signal
+    click(chart::kCmdDrawLineBase + 2);  // again: deselected, no signal
     EXPECT_EQ(bar().get_SelectedType(), 0);
     EXPECT_EQ(signals_.size(), 1u);
-    click(ID_DRAWLINE_BASE + 4);
+    click(chart::kCmdDrawLineBase + 4);
     bar().release_Selection();  // a finished line
     EXPECT_EQ(bar().get_SelectedType(), 0);
-    click(ID_DRAWLINE_BASE + 4);
+    click(chart::kCmdDrawLineBase + 4);
     bar().close_Tools();  // a hidden bar has nothing selected
     EXPECT_EQ(bar().get_SelectedType(), 0);
     EXPECT_FALSE(bar().is_Visible());
@@ -151,19 +151,19 @@ TEST_F(ToolBar, SelectionCycle) {
 
 TEST_F(ToolBar, ActionCellsPostToTheOwner) {
     show(0);
-    click(ID_DRAWLINE_HIDE);
+    click(chart::kCmdHideLinesCell);
     EXPECT_TRUE(bar().lines_hidden);
-    click(ID_DRAWLINE_HIDE);  // the second click toggles back through the release
+    click(chart::kCmdHideLinesCell);  // the second click toggles back through the release
     EXPECT_FALSE(bar().lines_hidden);
     ASSERT_TRUE(commandsReach(2));
-    EXPECT_EQ(owner_->commands, (std::vector<int>{ID_DRAWLINE_HIDE, ID_DRAWLINE_HIDE}));
+    EXPECT_EQ(owner_->commands, (std::vector<int>{chart::kCmdHideLinesCell, chart::kCmdHideLinesCell}));
 
     // A tool picked while the lines are hidden shows them again.
     bar().set_Mode(true);
-    click(ID_DRAWLINE_BASE + 1);
+    click(chart::kCmdDrawLineBase + 1);
     EXPECT_FALSE(bar().lines_hidden);
     ASSERT_TRUE(commandsReach(3));
-    EXPECT_EQ(owner_->commands.back(), ID_DRAWLINE_HIDE);
+    EXPECT_EQ(owner_->commands.back(), chart::kCmdHideLinesCell);
     bar().release_Selection();
 
     std::vector<std::wstring> asked;
@@ -172,16 +172,16 @@ TEST_F(ToolBar, ActionCellsPostToTheOwner) {
         asked.push_back(info.text);
         return answer;
     });
-    click(ID_DRAWLINE_DELETEALL);  // declined: nothing posted, nothing pressed
+    click(chart::kCmdDrawLineDeleteAll);  // declined: nothing posted, nothing pressed
     EXPECT_EQ(asked, (std::vector<std::wstring>{L"确认要删除所有线吗?"}));
     EXPECT_EQ(bar().get_SelectedType(), 0);
     answer = plat::IDYES;
-    click(ID_DRAWLINE_DELETEALL);
+    click(chart::kCmdDrawLineDeleteAll);
     bar().release_Selection();
-    click(ID_DRAWLINE_DELETE);
+    click(chart::kCmdDrawLineDelete);
     ASSERT_TRUE(commandsReach(5));
-    EXPECT_EQ(owner_->commands[3], ID_DRAWLINE_DELETEALL);
-    EXPECT_EQ(owner_->commands[4], ID_DRAWLINE_DELETE);
+    EXPECT_EQ(owner_->commands[3], chart::kCmdDrawLineDeleteAll);
+    EXPECT_EQ(owner_->commands[4], chart::kCmdDrawLineDelete);
 }
 
 TEST_F(ToolBar, PlacementsPerHost) {
@@ -204,7 +204,7 @@ TEST_F(ToolBar, Screenshot) {
     for (const auto& [group, host, file] : {std::tuple{0, kToolHostTimeShare, "drawtools_toolbar_timeshare.png"},
                                             std::tuple{0, kToolHostKLine, "drawtools_toolbar_group0.png"}}) {
         show(group, host);
-        click(ID_DRAWLINE_BASE + 4);
+        click(chart::kCmdDrawLineBase + 4);
         plat::send(bar().window()->handle(), plat::WM_MOUSEMOVE, 0, plat::pointToLParam(cellCentre(0)));
         const plat::Image shot = bar().window()->grab();
         ASSERT_FALSE(shot.isNull());

@@ -4,6 +4,7 @@
 
 #include "chart_data_api.h"
 #include "form_defs.h"
+#include "panelmanager/panel_codes.h"
 #include "panelmanager/qvserialize.h"
 #include "qv_timer.h"
 #include "qvutility.h"
@@ -194,9 +195,9 @@ void CSingleStock_Content::Paint(plat::Canvas* dc, const plat::Rect& clip) {
 int CSingleStock_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
     const plat::Point p{msg.x, msg.y};
     switch (code) {
-        case 45002: return LButtonUp(static_cast<unsigned>(msg.nFlags), p);
-        case 45007: return MouseMove(static_cast<unsigned>(msg.nFlags), p);
-        case 45013: MouseLeave(p); return 0;
+        case UM_LBUTTONUP: return LButtonUp(static_cast<unsigned>(msg.nFlags), p);
+        case UM_MOUSEMOVE: return MouseMove(static_cast<unsigned>(msg.nFlags), p);
+        case UM_MOUSELEAVE: MouseLeave(p); return 0;
         default: return -1;
     }
 }

@@ -106,7 +106,7 @@ int CBreakeven_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
 int CBreakeven_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
     const plat::Point p{msg.x, msg.y};
     switch (code) {
-    case 45002: {
+    case UM_LBUTTONUP: {
         if (!rect.contains(p)) return -1;
         const int id = strip_ ? strip_->on_LButtonDown(p) : 0;
         if (id > 0)
@@ -115,9 +115,9 @@ int CBreakeven_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
             graph_->on_LButtonDown(p.x, p.y);
         return 0;
     }
-    case 45007:
+    case UM_MOUSEMOVE:
         return strip_ ? strip_->on_MouseMove(p) : -1;
-    case 45013:
+    case UM_MOUSELEAVE:
         if (strip_) strip_->on_MouseLeave();
         return 0;
     default:

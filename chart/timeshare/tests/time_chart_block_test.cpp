@@ -693,9 +693,9 @@ TEST_F(TimeBlock, DrawnLinesStandOnTheirMinutesAndReturnPerCommodity) {
 
     // Hiding follows the stored state of the commodity; delete all empties one pane only.
     CDrawLineSerialize::instance().show_hide(1, PERIOD_TIMESHARE, false);
-    EXPECT_EQ(block.DealCommandMessage(ID_DRAWLINE_HIDE), -1);
+    EXPECT_EQ(block.DealCommandMessage(chart::kCmdHideLinesCell), -1);
     EXPECT_FALSE(block.line_Manager().lines()[0]->record.visible);
-    EXPECT_EQ(macd->DealCommandMessage(ID_DRAWLINE_DELETEALL), -1);
+    EXPECT_EQ(macd->DealCommandMessage(chart::kCmdDrawLineDeleteAll), -1);
     EXPECT_TRUE(macd->line_Manager().lines().empty());
     EXPECT_EQ(block.line_Manager().lines().size(), 1u);
 }

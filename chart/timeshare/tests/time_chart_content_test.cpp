@@ -432,7 +432,7 @@ TEST_F(TimeContent, HidingDrawnLinesIsKeptPerCommodity) {
     line.draw_state = 2;
     ASSERT_NE(block->line_Manager().add_Line(line), nullptr);
 
-    c->DealCommandMessage(ID_DRAWLINE_HIDE);
+    c->DealCommandMessage(chart::kCmdHideLinesCell);
     EXPECT_FALSE(store.is_show(1, PERIOD_TIMESHARE));
     EXPECT_TRUE(bar.lines_hidden);
     EXPECT_FALSE(block->line_Manager().lines()[0]->record.visible);
@@ -446,7 +446,7 @@ TEST_F(TimeContent, HidingDrawnLinesIsKeptPerCommodity) {
     ASSERT_EQ(block->line_Manager().lines().size(), 1u);
     EXPECT_FALSE(block->line_Manager().lines()[0]->record.visible);
 
-    c->DealCommandMessage(ID_DRAWLINE_HIDE);
+    c->DealCommandMessage(chart::kCmdHideLinesCell);
     EXPECT_TRUE(store.is_show(1, PERIOD_TIMESHARE));
     EXPECT_FALSE(bar.lines_hidden);
     EXPECT_TRUE(block->line_Manager().lines()[0]->record.visible);

@@ -96,10 +96,10 @@ void drawAction(plat::Canvas& dc, int command, const plat::Rect& r, plat::Color 
     dc.setPen({plat::PenStyle::Solid, 1.6f, ink});
     dc.setAntialias(true);
     const float l = r.left + 8.f, t = r.top + 8.f, rr = r.right - 8.f, b = r.bottom - 8.f;
-    if (command == ID_DRAWLINE_DELETE) {
+    if (command == chart::kCmdDrawLineDelete) {
         dc.lineF(l, t, rr, b);
         dc.lineF(rr, t, l, b);
-    } else if (command == ID_DRAWLINE_DELETEALL) {
+    } else if (command == chart::kCmdDrawLineDeleteAll) {
         dc.lineF(l - 2, t, rr - 4, b - 4);
         dc.lineF(rr - 4, t, l - 2, b - 4);
         dc.lineF(l + 3, t + 5, rr + 1, b + 1);
@@ -142,8 +142,8 @@ void toolStrips() {
                 dc.setAntialias(false);
             }
             const plat::Rect inner = cell.inflate(-4, -4);
-            if (command > ID_DRAWLINE_BASE && command <= ID_DRAWLINE_BASE + kToolTypeCount)
-                drawTool(dc, command - ID_DRAWLINE_BASE, inner, look.ink);
+            if (command > chart::kCmdDrawLineBase && command <= chart::kCmdDrawLineBase + kToolTypeCount)
+                drawTool(dc, command - chart::kCmdDrawLineBase, inner, look.ink);
             else
                 drawAction(dc, command, cell, look.ink);
         }

@@ -120,7 +120,7 @@ fs::path stepTrendLine(TourContext& tour) {
     // A click on the segment cell picks the tool.
     int cell = -1;
     for (std::size_t i = 0; i < tools.items().size(); ++i)
-        if (tools.items()[i].command == ID_DRAWLINE_BASE + kTrendToolType) cell = static_cast<int>(i);
+        if (tools.items()[i].command == chart::kCmdDrawLineBase + kTrendToolType) cell = static_cast<int>(i);
     expectTrue(cell >= 0, "the tool bar offers no segment tool");
     const plat::Point cellCentre{tools.margin + (cell % tools.columns) * tools.cell_width + tools.cell_width / 2,
                                  CTransparentDlgBase::kCaptionBottom + (cell / tools.columns) * tools.cell_height +
