@@ -1,5 +1,6 @@
 #include "text_stamp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -201,6 +202,21 @@ bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, cons
     return true;
 }
 
+// Whether every pixel of `part` is `ground`. Each row is compared with a
+// row of the ground colour by memcmp, which compares dozens of pixels per
+// instruction: a board checks the ground under every cell it writes.
+bool oneColour(const quint32* pixels, qsizetype stride, const QRect& part, quint32 ground) {
+    thread_local std::vector<quint32> groundRow;
+    const auto width = static_cast<std::size_t>(part.width());
+    if (groundRow.size() < width || groundRow.front() != ground)
+        groundRow.assign(std::max(width, groundRow.size()), ground);
+    const std::size_t bytes = width * sizeof(quint32);
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        if (std::memcmp(pixels + static_cast<qsizetype>(y) * stride + part.left(), groundRow.data(), bytes) != 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip, const std::optional<QRegion>& limit,
@@ -238,14 +254,7 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     const qsizetype stride = image.bytesPerLine() / 4;
     const auto at_ = [&](int x, int y) { return pixels + static_cast<qsizetype>(y) * stride + x; };
     const quint32 ground = *at_(part.left(), part.top());
-    for (int y = part.top(); y <= part.bottom(); ++y) {
-        // A whole row at a time, without a branch per pixel: the compiler
-        // compares several pixels per instruction.
-        const quint32* row = at_(part.left(), y);
-        quint32 differs = 0;
-        for (int x = 0; x < part.width(); ++x) differs |= row[x] ^ ground;
-        if (differs) return false;
-    }
+    if (!oneColour(pixels, stride, part, ground)) return false;
     const bool antialiased = p.testRenderHint(QPainter::TextAntialiasing);
     const int kind = static_cast<int>(image.format()) * 2 + (antialiased ? 1 : 0);
     if (line.plain && writeGlyphs(line, at + shift, place, part, pixels, stride,
