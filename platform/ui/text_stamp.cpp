@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -86,9 +87,16 @@ struct GlyphKey {
     }
 };
 
+// A few multiplications: every glyph of every figure on a board is looked
+// up, and a general hash of seven fields costs more than copying the glyph.
 struct GlyphKeyHash {
     size_t operator()(const GlyphKey& k) const {
-        return qHashMulti(0, k.font, k.glyph, k.x64, k.y64, k.colour, k.ground, k.kind);
+        const auto place = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.x64 | k.y64 << 6));
+        const auto face = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.font << 8 | k.kind));
+        std::uint64_t h = (static_cast<std::uint64_t>(k.glyph) << 32 | place) * 0x9E3779B97F4A7C15ULL;
+        h ^= (static_cast<std::uint64_t>(k.colour) << 32 | k.ground) * 0xC2B2AE3D27D4EB4FULL;
+        h ^= face * 0x165667B19E3779F9ULL;
+        return static_cast<size_t>(h ^ h >> 29);
     }
 };
 
