@@ -160,6 +160,18 @@ GlyphStamp makeGlyphStamp(const QGlyphRun& run, const GlyphKey& key, QImage::For
     return out;
 }
 
+// QRect's containment and intersection, written out here: they are calls
+// into the library, made for every glyph of every figure.
+inline bool holds(const QRect& outer, const QRect& inner) {
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
+           inner.bottom() <= outer.bottom();
+}
+
+inline QRect overlap(const QRect& a, const QRect& b) {
+    return QRect(QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())),
+                 QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
+}
+
 // Writes a plain line at `origin` (device pixels) from its glyphs'
 // pictures, cut to `part`. The caller found every pixel of `place` (the
 // line's box) inside `part` to be `ground`. False, with nothing written:
@@ -193,13 +205,13 @@ bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, cons
         if (!stamp.usable) return false;
         if (stamp.box.isEmpty()) continue;
         const QRect to = stamp.box.translated(origin.x() + (x64 >> 6), origin.y());
-        if (to.left() <= lastRight || !place.contains(to)) return false;
+        if (to.left() <= lastRight || !holds(place, to)) return false;
         lastRight = to.right();
         puts[count++] = {&stamp, to};
     }
     for (int i = 0; i < count; ++i) {
         const QRect& to = puts[i].to;
-        const QRect shown = to & part;
+        const QRect shown = overlap(to, part);
         if (shown.isEmpty()) continue;
         const GlyphStamp& stamp = *puts[i].stamp;
         for (int y = shown.top(); y <= shown.bottom(); ++y) {
