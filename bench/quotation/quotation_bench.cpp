@@ -82,10 +82,11 @@ std::wstring printed(const wchar_t* format, double value) {
     return text;
 }
 
-// Amounts as the data host writes them: 万 and 亿 with two decimals.
+// Amounts as the data host writes them: 万, 亿 and 万亿 with two decimals.
 std::wstring amount(double v) {
     if (v < 1e8) return printed(L"%.2f万", v / 1e4);
-    return printed(L"%.2f亿", v / 1e8);
+    if (v < 1e12) return printed(L"%.2f亿", v / 1e8);
+    return printed(L"%.2f万亿", v / 1e12);
 }
 
 // One member of the block: the same name, code and listing every time.
