@@ -547,7 +547,9 @@ public:
 TEST(WindowPaintTest, PicturesShowAtTheirPlacesOnScreenAndInGrabs) {
     test::app();
     SolidWindow parent(rgb(200, 40, 40)), child(rgb(20, 160, 220));
-    const Rect frame = Rect::fromSize(40, 30, 120, 90);
+    // At the screen's far corner, away from where other tests' windows sit.
+    const Rect all = screen::virtualScreen();
+    const Rect frame = Rect::fromSize(all.right - 130, all.bottom - 100, 120, 90);
     ASSERT_TRUE(parent.create(nullptr, frame, ws::Frameless | ws::Visible));
     ASSERT_TRUE(child.create(&parent, Rect::fromSize(30, 20, 50, 40), ws::Child | ws::Visible));
     ASSERT_TRUE(test::pumpUntil([&] { return parent.paints > 0 && child.paints > 0; }));
