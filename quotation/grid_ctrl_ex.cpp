@@ -432,8 +432,20 @@ void CGridCtrlEx::InvalidateChangedCells() {
         const plat::Rect place{cellRect.left, cellRect.top, cellRect.right + 1, cellRect.bottom + 1};
         r = r.unite(place);
     });
-    for (const plat::Rect& r : changed)
-        if (!r.isEmpty()) invalidate(r);
+    // Rows changed over the same columns one under another are one
+    // rectangle: a push that changes every row asks for one area, not a
+    // region of a rectangle per row.
+    plat::Rect run;
+    for (const plat::Rect& r : changed) {
+        if (r.isEmpty()) continue;
+        if (!run.isEmpty() && r.left == run.left && r.right == run.right && r.top == run.bottom) {
+            run.bottom = r.bottom;
+            continue;
+        }
+        if (!run.isEmpty()) invalidate(run);
+        run = r;
+    }
+    if (!run.isEmpty()) invalidate(run);
 }
 
 bool CGridCtrlEx::showsRows() {

@@ -209,9 +209,13 @@ void CQuotationDataBase<T>::ProcData(bool push, unsigned gridCount, unsigned row
                 if (!row || row->size() < titleCount + 1) continue;
                 const int position = (*row)[titleCount].colour;
                 if (position < 0) continue;
+                // The cells share the fetched row rather than copy it: a
+                // fetched page is the list's alone and never changed, and a
+                // push brings a whole page of new texts.
                 TitleMap values;
                 for (std::size_t j = 0; j < titleCount; ++j)
-                    values[static_cast<int>(m_condition.m_vecTitles[j].id)] = std::make_shared<stTitleFetchData>((*row)[j]);
+                    values[static_cast<int>(m_condition.m_vecTitles[j].id)] =
+                        std::shared_ptr<stTitleFetchData>(row, &(*row)[j]);
                 const int key = position + fixedRows;
                 auto trailing = std::make_shared<stTitleFetchData>((*row)[titleCount]);
                 trailing->colour = key;

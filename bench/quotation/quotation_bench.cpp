@@ -1,223 +1,368 @@
-// The quote list at full screen (1920 wide): 45 rows of 25 columns, 1,150
-// cells with the header. Paints go onto a canvas of the grid's size.
-//   BM_ListEveryCellChanged  every cell's text changed since the last paint,
-//                            to values never written before (a page pushed
-//                            with all new prices; the page is taken into the
-//                            list untimed): each cell shaped once, drawn over
-//                            its place in the grid's kept picture (target:
-//                            under 5 ms).
-//   BM_ListEveryCellChangedRecentTexts  the same, the values moving among
-//                            four pages' worth written before, as prices
-//                            move back and forth: kept shapings, and kept
-//                            pictures of the figures on their ground.
-//   BM_ListNewPage           the kept picture dropped (a page opened or
-//                            resized) and every cell a value never written
-//                            before: background and all cells (target:
-//                            under 8 ms).
-//   BM_ListNothingChanged    a repaint with no cell changed: the cells asked
-//                            and the kept picture copied.
-//   BM_Reference_EmptyPaint  reference of the four: the grid's area filled
-//                            and the same size of picture copied onto the
-//                            canvas, no cell.
-//   BM_Reference_CellsOnACanvas  the same number of cells drawn straight onto
-//                            a canvas with never-written values (the list's
-//                            text work without the grid).
-//   BM_ProcData60Rows        a 60-row page taken into the page cache
-//                            (target: under 0.5 ms); reference: the page's
+// The quote board as the terminal shows it: a quote list filling a
+// 1920x1080 page with the installation's theme (its 14 px text font, colours
+// and header picture) and its shipped columns (序号, 代码, 名称, 涨幅, prices,
+// 量比, 总市值 and the share counts in 万 and 亿, 每股收益, 上市日期), 53
+// rows of a block of 2000 members. Every push brings a page whose every
+// cell differs from the one shown: other members in every row (names and
+// codes of the block, each shown before, as on a board that has run a
+// while) with prices, changes and amounts never shown before.
+//   BM_BoardPushToFrame      a push reaching the list as the program gets
+//                            one (its message posted to the page's window),
+//                            the page fetched and taken in, the changed
+//                            cells painted and the frame put on the window
+//                            (goal: under 5 ms).
+//   BM_BoardPaint            the paint and the frame alone, the page taken
+//                            in untimed.
+//   BM_Reference_QtDrawText  reference of the two: Qt's own drawing of the
+//                            same texts (QPainter::drawText, the same fonts,
+//                            colours, places and alignments) into an image
+//                            of the grid's size, over a filled background.
+//   BM_ProcData60Rows        a 60-row page taken into the page cache;
+//                            reference BM_Reference_CopyPage: the page's
 //                            values copied into a plain vector.
-//   BM_PushToRepaint         a push posted from another thread, relayed by
-//                            the page window, fetched and repainted (target:
-//                            under 15 ms); reference: a plain posted message
-//                            and its delivery.
-// Ratios are Time / the reference's Time of the same run. On a shared
-// machine, pin to one core and take medians of repetitions:
+// Ratios are Time / the reference's Time of the same run. The fetch answers
+// from pages made before the clock starts (the data host's work is not the
+// board's). On a shared machine, pin to one core and take medians:
 //
-//   QT_QPA_PLATFORM=offscreen taskset -c 3 build/bin/quotation_bench --benchmark_min_time=0.5
+//   taskset -c 3 build/bin/quotation_bench --benchmark_min_time=0.5
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include <atomic>
-#include <fstream>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdlib.h>
-#include <thread>
+#include <utility>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QString>
 
 #include <benchmark/benchmark.h>
 
+#include "first_rows_paint.h"
+#include "installed_files.h"
 #include "page_host.h"
 #include "quotation.h"
 #include "quotation_ids.h"
 #include "recording_api.h"
+#include "testkit/world/world_names.h"
 #include "text/text.h"
 #include "theme.h"
+#include "title_group_mgr.h"
+#include "ui/font.h"
 #include "ui_home.h"
+#include "xe_scroll_bar.h"
 
 namespace {
 
 using namespace qvquote;
-constexpr int kColumns = 25, kRows = 45;
 constexpr std::uint32_t kBlock = 0xFFFC0101;
+constexpr int kMembers = 2000;
+constexpr int kBoardWidth = 1920, kBoardHeight = 1080, kBoardRows = 53;
 
-// A quote list of 25 columns showing a block of 2000 members, 45 rows high.
-// A page of the list's titles whose every value is a price of generation
-// `generation`: pages of different generations differ in every cell, pages
-// of one generation are equal.
-std::shared_ptr<stQuoteListFetchData> pricePage(const std::vector<stTitleDesc>& titles, int rows,
-                                                std::uint64_t generation) {
-    auto page = test::makePage(titles, rows, 0);
-    for (std::size_t r = 0; r < page->rows.size(); ++r) {
-        auto& row = *page->rows[r];
-        for (std::size_t c = 0; c + 1 < row.size(); ++c) {
-            const std::uint64_t v = (r * 7919 + c * 104729 + generation * 15485863) % 999983;
-            row[c].text = std::to_wstring(v / 100) + L"." + std::to_wstring(v / 10 % 10) + std::to_wstring(v % 10);
-            row[c].colour = 1 + static_cast<int>(c % 3);
-        }
+// The columns of the shipped column files with their captions and kinds as
+// the data host's title table gives them.
+struct ColumnRecord {
+    int id;
+    const wchar_t* caption;
+    int kind;
+};
+constexpr ColumnRecord kColumnRecords[] = {
+    {6, L"内码", 1},       {7, L"代码", 1},       {8, L"名称", 1},       {119, L"序号", 0},
+    {91, L"涨幅", 2},      {33, L"最新", 2},      {90, L"涨跌", 2},      {34, L"昨收", 2},
+    {36, L"开盘", 2},      {37, L"最高", 2},      {38, L"最低", 2},      {97, L"量比", 7},
+    {210, L"总市值", 7},   {200, L"总股本", 3},   {201, L"流通股本", 3}, {202, L"每股收益", 3},
+    {203, L"上市日期", 3}, {118, L"排名值", 2},   {39, L"现价", 2}};
+
+std::wstring printed(const wchar_t* format, double value) {
+    wchar_t text[64];
+    std::swprintf(text, 64, format, value);
+    return text;
+}
+
+// Amounts as the data host writes them: 万, 亿 and 万亿 with two decimals.
+std::wstring amount(double v) {
+    if (v < 1e8) return printed(L"%.2f万", v / 1e4);
+    if (v < 1e12) return printed(L"%.2f亿", v / 1e8);
+    return printed(L"%.2f万亿", v / 1e12);
+}
+
+// One member of the block: the same name, code and listing every time.
+struct Member {
+    std::wstring code, name, listed;
+    double shares = 0, floatShares = 0;
+};
+
+std::vector<Member> makeMembers() {
+    std::vector<Member> out;
+    for (int i = 0; i < kMembers; ++i) {
+        Member m;
+        wchar_t text[32];
+        std::swprintf(text, 32, L"%06d", (i % 2 ? 600000 : 1) + i);
+        m.code = text;
+        m.name = plat::text::fromUtf8(testkit::world::shareName(static_cast<std::size_t>(i), i % 29));
+        std::swprintf(text, 32, L"%04d-%02d-%02d", 1991 + i % 33, 1 + i % 12, 1 + i % 28);
+        m.listed = text;
+        m.shares = 1e7 * (3 + (i * 7919) % 9000);
+        m.floatShares = m.shares * (0.3 + (i % 7) / 10.0);
+        out.push_back(std::move(m));
     }
+    return out;
+}
+
+// The page of push `generation` for the titles asked: every row another
+// member than the push before, every figure one never written before.
+std::shared_ptr<stQuoteListFetchData> boardPage(const std::vector<Member>& members,
+                                                const std::vector<stTitleDesc>& titles, unsigned start, int rows,
+                                                std::uint64_t generation) {
+    auto page = std::make_shared<stQuoteListFetchData>();
+    for (int r = 0; r < rows; ++r) {
+        const std::size_t index = (generation * 131 + static_cast<std::size_t>(r) * 37) % members.size();
+        const Member& m = members[index];
+        // A price and a change that no other push of the run gives.
+        const double close = 2 + static_cast<double>((index * 7907 + generation * 13) % 30000) / 100;
+        const double change =
+            (static_cast<double>((generation * 7 + static_cast<std::uint64_t>(r) * 11) % 2001) - 1000) / 10000 * close;
+        const double last = close + change;
+        const int colour = change > 0 ? 1 : change < 0 ? 2 : 3;
+        auto row = std::make_shared<std::vector<stTitleFetchData>>();
+        for (const auto& t : titles) {
+            stTitleFetchData v;
+            v.colour = 3;
+            v.changed = true;
+            switch (t.id) {
+                case 6: v.text = std::to_wstring(1000 + index); break;
+                case 7: v.text = m.code; break;
+                case 8: v.text = m.name; break;
+                case 119: v.text = std::to_wstring(start + static_cast<unsigned>(r) + 1); break;
+                case 91: v.text = printed(L"%.2f%%", change / close * 100), v.colour = colour; break;
+                case 33: v.text = printed(L"%.2f", last), v.colour = colour; break;
+                case 90: v.text = printed(L"%.2f", change), v.colour = colour; break;
+                case 34: v.text = printed(L"%.2f", close); break;
+                case 36: v.text = printed(L"%.2f", close * 1.003), v.colour = 1; break;
+                case 37: v.text = printed(L"%.2f", std::max(last, close) * 1.012), v.colour = 1; break;
+                case 38: v.text = printed(L"%.2f", std::min(last, close) * 0.991), v.colour = 2; break;
+                case 97: v.text = printed(L"%.2f", 0.4 + static_cast<double>((generation + index) % 300) / 100); break;
+                case 210: v.text = amount(last * m.shares), v.colour = colour; break;
+                case 200: v.text = amount(m.shares + static_cast<double>(generation % 9973) * 100); break;
+                case 201: v.text = amount(m.floatShares + static_cast<double>(generation % 9967) * 100); break;
+                case 202: v.text = printed(L"%.2f", static_cast<double>((index + generation) % 400) / 100 - 0.5); break;
+                case 203: v.text = m.listed; break;
+                default: v.text = L"--"; break;
+            }
+            row->push_back(std::move(v));
+        }
+        stTitleFetchData trailing;
+        trailing.colour = static_cast<int>(start) + r;
+        row->push_back(trailing);
+        page->rows.push_back(row);
+        page->ids.push_back(static_cast<std::uint32_t>(1000 + index));
+    }
+    page->count = static_cast<std::uint32_t>(page->rows.size());
     return page;
 }
 
+// Generations far apart, so that no figure of one push was shown before.
+std::uint64_t g_generation = 1;
+std::uint64_t freshGeneration() { return g_generation += 1000; }
+
+// Handles events until `done` holds, without sleeping between rounds: the
+// clock runs while the board works, and a sleep would be timed as well.
+template <class Done>
+bool spinUntil(Done done) {
+    for (int round = 0; round < 100000; ++round) {
+        if (done()) return true;
+        plat::Application::processEvents();
+    }
+    return done();
+}
+
 struct Board {
+    const std::vector<Member> members = makeMembers();
     test::RecordingApi api;
     test::PageHost host;
-    CQuotation* list = nullptr;  // owned by the page
-    std::atomic<int> paints{0};
+    CQuotation* list = nullptr;                  // owned by the page
+    std::shared_ptr<stQuoteListFetchData> next;  // the page the next fetch answers
+    std::uint64_t generation = freshGeneration();
+    bool painted = false;  // the window painted since awaitFrame
 
     Board() {
-        for (int c = 0; c < kColumns + 1; ++c) {
+        for (const ColumnRecord& c : kColumnRecords) {
             stTitle t;
-            t.id = c == 0 ? 8 : c == kColumns ? 6 : 1000 + c;
-            t.attribute = 8;
-            t.kind = 2;
-            plat::text::writeField(t.name, L"栏目" + std::to_wstring(c));
+            t.id = c.id;
+            t.kind = c.kind;
+            plat::text::writeField(t.name, c.caption);
             api.titles[t.id] = t;
         }
         stBlock b;
         b.id = kBlock;
-        b.count = 2000;
+        b.count = kMembers;
+        plat::text::writeField(b.name, L"沪深A股");
         api.blocks[kBlock] = b;
-        api.page = [](const test::SortRequest& r) {
-            auto page = test::makePage(r.titles, r.rows, r.start);
-            for (auto& row : page->rows)
-                for (std::size_t c = 0; c + 1 < row->size(); ++c) (*row)[c].colour = 1 + static_cast<int>(c % 3);
-            return page;
+        api.page = [this](const test::SortRequest& r) {
+            if (next && static_cast<int>(next->rows.size()) == r.rows) return std::exchange(next, nullptr);
+            return boardPage(members, r.titles, r.start, r.rows, generation);
         };
-        host.open(1920, 1080);
+        host.open(kBoardWidth, kBoardHeight);
         list = new CQuotation;
         list->Create(&host);
         host.panel->SetContent(list);
-        const int rowHeight = list->GetGridCtrl(0)->GetRowHeight(0);
-        list->SetRect(plat::Rect{0, 0, 1920, rowHeight * (kRows + 1)});
+        list->SetRect(plat::Rect{0, 0, kBoardWidth, kBoardHeight});
+        awaitFrame();
         list->fetchgoodsdata({0, kBlock});
-        testkit::pumpUntil([&] { return list->GetCondition().m_nRowCount == kRows; });
+        spinUntil([&] { return painted; });
     }
-    // Takes the page of `generation` into the list, as a push does.
-    void push(std::uint64_t generation) {
+    // Every member shown once, as on a board that has run a while.
+    void showEveryMember() {
+        for (std::size_t shown = 0; shown < members.size(); shown += static_cast<std::size_t>(kBoardRows)) {
+            preparePush();
+            pushToFrame();
+        }
+    }
+    CGridCtrlEx* grid() { return list->GetGridCtrl(0); }
+    int rows() const { return list->GetCondition().m_nRowCount; }
+    // The titles a fetch of the list asks for: its columns and the
+    // commodity id after them.
+    std::vector<stTitleDesc> askedTitles() const {
         std::vector<stTitleDesc> titles = list->GetCondition().m_vecTitles;
         titles.push_back({6, 0});
-        list->GetDataSource()->ProcData(true, 1, -1, pricePage(titles, kRows, generation));
+        return titles;
+    }
+
+    // The next paint of the grid's window with rows sets `painted`: the
+    // hook the terminal times its first board by, armed again.
+    void awaitFrame() {
+        painted = false;
+        SetFirstRowsPaintedHandler([this] { painted = true; });
+    }
+    // Readies the page of a new push for the next fetch (untimed).
+    void preparePush() {
+        generation = freshGeneration();
+        const CQuotationCondition& c = list->GetCondition();
+        next = boardPage(members, askedTitles(), c.m_nStartPos, c.m_nRowCount, generation);
+        awaitFrame();
+    }
+    // The push as the program receives it (its message posted to the
+    // page's window), the page fetched and taken in, and the event loop
+    // running until the frame is painted and put on the window.
+    void pushToFrame() {
+        const auto callback = reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(list));
+        plat::post(host.handle(), UM_QUOTATIONDATAPUSH, callback, kBlock);
+        spinUntil([&] { return painted; });
+    }
+    // Takes the prepared page in as a push does, without painting.
+    void takeIn() {
+        list->GetDataSource()->ProcData(true, 1, -1, std::exchange(next, nullptr));
+        grid()->InvalidateChangedCells();
     }
 };
 
-// Generations far apart, so that no value of one page was written before.
-std::uint64_t g_generation = 1;
-std::uint64_t freshGeneration() { return g_generation += 1000; }
-
-void writeColumns(const std::filesystem::path& sys) {
-    std::ofstream def(sys / "TitleDef.xml");
-    def << "<Titles>";
-    std::ofstream grp(sys / "TitleGrp.xml");
-    grp << "<TitleGrp><Groups><G><ID>0</ID><Titles>";
-    for (int c = 0; c < kColumns; ++c) {
-        const int id = c == 0 ? 8 : 1000 + c;
-        def << "<T><ID>" << id << "</ID><Name>C" << id << "</Name></T>";
-        grp << "<E><ID>C" << id << "</ID></E>";
+// Ends the run when the board is not the one measured: a different row
+// count would time another board.
+bool boardAsMeant(benchmark::State& state, Board& board) {
+    if (board.rows() != kBoardRows) {
+        state.SkipWithError(
+            ("the board shows " + std::to_string(board.rows()) + " rows, not 53: is the theme installed?").c_str());
+        return false;
     }
-    def << "</Titles>";
-    grp << "</Titles></G></Groups></TitleGrp>";
+    board.showEveryMember();
+    if (!board.painted) {
+        state.SkipWithError("a push did not reach a painted frame");
+        return false;
+    }
+    return true;
 }
 
-void BM_Reference_CellsOnACanvas(benchmark::State& state) {
+void BM_BoardPushToFrame(benchmark::State& state) {
     Board board;
-    CGridCtrlEx* grid = board.list->GetGridCtrl(0);
-    const plat::Rect area = grid->clientRect();
-    plat::Image target(area.width(), area.height());
-    const plat::Font font = qvtheme::toFont(CQuotationBase::TextFont());
-    const int rowHeight = grid->GetRowHeight(0), colWidth = grid->GetColumnWidth(1);
-    plat::Canvas c(target);
+    if (!boardAsMeant(state, board)) return;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::wstring> texts;
-        const std::uint64_t generation = freshGeneration();
-        for (int cell = 0; cell < (kRows + 1) * kColumns; ++cell) {
-            const std::uint64_t v = (cell * 7919 + generation * 15485863) % 999983;
-            texts.push_back(std::to_wstring(v / 100) + L"." + std::to_wstring(v % 100 / 10) + std::to_wstring(v % 10));
-        }
+        board.preparePush();
         state.ResumeTiming();
-        c.setFont(font);
-        c.setBkMode(plat::BkMode::Transparent);
-        c.fillRect(plat::Rect{0, 0, area.width(), area.height()}, 0x00171108);
-        for (int row = 0; row <= kRows; ++row)
-            for (int col = 0; col < kColumns; ++col) {
-                const plat::Rect r = plat::Rect::fromSize(col * colWidth, row * rowHeight, colWidth - 1, rowHeight - 1);
-                c.setTextColor(CQuotationBase::TableColor(1 + col % 3));
-                c.drawText(texts[static_cast<std::size_t>(row * kColumns + col)], r,
-                           plat::DT_RIGHT | plat::DT_VCENTER | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
-            }
+        board.pushToFrame();
     }
 }
 
-void BM_Reference_EmptyPaint(benchmark::State& state) {
+void BM_BoardPaint(benchmark::State& state) {
     Board board;
-    CGridCtrlEx* grid = board.list->GetGridCtrl(0);
-    const plat::Rect area{0, 0, grid->clientRect().width(), grid->clientRect().height()};
-    plat::Image picture(area.width(), area.height(), plat::Image::Format::Rgb32);
-    plat::Image target(area.width(), area.height());
-    plat::Canvas c(target);
-    for (auto _ : state) {
-        {
-            plat::Canvas p(picture);
-            p.fillRect(area, grid->GetGridBkColor());
-        }
-        c.drawImage(picture, area, area);
-    }
-}
-
-// One paint after each page from `nextGeneration`, taken in untimed;
-// `dropPicture`: the grid starts its kept picture afresh first.
-template <class Next>
-void paintAfterPushes(benchmark::State& state, Next nextGeneration, bool dropPicture) {
-    Board board;
-    CGridCtrlEx* grid = board.list->GetGridCtrl(0);
-    plat::Image target(grid->clientRect().width(), grid->clientRect().height());
-    plat::Canvas c(target);
-    grid->DrawTo(c);
+    if (!boardAsMeant(state, board)) return;
     for (auto _ : state) {
         state.PauseTiming();
-        board.push(nextGeneration());
-        if (dropPicture) grid->SetRetainedPaint(true);
+        board.preparePush();
+        board.takeIn();
         state.ResumeTiming();
-        grid->DrawTo(c);
+        spinUntil([&] { return board.painted; });
     }
 }
 
-void BM_ListEveryCellChanged(benchmark::State& state) { paintAfterPushes(state, freshGeneration, false); }
+// What a frame of the board writes, read back from its grid: each cell's
+// text, colour, alignment and place.
+struct CellText {
+    QString text;
+    QColor colour;
+    int flags;
+    QRect place;
+};
 
-void BM_ListEveryCellChangedRecentTexts(benchmark::State& state) {
-    std::uint64_t turn = 0;
-    paintAfterPushes(state, [&] { return 1 + turn++ % 4; }, false);
+QColor qColour(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+std::vector<CellText> shownCells(Board& board) {
+    std::vector<CellText> out;
+    CGridCtrlEx* grid = board.grid();
+    const plat::Rect client = grid->GetGridClientRect();
+    for (int row = 0; row < grid->GetRowCount(); ++row)
+        for (int col = 0; col < grid->GetColumnCount(); ++col) {
+            plat::Rect r;
+            if (!grid->GetCellRect(row, col, r) || r.isEmpty() || r.top < 0 || r.bottom >= client.bottom ||
+                r.right >= client.right)
+                continue;
+            CGridCellBase* cell = grid->GetCell(row, col);
+            if (!cell || cell->GetText().empty()) continue;
+            const std::uint32_t format = cell->GetFormat();
+            int flags = Qt::TextSingleLine | Qt::AlignVCenter;
+            flags |= format & plat::DT_RIGHT    ? Qt::AlignRight
+                     : format & plat::DT_CENTER ? Qt::AlignHCenter
+                                                : Qt::AlignLeft;
+            const int margin = static_cast<int>(cell->GetMargin());
+            out.push_back({QString::fromStdWString(cell->GetText()), qColour(cell->GetTextClr()), flags,
+                           QRect(QPoint(r.left + margin, r.top), QPoint(r.right - margin, r.bottom))});
+        }
+    return out;
 }
 
-void BM_ListNewPage(benchmark::State& state) { paintAfterPushes(state, freshGeneration, true); }
-
-void BM_ListNothingChanged(benchmark::State& state) {
+void BM_Reference_QtDrawText(benchmark::State& state) {
     Board board;
-    CGridCtrlEx* grid = board.list->GetGridCtrl(0);
-    plat::Image target(grid->clientRect().width(), grid->clientRect().height());
-    plat::Canvas c(target);
-    for (auto _ : state) grid->DrawTo(c);
+    if (!boardAsMeant(state, board)) return;
+    const plat::Font themeFont = qvtheme::toFont(CQuotationBase::TextFont());
+    QFont font(QString::fromStdWString(plat::resolvedFamily(themeFont)));
+    font.setPixelSize(std::abs(themeFont.height));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(themeFont.weight / 10 * 10, 100, 900)));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    const plat::Rect client = board.grid()->GetGridClientRect();
+    QImage image(client.width(), client.height(), QImage::Format_RGB32);
+    const QColor background = qColour(board.grid()->GetGridBkColor());
+    for (auto _ : state) {
+        state.PauseTiming();
+        board.preparePush();
+        board.takeIn();
+        const std::vector<CellText> cells = shownCells(board);
+        state.ResumeTiming();
+        QPainter p(&image);
+        p.fillRect(image.rect(), background);
+        p.setFont(font);
+        for (const CellText& c : cells) {
+            p.setPen(c.colour);
+            p.drawText(c.place, c.flags, c.text);
+        }
+    }
 }
 
 void BM_Reference_CopyPage(benchmark::State& state) {
     std::vector<stTitleDesc> titles;
-    for (int c = 0; c <= kColumns; ++c) titles.push_back({static_cast<std::uint32_t>(1000 + c), 0});
+    for (int c = 0; c <= 25; ++c) titles.push_back({static_cast<std::uint32_t>(1000 + c), 0});
     const auto page = test::makePage(titles, 60, 0);
     for (auto _ : state) {
         std::vector<stTitleFetchData> copy;
@@ -230,54 +375,38 @@ void BM_Reference_CopyPage(benchmark::State& state) {
 
 void BM_ProcData60Rows(benchmark::State& state) {
     Board board;
-    std::vector<stTitleDesc> titles = board.list->GetCondition().m_vecTitles;
-    titles.push_back({6, 0});
-    const auto page = test::makePage(titles, 60, 0);
+    const auto page = boardPage(board.members, board.askedTitles(), 0, 60, freshGeneration());
     CQuotationData* data = board.list->GetDataSource();
     for (auto _ : state) data->ProcData(true, 1, -1, page);
 }
 
-void BM_Reference_PostedMessage(benchmark::State& state) {
-    Board board;
-    for (auto _ : state) {
-        const std::size_t before = board.host.got.size();
-        std::thread([&] { plat::post(board.host.handle(), 46998); }).join();
-        testkit::pumpUntil([&] { return board.host.got.size() > before; });
-    }
-}
-
-void BM_PushToRepaint(benchmark::State& state) {
-    Board board;
-    CGridCtrlEx* grid = board.list->GetGridCtrl(0);
-    const auto callback = reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(board.list));
-    std::size_t fetched = board.api.sorts.size();
-    for (auto _ : state) {
-        std::thread([&] { plat::post(board.host.handle(), UM_QUOTATIONDATAPUSH, callback, kBlock); }).join();
-        testkit::pumpUntil([&] { return board.api.sorts.size() > fetched; });
-        fetched = board.api.sorts.size();
-        grid->update();  // the repaint the push asked for
-    }
-}
-
-BENCHMARK(BM_Reference_EmptyPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListEveryCellChanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListEveryCellChangedRecentTexts)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListNewPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListNothingChanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reference_CellsOnACanvas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_QtDrawText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardPushToFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_CopyPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcData60Rows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Reference_PostedMessage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PushToRepaint)->Unit(benchmark::kMillisecond);
+
+// The installation's files the board reads, copied into the bench's own
+// installation folder: the theme, the column files and the header picture.
+void installBoardFiles(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    for (const char* file : {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "sys/pic/quote-bg.png"}) {
+        const fs::path from = bench::requireInstalled(file);
+        fs::create_directories((root / file).parent_path());
+        fs::copy_file(from, root / file, fs::copy_options::overwrite_existing);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testkit::uiApp();
-    testkit::UiHome home;
-    writeColumns(home.root() / "sys");
-    qvtheme::load(qvtheme::installedThemeFile());
+    testkit::UiHome home(bench::requireInstalled("pixmaps"));
+    installBoardFiles(home.root());
+    CXeScrollBar::SetSkinFolder(home.root() / "pixmaps" / "scroll");
+    if (!qvtheme::load(qvtheme::installedThemeFile())) return 2;
+    CTitleGroupMgr::ReleaseInstance();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 #include "canvas_internal.h"
 #include "font_internal.h"
 #include "image_internal.h"
+#include "opaque_copy.h"
 #include "pixel_line.h"
 #include "qt_convert.h"
 
@@ -573,9 +574,25 @@ void Canvas::drawImage(const Image& img, const Rect& dst) {
     drawImage(img, dst, Rect::fromSize(0, 0, img.width(), img.height()));
 }
 
+// An opaque picture drawn one to one (no scaling, a shift by whole pixels)
+// is copied row by row within the clip (opaque_copy.h).
+bool Canvas::Impl::copyOpaque(const QImage& from, const QRect& dst, const QRect& src) {
+    QPoint shift;
+    if (!painter || !target || dst.size() != src.size() || !from.rect().contains(src) ||
+        !detail::copiesOpaque(*painter, *target, from, shift))
+        return false;
+    const QRect placed = dst.translated(shift);
+    QRegion inside(placed & target->rect());
+    if (s.clip) inside &= *s.clip;
+    if (baseClip) inside &= *baseClip;
+    detail::copyOpaque(*target, inside, from, src.topLeft() - placed.topLeft());
+    return true;
+}
+
 void Canvas::drawImage(const Image& img, const Rect& dst, const Rect& src) {
     auto* p = impl_->painter.get();
     if (!p || img.isNull() || dst.isEmpty() || src.isEmpty()) return;
+    if (impl_->copyOpaque(img.impl().image, qt::rect(dst), qt::rect(src))) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setRenderHint(QPainter::SmoothPixmapTransform, impl_->s.smoothImages);
     p->drawImage(qt::rect(dst), img.impl().image, qt::rect(src));

@@ -64,4 +64,7 @@ struct plat::Canvas::Impl {
     bool batchesPolyline() const;
     QBrush qbrush() const;
     const TextFace& textFace();
+    // Copies `src` of an opaque picture to `dst` without the painter when
+    // that gives its pixels; false, with nothing done, otherwise.
+    bool copyOpaque(const QImage& from, const QRect& dst, const QRect& src);
 };

@@ -2,6 +2,7 @@
 // Conversions between the layer's value types and Qt's. Private to
 // platform/ui: never included by a public header.
 
+#include <cstdint>
 #include <string>
 
 #include <QColor>
@@ -14,7 +15,18 @@
 
 namespace plat::qt {
 
-inline QString str(const std::wstring& s) { return QString::fromStdWString(s); }
+// Text of the Basic Multilingual Plane (every board's and dialog's) is
+// copied unit by unit; anything else goes through Qt's UTF-32 decoding.
+inline QString str(const std::wstring& s) {
+    QString out(static_cast<qsizetype>(s.size()), Qt::Uninitialized);
+    QChar* to = out.data();
+    for (wchar_t c : s) {
+        const auto unit = static_cast<std::uint32_t>(c);
+        if (unit > 0xFFFF || (unit >= 0xD800 && unit <= 0xDFFF)) return QString::fromStdWString(s);
+        *to++ = QChar(static_cast<char16_t>(unit));
+    }
+    return out;
+}
 inline std::wstring wstr(const QString& s) { return s.toStdWString(); }
 
 // Rect's right and bottom are exclusive; QRect's are inclusive.

@@ -43,8 +43,23 @@ ShapedLine shape(const QFont& font, const QString& text) {
     return out;
 }
 
-// The characters of prices, volumes and ratios.
-constexpr char16_t kPlainChars[] = u"0123456789.,%+-:/ ";
+// The characters of prices, volumes, ratios and dates, and the units of
+// amounts: a board's every figure column and every amount in 万 and 亿.
+// A font whose units come from another face (a Latin face with the
+// Chinese one behind it) keeps the table of the figures alone.
+constexpr char16_t kPlainChars[] = u"0123456789.,%+-:/ 万亿";
+constexpr char16_t kFigureChars[] = u"0123456789.,%+-:/ ";
+// Table places: the ASCII characters at their codes, the units after them.
+constexpr std::size_t kTableSize = 130;
+constexpr std::size_t kTenThousandPlace = 128, kHundredMillionPlace = 129;
+
+// The table place of a character; kTableSize for none.
+inline std::size_t tablePlace(char16_t c) {
+    if (c < 128) return c;
+    if (c == u'万') return kTenThousandPlace;
+    if (c == u'亿') return kHundredMillionPlace;
+    return kTableSize;
+}
 
 // A font's glyphs of the plain characters, for fonts that set them one after
 // another as they are (no kerning, ligatures or other glyphs by context):
@@ -57,10 +72,10 @@ struct PlainGlyphs {
     QRawFont font;
     QGlyphRun::GlyphRunFlags flags;
     qreal baseline = 0;
-    std::array<quint32, 128> glyph{};
-    std::array<qreal, 128> advance{};
-    std::array<bool, 128> plain{};
-    std::array<QRectF, 128> ink{};  // each glyph's box from its place on the baseline
+    std::array<quint32, kTableSize> glyph{};
+    std::array<qreal, kTableSize> advance{};
+    std::array<bool, kTableSize> plain{};
+    std::array<QRectF, kTableSize> ink{};  // each glyph's box from its place on the baseline
 };
 
 bool layOut(QTextLayout& layout, QTextLine& line) {
@@ -76,9 +91,9 @@ bool layOut(QTextLayout& layout, QTextLine& line) {
     return line.isValid();
 }
 
-PlainGlyphs findPlainGlyphs(const QFont& font) {
+PlainGlyphs findPlainGlyphs(const QFont& font, const char16_t* set) {
     PlainGlyphs out;
-    const QString chars = QString::fromUtf16(kPlainChars);
+    const QString chars = QString::fromUtf16(set);
     QTextLayout alone(chars, font);
     QTextLine line;
     if (!layOut(alone, line)) return out;
@@ -87,7 +102,7 @@ PlainGlyphs findPlainGlyphs(const QFont& font) {
     const QList<quint32> glyphs = runs[0].glyphIndexes();
     const QList<QPointF> places = runs[0].positions();
     for (qsizetype i = 0; i < chars.size(); ++i) {
-        const auto c = static_cast<std::size_t>(chars[i].unicode());
+        const std::size_t c = tablePlace(chars[i].unicode());
         out.glyph[c] = glyphs[i];
         out.advance[c] = (i + 1 < chars.size() ? places[i + 1].x() : line.horizontalAdvance()) - places[i].x();
         out.plain[c] = true;
@@ -109,12 +124,17 @@ PlainGlyphs findPlainGlyphs(const QFont& font) {
     if (pairGlyphs.size() != pairs.size()) return out;
     qreal x = pairPlaces[0].x();
     for (qsizetype i = 0; i < pairs.size(); ++i) {
-        const auto c = static_cast<std::size_t>(pairs[i].unicode());
+        const std::size_t c = tablePlace(pairs[i].unicode());
         if (pairGlyphs[i] != out.glyph[c] || pairPlaces[i] != QPointF(x, out.baseline)) return out;
         x += out.advance[c];
     }
     out.usable = x == line.horizontalAdvance();
     return out;
+}
+
+PlainGlyphs findPlainGlyphs(const QFont& font) {
+    PlainGlyphs withUnits = findPlainGlyphs(font, kPlainChars);
+    return withUnits.usable ? withUnits : findPlainGlyphs(font, kFigureChars);
 }
 
 bool plainLine(const PlainGlyphs& table, const QString& text, ShapedLine& out) {
@@ -127,8 +147,8 @@ bool plainLine(const PlainGlyphs& table, const QString& text, ShapedLine& out) {
     // The glyphs' box as the run measures it, from the table's boxes.
     qreal minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (QChar ch : text) {
-        const auto c = static_cast<std::size_t>(ch.unicode());
-        if (c >= table.plain.size() || !table.plain[c]) return false;
+        const std::size_t c = tablePlace(ch.unicode());
+        if (c >= kTableSize || !table.plain[c]) return false;
         glyphs.append(table.glyph[c]);
         places.append(QPointF(x, table.baseline));
         const QRectF box = table.ink[c].translated(x, table.baseline);

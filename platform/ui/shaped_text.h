@@ -8,8 +8,8 @@
 // QFontMetrics::horizontalAdvance gives) and the box of its glyphs, all from
 // a single shaping: measuring and drawing a line costs one shaping the first
 // time and none after. Glyph runs drawn by the painter give the same pixels
-// as the painter's own text. Lines of only a font's plain glyphs (figures)
-// are put together from a per-font table instead, afresh each time and not
+// as the painter's own text. Lines of only a font's plain glyphs (figures,
+// and amounts in 万 and 亿 where the font has those) are put together from a per-font table instead, afresh each time and not
 // kept: that costs less than finding them among the kept lines, and a
 // board's figures change on every push.
 //

@@ -1,6 +1,8 @@
 #include "text_stamp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -85,9 +87,16 @@ struct GlyphKey {
     }
 };
 
+// A few multiplications: every glyph of every figure on a board is looked
+// up, and a general hash of seven fields costs more than copying the glyph.
 struct GlyphKeyHash {
     size_t operator()(const GlyphKey& k) const {
-        return qHashMulti(0, k.font, k.glyph, k.x64, k.y64, k.colour, k.ground, k.kind);
+        const auto place = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.x64 | k.y64 << 6));
+        const auto face = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.font << 8 | k.kind));
+        std::uint64_t h = (static_cast<std::uint64_t>(k.glyph) << 32 | place) * 0x9E3779B97F4A7C15ULL;
+        h ^= (static_cast<std::uint64_t>(k.colour) << 32 | k.ground) * 0xC2B2AE3D27D4EB4FULL;
+        h ^= face * 0x165667B19E3779F9ULL;
+        return static_cast<size_t>(h ^ h >> 29);
     }
 };
 
@@ -151,6 +160,18 @@ GlyphStamp makeGlyphStamp(const QGlyphRun& run, const GlyphKey& key, QImage::For
     return out;
 }
 
+// QRect's containment and intersection, written out here: they are calls
+// into the library, made for every glyph of every figure.
+inline bool holds(const QRect& outer, const QRect& inner) {
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
+           inner.bottom() <= outer.bottom();
+}
+
+inline QRect overlap(const QRect& a, const QRect& b) {
+    return QRect(QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())),
+                 QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
+}
+
 // Writes a plain line at `origin` (device pixels) from its glyphs'
 // pictures, cut to `part`. The caller found every pixel of `place` (the
 // line's box) inside `part` to be `ground`. False, with nothing written:
@@ -184,13 +205,13 @@ bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, cons
         if (!stamp.usable) return false;
         if (stamp.box.isEmpty()) continue;
         const QRect to = stamp.box.translated(origin.x() + (x64 >> 6), origin.y());
-        if (to.left() <= lastRight || !place.contains(to)) return false;
+        if (to.left() <= lastRight || !holds(place, to)) return false;
         lastRight = to.right();
         puts[count++] = {&stamp, to};
     }
     for (int i = 0; i < count; ++i) {
         const QRect& to = puts[i].to;
-        const QRect shown = to & part;
+        const QRect shown = overlap(to, part);
         if (shown.isEmpty()) continue;
         const GlyphStamp& stamp = *puts[i].stamp;
         for (int y = shown.top(); y <= shown.bottom(); ++y) {
@@ -198,6 +219,21 @@ bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, cons
             copyPixels(pixels + static_cast<qsizetype>(y) * stride + shown.left(), &stamp.pixels[from], shown.width());
         }
     }
+    return true;
+}
+
+// Whether every pixel of `part` is `ground`. Each row is compared with a
+// row of the ground colour by memcmp, which compares dozens of pixels per
+// instruction: a board checks the ground under every cell it writes.
+bool oneColour(const quint32* pixels, qsizetype stride, const QRect& part, quint32 ground) {
+    thread_local std::vector<quint32> groundRow;
+    const auto width = static_cast<std::size_t>(part.width());
+    if (groundRow.size() < width || groundRow.front() != ground)
+        groundRow.assign(std::max(width, groundRow.size()), ground);
+    const std::size_t bytes = width * sizeof(quint32);
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        if (std::memcmp(pixels + static_cast<qsizetype>(y) * stride + part.left(), groundRow.data(), bytes) != 0)
+            return false;
     return true;
 }
 
@@ -238,14 +274,7 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     const qsizetype stride = image.bytesPerLine() / 4;
     const auto at_ = [&](int x, int y) { return pixels + static_cast<qsizetype>(y) * stride + x; };
     const quint32 ground = *at_(part.left(), part.top());
-    for (int y = part.top(); y <= part.bottom(); ++y) {
-        // A whole row at a time, without a branch per pixel: the compiler
-        // compares several pixels per instruction.
-        const quint32* row = at_(part.left(), y);
-        quint32 differs = 0;
-        for (int x = 0; x < part.width(); ++x) differs |= row[x] ^ ground;
-        if (differs) return false;
-    }
+    if (!oneColour(pixels, stride, part, ground)) return false;
     const bool antialiased = p.testRenderHint(QPainter::TextAntialiasing);
     const int kind = static_cast<int>(image.format()) * 2 + (antialiased ? 1 : 0);
     if (line.plain && writeGlyphs(line, at + shift, place, part, pixels, stride,

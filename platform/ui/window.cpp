@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -17,6 +18,7 @@
 #include "cursor_internal.h"
 #include "image_internal.h"
 #include "internal.h"
+#include "opaque_copy.h"
 #include "qt_convert.h"
 #include "window_internal.h"
 
@@ -67,6 +69,20 @@ void WindowWidget::paintEvent(QPaintEvent* e) {
     if (!impl.invalid.isEmpty()) impl.runPaint();
     QPainter p(this);
     if (impl.style & ws::Translucent) p.setCompositionMode(QPainter::CompositionMode_Source);
+    // An opaque window's picture is copied straight onto the backing store
+    // where the painter writes to an image (opaque_copy.h), within the
+    // area Qt asks for.
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    QPoint shift;
+    if (!(impl.style & ws::Translucent) && device && device->devType() == QInternal::Image &&
+        detail::copiesOpaque(p, *static_cast<QImage*>(device), impl.back, shift)) {
+        auto& image = *static_cast<QImage*>(device);
+        QRegion where = e->region().intersected(impl.back.rect()).translated(shift).intersected(image.rect());
+        if (const QRegion system = engine->systemClip(); !system.isEmpty()) where &= system;
+        detail::copyOpaque(image, where, impl.back, -shift);
+        return;
+    }
     for (const QRect& r : e->region()) p.drawImage(r, impl.back, r);
 }
 

@@ -484,5 +484,53 @@ TEST_F(CanvasTest, GradientsAndMemoryCanvasBlits) {
     }
 }
 
+// An opaque picture drawn one to one lands pixel for pixel where the mapping
+// puts it, cut to the clip and to the image's edges.
+TEST_F(CanvasTest, OpaquePicturesDrawnOneToOneLandPixelForPixel) {
+    Image picture(30, 20, Image::Format::Rgb32);
+    {
+        Canvas m(picture);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x) m.fillRect(Rect::fromSize(x, y, 1, 1), rgb(x * 8, y * 12, 90));
+    }
+    struct Case {
+        const char* name;
+        Point origin;
+        Rect clip;  // empty: none
+        Rect dst, src;
+        bool holed = false;  // the band `hole` taken out of the clip: two rectangles
+    };
+    const Rect hole{18, 0, 24, 80};
+    const Case cases[] = {
+        {"plain", {0, 0}, {}, Rect::fromSize(10, 10, 30, 20), Rect::fromSize(0, 0, 30, 20)},
+        {"mapped", {5, -3}, {}, Rect::fromSize(10, 10, 30, 20), Rect::fromSize(0, 0, 30, 20)},
+        {"clipped", {0, 0}, Rect{15, 12, 30, 25}, Rect::fromSize(10, 10, 30, 20), Rect::fromSize(0, 0, 30, 20)},
+        {"past the edge", {0, 0}, {}, Rect::fromSize(85, 70, 30, 20), Rect::fromSize(0, 0, 30, 20)},
+        {"a part", {0, 0}, {}, Rect::fromSize(0, 0, 10, 5), Rect::fromSize(20, 15, 10, 5)},
+        {"clip of two rectangles", {0, 0}, {}, Rect::fromSize(10, 10, 30, 20), Rect::fromSize(0, 0, 30, 20), true},
+    };
+    for (const Case& c : cases) {
+        img.fill(kWhite);
+        {
+            Canvas canvas(img);
+            canvas.setViewportOrg(c.origin);
+            if (!c.clip.isEmpty()) canvas.setClipRect(c.clip);
+            if (c.holed) canvas.excludeClipRect(hole);
+            canvas.drawImage(picture, c.dst, c.src);
+        }
+        int wrong = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const Point at{x - c.origin.x, y - c.origin.y};
+                const bool shown = c.dst.contains(at) && (c.clip.isEmpty() || c.clip.contains(at)) &&
+                                   !(c.holed && hole.contains(at));
+                const Color want =
+                    shown ? picture.pixelColor(c.src.left + at.x - c.dst.left, c.src.top + at.y - c.dst.top) : kWhite;
+                if (img.pixelColor(x, y) != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace plat

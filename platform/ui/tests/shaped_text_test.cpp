@@ -220,8 +220,8 @@ TEST(ShapedTextTest, KeptPicturesOnlyOnTheSameGround) {
     }
 }
 
-// Figures never written before are put together from pictures of their
-// glyphs on the ground: at every place within a pixel, in every font, colour
+// Figures and amounts never written before are put together from pictures
+// of their glyphs on the ground: at every place within a pixel, in every font, colour
 // and ground, cut by their cell or not, the painter's pixels.
 TEST(ShapedTextTest, NewFiguresWriteThePaintersPixels) {
     test::app();
@@ -243,7 +243,8 @@ TEST(ShapedTextTest, NewFiguresWriteThePaintersPixels) {
         // Each figure moves the next one's start by a fraction of a pixel.
         std::wstring text;
         for (int i = 0; i < 60; ++i) {
-            text = std::to_wstring(i * 7919 % 100003) + (i % 3 ? L"." : L",") + std::to_wstring(i % 100) +
+            const wchar_t* unit = i % 6 == 1 ? L"万" : i % 6 == 3 ? L"亿" : i % 12 == 5 ? L"万亿" : L"";
+            text = std::to_wstring(i * 7919 % 100003) + (i % 3 ? L"." : L",") + std::to_wstring(i % 100) + unit +
                    (i % 4 ? L"" : L"%") + (i % 5 ? L"" : L"-1:2/3+ ");
             const Rect cell = Rect::fromSize(c.cell.left + i % 7, c.cell.top, c.cell.width() - i * 3 % 11, c.cell.height());
             QImage want(kTextW, kTextH, QImage::Format_RGB32);

@@ -12,6 +12,7 @@
 #include "test_app.h"
 #include "ui/app_focus.h"
 #include "ui/controls/edit.h"
+#include "ui/desktop.h"
 #include "ui/input.h"
 #include "ui/input_method.h"
 #include "ui/key_filter.h"
@@ -523,6 +524,48 @@ TEST_F(WindowTest, ModalLoopEndsFromATimerThatKillsItself) {
     dlg.setTimer(5, 1);
     EXPECT_EQ(dlg.runModalLoop(), 77);
     EXPECT_TRUE(win.isEnabled());
+}
+
+// A window painting one colour all over.
+class SolidWindow : public Window {
+public:
+    explicit SolidWindow(Color c) : colour(c) {}
+    LResult handleMessage(Message& m) override {
+        if (m.id == WM_PAINT) {
+            if (Canvas* c = paintCanvas()) c->fillRect(clientRect(), colour);
+            ++paints;
+            return 0;
+        }
+        return Window::handleMessage(m);
+    }
+    Color colour;
+    int paints = 0;
+};
+
+// Windows' pictures reach the screen and a grab each at its own place: a
+// child inside its parent, the parent around it.
+TEST(WindowPaintTest, PicturesShowAtTheirPlacesOnScreenAndInGrabs) {
+    test::app();
+    SolidWindow parent(rgb(200, 40, 40)), child(rgb(20, 160, 220));
+    // At the screen's far corner, away from where other tests' windows sit.
+    const Rect all = screen::virtualScreen();
+    const Rect frame = Rect::fromSize(all.right - 130, all.bottom - 100, 120, 90);
+    ASSERT_TRUE(parent.create(nullptr, frame, ws::Frameless | ws::Visible));
+    ASSERT_TRUE(child.create(&parent, Rect::fromSize(30, 20, 50, 40), ws::Child | ws::Visible));
+    ASSERT_TRUE(test::pumpUntil([&] { return parent.paints > 0 && child.paints > 0; }));
+    auto wrongPixels = [&](const Image& picture) {
+        int wrong = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const bool inChild = x >= 30 && x < 80 && y >= 20 && y < 60;
+                if (picture.pixelColor(x, y) != (inChild ? child.colour : parent.colour)) ++wrong;
+            }
+        return wrong;
+    };
+    EXPECT_EQ(wrongPixels(parent.grab()), 0) << "the window's grab";
+    const Image onScreen = screen::grab(frame);
+    ASSERT_FALSE(onScreen.isNull());
+    EXPECT_EQ(wrongPixels(onScreen), 0) << "the screen";
 }
 
 }  // namespace
