@@ -1,0 +1,20 @@
+#pragma once
+// How long this process has run, on the kernel's clock of process starts, so
+// that the times two programs give of their own starts compare.
+//
+// Threads: any.
+
+#include <optional>
+#include <string_view>
+
+namespace plat::sys {
+
+// Milliseconds since this process started, from the kernel's record of its
+// start (in its clock ticks, 10 ms on Linux); none when it cannot be read.
+std::optional<long long> millisecondsSinceProcessStart();
+
+// The start time of the process in clock ticks after boot, from the text of
+// its /proc/<pid>/stat record; none for a record that does not hold one.
+std::optional<unsigned long long> startTicksOfStatRecord(std::string_view record);
+
+}  // namespace plat::sys
