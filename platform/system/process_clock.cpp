@@ -10,26 +10,30 @@
 
 namespace plat::sys {
 
-std::optional<unsigned long long> startTicksOfStatRecord(std::string_view record) {
+std::optional<unsigned long long> statRecordNumber(std::string_view record, int field) {
     // The program's name (second field) is in parentheses and may hold
     // spaces and parentheses itself: the fields are counted after the last
-    // ')'. The start time is the 22nd field, the 20th after the name.
+    // ')'.
     const std::size_t close = record.rfind(')');
-    if (close == std::string_view::npos) return std::nullopt;
+    if (field < 3 || close == std::string_view::npos) return std::nullopt;
     std::string_view rest = record.substr(close + 1);
-    for (int field = 3;; ++field) {
+    for (int at = 3;; ++at) {
         const std::size_t begin = rest.find_first_not_of(" \n");
         if (begin == std::string_view::npos) return std::nullopt;
         rest.remove_prefix(begin);
         const std::size_t end = std::min(rest.find_first_of(" \n"), rest.size());
-        if (field == 22) {
-            unsigned long long ticks = 0;
-            const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + end, ticks);
+        if (at == field) {
+            unsigned long long value = 0;
+            const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + end, value);
             if (ec != std::errc() || ptr != rest.data() + end) return std::nullopt;
-            return ticks;
+            return value;
         }
         rest.remove_prefix(end);
     }
+}
+
+std::optional<unsigned long long> startTicksOfStatRecord(std::string_view record) {
+    return statRecordNumber(record, 22);
 }
 
 std::optional<long long> millisecondsSinceProcessStart() {

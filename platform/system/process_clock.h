@@ -17,4 +17,9 @@ std::optional<long long> millisecondsSinceProcessStart();
 // its /proc/<pid>/stat record; none for a record that does not hold one.
 std::optional<unsigned long long> startTicksOfStatRecord(std::string_view record);
 
+// Field `field` (numbered from 1, as proc(5) numbers them; 3 or later) of a
+// /proc/<pid>/stat record read as an unsigned number; none when the record
+// is cut short or the field is not a number.
+std::optional<unsigned long long> statRecordNumber(std::string_view record, int field);
+
 }  // namespace plat::sys
