@@ -154,6 +154,20 @@ std::vector<std::wstring> getPrivateProfileKeys(const std::wstring& section, con
     return keys;
 }
 
+std::vector<std::pair<std::wstring, std::wstring>> getPrivateProfileSection(const std::wstring& section,
+                                                                            const fs::path& file) {
+    std::lock_guard guard(lockOf(file));
+    const auto lines = readLines(file);
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
+    std::size_t header = 0, end = 0;
+    if (!findSection(lines, section, header, end)) return entries;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        std::wstring k, v;
+        if (keyValue(lines[i], k, v)) entries.emplace_back(std::move(k), std::move(v));
+    }
+    return entries;
+}
+
 std::vector<std::wstring> getPrivateProfileSections(const fs::path& file) {
     std::lock_guard guard(lockOf(file));
     std::vector<std::wstring> sections;

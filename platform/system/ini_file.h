@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat::sys {
@@ -22,6 +23,12 @@ int getPrivateProfileInt(const std::wstring& section, const std::wstring& key, i
                          const std::filesystem::path& file);
 // The keys of a section in file order.
 std::vector<std::wstring> getPrivateProfileKeys(const std::wstring& section, const std::filesystem::path& file);
+
+// The "key=value" entries of a section in file order (the first section of
+// that name, as the values above are read from): one read of the file for
+// a whole section.
+std::vector<std::pair<std::wstring, std::wstring>> getPrivateProfileSection(const std::wstring& section,
+                                                                            const std::filesystem::path& file);
 
 // The section names in file order (a repeated section once).
 std::vector<std::wstring> getPrivateProfileSections(const std::filesystem::path& file);

@@ -59,6 +59,12 @@ TEST_F(IniFileTest, ReadsValuesAcrossCaseBlanksCommentsAndGbk) {
     EXPECT_EQ(getPrivateProfileInt(L"Graph", L"名称", -1, file_), -1);
     EXPECT_EQ(getPrivateProfileInt(L"Graph", L"AutoChangeGroup", -1, dir_ / "absent.ini"), -1);
     EXPECT_EQ(getPrivateProfileKeys(L"GRAPH", file_), (std::vector<std::wstring>{L"AutoChangeGroup", L"Follow_KValue", L"名称"}));
+    // A whole section in one read gives the same keys with their values.
+    using Entries = std::vector<std::pair<std::wstring, std::wstring>>;
+    EXPECT_EQ(getPrivateProfileSection(L"GRAPH", file_),
+              (Entries{{L"AutoChangeGroup", L"0"}, {L"Follow_KValue", L"12x"}, {L"名称", L"平安"}}));
+    EXPECT_EQ(getPrivateProfileSection(L"Other", file_), (Entries{{L"AutoChangeGroup", L"5"}, {L"Quoted", L" a b "}}));
+    EXPECT_TRUE(getPrivateProfileSection(L"Nowhere", file_).empty());
 }
 
 TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepTheRest) {

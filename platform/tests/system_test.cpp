@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "system/process_clock.h"
 #include "testkit/support/wait_for.h"
 
 namespace {
@@ -79,6 +80,28 @@ protected:
 };
 
 // ---- Processes -----------------------------------------------------------
+
+// The process's start time is the 22nd field of its stat record, counted
+// after the program's name, which may hold spaces and parentheses.
+TEST(ProcessClockTest, StartTicksComeFromTheFieldsAfterTheName) {
+    struct Row {
+        const char* record;
+        std::optional<unsigned long long> ticks;
+    };
+    const Row rows[] = {
+        {"4242 (Talvor) S 1 4242 4242 0 -1 4194560 900 0 0 0 12 3 0 0 20 0 9 0 123456 1000 200 18446744073709551615\n",
+         123456ull},
+        {"77 (a b) c)) R 1 77 77 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 987 0 0", 987ull},
+        {"77 (Talvor) S 1 77 77 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0", std::nullopt},   // cut before the start time
+        {"77 (Talvor) S 1 77 77 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 12x 0", std::nullopt},  // not a number
+        {"77 Talvor S 1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Row& r : rows) EXPECT_EQ(startTicksOfStatRecord(r.record), r.ticks) << r.record;
+    const std::optional<long long> since = millisecondsSinceProcessStart();
+    ASSERT_TRUE(since.has_value());
+    EXPECT_GE(*since, 0);
+}
 
 TEST_F(SystemTest, ArgumentsArriveWholeAndTheExitCodeComesBack) {
     const std::vector<std::string> args = {"two words",  "",          "  padded  ", "quote\" and 'single'",

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "image_file_cache.h"
 #include "image_internal.h"
 #include "qt_convert.h"
 #include "system/atomic_file.h"
@@ -54,9 +55,11 @@ Image& Image::operator=(Image&& o) noexcept {
 
 Image Image::load(const std::filesystem::path& file) {
     Image img;
-    QImageReader reader(pathString(file));
-    reader.setAutoTransform(true);
-    img.impl_->image = normalize(reader.read());
+    img.impl_->image = detail::cachedImageOfFile(file, [](const std::filesystem::path& path) {
+        QImageReader reader(pathString(path));
+        reader.setAutoTransform(true);
+        return normalize(reader.read());
+    });
     return img;
 }
 

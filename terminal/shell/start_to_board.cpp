@@ -1,60 +1,20 @@
 #include "start_to_board.h"
 
-#include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <time.h>
-#include <unistd.h>
+#include <optional>
 
 #include "datahelpers/qvlog.h"
 #include "quotation/first_rows_paint.h"
+#include "system/process_clock.h"
 
 namespace shell {
-
-std::optional<unsigned long long> StartTicksOfStatRecord(std::string_view record) {
-    // The program's name (second field) is in parentheses and may hold
-    // spaces and parentheses itself: the fields are counted after the last
-    // ')'. The start time is the 22nd field, the 20th after the name.
-    const std::size_t close = record.rfind(')');
-    if (close == std::string_view::npos) return std::nullopt;
-    std::string_view rest = record.substr(close + 1);
-    for (int field = 3;; ++field) {
-        const std::size_t begin = rest.find_first_not_of(" \n");
-        if (begin == std::string_view::npos) return std::nullopt;
-        rest.remove_prefix(begin);
-        const std::size_t end = std::min(rest.find_first_of(" \n"), rest.size());
-        if (field == 22) {
-            unsigned long long ticks = 0;
-            const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + end, ticks);
-            if (ec != std::errc() || ptr != rest.data() + end) return std::nullopt;
-            return ticks;
-        }
-        rest.remove_prefix(end);
-    }
-}
-
-std::optional<long long> MillisecondsSinceProcessStart() {
-    std::ifstream in("/proc/self/stat");
-    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::optional<unsigned long long> ticks = StartTicksOfStatRecord(record);
-    const long perSecond = sysconf(_SC_CLK_TCK);
-    timespec now{};
-    // The start time counts from boot, suspended time included.
-    if (!ticks || perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
-    const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    const long long startMs = static_cast<long long>(*ticks) * 1000 / perSecond;
-    return nowMs - startMs;
-}
 
 void LogStartToBoard() {
     const auto terminalStart = std::chrono::steady_clock::now();
     qvquote::SetFirstRowsPaintedHandler([terminalStart] {
         const auto sinceTerminal = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - terminalStart);
-        const std::optional<long long> sinceProcess = MillisecondsSinceProcessStart();
+        const std::optional<long long> sinceProcess = plat::sys::millisecondsSinceProcessStart();
         WriteLog("[>>] start to board: %lld ms from the process's start, %lld ms from the terminal's",
                  sinceProcess.value_or(-1), static_cast<long long>(sinceTerminal.count()));
     });

@@ -5,18 +5,7 @@
 //
 // Threads: UI thread.
 
-#include <optional>
-#include <string_view>
-
 namespace shell {
-
-// Milliseconds since this process started, from the kernel's record of its
-// start (in its clock ticks, 10 ms on Linux); none when it cannot be read.
-std::optional<long long> MillisecondsSinceProcessStart();
-
-// The start time of the process in clock ticks after boot, from the text of
-// its /proc/<pid>/stat record; none for a record that does not hold one.
-std::optional<unsigned long long> StartTicksOfStatRecord(std::string_view record);
 
 // Waits for the first quote list painted with rows and then writes
 // "[>>] start to board: <a> ms from the process's start, <b> ms from the

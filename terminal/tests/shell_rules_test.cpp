@@ -13,7 +13,6 @@
 #include "terminal/shell/frame_rules.h"
 #include "terminal/shell/launch.h"
 #include "terminal/shell/specifically_edition.h"
-#include "terminal/shell/start_to_board.h"
 #include "terminal/shell/talvor_doc.h"
 #include "testkit/support/test_environment.h"
 #include "text/text.h"
@@ -23,28 +22,6 @@ namespace {
 
 using namespace shell;
 namespace fs = std::filesystem;
-
-// The process's start time is the 22nd field of its stat record, counted
-// after the program's name, which may hold spaces and parentheses.
-TEST(StartToBoardTest, StartTicksComeFromTheFieldsAfterTheName) {
-    struct Row {
-        const char* record;
-        std::optional<unsigned long long> ticks;
-    };
-    const Row rows[] = {
-        {"4242 (Talvor) S 1 4242 4242 0 -1 4194560 900 0 0 0 12 3 0 0 20 0 9 0 123456 1000 200 18446744073709551615\n",
-         123456ull},
-        {"77 (a b) c)) R 1 77 77 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 987 0 0", 987ull},
-        {"77 (Talvor) S 1 77 77 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0", std::nullopt},   // cut before the start time
-        {"77 (Talvor) S 1 77 77 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 12x 0", std::nullopt},  // not a number
-        {"77 Talvor S 1", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Row& r : rows) EXPECT_EQ(StartTicksOfStatRecord(r.record), r.ticks) << r.record;
-    const std::optional<long long> since = MillisecondsSinceProcessStart();
-    ASSERT_TRUE(since.has_value());
-    EXPECT_GE(*since, 0);
-}
 
 TEST(LaunchTest, LauncherWindowIsTheLeadingDecimalOfTheArguments) {
     struct Row {

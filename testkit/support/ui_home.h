@@ -49,9 +49,27 @@ inline plat::Application& uiApp(bool serveIpc = false) {
     return *app;
 }
 
+// The wall time spent in pumpUntil so far in this process (a wait inside
+// another counted once), so that a run can say how much of its time went to
+// waiting for the states it checks.
+inline std::chrono::steady_clock::duration& pumpedTime() {
+    static std::chrono::steady_clock::duration total{};
+    return total;
+}
+
 // Handles events until `done` holds or the deadline passes.
 inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + timeout;
+    static thread_local int depth = 0;
+    struct Count {
+        std::chrono::steady_clock::time_point start;
+        bool outermost;
+        ~Count() {
+            --depth;
+            if (outermost) pumpedTime() += std::chrono::steady_clock::now() - start;
+        }
+    } count{start, depth++ == 0};
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return done();
         plat::Application::processEvents();

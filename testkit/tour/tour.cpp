@@ -1,11 +1,12 @@
 #include "tour.h"
 
 #include <chrono>
-#include <time.h>
 
 #include "host_window.h"
+#include "processor_time.h"
 #include "qvcontent.h"
 #include "terminal/shell/main_frame.h"
+#include "testkit/support/ui_home.h"
 #include "title_group_mgr.h"
 #include "tour_context.h"
 #include "tour_steps.h"
@@ -13,16 +14,6 @@
 namespace testkit::tour {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-double processorSecondsNow() {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-}  // namespace
 
 Tour::Tour(TourWorld& world, fs::path pictures)
     : impl_(std::make_unique<TourContext>(world, std::move(pictures))) {
@@ -80,7 +71,8 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         StepResult r;
         r.name = step.name;
         const auto wallStart = std::chrono::steady_clock::now();
-        const double processorStart = processorSecondsNow();
+        const ProcessorTime processorStart = processorTimeSoFar();
+        const auto waitStart = testkit::pumpedTime();
         try {
             r.picture = step.body(*impl_);
             r.passed = true;
@@ -96,7 +88,10 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
                 }
         }
         r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        r.processorSeconds = processorSecondsNow() - processorStart;
+        r.waitSeconds = std::chrono::duration<double>(testkit::pumpedTime() - waitStart).count();
+        const ProcessorTime processorEnd = processorTimeSoFar();
+        r.processorSeconds = processorEnd.own - processorStart.own;
+        r.programsProcessorSeconds = processorEnd.programs - processorStart.programs;
         results.push_back(r);
         if (report) report(r);
         if (!r.passed && step.needsWindow) break;

@@ -21,10 +21,13 @@ struct StepResult {
     bool skipped = false;
     std::string detail;  // why it failed or was skipped
     std::filesystem::path picture;
-    // What the step cost: wall-clock time, and this process's processor time
-    // (every thread; the programs it started are not counted).
+    // What the step cost: wall-clock time, the part of it spent waiting for
+    // the states the step checks, and processor time, this process's (every
+    // thread) and the programs' it started.
     double wallSeconds = 0;
+    double waitSeconds = 0;
     double processorSeconds = 0;
+    double programsProcessorSeconds = 0;
 };
 
 class Tour {

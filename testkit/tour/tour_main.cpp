@@ -24,6 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "processor_time.h"
 #include "system/system.h"
 #include "testkit/support/test_environment.h"
 #include "tour.h"
@@ -158,13 +159,25 @@ int main(int argc, char** argv) {
     std::fflush(report);
     int failed = 0;
     std::chrono::steady_clock::time_point stepsEnd;
+    // The steps' sums: their waits and their processor time (here and in
+    // the programs), whose ratio tells a busy machine's slower tour (the
+    // same work, longer waits) from more work.
+    struct {
+        double wait = 0;
+        double processor = 0;
+    } steps;
     {
         testkit::tour::Tour tour(world, pictures);
         tour.run([&](const testkit::tour::StepResult& r) {
-            // Where the tour's time goes: each step's wall and processor time.
-            char timing[96];
-            std::snprintf(timing, sizeof timing, "[%.2f s wall, %.2f s processor]", r.wallSeconds,
-                          r.processorSeconds);
+            // Where the tour's time goes: each step's wall time, the part of
+            // it spent waiting for what the step checks, and its processor
+            // time here and in the programs.
+            char timing[160];
+            std::snprintf(timing, sizeof timing,
+                          "[%.2f s wall, %.2f s waiting; %.2f s processor here, %.2f s in the programs]",
+                          r.wallSeconds, r.waitSeconds, r.processorSeconds, r.programsProcessorSeconds);
+            steps.wait += r.waitSeconds;
+            steps.processor += r.processorSeconds + r.programsProcessorSeconds;
             if (r.skipped)
                 std::fprintf(report, "SKIP  %s: %s  %s\n", r.name.c_str(), r.detail.c_str(), timing);
             else if (r.passed)
@@ -179,11 +192,13 @@ int main(int argc, char** argv) {
     const auto worldEnd = std::chrono::steady_clock::now();
     world.stop();
     std::fprintf(report, "the world and its peers ended  %.2f s\n", secondsSince(worldEnd));
-    timespec processor{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processor);
-    std::fprintf(report, "%s in %.2f s (%.2f s processor in this process); pictures in %s\n",
-                failed ? "the tour failed" : "the tour passed", secondsSince(tourStart),
-                static_cast<double>(processor.tv_sec) + static_cast<double>(processor.tv_nsec) / 1e9,
-                pictures.string().c_str());
+    const testkit::tour::ProcessorTime processor = testkit::tour::processorTimeSoFar();
+    std::fprintf(report,
+                 "%s in %.2f s, %.2f s of processor time (%.2f s in this process, %.2f s in the programs it started); "
+                 "its steps %.2f s of processor time and %.2f s of waiting for what they check, ratio %.2f; "
+                 "pictures in %s\n",
+                 failed ? "the tour failed" : "the tour passed", secondsSince(tourStart), processor.total(),
+                 processor.own, processor.programs, steps.processor, steps.wait,
+                 steps.wait > 0 ? steps.processor / steps.wait : 0.0, pictures.string().c_str());
     return failed ? 1 : 0;
 }

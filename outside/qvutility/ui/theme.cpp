@@ -75,13 +75,15 @@ plat::NativeTheme nativeThemeOf(const Table& t) {
 Table readTable(const std::filesystem::path& file) {
     Table t;
     t.loaded = true;
-    for (const auto& key : plat::sys::getPrivateProfileKeys(L"Color", file)) {
+    // A section in one read; a key given twice keeps its first value, as a
+    // look-up by key finds it.
+    for (const auto& [key, value] : plat::sys::getPrivateProfileSection(L"Color", file)) {
         COLORREF c = 0;
-        if (parseColor(plat::sys::getPrivateProfileString(L"Color", key, L"", file), c)) t.colors[key] = c;
+        if (!t.colors.count(key) && parseColor(value, c)) t.colors[key] = c;
     }
-    for (const auto& key : plat::sys::getPrivateProfileKeys(L"Font", file)) {
+    for (const auto& [key, value] : plat::sys::getPrivateProfileSection(L"Font", file)) {
         LOGFONTW f;
-        if (parseFont(plat::sys::getPrivateProfileString(L"Font", key, L"", file), f)) t.fonts[key] = f;
+        if (!t.fonts.count(key) && parseFont(value, f)) t.fonts[key] = f;
     }
     return t;
 }

@@ -104,6 +104,32 @@ TEST_F(ImageTest, SavesAndLoadsEveryFormat) {
     EXPECT_TRUE(Image::loadFrames(dir / "junk.png").empty());
 }
 
+// A file loaded again is decoded once: what one caller draws on its copy
+// reaches no other, and a file written anew is read anew.
+TEST_F(ImageTest, LoadingAFileAgainSharesNoDrawingAndSeesANewFile) {
+    const fs::path file = dir / "kept.png";
+    Image red(6, 6, Image::Format::Rgb32);
+    red.fill(rgb(255, 0, 0));
+    ASSERT_TRUE(red.save(file));
+    Image first = Image::load(file);
+    {
+        Canvas c(first);
+        c.fillRect(Rect{0, 0, 6, 6}, rgb(0, 0, 255));
+    }
+    EXPECT_EQ(first.pixelColor(2, 2), rgb(0, 0, 255));
+    Image second = Image::load(file);
+    EXPECT_EQ(second.pixelColor(2, 2), rgb(255, 0, 0)) << "the drawing on the first copy reached the second";
+    second.setPixel(1, 1, 0xFF00FF00u);
+    EXPECT_EQ(Image::load(file).pixelColor(1, 1), rgb(255, 0, 0));
+
+    Image green(6, 6, Image::Format::Rgb32);
+    green.fill(rgb(0, 255, 0));
+    ASSERT_TRUE(green.save(file));
+    EXPECT_EQ(Image::load(file).pixelColor(2, 2), rgb(0, 255, 0)) << "the file written anew was not read again";
+    fs::remove(file);
+    EXPECT_TRUE(Image::load(file).isNull()) << "a removed file still gave a picture";
+}
+
 TEST_F(ImageTest, FadeAndColourMatrix) {
     Image img(4, 4);
     img.fill(rgb(200, 100, 50));

@@ -71,7 +71,8 @@ bool CQvQuote_Status::Create(plat::Window* host) {
     FetchQuotes(false);
     hand_ = plat::Cursor::fromFile(std::filesystem::path(CQvPathMgr::Instance().GetSysDataPath()) / "Handle.cur");
     handLoaded_ = !hand_.isNull();
-    thumbnail_ = std::make_unique<CQvMinuteTimeThumbnailDlg>();
+    // The minute thumbnail is made when the mouse first rests on an item,
+    // not at the start: the board shows sooner.
     return true;
 }
 
