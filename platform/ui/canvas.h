@@ -149,6 +149,12 @@ public:
     void pie(const Rect& r, Point radialStart, Point radialEnd);
     // GDI+-style float lines with the current pen (antialiased when set).
     void lineF(float x1, float y1, float x2, float y2);
+    // Separate float segments, each exactly as `lineF` draws it, the pen set
+    // up once for all of them (one drawing call for antialiased thin lines).
+    struct LineF {
+        float x1, y1, x2, y2;
+    };
+    void linesF(const std::vector<LineF>& segments);
     void bezier(const std::vector<Point>& pts);  // 1 + 3n points
 
     void fillRect(const Rect& r, Color c);  // FillSolidRect; ignores the pen
