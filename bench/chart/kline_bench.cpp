@@ -176,7 +176,6 @@ void BM_KLineNewBar(benchmark::State& state) {
         }
         newBar(*pane);
     }
-    if (const char* file = std::getenv("KLINE_BENCH_PICTURE")) pane->image.save(file);
 }
 BENCHMARK(BM_KLineNewBar)->Unit(benchmark::kMillisecond);
 
@@ -225,6 +224,8 @@ void takeSeries(const CSelfGraph_Data& data, int first, int last, plainchart::Bl
 plainchart::Chart plainChart() {
     Pane pane;
     newBar(pane);
+    // The pane's picture after one new bar, to compare against a change.
+    if (const char* file = std::getenv("KLINE_BENCH_PICTURE")) pane.image.save(file);
     plainchart::Chart chart;
     const plat::Font font = qvtheme::font(L"TuLiQuZiTi");
     chart.font = QFont(QString::fromStdWString(plat::resolvedFamily(font)));

@@ -46,6 +46,8 @@ struct Block {
     std::vector<QString> legend;        // the legend's cells, left to right
     std::vector<std::uint32_t> legend_colours;
     int ticks = 4;                      // value-axis labels and grid rows
+    int columns = 0;                    // vertical grid lines (a time-share's half days)
+    bool left_labels = false;           // the labels on both sides (a time-share's price and percentage)
     int decimals = 2;
 };
 
@@ -79,7 +81,8 @@ struct Chart {
     }
 
     void paintBlock(QPainter& p, const Block& b) {
-        const QRect graph(b.area.left(), b.area.top(), b.area.width() - axis_width, b.area.height());
+        const int left = b.left_labels ? axis_width : 0;
+        const QRect graph(b.area.left() + left, b.area.top(), b.area.width() - axis_width - left, b.area.height());
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(colour(grid), 1, Qt::DotLine));
         for (int t = 0; t <= b.ticks; ++t) {
@@ -87,6 +90,10 @@ struct Chart {
             p.drawLine(graph.left(), y, graph.right(), y);
         }
         p.setPen(colour(grid));
+        for (int c = 1; c <= b.columns; ++c) {
+            const int x = graph.left() + c * graph.width() / (b.columns + 1);
+            p.drawLine(x, graph.top(), x, graph.bottom());
+        }
         p.drawRect(graph);
         p.setPen(colour(text));
         const int ascent = p.fontMetrics().ascent();
@@ -95,6 +102,10 @@ struct Chart {
             const int y = graph.top() + t * (graph.height() - 1) / std::max(1, b.ticks);
             const QString label = QString::number(v, 'f', b.decimals);
             p.drawText(QPointF(b.area.right() - 2 - p.fontMetrics().horizontalAdvance(label), y + ascent / 2), label);
+            if (b.left_labels) {
+                const QString percent = QString::number((v - b.low) / std::max(1e-9, b.high - b.low) * 10 - 5, 'f', 2) + "%";
+                p.drawText(QPointF(b.area.left() + 2, y + ascent / 2), percent);
+            }
         }
         int x = graph.left() + 2;
         for (std::size_t i = 0; i < b.legend.size(); ++i) {

@@ -270,11 +270,13 @@ void CSelfGraph_Data::calc_ValueRange() {
 
 double CSelfGraph_Data::get_Value(int line, int bar, const std::wstring& key) const {
     if (lines_.empty() || line >= static_cast<int>(lines_.size()) || line < 0) return kEmptyDouble;
-    if (key == L"ShiJian") {
-        const std::int64_t t = source_ ? source_->get_Int64Value(bar, L"ShiJian") : kEmptyInt64;
-        return static_cast<double>(t);
+    if (!key.empty()) {  // an output's own value (no key) is asked for most
+        if (key == L"ShiJian") {
+            const std::int64_t t = source_ ? source_->get_Int64Value(bar, L"ShiJian") : kEmptyInt64;
+            return static_cast<double>(t);
+        }
+        if (key == L"Flags") return get_BarFlags(bar);
     }
-    if (key == L"Flags") return get_BarFlags(bar);
     const CFormulaResultItem* item = lines_[static_cast<std::size_t>(line)];
     if (item == nullptr || item->m_bDraw || item->m_pData == nullptr) return kEmptyDouble;
     const CDataArray& a = *item->m_pData;

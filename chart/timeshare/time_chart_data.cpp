@@ -22,8 +22,14 @@ constexpr std::int64_t kHhmmUnit = 100000;
 std::int64_t datePart(std::int64_t t) { return t / kDateUnit * kDateUnit; }
 std::int64_t hhmmOf(std::int64_t t) { return (t % kDateUnit) / kHhmmUnit; }
 
+// hhmm of a time's minute index against its own day, the index as
+// qvtime_to_min_index(t, t) makes it (no days back), read from the packed
+// digits without its two calendar conversions: every held minute is read on
+// each arrival.
 int hhmmOfMinuteIndex(std::uint64_t t) {
-    const int index = qvtime_to_min_index(t, t);
+    const auto hour = static_cast<std::uint32_t>((t / 10000000) % 100);
+    const auto minute = static_cast<std::uint32_t>((t / 100000) % 100);
+    const int index = static_cast<std::uint16_t>((hour * 60 + minute) << 5);
     return index / 32 / 60 * 100 + index / 32 % 60;
 }
 

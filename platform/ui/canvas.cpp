@@ -312,6 +312,35 @@ void Canvas::lines(const std::vector<Point>& ends) {
     impl_->current = ends[2 * n - 1];
 }
 
+void Canvas::lines(const std::vector<Point>& ends, const std::vector<Color>& colours) {
+    const std::size_t n = std::min(ends.size() / 2, colours.size());
+    if (n == 0) return;
+    auto* p = impl_->painter.get();
+    if (p) {
+        impl_->setComposition();
+        p->setPen(impl_->qpen(true));
+        detail::PixelLinePen pen;
+        if (detail::pixelLinePen(*p, *impl_->target, impl_->s.clip, impl_->baseClip, pen)) {
+            // An opaque pen (pixelLinePen takes no other): only the colour changes.
+            const QTransform mapping = p->combinedTransform();
+            for (std::size_t i = 0; i < n; ++i) {
+                pen.argb = qt::color(colours[i]).rgba();
+                detail::drawPixelLine(*impl_->target, pen, mapping, QPointF(ends[2 * i].x, ends[2 * i].y),
+                                      QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+            }
+        } else {
+            const Color kept = impl_->s.pen.color;
+            for (std::size_t i = 0; i < n; ++i) {
+                impl_->s.pen.color = colours[i];
+                p->setPen(impl_->qpen(true));
+                p->drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+            }
+            impl_->s.pen.color = kept;
+        }
+    }
+    impl_->current = ends[2 * n - 1];
+}
+
 void Canvas::polygon(const std::vector<Point>& pts) {
     auto* p = impl_->painter.get();
     if (!p || pts.size() < 2) return;

@@ -135,6 +135,9 @@ public:
     // point is ignored), each exactly as `line` draws it, the pen set up
     // once; the current position is the last segment's end.
     void lines(const std::vector<Point>& ends);
+    // The same, segment i in colours[i] (the pen otherwise as set): sticks
+    // of several colours keep their order.
+    void lines(const std::vector<Point>& ends, const std::vector<Color>& colours);
     void polygon(const std::vector<Point>& pts);  // outline with the pen, filled with the brush
     void rectangle(const Rect& r);  // pen outline + brush fill
     void roundRect(const Rect& r, int ellipseWidth, int ellipseHeight);

@@ -208,6 +208,54 @@ TEST(CanvasLinesTest, SegmentsInOneCallMatchOneByOne) {
     }
 }
 
+// Segments of their own colours in one call give the pixels of setting the
+// pen's colour and drawing them one by one, in order (a later stick over an
+// earlier one wins), with the direct path and with the painter's.
+TEST(CanvasLinesTest, ColouredSegmentsInOneCallMatchOneByOne) {
+    test::app();
+    constexpr Color kGround = rgb(20, 40, 60);
+    const std::vector<Point> ends = {{5, 70}, {5, 10}, {5, 70}, {5, 30}, {6, 70}, {6, 50}, {7, 70},
+                                     {7, 2},  {-3, 5}, {120, 60}, {40, 40}, {40, 40}, {60, 75}, {60, 20}};
+    const std::vector<Color> colours = {kRed, rgb(0, 200, 0), kRed, kBlack, rgb(0, 0, 255), kRed, rgb(9, 9, 9)};
+    struct Mode {
+        const char* name;
+        Pen pen;
+        bool antialias;  // the painter's path
+    };
+    const Mode modes[] = {{"direct", Pen{PenStyle::Solid, 0, kBlack}, false},
+                          {"painter", Pen{PenStyle::Solid, 0, kBlack}, true},
+                          {"wide", Pen{PenStyle::Solid, 3, kBlack}, false}};
+    for (const auto& mode : modes) {
+        Image batched(100, 80, Image::Format::Rgb32), single(100, 80, Image::Format::Rgb32);
+        for (Image* img : {&batched, &single}) {
+            img->fill(kGround);
+            Canvas c(*img);
+            c.setPen(mode.pen);
+            c.setAntialias(mode.antialias);
+            c.intersectClipRect({0, 0, 90, 70});
+            if (img == &batched) {
+                c.lines(ends, colours);
+                EXPECT_EQ(c.currentPosition(), (Point{60, 20})) << mode.name;
+            } else {
+                for (std::size_t i = 0; i < colours.size(); ++i) {
+                    Pen pen = mode.pen;
+                    pen.color = colours[i];
+                    c.setPen(pen);
+                    c.line(ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
+                }
+            }
+        }
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) {
+                differing += batched.pixelColor(x, y) != single.pixelColor(x, y);
+                inked += batched.pixelColor(x, y) != kGround;
+            }
+        EXPECT_EQ(differing, 0) << mode.name;
+        EXPECT_GT(inked, 100) << mode.name;
+    }
+}
+
 // Float segments drawn in one call give exactly the pixels of lineF one
 // by one (an indicator's line is drawn so), with the pens lines use.
 TEST(CanvasLinesTest, FloatSegmentsInOneCallMatchOneByOne) {
