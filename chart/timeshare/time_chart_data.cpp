@@ -485,6 +485,8 @@ std::int64_t CTimeChartData::get_Int64Value(int index, const std::wstring& key) 
         return kEmptyInt64;
     const auto& m = answer_->items[index];
     const std::int64_t pc = answer_->last_close;
+    // The price first: every minute's stick and direction asks for it at each paint.
+    if (key == L"ShouPanJia") return m.price;
     if (key == L"ShiJian") return qvtime_to_time_t(static_cast<qvtime>(m.time));
     if (key == L"ZhangDieFu") {
         // Without a previous close there is no change ratio.
@@ -499,8 +501,7 @@ std::int64_t CTimeChartData::get_Int64Value(int index, const std::wstring& key) 
             return roudned_off(scaleOf(get_PriceDigits()) * records_[index].average, 1);
         return kEmptyInt64;
     }
-    if (key == L"ShouPanJia" || key == L"ZuiXinJia" || key == L"KaiPanJia" || key == L"ZuiGaoJia" ||
-        key == L"ZuiDiJia")
+    if (key == L"ZuiXinJia" || key == L"KaiPanJia" || key == L"ZuiGaoJia" || key == L"ZuiDiJia")
         return m.price;
     if (key == L"ChengJiaoJinE") return m.amount;
     if (key == L"ChengJiaoLiang" || key == L"ChengJiaoZongLiang") return m.volume;
