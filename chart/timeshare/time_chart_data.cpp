@@ -121,6 +121,7 @@ void CTimeChartData::build_MinuteSlots() {
             ++b;
         }
     }
+    night_session_ = std::any_of(slots_.begin(), slots_.end(), [](const st_MinuteSlot& m) { return m.after_midnight; });
 }
 
 void CTimeChartData::clear_Data() {
@@ -159,8 +160,7 @@ bool CTimeChartData::is_NewDay(std::uint64_t previous, std::uint64_t time) const
     const int c = hhmmOfMinuteIndex(time);
     const int s = slots_.front().start;
     const int t = slots_.back().end;
-    const bool night = std::any_of(slots_.begin(), slots_.end(), [](const st_MinuteSlot& m) { return m.after_midnight; });
-    if (!night) return p <= t && c >= s && c < p;
+    if (!night_session_) return p <= t && c >= s && c < p;
     if (s <= p && p <= 2359 && s <= c && c <= 2359 && p < c) return false;
     if (0 <= p && p <= t && 0 <= c && c <= t && p < c) return false;
     if (s <= p && p <= 2359 && 0 <= c && c <= t) return false;

@@ -131,6 +131,7 @@ protected:
     std::atomic<std::int64_t> start_time_{kLatestDaysTime};  // read by the push slot
     std::map<std::int64_t, int> elapsed_cache_;
     std::vector<st_MinuteSlot> slots_;
+    bool night_session_ = false;  // a slot lies after midnight (read for every held minute on each arrival)
     std::vector<st_OpenInterval> intervals_;
     int minutes_per_day_ = 0;
     std::vector<st_DayRange> day_ranges_;
