@@ -1,23 +1,30 @@
 // A K-line pane of a stock at 1920 x 1080: the K-line block with two
 // main-graph indicators (MA, BOLL) and three indicator sub-blocks (VOL,
-// MACD, KDJ), 130 daily bars.
-//   BM_KLinePaneCached       a repaint from built caches (target: under 5 ms)
-//   BM_KLinePaneAfterChange  a pushed bar: formulas run again, caches rebuilt,
-//                            repaint (target: under 8 ms)
-//   BM_KLinePaneRebuild      every view's cache rebuilt, then the repaint
+// MACD, KDJ) over 600 daily bars, 130 of them shown.
+//   BM_KLineNewBar           a new bar: the data service holds one more bar
+//                            and pushes; the arrival is relayed to the K-line
+//                            block and the three indicator blocks as the
+//                            K-line content relays it (the bars fetched and
+//                            appended, every formula run again), then the
+//                            pane painted (target: under 3 ms)
+//   BM_KLinePaneCached       a repaint where nothing changed
 //   BM_FormulaRunsOnly       the five formulas run again, no paint (what the
-//                            formula engine takes of the change)
-//   BM_Reference             the same number of candles, lines and texts drawn
-//                            straight onto the canvas, the grid's dots one
-//                            pixel at a time
+//                            formula engine takes of a new bar)
+//   BM_PlainQtReference      the reference: plain Qt (QPainter on a QImage of
+//                            the same size and format) drawing the same
+//                            marks, from the pane's numbers: 130 candles, the
+//                            indicators' lines and volume and MACD sticks,
+//                            frames, dotted grid rows, value-axis texts and
+//                            the legends' texts
 // Ratios are Time / the reference's Time of the same run. On a shared
 // machine, pin to one core and take medians of repetitions:
 //
-//   QT_QPA_PLATFORM=offscreen TALVOR_TEST_BIN=build/bin taskset -c 3 build/bin/kline_bench
+//   TZ=CST-8 QT_QPA_PLATFORM=offscreen TALVOR_TEST_BIN=build/bin taskset -c 3 build/bin/kline_bench
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <cstdlib>
 #include <filesystem>
+#include <cmath>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -36,15 +43,27 @@
 #include "ui/image.h"
 #include "ui/window.h"
 #include "ui_home.h"
+#include "plain_chart.h"
+#include "quantcore/language/data_array.h"
+#include "quantcore/language/result_item.h"
+#include "self_graph_data.h"
+#include "ui/font.h"
 #include "walk_bars.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kGoods = 600000;
 
-// The data service's answers: the walk's bars, newest last.
+constexpr int kHeldBars = 600, kNewBars = 200;
+
+// The data service's answers: the walk's bars, newest last; `append` makes
+// the next bar of the walk the newest. Times are compared as the packed
+// times they are (ordered as the calendar), so the stand-in costs the
+// bench little.
 struct WalkService {
-    std::vector<stHistory_T> bars = klinetest::walkBars(600);
+    std::vector<stHistory_T> all = klinetest::walkBars(kHeldBars + kNewBars);
+    std::vector<stHistory_T> bars{all.begin(), all.begin() + kHeldBars};
+    void append() { bars.push_back(all[bars.size()]); }
     void install() {
         ChartDataApi api;
         api.fetchCommodity = [](std::uint32_t id) {
@@ -58,14 +77,15 @@ struct WalkService {
         // for the bars from it on.
         api.fetchKchart = [this](std::uint32_t, eTimePeriod_T, stDividedInfo_T, std::int64_t time, int count, bool) {
             auto answer = std::make_shared<stKchartFetchData>();
+            const auto at = static_cast<std::uint64_t>(time_t_to_qvtime(time));
             if (count < 0) {
                 auto end = bars.end();
-                while (end != bars.begin() && qvtime_to_time_t((end - 1)->time) > time) --end;
+                while (end != bars.begin() && (end - 1)->time > at) --end;
                 const auto n = std::min<std::ptrdiff_t>(-count, end - bars.begin());
                 answer->items.assign(end - n, end);
             } else {
-                auto begin = bars.begin();
-                while (begin != bars.end() && qvtime_to_time_t(begin->time) < time) ++begin;
+                auto begin = bars.end();
+                while (begin != bars.begin() && (begin - 1)->time >= at) --begin;
                 const auto n = std::min<std::ptrdiff_t>(count, bars.end() - begin);
                 answer->items.assign(begin, begin + n);
             }
@@ -132,6 +152,33 @@ Setup& setup() {
     return s;
 }
 
+// The arrival of a new bar as the K-line content relays it: to the K-line
+// block, then to each indicator block.
+void newBar(Pane& pane) {
+    static const std::intptr_t goods = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (kGoods & 0xFFFF);
+    pane.service.append();
+    pane.kline.DealCustomizedMessage(UM_KDATACOMING, 1, goods);
+    for (CIndex_Block* b : {&pane.vol, &pane.macd, &pane.kdj}) b->DealCustomizedMessage(UM_KDATACOMING, 1, goods);
+    pane.paint();
+}
+
+void BM_KLineNewBar(benchmark::State& state) {
+    setup();
+    auto pane = std::make_unique<Pane>();
+    int added = 0;
+    for (auto _ : state) {
+        if (added++ == kNewBars) {
+            // The walk has no more bars: a pane over the first 600 again.
+            state.PauseTiming();
+            pane = std::make_unique<Pane>();
+            added = 1;
+            state.ResumeTiming();
+        }
+        newBar(*pane);
+    }
+}
+BENCHMARK(BM_KLineNewBar)->Unit(benchmark::kMillisecond);
+
 void BM_KLinePaneCached(benchmark::State& state) {
     setup();
     Pane pane;
@@ -139,34 +186,7 @@ void BM_KLinePaneCached(benchmark::State& state) {
 }
 BENCHMARK(BM_KLinePaneCached)->Unit(benchmark::kMillisecond);
 
-void BM_KLinePaneAfterChange(benchmark::State& state) {
-    setup();
-    Pane pane;
-    const std::intptr_t goods = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (kGoods & 0xFFFF);
-    for (auto _ : state) {
-        pane.service.bars.back().close += 1;
-        pane.kline.DealCustomizedMessage(UM_KDATACOMING, 1, goods);
-        pane.sub_Update();
-        pane.paint();
-    }
-}
-BENCHMARK(BM_KLinePaneAfterChange)->Unit(benchmark::kMillisecond);
-
-// The views' caches rebuilt (every view dirty), then the repaint: the
-// pane's own share of a change.
-void BM_KLinePaneRebuild(benchmark::State& state) {
-    setup();
-    Pane pane;
-    for (auto _ : state) {
-        pane.kline.main_graph()->view()->set_Dirty();
-        for (const auto& g : pane.kline.indicators()) g->view()->set_Dirty();
-        for (CIndex_Block* b : {&pane.vol, &pane.macd, &pane.kdj}) b->graph()->view()->set_Dirty();
-        pane.paint();
-    }
-}
-BENCHMARK(BM_KLinePaneRebuild)->Unit(benchmark::kMillisecond);
-
-// What the change costs without painting: the five formulas run again.
+// What a new bar costs without painting: the five formulas run again.
 void BM_FormulaRunsOnly(benchmark::State& state) {
     setup();
     Pane pane;
@@ -177,32 +197,87 @@ void BM_FormulaRunsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_FormulaRunsOnly)->Unit(benchmark::kMillisecond);
 
-// 130 candles (a body and a wick each), 8 polylines of 130 points, 120
-// grid rows of dots and 40 texts, straight onto the canvas.
-void BM_Reference(benchmark::State& state) {
-    setup();
-    plat::Image image(kWidth, kHeight);
-    const plat::Color colour = plat::rgb(240, 72, 72);
-    for (auto _ : state) {
-        plat::Canvas dc(image);
-        dc.fillRect({0, 0, kWidth, kHeight}, 0);
-        for (int k = 0; k < 130; ++k) {
-            const int x = 10 + k * 14;
-            dc.fillRect({x, 200 + k % 50, x + 9, 260 + k % 70}, colour);
-            dc.fillRect({x + 4, 180 + k % 40, x + 5, 290}, colour);
-        }
-        dc.setAntialias(true);
-        dc.setPen({plat::PenStyle::Solid, 1, colour});
-        for (int line = 0; line < 8; ++line)
-            for (int k = 1; k < 130; ++k)
-                dc.lineF(10 + (k - 1) * 14.0f, 300 + line * 60 + (k - 1) % 9 * 3.0f, 10 + k * 14.0f,
-                         300 + line * 60 + k % 9 * 3.0f);
-        for (int row = 0; row < 120; row += 1)
-            for (int x = 0; x < kWidth; x += 60) dc.setPixel(x, row * 9, colour);
-        for (int t = 0; t < 40; ++t) dc.textOut(10 + t * 40, 1000, L"12.34");
+// An indicator's outputs over the shown bars: lines, except VOL's volume
+// and MACD's histogram, which are sticks.
+void takeSeries(const CSelfGraph_Data& data, int first, int last, plainchart::Block& block) {
+    int k = 0;
+    for (const CFormulaResultItem* item : data.lines()) {
+        if (item == nullptr || item->m_pData == nullptr) continue;
+        plainchart::Series s;
+        s.colour = item->m_nColor >= 0 ? static_cast<std::uint32_t>(item->m_nColor)
+                                        : IGetColor(L"K-ZhiBiao" + std::to_wstring(++k) + L"YanSe");
+        const std::wstring& name = item->m_strName;
+        s.kind = name == L"VOLUME" ? plainchart::Series::Sticks
+                 : name == L"MACD" ? plainchart::Series::ZeroSticks
+                                   : plainchart::Series::Line;
+        const CDataArray& a = *item->m_pData;
+        for (int i = first; i <= last; ++i)
+            s.values.push_back(i >= a.m_nBegin && i < a.m_nSize && a.m_nBegin >= 0 ? a.m_pData[i] : NAN);
+        const double v = s.values.empty() ? 0 : s.values.back();
+        block.legend.push_back(QString::fromStdWString(name) + ":" + QString::number(v, 'f', 2));
+        block.legend_colours.push_back(s.colour);
+        block.series.push_back(std::move(s));
     }
 }
-BENCHMARK(BM_Reference)->Unit(benchmark::kMillisecond);
+
+// The pane's picture after a new bar, as plain Qt numbers.
+plainchart::Chart plainChart() {
+    Pane pane;
+    newBar(pane);
+    // The pane's picture after one new bar, to compare against a change.
+    if (const char* file = std::getenv("KLINE_BENCH_PICTURE")) pane.image.save(file);
+    plainchart::Chart chart;
+    const plat::Font font = qvtheme::font(L"TuLiQuZiTi");
+    chart.font = QFont(QString::fromStdWString(plat::resolvedFamily(font)));
+    chart.font.setPixelSize(std::abs(font.height));
+    chart.image = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    chart.ground = IGetColor(L"BeiJingYanSe");
+    const CK_Data* k = pane.kline.main_graph()->data();
+    const int first = k->get_FirstIndex(), last = k->get_LastIndex();
+    const auto bars = k->get_FetchData();
+    const int top = kHeight * 55 / 100, sub = (kHeight - top) / 3;
+    plainchart::Block price;
+    price.area = QRect(0, 0, kWidth, top);
+    price.ticks = 16;
+    double high = 0, low = 0;
+    k->get_ValueRange(high, low);
+    price.high = high;
+    price.low = low;
+    for (int i = first; i <= last; ++i) {
+        const stHistory_T& b = bars->items[static_cast<std::size_t>(i)];
+        price.candles.push_back({b.open / 100.0, b.high / 100.0, b.low / 100.0, b.close / 100.0});
+    }
+    for (const auto& g : pane.kline.indicators()) {
+        price.legend.push_back(QString::fromStdWString(g->data()->get_IndexName()));
+        price.legend_colours.push_back(0xFFFFFF);
+        takeSeries(*g->data(), first, last, price);
+    }
+    chart.blocks.push_back(std::move(price));
+    int at = top;
+    for (CIndex_Block* b : {&pane.vol, &pane.macd, &pane.kdj}) {
+        plainchart::Block block;
+        block.area = QRect(0, at, kWidth, sub);
+        at += sub;
+        const CSelfGraph_Data* data = b->graph()->data();
+        block.legend.push_back(QString::fromStdWString(data->get_IndexName()));
+        block.legend_colours.push_back(0xFFFFFF);
+        takeSeries(*data, first, last, block);
+        double h = 0, l = 0;
+        data->get_ValueRange(h, l);
+        block.high = h;
+        block.low = l;
+        chart.blocks.push_back(std::move(block));
+    }
+    return chart;
+}
+
+void BM_PlainQtReference(benchmark::State& state) {
+    setup();
+    plainchart::Chart chart = plainChart();
+    for (auto _ : state) chart.paint();
+    if (const char* file = std::getenv("KLINE_BENCH_REFERENCE")) chart.image.save(QString::fromUtf8(file));
+}
+BENCHMARK(BM_PlainQtReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

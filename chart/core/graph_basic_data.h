@@ -76,6 +76,9 @@ public:
     boost::signals2::connection connect_DataSignal(const std::function<void(int)>& slot);
     boost::signals2::connection connect_TypeSignal(const std::function<void(int)>& slot);
 
+    // How many changes this data has announced: followers tell by it whether
+    // they have taken the latest one.
+    std::uint64_t change_Count() const { return changes_; }
     std::uint32_t get_StockId() const { return stock_id_; }
     eTimePeriod_T get_Period() const { return period_; }
     int get_ShowCount() const { return show_count_; }
@@ -87,10 +90,14 @@ public:
     void set_referenced_goods(bool on) { referenced_goods_ = on; }
 
 protected:
-    void send_Change(int code) { data_signal_(code); }
+    void send_Change(int code) {
+        ++changes_;
+        data_signal_(code);
+    }
     void send_Type(int code) { type_signal_(code); }
 
     bool referenced_goods_ = false;
+    std::uint64_t changes_ = 0;
     eTimePeriod_T period_ = PERIOD_NONE;
     std::uint32_t stock_id_ = 0;
     stDividedInfo_T divided_{static_cast<std::int64_t>(19700101080000000LL), 0};

@@ -80,6 +80,7 @@ bool CSelfGraph_Data::cal_excute_result(int, CFormula*, const std::vector<CFormu
 void CSelfGraph_Data::change_Formula(const std::wstring& name, const std::wstring& cloud_group) {
     name_ = name;
     cloud_group_ = cloud_group;
+    computed_change_ = kNoRun;
     if (source_) source_->set_referenced_goods(false);
     clear_refered_stocks();
     reset_Data();
@@ -101,8 +102,15 @@ void CSelfGraph_Data::take_SourceRange() {
     last_index_ = source_->get_LastIndex();
 }
 
+bool CSelfGraph_Data::is_Current(bool& ran_well) const {
+    ran_well = ran_well_;
+    return source_ != nullptr && computed_change_ == source_->change_Count();
+}
+
 bool CSelfGraph_Data::compute_Data(int code) {
     reset_Data();
+    ran_well_ = false;
+    computed_change_ = source_ != nullptr ? source_->change_Count() : kNoRun;
     if (source_ == nullptr) return false;
     CFormula* formula = find_Formula(name_, *this);
     if (formula == nullptr) return false;
@@ -141,6 +149,7 @@ bool CSelfGraph_Data::compute_Data(int code) {
         fill_InstitutionFlow(*bars);
     }
     calc_ValueRange();
+    ran_well_ = true;
     send_Type(code);
     send_Change(DATA_RANGE_CHANGED);
     return true;
@@ -261,21 +270,12 @@ void CSelfGraph_Data::calc_ValueRange() {
 
 double CSelfGraph_Data::get_Value(int line, int bar, const std::wstring& key) const {
     if (lines_.empty() || line >= static_cast<int>(lines_.size()) || line < 0) return kEmptyDouble;
-    if (key == L"ShiJian") {
-        const std::int64_t t = source_ ? source_->get_Int64Value(bar, L"ShiJian") : kEmptyInt64;
-        return static_cast<double>(t);
-    }
-    if (key == L"Flags") {
-        if (source_ == nullptr) return 1;
-        const std::int64_t close = source_->get_Int64Value(bar, L"ShouPanJia");
-        if (is_TimeShareSource()) {
-            const std::int64_t before = bar > 0 ? source_->get_Int64Value(bar - 1, L"ShouPanJia")
-                                                : source_->get_Int64Value(bar, L"ZuoShouPanJia");
-            return close > before ? 2 : 1;
+    if (!key.empty()) {  // an output's own value (no key) is asked for most
+        if (key == L"ShiJian") {
+            const std::int64_t t = source_ ? source_->get_Int64Value(bar, L"ShiJian") : kEmptyInt64;
+            return static_cast<double>(t);
         }
-        const std::int64_t open = source_->get_Int64Value(bar, L"KaiPanJia");
-        if (close != open) return close > open ? 2 : 1;
-        return close > source_->get_Int64Value(bar, L"ZuoShouPanJia") ? 2 : 1;
+        if (key == L"Flags") return get_BarFlags(bar);
     }
     const CFormulaResultItem* item = lines_[static_cast<std::size_t>(line)];
     if (item == nullptr || item->m_bDraw || item->m_pData == nullptr) return kEmptyDouble;
@@ -283,6 +283,21 @@ double CSelfGraph_Data::get_Value(int line, int bar, const std::wstring& key) co
     if (bar < a.m_nBegin || bar >= a.m_nSize || bar < 0) return kEmptyDouble;
     if (a.m_nTag) return static_cast<double>(reinterpret_cast<const std::int32_t*>(a.m_pData)[bar]);
     return static_cast<double>(a.m_pData[bar]);
+}
+
+int CSelfGraph_Data::get_BarFlags(int bar) const {
+    if (source_ == nullptr) return 1;
+    // Read for every shown bar of every output: the keys are made once.
+    static const std::wstring kClose = L"ShouPanJia", kOpen = L"KaiPanJia", kPreviousClose = L"ZuoShouPanJia";
+    const std::int64_t close = source_->get_Int64Value(bar, kClose);
+    if (is_TimeShareSource()) {
+        const std::int64_t before =
+            bar > 0 ? source_->get_Int64Value(bar - 1, kClose) : source_->get_Int64Value(bar, kPreviousClose);
+        return close > before ? 2 : 1;
+    }
+    const std::int64_t open = source_->get_Int64Value(bar, kOpen);
+    if (close != open) return close > open ? 2 : 1;
+    return close > source_->get_Int64Value(bar, kPreviousClose) ? 2 : 1;
 }
 
 std::vector<std::wstring> CSelfGraph_Data::get_LineNames() const {

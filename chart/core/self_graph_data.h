@@ -48,6 +48,11 @@ public:
 
     // Runs the formula over the source's bars; false without lines.
     virtual bool compute_Data(int code);
+    // The formula last ran after the source's latest change (its outcome in
+    // `ran_well`), so running it again would give the same lines.
+    bool is_Current(bool& ran_well) const;
+    // A bar's direction: 2 rising, 1 falling or flat (the "Flags" value).
+    int get_BarFlags(int bar) const;
     int get_SourceDigits() const;
     int get_SourceVolumeUnit() const;
     bool is_ScaleVolume() const;
@@ -78,7 +83,10 @@ public:
     // The institutional-flow records the "机构筹码" lines are filled from at
     // the next run (empty: zero lines). Minute records meet time-share bars,
     // day records meet day bars; other bars stay zero.
-    void set_InstitutionFlow(std::vector<stInstitutionFlow> records) { flow_ = std::move(records); }
+    void set_InstitutionFlow(std::vector<stInstitutionFlow> records) {
+        flow_ = std::move(records);
+        computed_change_ = kNoRun;
+    }
     const std::vector<stInstitutionFlow>& institution_Flow() const { return flow_; }
     std::wstring get_ErrorText(int code) const;
 
@@ -100,6 +108,10 @@ protected:
     std::wstring name_;
     std::wstring cloud_group_;
     int last_error_ = -1;
+    // The source's change the formula last ran after, and whether it gave lines.
+    static constexpr std::uint64_t kNoRun = ~std::uint64_t{0};
+    std::uint64_t computed_change_ = kNoRun;
+    bool ran_well_ = false;
     int first_mark_ = -1;
     int second_mark_ = -1;
     boost::signals2::connection source_connection_;

@@ -451,10 +451,19 @@ void CSelf_GraphCore::set_Rect(const plat::Rect& r) {
     if (legend_) legend_->set_Rect(r);
 }
 
-bool CSelf_GraphCore::update_Range() {
+bool CSelf_GraphCore::update_Range() { return take_Range(true); }
+
+bool CSelf_GraphCore::follow_Source() {
+    if (!data_) return false;
+    bool ran_well = false;
+    if (!data_->is_Current(ran_well)) return take_Range(true);
+    return ran_well && take_Range(false);
+}
+
+bool CSelf_GraphCore::take_Range(bool compute) {
     if (!data_) return false;
     clear_Bounds(*scale_);
-    if (!data_->compute_Data(DATA_LOADED)) return false;
+    if (compute && !data_->compute_Data(DATA_LOADED)) return false;
     legend_->update_Legend();
     double high = 0, low = 0;
     data_->get_ValueRange(high, low);

@@ -154,6 +154,10 @@ public:
     void set_Rect(const plat::Rect& r);
     // Runs the formula again and takes its range; false when it made no lines.
     bool update_Range();
+    // After the source's bars changed: as update_Range, but the formula runs
+    // only when it has not run since the source's latest change (the data
+    // follows its source's signal and may have run already).
+    bool follow_Source();
     void get_Range(double& high, double& low);
     void draw_Graph(const plat::Rect& update, plat::Canvas& dc);
     void set_Goods(int id);
@@ -192,6 +196,8 @@ protected:
 private:
     // The explanation pop-up follows bar `position` (from the first shown).
     void refresh_Explain(int position);
+    // Takes the data's range (running the formula first with `compute`).
+    bool take_Range(bool compute);
 };
 
 template <class T, class V>

@@ -179,9 +179,10 @@ void CIndex_Block::refresh_Block(int code) {
     double high = 0, low = 0;
     graph_->get_Range(high, low);
     update_Legend();
-    repaint_Legend();
     refreshing_ = false;
     if (drawing_) {
+        // The block waits for the line; its legend shows the new values now.
+        repaint_Legend();
         pending_update_ = code;
         return;
     }
@@ -287,12 +288,16 @@ void CIndex_Block::set_Rect(const plat::Rect& r) {
 void CIndex_Block::update_Graphs() {
     for (CSelf_GraphCore* g : all_Graphs()) {
         g->update_Range();
-        double high = 0, low = 0;
-        g->get_Range(high, low);
-        if (stAxisScale* scale = g->scale()) {
-            scale->shown_high = high;
-            scale->shown_low = low;
-        }
+        take_Scale(*g);
+    }
+}
+
+void CIndex_Block::take_Scale(CSelf_GraphCore& g) {
+    double high = 0, low = 0;
+    g.get_Range(high, low);
+    if (stAxisScale* scale = g.scale()) {
+        scale->shown_high = high;
+        scale->shown_low = low;
     }
 }
 
@@ -379,7 +384,11 @@ int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::
             change_Indicator(name, group != nullptr ? group : L"");
         }
     } else if (message == kIndexMsgKData) {
-        update_Graphs();
+        // The graphs follow the bars' signal: most have run on the new bars already.
+        for (CSelf_GraphCore* g : all_Graphs()) {
+            g->follow_Source();
+            take_Scale(*g);
+        }
         if (host_ != nullptr) host_->invalidate(block_rect);
     }
     return 0;

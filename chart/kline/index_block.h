@@ -107,6 +107,8 @@ public:
     bool grid = true;
 
 private:
+    // The graph's range becomes its shown scale.
+    static void take_Scale(CSelf_GraphCore& g);
     // With the cross-hair on the indicator follows the cursor bar; without
     // it the legend's hover, then the hover tip of the line value.
     bool on_MouseMove(int x, int y);

@@ -31,7 +31,6 @@ inline constexpr int kFlagFalling = 1;
 inline constexpr int kFlagRising = 2;
 
 struct stSeriesPoint {
-    std::int64_t time = 0;
     double value = kEmptyDouble;  // the empty marker: the bar has no value
     int direction = kFlagFlat;
     int x = 0;

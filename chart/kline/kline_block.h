@@ -54,6 +54,9 @@ public:
     void Paint(plat::Canvas& dc, const plat::Rect& update) override;
     void set_Rect(const plat::Rect& rect) override;
     void update_Graphs() override;
+    // After the bars changed: the indicators that have not run on the
+    // change run again, then the ranges are taken.
+    void follow_Bars();
     // Destroys the visible hover tips of the main-graph indicators.
     void hide_Tips() override;
     // The drawing tool bar's commands (answering 0 when they deleted lines),

@@ -116,7 +116,7 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
         return -1;
     }
     main_->take_Data(static_cast<int>(wparam));
-    update_Graphs();
+    follow_Bars();
     if (inspect_) {
         // Older bars put the cursor bar elsewhere on the screen: the cross-hair follows it.
         const CK_Data* data = main_->data();

@@ -82,6 +82,12 @@ void CK_Block::update_Graphs() {
     update_Ranges();
 }
 
+void CK_Block::follow_Bars() {
+    for (auto& g : indicators_) g->follow_Source();
+    if (pro_) pro_->update_Range();
+    update_Ranges();
+}
+
 void CK_Block::update_Ranges() {
     if (!main_) return;
     double high = kEmptyDouble, low = kEmptyDouble;

@@ -17,17 +17,6 @@
 #include "trade_marks.h"
 #include "ui/canvas.h"
 
-namespace {
-
-// A bar's time and flags as the data object holds them (doubles): an absent
-// value (kEmptyDouble) or one past the integer's range is no time, no flags.
-std::int64_t barTimeOf(double v) {
-    return v > -9.2e18 && v < 9.2e18 ? static_cast<std::int64_t>(v) : kEmptyInt64;
-}
-int barFlagsOf(double v) { return v > -2147483649.0 && v < 2147483648.0 ? static_cast<int>(v) : 0; }
-
-}  // namespace
-
 CSelfGraph_ViewCore::CSelfGraph_ViewCore(CSelfGraph_Data* data) : CBasic_ViewBase(data), sdata_(data) {
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = IGetColor(L"K-ZhiBiao" + std::to_wstring(i + 1) + L"YanSe");
@@ -69,12 +58,10 @@ bool CSelfGraph_ViewCore::build_Series() {
     draw_context.first = first;
     draw_context.last = last;
     draw_context.mapping = mapping();
-    // Time and direction of each shown bar, read once for all outputs.
-    std::vector<std::pair<std::int64_t, int>> bar_info;
-    bar_info.reserve(static_cast<std::size_t>(last - first + 1));
-    for (int i = first; i <= last; ++i)
-        bar_info.emplace_back(barTimeOf(sdata_->get_Value(0, i, L"ShiJian")),
-                              barFlagsOf(sdata_->get_Value(0, i, L"Flags")));
+    // The direction of each shown bar, read once for all outputs.
+    std::vector<int> directions;
+    directions.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int i = first; i <= last; ++i) directions.push_back(sdata_->get_BarFlags(i));
     for (std::size_t k = 0; k < results.size(); ++k) {
         const CFormulaResultItem* item = results[k];
         if (item == nullptr) return false;
@@ -107,9 +94,7 @@ bool CSelfGraph_ViewCore::build_Series() {
             for (int i = first; i <= last; ++i) {
                 if (i >= values->m_nSize) break;
                 stSeriesPoint p;
-                const auto& info = bar_info[static_cast<std::size_t>(i - first)];
-                p.time = info.first;
-                p.direction = info.second;
+                p.direction = directions[static_cast<std::size_t>(i - first)];
                 if (i >= 0 && i >= values->m_nBegin) {
                     if (values->m_nTag != 0 && !s.points.empty())
                         p.value = s.points.back().value;  // a constant-marked array adds no new value

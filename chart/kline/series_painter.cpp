@@ -8,6 +8,9 @@ void paint_Line(plat::Canvas& dc, const stSeriesItem& s, plat::PenStyle style, b
     dc.save();
     dc.setAntialias(smooth);
     dc.setPen({style, static_cast<float>(std::max(s.width, 0)), s.colour});
+    // The segments between rows, drawn in one call: a gap (no row) breaks the line.
+    std::vector<plat::Canvas::LineF> segments;
+    segments.reserve(s.points.size());
     const stSeriesPoint* previous = nullptr;
     for (const auto& p : s.points) {
         if (p.y < 0) {
@@ -15,10 +18,11 @@ void paint_Line(plat::Canvas& dc, const stSeriesItem& s, plat::PenStyle style, b
             continue;
         }
         if (previous != nullptr)
-            dc.lineF(static_cast<float>(previous->x), static_cast<float>(previous->y), static_cast<float>(p.x),
-                     static_cast<float>(p.y));
+            segments.push_back({static_cast<float>(previous->x), static_cast<float>(previous->y), static_cast<float>(p.x),
+                                static_cast<float>(p.y)});
         previous = &p;
     }
+    dc.linesF(segments);
     dc.restore();
 }
 

@@ -22,8 +22,14 @@ constexpr std::int64_t kHhmmUnit = 100000;
 std::int64_t datePart(std::int64_t t) { return t / kDateUnit * kDateUnit; }
 std::int64_t hhmmOf(std::int64_t t) { return (t % kDateUnit) / kHhmmUnit; }
 
+// hhmm of a time's minute index against its own day, the index as
+// qvtime_to_min_index(t, t) makes it (no days back), read from the packed
+// digits without its two calendar conversions: every held minute is read on
+// each arrival.
 int hhmmOfMinuteIndex(std::uint64_t t) {
-    const int index = qvtime_to_min_index(t, t);
+    const auto hour = static_cast<std::uint32_t>((t / 10000000) % 100);
+    const auto minute = static_cast<std::uint32_t>((t / 100000) % 100);
+    const int index = static_cast<std::uint16_t>((hour * 60 + minute) << 5);
     return index / 32 / 60 * 100 + index / 32 % 60;
 }
 
@@ -115,6 +121,7 @@ void CTimeChartData::build_MinuteSlots() {
             ++b;
         }
     }
+    night_session_ = std::any_of(slots_.begin(), slots_.end(), [](const st_MinuteSlot& m) { return m.after_midnight; });
 }
 
 void CTimeChartData::clear_Data() {
@@ -153,8 +160,7 @@ bool CTimeChartData::is_NewDay(std::uint64_t previous, std::uint64_t time) const
     const int c = hhmmOfMinuteIndex(time);
     const int s = slots_.front().start;
     const int t = slots_.back().end;
-    const bool night = std::any_of(slots_.begin(), slots_.end(), [](const st_MinuteSlot& m) { return m.after_midnight; });
-    if (!night) return p <= t && c >= s && c < p;
+    if (!night_session_) return p <= t && c >= s && c < p;
     if (s <= p && p <= 2359 && s <= c && c <= 2359 && p < c) return false;
     if (0 <= p && p <= t && 0 <= c && c <= t && p < c) return false;
     if (s <= p && p <= 2359 && 0 <= c && c <= t) return false;
@@ -479,6 +485,8 @@ std::int64_t CTimeChartData::get_Int64Value(int index, const std::wstring& key) 
         return kEmptyInt64;
     const auto& m = answer_->items[index];
     const std::int64_t pc = answer_->last_close;
+    // The price first: every minute's stick and direction asks for it at each paint.
+    if (key == L"ShouPanJia") return m.price;
     if (key == L"ShiJian") return qvtime_to_time_t(static_cast<qvtime>(m.time));
     if (key == L"ZhangDieFu") {
         // Without a previous close there is no change ratio.
@@ -493,8 +501,7 @@ std::int64_t CTimeChartData::get_Int64Value(int index, const std::wstring& key) 
             return roudned_off(scaleOf(get_PriceDigits()) * records_[index].average, 1);
         return kEmptyInt64;
     }
-    if (key == L"ShouPanJia" || key == L"ZuiXinJia" || key == L"KaiPanJia" || key == L"ZuiGaoJia" ||
-        key == L"ZuiDiJia")
+    if (key == L"ZuiXinJia" || key == L"KaiPanJia" || key == L"ZuiGaoJia" || key == L"ZuiDiJia")
         return m.price;
     if (key == L"ChengJiaoJinE") return m.amount;
     if (key == L"ChengJiaoLiang" || key == L"ChengJiaoZongLiang") return m.volume;

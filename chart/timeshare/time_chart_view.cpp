@@ -178,12 +178,18 @@ void CTimeChartView::draw_Polyline(plat::Canvas& dc, const std::vector<plat::Poi
     dc.save();
     dc.setRop2(plat::Rop2::CopyPen);
     dc.setPen(pen);
-    dc.line(points[0].x, points[0].y, points[0].x, points[0].y);
+    // The first point's own dot, then a segment a minute, in one call.
+    std::vector<plat::Point> ends;
+    ends.reserve(2 * points.size());
+    ends.push_back(points[0]);
+    ends.push_back(points[0]);
     for (std::size_t i = 1; i < points.size(); ++i) {
         // Consecutive days are not joined.
         if (i < records_.size() && records_[i].day != records_[i - 1].day) continue;
-        dc.line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+        ends.push_back(points[i - 1]);
+        ends.push_back(points[i]);
     }
+    dc.lines(ends);
     dc.restore();
 }
 

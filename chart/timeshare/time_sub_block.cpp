@@ -253,24 +253,35 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) co
     const int style = item.m_nStyle;
     const int zero = row_Of(0);
     const int first = main_->get_FirstIndex();
-    const auto stick = [&](const plat::Point& p, int from, plat::Color c) {
-        dc.setPen({plat::PenStyle::Solid, 0, c});
-        dc.line(p.x, from, p.x, p.y);
-    };
     if (style == 2 || style == 3 || style == 4 || style == 5) {
+        // A stick a minute, in order (neighbours may share a column), drawn in one call.
+        const plat::Color rise = IGetColor(L"ShangZhangYanSe"), fall = IGetColor(L"XiaDieYanSe"),
+                          flat = IGetColor(L"PingPanYanSe");
+        std::vector<plat::Point> ends;
+        std::vector<plat::Color> colours;
+        ends.reserve(2 * points.size());
+        colours.reserve(points.size());
+        const std::wstring value_key;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const auto& p = points[i];
             if (p.y < 0) continue;
+            const int bar = first + static_cast<int>(i);
+            int from = graph_rect.bottom;
             if (style == 3) {
-                const double v = data_->get_Value(line, first + static_cast<int>(i), L"");
-                stick(p, zero, v > 0 ? IGetColor(L"ShangZhangYanSe") : v < 0 ? IGetColor(L"XiaDieYanSe")
-                                                                      : IGetColor(L"PingPanYanSe"));
+                const double v = data_->get_Value(line, bar, value_key);
+                colours.push_back(v > 0 ? rise : v < 0 ? fall : flat);
+                from = zero;
             } else if (style == 4) {
-                const bool up = data_->get_Value(line, first + static_cast<int>(i), L"Flags") == 2;
-                stick(p, graph_rect.bottom, up ? IGetColor(L"ShangZhangYanSe") : IGetColor(L"XiaDieYanSe"));
+                colours.push_back(data_->get_BarFlags(bar) == 2 ? rise : fall);
             } else {
-                stick(p, graph_rect.bottom, colour);
+                colours.push_back(colour);
             }
+            ends.push_back({p.x, from});
+            ends.push_back(p);
+        }
+        if (!colours.empty()) {
+            dc.lines(ends, colours);
+            dc.setPen({plat::PenStyle::Solid, 0, colours.back()});
         }
         if (style != 5) return;
     }
@@ -301,12 +312,16 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) co
         return;
     }
     dc.setPen({plat::PenStyle::Solid, 1, colour});
+    std::vector<plat::Point> ends;
+    ends.reserve(2 * points.size());
     for (std::size_t i = 1; i < points.size(); ++i) {
         if (points[i - 1].y < 0 || points[i].y < 0) continue;
         const auto a = static_cast<std::size_t>(first) + i;
         if (a < records.size() && records[a].day != records[a - 1].day) continue;
-        dc.line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+        ends.push_back(points[i - 1]);
+        ends.push_back(points[i]);
     }
+    dc.lines(ends);
 }
 
 void CTimeSubBlock::draw_TradeMarks(plat::Canvas& dc, int line, const CTradeSystem* system) const {

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <QTextLayout>
+#include <QVarLengthArray>
 
 #include "canvas_internal.h"
 #include "font_internal.h"
@@ -312,6 +313,35 @@ void Canvas::lines(const std::vector<Point>& ends) {
     impl_->current = ends[2 * n - 1];
 }
 
+void Canvas::lines(const std::vector<Point>& ends, const std::vector<Color>& colours) {
+    const std::size_t n = std::min(ends.size() / 2, colours.size());
+    if (n == 0) return;
+    auto* p = impl_->painter.get();
+    if (p) {
+        impl_->setComposition();
+        p->setPen(impl_->qpen(true));
+        detail::PixelLinePen pen;
+        if (detail::pixelLinePen(*p, *impl_->target, impl_->s.clip, impl_->baseClip, pen)) {
+            // An opaque pen (pixelLinePen takes no other): only the colour changes.
+            const QTransform mapping = p->combinedTransform();
+            for (std::size_t i = 0; i < n; ++i) {
+                pen.argb = qt::color(colours[i]).rgba();
+                detail::drawPixelLine(*impl_->target, pen, mapping, QPointF(ends[2 * i].x, ends[2 * i].y),
+                                      QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+            }
+        } else {
+            const Color kept = impl_->s.pen.color;
+            for (std::size_t i = 0; i < n; ++i) {
+                impl_->s.pen.color = colours[i];
+                p->setPen(impl_->qpen(true));
+                p->drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+            }
+            impl_->s.pen.color = kept;
+        }
+    }
+    impl_->current = ends[2 * n - 1];
+}
+
 void Canvas::polygon(const std::vector<Point>& pts) {
     auto* p = impl_->painter.get();
     if (!p || pts.size() < 2) return;
@@ -437,6 +467,26 @@ void Canvas::lineF(float x1, float y1, float x2, float y2) {
     impl_->setComposition();
     p->setPen(impl_->qpen(true));
     p->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+}
+
+void Canvas::linesF(const std::vector<LineF>& segments) {
+    auto* p = impl_->painter.get();
+    if (!p || segments.empty()) return;
+    impl_->setComposition();
+    p->setPen(impl_->qpen(true));
+    // Qt strokes each antialiased thin line of one call on its own, as
+    // separate calls would; a wide pen's lines are stroked as one path (an
+    // overlap blends once), a thin unsmoothed line carries its last pixel
+    // into the next, and XOR would meet itself: those go one by one.
+    const Impl::State& s = impl_->s;
+    if (!s.antialias || s.pen.width > 1 || s.rop != Rop2::CopyPen) {
+        for (const LineF& l : segments) p->drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+        return;
+    }
+    QVarLengthArray<QLineF, 256> lines;
+    lines.reserve(static_cast<qsizetype>(segments.size()));
+    for (const LineF& l : segments) lines.append(QLineF(l.x1, l.y1, l.x2, l.y2));
+    p->drawLines(lines.constData(), static_cast<int>(lines.size()));
 }
 
 void Canvas::bezier(const std::vector<Point>& pts) {

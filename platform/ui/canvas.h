@@ -135,6 +135,9 @@ public:
     // point is ignored), each exactly as `line` draws it, the pen set up
     // once; the current position is the last segment's end.
     void lines(const std::vector<Point>& ends);
+    // The same, segment i in colours[i] (the pen otherwise as set): sticks
+    // of several colours keep their order.
+    void lines(const std::vector<Point>& ends, const std::vector<Color>& colours);
     void polygon(const std::vector<Point>& pts);  // outline with the pen, filled with the brush
     void rectangle(const Rect& r);  // pen outline + brush fill
     void roundRect(const Rect& r, int ellipseWidth, int ellipseHeight);
@@ -149,6 +152,12 @@ public:
     void pie(const Rect& r, Point radialStart, Point radialEnd);
     // GDI+-style float lines with the current pen (antialiased when set).
     void lineF(float x1, float y1, float x2, float y2);
+    // Separate float segments, each exactly as `lineF` draws it, the pen set
+    // up once for all of them (one drawing call for antialiased thin lines).
+    struct LineF {
+        float x1, y1, x2, y2;
+    };
+    void linesF(const std::vector<LineF>& segments);
     void bezier(const std::vector<Point>& pts);  // 1 + 3n points
 
     void fillRect(const Rect& r, Color c);  // FillSolidRect; ignores the pen

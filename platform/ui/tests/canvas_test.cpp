@@ -208,6 +208,100 @@ TEST(CanvasLinesTest, SegmentsInOneCallMatchOneByOne) {
     }
 }
 
+// Segments of their own colours in one call give the pixels of setting the
+// pen's colour and drawing them one by one, in order (a later stick over an
+// earlier one wins), with the direct path and with the painter's.
+TEST(CanvasLinesTest, ColouredSegmentsInOneCallMatchOneByOne) {
+    test::app();
+    constexpr Color kGround = rgb(20, 40, 60);
+    const std::vector<Point> ends = {{5, 70}, {5, 10}, {5, 70}, {5, 30}, {6, 70}, {6, 50}, {7, 70},
+                                     {7, 2},  {-3, 5}, {120, 60}, {40, 40}, {40, 40}, {60, 75}, {60, 20}};
+    const std::vector<Color> colours = {kRed, rgb(0, 200, 0), kRed, kBlack, rgb(0, 0, 255), kRed, rgb(9, 9, 9)};
+    struct Mode {
+        const char* name;
+        Pen pen;
+        bool antialias;  // the painter's path
+    };
+    const Mode modes[] = {{"direct", Pen{PenStyle::Solid, 0, kBlack}, false},
+                          {"painter", Pen{PenStyle::Solid, 0, kBlack}, true},
+                          {"wide", Pen{PenStyle::Solid, 3, kBlack}, false}};
+    for (const auto& mode : modes) {
+        Image batched(100, 80, Image::Format::Rgb32), single(100, 80, Image::Format::Rgb32);
+        for (Image* img : {&batched, &single}) {
+            img->fill(kGround);
+            Canvas c(*img);
+            c.setPen(mode.pen);
+            c.setAntialias(mode.antialias);
+            c.intersectClipRect({0, 0, 90, 70});
+            if (img == &batched) {
+                c.lines(ends, colours);
+                EXPECT_EQ(c.currentPosition(), (Point{60, 20})) << mode.name;
+            } else {
+                for (std::size_t i = 0; i < colours.size(); ++i) {
+                    Pen pen = mode.pen;
+                    pen.color = colours[i];
+                    c.setPen(pen);
+                    c.line(ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
+                }
+            }
+        }
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) {
+                differing += batched.pixelColor(x, y) != single.pixelColor(x, y);
+                inked += batched.pixelColor(x, y) != kGround;
+            }
+        EXPECT_EQ(differing, 0) << mode.name;
+        EXPECT_GT(inked, 100) << mode.name;
+    }
+}
+
+// Float segments drawn in one call give exactly the pixels of lineF one
+// by one (an indicator's line is drawn so), with the pens lines use.
+TEST(CanvasLinesTest, FloatSegmentsInOneCallMatchOneByOne) {
+    test::app();
+    constexpr Color kGround = rgb(20, 40, 60);
+    const std::vector<Canvas::LineF> segments = {{5.5f, 5, 60, 20.5f}, {60, 20.5f, 10, 40}, {10, 40, 10.25f, 78},
+                                                 {-30, 70, 130, 2},   {40, 40, 40, 40},    {41, 79, 42, 0},
+                                                 {99, 1, 0, 2},       {-500, -20, -400, 100}};
+    struct Mode {
+        const char* name;
+        Pen pen;
+        Rop2 rop;
+        bool antialias;
+    };
+    const Mode modes[] = {
+        {"antialiased", Pen{PenStyle::Solid, 1, kRed}, Rop2::CopyPen, true},
+        {"antialiased 2", Pen{PenStyle::Solid, 2, kBlack}, Rop2::CopyPen, true},
+        {"antialiased dash", Pen{PenStyle::Dash, 1, kRed}, Rop2::CopyPen, true},
+        {"solid", Pen{PenStyle::Solid, 1, kBlack}, Rop2::CopyPen, false},
+        {"antialiased xor", Pen{PenStyle::Solid, 1, rgb(0, 255, 255)}, Rop2::XorPen, true},
+    };
+    for (const auto& mode : modes) {
+        Image batched(100, 80, Image::Format::Rgb32), single(100, 80, Image::Format::Rgb32);
+        for (Image* img : {&batched, &single}) {
+            img->fill(kGround);
+            Canvas c(*img);
+            c.setPen(mode.pen);
+            c.setRop2(mode.rop);
+            c.setAntialias(mode.antialias);
+            c.intersectClipRect({0, 0, 90, 70});
+            if (img == &batched)
+                c.linesF(segments);
+            else
+                for (const auto& l : segments) c.lineF(l.x1, l.y1, l.x2, l.y2);
+        }
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) {
+                differing += batched.pixelColor(x, y) != single.pixelColor(x, y);
+                inked += batched.pixelColor(x, y) != kGround;
+            }
+        EXPECT_EQ(differing, 0) << mode.name;
+        EXPECT_GT(inked, 100) << mode.name;
+    }
+}
+
 // Points set in one call give the pixels of setPixel at each point, under
 // every clip and mapping a pane draws with.
 TEST(CanvasPixelsTest, PointsInOneCallMatchOneByOne) {
