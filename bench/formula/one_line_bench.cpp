@@ -8,22 +8,24 @@
 //
 // Three ways of each:
 //   OneLine      loading included: every iteration each side loads the same
-//                fetch records as the data service hands them over, inside
-//                the clock. The formula's history is converted as a chart or
-//                a selection converts it (CStkHisData::set: the columns and
-//                the times as fetched; the bar records, with the times read
-//                as calendar seconds, only if the formula reads a bar); the
-//                reference converts the same prices (the same single-precision
-//                divide by the scale) into arrays of its own type, one per
-//                field a bar carries, and copies the times unread.
+//                fetch records as the data service hands them over (shared),
+//                inside the clock. The formula's history is loaded as a chart
+//                or a selection loads it (CStkHisData::set keeps the records;
+//                each column the formula reads is converted when first read;
+//                the bar records only if the formula reads a bar); the
+//                reference converts the fields its arithmetic reads, and only
+//                those, the same way (the same single-precision divide by the
+//                scale, one pass over the records a field) into arrays of its
+//                own type.
 //   OneLineFresh every iteration each side loads its history afresh outside
 //                the clock, then runs inside it: the formula reads a history
 //                just loaded, as a chart's first run after a load does.
 //   OneLineKept  the history and the reference's arrays loaded once and kept
 //                between runs.
 // LoadOnly: the two loads alone.
-// Both sides load once before the clock runs (their memory is then reused,
-// as a chart reloading its history reuses it).
+// Both sides load and run once before the clock runs, in every way (their
+// memory is then reused, as a chart reloading its history reuses it, and no
+// first run's page faults are timed).
 // The counter "ratio" is the formula's median time over the reference's
 // (below 1: the formula is faster). Run by hand, pinned to one core, never a
 // test:  taskset -c 2 build/bin/one_line_bench --benchmark_repetitions=3
@@ -59,34 +61,35 @@ constexpr unsigned kBenchId = 0;  // not listed: prices at the default scale 100
 template <class T>
 struct Columns {
     std::vector<T> open, high, low, close, volume, amount;
-    std::vector<int64_t> time;
-    void resize(size_t n) {
-        for (std::vector<T>* c : {&open, &high, &low, &close, &volume, &amount}) c->resize(n);
-        time.resize(n);
-    }
 };
 
-// The reference's load: the record's prices divided by the scale in single
-// precision (as the history does), every field into its own array.
+// Fields a reference reads, as bits of (1 << field).
+enum Field : unsigned { kOpen = 1, kHigh = 2, kLow = 4, kClose = 8, kEveryField = 63 };
+
+// One field of every record, the price divided by the scale in single
+// precision (as the history does), one pass over the records.
+template <class T, class Read>
+void loadField(const stKchartFetchData& fetch, std::vector<T>& out, Read read) {
+    out.resize(fetch.items.size());
+    T* to = out.data();
+    for (const stHistory_T& r : fetch.items) *to++ = static_cast<T>(read(r));
+}
+
+// The reference's load: the fields it reads, each into its own array.
 template <class T>
-void load(const stKchartFetchData& fetch, Columns<T>& c) {
-    const size_t n = fetch.items.size();
-    c.resize(n);
-    size_t i = 0;
-    for (const stHistory_T& r : fetch.items) {
-        c.time[i] = static_cast<int64_t>(r.time);
-        c.open[i] = static_cast<T>(static_cast<float>(r.open) / 100.0f);
-        c.high[i] = static_cast<T>(static_cast<float>(r.high) / 100.0f);
-        c.low[i] = static_cast<T>(static_cast<float>(r.low) / 100.0f);
-        c.close[i] = static_cast<T>(static_cast<float>(r.close) / 100.0f);
-        c.volume[i] = static_cast<T>(static_cast<float>(r.volume));
-        c.amount[i] = static_cast<T>(static_cast<float>(r.amount));
-        ++i;
-    }
+void load(const stKchartFetchData& fetch, Columns<T>& c, unsigned fields) {
+    if (fields & kOpen) loadField(fetch, c.open, [](const stHistory_T& r) { return static_cast<float>(r.open) / 100.0f; });
+    if (fields & kHigh) loadField(fetch, c.high, [](const stHistory_T& r) { return static_cast<float>(r.high) / 100.0f; });
+    if (fields & kLow) loadField(fetch, c.low, [](const stHistory_T& r) { return static_cast<float>(r.low) / 100.0f; });
+    if (fields & kClose)
+        loadField(fetch, c.close, [](const stHistory_T& r) { return static_cast<float>(r.close) / 100.0f; });
+    if (fields & 16) loadField(fetch, c.volume, [](const stHistory_T& r) { return static_cast<float>(r.volume); });
+    if (fields & 32) loadField(fetch, c.amount, [](const stHistory_T& r) { return static_cast<float>(r.amount); });
 }
 
 struct Data {
-    stKchartFetchData fetch;  // the history as the data service hands it over
+    // The history as the data service hands it over: shared, never copied.
+    std::shared_ptr<stKchartFetchData> fetch = std::make_shared<stKchartFetchData>();
     CStkHisData kept{PERIOD_DAY, DIVIDED_FORWARD};
     Columns<float> keptF;
     Columns<double> keptD;
@@ -104,12 +107,12 @@ struct Data {
             r.close = static_cast<int32_t>(std::lround(b.close * 100));
             r.volume = static_cast<int64_t>(b.volume);
             r.amount = static_cast<int64_t>(b.volume * b.close);
-            fetch.items.push_back(r);
+            fetch->items.push_back(r);
         }
-        fetch.count = static_cast<int32_t>(fetch.items.size());
+        fetch->count = static_cast<int32_t>(fetch->items.size());
         kept.set(kBenchId, fetch, PERIOD_DAY, DIVIDED_FORWARD);
-        load(fetch, keptF);
-        load(fetch, keptD);
+        load(*fetch, keptF, kEveryField);
+        load(*fetch, keptD, kEveryField);
     }
 };
 
@@ -237,8 +240,9 @@ void refRsi(const F&, const D& d, Out& o) {
     }();
     std::vector<uint16_t> params;
     for (int i = 0; i < def->paramCount; ++i) params.push_back(def->params[i].def);
-    double* in[4] = {const_cast<double*>(d.close.data()), const_cast<double*>(d.high.data()),
-                     const_cast<double*>(d.low.data()), const_cast<double*>(d.close.data())};
+    // RSI reads the closes alone.
+    double* close = const_cast<double*>(d.close.data());
+    double* in[4] = {close, close, close, close};
     double* out[5] = {o.d0.data(), o.d1.data(), o.d2.data(), o.d3.data(), o.d4.data()};
     def->kernel(in, kBars, params.data(), def->paramCount, out);
 }
@@ -247,25 +251,26 @@ struct Case {
     const char* name;
     const wchar_t* source;
     void (*reference)(const F&, const D&, Out&);
-    bool doubles;  // the reference reads double arrays
+    bool doubles;     // the reference reads double arrays
+    unsigned fields;  // the fields the formula and the reference read
 };
 
 const Case kCases[] = {
-    {"SUM", L"X: SUM(C, 20);", refSum, false},
-    {"MA", L"X: MA(C, 20);", refMa, false},
-    {"REF", L"X: REF(C, 20);", refRef, false},
-    {"COUNT", L"X: COUNT(C > O, 20);", refCount, false},
-    {"HHV", L"X: HHV(C, 20);", refHhv, true},
-    {"LLV", L"X: LLV(C, 20);", refLlv, true},
-    {"EMA", L"X: EMA(C, 12);", refEma, false},
-    {"SMA", L"X: SMA(C, 12, 2);", refSma, false},
-    {"MACD", L"DIFF: EMA(C, 12) - EMA(C, 26); DEA: EMA(DIFF, 9); MACD: (DIFF - DEA) * 2;", refMacd, true},
+    {"SUM", L"X: SUM(C, 20);", refSum, false, kClose},
+    {"MA", L"X: MA(C, 20);", refMa, false, kClose},
+    {"REF", L"X: REF(C, 20);", refRef, false, kClose},
+    {"COUNT", L"X: COUNT(C > O, 20);", refCount, false, kClose | kOpen},
+    {"HHV", L"X: HHV(C, 20);", refHhv, true, kClose},
+    {"LLV", L"X: LLV(C, 20);", refLlv, true, kClose},
+    {"EMA", L"X: EMA(C, 12);", refEma, false, kClose},
+    {"SMA", L"X: SMA(C, 12, 2);", refSma, false, kClose},
+    {"MACD", L"DIFF: EMA(C, 12) - EMA(C, 26); DEA: EMA(DIFF, 9); MACD: (DIFF - DEA) * 2;", refMacd, true, kClose},
     {"KDJ", L"RSV := (C - LLV(L, 9)) / (HHV(H, 9) - LLV(L, 9)) * 100; K: SMA(RSV, 3, 1); D: SMA(K, 3, 1); J: 3 * K - 2 * D;",
-     refKdj, true},
+     refKdj, true, kHigh | kLow | kClose},
     {"RSI", L"LC := REF(C, 1); RSI1: SMA(MAX(C - LC, 0), 6, 1) / SMA(ABS(C - LC), 6, 1) * 100;"
             L"RSI2: SMA(MAX(C - LC, 0), 12, 1) / SMA(ABS(C - LC), 12, 1) * 100;"
             L"RSI3: SMA(MAX(C - LC, 0), 24, 1) / SMA(ABS(C - LC), 24, 1) * 100;",
-     refRsi, true},
+     refRsi, true, kClose},
 };
 
 using bench_timing::median;
@@ -292,29 +297,29 @@ void run(benchmark::State& state, Load how) {
     CStkHisData history{PERIOD_DAY, DIVIDED_FORWARD};
     F ownF;
     D ownD;
-    // Each side loads and runs once before the clock, so that neither takes
-    // its memory from the system inside it; each iteration then times the
-    // reference, then the formula, so both see the same load; the ratio is
-    // of their medians.
+    // Each side loads and runs once before the clock (in every way), so that
+    // neither takes its memory from the system inside it; each iteration then
+    // times the reference, then the formula, so both see the same load; the
+    // ratio is of their medians.
+    auto loadReference = [&] {
+        if (c.doubles) load(*d.fetch, ownD, c.fields);
+        else load(*d.fetch, ownF, c.fields);
+    };
     if (loading) {
-        load(d.fetch, ownF);
-        load(d.fetch, ownD);
+        loadReference();
         c.reference(ownF, ownD, out);
         history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
         runner.SetHisData(&history);
-        runner.Run();
+    } else {
+        c.reference(d.keptF, d.keptD, out);
+        runner.SetHisData(&d.kept);
     }
+    runner.Run();
     std::vector<double> reference, own;
     for (auto _ : state) {
-        if (how == Load::Fresh) {
-            if (c.doubles) load(d.fetch, ownD);
-            else load(d.fetch, ownF);
-        }
+        if (how == Load::Fresh) loadReference();
         double t = threadCpuSeconds();
-        if (timedLoad) {
-            if (c.doubles) load(d.fetch, ownD);
-            else load(d.fetch, ownF);
-        }
+        if (timedLoad) loadReference();
         if (loading) c.reference(ownF, ownD, out);
         else c.reference(d.keptF, d.keptD, out);
         benchmark::ClobberMemory();
@@ -337,22 +342,27 @@ void OneLine(benchmark::State& state) { run(state, Load::InClock); }
 void OneLineFresh(benchmark::State& state) { run(state, Load::Fresh); }
 void OneLineKept(benchmark::State& state) { run(state, Load::Kept); }
 
-// The loads alone: the history's conversion (columns and times)
-// against the reference's single-precision arrays.
+// The loads alone, of the closes (what SUM, MA and most one-line formulas
+// read): the history's load and its close column against the reference's
+// single-precision array of the closes.
 void LoadOnly(benchmark::State& state) {
     Data& d = data();
     CStkHisData history{PERIOD_DAY, DIVIDED_FORWARD};
     F own;
-    load(d.fetch, own);
-    history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+    auto loadHistory = [&] {
+        history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        benchmark::DoNotOptimize(history.column(3));
+    };
+    load(*d.fetch, own, kClose);
+    loadHistory();
     std::vector<double> reference, ours;
     for (auto _ : state) {
         double t = threadCpuSeconds();
-        load(d.fetch, own);
+        load(*d.fetch, own, kClose);
         benchmark::ClobberMemory();
         reference.push_back(threadCpuSeconds() - t);
         t = threadCpuSeconds();
-        history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        loadHistory();
         benchmark::ClobberMemory();
         ours.push_back(threadCpuSeconds() - t);
     }
