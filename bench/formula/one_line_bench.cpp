@@ -23,6 +23,8 @@
 //   OneLineKept  the history and the reference's arrays loaded once and kept
 //                between runs.
 // LoadOnly: the two loads alone.
+// Growth: the kept way at 10k, 100k, 1M and 10M bars; per-bar cost and its
+// growth over the same function's at 10k in the same run.
 // Both sides load and run once before the clock runs, in every way (their
 // memory is then reused, as a chart reloading its history reuses it, and no
 // first run's page faults are timed).
@@ -54,6 +56,8 @@ int envInt(const char* name, int fallback) {
 }
 
 const int kBars = envInt("BENCH_BARS", 1000000);
+// The bars of the run under way: the references read this many.
+int g_bars = kBars;
 
 constexpr unsigned kBenchId = 0;  // not listed: prices at the default scale 100
 
@@ -93,11 +97,11 @@ struct Data {
     CStkHisData kept{PERIOD_DAY, DIVIDED_FORWARD};
     Columns<float> keptF;
     Columns<double> keptD;
-    Data() {
+    explicit Data(int bars) {
         uint32_t s = 977u;
         float c = 10;
         const int64_t start = 1262311200;  // 2010-01-01 10:00 at UTC+8: one bar a minute from there
-        for (int i = 0; i < kBars; ++i) {
+        for (int i = 0; i < bars; ++i) {
             const tagSTKDATA b = bench_bars::nextBar(s, c, i);
             stHistory_T r;
             r.time = time_t_to_qvtime(start + static_cast<int64_t>(i) * 60);
@@ -117,7 +121,7 @@ struct Data {
 };
 
 Data& data() {
-    static Data d;
+    static Data d(kBars);
     return d;
 }
 
@@ -126,7 +130,7 @@ Data& data() {
 struct Out {
     std::vector<float> a, b, c;
     std::vector<double> d0, d1, d2, d3, d4;
-    Out() : a(kBars), b(kBars), c(kBars), d0(kBars), d1(kBars), d2(kBars), d3(kBars), d4(kBars) {}
+    explicit Out(int n) : a(n), b(n), c(n), d0(n), d1(n), d2(n), d3(n), d4(n) {}
 };
 
 using F = Columns<float>;
@@ -137,7 +141,7 @@ void refSum(const F& d, const D&, Out& o) {
     float s = 0;
     for (int i = 0; i < 20; ++i) s += x[i];
     o.a[19] = s;
-    for (int i = 20; i < kBars; ++i) o.a[i] = s = s - x[i - 20] + x[i];
+    for (int i = 20; i < g_bars; ++i) o.a[i] = s = s - x[i - 20] + x[i];
 }
 
 void refMa(const F& d, const D&, Out& o) {
@@ -145,7 +149,7 @@ void refMa(const F& d, const D&, Out& o) {
     float s = 0;
     for (int i = 0; i < 20; ++i) s += x[i];
     o.a[19] = s / 20;
-    for (int i = 20; i < kBars; ++i) {
+    for (int i = 20; i < g_bars; ++i) {
         s = s - x[i - 20] + x[i];
         o.a[i] = s / 20;
     }
@@ -153,13 +157,13 @@ void refMa(const F& d, const D&, Out& o) {
 
 void refRef(const F& d, const D&, Out& o) {
     const float* x = d.close.data();
-    for (int i = 20; i < kBars; ++i) o.a[i] = x[i - 20];
+    for (int i = 20; i < g_bars; ++i) o.a[i] = x[i - 20];
 }
 
 void refCount(const F& d, const D&, Out& o) {
     const float *c = d.close.data(), *op = d.open.data();
     int n = 0;
-    for (int i = 0; i < kBars; ++i) {
+    for (int i = 0; i < g_bars; ++i) {
         n += c[i] > op[i];
         if (i >= 20) n -= c[i - 20] > op[i - 20];
         o.a[i] = static_cast<float>(n);
@@ -173,8 +177,8 @@ void divideChain(const float* x, float* out, float a, float b, float d, int coun
     for (int i = 1; i < count; ++i) out[i] = v = (a * x[i] + b * v) / d;
 }
 
-void refEma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 11, 13, kBars); }
-void refSma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 10, 12, kBars); }
+void refEma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 11, 13, g_bars); }
+void refSma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 10, 12, g_bars); }
 
 // Highest / lowest of a window as the classic library does: keep the index
 // of the extreme, rescan the window when it leaves.
@@ -197,8 +201,8 @@ void extreme(const double* x, double* out, int n, int count) {
     }
 }
 
-void refHhv(const F&, const D& d, Out& o) { extreme<true>(d.close.data(), o.d0.data(), 20, kBars); }
-void refLlv(const F&, const D& d, Out& o) { extreme<false>(d.close.data(), o.d0.data(), 20, kBars); }
+void refHhv(const F&, const D& d, Out& o) { extreme<true>(d.close.data(), o.d0.data(), 20, g_bars); }
+void refLlv(const F&, const D& d, Out& o) { extreme<false>(d.close.data(), o.d0.data(), 20, g_bars); }
 
 void emaBy(const double* x, double* out, int n, int from, int count) {
     const double k = 2.0 / (n + 1);
@@ -207,20 +211,20 @@ void emaBy(const double* x, double* out, int n, int from, int count) {
 }
 
 void refMacd(const F&, const D& d, Out& o) {
-    emaBy(d.close.data(), o.d0.data(), 12, 0, kBars);
-    emaBy(d.close.data(), o.d1.data(), 26, 0, kBars);
-    for (int i = 0; i < kBars; ++i) o.d2[i] = o.d0[i] - o.d1[i];
-    emaBy(o.d2.data(), o.d3.data(), 9, 0, kBars);
-    for (int i = 0; i < kBars; ++i) o.d4[i] = (o.d2[i] - o.d3[i]) * 2;
+    emaBy(d.close.data(), o.d0.data(), 12, 0, g_bars);
+    emaBy(d.close.data(), o.d1.data(), 26, 0, g_bars);
+    for (int i = 0; i < g_bars; ++i) o.d2[i] = o.d0[i] - o.d1[i];
+    emaBy(o.d2.data(), o.d3.data(), 9, 0, g_bars);
+    for (int i = 0; i < g_bars; ++i) o.d4[i] = (o.d2[i] - o.d3[i]) * 2;
 }
 
 void refKdj(const F&, const D& d, Out& o) {
-    extreme<true>(d.high.data(), o.d0.data(), 9, kBars);
-    extreme<false>(d.low.data(), o.d1.data(), 9, kBars);
+    extreme<true>(d.high.data(), o.d0.data(), 9, g_bars);
+    extreme<false>(d.low.data(), o.d1.data(), 9, g_bars);
     const double* c = d.close.data();
     double k = 50, dd = 50;
     const double a = 1.0 / 3, b = 2.0 / 3;
-    for (int i = 8; i < kBars; ++i) {
+    for (int i = 8; i < g_bars; ++i) {
         double range = o.d0[i] - o.d1[i];
         double rsv = range > 0 ? (c[i] - o.d1[i]) / range * 100 : 0;
         k = rsv * a + k * b;
@@ -244,7 +248,7 @@ void refRsi(const F&, const D& d, Out& o) {
     double* close = const_cast<double*>(d.close.data());
     double* in[4] = {close, close, close, close};
     double* out[5] = {o.d0.data(), o.d1.data(), o.d2.data(), o.d3.data(), o.d4.data()};
-    def->kernel(in, kBars, params.data(), def->paramCount, out);
+    def->kernel(in, g_bars, params.data(), def->paramCount, out);
 }
 
 struct Case {
@@ -278,27 +282,31 @@ using bench_timing::threadCpuSeconds;
 
 enum class Load { InClock, Fresh, Kept };
 
-void run(benchmark::State& state, Load how) {
+// Times case `which` over d's `bars` bars; answers the formula's ns per bar.
+double run(benchmark::State& state, Load how, int which, Data& d, int bars) {
     const bool loading = how != Load::Kept;
     const bool timedLoad = how == Load::InClock;
-    const Case& c = kCases[state.range(0)];
-    Data& d = data();
+    const Case& c = kCases[which];
+    g_bars = bars;
     std::unique_ptr<CFormula> f(new_formula_of_kind(0));
     f->m_strSource = c.source;
     f->set_name(L"BENCH");
     int a = 0, b = 0, e = 0;
     if (complieFormula(f.get(), a, b, e) != 0) {
         state.SkipWithError("compile error");
-        return;
+        return 0;
     }
     CFncRunner runner;
     runner.SetFormula(f.get());
-    Out out;
+    Out out(bars);
     CStkHisData history{PERIOD_DAY, DIVIDED_FORWARD};
     F ownF;
     D ownD;
-    // Each side loads and runs once before the clock (in every way), so that
-    // neither takes its memory from the system inside it; each iteration then
+    // Each side loads and runs before the clock (in every way), so that
+    // neither takes its memory from the system inside it: the runner three
+    // times, as its stack slots and variables trade buffers over its first
+    // runs and only then hold one of every size they need (at 10M bars each
+    // buffer taken anew is 40 MB faulted in page by page). Each iteration then
     // times the reference, then the formula, so both see the same load; the
     // ratio is of their medians.
     auto loadReference = [&] {
@@ -314,7 +322,7 @@ void run(benchmark::State& state, Load how) {
         c.reference(d.keptF, d.keptD, out);
         runner.SetHisData(&d.kept);
     }
-    runner.Run();
+    for (int warm = 0; warm < 3; ++warm) runner.Run();
     std::vector<double> reference, own;
     for (auto _ : state) {
         if (how == Load::Fresh) loadReference();
@@ -333,14 +341,38 @@ void run(benchmark::State& state, Load how) {
     }
     const double o = median(own), r = median(reference);
     state.SetLabel(c.name);
-    state.counters["ns_per_bar"] = o * 1e9 / kBars;
-    state.counters["ref_ns_per_bar"] = r * 1e9 / kBars;
+    state.counters["ns_per_bar"] = o * 1e9 / bars;
+    state.counters["ref_ns_per_bar"] = r * 1e9 / bars;
     state.counters["ratio"] = r > 0 ? o / r : 0;
+    return o * 1e9 / bars;
 }
 
-void OneLine(benchmark::State& state) { run(state, Load::InClock); }
-void OneLineFresh(benchmark::State& state) { run(state, Load::Fresh); }
-void OneLineKept(benchmark::State& state) { run(state, Load::Kept); }
+void OneLine(benchmark::State& state) { run(state, Load::InClock, static_cast<int>(state.range(0)), data(), kBars); }
+void OneLineFresh(benchmark::State& state) { run(state, Load::Fresh, static_cast<int>(state.range(0)), data(), kBars); }
+void OneLineKept(benchmark::State& state) { run(state, Load::Kept, static_cast<int>(state.range(0)), data(), kBars); }
+
+// Growth/case/bars: the kept way over histories of 10k to 10M bars (one
+// size's data built at a time). "growth" is the formula's
+// ns per bar over its own at 10,000 bars in this run (flat: 1); "ref_growth"
+// the same of the reference.
+void Growth(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const int bars = static_cast<int>(state.range(1));
+    static std::unique_ptr<Data> sized;
+    if (!sized || static_cast<int>(sized->fetch->items.size()) != bars) {
+        sized.reset();
+        sized = std::make_unique<Data>(bars);
+    }
+    static double base[std::size(kCases)], refBase[std::size(kCases)];
+    const double own = run(state, Load::Kept, which, *sized, bars);
+    const double ref = state.counters["ref_ns_per_bar"];
+    if (bars == 10000) {
+        base[which] = own;
+        refBase[which] = ref;
+    }
+    state.counters["growth"] = base[which] > 0 ? own / base[which] : 0;
+    state.counters["ref_growth"] = refBase[which] > 0 ? ref / refBase[which] : 0;
+}
 
 // The loads alone, of the closes (what SUM, MA and most one-line formulas
 // read): the history's load and its close column against the reference's
@@ -378,4 +410,10 @@ BENCHMARK(OneLine)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit
 BENCHMARK(OneLineFresh)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneLineKept)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadOnly)->Unit(benchmark::kMillisecond);
+// The first argument varies fastest: every case at one size, then the next size.
+BENCHMARK(Growth)
+    ->ArgNames({"case", "bars"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kCases)) - 1, 1),
+                   {10000, 100000, 1000000, 10000000}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
