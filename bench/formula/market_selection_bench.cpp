@@ -29,7 +29,12 @@
 // resident memory is printed, and a child compares the selected sets of both
 // paths (the bench fails when they differ). The machine may be shared: pin
 // the bench to one core (taskset -c N) and take the median of repetitions.
-// BENCH_STOCKS limits the shares (default 5000); run by hand, never a test:
+// BENCH_STOCKS is the world's shares (default 5000; more than the world lists
+// is an error, never a smaller market). BENCH_CANDIDATES (default: the
+// shares) adds a peak-memory line of the batch path over that many
+// candidates, the shares listed again in turn, each candidate loaded, judged
+// and released as its own: the memory a market larger than the world would
+// take. Run by hand, never a test:
 //   build/bin/market_selection_bench --benchmark_min_time=0.01
 
 #include <algorithm>
@@ -63,9 +68,27 @@ namespace tw = testkit::world;
 
 constexpr size_t kPool = 250;
 
-int stockLimit() {
-    const char* v = std::getenv("BENCH_STOCKS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 5000;
+int envCount(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+int stockLimit() { return envCount("BENCH_STOCKS", 5000); }
+
+tw::WorldConfig marketConfig() {
+    tw::WorldConfig config;
+    config.shanghaiShares = (stockLimit() + 1) / 2;
+    config.shenzhenShares = stockLimit() / 2;
+    // Split evenly unless Shenzhen runs out of codes first.
+    if (stockLimit() <= tw::WorldConfig::kShareCodes) {
+        const int over = config.shenzhenShares - tw::WorldConfig::kShenzhenShareCodes;
+        if (over > 0) {
+            config.shenzhenShares -= over;
+            config.shanghaiShares += over;
+        }
+    }
+    config.firstDate = 20170501;  // about 2,500 trading days to the world's end
+    return config;
 }
 
 struct Market {
@@ -81,11 +104,7 @@ struct Market {
     int first = 0, last = 0;
 
     Market() {
-        tw::WorldConfig config;
-        config.shanghaiShares = (stockLimit() + 1) / 2;
-        config.shenzhenShares = stockLimit() / 2;
-        config.firstDate = 20170501;  // about 2,500 trading days to the world's end
-        world = std::make_unique<tw::World>(config);
+        world = std::make_unique<tw::World>(marketConfig());
         first = world->tradingDays().front();
         last = world->tradingDays().back();
         for (const tw::Commodity& c : world->commodities()) {
@@ -222,21 +241,22 @@ size_t oneStockPath(int run, std::vector<uint32_t>* selected = nullptr) {
     return counted;
 }
 
-size_t batchPath(int run, int workers, int lanes = quantcore::kSelectionLanes) {
+// The streamed batch path over `candidates` (every share by default).
+size_t batchPath(int run, int workers, const std::vector<uint32_t>& candidates, int lanes = quantcore::kSelectionLanes) {
     Market& m = market();
     auto bars = [&m](unsigned id) { return m.bars(id); };
     if (run == kSelection)
-        return quantcore::select_market(m.ids, m.condition, false, 0, kEnd, bars, workers, {}, {}, lanes)
+        return quantcore::select_market(candidates, m.condition, false, 0, kEnd, bars, workers, {}, {}, lanes)
             .selected.size();
     size_t counted = 0;
     if (run == kSuccessRate) {
         const auto got =
-            quantcore::test_success_market(m.ids, m.anyCondition, successParam(), bars, workers, {}, {}, lanes);
+            quantcore::test_success_market(candidates, m.anyCondition, successParam(), bars, workers, {}, {}, lanes);
         for (const auto& s : got.stocks) counted += s.tested;
     } else {
         quantcore::EvaluationSource source;
         source.formula = m.tradingSystem;
-        const auto got = quantcore::evaluate_market(m.ids, source, backTestOption(), bars, workers,
+        const auto got = quantcore::evaluate_market(candidates, source, backTestOption(), bars, workers,
                                                     [] { return kEnd; }, {}, {}, lanes);
         for (const auto& e : got.stocks) counted += e.tested;
     }
@@ -258,14 +278,23 @@ double processSeconds() {
 
 struct PathTimes {
     double cpu = 0, wall = 0;
+    long faults = 0;  // pages the process took from the system meanwhile
 };
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 template <class Path>
 PathTimes timed(Path path) {
+    const long faults = minorFaults();
     const double cpu = processSeconds();
     const auto wall = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(path());
-    return {processSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
+    return {processSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+            minorFaults() - faults};
 }
 
 // The one-stock path's first run in the process (its memory taken from the
@@ -280,7 +309,10 @@ void BM_OneStockPath(benchmark::State& state) {
     for (auto _ : state) {
         const PathTimes t = timed([run] { return oneStockPath(run); });
         if (first) g_oneStockFirst[run] = t;
-        if (g_oneStockBest[run].cpu == 0 || t.cpu < g_oneStockBest[run].cpu) g_oneStockBest[run].cpu = t.cpu;
+        if (g_oneStockBest[run].cpu == 0 || t.cpu < g_oneStockBest[run].cpu) {
+            g_oneStockBest[run].cpu = t.cpu;
+            g_oneStockBest[run].faults = t.faults;
+        }
         if (g_oneStockBest[run].wall == 0 || t.wall < g_oneStockBest[run].wall) g_oneStockBest[run].wall = t.wall;
         first = false;
         state.PauseTiming();
@@ -290,6 +322,8 @@ void BM_OneStockPath(benchmark::State& state) {
     state.counters["stocks"] = static_cast<double>(market().ids.size());
     state.counters["first_cpu_s"] = g_oneStockFirst[run].cpu;
     state.counters["best_cpu_s"] = g_oneStockBest[run].cpu;
+    state.counters["first_faults"] = static_cast<double>(g_oneStockFirst[run].faults);
+    state.counters["best_faults"] = static_cast<double>(g_oneStockBest[run].faults);
 }
 
 // CPU time of the bar source alone (the fastest of three passes), which
@@ -316,7 +350,7 @@ void BM_BatchPath(benchmark::State& state) {
     PathTimes best;
     for (auto _ : state) {
         const PathTimes t = timed(
-            [&] { return batchPath(run, static_cast<int>(state.range(1)), static_cast<int>(state.range(2))); });
+            [&] { return batchPath(run, static_cast<int>(state.range(1)), market().ids, static_cast<int>(state.range(2))); });
         if (best.cpu == 0 || t.cpu < best.cpu) best.cpu = t.cpu;
         if (best.wall == 0 || t.wall < best.wall) best.wall = t.wall;
     }
@@ -370,6 +404,11 @@ double childPeakMiB(Path path) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (const std::string why = marketConfig().invalid(); !why.empty()) {
+        std::fprintf(stderr, "BENCH_STOCKS=%d: more shares than the world lists (%d at most; %s)\n", stockLimit(),
+                     tw::WorldConfig::kShareCodes, why.c_str());
+        return 2;
+    }
     market();  // the world and the formulas before any child starts
     const double base = childPeakMiB([] { return size_t{0}; });
     std::printf("stocks %zu, peak resident memory (MiB; the world and formulas alone %.0f):\n", market().ids.size(),
@@ -378,9 +417,19 @@ int main(int argc, char** argv) {
         std::printf("  run %d: one-stock path %.0f, batch path (1 worker) %.0f, (4 workers) %.0f,"
                     " (1 worker, one share at a time) %.0f\n",
                     run, childPeakMiB([run] { return oneStockPath(run); }),
-                    childPeakMiB([run] { return batchPath(run, 1); }),
-                    childPeakMiB([run] { return batchPath(run, 4); }),
-                    childPeakMiB([run] { return batchPath(run, 1, 1); }));
+                    childPeakMiB([run] { return batchPath(run, 1, market().ids); }),
+                    childPeakMiB([run] { return batchPath(run, 4, market().ids); }),
+                    childPeakMiB([run] { return batchPath(run, 1, market().ids, 1); }));
+    const size_t candidates = static_cast<size_t>(envCount("BENCH_CANDIDATES", 0));
+    if (candidates > market().ids.size()) {
+        std::vector<uint32_t> listed;
+        for (size_t i = 0; i < candidates; ++i) listed.push_back(market().ids[i % market().ids.size()]);
+        for (int run : {kSelection, kSuccessRate, kBackTest})
+            std::printf("  run %d over %zu candidates (the shares listed again in turn): batch path (1 worker) %.0f,"
+                        " (4 workers) %.0f\n",
+                        run, listed.size(), childPeakMiB([run, &listed] { return batchPath(run, 1, listed); }),
+                        childPeakMiB([run, &listed] { return batchPath(run, 4, listed); }));
+    }
     // The selected sets of both paths, the three conditions ANDed (as
     // measured) and ORed (a set seldom empty), compared in a child so that
     // the one-stock path's first run in this process stays its first.
