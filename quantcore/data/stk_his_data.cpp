@@ -103,6 +103,7 @@ void CStkHisData::set(unsigned id, std::shared_ptr<const stKchartFetchData> data
     retire_columns();
     m_divisor = priceDivisor(scale);
     m_openInterest = holdsOpenInterest(type);
+    m_loadedCount = data->items.size();
     m_source = std::move(data);
     m_barsBuilt.store(false, std::memory_order_release);
 }
@@ -157,6 +158,9 @@ void CStkHisData::build_bars() const {
     }
     reader.took(static_cast<size_t>(known - known_start));
     m_barsBuilt.store(true, std::memory_order_release);
+    // The records hold everything now; a column asked for later is gathered from them.
+    std::lock_guard<std::mutex> converting(m_convertLock);
+    m_source.reset();
 }
 
 void CStkHisData::copy_from(const CStkHisData& other) {
@@ -164,6 +168,7 @@ void CStkHisData::copy_from(const CStkHisData& other) {
     const bool built = other.m_barsBuilt.load(std::memory_order_acquire);
     if (built) m_bars = other.m_bars;
     m_source = other.m_source;
+    m_loadedCount = other.m_loadedCount;
     m_divisor = other.m_divisor;
     m_openInterest = other.m_openInterest;
     m_barsBuilt.store(built, std::memory_order_release);
@@ -221,6 +226,7 @@ CStkHisData::CStkHisData(CStkHisData&& other) noexcept
       m_bars(std::move(other.m_bars)),
       m_barsBuilt(other.m_barsBuilt.load(std::memory_order_acquire)),
       m_source(std::move(other.m_source)),
+      m_loadedCount(other.m_loadedCount),
       m_divisor(other.m_divisor),
       m_openInterest(other.m_openInterest),
       m_ex(std::move(other.m_ex)) {

@@ -20,8 +20,9 @@
 // nothing; the bar records are built from them the first time something
 // reads a bar, so a formula that reads columns only never pays for records.
 // Readers on several threads may be the first at once; one of them builds,
-// the others wait for it. Every change to the bars builds them first and
-// lets the fetch records go.
+// the others wait for it. Once the records are built the fetch records are
+// let go (a history kept in the cache holds its bars once, not twice), and
+// so they are on every change to the bars, which builds the records first.
 
 #include <array>
 #include <atomic>
@@ -71,7 +72,7 @@ public:
     // One field of every bar, oldest first; null for a field out of range.
     Column column(int field) const;
     int get_hisdata_count() const {
-        return static_cast<int>(m_barsBuilt.load(std::memory_order_acquire) ? m_bars.size() : m_source->items.size());
+        return static_cast<int>(m_barsBuilt.load(std::memory_order_acquire) ? m_bars.size() : m_loadedCount);
     }
 
     void get_ex_data(int i, tagSTKDATAEx& out) const;
@@ -124,14 +125,15 @@ private:
 
     eTimePeriod_T m_period;
     eDividedInfo_T m_mode;
-    // While m_barsBuilt is false the bars are m_source converted, and m_bars
-    // is not yet theirs. m_source stays until the bars change, so columns are
-    // converted from it even after the records were built.
+    // While m_barsBuilt is false the bars are m_source converted (m_loadedCount
+    // of them), and m_bars is not yet theirs; building them lets m_source go
+    // (under the convert lock, which every reader of m_source holds).
     mutable std::vector<tagSTKDATA> m_bars;
     mutable std::atomic<bool> m_barsBuilt{true};
     mutable std::mutex m_buildLock;    // one thread builds the records
     mutable std::mutex m_convertLock;  // one thread converts a column
-    std::shared_ptr<const stKchartFetchData> m_source;
+    mutable std::shared_ptr<const stKchartFetchData> m_source;
+    size_t m_loadedCount = 0;
     float m_divisor = 100.0f;    // of m_source's prices
     bool m_openInterest = false;  // m_source's amounts are open interest
     std::vector<tagSTKDATAEx> m_ex;

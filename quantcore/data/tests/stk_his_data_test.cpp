@@ -539,8 +539,8 @@ TEST(StkHisDataTest, HeldColumnsKeepTheirValuesAcrossLoads) {
 }
 
 // The fetch records handed over are the history's own, never copied, until
-// its bars change; threads asking for columns at once share one conversion
-// of each, and a field nobody asked for is never converted from them.
+// its bar records are built or its bars change; threads asking for columns
+// at once share one conversion of each.
 TEST(StkHisDataTest, ColumnsConvertedOnceFromTheRecordsHandedOver) {
     auto data = std::make_shared<stKchartFetchData>();
     for (int i = 0; i < 3000; ++i) data->items.push_back(recordAt(dayTime(local(2020, 1, 1) + i * 86400LL), i));
@@ -567,14 +567,17 @@ TEST(StkHisDataTest, ColumnsConvertedOnceFromTheRecordsHandedOver) {
     {
         CStkHisData h(PERIOD_DAY, DIVIDED_FORWARD);
         h.set(990302u, data, PERIOD_DAY, DIVIDED_FORWARD);
-        const std::shared_ptr<const stKchartFetchData> held = std::move(data);
+        data.reset();
         EXPECT_EQ(h.get_hisdata_count(), 3000);
         EXPECT_EQ(h.column(3)->size(), 3000u);
-        EXPECT_FALSE(watch.expired()) << "kept while the bars are as loaded";
-        (void)h.get_data(0);
-        EXPECT_FALSE(watch.expired()) << "kept after the bar records were built";
+        EXPECT_FALSE(watch.expired()) << "kept while only columns were read";
+        const CStkHisData copy = h;
+        EXPECT_EQ(h.get_data(2999).close, (*h.column(3))[2999]);
+        EXPECT_TRUE(h.column(0) && h.column(0)->size() == 3000u) << "gathered from the records";
+        EXPECT_FALSE(watch.expired()) << "the copy still reads them";
+        EXPECT_EQ(copy.get_data(2999).close, h.get_data(2999).close);
+        EXPECT_TRUE(watch.expired()) << "let go once every holder built its records";
     }
-    EXPECT_TRUE(watch.expired()) << "let go with the history";
     struct Change {
         const char* what;
         void (*apply)(CStkHisData&);
