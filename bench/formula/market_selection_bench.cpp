@@ -24,7 +24,8 @@
 // memory from the system) against the other's best. "wall_ratio" is the same
 // by the clock on the wall; "ratio_net" is "ratio" with the bar source's own
 // CPU time taken off both sides (the engines alone). The one-stock path's
-// first run is shown on its own ("first_cpu_s"), compared with nothing.
+// first run, before its clock, is shown on its own ("first_cpu_s", with the
+// pages it took from the system, "first_faults"), compared with nothing.
 // Before the benchmarks each path runs once in a child process and its peak
 // resident memory is printed, and a child compares the selected sets of both
 // paths (the bench fails when they differ). The machine may be shared: pin
@@ -305,16 +306,22 @@ PathTimes g_oneStockBest[3];
 
 void BM_OneStockPath(benchmark::State& state) {
     const int run = static_cast<int>(state.range(0));
-    bool first = true;
+    // The first run takes every history's memory from the system (its page
+    // faults are most of its time; "first_faults"); each later run reuses
+    // what the one before released. It runs before the clock, shown on its
+    // own, so the timed runs are the steady ones ("spread": slowest over
+    // fastest).
+    g_oneStockFirst[run] = timed([run] { return oneStockPath(run); });
+    releaseAll();
+    double slowest = 0;
     for (auto _ : state) {
         const PathTimes t = timed([run] { return oneStockPath(run); });
-        if (first) g_oneStockFirst[run] = t;
         if (g_oneStockBest[run].cpu == 0 || t.cpu < g_oneStockBest[run].cpu) {
             g_oneStockBest[run].cpu = t.cpu;
             g_oneStockBest[run].faults = t.faults;
         }
         if (g_oneStockBest[run].wall == 0 || t.wall < g_oneStockBest[run].wall) g_oneStockBest[run].wall = t.wall;
-        first = false;
+        slowest = std::max(slowest, t.cpu);
         state.PauseTiming();
         releaseAll();
         state.ResumeTiming();
@@ -322,6 +329,7 @@ void BM_OneStockPath(benchmark::State& state) {
     state.counters["stocks"] = static_cast<double>(market().ids.size());
     state.counters["first_cpu_s"] = g_oneStockFirst[run].cpu;
     state.counters["best_cpu_s"] = g_oneStockBest[run].cpu;
+    state.counters["spread"] = g_oneStockBest[run].cpu > 0 ? slowest / g_oneStockBest[run].cpu : 0;
     state.counters["first_faults"] = static_cast<double>(g_oneStockFirst[run].faults);
     state.counters["best_faults"] = static_cast<double>(g_oneStockBest[run].faults);
 }
@@ -381,6 +389,7 @@ BENCHMARK(BM_OneStockPath)
 BENCHMARK(BM_BatchPath)
     ->ArgNames({"run", "workers", "lanes"})
     ->ArgsProduct({{0, 1, 2}, {1, 2, 4}, {1, 8, 16}})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BarsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

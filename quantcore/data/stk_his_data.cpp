@@ -110,9 +110,11 @@ void CStkHisData::set(unsigned id, std::shared_ptr<const stKchartFetchData> data
 
 void CStkHisData::clear() {
     retire_columns();
+    // No bar, and none built: the record buffer stays as it is, so the next
+    // load of as many bars builds over it without clearing it first.
     m_source.reset();
-    m_bars.clear();
-    m_barsBuilt.store(true, std::memory_order_release);
+    m_loadedCount = 0;
+    m_barsBuilt.store(false, std::memory_order_release);
 }
 
 void CStkHisData::retire_columns() {
@@ -134,6 +136,11 @@ void CStkHisData::build_bars() const {
     if (m_barsBuilt.load(std::memory_order_relaxed)) return;
     // While the records are not built the fetch records are there, and only
     // a change to the history (never beside a reader) replaces them.
+    if (!m_source) {  // cleared
+        m_bars.clear();
+        m_barsBuilt.store(true, std::memory_order_release);
+        return;
+    }
     const HistoryItems& items = m_source->items;
     m_bars.resize(items.size());
     // The times come from the reader's latest list while the bars follow
@@ -291,8 +298,12 @@ void CStkHisData::convert_column(int field, std::vector<float>& out) const {
         }
         return;
     }
-    // Without fetch records the bars are built (a change built them, or they
-    // were filled bar by bar).
+    // Without fetch records the history was cleared, or the bars are built
+    // (building lets the records go only after saying so).
+    if (!m_barsBuilt.load(std::memory_order_acquire)) {
+        out.clear();
+        return;
+    }
     switch (field) {
         case 0: gatherBarField<&tagSTKDATA::open>(m_bars, out); break;
         case 1: gatherBarField<&tagSTKDATA::high>(m_bars, out); break;

@@ -51,8 +51,8 @@ public:
     void set(unsigned id, std::shared_ptr<const stKchartFetchData> data, eTimePeriod_T period, eDividedInfo_T mode);
     // The same over a copy of data.
     void set(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode);
-    // No bar any more; the fetch records are let go, the column buffers kept
-    // for the next load.
+    // No bar any more; the fetch records are let go, the column and record
+    // buffers kept for the next load.
     void clear();
     // Same time as the newest bar: overwrite it; otherwise append.
     void add_data(const tagSTKDATA& bar);
@@ -126,8 +126,9 @@ private:
     eTimePeriod_T m_period;
     eDividedInfo_T m_mode;
     // While m_barsBuilt is false the bars are m_source converted (m_loadedCount
-    // of them), and m_bars is not yet theirs; building them lets m_source go
-    // (under the convert lock, which every reader of m_source holds).
+    // of them; no m_source: cleared, none), and m_bars is not yet theirs;
+    // building them lets m_source go (under the convert lock, which every
+    // reader of m_source holds).
     mutable std::vector<tagSTKDATA> m_bars;
     mutable std::atomic<bool> m_barsBuilt{true};
     mutable std::mutex m_buildLock;    // one thread builds the records

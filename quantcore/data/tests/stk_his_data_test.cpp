@@ -597,4 +597,26 @@ TEST(StkHisDataTest, ColumnsConvertedOnceFromTheRecordsHandedOver) {
         c.apply(h);
         EXPECT_TRUE(held.expired()) << c.what << " lets the records go";
     }
+    // A cleared history has no bar, whether its records were built or not,
+    // and loads again like a new one.
+    auto records = [](int count) {
+        auto data = std::make_shared<stKchartFetchData>();
+        for (int i = 0; i < count; ++i) data->items.push_back(recordAt(dayTime(local(2024, 3, 1 + i)), i));
+        return data;
+    };
+    for (bool built : {false, true}) {
+        CStkHisData h(PERIOD_DAY, DIVIDED_FORWARD);
+        h.set(990302u, records(5), PERIOD_DAY, DIVIDED_FORWARD);
+        if (built) (void)h.get_data(0);
+        h.clear();
+        EXPECT_EQ(h.get_hisdata_count(), 0) << built;
+        EXPECT_TRUE(h.column(3) && h.column(3)->empty()) << built;
+        EXPECT_EQ(h.get_data(0).time, 0) << built;
+        EXPECT_EQ(h.get_last_qvtime(DIVIDED_FORWARD), 0u) << built;
+        const auto again = records(4);
+        h.set(990302u, again, PERIOD_DAY, DIVIDED_FORWARD);
+        EXPECT_EQ(h.get_hisdata_count(), 4) << built;
+        EXPECT_EQ(h.column(3)->size(), 4u) << built;
+        expectSameBar(h.get_data(3), CStkHisData::convert(again->items[3], 100, 0), "reloaded");
+    }
 }
