@@ -18,7 +18,8 @@
 //                scale, one pass over the records a field) into arrays of its
 //                own type.
 //   OneLineFresh every iteration each side loads its history afresh outside
-//                the clock, then runs inside it: the formula reads a history
+//                the clock (the formula's history with the columns it reads
+//                converted), then runs inside it: the formula reads a history
 //                just loaded, as a chart's first run after a load does.
 //   OneLineKept  the history and the reference's arrays loaded once and kept
 //                between runs.
@@ -332,7 +333,12 @@ double run(benchmark::State& state, Load how, int which, Data& d, int bars) {
         else c.reference(d.keptF, d.keptD, out);
         benchmark::ClobberMemory();
         reference.push_back(threadCpuSeconds() - t);
-        if (how == Load::Fresh) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        if (how == Load::Fresh) {
+            // The history's load is finished when the columns it reads are converted.
+            history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+            for (int field = 0; field < CStkHisData::kColumnCount; ++field)
+                if (c.fields >> field & 1u) benchmark::DoNotOptimize(history.column(field));
+        }
         t = threadCpuSeconds();
         if (timedLoad) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
         runner.SetHisData(loading ? &history : &d.kept);
