@@ -5,9 +5,9 @@
 // none), both timed in the same iteration with one clock (thread CPU time).
 // The commodities cycle through a pool of 16 distinct histories so that
 // memory stays small.
-//   Formula      loading included: each commodity's history is converted
-//                from its fetch records (CStkHisData::set) as a chart or a
-//                selection does, and the reference converts the same records
+//   Formula      loading included: each commodity's history is loaded from
+//                its fetch records (CStkHisData::set, converting what the
+//                formula reads) as a chart or a selection does, and the reference converts the same records
 //                into the double arrays its kernel reads, before each run;
 //   FormulaKept  the histories and the reference's arrays loaded once and
 //                kept between runs.
@@ -71,14 +71,15 @@ void load(const stKchartFetchData& fetch, Inputs& in) {
 }
 
 struct Pool {
-    std::vector<stKchartFetchData> fetch;
+    std::vector<std::shared_ptr<const stKchartFetchData>> fetch;  // shared, as the data service hands them over
     std::vector<CStkHisData> kept;
     std::vector<Inputs> keptInputs;
     Pool() {
         for (int p = 0; p < kPool; ++p) {
             uint32_t s = 977u * (p + 1);
             float c = 10;
-            stKchartFetchData f;
+            auto shared = std::make_shared<stKchartFetchData>();
+            stKchartFetchData& f = *shared;
             for (int i = 0; i < kBars; ++i) {
                 const tagSTKDATA b = bench_bars::nextBar(s, c, i);
                 stHistory_T r;
@@ -92,10 +93,11 @@ struct Pool {
                 f.items.push_back(r);
             }
             f.count = static_cast<int32_t>(f.items.size());
-            kept.emplace_back(kBenchId, f, PERIOD_DAY, DIVIDED_FORWARD);
+            kept.emplace_back(PERIOD_DAY, DIVIDED_FORWARD);
+            kept.back().set(kBenchId, shared, PERIOD_DAY, DIVIDED_FORWARD);
             keptInputs.emplace_back();
             load(f, keptInputs.back());
-            fetch.push_back(std::move(f));
+            fetch.push_back(std::move(shared));
         }
     }
 };
@@ -184,7 +186,7 @@ void runFormula(benchmark::State& state, bool loading) {
         if (native.which >= 0)
             for (int k = 0; k < kCommodities; ++k) {
                 if (loading) {
-                    load(p.fetch[k % kPool], inputs);
+                    load(*p.fetch[k % kPool], inputs);
                     native.run(inputs, out);
                 } else {
                     native.run(p.keptInputs[k % kPool], out);

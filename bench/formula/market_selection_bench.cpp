@@ -24,12 +24,18 @@
 // memory from the system) against the other's best. "wall_ratio" is the same
 // by the clock on the wall; "ratio_net" is "ratio" with the bar source's own
 // CPU time taken off both sides (the engines alone). The one-stock path's
-// first run is shown on its own ("first_cpu_s"), compared with nothing.
+// first run, before its clock, is shown on its own ("first_cpu_s", with the
+// pages it took from the system, "first_faults"), compared with nothing.
 // Before the benchmarks each path runs once in a child process and its peak
 // resident memory is printed, and a child compares the selected sets of both
 // paths (the bench fails when they differ). The machine may be shared: pin
 // the bench to one core (taskset -c N) and take the median of repetitions.
-// BENCH_STOCKS limits the shares (default 5000); run by hand, never a test:
+// BENCH_STOCKS is the world's shares (default 5000; more than the world lists
+// is an error, never a smaller market). BENCH_CANDIDATES (default: the
+// shares) adds a peak-memory line of the batch path over that many
+// candidates, the shares listed again in turn, each candidate loaded, judged
+// and released as its own: the memory a market larger than the world would
+// take. Run by hand, never a test:
 //   build/bin/market_selection_bench --benchmark_min_time=0.01
 
 #include <algorithm>
@@ -63,9 +69,27 @@ namespace tw = testkit::world;
 
 constexpr size_t kPool = 250;
 
-int stockLimit() {
-    const char* v = std::getenv("BENCH_STOCKS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 5000;
+int envCount(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+int stockLimit() { return envCount("BENCH_STOCKS", 5000); }
+
+tw::WorldConfig marketConfig() {
+    tw::WorldConfig config;
+    config.shanghaiShares = (stockLimit() + 1) / 2;
+    config.shenzhenShares = stockLimit() / 2;
+    // Split evenly unless Shenzhen runs out of codes first.
+    if (stockLimit() <= tw::WorldConfig::kShareCodes) {
+        const int over = config.shenzhenShares - tw::WorldConfig::kShenzhenShareCodes;
+        if (over > 0) {
+            config.shenzhenShares -= over;
+            config.shanghaiShares += over;
+        }
+    }
+    config.firstDate = 20170501;  // about 2,500 trading days to the world's end
+    return config;
 }
 
 struct Market {
@@ -81,11 +105,7 @@ struct Market {
     int first = 0, last = 0;
 
     Market() {
-        tw::WorldConfig config;
-        config.shanghaiShares = (stockLimit() + 1) / 2;
-        config.shenzhenShares = stockLimit() / 2;
-        config.firstDate = 20170501;  // about 2,500 trading days to the world's end
-        world = std::make_unique<tw::World>(config);
+        world = std::make_unique<tw::World>(marketConfig());
         first = world->tradingDays().front();
         last = world->tradingDays().back();
         for (const tw::Commodity& c : world->commodities()) {
@@ -222,21 +242,22 @@ size_t oneStockPath(int run, std::vector<uint32_t>* selected = nullptr) {
     return counted;
 }
 
-size_t batchPath(int run, int workers, int lanes = quantcore::kSelectionLanes) {
+// The streamed batch path over `candidates` (every share by default).
+size_t batchPath(int run, int workers, const std::vector<uint32_t>& candidates, int lanes = quantcore::kSelectionLanes) {
     Market& m = market();
     auto bars = [&m](unsigned id) { return m.bars(id); };
     if (run == kSelection)
-        return quantcore::select_market(m.ids, m.condition, false, 0, kEnd, bars, workers, {}, {}, lanes)
+        return quantcore::select_market(candidates, m.condition, false, 0, kEnd, bars, workers, {}, {}, lanes)
             .selected.size();
     size_t counted = 0;
     if (run == kSuccessRate) {
         const auto got =
-            quantcore::test_success_market(m.ids, m.anyCondition, successParam(), bars, workers, {}, {}, lanes);
+            quantcore::test_success_market(candidates, m.anyCondition, successParam(), bars, workers, {}, {}, lanes);
         for (const auto& s : got.stocks) counted += s.tested;
     } else {
         quantcore::EvaluationSource source;
         source.formula = m.tradingSystem;
-        const auto got = quantcore::evaluate_market(m.ids, source, backTestOption(), bars, workers,
+        const auto got = quantcore::evaluate_market(candidates, source, backTestOption(), bars, workers,
                                                     [] { return kEnd; }, {}, {}, lanes);
         for (const auto& e : got.stocks) counted += e.tested;
     }
@@ -258,14 +279,23 @@ double processSeconds() {
 
 struct PathTimes {
     double cpu = 0, wall = 0;
+    long faults = 0;  // pages the process took from the system meanwhile
 };
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 template <class Path>
 PathTimes timed(Path path) {
+    const long faults = minorFaults();
     const double cpu = processSeconds();
     const auto wall = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(path());
-    return {processSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
+    return {processSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+            minorFaults() - faults};
 }
 
 // The one-stock path's first run in the process (its memory taken from the
@@ -276,13 +306,22 @@ PathTimes g_oneStockBest[3];
 
 void BM_OneStockPath(benchmark::State& state) {
     const int run = static_cast<int>(state.range(0));
-    bool first = true;
+    // The first run takes every history's memory from the system (its page
+    // faults are most of its time; "first_faults"); each later run reuses
+    // what the one before released. It runs before the clock, shown on its
+    // own, so the timed runs are the steady ones ("spread": slowest over
+    // fastest).
+    g_oneStockFirst[run] = timed([run] { return oneStockPath(run); });
+    releaseAll();
+    double slowest = 0;
     for (auto _ : state) {
         const PathTimes t = timed([run] { return oneStockPath(run); });
-        if (first) g_oneStockFirst[run] = t;
-        if (g_oneStockBest[run].cpu == 0 || t.cpu < g_oneStockBest[run].cpu) g_oneStockBest[run].cpu = t.cpu;
+        if (g_oneStockBest[run].cpu == 0 || t.cpu < g_oneStockBest[run].cpu) {
+            g_oneStockBest[run].cpu = t.cpu;
+            g_oneStockBest[run].faults = t.faults;
+        }
         if (g_oneStockBest[run].wall == 0 || t.wall < g_oneStockBest[run].wall) g_oneStockBest[run].wall = t.wall;
-        first = false;
+        slowest = std::max(slowest, t.cpu);
         state.PauseTiming();
         releaseAll();
         state.ResumeTiming();
@@ -290,6 +329,9 @@ void BM_OneStockPath(benchmark::State& state) {
     state.counters["stocks"] = static_cast<double>(market().ids.size());
     state.counters["first_cpu_s"] = g_oneStockFirst[run].cpu;
     state.counters["best_cpu_s"] = g_oneStockBest[run].cpu;
+    state.counters["spread"] = g_oneStockBest[run].cpu > 0 ? slowest / g_oneStockBest[run].cpu : 0;
+    state.counters["first_faults"] = static_cast<double>(g_oneStockFirst[run].faults);
+    state.counters["best_faults"] = static_cast<double>(g_oneStockBest[run].faults);
 }
 
 // CPU time of the bar source alone (the fastest of three passes), which
@@ -316,7 +358,7 @@ void BM_BatchPath(benchmark::State& state) {
     PathTimes best;
     for (auto _ : state) {
         const PathTimes t = timed(
-            [&] { return batchPath(run, static_cast<int>(state.range(1)), static_cast<int>(state.range(2))); });
+            [&] { return batchPath(run, static_cast<int>(state.range(1)), market().ids, static_cast<int>(state.range(2))); });
         if (best.cpu == 0 || t.cpu < best.cpu) best.cpu = t.cpu;
         if (best.wall == 0 || t.wall < best.wall) best.wall = t.wall;
     }
@@ -347,6 +389,7 @@ BENCHMARK(BM_OneStockPath)
 BENCHMARK(BM_BatchPath)
     ->ArgNames({"run", "workers", "lanes"})
     ->ArgsProduct({{0, 1, 2}, {1, 2, 4}, {1, 8, 16}})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BarsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -370,6 +413,11 @@ double childPeakMiB(Path path) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (const std::string why = marketConfig().invalid(); !why.empty()) {
+        std::fprintf(stderr, "BENCH_STOCKS=%d: more shares than the world lists (%d at most; %s)\n", stockLimit(),
+                     tw::WorldConfig::kShareCodes, why.c_str());
+        return 2;
+    }
     market();  // the world and the formulas before any child starts
     const double base = childPeakMiB([] { return size_t{0}; });
     std::printf("stocks %zu, peak resident memory (MiB; the world and formulas alone %.0f):\n", market().ids.size(),
@@ -378,9 +426,19 @@ int main(int argc, char** argv) {
         std::printf("  run %d: one-stock path %.0f, batch path (1 worker) %.0f, (4 workers) %.0f,"
                     " (1 worker, one share at a time) %.0f\n",
                     run, childPeakMiB([run] { return oneStockPath(run); }),
-                    childPeakMiB([run] { return batchPath(run, 1); }),
-                    childPeakMiB([run] { return batchPath(run, 4); }),
-                    childPeakMiB([run] { return batchPath(run, 1, 1); }));
+                    childPeakMiB([run] { return batchPath(run, 1, market().ids); }),
+                    childPeakMiB([run] { return batchPath(run, 4, market().ids); }),
+                    childPeakMiB([run] { return batchPath(run, 1, market().ids, 1); }));
+    const size_t candidates = static_cast<size_t>(envCount("BENCH_CANDIDATES", 0));
+    if (candidates > market().ids.size()) {
+        std::vector<uint32_t> listed;
+        for (size_t i = 0; i < candidates; ++i) listed.push_back(market().ids[i % market().ids.size()]);
+        for (int run : {kSelection, kSuccessRate, kBackTest})
+            std::printf("  run %d over %zu candidates (the shares listed again in turn): batch path (1 worker) %.0f,"
+                        " (4 workers) %.0f\n",
+                        run, listed.size(), childPeakMiB([run, &listed] { return batchPath(run, 1, listed); }),
+                        childPeakMiB([run, &listed] { return batchPath(run, 4, listed); }));
+    }
     // The selected sets of both paths, the three conditions ANDed (as
     // measured) and ORed (a set seldom empty), compared in a child so that
     // the one-stock path's first run in this process stays its first.

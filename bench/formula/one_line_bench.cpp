@@ -8,22 +8,27 @@
 //
 // Three ways of each:
 //   OneLine      loading included: every iteration each side loads the same
-//                fetch records as the data service hands them over, inside
-//                the clock. The formula's history is converted as a chart or
-//                a selection converts it (CStkHisData::set: the columns and
-//                the times as fetched; the bar records, with the times read
-//                as calendar seconds, only if the formula reads a bar); the
-//                reference converts the same prices (the same single-precision
-//                divide by the scale) into arrays of its own type, one per
-//                field a bar carries, and copies the times unread.
+//                fetch records as the data service hands them over (shared),
+//                inside the clock. The formula's history is loaded as a chart
+//                or a selection loads it (CStkHisData::set keeps the records;
+//                each column the formula reads is converted when first read;
+//                the bar records only if the formula reads a bar); the
+//                reference converts the fields its arithmetic reads, and only
+//                those, the same way (the same single-precision divide by the
+//                scale, one pass over the records a field) into arrays of its
+//                own type.
 //   OneLineFresh every iteration each side loads its history afresh outside
-//                the clock, then runs inside it: the formula reads a history
+//                the clock (the formula's history with the columns it reads
+//                converted), then runs inside it: the formula reads a history
 //                just loaded, as a chart's first run after a load does.
 //   OneLineKept  the history and the reference's arrays loaded once and kept
 //                between runs.
 // LoadOnly: the two loads alone.
-// Both sides load once before the clock runs (their memory is then reused,
-// as a chart reloading its history reuses it).
+// Growth: the kept way at 10k, 100k, 1M and 10M bars; per-bar cost and its
+// growth over the same function's at 10k in the same run.
+// Both sides load and run once before the clock runs, in every way (their
+// memory is then reused, as a chart reloading its history reuses it, and no
+// first run's page faults are timed).
 // The counter "ratio" is the formula's median time over the reference's
 // (below 1: the formula is faster). Run by hand, pinned to one core, never a
 // test:  taskset -c 2 build/bin/one_line_bench --benchmark_repetitions=3
@@ -52,6 +57,8 @@ int envInt(const char* name, int fallback) {
 }
 
 const int kBars = envInt("BENCH_BARS", 1000000);
+// The bars of the run under way: the references read this many.
+int g_bars = kBars;
 
 constexpr unsigned kBenchId = 0;  // not listed: prices at the default scale 100
 
@@ -59,42 +66,43 @@ constexpr unsigned kBenchId = 0;  // not listed: prices at the default scale 100
 template <class T>
 struct Columns {
     std::vector<T> open, high, low, close, volume, amount;
-    std::vector<int64_t> time;
-    void resize(size_t n) {
-        for (std::vector<T>* c : {&open, &high, &low, &close, &volume, &amount}) c->resize(n);
-        time.resize(n);
-    }
 };
 
-// The reference's load: the record's prices divided by the scale in single
-// precision (as the history does), every field into its own array.
+// Fields a reference reads, as bits of (1 << field).
+enum Field : unsigned { kOpen = 1, kHigh = 2, kLow = 4, kClose = 8, kEveryField = 63 };
+
+// One field of every record, the price divided by the scale in single
+// precision (as the history does), one pass over the records.
+template <class T, class Read>
+void loadField(const stKchartFetchData& fetch, std::vector<T>& out, Read read) {
+    out.resize(fetch.items.size());
+    T* to = out.data();
+    for (const stHistory_T& r : fetch.items) *to++ = static_cast<T>(read(r));
+}
+
+// The reference's load: the fields it reads, each into its own array.
 template <class T>
-void load(const stKchartFetchData& fetch, Columns<T>& c) {
-    const size_t n = fetch.items.size();
-    c.resize(n);
-    size_t i = 0;
-    for (const stHistory_T& r : fetch.items) {
-        c.time[i] = static_cast<int64_t>(r.time);
-        c.open[i] = static_cast<T>(static_cast<float>(r.open) / 100.0f);
-        c.high[i] = static_cast<T>(static_cast<float>(r.high) / 100.0f);
-        c.low[i] = static_cast<T>(static_cast<float>(r.low) / 100.0f);
-        c.close[i] = static_cast<T>(static_cast<float>(r.close) / 100.0f);
-        c.volume[i] = static_cast<T>(static_cast<float>(r.volume));
-        c.amount[i] = static_cast<T>(static_cast<float>(r.amount));
-        ++i;
-    }
+void load(const stKchartFetchData& fetch, Columns<T>& c, unsigned fields) {
+    if (fields & kOpen) loadField(fetch, c.open, [](const stHistory_T& r) { return static_cast<float>(r.open) / 100.0f; });
+    if (fields & kHigh) loadField(fetch, c.high, [](const stHistory_T& r) { return static_cast<float>(r.high) / 100.0f; });
+    if (fields & kLow) loadField(fetch, c.low, [](const stHistory_T& r) { return static_cast<float>(r.low) / 100.0f; });
+    if (fields & kClose)
+        loadField(fetch, c.close, [](const stHistory_T& r) { return static_cast<float>(r.close) / 100.0f; });
+    if (fields & 16) loadField(fetch, c.volume, [](const stHistory_T& r) { return static_cast<float>(r.volume); });
+    if (fields & 32) loadField(fetch, c.amount, [](const stHistory_T& r) { return static_cast<float>(r.amount); });
 }
 
 struct Data {
-    stKchartFetchData fetch;  // the history as the data service hands it over
+    // The history as the data service hands it over: shared, never copied.
+    std::shared_ptr<stKchartFetchData> fetch = std::make_shared<stKchartFetchData>();
     CStkHisData kept{PERIOD_DAY, DIVIDED_FORWARD};
     Columns<float> keptF;
     Columns<double> keptD;
-    Data() {
+    explicit Data(int bars) {
         uint32_t s = 977u;
         float c = 10;
         const int64_t start = 1262311200;  // 2010-01-01 10:00 at UTC+8: one bar a minute from there
-        for (int i = 0; i < kBars; ++i) {
+        for (int i = 0; i < bars; ++i) {
             const tagSTKDATA b = bench_bars::nextBar(s, c, i);
             stHistory_T r;
             r.time = time_t_to_qvtime(start + static_cast<int64_t>(i) * 60);
@@ -104,17 +112,17 @@ struct Data {
             r.close = static_cast<int32_t>(std::lround(b.close * 100));
             r.volume = static_cast<int64_t>(b.volume);
             r.amount = static_cast<int64_t>(b.volume * b.close);
-            fetch.items.push_back(r);
+            fetch->items.push_back(r);
         }
-        fetch.count = static_cast<int32_t>(fetch.items.size());
+        fetch->count = static_cast<int32_t>(fetch->items.size());
         kept.set(kBenchId, fetch, PERIOD_DAY, DIVIDED_FORWARD);
-        load(fetch, keptF);
-        load(fetch, keptD);
+        load(*fetch, keptF, kEveryField);
+        load(*fetch, keptD, kEveryField);
     }
 };
 
 Data& data() {
-    static Data d;
+    static Data d(kBars);
     return d;
 }
 
@@ -123,7 +131,7 @@ Data& data() {
 struct Out {
     std::vector<float> a, b, c;
     std::vector<double> d0, d1, d2, d3, d4;
-    Out() : a(kBars), b(kBars), c(kBars), d0(kBars), d1(kBars), d2(kBars), d3(kBars), d4(kBars) {}
+    explicit Out(int n) : a(n), b(n), c(n), d0(n), d1(n), d2(n), d3(n), d4(n) {}
 };
 
 using F = Columns<float>;
@@ -134,7 +142,7 @@ void refSum(const F& d, const D&, Out& o) {
     float s = 0;
     for (int i = 0; i < 20; ++i) s += x[i];
     o.a[19] = s;
-    for (int i = 20; i < kBars; ++i) o.a[i] = s = s - x[i - 20] + x[i];
+    for (int i = 20; i < g_bars; ++i) o.a[i] = s = s - x[i - 20] + x[i];
 }
 
 void refMa(const F& d, const D&, Out& o) {
@@ -142,7 +150,7 @@ void refMa(const F& d, const D&, Out& o) {
     float s = 0;
     for (int i = 0; i < 20; ++i) s += x[i];
     o.a[19] = s / 20;
-    for (int i = 20; i < kBars; ++i) {
+    for (int i = 20; i < g_bars; ++i) {
         s = s - x[i - 20] + x[i];
         o.a[i] = s / 20;
     }
@@ -150,13 +158,13 @@ void refMa(const F& d, const D&, Out& o) {
 
 void refRef(const F& d, const D&, Out& o) {
     const float* x = d.close.data();
-    for (int i = 20; i < kBars; ++i) o.a[i] = x[i - 20];
+    for (int i = 20; i < g_bars; ++i) o.a[i] = x[i - 20];
 }
 
 void refCount(const F& d, const D&, Out& o) {
     const float *c = d.close.data(), *op = d.open.data();
     int n = 0;
-    for (int i = 0; i < kBars; ++i) {
+    for (int i = 0; i < g_bars; ++i) {
         n += c[i] > op[i];
         if (i >= 20) n -= c[i - 20] > op[i - 20];
         o.a[i] = static_cast<float>(n);
@@ -170,8 +178,8 @@ void divideChain(const float* x, float* out, float a, float b, float d, int coun
     for (int i = 1; i < count; ++i) out[i] = v = (a * x[i] + b * v) / d;
 }
 
-void refEma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 11, 13, kBars); }
-void refSma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 10, 12, kBars); }
+void refEma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 11, 13, g_bars); }
+void refSma(const F& d, const D&, Out& o) { divideChain(d.close.data(), o.a.data(), 2, 10, 12, g_bars); }
 
 // Highest / lowest of a window as the classic library does: keep the index
 // of the extreme, rescan the window when it leaves.
@@ -194,8 +202,8 @@ void extreme(const double* x, double* out, int n, int count) {
     }
 }
 
-void refHhv(const F&, const D& d, Out& o) { extreme<true>(d.close.data(), o.d0.data(), 20, kBars); }
-void refLlv(const F&, const D& d, Out& o) { extreme<false>(d.close.data(), o.d0.data(), 20, kBars); }
+void refHhv(const F&, const D& d, Out& o) { extreme<true>(d.close.data(), o.d0.data(), 20, g_bars); }
+void refLlv(const F&, const D& d, Out& o) { extreme<false>(d.close.data(), o.d0.data(), 20, g_bars); }
 
 void emaBy(const double* x, double* out, int n, int from, int count) {
     const double k = 2.0 / (n + 1);
@@ -204,20 +212,20 @@ void emaBy(const double* x, double* out, int n, int from, int count) {
 }
 
 void refMacd(const F&, const D& d, Out& o) {
-    emaBy(d.close.data(), o.d0.data(), 12, 0, kBars);
-    emaBy(d.close.data(), o.d1.data(), 26, 0, kBars);
-    for (int i = 0; i < kBars; ++i) o.d2[i] = o.d0[i] - o.d1[i];
-    emaBy(o.d2.data(), o.d3.data(), 9, 0, kBars);
-    for (int i = 0; i < kBars; ++i) o.d4[i] = (o.d2[i] - o.d3[i]) * 2;
+    emaBy(d.close.data(), o.d0.data(), 12, 0, g_bars);
+    emaBy(d.close.data(), o.d1.data(), 26, 0, g_bars);
+    for (int i = 0; i < g_bars; ++i) o.d2[i] = o.d0[i] - o.d1[i];
+    emaBy(o.d2.data(), o.d3.data(), 9, 0, g_bars);
+    for (int i = 0; i < g_bars; ++i) o.d4[i] = (o.d2[i] - o.d3[i]) * 2;
 }
 
 void refKdj(const F&, const D& d, Out& o) {
-    extreme<true>(d.high.data(), o.d0.data(), 9, kBars);
-    extreme<false>(d.low.data(), o.d1.data(), 9, kBars);
+    extreme<true>(d.high.data(), o.d0.data(), 9, g_bars);
+    extreme<false>(d.low.data(), o.d1.data(), 9, g_bars);
     const double* c = d.close.data();
     double k = 50, dd = 50;
     const double a = 1.0 / 3, b = 2.0 / 3;
-    for (int i = 8; i < kBars; ++i) {
+    for (int i = 8; i < g_bars; ++i) {
         double range = o.d0[i] - o.d1[i];
         double rsv = range > 0 ? (c[i] - o.d1[i]) / range * 100 : 0;
         k = rsv * a + k * b;
@@ -237,35 +245,37 @@ void refRsi(const F&, const D& d, Out& o) {
     }();
     std::vector<uint16_t> params;
     for (int i = 0; i < def->paramCount; ++i) params.push_back(def->params[i].def);
-    double* in[4] = {const_cast<double*>(d.close.data()), const_cast<double*>(d.high.data()),
-                     const_cast<double*>(d.low.data()), const_cast<double*>(d.close.data())};
+    // RSI reads the closes alone.
+    double* close = const_cast<double*>(d.close.data());
+    double* in[4] = {close, close, close, close};
     double* out[5] = {o.d0.data(), o.d1.data(), o.d2.data(), o.d3.data(), o.d4.data()};
-    def->kernel(in, kBars, params.data(), def->paramCount, out);
+    def->kernel(in, g_bars, params.data(), def->paramCount, out);
 }
 
 struct Case {
     const char* name;
     const wchar_t* source;
     void (*reference)(const F&, const D&, Out&);
-    bool doubles;  // the reference reads double arrays
+    bool doubles;     // the reference reads double arrays
+    unsigned fields;  // the fields the formula and the reference read
 };
 
 const Case kCases[] = {
-    {"SUM", L"X: SUM(C, 20);", refSum, false},
-    {"MA", L"X: MA(C, 20);", refMa, false},
-    {"REF", L"X: REF(C, 20);", refRef, false},
-    {"COUNT", L"X: COUNT(C > O, 20);", refCount, false},
-    {"HHV", L"X: HHV(C, 20);", refHhv, true},
-    {"LLV", L"X: LLV(C, 20);", refLlv, true},
-    {"EMA", L"X: EMA(C, 12);", refEma, false},
-    {"SMA", L"X: SMA(C, 12, 2);", refSma, false},
-    {"MACD", L"DIFF: EMA(C, 12) - EMA(C, 26); DEA: EMA(DIFF, 9); MACD: (DIFF - DEA) * 2;", refMacd, true},
+    {"SUM", L"X: SUM(C, 20);", refSum, false, kClose},
+    {"MA", L"X: MA(C, 20);", refMa, false, kClose},
+    {"REF", L"X: REF(C, 20);", refRef, false, kClose},
+    {"COUNT", L"X: COUNT(C > O, 20);", refCount, false, kClose | kOpen},
+    {"HHV", L"X: HHV(C, 20);", refHhv, true, kClose},
+    {"LLV", L"X: LLV(C, 20);", refLlv, true, kClose},
+    {"EMA", L"X: EMA(C, 12);", refEma, false, kClose},
+    {"SMA", L"X: SMA(C, 12, 2);", refSma, false, kClose},
+    {"MACD", L"DIFF: EMA(C, 12) - EMA(C, 26); DEA: EMA(DIFF, 9); MACD: (DIFF - DEA) * 2;", refMacd, true, kClose},
     {"KDJ", L"RSV := (C - LLV(L, 9)) / (HHV(H, 9) - LLV(L, 9)) * 100; K: SMA(RSV, 3, 1); D: SMA(K, 3, 1); J: 3 * K - 2 * D;",
-     refKdj, true},
+     refKdj, true, kHigh | kLow | kClose},
     {"RSI", L"LC := REF(C, 1); RSI1: SMA(MAX(C - LC, 0), 6, 1) / SMA(ABS(C - LC), 6, 1) * 100;"
             L"RSI2: SMA(MAX(C - LC, 0), 12, 1) / SMA(ABS(C - LC), 12, 1) * 100;"
             L"RSI3: SMA(MAX(C - LC, 0), 24, 1) / SMA(ABS(C - LC), 24, 1) * 100;",
-     refRsi, true},
+     refRsi, true, kClose},
 };
 
 using bench_timing::median;
@@ -273,53 +283,62 @@ using bench_timing::threadCpuSeconds;
 
 enum class Load { InClock, Fresh, Kept };
 
-void run(benchmark::State& state, Load how) {
+// Times case `which` over d's `bars` bars; answers the formula's ns per bar.
+double run(benchmark::State& state, Load how, int which, Data& d, int bars) {
     const bool loading = how != Load::Kept;
     const bool timedLoad = how == Load::InClock;
-    const Case& c = kCases[state.range(0)];
-    Data& d = data();
+    const Case& c = kCases[which];
+    g_bars = bars;
     std::unique_ptr<CFormula> f(new_formula_of_kind(0));
     f->m_strSource = c.source;
     f->set_name(L"BENCH");
     int a = 0, b = 0, e = 0;
     if (complieFormula(f.get(), a, b, e) != 0) {
         state.SkipWithError("compile error");
-        return;
+        return 0;
     }
     CFncRunner runner;
     runner.SetFormula(f.get());
-    Out out;
+    Out out(bars);
     CStkHisData history{PERIOD_DAY, DIVIDED_FORWARD};
     F ownF;
     D ownD;
-    // Each side loads and runs once before the clock, so that neither takes
-    // its memory from the system inside it; each iteration then times the
-    // reference, then the formula, so both see the same load; the ratio is
-    // of their medians.
+    // Each side loads and runs before the clock (in every way), so that
+    // neither takes its memory from the system inside it: the runner three
+    // times, as its stack slots and variables trade buffers over its first
+    // runs and only then hold one of every size they need (at 10M bars each
+    // buffer taken anew is 40 MB faulted in page by page). Each iteration then
+    // times the reference, then the formula, so both see the same load; the
+    // ratio is of their medians.
+    auto loadReference = [&] {
+        if (c.doubles) load(*d.fetch, ownD, c.fields);
+        else load(*d.fetch, ownF, c.fields);
+    };
     if (loading) {
-        load(d.fetch, ownF);
-        load(d.fetch, ownD);
+        loadReference();
         c.reference(ownF, ownD, out);
         history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
         runner.SetHisData(&history);
-        runner.Run();
+    } else {
+        c.reference(d.keptF, d.keptD, out);
+        runner.SetHisData(&d.kept);
     }
+    for (int warm = 0; warm < 3; ++warm) runner.Run();
     std::vector<double> reference, own;
     for (auto _ : state) {
-        if (how == Load::Fresh) {
-            if (c.doubles) load(d.fetch, ownD);
-            else load(d.fetch, ownF);
-        }
+        if (how == Load::Fresh) loadReference();
         double t = threadCpuSeconds();
-        if (timedLoad) {
-            if (c.doubles) load(d.fetch, ownD);
-            else load(d.fetch, ownF);
-        }
+        if (timedLoad) loadReference();
         if (loading) c.reference(ownF, ownD, out);
         else c.reference(d.keptF, d.keptD, out);
         benchmark::ClobberMemory();
         reference.push_back(threadCpuSeconds() - t);
-        if (how == Load::Fresh) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        if (how == Load::Fresh) {
+            // The history's load is finished when the columns it reads are converted.
+            history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+            for (int field = 0; field < CStkHisData::kColumnCount; ++field)
+                if (c.fields >> field & 1u) benchmark::DoNotOptimize(history.column(field));
+        }
         t = threadCpuSeconds();
         if (timedLoad) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
         runner.SetHisData(loading ? &history : &d.kept);
@@ -328,31 +347,60 @@ void run(benchmark::State& state, Load how) {
     }
     const double o = median(own), r = median(reference);
     state.SetLabel(c.name);
-    state.counters["ns_per_bar"] = o * 1e9 / kBars;
-    state.counters["ref_ns_per_bar"] = r * 1e9 / kBars;
+    state.counters["ns_per_bar"] = o * 1e9 / bars;
+    state.counters["ref_ns_per_bar"] = r * 1e9 / bars;
     state.counters["ratio"] = r > 0 ? o / r : 0;
+    return o * 1e9 / bars;
 }
 
-void OneLine(benchmark::State& state) { run(state, Load::InClock); }
-void OneLineFresh(benchmark::State& state) { run(state, Load::Fresh); }
-void OneLineKept(benchmark::State& state) { run(state, Load::Kept); }
+void OneLine(benchmark::State& state) { run(state, Load::InClock, static_cast<int>(state.range(0)), data(), kBars); }
+void OneLineFresh(benchmark::State& state) { run(state, Load::Fresh, static_cast<int>(state.range(0)), data(), kBars); }
+void OneLineKept(benchmark::State& state) { run(state, Load::Kept, static_cast<int>(state.range(0)), data(), kBars); }
 
-// The loads alone: the history's conversion (columns and times)
-// against the reference's single-precision arrays.
+// Growth/case/bars: the kept way over histories of 10k to 10M bars (one
+// size's data built at a time). "growth" is the formula's
+// ns per bar over its own at 10,000 bars in this run (flat: 1); "ref_growth"
+// the same of the reference.
+void Growth(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const int bars = static_cast<int>(state.range(1));
+    static std::unique_ptr<Data> sized;
+    if (!sized || static_cast<int>(sized->fetch->items.size()) != bars) {
+        sized.reset();
+        sized = std::make_unique<Data>(bars);
+    }
+    static double base[std::size(kCases)], refBase[std::size(kCases)];
+    const double own = run(state, Load::Kept, which, *sized, bars);
+    const double ref = state.counters["ref_ns_per_bar"];
+    if (bars == 10000) {
+        base[which] = own;
+        refBase[which] = ref;
+    }
+    state.counters["growth"] = base[which] > 0 ? own / base[which] : 0;
+    state.counters["ref_growth"] = refBase[which] > 0 ? ref / refBase[which] : 0;
+}
+
+// The loads alone, of the closes (what SUM, MA and most one-line formulas
+// read): the history's load and its close column against the reference's
+// single-precision array of the closes.
 void LoadOnly(benchmark::State& state) {
     Data& d = data();
     CStkHisData history{PERIOD_DAY, DIVIDED_FORWARD};
     F own;
-    load(d.fetch, own);
-    history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+    auto loadHistory = [&] {
+        history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        benchmark::DoNotOptimize(history.column(3));
+    };
+    load(*d.fetch, own, kClose);
+    loadHistory();
     std::vector<double> reference, ours;
     for (auto _ : state) {
         double t = threadCpuSeconds();
-        load(d.fetch, own);
+        load(*d.fetch, own, kClose);
         benchmark::ClobberMemory();
         reference.push_back(threadCpuSeconds() - t);
         t = threadCpuSeconds();
-        history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
+        loadHistory();
         benchmark::ClobberMemory();
         ours.push_back(threadCpuSeconds() - t);
     }
@@ -368,4 +416,10 @@ BENCHMARK(OneLine)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit
 BENCHMARK(OneLineFresh)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneLineKept)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadOnly)->Unit(benchmark::kMillisecond);
+// The first argument varies fastest: every case at one size, then the next size.
+BENCHMARK(Growth)
+    ->ArgNames({"case", "bars"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kCases)) - 1, 1),
+                   {10000, 100000, 1000000, 10000000}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -38,8 +38,8 @@ int64_t localNewYear1996() {
 SelectionRun::Judge engineJudge(const SelectionRequest& request, int64_t begin, int64_t end) {
     std::shared_ptr<CSuccessRateTest> test = quantcore::make_selection_test(request.history, begin, end);
     auto condition = std::make_shared<select_stock_combine_condition>(request.condition);
-    return [test, condition](unsigned id, const stKchartFetchData& bars) {
-        return quantcore::judge_streamed(*test, id, bars, *condition);
+    return [test, condition](unsigned id, std::shared_ptr<const stKchartFetchData> bars) {
+        return quantcore::judge_streamed(*test, id, std::move(bars), *condition);
     };
 }
 
@@ -106,8 +106,8 @@ void SelectionRun::work(std::stop_token token, const SelectionRequest& request, 
     auto makeJudge = [&]() -> quantcore::CandidateJudge {
         Judge judge = m_judge(request, begin, end);
         return [this, judge = std::move(judge), &request, period, begin, end](uint32_t id) {
-            const std::shared_ptr<stKchartFetchData> bars = m_bars(id, period, request.mode, begin, end);
-            return bars && !bars->items.empty() && judge(id, *bars);
+            std::shared_ptr<const stKchartFetchData> bars = m_bars(id, period, request.mode, begin, end);
+            return bars && !bars->items.empty() && judge(id, std::move(bars));
         };
     };
     auto stop = [&] { return m_stop.load() || token.stop_requested(); };

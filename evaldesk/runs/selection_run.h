@@ -38,7 +38,7 @@ public:
     using Bars = std::function<std::shared_ptr<stKchartFetchData>(unsigned id, eTimePeriod_T period,
                                                                    eDividedInfo_T mode, int64_t from, int64_t to)>;
     // Answers whether one stock is selected; made once per run on the worker.
-    using Judge = std::function<bool(unsigned id, const stKchartFetchData& bars)>;
+    using Judge = std::function<bool(unsigned id, std::shared_ptr<const stKchartFetchData> bars)>;
     using JudgeMaker = std::function<Judge(const SelectionRequest& request, int64_t begin, int64_t end)>;
 
     // Empty bars and judge makers mean CKDataMgr and the success-rate engine

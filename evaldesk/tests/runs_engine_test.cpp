@@ -331,7 +331,7 @@ TEST(RunsInLanes, EngineRunsUseLanesOthersDoNot) {
     EXPECT_EQ(engineSuccess.lanes(), quantcore::kSelectionLanes);
     EXPECT_EQ(engineEvaluate.lanes(), quantcore::kSelectionLanes);
     evaldesk::SelectionRun ownSelection(notify, {}, [](const evaldesk::SelectionRequest&, int64_t, int64_t) {
-        return [](unsigned, const stKchartFetchData&) { return false; };
+        return [](unsigned, std::shared_ptr<const stKchartFetchData>) { return false; };
     });
     evaldesk::SuccessTestRun ownSuccess(notify, {}, [](const evaldesk::SuccessTestRequest&) {
         return [](unsigned, const stKchartFetchData&, tagEXPL_RESULT&, std::vector<tagEXPL_ENTER_DETAIL>&) {

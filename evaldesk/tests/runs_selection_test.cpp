@@ -41,7 +41,7 @@ protected:
     }
     SelectionRun::JudgeMaker judge() {
         return [this](const evaldesk::SelectionRequest&, int64_t, int64_t) {
-            return [this](unsigned id, const stKchartFetchData&) {
+            return [this](unsigned id, std::shared_ptr<const stKchartFetchData>) {
                 if (id == gateId) {
                     reached = true;
                     while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));

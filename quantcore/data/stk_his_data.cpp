@@ -59,41 +59,20 @@ inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor,
     bar.decline = static_cast<uint16_t>(word >> 16);
 }
 
-// The six column arrays set() writes, in field order.
-struct ColumnOut {
-    float* field[CStkHisData::kColumnCount];
-};
-
-// Converts every record into the columns and copies its time (sized
-// alike), in one pass over the records; answers every count word or-ed
-// together, so that the words are kept only when a bar has one. The times are
-// read as calendar seconds when the bar records are built.
-template <bool OpenInterest>
-uint32_t writeColumns(qvtime* times, ColumnOut columns, const HistoryItems& items, float divisor) {
-    float* const open = columns.field[0];
-    float* const high = columns.field[1];
-    float* const low = columns.field[2];
-    float* const close = columns.field[3];
-    float* const volume = columns.field[4];
-    float* const amount = columns.field[5];
-    uint32_t words = 0;
-    size_t i = 0;
+// One field of every record into out (sized alike): the same arithmetic
+// as writeBarPrices, field by field.
+template <int Field>
+void convertField(const HistoryItems& items, float divisor, bool openInterest, float* out) {
     for (const stHistory_T& r : items) {
-        HisPriceQuad prices = {static_cast<float>(r.open), static_cast<float>(r.high), static_cast<float>(r.low),
-                               static_cast<float>(r.close)};
-        prices /= divisor;
-        const uint32_t word = static_cast<uint32_t>(r.open_interest);
-        words |= word;
-        times[i] = r.time;
-        open[i] = prices[0];
-        high[i] = prices[1];
-        low[i] = prices[2];
-        close[i] = prices[3];
-        volume[i] = static_cast<float>(r.volume);
-        amount[i] = OpenInterest ? static_cast<float>(word) : static_cast<float>(r.amount);
-        ++i;
+        float v;
+        if constexpr (Field == 0) v = static_cast<float>(r.open) / divisor;
+        else if constexpr (Field == 1) v = static_cast<float>(r.high) / divisor;
+        else if constexpr (Field == 2) v = static_cast<float>(r.low) / divisor;
+        else if constexpr (Field == 3) v = static_cast<float>(r.close) / divisor;
+        else if constexpr (Field == 4) v = static_cast<float>(r.volume);
+        else v = openInterest ? static_cast<float>(static_cast<uint32_t>(r.open_interest)) : static_cast<float>(r.amount);
+        *out++ = v;
     }
-    return words;
 }
 
 }  // namespace
@@ -105,110 +84,100 @@ tagSTKDATA CStkHisData::convertPrices(const stHistory_T& r, uint32_t scale, int 
 }
 
 void CStkHisData::set(unsigned id, const stKchartFetchData& data, eTimePeriod_T period, eDividedInfo_T mode) {
+    set(id, std::make_shared<const stKchartFetchData>(data), period, mode);
+}
+
+void CStkHisData::set(unsigned id, std::shared_ptr<const stKchartFetchData> data, eTimePeriod_T period,
+                      eDividedInfo_T mode) {
+    m_period = period;
+    m_mode = mode;
+    if (!data) {
+        clear();
+        return;
+    }
     uint32_t scale = 100;
     int type = 0;
     CStkData::instance().scale_and_type(id, scale, type);
-    // Only the columns and the times are written here: the bar records wait
-    // until something reads a bar (records()). Columns nobody else holds are
-    // written over where they are. A column a caller still holds (a formula
-    // keeps its price series until its next run) is kept aside and written
-    // over by a later set() once its holders let go, rather than a new one
-    // being cleared and faulted in on every load.
-    const size_t n = data.items.size();
-    std::array<std::shared_ptr<std::vector<float>>, kColumnCount> columns;
-    {
-        std::lock_guard<std::mutex> lock(g_columnsLock);
-        for (int f = 0; f < kColumnCount; ++f) {
-            auto held = std::const_pointer_cast<std::vector<float>>(std::move(m_columns[f]));
-            m_columns[f].reset();
-            std::shared_ptr<std::vector<float>>& spare = m_spareColumns[f];
-            // Nobody can take a spare or an unshared column while the lock
-            // is held, so a count of one stays one.
-            if (held && held.use_count() == 1) {
-                columns[f] = std::move(held);
-            } else {
-                if (spare && spare.use_count() == 1) columns[f] = std::move(spare);
-                if (held) spare = std::move(held);
-            }
-        }
-    }
-    m_barsBuilt.store(false, std::memory_order_relaxed);
-    m_times.resize(n);
-    ColumnOut out{};
-    for (int f = 0; f < kColumnCount; ++f) {
-        if (columns[f]) columns[f]->resize(n);
-        else columns[f] = std::make_shared<std::vector<float>>(n);
-        out.field[f] = columns[f]->data();
-    }
-    const float divisor = priceDivisor(scale);
-    const uint32_t words = holdsOpenInterest(type) ? writeColumns<true>(m_times.data(), out, data.items, divisor)
-                                                   : writeColumns<false>(m_times.data(), out, data.items, divisor);
-    m_words.clear();
-    if (words) {
-        m_words.reserve(n);
-        for (const stHistory_T& r : data.items) m_words.push_back(static_cast<uint32_t>(r.open_interest));
-    }
-    m_period = period;
-    m_mode = mode;
+    // Nothing is converted here: the columns when first asked for, the bar
+    // records when something first reads a bar.
+    retire_columns();
+    m_divisor = priceDivisor(scale);
+    m_openInterest = holdsOpenInterest(type);
+    m_loadedCount = data->items.size();
+    m_source = std::move(data);
+    m_barsBuilt.store(false, std::memory_order_release);
+}
+
+void CStkHisData::clear() {
+    retire_columns();
+    // No bar, and none built: the record buffer stays as it is, so the next
+    // load of as many bars builds over it without clearing it first.
+    m_source.reset();
+    m_loadedCount = 0;
+    m_barsBuilt.store(false, std::memory_order_release);
+}
+
+void CStkHisData::retire_columns() {
     std::lock_guard<std::mutex> lock(g_columnsLock);
-    for (int f = 0; f < kColumnCount; ++f) m_columns[f] = std::move(columns[f]);
+    for (int f = 0; f < kColumnCount; ++f) {
+        auto held = std::const_pointer_cast<std::vector<float>>(std::move(m_columns[f]));
+        m_columns[f].reset();
+        if (!held) continue;
+        std::shared_ptr<std::vector<float>>& spare = m_spareColumns[f];
+        // A column a caller still holds (a formula keeps its price series
+        // until its next run) is let go by then; one that is free now is as
+        // good. Nobody can take a spare while the lock is held.
+        if (!spare || spare.use_count() != 1 || held.use_count() == 1) spare = std::move(held);
+    }
 }
 
 void CStkHisData::build_bars() const {
     std::lock_guard<std::mutex> build(m_buildLock);
     if (m_barsBuilt.load(std::memory_order_relaxed)) return;
-    // While the records are not built the columns are all there, and only a
-    // change to the history (never beside a reader) replaces them.
-    const float* field[kColumnCount];
-    {
-        std::lock_guard<std::mutex> lock(g_columnsLock);
-        for (int f = 0; f < kColumnCount; ++f) field[f] = m_columns[f]->data();
+    // While the records are not built the fetch records are there, and only
+    // a change to the history (never beside a reader) replaces them.
+    if (!m_source) {  // cleared
+        m_bars.clear();
+        m_barsBuilt.store(true, std::memory_order_release);
+        return;
     }
-    const size_t n = m_times.size();
-    m_bars.resize(n);
-    const bool words = !m_words.empty();
+    const HistoryItems& items = m_source->items;
+    m_bars.resize(items.size());
     // The times come from the reader's latest list while the bars follow
     // it, one comparison a bar in registers; the reader answers the rest.
     quantcore::BarTimeReader reader;
     const quantcore::BarTimeKnown* known_end = nullptr;
     const quantcore::BarTimeKnown* known_start = reader.ahead(known_end);
     const quantcore::BarTimeKnown* known = known_start;
-    for (size_t i = 0; i < n; ++i) {
-        tagSTKDATA& bar = m_bars[i];
-        const qvtime t = m_times[i];
+    tagSTKDATA* bar = m_bars.data();
+    for (const stHistory_T& r : items) {
+        const qvtime t = r.time;
+        writeBarPrices(*bar, r, m_divisor, m_openInterest);
         if (known != known_end && known->time == t) {
-            bar.time = known->answer;
+            bar->time = known->answer;
             ++known;
         } else {
             reader.took(static_cast<size_t>(known - known_start));
-            bar.time = reader(t);
+            bar->time = reader(t);
             known = known_start = reader.ahead(known_end);
         }
-        bar.open = field[0][i];
-        bar.high = field[1][i];
-        bar.low = field[2][i];
-        bar.close = field[3][i];
-        bar.volume = field[4][i];
-        bar.amount = field[5][i];
-        const uint32_t word = words ? m_words[i] : 0;
-        bar.advance = static_cast<uint16_t>(word & 0xFFFF);
-        bar.decline = static_cast<uint16_t>(word >> 16);
+        ++bar;
     }
     reader.took(static_cast<size_t>(known - known_start));
     m_barsBuilt.store(true, std::memory_order_release);
+    // The records hold everything now; a column asked for later is gathered from them.
+    std::lock_guard<std::mutex> converting(m_convertLock);
+    m_source.reset();
 }
 
 void CStkHisData::copy_from(const CStkHisData& other) {
     std::lock_guard<std::mutex> build(other.m_buildLock);
     const bool built = other.m_barsBuilt.load(std::memory_order_acquire);
-    if (built) {
-        m_bars = other.m_bars;
-        m_times.clear();
-        m_words.clear();
-    } else {
-        m_times = other.m_times;
-        m_words = other.m_words;
-    }
+    if (built) m_bars = other.m_bars;
+    m_source = other.m_source;
+    m_loadedCount = other.m_loadedCount;
+    m_divisor = other.m_divisor;
+    m_openInterest = other.m_openInterest;
     m_barsBuilt.store(built, std::memory_order_release);
     std::lock_guard<std::mutex> lock(g_columnsLock);
     m_columns = other.m_columns;
@@ -249,8 +218,8 @@ private:
 };
 
 template <float tagSTKDATA::*Field>
-std::shared_ptr<std::vector<float>> gatherBarField(const tagSTKDATA* first, const tagSTKDATA* last) {
-    return std::make_shared<std::vector<float>>(BarFieldIterator<Field>(first), BarFieldIterator<Field>(last));
+void gatherBarField(const std::vector<tagSTKDATA>& bars, std::vector<float>& out) {
+    out.assign(BarFieldIterator<Field>(bars.data()), BarFieldIterator<Field>(bars.data() + bars.size()));
 }
 }  // namespace
 
@@ -263,12 +232,13 @@ CStkHisData::CStkHisData(CStkHisData&& other) noexcept
       m_mode(other.m_mode),
       m_bars(std::move(other.m_bars)),
       m_barsBuilt(other.m_barsBuilt.load(std::memory_order_acquire)),
-      m_times(std::move(other.m_times)),
-      m_words(std::move(other.m_words)),
+      m_source(std::move(other.m_source)),
+      m_loadedCount(other.m_loadedCount),
+      m_divisor(other.m_divisor),
+      m_openInterest(other.m_openInterest),
       m_ex(std::move(other.m_ex)) {
     other.m_bars.clear();
-    other.m_times.clear();
-    other.m_words.clear();
+    other.m_source.reset();
     other.m_barsBuilt.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(g_columnsLock);
     m_columns = std::move(other.m_columns);
@@ -295,23 +265,53 @@ CStkHisData::Column CStkHisData::column(int field) const {
         std::lock_guard<std::mutex> lock(g_columnsLock);
         if (m_columns[field]) return m_columns[field];
     }
-    // Gathered outside the lock: two threads may gather the same column, and
-    // both results are equal. Built straight from the bars, with no zeroing
-    // first. (Unbuilt bars never get here: their columns are all there.)
-    const tagSTKDATA* b = m_bars.data();
-    const tagSTKDATA* e = b + m_bars.size();
+    // Converted outside the columns lock, which every history shares; the
+    // convert lock keeps a second reader of this history from converting
+    // the same column again.
+    std::lock_guard<std::mutex> converting(m_convertLock);
     std::shared_ptr<std::vector<float>> values;
-    switch (field) {
-        case 0: values = gatherBarField<&tagSTKDATA::open>(b, e); break;
-        case 1: values = gatherBarField<&tagSTKDATA::high>(b, e); break;
-        case 2: values = gatherBarField<&tagSTKDATA::low>(b, e); break;
-        case 3: values = gatherBarField<&tagSTKDATA::close>(b, e); break;
-        case 4: values = gatherBarField<&tagSTKDATA::volume>(b, e); break;
-        default: values = gatherBarField<&tagSTKDATA::amount>(b, e); break;
+    {
+        std::lock_guard<std::mutex> lock(g_columnsLock);
+        if (m_columns[field]) return m_columns[field];
+        // An earlier load's buffer nobody holds any more: no new memory to fault in.
+        if (m_spareColumns[field] && m_spareColumns[field].use_count() == 1) values = std::move(m_spareColumns[field]);
     }
+    if (!values) values = std::make_shared<std::vector<float>>();
+    convert_column(field, *values);
     std::lock_guard<std::mutex> lock(g_columnsLock);
-    if (!m_columns[field]) m_columns[field] = std::move(values);
+    m_columns[field] = std::move(values);
     return m_columns[field];
+}
+
+void CStkHisData::convert_column(int field, std::vector<float>& out) const {
+    if (m_source) {
+        const HistoryItems& items = m_source->items;
+        out.resize(items.size());
+        float* to = out.data();
+        switch (field) {
+            case 0: convertField<0>(items, m_divisor, m_openInterest, to); break;
+            case 1: convertField<1>(items, m_divisor, m_openInterest, to); break;
+            case 2: convertField<2>(items, m_divisor, m_openInterest, to); break;
+            case 3: convertField<3>(items, m_divisor, m_openInterest, to); break;
+            case 4: convertField<4>(items, m_divisor, m_openInterest, to); break;
+            default: convertField<5>(items, m_divisor, m_openInterest, to); break;
+        }
+        return;
+    }
+    // Without fetch records the history was cleared, or the bars are built
+    // (building lets the records go only after saying so).
+    if (!m_barsBuilt.load(std::memory_order_acquire)) {
+        out.clear();
+        return;
+    }
+    switch (field) {
+        case 0: gatherBarField<&tagSTKDATA::open>(m_bars, out); break;
+        case 1: gatherBarField<&tagSTKDATA::high>(m_bars, out); break;
+        case 2: gatherBarField<&tagSTKDATA::low>(m_bars, out); break;
+        case 3: gatherBarField<&tagSTKDATA::close>(m_bars, out); break;
+        case 4: gatherBarField<&tagSTKDATA::volume>(m_bars, out); break;
+        default: gatherBarField<&tagSTKDATA::amount>(m_bars, out); break;
+    }
 }
 
 void CStkHisData::add_data(const tagSTKDATA& bar) {
@@ -362,14 +362,14 @@ uint64_t CStkHisData::get_last_qvtime(eDividedInfo_T mode) {
     if (mode != m_mode) {
         drop_columns();
         m_bars.clear();
-        m_times.clear();
-        m_words.clear();
+        m_source.reset();
         m_barsBuilt.store(true, std::memory_order_release);
     }
     if (get_hisdata_count() == 0) return 0;
     // Unbuilt bars keep the times as fetched: read as the bar would have it.
-    return time_t_to_qvtime(m_barsBuilt.load(std::memory_order_acquire) ? m_bars.back().time
-                                                                        : qvtime_to_time_t(m_times.back()));
+    return time_t_to_qvtime(m_barsBuilt.load(std::memory_order_acquire)
+                                ? m_bars.back().time
+                                : qvtime_to_time_t(m_source->items.back().time));
 }
 
 int CStkHisData::SearchIndexByTime(int64_t t, int floor, int exact, int period) const {

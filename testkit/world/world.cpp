@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "testkit/world/world_names.h"
@@ -96,8 +98,19 @@ WorldConfig WorldConfig::full() {
     return c;
 }
 
+std::string WorldConfig::invalid() const {
+    auto tooMany = [](const char* exchange, int asked, int codes) {
+        return std::string("the world lists at most ") + std::to_string(codes) + " " + exchange + " shares, " +
+               std::to_string(asked) + " asked for";
+    };
+    if (shanghaiShares > kShanghaiShareCodes) return tooMany("Shanghai", shanghaiShares, kShanghaiShareCodes);
+    if (shenzhenShares > kShenzhenShareCodes) return tooMany("Shenzhen", shenzhenShares, kShenzhenShareCodes);
+    return {};
+}
+
 World::World(WorldConfig config)
     : config_(config), dailyCache_(config.barCacheBytes / 2), minuteCache_(config.barCacheBytes / 2) {
+    if (const std::string why = config_.invalid(); !why.empty()) throw std::invalid_argument(why);
     for (int d = config_.firstDate; d <= config_.lastDate; d = addDays(d, 1)) {
         const int w = weekday(d);
         if (w != 0 && w != 6) days_.push_back(d);
@@ -192,10 +205,10 @@ void World::buildCommodities() {
         c.basePrice = d.base;
         add(c);
     }
-    for (int i = 0; i < config_.shanghaiShares && i < 4000; ++i)
-        share(1, 600000 + (i * 37) % 4000, type_code::kShanghaiShare);
-    for (int i = 0; i < config_.shenzhenShares && i < 2999; ++i) {
-        const int code = i % 4 == 3 ? 300000 + (i / 4 * 7) % 1000 : 1 + (i * 13) % 2999;
+    for (int i = 0; i < config_.shanghaiShares; ++i)
+        share(1, 600000 + (i * 37) % WorldConfig::kShanghaiShareCodes, type_code::kShanghaiShare);
+    for (int i = 0; i < config_.shenzhenShares; ++i) {
+        const int code = i % 4 == 3 ? 300000 + (i / 4 * 7) % 1000 : 1 + (i * 13) % WorldConfig::kShenzhenShareCodes;
         share(2, code, type_code::kShenzhenShare);
     }
     for (int i = 0; i < config_.funds && i < 900; ++i) {

@@ -177,6 +177,14 @@ struct WorldConfig {
     // bars each get half); 0 keeps none.
     std::size_t barCacheBytes = std::size_t{256} << 20;
 
+    // The share codes the world lists from: asking for more shares than
+    // these is an error, never a quietly smaller world.
+    static constexpr int kShanghaiShareCodes = 4000;
+    static constexpr int kShenzhenShareCodes = 2999;
+    static constexpr int kShareCodes = kShanghaiShareCodes + kShenzhenShareCodes;
+    // Why no world can be built from this configuration; empty when one can.
+    std::string invalid() const;
+
     // A few hundred commodities and three years: fast enough for tests.
     static WorldConfig small();
     // A few thousand commodities and ten years: the demo.
@@ -185,6 +193,7 @@ struct WorldConfig {
 
 class World {
 public:
+    // Throws std::invalid_argument with config.invalid()'s text when that is not empty.
     explicit World(WorldConfig config = WorldConfig::small());
 
     const WorldConfig& config() const { return config_; }

@@ -331,7 +331,7 @@ TEST(StkHisDataTest, HistoriesInTurnConvertAsTheirRecordsAlone) {
                     << what << " type " << l.type << " bar " << i;
                 ASSERT_EQ(got.count_word(), want.count_word()) << what << " bar " << i;
             }
-            // The columns written beside the bars hold the same fields.
+            // The columns converted on demand hold the same fields.
             for (int f = 0; f < CStkHisData::kColumnCount; ++f) {
                 const CStkHisData::Column column = h.column(f);
                 ASSERT_TRUE(column && column->size() == times.size()) << what << " field " << f;
@@ -372,8 +372,7 @@ TEST(StkHisDataTest, LiveBarsKeepTheColumnsRight) {
 
 namespace {
 
-// A history as set() loads it: the columns are written, the bar records not
-// yet read. Open-interest words as words(i) gives them.
+// A history as set() loads it: nothing converted yet. Open-interest words as words(i) gives them.
 CStkHisData loaded(unsigned id, int count, uint32_t (*words)(int)) {
     stKchartFetchData data;
     for (int i = 0; i < count; ++i) {
@@ -399,10 +398,10 @@ void expectSameBar(const tagSTKDATA& got, const tagSTKDATA& want, const std::str
 
 }  // namespace
 
-// set() writes the columns alone; the bar records built from them when a
-// bar is first read are the records converted one by one, count words
+// set() converts nothing; the bar records built when a bar is first read
+// (after a column was) are the records converted one by one, count words
 // included, whether no bar, one bar or every bar carries a word.
-TEST(StkHisDataTest, BarsBuiltFromTheColumnsAreTheConvertedRecords) {
+TEST(StkHisDataTest, BarsBuiltLaterAreTheConvertedRecords) {
     stCommodity future{};
     future.id = 990301u;
     future.code[0] = u'9';
@@ -436,7 +435,7 @@ TEST(StkHisDataTest, BarsBuiltFromTheColumnsAreTheConvertedRecords) {
                           std::string(c.what) + " bar " + std::to_string(i));
             EXPECT_TRUE(sameBits((*close)[i], h.get_data(i).close)) << c.what;
         }
-        EXPECT_EQ(h.column(3), close) << c.what << ": the columns stay those set() wrote";
+        EXPECT_EQ(h.column(3), close) << c.what << ": a column is converted once";
     }
 }
 
@@ -504,8 +503,9 @@ TEST(StkHisDataTest, ThreadsReadingTheFirstBarsAtOnceSeeTheSameBars) {
 }
 
 // A column a caller holds keeps its values through every later load of the
-// history, and each load's columns are its own records, whether set() writes
-// over the columns it had, over one set aside while held, or anew.
+// history, and each load's columns are its own records, whether the
+// conversion writes over the column it had, over one set aside while held,
+// or anew.
 TEST(StkHisDataTest, HeldColumnsKeepTheirValuesAcrossLoads) {
     auto load = [](int first) {
         stKchartFetchData data;
@@ -535,5 +535,88 @@ TEST(StkHisDataTest, HeldColumnsKeepTheirValuesAcrossLoads) {
                 << s.what << " bar " << i;
         for (const auto& [column, values] : held) EXPECT_EQ(*column, values) << s.what;
         if (s.releaseAfter) held.clear();
+    }
+}
+
+// The fetch records handed over are the history's own, never copied, until
+// its bar records are built or its bars change; threads asking for columns
+// at once share one conversion of each.
+TEST(StkHisDataTest, ColumnsConvertedOnceFromTheRecordsHandedOver) {
+    auto data = std::make_shared<stKchartFetchData>();
+    for (int i = 0; i < 3000; ++i) data->items.push_back(recordAt(dayTime(local(2020, 1, 1) + i * 86400LL), i));
+    const std::weak_ptr<const stKchartFetchData> watch = data;
+    for (int round = 0; round < 10; ++round) {
+        CStkHisData h(PERIOD_DAY, DIVIDED_FORWARD);
+        h.set(990302u, data, PERIOD_DAY, DIVIDED_FORWARD);
+        std::vector<std::vector<CStkHisData::Column>> seen(8);
+        std::vector<std::thread> readers;
+        for (size_t t = 0; t < seen.size(); ++t)
+            readers.emplace_back([&h, &seen, t] {
+                for (int f : {3, 1, 2}) seen[t].push_back(h.column(f));
+            });
+        for (std::thread& r : readers) r.join();
+        for (size_t t = 0; t < seen.size(); ++t)
+            for (size_t k = 0; k < 3; ++k) ASSERT_EQ(seen[t][k], seen[0][k]) << "round " << round << " reader " << t;
+        for (size_t i = 0; i < data->items.size(); ++i) {
+            const tagSTKDATA want = CStkHisData::convert(data->items[i], 100, 0);
+            ASSERT_TRUE(sameBits((*seen[0][0])[i], want.close) && sameBits((*seen[0][1])[i], want.high) &&
+                        sameBits((*seen[0][2])[i], want.low))
+                << "bar " << i;
+        }
+    }
+    {
+        CStkHisData h(PERIOD_DAY, DIVIDED_FORWARD);
+        h.set(990302u, data, PERIOD_DAY, DIVIDED_FORWARD);
+        data.reset();
+        EXPECT_EQ(h.get_hisdata_count(), 3000);
+        EXPECT_EQ(h.column(3)->size(), 3000u);
+        EXPECT_FALSE(watch.expired()) << "kept while only columns were read";
+        const CStkHisData copy = h;
+        EXPECT_EQ(h.get_data(2999).close, (*h.column(3))[2999]);
+        EXPECT_TRUE(h.column(0) && h.column(0)->size() == 3000u) << "gathered from the records";
+        EXPECT_FALSE(watch.expired()) << "the copy still reads them";
+        EXPECT_EQ(copy.get_data(2999).close, h.get_data(2999).close);
+        EXPECT_TRUE(watch.expired()) << "let go once every holder built its records";
+    }
+    struct Change {
+        const char* what;
+        void (*apply)(CStkHisData&);
+    };
+    const Change changes[] = {
+        {"add_data", [](CStkHisData& d) { d.add_data(bar(local(2030, 3, 9), 77)); }},
+        {"clear", [](CStkHisData& d) { d.clear(); }},
+        {"a null load", [](CStkHisData& d) { d.set(990302u, std::shared_ptr<const stKchartFetchData>(), PERIOD_DAY, DIVIDED_FORWARD); }},
+        {"another mode", [](CStkHisData& d) { d.get_last_qvtime(DIVIDED_NONE); }},
+    };
+    for (const Change& c : changes) {
+        auto records = std::make_shared<stKchartFetchData>();
+        records->items.push_back(recordAt(dayTime(local(2024, 3, 1)), 0));
+        const std::weak_ptr<const stKchartFetchData> held = records;
+        CStkHisData h(PERIOD_DAY, DIVIDED_FORWARD);
+        h.set(990302u, std::move(records), PERIOD_DAY, DIVIDED_FORWARD);
+        c.apply(h);
+        EXPECT_TRUE(held.expired()) << c.what << " lets the records go";
+    }
+    // A cleared history has no bar, whether its records were built or not,
+    // and loads again like a new one.
+    auto records = [](int count) {
+        auto data = std::make_shared<stKchartFetchData>();
+        for (int i = 0; i < count; ++i) data->items.push_back(recordAt(dayTime(local(2024, 3, 1 + i)), i));
+        return data;
+    };
+    for (bool built : {false, true}) {
+        CStkHisData h(PERIOD_DAY, DIVIDED_FORWARD);
+        h.set(990302u, records(5), PERIOD_DAY, DIVIDED_FORWARD);
+        if (built) (void)h.get_data(0);
+        h.clear();
+        EXPECT_EQ(h.get_hisdata_count(), 0) << built;
+        EXPECT_TRUE(h.column(3) && h.column(3)->empty()) << built;
+        EXPECT_EQ(h.get_data(0).time, 0) << built;
+        EXPECT_EQ(h.get_last_qvtime(DIVIDED_FORWARD), 0u) << built;
+        const auto again = records(4);
+        h.set(990302u, again, PERIOD_DAY, DIVIDED_FORWARD);
+        EXPECT_EQ(h.get_hisdata_count(), 4) << built;
+        EXPECT_EQ(h.column(3)->size(), 4u) << built;
+        expectSameBar(h.get_data(3), CStkHisData::convert(again->items[3], 100, 0), "reloaded");
     }
 }

@@ -125,10 +125,8 @@ StreamedIds& streamedIds() {
     return ids;
 }
 
-// Loads `bars` as the history of `id`, lets `owned` (when given, the holder of
-// those bars) go once they are converted, runs `use` and releases the history.
-void streamHistoryIn(unsigned id, const stKchartFetchData& bars, std::shared_ptr<const stKchartFetchData>* owned,
-                     const std::function<void()>& use) {
+// Loads `bars` as the history of `id`, runs `use` and releases the history.
+void streamHistoryIn(unsigned id, std::shared_ptr<const stKchartFetchData> bars, const std::function<void()>& use) {
     streamedIds().acquire(id);
     // Released last, after the history has been taken back, an exception of the run included.
     struct Hold {
@@ -137,8 +135,8 @@ void streamHistoryIn(unsigned id, const stKchartFetchData& bars, std::shared_ptr
     } hold{id};
     CStkData& cache = CStkData::instance();
     // Each thread fills its histories again and again (one per lane): their
-    // bar buffers stay allocated and warm instead of being freed and faulted
-    // in anew for every stock.
+    // column and bar buffers stay allocated and warm instead of being freed
+    // and faulted in anew for every stock.
     thread_local std::vector<std::unique_ptr<CStkHisData>> spare;
     std::unique_ptr<CStkHisData> history;
     if (spare.empty()) {
@@ -147,19 +145,21 @@ void streamHistoryIn(unsigned id, const stKchartFetchData& bars, std::shared_ptr
         history = std::move(spare.back());
         spare.pop_back();
     }
-    history->set(id, bars, PERIOD_DAY, DIVIDED_FORWARD);
-    // The bars' memory, still in the cache, goes to the next fetch of this
-    // thread (`bars` is not read past this point).
-    if (owned) owned->reset();
+    // The history converts only what the run reads, from the fetch records
+    // it keeps until it is taken back.
+    history->set(id, std::move(bars), PERIOD_DAY, DIVIDED_FORWARD);
     const bool loaded = cache.adopt_hisdata(id, history);
-    // Taken back on the way out, an exception of the run included.
+    // Taken back on the way out, an exception of the run included; the fetch
+    // records are let go then, so their blocks serve this thread's next fetch.
     struct Release {
         bool loaded;
         unsigned id;
         std::unique_ptr<CStkHisData>& history;
         ~Release() {
             if (loaded) history = CStkData::instance().take_hisdata(id, PERIOD_DAY);
-            if (history) spare.push_back(std::move(history));
+            if (!history) return;
+            history->clear();
+            spare.push_back(std::move(history));
         }
     } release{loaded, id, history};
     // Other stocks' histories this run reads are its own copies: theirs in
@@ -168,11 +168,11 @@ void streamHistoryIn(unsigned id, const stKchartFetchData& bars, std::shared_ptr
     use();
 }
 
-bool judgeStreamedIn(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
-                     std::shared_ptr<const stKchartFetchData>* owned, const select_stock_combine_condition& condition) {
+bool judgeStreamedIn(CSuccessRateTest& test, unsigned id, std::shared_ptr<const stKchartFetchData> bars,
+                     const select_stock_combine_condition& condition) {
     bool chosen = false;
     test.set_stop_when_unselected(true);
-    streamHistoryIn(id, bars, owned, [&] {
+    streamHistoryIn(id, std::move(bars), [&] {
         test.execute_formula(static_cast<int>(id), condition);
         chosen = test.is_selected();
     });
@@ -182,26 +182,24 @@ bool judgeStreamedIn(CSuccessRateTest& test, unsigned id, const stKchartFetchDat
 }  // namespace
 
 void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use) {
-    streamHistoryIn(id, bars, nullptr, use);
+    streamHistoryIn(id, std::make_shared<const stKchartFetchData>(bars), use);
 }
 
 void with_streamed_history(unsigned id, std::shared_ptr<const stKchartFetchData> bars,
                            const std::function<void()>& use) {
     if (!bars) return;
-    const stKchartFetchData& held = *bars;
-    streamHistoryIn(id, held, &bars, use);
+    streamHistoryIn(id, std::move(bars), use);
 }
 
 bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
                     const select_stock_combine_condition& condition) {
-    return judgeStreamedIn(test, id, bars, nullptr, condition);
+    return judgeStreamedIn(test, id, std::make_shared<const stKchartFetchData>(bars), condition);
 }
 
 bool judge_streamed(CSuccessRateTest& test, unsigned id, std::shared_ptr<const stKchartFetchData> bars,
                     const select_stock_combine_condition& condition) {
     if (!bars) return false;
-    const stKchartFetchData& held = *bars;
-    return judgeStreamedIn(test, id, held, &bars, condition);
+    return judgeStreamedIn(test, id, std::move(bars), condition);
 }
 
 std::unique_ptr<CSuccessRateTest> make_selection_test(bool wholeRange, int64_t begin, int64_t end) {

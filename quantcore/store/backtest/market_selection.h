@@ -60,8 +60,8 @@ int machine_workers();
 // goods' histories into copies of their own (CStkData::PrivateReads), never
 // through the cache, where those may be other streamed runs' histories.
 void with_streamed_history(unsigned id, const stKchartFetchData& bars, const std::function<void()>& use);
-// The same, holding the bars only until they are converted: their memory,
-// still in the processor's cache, is free for the next fetch before `use` runs.
+// The same over the bars themselves, not a copy: the history converts what
+// the run reads straight from them, and lets them go when it is released.
 void with_streamed_history(unsigned id, std::shared_ptr<const stKchartFetchData> bars,
                            const std::function<void()>& use);
 
@@ -84,7 +84,7 @@ StreamedSelection select_streamed(const std::vector<uint32_t>& candidates, int w
 // selected), and the history is released again unless the cache held it before.
 bool judge_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
                     const select_stock_combine_condition& condition);
-// The same, letting the bars go once they are converted.
+// The same over the bars themselves, not a copy.
 bool judge_streamed(CSuccessRateTest& test, unsigned id, std::shared_ptr<const stKchartFetchData> bars,
                     const select_stock_combine_condition& condition);
 

@@ -8,8 +8,13 @@ namespace quantcore {
 
 StockSuccess test_success_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
                                    const select_stock_combine_condition& condition) {
+    return test_success_streamed(test, id, std::make_shared<const stKchartFetchData>(bars), condition);
+}
+
+StockSuccess test_success_streamed(CSuccessRateTest& test, unsigned id, std::shared_ptr<const stKchartFetchData> bars,
+                                   const select_stock_combine_condition& condition) {
     StockSuccess out;
-    with_streamed_history(id, bars, [&] {
+    with_streamed_history(id, std::move(bars), [&] {
         if (test.execute_formula(static_cast<int>(id), condition) != 0) return;
         out.tested = true;
         out.record = test.get_test_reslult();
@@ -31,9 +36,9 @@ StreamedSuccess test_success_market(const std::vector<uint32_t>& candidates,
         test->set_param(param);
         return [test, &candidates, &condition, &bars, &out](size_t index) {
             const uint32_t id = candidates[index];
-            const std::shared_ptr<const stKchartFetchData> data = bars(id);
+            std::shared_ptr<const stKchartFetchData> data = bars(id);
             if (!data || data->items.empty()) return false;
-            out.stocks[index] = test_success_streamed(*test, id, *data, condition);
+            out.stocks[index] = test_success_streamed(*test, id, std::move(data), condition);
             return out.stocks[index].tested;
         };
     };
@@ -44,8 +49,13 @@ StreamedSuccess test_success_market(const std::vector<uint32_t>& candidates,
 
 StockEvaluation evaluate_streamed(CIndexEvaluate& engine, unsigned id, const stKchartFetchData& bars,
                                   CFormula* formula, const select_stock_combine_condition& condition) {
+    return evaluate_streamed(engine, id, std::make_shared<const stKchartFetchData>(bars), formula, condition);
+}
+
+StockEvaluation evaluate_streamed(CIndexEvaluate& engine, unsigned id, std::shared_ptr<const stKchartFetchData> bars,
+                                  CFormula* formula, const select_stock_combine_condition& condition) {
     StockEvaluation out;
-    with_streamed_history(id, bars, [&] {
+    with_streamed_history(id, std::move(bars), [&] {
         const int code = formula && formula->type() != FORMULA_INDICATOR
                              ? engine.execute_formula(static_cast<int>(id), formula)
                              : engine.execute_formula(static_cast<int>(id), condition);
@@ -70,9 +80,9 @@ StreamedEvaluation evaluate_market(const std::vector<uint32_t>& candidates, cons
         std::shared_ptr<CFormula> formula(source.formula ? source.formula->clone() : nullptr);
         return [engine, formula, &candidates, &source, &bars, &out](size_t index) {
             const uint32_t id = candidates[index];
-            const std::shared_ptr<const stKchartFetchData> data = bars(id);
+            std::shared_ptr<const stKchartFetchData> data = bars(id);
             if (!data || data->items.empty()) return false;
-            out.stocks[index] = evaluate_streamed(*engine, id, *data, formula.get(), source.condition);
+            out.stocks[index] = evaluate_streamed(*engine, id, std::move(data), formula.get(), source.condition);
             return out.stocks[index].tested;
         };
     };

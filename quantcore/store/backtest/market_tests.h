@@ -38,6 +38,9 @@ struct StreamedSuccess {
 // daily forward-adjusted history for the run and are released after it.
 StockSuccess test_success_streamed(CSuccessRateTest& test, unsigned id, const stKchartFetchData& bars,
                                    const select_stock_combine_condition& condition);
+// The same over the bars themselves, not a copy (not null).
+StockSuccess test_success_streamed(CSuccessRateTest& test, unsigned id, std::shared_ptr<const stKchartFetchData> bars,
+                                   const select_stock_combine_condition& condition);
 
 // The success-rate test with `param` over every candidate, each worker
 // testing `lanes` stocks in lanes, each lane with its own engine. Progress
@@ -70,6 +73,9 @@ struct EvaluationSource {
 // Back-tests one stock; the formula is the caller's own (the engine runs it
 // through a mutable pointer). Loads and releases like test_success_streamed.
 StockEvaluation evaluate_streamed(CIndexEvaluate& engine, unsigned id, const stKchartFetchData& bars,
+                                  CFormula* formula, const select_stock_combine_condition& condition);
+// The same over the bars themselves, not a copy (not null).
+StockEvaluation evaluate_streamed(CIndexEvaluate& engine, unsigned id, std::shared_ptr<const stKchartFetchData> bars,
                                   CFormula* formula, const select_stock_combine_condition& condition);
 
 // The back-test with `option` over every candidate, each worker running

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -181,4 +182,47 @@ TEST(WorldConsistency, ReportsComeAfterTheirQuartersEnd) {
 }
 
 }  // namespace
+}  // namespace testkit::world
+
+namespace testkit::world {
+
+// A world asked for more shares than it has codes for says so, naming the
+// exchange and both counts, rather than listing fewer; the most it lists
+// is accepted.
+TEST(WorldConsistency, MoreSharesThanCodesIsAnError) {
+    struct Case {
+        int shanghai, shenzhen;
+        const char* says;  // empty: accepted
+    };
+    const Case cases[] = {
+        {WorldConfig::kShanghaiShareCodes, WorldConfig::kShenzhenShareCodes, ""},
+        {WorldConfig::kShanghaiShareCodes + 1, 1, "at most 4000 Shanghai shares, 4001 asked for"},
+        {1, 10000, "at most 2999 Shenzhen shares, 10000 asked for"},
+    };
+    for (const Case& c : cases) {
+        WorldConfig config = WorldConfig::small();
+        config.shanghaiShares = c.shanghai;
+        config.shenzhenShares = c.shenzhen;
+        EXPECT_NE(config.invalid().find(c.says), std::string::npos) << config.invalid();
+        EXPECT_EQ(config.invalid().empty(), *c.says == '\0') << config.invalid();
+        if (*c.says) {
+            try {
+                const World w(config);
+                ADD_FAILURE() << "built a world of " << w.commodities().size() << " commodities";
+            } catch (const std::invalid_argument& e) {
+                EXPECT_EQ(e.what(), config.invalid());
+            }
+        }
+    }
+    WorldConfig most = WorldConfig::small();
+    most.shanghaiShares = WorldConfig::kShanghaiShareCodes;
+    most.shenzhenShares = WorldConfig::kShenzhenShareCodes;
+    most.firstDate = most.lastDate - 100;
+    const World w(most);
+    std::set<std::uint32_t> shares;
+    for (const Commodity& c : w.commodities())
+        if (c.kind == Kind::AShare) shares.insert(c.id);
+    EXPECT_EQ(shares.size(), static_cast<size_t>(WorldConfig::kShareCodes)) << "every code once";
+}
+
 }  // namespace testkit::world

@@ -314,9 +314,10 @@ TEST_F(MarketSelection, HistoryHeldBeforeTheRunStaysInTheCache) {
     EXPECT_EQ(heldHistories(), 1u);
 }
 
-// Bars handed over are let go once they are history: the run works on the
-// converted bars alone, and the bars' memory is free for the next fetch.
-TEST_F(MarketSelection, BarsHandedOverAreLetGoOnceConverted) {
+// Bars handed over are the history's own for the run (never copied: the
+// history converts what the run reads from them) and are let go with it, so
+// their memory is free for the next fetch.
+TEST_F(MarketSelection, BarsHandedOverAreKeptForTheRunAndLetGoAfterIt) {
     const MarketOfWorld& market = marketOfWorld();
     const uint32_t id = market.ids[5];
     auto bars = std::make_shared<const stKchartFetchData>(*market.bars.at(id));
@@ -324,12 +325,13 @@ TEST_F(MarketSelection, BarsHandedOverAreLetGoOnceConverted) {
     bool ran = false;
     quantcore::with_streamed_history(id, std::move(bars), [&] {
         ran = true;
-        EXPECT_TRUE(watch.expired()) << "the bars are let go before the run";
+        EXPECT_FALSE(watch.expired()) << "the history reads the bars handed over";
         const CStkHisData* his = CStkData::instance().get_hisdata(id, PERIOD_DAY);
         ASSERT_NE(his, nullptr);
         EXPECT_EQ(his->get_hisdata_count(), static_cast<int>(market.bars.at(id)->items.size()));
     });
     EXPECT_TRUE(ran);
+    EXPECT_TRUE(watch.expired()) << "the bars are let go with the history";
     EXPECT_EQ(heldHistories(), 0u);
     quantcore::with_streamed_history(id, std::shared_ptr<const stKchartFetchData>(), [&] { ADD_FAILURE() << "no bars"; });
 }
