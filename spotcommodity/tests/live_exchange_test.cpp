@@ -479,7 +479,8 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
             // Once, in order: the request thread and the stores outlive a
             // repeat, so the suite's shuffle and repeat settings stay here.
             // The child's output is kept, and shown when the scenario fails.
-            outcomes[i].output = std::filesystem::temp_directory_path() / ("spot-scenario-" + std::to_string(i) + ".txt");
+            const std::string name = "spot-scenario-" + std::to_string(i) + ".txt";
+            outcomes[i].output = std::filesystem::temp_directory_path() / name;
             outcomes[i].result = plat::sys::runAndWait(
                 {self, "--gtest_filter=" + scenarios[i], "--gtest_repeat=1", "--gtest_shuffle=0"},
                 std::chrono::seconds(60), {}, outcomes[i].output);
