@@ -652,11 +652,12 @@ void Canvas::drawImageTiled(const Image& img, const Rect& dst) {
     auto* p = impl_->painter.get();
     if (!p || img.isNull() || dst.isEmpty()) return;
     p->save();
-    p->setClipRect(qt::rect(dst), Qt::IntersectClip);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (int y = dst.top; y < dst.bottom; y += img.height()) {
-        for (int x = dst.left; x < dst.right; x += img.width()) p->drawImage(QPoint(x, y), img.impl().image);
-    }
+    // One fill with the picture as a texture from the rectangle's corner: a
+    // skin's one-pixel edge or centre piece drawn tile by tile took a call
+    // per pixel of the window at every paint.
+    p->setBrushOrigin(dst.left, dst.top);
+    p->fillRect(qt::rect(dst), QBrush(img.impl().image));
     p->restore();
 }
 

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -456,7 +458,9 @@ TEST(SpotLog, AFullLogIsKeptAsTheOlderFileAndANewOneBegun) {
 }
 
 // Runs every scenario that needs the request thread in a fresh process of
-// this binary (the thread lives as long as its process).
+// this binary (the thread lives as long as its process). The children share
+// nothing (each makes its own folders and servers), and most of their time
+// is spent waiting on sockets and timers, so a few run at once.
 TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
     if (inScenarioChild()) GTEST_SKIP();
     const char* bin = std::getenv("TALVOR_TEST_BIN");
@@ -464,24 +468,41 @@ TEST(SpotExchange, ScenariosPassInTheirOwnProcess) {
     ::setenv(spot::test::kScenarioMarker, "1", 1);
     const auto scenarios = spot::test::liveScenarios();
     EXPECT_GE(scenarios.size(), 3u) << "the live suites are found in the registry";
-    for (const std::string& scenario : scenarios) {
-        // Once, in order: the request thread and the stores outlive a
-        // repeat, so the suite's shuffle and repeat settings stay here.
-        // The child's output is kept, and shown when the scenario fails.
-        const auto output = std::filesystem::temp_directory_path() / "spot-scenario.txt";
-        const auto result = plat::sys::runAndWait(
-            {self, "--gtest_filter=" + scenario, "--gtest_repeat=1", "--gtest_shuffle=0"},
-            std::chrono::seconds(60), {}, output);
+    struct Outcome {
+        plat::sys::ProcessResult result;
+        std::filesystem::path output;
+    };
+    std::vector<Outcome> outcomes(scenarios.size());
+    std::atomic<std::size_t> next{0};
+    const auto runScenarios = [&] {
+        for (std::size_t i = next++; i < scenarios.size(); i = next++) {
+            // Once, in order: the request thread and the stores outlive a
+            // repeat, so the suite's shuffle and repeat settings stay here.
+            // The child's output is kept, and shown when the scenario fails.
+            const std::string name = "spot-scenario-" + std::to_string(i) + ".txt";
+            outcomes[i].output = std::filesystem::temp_directory_path() / name;
+            outcomes[i].result = plat::sys::runAndWait(
+                {self, "--gtest_filter=" + scenarios[i], "--gtest_repeat=1", "--gtest_shuffle=0"},
+                std::chrono::seconds(60), {}, outcomes[i].output);
+        }
+    };
+    constexpr int kAtOnce = 4;
+    std::vector<std::thread> runners;
+    for (int r = 0; r < kAtOnce; ++r) runners.emplace_back(runScenarios);
+    for (auto& runner : runners) runner.join();
+    ::unsetenv(spot::test::kScenarioMarker);
+
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        const std::string& scenario = scenarios[i];
         const auto told = [&] {
-            std::ifstream in(output, std::ios::binary);
+            std::ifstream in(outcomes[i].output, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             return scenario + "\n" + (text.size() > 6000 ? text.substr(text.size() - 6000) : text);
         };
-        EXPECT_TRUE(result.finished) << told();
-        EXPECT_EQ(result.exitCode, 0) << told();
+        EXPECT_TRUE(outcomes[i].result.finished) << told();
+        EXPECT_EQ(outcomes[i].result.exitCode, 0) << told();
         EXPECT_NE(told().find("[       OK ] " + scenario), std::string::npos) << "ran and passed: " << told();
     }
-    ::unsetenv(spot::test::kScenarioMarker);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
@@ -83,5 +84,20 @@ std::size_t countOf(const std::vector<Connection>& connections, Outcome outcome)
 
 long residentKb(pid_t pid) { return statusField(pid, "VmRSS"); }
 long threadCount(pid_t pid) { return statusField(pid, "Threads"); }
+
+long userThreadCount() {
+    long total = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        // The limit counts a task against its real user, the first "Uid:" field.
+        if (statusField(pid, "Uid") != static_cast<long>(::getuid())) continue;
+        const long threads = threadCount(pid);
+        if (threads > 0) total += threads;
+    }
+    return total;
+}
 
 }  // namespace testkit::pipeattack

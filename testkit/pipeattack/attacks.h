@@ -33,5 +33,8 @@ std::size_t countOf(const std::vector<Connection>& connections, Outcome outcome)
 // Resident memory and thread count of a process, from /proc; -1 when gone.
 long residentKb(pid_t pid);
 long threadCount(pid_t pid);
+// Every thread of every process of this user (real id): what the kernel
+// holds against RLIMIT_NPROC when one of them makes another.
+long userThreadCount();
 
 }  // namespace testkit::pipeattack

@@ -87,7 +87,13 @@ bool ProsodyServer::writeConfig() const {
     c << "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"private\", \"vcard_legacy\", "
          "\"register\", \"ping\", \"offline\", \"talvor_expert\", \"talvor_circles\" }\n";
     c << "modules_disabled = { \"s2s\", \"tls\" }\n";
-    c << "authentication = \"internal_plain\"\n";
+    // Accounts are written with their password in clear (addUser); the
+    // server keeps SCRAM-SHA-256 keys in their place at the first sign-in,
+    // salted 4096 times (the least RFC 5802 asks) rather than its default
+    // 10000: every sign-on of a test makes the client repeat that work.
+    c << "authentication = \"internal_hashed\"\n";
+    c << "password_hash = \"SHA-256\"\n";
+    c << "default_iteration_count = 4096\n";
     c << "storage = \"internal\"\n";
     c << "c2s_require_encryption = false\n";
     c << "allow_unencrypted_plain_auth = true\n";

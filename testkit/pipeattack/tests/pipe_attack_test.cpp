@@ -165,11 +165,15 @@ protected:
 
 TempFolder* PipeAttack::runtime_ = nullptr;
 
-// 400 connections of one user under a process limit of 300: the host's
-// threads do not grow with its clients, those beyond its bound are refused
-// with a reason, and the client it serves goes on receiving.
-TEST_F(PipeAttack, FourHundredConnectionsUnderAProcessLimitOf300) {
-    ASSERT_TRUE(startHost({"--nproc=300:300"}));
+// 400 connections of one user under a process limit that leaves the host
+// room for 300 threads: the host's threads do not grow with its clients,
+// those beyond its bound are refused with a reason, and the client it
+// serves goes on receiving. The limit counts every thread of the user, so
+// it is set above what the user runs now: other programs of the user (a
+// second test run beside this one) take none of the host's room.
+TEST_F(PipeAttack, FourHundredConnectionsUnderAProcessLimit300AboveTheUsersThreads) {
+    const long limit = userThreadCount() + 300;
+    ASSERT_TRUE(startHost({"--nproc=" + std::to_string(limit) + ":" + std::to_string(limit)}));
     listen();
     ASSERT_TRUE(stillReceiving());
     const long threadsBefore = threadCount(host_.pid());
