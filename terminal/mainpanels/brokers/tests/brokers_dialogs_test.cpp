@@ -367,11 +367,11 @@ TEST_F(BrokersWizardTest, TheCloseButtonEndsTheModalWizardAndSavesNothing) {
 // whose certificate only the installation's CA setting trusts; it is a
 // shell script that installs a program and writes its desktop entry into
 // the test's own data folder.
-class BrokersDownloadTest : public BrokersWizardTest {
-protected:
-    void SetUp() override {
-        BrokersWizardTest::SetUp();
-        const fs::path root = home_->root();
+// The https host of the installers and the data folders they install
+// into, all inside the installation folder `root`.
+class BrokersInstallerHost {
+public:
+    explicit BrokersInstallerHost(const fs::path& root) : root_(root) {
         data_ = std::make_unique<testkit::ScopedEnv>("XDG_DATA_HOME", (root / "data").string());
         systemData_ = std::make_unique<testkit::ScopedEnv>("XDG_DATA_DIRS", (root / "system-data").string());
         fs::create_directories(root / "system-data" / "applications");
@@ -379,27 +379,21 @@ protected:
         std::ofstream(root / "system-data" / "applications" / "viewer.desktop")
             << "[Desktop Entry]\nType=Application\nExec=/usr/bin/viewer\n";
         const testkit::TlsIdentity identity = testkit::makeSelfSignedIdentity();
-        ASSERT_FALSE(identity.certificatePem.empty());
         std::ofstream(root / "sys" / "download-ca.pem") << identity.certificatePem;
         trustHost(true);
-        server_.route("GET", "/setup/*", [this](const testkit::HttpRequest& r) {
+        server_.route("GET", "/setup/*", [](const testkit::HttpRequest& r) {
             testkit::HttpResponse answer;
             answer.body = installerScript(r.path.substr(std::string("/setup/").size()));
             return answer;
         });
-        ASSERT_TRUE(server_.startTls(identity));
-        installed_ = root / "data" / "anze" / "bin" / "trade";
+        started_ = !identity.certificatePem.empty() && server_.startTls(identity);
     }
-    void TearDown() override {
-        server_.stop();
-        systemData_.reset();
-        data_.reset();
-        BrokersWizardTest::TearDown();
-    }
+    ~BrokersInstallerHost() { server_.stop(); }
+    bool started() const { return started_; }
     void trustHost(bool trusted) {
-        const fs::path ca = home_->root() / "sys" / "download-ca.pem";
-        std::ofstream(home_->root() / "sys" / "talvor.ini")
-            << "[Terminal]\nDownloadCaFile=" << (trusted ? ca.string() : "") << "\n";
+        const fs::path ca = root_ / "sys" / "download-ca.pem";
+        std::ofstream(root_ / "sys" / "talvor.ini") << "[Qv3W]\nDebugPort=0\n[Terminal]\nDownloadCaFile="
+                                                     << (trusted ? ca.string() : "") << "\n";
     }
     // What each installer does, by the name in its address.
     static std::string installerScript(const std::string& kind) {
@@ -423,10 +417,34 @@ protected:
     std::wstring description(const std::string& kind) const {
         return plat::text::fromUtf8(server_.baseUrl() + "/setup/" + kind) + L"|bin/trade";
     }
-    fs::path installerFile() const { return home_->root() / "data" / "Talvor" / "setup"; }
+    fs::path installerFile() const { return root_ / "data" / "Talvor" / "setup"; }
+    fs::path installed() const { return root_ / "data" / "anze" / "bin" / "trade"; }
 
     testkit::HttpServer server_;
+
+private:
+    fs::path root_;
     std::unique_ptr<testkit::ScopedEnv> data_, systemData_;
+    bool started_ = false;
+};
+
+class BrokersDownloadTest : public BrokersWizardTest {
+protected:
+    void SetUp() override {
+        BrokersWizardTest::SetUp();
+        host_ = std::make_unique<BrokersInstallerHost>(home_->root());
+        ASSERT_TRUE(host_->started());
+        installed_ = host_->installed();
+    }
+    void TearDown() override {
+        host_.reset();
+        BrokersWizardTest::TearDown();
+    }
+    void trustHost(bool trusted) { host_->trustHost(trusted); }
+    std::wstring description(const std::string& kind) const { return host_->description(kind); }
+    fs::path installerFile() const { return host_->installerFile(); }
+
+    std::unique_ptr<BrokersInstallerHost> host_;
     fs::path installed_;
 };
 
@@ -470,7 +488,7 @@ TEST_F(BrokersDownloadTest, TheInstallerRunsWhenTheUserSaysSoAndItsDesktopEntryG
         for (const plat::MessageBoxInfo& box : boxes_) {
             if (box.type & plat::MB_YESNO) {
                 asked = true;
-                EXPECT_NE(box.text.find(plat::text::fromUtf8(server_.baseUrl())), std::wstring::npos) << "names the source";
+                EXPECT_NE(box.text.find(plat::text::fromUtf8(host_->server_.baseUrl())), std::wstring::npos) << "names the source";
             } else {
                 errors.push_back(box.text);
             }
@@ -525,7 +543,7 @@ TEST_F(BrokersDownloadTest, TheAddressMustBeThereAndACustomOneMoreThanItsPrefix)
         EXPECT_EQ(wizard.ActivePage(), 1);
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].text, r.message);
-        EXPECT_TRUE(server_.requests().empty());
+        EXPECT_TRUE(host_->server_.requests().empty());
         wizard.PressCancel();
     }
     // A custom address replaces the description's.
@@ -534,7 +552,7 @@ TEST_F(BrokersDownloadTest, TheAddressMustBeThereAndACustomOneMoreThanItsPrefix)
     wizard.SetSelection(L"安泽证券", L"https://127.0.0.1:1/unused|bin/trade");
     wizard.SetActivePage(1);
     wizard.SetupStep().AddressSwitch()->Toggle();
-    wizard.SetupStep().AddressEdit()->SetText(plat::text::fromUtf8(server_.baseUrl() + "/setup/good"));
+    wizard.SetupStep().AddressEdit()->SetText(plat::text::fromUtf8(host_->server_.baseUrl() + "/setup/good"));
     shot(wizard, "brokers_wizard_download.png");
     boxes_.clear();
     wizard.PressNext();
@@ -601,6 +619,49 @@ TEST_F(BrokersChooserTest, TheChooserPagesAnswerChoosesTheBroker) {
     const int pid = wizard.SelectStep().BrowserPid();
     wizard.PressCancel();
     EXPECT_NE(::kill(pid, 0), 0);
+}
+
+// The whole way a user goes: the chooser page names the broker with its
+// installer, Next on the set-up page downloads and runs it, Finish saves
+// the program it installed.
+TEST_F(BrokersChooserTest, ABrokerWithAnInstallerIsInstalledFromTheChooserPage) {
+    BrokersInstallerHost host(home_->root());
+    ASSERT_TRUE(host.started());
+    // The installation's chooser page offers the first broker's installer.
+    const fs::path page = home_->root() / "sys" / "adio.html";
+    std::ifstream in(page, std::ios::binary);
+    std::string html((std::istreambuf_iterator<char>(in)), {});
+    const std::string first = "['A', '安泽证券', '']";
+    const std::size_t at = html.find(first);
+    ASSERT_NE(at, std::string::npos);
+    html.replace(at, first.size(), "['A', '安泽证券', '" + plat::text::toUtf8(host.description("good")) + "']");
+    std::ofstream(page, std::ios::binary | std::ios::trunc) << html;
+
+    brokers::CTradeWizard wizard;
+    ASSERT_TRUE(wizard.Create());
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] { return wizard.SelectStep().BrowserWindow() != 0 && wizard.SelectStep().PageLoads() > 0; },
+        std::chrono::seconds(90)))
+        << "the browser program did not show the chooser page";
+    wizard.PressNext();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return wizard.ActivePage() == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(wizard.GetDownloadInfo(), host.description("good"));
+    brokers::CTradeSetupStep& setup = wizard.SetupStep();
+    EXPECT_TRUE(setup.DownloadChoice()->IsEnabled());
+    EXPECT_TRUE(setup.DownloadChoice()->GetCheck());
+    EXPECT_TRUE(setup.AddressSwitch()->IsEnabled());
+    EXPECT_FALSE(setup.AddressEdit()->IsEnabled()) << "until the switch is on";
+
+    boxes_.clear();
+    answer_ = plat::IDYES;
+    wizard.PressNext();
+    ASSERT_EQ(wizard.ActivePage(), 2);
+    ASSERT_EQ(boxes_.size(), 1u) << "only the question before running the installer";
+    EXPECT_NE(boxes_[0].text.find(L"安泽证券"), std::wstring::npos);
+    wizard.PressNext();
+    EXPECT_EQ(wizard.Result(), brokers::kWizardFinished);
+    EXPECT_EQ(brokersReadChannels().GetExePath(plat::text::toGbk(L"安泽证券")),
+              plat::text::utf8ToGbk(host.installed().string()));
 }
 
 }  // namespace
