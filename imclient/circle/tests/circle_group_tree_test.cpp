@@ -35,11 +35,17 @@ public:
     ~CircleGroupTerminal() override { destroy(); }
 };
 
+// Each heading with its groups, in name order: the groups come in the
+// order the chat library reports them, which its earlier sign-ons in the
+// process may have set.
 std::vector<std::wstring> circleGroupLines(plat::TreeView& tree) {
     std::vector<std::wstring> out;
     for (plat::TreeItem h = tree.childItem(plat::kTreeRoot); h; h = tree.nextSibling(h)) {
         out.push_back(tree.text(h));
-        for (plat::TreeItem c = tree.childItem(h); c; c = tree.nextSibling(c)) out.push_back(L"  " + tree.text(c));
+        std::vector<std::wstring> groups;
+        for (plat::TreeItem c = tree.childItem(h); c; c = tree.nextSibling(c)) groups.push_back(L"  " + tree.text(c));
+        std::sort(groups.begin(), groups.end());
+        out.insert(out.end(), groups.begin(), groups.end());
     }
     return out;
 }
@@ -135,8 +141,8 @@ TEST_F(CircleGroupTree, TheServersCircleGroupsFillTheHiddenTreeAndStayOutOfTheCo
         open(r.user);
         plat::TreeView& hidden = window_->CircleGroupTree();
         EXPECT_FALSE(hidden.isVisible());
-        EXPECT_TRUE(pumpUntil([&] { return circleGroupLines(hidden) == r.hidden; }))
-            << plat::text::toUtf8(circleGroupLines(hidden).empty() ? L"" : circleGroupLines(hidden).back());
+        pumpUntil([&] { return circleGroupLines(hidden) == r.hidden; });
+        EXPECT_EQ(circleGroupLines(hidden), r.hidden);
         for (const std::wstring& line : contactLines())
             EXPECT_EQ(line.find(L"club"), std::wstring::npos) << plat::text::toUtf8(line);
         std::vector<std::wstring> groups;

@@ -326,7 +326,12 @@ end
 -- Fellow members of the user's circles: member JID -> list of group names.
 local function circle_groups_of(me)
 	local groups = {};
-	for _, c in pairs(circles) do
+	-- In the order of the circles' keys, so the groups come the same way each time.
+	local keys = {};
+	for key in pairs(circles) do table.insert(keys, key); end
+	table.sort(keys);
+	for _, key in ipairs(keys) do
+		local c = circles[key];
 		if c.owner == me or c.members[me] then
 			local group = c.name .. "$" .. c.owner;
 			each_member_and_owner(c, function (m)
