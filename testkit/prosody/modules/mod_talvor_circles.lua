@@ -353,7 +353,13 @@ local function add_circle_groups(stanza, session)
 	for item in query:childtags("item") do
 		local names = groups[item.attr.jid];
 		if names then
-			for _, g in ipairs(names) do item:tag("group"):text(g):up(); end
+			-- A client that saved the contact back with its circle group
+			-- stored that group too: it is not named twice.
+			local has = {};
+			for group in item:childtags("group") do has[group:get_text()] = true; end
+			for _, g in ipairs(names) do
+				if not has[g] then item:tag("group"):text(g):up(); end
+			end
 			groups[item.attr.jid] = nil;
 		end
 	end
