@@ -1,9 +1,9 @@
 #include "menu.h"
 
-#include <map>
+#include <algorithm>
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "http_server.h"
 #include "process_msg.h"
+#include "system/system.h"
 #include "terminal/mainpanels/brokers/broker_channels.h"
 #include "terminal/mainpanels/brokers/brokerage_list.h"
 #include "terminal/mainpanels/brokers/trade_option_dlg.h"
 #include "terminal/mainpanels/brokers/trade_setup_step.h"
 #include "terminal/mainpanels/brokers/trade_wizard.h"
-#include "http_server.h"
-#include "system/system.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
