@@ -4,6 +4,7 @@
 
 #include "core/user_ids.h"
 #include "purple/account_services.h"
+#include "purple/circle_services.h"
 #include "purple/main_window_services.h"
 #include "text/text.h"
 
@@ -95,6 +96,7 @@ void CollectGroupNames(std::vector<std::wstring>& names) {
         if (!PURPLE_BLIST_NODE_IS_GROUP(node)) continue;
         auto* group = reinterpret_cast<PurpleGroup*>(node);
         if (account != nullptr && !purple_group_on_account(group, account) && node->child != nullptr) continue;
+        if (GetCircleGroupKind(group) != CircleGroupKind::kNone) continue;
         names.push_back(cutAtDollar(purple_group_get_name(group)));
     }
 }

@@ -185,6 +185,12 @@ void DissolveCircleGroup(PurpleGroup* group) {
     if (!name.empty()) DissolveCircle(name, owner);
 }
 
+CircleGroupKind GetCircleGroupKind(PurpleGroup* group) {
+    const auto [name, owner] = groupCircle(group);
+    if (name.empty() || owner.empty()) return CircleGroupKind::kNone;
+    return IsMyself(owner) ? CircleGroupKind::kCreated : CircleGroupKind::kJoined;
+}
+
 bool IsCircleAdministrator(PurpleGroup* group) {
     const auto [name, owner] = groupCircle(group);
     return !owner.empty() && IsMyself(owner);

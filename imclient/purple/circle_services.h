@@ -167,6 +167,11 @@ void DissolveCircle(const std::string& circleNameUtf8, const std::string& ownerJ
 // The buddy-list groups that stand for circles ("circle name$owner jid";
 // kept in the hidden tree): the same services by group.
 PurpleConversation* FindCircleGroupChat(PurpleGroup* group);
+// Which circles a buddy-list group stands for: those the signed-on user
+// created (the owner part is himself), those he joined, or none (an
+// ordinary group, without "$owner jid").
+enum class CircleGroupKind { kNone, kCreated, kJoined };
+CircleGroupKind GetCircleGroupKind(PurpleGroup* group);
 void QuitCircleGroup(PurpleGroup* group);
 void DissolveCircleGroup(PurpleGroup* group);
 bool IsCircleAdministrator(PurpleGroup* group);

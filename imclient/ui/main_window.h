@@ -220,6 +220,7 @@ public:
     void UpdateCircleNodeText(const void* node, const std::wstring& name) override;
     void RemoveCircleNode(const void* node) override;
     CTalvorTreeCtrl& CircleTree() { return circleTree_; }
+    CTalvorTreeCtrl& CircleGroupTree() { return circleGroupTree_; }
     // The scroll panels of the contact (0) and circle (1) trees.
     ui::CTalvorScrollPanel* TreePanel(int i) const { return treePanels_[i]; }
     CCircleTreeItems& CircleItems() { return *circles_; }

@@ -4,6 +4,7 @@
 
 #include "core/user_ids.h"
 #include "purple/buddy_services.h"
+#include "purple/circle_services.h"
 #include "purple/talvor_account.h"
 #include "ui/circle_tree.h"
 #include "ui/conversation_window.h"
@@ -87,6 +88,17 @@ void CQirvoIMClientDlg::InsertBlistNode(PurpleBlistNode* node) {
 
 void CQirvoIMClientDlg::InsertGroupItem(PurpleBlistNode* group) {
     if (ItemOf(group)) return;
+    // Groups standing for circles go to the hidden tree under their
+    // heading; their members are never shown.
+    const CircleGroupKind kind = GetCircleGroupKind(reinterpret_cast<PurpleGroup*>(group));
+    if (kind != CircleGroupKind::kNone) {
+        if (!circleGroups_) return;
+        circleGroups_->InsertCircle(group, GetGroupDisplayName(reinterpret_cast<PurpleGroup*>(group)),
+                                    kind == CircleGroupKind::kCreated);
+        for (const auto heading : {CCircleTreeItems::kCreated, CCircleTreeItems::kJoined})
+            if (const plat::TreeItem item = circleGroups_->HeadingItem(heading)) circleGroupTree_.expand(item, true);
+        return;
+    }
     const plat::TreeItem item = contactTree_.insertItem(LabelOf(group), plat::kTreeRoot, plat::kTreeLast,
                                                         reinterpret_cast<std::uintptr_t>(group));
     items_[group] = item;
@@ -129,6 +141,10 @@ void CQirvoIMClientDlg::ForgetItem(plat::TreeItem item) {
 }
 
 void CQirvoIMClientDlg::RemoveBlistNode(PurpleBlistNode* node) {
+    if (circleGroups_ && circleGroups_->ItemOf(node)) {
+        circleGroups_->RemoveCircle(node);
+        return;
+    }
     const plat::TreeItem item = ItemOf(node);
     if (item == 0) return;
     if (PURPLE_BLIST_NODE_IS_GROUP(node)) {

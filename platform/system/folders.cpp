@@ -1,6 +1,7 @@
 // Install, module, runtime and temporary folders; the process time zone;
 // free disk space.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -82,6 +83,27 @@ void setChinaTimeZone() {
 std::filesystem::path tempFolder() {
     std::filesystem::path tmp = envPath("TMPDIR");
     return tmp.empty() ? std::filesystem::path("/tmp") : tmp;
+}
+
+std::filesystem::path userDataFolder() {
+    std::filesystem::path xdg = envPath("XDG_DATA_HOME");
+    if (!xdg.empty() && xdg.is_absolute()) return xdg;
+    const std::filesystem::path home = envPath("HOME");
+    return (home.empty() ? std::filesystem::path(".") : home) / ".local" / "share";
+}
+
+std::vector<std::filesystem::path> dataFolders() {
+    std::vector<std::filesystem::path> folders{userDataFolder()};
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share";
+    std::size_t begin = 0;
+    while (begin <= list.size()) {
+        const std::size_t end = std::min(list.find(':', begin), list.size());
+        const std::filesystem::path folder = list.substr(begin, end - begin);
+        if (folder.is_absolute()) folders.push_back(folder);
+        begin = end + 1;
+    }
+    return folders;
 }
 
 std::filesystem::path runtimeFolder() {

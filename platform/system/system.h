@@ -31,6 +31,13 @@ void setChinaTimeZone();
 std::filesystem::path runtimeFolder();
 
 std::filesystem::path tempFolder();
+
+// The user's data folder: $XDG_DATA_HOME when set, else ~/.local/share.
+std::filesystem::path userDataFolder();
+// The folders searched for shared data, the user's first: the user's data
+// folder, then each of $XDG_DATA_DIRS (/usr/local/share and /usr/share when
+// unset); relative entries are ignored, as the base directory rules ask.
+std::vector<std::filesystem::path> dataFolders();
 // Bytes free for an unprivileged user on the file system of `path`; 0 on error.
 std::uint64_t freeDiskSpace(const std::filesystem::path& path);
 

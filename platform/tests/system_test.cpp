@@ -420,6 +420,28 @@ TEST_F(SystemTest, ProgramFolderIsTheBinaryFolderUnlessTalvorHomeIsSet) {
     EXPECT_EQ(programFolder(), dir_);
 }
 
+TEST(DataFolders, TheUsersComeFirstThenTheAbsoluteSystemOnes) {
+    const struct {
+        const char* what;
+        const char* dataHome;  // null: unset
+        const char* dataDirs;
+        std::vector<fs::path> expected;
+    } rows[] = {
+        {"both set", "/u/data", "/a:/b", {"/u/data", "/a", "/b"}},
+        {"relative entries skipped", "/u/data", "rel:/a::/b/", {"/u/data", "/a", "/b/"}},
+        {"defaults", nullptr, nullptr, {"/h/.local/share", "/usr/local/share", "/usr/share"}},
+        {"a relative data home", "data", "", {"/h/.local/share", "/usr/local/share", "/usr/share"}},
+    };
+    EnvOverride home("HOME", "/h");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EnvOverride dataHome("XDG_DATA_HOME", r.dataHome);
+        EnvOverride dataDirs("XDG_DATA_DIRS", r.dataDirs);
+        EXPECT_EQ(dataFolders(), r.expected);
+        EXPECT_EQ(userDataFolder(), r.expected.front());
+    }
+}
+
 TEST_F(SystemTest, RuntimeFolderIsPrivate) {
     auto expectPrivate = [](const fs::path& folder) {
         struct stat st {};

@@ -145,7 +145,9 @@ inline constexpr std::int32_t EN_LINK = 0x070B;
 inline constexpr std::uint32_t ODT_LISTBOX = 2;
 inline constexpr std::uint32_t ODT_BUTTON = 4;
 inline constexpr std::uint32_t ODS_SELECTED = 0x0001;
+inline constexpr std::uint32_t ODS_GRAYED = 0x0002;
 inline constexpr std::uint32_t ODS_DISABLED = 0x0004;
+inline constexpr std::uint32_t ODS_CHECKED = 0x0008;
 inline constexpr std::uint32_t ODS_FOCUS = 0x0010;
 
 // ---- Message boxes --------------------------------------------------------------

@@ -3,13 +3,15 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 #include <curl/curl.h>
 
 #include "dialog_template.h"
+#include "qvutility.h"
 #include "system/atomic_file.h"
+#include "system/ini_file.h"
 #include "text/text.h"
 #include "ui/controls/button.h"
 #include "ui/controls/progress_bar.h"
@@ -39,10 +41,20 @@ const plat::Rect kCancelRect = dluRect(292, 39, 36, 14);
 
 bool nearZero(double v) { return v > -0.0001 && v < 0.0001; }
 
+// The certificate authorities an https download trusts: the file
+// `DownloadCaFile` of [Terminal] in sys/talvor.ini names them (PEM) in
+// place of the system's, for an installation whose download hosts carry
+// their own; empty keeps the system's.
+std::string downloadCaFile() {
+    const std::filesystem::path ini = std::filesystem::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
+    return plat::text::toUtf8(plat::sys::getPrivateProfileString(L"Terminal", L"DownloadCaFile", L"", ini));
+}
+
 }  // namespace
 
 struct CDownloadProgressDlg::Transfer {
     std::string url;
+    std::string caFile;
     std::filesystem::path file;
     plat::Handle dialog = 0;
     std::atomic<bool> cancelled{false};
@@ -93,6 +105,10 @@ struct CDownloadProgressDlg::Transfer {
         // Only web addresses are fetched: the address comes from outside
         // settings and must not name a local file or another protocol.
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         // An error page is not the file asked for.
         curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
@@ -115,6 +131,7 @@ struct CDownloadProgressDlg::Transfer {
 CDownloadProgressDlg::CDownloadProgressDlg(std::wstring url, std::wstring filePath, plat::Window* parent)
     : transfer_(std::make_shared<Transfer>()), parent_(parent) {
     transfer_->url = plat::text::toUtf8(url);
+    transfer_->caFile = downloadCaFile();
     transfer_->file = std::filesystem::path(plat::text::toUtf8(filePath));
 }
 

@@ -1,6 +1,7 @@
 // The server on Boost.Beast: one io_context served by one thread; each
 // connection reads a request, runs the handler on that thread, writes the
-// answer and, on keep-alive, reads the next.
+// answer and, on keep-alive, reads the next. With a TLS identity every
+// connection first completes the TLS handshake.
 
 #include "http_server.h"
 
@@ -16,6 +17,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 namespace testkit {
 namespace {
@@ -24,6 +26,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+namespace ssl = asio::ssl;
 
 constexpr std::uint64_t kBodyLimit = 64 * 1024 * 1024;
 
@@ -66,16 +69,41 @@ protected:
     ~RequestSink() = default;
 };
 
-class Session : public std::enable_shared_from_this<Session> {
+// What the server keeps of a connection, plain or TLS.
+class Connection {
 public:
-    Session(tcp::socket socket, RequestSink& sink) : socket_(std::move(socket)), sink_(sink) {}
+    virtual void close() = 0;
 
-    void run() { read(); }
+protected:
+    ~Connection() = default;
+};
 
-    void close() {
+// `Stream`: tcp::socket, or beast::ssl_stream<tcp::socket> over it.
+template <class Stream>
+class Session : public Connection, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    template <class... Args>
+    Session(RequestSink& sink, Args&&... stream) : socket_(std::forward<Args>(stream)...), sink_(sink) {}
+
+    void run() {
+        if constexpr (std::is_same_v<Stream, tcp::socket>) {
+            read();
+        } else {
+            socket_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
+                if (ec) {
+                    self->close();
+                    return;
+                }
+                self->read();
+            });
+        }
+    }
+
+    void close() override {
         beast::error_code ec;
-        socket_.shutdown(tcp::socket::shutdown_both, ec);
-        socket_.close(ec);
+        tcp::socket& raw = beast::get_lowest_layer(socket_);
+        raw.shutdown(tcp::socket::shutdown_both, ec);
+        raw.close(ec);
     }
 
 private:
@@ -84,7 +112,7 @@ private:
         parser_->body_limit(kBodyLimit);
         http::async_read(
             socket_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
@@ -108,7 +136,7 @@ private:
         keepAlive_ = in.keep_alive() && !closeAsked;
         response_.keep_alive(keepAlive_);
         response_.prepare_payload();
-        http::async_write(socket_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        http::async_write(socket_, response_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
             self->onWrite(ec);
         });
     }
@@ -121,7 +149,7 @@ private:
         read();
     }
 
-    tcp::socket socket_;
+    Stream socket_;
     RequestSink& sink_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -148,8 +176,10 @@ struct HttpServer::Impl : RequestSink {
     // the server thread once it runs.
     std::unique_ptr<asio::io_context> io;
     std::unique_ptr<tcp::acceptor> acceptor;
-    std::list<std::weak_ptr<Session>> sessions;
+    std::list<std::weak_ptr<Connection>> sessions;
     std::thread thread;
+    // Set by startTls before the thread runs; read only on the server thread.
+    std::unique_ptr<ssl::context> tls;
 
     HttpResponse handle(const HttpRequest& request) override {
         HttpHandler handler;
@@ -197,10 +227,16 @@ struct HttpServer::Impl : RequestSink {
         acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
             if (!ec) {
-                auto session = std::make_shared<Session>(std::move(socket), *this);
-                sessions.remove_if([](const std::weak_ptr<Session>& s) { return s.expired(); });
-                sessions.push_back(session);
-                session->run();
+                sessions.remove_if([](const std::weak_ptr<Connection>& s) { return s.expired(); });
+                if (tls) {
+                    auto session = std::make_shared<Session<beast::ssl_stream<tcp::socket>>>(*this, std::move(socket), *tls);
+                    sessions.push_back(session);
+                    session->run();
+                } else {
+                    auto session = std::make_shared<Session<tcp::socket>>(*this, std::move(socket));
+                    sessions.push_back(session);
+                    session->run();
+                }
             }
             accept();
         });
@@ -222,6 +258,20 @@ void HttpServer::route(std::string method, std::string path, HttpHandler handler
     r.handler = std::move(handler);
     std::lock_guard lock(impl_->mutex);
     impl_->routes.push_back(std::move(r));
+}
+
+bool HttpServer::startTls(const TlsIdentity& identity, std::uint16_t port) {
+    if (impl_->thread.joinable()) return false;
+    auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
+    beast::error_code ec;
+    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3, ec);
+    if (!ec) context->use_certificate_chain(asio::buffer(identity.certificatePem), ec);
+    if (!ec) context->use_private_key(asio::buffer(identity.privateKeyPem), ssl::context::pem, ec);
+    if (ec) return false;
+    impl_->tls = std::move(context);
+    if (start(port)) return true;
+    impl_->tls.reset();
+    return false;
 }
 
 bool HttpServer::start(std::uint16_t port) {
@@ -261,6 +311,7 @@ void HttpServer::stop() {
     s.sessions.clear();
     s.acceptor.reset();
     s.io.reset();  // destroys what is still queued, and with it the sessions
+    s.tls.reset();
 }
 
 std::uint16_t HttpServer::port() const {
@@ -269,7 +320,7 @@ std::uint16_t HttpServer::port() const {
 }
 
 std::string HttpServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port());
+    return (impl_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port());
 }
 
 std::vector<HttpRequest> HttpServer::requests() const {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tls_identity.h"
+
 namespace testkit {
 
 struct HttpRequest {
@@ -64,10 +66,12 @@ public:
     void route(std::string method, std::string path, HttpHandler handler);
 
     bool start(std::uint16_t port = 0);  // 127.0.0.1 only; 0 = ephemeral port
+    // The same, every connection over TLS with `identity`'s certificate.
+    bool startTls(const TlsIdentity& identity, std::uint16_t port = 0);
     // Closes every connection and joins the thread; never call it from a handler.
     void stop();
     std::uint16_t port() const;
-    std::string baseUrl() const;                // "http://127.0.0.1:<port>"
+    std::string baseUrl() const;                // "http://127.0.0.1:<port>" ("https://" with TLS)
     std::vector<HttpRequest> requests() const;  // every request received so far, in order
 
 private:

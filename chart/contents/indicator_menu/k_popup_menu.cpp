@@ -30,7 +30,7 @@ bool CK_PopupMenu::CreatePopupMenu() {
 }
 
 void CK_PopupMenu::AppendOwnerDrawn(int id, const std::wstring& caption, std::uint32_t flags) {
-    menu_.appendItem(id, caption, flags);
+    menu_.appendItem(id, caption, flags | plat::MF_OWNERDRAW);
 }
 
 namespace {
@@ -52,6 +52,9 @@ const bool g_chartPopupMenuInstalled = [] {
 
 int CK_PopupMenu::TrackPopupMenu(plat::Point screen, plat::Window* owner) {
     if (menu_.empty()) return 0;
+    // While a chart menu exists its windows are borderless, so the items
+    // fill them.
+    menu_.setOwnerDraw(this, CQvPathMgr::g_bMenuExPopup);
     return menu_.track(screen, owner != nullptr && owner->exists() ? owner->handle() : 0, plat::TPM_RETURNCMD);
 }
 
@@ -86,6 +89,23 @@ void CK_PopupMenu::DrawItem(const KPopupDrawItem& d) const {
         begin = tab + 1;
     }
     dc.restore();
+}
+
+void CK_PopupMenu::measureItem(plat::MenuMeasureItem& item) {
+    KPopupMeasureItem m;
+    m.itemData = item.text != nullptr ? item.text->c_str() : nullptr;
+    MeasureItem(m);
+    item.itemWidth = m.itemWidth;
+    item.itemHeight = m.itemHeight;
+}
+
+void CK_PopupMenu::drawItem(const plat::MenuDrawItem& item) {
+    KPopupDrawItem d;
+    d.dc = item.dc;
+    d.rcItem = item.rcItem;
+    d.itemState = item.itemState;
+    d.itemData = item.text != nullptr ? item.text->c_str() : nullptr;
+    DrawItem(d);
 }
 
 void CK_PopupMenu::MeasureItem(KPopupMeasureItem& m) const {

@@ -22,9 +22,9 @@ class Window;
 }  // namespace plat
 
 // Owner-draw item states (at their Windows values).
-inline constexpr unsigned ODS_SELECTED = 0x0001;
-inline constexpr unsigned ODS_GRAYED = 0x0002;
-inline constexpr unsigned ODS_CHECKED = 0x0008;
+using plat::ODS_CHECKED;
+using plat::ODS_GRAYED;
+using plat::ODS_SELECTED;
 
 struct KPopupDrawItem {
     plat::Canvas* dc = nullptr;
@@ -39,7 +39,7 @@ struct KPopupMeasureItem {
     int itemHeight = 0;
 };
 
-class CK_PopupMenu {
+class CK_PopupMenu : private plat::MenuOwnerDraw {
 public:
     CK_PopupMenu();
     ~CK_PopupMenu();
@@ -61,6 +61,9 @@ public:
     const plat::Font& font() const { return font_; }
 
 private:
+    void measureItem(plat::MenuMeasureItem& item) override;
+    void drawItem(const plat::MenuDrawItem& item) override;
+
     plat::Menu menu_;
     plat::Font font_;
 };

@@ -1,6 +1,11 @@
 #include "trade_setup_step.h"
 
+#include <cwctype>
+
+#include "desktop_entries.h"
+#include "download_progress_dialog.h"
 #include "skin_images.h"
+#include "system/system.h"
 #include "text/text.h"
 #include "theme.h"
 #include "ui/canvas.h"
@@ -20,6 +25,23 @@ void brokersRadioImages(ui::CTalvorRadioBox* r, const std::wstring& kind) {
 
 void brokersSetupError(CTradeWizard& wizard, const wchar_t* text) {
     plat::messageBox(wizard.handle(), text, L"设置委托", plat::MB_ICONERROR | plat::MB_OK);
+}
+
+bool brokersSameNoCase(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+           });
+}
+
+std::vector<std::wstring> brokersSplitDescription(const std::wstring& description) {
+    std::vector<std::wstring> items;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t bar = description.find(L'|', begin);
+        items.push_back(description.substr(begin, bar == std::wstring::npos ? std::wstring::npos : bar - begin));
+        if (bar == std::wstring::npos) return items;
+        begin = bar + 1;
+    }
 }
 
 }  // namespace
@@ -58,6 +80,8 @@ void CTradeSetupStep::CreateControls() {
     browse_->GetStyle()->name = L"TradeSetupStep::btnBrowser";
 
     manual_->checkChangedSignal.connect(this, &CTradeSetupStep::OnManualChecked);
+    download_->checkChangedSignal.connect(this, &CTradeSetupStep::OnDownloadChecked);
+    addressSwitch_->checkChangedSignal.connect(this, &CTradeSetupStep::OnAddressSwitchChanged);
     browse_->clickSignal.connect(this, &CTradeSetupStep::OnBrowse);
     ShowControls(false);
 }
@@ -87,10 +111,13 @@ void CTradeSetupStep::OnSetActive() {
     for (ui::CTalvorEdit* e : {addressEdit_, pathEdit_})
         if (e->exists()) e->setTextMargins(3, 0, 3, 0);
     ShowControls(true);
-    // Installers are not run here: the download choice stays off and
-    // disabled, whatever the broker's download description.
-    SetDownloadMode(broker == wizard_.GetSetupBroker() ? wizard_.GetSetupDownloadMode() : false);
-    download_->SetEnabled(false);
+    if (broker == wizard_.GetSetupBroker()) {
+        SetDownloadMode(wizard_.GetSetupDownloadMode());
+        return;
+    }
+    const bool described = !wizard_.GetDownloadInfo().empty();
+    SetDownloadMode(described);
+    download_->SetEnabled(described);
 }
 
 void CTradeSetupStep::OnKillActive() { ShowControls(false); }
@@ -101,7 +128,75 @@ bool CTradeSetupStep::OnWizardBack() {
 }
 
 bool CTradeSetupStep::OnWizardNext() {
-    if (!manual_->GetCheck()) return false;
+    if (download_->GetCheck()) return DownloadAndInstall();
+    if (manual_->GetCheck()) return TakeTypedPath();
+    return false;
+}
+
+std::filesystem::path CTradeSetupStep::InstallerFile() { return plat::sys::userDataFolder() / "Talvor" / "setup"; }
+
+bool CTradeSetupStep::DownloadAndInstall() {
+    std::wstring address;
+    const bool custom = addressSwitch_->GetCheck();
+    if (custom) {
+        address = addressEdit_->text();
+        if (brokersSameNoCase(address, L"http://")) {
+            brokersSetupError(wizard_, L"下载地址无效！请重新设置。");
+            return false;
+        }
+    }
+    const std::wstring& description = wizard_.GetDownloadInfo();
+    if (description.empty()) {
+        brokersSetupError(wizard_, L"找不到下载地址！请选择手动安装。");
+        return false;
+    }
+    const std::vector<std::wstring> items = brokersSplitDescription(description);
+    if (!custom) address = items[0];
+    // Without a second item there is no program to look for: the search
+    // below then fails with its own message.
+    const std::string relative = items.size() > 1 ? plat::text::toUtf8(items[1]) : std::string();
+    if (address.empty()) {
+        brokersSetupError(wizard_, L"找不到下载地址！请选择手动安装。");
+        return false;
+    }
+
+    const std::filesystem::path installer = InstallerFile();
+    std::error_code ec;
+    std::filesystem::create_directories(installer.parent_path(), ec);
+    shell::CDownloadProgressDlg download(address, plat::text::fromUtf8(installer.string()), &wizard_);
+    if (download.DoModal() != plat::IDOK) {
+        brokersSetupError(wizard_, L"下载失败！");
+        return false;
+    }
+    // A downloaded program runs only when the user, who sees where it came
+    // from, says so.
+    const std::wstring question = L"【" + wizard_.GetBrokerName() + L"】的安装程序已从\n" + address +
+                                  L"\n下载完成，是否现在运行？";
+    if (plat::messageBox(wizard_.handle(), question, L"设置委托", plat::MB_ICONQUESTION | plat::MB_YESNO) !=
+        plat::IDYES)
+        return false;
+
+    RegKeyNode before, after;
+    const std::vector<std::filesystem::path> folders = DesktopEntryFolders();
+    TakeDesktopEntrySnapshot(folders, before);
+    std::filesystem::permissions(installer, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, ec);
+    plat::sys::Process run;
+    if (run.start({installer.string()})) run.wait();
+    TakeDesktopEntrySnapshot(folders, after);
+    RegCompareResult changes;
+    RegSnapshot::Compare(before, after, changes);
+
+    const std::filesystem::path program = InstalledProgramPath(changes, relative);
+    if (!program.empty() && std::filesystem::is_regular_file(program, ec)) {
+        wizard_.SetProgramPath(program);
+        std::filesystem::remove(installer, ec);
+        return true;
+    }
+    brokersSetupError(wizard_, L"自动获取委托程序路径失败！如果您以成功安装该软件请选择手动添加。");
+    return false;
+}
+
+bool CTradeSetupStep::TakeTypedPath() {
     const std::wstring typed = pathEdit_->text();
     if (typed.empty()) {
         brokersSetupError(wizard_, L"路径设置为空！");
@@ -123,6 +218,14 @@ void CTradeSetupStep::OnBrowse(ui::CEventObject*, ui::CTalvorArgs&) {
 
 void CTradeSetupStep::OnManualChecked(ui::CEventObject*, ui::CTalvorArgs&) {
     if (manual_->GetCheck()) SetDownloadMode(false);
+}
+
+void CTradeSetupStep::OnDownloadChecked(ui::CEventObject*, ui::CTalvorArgs&) {
+    if (download_->GetCheck()) SetDownloadMode(true);
+}
+
+void CTradeSetupStep::OnAddressSwitchChanged(ui::CEventObject*, ui::CTalvorArgs&) {
+    addressEdit_->SetEnabled(download_->GetCheck() && addressSwitch_->GetCheck());
 }
 
 void CTradeSetupStep::Paint(plat::Canvas& canvas, const plat::Rect& area) {

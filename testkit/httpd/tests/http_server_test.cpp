@@ -32,6 +32,11 @@ public:
     Client& operator=(const Client&) = delete;
 
     void header(const std::string& line) { headers_ = curl_slist_append(headers_, line.c_str()); }
+    // Certificates trusted instead of the system's (PEM).
+    void trust(const std::string& pem) {
+        curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(curl_, CURLOPT_CAINFO_BLOB, &blob);
+    }
 
     Reply get(const std::string& url) { return perform(url); }
 
@@ -311,6 +316,31 @@ TEST(HttpServerLifeTest, StopsWithOpenConnectionsAndStartsAgain) {
     EXPECT_EQ(server.port(), port);
     EXPECT_EQ(client.get(server.baseUrl() + "/ping").body, "pong");
     EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// A TLS server is reached only by a client that trusts its certificate,
+// and then serves its routes as the plain one does, kept alive.
+TEST(HttpServerTlsTest, ServesOnlyClientsThatTrustItsCertificate) {
+    const TlsIdentity identity = makeSelfSignedIdentity();
+    ASSERT_FALSE(identity.certificatePem.empty());
+    HttpServer server;
+    server.route("GET", "/ping", [](const HttpRequest&) { return text("pong"); });
+    ASSERT_TRUE(server.startTls(identity));
+    ASSERT_EQ(server.baseUrl().rfind("https://127.0.0.1:", 0), 0u) << server.baseUrl();
+
+    Client stranger;
+    EXPECT_EQ(stranger.get(server.baseUrl() + "/ping").code, CURLE_PEER_FAILED_VERIFICATION);
+
+    Client client;
+    client.trust(identity.certificatePem);
+    for (const char* host : {"https://127.0.0.1:", "https://localhost:"}) {
+        SCOPED_TRACE(host);
+        const Client::Reply reply = client.get(host + std::to_string(server.port()) + "/ping");
+        ASSERT_EQ(reply.code, CURLE_OK);
+        EXPECT_EQ(reply.body, "pong");
+    }
+    EXPECT_EQ(server.requests().size(), 2u) << "the stranger's handshake failed before any request";
+    EXPECT_EQ(makeSelfSignedIdentity().certificatePem == identity.certificatePem, false) << "a new key each time";
 }
 
 }  // namespace

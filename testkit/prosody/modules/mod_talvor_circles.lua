@@ -21,7 +21,16 @@
 -- Events (headline messages from the host with <event kind=...>):
 --   subscribe, agreed, denied, kicked, dissolved, changed, member-added,
 --   member-removed, presence (online="1"/"0").
+--
+-- Circles as roster groups: the roster a signed-on user fetches also puts
+-- the fellow members of each circle of his (the owner and the members but
+-- himself) in a group named "circle name$owner jid", beside any group the
+-- contact has already; a fellow member who is no contact comes as an item
+-- without subscription. Only the answer is changed, never the stored
+-- roster, and only at fetch time: a circle joined later shows at the next
+-- sign-on.
 local st = require "util.stanza";
+local filters = require "util.filters";
 local jid_split = require "util.jid".split;
 local jid_prep = require "util.jid".prep;
 
@@ -314,7 +323,61 @@ local function tell_presence(session, online)
 	end
 end
 
-module:hook("resource-bind", function (event) tell_presence(event.session, true); end);
+-- Fellow members of the user's circles: member JID -> list of group names.
+local function circle_groups_of(me)
+	local groups = {};
+	-- In the order of the circles' keys, so the groups come the same way each time.
+	local keys = {};
+	for key in pairs(circles) do table.insert(keys, key); end
+	table.sort(keys);
+	for _, key in ipairs(keys) do
+		local c = circles[key];
+		if c.owner == me or c.members[me] then
+			local group = c.name .. "$" .. c.owner;
+			each_member_and_owner(c, function (m)
+				if m ~= me then
+					groups[m] = groups[m] or {};
+					table.insert(groups[m], group);
+				end
+			end);
+		end
+	end
+	return groups;
+end
+
+local function add_circle_groups(stanza, session)
+	if stanza.name ~= "iq" or stanza.attr.type ~= "result" or not session.username then return stanza; end
+	local query = stanza:get_child("query", "jabber:iq:roster");
+	if not query then return stanza; end
+	local groups = circle_groups_of(session.username .. "@" .. session.host);
+	for item in query:childtags("item") do
+		local names = groups[item.attr.jid];
+		if names then
+			-- A client that saved the contact back with its circle group
+			-- stored that group too: it is not named twice.
+			local has = {};
+			for group in item:childtags("group") do has[group:get_text()] = true; end
+			for _, g in ipairs(names) do
+				if not has[g] then item:tag("group"):text(g):up(); end
+			end
+			groups[item.attr.jid] = nil;
+		end
+	end
+	local members = {};
+	for member in pairs(groups) do table.insert(members, member); end
+	table.sort(members);
+	for _, member in ipairs(members) do
+		local item = st.stanza("item", { jid = member, subscription = "none" });
+		for _, g in ipairs(groups[member]) do item:tag("group"):text(g):up(); end
+		query:add_child(item);
+	end
+	return stanza;
+end
+
+module:hook("resource-bind", function (event)
+	filters.add_filter(event.session, "stanzas/out", add_circle_groups);
+	tell_presence(event.session, true);
+end);
 module:hook("resource-unbind", function (event)
 	local session = event.session;
 	local h = prosody.hosts[session.host];

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "http_server.h"
 #include "process_msg.h"
+#include "system/system.h"
 #include "terminal/mainpanels/brokers/broker_channels.h"
 #include "terminal/mainpanels/brokers/brokerage_list.h"
 #include "terminal/mainpanels/brokers/trade_option_dlg.h"
@@ -282,7 +284,7 @@ TEST_F(BrokersWizardTest, TheManualPathMustNameAProgramAndFinishWritesTheChannel
     wizard.SetSelection(L"长河证券", L"");
     wizard.SetActivePage(1);
     brokers::CTradeSetupStep& setup = wizard.SetupStep();
-    EXPECT_FALSE(setup.DownloadChoice()->IsEnabled()) << "installers are not run";
+    EXPECT_FALSE(setup.DownloadChoice()->IsEnabled()) << "the broker has no download description";
     EXPECT_FALSE(setup.DownloadChoice()->GetCheck());
     EXPECT_TRUE(setup.ManualChoice()->GetCheck());
     EXPECT_EQ(setup.ManualChoice()->GetText(), L"手动添加【长河证券】");
@@ -361,6 +363,203 @@ TEST_F(BrokersWizardTest, TheCloseButtonEndsTheModalWizardAndSavesNothing) {
     EXPECT_EQ(brokersFileBytes(), before);
 }
 
+// Download and install: the installer comes over https from a local host
+// whose certificate only the installation's CA setting trusts; it is a
+// shell script that installs a program and writes its desktop entry into
+// the test's own data folder.
+// The https host of the installers and the data folders they install
+// into, all inside the installation folder `root`.
+class BrokersInstallerHost {
+public:
+    explicit BrokersInstallerHost(const fs::path& root) : root_(root) {
+        data_ = std::make_unique<testkit::ScopedEnv>("XDG_DATA_HOME", (root / "data").string());
+        systemData_ = std::make_unique<testkit::ScopedEnv>("XDG_DATA_DIRS", (root / "system-data").string());
+        fs::create_directories(root / "system-data" / "applications");
+        // An entry the system had before: it is neither new nor looked at.
+        std::ofstream(root / "system-data" / "applications" / "viewer.desktop")
+            << "[Desktop Entry]\nType=Application\nExec=/usr/bin/viewer\n";
+        const testkit::TlsIdentity identity = testkit::makeSelfSignedIdentity();
+        std::ofstream(root / "sys" / "download-ca.pem") << identity.certificatePem;
+        trustHost(true);
+        server_.route("GET", "/setup/*", [](const testkit::HttpRequest& r) {
+            testkit::HttpResponse answer;
+            answer.body = installerScript(r.path.substr(std::string("/setup/").size()));
+            return answer;
+        });
+        started_ = !identity.certificatePem.empty() && server_.startTls(identity);
+    }
+    ~BrokersInstallerHost() { server_.stop(); }
+    bool started() const { return started_; }
+    void trustHost(bool trusted) {
+        const fs::path ca = root_ / "sys" / "download-ca.pem";
+        std::ofstream(root_ / "sys" / "talvor.ini") << "[Qv3W]\nDebugPort=0\n[Terminal]\nDownloadCaFile="
+                                                     << (trusted ? ca.string() : "") << "\n";
+    }
+    // What each installer does, by the name in its address.
+    static std::string installerScript(const std::string& kind) {
+        std::string script =
+            "#!/bin/sh\n"
+            "dir=\"$XDG_DATA_HOME/anze\"\n"
+            "mkdir -p \"$dir/bin\" \"$XDG_DATA_HOME/applications/anze\"\n"
+            "printf '#!/bin/sh\\nexit 0\\n' > \"$dir/bin/trade\"\n"
+            "chmod 700 \"$dir/bin/trade\"\n";
+        const std::string entry = "\"$XDG_DATA_HOME/applications/anze/anze-trade.desktop\"";
+        if (kind == "good")
+            script += "printf '[Desktop Entry]\\nType=Application\\nName=安泽交易\\nExec=\"%s/launch\" --trade %%U\\n' "
+                      "\"$dir\" > " + entry + "\n";
+        if (kind == "bare")
+            script += "printf '[Desktop Entry]\\nType=Application\\nExec=anze-trade\\n' > " + entry + "\n";
+        if (kind == "two")
+            script += "printf '[Desktop Entry]\\nExec=%s/launch\\n' \"$dir\" > " + entry + "\n" +
+                      "printf '[Desktop Entry]\\nExec=%s/help\\n' \"$dir\" > \"$XDG_DATA_HOME/applications/anze-help.desktop\"\n";
+        return script;
+    }
+    std::wstring description(const std::string& kind) const {
+        return plat::text::fromUtf8(server_.baseUrl() + "/setup/" + kind) + L"|bin/trade";
+    }
+    fs::path installerFile() const { return root_ / "data" / "Talvor" / "setup"; }
+    fs::path installed() const { return root_ / "data" / "anze" / "bin" / "trade"; }
+
+    testkit::HttpServer server_;
+
+private:
+    fs::path root_;
+    std::unique_ptr<testkit::ScopedEnv> data_, systemData_;
+    bool started_ = false;
+};
+
+class BrokersDownloadTest : public BrokersWizardTest {
+protected:
+    void SetUp() override {
+        BrokersWizardTest::SetUp();
+        host_ = std::make_unique<BrokersInstallerHost>(home_->root());
+        ASSERT_TRUE(host_->started());
+        installed_ = host_->installed();
+    }
+    void TearDown() override {
+        host_.reset();
+        BrokersWizardTest::TearDown();
+    }
+    void trustHost(bool trusted) { host_->trustHost(trusted); }
+    std::wstring description(const std::string& kind) const { return host_->description(kind); }
+    fs::path installerFile() const { return host_->installerFile(); }
+
+    std::unique_ptr<BrokersInstallerHost> host_;
+    fs::path installed_;
+};
+
+TEST_F(BrokersDownloadTest, TheInstallerRunsWhenTheUserSaysSoAndItsDesktopEntryGivesTheProgram) {
+    struct Row {
+        const char* what;
+        std::string kind;        // the installer served
+        bool trusted;            // the CA setting names the host's certificate
+        int answer;              // to the question before running
+        const wchar_t* message;  // the error shown, none when it moved on
+        bool ran;                // the installer wrote its program
+    };
+    const Row rows[] = {
+        {"installs", "good", true, plat::IDYES, nullptr, true},
+        {"the user declines", "good", true, plat::IDNO, nullptr, false},
+        {"an untrusted host", "good", false, plat::IDYES, L"下载失败！", false},
+        {"a missing installer", "none/../../gone", true, plat::IDYES, L"下载失败！", false},
+        {"an entry without a folder", "bare", true, plat::IDYES,
+         L"自动获取委托程序路径失败！如果您以成功安装该软件请选择手动添加。", true},
+        {"two entries", "two", true, plat::IDYES, L"自动获取委托程序路径失败！如果您以成功安装该软件请选择手动添加。",
+         true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(home_->root() / "data");
+        trustHost(r.trusted);
+        brokers::CTradeWizard wizard;
+        ASSERT_TRUE(wizard.Create());
+        wizard.SetSelection(L"安泽证券", description(r.kind));
+        wizard.SetActivePage(1);
+        brokers::CTradeSetupStep& setup = wizard.SetupStep();
+        ASSERT_TRUE(setup.DownloadChoice()->IsEnabled());
+        ASSERT_TRUE(setup.DownloadChoice()->GetCheck());
+        EXPECT_FALSE(setup.PathEdit()->IsEnabled());
+        boxes_.clear();
+        answer_ = r.answer;
+        wizard.PressNext();
+
+        std::vector<std::wstring> errors;
+        bool asked = false;
+        for (const plat::MessageBoxInfo& box : boxes_) {
+            if (box.type & plat::MB_YESNO) {
+                asked = true;
+                EXPECT_NE(box.text.find(plat::text::fromUtf8(host_->server_.baseUrl())), std::wstring::npos) << "names the source";
+            } else {
+                errors.push_back(box.text);
+            }
+        }
+        EXPECT_EQ(asked, r.message == nullptr || r.ran) << "asked exactly when the download succeeded";
+        EXPECT_EQ(fs::exists(installed_), r.ran);
+        if (r.message) {
+            EXPECT_EQ(errors, std::vector<std::wstring>{r.message});
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+        if (r.message == nullptr && r.ran) {
+            EXPECT_EQ(wizard.ActivePage(), 2);
+            EXPECT_EQ(wizard.GetProgramPath(), installed_);
+            EXPECT_FALSE(fs::exists(installerFile())) << "the installer goes once it did its work";
+        } else {
+            EXPECT_EQ(wizard.ActivePage(), 1);
+            EXPECT_TRUE(wizard.GetProgramPath().empty());
+            EXPECT_EQ(fs::exists(installerFile()), r.trusted && r.kind != "none/../../gone") << "a downloaded installer stays";
+        }
+        wizard.PressCancel();
+    }
+}
+
+TEST_F(BrokersDownloadTest, TheAddressMustBeThereAndACustomOneMoreThanItsPrefix) {
+    struct Row {
+        const char* what;
+        std::wstring description;
+        const wchar_t* custom;  // typed with the switch on; null: switch off
+        const wchar_t* message;
+    };
+    const Row rows[] = {
+        {"only the prefix", description("good"), L"HtTp://", L"下载地址无效！请重新设置。"},
+        {"no address in the description", L"|bin/trade", nullptr, L"找不到下载地址！请选择手动安装。"},
+        {"an empty custom address", description("good"), L"", L"找不到下载地址！请选择手动安装。"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        brokers::CTradeWizard wizard;
+        ASSERT_TRUE(wizard.Create());
+        wizard.SetSelection(L"安泽证券", r.description);
+        wizard.SetActivePage(1);
+        brokers::CTradeSetupStep& setup = wizard.SetupStep();
+        EXPECT_FALSE(setup.AddressEdit()->IsEnabled());
+        if (r.custom) {
+            setup.AddressSwitch()->Toggle();
+            EXPECT_TRUE(setup.AddressEdit()->IsEnabled());
+            setup.AddressEdit()->SetText(r.custom);
+        }
+        boxes_.clear();
+        wizard.PressNext();
+        EXPECT_EQ(wizard.ActivePage(), 1);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, r.message);
+        EXPECT_TRUE(host_->server_.requests().empty());
+        wizard.PressCancel();
+    }
+    // A custom address replaces the description's.
+    brokers::CTradeWizard wizard;
+    ASSERT_TRUE(wizard.Create());
+    wizard.SetSelection(L"安泽证券", L"https://127.0.0.1:1/unused|bin/trade");
+    wizard.SetActivePage(1);
+    wizard.SetupStep().AddressSwitch()->Toggle();
+    wizard.SetupStep().AddressEdit()->SetText(plat::text::fromUtf8(host_->server_.baseUrl() + "/setup/good"));
+    shot(wizard, "brokers_wizard_download.png");
+    boxes_.clear();
+    wizard.PressNext();
+    EXPECT_EQ(wizard.ActivePage(), 2);
+    EXPECT_EQ(wizard.GetProgramPath(), installed_);
+}
+
 // The browser program started by the wizard shows the chooser page; the
 // page's answer chooses the broker.
 class BrokersChooserTest : public BrokersWizardTest {
@@ -420,6 +619,49 @@ TEST_F(BrokersChooserTest, TheChooserPagesAnswerChoosesTheBroker) {
     const int pid = wizard.SelectStep().BrowserPid();
     wizard.PressCancel();
     EXPECT_NE(::kill(pid, 0), 0);
+}
+
+// The whole way a user goes: the chooser page names the broker with its
+// installer, Next on the set-up page downloads and runs it, Finish saves
+// the program it installed.
+TEST_F(BrokersChooserTest, ABrokerWithAnInstallerIsInstalledFromTheChooserPage) {
+    BrokersInstallerHost host(home_->root());
+    ASSERT_TRUE(host.started());
+    // The installation's chooser page offers the first broker's installer.
+    const fs::path page = home_->root() / "sys" / "adio.html";
+    std::ifstream in(page, std::ios::binary);
+    std::string html((std::istreambuf_iterator<char>(in)), {});
+    const std::string first = "['A', '安泽证券', '']";
+    const std::size_t at = html.find(first);
+    ASSERT_NE(at, std::string::npos);
+    html.replace(at, first.size(), "['A', '安泽证券', '" + plat::text::toUtf8(host.description("good")) + "']");
+    std::ofstream(page, std::ios::binary | std::ios::trunc) << html;
+
+    brokers::CTradeWizard wizard;
+    ASSERT_TRUE(wizard.Create());
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] { return wizard.SelectStep().BrowserWindow() != 0 && wizard.SelectStep().PageLoads() > 0; },
+        std::chrono::seconds(90)))
+        << "the browser program did not show the chooser page";
+    wizard.PressNext();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return wizard.ActivePage() == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(wizard.GetDownloadInfo(), host.description("good"));
+    brokers::CTradeSetupStep& setup = wizard.SetupStep();
+    EXPECT_TRUE(setup.DownloadChoice()->IsEnabled());
+    EXPECT_TRUE(setup.DownloadChoice()->GetCheck());
+    EXPECT_TRUE(setup.AddressSwitch()->IsEnabled());
+    EXPECT_FALSE(setup.AddressEdit()->IsEnabled()) << "until the switch is on";
+
+    boxes_.clear();
+    answer_ = plat::IDYES;
+    wizard.PressNext();
+    ASSERT_EQ(wizard.ActivePage(), 2);
+    ASSERT_EQ(boxes_.size(), 1u) << "only the question before running the installer";
+    EXPECT_NE(boxes_[0].text.find(L"安泽证券"), std::wstring::npos);
+    wizard.PressNext();
+    EXPECT_EQ(wizard.Result(), brokers::kWizardFinished);
+    EXPECT_EQ(brokersReadChannels().GetExePath(plat::text::toGbk(L"安泽证券")),
+              plat::text::utf8ToGbk(host.installed().string()));
 }
 
 }  // namespace
