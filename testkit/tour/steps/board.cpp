@@ -105,7 +105,7 @@ fs::path stepOpenTerminal(TourContext& tour) {
     }();
     shell::CTalvorApp::Services services;
     talvor::FillServices(services, libraries, tourWebDialogs(), programs);
-    const std::vector<std::string> unset = shell::UnsetServiceHooks(services);
+    const std::vector<std::string> unset = talvor::UnsetHooks(services, libraries);
     expectTrue(unset.empty(), "the terminal's composition left hooks empty, the first: " +
                                   (unset.empty() ? std::string() : unset.front()));
     replaceForTour(services);
