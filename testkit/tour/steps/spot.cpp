@@ -111,7 +111,7 @@ fs::path stepSpotOrder(TourContext& tour) {
     OperatingModeSpan operating(tour);
     const fs::path before = home / "QvTemp" / "tour-before-spot.pag";
     expectTrue(keepShownPage(tour, before), "the page shown could not be saved");
-    pageFileCommand(tour, shell::ID_OPENPAGE, tradePage);
+    openPageFile(tour, tradePage);
     Trade_Content* pane = nullptr;
     expectTrue(pumpUntil([&] { return (pane = findContent<Trade_Content>(tour.page())) && pane->strip(); }, kUiLimit),
                "the spot-trading page has no trading pane");
@@ -227,7 +227,7 @@ fs::path stepSpotOrder(TourContext& tour) {
                plat::pointToLParam({icons.right - 5 - 80 + 45, icons.top + 5}));
     expectTrue(pumpUntil([&] { return !windows.panelVisible(); }, kUiLimit), "the trading login did not end");
     g_spotTourWindows = nullptr;
-    pageFileCommand(tour, shell::ID_OPENPAGE, before);
+    openPageFile(tour, before);
     expectTrue(pumpUntil([&] { return findContent<Trade_Content>(tour.page()) == nullptr; }, kUiLimit),
                "the page shown before did not come back");
     return picture;
