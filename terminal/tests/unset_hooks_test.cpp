@@ -1,10 +1,10 @@
 #include "terminal/shell/unset_hooks.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -41,6 +41,8 @@
 #include "ui/input.h"
 #include "ui/main_window.h"
 #include "ui/message.h"
+#include "ui/mouse_filter.h"
+#include "uicontrols/push_buttons.h"
 
 namespace testkit::tour {
 
@@ -192,10 +194,10 @@ std::filesystem::path stepChat(TourContext& tour) {
     // Typed and sent with Ctrl+Enter.
     const std::wstring question = L"你好，今天大盘怎么看？";
     chat->Input().setFocus();
-    chat->Input().typeText(question);
-    expectTrue(chat->OnInputKey(plat::VK_RETURN, true), "Ctrl+Enter did not send");
+    typeKeys(chat->Input(), question);
+    pressKeyIn(chat->Input(), plat::VK_RETURN, true);
     expectTrue(im.partnerReceives(plat::text::toUtf8(question)),
-               std::string(kDemoPartner.name) + " did not receive the message");
+               std::string(kDemoPartner.name) + " did not receive the message sent with Ctrl+Enter");
 
     // The partner answers; the answer shows under his name.
     const std::wstring answer = L"震荡向上，关注银行板块。";
@@ -230,7 +232,28 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
                    },
                    kDataLimit),
                "the circle tree does not list the demo circle");
-    plat::post(client.handle(), UM_OPENCIRCLECHAT, reinterpret_cast<plat::WParam>(circle));
+    // The "圈子" tab shows the circle tree; a double click on the circle's
+    // line opens it. The client's window is on the screen while the user
+    // works in it, as the IM client shows it when asked.
+    const bool shown = client.isVisible();
+    if (!shown) client.show();
+    struct HiddenAgain {
+        CQirvoIMClientDlg& client;
+        bool shown;
+        ~HiddenAgain() {
+            if (!shown && client.exists()) client.hide();
+        }
+    } hiddenAgain{client, shown};
+    const plat::Rect tab = client.TabButton(1)->rect;
+    click(&client, {(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+    expectTrue(pumpUntil([&] { return client.CircleTree().isVisible(); }, kUiLimit),
+               "the \"圈子\" tab did not show the circle tree");
+    const plat::TreeItem line = client.CircleItems().ItemOf(circle);
+    client.CircleTree().ensureVisible(line);
+    const plat::Rect lineRect = client.CircleTree().itemRect(line);
+    expectTrue(!lineRect.isEmpty(), "the demo circle's line is not shown in the circle tree");
+    plat::playMouse(client.CircleTree(), plat::WM_LBUTTONDBLCLK,
+                    {lineRect.left + lineRect.width() / 2, (lineRect.top + lineRect.bottom) / 2});
     CCircleChatDlg* window = nullptr;
     expectTrue(pumpUntil(
                    [&] {
@@ -256,10 +279,10 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
 
     const std::wstring post = L"各位好，明天关注半导体。";
     window->Input().setFocus();
-    window->Input().typeText(post);
-    expectTrue(window->OnInputKey(plat::VK_RETURN, true), "Ctrl+Enter did not post");
+    typeKeys(window->Input(), post);
+    pressKeyIn(window->Input(), plat::VK_RETURN, true);
     expectTrue(im.partnerReceives(plat::text::toUtf8(post)),
-               std::string(kDemoPartner.name) + " did not receive the post in the circle's room");
+               std::string(kDemoPartner.name) + " did not receive the post sent with Ctrl+Enter in the circle's room");
     expectTrue(pumpUntil([&] { return imShownText(window->Output()).find(post) != std::wstring::npos; }, kDataLimit),
                "the post does not show in the circle chat window: " + narrow(imShownText(window->Output())));
 

@@ -1,7 +1,7 @@
 #pragma once
-// The view's page menu as the steps use it: a right click on the view (with
-// Ctrl in the viewing mode, as a user leaves it) and the menu's entry picked
-// by its text; the page file chooser answered with a file; and the
+// The view's menus as the steps use them: a right click on the view (with
+// Ctrl for the page menu in the viewing mode, as a user leaves it) and the
+// menu's entry picked by its text; the page file chooser answered with a file; and the
 // operating mode (in which pages are opened and saved) for a step's span.
 
 #include <filesystem>
@@ -21,14 +21,19 @@
 
 namespace testkit::tour {
 
+// Whether a menu item shows `text` (its shortcut after a tab aside).
+inline bool menuItemReads(const plat::Menu::Item& item, const std::wstring& text) {
+    return item.text == text || item.text.substr(0, item.text.find(L'\t')) == text;
+}
+
 // The command of the menu's entry reached by the texts of `path` (an entry
 // of the menu, then of its submenu), 0 when none or greyed.
-inline int pageMenuCommand(const plat::Menu& menu, const std::vector<std::wstring>& path) {
+inline int menuCommandOf(const plat::Menu& menu, const std::vector<std::wstring>& path) {
     const plat::Menu* level = &menu;
     for (auto text = path.begin(); text != path.end(); ++text) {
         const plat::Menu::Item* found = nullptr;
         for (const plat::Menu::Item& item : level->items())
-            if (item.text == *text && !(item.flags & plat::MF_GRAYED)) found = &item;
+            if (menuItemReads(item, *text) && !(item.flags & plat::MF_GRAYED)) found = &item;
         if (!found) return 0;
         if (std::next(text) == path.end()) return found->submenu ? 0 : found->id;
         if (!found->submenu) return 0;
@@ -38,14 +43,13 @@ inline int pageMenuCommand(const plat::Menu& menu, const std::vector<std::wstrin
 }
 
 // A right click on the view at a point (its middle by default; with Ctrl
-// when asked, which the viewing mode needs), the page menu answered with
-// its entry of that text path; the chosen command reaches the view, for the
-// pane under the click.
-inline void choosePageMenuEntry(TourContext& tour, const std::vector<std::wstring>& path, bool ctrl = false,
-                                std::optional<plat::Point> point = std::nullopt) {
+// when asked), the menu it shows answered with its entry of that text path
+// as the user picks it. `menuName` names the menu in a failure.
+inline void chooseViewMenuEntry(TourContext& tour, const std::vector<std::wstring>& path, bool ctrl,
+                                std::optional<plat::Point> point, const std::string& menuName) {
     bool offered = false;
     plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
-        const int id = pageMenuCommand(menu, path);
+        const int id = menuCommandOf(menu, path);
         offered = id != 0;
         return id;
     });
@@ -57,8 +61,15 @@ inline void choosePageMenuEntry(TourContext& tour, const std::vector<std::wstrin
     plat::setMenuAnswerer(nullptr);
     std::string named;
     for (const std::wstring& text : path) named += (named.empty() ? "" : " > ") + narrow(text);
-    expectTrue(offered, "the page menu does not offer " + named);
+    expectTrue(offered, menuName + " does not offer " + named);
     tour.settle();
+}
+
+// The view's page menu (Ctrl held: the viewing mode needs it); the chosen
+// command reaches the view, for the pane under the click.
+inline void choosePageMenuEntry(TourContext& tour, const std::vector<std::wstring>& path, bool ctrl = false,
+                                std::optional<plat::Point> point = std::nullopt) {
+    chooseViewMenuEntry(tour, path, ctrl, point, "the page menu");
 }
 
 inline bool operatingMode() { return QvNodePanel::GetAppMode() == APPMODE_OPERATE; }
