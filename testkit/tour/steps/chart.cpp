@@ -53,7 +53,7 @@ fs::path stepSpiritToKLine(TourContext& tour) {
     expectTrue(goods != nullptr, "the top row's goods is not in the world");
     expectTrue(pumpUntil([] { return CInputSpirit::CommodityCount() > 0; }, kDataLimit),
                "the keyboard spirit has no goods");
-    for (wchar_t c : plat::text::fromUtf8(goods->code)) tour.view()->dispatch(plat::WM_CHAR, c, 1);
+    typeKeys(*tour.view(), plat::text::fromUtf8(goods->code));
     CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
     expectTrue(
         picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
@@ -61,7 +61,7 @@ fs::path stepSpiritToKLine(TourContext& tour) {
     expectTrue(
         picker->matches()[static_cast<std::size_t>(std::max(0, picker->selectedRow()))].id == goods->id,
         "the spirit's first choice is not the typed goods");
-    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    pressKeyIn(*picker, plat::VK_RETURN);
 
     // The choice becomes the window's current goods; F5 opens its chart
     // (time-share and K-line take turns under F5).

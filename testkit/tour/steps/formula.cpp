@@ -141,7 +141,9 @@ void maDriveEditor(const std::shared_ptr<MaEditorRun>& run) {
     if (!field || !edited || edited->GetName() != L"MA") {
         run->failure = "the editor is not MA's or shows no first parameter";
     } else {
-        field->setText(std::to_wstring(run->value));
+        field->setFocus();
+        pressKeyIn(*field, 'A', true);
+        typeKeys(*field, std::to_wstring(run->value));
         try {
             if (run->whileOpen) run->whileOpen(*editor);
         } catch (const TourStepFailure& f) {

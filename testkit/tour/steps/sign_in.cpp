@@ -109,8 +109,12 @@ fs::path stepSignIn(TourContext& tour) {
             [&] { return dialog.isVisible(); },
             [&] {
                 // Typed as the user does, over whatever the list remembered.
-                dialog.accountEdit().setText(plat::text::fromUtf8(user.name));
-                dialog.passwordEdit().setText(plat::text::fromUtf8(user.password));
+                for (auto [field, text] : {std::pair<plat::Window*, std::string>{&dialog.accountEdit(), user.name},
+                                           {&dialog.passwordEdit(), user.password}}) {
+                    field->setFocus();
+                    pressKeyIn(*field, 'A', true);
+                    typeKeys(*field, plat::text::fromUtf8(text));
+                }
                 return true;
             },
             [&] {
@@ -119,7 +123,7 @@ fs::path stepSignIn(TourContext& tour) {
                 return true;
             },
             [&] {
-                dialog.passwordEdit().dispatch(plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+                pressKeyIn(dialog.passwordEdit(), plat::VK_RETURN);
                 return true;
             },
             [&] {

@@ -28,6 +28,7 @@
 #include "ui/dialogs.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/mouse_filter.h"
 #include "ui/order_pages.h"
 #include "ui/query_block.h"
 #include "ui/spot_login_dialog.h"
@@ -127,10 +128,18 @@ fs::path stepSpotOrder(TourContext& tour) {
     expectTrue(pumpUntil([&] { return windows.loginDialog() && windows.loginDialog()->isVisible(); }, kUiLimit),
                "a click on the prompt did not open the trading login");
     CQvSpotLogin& login = *windows.loginDialog();
-    login.accountEdit().setText(plat::text::fromUtf8(demo::kSpotUser));
-    login.passwordEdit().setText(plat::text::fromUtf8(demo::kSpotPassword));
-    login.codeEdit().setText(plat::text::fromGbk(login.expectedCode()));
-    login.loginButton().click();
+    // Typed as the user does, over whatever the fields remembered, and the
+    // button clicked.
+    const auto typeOver = [](plat::Window& field, const std::wstring& text) {
+        field.setFocus();
+        pressKeyIn(field, 'A', true);
+        typeKeys(field, text);
+    };
+    typeOver(login.accountEdit(), plat::text::fromUtf8(demo::kSpotUser));
+    typeOver(login.passwordEdit(), plat::text::fromUtf8(demo::kSpotPassword));
+    typeOver(login.codeEdit(), plat::text::fromGbk(login.expectedCode()));
+    const plat::Rect button = login.loginButton().clientRect();
+    plat::playMouse(login.loginButton(), plat::WM_LBUTTONDOWN, button.center());
     const bool signedIn = pumpUntil(
         [&] { return windows.panelVisible() && windows.panel() && windows.panel()->commodityBox().count() > 0; },
         kDataLimit);
@@ -223,8 +232,7 @@ fs::path stepSpotOrder(TourContext& tour) {
 
     // "注销登录" on the query window's strip, then the user's page again.
     const plat::Rect icons = query.iconRect();
-    plat::send(query.handle(), plat::WM_LBUTTONUP, 0,
-               plat::pointToLParam({icons.right - 5 - 80 + 45, icons.top + 5}));
+    click(&query, {icons.right - 5 - 80 + 45, icons.top + 5});
     expectTrue(pumpUntil([&] { return !windows.panelVisible(); }, kUiLimit), "the trading login did not end");
     g_spotTourWindows = nullptr;
     openPageFile(tour, before);
