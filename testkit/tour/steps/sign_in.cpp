@@ -24,6 +24,7 @@
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/mouse_filter.h"
 #include "ui/window.h"
 
 namespace testkit::tour {
@@ -130,8 +131,7 @@ fs::path stepSignIn(TourContext& tour) {
                 // A refusal or failure shows a box and keeps the dialog:
                 // the tour ends it as the user would.
                 if (boxes.empty()) return false;
-                dialog.dispatch(plat::WM_COMMAND,
-                                plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+                plat::playMouse(dialog.cancelButton(), plat::WM_LBUTTONDOWN, dialog.cancelButton().clientRect().center());
                 return true;
             },
         });
