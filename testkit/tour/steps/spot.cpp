@@ -37,17 +37,11 @@
 #include "ui/web/web_view.h"
 #include "ui/web_dialog.h"
 
-extern "C" void* InitQvSpotCommodityDLL();
-
 namespace testkit::tour {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The trading windows the pane's facade gets, as the module makes them,
-// kept at hand for the step.
-spot::SpotWindows* g_spotTourWindows = nullptr;
 
 // The order list's row of the order `number`, or -1.
 int spotRowOfOrder(const CQuery_Entrust& orders, std::int64_t number) {
@@ -86,14 +80,6 @@ fs::path stepSpotOrder(TourContext& tour) {
     const fs::path tradePage = home / "trade" / "spot_trade.pag";
     expectTrue(fs::exists(tradePage), "the installation has no spot-trading page");
 
-    // The module's entry, as the terminal runs it when its view is made.
-    InitQvSpotCommodityDLL();
-    CSpotTrade_Mgr::set_windows_factory([](CSpotTrade_Mgr& facade, plat::Handle host) {
-        auto windows = std::make_unique<spot::SpotWindows>(facade, host);
-        g_spotTourWindows = windows.get();
-        return std::unique_ptr<SpotTradeWindows>(std::move(windows));
-    });
-
     std::vector<std::wstring> boxes;
     plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& info) {
         boxes.push_back(info.text);
@@ -103,7 +89,6 @@ fs::path stepSpotOrder(TourContext& tour) {
         ~SpotStepReset() {
             plat::setMessageBoxAnswerer(nullptr);
             plat::setFileChooserAnswerer(nullptr);
-            InitQvSpotCommodityDLL();  // the module's own windows again
         }
     } reset;
 
@@ -117,8 +102,11 @@ fs::path stepSpotOrder(TourContext& tour) {
     expectTrue(pumpUntil([&] { return (pane = findContent<Trade_Content>(tour.page())) && pane->strip(); }, kUiLimit),
                "the spot-trading page has no trading pane");
     CSpotTrade_Mgr& facade = *pane->strip();
-    expectTrue(g_spotTourWindows != nullptr, "the trading pane has no windows");
-    spot::SpotWindows& windows = *g_spotTourWindows;
+    // The module's own windows, made by the factory its entry installed
+    // when the terminal's view was made.
+    auto* shownWindows = dynamic_cast<spot::SpotWindows*>(facade.windows());
+    expectTrue(shownWindows != nullptr, "the trading pane has no windows");
+    spot::SpotWindows& windows = *shownWindows;
     tour.settle();
 
     // The pane's prompt opens the trading login.
@@ -234,7 +222,6 @@ fs::path stepSpotOrder(TourContext& tour) {
     const plat::Rect icons = query.iconRect();
     click(&query, {icons.right - 5 - 80 + 45, icons.top + 5});
     expectTrue(pumpUntil([&] { return !windows.panelVisible(); }, kUiLimit), "the trading login did not end");
-    g_spotTourWindows = nullptr;
     openPageFile(tour, before);
     expectTrue(pumpUntil([&] { return findContent<Trade_Content>(tour.page()) == nullptr; }, kUiLimit),
                "the page shown before did not come back");
