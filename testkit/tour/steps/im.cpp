@@ -159,6 +159,40 @@ void placeImWindowOverTerminal(TourContext& tour, plat::Window& window) {
     window.bringToFront();
 }
 
+// The client's window on the screen while the user works in it (the
+// tour's client starts hidden, as the IM client's window is until it is
+// asked for), hidden again after.
+class ImWindowShown {
+public:
+    explicit ImWindowShown(CQirvoIMClientDlg& client) : client_(client), wasShown_(client.isVisible()) {
+        if (!wasShown_) client_.show();
+    }
+    ~ImWindowShown() {
+        if (!wasShown_ && client_.exists()) client_.hide();
+    }
+    ImWindowShown(const ImWindowShown&) = delete;
+    ImWindowShown& operator=(const ImWindowShown&) = delete;
+
+private:
+    CQirvoIMClientDlg& client_;
+    bool wasShown_;
+};
+
+// A click on the client's tab `index` ("联系人" 0, "圈子" 1) that shows `tree`.
+void chooseImTab(CQirvoIMClientDlg& client, int index, plat::Window& tree, const std::string& name) {
+    const plat::Rect tab = client.TabButton(index)->rect;
+    click(&client, {(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+    expectTrue(pumpUntil([&] { return tree.isVisible(); }, kUiLimit), "the \"" + name + "\" tab did not show its tree");
+}
+
+// A double click on an item's line of one of the client's trees.
+void doubleClickTreeLine(CTalvorTreeCtrl& tree, plat::TreeItem item, const std::string& what) {
+    tree.ensureVisible(item);
+    const plat::Rect line = tree.itemRect(item);
+    expectTrue(!line.isEmpty(), what + "'s line is not shown in its tree");
+    plat::playMouse(tree, plat::WM_LBUTTONDBLCLK, {line.left + line.width() / 2, (line.top + line.bottom) / 2});
+}
+
 }  // namespace
 
 std::filesystem::path stepChat(TourContext& tour) {
@@ -175,10 +209,12 @@ std::filesystem::path stepChat(TourContext& tour) {
                    },
                    kDataLimit),
                "the contact tree does not list " + std::string(kDemoPartner.name));
-    const plat::TreeItem item = client.ItemOf(reinterpret_cast<PurpleBlistNode*>(buddy));
-    client.ContactTree().choose(item);
-    plat::NotifyHeader dbl{client.ContactTree().handle(), CQirvoIMClientDlg::IDC_CONTACT_TREE, plat::NM_DBLCLK};
-    client.dispatch(plat::WM_NOTIFY, CQirvoIMClientDlg::IDC_CONTACT_TREE, reinterpret_cast<plat::LParam>(&dbl));
+    {
+        const ImWindowShown shown(client);
+        chooseImTab(client, 0, client.ContactTree(), "联系人");
+        doubleClickTreeLine(client.ContactTree(), client.ItemOf(reinterpret_cast<PurpleBlistNode*>(buddy)),
+                            kDemoPartner.name);
+    }
     PurpleAccount* account = purple_buddy_get_account(buddy);
     CConversationDlg* chat = nullptr;
     expectTrue(pumpUntil(
@@ -233,27 +269,12 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
                    kDataLimit),
                "the circle tree does not list the demo circle");
     // The "圈子" tab shows the circle tree; a double click on the circle's
-    // line opens it. The client's window is on the screen while the user
-    // works in it, as the IM client shows it when asked.
-    const bool shown = client.isVisible();
-    if (!shown) client.show();
-    struct HiddenAgain {
-        CQirvoIMClientDlg& client;
-        bool shown;
-        ~HiddenAgain() {
-            if (!shown && client.exists()) client.hide();
-        }
-    } hiddenAgain{client, shown};
-    const plat::Rect tab = client.TabButton(1)->rect;
-    click(&client, {(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
-    expectTrue(pumpUntil([&] { return client.CircleTree().isVisible(); }, kUiLimit),
-               "the \"圈子\" tab did not show the circle tree");
-    const plat::TreeItem line = client.CircleItems().ItemOf(circle);
-    client.CircleTree().ensureVisible(line);
-    const plat::Rect lineRect = client.CircleTree().itemRect(line);
-    expectTrue(!lineRect.isEmpty(), "the demo circle's line is not shown in the circle tree");
-    plat::playMouse(client.CircleTree(), plat::WM_LBUTTONDBLCLK,
-                    {lineRect.left + lineRect.width() / 2, (lineRect.top + lineRect.bottom) / 2});
+    // line opens it.
+    {
+        const ImWindowShown shown(client);
+        chooseImTab(client, 1, client.CircleTree(), "圈子");
+        doubleClickTreeLine(client.CircleTree(), client.CircleItems().ItemOf(circle), "the demo circle");
+    }
     CCircleChatDlg* window = nullptr;
     expectTrue(pumpUntil(
                    [&] {
