@@ -99,8 +99,11 @@ std::vector<fs::path> TourContext::finishPictureWrites() {
 }
 
 void TourContext::pressKey(unsigned key) {
-    frame->dispatch(plat::WM_KEYDOWN, key, 0);
-    frame->dispatch(plat::WM_KEYUP, key, 0);
+    // Where the keyboard sends it: the window of the terminal with the
+    // focus, the view when none has it.
+    plat::Window* target = plat::Window::fromHandle(plat::Window::focus());
+    if (target == nullptr) target = view();
+    pressKeyIn(*target, static_cast<int>(key));
 }
 
 void click(plat::Window* w, plat::Point p) {

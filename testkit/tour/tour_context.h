@@ -87,6 +87,7 @@ struct TourContext {
     // failed.
     std::filesystem::path writePicture(plat::Image shot, const std::string& name);
     std::vector<std::filesystem::path> finishPictureWrites();
+    // A key pressed and released where the keyboard sends it.
     void pressKey(unsigned key);
     void pressF5() { pressKey(0x70 + 4); }
 
