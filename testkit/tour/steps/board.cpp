@@ -30,7 +30,6 @@
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/start_to_board.h"
 #include "terminal/shell/talvor_app.h"
-#include "terminal/shell/unset_hooks.h"
 #include "terminal/shell/web_dialogs.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/world/world.h"
