@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/hook_table.h"
 #include "ui/types.h"
 
 class CK_Block;
@@ -63,7 +64,24 @@ struct KlineBlockHooks {
     // Makes the institution-rating graph of the block's goods; unregistered,
     // the command does nothing.
     std::function<std::unique_ptr<CKlineRatingGraph>(CK_Block& block)> create_RatingGraph;
+
+    // The chart library fills each of them (QvChartRegisterHooks) when the
+    // program loads it; the program's list of empty hooks reads this table.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("show_MinuteDialog", &KlineBlockHooks::show_MinuteDialog, root);
+        visit("hide_MinuteDialog", &KlineBlockHooks::hide_MinuteDialog, root);
+        visit("is_MinuteDialogVisible", &KlineBlockHooks::is_MinuteDialogVisible, root);
+        visit("show_FormulaNote", &KlineBlockHooks::show_FormulaNote, root);
+        visit("edit_Params", &KlineBlockHooks::edit_Params, root);
+        visit("edit_Formula", &KlineBlockHooks::edit_Formula, root);
+        visit("show_CommonFormula", &KlineBlockHooks::show_CommonFormula, root);
+        visit("track_PopupMenu", &KlineBlockHooks::track_PopupMenu, root);
+        visit("create_RatingGraph", &KlineBlockHooks::create_RatingGraph, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<KlineBlockHooks>());
 
 void set_KlineBlockHooks(KlineBlockHooks hooks);
 // Installs only the minute dialog's three functions, keeping the others.

@@ -6,6 +6,7 @@
 #include "live/ui_handler.h"
 #include "purple/circle_services.h"
 #include "purple/live_messages.h"
+#include "system/hook_table.h"
 #include "ui/live_room_hooks.h"
 
 std::vector<std::string> UnsetHooks() {
@@ -20,30 +21,12 @@ std::vector<std::string> UnsetHooks() {
     IM_HOOK(GetLiveRoomEvents());
     IM_HOOK(GetCircleSubscribeHandler());
 
-    const LiveRoomHooks& h = GetLiveRoomHooks();
-    IM_HOOK(h.createFromRequest);
-    IM_HOOK(h.isRoomWindow);
-    IM_HOOK(h.showStockShare);
-    IM_HOOK(h.openChatRooms);
-    IM_HOOK(h.attachToRoom);
-    IM_HOOK(h.presentCircleChat);
-    IM_HOOK(h.openCircleChat);
-    IM_HOOK(h.circleChatWritten);
-    IM_HOOK(h.closeCircleChat);
-    IM_HOOK(h.buildCircleMenu);
-    IM_HOOK(h.runCircleCommand);
-    IM_HOOK(h.showCreateCircle);
-    IM_HOOK(h.showCircleList);
-    IM_HOOK(h.showCirclesOf);
-    IM_HOOK(h.closeCircleWindows);
-    IM_HOOK(h.showRoomMembers);
-
+    // The live and circle libraries' hooks, by their tables.
+    plat::hooks::appendUnset(GetLiveRoomHooks(), "liveRoom.", unset);
     const LiveRoomDialogs& d = GetLiveRoomDialogs();
-    IM_HOOK(d.makeBlackList);
-    IM_HOOK(d.addToBlackList);
+    plat::hooks::appendUnset(d, "liveRoomDialogs.", unset);
     // A member list made for the room, or one kept by its own library.
     IM_HOOK(d.makeMemberList || d.showMemberList);
-    IM_HOOK(d.showCircles);
 #undef IM_HOOK
     return unset;
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "live/i_live.h"
+#include "system/hook_table.h"
 #include "ui/types.h"
 
 typedef struct _PurpleConversation PurpleConversation;
@@ -44,7 +45,20 @@ struct LiveRoomDialogs {
     // Shows the circle list for the room's name (reloading it when the
     // name changed).
     std::function<void(const std::wstring& room)> showCircles;
+
+    // One of the member list's two ways is enough: the program's check asks
+    // for either (see UnsetHooks), the table for the others.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("makeBlackList", &LiveRoomDialogs::makeBlackList, root);
+        visit("addToBlackList", &LiveRoomDialogs::addToBlackList, root);
+        visit("makeMemberList", &LiveRoomDialogs::makeMemberList, inside);
+        visit("showMemberList", &LiveRoomDialogs::showMemberList, inside);
+        visit("showCircles", &LiveRoomDialogs::showCircles, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<LiveRoomDialogs>());
 void SetLiveRoomDialogs(LiveRoomDialogs dialogs);
 const LiveRoomDialogs& GetLiveRoomDialogs();
 

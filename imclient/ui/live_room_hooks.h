@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/room_request.h"
+#include "system/hook_table.h"
 #include "ui/types.h"
 
 typedef struct _PurpleConversation PurpleConversation;
@@ -66,7 +67,31 @@ struct LiveRoomHooks {
     // A live room's member list (room id "room@conference.host", title the
     // room's user part): a hidden list of the room is replaced.
     std::function<void(const std::string& roomUtf8, const std::wstring& title)> showRoomMembers;
+
+    // The live and circle libraries fill each of them as the program puts
+    // itself together; its list of empty hooks reads this table.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("createFromRequest", &LiveRoomHooks::createFromRequest, root);
+        visit("isRoomWindow", &LiveRoomHooks::isRoomWindow, root);
+        visit("showStockShare", &LiveRoomHooks::showStockShare, root);
+        visit("openChatRooms", &LiveRoomHooks::openChatRooms, root);
+        visit("attachToRoom", &LiveRoomHooks::attachToRoom, root);
+        visit("presentCircleChat", &LiveRoomHooks::presentCircleChat, root);
+        visit("openCircleChat", &LiveRoomHooks::openCircleChat, root);
+        visit("circleChatWritten", &LiveRoomHooks::circleChatWritten, root);
+        visit("closeCircleChat", &LiveRoomHooks::closeCircleChat, root);
+        visit("buildCircleMenu", &LiveRoomHooks::buildCircleMenu, root);
+        visit("runCircleCommand", &LiveRoomHooks::runCircleCommand, root);
+        visit("showCreateCircle", &LiveRoomHooks::showCreateCircle, root);
+        visit("showCircleList", &LiveRoomHooks::showCircleList, root);
+        visit("showCirclesOf", &LiveRoomHooks::showCirclesOf, root);
+        visit("closeCircleWindows", &LiveRoomHooks::closeCircleWindows, root);
+        visit("showRoomMembers", &LiveRoomHooks::showRoomMembers, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<LiveRoomHooks>());
 
 void SetLiveRoomHooks(LiveRoomHooks hooks);
 const LiveRoomHooks& GetLiveRoomHooks();

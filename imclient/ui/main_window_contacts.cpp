@@ -183,7 +183,11 @@ void CQirvoIMClientDlg::BuildCircleMenu(plat::TreeItem item, TalvorMenu& menu) {
 
 void CQirvoIMClientDlg::OnTreeNotify(const plat::NotifyHeader& header) {
     if (header.idFrom == IDC_CIRCLE_TREE) {
-        plat::TreeItem item = circleTree_.hitTest(circleTree_.screenToClient(plat::Window::cursorPos()));
+        // A click's notice names the item under the click; the mouse's place
+        // stands in for one that does not.
+        const bool click = header.code == plat::NM_DBLCLK || header.code == plat::NM_RCLICK;
+        plat::TreeItem item = click ? reinterpret_cast<const plat::NotifyTreeView&>(header).itemNew : 0;
+        if (!item) item = circleTree_.hitTest(circleTree_.screenToClient(plat::Window::cursorPos()));
         if (item) circleTree_.select(item);
         if (header.code == plat::NM_DBLCLK) {
             if (const void* node = item ? circles_->NodeOf(item) : nullptr)

@@ -19,6 +19,7 @@
 #include "feedgate/api/session_records.h"
 #include "http_client.h"
 #include "login_list.h"
+#include "system/hook_table.h"
 
 namespace login {
 
@@ -28,7 +29,17 @@ struct DataService {
     std::function<bool(const std::string& archive)> apply;  // archive accepted
     std::function<void(const stUserInfo&)> setUserInfo;
     std::function<int()> closeDb;
+
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("checkDb", &DataService::checkDb, root);
+        visit("apply", &DataService::apply, root);
+        visit("setUserInfo", &DataService::setUserInfo, root);
+        visit("closeDb", &DataService::closeDb, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<DataService>());
 
 // The data-point client library loaded by path: the archive is applied by
 // its UpdateStaticData and the connection ended by FeedportFini.

@@ -74,6 +74,7 @@ public:
 
     CMyEdit& accountEdit() { return account_; }
     CMyEdit& passwordEdit() { return password_; }
+    CMyButton& cancelButton() { return cancel_; }
     CLoginCheckBox& autoLogin() { return autoLogin_; }
     CIconLink& link(int id);
     // The window menu (right button on the title band): About, and Close

@@ -68,6 +68,19 @@ void playMouse(Window& target, std::uint32_t message, Point client) {
         QCoreApplication::sendEvent(widget, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &release);
+    } else if (message == WM_LBUTTONDBLCLK) {
+        // A double click is a press, a release, the second press and its
+        // release, delivered to the innermost widget under the mouse (the
+        // list of a list control, not its frame).
+        QWidget* under = widget->childAt(local.toPoint());
+        QWidget* receiver = under ? under : widget;
+        const QPointF at = receiver->mapFromGlobal(global);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(receiver, &e);
+        }
     } else if (message == WM_MOUSEMOVE) {
         QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &move);

@@ -32,8 +32,9 @@ using MouseFilter = std::function<bool(const MouseStroke&)>;
 int addMouseFilter(MouseFilter filter);
 void removeMouseFilter(int id);
 
-// Plays a mouse move or left-button press (with its release) at a client
-// point of the window, as the mouse delivers it, the filters first.
+// Plays a mouse move, a left-button press (with its release) or a
+// left-button double click (WM_LBUTTONDBLCLK) at a client point of the
+// window, as the mouse delivers it, the filters first.
 void playMouse(Window& target, std::uint32_t message, Point client);
 
 // The cursor shown over every window of the program (SetCursor during a

@@ -30,6 +30,9 @@ public:
     CSpotTrade_Mgr& operator=(const CSpotTrade_Mgr&) = delete;
 
     static void set_windows_factory(SpotTradeWindowsFactory factory);
+    // The windows made for this facade; null before create_SpotTrade or
+    // without a factory.
+    SpotTradeWindows* windows() const { return windows_.get(); }
 
     void create_SpotTrade(plat::Handle host);
     void set_Rect(const plat::Rect& rect);

@@ -30,6 +30,7 @@
 #include "terminal/shell/process_count.h"
 #include "terminal/shell/talvor_app.h"
 #include "terminal/shell/talvor_view.h"
+#include "terminal/shell/unset_hooks.h"
 #include "terminal/shell/web_dialogs.h"
 #include "text/text.h"
 #include "ui/application.h"
@@ -252,6 +253,9 @@ void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libra
     fillFrameHooks(services.frame);
     fillViewHooks(services.frame.view, webDialogs);
     for (plat::sys::Library& library : libraries.contents) {
+        // The chart library's own registrations: the K-line block's dialogs,
+        // menus and rating graph, the minute dialog, the fund-flow panes.
+        if (auto f = library.function<void (*)()>("QvChartRegisterHooks")) f();
         if (auto init = library.function<void* (*)()>("InitQvSpotCommodityDLL"))
             services.frame.view.initSpotModule = [init] { init(); };
         if (auto f = library.function<void (*)()>("QvChartLoadDrawnLines")) services.frame.view.loadDrawnLines = f;
@@ -261,20 +265,25 @@ void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libra
         auto del = library.function<unsigned (*)(QvContent*)>("QvMultStockDelFromSelfblock");
         if (add && del) SetMultStockCalls(MultStockCalls{add, del});
     }
-    // The keyboard spirit of the panels' library.
-    if (libraries.mainTab.loaded()) {
-        auto& view = services.frame.view;
-        if (auto f = libraries.mainTab.function<bool (*)(wchar_t, plat::LParam)>("QvKeyBordSpiritKeyDown"))
-            view.spiritKeyDown = f;
-        if (auto f = libraries.mainTab.function<void (*)(const wchar_t*)>("QvKeyBordSpiritInputText"))
-            view.spiritInputText = [f](const std::wstring& text) { f(text.c_str()); };
-        if (auto f = libraries.mainTab.function<void (*)()>("QvKeyBordSpiritUpdatePosition")) view.spiritUpdatePosition = f;
-    }
-
-    // The main panels' dialogs and panes connect themselves to the hooks.
+    // The main panels' library fills the keyboard spirit, the tool box and
+    // its pane, the market monitor, the linkage and custom-stock group
+    // dialogs (see QvMainPanelsFillServices).
     if (libraries.mainTab.loaded())
         if (auto fill = libraries.mainTab.function<void (*)(shell::CTalvorApp::Services*)>("QvMainPanelsFillServices"))
             fill(&services);
+}
+
+std::vector<std::string> UnsetHooks(const shell::CTalvorApp::Services& services, ProgramLibraries& libraries) {
+    std::vector<std::string> unset = shell::UnsetServiceHooks(services);
+    bool chartChecked = false;
+    for (plat::sys::Library& library : libraries.contents)
+        if (auto f = library.function<void (*)(std::vector<std::string>*)>("QvChartUnsetHooks")) {
+            f(&unset);
+            chartChecked = true;
+        }
+    // Without the chart library none of its hooks is filled.
+    if (!chartChecked) unset.emplace_back("chart");
+    return unset;
 }
 
 }  // namespace talvor

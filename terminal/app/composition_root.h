@@ -5,6 +5,7 @@
 // so what a user reaches in one is what the other shows.
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "system/system.h"
@@ -36,6 +37,11 @@ void LoadContentLibraries(ProgramLibraries& libraries, const std::filesystem::pa
 // the services; `folder` is where the program's helpers are started from.
 void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libraries,
                   shell::ViewWebDialogs& webDialogs, const std::filesystem::path& folder);
+
+// The hooks of the program left empty, by name: those of the services (see
+// shell::UnsetServiceHooks) and those the chart library fills in its lower
+// layers. A program put together here lists none.
+std::vector<std::string> UnsetHooks(const shell::CTalvorApp::Services& services, ProgramLibraries& libraries);
 
 // Removes what saves cut short in an earlier run left in the folders where
 // the terminal keeps the user's files (pages, drawn lines, formulas,

@@ -8,8 +8,8 @@
 
 #include "composition_root.h"
 #include "system/system.h"
-#include "terminal/shell/unset_hooks.h"
 #include "ui/application.h"
+#include "ui/soft_check.h"
 
 int main(int argc, char** argv) {
     const std::filesystem::path folder = plat::sys::programFolder();
@@ -26,10 +26,17 @@ int main(int argc, char** argv) {
     talvor::FillServices(services, libraries, webDialogs, folder);
 
     const std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> unset = talvor::UnsetHooks(services, libraries);
     // "--unset-hooks": the hooks left empty, one a line, and nothing else.
     if (args.size() == 2 && args[1] == "--unset-hooks") {
-        for (const std::string& name : shell::UnsetServiceHooks(services)) std::printf("%s\n", name.c_str());
+        for (const std::string& name : unset) std::printf("%s\n", name.c_str());
         return 0;
+    }
+    // A hook left empty is a door of the program that no user can open.
+    if (!unset.empty()) {
+        std::string names;
+        for (const std::string& name : unset) names += " " + name;
+        plat::softFailure("Talvor", "hooks left empty:" + names);
     }
     talvor::SweepInterruptedSaves(folder);
     shell::CTalvorApp app(std::move(services));

@@ -3,24 +3,15 @@
 // here, and the contents it registers by class name when it loads (see the
 // family folders).
 
-#include <vector>
-
 #include "service_fillers.h"
 
 namespace mainpanels {
-namespace {
-std::vector<ServiceFiller>& registeredFillers() {
-    static std::vector<ServiceFiller> fillers;
-    return fillers;
-}
-}  // namespace
-
-ServiceFillerRegistration::ServiceFillerRegistration(ServiceFiller filler) {
-    if (filler) registeredFillers().push_back(filler);
-}
 
 void fillServices(shell::CTalvorApp::Services& services) {
-    for (ServiceFiller filler : registeredFillers()) filler(services);
+    fillToolboxHooks(services);
+    fillMonitorHooks(services);
+    fillSpiritHooks(services);
+    fillGroupsHooks(services);
 }
 
 }  // namespace mainpanels

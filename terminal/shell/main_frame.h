@@ -75,6 +75,32 @@ public:
         std::function<std::vector<std::uint32_t>(std::uint32_t)> parentBlocks;
         // The maker's web host of the help and feedback pages.
         std::wstring webHost = L"http://www.talvor.cn";
+
+        // Who fills each member: the composition root, or the application
+        // object from its services as it makes the frame.
+        template <class Visit>
+        static constexpr void forEachMember(Visit&& visit) {
+            using enum plat::hooks::Filler;
+            visit("view", &Hooks::view, root);
+            visit("exitQuestion", &Hooks::exitQuestion, inside);
+            visit("beforeClose", &Hooks::beforeClose, inside);
+            visit("newsDownload", &Hooks::newsDownload, inside);
+            visit("cloudIndexStart", &Hooks::cloudIndexStart, root);
+            visit("cloudIndexUpdate", &Hooks::cloudIndexUpdate, root);
+            visit("cloudIndexStop", &Hooks::cloudIndexStop, root);
+            visit("updateSelfBlocks", &Hooks::updateSelfBlocks, root);
+            visit("stockGroupDialog", &Hooks::stockGroupDialog, root);
+            visit("indexManagerDialog", &Hooks::indexManagerDialog, root);
+            visit("explorationDialog", &Hooks::explorationDialog, root);
+            visit("historyDownloadVisible", &Hooks::historyDownloadVisible, root);
+            visit("showHistoryDownload", &Hooks::showHistoryDownload, root);
+            visit("connectExploration", &Hooks::connectExploration, root);
+            visit("blockExists", &Hooks::blockExists, root);
+            visit("modifyBlock", &Hooks::modifyBlock, root);
+            visit("indexBlocks", &Hooks::indexBlocks, root);
+            visit("parentBlocks", &Hooks::parentBlocks, root);
+            visit("webHost", &Hooks::webHost, setting);
+        }
     };
 
     // The exit dialog, modal; nothing when it was cancelled.
@@ -156,5 +182,6 @@ private:
     int resizeZone_ = 0;
     bool wasMaximized_ = false;
 };
+static_assert(plat::hooks::namesEveryMember<CMainFrame::Hooks>());
 
 }  // namespace shell

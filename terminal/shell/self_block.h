@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "system/hook_table.h"
+
 namespace shell {
 
 struct BlockHooks {
@@ -17,7 +19,16 @@ struct BlockHooks {
     std::function<int(std::uint32_t, std::uint32_t)> append;
     // The name of a user block.
     std::function<std::wstring(std::uint32_t)> blockName;
+
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("blocksOf", &BlockHooks::blocksOf, root);
+        visit("append", &BlockHooks::append, root);
+        visit("blockName", &BlockHooks::blockName, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<BlockHooks>());
 
 struct BlockTip {
     std::wstring text;

@@ -72,7 +72,44 @@ public:
             std::function<void()> finitPrograms;
             std::function<void(const plat::CopyDataStruct&)> copyDataToPrograms;
             std::function<plat::LResult(plat::WParam, plat::LParam)> programState;
+
+            template <class Visit>
+            static constexpr void forEachMember(Visit&& visit) {
+                using enum plat::hooks::Filler;
+                visit("startEngine", &Browser::startEngine, root);
+                visit("stopEngine", &Browser::stopEngine, root);
+                visit("initPrograms", &Browser::initPrograms, root);
+                visit("finitPrograms", &Browser::finitPrograms, root);
+                visit("copyDataToPrograms", &Browser::copyDataToPrograms, root);
+                visit("programState", &Browser::programState, root);
+            }
         } browser;
+
+        // Who fills each member: the composition root, or nobody when a
+        // default serves (the exit dialog asks the exit question).
+        template <class Visit>
+        static constexpr void forEachMember(Visit&& visit) {
+            using enum plat::hooks::Filler;
+            visit("connect", &Services::connect, root);
+            visit("checkDb", &Services::checkDb, root);
+            visit("disconnect", &Services::disconnect, root);
+            visit("setUserInfo", &Services::setUserInfo, root);
+            visit("logout", &Services::logout, root);
+            visit("loadFavorites", &Services::loadFavorites, root);
+            visit("loadFormulas", &Services::loadFormulas, root);
+            visit("saveFavorites", &Services::saveFavorites, root);
+            visit("closeStatistics", &Services::closeStatistics, root);
+            visit("startProcess", &Services::startProcess, root);
+            visit("imClientCount", &Services::imClientCount, root);
+            visit("createMainTab", &Services::createMainTab, root);
+            visit("exitQuestion", &Services::exitQuestion, inside);
+            visit("download", &Services::download, root);
+            visit("registerEventNotice", &Services::registerEventNotice, root);
+            visit("blocks", &Services::blocks, root);
+            visit("findCommodity", &Services::findCommodity, root);
+            visit("frame", &Services::frame, root);
+            visit("browser", &Services::browser, root);
+        }
     };
 
     explicit CTalvorApp(Services services);
@@ -103,5 +140,7 @@ private:
     bool favoritesLoaded_ = false;
     bool browserEngineStarted_ = false;
 };
+static_assert(plat::hooks::namesEveryMember<CTalvorApp::Services::Browser>());
+static_assert(plat::hooks::namesEveryMember<CTalvorApp::Services>());
 
 }  // namespace shell

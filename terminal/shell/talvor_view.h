@@ -18,6 +18,7 @@
 
 #include "qvcontent.h"
 #include "self_block.h"
+#include "system/hook_table.h"
 #include "ui/window.h"
 
 class QvNodePanel;
@@ -36,11 +37,7 @@ public:
     // skipped.
     struct Hooks {
         std::function<MainTabController*()> mainTab;
-        // A key typed in a window inside the view, before that window gets it
-    // (Insert, Escape, Enter's pairing, system keys). True when consumed.
-    bool PreTranslateChildKey(const plat::Message& m);
-
-    // Starts the IM client with its argument vector; false when it
+        // Starts the IM client with its argument vector; false when it
         // could not start.
         std::function<bool(const std::vector<std::string>&)> startProcess;
         // How many IM clients of this installation run now.
@@ -112,6 +109,50 @@ public:
         // made, written when it goes, so lines drawn in a run outlive it.
         std::function<void()> loadDrawnLines;
         std::function<void()> saveDrawnLines;
+
+        // Who fills each member: the composition root, or the frame and the
+        // application object as they make the view (from the services and
+        // themselves; the clock by default).
+        template <class Visit>
+        static constexpr void forEachMember(Visit&& visit) {
+            using enum plat::hooks::Filler;
+            visit("mainTab", &Hooks::mainTab, inside);
+            visit("startProcess", &Hooks::startProcess, inside);
+            visit("imClientCount", &Hooks::imClientCount, inside);
+            visit("closeFrame", &Hooks::closeFrame, inside);
+            visit("kickedOutNotice", &Hooks::kickedOutNotice, inside);
+            visit("openToolBoxPage", &Hooks::openToolBoxPage, root);
+            visit("setToolBoxParameter", &Hooks::setToolBoxParameter, root);
+            visit("toolBoxExists", &Hooks::toolBoxExists, root);
+            visit("toggleToolBoxPane", &Hooks::toggleToolBoxPane, root);
+            visit("openMarketMonitor", &Hooks::openMarketMonitor, root);
+            visit("openWebDialog", &Hooks::openWebDialog, root);
+            visit("fetchConfigData", &Hooks::fetchConfigData, root);
+            visit("loadStaticData", &Hooks::loadStaticData, root);
+            visit("findCommodity", &Hooks::findCommodity, inside);
+            visit("invokeIndexGroup", &Hooks::invokeIndexGroup, root);
+            visit("updateUserIndex", &Hooks::updateUserIndex, root);
+            visit("browserState", &Hooks::browserState, inside);
+            visit("browserCopyData", &Hooks::browserCopyData, inside);
+            visit("formulaExists", &Hooks::formulaExists, root);
+            visit("blocks", &Hooks::blocks, inside);
+            visit("registerEventNotice", &Hooks::registerEventNotice, inside);
+            visit("localTime", &Hooks::localTime, inside);
+            visit("blogHost", &Hooks::blogHost, setting);
+            visit("newsHost", &Hooks::newsHost, setting);
+            visit("frameKeys", &Hooks::frameKeys, inside);
+            visit("initSpotModule", &Hooks::initSpotModule, root);
+            visit("spiritKeyDown", &Hooks::spiritKeyDown, root);
+            visit("spiritInputText", &Hooks::spiritInputText, root);
+            visit("spiritUpdatePosition", &Hooks::spiritUpdatePosition, root);
+            visit("toolBoxPaneVisible", &Hooks::toolBoxPaneVisible, root);
+            visit("hideToolBoxPane", &Hooks::hideToolBoxPane, root);
+            visit("linkageDialog", &Hooks::linkageDialog, root);
+            visit("logoutRequest", &Hooks::logoutRequest, inside);
+            visit("accountHost", &Hooks::accountHost, setting);
+            visit("loadDrawnLines", &Hooks::loadDrawnLines, root);
+            visit("saveDrawnLines", &Hooks::saveDrawnLines, root);
+        }
     };
 
     // Whether a typed character goes to the keyboard spirit: the asterisk,
@@ -225,5 +266,6 @@ private:
     plat::Handle imWindow_ = 0;
     bool imAsked_ = false;
 };
+static_assert(plat::hooks::namesEveryMember<CTalvorView::Hooks>());
 
 }  // namespace shell

@@ -1,8 +1,10 @@
 #pragma once
 // The hooks of the main program that its composition root left empty, by
-// name: a filled program lists none. The hooks the application object and
-// the frame fill themselves from other services, and the ones with a
-// default of their own (the clock, the exit dialog), are not listed.
+// name ("services.frame.view.openWebDialog"): a filled program lists none.
+// The list comes from the tables the hook structs declare beside their
+// members (see system/hook_table.h), so a new hook is checked as soon as it
+// is declared; the hooks the application object and the frame fill
+// themselves, and the ones with a default of their own, are marked there.
 
 #include <string>
 #include <vector>

@@ -346,8 +346,10 @@ TEST_F(ProgramTest, TheCompositionRootFillsEveryHook) {
     EXPECT_EQ(result.exitCode, 0);
     std::ifstream out(home_ / "hooks.out");
     std::vector<std::string> unset;
+    // Hook names only: the program's other output (the window system's
+    // notes) goes to the same file.
     for (std::string line; std::getline(out, line);)
-        if (line.rfind("s.", 0) == 0 || line.rfind("f.", 0) == 0 || line.rfind("v.", 0) == 0) unset.push_back(line);
+        if (line.rfind("services", 0) == 0 || line.rfind("chart", 0) == 0) unset.push_back(line);
     EXPECT_EQ(unset, std::vector<std::string>{}) << read(home_ / "hooks.out");
 }
 

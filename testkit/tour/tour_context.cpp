@@ -18,6 +18,8 @@
 #include "ui/application.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
+#include "ui/input_method.h"
+#include "ui/key_filter.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
 #include "ui/web/web_view.h"
@@ -97,13 +99,38 @@ std::vector<fs::path> TourContext::finishPictureWrites() {
 }
 
 void TourContext::pressKey(unsigned key) {
-    frame->dispatch(plat::WM_KEYDOWN, key, 0);
-    frame->dispatch(plat::WM_KEYUP, key, 0);
+    // Where the keyboard sends it: the window of the terminal with the
+    // focus, the view when none has it.
+    plat::Window* target = plat::Window::fromHandle(plat::Window::focus());
+    if (target == nullptr) target = view();
+    pressKeyIn(*target, static_cast<int>(key));
 }
 
 void click(plat::Window* w, plat::Point p) {
     w->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(p));
     w->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(p));
+}
+
+void typeKeys(plat::Window& w, const std::wstring& text) {
+    for (wchar_t c : text) {
+        const bool upper = c >= L'A' && c <= L'Z';
+        if (upper || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9')) {
+            const int vk = upper || (c >= L'0' && c <= L'9') ? static_cast<int>(c) : static_cast<int>(c - L'a' + L'A');
+            if (upper) plat::playKey(w, plat::VK_SHIFT, true);
+            plat::playKey(w, vk, true);
+            plat::playKey(w, vk, false);
+            if (upper) plat::playKey(w, plat::VK_SHIFT, false);
+        } else {
+            plat::playInputMethodCommit(w, std::wstring(1, c));
+        }
+    }
+}
+
+void pressKeyIn(plat::Window& w, int vk, bool ctrl) {
+    if (ctrl) plat::playKey(w, plat::VK_CONTROL, true);
+    plat::playKey(w, vk, true);
+    plat::playKey(w, vk, false);
+    if (ctrl) plat::playKey(w, plat::VK_CONTROL, false);
 }
 
 void waitForWebPageDrawn(plat::WebView& web) {

@@ -87,6 +87,7 @@ struct TourContext {
     // failed.
     std::filesystem::path writePicture(plat::Image shot, const std::string& name);
     std::vector<std::filesystem::path> finishPictureWrites();
+    // A key pressed and released where the keyboard sends it.
     void pressKey(unsigned key);
     void pressF5() { pressKey(0x70 + 4); }
 
@@ -104,6 +105,12 @@ struct TourContext {
 };
 
 void click(plat::Window* w, plat::Point p);
+// Types `text` into `w` as the keyboard does: letters and digits by their
+// keys (Shift held for capitals), any other character as the input method
+// commits it.
+void typeKeys(plat::Window& w, const std::wstring& text);
+// A key pressed and released in `w`, with Ctrl held when asked.
+void pressKeyIn(plat::Window& w, int vk, bool ctrl = false);
 // Waits until the web engine has drawn `web`'s page with something on it
 // (its first frames are one blank colour), as a picture of it needs.
 void waitForWebPageDrawn(plat::WebView& web);

@@ -33,11 +33,7 @@ void CK_PopupMenu::AppendOwnerDrawn(int id, const std::wstring& caption, std::ui
     menu_.appendItem(id, caption, flags | plat::MF_OWNERDRAW);
 }
 
-namespace {
-
-// The K-line block's menus (legend icon, indicator list) are chart pop-up
-// menus from the moment the chart library is loaded.
-const bool g_chartPopupMenuInstalled = [] {
+void register_ChartPopupMenu() {
     set_PopupMenuHook([](const std::vector<std::pair<int, std::wstring>>& items, plat::Point screen,
                          plat::Handle owner) {
         CK_PopupMenu menu;
@@ -45,10 +41,7 @@ const bool g_chartPopupMenuInstalled = [] {
         for (const auto& [id, text] : items) menu.AppendOwnerDrawn(id, text);
         return menu.TrackPopupMenu(screen, plat::Window::fromHandle(owner));
     });
-    return true;
-}();
-
-}  // namespace
+}
 
 int CK_PopupMenu::TrackPopupMenu(plat::Point screen, plat::Window* owner) {
     if (menu_.empty()) return 0;

@@ -67,3 +67,7 @@ private:
     plat::Menu menu_;
     plat::Font font_;
 };
+
+// The K-line block's menus (legend icon, indicator list) become chart
+// pop-up menus (see KlineBlockHooks::track_PopupMenu).
+void register_ChartPopupMenu();

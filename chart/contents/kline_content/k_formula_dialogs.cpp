@@ -82,19 +82,15 @@ void showChartCommonFormulas(const std::wstring& name) {
     runChartFormulaDialog(dialog);
 }
 
-struct ChartFormulaDialogsRegistration {
-    ChartFormulaDialogsRegistration() {
-        KlineBlockHooks hooks = kline_BlockHooks();
-        hooks.show_FormulaNote = showChartFormulaNote;
-        hooks.edit_Params = editChartParams;
-        hooks.edit_Formula = editChartFormula;
-        hooks.show_CommonFormula = showChartCommonFormulas;
-        set_KlineBlockHooks(std::move(hooks));
-    }
-};
-
-const ChartFormulaDialogsRegistration g_chart_formula_dialogs_registration;
-
 }  // namespace
+
+void register_ChartFormulaDialogs() {
+    KlineBlockHooks hooks = kline_BlockHooks();
+    hooks.show_FormulaNote = showChartFormulaNote;
+    hooks.edit_Params = editChartParams;
+    hooks.edit_Formula = editChartFormula;
+    hooks.show_CommonFormula = showChartCommonFormulas;
+    set_KlineBlockHooks(std::move(hooks));
+}
 
 CFormulaDialogBase* chart_FormulaDialog() { return g_chartFormulaDialog; }

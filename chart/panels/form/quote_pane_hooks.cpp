@@ -9,13 +9,6 @@ namespace {
 
 CSingleStock_Content* sglPane(QvContent& pane) { return dynamic_cast<CSingleStock_Content*>(&pane); }
 
-// The chart library answers the K-line block's minute dialog once loaded,
-// its quote pane served by the single-stock panel.
-struct MinuteDialogRegistration {
-    MinuteDialogRegistration() { connect_MinuteDialogHooks(singleStock_QuotePaneHooks()); }
-};
-const MinuteDialogRegistration g_minuteDialogRegistration;
-
 }  // namespace
 
 MinuteQuotePaneHooks singleStock_QuotePaneHooks() {

@@ -1,7 +1,7 @@
 #pragma once
 // The minute dialog's quote pane is this library's single-stock panel: the
 // hooks through which the dialog configures it and shows a day's quotes.
-// The chart library's own minute dialog gets them when the library loads.
+// The chart library's own minute dialog gets them with its registrations.
 //
 // Threads: UI thread only.
 

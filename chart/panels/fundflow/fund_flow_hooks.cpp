@@ -1,5 +1,6 @@
 // The fund-flow data of the "机构筹码" indicator panes: installed into the
-// time-share sub-charts and the K-line indicator panes when the library loads.
+// time-share sub-charts and the K-line indicator panes by the library's
+// registrations.
 #include "fund_flow_hooks.h"
 
 #include <memory>
@@ -26,14 +27,9 @@ std::vector<stInstitutionFlow> CFundFlowIndicatorSource::institution_Flow() cons
     return out;
 }
 
-namespace {
-
-const bool kFundFlowIndicatorInstalled = [] {
+void register_FundFlowIndicatorSource() {
     set_FundFlowFactory([](plat::Window* host, std::uint32_t goods, int kind, int value) -> std::unique_ptr<CFundFlowSource> {
         return std::make_unique<CFundFlowIndicatorSource>(host, goods, kind, value);
     });
-    return true;
-}();
-
-}  // namespace
+}
 

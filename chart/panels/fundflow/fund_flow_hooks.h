@@ -24,3 +24,6 @@ public:
 private:
     CBreakeven_Data data_;
 };
+
+// Installs the factory of CFundFlowIndicatorSource into the sub-charts.
+void register_FundFlowIndicatorSource();

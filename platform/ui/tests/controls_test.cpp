@@ -28,6 +28,7 @@
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/tab_strip.h"
 #include "ui/controls/tree_view.h"
+#include "ui/mouse_filter.h"
 #include "ui/native_theme.h"
 #include "ui/scroll_bars.h"
 
@@ -54,7 +55,8 @@ public:
         if (m.id == WM_NOTIFY) {
             auto* h = reinterpret_cast<const NotifyHeader*>(m.lparam);
             Note n{static_cast<int>(h->idFrom), h->code, h->from, 0, {}, {}};
-            if (h->code == TVN_SELCHANGED) n.treeItem = reinterpret_cast<const NotifyTreeView*>(h)->itemNew;
+            if (h->code == TVN_SELCHANGED || (h->code == NM_DBLCLK && dynamic_cast<TreeView*>(Window::fromHandle(h->from))))
+                n.treeItem = reinterpret_cast<const NotifyTreeView*>(h)->itemNew;
             if (h->code == DTN_DATETIMECHANGE) n.date = reinterpret_cast<const NotifyDateTime*>(h)->value;
             if (h->code == EN_LINK) n.url = reinterpret_cast<const NotifyLink*>(h)->url;
             notes.push_back(n);
@@ -321,6 +323,24 @@ TEST_F(ControlsTest, TreeKeepsItsShapeAndReportsSelection) {
     EXPECT_TRUE(tree.deleteItem(sys));
     EXPECT_EQ(tree.count(), 1);
     EXPECT_EQ(tree.text(macd), L"") << "children went with their parent";
+}
+
+// A double click played on an item's line reaches the list inside the
+// tree, as the mouse's does: the parent is told NM_DBLCLK for that item.
+TEST_F(ControlsTest, APlayedDoubleClickOnATreeLineNamesItsItem) {
+    TreeView tree;
+    ASSERT_TRUE(tree.create(host, 502, Rect::fromSize(10, 10, 200, 200)));
+    const TreeItem top = tree.insertItem(L"我的圈子");
+    const TreeItem circle = tree.insertItem(L"演示圈", top);
+    tree.expand(top, true);
+    const Rect r = tree.itemRect(circle);
+    ASSERT_FALSE(r.isEmpty());
+    playMouse(tree, WM_LBUTTONDBLCLK, r.center());
+    std::vector<Host::Note> doubles;
+    for (const Host::Note& n : host.notesOf(502))
+        if (n.code == NM_DBLCLK) doubles.push_back(n);
+    ASSERT_EQ(doubles.size(), 1u);
+    EXPECT_EQ(doubles[0].treeItem, circle);
 }
 
 // A tree shows the whole text of an item it cuts off as a tooltip, telling

@@ -4,16 +4,12 @@
 #include "service_fillers.h"
 #include "stock_group_dlg.h"
 
-namespace groups {
-namespace {
+namespace mainpanels {
 
 void fillGroupsHooks(shell::CTalvorApp::Services& services) {
     services.frame.stockGroupDialog = [](plat::WParam targetRight) {
-        RunStockGroupDialog(static_cast<int>(static_cast<std::intptr_t>(targetRight)));
+        groups::RunStockGroupDialog(static_cast<int>(static_cast<std::intptr_t>(targetRight)));
     };
 }
 
-const mainpanels::ServiceFillerRegistration kGroupsFiller{&fillGroupsHooks};
-
-}  // namespace
-}  // namespace groups
+}  // namespace mainpanels

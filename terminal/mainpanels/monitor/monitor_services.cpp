@@ -5,7 +5,7 @@
 #include "market_monitor_simple.h"
 #include "service_fillers.h"
 
-namespace {
+namespace mainpanels {
 
 void fillMonitorHooks(shell::CTalvorApp::Services& services) {
     services.frame.view.openMarketMonitor = [] {
@@ -13,6 +13,4 @@ void fillMonitorHooks(shell::CTalvorApp::Services& services) {
     };
 }
 
-const mainpanels::ServiceFillerRegistration kMonitorServiceFiller{&fillMonitorHooks};
-
-}  // namespace
+}  // namespace mainpanels

@@ -39,13 +39,11 @@ std::vector<SpiritCommodity> serviceCommodities() {
 
 }  // namespace spirit
 
-namespace {
+namespace mainpanels {
 
-void fillSpiritServices(shell::CTalvorApp::Services& services) {
+void fillSpiritHooks(shell::CTalvorApp::Services& services) {
     CInputSpirit::SetCommoditySource(&spirit::serviceCommodities);
     spirit::fillSpiritViewHooks(services.frame.view);
 }
 
-const mainpanels::ServiceFillerRegistration kSpiritFiller{&fillSpiritServices};
-
-}  // namespace
+}  // namespace mainpanels

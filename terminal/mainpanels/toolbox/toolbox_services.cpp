@@ -6,7 +6,7 @@
 #include "tool_box.h"
 #include "work_box.h"
 
-namespace {
+namespace mainpanels {
 
 void fillToolboxHooks(shell::CTalvorApp::Services& services) {
     shell::CTalvorView::Hooks& view = services.frame.view;
@@ -24,6 +24,4 @@ void fillToolboxHooks(shell::CTalvorApp::Services& services) {
     view.setToolBoxParameter = [](const std::wstring& parameter) { QvWorkBox::SetParameter(parameter); };
 }
 
-const mainpanels::ServiceFillerRegistration kToolboxFiller{&fillToolboxHooks};
-
-}  // namespace
+}  // namespace mainpanels

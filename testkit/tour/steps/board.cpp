@@ -30,7 +30,6 @@
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/start_to_board.h"
 #include "terminal/shell/talvor_app.h"
-#include "terminal/shell/unset_hooks.h"
 #include "terminal/shell/web_dialogs.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/world/world.h"
@@ -105,7 +104,7 @@ fs::path stepOpenTerminal(TourContext& tour) {
     }();
     shell::CTalvorApp::Services services;
     talvor::FillServices(services, libraries, tourWebDialogs(), programs);
-    const std::vector<std::string> unset = shell::UnsetServiceHooks(services);
+    const std::vector<std::string> unset = talvor::UnsetHooks(services, libraries);
     expectTrue(unset.empty(), "the terminal's composition left hooks empty, the first: " +
                                   (unset.empty() ? std::string() : unset.front()));
     replaceForTour(services);

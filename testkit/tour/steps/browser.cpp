@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The view's command that puts a web pane into the page.
-constexpr int kWebPaneCommand = 32817;
 
 // The main window with the pane's page painted where it stands (the web
 // engine draws the page apart from the window's own painting).
@@ -59,8 +57,8 @@ fs::path stepBrowserPane(TourContext& tour) {
     expectTrue(keepShownPage(tour, before), "the page shown could not be saved");
 
     // A new page, and the web pane in it.
-    sendViewCommand(tour, shell::ID_NEWPAGE);
-    sendViewCommand(tour, kWebPaneCommand);
+    choosePageMenuEntry(tour, {L"新建页面"});
+    choosePageMenuEntry(tour, {L"浏览器"});
     CefContent* pane = findContent<CefContent>(tour.page());
     expectTrue(pane != nullptr, "the web-pane command put no web pane into the page");
     expectTrue(pane->Address().empty(), "a new web pane does not start blank");
@@ -102,7 +100,7 @@ fs::path stepBrowserPane(TourContext& tour) {
     const fs::path picture = writeBrowserPicture(tour, *web, "browser");
 
     // The page the user had before.
-    pageFileCommand(tour, shell::ID_OPENPAGE, before);
+    openPageFile(tour, before);
     expectTrue(pumpUntil([&] { return findContent<CefContent>(tour.page()) == nullptr; }, kUiLimit),
                "the page shown before did not come back");
     return picture;

@@ -13,6 +13,7 @@
 #include "input_spirit.h"
 #include "k_content.h"
 #include "k_data.h"
+#include "page_commands.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/store/formula_tree.h"
@@ -52,7 +53,7 @@ fs::path stepSpiritToKLine(TourContext& tour) {
     expectTrue(goods != nullptr, "the top row's goods is not in the world");
     expectTrue(pumpUntil([] { return CInputSpirit::CommodityCount() > 0; }, kDataLimit),
                "the keyboard spirit has no goods");
-    for (wchar_t c : plat::text::fromUtf8(goods->code)) tour.view()->dispatch(plat::WM_CHAR, c, 1);
+    typeKeys(*tour.view(), plat::text::fromUtf8(goods->code));
     CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
     expectTrue(
         picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
@@ -60,7 +61,7 @@ fs::path stepSpiritToKLine(TourContext& tour) {
     expectTrue(
         picker->matches()[static_cast<std::size_t>(std::max(0, picker->selectedRow()))].id == goods->id,
         "the spirit's first choice is not the typed goods");
-    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    pressKeyIn(*picker, plat::VK_RETURN);
 
     // The choice becomes the window's current goods; F5 opens its chart
     // (time-share and K-line take turns under F5).
@@ -78,16 +79,15 @@ fs::path stepSpiritToKLine(TourContext& tour) {
     expectTrue(pumpUntil([&] { return kline() != nullptr; }, kUiLimit), "no K-line of the chosen goods");
     tour.chosenGoods = goods->id;
     CK_Content* k = kline();
-    // A click makes the chart the active pane; the sub-chart count box's
-    // message then asks for two sub-charts (VOL, then MACD).
+    // A click makes the chart the active pane; its right-button menu's
+    // "图形组合" then asks for three graphs: the candles and two sub-charts
+    // (VOL, then MACD).
     const plat::Rect kr = k->k_Part();
     const plat::Point inside{(kr.left + kr.right) / 2, (kr.top + kr.bottom) / 2};
     click(tour.view(), inside);
     expectTrue(pumpUntil([&] { return tour.page()->GetActiveContent() == k; }, kUiLimit),
                "a click on the K-line did not make it the active pane");
-    static const wchar_t kTwoSubCharts[] = L"2";
-    plat::send(tour.view()->handle(), kcontent::UM_CHANGEBLOCKNUM, 0,
-               reinterpret_cast<plat::LParam>(kTwoSubCharts));
+    chooseViewMenuEntry(tour, {L"图形组合", L"三图组合"}, false, inside, "the K-line's menu");
     std::string names;
     bool macd = false, vol = false;
     expectTrue(

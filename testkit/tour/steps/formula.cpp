@@ -20,10 +20,13 @@
 #include "chart/kline/self_graph_view.h"
 #include "evaldesk/formula_edit_dlg.h"
 #include "evaldesk/input_dialogs.h"
+#include "input_spirit.h"
 #include "k_content.h"
 #include "k_data.h"
 #include "k_formula_dialogs.h"
 #include "quantcore/store/formula_tree.h"
+#include "select_goods_dlg.h"
+#include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "terminal/shell/main_frame.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/world/world.h"
@@ -141,7 +144,9 @@ void maDriveEditor(const std::shared_ptr<MaEditorRun>& run) {
     if (!field || !edited || edited->GetName() != L"MA") {
         run->failure = "the editor is not MA's or shows no first parameter";
     } else {
-        field->setText(std::to_wstring(run->value));
+        field->setFocus();
+        pressKeyIn(*field, 'A', true);
+        typeKeys(*field, std::to_wstring(run->value));
         try {
             if (run->whileOpen) run->whileOpen(*editor);
         } catch (const TourStepFailure& f) {
@@ -209,10 +214,21 @@ fs::path stepFormulaEditor(TourContext& tour) {
     expectTrue(pumpUntil([&] { return tour.page()->GetActiveContent() == k && k->selected_Pane() < 0; }, kUiLimit),
                "a click on the candles did not make the K-line the active pane");
     if (maGraph(k) == nullptr) {
-        static const wchar_t kNoGroup[] = L"";
-        static const wchar_t kMa[] = L"MA";
-        plat::send(tour.view()->handle(), kcontent::UM_CHANGEIDXNAME, reinterpret_cast<plat::WParam>(kNoGroup),
-                   reinterpret_cast<plat::LParam>(kMa));
+        // "MA" typed on the chart: the keyboard spirit's formula entry puts
+        // it on the active chart, chosen with the arrow keys and Enter.
+        typeKeys(*tour.view(), L"MA");
+        CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
+        const auto maRow = [&] {
+            const std::vector<SpiritEntry>& rows = picker->matches();
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (rows[i].id == CInputSpirit::kFormulaEntry && rows[i].code == L"MA") return static_cast<int>(i);
+            return -1;
+        };
+        expectTrue(picker && pumpUntil([&] { return picker->isVisible() && maRow() >= 0; }, kUiLimit),
+                   "the keyboard spirit does not offer the formula MA");
+        for (int moves = 0; picker->selectedRow() < maRow() && moves < 50; ++moves) pressKeyIn(*picker, plat::VK_DOWN);
+        expectTrue(picker->selectedRow() == maRow(), "the arrow keys did not reach MA in the keyboard spirit");
+        pressKeyIn(*picker, plat::VK_RETURN);
     }
     std::string differs;
     const bool stock = pumpUntil([&] { return (differs = maCompareFirstLine(tour, k, kMaStockFirstParam)).empty(); }, kDataLimit);

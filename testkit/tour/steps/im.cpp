@@ -41,6 +41,8 @@
 #include "ui/input.h"
 #include "ui/main_window.h"
 #include "ui/message.h"
+#include "ui/mouse_filter.h"
+#include "uicontrols/push_buttons.h"
 
 namespace testkit::tour {
 
@@ -157,6 +159,40 @@ void placeImWindowOverTerminal(TourContext& tour, plat::Window& window) {
     window.bringToFront();
 }
 
+// The client's window on the screen while the user works in it (the
+// tour's client starts hidden, as the IM client's window is until it is
+// asked for), hidden again after.
+class ImWindowShown {
+public:
+    explicit ImWindowShown(CQirvoIMClientDlg& client) : client_(client), wasShown_(client.isVisible()) {
+        if (!wasShown_) client_.show();
+    }
+    ~ImWindowShown() {
+        if (!wasShown_ && client_.exists()) client_.hide();
+    }
+    ImWindowShown(const ImWindowShown&) = delete;
+    ImWindowShown& operator=(const ImWindowShown&) = delete;
+
+private:
+    CQirvoIMClientDlg& client_;
+    bool wasShown_;
+};
+
+// A click on the client's tab `index` ("联系人" 0, "圈子" 1) that shows `tree`.
+void chooseImTab(CQirvoIMClientDlg& client, int index, plat::Window& tree, const std::string& name) {
+    const plat::Rect tab = client.TabButton(index)->rect;
+    click(&client, {(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+    expectTrue(pumpUntil([&] { return tree.isVisible(); }, kUiLimit), "the \"" + name + "\" tab did not show its tree");
+}
+
+// A double click on an item's line of one of the client's trees.
+void doubleClickTreeLine(CTalvorTreeCtrl& tree, plat::TreeItem item, const std::string& what) {
+    tree.ensureVisible(item);
+    const plat::Rect line = tree.itemRect(item);
+    expectTrue(!line.isEmpty(), what + "'s line is not shown in its tree");
+    plat::playMouse(tree, plat::WM_LBUTTONDBLCLK, {line.left + line.width() / 2, (line.top + line.bottom) / 2});
+}
+
 }  // namespace
 
 std::filesystem::path stepChat(TourContext& tour) {
@@ -173,10 +209,12 @@ std::filesystem::path stepChat(TourContext& tour) {
                    },
                    kDataLimit),
                "the contact tree does not list " + std::string(kDemoPartner.name));
-    const plat::TreeItem item = client.ItemOf(reinterpret_cast<PurpleBlistNode*>(buddy));
-    client.ContactTree().choose(item);
-    plat::NotifyHeader dbl{client.ContactTree().handle(), CQirvoIMClientDlg::IDC_CONTACT_TREE, plat::NM_DBLCLK};
-    client.dispatch(plat::WM_NOTIFY, CQirvoIMClientDlg::IDC_CONTACT_TREE, reinterpret_cast<plat::LParam>(&dbl));
+    {
+        const ImWindowShown shown(client);
+        chooseImTab(client, 0, client.ContactTree(), "联系人");
+        doubleClickTreeLine(client.ContactTree(), client.ItemOf(reinterpret_cast<PurpleBlistNode*>(buddy)),
+                            kDemoPartner.name);
+    }
     PurpleAccount* account = purple_buddy_get_account(buddy);
     CConversationDlg* chat = nullptr;
     expectTrue(pumpUntil(
@@ -192,10 +230,10 @@ std::filesystem::path stepChat(TourContext& tour) {
     // Typed and sent with Ctrl+Enter.
     const std::wstring question = L"你好，今天大盘怎么看？";
     chat->Input().setFocus();
-    chat->Input().typeText(question);
-    expectTrue(chat->OnInputKey(plat::VK_RETURN, true), "Ctrl+Enter did not send");
+    typeKeys(chat->Input(), question);
+    pressKeyIn(chat->Input(), plat::VK_RETURN, true);
     expectTrue(im.partnerReceives(plat::text::toUtf8(question)),
-               std::string(kDemoPartner.name) + " did not receive the message");
+               std::string(kDemoPartner.name) + " did not receive the message sent with Ctrl+Enter");
 
     // The partner answers; the answer shows under his name.
     const std::wstring answer = L"震荡向上，关注银行板块。";
@@ -230,7 +268,13 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
                    },
                    kDataLimit),
                "the circle tree does not list the demo circle");
-    plat::post(client.handle(), UM_OPENCIRCLECHAT, reinterpret_cast<plat::WParam>(circle));
+    // The "圈子" tab shows the circle tree; a double click on the circle's
+    // line opens it.
+    {
+        const ImWindowShown shown(client);
+        chooseImTab(client, 1, client.CircleTree(), "圈子");
+        doubleClickTreeLine(client.CircleTree(), client.CircleItems().ItemOf(circle), "the demo circle");
+    }
     CCircleChatDlg* window = nullptr;
     expectTrue(pumpUntil(
                    [&] {
@@ -256,10 +300,10 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
 
     const std::wstring post = L"各位好，明天关注半导体。";
     window->Input().setFocus();
-    window->Input().typeText(post);
-    expectTrue(window->OnInputKey(plat::VK_RETURN, true), "Ctrl+Enter did not post");
+    typeKeys(window->Input(), post);
+    pressKeyIn(window->Input(), plat::VK_RETURN, true);
     expectTrue(im.partnerReceives(plat::text::toUtf8(post)),
-               std::string(kDemoPartner.name) + " did not receive the post in the circle's room");
+               std::string(kDemoPartner.name) + " did not receive the post sent with Ctrl+Enter in the circle's room");
     expectTrue(pumpUntil([&] { return imShownText(window->Output()).find(post) != std::wstring::npos; }, kDataLimit),
                "the post does not show in the circle chat window: " + narrow(imShownText(window->Output())));
 

@@ -24,24 +24,24 @@
 #include "grid_ctrl_ex.h"
 #include "input_spirit.h"
 #include "k_content.h"
+#include "market_monitor.h"
+#include "market_monitor_data.h"
 #include "quotation.h"
 #include "quotation_board.h"
 #include "quotation_ids.h"
 #include "select_goods_dlg.h"
+#include "status_bar.h"
+#include "terminal/mainpanels/monitor/market_monitor_simple.h"
+#include "terminal/mainpanels/quotestrip/quote_status.h"
+#include "terminal/mainpanels/quotestrip/quote_status_item.h"
 #include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/talvor_view.h"
 #include "testkit/demo/demo_world.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/support/ui_home.h"
-#include "terminal/mainpanels/monitor/market_monitor_simple.h"
-#include "terminal/mainpanels/quotestrip/quote_status.h"
-#include "terminal/mainpanels/quotestrip/quote_status_item.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
-#include "market_monitor.h"
-#include "market_monitor_data.h"
-#include "status_bar.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
 
@@ -74,7 +74,7 @@ std::string receivedTypes(const marketsim::MarketSim& market) {
 
 // Characters typed on the main view go to the keyboard spirit.
 void typeIntoSpirit(TourContext& tour, const std::wstring& text) {
-    for (wchar_t c : text) tour.view()->dispatch(plat::WM_CHAR, c, 1);
+    typeKeys(*tour.view(), text);
 }
 
 // Every row the board's quote list shows carries the last price the market
@@ -157,7 +157,7 @@ CSelectGoodsDlg* showBoard(TourContext& tour) {
                "the keyboard spirit did not open for \"60\"");
     expectTrue(firstChoice(*picker).id == 60 && firstChoice(*picker).kind == 1,
                "the spirit's first choice for \"60\" is not the ranking command");
-    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    pressKeyIn(*picker, plat::VK_RETURN);
     expectTrue(pumpUntil([&] { return findContent<CQuotationBoard>(tour.page()) != nullptr; }, kUiLimit),
                "\"60\" did not bring the board");
     return picker;
@@ -178,7 +178,7 @@ void showChosenGoodsChart(TourContext& tour) {
                              },
                              kUiLimit),
                "the keyboard spirit did not list the chosen goods first");
-    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    pressKeyIn(*picker, plat::VK_RETURN);
     pumpUntil([&] { return !picker->isVisible(); }, kUiLimit);
     auto kline = [&] {
         CK_Content* k = findContent<CK_Content>(tour.page());
@@ -260,7 +260,7 @@ fs::path stepNewDayOpenShowsTheListing(TourContext& tour) {
     expectTrue(pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
                "the keyboard spirit did not list the new listing's code");
     expectTrue(firstChoice(*picker).id == listing->id, "the spirit's first choice is not the new listing");
-    plat::send(picker->handle(), plat::WM_KEYDOWN, plat::VK_ESCAPE, 0);
+    pressKeyIn(*picker, plat::VK_ESCAPE);
     expectTrue(pumpUntil([&] { return !picker->isVisible(); }, kUiLimit), "Escape did not close the spirit");
 
     // The board's list pages down to the listing's row: its name from the
@@ -280,8 +280,7 @@ fs::path stepNewDayOpenShowsTheListing(TourContext& tour) {
     // a page that brings nothing new is the last.
     for (std::size_t page = 0; rowOfListing() < 0 && page <= demo->world().commodities().size(); ++page) {
         const std::vector<std::uint32_t> before = shownGoods(list);
-        grid->dispatch(plat::WM_KEYDOWN, plat::VK_NEXT, 0);
-        grid->dispatch(plat::WM_KEYUP, plat::VK_NEXT, 0);
+        pressKeyIn(*grid, plat::VK_NEXT);
         if (!pumpUntil([&] { return rowOfListing() >= 0 || (!shownGoods(list).empty() && shownGoods(list) != before); },
                        kDataLimit))
             break;

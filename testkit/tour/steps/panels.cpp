@@ -20,9 +20,9 @@
 #include "financial_block.h"
 #include "fundflow_view.h"
 #include "k_content.h"
+#include "page_commands.h"
 #include "qvnodepanel.h"
 #include "terminal/shell/main_frame.h"
-#include "terminal/shell/shell_ids.h"
 #include "testkit/httpd/finance_routes.h"
 #include "testkit/httpd/fundflow_routes.h"
 #include "testkit/support/ui_home.h"
@@ -36,8 +36,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The view's content command that puts the "资金流向" content into the active pane.
-constexpr int kFundFlowContentCommand = 32831;
+// The page menu's entry that puts the fund-flow content ("盈亏分布") into the
+// pane under the click.
+const std::wstring kFundFlowEntry = L"盈亏分布";
 
 const world::Commodity& panelGoods(TourContext& tour) {
     expectTrue(tour.chosenGoods != 0, "no goods was chosen by the chart steps");
@@ -66,17 +67,16 @@ plat::Point panelsCentreOf(const plat::Rect& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-void panelsSendCommand(TourContext& tour, int id) {
-    plat::send(tour.view()->handle(), plat::WM_COMMAND, static_cast<plat::WParam>(id), 0);
-}
-
-// The class command that makes a content of the side column's class again.
-struct SideColumnCommand {
+// The page menu's entry that makes a content of the side column's class
+// again (a submenu's entry after its submenu's text).
+struct SideColumnEntry {
     const char* className;
-    int command;
+    std::vector<std::wstring> path;
 };
-constexpr SideColumnCommand kSideColumnCommands[] = {
-    {"CSingleStock_Content", 32811}, {"CQuotation", 32813}, {"CPriByTime", 32806}, {"CTimeChartContent", 32802}};
+const SideColumnEntry kSideColumnEntries[] = {{"CSingleStock_Content", {L"盘口", L"五档"}},
+                                              {"CQuotation", {L"报价"}},
+                                              {"CPriByTime", {L"分笔 分价"}},
+                                              {"CTimeChartContent", {L"分时图", L"创建"}}};
 
 // One quarter of the fundamentals route's finance document.
 struct PanelFinanceSeason {
@@ -119,12 +119,13 @@ fs::path stepFundFlow(TourContext& tour) {
     expectTrue(side != nullptr, "the K-line page has no side column");
     const std::string sideClass = side->GetRuntimeClassName();
 
-    // A click makes the side column the active pane; the view's content
-    // command puts the "资金流向" content there, on the page's goods.
+    // A click makes the side column the active pane; the page menu, opened
+    // over it with Ctrl held, puts the fund-flow content there, on the
+    // page's goods.
     click(tour.view(), panelsCentreOf(side->get_Rect()));
     expectTrue(pumpUntil([&] { return tour.page()->GetActiveContent() == side; }, kUiLimit),
                "a click on the side column did not make it the active pane");
-    panelsSendCommand(tour, kFundFlowContentCommand);
+    choosePageMenuEntry(tour, {kFundFlowEntry}, true, panelsCentreOf(side->get_Rect()));
     CBreakeven_Content* flow = nullptr;
     expectTrue(pumpUntil([&] { return (flow = findContent<CBreakeven_Content>(tour.page())) != nullptr; }, kUiLimit),
                "the content command did not open the fund-flow panel");
@@ -156,8 +157,8 @@ fs::path stepFundFlow(TourContext& tour) {
     const fs::path shot = tour.picture("fund-flow");
 
     // The side column comes back as it was.
-    for (const SideColumnCommand& c : kSideColumnCommands)
-        if (sideClass == c.className) panelsSendCommand(tour, c.command);
+    for (const SideColumnEntry& c : kSideColumnEntries)
+        if (sideClass == c.className) choosePageMenuEntry(tour, c.path, true, panelsCentreOf(flow->get_Rect()));
     pumpUntil([&] { return findContent<CBreakeven_Content>(tour.page()) == nullptr; }, kUiLimit);
     return shot;
 }

@@ -24,6 +24,7 @@
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/mouse_filter.h"
 #include "ui/window.h"
 
 namespace testkit::tour {
@@ -109,8 +110,12 @@ fs::path stepSignIn(TourContext& tour) {
             [&] { return dialog.isVisible(); },
             [&] {
                 // Typed as the user does, over whatever the list remembered.
-                dialog.accountEdit().setText(plat::text::fromUtf8(user.name));
-                dialog.passwordEdit().setText(plat::text::fromUtf8(user.password));
+                for (auto [field, text] : {std::pair<plat::Window*, std::string>{&dialog.accountEdit(), user.name},
+                                           {&dialog.passwordEdit(), user.password}}) {
+                    field->setFocus();
+                    pressKeyIn(*field, 'A', true);
+                    typeKeys(*field, plat::text::fromUtf8(text));
+                }
                 return true;
             },
             [&] {
@@ -119,15 +124,14 @@ fs::path stepSignIn(TourContext& tour) {
                 return true;
             },
             [&] {
-                dialog.passwordEdit().dispatch(plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+                pressKeyIn(dialog.passwordEdit(), plat::VK_RETURN);
                 return true;
             },
             [&] {
                 // A refusal or failure shows a box and keeps the dialog:
                 // the tour ends it as the user would.
                 if (boxes.empty()) return false;
-                dialog.dispatch(plat::WM_COMMAND,
-                                plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+                plat::playMouse(dialog.cancelButton(), plat::WM_LBUTTONDOWN, dialog.cancelButton().clientRect().center());
                 return true;
             },
         });

@@ -28,6 +28,7 @@
 #include "ui/dialogs.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/mouse_filter.h"
 #include "ui/order_pages.h"
 #include "ui/query_block.h"
 #include "ui/spot_login_dialog.h"
@@ -36,17 +37,11 @@
 #include "ui/web/web_view.h"
 #include "ui/web_dialog.h"
 
-extern "C" void* InitQvSpotCommodityDLL();
-
 namespace testkit::tour {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The trading windows the pane's facade gets, as the module makes them,
-// kept at hand for the step.
-spot::SpotWindows* g_spotTourWindows = nullptr;
 
 // The order list's row of the order `number`, or -1.
 int spotRowOfOrder(const CQuery_Entrust& orders, std::int64_t number) {
@@ -85,14 +80,6 @@ fs::path stepSpotOrder(TourContext& tour) {
     const fs::path tradePage = home / "trade" / "spot_trade.pag";
     expectTrue(fs::exists(tradePage), "the installation has no spot-trading page");
 
-    // The module's entry, as the terminal runs it when its view is made.
-    InitQvSpotCommodityDLL();
-    CSpotTrade_Mgr::set_windows_factory([](CSpotTrade_Mgr& facade, plat::Handle host) {
-        auto windows = std::make_unique<spot::SpotWindows>(facade, host);
-        g_spotTourWindows = windows.get();
-        return std::unique_ptr<SpotTradeWindows>(std::move(windows));
-    });
-
     std::vector<std::wstring> boxes;
     plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& info) {
         boxes.push_back(info.text);
@@ -102,7 +89,6 @@ fs::path stepSpotOrder(TourContext& tour) {
         ~SpotStepReset() {
             plat::setMessageBoxAnswerer(nullptr);
             plat::setFileChooserAnswerer(nullptr);
-            InitQvSpotCommodityDLL();  // the module's own windows again
         }
     } reset;
 
@@ -111,13 +97,16 @@ fs::path stepSpotOrder(TourContext& tour) {
     OperatingModeSpan operating(tour);
     const fs::path before = home / "QvTemp" / "tour-before-spot.pag";
     expectTrue(keepShownPage(tour, before), "the page shown could not be saved");
-    pageFileCommand(tour, shell::ID_OPENPAGE, tradePage);
+    openPageFile(tour, tradePage);
     Trade_Content* pane = nullptr;
     expectTrue(pumpUntil([&] { return (pane = findContent<Trade_Content>(tour.page())) && pane->strip(); }, kUiLimit),
                "the spot-trading page has no trading pane");
     CSpotTrade_Mgr& facade = *pane->strip();
-    expectTrue(g_spotTourWindows != nullptr, "the trading pane has no windows");
-    spot::SpotWindows& windows = *g_spotTourWindows;
+    // The module's own windows, made by the factory its entry installed
+    // when the terminal's view was made.
+    auto* shownWindows = dynamic_cast<spot::SpotWindows*>(facade.windows());
+    expectTrue(shownWindows != nullptr, "the trading pane has no windows");
+    spot::SpotWindows& windows = *shownWindows;
     tour.settle();
 
     // The pane's prompt opens the trading login.
@@ -127,10 +116,18 @@ fs::path stepSpotOrder(TourContext& tour) {
     expectTrue(pumpUntil([&] { return windows.loginDialog() && windows.loginDialog()->isVisible(); }, kUiLimit),
                "a click on the prompt did not open the trading login");
     CQvSpotLogin& login = *windows.loginDialog();
-    login.accountEdit().setText(plat::text::fromUtf8(demo::kSpotUser));
-    login.passwordEdit().setText(plat::text::fromUtf8(demo::kSpotPassword));
-    login.codeEdit().setText(plat::text::fromGbk(login.expectedCode()));
-    login.loginButton().click();
+    // Typed as the user does, over whatever the fields remembered, and the
+    // button clicked.
+    const auto typeOver = [](plat::Window& field, const std::wstring& text) {
+        field.setFocus();
+        pressKeyIn(field, 'A', true);
+        typeKeys(field, text);
+    };
+    typeOver(login.accountEdit(), plat::text::fromUtf8(demo::kSpotUser));
+    typeOver(login.passwordEdit(), plat::text::fromUtf8(demo::kSpotPassword));
+    typeOver(login.codeEdit(), plat::text::fromGbk(login.expectedCode()));
+    const plat::Rect button = login.loginButton().clientRect();
+    plat::playMouse(login.loginButton(), plat::WM_LBUTTONDOWN, button.center());
     const bool signedIn = pumpUntil(
         [&] { return windows.panelVisible() && windows.panel() && windows.panel()->commodityBox().count() > 0; },
         kDataLimit);
@@ -223,11 +220,9 @@ fs::path stepSpotOrder(TourContext& tour) {
 
     // "注销登录" on the query window's strip, then the user's page again.
     const plat::Rect icons = query.iconRect();
-    plat::send(query.handle(), plat::WM_LBUTTONUP, 0,
-               plat::pointToLParam({icons.right - 5 - 80 + 45, icons.top + 5}));
+    click(&query, {icons.right - 5 - 80 + 45, icons.top + 5});
     expectTrue(pumpUntil([&] { return !windows.panelVisible(); }, kUiLimit), "the trading login did not end");
-    g_spotTourWindows = nullptr;
-    pageFileCommand(tour, shell::ID_OPENPAGE, before);
+    openPageFile(tour, before);
     expectTrue(pumpUntil([&] { return findContent<Trade_Content>(tour.page()) == nullptr; }, kUiLimit),
                "the page shown before did not come back");
     return picture;

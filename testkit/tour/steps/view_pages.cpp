@@ -32,34 +32,6 @@ shell::ViewWebDialogs& tourWebDialogs() {
     return *dialogs;
 }
 
-namespace {
-
-// A right click on the view at a point (its middle by default; with Ctrl
-// when asked), the page menu answered with its entry of that text; the
-// chosen command reaches the view, for the pane under the click.
-void choosePageMenuEntry(TourContext& tour, const std::wstring& entry, bool ctrl = false,
-                         std::optional<plat::Point> point = std::nullopt) {
-    bool offered = false;
-    plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
-        for (const plat::Menu::Item& item : menu.items())
-            if (item.text == entry && !(item.flags & plat::MF_GRAYED)) {
-                offered = true;
-                return item.id;
-            }
-        return 0;
-    });
-    const plat::Rect c = tour.view()->clientRect();
-    const plat::LParam at = plat::pointToLParam(point.value_or(plat::Point{c.width() / 2, c.height() / 2}));
-    const plat::WParam keys = ctrl ? plat::MK_CONTROL : 0;
-    tour.view()->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON | keys, at);
-    tour.view()->dispatch(plat::WM_RBUTTONUP, keys, at);
-    plat::setMenuAnswerer(nullptr);
-    expectTrue(offered, "the page menu does not offer " + narrow(entry));
-    tour.settle();
-}
-
-}  // namespace
-
 fs::path stepHeadlineOpensItsPage(TourContext& tour) {
     expectTrue(tour.frame != nullptr, "the terminal is not open");
     shell::QvRibbonStatusBar* bar = tour.frame->GetStatusBar();
@@ -90,30 +62,30 @@ fs::path stepHeadlineOpensItsPage(TourContext& tour) {
 fs::path stepPageMenuSavesAndReopensAPage(TourContext& tour) {
     expectTrue(tour.frame != nullptr, "the terminal is not open");
     const bool wasViewing = QvNodePanel::GetAppMode() != APPMODE_OPERATE;
-    if (wasViewing) choosePageMenuEntry(tour, L"切换为操作模式", true);
+    if (wasViewing) choosePageMenuEntry(tour, {L"切换为操作模式"}, true);
     expectTrue(QvNodePanel::GetAppMode() == APPMODE_OPERATE, "the page menu did not switch to the operating mode");
     const fs::path before = tour.world.folder() / "QvTemp" / "tour-before-page-menu.pag";
     expectTrue(keepShownPage(tour, before), "the page shown could not be saved");
 
-    choosePageMenuEntry(tour, L"新建页面");
+    choosePageMenuEntry(tour, {L"新建页面"});
     expectTrue(tour.page()->GetLeafNodes().size() == 1, "the new page is not one empty pane");
     // Two columns: a K-line on the left, a quote list on the right.
     const plat::Rect c = tour.view()->clientRect();
     const plat::Point left{c.width() / 4, c.height() / 2}, right{c.width() * 3 / 4, c.height() / 2};
-    choosePageMenuEntry(tour, L"纵切2");
+    choosePageMenuEntry(tour, {L"纵切2"});
     expectTrue(tour.page()->GetLeafNodes().size() == 2, "the cut did not make two panes");
-    choosePageMenuEntry(tour, L"K图", false, left);
-    choosePageMenuEntry(tour, L"报价", false, right);
+    choosePageMenuEntry(tour, {L"K图"}, false, left);
+    choosePageMenuEntry(tour, {L"报价"}, false, right);
     expectTrue(findContent<CQuotation>(tour.page()) != nullptr, "the quote-list entry put no quote list in");
     const fs::path saved = tour.world.folder() / "QvTemp" / "tour-two-panes.pag";
     std::error_code ec;
     fs::remove(saved, ec);
     plat::setFileChooserAnswerer([saved](const plat::FileChooserInfo&) { return std::vector<fs::path>{saved}; });
-    choosePageMenuEntry(tour, L"保存页面");
+    choosePageMenuEntry(tour, {L"保存页面"});
     expectTrue(fs::exists(saved, ec), "the page was not saved");
-    choosePageMenuEntry(tour, L"新建页面");
+    choosePageMenuEntry(tour, {L"新建页面"});
     expectTrue(tour.page()->GetLeafNodes().size() == 1, "the new page is not one empty pane");
-    choosePageMenuEntry(tour, L"打开页面");
+    choosePageMenuEntry(tour, {L"打开页面"});
     plat::setFileChooserAnswerer(nullptr);
     expectTrue(tour.page()->GetLeafNodes().size() == 2 && findContent<CQuotation>(tour.page()) != nullptr,
                "the saved page did not come back with its two panes");
@@ -121,8 +93,8 @@ fs::path stepPageMenuSavesAndReopensAPage(TourContext& tour) {
     expectTrue(pumpUntil([&] { return !shownGoods(list).empty(); }, kDataLimit), "the reopened quote list stays empty");
     const fs::path picture = tour.picture("page-reopened");
 
-    pageFileCommand(tour, shell::ID_OPENPAGE, before);
-    if (wasViewing) choosePageMenuEntry(tour, L"切换为观看模式");
+    openPageFile(tour, before);
+    if (wasViewing) choosePageMenuEntry(tour, {L"切换为观看模式"});
     return picture;
 }
 

@@ -1,0 +1,61 @@
+#include "system/hook_table.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using plat::hooks::Filler;
+
+struct Inner {
+    std::function<void()> open;
+    std::function<int()> count;
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        visit("open", &Inner::open, Filler::root);
+        visit("count", &Inner::count, Filler::inside);
+    }
+};
+
+struct Outer {
+    std::function<void(int)> start;
+    Inner inner;
+    Inner ownInner;
+    std::wstring host = L"http://example.invalid";
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        visit("start", &Outer::start, Filler::root);
+        visit("inner", &Outer::inner, Filler::root);
+        visit("ownInner", &Outer::ownInner, Filler::inside);
+        visit("host", &Outer::host, Filler::setting);
+    }
+};
+
+// A member added without its line in the table.
+struct Forgotten {
+    std::function<void()> listed;
+    std::function<void()> added;
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        visit("listed", &Forgotten::listed, Filler::root);
+    }
+};
+
+TEST(HookTable, ATableMustNameEveryMember) {
+    static_assert(plat::hooks::namesEveryMember<Inner>());
+    static_assert(plat::hooks::namesEveryMember<Outer>());
+    static_assert(!plat::hooks::namesEveryMember<Forgotten>());
+}
+
+TEST(HookTable, ListsTheEmptyRootHooksByTheirPath) {
+    Outer hooks;
+    EXPECT_EQ(plat::hooks::unsetHooks(hooks, "o."), (std::vector<std::string>{"o.start", "o.inner.open"}));
+    hooks.start = [](int) {};
+    hooks.inner.open = [] {};
+    EXPECT_EQ(plat::hooks::unsetHooks(hooks, "o."), std::vector<std::string>{});
+}
+
+}  // namespace
