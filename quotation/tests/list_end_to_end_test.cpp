@@ -639,4 +639,30 @@ TEST_F(ListEndToEnd, GroupEditsReachTheDataService) {
     EXPECT_EQ(grid->GetRowCount(), 3) << "the header and the two left";
 }
 
+TEST_F(ListEndToEnd, UserGroupListFollowsTheMarket) {
+    CQuotation* list = openList(1600, 700);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pageShown(list, 0));
+    // The group holds the block's first rows, the most active of the market.
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    ModifyBlockCommodity(kSelfBlockFirst, {}, MODIFY_RESET_COMMODITY, kAppendPosition);
+    for (int row = 1; row <= 5; ++row)
+        ASSERT_EQ(list->AddToSelfblock(list->GetCommodityByCell(grid, CCellID(row, 3)), kSelfBlockFirst), kSelfBlockFirst);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return host_->received(UM_SELFBLOCKCHANGED).size() == 5; }));
+
+    list->fetchgoodsdata({0, kSelfBlockFirst});
+    ASSERT_TRUE(testkit::pumpUntil([&] { return shownRows(list) == 5; }, std::chrono::seconds(30))) << shownRows(list);
+    auto rows = [&] {
+        std::vector<std::wstring> out;
+        for (int row = 1; row <= 5; ++row)
+            for (int col = 0; col < grid->GetColumnCount(); ++col) out.push_back(grid->GetItemText(row, col));
+        return out;
+    };
+    // Wait for the first prices to settle in, then for the market to move them.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return number(grid->GetItemText(1, 4)) != 0; }, std::chrono::seconds(30)));
+    const auto first = rows();
+    EXPECT_TRUE(testkit::pumpUntil([&] { return rows() != first; }, std::chrono::seconds(30)))
+        << "the group's rows change while the market moves";
+}
+
 }  // namespace
