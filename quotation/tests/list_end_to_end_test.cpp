@@ -659,7 +659,9 @@ TEST_F(ListEndToEnd, UserGroupListFollowsTheMarket) {
         return out;
     };
     // Wait for the first prices to settle in, then for the market to move them.
-    ASSERT_TRUE(testkit::pumpUntil([&] { return number(grid->GetItemText(1, 4)) != 0; }, std::chrono::seconds(30)));
+    const int last = CTitleGroupMgr::FindTitleIndex(kTitleLast, list->GetTitleGroup()->GetTitles());
+    ASSERT_GE(last, 0);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return number(grid->GetItemText(1, last)) != 0; }, std::chrono::seconds(30)));
     const auto first = rows();
     EXPECT_TRUE(testkit::pumpUntil([&] { return rows() != first; }, std::chrono::seconds(30)))
         << "the group's rows change while the market moves";
