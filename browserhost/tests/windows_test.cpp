@@ -300,11 +300,12 @@ TEST_F(HostWindows, RoomsRunEarlyPacketsInOrderOnceReady) {
     // A live-room call of the page reaches the holding window wrapped.
     room->browser()->runScript(L"qvclient.uiapp.SendPublicMessage('你好'); qvclient.uiapp.StartLive();");
     // (The room page itself reported InitializeCompleted when it was told
-    // RoomReady.)
-    ASSERT_TRUE(pump([&] { return holder.raw.size() >= 3; }));
+    // RoomReady, and asked for its audience.)
+    ASSERT_TRUE(pump([&] { return holder.raw.size() >= 4; }));
     EXPECT_EQ(ExtractPacket(holder.raw[0]), R"({"id":123})");
-    EXPECT_EQ(ExtractPacket(holder.raw[1]), R"({"id":105,"param":["\u00C4\u00E3\u00BA\u00C3"]})");
-    EXPECT_EQ(ExtractPacket(holder.raw[2]), R"({"id":100})");
+    EXPECT_EQ(ExtractPacket(holder.raw[1]), R"({"id":121})");
+    EXPECT_EQ(ExtractPacket(holder.raw[2]), R"({"id":105,"param":["\u00C4\u00E3\u00BA\u00C3"]})");
+    EXPECT_EQ(ExtractPacket(holder.raw[3]), R"({"id":100})");
 
     const plat::Image before = room->browser()->grabPage();
     for (const auto& p : {packet(100, {}), packet(133, {L"李四", L"券商股还能追吗？"}), packet(134, {L"回调再看，注意仓位"}),

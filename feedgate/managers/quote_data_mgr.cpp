@@ -72,8 +72,12 @@ QuoteMgrServices defaultQuoteMgrServices(NetworkIO* network) {
     s.buildQuoteListData = [](const std::vector<stTitle>& titles, const std::vector<std::uint32_t>& ids,
                               const std::string& tag, bool passive) { return BuildQuoteListData(titles, ids, tag, passive); };
     if (network) {
+        // A group's tag goes with the request as its text too: the answer
+        // carries only the text back, and from it the quotes are stored for
+        // the group, its list is told, and the repeat is filed against the
+        // group's subscription.
         s.requestQuote = [network](int n, const std::uint32_t* ids, const std::int64_t* times, const std::string& tag,
-                                   bool repeat) { return network->RequestQuoteData(n, ids, times, "", tag, repeat); };
+                                   bool repeat) { return network->RequestQuoteData(n, ids, times, tag, tag, repeat); };
         s.requestQuotePush = [network](int n, const std::uint32_t* ids, const std::int64_t* times,
                                        const std::string& tag) {
             return network->RequestQuotePushData(n, ids, times, "", tag);

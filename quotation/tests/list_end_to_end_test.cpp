@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -637,6 +638,46 @@ TEST_F(ListEndToEnd, GroupEditsReachTheDataService) {
     grid->dispatch(plat::WM_KEYUP, plat::VK_DELETE, 1);
     EXPECT_EQ(members(), (std::vector<std::uint32_t>{added[0], added[2]}));
     EXPECT_EQ(grid->GetRowCount(), 3) << "the header and the two left";
+}
+
+TEST_F(ListEndToEnd, UserGroupListFollowsTheMarket) {
+    CQuotation* list = openList(1600, 700);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pageShown(list, 0));
+    // The group holds the first shares of each market, as a user's group may.
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    std::map<std::uint16_t, int> perMarket;
+    std::vector<std::uint32_t> members;
+    for (const auto& c : world_->commodities())
+        if (c.kind == testkit::world::Kind::AShare && members.size() < 5 && perMarket[c.market]++ < 3)
+            members.push_back(c.id);
+    ASSERT_EQ(members.size(), 5u);
+    ASSERT_GE(perMarket.size(), 2u);
+    ModifyBlockCommodity(kSelfBlockFirst, {}, MODIFY_RESET_COMMODITY, kAppendPosition);
+    for (std::uint32_t id : members) ASSERT_EQ(list->AddToSelfblock(id, kSelfBlockFirst), kSelfBlockFirst);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return host_->received(UM_SELFBLOCKCHANGED).size() == 5; }));
+
+    list->fetchgoodsdata({0, kSelfBlockFirst});
+    ASSERT_TRUE(testkit::pumpUntil([&] { return shownRows(list) == 5; }, std::chrono::seconds(30))) << shownRows(list);
+    auto rows = [&] {
+        std::vector<std::wstring> out;
+        for (int row = 1; row <= 5; ++row)
+            for (int col = 0; col < grid->GetColumnCount(); ++col) out.push_back(grid->GetItemText(row, col));
+        return out;
+    };
+    // Wait for the first prices to settle in, then for the market to move them.
+    const int last = CTitleGroupMgr::FindTitleIndex(kTitleLast, list->GetTitleGroup()->GetTitles());
+    ASSERT_GE(last, 0);
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            for (int row = 1; row <= 5; ++row)
+                if (number(grid->GetItemText(row, last)) == 0) return false;
+            return true;
+        },
+        std::chrono::seconds(30)));
+    const auto first = rows();
+    EXPECT_TRUE(testkit::pumpUntil([&] { return rows() != first; }, std::chrono::seconds(30)))
+        << "the group's rows change while the market moves";
 }
 
 }  // namespace

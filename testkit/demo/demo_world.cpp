@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "testkit/prosody/live_web_routes.h"
 #include "testkit/prosody/prosody_server.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
+#include "testkit/prosody/room_occupants.h"
 #include "testkit/prosody/room_web_routes.h"
 #include "testkit/seed/seed.h"
 #include "testkit/seed/update_archive.h"
@@ -90,6 +92,17 @@ bool writeRosters(const ProsodyServer& server) {
         if (!writeTextFile(folder / (prosodyStorageName(user.name) + ".dat"), roster.str(), true)) return false;
     }
     return true;
+}
+
+// The account the live rooms' audience count asks the IM server with: no
+// one's contact, never present, its password made afresh for each run.
+constexpr const char* kAudienceCounter = "talvor-audience";
+
+std::string freshPassword() {
+    std::random_device random;
+    std::string out;
+    for (int i = 0; i < 24; ++i) out += "0123456789abcdef"[random() % 16];
+    return out;
 }
 
 // One circle request on a signed-on stream; true when the server answered
@@ -430,10 +443,16 @@ bool DemoWorld::start() {
         // An expert's live room is made by the server when it starts.
         for (const auto& user : kDemoUsers) peers->prosody->addUser(user.name, user.token, user.expert);
         peers->prosody->addUser(kDemoExpert.name, kDemoExpert.password, kDemoExpert.expert);
+        const std::string counterPassword = freshPassword();
+        peers->prosody->addUser(kAudienceCounter, counterPassword);
         if (!writeRosters(*peers->prosody) || !peers->prosody->start())
             return fail("the IM server (prosody) did not start: " + peers->prosody->log());
         std::string why;
         if (!seedDemoCircle(*peers->prosody, why)) return fail("the demo circle was not made: " + why);
+        // A live room's audience is whoever the IM server has in it.
+        peers->live.setAudienceCounter([server = peers->prosody.get(), counterPassword](const std::string& room) {
+            return roomOccupantCount(*server, kAudienceCounter, counterPassword, room);
+        });
     }
 
     DemoPorts ports;
@@ -452,6 +471,7 @@ bool DemoWorld::start() {
 
 void DemoWorld::stop() {
     if (!peers_) return;
+    peers_->live.setAudienceCounter(nullptr);  // it asks the IM server, which goes first
     if (peers_->prosody) peers_->prosody->stop();
     peers_->spotHttp.stop();
     peers_->market.stop();

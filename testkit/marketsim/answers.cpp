@@ -335,8 +335,10 @@ std::vector<std::uint8_t> Answers::history(std::uint32_t id, int period, std::ui
             const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(-static_cast<std::int64_t>(rows)), kMaxItems);
             if (chosen.size() > n) chosen.erase(chosen.begin(), chosen.end() - static_cast<std::ptrdiff_t>(n));
         } else {
+            // Forwards from time, the bar of time included: a client asking
+            // again from its newest bar gets that bar as it formed since.
             for (const auto& b : bars)
-                if (!open_end && b.time > time && chosen.size() < std::min<std::size_t>(rows, kMaxItems)) chosen.push_back(b);
+                if (!open_end && b.time >= time && chosen.size() < std::min<std::size_t>(rows, kMaxItems)) chosen.push_back(b);
         }
         for (const auto& b : chosen) {
             fw::His h;

@@ -23,6 +23,18 @@ std::string liveCookieUser(const std::string& cookieHeader) {
     return cookieHeader.substr(start, cookieHeader.find(';', start) - start);
 }
 
+// Whether the cookie header holds a login cookie of any form: the IM web
+// sign-in's "state-<user>" or the launcher's token.
+bool hasLoginCookie(const std::string& cookieHeader) {
+    const std::string key = "LoginStateCookie=";
+    for (auto at = cookieHeader.find(key); at != std::string::npos; at = cookieHeader.find(key, at + 1)) {
+        const bool startsName = at == 0 || cookieHeader[at - 1] == ' ' || cookieHeader[at - 1] == ';';
+        const auto start = at + key.size();
+        if (startsName && start < cookieHeader.size() && cookieHeader[start] != ';') return true;
+    }
+    return false;
+}
+
 std::string liveQueryValue(const ImWebRequest& request, const char* key) {
     const auto it = request.query.find(key);
     return it == request.query.end() ? std::string() : it->second;
@@ -41,6 +53,11 @@ HttpResponse liveXmlReply(const std::string& result, const std::string& error) {
 void LiveWebRoutes::setAudience(const std::string& room, std::string text) {
     std::lock_guard<std::mutex> guard(lock_);
     audience_[room] = std::move(text);
+}
+
+void LiveWebRoutes::setAudienceCounter(AudienceCounter counter) {
+    std::lock_guard<std::mutex> guard(lock_);
+    counter_ = std::move(counter);
 }
 
 void LiveWebRoutes::addPicture(const std::string& path, std::string bytes, int failures) {
@@ -79,7 +96,7 @@ void LiveWebRoutes::install(HttpServer& server) {
     });
     server.route("GET", kAudience, [this](const HttpRequest& request) {
         ImWebRequest seen = describeLiveRequest(request);
-        const bool signedIn = !liveCookieUser(seen.cookie).empty();
+        const bool signedIn = hasLoginCookie(seen.cookie);
         const std::string room = liveQueryValue(seen, "username");
         record(std::move(seen));
         HttpResponse response;
@@ -87,9 +104,18 @@ void LiveWebRoutes::install(HttpServer& server) {
             response.status = 403;
             return response;
         }
-        std::lock_guard<std::mutex> guard(lock_);
-        const auto it = audience_.find(room);
-        response.body = it == audience_.end() ? "0" : it->second;
+        AudienceCounter counter;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const auto it = audience_.find(room);
+            if (it != audience_.end()) {
+                response.body = it->second;
+                return response;
+            }
+            counter = counter_;
+        }
+        const std::optional<int> counted = counter ? counter(room) : std::nullopt;
+        response.body = std::to_string(counted.value_or(0));
         return response;
     });
     server.route("GET", kFollowExpert, [this](const HttpRequest& request) {

@@ -6,8 +6,10 @@
 //
 // Threads: handlers run on the server's thread; the public members may be
 // called from any thread.
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,8 +25,9 @@ public:
     // ?use=1|0&room=<expert>: recorded, answered "1"; the peer sends no
     // cookie here.
     static constexpr const char* kInterface = "/inc/Interface.aspx";
-    // ?username=<room>: the audience text set with setAudience ("0" when
-    // none); 403 without a login cookie.
+    // ?username=<room>: the audience text set with setAudience, else the
+    // count the audience counter gives, else "0"; 403 without a login
+    // cookie (LoginStateCookie of any value).
     static constexpr const char* kAudience = "/GetAudience.aspx";
     // ?username=&euname=: "<r><result>3</result></r>" when the cookie's user
     // now follows euname; result 0 with an "error" text when the user
@@ -34,6 +37,10 @@ public:
     static constexpr const char* kPictures = "/live/files";
 
     void setAudience(const std::string& room, std::string text);
+    // Counts the people in a room (none when it cannot); called on the
+    // server's thread for each audience request without a set text.
+    using AudienceCounter = std::function<std::optional<int>(const std::string& room)>;
+    void setAudienceCounter(AudienceCounter counter);
     // The picture at kPictures + "/" + path answers 500 `failures` times,
     // then serves the bytes; a negative count fails for ever.
     void addPicture(const std::string& path, std::string bytes, int failures = 0);
@@ -55,6 +62,7 @@ private:
 
     mutable std::mutex lock_;
     std::map<std::string, std::string> audience_;
+    AudienceCounter counter_;
     std::map<std::string, StoredPicture> pictures_;
     std::map<std::string, std::set<std::string>> follows_;
     std::vector<ImWebRequest> requests_;

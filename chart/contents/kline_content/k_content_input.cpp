@@ -164,9 +164,7 @@ int CK_Content::key_Message(int code, const WINDOWS_MSG& msg) {
     if (block_->DealStandardMessage(code, msg) == -1) return -1;
     for (auto& pane : panes_) pane->DealStandardMessage(code, msg);
     if (axis_) {
-        const plat::Point at = block_->bar_Point(block_->main_graph() && block_->main_graph()->data()
-                                                      ? block_->main_graph()->data()->get_CursorPos()
-                                                      : 0);
+        const plat::Point at = block_->get_CursorPoint();
         axis_->on_KeyMove(at.x, at.y);
     }
     return 0;
@@ -392,8 +390,11 @@ void CK_Content::on_DataComing(plat::WParam wparam, plat::LParam lparam) {
         for (std::size_t i = 0; i < panes_.size(); ++i)
             if (!is_AnalysisPane(i))
                 panes_[i]->DealCustomizedMessage(kcontent::UM_KDATACOMING, static_cast<std::intptr_t>(wparam), lparam);
-        if (axis_ && main_Data() != nullptr) {
-            const plat::Point at = block_->bar_Point(main_Data()->get_CursorPos());
+        // The date tag follows the cursor where it is (the cross-hair or the
+        // pointer), not the newest bar: a chart nobody points at keeps its
+        // axis labels free.
+        if (axis_) {
+            const plat::Point at = block_->get_CursorPoint();
             if (k_part_.contains(at)) axis_->on_KeyMove(at.x, at.y);
         }
     }

@@ -21,8 +21,14 @@ function addLine(kind, who, text) {
 function setText(id, text) { var e = document.getElementById(id); if (e) e.textContent = text; }
 function uiapp() { return window.qvclient && qvclient.uiapp ? qvclient.uiapp : null; }
 
+// The audience count comes from the client's web call (UpdateAudienceNumber);
+// asked when the room is ready, whenever its host or an operator comes or
+// goes, and every half minute for the listeners nobody announces.
+function askAudience() { if (uiapp()) uiapp().GetAudienceNumber(); }
 function RoomReady() { room.ready = true; document.body.setAttribute('data-ready', '1');
-  if (uiapp()) uiapp().InitializeCompleted(); }
+  if (uiapp()) uiapp().InitializeCompleted();
+  askAudience();
+  if (!room.audienceTimer) room.audienceTimer = setInterval(askAudience, 30000); }
 function StartLive() { var e = document.getElementById('live'); e.className = 'live on'; e.textContent = '直播中'; }
 function EndLive() { var e = document.getElementById('live'); e.className = 'live'; e.textContent = '未开播'; }
 function SelectStock(code, name, market) { setText('stock', (name || '') + ' ' + (code || '')); }
@@ -36,10 +42,10 @@ function UpdateImage(id, src) { var i = document.getElementById('img-' + id); if
 function InsertPublicMsg(who, text, at) { addLine('public', who, text); }
 function InsertQuestion(who, text) { addLine('question', who, '问：' + text); }
 function InsertAnswer(text, isPublic) { addLine('answer', '', '答：' + text + (isPublic ? '' : '（私）')); }
-function ExpertJoinIn() { addLine('notice', '', '主持人进入了房间'); }
-function ExpertLeft() { addLine('notice', '', '主持人离开了房间'); }
-function OperatorJoinIn() { addLine('notice', '', '管理员进入了房间'); }
-function OperatorLeft() { addLine('notice', '', '管理员离开了房间'); }
+function ExpertJoinIn() { addLine('notice', '', '主持人进入了房间'); askAudience(); }
+function ExpertLeft() { addLine('notice', '', '主持人离开了房间'); askAudience(); }
+function OperatorJoinIn() { addLine('notice', '', '管理员进入了房间'); askAudience(); }
+function OperatorLeft() { addLine('notice', '', '管理员离开了房间'); askAudience(); }
 function BeKicked(who) { addLine('notice', '', (who || '您') + ' 被请出了房间'); }
 function BeAddtoBlackList(who) { addLine('notice', '', (who || '您') + ' 被加入了黑名单'); }
 function OnClickStock() {}

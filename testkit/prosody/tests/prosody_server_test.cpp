@@ -1,15 +1,18 @@
 // The local XMPP server, spoken to over a raw socket: it must accept plain
 // sign-in of seeded users on loopback, refuse wrong passwords, answer the
 // expert-flag query from our module and come back on the same port after a
-// restart.
+// restart; it counts the people in a live room for an account that stays
+// unseen.
 #include "prosody_server.h"
 
+#include <optional>
 #include <string>
 #include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "raw_xmpp_stream.h"
+#include "room_occupants.h"
 
 namespace {
 
@@ -96,6 +99,53 @@ TEST(ProsodyServer, AnswersTheExpertFlagQuery) {
         const std::string reply = stream.readUntil({"</iq>"});
         EXPECT_NE(reply.find(std::string("masterhand='") + flag + "'"), std::string::npos) << user << ": " << reply;
     }
+}
+
+// The count follows who is in the expert's room, the host included; the
+// counting account sends no presence; rooms that are not there, or whose
+// name is no plain one, give no count.
+TEST(ProsodyServer, CountsTheOccupantsOfALiveRoom) {
+    testkit::ProsodyServer server;
+    ASSERT_TRUE(server.addUser("host", "pw", true));
+    ASSERT_TRUE(server.addUser("guest", "pw"));
+    ASSERT_TRUE(server.addUser("counter", "pw"));
+    ASSERT_TRUE(server.start()) << server.log();
+    const auto count = [&](const std::string& room) { return testkit::roomOccupantCount(server, "counter", "pw", room); };
+    EXPECT_EQ(count("host"), 0);
+    const auto join = [&](testkit::RawXmppStream& stream, const std::string& user) {
+        ASSERT_TRUE(stream.signInAndBind(server.domain(), user, "pw", "live"));
+        stream.send("<presence to='host@" + server.conferenceDomain() + "/" + user +
+                    "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+        const std::string self = stream.readUntil({"status code='110'", "status code=\"110\""});
+        ASSERT_NE(self.find("110"), std::string::npos) << user << ": " << self;
+    };
+    testkit::RawXmppStream host(server.port());
+    join(host, "host");
+    EXPECT_EQ(count("host"), 1);
+    {
+        testkit::RawXmppStream guest(server.port());
+        join(guest, "guest");
+        EXPECT_EQ(count("host"), 2);
+        guest.send("<presence type='unavailable' to='host@" + server.conferenceDomain() + "/guest'/>");
+        guest.readUntil({"type='unavailable'", "type=\"unavailable\""});
+    }
+    EXPECT_EQ(count("host"), 1);
+    EXPECT_EQ(count("nobody-here"), std::nullopt);
+    EXPECT_EQ(count("host'/><iq"), std::nullopt);
+    EXPECT_EQ(testkit::roomOccupantCount(server, "counter", "wrong", "host"), std::nullopt);
+}
+
+TEST(ProsodyServer, ReadsTheCountOfARoomInfoAnswer) {
+    const struct {
+        const char* answer;
+        std::optional<int> count;
+    } cases[] = {
+        {"<field var='muc#roominfo_occupants' label='Number of occupants'><value>3</value></field>", 3},
+        {"<field var='muc#roominfo_occupants'><value></value></field>", std::nullopt},
+        {"<field var='muc#roominfo_occupants'><value>-1</value></field>", std::nullopt},
+        {"<error type='cancel'><item-not-found/></error>", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(testkit::occupantsOfRoomInfo(c.answer), c.count) << c.answer;
 }
 
 TEST(ProsodyServer, ComesBackOnTheSamePortAfterAStop) {

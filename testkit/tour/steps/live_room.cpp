@@ -162,6 +162,18 @@ fs::path stepLiveRoom(TourContext& tour) {
     expectTrue(page.evaluate("document.getElementById('live').textContent === '未开播' && "
                              "document.body.innerText.indexOf('今日关注') >= 0 ? 'y' : 'n'") == "y",
                "the room's page does not show the room: " + page.evaluate("document.body.innerText"));
+    // The audience is whoever the IM server has in the room: the host.
+    // (Texts compare inside the page: what it hands back is plain ASCII.)
+    std::string audience;
+    expectTrue(pumpUntil(
+                   [&] {
+                       audience = page.evaluate("document.getElementById('audience').textContent === '在线 1 人' ? "
+                                                "'1' : document.getElementById('audience').textContent.replace(/\\D/g, '')");
+                       return audience == "1";
+                   },
+                   kDataLimit),
+               "the room with its host in shows " +
+                   page.evaluate("encodeURIComponent(document.getElementById('audience').textContent)"));
     // The view fills the room window below its title bar.
     const plat::Rect area = window.clientRect();
     const std::string viewSize =

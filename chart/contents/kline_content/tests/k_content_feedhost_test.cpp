@@ -13,8 +13,11 @@
 #include "chart_data_api.h"
 #include "chart_messages.h"
 #include "feedport.h"
+#include "graphs.h"
+#include "index_block.h"
 #include "k_content.h"
 #include "k_data.h"
+#include "legend.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
 #include "qvutility.h"
@@ -130,9 +133,27 @@ TEST_F(FeedhostKLine, ShowsAWorldShareAndFollowsItsBars) {
     ASSERT_TRUE(testkit::pumpUntil([&] { return page_.paints > before; }));
     page_.grab().save(std::string(KCONTENT_SHOT_DIR) + "kcontent_feedhost_kline.png");
 
-    // Today's bar keeps forming: its arrivals reach the content.
-    ASSERT_TRUE(testkit::pumpUntil([&] { return page_.arrivals > 0; }, 60s));
-    EXPECT_GT(content_->main_Data()->get_Count(), 0);
+    // Today's bar keeps forming: its arrivals reach the content, and the
+    // volume pane's legend follows the bar's volume as it grows.
+    ASSERT_FALSE(content_->panes().empty());
+    auto* volume = dynamic_cast<CIndex_Block*>(content_->panes().front().get());
+    ASSERT_NE(volume, nullptr);
+    const auto volumeLegend = [&] {
+        CLegend_View* view = volume->graph() && volume->graph()->legend() ? volume->graph()->legend()->shown_View()
+                                                                           : nullptr;
+        return view != nullptr && !view->cells.empty() ? view->cells.front().text : std::wstring();
+    };
+    const auto newestVolume = [&] {
+        const auto bars = content_->main_Data()->get_FetchData();
+        return bars && !bars->items.empty() ? bars->items.back().volume : -1;
+    };
+    const std::wstring firstLegend = volumeLegend();
+    const auto firstVolume = newestVolume();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return page_.arrivals > 0 && newestVolume() != firstVolume; }, 60s))
+        << "today's bar did not grow: " << page_.arrivals << " arrivals, volume " << newestVolume() << " from "
+        << firstVolume;
+    EXPECT_TRUE(testkit::pumpUntil([&] { return volumeLegend() != firstLegend; }, 30s))
+        << "the volume legend stays at " << plat::text::toUtf8(firstLegend);
 }
 
 }  // namespace

@@ -700,6 +700,32 @@ TEST_F(KContentTest, DataArrivalComparesTheLow16Bits) {
     }
 }
 
+// Arriving bars move the date tag to where the cursor is: nowhere while
+// nobody points at the chart (the axis labels stay free), on the cross-hair
+// once the keys bring it up.
+TEST_F(KContentTest, ArrivalsPutTheDateTagAtTheCursorNotAtTheNewestBar) {
+    CK_Content& c = open();
+    ASSERT_TRUE(host.repaint());
+    const auto arrive = [&] {
+        const auto l = static_cast<plat::LParam>((static_cast<std::uint32_t>(PERIOD_DAY) << 16) | (kKcGoods & 0xFFFF));
+        c.DealCustomizedMessage(kcontent::UM_KDATACOMING, {0, l});
+    };
+    CX_Coordinate<CK_Data>* axis = c.date_Axis();
+    ASSERT_NE(axis, nullptr);
+    const plat::Rect chart{axis->axis_rect.left, axis->axis_rect.top - axis->chart_height, axis->axis_rect.right,
+                           axis->axis_rect.bottom};
+    CK_Block* block = c.main_Block();
+    ASSERT_FALSE(chart.contains(block->get_CursorPoint())) << "the pointer stands off the chart";
+    arrive();
+    EXPECT_FALSE(chart.contains(axis->cursor_point)) << "a tag at " << axis->cursor_point.x;
+
+    for (int i = 0; i < 3; ++i) standard(UM_KEYDOWN, 0, 0, 37);
+    ASSERT_TRUE(block->cross_hair_on);
+    arrive();
+    EXPECT_EQ(axis->cursor_point, block->get_CursorPoint());
+    EXPECT_TRUE(chart.contains(axis->cursor_point));
+}
+
 // Numeric texts act; a text that is no number changes nothing.
 TEST_F(KContentTest, NumericMessagesIgnoreTextThatIsNoNumber) {
     struct Case {
