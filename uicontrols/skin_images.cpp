@@ -71,28 +71,24 @@ char* CStringToUtf8(const std::wstring& text) {
 }
 
 void AddSkinImage(SkinImageTable& table, const std::wstring& id, const std::wstring& path) {
+    if (FindSkinImage(id, table)) return;
     if (table.count(id)) return;  // the first entry for an id stays
     auto entry = std::make_unique<SkinImageEntry>();
     entry->id = id;
     entry->file = path;
-    entry->read = path.empty();
+    if (!path.empty()) {
+        plat::Image img = plat::Image::load(std::filesystem::path(plat::text::toUtf8(path)));
+        if (!img.isNull())
+            entry->picture = std::make_unique<plat::Image>(std::move(img));
+        else
+            plat::softFailure("skin picture", plat::text::toUtf8(id) + " did not load from " + plat::text::toUtf8(path));
+    }
     table.emplace(id, std::move(entry));
 }
 
 plat::Image* FindSkinImage(const std::wstring& id, SkinImageTable& table) {
     auto it = table.find(id);
-    if (it == table.end()) return nullptr;
-    SkinImageEntry& entry = *it->second;
-    if (!entry.read) {
-        entry.read = true;
-        plat::Image img = plat::Image::load(std::filesystem::path(plat::text::toUtf8(entry.file)));
-        if (!img.isNull())
-            entry.picture = std::make_unique<plat::Image>(std::move(img));
-        else
-            plat::softFailure("skin picture",
-                              plat::text::toUtf8(id) + " did not load from " + plat::text::toUtf8(entry.file));
-    }
-    return entry.picture.get();
+    return it == table.end() ? nullptr : it->second->picture.get();
 }
 
 Picture ClonePicture(const plat::Image* picture) {

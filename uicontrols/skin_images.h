@@ -26,12 +26,8 @@ using Picture = std::unique_ptr<plat::Image>;
 
 struct SkinImageEntry {
     std::wstring id;
-    std::wstring file;  // the full path the picture is loaded from
-    // Read from the file when the id is first looked up: a list names a few
-    // hundred pictures and a window uses a few of them. Null until then, and
-    // when the file did not load.
-    Picture picture;
-    bool read = false;  // the file was tried
+    std::wstring file;  // the full path the picture was loaded from
+    Picture picture;    // null when the file did not load
 };
 
 using SkinImageTable = std::map<std::wstring, std::unique_ptr<SkinImageEntry>>;
@@ -65,12 +61,10 @@ inline int LoadSkinImages(const std::wstring& fileName, const std::wstring& fold
 inline int LoadSkinImages(const std::wstring& folder) { return LoadSkinImages(L"images.xml", folder); }
 // The same with the folder as a path object; a separator is added.
 int LoadSkinImagesAt(const std::wstring& fileName, const std::filesystem::path& folder);
-// Enters id -> picture of path unless the id already has an entry; an
-// existing entry is never replaced. The picture is read at the id's first
-// look-up.
+// Enters id -> picture loaded from path unless the id already has a
+// picture; an existing entry is never replaced.
 void AddSkinImage(SkinImageTable& table, const std::wstring& id, const std::wstring& path);
-// The prototype picture of an id, read from its file at the first look-up;
-// null when absent or the file did not load.
+// The prototype picture of an id; null when absent or not loaded.
 plat::Image* FindSkinImage(const std::wstring& id, SkinImageTable& table);
 inline plat::Image* FindSkinImage(const std::wstring& id) { return FindSkinImage(id, GetSkinImageTable()); }
 // An owned clone of the id's picture, null when there is none.

@@ -93,20 +93,6 @@ TEST_F(SkinList, PictureThatDoesNotLoadLeavesAnEmptyEntryAndIsLogged) {
     EXPECT_EQ(plat::softFailureCount() - before, 2u);
 }
 
-// A list names a few hundred pictures and a window uses a few: each is read
-// at its first look-up, and a failure is told once.
-TEST_F(SkinList, PicturesAreReadAtTheirFirstLookUp) {
-    Write("late.xml", "<images><Image id=\"Late\" file=\"late.png\"/><Image id=\"Gone\" file=\"gone.png\"/></images>");
-    ASSERT_EQ(LoadSkinImages(L"late.xml", folder, table), 1);
-    ASSERT_TRUE(Solid(2, 2, 0xFF0000FF).save(dir / "late.png"));
-    ASSERT_NE(FindSkinImage(L"Late", table), nullptr);
-    EXPECT_EQ(FindSkinImage(L"Late", table)->pixel(1, 1), 0xFF0000FFu);
-    const auto before = plat::softFailureCount();
-    EXPECT_EQ(FindSkinImage(L"Gone", table), nullptr);
-    EXPECT_EQ(FindSkinImage(L"Gone", table), nullptr);
-    EXPECT_EQ(plat::softFailureCount() - before, 1u);
-}
-
 TEST(Skin, TheInstalledSkinHasEveryIdTheLibraryAsksFor) {
     test::LoadTestSkin();
     for (const wchar_t* id :

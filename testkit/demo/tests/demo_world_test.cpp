@@ -200,7 +200,6 @@ TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesThe
     EXPECT_EQ(demoMode(folder_), 0700u);
     for (const char* secret : {"wirelink.ini", "imconfig.xml", "login/login.xml"})
         EXPECT_EQ(demoMode(folder_ / secret), 0600u) << secret;
-    std::set<std::string> holders;
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
         if (!entry.is_regular_file() || entry.file_size() > (1u << 20)) continue;
         const std::string text = demoRead(entry.path());
@@ -208,11 +207,16 @@ TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesThe
         for (const auto& user : testkit::demo::kDemoUsers)
             secret = secret || text.find(user.token) != std::string::npos;
         if (!secret) continue;
-        holders.insert(fs::relative(entry.path(), folder_).begin()->string());
         EXPECT_EQ(demoMode(entry.path()), 0600u) << entry.path();
     }
+    // The IM server's accounts (keys derived from the passwords once a user
+    // has signed in, the clear password before) stay in the folder too.
     bool imAccounts = false;
-    for (const std::string& top : holders) imAccounts = imAccounts || top.rfind("talvor-prosody-", 0) == 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+        const fs::path relative = fs::relative(entry.path(), folder_);
+        imAccounts = imAccounts || (entry.is_regular_file() && relative.begin()->string().rfind("talvor-prosody-", 0) == 0 &&
+                                    entry.path().parent_path().filename() == "accounts");
+    }
     EXPECT_TRUE(imAccounts) << "the IM server keeps its accounts in the demo folder";
 
     world.stop();
