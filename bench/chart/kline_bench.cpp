@@ -22,9 +22,9 @@
 //   TZ=CST-8 QT_QPA_PLATFORM=offscreen TALVOR_TEST_BIN=build/bin taskset -c 3 build/bin/kline_bench
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <cmath>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -36,18 +36,18 @@
 #include "k_data.h"
 #include "kline_block.h"
 #include "quantcore/data/data_api.h"
+#include "quantcore/language/data_array.h"
+#include "quantcore/language/result_item.h"
 #include "quantcore/store/formula_tree.h"
+#include "self_graph_data.h"
 #include "text/text.h"
 #include "theme.h"
+#include "themed_chart.h"
 #include "ui/canvas.h"
+#include "ui/font.h"
 #include "ui/image.h"
 #include "ui/window.h"
 #include "ui_home.h"
-#include "plain_chart.h"
-#include "quantcore/language/data_array.h"
-#include "quantcore/language/result_item.h"
-#include "self_graph_data.h"
-#include "ui/font.h"
 #include "walk_bars.h"
 
 namespace {
@@ -226,12 +226,7 @@ plainchart::Chart plainChart() {
     newBar(pane);
     // The pane's picture after one new bar, to compare against a change.
     if (const char* file = std::getenv("KLINE_BENCH_PICTURE")) pane.image.save(file);
-    plainchart::Chart chart;
-    const plat::Font font = qvtheme::font(L"TuLiQuZiTi");
-    chart.font = QFont(QString::fromStdWString(plat::resolvedFamily(font)));
-    chart.font.setPixelSize(std::abs(font.height));
-    chart.image = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    chart.ground = IGetColor(L"BeiJingYanSe");
+    plainchart::Chart chart = themedChart(kWidth, kHeight);
     const CK_Data* k = pane.kline.main_graph()->data();
     const int first = k->get_FirstIndex(), last = k->get_LastIndex();
     const auto bars = k->get_FetchData();

@@ -31,11 +31,11 @@
 
 #include "bench/installed_files.h"
 #include "minute_fixture.h"
-#include "plain_chart.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
 #include "text/text.h"
 #include "theme.h"
+#include "themed_chart.h"
 #include "time_chart_content.h"
 #include "timeshare_messages.h"
 #include "ui/canvas.h"
@@ -160,12 +160,7 @@ plainchart::Chart plainChart() {
     newMinute(pane);
     // The pane's picture after one new minute, to compare against a change.
     if (const char* file = std::getenv("TIMESHARE_BENCH_PICTURE")) pane.image.save(file);
-    plainchart::Chart chart;
-    const plat::Font font = qvtheme::font(L"TuLiQuZiTi");
-    chart.font = QFont(QString::fromStdWString(plat::resolvedFamily(font)));
-    chart.font.setPixelSize(std::abs(font.height));
-    chart.image = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    chart.ground = IGetColor(L"BeiJingYanSe");
+    plainchart::Chart chart = themedChart(kWidth, kHeight);
     const CTimeChartBlock* block = pane.content->get_ptrTimeChartBlock();
     const auto& records = block->main_Data()->chart_Records();
     plainchart::Block price;
