@@ -11,6 +11,7 @@
 
 #include "platform/system/system.h"
 #include "testkit/cloudindex/cloud_index_service.h"
+#include "testkit/demo/demo_broker.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/driversim/driver_sim.h"
@@ -200,6 +201,9 @@ struct DemoWorld::Peers {
     driversim::DriverSim driver;
     HttpServer spotHttp;
     spotx::SpotExchange spot;
+    // The demo broker's installer, over https with a certificate of the run.
+    HttpServer https;
+    TlsIdentity httpsIdentity = makeSelfSignedIdentity();
     std::unique_ptr<ProsodyServer> prosody;
 };
 
@@ -428,6 +432,9 @@ bool DemoWorld::start() {
     if (!peers->market.start()) return fail("the market-data server did not start");
     peers->spot.install(peers->spotHttp);
     if (!peers->spotHttp.start()) return fail("the spot exchange did not start");
+    addDemoBrokerRoutes(peers->https);
+    if (peers->httpsIdentity.certificatePem.empty() || !peers->https.startTls(peers->httpsIdentity))
+        return fail("the https host of the broker's installer did not start");
 
     if (options_.withXmpp) {
         // A run that was killed leaves its IM server's folder, with the
@@ -461,8 +468,10 @@ bool DemoWorld::start() {
     ports.driver = peers->driver.port();
     ports.spot = peers->spotHttp.port();
     ports.xmpp = peers->prosody ? static_cast<std::uint16_t>(peers->prosody->port()) : 0;
+    ports.https = peers->https.port();
     peers_ = std::move(peers);
-    if (!writePeerSettings(folder_, ports, ports.xmpp != 0, error_)) {
+    if (!writePeerSettings(folder_, ports, ports.xmpp != 0, error_) ||
+        !writeDemoBrokerSettings(folder_, peers_->https.baseUrl(), peers_->httpsIdentity.certificatePem, error_)) {
         stop();
         return false;
     }
@@ -474,6 +483,7 @@ void DemoWorld::stop() {
     peers_->live.setAudienceCounter(nullptr);  // it asks the IM server, which goes first
     if (peers_->prosody) peers_->prosody->stop();
     peers_->spotHttp.stop();
+    peers_->https.stop();
     peers_->market.stop();
     peers_->http.stop();
     peers_->driver.stop();
@@ -502,6 +512,7 @@ DemoPorts DemoWorld::ports() const {
     ports.driver = peers_->driver.port();
     ports.spot = peers_->spotHttp.port();
     ports.xmpp = peers_->prosody ? static_cast<std::uint16_t>(peers_->prosody->port()) : 0;
+    ports.https = peers_->https.port();
     return ports;
 }
 
@@ -523,6 +534,8 @@ std::string DemoWorld::describe() const {
         << driversim::kServiceListPath << ")\n";
     out << "  spot exchange        127.0.0.1:" << p.spot << " (account " << kSpotUser << ", password " << kSpotPassword
         << ")\n";
+    out << "  broker installer     https://127.0.0.1:" << p.https << kDemoBrokerInstallerPath << " (\""
+        << kDemoBrokerName << "\" of the broker chooser, \"设置委托\")\n";
     if (p.xmpp != 0)
         out << "  IM server            127.0.0.1:" << p.xmpp << " (domain " << kXmppDomain << ")\n";
     else

@@ -92,6 +92,7 @@ struct DemoPorts {
     std::uint16_t driver = 0;  // the market-data driver's server (service list on the HTTP host)
     std::uint16_t spot = 0;    // spot exchange double (HTTP)
     std::uint16_t xmpp = 0;    // Prosody's client port
+    std::uint16_t https = 0;   // the demo broker's installer (demo_broker.h)
 };
 
 struct DemoOptions {

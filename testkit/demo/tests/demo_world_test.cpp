@@ -30,17 +30,27 @@
 #include "panelmanager/qvnode.h"
 #include "panelmanager/qvnodepanel.h"
 #include "panelmanager/qvserialize.h"
+#include "platform/system/ini_file.h"
 #include "platform/system/system.h"
 #include "quantcore/store/formula_tree.h"
+#include "terminal/mainpanels/brokers/broker_channels.h"
+#include "terminal/mainpanels/brokers/brokerage_list.h"
+#include "terminal/mainpanels/brokers/trade_setup_step.h"
+#include "terminal/mainpanels/brokers/trade_wizard.h"
+#include "testkit/demo/demo_broker.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
+#include "testkit/support/debugged_page.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
+#include "ui/dialogs.h"
+#include "ui/message_ids.h"
 
 namespace {
 
@@ -157,7 +167,7 @@ TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesThe
     const std::string base = world.httpBase();
     ASSERT_EQ(base, "http://127.0.0.1:" + std::to_string(ports.http));
 
-    for (std::uint16_t port : {ports.market, ports.http, ports.driver, ports.spot, ports.xmpp}) {
+    for (std::uint16_t port : {ports.market, ports.http, ports.driver, ports.spot, ports.xmpp, ports.https}) {
         ASSERT_NE(port, 0);
         EXPECT_TRUE(demoAccepts(port)) << port;
     }
@@ -624,6 +634,97 @@ TEST_F(DemoWorldTest, TheWebServicesAnswerEverySecurityAtTheMarketsClock) {
 // The desktop entry's Exec names the launcher whatever the folder's name
 // holds: quoted, its reserved characters escaped for the Exec line and then
 // for the entry's string value, a literal % doubled.
+// The demo broker's installer as a user of the demo installation meets it
+// in "设置委托": he clicks the broker on the chooser page and Next, finds
+// the download offered, and Next downloads it from the demo's https host
+// (trusted through the installation's own certificate setting), asks him,
+// runs it and finds the program it installed; Finish keeps the channel.
+TEST_F(DemoWorldTest, TheDemoBrokerIsDownloadedAndInstalledByClicksInTheChannelWizard) {
+    testkit::uiApp(true);
+    auto options = smallOptions();
+    options.withXmpp = false;
+    DemoWorld world(folder_, options);
+    ASSERT_TRUE(world.seed(true)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    EXPECT_EQ(testkit::demo::iniValue(folder_ / "sys" / "talvor.ini", "Terminal", "DownloadCaFile"),
+              (folder_ / "sys" / testkit::demo::kDemoDownloadCaFile).string());
+    // The user's data folder of this test alone: the installer writes there.
+    const fs::path data = folder_.string() + "-data";
+    testkit::ScopedEnv dataHome("XDG_DATA_HOME", data.string());
+    const int debugPort = testkit::freeLoopbackPort();
+    ASSERT_TRUE(plat::sys::writePrivateProfileString(L"Qv3W", L"DebugPort", std::to_wstring(debugPort),
+                                                     folder_ / "sys" / "talvor.ini"));
+    // The wizard and the browser program run as in the demo: over the
+    // installation folder.
+    testkit::ScopedEnv home("TALVOR_HOME", folder_.string());
+    struct Root {
+        std::string saved = CQvPathMgr::Instance().GetRootPath();
+        explicit Root(const fs::path& folder) { CQvPathMgr::Instance().SetRootPath(folder.string()); }
+        ~Root() { CQvPathMgr::Instance().SetRootPath(saved); }
+    } root(folder_);
+    std::vector<std::wstring> boxes;
+    plat::setMessageBoxAnswerer([&boxes](const plat::MessageBoxInfo& info) {
+        boxes.push_back(info.text);
+        return plat::IDYES;
+    });
+    struct Answerer {
+        ~Answerer() { plat::setMessageBoxAnswerer(nullptr); }
+    } answerer;
+
+    brokers::CTradeWizard wizard;
+    ASSERT_TRUE(wizard.Create());
+    const auto click = [&wizard](ui::CTalvorControlBase* button) {
+        const plat::LParam at = plat::pointToLParam(button->rect.center());
+        wizard.dispatch(plat::WM_MOUSEMOVE, 0, at);
+        wizard.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+        wizard.dispatch(plat::WM_LBUTTONUP, 0, at);
+    };
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] { return wizard.SelectStep().BrowserWindow() != 0 && wizard.SelectStep().PageLoads() > 0; }, 90s))
+        << "the browser program did not show the chooser page";
+    testkit::DebuggedPage page([](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        return testkit::pumpUntil(done, limit);
+    });
+    ASSERT_TRUE(page.open(debugPort, "adio.html"));
+    const std::string broker = testkit::demo::kDemoBrokerName;
+    ASSERT_EQ(page.evaluate("(function () { var all = document.querySelectorAll('.broker');"
+                            " for (var i = 0; i < all.length; ++i) if (all[i].textContent.indexOf('" +
+                            broker + "') === 0) { all[i].id = 'demo-broker'; return 'found'; } return ''; })()"),
+              "found");
+    ASSERT_TRUE(page.click("#demo-broker"));
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            return page.evaluate("String(document.getElementById('chosen').textContent === '" + broker + "')") ==
+                   "true";
+        },
+        30s));
+
+    click(wizard.NextButton());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return wizard.ActivePage() == 1; }, 60s)) << "the page gave no answer";
+    EXPECT_EQ(plat::text::toUtf8(wizard.GetBrokerName()), broker);
+    brokers::CTradeSetupStep& setup = wizard.SetupStep();
+    EXPECT_TRUE(setup.DownloadChoice()->IsEnabled());
+    EXPECT_TRUE(setup.DownloadChoice()->GetCheck());
+
+    click(wizard.NextButton());
+    ASSERT_EQ(wizard.ActivePage(), 2) << (boxes.empty() ? std::string() : plat::text::toUtf8(boxes.back()));
+    ASSERT_EQ(boxes.size(), 1u) << "only the question before running the installer";
+    EXPECT_NE(boxes[0].find(plat::text::fromUtf8(broker)), std::wstring::npos);
+    EXPECT_NE(boxes[0].find(L"https://127.0.0.1:"), std::wstring::npos);
+    const fs::path program = data / testkit::demo::kDemoBrokerFolder / "bin" / testkit::demo::kDemoBrokerProgram;
+    EXPECT_EQ(wizard.GetProgramPath(), program);
+    EXPECT_TRUE(fs::is_regular_file(data / "applications" / testkit::demo::kDemoBrokerEntry));
+
+    click(wizard.NextButton());
+    EXPECT_EQ(wizard.Result(), brokers::kWizardFinished);
+    CBrokerageList channels;
+    channels.Load(brokers::BrokerageFilePath());
+    EXPECT_EQ(channels.GetExePath(plat::text::utf8ToGbk(broker)), plat::text::utf8ToGbk(program.string()));
+    wizard.SelectStep().CloseBrowser();
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+
 TEST(DemoDesktopEntry, ExecQuotesAndEscapesThePath) {
     struct Row {
         const char* path;
