@@ -100,6 +100,9 @@ protected:
             const auto found = goods.find({market, code});
             return found == goods.end() ? 0 : found->second;
         };
+        hooks.view.openWebDialog = [this](const std::wstring& title, const std::wstring& address) {
+            dialogs_.emplace_back(title, address);
+        };
         hooks.view.invokeIndexGroup = [this](const std::string& group) { groups_.push_back(group); };
         hooks.view.blocks.blocksOf = [](std::uint32_t) { return std::vector<std::uint32_t>{}; };
         hooks.view.blocks.append = [this](std::uint32_t block, std::uint32_t goods) {
@@ -140,6 +143,7 @@ protected:
     std::unique_ptr<CMainFrame> frame_;
     standin::MainTabStandin* tab_ = nullptr;
     ImClientWindow im_;
+    std::vector<std::pair<std::wstring, std::wstring>> dialogs_;  // title, address
     std::vector<std::string> groups_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> appended_;
     testkit::DebuggedPage page_{[](const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -157,6 +161,12 @@ TEST_F(BrowserPaneRequestsTest, ClicksInThePanesPageReachTheTerminal) {
         // A name opens its goods on the K-line page (page digit 1).
         {"#link", [&] { return tab_->record.changedStocks == std::vector<int>{1} && tab_->record.pageHints.back() == 1; }},
         {"#open-399006", [&] { return tab_->record.changedStocks == std::vector<int>{1, 3}; }},
+        // A headline opens its page in the news dialog.
+        {"#news",
+         [&] {
+             return dialogs_ == std::vector<std::pair<std::wstring, std::wstring>>{
+                                    {L"新闻", plat::text::fromUtf8(server_.baseUrl()) + L"/news/1"}};
+         }},
         {"#category", [&] { return tab_->record.categories == std::vector<std::pair<int, int>>{{1, 1}}; }},
         {"#category-text",
          [&] { return tab_->record.categories.size() == 2 && QvContent::GetShare().text1 == L"资金流向"; }},

@@ -56,13 +56,15 @@ std::string indexTable(const std::vector<BrowserIndexRow>& rows) {
     return html + "</table>";
 }
 
-// Below the table: a category of the main tab (kind 8), the same with a
-// text for its page (kind 15), an indicator group (kind 21), a cloud
-// indicator over the first row's goods (kind 22, operation 2) and a share
-// of the page's headline with the IM client.
+// Below the table: a headline of the host's news in the terminal's news
+// dialog (kind 3, the page's address), a category of the main tab (kind
+// 8), the same with a text for its page (kind 15), an indicator group
+// (kind 21), a cloud indicator over the first row's goods (kind 22,
+// operation 2) and a share of the page's headline with the IM client.
 std::string pageLinks(const std::vector<BrowserIndexRow>& rows) {
     const std::string goods = rows.empty() ? std::string("0") : std::to_string(rows.front().id);
     return "<div class='links'>"
+           "<a id='news' href='#top' " + call("message", "[3, location.origin + '/news/1']") + ">市场要闻</a>"
            "<a id='category' href='#top' " + call("message", "[8, '1#1#0#0']") + ">沪深行情</a>"
            "<a id='category-text' href='#top' " + call("message", "[15, '1#2#资金流向']") + ">资金流向</a>"
            "<a id='index-group' href='#top' " + call("message", "[21, '趋势指标']") + ">趋势指标组</a>"
