@@ -313,6 +313,9 @@ TEST_F(LiveRoomEndToEnd, TheAudiencesPageInTheBrowserProgramFollowsTheExpertsRoo
     }
     EXPECT_EQ(opened_, std::vector<std::string>{"https://example.invalid/a"});
     EXPECT_TRUE(imtest::pumpUntil([&] { return !recorded("45701 ").empty(); })) << "EnterBlog did not reach the terminal";
+    // The forum and blog shares go to the terminal as records from the room's window.
+    EXPECT_TRUE(imtest::pumpUntil([&] { return recorded("copydata 12 a#b#c").size() == 1; })) << "ToGuba";
+    EXPECT_TRUE(imtest::pumpUntil([&] { return recorded("copydata 13 a#b#c").size() == 1; })) << "ToWeibo";
 
     // The connection goes: the page is told, and a question now only gets
     // the guard's notice.
