@@ -96,14 +96,14 @@ void MessageBoxHand::look() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
     const QList<QAbstractButton*> buttons = box->buttons();
-    for (const std::wstring& answer : answers_) {
-        for (QAbstractButton* button : buttons) {
-            if (button->text().toStdWString() != answer) continue;
-            texts_ += box->text().toStdString() + "; ";
-            clickQtButton(*button);
-            return;
-        }
-    }
+    if (buttons.empty()) return;
+    texts_ += box->text().toStdString() + "; ";
+    for (const std::wstring& answer : answers_)
+        for (QAbstractButton* button : buttons)
+            if (button->text().toStdWString() == answer) return clickQtButton(*button);
+    // None of the answers: refused by its last button ("取消", "否"), so the
+    // step goes on to tell what the box said.
+    clickQtButton(*buttons.back());
 }
 
 std::string MessageBoxHand::said() const {

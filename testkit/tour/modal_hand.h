@@ -76,7 +76,8 @@ std::unique_ptr<ModalHand> whenModal(std::string name, std::function<void(T&)> a
 }
 
 // Answers every message box that stands while it lives by its first button
-// reading one of `answers`, and keeps what the boxes said.
+// reading one of `answers` (by its last button when none does), and keeps
+// what the boxes said.
 class MessageBoxHand {
 public:
     explicit MessageBoxHand(std::vector<std::wstring> answers = {L"确定", L"是"});

@@ -101,16 +101,17 @@ struct TourImSession {
 std::filesystem::path imSecondSeatFolder(TourContext& tour) {
     const std::filesystem::path folder = tour.world.folder() / "imclient";
     std::ifstream in(tour.world.folder() / "imconfig.xml", std::ios::binary);
+    expectTrue(in.is_open(), "the installation's imconfig.xml cannot be read");
     std::stringstream options;
     options << in.rdbuf();
     static const std::regex resource(R"re((id="AccountResource"\s+option=")[^"]*")re");
     const std::string seat = std::regex_replace(options.str(), resource, "$1tour-seat\"");
+    expectTrue(seat != options.str(), "the installation's imconfig.xml names no resource");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::ofstream out(folder / "imconfig.xml", std::ios::binary | std::ios::trunc);
     out << seat;
-    expectTrue(in.good() || in.eof(), "the installation's imconfig.xml cannot be read");
-    expectTrue(seat != options.str() && out.flush().good(), "the second seat's imconfig.xml cannot be written");
+    expectTrue(out.flush().good(), "the second seat's imconfig.xml cannot be written");
     return folder;
 }
 
