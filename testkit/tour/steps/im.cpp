@@ -133,6 +133,11 @@ TourImSession& tourImSession(TourContext& tour) {
     const std::uint16_t port = tour.world.xmppPort();
     if (port == 0) throw TourStepSkipped{"the demo world runs no IM server"};
     auto session = std::make_shared<TourImSession>();
+    // The client the terminal started has told the terminal's view it is
+    // there; the seat made here tells it next, so that the view speaks to
+    // the seat the steps drive.
+    expectTrue(pumpUntil([&] { return tour.view()->ImWindow() != 0; }, kDataLimit),
+               "the IM client the terminal started did not tell the terminal it is there");
 
     // The installation's options, as the program reads them (the demo world
     // wrote the server's port into them), for a seat of its own.
