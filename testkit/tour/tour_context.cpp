@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 
+#include "control_base.h"
 #include "feedgate/api/feedgate_api.h"
 #include "feedgate/api/session_records.h"
 #include "grid_ctrl_ex.h"
@@ -109,6 +110,12 @@ void TourContext::pressKey(unsigned key) {
 void click(plat::Window* w, plat::Point p) {
     w->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(p));
     w->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(p));
+}
+
+void clickControl(plat::Window& window, const ui::CTalvorControlBase& control) {
+    const plat::Point at = control.rect.center();
+    window.dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam(at));
+    click(&window, at);
 }
 
 void typeKeys(plat::Window& w, const std::wstring& text) {

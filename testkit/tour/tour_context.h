@@ -21,6 +21,9 @@ namespace plat {
 class WebView;
 class Window;
 }  // namespace plat
+namespace ui {
+class CTalvorControlBase;
+}  // namespace ui
 namespace shell {
 class CMainFrame;
 class CTalvorView;
@@ -105,6 +108,9 @@ struct TourContext {
 };
 
 void click(plat::Window* w, plat::Point p);
+// A click in the middle of a windowless control of `window`, the mouse
+// moved there first, as the mouse gives it.
+void clickControl(plat::Window& window, const ui::CTalvorControlBase& control);
 // Types `text` into `w` as the keyboard does: letters and digits by their
 // keys (Shift held for capitals), any other character as the input method
 // commits it.

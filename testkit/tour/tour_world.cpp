@@ -38,14 +38,28 @@ bool TourWorld::start() {
     return true;
 }
 
+namespace {
+
+// Ends the programs of that name this process started that are still
+// running: asked first, made to after `grace`.
+void endChildren(const std::string& name, std::chrono::seconds grace) {
+    for (int pid : livingChildren(name)) ::kill(pid, SIGTERM);
+    waitFor([&] { return livingChildren(name).empty(); }, grace);
+    for (int pid : livingChildren(name)) ::kill(pid, SIGKILL);
+    waitFor([&] { return livingChildren(name).empty(); }, std::chrono::seconds(10));
+}
+
+}  // namespace
+
 void TourWorld::stop() {
     // The data service this process's connection started ends with it; a
     // Feedhost that does not is ended so that nothing outlives the tour.
     FeedportFini();
-    for (int pid : livingChildren("Feedhost")) ::kill(pid, SIGTERM);
-    waitFor([] { return livingChildren("Feedhost").empty(); }, std::chrono::seconds(20));
-    for (int pid : livingChildren("Feedhost")) ::kill(pid, SIGKILL);
-    waitFor([] { return livingChildren("Feedhost").empty(); }, std::chrono::seconds(10));
+    endChildren("Feedhost", std::chrono::seconds(20));
+    // The IM client the terminal started at its first showing reports to
+    // the terminal's window, which the tour's own client took over for its
+    // steps: nothing tells it that the terminal went.
+    endChildren("QirvoIMClient", std::chrono::seconds(10));
     if (demo_) demo_->stop();
     demo_.reset();
 }

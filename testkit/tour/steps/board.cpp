@@ -57,17 +57,6 @@ double worldChangeRate(const world::Quote& q) {
     return q.lastClose == 0 ? 0.0 : static_cast<double>(q.last - q.lastClose) / q.lastClose;
 }
 
-// The tour's own stand-ins over the program's hooks, and nothing else: the
-// IM client the view starts at its first showing is made in this process by
-// the IM steps (as the terminal's companion), so its program is not started;
-// every other program starts as the terminal starts it.
-void replaceForTour(shell::CTalvorApp::Services& services) {
-    services.startProcess = [start = services.startProcess](const std::vector<std::string>& argv) {
-        if (!argv.empty() && fs::path(argv[0]).filename() == "QirvoIMClient") return true;
-        return start(argv);
-    };
-}
-
 }  // namespace
 
 // ---- the window -----------------------------------------------------------
@@ -107,7 +96,6 @@ fs::path stepOpenTerminal(TourContext& tour) {
     const std::vector<std::string> unset = talvor::UnsetHooks(services, libraries);
     expectTrue(unset.empty(), "the terminal's composition left hooks empty, the first: " +
                                   (unset.empty() ? std::string() : unset.front()));
-    replaceForTour(services);
     std::unique_ptr<shell::MainTabController> tab = services.createMainTab();
     expectTrue(tab != nullptr, "the main tab's library did not load from " + programs.string());
     tour.frame = std::make_unique<shell::CMainFrame>();

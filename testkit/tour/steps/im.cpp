@@ -1,13 +1,16 @@
-// The IM steps: the demo user's IM client, made in this process as the
-// terminal's companion (its main window told the terminal's view it is
-// ready), chats with the second demo user and posts in the demo circle. The
+// The IM steps: the demo user's IM client, made in this process as a
+// second seat beside the one the terminal started (its main window told the
+// terminal's view it is ready), chats with the second demo user and posts in the demo circle. The
 // second user speaks raw XMPP to the demo world's server, so that what he
 // receives comes off the wire, not out of this process's chat library.
 //
 // Qt runs on glib's default context, so the tour's pumping also runs the
 // chat library's connection and timers.
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include <purple.h>
@@ -90,6 +93,28 @@ struct TourImSession {
     }
 };
 
+// The tour's client is the demo user's second seat: the terminal started
+// the installed IM client at its first showing, signed on as the demo user,
+// and a server keeps one session per resource. The seat has the
+// installation's options under a resource of its own, so both stay signed
+// on, as on two computers.
+std::filesystem::path imSecondSeatFolder(TourContext& tour) {
+    const std::filesystem::path folder = tour.world.folder() / "imclient";
+    std::ifstream in(tour.world.folder() / "imconfig.xml", std::ios::binary);
+    expectTrue(in.is_open(), "the installation's imconfig.xml cannot be read");
+    std::stringstream options;
+    options << in.rdbuf();
+    static const std::regex resource(R"re((id="AccountResource"\s+option=")[^"]*")re");
+    const std::string seat = std::regex_replace(options.str(), resource, "$1tour-seat\"");
+    expectTrue(seat != options.str(), "the installation's imconfig.xml names no resource");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::ofstream out(folder / "imconfig.xml", std::ios::binary | std::ios::trunc);
+    out << seat;
+    expectTrue(out.flush().good(), "the second seat's imconfig.xml cannot be written");
+    return folder;
+}
+
 // The client's messages travel in the stored form (markup and character
 // format), escaped into the body.
 std::string imStoredBody(const std::wstring& text) {
@@ -108,10 +133,15 @@ TourImSession& tourImSession(TourContext& tour) {
     const std::uint16_t port = tour.world.xmppPort();
     if (port == 0) throw TourStepSkipped{"the demo world runs no IM server"};
     auto session = std::make_shared<TourImSession>();
+    // The client the terminal started has told the terminal's view it is
+    // there; the seat made here tells it next, so that the view speaks to
+    // the seat the steps drive.
+    expectTrue(pumpUntil([&] { return tour.view()->ImWindow() != 0; }, kDataLimit),
+               "the IM client the terminal started did not tell the terminal it is there");
 
-    // The installation's options, as the program reads them: the demo world
-    // wrote the server's port into them.
-    expectTrue(LoadAppOptions(L"imconfig.xml", tour.world.folder(), GetAppOptionTable()) == 1,
+    // The installation's options, as the program reads them (the demo world
+    // wrote the server's port into them), for a seat of its own.
+    expectTrue(LoadAppOptions(L"imconfig.xml", imSecondSeatFolder(tour), GetAppOptionTable()) == 1,
                "the installation's imconfig.xml cannot be read");
     expectTrue(GetAppOption(L"Port") == std::to_wstring(port),
                "imconfig.xml names port " + narrow(GetAppOption(L"Port")) + ", not the IM server's");

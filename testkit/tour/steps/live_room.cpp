@@ -62,13 +62,6 @@ void installLiveRooms() {
     (void)installed;
 }
 
-// A click in the middle of a windowless control of `window`.
-void clickControl(plat::Window& window, const ui::CTalvorControlBase& control) {
-    const plat::Point at{(control.rect.left + control.rect.right) / 2, (control.rect.top + control.rect.bottom) / 2};
-    window.dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam(at));
-    click(&window, at);
-}
-
 // The browser program reads its debugging port from the installation's
 // settings when it starts: a free one on 127.0.0.1, for the tour's reading.
 int chooseDebuggingPort(const fs::path& installation) {

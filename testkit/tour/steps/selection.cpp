@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "../modal_hand.h"
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
+#include "page_commands.h"
 #include "control_base.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/formula_tree_wnd.h"
+#include "evaldesk/index_manage_dlg.h"
 #include "evaldesk/runs/block_choice_dlgs.h"
 #include "evaldesk/runs/download_dlg.h"
 #include "evaldesk/runs/eval_pages.h"
@@ -31,10 +34,15 @@
 #include "evaldesk/sel_formula_exp_dlg.h"
 #include "evaldesk/stock_tree_wnd.h"
 #include "feedgate/api/feedgate_api.h"
+#include "k_content.h"
+#include "select_goods_dlg.h"
+#include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "feedgate/api/session_records.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/store/backtest/trade_records.h"
 #include "quantcore/store/formula_tree.h"
+#include "terminal/mainpanels/toolbox/tool_box.h"
+#include "terminal/mainpanels/toolbox/toolbox_button.h"
 #include "terminal/shell/main_frame.h"
 #include "testkit/demo/demo_world.h"
 #include "testkit/support/ui_home.h"
@@ -43,7 +51,9 @@
 #include "ui/controls/list_view.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
+#include "ui/menu.h"
 #include "ui/message.h"
+#include "ui/mouse_filter.h"
 #include "ui/window.h"
 
 namespace testkit::tour {
@@ -55,10 +65,20 @@ namespace {
 // A click on a windowless control of a dialog, as the mouse gives it.
 void selectionClickControl(plat::Window& dialog, const ui::CTalvorControlBase* control) {
     expectTrue(control != nullptr, "the dialog lacks a control to click");
-    const plat::LParam at = plat::pointToLParam(control->rect.center());
-    dialog.dispatch(plat::WM_MOUSEMOVE, 0, at);
-    dialog.dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
-    dialog.dispatch(plat::WM_LBUTTONUP, 0, at);
+    clickControl(dialog, *control);
+}
+
+// A click on the button of the status bar's tool box that reads `caption`.
+void clickToolBoxButton(const std::wstring& caption) {
+    QvTBox* box = QvTBox::Current();
+    expectTrue(box != nullptr, "the main window's status bar has no tool box");
+    for (std::size_t i = 0; i < toolbox::kToolboxButtons.size(); ++i) {
+        toolbox::ToolboxButton* button = box->Button(i);
+        if (!button || button->Caption() != caption) continue;
+        plat::playMouse(*button, plat::WM_LBUTTONDOWN, button->clientRect().center());
+        return;
+    }
+    expectTrue(false, "the tool box has no button \"" + narrow(caption) + "\"");
 }
 
 void selectionCentreOnScreen(plat::Window& w) {
@@ -116,30 +136,6 @@ WorldVerdict judgeRisingAverages(TourWorld& world, std::uint32_t id) {
     return gaps[0] > 0 && gaps[1] > 0 && gaps[2] > 0 ? WorldVerdict::Selected : WorldVerdict::NotSelected;
 }
 
-// A message box the dialogs raise is answered "OK" and kept, so a refusal
-// shows in the step's failure instead of waiting for a hand on the mouse.
-class AnsweredBoxes {
-public:
-    AnsweredBoxes() {
-        plat::setMessageBoxAnswerer([this](const plat::MessageBoxInfo& info) {
-            std::lock_guard lock(mutex_);
-            texts_ += narrow(info.text) + "; ";
-            return plat::IDOK;
-        });
-    }
-    ~AnsweredBoxes() { plat::setMessageBoxAnswerer(nullptr); }
-    AnsweredBoxes(const AnsweredBoxes&) = delete;
-    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
-    std::string said() {
-        std::lock_guard lock(mutex_);
-        return texts_.empty() ? std::string() : " (the window said: " + texts_ + ")";
-    }
-
-private:
-    std::mutex mutex_;
-    std::string texts_;
-};
-
 // The selection's windows live while the step runs and go with it, passed or
 // failed, so none stands over the later steps' pictures.
 struct SelectionWindowsCloser {
@@ -151,6 +147,29 @@ struct SelectionWindowsCloser {
         CDownLoad_HisData::destroyDialog();
     }
 };
+
+// The chosen goods' K-line opened again as the user does: its code typed
+// into the keyboard spirit, Enter, then F5 until the K-line shows (F5 takes
+// turns between time-share and K-line).
+void returnToChosenKLine(TourContext& tour) {
+    const auto klineOfChosen = [&] {
+        CK_Content* k = findContent<CK_Content>(tour.page());
+        const auto c = k ? k->get_currentCommodity() : nullptr;
+        return c && c->id == tour.chosenGoods;
+    };
+    if (klineOfChosen()) return;
+    const world::Commodity* goods = tour.world.world().commodity(tour.chosenGoods);
+    expectTrue(goods != nullptr, "no goods was chosen before the selection");
+    typeKeys(*tour.view(), plat::text::fromUtf8(goods->code));
+    CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
+    expectTrue(picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
+               "the keyboard spirit did not list " + goods->code);
+    pressKeyIn(*picker, plat::VK_RETURN);
+    pumpUntil([&] { return !picker->isVisible(); }, kUiLimit);
+    for (int press = 0; press < 3 && !pumpUntil(klineOfChosen, std::chrono::milliseconds(500)); ++press)
+        tour.pressF5();
+    expectTrue(pumpUntil(klineOfChosen, kUiLimit), "the keyboard spirit and F5 did not open the K-line of " + goods->code);
+}
 
 struct SelectionDelivery {
     std::mutex mutex;
@@ -164,16 +183,28 @@ struct SelectionDelivery {
 // ---- a condition selection over the whole world --------------------------------
 fs::path stepSelection(TourContext& tour) {
     const world::World& w = tour.world.world();
-    AnsweredBoxes boxes;
+    // Boxes the windows raise are answered "确定" and kept, so a refusal
+    // shows in the step's failure.
+    MessageBoxHand boxes;
     SelectionWindowsCloser closer;
-    // "条件选股" first shows the history-download window, the way the
-    // terminal's frame opens it: the bars of the ticked blocks (the A-share
-    // blocks) are downloaded, and the end opens the selection on them.
-    CDownLoad_HisData* download = CDownLoad_HisData::instance();
-    expectTrue(download != nullptr, "the history-download window could not be made");
-    selectionCentreOnScreen(*download);
-    download->show();
-    expectTrue(pumpUntil([&] { return download->isVisible(); }, kUiLimit), "the history-download window did not show");
+    // The tool box's "选项" first asks whether to select by the cloud's
+    // indicators or the local ones; the local ones show the history-download
+    // window: the bars of the ticked blocks (the A-share blocks) are
+    // downloaded, and the end opens the selection on them.
+    const auto question = whenModal<CSelExplorationDlg>("question of what to select by", [](CSelExplorationDlg& q) {
+        clickControlReading(q, L"本地指标选股");
+        clickControlReading(q, L"确定");
+    });
+    clickToolBoxButton(L"选项");
+    question->expectDone(kUiLimit);
+    CDownLoad_HisData* download = nullptr;
+    expectTrue(pumpUntil(
+                   [&] {
+                       download = CDownLoad_HisData::existing();
+                       return download && download->isVisible();
+                   },
+                   kUiLimit),
+               "answering \"本地指标选股\" did not show the history-download window" + boxes.said());
     expectTrue(!download->TickedBlocks().empty(), "the history-download window ticks no block");
     selectionClickControl(*download, download->FindControl(440));  // "下载"
     CExplorationDlg* dlg = nullptr;
@@ -210,20 +241,15 @@ fs::path stepSelection(TourContext& tour) {
         if (plat::text::readField(block.name) == L"演示自选") output = id;
     }
     expectTrue(output != 0, "the installation has no group \"演示自选\" (groups: " + groups + ")");
-    bool picked = false;
-    dlg->m_runDialog = [&](CFormulaDialogBase& d) {
-        auto* chooser = dynamic_cast<CSelectBlockDlg*>(&d);
-        if (!chooser || !d.Create()) return plat::IDCANCEL;
-        plat::TreeView* tree = chooser->BlockTree().Tree();
-        chooseBlockItem(*tree, output);
-        pumpUntil([&] { return chooser->m_nBlockId == output; }, kUiLimit);
-        picked = chooser->m_nBlockId == output;
-        selectionClickControl(d, d.FindControl(plat::IDOK));
-        return d.Result();
-    };
-    selectionClickControl(*dlg, dlg->FindControl(440));  // the output block's "选择"
-    dlg->m_runDialog = nullptr;
-    expectTrue(picked && dlg->OutputBlock() == output, "the output block \"演示自选\" was not taken");
+    const auto chooser = whenModal<CSelectBlockDlg>("block chooser", [&](CSelectBlockDlg& d) {
+        expectTrue(chooseBlockItem(*d.BlockTree().Tree(), output), "the block chooser does not list \"演示自选\"");
+        expectTrue(pumpUntil([&] { return d.m_nBlockId == output; }, kUiLimit),
+                   "choosing \"演示自选\" in the block chooser did not pick it");
+        clickControlReading(d, L"确定");
+    });
+    selectionClickControl(*dlg, dlg->FindControl(440));  // the output block's "选择板块"
+    chooser->expectDone(kUiLimit);
+    expectTrue(dlg->OutputBlock() == output, "the output block \"演示自选\" was not taken");
 
     // What the window hands to the main window's block at its end.
     auto delivery = std::make_shared<SelectionDelivery>();
@@ -278,6 +304,10 @@ fs::path stepSelection(TourContext& tour) {
     const fs::path shot = tour.pictureOf(dlg, "selection");
     selectionClickControl(*dlg, dlg->FindControl(2));  // "退出"
     expectTrue(pumpUntil([&] { return !dlg->isVisible(); }, kUiLimit), "the selection window did not close");
+
+    // The main window shows the group the result went to; the user goes
+    // back to the chosen goods' K-line through the keyboard spirit.
+    returnToChosenKLine(tour);
     return shot;
 }
 
@@ -364,7 +394,6 @@ struct BackTestShown {
     std::vector<stTradeTestSummary> summaries;
     std::vector<stTradeTestResultDetail> trades;
     std::filesystem::path picture;
-    std::string failure;
 };
 
 }  // namespace
@@ -374,20 +403,6 @@ fs::path stepBackTest(TourContext& tour) {
     expectTrue(goods != nullptr, "the world has no A share without ex-rights to back-test");
     CFormula* system = CFormulaTree::instance()->GetFoumulaByName(kBackTestSystem);
     expectTrue(system != nullptr, "the installation has no trading system " + narrow(kBackTestSystem));
-    AnsweredBoxes boxes;
-
-    // The formula tree's "交易评测" opens this wizard on the chosen system
-    // (modal there; here modeless, so the tour drives it).
-    auto wizard = std::make_unique<CIndex_TradeEvaluateDlg>();
-    wizard->m_pFormula = system;
-    expectTrue(wizard->Create(), "the back-test wizard could not be made");
-    selectionCentreOnScreen(*wizard);
-    wizard->show();
-    for (int tab = 1; tab <= 4; ++tab) selectionClickControl(*wizard, wizard->FindControl(441));  // "下一步>"
-    expectTrue(wizard->CurrentTab() == 4, "\"下一步\" did not reach the market page");
-
-    // The market page's "添加": the goods picked from its block in the chooser.
-    CEval_SCMX* market = wizard->MarketPage();
     std::uint32_t blockOfGoods = 0;
     for (const auto& [id, block] : stock_block_mgr::instance().get_all_system_blocks()) {
         std::list<unsigned> members;
@@ -395,58 +410,90 @@ fs::path stepBackTest(TourContext& tour) {
         if (!blockOfGoods && std::find(members.begin(), members.end(), goods->id) != members.end()) blockOfGoods = id;
     }
     expectTrue(blockOfGoods != 0, goods->code + " lies in no block the chooser lists");
-    market->m_runDialog = [&](CFormulaDialogBase& d) {
-        auto* chooser = dynamic_cast<CEval_SelStockDlg*>(&d);
-        if (!chooser || !d.Create()) return plat::IDCANCEL;
-        plat::TreeView* tree = chooser->BlockTree().Tree();
-        chooseBlockItem(*tree, blockOfGoods);
-        pumpUntil([&] { return chooser->BlockTree().m_nSelBlockId == blockOfGoods; }, kUiLimit);
+    MessageBoxHand boxes;
+
+    // The market page's "加入": the goods picked from its block in the
+    // chooser, its row clicked.
+    const auto pickGoods = [&](CEval_SelStockDlg& chooser) {
+        expectTrue(chooseBlockItem(*chooser.BlockTree().Tree(), blockOfGoods),
+                   "the goods chooser does not list the block of " + goods->code);
+        expectTrue(pumpUntil([&] { return chooser.BlockTree().m_nSelBlockId == blockOfGoods; }, kUiLimit),
+                   "choosing the block of " + goods->code + " in the goods chooser did not pick it");
         std::list<unsigned> members;
         stock_block_mgr::instance().get_block_commodity(blockOfGoods, members);
-        auto* list = d.Item<plat::ListView>(481);
+        auto* list = chooser.Item<plat::ListView>(481);
         const auto at = std::find(members.begin(), members.end(), goods->id);
-        if (!list || at == members.end()) return plat::IDCANCEL;
+        expectTrue(list != nullptr && at != members.end(), "the goods chooser has no list of the block's goods");
         const int row = static_cast<int>(std::distance(members.begin(), at));
-        pumpUntil([&] { return list->itemCount() == static_cast<int>(members.size()); }, kUiLimit);
-        for (int r = 0; r < list->itemCount(); ++r) list->setItemState(r, 0, plat::LVIS_SELECTED);
-        list->setItemState(row, plat::LVIS_SELECTED, plat::LVIS_SELECTED);
-        pumpUntil([&] { return list->selectedItems() == std::vector<int>{row}; }, kUiLimit);
-        selectionClickControl(d, d.FindControl(plat::IDOK));
-        return d.Result();
+        expectTrue(pumpUntil([&] { return list->itemCount() == static_cast<int>(members.size()); }, kUiLimit),
+                   "the goods chooser does not list the block's goods");
+        expectTrue(clickListRow(*list, row), "the row of " + goods->code + " is not shown in the goods chooser");
+        expectTrue(pumpUntil([&] { return list->selectedItems() == std::vector<int>{row}; }, kUiLimit),
+                   "a click on the row of " + goods->code + " did not select it alone");
+        clickControlReading(chooser, L"确定");
     };
-    selectionClickControl(*market, market->FindControl(1030));
-    market->m_runDialog = nullptr;
-    expectTrue(market->Commodities() == std::vector<std::uint32_t>{goods->id},
-               "the chooser did not list " + goods->code + " on the market page" + boxes.said());
 
-    // "开始": the run ends in the result window, pictured while it stands.
+    // "开始": the run ends in the result window, pictured while it stands
+    // and closed by its close box (Escape without one).
     BackTestShown shown;
-    wizard->m_runDialog = [&](CFormulaDialogBase& d) {
-        auto& result = static_cast<CEvaluate_ResultDlg&>(d);
+    const auto readResult = [&](CEvaluate_ResultDlg& result) {
         shown.opened = true;
         shown.summaries = result.m_vecSummaries;
-        if (!d.Create()) {
-            shown.failure = "the result window could not be made";
-            return plat::IDCANCEL;
-        }
-        selectionCentreOnScreen(d);
-        d.show();
         shown.trades = result.ShownTrades();
         if (shown.trades.empty() && !result.m_vecTrades.empty()) shown.trades = result.m_vecTrades.front();
-        try {
-            shown.picture = tour.pictureOf(&d, "back-test");
-        } catch (const TourStepFailure& f) {
-            shown.failure = f.why;
-        }
-        d.destroy();
-        return plat::IDCANCEL;
+        selectionCentreOnScreen(result);  // dragged to the middle, where the user reads it
+        shown.picture = tour.pictureOf(&result, "back-test");
+        if (result.btnClose) clickControl(result, *result.btnClose);
+        else pressKeyIn(result, plat::VK_ESCAPE);
     };
-    selectionClickControl(*wizard, wizard->FindControl(442));  // "开始"
-    expectTrue(pumpUntil([&] { return shown.opened; }, kDataLimit), "the back-test did not end in its result window" + boxes.said());
-    wizard->m_runDialog = nullptr;
-    expectTrue(shown.failure.empty(), shown.failure);
-    selectionClickControl(*wizard, wizard->FindControl(2));  // "关闭"
-    wizard.reset();
+
+    // The wizard, stepped to its market page by "下一步>", the goods added
+    // and the run started; "关闭" when the result window has gone.
+    const auto runWizard = [&](CIndex_TradeEvaluateDlg& wizard) {
+        expectTrue(wizard.m_pFormula == system, "the wizard did not open on " + narrow(kBackTestSystem));
+        for (int tab = 1; tab <= 4; ++tab) clickControlReading(wizard, L"下一步>");
+        expectTrue(wizard.CurrentTab() == 4, "\"下一步>\" did not reach the market page");
+        CEval_SCMX* market = wizard.MarketPage();
+        {
+            const auto chooser = whenModal<CEval_SelStockDlg>("goods chooser", pickGoods);
+            clickControlReading(*market, L"加入");
+            chooser->expectDone(kUiLimit);
+        }
+        expectTrue(market->Commodities() == std::vector<std::uint32_t>{goods->id},
+                   "the chooser did not list " + goods->code + " on the market page" + boxes.said());
+        const auto result = whenModal<CEvaluate_ResultDlg>("back-test's result window", readResult);
+        clickControlReading(wizard, L"开始");
+        result->expectDone(kDataLimit);
+        clickControlReading(wizard, L"关闭");
+    };
+
+    // The tool box's "公式" opens the formula manager; the trading system's
+    // right-click menu there offers "交易评测", which opens the wizard on it.
+    const auto manage = [&](CIndexManageDlg& manager) {
+        const plat::TreeItem item = manager.TreeWnd().FindFormulaItem(system);
+        expectTrue(item != 0, "the formula manager does not list " + narrow(kBackTestSystem));
+        plat::TreeView& tree = *manager.Tree();
+        tree.ensureVisible(item);
+        const plat::Rect line = tree.itemRect(item);
+        expectTrue(!line.isEmpty(), narrow(kBackTestSystem) + "'s line is not shown in the formula manager");
+        const auto wizard = whenModal<CIndex_TradeEvaluateDlg>("back-test wizard", runWizard);
+        bool offered = false;
+        plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
+            const int id = menuCommandOf(menu, {L"交易评测"});
+            offered = id != 0;
+            return id;
+        });
+        const plat::LParam at = plat::pointToLParam(line.center());
+        tree.dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, at);
+        tree.dispatch(plat::WM_RBUTTONUP, 0, at);
+        plat::setMenuAnswerer(nullptr);
+        expectTrue(offered, "the right-click menu of " + narrow(kBackTestSystem) + " does not offer \"交易评测\"");
+        wizard->expectDone(kUiLimit);
+        clickControlReading(manager, L"关  闭");
+    };
+    const auto manager = whenModal<CIndexManageDlg>("formula manager", manage);
+    clickToolBoxButton(L"公式");
+    manager->expectDone(2 * kDataLimit);
 
     // The entries the window lists are the world's crossings, filled at the
     // next day's open; the first is the first crossing of the test window.

@@ -1,0 +1,139 @@
+#include "modal_hand.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "button_ex.h"
+#include "talvor_dialog.h"
+#include "testkit/support/ui_home.h"
+#include "text/text.h"
+#include "tour_context.h"
+#include "ui/controls/list_view.h"
+#include "ui/message.h"
+
+namespace testkit::tour {
+
+namespace {
+
+// Often enough that a window is acted on as soon as it stands, seldom
+// enough to cost nothing while the hand waits.
+constexpr int kLookEveryMs = 15;
+
+std::unique_ptr<QTimer> lookingTimer(const std::function<void()>& look) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(kLookEveryMs);
+    QObject::connect(timer.get(), &QTimer::timeout, look);
+    timer->start();
+    return timer;
+}
+
+// A left click at a point of a Qt widget, as the mouse gives it.
+void clickQtWidget(QWidget& widget, QPointF local) {
+    const QPointF global = widget.mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+void clickQtButton(QAbstractButton& button) { clickQtWidget(button, QRectF(button.rect()).center()); }
+
+ui::CTalvorControlBase* findReading(const ui::CChildControls& controls, const std::wstring& text) {
+    for (ui::CTalvorControlBase* c : controls.children) {
+        if (!c || !c->IsVisible() || !c->IsEnabled()) continue;
+        if (const auto* b = dynamic_cast<const ui::CTalvorButtonEx*>(c); b && b->GetText() == text) return c;
+        if (ui::CTalvorControlBase* inner = findReading(c->children, text)) return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- ModalHand ----------------------------------------------------------------
+
+ModalHand::ModalHand(std::string name, std::function<plat::Window*()> find, std::function<void(plat::Window&)> act)
+    : name_(std::move(name)), find_(std::move(find)), act_(std::move(act)), timer_(lookingTimer([this] { look(); })) {}
+
+ModalHand::~ModalHand() = default;
+
+void ModalHand::look() {
+    if (acting_ || done_) return;
+    plat::Window* window = find_();
+    if (!window) return;
+    timer_->stop();
+    acting_ = true;
+    // Nothing may leave the window's loop by an exception: the failure is
+    // kept, and the window closed by its close box so the click returns.
+    try {
+        act_(*window);
+    } catch (const TourStepFailure& f) {
+        failure_ = f.why;
+    } catch (const std::exception& e) {
+        failure_ = e.what();
+    }
+    if (!failure_.empty() && window->isVisible()) window->dispatch(plat::WM_CLOSE);
+    acting_ = false;
+    done_ = true;
+}
+
+void ModalHand::expectDone(std::chrono::milliseconds limit) {
+    expectTrue(pumpUntil([this] { return done_; }, limit), "the " + name_ + " did not show");
+    expectTrue(failure_.empty(), failure_);
+}
+
+// ---- MessageBoxHand ------------------------------------------------------------
+
+MessageBoxHand::MessageBoxHand(std::vector<std::wstring> answers)
+    : answers_(std::move(answers)), timer_(lookingTimer([this] { look(); })) {}
+
+MessageBoxHand::~MessageBoxHand() = default;
+
+void MessageBoxHand::look() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    const QList<QAbstractButton*> buttons = box->buttons();
+    if (buttons.empty()) return;
+    texts_ += box->text().toStdString() + "; ";
+    for (const std::wstring& answer : answers_)
+        for (QAbstractButton* button : buttons)
+            if (button->text().toStdWString() == answer) return clickQtButton(*button);
+    // None of the answers: refused by its last button ("取消", "否"), so the
+    // step goes on to tell what the box said.
+    clickQtButton(*buttons.back());
+}
+
+std::string MessageBoxHand::said() const {
+    return texts_.empty() ? std::string() : " (the window said: " + texts_ + ")";
+}
+
+// ---- Controls by their text ---------------------------------------------------------
+
+ui::CTalvorControlBase* controlReading(ui::CTalvorDialog& dialog, const std::wstring& text) {
+    return findReading(dialog.children, text);
+}
+
+void clickControlReading(ui::CTalvorDialog& dialog, const std::wstring& text) {
+    ui::CTalvorControlBase* control = controlReading(dialog, text);
+    expectTrue(control != nullptr, "the window \"" + narrow(dialog.title) + "\" has no \"" + narrow(text) + "\" to click");
+    clickControl(dialog, *control);
+}
+
+bool clickListRow(plat::ListView& list, int row) {
+    QWidget* native = list.nativeWidget();
+    auto* view = qobject_cast<QAbstractItemView*>(native);
+    if (!view && native) view = native->findChild<QAbstractItemView*>();
+    if (!view) return false;
+    list.ensureVisible(row);
+    const plat::Rect line = list.itemRect(row);
+    if (line.isEmpty()) return false;
+    // The rectangle is the list's; the rows take the mouse on its viewport.
+    const QPoint at = view->viewport()->mapFrom(view, QPoint(line.center().x, line.center().y));
+    clickQtWidget(*view->viewport(), QPointF(at));
+    return true;
+}
+
+}  // namespace testkit::tour
