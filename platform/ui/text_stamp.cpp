@@ -53,7 +53,7 @@ struct KeptStamps {
 };
 
 void drawRuns(QPainter& p, const ShapedLine& line, QPoint at) {
-    for (const QGlyphRun& run : line.runs) p.drawGlyphRun(QPointF(at), run);
+    for (const QGlyphRun& run : line.glyphRuns()) p.drawGlyphRun(QPointF(at), run);
 }
 
 // A glyph's row is a few pixels: copied in fixed-size pieces the compiler
@@ -113,10 +113,11 @@ struct GlyphStamp {
 constexpr std::size_t kMaxGlyphStamps = 16384;
 using GlyphStamps = std::unordered_map<GlyphKey, GlyphStamp, GlyphKeyHash>;
 
-GlyphStamp makeGlyphStamp(const QGlyphRun& run, const GlyphKey& key, QImage::Format format, bool antialiased) {
+GlyphStamp makeGlyphStamp(const QRawFont& font, QGlyphRun::GlyphRunFlags flags, const GlyphKey& key,
+                          QImage::Format format, bool antialiased) {
     GlyphStamp out;
     const qreal x = key.x64 / 64.0, y = key.y64 / 64.0;
-    const QRectF ink = run.rawFont().boundingRect(key.glyph).translated(x, y);
+    const QRectF ink = font.boundingRect(key.glyph).translated(x, y);
     constexpr int kMargin = 3;
     const QRect area(QPoint(static_cast<int>(std::floor(ink.left())) - kMargin,
                             static_cast<int>(std::floor(ink.top())) - kMargin),
@@ -129,8 +130,8 @@ GlyphStamp makeGlyphStamp(const QGlyphRun& run, const GlyphKey& key, QImage::For
         wp.setRenderHint(QPainter::TextAntialiasing, antialiased);
         wp.setPen(QColor::fromRgba(key.colour));
         QGlyphRun one;
-        one.setRawFont(run.rawFont());
-        one.setFlags(run.flags());
+        one.setRawFont(font);
+        one.setFlags(flags);
         one.setGlyphIndexes({key.glyph});
         one.setPositions({QPointF(x - area.left(), y - area.top())});
         wp.drawGlyphRun(QPointF(0, 0), one);
@@ -178,29 +179,30 @@ inline QRect overlap(const QRect& a, const QRect& b) {
 // a glyph's pixels would meet another's or leave `place`.
 bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, const QRect& part, quint32* pixels,
                  qsizetype stride, const GlyphKey& common, QImage::Format format, bool antialiased) {
-    if (line.runs.size() != 1) return false;
-    const QGlyphRun& run = line.runs.front();
-    const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> places = run.positions();
+    if (!line.font) return false;
+    const std::vector<quint32>& glyphs = line.glyphs;
+    const std::vector<qreal>& places = line.places;
+    const int y64 = qRound(line.baseline * 64);
     thread_local GlyphStamps kept;
-    if (kept.size() + static_cast<std::size_t>(glyphs.size()) > kMaxGlyphStamps) kept.clear();
+    if (kept.size() + glyphs.size() > kMaxGlyphStamps) kept.clear();
     struct Put {
         const GlyphStamp* stamp;
         QRect to;
     };
-    constexpr qsizetype kMaxGlyphs = 64;
+    constexpr std::size_t kMaxGlyphs = 64;
     if (glyphs.size() > kMaxGlyphs) return false;
     Put puts[kMaxGlyphs];
     int count = 0;
     int lastRight = std::numeric_limits<int>::min();
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        const int x64 = qRound(places[i].x() * 64), y64 = qRound(places[i].y() * 64);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const int x64 = qRound(places[i] * 64);
         GlyphKey key = common;
         key.glyph = glyphs[i];
         key.x64 = x64 & 63;
         key.y64 = y64;
         auto it = kept.find(key);
-        if (it == kept.end()) it = kept.emplace(key, makeGlyphStamp(run, key, format, antialiased)).first;
+        if (it == kept.end())
+            it = kept.emplace(key, makeGlyphStamp(*line.font, line.flags, key, format, antialiased)).first;
         const GlyphStamp& stamp = it->second;
         if (!stamp.usable) return false;
         if (stamp.box.isEmpty()) continue;
