@@ -161,16 +161,11 @@ GlyphStamp makeGlyphStamp(const QRawFont& font, QGlyphRun::GlyphRunFlags flags, 
     return out;
 }
 
-// QRect's containment and intersection, written out here: they are calls
+// QRect's containment, written out here: it is a call
 // into the library, made for every glyph of every figure.
 inline bool holds(const QRect& outer, const QRect& inner) {
     return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
            inner.bottom() <= outer.bottom();
-}
-
-inline QRect overlap(const QRect& a, const QRect& b) {
-    return QRect(QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())),
-                 QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
 }
 
 // Writes a plain line at `origin` (device pixels) from its glyphs'
@@ -185,9 +180,11 @@ bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, cons
     const int y64 = qRound(line.baseline * 64);
     thread_local GlyphStamps kept;
     if (kept.size() + glyphs.size() > kMaxGlyphStamps) kept.clear();
+    // Plain data, left unset until filled: a line is a few glyphs, and
+    // setting up every place of the array costs more than copying them.
     struct Put {
         const GlyphStamp* stamp;
-        QRect to;
+        int left, top, right, bottom;  // where the picture goes, device pixels
     };
     constexpr std::size_t kMaxGlyphs = 64;
     if (glyphs.size() > kMaxGlyphs) return false;
@@ -209,17 +206,18 @@ bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, cons
         const QRect to = stamp.box.translated(origin.x() + (x64 >> 6), origin.y());
         if (to.left() <= lastRight || !holds(place, to)) return false;
         lastRight = to.right();
-        puts[count++] = {&stamp, to};
+        puts[count++] = {&stamp, to.left(), to.top(), to.right(), to.bottom()};
     }
     for (int i = 0; i < count; ++i) {
-        const QRect& to = puts[i].to;
-        const QRect shown = overlap(to, part);
-        if (shown.isEmpty()) continue;
-        const GlyphStamp& stamp = *puts[i].stamp;
-        for (int y = shown.top(); y <= shown.bottom(); ++y) {
-            const std::size_t from = static_cast<std::size_t>((y - to.top()) * to.width() + (shown.left() - to.left()));
-            copyPixels(pixels + static_cast<qsizetype>(y) * stride + shown.left(), &stamp.pixels[from], shown.width());
-        }
+        const Put& put = puts[i];
+        const int left = std::max(put.left, part.left()), right = std::min(put.right, part.right());
+        const int top = std::max(put.top, part.top()), bottom = std::min(put.bottom, part.bottom());
+        if (left > right || top > bottom) continue;
+        // Row by row, both sides stepped by their own widths.
+        const int width = put.right - put.left + 1, shown = right - left + 1;
+        const quint32* from = put.stamp->pixels.data() + static_cast<std::ptrdiff_t>(top - put.top) * width + (left - put.left);
+        quint32* to = pixels + static_cast<qsizetype>(top) * stride + left;
+        for (int y = top; y <= bottom; ++y, from += width, to += stride) copyPixels(to, from, shown);
     }
     return true;
 }
