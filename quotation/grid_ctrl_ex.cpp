@@ -130,8 +130,13 @@ bool CGridCtrlEx::Create(const plat::Rect& rect, plat::Window* parent, int id, s
 }
 
 void CGridCtrlEx::StartFlash(int row, int col) {
-    m_mapFlash[flashKey(row, col)] = kFlashTime;
-    RedrawCell(row, col);
+    auto [flash, started] = m_mapFlash.try_emplace(flashKey(row, col), kFlashTime);
+    flash->second = kFlashTime;
+    // A cell already flashing shows the flash colour: its time starts again,
+    // and a new text in it is repainted as every changed cell is. Each
+    // invalidated rectangle costs a union of regions, once per cell of
+    // every push.
+    if (started) RedrawCell(row, col);
 }
 
 void CGridCtrlEx::onFlashTick() {

@@ -269,15 +269,19 @@ void CQuotation::GetDisplayInfo(CGridCtrlEx* grid, GV_ITEM& item) {
     }
     const auto value = m_pData->GetData(grid, item.row, title);
     if (!value || value->colour < 0 || value->colour >= 64) return;
-    std::wstring text = value->text;
+    const std::wstring& text = value->text;
     const int width = displayWidth(text);
     const int length = record.attribute;
-    if (width < length) {
-        // Padding at the needed length: names line up left, numbers right.
-        const std::wstring pad(static_cast<std::size_t>(length - width), L' ');
-        text = title == kTitleName ? text + pad : pad + text;
-    }
-    item.strText = std::move(text);
+    // Padding at the needed length: names line up left, numbers right. Put
+    // together in the item's own text, one allocation at most: every cell
+    // of a board is asked for on each push.
+    const std::size_t pad = width < length ? static_cast<std::size_t>(length - width) : 0;
+    std::wstring& shown = item.strText;
+    shown.clear();
+    shown.reserve(text.size() + pad);
+    if (title != kTitleName) shown.append(pad, L' ');
+    shown += text;
+    if (title == kTitleName) shown.append(pad, L' ');
     item.nFormat = align | plat::DT_VCENTER | plat::DT_SINGLELINE;
     item.crFgClr = TableColor(value->colour);
     if (title == kTitleLast || title == kTitleChange || title == kTitleChangeRate)

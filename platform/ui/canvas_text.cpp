@@ -53,8 +53,18 @@ void wrapParagraph(const QString& para, const QFont& font, int width, QStringLis
     layout.endLayout();
 }
 
+// Text is written in the pen's colour, whatever the pen's width; every
+// other drawing sets its own pen. The painter's pen is set only when its
+// colour differs: setting one builds and compares a whole pen, which costs
+// more than putting a figure together from its glyphs' pictures.
+void useTextPen(QPainter& p, const QColor& colour) {
+    const QPen& pen = p.pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != colour)
+        p.setPen(colour);
+}
+
 void drawShaped(QPainter& p, const detail::ShapedLine& line, QPointF topLeft) {
-    for (const QGlyphRun& run : line.runs) p.drawGlyphRun(topLeft, run);
+    for (const QGlyphRun& run : line.glyphRuns()) p.drawGlyphRun(topLeft, run);
 }
 
 // Whether the glyphs of `line` written at `at` stay inside `r`, so that
@@ -93,7 +103,7 @@ void Canvas::textOut(int x, int y, const std::wstring& text) {
         const auto& face = impl_->textFace();
         const detail::ShapedLine& line = detail::shapedLine(impl_->qfont, face.fontId, s);
         if (impl_->s.bkMode == BkMode::Opaque) p->fillRect(QRect(x, y, line.width, face.height), qt::color(impl_->s.bkColor));
-        p->setPen(qt::color(impl_->s.textColor));
+        useTextPen(*p, qt::color(impl_->s.textColor));
         if (!detail::writeStamped(*p, *impl_->target, impl_->s.clip, impl_->baseClip, nullptr, face.fontId, s, line,
                                   QPoint(x, y)))
             drawShaped(*p, line, QPointF(x, y));
@@ -145,7 +155,7 @@ bool drawKeptLine(Canvas::Impl& impl, const QString& s, Rect& r, unsigned flags,
         if (clip) back &= qt::rect(box);
         if (!back.isEmpty()) p->fillRect(back, qt::color(impl.s.bkColor));
     }
-    p->setPen(qt::color(impl.s.textColor));
+    useTextPen(*p, qt::color(impl.s.textColor));
     const QRect cut = qt::rect(box);
     if (detail::writeStamped(*p, *impl.target, impl.s.clip, impl.baseClip, clip ? &cut : nullptr, face.fontId, s, line,
                              QPoint(x, y)))

@@ -137,22 +137,22 @@ PlainGlyphs findPlainGlyphs(const QFont& font) {
     return withUnits.usable ? withUnits : findPlainGlyphs(font, kFigureChars);
 }
 
+// The line as the table sets it, into `out` (whose buffers are reused from
+// one figure to the next: a board puts hundreds of figures together a paint).
 bool plainLine(const PlainGlyphs& table, const QString& text, ShapedLine& out) {
     if (!table.usable || text.isEmpty()) return false;
-    QList<quint32> glyphs;
-    QList<QPointF> places;
-    glyphs.reserve(text.size());
-    places.reserve(text.size());
+    out.glyphs.clear();
+    out.places.clear();
     qreal x = 0;
     // The glyphs' box as the run measures it, from the table's boxes.
     qreal minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (QChar ch : text) {
         const std::size_t c = tablePlace(ch.unicode());
         if (c >= kTableSize || !table.plain[c]) return false;
-        glyphs.append(table.glyph[c]);
-        places.append(QPointF(x, table.baseline));
+        out.glyphs.push_back(table.glyph[c]);
+        out.places.push_back(x);
         const QRectF box = table.ink[c].translated(x, table.baseline);
-        if (places.size() == 1) {
+        if (out.places.size() == 1) {
             minX = box.left(), minY = box.top(), maxX = box.right(), maxY = box.bottom();
         } else {
             minX = std::min(minX, box.left()), minY = std::min(minY, box.top());
@@ -160,14 +160,13 @@ bool plainLine(const PlainGlyphs& table, const QString& text, ShapedLine& out) {
         }
         x += table.advance[c];
     }
-    QGlyphRun run;
-    run.setRawFont(table.font);
-    run.setFlags(table.flags);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(places);
+    out.baseline = table.baseline;
+    out.font = &table.font;
+    out.flags = table.flags;
     out.width = static_cast<int>(std::lround(x));
     out.ink = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
-    out.runs = {run};
+    out.runs.clear();
+    out.runsMade = false;
     out.plain = true;
     return true;
 }
@@ -190,6 +189,21 @@ struct KeptLines {
 };
 
 }  // namespace
+
+const QList<QGlyphRun>& ShapedLine::glyphRuns() const {
+    if (runsMade) return runs;
+    QList<QPointF> at;
+    at.reserve(static_cast<qsizetype>(places.size()));
+    for (qreal x : places) at.append(QPointF(x, baseline));
+    QGlyphRun run;
+    run.setRawFont(*font);
+    run.setFlags(flags);
+    run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+    run.setPositions(at);
+    runs = {run};
+    runsMade = true;
+    return runs;
+}
 
 int shapedFontId(const QFont& font) {
     static QMutex lock;

@@ -19,17 +19,35 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
+
+#include <vector>
 
 namespace plat::detail {
 
 struct ShapedLine {
-    QList<QGlyphRun> runs;  // positioned from the line's top-left
     int width = 0;          // the line's advance, trailing spaces included
     QRectF ink;             // the glyphs' box from the line's top-left; empty for blanks
     bool again = false;     // asked for again since it was shaped: a line that recurs
     bool plain = false;     // one run from the font's plain-glyph table, glyphs left to right
+
+    // A plain line's glyphs, their places from the line's top-left (x each,
+    // the baseline's y for all) and their font. Pictures of glyphs are put
+    // together from these; a figure written that way needs no glyph run.
+    std::vector<quint32> glyphs;
+    std::vector<qreal> places;
+    qreal baseline = 0;
+    const QRawFont* font = nullptr;  // valid while the line is
+    QGlyphRun::GlyphRunFlags flags;
+
+    // The glyph runs, positioned from the line's top-left; a plain line's
+    // one run is made the first time the painter needs it.
+    const QList<QGlyphRun>& glyphRuns() const;
+
+    mutable QList<QGlyphRun> runs;
+    mutable bool runsMade = true;
 };
 
 // A number for the font's identity among kept lines: fonts that lay text

@@ -53,7 +53,7 @@ struct KeptStamps {
 };
 
 void drawRuns(QPainter& p, const ShapedLine& line, QPoint at) {
-    for (const QGlyphRun& run : line.runs) p.drawGlyphRun(QPointF(at), run);
+    for (const QGlyphRun& run : line.glyphRuns()) p.drawGlyphRun(QPointF(at), run);
 }
 
 // A glyph's row is a few pixels: copied in fixed-size pieces the compiler
@@ -113,10 +113,11 @@ struct GlyphStamp {
 constexpr std::size_t kMaxGlyphStamps = 16384;
 using GlyphStamps = std::unordered_map<GlyphKey, GlyphStamp, GlyphKeyHash>;
 
-GlyphStamp makeGlyphStamp(const QGlyphRun& run, const GlyphKey& key, QImage::Format format, bool antialiased) {
+GlyphStamp makeGlyphStamp(const QRawFont& font, QGlyphRun::GlyphRunFlags flags, const GlyphKey& key,
+                          QImage::Format format, bool antialiased) {
     GlyphStamp out;
     const qreal x = key.x64 / 64.0, y = key.y64 / 64.0;
-    const QRectF ink = run.rawFont().boundingRect(key.glyph).translated(x, y);
+    const QRectF ink = font.boundingRect(key.glyph).translated(x, y);
     constexpr int kMargin = 3;
     const QRect area(QPoint(static_cast<int>(std::floor(ink.left())) - kMargin,
                             static_cast<int>(std::floor(ink.top())) - kMargin),
@@ -129,8 +130,8 @@ GlyphStamp makeGlyphStamp(const QGlyphRun& run, const GlyphKey& key, QImage::For
         wp.setRenderHint(QPainter::TextAntialiasing, antialiased);
         wp.setPen(QColor::fromRgba(key.colour));
         QGlyphRun one;
-        one.setRawFont(run.rawFont());
-        one.setFlags(run.flags());
+        one.setRawFont(font);
+        one.setFlags(flags);
         one.setGlyphIndexes({key.glyph});
         one.setPositions({QPointF(x - area.left(), y - area.top())});
         wp.drawGlyphRun(QPointF(0, 0), one);
@@ -160,16 +161,11 @@ GlyphStamp makeGlyphStamp(const QGlyphRun& run, const GlyphKey& key, QImage::For
     return out;
 }
 
-// QRect's containment and intersection, written out here: they are calls
+// QRect's containment, written out here: it is a call
 // into the library, made for every glyph of every figure.
 inline bool holds(const QRect& outer, const QRect& inner) {
     return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
            inner.bottom() <= outer.bottom();
-}
-
-inline QRect overlap(const QRect& a, const QRect& b) {
-    return QRect(QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())),
-                 QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
 }
 
 // Writes a plain line at `origin` (device pixels) from its glyphs'
@@ -178,46 +174,50 @@ inline QRect overlap(const QRect& a, const QRect& b) {
 // a glyph's pixels would meet another's or leave `place`.
 bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, const QRect& part, quint32* pixels,
                  qsizetype stride, const GlyphKey& common, QImage::Format format, bool antialiased) {
-    if (line.runs.size() != 1) return false;
-    const QGlyphRun& run = line.runs.front();
-    const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> places = run.positions();
+    if (!line.font) return false;
+    const std::vector<quint32>& glyphs = line.glyphs;
+    const std::vector<qreal>& places = line.places;
+    const int y64 = qRound(line.baseline * 64);
     thread_local GlyphStamps kept;
-    if (kept.size() + static_cast<std::size_t>(glyphs.size()) > kMaxGlyphStamps) kept.clear();
+    if (kept.size() + glyphs.size() > kMaxGlyphStamps) kept.clear();
+    // Plain data, left unset until filled: a line is a few glyphs, and
+    // setting up every place of the array costs more than copying them.
     struct Put {
         const GlyphStamp* stamp;
-        QRect to;
+        int left, top, right, bottom;  // where the picture goes, device pixels
     };
-    constexpr qsizetype kMaxGlyphs = 64;
+    constexpr std::size_t kMaxGlyphs = 64;
     if (glyphs.size() > kMaxGlyphs) return false;
     Put puts[kMaxGlyphs];
     int count = 0;
     int lastRight = std::numeric_limits<int>::min();
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        const int x64 = qRound(places[i].x() * 64), y64 = qRound(places[i].y() * 64);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const int x64 = qRound(places[i] * 64);
         GlyphKey key = common;
         key.glyph = glyphs[i];
         key.x64 = x64 & 63;
         key.y64 = y64;
         auto it = kept.find(key);
-        if (it == kept.end()) it = kept.emplace(key, makeGlyphStamp(run, key, format, antialiased)).first;
+        if (it == kept.end())
+            it = kept.emplace(key, makeGlyphStamp(*line.font, line.flags, key, format, antialiased)).first;
         const GlyphStamp& stamp = it->second;
         if (!stamp.usable) return false;
         if (stamp.box.isEmpty()) continue;
         const QRect to = stamp.box.translated(origin.x() + (x64 >> 6), origin.y());
         if (to.left() <= lastRight || !holds(place, to)) return false;
         lastRight = to.right();
-        puts[count++] = {&stamp, to};
+        puts[count++] = {&stamp, to.left(), to.top(), to.right(), to.bottom()};
     }
     for (int i = 0; i < count; ++i) {
-        const QRect& to = puts[i].to;
-        const QRect shown = overlap(to, part);
-        if (shown.isEmpty()) continue;
-        const GlyphStamp& stamp = *puts[i].stamp;
-        for (int y = shown.top(); y <= shown.bottom(); ++y) {
-            const std::size_t from = static_cast<std::size_t>((y - to.top()) * to.width() + (shown.left() - to.left()));
-            copyPixels(pixels + static_cast<qsizetype>(y) * stride + shown.left(), &stamp.pixels[from], shown.width());
-        }
+        const Put& put = puts[i];
+        const int left = std::max(put.left, part.left()), right = std::min(put.right, part.right());
+        const int top = std::max(put.top, part.top()), bottom = std::min(put.bottom, part.bottom());
+        if (left > right || top > bottom) continue;
+        // Row by row, both sides stepped by their own widths.
+        const int width = put.right - put.left + 1, shown = right - left + 1;
+        const quint32* from = put.stamp->pixels.data() + static_cast<std::ptrdiff_t>(top - put.top) * width + (left - put.left);
+        quint32* to = pixels + static_cast<qsizetype>(top) * stride + left;
+        for (int y = top; y <= bottom; ++y, from += width, to += stride) copyPixels(to, from, shown);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "quantcore/data/stk_his_data.h"
 
 #include <compare>
+#include <cstring>
 #include <cstddef>
 #include <iterator>
 #include <mutex>
@@ -59,19 +60,38 @@ inline void writeBarPrices(tagSTKDATA& bar, const stHistory_T& r, float divisor,
     bar.decline = static_cast<uint16_t>(word >> 16);
 }
 
+// One field of a record before any division.
+template <int Field>
+float rawField(const stHistory_T& r, bool openInterest) {
+    if constexpr (Field == 0) return static_cast<float>(r.open);
+    else if constexpr (Field == 1) return static_cast<float>(r.high);
+    else if constexpr (Field == 2) return static_cast<float>(r.low);
+    else if constexpr (Field == 3) return static_cast<float>(r.close);
+    else if constexpr (Field == 4) return static_cast<float>(r.volume);
+    else return openInterest ? static_cast<float>(static_cast<uint32_t>(r.open_interest)) : static_cast<float>(r.amount);
+}
+
+typedef float HisPriceOctet __attribute__((vector_size(32)));
+
 // One field of every record into out (sized alike): the same arithmetic
-// as writeBarPrices, field by field.
+// as writeBarPrices, field by field. Prices are divided eight at a time,
+// each lane the same single-precision division as one at a time (the same
+// bits): one by one the divisions were most of a column's time.
 template <int Field>
 void convertField(const HistoryItems& items, float divisor, bool openInterest, float* out) {
-    for (const stHistory_T& r : items) {
-        float v;
-        if constexpr (Field == 0) v = static_cast<float>(r.open) / divisor;
-        else if constexpr (Field == 1) v = static_cast<float>(r.high) / divisor;
-        else if constexpr (Field == 2) v = static_cast<float>(r.low) / divisor;
-        else if constexpr (Field == 3) v = static_cast<float>(r.close) / divisor;
-        else if constexpr (Field == 4) v = static_cast<float>(r.volume);
-        else v = openInterest ? static_cast<float>(static_cast<uint32_t>(r.open_interest)) : static_cast<float>(r.amount);
-        *out++ = v;
+    auto at = items.begin();
+    size_t left = items.size();
+    if constexpr (Field <= 3) {
+        for (; left >= 8; left -= 8) {
+            HisPriceOctet prices;
+            for (int k = 0; k < 8; ++k, ++at) prices[k] = rawField<Field>(*at, openInterest);
+            prices /= divisor;
+            std::memcpy(out, &prices, sizeof prices);
+            out += 8;
+        }
+        for (; left > 0; --left, ++at) *out++ = rawField<Field>(*at, openInterest) / divisor;
+    } else {
+        for (; left > 0; --left, ++at) *out++ = rawField<Field>(*at, openInterest);
     }
 }
 
@@ -372,12 +392,14 @@ uint64_t CStkHisData::get_last_qvtime(eDividedInfo_T mode) {
                                 : qvtime_to_time_t(m_source->items.back().time));
 }
 
-int CStkHisData::SearchIndexByTime(int64_t t, int floor, int exact, int period) const {
-    int n = get_hisdata_count();
+namespace {
+
+// Bar index of time t among n bars whose times timeAt(i) answers, as
+// SearchIndexByTime says.
+template <class TimeAt>
+int searchBarByTime(int n, int64_t t, int floor, int exact, int period, TimeAt timeAt) {
     if (n == 0) return -1;
-    if (period < 0) period = m_period;
-    const std::vector<tagSTKDATA>& bars = records();
-    auto cmp = [&](int i) { return quantcore::compare_period_time(t, bars[i].time, period); };
+    auto cmp = [&](int i) { return quantcore::compare_period_time(t, timeAt(i), period); };
     int r = cmp(0);
     if (r == 0) return 0;
     if (r < 0) return (floor == 0 && exact == 0) ? 0 : -1;
@@ -395,6 +417,28 @@ int CStkHisData::SearchIndexByTime(int64_t t, int floor, int exact, int period) 
     if (exact) return -1;
     if (floor) return r < 1 ? hi : mid;
     return r >= 0 ? lo : mid;
+}
+
+}  // namespace
+
+int CStkHisData::SearchIndexByTime(int64_t t, int floor, int exact, int period) const {
+    if (period < 0) period = m_period;
+    if (!m_barsBuilt.load(std::memory_order_acquire)) {
+        // A search reads a dozen times: they are read from the fetch records
+        // as the records would hold them, so a run that only looks a bar up
+        // (a selection judging the last bar) never builds every record.
+        // Readers of the fetch records hold the convert lock.
+        std::lock_guard<std::mutex> converting(m_convertLock);
+        if (m_source) {
+            const HistoryItems& items = m_source->items;
+            quantcore::BarTimeReader reader;
+            return searchBarByTime(static_cast<int>(items.size()), t, floor, exact, period,
+                                   [&](int i) { return reader(items[static_cast<size_t>(i)].time); });
+        }
+    }
+    const std::vector<tagSTKDATA>& bars = records();
+    return searchBarByTime(static_cast<int>(bars.size()), t, floor, exact, period,
+                           [&](int i) { return bars[static_cast<size_t>(i)].time; });
 }
 
 float CStkHisData::GetTradePrice(int index, int kind) const {

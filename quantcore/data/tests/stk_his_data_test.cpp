@@ -276,6 +276,29 @@ stHistory_T recordAt(qvtime t, int i) {
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+struct SearchProbe {
+    int64_t t;
+    int floor, exact;
+};
+
+// Times on, between, before and after a history's bars, each searched every way.
+std::vector<SearchProbe> searchProbes(const std::vector<qvtime>& times) {
+    std::vector<int64_t> at;
+    for (size_t i = 0; i < times.size(); i += 7) {
+        at.push_back(qvtime_to_time_t(times[i]));
+        at.push_back(qvtime_to_time_t(times[i]) + 12 * 3600 + 1);
+    }
+    if (!times.empty()) {
+        at.push_back(qvtime_to_time_t(times.front()) - 86400);
+        at.push_back(qvtime_to_time_t(times.back()) + 86400);
+    }
+    std::vector<SearchProbe> out;
+    for (int64_t t : at)
+        for (int floor : {0, 1})
+            for (int exact : {0, 1}) out.push_back({t, floor, exact});
+    return out;
+}
+
 }  // namespace
 
 // Histories read one after another on one thread share what the bar-time
@@ -319,6 +342,13 @@ TEST(StkHisDataTest, HistoriesInTurnConvertAsTheirRecordsAlone) {
         for (const auto& [what, times] : histories) {
             stKchartFetchData data;
             for (size_t i = 0; i < times.size(); ++i) data.items.push_back(recordAt(times[i], static_cast<int>(i)));
+            // Searched and converted column by column before any bar record is built.
+            CStkHisData unbuilt(l.id, data, PERIOD_DAY, DIVIDED_FORWARD);
+            std::vector<int> unbuiltFound;
+            for (const SearchProbe& p : searchProbes(times))
+                unbuiltFound.push_back(unbuilt.SearchIndexByTime(p.t, p.floor, p.exact, -1));
+            std::vector<CStkHisData::Column> converted;
+            for (int f = 0; f < CStkHisData::kColumnCount; ++f) converted.push_back(unbuilt.column(f));
             CStkHisData h(l.id, data, PERIOD_DAY, DIVIDED_FORWARD);
             ASSERT_EQ(h.get_hisdata_count(), static_cast<int>(times.size())) << what;
             for (size_t i = 0; i < times.size(); ++i) {
@@ -330,7 +360,15 @@ TEST(StkHisDataTest, HistoriesInTurnConvertAsTheirRecordsAlone) {
                             sameBits(got.volume, want.volume) && sameBits(got.amount, want.amount))
                     << what << " type " << l.type << " bar " << i;
                 ASSERT_EQ(got.count_word(), want.count_word()) << what << " bar " << i;
+                const float fields[] = {want.open, want.high, want.low, want.close, want.volume, want.amount};
+                for (int f = 0; f < CStkHisData::kColumnCount; ++f)
+                    ASSERT_TRUE(sameBits((*converted[f])[i], fields[f]))
+                        << what << " type " << l.type << " field " << f << " converted from the records, bar " << i;
             }
+            const std::vector<SearchProbe> probes = searchProbes(times);
+            for (size_t k = 0; k < probes.size(); ++k)
+                ASSERT_EQ(unbuiltFound[k], h.SearchIndexByTime(probes[k].t, probes[k].floor, probes[k].exact, -1))
+                    << what << " probe " << k << ": searched before and after the records were built";
             // The columns converted on demand hold the same fields.
             for (int f = 0; f < CStkHisData::kColumnCount; ++f) {
                 const CStkHisData::Column column = h.column(f);

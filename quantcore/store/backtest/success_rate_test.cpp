@@ -64,6 +64,12 @@ void CSuccessRateTest::start_execute() {
     for (auto& list : m_details) list.clear();
 }
 
+void CSuccessRateTest::clear_marks(int first, int last) {
+    // Marking writes and the judging reads only [first, last]: a selection
+    // judging the last bar clears one word, not the whole history's.
+    if (first <= last) std::fill(m_words.begin() + first, m_words.begin() + last + 1, 0);
+}
+
 void CSuccessRateTest::mark(CFormula* formula, const std::vector<CFormulaResultItem*>& lines,
                             const st_conditon_param& condition, int preBegin, int preEnd, int tradeLine, int first,
                             int last, std::map<int, int>& lineKinds) {
@@ -160,7 +166,6 @@ bool CSuccessRateTest::cal_excute_result(int id, CFormula* formula, const std::v
         const _stParam& param = m_params[s];
         tagEXPL_RESULT& result = m_results[s];
         std::vector<tagEXPL_ENTER_DETAIL>& details = m_details[s];
-        std::fill(m_words.begin(), m_words.begin() + n, 0);
         details.clear();
         result = tagEXPL_RESULT{};
         result.commodity_id = static_cast<uint32_t>(id);
@@ -169,6 +174,7 @@ bool CSuccessRateTest::cal_excute_result(int id, CFormula* formula, const std::v
         const int last = his->SearchIndexByTime(param.end_time, 1, 0, PERIOD_DAY);
         if (m_select && !param.whole_range) first = last;
         if (first < 0 || last < 0) return false;
+        clear_marks(first, last);
 
         st_conditon_param condition;
         condition.period = param.period;
@@ -249,12 +255,11 @@ bool CSuccessRateTest::cal_excute_result(int id, const select_stock_combine_cond
         result = tagEXPL_RESULT{};
         result.commodity_id = static_cast<uint32_t>(id);
     }
-    // Each condition marks afresh: the joining below asks for this condition's own marks.
-    std::fill(m_words.begin(), m_words.begin() + n, 0);
-
     const int last = his->SearchIndexByTime(param.end_time, 1, 0, -1);
     const int first = param.whole_range ? his->SearchIndexByTime(param.begin_time, 0, 0, -1) : last;
     if (first < 0 || last < 0) return false;
+    // Each condition marks afresh: the joining below asks for this condition's own marks.
+    clear_marks(first, last);
     const int period = his->get_data_type();
 
     std::map<int, int> lineKinds;

@@ -59,6 +59,8 @@ private:
         bool complete = false;
         bool unfinished = false;  // without a record (outside selection mode)
     };
+    // No bar of [first, last] marked.
+    void clear_marks(int first, int last);
     // Marks the signal bars of [first, last] by the formula's kind into the
     // words and, for trading systems, the line value of each bar. tradeLine:
     // -1 every line with its value; 0 every line without values; k only line k - 1.
