@@ -27,19 +27,9 @@ void markChanged(CFormulaTree* store, const CFormula* f) {
 
 }  // namespace
 
-std::function<void(CFormula*)>& CFmlTreeWnd::TradeEvaluationHook() {
-    static std::function<void(CFormula*)> hook;
-    return hook;
-}
-
-std::function<bool(CFormula*, select_stock_combine_condition*)>& CFmlTreeWnd::ExplorationHook() {
-    static std::function<bool(CFormula*, select_stock_combine_condition*)> hook;
-    return hook;
-}
-
-std::function<bool(select_stock_combine_condition&)>& CFmlTreeWnd::CombinationEditorHook() {
-    static std::function<bool(select_stock_combine_condition&)> hook;
-    return hook;
+FormulaTreeHooks& CFmlTreeWnd::Hooks() {
+    static FormulaTreeHooks hooks;
+    return hooks;
 }
 
 plat::Handle& CFmlTreeWnd::MainWindow() {

@@ -20,6 +20,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "system/hook_table.h"
 #include "ui/controls/tree_view.h"
 #include "ui/types.h"
 
@@ -41,6 +42,27 @@ enum eTree_Chart : int { eTree_Chart_Main = 0, eTree_Chart_Sub = 1, eTree_Chart_
 inline constexpr std::uint32_t UM_FMLTREESELCHANGED = 1034;
 inline constexpr std::uint32_t UM_SHOWEXPLORATION = 46104;
 inline constexpr std::uint32_t UM_CHANGEIDXNAME = 45302;
+
+// The tree's hooks into the later dialogs of the library: the trade
+// evaluation wizard on a formula and the combination editor, which the
+// program's composition root fills (RegisterFormulaTreeDialogs), and the
+// condition page of an open condition selection, which that window fills
+// as it is made.
+struct FormulaTreeHooks {
+    std::function<void(CFormula*)> tradeEvaluation;
+    std::function<bool(CFormula*, select_stock_combine_condition*)> exploration;
+    // Edits the condition (empty for a new one) and gives true on OK.
+    std::function<bool(select_stock_combine_condition&)> combinationEditor;
+
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("tradeEvaluation", &FormulaTreeHooks::tradeEvaluation, root);
+        visit("exploration", &FormulaTreeHooks::exploration, inside);
+        visit("combinationEditor", &FormulaTreeHooks::combinationEditor, root);
+    }
+};
+static_assert(plat::hooks::namesEveryMember<FormulaTreeHooks>());
 
 class CFmlTreeWnd {
 public:
@@ -128,14 +150,16 @@ public:
     std::function<int(CFormulaDialogBase&)> m_runDialog;
     std::function<std::wstring()> m_askPassword;  // empty: cancelled
 
-    // Hooks of the later dialogs, installed by their library: the trade
-    // evaluation wizard on a formula, and the condition page of an open
-    // condition selection (a formula or a combined condition).
-    static std::function<void(CFormula*)>& TradeEvaluationHook();
-    static std::function<bool(CFormula*, select_stock_combine_condition*)>& ExplorationHook();
-    // The combination editor: edits the condition (empty for a new one)
-    // and gives true on OK.
-    static std::function<bool(select_stock_combine_condition&)>& CombinationEditorHook();
+    // The hooks of the later dialogs (see FormulaTreeHooks), one set for
+    // the process, and each of them by itself.
+    static FormulaTreeHooks& Hooks();
+    static std::function<void(CFormula*)>& TradeEvaluationHook() { return Hooks().tradeEvaluation; }
+    static std::function<bool(CFormula*, select_stock_combine_condition*)>& ExplorationHook() {
+        return Hooks().exploration;
+    }
+    static std::function<bool(select_stock_combine_condition&)>& CombinationEditorHook() {
+        return Hooks().combinationEditor;
+    }
     // The terminal's main window, which opens the condition selection.
     static plat::Handle& MainWindow();
 

@@ -1,6 +1,7 @@
 #include "czorb_plugin.h"
 
 #include "chart/drawtools/draw_line_serialize.h"
+#include "chart/panels/chart_registrations.h"
 #include "chart_messages.h"
 #include "quantcore/data/cloud/index_cloud_data_mgr.h"
 #include "quantcore/data/commodity_mgr.h"
@@ -25,6 +26,9 @@ constexpr std::uint32_t kChangeIndexNameMsg = 45302;  // UM_CHANGEIDXNAME
 
 CZorbPlugin::CZorbPlugin() {
     sm_instance = this;
+    // The outside host that makes the plug-in has no composition root of
+    // ours: the page's charts get their menus, dialogs and panes here.
+    QvChartRegisterHooks();
     m_strPagePath = CQvPathMgr::Instance().GetPagePath();
     CFavoriteFormulaMgr::instance().load(dataFile("favorite.fal"));
     const std::wstring sys = dataFile("SysFml.fal");

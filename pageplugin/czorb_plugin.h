@@ -31,7 +31,8 @@ public:
     static constexpr const char* kFirstPage = "k.pag";
     static constexpr std::uint32_t kFirstGoods = 2318;
 
-    // Loads the favourite formulas, the formula store and the cloud formulas.
+    // Fills the chart library's hooks; loads the favourite formulas, the formula
+    // store and the cloud formulas.
     CZorbPlugin();
     // Saves the favourite formulas; destroys the window if it is still there.
     ~CZorbPlugin() override;

@@ -10,15 +10,20 @@ QvContent* createContent(const std::string& name) {
 
 namespace {
 
-WebPageMaker& webPageMaker() {
-    static WebPageMaker maker;
-    return maker;
+PanelHooks& hooks() {
+    static PanelHooks table;
+    return table;
 }
 
 }  // namespace
 
-void setWebPageMaker(WebPageMaker maker) { webPageMaker() = std::move(maker); }
+const PanelHooks& panelHooks() { return hooks(); }
 
-QvContent* createWebPage(const std::wstring& url) { return webPageMaker() ? webPageMaker()(url) : nullptr; }
+void setWebPageMaker(WebPageMaker maker) { hooks().makeWebPage = std::move(maker); }
+
+QvContent* createWebPage(const std::wstring& url) {
+    const WebPageMaker& make = hooks().makeWebPage;
+    return make ? make(url) : nullptr;
+}
 
 }  // namespace qvpanel

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "system/hook_table.h"
 #include "ui/runtime_class.h"
 
 class QvContent;
@@ -28,11 +29,25 @@ namespace qvpanel {
 // content class has that name.
 QvContent* createContent(const std::string& name);
 
-// The web-page content of an address, made by the library of web panes,
-// which installs its maker when it loads; null while none is installed.
+// The web-page content of an address, made by the library of web panes
+// once the program's composition root has it install its maker; null while
+// none is installed.
 using WebPageMaker = std::function<QvContent*(const std::wstring& url)>;
 void setWebPageMaker(WebPageMaker maker);
 QvContent* createWebPage(const std::wstring& url);
+
+// What the pages take from higher libraries, for the program's list of
+// hooks left empty.
+struct PanelHooks {
+    WebPageMaker makeWebPage;
+
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        visit("makeWebPage", &PanelHooks::makeWebPage, plat::hooks::Filler::root);
+    }
+};
+static_assert(plat::hooks::namesEveryMember<PanelHooks>());
+const PanelHooks& panelHooks();
 
 }  // namespace qvpanel
 

@@ -1,7 +1,9 @@
 // What the chart library fills in its own lower layers and in the K-line
 // block's hooks, in one place: the program's composition root calls
 // QvChartRegisterHooks when it loads the library, and asks it for the
-// hooks left empty (QvChartUnsetHooks).
+// hooks left empty (QvChartUnsetHooks). Loading the library fills nothing.
+
+#include "chart/panels/chart_registrations.h"
 
 #include <string>
 #include <vector>
@@ -31,20 +33,10 @@ void registerChartHooks() {
     register_FundFlowIndicatorSource();
 }
 
-// A process that loads the library without a composition root (its test
-// programs) finds it filled all the same; the root's call fills it again
-// with the same functions.
-const bool g_registeredOnLoad = [] {
-    registerChartHooks();
-    return true;
-}();
-
 }  // namespace
 
-#define QVCHART_EXPORT extern "C" __attribute__((visibility("default")))
+void QvChartRegisterHooks() { registerChartHooks(); }
 
-QVCHART_EXPORT void QvChartRegisterHooks() { registerChartHooks(); }
-
-QVCHART_EXPORT void QvChartUnsetHooks(std::vector<std::string>* unset) {
+void QvChartUnsetHooks(std::vector<std::string>* unset) {
     if (unset) plat::hooks::appendUnset(kline_BlockHooks(), "chart.kline.", *unset);
 }

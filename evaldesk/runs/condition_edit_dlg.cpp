@@ -29,25 +29,10 @@ std::wstring conditionEditTrim(const std::wstring& s) {
     return s.substr(first, s.find_last_not_of(L" \t") - first + 1);
 }
 
-// The tree's "新建" and "修改" on combined conditions edit through this dialog.
-const bool g_combinationEditorHook = [] {
-    CFmlTreeWnd::CombinationEditorHook() = [](select_stock_combine_condition& combined) {
-        CConditionEditDlg dlg;
-        const bool existing = combined.get_count() > 0 || !combined.get_name().empty();
-        if (existing) dlg.SetCombineCondition(&combined);
-        if (dlg.DoModal() != plat::IDOK || !dlg.Result()) return false;
-        if (!existing) combined.copy(*dlg.Result());
-        return true;
-    };
-    return true;
-}();
-
 }  // namespace
 
 CConditionEditDlg::CConditionEditDlg()
-    : CFormulaDialogBase(evaldesk::IDD_CONDITION_EDIT, nullptr), m_pTree(std::make_unique<CCndTreeCtrl>()) {
-    (void)g_combinationEditorHook;
-}
+    : CFormulaDialogBase(evaldesk::IDD_CONDITION_EDIT, nullptr), m_pTree(std::make_unique<CCndTreeCtrl>()) {}
 
 CConditionEditDlg::~CConditionEditDlg() { destroy(); }
 

@@ -1,7 +1,6 @@
 #include "evaldesk/runs/trade_evaluate_dlg.h"
 
 #include "button_ex.h"
-#include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/runs/eval_pages.h"
 #include "evaldesk/runs/evaluate_result_dlg.h"
 #include "evaldesk/runs/run_dialog_descriptions.h"
@@ -12,24 +11,9 @@
 #include "ui/controls/tab_strip.h"
 #include "ui/message.h"
 
-namespace {
-
-// The tree's "交易评测" opens the wizard on its formula.
-const bool g_tradeEvaluationHook = [] {
-    CFmlTreeWnd::TradeEvaluationHook() = [](CFormula* formula) {
-        CIndex_TradeEvaluateDlg wizard;
-        wizard.m_pFormula = formula;
-        wizard.DoModal();
-    };
-    return true;
-}();
-
-}  // namespace
-
 CIndex_TradeEvaluateDlg::CIndex_TradeEvaluateDlg(plat::Window* parent)
     : CFormulaDialogBase(evaldesk::IDD_TRADE_EVALUATE, parent),
       m_run([this](std::uint32_t message, std::uintptr_t wparam) { plat::post(m_hSelf.load(), message, wparam, 0); }) {
-    (void)g_tradeEvaluationHook;
     // One commodity per core at once; the results and their order stay those of one worker.
     m_run.setWorkers(quantcore::machine_workers());
 }

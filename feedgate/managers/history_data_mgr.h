@@ -29,6 +29,7 @@
 #include "feedgate/managers/data_mgr_base.h"
 #include "feedgate/managers/history_store.h"
 #include "feedgate/wire/wire_records.h"
+#include "platform/system/hook_table.h"
 
 class NetworkIO;
 struct HistoryWalk;
@@ -74,7 +75,21 @@ struct HistoryServices {
   std::function<bool(std::uint32_t, std::int32_t, std::int32_t)> attendCheckRef;
   std::function<std::int64_t()> now;  // seconds since 1970
   std::function<std::int32_t()> writeLogLevel;
+  // Who fills each entry, for the data service's list of empty ones.
+  template <class Visit>
+  static constexpr void forEachMember(Visit&& visit) {
+    using enum plat::hooks::Filler;
+    visit("fetchCommodity", &HistoryServices::fetchCommodity, root);
+    visit("fetchAllocate", &HistoryServices::fetchAllocate, root);
+    visit("requestOption", &HistoryServices::requestOption, root);
+    visit("requestHistory", &HistoryServices::requestHistory, root);
+    visit("requestHistoryPush", &HistoryServices::requestHistoryPush, root);
+    visit("attendCheckRef", &HistoryServices::attendCheckRef, root);
+    visit("now", &HistoryServices::now, root);
+    visit("writeLogLevel", &HistoryServices::writeLogLevel, root);
+  }
 };
+static_assert(plat::hooks::namesEveryMember<HistoryServices>());
 
 HistoryServices defaultHistoryServices();
 // Routes both request functions to the network IO's request builders.

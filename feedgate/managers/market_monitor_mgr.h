@@ -22,6 +22,7 @@
 #include "feedgate/managers/data_mgr_base.h"
 #include "feedgate/managers/min_data_mgr.h"
 #include "feedgate/wire/wire_records.h"
+#include "platform/system/hook_table.h"
 
 // What the manager uses of the static data beyond ChartDataServices.
 // Defaults: the static-data manager.
@@ -32,7 +33,16 @@ struct MarketMonitorServices {
     std::function<bool(uint32_t block, uint32_t commodity)> blockMember;
     // One commodity per id, in order; the default record for an unknown id.
     std::function<std::vector<stCommodity>(const std::vector<uint32_t>&)> fetchCommodities;
+    // Who fills each entry, for the data service's list of empty ones.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("eventName", &MarketMonitorServices::eventName, root);
+        visit("blockMember", &MarketMonitorServices::blockMember, root);
+        visit("fetchCommodities", &MarketMonitorServices::fetchCommodities, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<MarketMonitorServices>());
 // The running data service's set (see ChartDataServices).
 MarketMonitorServices& marketMonitorServices();
 void resetMarketMonitorServices();

@@ -28,6 +28,7 @@
 #include "feedgate/api/quote_records.h"
 #include "feedgate/managers/data_mgr_base.h"
 #include "feedgate/wire/wire_records.h"
+#include "platform/system/hook_table.h"
 
 class NetworkIO;
 
@@ -69,7 +70,27 @@ struct ChartDataServices {
         requestPriceStat;
     std::function<int(uint16_t market, int64_t start, int32_t rows, const std::string& text, bool push)>
         requestMarketMonitor;
+    // Who fills each entry, for the data service's list of empty ones.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("requestOption", &ChartDataServices::requestOption, root);
+        visit("fetchCommodity", &ChartDataServices::fetchCommodity, root);
+        visit("fetchExchange", &ChartDataServices::fetchExchange, root);
+        visit("marketStatus", &ChartDataServices::marketStatus, root);
+        visit("writeLogLevel", &ChartDataServices::writeLogLevel, root);
+        visit("checkAttend", &ChartDataServices::checkAttend, root);
+        visit("now", &ChartDataServices::now, root);
+        visit("requestMin", &ChartDataServices::requestMin, root);
+        visit("requestMinPush", &ChartDataServices::requestMinPush, root);
+        visit("requestHisMin", &ChartDataServices::requestHisMin, root);
+        visit("requestDeal", &ChartDataServices::requestDeal, root);
+        visit("requestDealPush", &ChartDataServices::requestDealPush, root);
+        visit("requestPriceStat", &ChartDataServices::requestPriceStat, root);
+        visit("requestMarketMonitor", &ChartDataServices::requestMarketMonitor, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<ChartDataServices>());
 
 // The running data service's set.
 ChartDataServices& chartDataServices();

@@ -29,6 +29,7 @@
 #include "feedgate/managers/data_mgr_base.h"
 #include "feedgate/managers/sort_pages.h"
 #include "feedgate/store/database.h"
+#include "platform/system/hook_table.h"
 
 class NetworkIO;
 
@@ -76,7 +77,31 @@ struct QuoteMgrServices {
     std::function<void(std::uint32_t block, const std::vector<std::uint32_t>& ids, int operation)> modifyBlock;
     // The current time as a decimal timestamp.
     std::function<std::uint64_t()> now;
+    // Who fills each entry, for the data service's list of empty ones.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("fetchCommodity", &QuoteMgrServices::fetchCommodity, root);
+        visit("fetchExchange", &QuoteMgrServices::fetchExchange, root);
+        visit("marketOf", &QuoteMgrServices::marketOf, root);
+        visit("memoryDb", &QuoteMgrServices::memoryDb, root);
+        visit("requestOption", &QuoteMgrServices::requestOption, root);
+        visit("quoteTitleValue", &QuoteMgrServices::quoteTitleValue, root);
+        visit("formatString", &QuoteMgrServices::formatString, root);
+        visit("requestQuote", &QuoteMgrServices::requestQuote, root);
+        visit("requestQuotePush", &QuoteMgrServices::requestQuotePush, root);
+        visit("requestQuoteSort", &QuoteMgrServices::requestQuoteSort, root);
+        visit("requestShortQuoteSort", &QuoteMgrServices::requestShortQuoteSort, root);
+        visit("requestFullSort", &QuoteMgrServices::requestFullSort, root);
+        visit("fetchTitles", &QuoteMgrServices::fetchTitles, root);
+        visit("buildQuoteListData", &QuoteMgrServices::buildQuoteListData, root);
+        visit("fillCommodityCells", &QuoteMgrServices::fillCommodityCells, root);
+        visit("memberFlags", &QuoteMgrServices::memberFlags, root);
+        visit("modifyBlock", &QuoteMgrServices::modifyBlock, root);
+        visit("now", &QuoteMgrServices::now, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<QuoteMgrServices>());
 
 // The services of a running data service. With a network IO the request
 // builders go to it; without, no request is sent.

@@ -23,6 +23,7 @@
 #include "feedgate/api/quote_records.h"
 #include "feedgate/api/title_records.h"
 #include "feedgate/store/database.h"
+#include "platform/system/hook_table.h"
 
 namespace quotelist {
 
@@ -34,7 +35,20 @@ struct QuoteListServices {
     std::function<fgstore::DbPtr()> dynamicDb;
     std::function<fgstore::DbPtr()> memoryDb;
     std::function<bool()> debugLog;
+    // Who fills each entry, for the data service's list of empty ones.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("fetchTitle", &QuoteListServices::fetchTitle, root);
+        visit("userName", &QuoteListServices::userName, root);
+        visit("blockMembers", &QuoteListServices::blockMembers, root);
+        visit("cloudBlockName", &QuoteListServices::cloudBlockName, root);
+        visit("dynamicDb", &QuoteListServices::dynamicDb, root);
+        visit("memoryDb", &QuoteListServices::memoryDb, root);
+        visit("debugLog", &QuoteListServices::debugLog, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<QuoteListServices>());
 
 // The services of a running data service (the static data manager, the
 // database registry).

@@ -66,117 +66,23 @@ void DataService::Stop() {
 NetworkIOMgr& DataService::Network() { return feedgate::ServiceSlot<NetworkIOMgr>::Get(); }
 
 std::vector<std::string> DataService::UnsetServiceEntries() const {
+    // Each service struct names its entries in its own table, so an entry
+    // added to a struct is checked here without a word of this function.
     std::vector<std::string> unset;
-    const auto check = [&unset](const char* name, const auto& entry) {
-        if (!entry) unset.emplace_back(name);
-    };
-    // Each entry is named as "<struct>.<entry>" in the report.
-#define TALVOR_ENTRY(object, type, field) check(#type "." #field, (object).field)
-    const fgstore::StoreServices& store = *_store_services;
-    TALVOR_ENTRY(store, StoreServices, loadStaticData);
-    TALVOR_ENTRY(store, StoreServices, setCustomFlag);
-    TALVOR_ENTRY(store, StoreServices, fetchCommodityData);
-    TALVOR_ENTRY(store, StoreServices, fetchQuoteData);
-    TALVOR_ENTRY(store, StoreServices, quoteTitleValue);
-    TALVOR_ENTRY(store, StoreServices, formatString);
-    TALVOR_ENTRY(store, StoreServices, getIndexList);
-    TALVOR_ENTRY(store, StoreServices, getCloudPoolSize);
-    TALVOR_ENTRY(store, StoreServices, getCloudPoolStocks);
-    TALVOR_ENTRY(store, StoreServices, ensureIndexManager);
-    TALVOR_ENTRY(store, StoreServices, getURLData);
-    TALVOR_ENTRY(store, StoreServices, postURLData);
-
-    const ChartDataServices& charts = *_chart_services;
-    TALVOR_ENTRY(charts, ChartDataServices, requestOption);
-    TALVOR_ENTRY(charts, ChartDataServices, fetchCommodity);
-    TALVOR_ENTRY(charts, ChartDataServices, fetchExchange);
-    TALVOR_ENTRY(charts, ChartDataServices, marketStatus);
-    TALVOR_ENTRY(charts, ChartDataServices, writeLogLevel);
-    TALVOR_ENTRY(charts, ChartDataServices, checkAttend);
-    TALVOR_ENTRY(charts, ChartDataServices, now);
-    TALVOR_ENTRY(charts, ChartDataServices, requestMin);
-    TALVOR_ENTRY(charts, ChartDataServices, requestMinPush);
-    TALVOR_ENTRY(charts, ChartDataServices, requestHisMin);
-    TALVOR_ENTRY(charts, ChartDataServices, requestDeal);
-    TALVOR_ENTRY(charts, ChartDataServices, requestDealPush);
-    TALVOR_ENTRY(charts, ChartDataServices, requestPriceStat);
-    TALVOR_ENTRY(charts, ChartDataServices, requestMarketMonitor);
-
-    const MarketMonitorServices& monitor = *_monitor_services;
-    TALVOR_ENTRY(monitor, MarketMonitorServices, eventName);
-    TALVOR_ENTRY(monitor, MarketMonitorServices, blockMember);
-    TALVOR_ENTRY(monitor, MarketMonitorServices, fetchCommodities);
-
-    const quotelist::QuoteListServices& lists = *_quote_list_services;
-    TALVOR_ENTRY(lists, QuoteListServices, fetchTitle);
-    TALVOR_ENTRY(lists, QuoteListServices, userName);
-    TALVOR_ENTRY(lists, QuoteListServices, blockMembers);
-    TALVOR_ENTRY(lists, QuoteListServices, cloudBlockName);
-    TALVOR_ENTRY(lists, QuoteListServices, dynamicDb);
-    TALVOR_ENTRY(lists, QuoteListServices, memoryDb);
-    TALVOR_ENTRY(lists, QuoteListServices, debugLog);
-
-    const QuoteMgrServices& quotes = _quotes->Services();
-    TALVOR_ENTRY(quotes, QuoteMgrServices, fetchCommodity);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, fetchExchange);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, marketOf);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, memoryDb);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, requestOption);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, quoteTitleValue);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, formatString);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, requestQuote);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, requestQuotePush);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, requestQuoteSort);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, requestShortQuoteSort);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, requestFullSort);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, fetchTitles);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, buildQuoteListData);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, fillCommodityCells);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, memberFlags);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, modifyBlock);
-    TALVOR_ENTRY(quotes, QuoteMgrServices, now);
-
-    const HistoryServices& history = _history->Services();
-    TALVOR_ENTRY(history, HistoryServices, fetchCommodity);
-    TALVOR_ENTRY(history, HistoryServices, fetchAllocate);
-    TALVOR_ENTRY(history, HistoryServices, requestOption);
-    TALVOR_ENTRY(history, HistoryServices, requestHistory);
-    TALVOR_ENTRY(history, HistoryServices, requestHistoryPush);
-    TALVOR_ENTRY(history, HistoryServices, attendCheckRef);
-    TALVOR_ENTRY(history, HistoryServices, now);
-    TALVOR_ENTRY(history, HistoryServices, writeLogLevel);
-
-    const fgtransfer::MarkReloadHandler& reload = *_mark_reload;
-    check("MarkReloadHandler", reload);
-
+    using plat::hooks::appendUnset;
+    appendUnset(*_store_services, "StoreServices.", unset);
+    appendUnset(*_chart_services, "ChartDataServices.", unset);
+    appendUnset(*_monitor_services, "MarketMonitorServices.", unset);
+    appendUnset(*_quote_list_services, "QuoteListServices.", unset);
+    appendUnset(_quotes->Services(), "QuoteMgrServices.", unset);
+    appendUnset(_history->Services(), "HistoryServices.", unset);
+    if (!*_mark_reload) unset.emplace_back("MarkReloadHandler");
     if (!_network) {
         unset.emplace_back("NetworkIOMgr");
     } else {
-        const feedgate::channels::ChannelServices& channel = _network->_network_io.Services();
-        TALVOR_ENTRY(channel, ChannelServices, now);
-        TALVOR_ENTRY(channel, ChannelServices, writeLogLevel);
-        TALVOR_ENTRY(channel, ChannelServices, idMarket);
-        TALVOR_ENTRY(channel, ChannelServices, getURLData);
-        TALVOR_ENTRY(channel, ChannelServices, transport.start);
-        TALVOR_ENTRY(channel, ChannelServices, transport.stop);
-        TALVOR_ENTRY(channel, ChannelServices, transport.send);
-        TALVOR_ENTRY(channel, ChannelServices, transport.registerReceiver);
-
-        const MarketStatusJobs jobs = _network->StatusJobs();
-        TALVOR_ENTRY(jobs, MarketStatusJobs, checkCustomCommodityUpdate);
-        TALVOR_ENTRY(jobs, MarketStatusJobs, updateIndexRanking);
-        TALVOR_ENTRY(jobs, MarketStatusJobs, updateCloud);
-
-        const HisDownloadServices download = _network->HistoryDownloadServices();
-        TALVOR_ENTRY(download, HisDownloadServices, downloadRoot);
-        TALVOR_ENTRY(download, HisDownloadServices, baseUrl);
-        TALVOR_ENTRY(download, HisDownloadServices, getURLFile);
-        TALVOR_ENTRY(download, HisDownloadServices, now);
-        TALVOR_ENTRY(download, HisDownloadServices, setHisDataLastDate);
-        TALVOR_ENTRY(download, HisDownloadServices, notifyDownloaded);
-        TALVOR_ENTRY(download, HisDownloadServices, commodityCode);
-        TALVOR_ENTRY(download, HisDownloadServices, historyDb);
+        appendUnset(_network->_network_io.Services(), "ChannelServices.", unset);
+        appendUnset(_network->StatusJobs(), "MarketStatusJobs.", unset);
+        appendUnset(_network->HistoryDownloadServices(), "HisDownloadServices.", unset);
     }
-#undef TALVOR_ENTRY
     return unset;
 }

@@ -21,6 +21,7 @@
 #include "feedgate/netio/archive_extract.h"
 #include "feedgate/store/database.h"
 #include "feedgate/wire/channels/network_io.h"
+#include "platform/system/hook_table.h"
 
 // Layout of the history-download record behind the frame header.
 namespace feedgate::netio::his_download {
@@ -53,7 +54,22 @@ struct HisDownloadServices {
     // CDBMgr::GetHistoryDB; null when it cannot be opened.
     std::function<fgstore::DbPtr(std::uint32_t period, std::uint16_t market)> historyDb;
     ArchiverSettings archiver;
+    // Who fills each entry, for the data service's list of empty ones.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("downloadRoot", &HisDownloadServices::downloadRoot, root);
+        visit("baseUrl", &HisDownloadServices::baseUrl, root);
+        visit("getURLFile", &HisDownloadServices::getURLFile, root);
+        visit("now", &HisDownloadServices::now, root);
+        visit("setHisDataLastDate", &HisDownloadServices::setHisDataLastDate, root);
+        visit("notifyDownloaded", &HisDownloadServices::notifyDownloaded, root);
+        visit("commodityCode", &HisDownloadServices::commodityCode, root);
+        visit("historyDb", &HisDownloadServices::historyDb, root);
+        visit("archiver", &HisDownloadServices::archiver, setting);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<HisDownloadServices>());
 
 // The data service's own services: CQvPathMgr, the string table key
 // "HisDataDownloadURL", GetURLFile, the static data manager, the history

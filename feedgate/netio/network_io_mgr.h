@@ -24,6 +24,7 @@
 
 #include "feedgate/api/signal_types.h"
 #include "feedgate/wire/channels/network_io.h"
+#include "platform/system/hook_table.h"
 
 class BackgroundJobs;
 struct HisDownloadServices;
@@ -35,7 +36,16 @@ struct MarketStatusJobs {
     std::function<void()> checkCustomCommodityUpdate;  // every market-status answer
     std::function<void()> updateIndexRanking;          // at most every 7200 s
     std::function<void()> updateCloud;                 // at most every 600 s: cloud pool, then user indicators
+    // Who fills each entry, for the data service's list of empty ones.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("checkCustomCommodityUpdate", &MarketStatusJobs::checkCustomCommodityUpdate, root);
+        visit("updateIndexRanking", &MarketStatusJobs::updateIndexRanking, root);
+        visit("updateCloud", &MarketStatusJobs::updateCloud, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<MarketStatusJobs>());
 MarketStatusJobs defaultMarketStatusJobs();
 
 class NetworkIOMgr {

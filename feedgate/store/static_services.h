@@ -15,6 +15,7 @@
 
 #include "feedgate/api/commodity_records.h"
 #include "feedgate/api/quote_records.h"
+#include "platform/system/hook_table.h"
 
 namespace fgstore {
 
@@ -51,7 +52,25 @@ struct StoreServices {
     std::function<bool(const std::string& url, const std::vector<std::string>& names,
                        const std::vector<std::string>& values, const std::string& cookie, std::string& answer)>
         postURLData;
+    // Who fills each entry, for the data service's list of empty ones.
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        using enum plat::hooks::Filler;
+        visit("loadStaticData", &StoreServices::loadStaticData, root);
+        visit("setCustomFlag", &StoreServices::setCustomFlag, root);
+        visit("fetchCommodityData", &StoreServices::fetchCommodityData, root);
+        visit("fetchQuoteData", &StoreServices::fetchQuoteData, root);
+        visit("quoteTitleValue", &StoreServices::quoteTitleValue, root);
+        visit("formatString", &StoreServices::formatString, root);
+        visit("getIndexList", &StoreServices::getIndexList, root);
+        visit("getCloudPoolSize", &StoreServices::getCloudPoolSize, root);
+        visit("getCloudPoolStocks", &StoreServices::getCloudPoolStocks, root);
+        visit("ensureIndexManager", &StoreServices::ensureIndexManager, root);
+        visit("getURLData", &StoreServices::getURLData, root);
+        visit("postURLData", &StoreServices::postURLData, root);
+    }
 };
+static_assert(plat::hooks::namesEveryMember<StoreServices>());
 
 // The running data service's set.
 StoreServices& storeServices();

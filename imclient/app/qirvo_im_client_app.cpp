@@ -15,11 +15,12 @@
 #include "ui/window.h"
 
 namespace {
-MainWindowFactory g_factory;
+ImAppSlots g_slots;
 }
 
-void SetMainWindowFactory(MainWindowFactory factory) { g_factory = std::move(factory); }
-bool HasMainWindowFactory() { return static_cast<bool>(g_factory); }
+const ImAppSlots& GetImAppSlots() { return g_slots; }
+void SetMainWindowFactory(MainWindowFactory factory) { g_slots.makeMainWindow = std::move(factory); }
+bool HasMainWindowFactory() { return static_cast<bool>(g_slots.makeMainWindow); }
 
 namespace ui {
 void ReleaseSkinImageTable() { GetSkinImageTable().clear(); }
@@ -53,8 +54,8 @@ bool CQirvoIMClientApp::InitInstance(int& argc, char** argv) {
     // Before the main window, whose buddy menu lists their entries.
     platform::CPluginMgr::Instance().LoadInstalled();
 
-    if (g_factory) {
-        const plat::Handle window = g_factory();
+    if (g_slots.makeMainWindow) {
+        const plat::Handle window = g_slots.makeMainWindow();
         mainWindow_ = window;
         if (single_) single_->setMainWindow(window);
         std::fputs("QirvoIMClient: main window ready\n", stdout);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "system/hook_table.h"
 #include "ui/types.h"
 
 namespace plat::ipc {
@@ -21,6 +22,18 @@ class Application;
 using MainWindowFactory = std::function<plat::Handle()>;
 void SetMainWindowFactory(MainWindowFactory factory);
 bool HasMainWindowFactory();
+
+// The program's own slot, for its list of hooks left empty.
+struct ImAppSlots {
+    MainWindowFactory makeMainWindow;
+
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        visit("makeMainWindow", &ImAppSlots::makeMainWindow, plat::hooks::Filler::root);
+    }
+};
+static_assert(plat::hooks::namesEveryMember<ImAppSlots>());
+const ImAppSlots& GetImAppSlots();
 
 namespace ui {
 // Forgets every picture of the skin image table.

@@ -1,11 +1,15 @@
 #include "live/i_live.h"
 
+#include "live/live_slots.h"
+
+LiveSlots& GetLiveSlots() {
+    static LiveSlots slots;
+    return slots;
+}
+
 namespace {
 
-LiveOperationsFactory& liveOperationsFactory() {
-    static LiveOperationsFactory factory;
-    return factory;
-}
+LiveOperationsFactory& liveOperationsFactory() { return GetLiveSlots().makeOperations; }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "live/ui_handler.h"
 
 #include "live/live_dlg.h"
+#include "live/live_slots.h"
 #include "live/live_trace.h"
 #include "live/page_link.h"
 #include "live/qv_live.h"
@@ -14,10 +15,7 @@ constexpr wchar_t kChatStartedText[] = L"现在开始聊天！";
 constexpr wchar_t kChatEndedText[] = L"现在结束聊天！";
 constexpr unsigned kStockFiguresDelayMs = 3000;
 
-RoomHtmlConverter& roomHtmlConverterSlot() {
-    static RoomHtmlConverter converter;
-    return converter;
-}
+RoomHtmlConverter& roomHtmlConverterSlot() { return GetLiveSlots().toRoomHtml; }
 
 // Without the message conversion a message reaches the page as plain text,
 // escaped so that peer text never becomes markup of the page.

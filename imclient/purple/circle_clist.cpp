@@ -13,6 +13,7 @@
 #include "purple/circle_list_state.h"
 #include "purple/circle_services.h"
 #include "purple/main_window_services.h"
+#include "purple/purple_slots.h"
 #include "purple/room_moderation.h"
 #include "text/text.h"
 
@@ -21,7 +22,6 @@ namespace {
 constexpr const char* kCircleSettingsFile = "circles.xml";
 
 int g_circleListHandle;
-CircleSubscribeHandler g_subscribeHandler = nullptr;
 // Circle settings by circle key (owner/name): kept across sign-ons.
 std::map<std::string, std::map<std::string, bool>> g_circleBools;
 
@@ -104,7 +104,7 @@ void handleCircleEvent(xmlnode* event) {
     if (kind == "subscribe") {
         if (circle == nullptr || circle->role != "owner") return;
         const std::string requester = attr(event, "requester");
-        if (!requester.empty() && g_subscribeHandler) g_subscribeHandler(requester, owner, name, nullptr, nullptr);
+        if (!requester.empty() && GetPurpleSlots().circleSubscribe) GetPurpleSlots().circleSubscribe(requester, owner, name, nullptr, nullptr);
     } else if (kind == "agreed") {
         if (circle == nullptr) {
             AddCircleNode(owner, name, "member", attr(event, "description"));
@@ -311,8 +311,8 @@ std::vector<PurpleCircle*> purple_clist_get_circles() {
     return out;
 }
 
-void SetCircleSubscribeHandler(CircleSubscribeHandler handler) { g_subscribeHandler = handler; }
-CircleSubscribeHandler GetCircleSubscribeHandler() { return g_subscribeHandler; }
+void SetCircleSubscribeHandler(CircleSubscribeHandler handler) { GetPurpleSlots().circleSubscribe = handler; }
+CircleSubscribeHandler GetCircleSubscribeHandler() { return GetPurpleSlots().circleSubscribe; }
 
 void AttachCircleList() {
     if (PurplePlugin* jabber = purple_find_prpl("prpl-jabber"))

@@ -6,12 +6,12 @@
 
 #include <purple.h>
 
+#include "purple/purple_slots.h"
 #include "purple/room_services.h"
 
 namespace {
 
 int g_liveHandle;
-ILiveRoomEvents* g_liveEvents = nullptr;
 // Rooms (full ids, lower case) whose own join the server answered with 201.
 std::set<std::string> g_roomsCreatedByJoin;
 // Rooms whose own removal was a kick or ban; their later leaving is no
@@ -94,7 +94,7 @@ gboolean onLiveMessageArriving(PurpleConnection* connection, const char* type, c
     PurpleAccount* account = purple_connection_get_account(connection);
     PurpleConversation* conversation =
         purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, liveBare(from).c_str(), account);
-    if (!isLiveRoom(conversation) || g_liveEvents == nullptr) return TRUE;
+    if (!isLiveRoom(conversation) || GetPurpleSlots().liveEvents == nullptr) return TRUE;
     LiveMessage out;
     out.kind = liveAttribute(live, "type");
     out.senderUtf8 = liveResource(from);
@@ -108,7 +108,7 @@ gboolean onLiveMessageArriving(PurpleConnection* connection, const char* type, c
     out.codeUtf8 = liveAttribute(live, "code");
     out.chartUtf8 = liveAttribute(live, "chart");
     out.time = liveDelayStamp(message, out.delayed);
-    g_liveEvents->OnLiveMessage(conversation, out);
+    GetPurpleSlots().liveEvents->OnLiveMessage(conversation, out);
     return TRUE;
 }
 
@@ -134,7 +134,7 @@ gboolean onLivePresenceArriving(PurpleConnection* connection, const char* type, 
     g_roomsKicked.insert(room);
     PurpleConversation* conversation = purple_find_conversation_with_account(
         PURPLE_CONV_TYPE_CHAT, room.c_str(), purple_connection_get_account(connection));
-    if (isLiveRoom(conversation) && g_liveEvents != nullptr) g_liveEvents->OnKicked(conversation);
+    if (isLiveRoom(conversation) && GetPurpleSlots().liveEvents != nullptr) GetPurpleSlots().liveEvents->OnKicked(conversation);
     return FALSE;
 }
 
@@ -145,7 +145,7 @@ void onLiveConversationUpdated(PurpleConversation* conversation, PurpleConvUpdat
     const std::string room = liveLower(purple_conversation_get_name(conversation));
     g_roomsCreatedByJoin.erase(room);
     if (g_roomsKicked.erase(room) != 0) return;
-    if (isLiveRoom(conversation) && g_liveEvents != nullptr) g_liveEvents->OnOwnRemoval(conversation);
+    if (isLiveRoom(conversation) && GetPurpleSlots().liveEvents != nullptr) GetPurpleSlots().liveEvents->OnOwnRemoval(conversation);
 }
 
 void onLiveConversationDeleting(PurpleConversation* conversation, gpointer) {
@@ -156,8 +156,8 @@ void onLiveConversationDeleting(PurpleConversation* conversation, gpointer) {
 
 }  // namespace
 
-void SetLiveRoomEvents(ILiveRoomEvents* events) { g_liveEvents = events; }
-ILiveRoomEvents* GetLiveRoomEvents() { return g_liveEvents; }
+void SetLiveRoomEvents(ILiveRoomEvents* events) { GetPurpleSlots().liveEvents = events; }
+ILiveRoomEvents* GetLiveRoomEvents() { return GetPurpleSlots().liveEvents; }
 
 int SendLiveMessage(PurpleConversation* conversation, const std::string& textUtf8) {
     return textUtf8.empty() ? 0 : sendLive(conversation, "live", textUtf8, {});
@@ -192,7 +192,7 @@ bool WasRoomCreatedByOwnJoin(const std::string& roomUtf8) {
 
 void NotifyLiveRoomPlainMessage(PurpleConversation* conversation, const char* senderUtf8, const char* textUtf8,
                                 int flags, std::time_t time) {
-    if (!isLiveRoom(conversation) || g_liveEvents == nullptr || textUtf8 == nullptr) return;
+    if (!isLiveRoom(conversation) || GetPurpleSlots().liveEvents == nullptr || textUtf8 == nullptr) return;
     // Errors and notices of the chat library are no one's chat.
     if (flags & (PURPLE_MESSAGE_ERROR | PURPLE_MESSAGE_SYSTEM)) return;
     LiveMessage message;
@@ -201,26 +201,26 @@ void NotifyLiveRoomPlainMessage(PurpleConversation* conversation, const char* se
     message.textUtf8 = textUtf8;
     message.delayed = (flags & PURPLE_MESSAGE_DELAYED) != 0;
     message.time = time;
-    g_liveEvents->OnLiveMessage(conversation, message);
+    GetPurpleSlots().liveEvents->OnLiveMessage(conversation, message);
 }
 
 void NotifyLiveRoomMembers(PurpleConversation* conversation, GList* chatBuddies, bool entered) {
-    if (!isLiveRoom(conversation) || g_liveEvents == nullptr) return;
+    if (!isLiveRoom(conversation) || GetPurpleSlots().liveEvents == nullptr) return;
     for (GList* it = chatBuddies; it != nullptr; it = it->next) {
         auto* buddy = static_cast<PurpleConvChatBuddy*>(it->data);
-        if (buddy->name != nullptr) g_liveEvents->OnMemberChanged(conversation, buddy->name, buddy->flags, entered);
+        if (buddy->name != nullptr) GetPurpleSlots().liveEvents->OnMemberChanged(conversation, buddy->name, buddy->flags, entered);
     }
 }
 
 void NotifyLiveRoomMembersLeft(PurpleConversation* conversation, GList* names) {
-    if (!isLiveRoom(conversation) || g_liveEvents == nullptr) return;
+    if (!isLiveRoom(conversation) || GetPurpleSlots().liveEvents == nullptr) return;
     PurpleConvChat* chat = PURPLE_CONV_CHAT(conversation);
     for (GList* it = names; it != nullptr; it = it->next) {
         const char* name = static_cast<const char*>(it->data);
         if (name == nullptr) continue;
         // The member is still listed while the operation runs: its flags
         // tell whether the owner or an operator left.
-        g_liveEvents->OnMemberChanged(conversation, name, purple_conv_chat_user_get_flags(chat, name), false);
+        GetPurpleSlots().liveEvents->OnMemberChanged(conversation, name, purple_conv_chat_user_get_flags(chat, name), false);
     }
 }
 

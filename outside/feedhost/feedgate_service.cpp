@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "feedgate/api/feedgate_api.h"
+#include "feedgate/api/service_hooks.h"
 #include "qvutility.h"
 
 namespace feedhost {
@@ -264,6 +266,13 @@ void FeedgateService::CancelBackgroundTask(int task) {
 void FeedgateService::StartUp() {
     try {
         locked([] { ::FetchMarketStatus(0); });
+        // The start check: every entry of the data service's structs is
+        // filled once it has started; an empty one is a wiring fault.
+        const std::vector<std::string> unset = locked([] { return ::UnsetDataServiceHooks(); });
+        std::string line = "Feedhost::StartUp, hooks left empty:";
+        for (const std::string& name : unset) line += " " + name;
+        if (unset.empty()) line += " none";
+        g_write_log(true, unset.empty() ? ".di.log" : ".di.err", line);
     } catch (const std::exception& e) {
         g_write_log(true, ".di.err", std::string("Feedhost::StartUp, ") + e.what());
     }

@@ -60,13 +60,14 @@ constexpr bool namesEveryMember() {
 }
 
 // Appends `prefix` + the name of every root-filled function of `hooks` that
-// is empty, by the table; a root-filled nested table is walked with its
-// name and a dot added to the prefix.
+// is empty (a `std::function`, or a plain pointer to a function or to an
+// interface that is null), by the table; a root-filled nested table is
+// walked with its name and a dot added to the prefix.
 template <Table T>
 void appendUnset(const T& hooks, const std::string& prefix, std::vector<std::string>& unset) {
     T::forEachMember([&]<class M>(const char* name, M T::*member, Filler filler) {
         if (filler != Filler::root) return;
-        if constexpr (IsFunction<M>::value) {
+        if constexpr (IsFunction<M>::value || std::is_pointer_v<M>) {
             if (!(hooks.*member)) unset.push_back(prefix + name);
         } else if constexpr (Table<M>) {
             appendUnset(hooks.*member, prefix + name + ".", unset);

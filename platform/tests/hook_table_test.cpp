@@ -58,4 +58,28 @@ TEST(HookTable, ListsTheEmptyRootHooksByTheirPath) {
     EXPECT_EQ(plat::hooks::unsetHooks(hooks, "o."), std::vector<std::string>{});
 }
 
+// Slots kept as plain pointers: a function and an interface.
+struct Listener {
+    virtual ~Listener() = default;
+};
+struct Pointers {
+    void (*notify)(int) = nullptr;
+    Listener* listener = nullptr;
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        visit("notify", &Pointers::notify, Filler::root);
+        visit("listener", &Pointers::listener, Filler::root);
+    }
+};
+
+TEST(HookTable, ANullPointerSlotIsListedAsEmpty) {
+    static_assert(plat::hooks::namesEveryMember<Pointers>());
+    Pointers slots;
+    EXPECT_EQ(plat::hooks::unsetHooks(slots, "p."), (std::vector<std::string>{"p.notify", "p.listener"}));
+    Listener listener;
+    slots.notify = [](int) {};
+    slots.listener = &listener;
+    EXPECT_EQ(plat::hooks::unsetHooks(slots, "p."), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "content_factory.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/fml_params.h"
+#include "evaldesk/formula_tree_wnd.h"
 #include "evaldesk/index_manage_dlg.h"
 #include "evaldesk/runs/block_choice_dlgs.h"
 #include "evaldesk/runs/download_dlg.h"
+#include "evaldesk/runs/tree_dialogs.h"
 #include "feedgate/api/feedgate_api.h"
 #include "feedport.h"
 #include "fetch_config_data.h"
@@ -23,6 +26,7 @@
 #include "quantcore/store/formula_tree.h"
 #include "qvutility.h"
 #include "system/atomic_file.h"
+#include "system/hook_table.h"
 #include "system/system.h"
 #include "terminal/helpers/download_to_file.h"
 #include "terminal/lua/lua_scripts.h"
@@ -192,7 +196,11 @@ void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libra
     // the formula files that fails is told as every other failed save.
     plat::setSoftCheckLogFolder(folder / "Log");
     CFormulaTree::set_error_presenter([](const std::wstring& text) { plat::tellSaveFailure(0, text); });
+    // The formula tree's trade evaluation wizard and combination editor.
+    RegisterFormulaTreeDialogs();
     if (libraries.browser.loaded()) {
+        // The browser panes the pages open by address (the command bar).
+        if (auto f = libraries.browser.function<void (*)()>("QvBrowserRegisterPages")) f();
         auto& b = services.browser;
         if (auto f = libraries.browser.function<bool (*)()>("QvBrowserInitCef")) b.startEngine = f;
         if (auto f = libraries.browser.function<void (*)()>("QvBrowserShutdownCef")) b.stopEngine = f;
@@ -275,6 +283,8 @@ void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libra
 
 std::vector<std::string> UnsetHooks(const shell::CTalvorApp::Services& services, ProgramLibraries& libraries) {
     std::vector<std::string> unset = shell::UnsetServiceHooks(services);
+    plat::hooks::appendUnset(qvpanel::panelHooks(), "panels.", unset);
+    plat::hooks::appendUnset(CFmlTreeWnd::Hooks(), "evaldesk.formulaTree.", unset);
     bool chartChecked = false;
     for (plat::sys::Library& library : libraries.contents)
         if (auto f = library.function<void (*)(std::vector<std::string>*)>("QvChartUnsetHooks")) {

@@ -56,10 +56,15 @@ const int g_debugPort = [] {
     return port;
 }();
 
-// The browser library as the program loads it, for the whole test program.
+// The browser library as the program loads it and registers its pages,
+// for the whole test program.
 bool browserLibraryLoaded() {
     // Never unloaded: its classes stay registered until the program ends.
-    static const auto* library = new plat::sys::Library(testkit::testBinFolder() / "libQvBrowser.so");
+    static auto* library = [] {
+        auto* loaded = new plat::sys::Library(testkit::testBinFolder() / "libQvBrowser.so");
+        if (auto registerPages = loaded->function<void (*)()>("QvBrowserRegisterPages")) registerPages();
+        return loaded;
+    }();
     return library->loaded();
 }
 

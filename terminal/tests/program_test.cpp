@@ -349,7 +349,8 @@ TEST_F(ProgramTest, TheCompositionRootFillsEveryHook) {
     // Hook names only: the program's other output (the window system's
     // notes) goes to the same file.
     for (std::string line; std::getline(out, line);)
-        if (line.rfind("services", 0) == 0 || line.rfind("chart", 0) == 0) unset.push_back(line);
+        for (const char* table : {"services", "chart", "panels", "evaldesk"})
+            if (line.rfind(table, 0) == 0) unset.push_back(line);
     EXPECT_EQ(unset, std::vector<std::string>{}) << read(home_ / "hooks.out");
 }
 

@@ -255,6 +255,33 @@ TEST_F(FeedhostProcess, AnswersARequestOverThePipeAndSavesOnTerm) {
 namespace feedhost {
 namespace {
 
+// The line the host's start check writes once its data service has
+// started, from whichever log it went to; empty until then.
+std::string startCheckLine(const fs::path& root) {
+    const std::string mark = "Feedhost::StartUp, hooks left empty:";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root / "Log", ec)) {
+        std::ifstream log(entry.path());
+        // A line is whole once its "\r\n" is written.
+        for (std::string line; std::getline(log, line);)
+            if (const auto at = line.find(mark); at != std::string::npos && line.back() == '\r')
+                return line.substr(at, line.size() - 1 - at);
+    }
+    return {};
+}
+
+// The host's own start-up fills every entry of the data service's structs:
+// the check derived from their tables finds none empty.
+TEST_F(FeedhostProcess, StartsWithEveryDataServiceHookFilled) {
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    testkit::marketsim::MarketSim sim(world);
+    ASSERT_NO_FATAL_FAILURE(installWithMarket(world, sim));
+    startFirst();
+    std::string line;
+    ASSERT_TRUE(waitFor([&] { return !(line = startCheckLine(root_)).empty(); }, 60s)) << "no start check written";
+    EXPECT_EQ(line, "Feedhost::StartUp, hooks left empty: none");
+}
+
 // The whole road with the real data service: a seeded install, the test
 // market-data server, a registration and a subscription; the data service's
 // pull signal reaches the client as its incoming message, and SIGTERM still

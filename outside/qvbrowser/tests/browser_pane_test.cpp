@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "browser_library.h"
 #include "cef_content.h"
 #include "content_factory.h"
 #include "pane_calls.h"
@@ -52,10 +53,15 @@ TEST_F(BrowserPaneTest, PagesCreateItByClassName) {
     EXPECT_EQ(web->GetSerializaPtr()->GetClassNameW(), "CefContent");
 }
 
-TEST_F(BrowserPaneTest, ContentsThatOpenPagesGetWebPanes) {
+TEST_F(BrowserPaneTest, ContentsThatOpenPagesGetWebPanesOnceRegistered) {
+    // The program's composition root registers the pages; loading the
+    // library alone fills nothing.
+    qvpanel::setWebPageMaker(nullptr);
+    EXPECT_EQ(qvpanel::createWebPage(address("/news.html")), nullptr);
+    QvBrowserRegisterPages();
     std::unique_ptr<QvContent> page(qvpanel::createWebPage(address("/news.html")));
     auto* web = dynamic_cast<CefContent*>(page.get());
-    ASSERT_NE(web, nullptr) << "the library installs its maker when it loads";
+    ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->Address(), address("/news.html"));
 }
 
