@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "graph_setting.h"
+#include "segment_ends.h"
 #include "theme.h"
 #include "trade_minutes.h"
 
@@ -33,23 +34,23 @@ void CTimeChartView::set_Rect(int left, int top, int right, int bottom) {
     rect_ = {left + 1, top, right, bottom};
     layout(left + 1, right);
     if (!connected_ && data_ != nullptr) {
-        connection_ = data_->connect_DataSignal([this](int code) { rebuild_Points(code); });
+        connection_ = data_->connect_DataSignal([this](int) { mark_Stale(); });
         connected_ = true;
     }
-    rebuild_Points(0);
+    mark_Stale();
 }
 
 void CTimeChartView::set_Range(double high, double low) {
     if (high == high_ && low == low_) return;
     high_ = high;
     low_ = low;
-    rebuild_Points(0);
+    mark_Stale();
 }
 
 void CTimeChartView::set_ModalDays(int days) {
     modal_days_ = days;
     layout(rect_.left, rect_.right);
-    rebuild_Points(0);
+    mark_Stale();
 }
 
 void CTimeChartView::layout(int left, int right) {
@@ -61,6 +62,7 @@ void CTimeChartView::layout(int left, int right) {
 }
 
 void CTimeChartView::rebuild_Points(int) {
+    stale_ = false;
     records_.clear();
     if (data_ == nullptr) return;
     if (data_->get_LastIndex() >= data_->get_FirstIndex()) data_->get_ShowRecords(records_);
@@ -132,6 +134,7 @@ void CTimeChartView::set_LineColor(plat::Color colour) {
 }
 
 void CTimeChartView::draw(plat::Canvas& dc) {
+    ensure_Points();
     dc.save();
     dc.intersectClipRect({rect_.left, rect_.top - 1, rect_.right, rect_.bottom + 1});
     draw_PrevCloseLine(dc);
@@ -186,8 +189,7 @@ void CTimeChartView::draw_Polyline(plat::Canvas& dc, const std::vector<plat::Poi
     for (std::size_t i = 1; i < points.size(); ++i) {
         // Consecutive days are not joined.
         if (i < records_.size() && records_[i].day != records_[i - 1].day) continue;
-        ends.push_back(points[i - 1]);
-        ends.push_back(points[i]);
+        add_SolidSegment(ends, points[i - 1], points[i]);
     }
     dc.lines(ends);
     dc.restore();
@@ -204,6 +206,7 @@ void CTimeChartView::draw_SelectMarks(plat::Canvas& dc) {
 }
 
 plat::Point CTimeChartView::value_to_Point(std::int64_t day, std::int64_t time, double price) {
+    ensure_Points();
     if (records_.empty()) return {-1, -1};
     st_TimeRecord r;
     const std::time_t t = static_cast<std::time_t>(time);
@@ -221,6 +224,7 @@ plat::Point CTimeChartView::value_to_Point(std::int64_t day, std::int64_t time, 
 
 bool CTimeChartView::hit_Test(const plat::Point& p) {
     if (p.x < -1 || p.y < -1) return false;
+    ensure_Points();
     for (std::size_t i = 1; i < price_points_.size(); ++i)
         if (hit_Segment(p, price_points_[i - 1], price_points_[i])) {
             selected = true;
@@ -250,6 +254,7 @@ bool CTimeChartView::hit_Segment(const plat::Point& p, const plat::Point& a, con
 }
 
 bool CTimeChartView::find_Index(const plat::Point& p, int& index, bool exact) const {
+    ensure_Points();
     if (data_ == nullptr || data_->get_LastIndex() < data_->get_FirstIndex() || price_points_.empty()) return false;
     const int bars = data_->get_LastIndex() - data_->get_FirstIndex() + 1;
     if (exact && bars == 1) {
