@@ -289,6 +289,15 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour, co
             } else {
                 colours.push_back(colour);
             }
+            // A stick that the next one in its column covers (rows from the
+            // upper end down to, not including, the lower) is never seen.
+            if (const std::size_t n = ends.size(); n >= 2 && ends[n - 1].x == p.x && ends[n - 1].y != ends[n - 2].y) {
+                const int top = std::min(ends[n - 2].y, ends[n - 1].y), bottom = std::max(ends[n - 2].y, ends[n - 1].y);
+                if (p.y != from && std::min(from, p.y) <= top && std::max(from, p.y) >= bottom) {
+                    ends.resize(n - 2);
+                    colours.erase(colours.end() - 2);
+                }
+            }
             ends.push_back({p.x, from});
             ends.push_back(p);
         }
