@@ -1,5 +1,6 @@
 // The value axis rows and labels of the time-share, and the price view's
-// points, sticks, day gaps, selection marks and hit tests.
+// points, sticks, day gaps, selection marks and hit tests; flat stretches
+// drawn as one stroke.
 #include <algorithm>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "full_width.h"
 #include "minute_fixture.h"
+#include "segment_ends.h"
 #include "testkit/support/ui_home.h"
 #include "theme.h"
 #include "time_chart_view.h"
@@ -223,6 +225,44 @@ TEST_F(PriceView, SegmentHits) {
         {{80, 50}, {10, 10}, {50, 90}, false},  // outside the box
     };
     for (const auto& c : cases) EXPECT_EQ(view.hit_Segment(c.p, c.a, c.b), c.hit) << c.p.x << "," << c.p.y;
+}
+
+// A line drawn a segment a minute and the same line with its flat
+// stretches joined ink the same pixels, and joining leaves fewer strokes
+// only where the line runs flat to the right.
+TEST(SolidSegments, JoinedFlatStretchesInkTheSamePixels) {
+    testkit::uiApp();
+    struct Case {
+        const char* what;
+        std::vector<plat::Point> points;
+        std::size_t strokes;  // after joining
+    };
+    const Case cases[] = {
+        {"flat run", {{10, 20}, {12, 20}, {13, 20}, {15, 20}}, 1},
+        {"columns shared", {{10, 20}, {11, 20}, {11, 20}, {12, 20}, {12, 20}}, 2},  // the last dot stays
+        {"dot first", {{10, 20}, {10, 20}, {14, 20}}, 1},
+        {"steps", {{10, 20}, {14, 20}, {14, 25}, {18, 25}, {22, 25}, {25, 10}}, 4},
+        {"leftwards", {{30, 20}, {25, 20}, {20, 20}}, 2},
+        {"row change", {{10, 20}, {14, 20}, {18, 21}, {22, 21}}, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<plat::Point> each, joined;
+        for (std::size_t i = 1; i < c.points.size(); ++i) {
+            each.push_back(c.points[i - 1]);
+            each.push_back(c.points[i]);
+            add_SolidSegment(joined, c.points[i - 1], c.points[i]);
+        }
+        EXPECT_EQ(joined.size() / 2, c.strokes) << c.what;
+        plat::Image a(40, 40), b(40, 40);
+        for (auto [image, ends] : {std::pair{&a, &each}, std::pair{&b, &joined}}) {
+            image->fill(0);
+            plat::Canvas dc(*image);
+            dc.setPen({plat::PenStyle::Solid, 0, plat::rgb(255, 255, 255)});
+            dc.lines(*ends);
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << c.what << " at " << x << "," << y;
+    }
 }
 
 }  // namespace
