@@ -161,6 +161,32 @@ TEST_F(PriceView, MinutesSitInTheMiddleOfTheirSlotsAndDaysAreNotJoined) {
     EXPECT_TRUE(lineIn(482));
 }
 
+// The view builds its points when they are next read: a pushed minute
+// (the last one held changed, a new one after it) is there without a paint.
+TEST_F(PriceView, APushedMinuteIsInThePointsWhenNextRead) {
+    const auto minutes = day(20261214, {{930, 1130}, {1300, 1500}}, 1000);
+    auto d = load({minutes.begin(), minutes.begin() + 10}, 1);
+    d->show_average = false;
+    CTimeChartView view(d.get());
+    view.set_Rect(-1, 0, 960, 400);  // 240 slots of 4
+    double high = 0, low = 0;
+    d->get_PriceRange(high, low);
+    view.set_Range(high, low);
+    ASSERT_EQ(view.price_Points().size(), 10u);
+    const plat::Point last = view.price_Points()[9];
+
+    stMinute_T changed = minutes[9];
+    changed.price += 5;
+    api.answer(1, {changed, minutes[10]}, 1000);
+    ASSERT_TRUE(d->fetch_Data(true, 1));
+    const auto& p = view.price_Points();
+    ASSERT_EQ(p.size(), 11u);
+    EXPECT_EQ(p[9].x, last.x);
+    EXPECT_LT(p[9].y, last.y);  // a higher price, a higher row
+    EXPECT_EQ(p[10].x - p[9].x, 4);
+    EXPECT_EQ(view.records().back().hhmm, 940);
+}
+
 TEST_F(PriceView, OneMinuteSelectionMarksAndIndexSearch) {
     auto one = load({minute(at(20261214, 930), 1010)}, 1);
     CTimeChartView single(one.get());
