@@ -28,6 +28,7 @@ struct st_TimeRecord {
     double lead_value = 0;
     double lead_byte = 0;
     std::int64_t day = 0;  // index of the day range holding the minute
+    friend bool operator==(const st_TimeRecord&, const st_TimeRecord&) = default;
 };
 
 // One trading minute of a day, in trading order.

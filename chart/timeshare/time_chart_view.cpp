@@ -63,21 +63,44 @@ void CTimeChartView::layout(int left, int right) {
 
 void CTimeChartView::rebuild_Points(int) {
     stale_ = false;
-    records_.clear();
+    std::vector<st_TimeRecord> previous;
+    previous.swap(records_);
     if (data_ == nullptr) return;
     if (data_->get_LastIndex() >= data_->get_FirstIndex()) data_->get_ShowRecords(records_);
     prev_close_ = data_->get_PrevClose();
-    if (records_.empty()) return;
+    if (records_.empty()) {
+        basis_valid_ = false;
+        return;
+    }
     digits_ = data_->get_PriceDigits();
     layout(rect_.left, rect_.right);
-    price_points_.clear();
-    average_points_.clear();
-    lead_points_.clear();
+    const PointsBasis basis{rect_,
+                            slot_width_,
+                            minutes_per_day_,
+                            data_->get_ShowDays(),
+                            std::max<std::int64_t>(static_cast<std::int64_t>(data_->day_RangeCount()), modal_days_),
+                            high_,
+                            low_,
+                            data_->get_StockId(),
+                            data_->show_average,
+                            data_->is_LeadLineShown()};
+    // A new minute changes the last point or adds one: the others stay.
+    std::size_t kept = 0;
+    if (basis_valid_ && basis == basis_) {
+        const std::size_t n = std::min(previous.size(), records_.size());
+        while (kept < n && previous[kept] == records_[kept]) ++kept;
+    }
+    basis_ = basis;
+    basis_valid_ = true;
+    price_points_.resize(std::min(kept, price_points_.size()));
+    average_points_.resize(basis.average ? std::min(kept, average_points_.size()) : 0);
+    lead_points_.resize(basis.lead ? std::min(kept, lead_points_.size()) : 0);
     stick_points_.clear();
     const auto n = records_.size();
-    calc_Points(kTimePointX | kTimePointY, SERIES_PRICE, records_, price_points_, n);
-    if (data_->show_average) calc_Points(kTimePointX | kTimePointY, SERIES_AVERAGE, records_, average_points_, n);
-    if (data_->is_LeadLineShown()) calc_Points(kTimePointX | kTimePointY, SERIES_LEAD, records_, lead_points_, n);
+    calc_Points(kTimePointX | kTimePointY, SERIES_PRICE, records_, price_points_, n, price_points_.size());
+    if (basis.average)
+        calc_Points(kTimePointX | kTimePointY, SERIES_AVERAGE, records_, average_points_, n, average_points_.size());
+    if (basis.lead) calc_Points(kTimePointX | kTimePointY, SERIES_LEAD, records_, lead_points_, n, lead_points_.size());
     if (data_->show_sticks) {
         const double p = static_cast<double>(prev_close_) / std::pow(10.0, digits_);
         double k = records_[0].price, j = records_[0].price;
@@ -105,13 +128,13 @@ int CTimeChartView::row_Of(double value) const {
 }
 
 void CTimeChartView::calc_Points(int flags, int series, const std::vector<st_TimeRecord>& records,
-                                 std::vector<plat::Point>& out, std::size_t count) const {
+                                 std::vector<plat::Point>& out, std::size_t count, std::size_t from) const {
     if (data_ == nullptr) return;
     const std::int64_t shown = data_->get_ShowDays();
     const std::int64_t held = std::max<std::int64_t>(static_cast<std::int64_t>(data_->day_RangeCount()), modal_days_);
     plat::Point point{0, 0};
     if (!out.empty()) point = out.back();
-    for (std::size_t i = 0; i < count && i < records.size(); ++i) {
+    for (std::size_t i = from; i < count && i < records.size(); ++i) {
         const auto& r = records[i];
         if (flags & kTimePointX) {
             const double slot =

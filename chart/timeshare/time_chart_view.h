@@ -40,8 +40,9 @@ public:
     void set_Range(double high, double low);
     void rebuild_Points(int code = 0);
     void layout(int left, int right);
+    // Appends the points of records [from, count) to out.
     void calc_Points(int flags, int series, const std::vector<st_TimeRecord>& records,
-                     std::vector<plat::Point>& out, std::size_t count) const;
+                     std::vector<plat::Point>& out, std::size_t count, std::size_t from = 0) const;
     void set_LineColor(plat::Color colour);
     void get_LinePoints(std::vector<plat::Point>& out) const {
         ensure_Points();
@@ -89,6 +90,20 @@ private:
     int digits_ = -1;
     bool connected_ = false;
     bool stale_ = false;
+    // What every point depends on besides its own minute: while it holds,
+    // the points of the minutes that did not change are kept.
+    struct PointsBasis {
+        plat::Rect rect;
+        float slot_width = 0;
+        int minutes_per_day = 0;
+        std::int64_t shown = 0, held = 0;
+        double high = 0, low = 0;
+        std::uint32_t stock = 0;
+        bool average = false, lead = false;
+        friend bool operator==(const PointsBasis&, const PointsBasis&) = default;
+    };
+    PointsBasis basis_;
+    bool basis_valid_ = false;
     std::vector<plat::Point> price_points_;
     std::vector<plat::Point> average_points_;
     std::vector<plat::Point> lead_points_;
