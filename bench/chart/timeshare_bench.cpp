@@ -12,7 +12,8 @@
 //                         the same size and format) drawing the same marks
 //                         from the pane's numbers: the price and average
 //                         lines over the 2,4xx minutes, a volume stick per
-//                         minute, frames, dotted grid rows, the price and
+//                         minute, the institutions' three outputs (flat at
+//                         zero), frames, dotted grid rows, the price and
 //                         percentage axes' texts, the legends and the dates
 // Ratios are Time / the reference's Time of the same run. On a shared
 // machine, pin to one core and take medians of repetitions:
@@ -187,8 +188,15 @@ plainchart::Chart plainChart() {
         volume.columns = 19;
         volume.left_labels = true;
         if (sub->get_Name() != L"VOL1") {
-            // The institutions' chart has no figures here: its frame, grid and texts.
+            // The institutions' chart has no figures here: its frame, grid,
+            // texts and its three outputs, flat at zero over every minute.
             volume.legend = {QString::fromStdWString(sub->get_Name())};
+            for (const std::uint32_t colour : {0xFFFFFFu, 0x00A5FFu, 0xFF00FFu}) {
+                plainchart::Series flat;
+                flat.colour = colour;
+                flat.values.assign(pane.minutes.size(), 0.0);
+                volume.series.push_back(std::move(flat));
+            }
             chart.blocks.push_back(std::move(volume));
             continue;
         }

@@ -195,18 +195,20 @@ void CTimeChartContent::setrectbyself(const plat::Rect& full) {
     }
 }
 
-void CTimeChartContent::Paint(plat::Canvas* dc, const plat::Rect& clip) {
+void CTimeChartContent::Paint(plat::Canvas* dc, const plat::Rect&) {
     if (dc == nullptr) return;
-    QvContent::Paint(dc, clip);
-    plat::Canvas* memory = paintDC.get();
-    if (memory == nullptr) return;
-    memory->save();
-    PrepareDC(memory, rect);
-    memory->fillRect(rect, IGetColor(L"BeiJingYanSe"));
-    paintcontent(memory, rect);
-    draw_Border(memory, rect, IGetColor(L"BianKuangYanSe"));
-    memory->restore();
-    dc->drawImage(paintBitmap, rect.left, rect.top);
+    // Straight into the window's picture, kept inside the pane: a copy of
+    // the whole pane through a cache cost as much as a new minute's drawing.
+    dc->save();
+    dc->intersectClipRect(rect);
+    paint_Pane(*dc);
+    dc->restore();
+}
+
+void CTimeChartContent::paint_Pane(plat::Canvas& dc) {
+    dc.fillRect(rect, IGetColor(L"BeiJingYanSe"));
+    paintcontent(&dc, rect);
+    draw_Border(&dc, rect, IGetColor(L"BianKuangYanSe"));
 }
 
 void CTimeChartContent::paintcontent(plat::Canvas* dc, const plat::Rect& r) {

@@ -125,6 +125,8 @@ public:
 private:
     void setrectbyself(const plat::Rect& r);
     void paintcontent(plat::Canvas* dc, const plat::Rect& r);
+    // The whole pane, its ground and border included, in page coordinates.
+    void paint_Pane(plat::Canvas& dc);
     void create_Tabs();
     void add_OverlayButton(std::uint32_t id, const std::wstring& name);
     void remove_Overlay(std::uint32_t id);

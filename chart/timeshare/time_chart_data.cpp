@@ -85,7 +85,7 @@ void CTimeChartData::change_Stock(std::uint32_t id) {
     if (api.attendRelease) api.attendRelease(stock_id_, DATATYPE_MINUTE, PERIOD_TIMESHARE);
     if (api.attendAddRef) api.attendAddRef(id, DATATYPE_MINUTE, PERIOD_TIMESHARE);
     CGraphBasicData::set_StockId(id, 0);
-    elapsed_cache_.clear();
+    elapsed_cache_.assign(elapsed_cache_.size(), -1);
     load_OpenIntervals();
 }
 
@@ -538,7 +538,8 @@ std::shared_ptr<stMinchartFetchData> CTimeChartData::get_ShowMinData() const {
 }
 
 int CTimeChartData::get_ElapsedMinutes(std::int64_t hhmm) {
-    if (const auto it = elapsed_cache_.find(hhmm); it != elapsed_cache_.end()) return it->second;
+    const bool kept = hhmm >= 0 && hhmm < static_cast<std::int64_t>(elapsed_cache_.size());
+    if (kept && elapsed_cache_[static_cast<std::size_t>(hhmm)] >= 0) return elapsed_cache_[static_cast<std::size_t>(hhmm)];
     if (intervals_.empty()) return 0;
     std::int64_t key = hhmm;
     std::vector<stTradeHours> walked;
@@ -556,7 +557,7 @@ int CTimeChartData::get_ElapsedMinutes(std::int64_t hhmm) {
     int sum = 0;
     for (const auto& stretch : walked)
         if (stretch.open != stretch.close) sum += get_SessionMinutes(stretch);
-    elapsed_cache_[key] = sum;
+    if (kept) elapsed_cache_[static_cast<std::size_t>(hhmm)] = sum;
     return sum;
 }
 

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@ struct st_TimeRecord {
     double lead_value = 0;
     double lead_byte = 0;
     std::int64_t day = 0;  // index of the day range holding the minute
+    friend bool operator==(const st_TimeRecord&, const st_TimeRecord&) = default;
 };
 
 // One trading minute of a day, in trading order.
@@ -129,8 +129,9 @@ protected:
     boost::signals2::connection notice_connection_;
     int requested_days_ = 1;
     std::atomic<std::int64_t> start_time_{kLatestDaysTime};  // read by the push slot
-    // Asked for every shown minute of every line at each paint: hashed.
-    std::unordered_map<std::int64_t, int> elapsed_cache_;
+    // Asked for every shown minute of every line at each paint: one entry
+    // an hhmm, -1 until worked out.
+    std::vector<int> elapsed_cache_ = std::vector<int>(2400, -1);
     std::vector<st_MinuteSlot> slots_;
     bool night_session_ = false;  // a slot lies after midnight (read for every held minute on each arrival)
     std::vector<st_OpenInterval> intervals_;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "graph_setting.h"
+#include "segment_ends.h"
 #include "theme.h"
 #include "trade_minutes.h"
 
@@ -33,23 +34,23 @@ void CTimeChartView::set_Rect(int left, int top, int right, int bottom) {
     rect_ = {left + 1, top, right, bottom};
     layout(left + 1, right);
     if (!connected_ && data_ != nullptr) {
-        connection_ = data_->connect_DataSignal([this](int code) { rebuild_Points(code); });
+        connection_ = data_->connect_DataSignal([this](int) { mark_Stale(); });
         connected_ = true;
     }
-    rebuild_Points(0);
+    mark_Stale();
 }
 
 void CTimeChartView::set_Range(double high, double low) {
     if (high == high_ && low == low_) return;
     high_ = high;
     low_ = low;
-    rebuild_Points(0);
+    mark_Stale();
 }
 
 void CTimeChartView::set_ModalDays(int days) {
     modal_days_ = days;
     layout(rect_.left, rect_.right);
-    rebuild_Points(0);
+    mark_Stale();
 }
 
 void CTimeChartView::layout(int left, int right) {
@@ -61,21 +62,45 @@ void CTimeChartView::layout(int left, int right) {
 }
 
 void CTimeChartView::rebuild_Points(int) {
-    records_.clear();
+    stale_ = false;
+    std::vector<st_TimeRecord> previous;
+    previous.swap(records_);
     if (data_ == nullptr) return;
     if (data_->get_LastIndex() >= data_->get_FirstIndex()) data_->get_ShowRecords(records_);
     prev_close_ = data_->get_PrevClose();
-    if (records_.empty()) return;
+    if (records_.empty()) {
+        basis_valid_ = false;
+        return;
+    }
     digits_ = data_->get_PriceDigits();
     layout(rect_.left, rect_.right);
-    price_points_.clear();
-    average_points_.clear();
-    lead_points_.clear();
+    const PointsBasis basis{rect_,
+                            slot_width_,
+                            minutes_per_day_,
+                            data_->get_ShowDays(),
+                            std::max<std::int64_t>(static_cast<std::int64_t>(data_->day_RangeCount()), modal_days_),
+                            high_,
+                            low_,
+                            data_->get_StockId(),
+                            data_->show_average,
+                            data_->is_LeadLineShown()};
+    // A new minute changes the last point or adds one: the others stay.
+    std::size_t kept = 0;
+    if (basis_valid_ && basis == basis_) {
+        const std::size_t n = std::min(previous.size(), records_.size());
+        while (kept < n && previous[kept] == records_[kept]) ++kept;
+    }
+    basis_ = basis;
+    basis_valid_ = true;
+    price_points_.resize(std::min(kept, price_points_.size()));
+    average_points_.resize(basis.average ? std::min(kept, average_points_.size()) : 0);
+    lead_points_.resize(basis.lead ? std::min(kept, lead_points_.size()) : 0);
     stick_points_.clear();
     const auto n = records_.size();
-    calc_Points(kTimePointX | kTimePointY, SERIES_PRICE, records_, price_points_, n);
-    if (data_->show_average) calc_Points(kTimePointX | kTimePointY, SERIES_AVERAGE, records_, average_points_, n);
-    if (data_->is_LeadLineShown()) calc_Points(kTimePointX | kTimePointY, SERIES_LEAD, records_, lead_points_, n);
+    calc_Points(kTimePointX | kTimePointY, SERIES_PRICE, records_, price_points_, n, price_points_.size());
+    if (basis.average)
+        calc_Points(kTimePointX | kTimePointY, SERIES_AVERAGE, records_, average_points_, n, average_points_.size());
+    if (basis.lead) calc_Points(kTimePointX | kTimePointY, SERIES_LEAD, records_, lead_points_, n, lead_points_.size());
     if (data_->show_sticks) {
         const double p = static_cast<double>(prev_close_) / std::pow(10.0, digits_);
         double k = records_[0].price, j = records_[0].price;
@@ -103,13 +128,13 @@ int CTimeChartView::row_Of(double value) const {
 }
 
 void CTimeChartView::calc_Points(int flags, int series, const std::vector<st_TimeRecord>& records,
-                                 std::vector<plat::Point>& out, std::size_t count) const {
+                                 std::vector<plat::Point>& out, std::size_t count, std::size_t from) const {
     if (data_ == nullptr) return;
     const std::int64_t shown = data_->get_ShowDays();
     const std::int64_t held = std::max<std::int64_t>(static_cast<std::int64_t>(data_->day_RangeCount()), modal_days_);
     plat::Point point{0, 0};
     if (!out.empty()) point = out.back();
-    for (std::size_t i = 0; i < count && i < records.size(); ++i) {
+    for (std::size_t i = from; i < count && i < records.size(); ++i) {
         const auto& r = records[i];
         if (flags & kTimePointX) {
             const double slot =
@@ -132,6 +157,7 @@ void CTimeChartView::set_LineColor(plat::Color colour) {
 }
 
 void CTimeChartView::draw(plat::Canvas& dc) {
+    ensure_Points();
     dc.save();
     dc.intersectClipRect({rect_.left, rect_.top - 1, rect_.right, rect_.bottom + 1});
     draw_PrevCloseLine(dc);
@@ -186,8 +212,7 @@ void CTimeChartView::draw_Polyline(plat::Canvas& dc, const std::vector<plat::Poi
     for (std::size_t i = 1; i < points.size(); ++i) {
         // Consecutive days are not joined.
         if (i < records_.size() && records_[i].day != records_[i - 1].day) continue;
-        ends.push_back(points[i - 1]);
-        ends.push_back(points[i]);
+        add_SolidSegment(ends, points[i - 1], points[i]);
     }
     dc.lines(ends);
     dc.restore();
@@ -204,6 +229,7 @@ void CTimeChartView::draw_SelectMarks(plat::Canvas& dc) {
 }
 
 plat::Point CTimeChartView::value_to_Point(std::int64_t day, std::int64_t time, double price) {
+    ensure_Points();
     if (records_.empty()) return {-1, -1};
     st_TimeRecord r;
     const std::time_t t = static_cast<std::time_t>(time);
@@ -221,6 +247,7 @@ plat::Point CTimeChartView::value_to_Point(std::int64_t day, std::int64_t time, 
 
 bool CTimeChartView::hit_Test(const plat::Point& p) {
     if (p.x < -1 || p.y < -1) return false;
+    ensure_Points();
     for (std::size_t i = 1; i < price_points_.size(); ++i)
         if (hit_Segment(p, price_points_[i - 1], price_points_[i])) {
             selected = true;
@@ -250,6 +277,7 @@ bool CTimeChartView::hit_Segment(const plat::Point& p, const plat::Point& a, con
 }
 
 bool CTimeChartView::find_Index(const plat::Point& p, int& index, bool exact) const {
+    ensure_Points();
     if (data_ == nullptr || data_->get_LastIndex() < data_->get_FirstIndex() || price_points_.empty()) return false;
     const int bars = data_->get_LastIndex() - data_->get_FirstIndex() + 1;
     if (exact && bars == 1) {

@@ -40,10 +40,14 @@ public:
     void set_Range(double high, double low);
     void rebuild_Points(int code = 0);
     void layout(int left, int right);
+    // Appends the points of records [from, count) to out.
     void calc_Points(int flags, int series, const std::vector<st_TimeRecord>& records,
-                     std::vector<plat::Point>& out, std::size_t count) const;
+                     std::vector<plat::Point>& out, std::size_t count, std::size_t from = 0) const;
     void set_LineColor(plat::Color colour);
-    void get_LinePoints(std::vector<plat::Point>& out) const { out = price_points_; }
+    void get_LinePoints(std::vector<plat::Point>& out) const {
+        ensure_Points();
+        out = price_points_;
+    }
     // The shown bar under p: exact mode by column, hover mode by the box at
     // each point. -1 (exact) right of the last point inside the view.
     bool find_Index(const plat::Point& p, int& index, bool exact) const;
@@ -53,16 +57,22 @@ public:
 
     plat::Rect rect() const { return rect_; }
     plat::Color line_Colour() const { return price_pen_.color; }
-    float slot_Width() const { return slot_width_; }
-    const std::vector<plat::Point>& price_Points() const { return price_points_; }
-    const std::vector<plat::Point>& average_Points() const { return average_points_; }
-    const std::vector<plat::Point>& lead_Points() const { return lead_points_; }
-    const std::vector<plat::Point>& stick_Points() const { return stick_points_; }
-    const std::vector<st_TimeRecord>& records() const { return records_; }
+    float slot_Width() const { return ensure_Points(), slot_width_; }
+    const std::vector<plat::Point>& price_Points() const { return ensure_Points(), price_points_; }
+    const std::vector<plat::Point>& average_Points() const { return ensure_Points(), average_points_; }
+    const std::vector<plat::Point>& lead_Points() const { return ensure_Points(), lead_points_; }
+    const std::vector<plat::Point>& stick_Points() const { return ensure_Points(), stick_points_; }
+    const std::vector<st_TimeRecord>& records() const { return ensure_Points(), records_; }
 
     bool selected = false;
 
 private:
+    // A new minute moves the data, the range and the overlays' common range
+    // one after another: the points are built again once, when next read.
+    void mark_Stale() { stale_ = true; }
+    void ensure_Points() const {
+        if (stale_) const_cast<CTimeChartView*>(this)->rebuild_Points(0);
+    }
     void draw_PrevCloseLine(plat::Canvas& dc);
     void draw_Sticks(plat::Canvas& dc);
     void draw_PriceLine(plat::Canvas& dc);
@@ -79,6 +89,21 @@ private:
     int line_width_ = 1;
     int digits_ = -1;
     bool connected_ = false;
+    bool stale_ = false;
+    // What every point depends on besides its own minute: while it holds,
+    // the points of the minutes that did not change are kept.
+    struct PointsBasis {
+        plat::Rect rect;
+        float slot_width = 0;
+        int minutes_per_day = 0;
+        std::int64_t shown = 0, held = 0;
+        double high = 0, low = 0;
+        std::uint32_t stock = 0;
+        bool average = false, lead = false;
+        friend bool operator==(const PointsBasis&, const PointsBasis&) = default;
+    };
+    PointsBasis basis_;
+    bool basis_valid_ = false;
     std::vector<plat::Point> price_points_;
     std::vector<plat::Point> average_points_;
     std::vector<plat::Point> lead_points_;

@@ -62,10 +62,15 @@ std::wstring CTimeChartContent::share_PageUrl(const std::string& uploaded) {
 }
 
 void CTimeChartContent::Photograph() {
+    // The pane paints into its window: the picture is painted afresh here.
+    QvContent::Paint(nullptr, rect);
     if (!paintDC) return;
     {
-        // The paint cache still holds the last painted chart.
         plat::Canvas& dc = *paintDC;
+        dc.save();
+        PrepareDC(&dc, rect);
+        paint_Pane(dc);
+        dc.restore();
         dc.save();
         const auto goods = get_currentCommodity();
         const std::wstring caption = goods ? plat::text::readField(goods->name) + L"(" +

@@ -15,6 +15,7 @@
 #include "quantcore/store/ansi_text.h"
 #include "quantcore/store/formula.h"
 #include "qvutility.h"
+#include "segment_ends.h"
 #include "series_painter.h"
 #include "text/number_text.h"
 #include "theme.h"
@@ -227,28 +228,40 @@ int CTimeSubBlock::row_Of(double value) const {
     return graph_rect.bottom - static_cast<int>((value - low_) * h / (high_ - low_));
 }
 
-std::vector<plat::Point> CTimeSubBlock::line_Points(int line) const {
-    std::vector<plat::Point> out;
-    if (!data_ || main_ == nullptr) return out;
+std::vector<int> CTimeSubBlock::bar_Xs() const {
+    std::vector<int> xs;
+    if (!data_ || main_ == nullptr) return xs;
     const int first = main_->get_FirstIndex(), last = main_->get_LastIndex();
     const auto& records = main_->chart_Records();
     const int m = main_->minutes_PerDay();
     const std::int64_t shown = main_->get_ShowDays();
     const std::int64_t held = static_cast<std::int64_t>(main_->day_RangeCount());
-    if (m <= 0 || shown <= 0) return out;
+    if (m <= 0 || shown <= 0) return xs;
     const float w = static_cast<float>(graph_rect.right - graph_rect.left) / static_cast<float>(m * shown);
     for (int bar = first; bar <= last && bar < static_cast<int>(records.size()); ++bar) {
         const auto& r = records[static_cast<std::size_t>(bar)];
         const double slot = main_->get_ElapsedMinutes(r.hhmm) + static_cast<double>(r.day + shown - held) * m;
-        const int x = static_cast<int>((slot + 1) * w) + graph_rect.left;
-        out.push_back({x, row_Of(data_->get_Value(line, bar, L""))});
+        xs.push_back(static_cast<int>((slot + 1) * w) + graph_rect.left);
     }
+    return xs;
+}
+
+std::vector<plat::Point> CTimeSubBlock::line_Points(int line) const { return line_Points(line, bar_Xs()); }
+
+std::vector<plat::Point> CTimeSubBlock::line_Points(int line, const std::vector<int>& xs) const {
+    std::vector<plat::Point> out;
+    if (!data_ || main_ == nullptr) return out;
+    const int first = main_->get_FirstIndex();
+    static const std::wstring kValue;
+    out.reserve(xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        out.push_back({xs[i], row_Of(data_->get_Value(line, first + static_cast<int>(i), kValue))});
     return out;
 }
 
-void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) const {
+void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour, const std::vector<int>& xs) const {
     const auto& item = *data_->lines()[static_cast<std::size_t>(line)];
-    const auto points = line_Points(line);
+    const auto points = line_Points(line, xs);
     if (points.empty()) return;
     const int style = item.m_nStyle;
     const int zero = row_Of(0);
@@ -275,6 +288,15 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) co
                 colours.push_back(data_->get_BarFlags(bar) == 2 ? rise : fall);
             } else {
                 colours.push_back(colour);
+            }
+            // A stick that the next one in its column covers (rows from the
+            // upper end down to, not including, the lower) is never seen.
+            if (const std::size_t n = ends.size(); n >= 2 && ends[n - 1].x == p.x && ends[n - 1].y != ends[n - 2].y) {
+                const int top = std::min(ends[n - 2].y, ends[n - 1].y), bottom = std::max(ends[n - 2].y, ends[n - 1].y);
+                if (p.y != from && std::min(from, p.y) <= top && std::max(from, p.y) >= bottom) {
+                    ends.resize(n - 2);
+                    colours.erase(colours.end() - 2);
+                }
             }
             ends.push_back({p.x, from});
             ends.push_back(p);
@@ -318,20 +340,20 @@ void CTimeSubBlock::draw_Line(plat::Canvas& dc, int line, plat::Color colour) co
         if (points[i - 1].y < 0 || points[i].y < 0) continue;
         const auto a = static_cast<std::size_t>(first) + i;
         if (a < records.size() && records[a].day != records[a - 1].day) continue;
-        ends.push_back(points[i - 1]);
-        ends.push_back(points[i]);
+        add_SolidSegment(ends, points[i - 1], points[i]);
     }
     dc.lines(ends);
 }
 
-void CTimeSubBlock::draw_TradeMarks(plat::Canvas& dc, int line, const CTradeSystem* system) const {
+void CTimeSubBlock::draw_TradeMarks(plat::Canvas& dc, int line, const CTradeSystem* system,
+                                    const std::vector<int>& xs) const {
     const auto& item = *data_->lines()[static_cast<std::size_t>(line)];
     stSeriesItem series;
     series.formula_kind = FORMULA_TRADE_SYSTEM;
     series.signal = trade_Signal(item.m_strName);
     if (series.signal < 0) return;
     series.colour = system ? system->m_crSignal[series.signal] : CTradeSystem().m_crSignal[series.signal];
-    const auto points = line_Points(line);
+    const auto points = line_Points(line, xs);
     const int first = main_->get_FirstIndex();
     // The pane's scale is the signals' own (0 to 1), where no price row
     // exists: a signal marks its minute on the row of its value.
@@ -366,14 +388,16 @@ void CTimeSubBlock::Paint(plat::Canvas& dc, const plat::Rect& update) {
     dc.save();
     dc.intersectClipRect({graph_rect.left, graph_rect.top, graph_rect.right, graph_rect.bottom + 1});
     const auto& lines = data_->lines();
+    // Every line of the indicator shares the minutes' columns.
+    const std::vector<int> xs = bar_Xs();
     const CFormula* formula = find_Formula(name_, *data_);
     const bool trade_system = formula != nullptr && formula->type() == FORMULA_TRADE_SYSTEM;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] == nullptr || lines[i]->m_bDraw || lines[i]->m_pData == nullptr) continue;
         if (trade_system && trade_Signal(lines[i]->m_strName) >= 0)
-            draw_TradeMarks(dc, static_cast<int>(i), dynamic_cast<const CTradeSystem*>(formula));
+            draw_TradeMarks(dc, static_cast<int>(i), dynamic_cast<const CTradeSystem*>(formula), xs);
         else if (lines[i]->m_nStyle > 0)
-            draw_Line(dc, static_cast<int>(i), colourOf(*lines[i], i));
+            draw_Line(dc, static_cast<int>(i), colourOf(*lines[i], i), xs);
     }
     dc.restore();
     if (legend_) {

@@ -57,6 +57,10 @@ public:
     // Points of one output line: the x of each minute's slot's right edge
     // and the row of its value (-1 for an empty value).
     std::vector<plat::Point> line_Points(int line) const;
+    // The same for the x of each shown minute, as bar_Xs gives them.
+    std::vector<plat::Point> line_Points(int line, const std::vector<int>& xs) const;
+    // The x of each shown minute's slot's right edge, first shown first.
+    std::vector<int> bar_Xs() const;
     double high() const { return high_; }
     double low() const { return low_; }
     bool inspect_open = false;
@@ -73,9 +77,9 @@ public:
 private:
     void on_DataChanged(int code);
     int row_Of(double value) const;
-    void draw_Line(plat::Canvas& dc, int line, plat::Color colour) const;
+    void draw_Line(plat::Canvas& dc, int line, plat::Color colour, const std::vector<int>& xs) const;
     // The signal marks of a trading system's ENTERLONG .. EXITSHORT line.
-    void draw_TradeMarks(plat::Canvas& dc, int line, const CTradeSystem* system) const;
+    void draw_TradeMarks(plat::Canvas& dc, int line, const CTradeSystem* system, const std::vector<int>& xs) const;
 
     void on_DrawState(e_draw_state state);
     void update_LineMapping();

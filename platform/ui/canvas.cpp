@@ -599,9 +599,11 @@ void Canvas::setPixels(const std::vector<Point>& pts, Color c) {
     const qsizetype stride = image.bytesPerLine() / 4;
     const unsigned argb = qt::color(c).rgba();
     const int dx = static_cast<int>(mapping.dx()), dy = static_cast<int>(mapping.dy());
+    // Bounds read once: a grid of dots is thousands of points.
+    const int left = inside.left(), right = inside.right(), top = inside.top(), bottom = inside.bottom();
     for (const Point& pt : pts) {
         const int x = pt.x + dx, y = pt.y + dy;
-        if (!inside.contains(x, y) || (clip && !clip->contains(QPoint(x, y)))) continue;
+        if (x < left || x > right || y < top || y > bottom || (clip && !clip->contains(QPoint(x, y)))) continue;
         pixels[static_cast<qsizetype>(y) * stride + x] = argb;
     }
 }

@@ -1,5 +1,6 @@
 // The value axis rows and labels of the time-share, and the price view's
-// points, sticks, day gaps, selection marks and hit tests.
+// points, sticks, day gaps, selection marks and hit tests; flat stretches
+// drawn as one stroke.
 #include <algorithm>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "full_width.h"
 #include "minute_fixture.h"
+#include "segment_ends.h"
 #include "testkit/support/ui_home.h"
 #include "theme.h"
 #include "time_chart_view.h"
@@ -159,6 +161,32 @@ TEST_F(PriceView, MinutesSitInTheMiddleOfTheirSlotsAndDaysAreNotJoined) {
     EXPECT_TRUE(lineIn(482));
 }
 
+// The view builds its points when they are next read: a pushed minute
+// (the last one held changed, a new one after it) is there without a paint.
+TEST_F(PriceView, APushedMinuteIsInThePointsWhenNextRead) {
+    const auto minutes = day(20261214, {{930, 1130}, {1300, 1500}}, 1000);
+    auto d = load({minutes.begin(), minutes.begin() + 10}, 1);
+    d->show_average = false;
+    CTimeChartView view(d.get());
+    view.set_Rect(-1, 0, 960, 400);  // 240 slots of 4
+    double high = 0, low = 0;
+    d->get_PriceRange(high, low);
+    view.set_Range(high, low);
+    ASSERT_EQ(view.price_Points().size(), 10u);
+    const plat::Point last = view.price_Points()[9];
+
+    stMinute_T changed = minutes[9];
+    changed.price += 5;
+    api.answer(1, {changed, minutes[10]}, 1000);
+    ASSERT_TRUE(d->fetch_Data(true, 1));
+    const auto& p = view.price_Points();
+    ASSERT_EQ(p.size(), 11u);
+    EXPECT_EQ(p[9].x, last.x);
+    EXPECT_LT(p[9].y, last.y);  // a higher price, a higher row
+    EXPECT_EQ(p[10].x - p[9].x, 4);
+    EXPECT_EQ(view.records().back().hhmm, 940);
+}
+
 TEST_F(PriceView, OneMinuteSelectionMarksAndIndexSearch) {
     auto one = load({minute(at(20261214, 930), 1010)}, 1);
     CTimeChartView single(one.get());
@@ -223,6 +251,44 @@ TEST_F(PriceView, SegmentHits) {
         {{80, 50}, {10, 10}, {50, 90}, false},  // outside the box
     };
     for (const auto& c : cases) EXPECT_EQ(view.hit_Segment(c.p, c.a, c.b), c.hit) << c.p.x << "," << c.p.y;
+}
+
+// A line drawn a segment a minute and the same line with its flat
+// stretches joined ink the same pixels, and joining leaves fewer strokes
+// only where the line runs flat to the right.
+TEST(SolidSegments, JoinedFlatStretchesInkTheSamePixels) {
+    testkit::uiApp();
+    struct Case {
+        const char* what;
+        std::vector<plat::Point> points;
+        std::size_t strokes;  // after joining
+    };
+    const Case cases[] = {
+        {"flat run", {{10, 20}, {12, 20}, {13, 20}, {15, 20}}, 1},
+        {"columns shared", {{10, 20}, {11, 20}, {11, 20}, {12, 20}, {12, 20}}, 2},  // the last dot stays
+        {"dot first", {{10, 20}, {10, 20}, {14, 20}}, 1},
+        {"steps", {{10, 20}, {14, 20}, {14, 25}, {18, 25}, {22, 25}, {25, 10}}, 4},
+        {"leftwards", {{30, 20}, {25, 20}, {20, 20}}, 2},
+        {"row change", {{10, 20}, {14, 20}, {18, 21}, {22, 21}}, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<plat::Point> each, joined;
+        for (std::size_t i = 1; i < c.points.size(); ++i) {
+            each.push_back(c.points[i - 1]);
+            each.push_back(c.points[i]);
+            add_SolidSegment(joined, c.points[i - 1], c.points[i]);
+        }
+        EXPECT_EQ(joined.size() / 2, c.strokes) << c.what;
+        plat::Image a(40, 40), b(40, 40);
+        for (auto [image, ends] : {std::pair{&a, &each}, std::pair{&b, &joined}}) {
+            image->fill(0);
+            plat::Canvas dc(*image);
+            dc.setPen({plat::PenStyle::Solid, 0, plat::rgb(255, 255, 255)});
+            dc.lines(*ends);
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << c.what << " at " << x << "," << y;
+    }
 }
 
 }  // namespace
