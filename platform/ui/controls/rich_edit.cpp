@@ -448,6 +448,25 @@ void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
     b->viewport()->update();
 }
 
+void RichEdit::setRangeLetterSpacing(int start, int end, double pixels) {
+    QTextBrowser* b = browser(nativeWidget());
+    if (!b) return;
+    const int total = length();
+    start = std::clamp(start, 0, total);
+    end = end < 0 ? total : std::clamp(end, start, total);
+    if (start == end) return;
+    Quiet q(*this);
+    QTextCursor c(b->document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    f.setFontLetterSpacing(pixels);
+    const QSignalBlocker block(b);
+    c.mergeCharFormat(f);
+    b->viewport()->update();
+}
+
 void RichEdit::setRangeLink(int start, int end, const std::wstring& target) {
     QTextBrowser* b = browser(nativeWidget());
     if (!b || target.empty()) return;

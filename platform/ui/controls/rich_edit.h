@@ -111,6 +111,11 @@ public:
     // keeping each character's other format, without moving the selection
     // or reporting a change.
     void setRangeLink(int start, int end, const std::wstring& target);
+    // Adds `pixels` (negative: takes them) after each character of
+    // [start, end), keeping every other format, without moving the selection
+    // or reporting a change: texts that line columns up with spaces widen or
+    // narrow their padding.
+    void setRangeLetterSpacing(int start, int end, double pixels);
     // Colours [start, end) for display: the spans (absolute positions, in
     // order) in their colour and boldness, the rest in `plain`. The text and
     // its formats (runs()) stay as they are and no change is reported; a
