@@ -13,6 +13,8 @@
 
 #include "control.h"
 
+class QTextCharFormat;
+
 namespace plat {
 
 struct CharFormat {
@@ -173,6 +175,10 @@ protected:
     void onCreated() override;
 
 private:
+    // Merges `f` into the characters of [start, end) (end -1: the end of the
+    // text) without moving the selection or reporting a change.
+    void mergeRange(int start, int end, const QTextCharFormat& f);
+
     int limit_ = 0;
     std::function<bool(const DropData&)> dropHandler_;
     std::function<bool(DragPhase, const DropData&, Point)> dragWatcher_;
