@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "evaldesk/runs/text_columns.h"
 #include "ui/canvas.h"
 #include "ui/font.h"
 #include "ui/key_filter.h"
@@ -189,6 +190,17 @@ bool CRptEditCtrl::Create(plat::Window& parent, int id, const plat::Rect& rect, 
     if (!create(parent, id, rect, style, plat::ws::Visible)) return false;
     AttachTip();
     return true;
+}
+
+plat::Font CRptEditCtrl::ColumnFont() { return plat::Font{L"新宋体", 12, plat::FW_NORMAL}; }
+
+void CRptEditCtrl::SetColumnText(const std::wstring& text) {
+    setFont(ColumnFont());
+    setText(text);
+    const double column = plat::textExtent(ColumnFont(), L" ").cx;
+    // Positions of the text as the control holds it (a line break is one).
+    for (const evaldesk::PaddingColumns& run : evaldesk::align_text_columns(this->text()))
+        setRangeLetterSpacing(run.start, run.start + run.spaces, (run.columns - run.spaces) * column / run.spaces);
 }
 
 void CRptEditCtrl::AttachTip() {

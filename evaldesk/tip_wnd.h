@@ -71,6 +71,12 @@ public:
     // The tip's part of Create, for a control a dialog made from its template.
     void AttachTip();
     CMyTipWnd& Tip() { return *m_tip; }
+    // The fixed-pitch face the summary and the report line their figures
+    // up in, a Chinese character two Latin ones wide.
+    static plat::Font ColumnFont();
+    // Shows a text padded with spaces in that face, its right-aligned
+    // fields lined up in columns; the text itself stays as given.
+    void SetColumnText(const std::wstring& text);
 
     int m_nKind = 0;   // 1 summary, 2 report
     int m_nCount = 0;  // entries of the table in use

@@ -78,12 +78,7 @@ bool CEvaluate_ResultDlg::OnInitDialog() {
         for (const wchar_t* t : {L"摘要", L"报告", L"明细", L"收益", L"分布", L"频谱"}) tabs->insertItem(-1, t);
         tabs->setCurSel(0);
     }
-    // The summary and the report line their figures up with spaces: a
-    // fixed-pitch face, a Chinese character two Latin ones wide.
-    if (CRptEditCtrl* report = Report()) {
-        report->AttachTip();
-        report->setFont(plat::Font{L"新宋体", 12, plat::FW_NORMAL});
-    }
+    if (CRptEditCtrl* report = Report()) report->AttachTip();
     if (trades) trades->hide();
     if (entries) {
         entries->deleteAllItems();
@@ -164,7 +159,7 @@ void CEvaluate_ResultDlg::ShowTabView() {
             if (report->m_nCount >= static_cast<int>(report->m_table.size())) break;
             report->m_table[static_cast<size_t>(report->m_nCount++)] = {span.begin, span.end};
         }
-        report->setText(text);
+        report->SetColumnText(text);
     }
     if (chart && tab >= 3) {
         chart->m_nMode = tab - 3;

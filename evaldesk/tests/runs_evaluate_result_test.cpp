@@ -25,6 +25,7 @@
 #include "ui/controls/list_view.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/tab_strip.h"
+#include "ui/font.h"
 
 namespace fs = std::filesystem;
 using namespace evaldesk::test;
@@ -307,6 +308,57 @@ TEST_F(EvaluationResults, OneCommodityHasNoEntryList) {
     EXPECT_EQ(dlg.Item<plat::ListView>(482)->itemCount(), 0);
     EXPECT_NE(dlg.Item<plat::RichEdit>(434)->text().find(L"测试品种: 潮汐能源(600001)"), std::wstring::npos);
     EXPECT_EQ(dlg.ShownTrades().size(), 28u);
+}
+
+// In the fixed-pitch face the names' colons and the values' right edges
+// stand in one column on every statistic line, whatever Chinese characters
+// the names have (the text pads by characters, a Chinese one two columns).
+TEST_F(EvaluationResults, SummaryAndReportColumnsLineUp) {
+    const std::vector<std::wstring> families = plat::fontFamilies();
+    if (std::find(families.begin(), families.end(), L"Noto Sans Mono CJK SC") == families.end())
+        GTEST_SKIP() << "no fixed-pitch Chinese family installed";
+    const evaldesk::EvaluateResults results = run({kFirstId + 1});
+    CEvaluate_ResultDlg dlg;
+    dlg.m_vecSummaries = results.summaries;
+    dlg.m_vecTrades = results.trades;
+    ASSERT_TRUE(dlg.Create());
+    auto* report = dlg.Item<plat::RichEdit>(434);
+    // Character columns of the first name's colon, the first value's end,
+    // the second name's colon and the second value's end.
+    struct Layout {
+        int tab;
+        std::vector<int> columns;
+    } layouts[] = {{0, {10, 25, 37, 52}}, {1, {14, 29, 47, 62}}};
+    for (const Layout& layout : layouts) {
+        dlg.Item<plat::TabStrip>(366)->choose(layout.tab);
+        const std::wstring text = report->text();
+        std::vector<std::vector<int>> xs(layout.columns.size());
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find(L'\n', start);
+            if (end == std::wstring::npos) end = text.size();
+            const std::wstring line = text.substr(start, end - start);
+            const auto at = [&](int column) { return static_cast<size_t>(column) < line.size() ? line[static_cast<size_t>(column)] : L'\0'; };
+            // A colon stands at its column; a value ends just before its
+            // column (the whole percentages, a "%" wider, end a column on).
+            const auto stands = [&](size_t k) {
+                const int column = layout.columns[k];
+                if (k % 2 == 0) return at(column) == L':';
+                return at(column - 1) != L' ' && at(column - 1) != L'\0' && (at(column) == L' ' || at(column) == L'\0');
+            };
+            if (stands(0)) {
+                for (size_t k = 0; k < layout.columns.size(); ++k)
+                    if (stands(k)) xs[k].push_back(report->posFromChar(static_cast<int>(start) + layout.columns[k]).x);
+            }
+            start = end + 1;
+        }
+        ASSERT_GE(xs[0].size(), 7u) << "tab " << layout.tab;
+        for (size_t k = 0; k < xs.size(); ++k) {
+            const auto [low, high] = std::minmax_element(xs[k].begin(), xs[k].end());
+            EXPECT_EQ(*low, *high) << "tab " << layout.tab << ", column " << layout.columns[k];
+        }
+        EXPECT_LT(xs[0].front(), xs[1].front());
+        EXPECT_LT(xs[1].front(), xs[2].front());
+    }
 }
 
 }  // namespace

@@ -419,7 +419,7 @@ int RichEdit::firstVisibleLine() const {
     return b->cursorForPosition(QPoint(2, 2)).block().blockNumber();
 }
 
-void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
+void RichEdit::mergeRange(int start, int end, const QTextCharFormat& f) {
     QTextBrowser* b = browser(nativeWidget());
     if (!b) return;
     const int total = length();
@@ -430,6 +430,13 @@ void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
     QTextCursor c(b->document());
     c.setPosition(start);
     c.setPosition(end, QTextCursor::KeepAnchor);
+    // Formatting is not an edit: the document's change signal stays silent.
+    const QSignalBlocker block(b);
+    c.mergeCharFormat(f);
+    b->viewport()->update();
+}
+
+void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
     QTextCharFormat f;
     f.setForeground(QColor(qt::color(format.color.value_or(currentNativeTheme().text))));
     f.setFontWeight(format.bold ? QFont::Bold : QFont::Normal);
@@ -442,32 +449,25 @@ void RichEdit::setRangeFormat(int start, int end, const CharFormat& format) {
         f.setAnchorHref(qt::str(format.link));
         f.setFontUnderline(true);
     }
-    // Colouring is not an edit: the document's change signal stays silent.
-    const QSignalBlocker block(b);
-    c.mergeCharFormat(f);
-    b->viewport()->update();
+    mergeRange(start, end, f);
+}
+
+void RichEdit::setRangeLetterSpacing(int start, int end, double pixels) {
+    QTextCharFormat f;
+    f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    f.setFontLetterSpacing(pixels);
+    mergeRange(start, end, f);
 }
 
 void RichEdit::setRangeLink(int start, int end, const std::wstring& target) {
-    QTextBrowser* b = browser(nativeWidget());
-    if (!b || target.empty()) return;
-    const int total = length();
-    start = std::clamp(start, 0, total);
-    end = end < 0 ? total : std::clamp(end, start, total);
-    if (start == end) return;
-    Quiet q(*this);
-    QTextCursor c(b->document());
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
+    if (target.empty()) return;
     // Only the link's own properties: the merge keeps every other one of
     // each character, so a link over mixed formats is still one step.
     QTextCharFormat f;
     f.setAnchor(true);
     f.setAnchorHref(qt::str(target));
     f.setFontUnderline(true);
-    const QSignalBlocker block(b);
-    c.mergeCharFormat(f);
-    b->viewport()->update();
+    mergeRange(start, end, f);
 }
 
 void RichEdit::applyColouring(int start, int end, const std::vector<ColourSpan>& spans, Color plain) {

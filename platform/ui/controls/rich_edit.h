@@ -13,6 +13,8 @@
 
 #include "control.h"
 
+class QTextCharFormat;
+
 namespace plat {
 
 struct CharFormat {
@@ -111,6 +113,11 @@ public:
     // keeping each character's other format, without moving the selection
     // or reporting a change.
     void setRangeLink(int start, int end, const std::wstring& target);
+    // Adds `pixels` (negative: takes them) after each character of
+    // [start, end), keeping every other format, without moving the selection
+    // or reporting a change: texts that line columns up with spaces widen or
+    // narrow their padding.
+    void setRangeLetterSpacing(int start, int end, double pixels);
     // Colours [start, end) for display: the spans (absolute positions, in
     // order) in their colour and boldness, the rest in `plain`. The text and
     // its formats (runs()) stay as they are and no change is reported; a
@@ -168,6 +175,10 @@ protected:
     void onCreated() override;
 
 private:
+    // Merges `f` into the characters of [start, end) (end -1: the end of the
+    // text) without moving the selection or reporting a change.
+    void mergeRange(int start, int end, const QTextCharFormat& f);
+
     int limit_ = 0;
     std::function<bool(const DropData&)> dropHandler_;
     std::function<bool(DragPhase, const DropData&, Point)> dragWatcher_;

@@ -11,6 +11,7 @@
 #include "panelmanager/qvnode.h"
 #include "panelmanager/qvnodepanel.h"
 #include "quantcore/data/data_api.h"
+#include "qvutility.h"
 #include "sgl_fixture.h"
 #include "single_stock_data.h"
 #include "single_stock_lable.h"
@@ -19,6 +20,7 @@
 #include "tick_data_api.h"
 #include "title_content.h"
 #include "ui/application.h"
+#include "ui/font.h"
 #include "ui/menu.h"
 
 namespace {
@@ -290,6 +292,21 @@ TEST_F(SglContent, TheNameStandsOnTheHighlightedStrip) {
         ASSERT_TRUE(view->get_CellRangeRect(view->highlight_Range(), &strip)) << name;
         EXPECT_LE(strip.left, view->paint_Rect(0, 1).left) << name;
     }
+}
+
+// At the form's own width a four-character name in the top row's big face
+// stands inside its cell, centred clear of the mark in the strip's left end
+// (its first 7 pixels), not over it or cut.
+TEST_F(SglContent, AFourCharacterNameFitsItsCell) {
+    auto c = open("PinZhongXinXi.dat", 1, {0, 0, 193, 200});
+    CSingleStock_View* view = c->get_View();
+    CSglGridCell* cell = view->get_Cell(0, 1);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->GetFont(), nullptr);
+    const plat::Rect r = view->range_Rect(0, 1, 0, 1);
+    const int room = r.width() + 1 - 2 * static_cast<int>(cell->GetMargin());
+    const int name = plat::textExtent(qvtheme::toFont(*cell->GetFont()), L"浦发银行").cx;
+    EXPECT_LE(name + 2 * 6, room) << "the name's cell is " << room << " pixels wide";
 }
 
 TEST_F(SglContent, PopupLinksAndAddresses) {
