@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -281,6 +282,14 @@ const Case kCases[] = {
 using bench_timing::median;
 using bench_timing::threadCpuSeconds;
 
+// Page faults this thread has taken so far: a run that takes its series'
+// memory from the system anew faults it in page by page.
+long threadPageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
 enum class Load { InClock, Fresh, Kept };
 
 // Times case `which` over d's `bars` bars; answers the formula's ns per bar.
@@ -325,6 +334,7 @@ double run(benchmark::State& state, Load how, int which, Data& d, int bars) {
     }
     for (int warm = 0; warm < 3; ++warm) runner.Run();
     std::vector<double> reference, own;
+    long faults = 0;
     for (auto _ : state) {
         if (how == Load::Fresh) loadReference();
         double t = threadCpuSeconds();
@@ -339,17 +349,20 @@ double run(benchmark::State& state, Load how, int which, Data& d, int bars) {
             for (int field = 0; field < CStkHisData::kColumnCount; ++field)
                 if (c.fields >> field & 1u) benchmark::DoNotOptimize(history.column(field));
         }
+        const long faultsBefore = threadPageFaults();
         t = threadCpuSeconds();
         if (timedLoad) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
         runner.SetHisData(loading ? &history : &d.kept);
         benchmark::DoNotOptimize(runner.Run());
         own.push_back(threadCpuSeconds() - t);
+        faults += threadPageFaults() - faultsBefore;
     }
     const double o = median(own), r = median(reference);
     state.SetLabel(c.name);
     state.counters["ns_per_bar"] = o * 1e9 / bars;
     state.counters["ref_ns_per_bar"] = r * 1e9 / bars;
     state.counters["ratio"] = r > 0 ? o / r : 0;
+    state.counters["faults_per_run"] = own.empty() ? 0 : static_cast<double>(faults) / static_cast<double>(own.size());
     return o * 1e9 / bars;
 }
 
