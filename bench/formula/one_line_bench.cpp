@@ -26,6 +26,9 @@
 // LoadOnly: the two loads alone.
 // Growth: the kept way at 10k, 100k, 1M and 10M bars; per-bar cost and its
 // growth over the same function's at 10k in the same run.
+// Every way counts the page faults of the formula's timed runs
+// ("faults_per_run"): a run that took its series' memory from the system
+// anew would fault it in page by page inside the clock.
 // Both sides load and run once before the clock runs, in every way (their
 // memory is then reused, as a chart reloading its history reuses it, and no
 // first run's page faults are timed).
