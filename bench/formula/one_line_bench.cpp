@@ -26,6 +26,9 @@
 // LoadOnly: the two loads alone.
 // Growth: the kept way at 10k, 100k, 1M and 10M bars; per-bar cost and its
 // growth over the same function's at 10k in the same run.
+// Every way counts the page faults of the formula's timed runs
+// ("faults_per_run"): a run that took its series' memory from the system
+// anew would fault it in page by page inside the clock.
 // Both sides load and run once before the clock runs, in every way (their
 // memory is then reused, as a chart reloading its history reuses it, and no
 // first run's page faults are timed).
@@ -37,6 +40,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -281,6 +285,14 @@ const Case kCases[] = {
 using bench_timing::median;
 using bench_timing::threadCpuSeconds;
 
+// Page faults this thread has taken so far: a run that takes its series'
+// memory from the system anew faults it in page by page.
+long threadPageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
 enum class Load { InClock, Fresh, Kept };
 
 // Times case `which` over d's `bars` bars; answers the formula's ns per bar.
@@ -325,6 +337,7 @@ double run(benchmark::State& state, Load how, int which, Data& d, int bars) {
     }
     for (int warm = 0; warm < 3; ++warm) runner.Run();
     std::vector<double> reference, own;
+    long faults = 0;
     for (auto _ : state) {
         if (how == Load::Fresh) loadReference();
         double t = threadCpuSeconds();
@@ -339,17 +352,20 @@ double run(benchmark::State& state, Load how, int which, Data& d, int bars) {
             for (int field = 0; field < CStkHisData::kColumnCount; ++field)
                 if (c.fields >> field & 1u) benchmark::DoNotOptimize(history.column(field));
         }
+        const long faultsBefore = threadPageFaults();
         t = threadCpuSeconds();
         if (timedLoad) history.set(kBenchId, d.fetch, PERIOD_DAY, DIVIDED_FORWARD);
         runner.SetHisData(loading ? &history : &d.kept);
         benchmark::DoNotOptimize(runner.Run());
         own.push_back(threadCpuSeconds() - t);
+        faults += threadPageFaults() - faultsBefore;
     }
     const double o = median(own), r = median(reference);
     state.SetLabel(c.name);
     state.counters["ns_per_bar"] = o * 1e9 / bars;
     state.counters["ref_ns_per_bar"] = r * 1e9 / bars;
     state.counters["ratio"] = r > 0 ? o / r : 0;
+    state.counters["faults_per_run"] = own.empty() ? 0 : static_cast<double>(faults) / static_cast<double>(own.size());
     return o * 1e9 / bars;
 }
 

@@ -671,6 +671,18 @@ bool DeferredRecurrences::useWideVectors(bool on) {
     return g_wideTiles.exchange(on, std::memory_order_relaxed);
 }
 
+namespace {
+std::atomic<bool> g_deferWork{true};
+}  // namespace
+
+bool DeferredRecurrences::deferWork(bool on) {
+    return g_deferWork.exchange(on, std::memory_order_relaxed);
+}
+
+bool DeferredRecurrences::defersWork() {
+    return g_deferWork.load(std::memory_order_relaxed);
+}
+
 void DeferredRecurrences::runTogether(DeferredRecurrences* const* sets, const int* counts, int n) {
     if (n == 1) {
         sets[0]->runAlone(counts[0]);

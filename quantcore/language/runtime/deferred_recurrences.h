@@ -69,6 +69,11 @@ public:
     // processor has them (the default) or four; answers the former setting.
     // The values are the same bits either way; tests run both.
     static bool useWideVectors(bool on);
+    // Whether runners defer work at all (the default) or compute every
+    // statement over whole series when it is met; answers the former
+    // setting. The values are the same bits either way; tests run both.
+    static bool deferWork(bool on);
+    static bool defersWork();
 
 private:
     struct Progress;

@@ -176,7 +176,8 @@ void CFncRunner::PushSeries(CDataArray* series) {
 bool CFncRunner::DeferRecurrence(int argc, quantcore::runtime::DeferredRecurrences::Kind kind, int start, int begin, float a,
                                  float b, float d) {
     tagSTACKITEM& x = Arg(argc, 0);
-    if (x.nKind != kKindSeries || !x.pData || x.pData->m_nSize != m_nBarCount || begin < 0 || begin >= m_nBarCount) {
+    if (x.nKind != kKindSeries || !x.pData || x.pData->m_nSize != m_nBarCount || begin < 0 || begin >= m_nBarCount ||
+        !quantcore::runtime::DeferredRecurrences::defersWork()) {
         ForceRecurrences();
         return false;
     }
@@ -202,6 +203,10 @@ void CFncRunner::PushPriceField(int argc, int field) {
     e.pData->SetSize(m_nBarCount, -1);
     if (!column->m_pData || column->m_nBegin < 0) return;
     e.pData->m_nBegin = 0;
+    if (!quantcore::runtime::DeferredRecurrences::defersWork()) {
+        std::copy(column->m_pData, column->m_pData + m_nBarCount, e.pData->m_pData);
+        return;
+    }
     m_deferred.add(quantcore::runtime::DeferredRecurrences::Kind::Copy, e.pData, column, 0, 0, 0, 0);
 }
 

@@ -146,9 +146,32 @@ void CFncRunner::DoOperator(int op) {
             if (l != L.pData) leftColumn = l->m_pData;
         }
     }
+    // A bar field whose copy is not yet made on the left of a series (C - LC,
+    // C - LLV(L, 9)): the operator reads the column and writes the right
+    // entry's series, which then takes the left slot, so the copy is never
+    // made (one sweep of a whole series through memory less).
+    bool intoRight = false;
+    if (!leftColumn && !rightColumn && op != 46 && L.nKind == kKindSeries && R.nKind == kKindSeries && L.pData &&
+        R.pData && L.pData != R.pData && hasValues(L.pData) && hasValues(R.pData) &&
+        L.pData->m_nSize == m_nBarCount && R.pData->m_nSize == m_nBarCount) {
+        const CDataArray* l = ReadOnlySeries(L);
+        if (l != L.pData) {
+            leftColumn = l->m_pData;
+            intoRight = true;
+        }
+    }
     ForceIfInvolved(L.pData);
     ForceIfInvolved(R.pData);
     const int count = m_nBarCount;
+    if (intoRight) {
+        CDataArray* b = R.pData;
+        const int from = std::max(L.pData->m_nBegin, b->m_nBegin);
+        dispatch(op, b->m_pData, leftColumn, 0, b->m_pData, 0, from, count);
+        b->m_nBegin = from;
+        std::swap(L.pData, R.pData);
+        --m_top;
+        return;
+    }
     if (L.nKind == kKindNumber && R.nKind == kKindNumber) {
         L.fValue = numberOp(op, L.fValue, R.fValue);
     } else if (L.nKind == kKindNumber && R.nKind == kKindSeries) {
