@@ -15,7 +15,7 @@ namespace {
 
 // How many looks the chooser's window has to take the focus into its name
 // field once it stands.
-constexpr int kClicksIntoField = 200;
+constexpr int kClicksIntoField = 600;
 
 }  // namespace
 
