@@ -39,23 +39,27 @@ void FileChooserHand::look() {
     // the focus (else it keeps the files its list chose on the way): a
     // click into the field first, as long as the window takes it.
     if (!name->hasFocus()) {
-        if (++clicksIntoField_ > kClicksIntoField) return fail("the file chooser's name field does not take the focus");
+        if (++clicksIntoField_ > kClicksIntoField)
+            return fail("the file chooser's name field does not take the focus");
         clickQtWidget(*name, QRectF(name->rect()).center());
         return;
     }
     timer_->stop();
     // The path typed over what the field held.
     pressQtKey(*name, Qt::Key_A, Qt::ControlModifier);
-    for (const wchar_t c : file_.wstring()) pressQtKey(*name, Qt::Key_unknown, Qt::NoModifier, std::wstring(1, c));
+    for (const wchar_t c : file_.wstring())
+        pressQtKey(*name, Qt::Key_unknown, Qt::NoModifier, std::wstring(1, c));
     if (name->text().toStdWString() != file_.wstring())
-        return fail("the file chooser's name field reads \"" + name->text().toStdString() + "\" after typing");
+        return fail("the file chooser's name field reads \"" + name->text().toStdString() +
+                    "\" after typing");
     if (chooser->selectedFiles() != QStringList{QString::fromStdWString(file_.wstring())})
-        return fail("the file chooser takes \"" + chooser->selectedFiles().join(u',').toStdString() + "\" for the typed file");
+        return fail("the file chooser takes \"" + chooser->selectedFiles().join(u',').toStdString() +
+                    "\" for the typed file");
     // The field's suggestions, if they opened, are put away first.
     if (QWidget* suggestions = QApplication::activePopupWidget()) pressQtKey(*suggestions, Qt::Key_Escape);
     for (QAbstractButton* button : buttons->buttons()) {
         if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole || !button->isEnabled()) continue;
-            clickQtWidget(*button, QRectF(button->rect()).center());
+        clickQtWidget(*button, QRectF(button->rect()).center());
         answered_ = true;
         return;
     }

@@ -36,8 +36,10 @@ void clickEntry(QMenu& menu, QAction& entry) {
     const QRectF line(menu.actionGeometry(&entry));
     const QPointF at = line.center();
     for (int move = 0; move < kMovesBeforeClick; ++move) {
-        const QPointF on(line.left() + 2 + (at.x() - line.left() - 2) * move / (kMovesBeforeClick - 1), at.y());
-        QMouseEvent moved(QEvent::MouseMove, on, menu.mapToGlobal(on), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        const QPointF on(line.left() + 2 + (at.x() - line.left() - 2) * move / (kMovesBeforeClick - 1),
+                         at.y());
+        QMouseEvent moved(QEvent::MouseMove, on, menu.mapToGlobal(on), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(&menu, &moved);
     }
     clickQtWidget(menu, at);
@@ -62,7 +64,8 @@ void MenuHand::look() {
     const bool last = level_ + 1 == path_.size();
     QAction* found = nullptr;
     for (QAction* entry : menu->actions())
-        if (!entry->isSeparator() && entry->isVisible() && entry->isEnabled() && entryText(*entry) == path_[level_])
+        if (!entry->isSeparator() && entry->isVisible() && entry->isEnabled() &&
+            entryText(*entry) == path_[level_])
             found = entry;
     if (found == nullptr || last == (found->menu() != nullptr)) return leave(*menu);
     clickEntry(*menu, *found);
