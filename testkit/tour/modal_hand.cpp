@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -23,23 +24,6 @@ namespace {
 // enough to cost nothing while the hand waits.
 constexpr int kLookEveryMs = 15;
 
-std::unique_ptr<QTimer> lookingTimer(const std::function<void()>& look) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(kLookEveryMs);
-    QObject::connect(timer.get(), &QTimer::timeout, look);
-    timer->start();
-    return timer;
-}
-
-// A left click at a point of a Qt widget, as the mouse gives it.
-void clickQtWidget(QWidget& widget, QPointF local) {
-    const QPointF global = widget.mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &release);
-}
-
 void clickQtButton(QAbstractButton& button) { clickQtWidget(button, QRectF(button.rect()).center()); }
 
 ui::CTalvorControlBase* findReading(const ui::CChildControls& controls, const std::wstring& text) {
@@ -52,6 +36,31 @@ ui::CTalvorControlBase* findReading(const ui::CChildControls& controls, const st
 }
 
 }  // namespace
+
+std::unique_ptr<QTimer> lookingTimer(const std::function<void()>& look) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(kLookEveryMs);
+    QObject::connect(timer.get(), &QTimer::timeout, look);
+    timer->start();
+    return timer;
+}
+
+void clickQtWidget(QWidget& widget, const QPointF& local) {
+    const QPointF global = widget.mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+void pressQtKey(QWidget& widget, int key, int modifiers, const std::wstring& text) {
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    const QString typed = QString::fromStdWString(text);
+    QKeyEvent press(QEvent::KeyPress, key, mods, typed);
+    QCoreApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, typed);
+    QCoreApplication::sendEvent(&widget, &release);
+}
 
 // ---- ModalHand ----------------------------------------------------------------
 
@@ -97,7 +106,7 @@ void MessageBoxHand::look() {
     if (!box || !box->isVisible()) return;
     const QList<QAbstractButton*> buttons = box->buttons();
     if (buttons.empty()) return;
-    texts_ += box->text().toStdString() + "; ";
+    boxes_.push_back(box->text().toStdWString());
     for (const std::wstring& answer : answers_)
         for (QAbstractButton* button : buttons)
             if (button->text().toStdWString() == answer) return clickQtButton(*button);
@@ -107,7 +116,9 @@ void MessageBoxHand::look() {
 }
 
 std::string MessageBoxHand::said() const {
-    return texts_.empty() ? std::string() : " (the window said: " + texts_ + ")";
+    std::string texts;
+    for (const std::wstring& box : boxes_) texts += narrow(box) + "; ";
+    return texts.empty() ? std::string() : " (the window said: " + texts + ")";
 }
 
 // ---- Controls by their text ---------------------------------------------------------

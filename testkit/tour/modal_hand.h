@@ -17,7 +17,9 @@
 #include "ui/desktop.h"
 #include "ui/window.h"
 
+class QPointF;
 class QTimer;
+class QWidget;
 
 namespace plat {
 class ListView;
@@ -87,14 +89,25 @@ public:
 
     // " (the window said: ...)" when a box stood, else empty.
     std::string said() const;
+    // What each box that stood said, in order.
+    const std::vector<std::wstring>& boxes() const { return boxes_; }
 
 private:
     void look();
 
     std::vector<std::wstring> answers_;
     std::unique_ptr<QTimer> timer_;
-    std::string texts_;
+    std::vector<std::wstring> boxes_;
 };
+
+// A timer that calls `look` often while it lives, in whatever loop runs:
+// the hands look for what they act on with it.
+std::unique_ptr<QTimer> lookingTimer(const std::function<void()>& look);
+
+// A left click at a point of a Qt widget, as the mouse gives it.
+void clickQtWidget(QWidget& widget, const QPointF& local);
+// A key pressed and let go on a Qt widget; `text` is what it types.
+void pressQtKey(QWidget& widget, int key, int modifiers = 0, const std::wstring& text = {});
 
 // The button or box of a dialog's own controls whose caption reads `text`,
 // shown and enabled; null when none.

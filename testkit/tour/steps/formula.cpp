@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../menu_hand.h"
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
@@ -33,7 +34,6 @@
 #include "ui/application.h"
 #include "ui/controls/edit.h"
 #include "ui/key_filter.h"
-#include "ui/menu.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
 
@@ -102,18 +102,6 @@ std::string maCompareFirstLine(TourContext& tour, CK_Content* k, int n) {
     return {};
 }
 
-// The command of the item with this text, in the menu or its submenus; 0 when none.
-int maMenuCommandOf(const plat::Menu& menu, const std::wstring& text) {
-    for (const plat::Menu::Item& item : menu.items()) {
-        if (item.submenu) {
-            if (const int id = maMenuCommandOf(*item.submenu, text)) return id;
-        } else if (item.text == text) {
-            return item.id;
-        }
-    }
-    return 0;
-}
-
 // One run of MA's editor, driven from tasks that the editor's modal loop
 // runs: set parameter 1 to `value`, run `whileOpen`, confirm with OK. Shared
 // with the queued task, which stops once the step has let go of the run.
@@ -176,24 +164,17 @@ std::string maEditFirstParam(TourContext& tour, int value, std::function<void(CF
     run->deadline = std::chrono::steady_clock::now() + kUiLimit;
     struct MaEditorRunRelease {
         std::shared_ptr<MaEditorRun> run;
-        ~MaEditorRunRelease() {
-            run->abandoned = true;
-            plat::setMenuAnswerer({});
-        }
+        ~MaEditorRunRelease() { run->abandoned = true; }
     } release{run};
-    // The pop-up menu is answered as a user picks its item.
-    bool offered = false;
-    plat::setMenuAnswerer([&offered](const plat::Menu& menu, plat::Point) {
-        const int id = maMenuCommandOf(menu, kMaEditFormulaItem);
-        offered = offered || id != 0;
-        return id;
-    });
+    // The entry is picked in the pop-up menu as a user picks it: MA is the
+    // main chart's indicator.
+    MenuHand menu({L"当前主图指标", kMaEditFormulaItem});
     plat::Application::postTask([run] { maDriveEditor(run); });
     const plat::Rect graph = k->main_Block()->main_graph()->rect();
     const plat::Point at{(graph.left + graph.right) / 2, graph.bottom - 4};
     tour.view()->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, plat::pointToLParam(at));
     tour.view()->dispatch(plat::WM_RBUTTONUP, 0, plat::pointToLParam(at));
-    if (!offered) return "the chart's right-button menu offers no \"修改当前指标公式\"";
+    if (!menu.picked()) return "the chart's right-button menu offers no \"当前主图指标 > 修改当前指标公式\"" + menu.offered();
     if (!pumpUntil([&] { return run->done && chart_FormulaDialog() == nullptr; }, kUiLimit + kUiLimit))
         return "the formula editor did not close";
     return run->failure;

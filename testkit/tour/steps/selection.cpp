@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../menu_hand.h"
 #include "../modal_hand.h"
 #include "../tour_context.h"
 #include "../tour_steps.h"
@@ -51,7 +52,6 @@
 #include "ui/controls/list_view.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
-#include "ui/menu.h"
 #include "ui/message.h"
 #include "ui/mouse_filter.h"
 #include "ui/window.h"
@@ -477,17 +477,12 @@ fs::path stepBackTest(TourContext& tour) {
         const plat::Rect line = tree.itemRect(item);
         expectTrue(!line.isEmpty(), narrow(kBackTestSystem) + "'s line is not shown in the formula manager");
         const auto wizard = whenModal<CIndex_TradeEvaluateDlg>("back-test wizard", runWizard);
-        bool offered = false;
-        plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
-            const int id = menuCommandOf(menu, {L"交易评测"});
-            offered = id != 0;
-            return id;
-        });
+        MenuHand menu({L"交易评测"});
         const plat::LParam at = plat::pointToLParam(line.center());
         tree.dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, at);
         tree.dispatch(plat::WM_RBUTTONUP, 0, at);
-        plat::setMenuAnswerer(nullptr);
-        expectTrue(offered, "the right-click menu of " + narrow(kBackTestSystem) + " does not offer \"交易评测\"");
+        expectTrue(menu.picked(),
+                   "the right-click menu of " + narrow(kBackTestSystem) + " does not offer \"交易评测\"" + menu.offered());
         wizard->expectDone(kUiLimit);
         clickControlReading(manager, L"关  闭");
     };

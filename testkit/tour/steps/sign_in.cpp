@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../modal_hand.h"
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
@@ -91,14 +92,9 @@ fs::path stepSignIn(TourContext& tour) {
     app.loadPictures();
     app.m_loginList.Open(home / app.m_descriptor.GetLogin());
 
-    std::vector<std::wstring> boxes;
-    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& info) {
-        boxes.push_back(info.text);
-        return plat::IDOK;
-    });
-    struct AnswererReset {
-        ~AnswererReset() { plat::setMessageBoxAnswerer(nullptr); }
-    } answererReset;
+    // A box the sign-in shows is read and closed with "确定".
+    MessageBoxHand boxHand;
+    const std::vector<std::wstring>& boxes = boxHand.boxes();
 
     const fs::path picture = tour.picturePath("sign-in");
     bool pictured = false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../modal_hand.h"
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
@@ -80,17 +81,9 @@ fs::path stepSpotOrder(TourContext& tour) {
     const fs::path tradePage = home / "trade" / "spot_trade.pag";
     expectTrue(fs::exists(tradePage), "the installation has no spot-trading page");
 
-    std::vector<std::wstring> boxes;
-    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& info) {
-        boxes.push_back(info.text);
-        return (info.type & plat::MB_YESNO) ? plat::IDYES : plat::IDOK;
-    });
-    struct SpotStepReset {
-        ~SpotStepReset() {
-            plat::setMessageBoxAnswerer(nullptr);
-            plat::setFileChooserAnswerer(nullptr);
-        }
-    } reset;
+    // The boxes the orders raise are read and answered "是" or "确定".
+    MessageBoxHand boxHand;
+    const std::vector<std::wstring>& boxes = boxHand.boxes();
 
     // Pages are opened and saved in the operating mode; the user's page is
     // kept in a file of the installation and comes back at the end.

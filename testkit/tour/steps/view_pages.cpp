@@ -19,7 +19,6 @@
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/web_dialogs.h"
 #include "testkit/support/ui_home.h"
-#include "ui/menu.h"
 #include "ui/web/web_view.h"
 
 namespace testkit::tour {
@@ -80,13 +79,11 @@ fs::path stepPageMenuSavesAndReopensAPage(TourContext& tour) {
     const fs::path saved = tour.world.folder() / "QvTemp" / "tour-two-panes.pag";
     std::error_code ec;
     fs::remove(saved, ec);
-    plat::setFileChooserAnswerer([saved](const plat::FileChooserInfo&) { return std::vector<fs::path>{saved}; });
-    choosePageMenuEntry(tour, {L"保存页面"});
+    chooseFileByPageMenu(tour, L"保存页面", saved);
     expectTrue(fs::exists(saved, ec), "the page was not saved");
     choosePageMenuEntry(tour, {L"新建页面"});
     expectTrue(tour.page()->GetLeafNodes().size() == 1, "the new page is not one empty pane");
-    choosePageMenuEntry(tour, {L"打开页面"});
-    plat::setFileChooserAnswerer(nullptr);
+    chooseFileByPageMenu(tour, L"打开页面", saved);
     expectTrue(tour.page()->GetLeafNodes().size() == 2 && findContent<CQuotation>(tour.page()) != nullptr,
                "the saved page did not come back with its two panes");
     CQuotation* list = findContent<CQuotation>(tour.page());
