@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QKeyEvent>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
@@ -14,6 +14,7 @@
 #include "text/text.h"
 #include "tour_context.h"
 #include "ui/controls/list_view.h"
+#include "ui/controls/tree_view.h"
 #include "ui/message.h"
 
 namespace testkit::tour {
@@ -133,18 +134,38 @@ void clickControlReading(ui::CTalvorDialog& dialog, const std::wstring& text) {
     clickControl(dialog, *control);
 }
 
-bool clickListRow(plat::ListView& list, int row) {
-    QWidget* native = list.nativeWidget();
+namespace {
+
+QAbstractItemView* itemViewOf(const plat::Window& control) {
+    QWidget* native = control.nativeWidget();
     auto* view = qobject_cast<QAbstractItemView*>(native);
     if (!view && native) view = native->findChild<QAbstractItemView*>();
+    return view;
+}
+
+// A click in the middle of a line of an item view, given in the view's
+// coordinates: the lines take the mouse on its viewport.
+bool clickItemLine(QAbstractItemView& view, const plat::Rect& line) {
+    if (line.isEmpty()) return false;
+    const QPoint at = view.viewport()->mapFrom(&view, QPoint(line.center().x, line.center().y));
+    clickQtWidget(*view.viewport(), QPointF(at));
+    return true;
+}
+
+}  // namespace
+
+bool clickListRow(plat::ListView& list, int row) {
+    QAbstractItemView* view = itemViewOf(list);
     if (!view) return false;
     list.ensureVisible(row);
-    const plat::Rect line = list.itemRect(row);
-    if (line.isEmpty()) return false;
-    // The rectangle is the list's; the rows take the mouse on its viewport.
-    const QPoint at = view->viewport()->mapFrom(view, QPoint(line.center().x, line.center().y));
-    clickQtWidget(*view->viewport(), QPointF(at));
-    return true;
+    return clickItemLine(*view, list.itemRect(row));
+}
+
+bool clickTreeLine(plat::TreeView& tree, plat::TreeItem item) {
+    QAbstractItemView* view = itemViewOf(tree);
+    if (!view) return false;
+    tree.ensureVisible(item);
+    return clickItemLine(*view, tree.itemRect(item));
 }
 
 }  // namespace testkit::tour

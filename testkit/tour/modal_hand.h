@@ -9,6 +9,7 @@
 // stands and clicks its answer button, found by its text.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ class QWidget;
 
 namespace plat {
 class ListView;
+class TreeView;
+using TreeItem = std::uint64_t;
 }  // namespace plat
 namespace ui {
 class CTalvorControlBase;
@@ -119,5 +122,8 @@ void clickControlReading(ui::CTalvorDialog& dialog, const std::wstring& text);
 // A click on a row of a list, as the mouse gives it; false when the row is
 // not shown.
 bool clickListRow(plat::ListView& list, int row);
+// A click on a tree's line, scrolled into view first, as the mouse gives
+// it; false when the line cannot be shown.
+bool clickTreeLine(plat::TreeView& tree, plat::TreeItem item);
 
 }  // namespace testkit::tour

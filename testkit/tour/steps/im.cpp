@@ -45,6 +45,7 @@
 #include "ui/main_window.h"
 #include "ui/message.h"
 #include "ui/mouse_filter.h"
+#include "ui/web_browser.h"
 #include "uicontrols/push_buttons.h"
 
 namespace testkit::tour {
@@ -337,6 +338,9 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
     expectTrue(pumpUntil([&] { return imShownText(window->Output()).find(post) != std::wstring::npos; }, kDataLimit),
                "the post does not show in the circle chat window: " + narrow(imShownText(window->Output())));
 
+    // The title band's advertisement is a web page: the user sees it once
+    // the engine has drawn it.
+    if (ui::CTalvorWebBrowser* advert = window->Advertisement()) waitForWebPageDrawn(*advert);
     placeImWindowOverTerminal(tour, *window);
     const std::filesystem::path picture = tour.pictureOf(window, "circle");
     window->dispatch(plat::WM_CLOSE, 0, 0);

@@ -19,7 +19,6 @@
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
-#include "page_commands.h"
 #include "control_base.h"
 #include "evaldesk/callback_mgr.h"
 #include "evaldesk/formula_tree_wnd.h"
@@ -35,13 +34,14 @@
 #include "evaldesk/sel_formula_exp_dlg.h"
 #include "evaldesk/stock_tree_wnd.h"
 #include "feedgate/api/feedgate_api.h"
-#include "k_content.h"
-#include "select_goods_dlg.h"
-#include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "feedgate/api/session_records.h"
+#include "k_content.h"
+#include "page_commands.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/store/backtest/trade_records.h"
 #include "quantcore/store/formula_tree.h"
+#include "select_goods_dlg.h"
+#include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "terminal/mainpanels/toolbox/tool_box.h"
 #include "terminal/mainpanels/toolbox/toolbox_button.h"
 #include "terminal/shell/main_frame.h"
@@ -62,12 +62,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A click on a windowless control of a dialog, as the mouse gives it.
-void selectionClickControl(plat::Window& dialog, const ui::CTalvorControlBase* control) {
-    expectTrue(control != nullptr, "the dialog lacks a control to click");
-    clickControl(dialog, *control);
-}
-
 // A click on the button of the status bar's tool box that reads `caption`.
 void clickToolBoxButton(const std::wstring& caption) {
     QvTBox* box = QvTBox::Current();
@@ -87,14 +81,20 @@ void selectionCentreOnScreen(plat::Window& w) {
     w.move(plat::Rect{x, y, x + own.width(), y + own.height()});
 }
 
-// Chooses the item of a block in a block tree, at any depth; false when
-// the tree does not hold it.
-bool chooseBlockItem(plat::TreeView& tree, std::uint32_t block, plat::TreeItem under = plat::kTreeRoot) {
+// The item of a block in a block tree, at any depth; 0 when the tree does
+// not hold it.
+plat::TreeItem blockItem(plat::TreeView& tree, std::uint32_t block, plat::TreeItem under = plat::kTreeRoot) {
     for (plat::TreeItem item = tree.childItem(under); item; item = tree.nextSibling(item)) {
-        if (tree.itemData(item) == block) return tree.choose(item);
-        if (chooseBlockItem(tree, block, item)) return true;
+        if (tree.itemData(item) == block) return item;
+        if (const plat::TreeItem inner = blockItem(tree, block, item)) return inner;
     }
-    return false;
+    return 0;
+}
+
+// A click on the block's line of a block tree; false when the tree lacks it.
+bool chooseBlockItem(plat::TreeView& tree, std::uint32_t block) {
+    const plat::TreeItem item = blockItem(tree, block);
+    return item && clickTreeLine(tree, item);
 }
 
 // The library condition the selection runs and how the world's bars judge it:
@@ -206,7 +206,7 @@ fs::path stepSelection(TourContext& tour) {
                    kUiLimit),
                "answering \"本地指标选股\" did not show the history-download window" + boxes.said());
     expectTrue(!download->TickedBlocks().empty(), "the history-download window ticks no block");
-    selectionClickControl(*download, download->FindControl(440));  // "下载"
+    clickControlReading(*download, L"下载");
     CExplorationDlg* dlg = nullptr;
     expectTrue(pumpUntil(
                    [&] {
@@ -226,10 +226,10 @@ fs::path stepSelection(TourContext& tour) {
     expectTrue(page != nullptr, "the selection window has no condition page");
     const CFmlTreeWnd::Item item = page->TreeWnd().FindFormulaItem(formula);
     expectTrue(item != 0, "the condition is not in the page's formula tree");
-    page->TreeWnd().Tree()->choose(item);
+    expectTrue(clickTreeLine(*page->TreeWnd().Tree(), item), "the condition's line is not shown in the formula tree");
     expectTrue(pumpUntil([&] { return page->get_Formula() == formula; }, kUiLimit),
                "choosing the condition in the tree did not make it the page's formula");
-    selectionClickControl(*dlg, dlg->FindControl(443));  // "添加条件"
+    clickControlReading(*dlg, L"加入");
     expectTrue(dlg->EditedCondition().get_count() == 1, "the condition was not added to the list");
 
     // The output block: the demo's own group, picked in the block chooser.
@@ -247,7 +247,7 @@ fs::path stepSelection(TourContext& tour) {
                    "choosing \"演示自选\" in the block chooser did not pick it");
         clickControlReading(d, L"确定");
     });
-    selectionClickControl(*dlg, dlg->FindControl(440));  // the output block's "选择板块"
+    clickControlReading(*dlg, L"选择板块");  // the output block's
     chooser->expectDone(kUiLimit);
     expectTrue(dlg->OutputBlock() == output, "the output block \"演示自选\" was not taken");
 
@@ -260,7 +260,7 @@ fs::path stepSelection(TourContext& tour) {
             delivery->block = block;
             delivery->ids.assign(ids.begin(), ids.end());
         });
-    selectionClickControl(*dlg, dlg->FindControl(1030));  // "执行选股"
+    clickControlReading(*dlg, L"执行选股");
     expectTrue(pumpUntil([&] { return dlg->ProgressText().rfind(L"选股完成", 0) == 0; }, kDataLimit),
                "the selection did not end: " + narrow(dlg->ProgressText()) + boxes.said());
 
@@ -302,7 +302,7 @@ fs::path stepSelection(TourContext& tour) {
                    "the result handed over is not the selected set for \"演示自选\"");
     }
     const fs::path shot = tour.pictureOf(dlg, "selection");
-    selectionClickControl(*dlg, dlg->FindControl(2));  // "退出"
+    clickControlReading(*dlg, L"退出");
     expectTrue(pumpUntil([&] { return !dlg->isVisible(); }, kUiLimit), "the selection window did not close");
 
     // The main window shows the group the result went to; the user goes
