@@ -15,6 +15,7 @@
 
 #include <purple.h>
 
+#include "../modal_hand.h"
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
@@ -281,7 +282,7 @@ std::filesystem::path stepChat(TourContext& tour) {
 
     placeImWindowOverTerminal(tour, *chat);
     const std::filesystem::path picture = tour.pictureOf(chat, "chat");
-    chat->dispatch(plat::WM_CLOSE, 0, 0);
+    clickControlReading(*chat, L"关闭");
     tour.settle();
     return picture;
 }
@@ -343,7 +344,7 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
     if (ui::CTalvorWebBrowser* advert = window->Advertisement()) waitForWebPageDrawn(*advert);
     placeImWindowOverTerminal(tour, *window);
     const std::filesystem::path picture = tour.pictureOf(window, "circle");
-    window->dispatch(plat::WM_CLOSE, 0, 0);
+    clickControlReading(*window, L"关闭");
     tour.settle();
     return picture;
 }
