@@ -64,6 +64,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"a headline of the news line opens its page", &stepHeadlineOpensItsPage, false},
         {"the page menu saves a cut page and opens it again", &stepPageMenuSavesAndReopensAPage, false},
         {"the new day's open: its new listing shows on the board", &stepNewDayOpenShowsTheListing, false},
+        {"a row of the custom-stock tab shows its K-line", &stepCustomStockRowShowsItsKLine, false},
     };
     std::vector<StepResult> results;
     for (const Step& step : kSteps) {

@@ -50,5 +50,7 @@ std::filesystem::path stepPageMenuSavesAndReopensAPage(TourContext& tour);
 // steps/new_day.cpp
 std::filesystem::path stepMarketRollsToANewDay(TourContext& tour);
 std::filesystem::path stepNewDayOpenShowsTheListing(TourContext& tour);
+// steps/custom_stock.cpp
+std::filesystem::path stepCustomStockRowShowsItsKLine(TourContext& tour);
 
 }  // namespace testkit::tour
