@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QWidget>
+
 #include "../modal_hand.h"
 #include "../tour_context.h"
 #include "../tour_steps.h"
@@ -43,6 +46,23 @@ namespace testkit::tour {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Typed as the user does, over whatever the field held.
+void typeOver(plat::Window& field, const std::wstring& text) {
+    field.setFocus();
+    pressKeyIn(field, 'A', true);
+    typeKeys(field, text);
+}
+
+// A press and release of the mouse in the middle of a button.
+void clickButton(plat::Window& button) {
+    plat::playMouse(button, plat::WM_LBUTTONDOWN, button.clientRect().center());
+}
+
+// A click on a page tab of a tab strip.
+void clickTab(plat::TabStrip& tabs, int index) {
+    plat::playMouse(tabs, plat::WM_LBUTTONDOWN, tabs.itemRect(index).center());
+}
 
 // The order list's row of the order `number`, or -1.
 int spotRowOfOrder(const CQuery_Entrust& orders, std::int64_t number) {
@@ -111,16 +131,10 @@ fs::path stepSpotOrder(TourContext& tour) {
     CQvSpotLogin& login = *windows.loginDialog();
     // Typed as the user does, over whatever the fields remembered, and the
     // button clicked.
-    const auto typeOver = [](plat::Window& field, const std::wstring& text) {
-        field.setFocus();
-        pressKeyIn(field, 'A', true);
-        typeKeys(field, text);
-    };
     typeOver(login.accountEdit(), plat::text::fromUtf8(demo::kSpotUser));
     typeOver(login.passwordEdit(), plat::text::fromUtf8(demo::kSpotPassword));
     typeOver(login.codeEdit(), plat::text::fromGbk(login.expectedCode()));
-    const plat::Rect button = login.loginButton().clientRect();
-    plat::playMouse(login.loginButton(), plat::WM_LBUTTONDOWN, button.center());
+    clickButton(login.loginButton());
     const bool signedIn = pumpUntil(
         [&] { return windows.panelVisible() && windows.panel() && windows.panel()->commodityBox().count() > 0; },
         kDataLimit);
@@ -144,7 +158,12 @@ fs::path stepSpotOrder(TourContext& tour) {
 
     // A buy of one lot of the first goods at its lower limit: it rests.
     CTrade_Block& panel = *windows.panel();
-    panel.commodityBox().choose(0);
+    // The first goods, picked from the keyboard in the goods box: End then
+    // Home, so that the box takes a choice even when it stood on the first.
+    QWidget* goodsBox = panel.commodityBox().nativeWidget();
+    expectTrue(goodsBox != nullptr, "the order panel has no goods box");
+    pressQtKey(*goodsBox, Qt::Key_End);
+    pressQtKey(*goodsBox, Qt::Key_Home);
     const std::wstring code = spot::codeOfLine(panel.commodityBox().windowText());
     expectTrue(!code.empty(), "the order panel lists no goods");
     const GoodsInfoRecord* goods = nullptr;
@@ -162,10 +181,10 @@ fs::path stepSpotOrder(TourContext& tour) {
         return std::count(ops.begin(), ops.end(), std::string("ordercancel"));
     };
     const auto submitted = submits();
-    panel.pricePicker().edit().setText(spotPriceText(low));
-    panel.volumeEdit().setText(L"1");
+    typeOver(panel.pricePicker().edit(), spotPriceText(low));
+    typeOver(panel.volumeEdit(), L"1");
     const std::size_t boxesBefore = boxes.size();
-    panel.buyButton().click();
+    clickButton(panel.buyButton());
     expectTrue(boxes.size() > boxesBefore && boxes[boxesBefore].find(L"确定下委托单吗？") != std::wstring::npos,
                "the buy was not confirmed with the user");
     expectTrue(pumpUntil([&] { return submits() > submitted && exchange->restingOrders() == resting + 1; }, kDataLimit),
@@ -178,7 +197,7 @@ fs::path stepSpotOrder(TourContext& tour) {
     int row = -1;
     const bool listed = pumpUntil(
         [&] {
-            if (query.currentPage() != 1) query.change_currentPage(1);
+            if (query.currentPage() != 1) clickTab(query.tabs(), 1);
             for (const orderREC& o : orders.rows())
                 if (spot::displayCode(o.CO_I) == code && o.STA == 1 && std::abs(o.PRI - low) < tick / 2 && o.QTY == 1 &&
                     o.OR_N > number)
@@ -192,16 +211,22 @@ fs::path stepSpotOrder(TourContext& tour) {
     expectTrue(orders.list().itemText(row, 10) == L"已委托", "the order list does not show the order as placed");
 
     // Ticked and cancelled from the list, after the user's yes.
-    orders.list().setCheck(row, true);
+    // The tick is the row's check box: the row clicked, then Home and Space.
+    expectTrue(clickListRow(orders.list(), row), "the order's row is not shown in the order list");
+    auto* orderList = qobject_cast<QAbstractItemView*>(orders.list().nativeWidget());
+    expectTrue(orderList != nullptr, "the order list has no rows to tick");
+    pressQtKey(*orderList, Qt::Key_Home);  // the check box stands in the row's first column
+    pressQtKey(*orderList, Qt::Key_Space);
+    expectTrue(pumpUntil([&] { return orders.list().check(row); }, kUiLimit), "Space did not tick the order's row");
     const std::size_t asked = boxes.size();
     const auto cancelled = cancels();
-    orders.cancelButton().click();
+    clickButton(orders.cancelButton());
     expectTrue(boxes.size() > asked, "the cancel was not asked of the user");
     expectTrue(pumpUntil([&] { return cancels() > cancelled && exchange->restingOrders() == resting; }, kDataLimit),
                "the exchange still holds the order after the cancel");
     expectTrue(pumpUntil(
                    [&] {
-                       if (query.currentPage() != 1) query.change_currentPage(1);
+                       if (query.currentPage() != 1) clickTab(query.tabs(), 1);
                        const int at = spotRowOfOrder(orders, number);
                        return at >= 0 && orders.rows()[static_cast<std::size_t>(at)].STA == 5 &&
                               orders.list().itemText(at, 10) == L"全部撤单";
