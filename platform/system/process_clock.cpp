@@ -1,14 +1,33 @@
 #include "process_clock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <string>
 #include <time.h>
 #include <unistd.h>
 
 namespace plat::sys {
+
+std::string readProcRecord(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            text.clear();
+            break;
+        }
+        if (got == 0) break;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
 
 std::optional<unsigned long long> statRecordNumber(std::string_view record, int field) {
     // The program's name (second field) is in parentheses and may hold
@@ -37,8 +56,7 @@ std::optional<unsigned long long> startTicksOfStatRecord(std::string_view record
 }
 
 std::optional<long long> millisecondsSinceProcessStart() {
-    std::ifstream in("/proc/self/stat");
-    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string record = readProcRecord("/proc/self/stat");
     const std::optional<unsigned long long> ticks = startTicksOfStatRecord(record);
     const long perSecond = sysconf(_SC_CLK_TCK);
     timespec now{};

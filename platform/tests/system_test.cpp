@@ -103,6 +103,15 @@ TEST(ProcessClockTest, StartTicksComeFromTheFieldsAfterTheName) {
     EXPECT_GE(*since, 0);
 }
 
+// A process's record reads whole; one that is gone reads empty, without
+// throwing, as a process that ends while it is read does.
+TEST_F(SystemTest, ProcRecordsReadWholeOrEmptyWhenTheProcessIsGone) {
+    const std::string own = readProcRecord("/proc/self/stat");
+    EXPECT_EQ(statRecordNumber(own, 4), static_cast<unsigned long long>(::getppid()));
+    EXPECT_EQ(readProcRecord("/proc/999999999/stat"), "");
+    EXPECT_EQ(readProcRecord(dir_ / "no-such-record"), "");
+}
+
 TEST_F(SystemTest, ArgumentsArriveWholeAndTheExitCodeComesBack) {
     const std::vector<std::string> args = {"two words",  "",          "  padded  ", "quote\" and 'single'",
                                            "$HOME;|&>x", "上证 指数", "*"};

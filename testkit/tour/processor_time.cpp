@@ -1,8 +1,6 @@
 #include "processor_time.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -29,8 +27,7 @@ std::map<unsigned long long, Running> runningProcesses() {
     for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(it->path() / "stat");
-        const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string record = plat::sys::readProcRecord(it->path() / "stat");
         const auto parent = plat::sys::statRecordNumber(record, 4);
         if (!parent) continue;  // ended meanwhile
         Running r{*parent, 0};

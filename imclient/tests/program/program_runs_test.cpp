@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "prosody_server.h"
+#include "system/process_clock.h"
 #include "system/system.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -43,7 +44,7 @@ std::vector<int> zombieChildren(int pid) {
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = readText(entry.path() / "stat");
+        const std::string stat = plat::sys::readProcRecord(entry.path() / "stat");
         const auto close = stat.rfind(')');
         if (close == std::string::npos) continue;
         char state = 0;
