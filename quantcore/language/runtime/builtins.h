@@ -93,18 +93,6 @@ void bounds(CFncRunner& r, int id, int argc);          // UBOUND, LBOUND, SETLBO
 void sorting(CFncRunner& r, int id, int argc);         // SORT, SORTPOS
 void stkIndi(CFncRunner& r, int id, int argc);
 void window(CFncRunner& r, int id, int argc);          // references and moving windows
-// COUNT(X, N) over an X made a stretch of bars at a time and never kept
-// whole, so that a condition counted over a long history (COUNT(C > O, N))
-// is not swept through memory twice: produce writes X's values of bars
-// [from, to), at most kCountStretch of them, into `into`; it may read o's
-// bars [from, to), which are written after it returns. X's first valid bar
-// is b. Fills o as COUNT does and answers the result's first valid bar (-1:
-// none), or kCountNotStreamed, writing nothing, for a window longer than a
-// stretch (the caller counts over a whole series).
-using StretchProducer = void (*)(const void* context, int from, int to, float* into);
-inline constexpr int kCountStretch = 1024;
-inline constexpr int kCountNotStreamed = -2;
-int countStreamed(int b, int count, float N, float* o, StretchProducer produce, const void* context);
 void smaTma(CFncRunner& r, int id, int argc);
 void setVal(CFncRunner& r, int id, int argc);
 void statistics(CFncRunner& r, int id, int argc);      // STD .. SLOPE

@@ -76,38 +76,6 @@ Begin refx(const float* x, int b, int count, int n, float* o) {
     return b;
 }
 
-// The steady part of a count over n bars: o[j] = c after one entering bar
-// in[j] and one leaving bar leave[j] (each counted when not zero), for j in
-// [0, len); answers the count after the last. o may not alias in or leave.
-int countSteady(const float* in, const float* leave, int len, int c, float* o) {
-    int j = 0;
-#if defined(__SSE2__)
-    // Four bars a step: entering minus leaving, summed across the vector and
-    // onto the count carried in every lane. Integer sums are exact, so the
-    // counts are those of the one-bar loop.
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 smallest = _mm_set1_ps(kFloatMin);
-    __m128i carry = _mm_set1_epi32(c);
-    for (; j + 4 <= len; j += 4) {
-        // Masks are -1 where the value is not zero.
-        const __m128i entering = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(_mm_loadu_ps(in + j), magnitude), smallest));
-        const __m128i leaving = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(_mm_loadu_ps(leave + j), magnitude), smallest));
-        __m128i step = _mm_sub_epi32(leaving, entering);
-        step = _mm_add_epi32(step, _mm_slli_si128(step, 4));
-        step = _mm_add_epi32(step, _mm_slli_si128(step, 8));
-        const __m128i counts = _mm_add_epi32(carry, step);
-        _mm_storeu_ps(o + j, _mm_cvtepi32_ps(counts));
-        carry = _mm_shuffle_epi32(counts, 0xFF);
-    }
-    c = _mm_cvtsi128_si32(carry);
-#endif
-    for (; j < len; ++j) {
-        c += nonZero(in[j]) - nonZero(leave[j]);
-        o[j] = static_cast<float>(c);
-    }
-    return c;
-}
-
 // COUNT: none when n < 0 or n > count - b; begin b (n = 0) or b + n - 1.
 Begin countOf(const float* x, int b, int count, int n, float* o) {
     if (n < 0 || n > count - b) return kNone;
@@ -119,10 +87,34 @@ Begin countOf(const float* x, int b, int count, int n, float* o) {
     // The window filling, then the steady part: one entering and one leaving
     // bar a step, added as 0 / 1 so a random condition costs no branch.
     for (int i = b; i < b + n - 1; ++i) c += nonZero(x[i]);
-    const int i = b + n - 1;
+    int i = b + n - 1;
     c += nonZero(x[i]);
     o[i] = static_cast<float>(c);
-    countSteady(x + i + 1, x + i + 1 - n, count - i - 1, c, o + i + 1);
+    ++i;
+#if defined(__SSE2__)
+    // Four bars a step: entering minus leaving, summed across the vector and
+    // onto the count carried in every lane. Integer sums are exact, so the
+    // counts are those of the one-bar loop.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 smallest = _mm_set1_ps(kFloatMin);
+    __m128i carry = _mm_set1_epi32(c);
+    for (; i + 4 <= count; i += 4) {
+        // Masks are -1 where the value is not zero.
+        const __m128i in = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(_mm_loadu_ps(x + i), magnitude), smallest));
+        const __m128i out = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(_mm_loadu_ps(x + i - n), magnitude), smallest));
+        __m128i step = _mm_sub_epi32(out, in);
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 4));
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 8));
+        const __m128i counts = _mm_add_epi32(carry, step);
+        _mm_storeu_ps(o + i, _mm_cvtepi32_ps(counts));
+        carry = _mm_shuffle_epi32(counts, 0xFF);
+    }
+    c = _mm_cvtsi128_si32(carry);
+#endif
+    for (; i < count; ++i) {
+        c += nonZero(x[i]) - nonZero(x[i - n]);
+        o[i] = static_cast<float>(c);
+    }
     return b + n - 1;
 }
 
@@ -441,31 +433,6 @@ Begin numberForm(W w, const float* x, int b, int count, float N, float* o) {
 }
 
 }  // namespace
-
-int countStreamed(int b, int count, float N, float* o, StretchProducer produce, const void* context) {
-    const int n = rounded(N);
-    if (n > kCountStretch) return kCountNotStreamed;
-    if (n < 0 || n > count - b) return kNone;
-    // X's values of the bars [s - n, s + stretch): the n bars that leave the
-    // window in this stretch, then the stretch's own. Bars before b leave as
-    // zeros, so the window fills from b with the steady step; the partial
-    // counts it writes before bar b + n - 1 lie before the result's begin.
-    thread_local std::vector<float> values;
-    values.assign(static_cast<size_t>(n + kCountStretch), 0.0f);
-    float* window = values.data();
-    int c = 0;
-    for (int s = b; s < count; s += kCountStretch) {
-        const int len = std::min(kCountStretch, count - s);
-        produce(context, s, s + len, window + n);
-        if (n == 0) {
-            for (int j = 0; j < len; ++j) o[s + j] = static_cast<float>(c += nonZero(window[j]) ? 1 : 0);
-            continue;
-        }
-        c = countSteady(window + n, window, len, c, o + s);
-        std::memmove(window, window + len, sizeof(float) * static_cast<size_t>(n));
-    }
-    return n == 0 ? b : b + n - 1;
-}
 
 // Two-argument routing: a number X becomes a series; a number N gives the
 // number form, a series N the per-bar form; a string gives no values.

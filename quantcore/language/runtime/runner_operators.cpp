@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "quantcore/language/code.h"
-#include "quantcore/language/runtime/builtins.h"
 #include "quantcore/language/runtime/fnc_runner.h"
 
 using namespace quantcore;
@@ -165,60 +163,12 @@ void CFncRunner::DoOperator(int op) {
     ForceIfInvolved(L.pData);
     ForceIfInvolved(R.pData);
     const int count = m_nBarCount;
-    // A comparison counted straight after (COUNT(C > O, N), the window a
-    // number): the count makes the comparison a stretch of bars at a time
-    // into a small buffer, so the comparison's whole series never goes
-    // through memory. The result then stands where the count's would.
-    bool countsNext = false;
-    float window = 0;
-    if (op >= 39 && op <= 44 && quantcore::runtime::DeferredRecurrences::defersWork() &&
-        m_nPC + 1 < m_pFormula->m_nCodeCount) {
-        static const int countId = quantcore::runtime::builtinId(L"COUNT");
-        const tagCODE& n = m_pFormula->m_pCode[m_nPC];
-        if (static_cast<int>(m_pFormula->m_pCode[m_nPC + 1].nOpr) == countId &&
-            (n.nOpr == OP_NUMBER || n.nOpr == OP_PARAM)) {
-            window = n.nOpr == OP_NUMBER ? n.GetFloat() : GetNode(n.Index())->m_fValue;
-            countsNext = true;
-        }
-    }
-    constexpr int kNotCounted = -3;
-    int countedBegin = kNotCounted;
-    auto compute = [&](float* out, const float* a, float av, const float* b, float bv, int from) {
-        if (countsNext) {
-            struct Sides {
-                int op;
-                const float* a;
-                float av;
-                const float* b;
-                float bv;
-            } sides{op, a, av, b, bv};
-            const int begin = quantcore::runtime::countStreamed(
-                from, count, window, out,
-                [](const void* context, int s, int e, float* into) {
-                    const Sides& d = *static_cast<const Sides*>(context);
-                    dispatch(d.op, into, d.a ? d.a + s : nullptr, d.av, d.b ? d.b + s : nullptr, d.bv, 0, e - s);
-                },
-                &sides);
-            if (begin != quantcore::runtime::kCountNotStreamed) {
-                countedBegin = begin;
-                return;
-            }
-        }
-        dispatch(op, out, a, av, b, bv, from, count);
-    };
-    // The count's number and call are done: the run goes on after them.
-    auto finishCount = [&] {
-        if (countedBegin == kNotCounted) return;
-        L.pData->m_nBegin = countedBegin >= 0 && countedBegin < count ? countedBegin : -1;
-        m_nPC += 2;
-    };
     if (intoRight) {
         CDataArray* b = R.pData;
         const int from = std::max(L.pData->m_nBegin, b->m_nBegin);
-        compute(b->m_pData, leftColumn, 0, b->m_pData, 0, from);
+        dispatch(op, b->m_pData, leftColumn, 0, b->m_pData, 0, from, count);
         b->m_nBegin = from;
         std::swap(L.pData, R.pData);
-        finishCount();
         --m_top;
         return;
     }
@@ -230,7 +180,7 @@ void CFncRunner::DoOperator(int op) {
             else { std::swap(L.pData, R.pData); L.nKind = kKindSeries; L.pData->m_nBegin = -1; }
         } else {
             CDataArray* s = R.pData;
-            compute(s->m_pData, nullptr, L.fValue, s->m_pData, 0, s->m_nBegin);
+            dispatch(op, s->m_pData, nullptr, L.fValue, s->m_pData, 0, s->m_nBegin, count);
             std::swap(L.pData, R.pData);
             L.nKind = kKindSeries;
         }
@@ -239,7 +189,7 @@ void CFncRunner::DoOperator(int op) {
             if (op == 46) { L.nKind = kKindNumber; L.fValue = R.fValue; }
         } else {
             CDataArray* s = L.pData;
-            compute(s->m_pData, s->m_pData, 0, nullptr, R.fValue, s->m_nBegin);
+            dispatch(op, s->m_pData, s->m_pData, 0, nullptr, R.fValue, s->m_nBegin, count);
         }
     } else if (L.nKind == kKindSeries && R.nKind == kKindSeries) {
         bool lv = hasValues(L.pData), rv = hasValues(R.pData);
@@ -250,8 +200,8 @@ void CFncRunner::DoOperator(int op) {
             CDataArray* a = L.pData;
             CDataArray* b = R.pData;
             int from = std::max(a->m_nBegin, b->m_nBegin);
-            compute(a->m_pData, leftColumn ? leftColumn : a->m_pData, 0, rightColumn ? rightColumn : b->m_pData, 0,
-                    from);
+            dispatch(op, a->m_pData, leftColumn ? leftColumn : a->m_pData, 0, rightColumn ? rightColumn : b->m_pData, 0,
+                     from, count);
             if (op == 46 && a->m_nBegin != b->m_nBegin) {
                 // Bars where only one side has values take its integer part.
                 const CDataArray* early = a->m_nBegin < b->m_nBegin ? a : b;
@@ -278,6 +228,5 @@ void CFncRunner::DoOperator(int op) {
         }
     }
     // Any other pair of kinds leaves L as it is.
-    finishCount();
     --m_top;
 }

@@ -34,13 +34,6 @@ const wchar_t* const kDeferredFormulas[] = {
     L"M1 := EMA(C, 5); M2 := EMA(C, 20); X: IF(M1 > M2, M1 - M2, ABS(M2 - M1) / 2); Y: CROSS(M1, M2) + CROSS(M2, M1) * 2;",
     L"A := C - O; B := A * 2; A := H - L; X: A + B; Y: SMA(MAX(A, B), 9, 2) - ABS(B); Z: REF(X, 3) - REF(Y, 256);",
     L"K := SMA(C, 3, 1); D := SMA(K, 3, 1); X: (K - D) / (ABS(K) + 1) + MAX(K, D) * MIN(K, D); Y: 100 - X;",
-    // COUNT straight after a comparison, which it makes a stretch at a time:
-    // both sides, one or neither a bar field; a number on either side; late
-    // starts; windows of 0, 1, a whole stretch, longer than one (counted over
-    // the whole comparison) and longer than the history.
-    L"A := C - O; W: COUNT(A >= 0, 0); X: COUNT(10 < C, 7) + COUNT(H <= L, 1); Y: COUNT(A = REF(A, 2), 1500);"
-    L"Z: COUNT(C <> O, 1024) - COUNT(REF(C, 300) > C, 1025);",
-    L"X: COUNT(C > REF(C, 1), 5); Y: COUNT(REF(C, 300) > C, 20); Z: COUNT(C >= H, 700) + COUNT(EMA(C, 9) < MA(C, 9), 3);",
 };
 
 struct DeferredLine {
@@ -107,33 +100,6 @@ TEST_F(DeferredWorkTest, TiledRunsGiveTheBitsOfWholeSeriesRuns) {
                 }
             }
         }
-    }
-}
-
-TEST_F(DeferredWorkTest, ACountOverAComparisonWithAParameterWindowGivesTheWholeSeriesBits) {
-    // The window is the formula's parameter, read when the count is met.
-    const CStkHisData history = makeDaily(5000, 13);
-    for (float n : {0.0f, 1.0f, 13.0f, 1024.0f, 2000.0f, 6000.0f}) {
-        std::unique_ptr<CFormula> formula(new_formula_of_kind(0));
-        formula->m_strSource = L"X: COUNT(C > O, N); Y: COUNT(MA(C, 5) < C, N);";
-        formula->set_name(L"T");
-        formula->m_wParamCount = 1;
-        formula->m_strParamName[0] = L"N";
-        formula->m_param[0] = {n, 0, 10000, 1};
-        formula->m_fParamValue[0] = n;
-        int a = 0, b = 0, e = 0;
-        ASSERT_EQ(complieFormula(formula.get(), a, b, e), 0);
-        DeferredRecurrences::deferWork(false);
-        const std::vector<DeferredLine> whole = runDeferredLines(*formula, history);
-        DeferredRecurrences::deferWork(true);
-        const std::vector<DeferredLine> streamed = runDeferredLines(*formula, history);
-        ASSERT_EQ(streamed.size(), 2u);
-        ASSERT_EQ(whole.size(), 2u);
-        for (size_t i = 0; i < whole.size(); ++i) {
-            EXPECT_EQ(streamed[i].begin, whole[i].begin) << "N " << n << " line " << i;
-            EXPECT_TRUE(streamed[i].bits == whole[i].bits) << "N " << n << " line " << i;
-        }
-        EXPECT_EQ(whole[0].begin, n > 5000 ? -1 : std::max(0, static_cast<int>(n) - 1)) << "N " << n;
     }
 }
 
