@@ -109,10 +109,18 @@ bool readSizedRecord(feedgate::ByteReader& in, T& record) {
         in.fail();
         return false;
     }
-    std::vector<std::uint8_t> bytes = feedgate::EncodeRecord(record);
-    std::memcpy(bytes.data(), probe.current(), length);
     T filled = record;
-    if (!feedgate::DecodeRecord(bytes.data(), bytes.size(), filled)) {
+    // A whole record (every record a current host sends) is decoded where
+    // it lies; only a shorter one is laid over the record's own bytes. A
+    // commodity table is thousands of records read at the terminal's start.
+    const bool whole = length == feedgate::RecordSize<T>;
+    std::vector<std::uint8_t> bytes;
+    if (!whole) {
+        bytes = feedgate::EncodeRecord(record);
+        std::memcpy(bytes.data(), probe.current(), length);
+    }
+    const std::uint8_t* data = whole ? probe.current() : bytes.data();
+    if (!feedgate::DecodeRecord(data, whole ? length : bytes.size(), filled)) {
         in.fail();
         return false;
     }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <tinyxml.h>
 
@@ -28,6 +30,14 @@ namespace {
 std::wstring attribute(const TiXmlElement* e, const char* name) {
     const char* v = e->Attribute(name);
     return v ? plat::text::fromUtf8(v) : std::wstring();
+}
+
+// The whole file into `bytes`; false when it cannot be read.
+bool readFile(const std::filesystem::path& file, std::string& bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 }  // namespace
@@ -71,24 +81,33 @@ char* CStringToUtf8(const std::wstring& text) {
 }
 
 void AddSkinImage(SkinImageTable& table, const std::wstring& id, const std::wstring& path) {
-    if (FindSkinImage(id, table)) return;
     if (table.count(id)) return;  // the first entry for an id stays
     auto entry = std::make_unique<SkinImageEntry>();
     entry->id = id;
     entry->file = path;
-    if (!path.empty()) {
-        plat::Image img = plat::Image::load(std::filesystem::path(plat::text::toUtf8(path)));
-        if (!img.isNull())
-            entry->picture = std::make_unique<plat::Image>(std::move(img));
-        else
-            plat::softFailure("skin picture", plat::text::toUtf8(id) + " did not load from " + plat::text::toUtf8(path));
+    entry->decoded = path.empty();
+    if (!path.empty() && !readFile(std::filesystem::path(plat::text::toUtf8(path)), entry->encoded)) {
+        entry->decoded = true;
+        plat::softFailure("skin picture", plat::text::toUtf8(id) + " did not read from " + plat::text::toUtf8(path));
     }
     table.emplace(id, std::move(entry));
 }
 
 plat::Image* FindSkinImage(const std::wstring& id, SkinImageTable& table) {
     auto it = table.find(id);
-    return it == table.end() ? nullptr : it->second->picture.get();
+    if (it == table.end()) return nullptr;
+    SkinImageEntry& entry = *it->second;
+    if (!entry.decoded) {
+        entry.decoded = true;
+        plat::Image img = plat::Image::loadFromMemory(entry.encoded.data(), entry.encoded.size());
+        std::string().swap(entry.encoded);
+        if (!img.isNull())
+            entry.picture = std::make_unique<plat::Image>(std::move(img));
+        else
+            plat::softFailure("skin picture",
+                              plat::text::toUtf8(id) + " did not decode from " + plat::text::toUtf8(entry.file));
+    }
+    return entry.picture.get();
 }
 
 Picture ClonePicture(const plat::Image* picture) {

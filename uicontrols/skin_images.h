@@ -26,8 +26,15 @@ using Picture = std::unique_ptr<plat::Image>;
 
 struct SkinImageEntry {
     std::wstring id;
-    std::wstring file;  // the full path the picture was loaded from
-    Picture picture;    // null when the file did not load
+    std::wstring file;  // the full path the picture was read from
+    // The file's bytes are read when the list is loaded, so a folder that
+    // goes away later takes no picture with it; they are decoded at the id's
+    // first look-up, since a list names a few hundred pictures and a window
+    // shows a few of them. Null until then, and when the file did not read
+    // or decode.
+    Picture picture;
+    std::string encoded;   // the file's bytes until they are decoded
+    bool decoded = false;  // the bytes were tried
 };
 
 using SkinImageTable = std::map<std::wstring, std::unique_ptr<SkinImageEntry>>;
@@ -61,10 +68,12 @@ inline int LoadSkinImages(const std::wstring& fileName, const std::wstring& fold
 inline int LoadSkinImages(const std::wstring& folder) { return LoadSkinImages(L"images.xml", folder); }
 // The same with the folder as a path object; a separator is added.
 int LoadSkinImagesAt(const std::wstring& fileName, const std::filesystem::path& folder);
-// Enters id -> picture loaded from path unless the id already has a
-// picture; an existing entry is never replaced.
+// Enters id -> picture of path unless the id already has an entry; an
+// existing entry is never replaced. The file is read now and decoded at the
+// id's first look-up.
 void AddSkinImage(SkinImageTable& table, const std::wstring& id, const std::wstring& path);
-// The prototype picture of an id; null when absent or not loaded.
+// The prototype picture of an id, decoded at its first look-up; null when
+// absent or its file did not read or decode.
 plat::Image* FindSkinImage(const std::wstring& id, SkinImageTable& table);
 inline plat::Image* FindSkinImage(const std::wstring& id) { return FindSkinImage(id, GetSkinImageTable()); }
 // An owned clone of the id's picture, null when there is none.

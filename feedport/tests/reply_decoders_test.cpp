@@ -1,13 +1,16 @@
 #include "reply_decoders.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "feedgate/api/byte_io.h"
 #include "feedgate/api/record_codec.h"
 #include "pipe_commands.h"
+#include "pipe_message.h"
 
 namespace feedport {
 namespace {
@@ -60,6 +63,48 @@ void exchange(ByteWriter& w) {
         w.u32(570 + i);
         w.u32(690 + i);
         w.u32(i);
+    }
+}
+
+// A sized record as long as the record replaces it, a shorter one only its
+// leading bytes; a longer one leaves it and the reader on its length word,
+// and one whose bytes run out fails the reader.
+TEST(ReplyDecoders, SizedRecordLengths) {
+    stCommodity incoming = sampleCommodity();
+    incoming.id = 1;
+    incoming.scale = 100;
+    const std::vector<std::uint8_t> before = feedgate::EncodeRecord(stCommodity{});
+    const std::vector<std::uint8_t> sent = feedgate::EncodeRecord(incoming);
+    struct Case {
+        std::uint32_t length;  // the length word
+        std::size_t present;   // bytes after it
+        bool ok;
+        std::size_t replaced;  // leading bytes of the record taken from the reply
+        std::size_t position;  // the reader's position after
+    };
+    const std::size_t whole = kCommoditySize;
+    const Case cases[] = {
+        {kCommoditySize, whole, true, whole, 4 + whole},
+        {8, 8, true, 8, 12},
+        {kCommoditySize + 4, whole + 4, true, 0, 0},
+        {kCommoditySize, whole - 1, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        ByteWriter w;
+        w.u32(c.length);
+        std::vector<std::uint8_t> body(sent);
+        body.resize(c.present, 0);
+        w.bytes(body.data(), body.size());
+        const std::vector<std::uint8_t> bytes = w.take();
+        feedgate::ByteReader in(bytes.data(), bytes.size());
+        stCommodity record{};
+        EXPECT_EQ(readSizedRecord(in, record), c.ok);
+        if (!c.ok) continue;
+        std::vector<std::uint8_t> expected(before);
+        std::copy_n(sent.begin(), c.replaced, expected.begin());
+        EXPECT_EQ(feedgate::EncodeRecord(record), expected);
+        EXPECT_EQ(in.position(), c.position);
     }
 }
 

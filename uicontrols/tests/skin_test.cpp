@@ -93,6 +93,27 @@ TEST_F(SkinList, PictureThatDoesNotLoadLeavesAnEmptyEntryAndIsLogged) {
     EXPECT_EQ(plat::softFailureCount() - before, 2u);
 }
 
+// A list names a few hundred pictures and a window shows a few: the files
+// are read with the list and decoded at their first look-up, so a folder
+// removed in between takes no picture with it, and a failure is told once.
+TEST_F(SkinList, PicturesOutliveTheirFolderAndAreDecodedOnce) {
+    Write("late.xml", "<images><Image id=\"Red\" file=\"red.png\"/><Image id=\"Broken\" file=\"broken.png\"/>"
+                      "</images>");
+    std::ofstream(dir / "broken.png") << "not a picture";
+    ASSERT_EQ(LoadSkinImages(L"late.xml", folder, table), 1);
+    fs::remove_all(dir);
+    const auto before = plat::softFailureCount();
+    for (int lookUp = 0; lookUp < 2; ++lookUp) {
+        SCOPED_TRACE(lookUp);
+        const plat::Image* red = FindSkinImage(L"Red", table);
+        ASSERT_NE(red, nullptr);
+        EXPECT_EQ(red->pixel(3, 3), 0xFFFF0000u);
+        EXPECT_EQ(FindSkinImage(L"Red", table), red);  // one prototype
+        EXPECT_EQ(FindSkinImage(L"Broken", table), nullptr);
+    }
+    EXPECT_EQ(plat::softFailureCount() - before, 1u);
+}
+
 TEST(Skin, TheInstalledSkinHasEveryIdTheLibraryAsksFor) {
     test::LoadTestSkin();
     for (const wchar_t* id :
