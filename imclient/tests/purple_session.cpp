@@ -76,11 +76,19 @@ void RecordingMainWindow::ShowHistory(const std::wstring& title, const std::vect
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    // The loop sleeps in the main context until one of its sources is ready,
+    // woken at least every 10 ms so that a state another thread sets without
+    // a source is still seen: waking every millisecond to look cost each
+    // waiting test process several percent of a processor, mostly in the
+    // kernel.
+    GSource* wake = g_timeout_source_new(10);
+    g_source_set_callback(wake, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(wake, nullptr);
+    bool reached = false;
+    while (!(reached = done()) && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_source_destroy(wake);
+    g_source_unref(wake);
+    return reached;
 }
 
 void PurpleSession::SetUp() {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/support/pump_events.h"
 #include "testkit/support/test_environment.h"
-#include "testkit/support/wait_for.h"
 #include "ui/application.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
@@ -27,12 +27,7 @@ inline plat::Application& App() {
 }
 
 inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    return testkit::waitFor(
-        [&] {
-            plat::Application::processEvents();
-            return done();
-        },
-        limit, std::chrono::milliseconds(1));
+    return testkit::pumpEventsUntil(done, limit);
 }
 
 // Steps run one after the other from a hidden window's timer, so they run

@@ -37,11 +37,12 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message.h"
 #include "protocol/operations.h"
-#include "transport/http_transport.h"
 #include "spot_exchange.h"
 #include "store/query_result.h"
+#include "testkit/support/pump_events.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world_spot.h"
+#include "transport/http_transport.h"
 #include "transport/request_queue.h"
 #include "ui/condition_dialog.h"
 #include "ui/condition_pages.h"
@@ -78,13 +79,7 @@ plat::Application& app() {
 }
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        plat::Application::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return done() || testkit::pumpEventsUntil(done, timeout);
 }
 
 // A successful login opens the announcement, and its browser's first start

@@ -48,15 +48,22 @@ void QvNewsPop::Update() {
     busy_ = true;
     worker_ = std::thread([this, url, owner = owner_, file = file_, download = hooks_.download] {
         const int result = download(url, file);
-        if (result != 0)
-            WriteLog("[E] %d %s(%d): URLDownloadToFile RETURN(%d)", 0, "QvNewsPop::_NewsDownload", 89, result);
-        else
+        if (result == 0) {
+            // The check ends when the UI thread reads the file (Parse): ended
+            // here, after the post, a check asked right after that read could
+            // still find this one running and be dropped.
             plat::post(owner, kNewsReady);
+            return;
+        }
+        WriteLog("[E] %d %s(%d): URLDownloadToFile RETURN(%d)", 0, "QvNewsPop::_NewsDownload", 89, result);
         busy_ = false;
     });
 }
 
 void QvNewsPop::Parse() {
+    // Update runs on this thread too, so no new download replaces the file
+    // while it is read.
+    busy_ = false;
     ++parses_;
     TiXmlDocument doc(file_.string().c_str());
     if (!doc.LoadFile()) return;

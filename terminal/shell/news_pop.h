@@ -47,7 +47,8 @@ public:
 
     // One check: a download unless one runs already.
     void Update();
-    // Reads the downloaded file and announces a new item.
+    // Reads the downloaded file and announces a new item; the check that
+    // downloaded it ends here.
     void Parse();
     // The address of a known item.
     std::optional<std::wstring> Address(int id) const;

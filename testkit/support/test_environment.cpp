@@ -95,6 +95,18 @@ Origin originOf(const std::string& pid, const std::string& root) {
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X')
         return Origin::Other;
+    // Nor is a kernel thread, which never has arguments or environment: run
+    // as root, where they belong to the same user, they kept every scan
+    // undecided, and the removal scanned every process each 2 ms for its
+    // whole 5-s allowance at the end of every test binary.
+    constexpr unsigned long kKernelThread = 0x00200000;  // PF_KTHREAD
+    char state = 0;
+    int parent = 0, group = 0, session = 0, terminal = 0, terminalGroup = 0;
+    unsigned long flags = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d %d %d %lu", &state, &parent, &group, &session, &terminal,
+                    &terminalGroup, &flags) == 7 &&
+        (flags & kKernelThread) != 0)
+        return Origin::Other;
     return Origin::Undecided;
 }
 

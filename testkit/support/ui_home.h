@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "pump_events.h"
 #include "qvutility.h"
 #include "ui/application.h"
 
@@ -70,12 +71,8 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
             if (outermost) pumpedTime() += std::chrono::steady_clock::now() - start;
         }
     } count{start, depth++ == 0};
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        plat::Application::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    if (done()) return true;
+    return pumpEventsUntil(done, std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
 }
 
 class UiHome {

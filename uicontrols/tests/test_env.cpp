@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "skin_images.h"
-#include "testkit/support/wait_for.h"
+#include "testkit/support/pump_events.h"
 #include "text/text.h"
 
 namespace ui::test {
@@ -28,12 +28,7 @@ void LoadTestSkin() {
 void PumpPending() { plat::Application::processEvents(); }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    return testkit::waitFor(
-        [&] {
-            PumpPending();
-            return done();
-        },
-        timeout, std::chrono::milliseconds(1));
+    return testkit::pumpEventsUntil(done, timeout);
 }
 
 }  // namespace ui::test

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "testkit/support/wait_for.h"
+#include "testkit/support/pump_events.h"
 
 namespace plat::test {
 
@@ -26,12 +26,7 @@ void pumpPending() {
 }
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    return testkit::waitFor(
-        [&] {
-            pumpPending();
-            return done();
-        },
-        timeout, std::chrono::milliseconds(1));
+    return testkit::pumpEventsUntil(done, timeout);
 }
 
 namespace {
