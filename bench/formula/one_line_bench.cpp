@@ -25,7 +25,7 @@
 //                between runs.
 // LoadOnly: the two loads alone.
 // Growth: the kept way at 10k, 100k, 1M and 10M bars; per-bar cost and its
-// growth over the same function's at 10k in the same run.
+// growth over the same function's at 10k, timed beside it in each iteration.
 // Every way counts the page faults of the formula's timed runs
 // ("faults_per_run"): a run that took its series' memory from the system
 // anew would fault it in page by page inside the clock.
@@ -373,11 +373,58 @@ void OneLine(benchmark::State& state) { run(state, Load::InClock, static_cast<in
 void OneLineFresh(benchmark::State& state) { run(state, Load::Fresh, static_cast<int>(state.range(0)), data(), kBars); }
 void OneLineKept(benchmark::State& state) { run(state, Load::Kept, static_cast<int>(state.range(0)), data(), kBars); }
 
+// One case's formula and reference over a kept history, warmed up as `run`
+// warms them, then timed a run at a time: Growth times two sizes in turn.
+class KeptRuns {
+public:
+    KeptRuns(int which, Data& d, int bars) : c_(kCases[which]), d_(d), bars_(bars), out_(bars) {
+        g_bars = bars_;
+        formula_.reset(new_formula_of_kind(0));
+        formula_->m_strSource = c_.source;
+        formula_->set_name(L"BENCH");
+        int a = 0, b = 0, e = 0;
+        compiled_ = complieFormula(formula_.get(), a, b, e) == 0;
+        if (!compiled_) return;
+        runner_.SetFormula(formula_.get());
+        runner_.SetHisData(&d_.kept);
+        c_.reference(d_.keptF, d_.keptD, out_);
+        for (int warm = 0; warm < 3; ++warm) runner_.Run();
+    }
+    bool compiled() const { return compiled_; }
+    double timeReference() {
+        g_bars = bars_;
+        const double t = threadCpuSeconds();
+        c_.reference(d_.keptF, d_.keptD, out_);
+        benchmark::ClobberMemory();
+        return threadCpuSeconds() - t;
+    }
+    double timeOwn(long& faults) {
+        const long faultsBefore = threadPageFaults();
+        const double t = threadCpuSeconds();
+        benchmark::DoNotOptimize(runner_.Run());
+        const double spent = threadCpuSeconds() - t;
+        faults += threadPageFaults() - faultsBefore;
+        return spent;
+    }
+
+private:
+    const Case& c_;
+    Data& d_;
+    int bars_;
+    Out out_;
+    std::unique_ptr<CFormula> formula_;
+    CFncRunner runner_;
+    bool compiled_ = false;
+};
+
 // Growth/case/bars: the kept way over histories of 10k to 10M bars (one
-// size's data built at a time). "growth" is the formula's
-// ns per bar over its own at 10,000 bars in this run (flat: 1); "ref_growth"
-// the same of the reference.
+// size's data built at a time, beside a kept 10k history). Each iteration
+// times the reference and the formula at 10k and then at the size, back to
+// back, so both sides of "growth" (the formula's ns per bar over its own at
+// 10,000 bars; flat: 1) and of "ref_growth" (the same of the reference) see
+// the same load.
 void Growth(benchmark::State& state) {
+    constexpr int kBaseBars = 10000;
     const int which = static_cast<int>(state.range(0));
     const int bars = static_cast<int>(state.range(1));
     static std::unique_ptr<Data> sized;
@@ -385,15 +432,36 @@ void Growth(benchmark::State& state) {
         sized.reset();
         sized = std::make_unique<Data>(bars);
     }
-    static double base[std::size(kCases)], refBase[std::size(kCases)];
-    const double own = run(state, Load::Kept, which, *sized, bars);
-    const double ref = state.counters["ref_ns_per_bar"];
-    if (bars == 10000) {
-        base[which] = own;
-        refBase[which] = ref;
+    static Data base(kBaseBars);
+    KeptRuns small(which, base, kBaseBars), large(which, *sized, bars);
+    if (!small.compiled() || !large.compiled()) {
+        state.SkipWithError("compile error");
+        return;
     }
-    state.counters["growth"] = base[which] > 0 ? own / base[which] : 0;
-    state.counters["ref_growth"] = refBase[which] > 0 ? ref / refBase[which] : 0;
+    std::vector<double> ownSmall, refSmall, ownLarge, refLarge;
+    long faults = 0, smallFaults = 0;
+    for (auto _ : state) {
+        // The large run before left the caches full of its own data: the
+        // small side runs once untimed first, so that it is timed warm, as
+        // it would be run after run on its own.
+        small.timeReference();
+        refSmall.push_back(small.timeReference());
+        small.timeOwn(smallFaults);
+        ownSmall.push_back(small.timeOwn(smallFaults));
+        refLarge.push_back(large.timeReference());
+        ownLarge.push_back(large.timeOwn(faults));
+    }
+    const double perBar = median(ownLarge) * 1e9 / bars, refPerBar = median(refLarge) * 1e9 / bars;
+    const double basePerBar = median(ownSmall) * 1e9 / kBaseBars;
+    const double refBasePerBar = median(refSmall) * 1e9 / kBaseBars;
+    state.SetLabel(kCases[which].name);
+    state.counters["ns_per_bar"] = perBar;
+    state.counters["ref_ns_per_bar"] = refPerBar;
+    state.counters["ratio"] = refPerBar > 0 ? perBar / refPerBar : 0;
+    state.counters["growth"] = basePerBar > 0 ? perBar / basePerBar : 0;
+    state.counters["ref_growth"] = refBasePerBar > 0 ? refPerBar / refBasePerBar : 0;
+    state.counters["faults_per_run"] =
+        ownLarge.empty() ? 0 : static_cast<double>(faults) / static_cast<double>(ownLarge.size());
 }
 
 // The loads alone, of the closes (what SUM, MA and most one-line formulas
