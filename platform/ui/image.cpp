@@ -133,9 +133,22 @@ Image Image::scaled(int width, int height, bool smooth) const {
 
 void Image::fill(Color c, int alpha) { impl_->image.fill(qt::color(c, alpha)); }
 
+// Skins key and tint their pictures pixel by pixel, some ten thousand a
+// picture: the 32-bit formats are read and written in place where that
+// gives exactly what Qt's colour conversion gives (opaque and clear pixels
+// need no premultiplying), the rest go through QColor.
 Argb Image::pixel(int x, int y) const {
     const QImage& q = impl_->image;
     if (x < 0 || y < 0 || x >= q.width() || y >= q.height()) return 0;
+    const QRgb v = reinterpret_cast<const QRgb*>(q.constScanLine(y))[x];
+    switch (q.format()) {
+        case QImage::Format_RGB32: return 0xFF000000u | v;
+        case QImage::Format_ARGB32: return v;
+        case QImage::Format_ARGB32_Premultiplied:
+            if (qAlpha(v) == 255 || v == 0) return v;
+            break;
+        default: break;
+    }
     return q.pixelColor(x, y).rgba();  // QRgb is 0xAARRGGBB, unpremultiplied here
 }
 
@@ -147,7 +160,17 @@ Color Image::pixelColor(int x, int y) const {
 void Image::setPixel(int x, int y, Argb value) {
     QImage& q = impl_->image;
     if (x < 0 || y < 0 || x >= q.width() || y >= q.height()) return;
-    q.setPixelColor(x, y, qt::colorArgb(value));
+    const QImage::Format f = q.format();
+    const std::uint32_t alpha = value >> 24;
+    QRgb stored = 0;
+    if (f == QImage::Format_RGB32) stored = 0xFF000000u | value;
+    else if (f == QImage::Format_ARGB32 || (f == QImage::Format_ARGB32_Premultiplied && alpha == 255)) stored = value;
+    else if (f == QImage::Format_ARGB32_Premultiplied && alpha == 0) stored = 0;
+    else {
+        q.setPixelColor(x, y, qt::colorArgb(value));
+        return;
+    }
+    reinterpret_cast<QRgb*>(q.scanLine(y))[x] = stored;  // scanLine detaches a shared picture
 }
 
 void Image::applyColorKey(Color key) {

@@ -11,6 +11,7 @@
 #include "test_app.h"
 #include "ui/canvas.h"
 #include "ui/cursor.h"
+#include "ui/image_internal.h"
 #include "ui/message_ids.h"
 
 namespace plat {
@@ -146,6 +147,30 @@ TEST_F(ImageTest, FadeAndColourMatrix) {
     EXPECT_NEAR(redOf(c), 200 * 0.3 + 100 * 0.59 + 50 * 0.11, 2);
 }
 
+// Pixels written and read in place give what Qt's colour conversion gives,
+// in every format a picture can hold, shared copies left alone.
+TEST_F(ImageTest, PixelsReadAndWrittenAsQtConvertsThem) {
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                      QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888};
+    const Argb values[] = {0xFF102030u, 0x00000000u, 0x00123456u, 0x80FF8040u, 0x01FFFFFFu, 0xFEFFFFFFu};
+    for (const QImage::Format format : formats) {
+        for (const Argb value : values) {
+            Image img(2, 2);
+            img.impl().image = img.impl().image.convertToFormat(format);
+            const Image before = img;
+            QImage reference = img.impl().image.copy();
+            reference.setPixelColor(1, 1, QColor::fromRgba(value));
+            img.setPixel(1, 1, value);
+            EXPECT_EQ(img.pixel(1, 1), reference.pixelColor(1, 1).rgba())
+                << "format " << format << ", value " << std::hex << value;
+            EXPECT_EQ(img.impl().image.pixel(1, 1), reference.pixel(1, 1))
+                << "stored, format " << format << ", value " << std::hex << value;
+            EXPECT_EQ(before.pixel(1, 1), before.impl().image.pixelColor(1, 1).rgba()) << "the copy kept its pixel";
+            EXPECT_NE(before.impl().image.constBits(), img.impl().image.constBits());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plat
 
@@ -186,6 +211,5 @@ TEST_F(ImageTest, CursorsFromCurAndPngFiles) {
     EXPECT_TRUE(Cursor::fromFile(dir / "missing.cur").isNull());
     EXPECT_EQ(Cursor::standard(IDC_HAND).standardId(), IDC_HAND);
 }
-
 }  // namespace
 }  // namespace plat
