@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 #include <lua.hpp>
 
@@ -62,11 +66,64 @@ int onError(lua_State* L) {
     return 1;
 }
 
+// The registry's table of compiled scripts: by file name, {chunk, text}.
+constexpr const char kChunks[] = "talvor.script_chunks";
+
+std::optional<std::string> fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Pushes the file's compiled chunk, or the error as luaL_loadfile does. A
+// script is called many times a second while the user moves about, so the
+// chunk compiled from the file's current text is kept with that text and
+// compiled again only when the file's text changes; it still runs anew at
+// every call, as the file read again would.
+int loadScript(lua_State* L, const std::filesystem::path& path) {
+    const std::string name = path.string();
+    const std::optional<std::string> text = fileText(path);
+    if (!text) return luaL_loadfile(L, name.c_str());
+    lua_getfield(L, LUA_REGISTRYINDEX, kChunks);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kChunks);
+    }
+    lua_getfield(L, -1, name.c_str());  // chunks, entry
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, 2);  // chunks, entry, text
+        std::size_t length = 0;
+        const char* kept = lua_tolstring(L, -1, &length);
+        const bool same = kept != nullptr && std::string_view(kept, length) == *text;
+        lua_pop(L, 1);
+        if (same) {
+            lua_rawgeti(L, -1, 1);  // chunks, entry, chunk
+            lua_replace(L, -3);
+            lua_pop(L, 1);
+            return 0;
+        }
+    }
+    lua_pop(L, 1);  // chunks
+    const int status = luaL_loadfile(L, name.c_str());
+    if (status == 0) {
+        lua_createtable(L, 2, 0);
+        lua_pushvalue(L, -2);
+        lua_rawseti(L, -2, 1);
+        lua_pushlstring(L, text->data(), text->size());
+        lua_rawseti(L, -2, 2);
+        lua_setfield(L, -3, name.c_str());
+    }
+    lua_remove(L, -2);
+    return status;
+}
+
 // Runs the file and leaves the global's function, or nothing after a report,
 // on the stack above `base`; false when there is nothing to call.
 bool prepare(lua_State* L, const std::filesystem::path& path, const std::string& global) {
     lua_pushcfunction(L, onError);
-    if (luaL_loadfile(L, path.string().c_str()) != 0) {
+    if (loadScript(L, path) != 0) {
         alert(L, lua_tostring(L, -1) ? lua_tostring(L, -1) : "cannot load script");
         lua_pop(L, 1);
     } else if (lua_pcall(L, 0, 0, -2) != 0) {

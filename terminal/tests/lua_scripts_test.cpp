@@ -112,6 +112,28 @@ TEST_F(LuaScriptsTest, CallsGlobalsWithIntegers) {
     EXPECT_EQ(LuaScripts::Instance().Call("other.lua", "Sum", {4, 5}), 9);
 }
 
+// A script edited while the program runs is the one that runs next, however
+// soon after the last call and at the same length; so is one written anew
+// after the state was closed and opened again.
+TEST_F(LuaScriptsTest, EditedScriptsRunTheirNewText) {
+    const char* versions[] = {"function V() return 1 end\n", "function V() return 2 end\n",
+                              "function V() return 3 end\n", "function V() retur 4 end\n"};
+    const int expected[] = {1, 2, 3, 3};  // a text that does not compile leaves the last V
+    for (std::size_t i = 0; i < std::size(versions); ++i) {
+        write("edit.lua", versions[i]);
+        EXPECT_EQ(LuaScripts::Instance().Call("edit.lua", "V"), expected[i]) << versions[i];
+        EXPECT_EQ(LuaScripts::Instance().Call("edit.lua", "V"), expected[i]) << "again: " << versions[i];
+    }
+    fs::remove(folder_ / "edit.lua");
+    EXPECT_EQ(LuaScripts::Instance().Call("edit.lua", "V"), 3) << "a removed file leaves its globals";
+    write("edit.lua", versions[0]);
+    CloseLuaState();
+    ASSERT_TRUE(OpenLuaState());
+    EXPECT_EQ(LuaScripts::Instance().Call("edit.lua", "V"), 1);
+    write("edit.lua", versions[1]);
+    EXPECT_EQ(LuaScripts::Instance().Call("edit.lua", "V"), 2);
+}
+
 TEST_F(LuaScriptsTest, ErrorsAreReportedWithTheStack) {
     write("bad.lua",
           "function Inner() error('broken here') end\n"
