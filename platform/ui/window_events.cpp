@@ -248,7 +248,10 @@ bool translateEvent(Window* w, QWidget* widget, QEvent* e) {
             if (widget != w->nativeWidget()) return false;
             auto* re = static_cast<QResizeEvent*>(e);
             WParam kind = widget->isMinimized() ? SIZE_MINIMIZED : widget->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
-            if (!native) w->impl().ensureBackBuffer();
+            // The window's picture takes its new size when it is next drawn on
+            // (a paint, a canvas, a grab): a window resized several times
+            // before it paints, as a frame shown maximized and its children
+            // are, makes and clears one full-size picture instead of one a size.
             sendTracked(w, WM_SIZE, kind, sizeToLParam(re->size().width(), re->size().height()));
             return false;
         }
