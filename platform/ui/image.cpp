@@ -56,6 +56,11 @@ Image& Image::operator=(Image&& o) noexcept {
 Image Image::load(const std::filesystem::path& file) {
     Image img;
     img.impl_->image = detail::cachedImageOfFile(file, [](const std::filesystem::path& path) {
+        // Qt looks for a missing file under its name with each picture
+        // format's suffix added, opening every format plugin, some two
+        // million instructions a name; a name with its suffix means that file.
+        std::error_code ec;
+        if (path.has_extension() && !std::filesystem::exists(path, ec) && !ec) return QImage();
         QImageReader reader(pathString(path));
         reader.setAutoTransform(true);
         return normalize(reader.read());

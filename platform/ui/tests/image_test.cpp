@@ -100,6 +100,8 @@ TEST_F(ImageTest, SavesAndLoadsEveryFormat) {
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << "no temporary file is left";
     EXPECT_TRUE(Image::load(dir / "missing.png").isNull());
+    ASSERT_TRUE(src.save(dir / "plain.png"));
+    EXPECT_FALSE(Image::load(dir / "plain").isNull()) << "a name without its suffix finds the picture";
     std::ofstream(dir / "junk.png") << "not an image";
     EXPECT_TRUE(Image::load(dir / "junk.png").isNull());
     EXPECT_TRUE(Image::loadFrames(dir / "junk.png").empty());
