@@ -61,6 +61,11 @@ bool QvMarketMonitorSimple::Create(plat::Window* parent) {
 int QvMarketMonitorSimple::ButtonWidth() const { return picture_.isNull() ? kPlainButtonWidth : picture_.width(); }
 
 void QvMarketMonitorSimple::SetRect(plat::Rect r) {
+    // The status bar lays its page out again each time the frame's size is
+    // set, mostly to the same place; the strip asks the data service for its
+    // line again only when its place changes.
+    if (placed_ && *placed_ == r) return;
+    placed_ = r;
     QvContent::SetRect(r);
     const int w = ButtonWidth();
     if (button_ && button_->exists()) button_->move(plat::Rect{r.left, r.top - 1, r.left + w, r.bottom});

@@ -8,6 +8,7 @@
 // UI thread only.
 
 #include <memory>
+#include <optional>
 
 #include "content_factory.h"
 #include "qvcontent.h"
@@ -61,6 +62,7 @@ private:
     int ButtonWidth() const;
 
     std::unique_ptr<CMarketMonitor> monitor_;
+    std::optional<plat::Rect> placed_;  // the last place given
     std::unique_ptr<MonitorPictureButton> button_;
     plat::Font font_;
     plat::Image picture_;

@@ -235,6 +235,13 @@ TEST_F(QuotestripStatusBarTest, MonitorStripShowsEventsAndItsButtonOpensTheList)
     EXPECT_EQ(monitor_->Button()->text(), L"市场监控");
     EXPECT_EQ(monitor_->Button()->geometryInParent().right + 2, strip->get_Rect().left);
     EXPECT_EQ(monitor_->GetFixedWidth(), strip->GetVirtualSize().cx + monitor_->Button()->geometryInParent().width() + 2);
+    // A frame of another width places the strip and its line anew.
+    const plat::Rect placed = strip->get_Rect();
+    frame_->move(plat::Rect::fromSize(0, 0, 1600, 800));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return strip->get_Rect() != placed; }));
+    EXPECT_EQ(monitor_->Button()->geometryInParent().right + 2, strip->get_Rect().left);
+    EXPECT_EQ(strip->GetGridCtrl(0)->geometryInParent().left, strip->get_Rect().left);
+    EXPECT_EQ(strip->GetGridCtrl(0)->geometryInParent().width(), strip->get_Rect().width());
 
     // The button's command reaches the view, which opens the dialog at the
     // bottom-right corner of the window's view area.
