@@ -78,13 +78,16 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     SpecificallyEdition::GetInstance().Load("product.xml");
 
     tray_ = std::make_unique<QvSystemTray>();
+    const std::wstring tip = L"左键双击弹出新Zerl 右键单击弹出菜单";
+    if (!tray_->Create(this, trayIcon(), tip, tip, kMainTitle, [this] {
+            LoginInfoMgr login;
+            return QvSystemTray::MenuState{isVisible(), login.m_bautologin, news_, exitToHide_};
+        })) {
+        // A desktop without a notification area still gets its frame.
+        if (plat::TrayIcon::isAvailable()) return false;
+        plat::softFailure("frame", "no notification area: the frame has no tray icon");
+    }
     tray_->SetMenuDefaultItem(1, true);
-    // The icon's picture is drawn in a face nothing on the first screen
-    // uses, about a sixth of making the frame: the icon is added
-    // once the event loop runs, while the first page waits for its data.
-    plat::Application::postTask([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock()) AddTrayIcon();
-    });
 
     const FrameSettings s = ReadFrameSettings(settingsFile_);
     exitToHide_ = s.exitToHide;
@@ -135,19 +138,6 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
         [this](const plat::KeyStroke& k) { return PreTranslateOtherWindowKey(k.target, k.vk, k.down); });
     mouseFilter_ = plat::addMouseFilter([this](const plat::MouseStroke& s) { return PreTranslateMouse(s); });
     return true;
-}
-
-void CMainFrame::AddTrayIcon() {
-    if (!tray_ || tray_->HasIcon() || !exists()) return;
-    const std::wstring tip = L"左键双击弹出新Zerl 右键单击弹出菜单";
-    if (!tray_->Create(this, trayIcon(), tip, tip, kMainTitle, [this] {
-            LoginInfoMgr login;
-            return QvSystemTray::MenuState{isVisible(), login.m_bautologin, news_, exitToHide_};
-        })) {
-        // The frame stays, without a tray icon.
-        plat::softFailure("frame", plat::TrayIcon::isAvailable() ? "the tray icon could not be added"
-                                                                 : "no notification area: the frame has no tray icon");
-    }
 }
 
 void CMainFrame::ApplyEdition(bool rebuilt) {

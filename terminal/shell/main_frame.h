@@ -158,8 +158,6 @@ private:
     void HideToolBoxPane();
     bool OnCommand(int id);
     void EnsureNewsPop();
-    // The tray icon, added at the event loop's first turn after Create.
-    void AddTrayIcon();
     void ApplyEdition(bool rebuilt);
     bool OnEditionCommand(int id);
     void ToggleToolBox();
@@ -172,8 +170,6 @@ private:
     std::unique_ptr<MainTabController> tab_;
     std::unique_ptr<QvRibbonStatusBar> statusBar_;
     std::unique_ptr<QvSystemTray> tray_;
-    // Tasks posted by the frame run only while it lives.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<QvNewsPop> newsPop_;
     std::unique_ptr<CTalvorView> view_;
     std::unique_ptr<CSelectGoodsDlg> addBar_;

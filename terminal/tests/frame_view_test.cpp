@@ -845,10 +845,8 @@ TEST(TrayMenuTest, ItemsInOrderWithTheirStates) {
 TEST_F(FrameViewTest, TrayDoubleClickTogglesTheFrameAndTheMenuReachesIt) {
     open();
     QvSystemTray* tray = frame_->GetTray();
-    ASSERT_TRUE(tray);
+    ASSERT_TRUE(tray && tray->HasIcon());
     EXPECT_EQ(tray->DefaultCommand(), ID_HIDEMAIN) << "right after start a double click hides";
-    EXPECT_FALSE(tray->HasIcon()) << "the icon waits for the event loop";
-    ASSERT_TRUE(testkit::pumpUntil([&] { return tray->HasIcon(); }));
     tray->Simulate(plat::WM_LBUTTONDBLCLK);
     ASSERT_TRUE(testkit::pumpUntil([&] { return !frame_->isVisible(); }));
     EXPECT_EQ(tray->DefaultCommand(), ID_SHOWMAIN);
@@ -867,15 +865,6 @@ TEST_F(FrameViewTest, TrayDoubleClickTogglesTheFrameAndTheMenuReachesIt) {
     EXPECT_EQ(offered.size(), 12u);
     frame_.reset();
     EXPECT_EQ(plat::sys::getPrivateProfileString(L"Tray", L"bNews", L"", settings()), L"1");
-}
-
-// The icon posted for a frame closed at once is not added: the next frame's
-// icon, posted after it, comes alone.
-TEST_F(FrameViewTest, AFrameGoneBeforeItsIconIsAddedLeavesNoIcon) {
-    open();
-    frame_.reset();
-    open();
-    ASSERT_TRUE(testkit::pumpUntil([&] { return frame_->GetTray()->HasIcon(); }));
 }
 
 TEST_F(FrameViewTest, ImportantNewsIsAnnouncedOncePerItemAndOpensOnClick) {
