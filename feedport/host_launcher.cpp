@@ -8,8 +8,21 @@
 
 namespace feedport {
 namespace {
-constexpr std::chrono::milliseconds kPoll{50};
+
+// A host comes up in some tens of milliseconds, more on a loaded machine,
+// and its caller (the launcher signing in, a terminal's first call) waits
+// for it: it is looked for every few milliseconds, each look one connect
+// to a missing socket, and less often once it is slow to come.
+constexpr std::chrono::milliseconds kQuickPoll{3};
+constexpr std::chrono::milliseconds kSlowPoll{50};
+constexpr std::chrono::seconds kQuickPollFor{2};
+
+void pauseAfter(HostLauncher::Clock::time_point since) {
+    const bool quick = HostLauncher::Clock::now() - since < kQuickPollFor;
+    std::this_thread::sleep_for(quick ? kQuickPoll : kSlowPoll);
 }
+
+}  // namespace
 
 HostLauncher::HostLauncher(std::wstring pipeName) : pipeName_(std::move(pipeName)) {}
 
@@ -29,12 +42,13 @@ int HostLauncher::starts() const {
 }
 
 bool HostLauncher::ensureServed(Clock::time_point deadline) {
+    const Clock::time_point since = Clock::now();
     std::unique_lock lock(mutex_, std::defer_lock);
     // A caller whose deadline passes while another one starts the host
     // gives up rather than wait on.
     while (!lock.try_lock()) {
         if (Clock::now() >= deadline) return pipelink_find(pipeName_.c_str());
-        std::this_thread::sleep_for(kPoll);
+        pauseAfter(since);
     }
     // A host started by an earlier call that is still getting ready is
     // waited for, not joined by a second one: two hosts starting at once
@@ -56,7 +70,7 @@ bool HostLauncher::ensureServed(Clock::time_point deadline) {
             continue;
         }
         if (Clock::now() >= deadline) break;
-        std::this_thread::sleep_for(kPoll);
+        pauseAfter(since);
     }
     const bool served = pipelink_find(pipeName_.c_str());
     if (!served) WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());

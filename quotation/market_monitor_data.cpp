@@ -26,7 +26,7 @@ CMarketMonitorData::CMarketMonitorData(IDataCallback* callback) : m_pCallback(ca
         m_notice = api.eventNoticeRegister([this](eEventNoticeType_T kind, int, const wchar_t*, const std::string&, unsigned) {
             if (kind != NOTICE_MARKET_NEWDAY) return;
             m_newDay = true;
-            if (m_hHost) plat::post(m_hHost, UM_MARKETMONITORPULL, reinterpret_cast<plat::WParam>(m_pCallback), 0);
+            postToHost(false, 0);
         });
 }
 
@@ -57,10 +57,10 @@ void CMarketMonitorData::ChangeCondition(const MarketMonitorCondition& condition
 void CMarketMonitorData::pull_Data(const std::vector<std::uint32_t>& ids, eDataType_T, eTimePeriod_T, int,
                                    std::uint64_t, std::uint64_t, int, unsigned) {
     if (!plat::Application::isUiThread()) {
-        if (m_hHost && !ids.empty())
-            plat::post(m_hHost, UM_MARKETMONITORPULL, reinterpret_cast<plat::WParam>(m_pCallback), ids.front());
+        if (!ids.empty()) postToHost(false, ids.front());
         return;
     }
+    takePosted(false);
     if (m_newDay.exchange(false)) return NewDay();
     auto answer = fetch(true);
     if (answer && !answer->events.empty()) ProcData(false, answer);
@@ -69,14 +69,23 @@ void CMarketMonitorData::pull_Data(const std::vector<std::uint32_t>& ids, eDataT
 void CMarketMonitorData::push_Data(const std::vector<std::uint32_t>& ids, eDataType_T, eTimePeriod_T, int,
                                    std::uint64_t, std::uint64_t, int, unsigned) {
     if (!plat::Application::isUiThread()) {
-        if (m_hHost && !ids.empty())
-            plat::post(m_hHost, UM_MARKETMONITORPUSH, reinterpret_cast<plat::WParam>(m_pCallback), ids.front());
+        if (!ids.empty()) postToHost(true, ids.front());
         return;
     }
+    takePosted(true);
     // A view scrolled back stays still.
     if (m_shown && !m_shown->fetch_end) return;
     auto answer = fetch(true);
     if (answer && !answer->events.empty()) ProcData(true, answer);
+}
+
+void CMarketMonitorData::postToHost(bool push, std::uint32_t id) {
+    if (m_hHost == 0) return;
+    std::atomic<bool>& waiting = m_posted[push ? 1 : 0];
+    if (waiting.exchange(true)) return;
+    if (!plat::post(m_hHost, push ? UM_MARKETMONITORPUSH : UM_MARKETMONITORPULL,
+                    reinterpret_cast<plat::WParam>(m_pCallback), static_cast<plat::LParam>(id)))
+        waiting.store(false);
 }
 
 void CMarketMonitorData::ProcData(bool push, std::shared_ptr<stMarketMonitorFetchData> answer) {

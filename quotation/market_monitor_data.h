@@ -6,8 +6,12 @@
 // Threads: pull_Data / push_Data run on the data API's callback thread only
 // as far as posting UM_MARKETMONITORPULL / PUSH to the host window, and so
 // does a new day's notice (a pull that finds the day changed); the view
-// hands them back on the UI thread, where everything else runs.
+// hands them back on the UI thread, where everything else runs. One waiting
+// message of each kind stands for every announcement before the UI thread
+// takes it: its fetch reads all the data service holds by then, so the
+// announcements a busy UI thread (a start) lets pile up cost one fetch.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -55,6 +59,10 @@ public:
 
 private:
     std::shared_ptr<stMarketMonitorFetchData> fetch(bool localOnly) const;
+    // Posts the pull (or push) message unless one already waits.
+    void postToHost(bool push, std::uint32_t id);
+    // On the UI thread, before the fetch: an announcement from now on posts again.
+    void takePosted(bool push) { m_posted[push ? 1 : 0].store(false); }
 
     MarketMonitorCondition m_condition;
     plat::Handle m_hHost = 0;
@@ -65,4 +73,6 @@ private:
     boost::signals2::scoped_connection m_notice;
     // Set on the callback thread by a new day's notice, taken on the UI thread.
     std::atomic<bool> m_newDay{false};
+    // A pull and a push message posted and not yet taken on the UI thread.
+    std::array<std::atomic<bool>, 2> m_posted{};
 };

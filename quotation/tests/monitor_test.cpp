@@ -1,6 +1,8 @@
 // The market monitor over the recording data API: layouts, following pushed
 // events, scrolling the window of events and opening an event's commodity.
 
+#include <thread>
+
 #include "list_fixture.h"
 #include "market_monitor.h"
 
@@ -105,6 +107,50 @@ TEST_F(Monitor, ANewTradingDayTakesTheOldDaysEventsAway) {
     hold(1);
     push();
     EXPECT_EQ(line(0, 0), L"股票0");
+}
+
+// Announcements come far faster than a busy UI thread (a start) takes them:
+// one waiting message stands for all of them and costs one fetch, which
+// reads everything the data service holds by then; once taken, the next
+// announcement posts again.
+TEST_F(Monitor, AnnouncementsWaitingForTheUiThreadAreOneFetch) {
+    hold(5);
+    ASSERT_TRUE(openMonitor(SIZE_MODEL_LINE, {0, 0, 600, 30}));
+    const auto callback = reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(monitor_.get()));
+    for (const bool push : {false, true}) {
+        SCOPED_TRACE(push ? "push" : "pull");
+        const std::uint32_t message = push ? UM_MARKETMONITORPUSH : UM_MARKETMONITORPULL;
+        auto& signal = push ? api_.push[DATATYPE_MARKETMONITOR] : api_.pull[DATATYPE_MARKETMONITOR];
+        auto announce = [&](int times) {
+            std::thread service([&] {
+                for (int i = 0; i < times; ++i) signal({1}, DATATYPE_MARKETMONITOR, PERIOD_NONE, 0, 0, 0, 0, 0);
+            });
+            service.join();
+        };
+        posted(message);
+        hold(static_cast<int>(events_.size()) + 1);
+        announce(50);
+        const auto waiting = posted(message);
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(waiting[0].wparam, callback);
+        const std::size_t asked = api_.monitorAsks.size();
+        monitor_->DealCustomizedMessage(static_cast<int>(message), {waiting[0].wparam, waiting[0].lparam});
+        EXPECT_EQ(api_.monitorAsks.size(), asked + 1);
+        EXPECT_EQ(line(0, 0), L"股票" + std::to_wstring(events_.size() - 1)) << "the one fetch shows the newest";
+        announce(1);
+        EXPECT_EQ(posted(message).size(), 1u) << "an announcement after the fetch is not lost";
+        monitor_->DealCustomizedMessage(static_cast<int>(message), {callback, 1});
+    }
+    // A new day's notice while a pull waits rides on that pull.
+    posted(UM_MARKETMONITORPULL);
+    std::thread service([&] { api_.pull[DATATYPE_MARKETMONITOR]({1}, DATATYPE_MARKETMONITOR, PERIOD_NONE, 0, 0, 0, 0, 0); });
+    service.join();
+    api_.notices(NOTICE_MARKET_NEWDAY, 1, nullptr, std::string(), 0);
+    const auto waiting = posted(UM_MARKETMONITORPULL);
+    ASSERT_EQ(waiting.size(), 1u);
+    monitor_->DealCustomizedMessage(static_cast<int>(waiting[0].id), {waiting[0].wparam, waiting[0].lparam});
+    EXPECT_FALSE(api_.monitorAsks.back().local) << "the new day asks the server for its newest events";
+    EXPECT_EQ(api_.monitorAsks.back().anchor, 30010101000000000ULL);
 }
 
 TEST_F(Monitor, OneListFollowsAndScrollsBack) {
