@@ -7,6 +7,7 @@
 #include "platform/text/text.h"
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/store/store_loading.h"
 
 namespace evaldesk {
 
@@ -97,7 +98,10 @@ void CFmlParamsItem::save(quantcore::BinaryOutArchive& out) const {
 
 CFmlParams CFmlParams::_instance;
 
-CFmlParams* CFmlParams::instance() { return &_instance; }
+CFmlParams* CFmlParams::instance() {
+    quantcore::ensureStoreLoaded();
+    return &_instance;
+}
 
 CFmlParams::~CFmlParams() { DeleteAllItems(); }
 

@@ -49,6 +49,8 @@ public:
     static constexpr uint32_t kFileVersion = 257;
 
     ~CFmlParams() override;
+    // The process's one, filled by the store's loading, which runs first when
+    // it has not (quantcore/store/store_loading.h).
     static CFmlParams* instance();
 
     // Reads "<folder>/Data/Params.dfp" and keeps the path for Save; records

@@ -10,6 +10,7 @@
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/formula_settings.h"
 #include "quantcore/data/stk_data.h"
+#include "quantcore/store/store_loading.h"
 #include "qvutility.h"
 #include "text/text.h"
 
@@ -43,6 +44,7 @@ int lot_size_of(const stCommodity& r) {
 CCommodityMgr::CCommodityMgr() = default;
 
 CCommodityMgr& CCommodityMgr::instance() {
+    quantcore::ensureStoreLoaded();
     static CCommodityMgr mgr;
     return mgr;
 }

@@ -23,6 +23,8 @@ public:
     CCommodityMgr(const CCommodityMgr&) = delete;
     CCommodityMgr& operator=(const CCommodityMgr&) = delete;
     virtual ~CCommodityMgr() = default;
+    // The process's one, filled by the store's loading, which runs first when
+    // it has not (quantcore/store/store_loading.h).
     static CCommodityMgr& instance();
 
     // Refills the table; with download, first fetches the static-data archive

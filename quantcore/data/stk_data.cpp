@@ -4,8 +4,10 @@
 #include <mutex>
 
 #include "quantcore/data/kdata_mgr.h"
+#include "quantcore/store/store_loading.h"
 
 CStkData& CStkData::instance() {
+    quantcore::ensureStoreLoaded();
     static CStkData cache;
     return cache;
 }

@@ -20,6 +20,8 @@ public:
     CStkData(const CStkData&) = delete;
     CStkData& operator=(const CStkData&) = delete;
     virtual ~CStkData() { clean(); }
+    // The process's one, filled by the store's loading, which runs first when
+    // it has not (quantcore/store/store_loading.h).
     static CStkData& instance();
 
     void add_stk(const stCommodity& record);

@@ -3,9 +3,11 @@
 #include <mutex>
 
 #include "quantcore/data/data_api.h"
+#include "quantcore/store/store_loading.h"
 #include "text/text.h"
 
 stock_block_mgr& stock_block_mgr::instance() {
+    quantcore::ensureStoreLoaded();
     static stock_block_mgr mgr;
     return mgr;
 }

@@ -26,6 +26,8 @@ public:
     stock_block_mgr(const stock_block_mgr&) = delete;
     stock_block_mgr& operator=(const stock_block_mgr&) = delete;
     virtual ~stock_block_mgr() = default;
+    // The process's one, filled by the store's loading, which runs first when
+    // it has not (quantcore/store/store_loading.h).
     static stock_block_mgr& instance();
 
     void update_system_block();

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "quantcore/store/store_loading.h"
 #include "text/text.h"
 
 const wchar_t* formula_type_name(int kind) {
@@ -26,6 +27,7 @@ CFormulaTree::CFormulaTree() {
 CFormulaTree::~CFormulaTree() = default;
 
 CFormulaTree* CFormulaTree::instance() {
+    quantcore::ensureStoreLoaded();
     static CFormulaTree tree;
     return &tree;
 }

@@ -59,6 +59,8 @@ public:
     CFormulaTree(const CFormulaTree&) = delete;
     CFormulaTree& operator=(const CFormulaTree&) = delete;
 
+    // The process's one, filled by the store's loading, which runs first when
+    // it has not (quantcore/store/store_loading.h).
     static CFormulaTree* instance();
 
     // Set by the formula dialogs; read and cleared by Flash2File.

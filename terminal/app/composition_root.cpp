@@ -24,6 +24,7 @@
 #include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/store/store_loading.h"
 #include "qvutility.h"
 #include "system/atomic_file.h"
 #include "system/hook_table.h"
@@ -218,7 +219,10 @@ void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libra
     services.logout = [] { UserLogout(); };
     services.loadFavorites = [] { CFavoriteFormulaMgr::instance().load(dataFile("favorite.fal")); };
     services.saveFavorites = [] { CFavoriteFormulaMgr::instance().save(dataFile("favorite.fal")); };
-    services.loadFormulas = loadFormulaStore;
+    services.deferFormulas = [](const stUserInfo& user) {
+        quantcore::setStoreLoader([user] { loadFormulaStore(user); });
+    };
+    services.loadFormulas = [] { quantcore::ensureStoreLoaded(); };
     services.closeStatistics = [] { index_statistics::instance().close(); };
     services.startProcess = [folder](const std::vector<std::string>& argv) { return startDetached(argv, folder); };
     services.imClientCount = [folder] { return shell::CountProcesses("QirvoIMClient", folder); };

@@ -9,14 +9,15 @@
 
 namespace shell {
 
-void LogStartToBoard() {
+void LogStartToBoard(std::function<void()> afterBoard) {
     const auto terminalStart = std::chrono::steady_clock::now();
-    qvquote::SetFirstRowsPaintedHandler([terminalStart] {
+    qvquote::SetFirstRowsPaintedHandler([terminalStart, afterBoard = std::move(afterBoard)] {
         const auto sinceTerminal = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - terminalStart);
         const std::optional<long long> sinceProcess = plat::sys::millisecondsSinceProcessStart();
         WriteLog("[>>] start to board: %lld ms from the process's start, %lld ms from the terminal's",
                  sinceProcess.value_or(-1), static_cast<long long>(sinceTerminal.count()));
+        if (afterBoard) afterBoard();
     });
 }
 

@@ -5,11 +5,14 @@
 //
 // Threads: UI thread.
 
+#include <functional>
+
 namespace shell {
 
 // Waits for the first quote list painted with rows and then writes
 // "[>>] start to board: <a> ms from the process's start, <b> ms from the
-// terminal's" to the log (<b> from this call). Called at the terminal's start.
-void LogStartToBoard();
+// terminal's" to the log (<b> from this call), then runs `afterBoard`.
+// Called at the terminal's start.
+void LogStartToBoard(std::function<void()> afterBoard = {});
 
 }  // namespace shell

@@ -17,6 +17,7 @@
 #include "talvor_doc.h"
 #include "terminal/lua/lua_scripts.h"
 #include "text/text.h"
+#include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/ipc.h"
 #include "ui/message_ids.h"
@@ -69,7 +70,11 @@ fs::path CTalvorApp::SettingsStore() {
 }
 
 bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
-    LogStartToBoard();
+    // The formula store loads in the loop's next turn after the first board
+    // is painted (see step 17-20).
+    LogStartToBoard([load = services_.loadFormulas] {
+        if (load) plat::Application::postTask(load);
+    });
     const fs::path folder = plat::sys::programFolder();
     // 1. Only the launcher starts the main program.
     if (!HasLaunchMarker(JoinCommandLine(argv))) {
@@ -119,8 +124,10 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     OpenLuaState();
     RegisterLuaBindings();
     InitLog(1, "script", "log", nullptr, 0x300000, 2);
-    // 17-20. The formula store, the engine's data and the usage statistics.
-    if (services_.loadFormulas) services_.loadFormulas(userInfo);
+    // 17-20. The formula store, the engine's data and the usage statistics:
+    // nothing the first board shows reads them, so they load once it is
+    // painted, or first when something asks for them sooner.
+    if (services_.deferFormulas) services_.deferFormulas(userInfo);
     // 16, 21. The document of the single-document template, then its
     // frame and view.
     doc_ = std::make_unique<CTalvorDoc>();

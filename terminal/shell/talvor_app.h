@@ -40,8 +40,11 @@ public:
         // favourites, usage statistics); skipped when missing.
         std::function<void()> loadFavorites;
         // The formula store, the user's parameters, the engine's data and
-        // the usage statistics of the signed-in user.
-        std::function<void(const stUserInfo&)> loadFormulas;
+        // the usage statistics of the signed-in user: deferFormulas hands
+        // their loading to the formula engine, which runs it when first
+        // asked for; loadFormulas runs it now unless it has run.
+        std::function<void(const stUserInfo&)> deferFormulas;
+        std::function<void()> loadFormulas;
         std::function<void()> saveFavorites;
         // Closes the formula-usage statistics (every close attempt).
         std::function<void()> closeStatistics;
@@ -96,6 +99,7 @@ public:
             visit("setUserInfo", &Services::setUserInfo, root);
             visit("logout", &Services::logout, root);
             visit("loadFavorites", &Services::loadFavorites, root);
+            visit("deferFormulas", &Services::deferFormulas, root);
             visit("loadFormulas", &Services::loadFormulas, root);
             visit("saveFavorites", &Services::saveFavorites, root);
             visit("closeStatistics", &Services::closeStatistics, root);

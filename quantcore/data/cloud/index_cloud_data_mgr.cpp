@@ -5,10 +5,12 @@
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/store/store_loading.h"
 
 CIndexCloudDataMgr::~CIndexCloudDataMgr() { m_notice.disconnect(); }
 
 CIndexCloudDataMgr& CIndexCloudDataMgr::instance() {
+    quantcore::ensureStoreLoaded();
     static CIndexCloudDataMgr mgr;
     return mgr;
 }

@@ -28,6 +28,8 @@ public:
     CIndexCloudDataMgr(const CIndexCloudDataMgr&) = delete;
     CIndexCloudDataMgr& operator=(const CIndexCloudDataMgr&) = delete;
     virtual ~CIndexCloudDataMgr();
+    // The process's one, filled by the store's loading, which runs first when
+    // it has not (quantcore/store/store_loading.h).
     static CIndexCloudDataMgr& instance();
 
     void update_cloud_formula();

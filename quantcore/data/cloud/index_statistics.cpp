@@ -6,6 +6,7 @@
 
 #include "quantcore/data/cloud/url_fetch.h"
 #include "quantcore/data/formula_settings.h"
+#include "quantcore/store/store_loading.h"
 #include "text/digest.h"
 
 namespace {
@@ -55,6 +56,8 @@ std::string index_statistics::request_path(const std::string& user, int32_t id, 
 }
 
 void index_statistics::statistics(em_index_statistics_type kind, const st_formula_info& formula) {
+    // A use counted before the user is set would be reported as nobody's.
+    quantcore::ensureStoreLoaded();
     std::lock_guard lock(m_lock);
     for (const Report& r : m_reports)
         if (r.kind == kind && r.name == formula.name) return;

@@ -7,6 +7,7 @@
 #include "input_spirit.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "quantcore/store/store_loading.h"
 #include "qvutility.h"
 #include "select_goods_dlg.h"
 #include "terminal/shell/main_frame.h"
@@ -117,9 +118,17 @@ bool QvKeyBordSpirit::Create(plat::Window* host) {
         m_pPicker->set_show_list_vertbar(true);
         if (!m_pPicker->create(0)) plat::softFailure("keyboard spirit", "the picker window could not be made");
     }
+    // The formula store loads after the first board is painted: until then
+    // the database lists the commodities, and the formulas join it as soon
+    // as they are loaded.
     std::vector<std::string> keys, names;
-    CollectFormulaKeys(keys, names);
-    CInputSpirit::InitDB(keys, names);
+    if (quantcore::storeLoaded()) {
+        CollectFormulaKeys(keys, names);
+        CInputSpirit::InitDB(keys, names);
+    } else {
+        CInputSpirit::InitDB(keys, names);
+        quantcore::afterStoreLoaded([this] { OnFormulaUpdate(eCallBack_Added, {}, {}); });
+    }
     m_formulaUpdate.disconnect();
     m_formulaUpdate = CCallBackMgr::instance()->attention_update(
         [this](int kinds, std::wstring first, std::wstring second) { OnFormulaUpdate(kinds, first, second); });

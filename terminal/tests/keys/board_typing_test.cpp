@@ -25,6 +25,7 @@
 #include "host_window.h"
 #include "input_spirit.h"
 #include "k_content.h"
+#include "quantcore/store/store_loading.h"
 #include "quotation.h"
 #include "quotation_board.h"
 #include "quote_status_mgr.h"
@@ -103,11 +104,14 @@ protected:
         LuaScripts::Instance().SetFolder(home_ / "sys" / "scripts");
         // The installation is the program folder of its helpers and logs.
         talvor::FillServices(services_, programLibraries(), webDialogs_, home_);
-        ASSERT_TRUE(services_.loadFormulas);
-        services_.loadFormulas(stUserInfo{});
+        // The formula store loads as the program's does: once the board is
+        // up, or first when something asks for it.
+        ASSERT_TRUE(services_.deferFormulas && services_.loadFormulas);
+        services_.deferFormulas(stUserInfo{});
     }
     void TearDown() override {
         frame_.reset();
+        quantcore::setStoreLoader(nullptr);
         CInputSpirit::UninitDB();
         CTitleGroupMgr::ReleaseInstance();
         testkit::endFeedhostService();
@@ -241,6 +245,29 @@ void BoardTypingTest::typeCodeEnterAndF5(bool oneBurst) {
     EXPECT_EQ(chartGoods(), typed->id) << "the board's row was " << firstRow;
     EXPECT_EQ(QvContent::GetShare().goods_id, typed->id);
     EXPECT_FALSE(picker()->isVisible());
+}
+
+// Making the frame and filling the first page's board read nothing of the
+// formula store; the keyboard spirit lists the formulas once it has loaded.
+TEST_F(BoardTypingTest, TheBoardComesUpBeforeTheFormulaStoreLoads) {
+    openTerminal();
+    EXPECT_FALSE(quantcore::storeLoaded()) << "something on the way to the board loaded the store";
+    EXPECT_TRUE(CInputSpirit::Match(L"MACD").empty());
+    services_.loadFormulas();
+    EXPECT_TRUE(quantcore::storeLoaded());
+    ASSERT_TRUE(testkit::pumpUntil([] { return !CInputSpirit::Match(L"MACD").empty(); }, std::chrono::seconds(10)))
+        << "the spirit does not list the formulas loaded after it was made";
+    EXPECT_EQ(CInputSpirit::Match(L"MACD").front().kind, 1);
+}
+
+// A formula asked for before the store's turn to load (the frame's check
+// of a formula name) loads it first and is found.
+TEST_F(BoardTypingTest, AFormulaAskedForBeforeTheStoreLoadedIsFound) {
+    const shell::CMainFrame::Hooks hooks = shell::CTalvorApp::FrameHooks(services_);
+    ASSERT_FALSE(quantcore::storeLoaded());
+    EXPECT_TRUE(hooks.view.formulaExists(L"MACD"));
+    EXPECT_TRUE(quantcore::storeLoaded());
+    EXPECT_FALSE(hooks.view.formulaExists(L"无此公式"));
 }
 
 TEST_F(BoardTypingTest, EnterThenF5ShowsTheTypedCode) {
