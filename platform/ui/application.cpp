@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include "app_focus.h"
 #include "font_internal.h"
@@ -186,6 +187,15 @@ void hearApplicationFocus(Handle window) {
 void Application::postTask(std::function<void()> task) {
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+}
+
+void Application::postTaskAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    // A timer belongs to the thread that starts it: the UI thread starts it.
+    QMetaObject::invokeMethod(
+        app, [app, delay, task = std::move(task)]() mutable { QTimer::singleShot(delay, app, std::move(task)); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 // face) and, unless told not to, serves this process's local socket so that
 // windows of other programs can reach its windows (see ipc.h).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,9 @@ public:
     // thread may call it): for work that must wait until the current
     // message is over, such as a window object deleting itself.
     static void postTask(std::function<void()> task);
+    // Runs `task` on the UI thread once `delay` has passed (any thread may
+    // call it).
+    static void postTaskAfter(std::chrono::milliseconds delay, std::function<void()> task);
 
     // Closes the program in order on a stop signal (SIGTERM, SIGINT,
     // SIGHUP; see plat::sys::stopSignalPipe): the first one ends every loop

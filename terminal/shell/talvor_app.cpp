@@ -1,5 +1,6 @@
 #include "talvor_app.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -29,6 +30,9 @@ namespace fs = std::filesystem;
 const wchar_t* const CTalvorApp::kWorkSpaceSection = L"Software\\Qirvo新ZerlV3\\Talvor\\WorkSpace";
 
 namespace {
+
+// When the formula store loads if no board has been painted by then.
+constexpr std::chrono::seconds kFormulaLoadAtTheLatest{5};
 
 fs::path userDataFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -128,6 +132,9 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     // nothing the first board shows reads them, so they load once it is
     // painted, or first when something asks for them sooner.
     if (services_.deferFormulas) services_.deferFormulas(userInfo);
+    // A first page without a quote list paints no board: the store, the
+    // cloud indicators' notices and the usage statistics load all the same.
+    if (services_.loadFormulas) plat::Application::postTaskAfter(kFormulaLoadAtTheLatest, services_.loadFormulas);
     // 16, 21. The document of the single-document template, then its
     // frame and view.
     doc_ = std::make_unique<CTalvorDoc>();

@@ -1,5 +1,6 @@
 #include "ui/window.h"
 
+#include <atomic>
 #include <thread>
 
 #include <QCoreApplication>
@@ -392,6 +393,22 @@ TEST_F(WindowTest, PostedMessagesFromAnotherThreadArriveInOrder) {
         EXPECT_EQ(got[i].wparam, WParam(i));
         EXPECT_EQ(got[i].lparam, -i);
     }
+}
+
+TEST_F(WindowTest, DelayedTasksFromAnotherThreadRunOnTheUiThreadOnceTheirTimeHasPassed) {
+    std::atomic<bool> ran{false};
+    std::atomic<bool> onUiThread{false};
+    const auto posted = std::chrono::steady_clock::now();
+    std::thread poster([&] {
+        Application::postTaskAfter(std::chrono::milliseconds(100), [&] {
+            onUiThread = Application::isUiThread();
+            ran = true;
+        });
+    });
+    poster.join();
+    ASSERT_TRUE(test::pumpUntil([&] { return ran.load(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - posted, std::chrono::milliseconds(100));
+    EXPECT_TRUE(onUiThread);
 }
 
 TEST_F(WindowTest, SendCallsAtOnceAndReturnsTheResult) {
