@@ -28,7 +28,6 @@ struct NewsMultiDeleter {
 
 NewsFetcher::NewsFetcher(std::string url, Deliver deliver, std::chrono::milliseconds period)
     : url_(std::move(url)), deliver_(std::move(deliver)), period_(period) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     worker_ = std::thread([this] { run(); });
 }
 
@@ -80,6 +79,9 @@ std::string NewsFetcher::fetchOnce() {
 }
 
 void NewsFetcher::run() {
+    // On the worker: the first call loads libcurl, which the window being
+    // made does not wait for.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     while (!stopping_) {
         const std::string body = fetchOnce();
         if (stopping_) break;
