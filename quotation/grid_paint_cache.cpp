@@ -54,7 +54,7 @@ bool GridPaintCache::prepare(const GridPaintLayout& layout) {
     if (valid_ && layout_ == layout && picture_.width() == width && picture_.height() == height) return false;
     layout_ = layout;
     if (picture_.isNull() || picture_.width() != width || picture_.height() != height)
-        picture_ = plat::Image(width, height, plat::Image::Format::Rgb32);
+        picture_ = plat::Image::keptForWindow(width, height, plat::Image::Format::Rgb32);
     const std::size_t rows = layout.rowTop.empty() ? 0 : layout.rowTop.size() - 1;
     const std::size_t cols = layout.colLeft.empty() ? 0 : layout.colLeft.size() - 1;
     slots_.resize(rows * cols);

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "big_image.h"
 #include "image_file_cache.h"
 #include "image_internal.h"
 #include "qt_convert.h"
@@ -30,6 +31,9 @@ QImage normalize(QImage img) {
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
+// A fresh picture is black, clear where it has an alpha channel.
+QColor freshColour(Image::Format format) { return format == Image::Format::Rgb32 ? QColor(0, 0, 0) : QColor(0, 0, 0, 0); }
+
 QString pathString(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 }  // namespace
@@ -38,8 +42,16 @@ Image::Image() : impl_(new Impl) {}
 Image::Image(int width, int height, Format format) : impl_(new Impl) {
     if (width > 0 && height > 0) {
         impl_->image = QImage(width, height, qtFormat(format));
-        impl_->image.fill(format == Format::Rgb32 ? QColor(0, 0, 0) : QColor(0, 0, 0, 0));
+        impl_->image.fill(freshColour(format));
     }
+}
+Image Image::keptForWindow(int width, int height, Format format) {
+    Image image;
+    if (width > 0 && height > 0) {
+        image.impl_->image = detail::bigImage(QSize(width, height), qtFormat(format));
+        image.impl_->image.fill(freshColour(format));
+    }
+    return image;
 }
 Image::~Image() = default;
 Image::Image(const Image& o) : impl_(new Impl{o.impl_->image}) {}

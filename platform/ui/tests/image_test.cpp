@@ -181,6 +181,30 @@ namespace {
 
 // A .cur file is an icon file of type 2 with the hot spot in place of the
 // planes and bit count of its directory entry.
+// A window's kept picture starts as a plain one of its size does, whichever
+// way its pages are made, and a copy shares no drawing with it.
+TEST_F(ImageTest, KeptForWindowStartsAsAPlainPictureDoes) {
+    struct Case {
+        int width, height;
+        Image::Format format;
+    };
+    for (const Case& c : {Case{30, 20, Image::Format::Rgb32}, Case{420, 115, Image::Format::Rgb32},
+                          Case{1267, 384, Image::Format::Rgb32}, Case{1280, 800, Image::Format::Argb32}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        Image kept = Image::keptForWindow(c.width, c.height, c.format);
+        const Image plain(c.width, c.height, c.format);
+        ASSERT_EQ(kept.size(), plain.size());
+        EXPECT_EQ(kept.hasAlpha(), plain.hasAlpha());
+        for (const Point p : {Point{0, 0}, Point{c.width / 2, c.height / 2}, Point{c.width - 1, c.height - 1}})
+            EXPECT_EQ(kept.pixel(p.x, p.y), plain.pixel(p.x, p.y));
+        const Image copy = kept;
+        kept.setPixel(c.width - 1, c.height - 1, 0xFF102030u);
+        EXPECT_EQ(kept.pixel(c.width - 1, c.height - 1), 0xFF102030u);
+        EXPECT_EQ(copy.pixel(c.width - 1, c.height - 1), plain.pixel(c.width - 1, c.height - 1));
+    }
+    EXPECT_TRUE(Image::keptForWindow(0, 10).isNull());
+}
+
 TEST_F(ImageTest, CursorsFromCurAndPngFiles) {
     Image arrow(16, 16);
     arrow.fill(rgb(0, 0, 0));
