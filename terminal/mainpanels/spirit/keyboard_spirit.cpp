@@ -118,17 +118,15 @@ bool QvKeyBordSpirit::Create(plat::Window* host) {
         m_pPicker->set_show_list_vertbar(true);
         if (!m_pPicker->create(0)) plat::softFailure("keyboard spirit", "the picker window could not be made");
     }
-    // The formula store loads after the first board is painted: until then
-    // the database lists the commodities, and the formulas join it as soon
-    // as they are loaded.
-    std::vector<std::string> keys, names;
-    if (quantcore::storeLoaded()) {
+    // The database of commodities and formula keys is built once the
+    // formula store is loaded, after the first board is painted: its
+    // commodity fetch would otherwise hold the data service's pipe while
+    // the board asks for its rows.
+    quantcore::afterStoreLoaded([this] {
+        std::vector<std::string> keys, names;
         CollectFormulaKeys(keys, names);
         CInputSpirit::InitDB(keys, names);
-    } else {
-        CInputSpirit::InitDB(keys, names);
-        quantcore::afterStoreLoaded([this] { OnFormulaUpdate(eCallBack_Added, {}, {}); });
-    }
+    });
     m_formulaUpdate.disconnect();
     m_formulaUpdate = CCallBackMgr::instance()->attention_update(
         [this](int kinds, std::wstring first, std::wstring second) { OnFormulaUpdate(kinds, first, second); });
