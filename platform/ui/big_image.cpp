@@ -13,11 +13,6 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kHugeFrom = kHugePage / 2;
 // Below this a picture is a plain one (a few pages at most).
 constexpr std::size_t kMappedFrom = std::size_t{64} << 10;
-// madvise(MADV_POPULATE_WRITE), Linux 5.14: makes every page of a range at
-// once, in the kernel, instead of a page fault at each first touch (on a
-// virtual machine the faults cost about twice as much). Older systems
-// refuse it and the pages come at first touch as before.
-constexpr int kPopulateWrite = 23;
 
 struct Mapping {
     void* start;
@@ -48,7 +43,10 @@ QImage bigImage(const QSize& size, QImage::Format format) {
     // Without huge pages (switched off, or not offered) these are plain
     // pages, as a plain picture's are.
     if (huge) ::madvise(pixels, rounded, MADV_HUGEPAGE);
-    ::madvise(pixels, rounded, kPopulateWrite);
+    // Every page at once, in the kernel, instead of a page fault at each
+    // first touch (on a virtual machine the faults cost about twice as
+    // much). Kernels before 5.14 refuse it and the pages come at first touch.
+    ::madvise(pixels, rounded, MADV_POPULATE_WRITE);
     return QImage(pixels, size.width(), size.height(), line, format, &unmapPixels, new Mapping{start, length});
 }
 
