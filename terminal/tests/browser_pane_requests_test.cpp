@@ -209,9 +209,17 @@ TEST_F(BrowserPaneRequestsTest, APageOfAnotherOriginInThePaneIsNotHeard) {
     ASSERT_TRUE(testkit::pumpUntil([&] { return page_.evaluate("location.host").rfind("127.0.0.1", 0) == 0; },
                                    std::chrono::seconds(30)));
     waitReady();
-    ASSERT_TRUE(page_.click("#open-399001"));
-    ASSERT_TRUE(testkit::pumpUntil([&] { return !tab_->record.changedStocks.empty(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(tab_->record.changedStocks, std::vector<int>{2});
+    // The pane learns of the page's address from the engine's own messages,
+    // which may come after the page's script already runs; a click that
+    // came too soon is refused, so the test clicks again until one is heard.
+    const auto clickedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        ASSERT_TRUE(page_.click("#open-399001"));
+    } while (!testkit::pumpUntil([&] { return !tab_->record.changedStocks.empty(); }, std::chrono::seconds(2)) &&
+             std::chrono::steady_clock::now() < clickedUntil);
+    ASSERT_FALSE(tab_->record.changedStocks.empty());
+    // Only the own page's goods: the other origin's "#link" (goods 1) was not heard.
+    for (const int goods : tab_->record.changedStocks) EXPECT_EQ(goods, 2);
     EXPECT_TRUE(im_.texts.empty());
 }
 

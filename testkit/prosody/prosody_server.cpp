@@ -84,6 +84,11 @@ bool ProsodyServer::writeConfig() const {
     c << "local_interfaces = { \"127.0.0.1\" }\n";
     c << "c2s_ports = { " << port_ << " }\n";
     c << "s2s_ports = {}\nc2s_direct_tls_ports = {}\nhttp_ports = {}\nhttps_ports = {}\ncomponent_ports = {}\n";
+    // Writes go out as they are made. Left buffered, a session the server
+    // closes (a resource conflict) can be dropped before its stream error
+    // leaves when the client's own bytes arrive in that turn, and the client
+    // sees a bare hang-up instead of the reason.
+    c << "network_settings = { opportunistic_writes = true }\n";
     c << "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"private\", \"vcard_legacy\", "
          "\"register\", \"ping\", \"offline\", \"talvor_expert\", \"talvor_circles\" }\n";
     c << "modules_disabled = { \"s2s\", \"tls\" }\n";
