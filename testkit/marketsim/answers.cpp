@@ -72,11 +72,43 @@ std::shared_ptr<const QuoteSnapshot> Answers::snapshot(std::uint64_t now) const 
     if (!keep_) return std::make_shared<const QuoteSnapshot>(w, now, nullptr);
     std::lock_guard lock(snapshotLock_);
     if (!snapshot_ || &snapshot_->world() != &w || snapshot_->now() != now) {
-        auto rankings = snapshot_ && snapshot_->rankings()->holdsFor(w, now) ? snapshot_->rankings()
-                                                                             : std::make_shared<RankingShelf>(w, now);
+        std::shared_ptr<RankingShelf> rankings;
+        if (snapshot_ && snapshot_->rankings()->holdsFor(w, now))
+            rankings = snapshot_->rankings();
+        else if (snapshot_ && &snapshot_->world() == &w)
+            rankings = std::make_shared<RankingShelf>(w, now, recentlyAsked(*snapshot_->rankings()));
+        else
+            rankings = std::make_shared<RankingShelf>(w, now);
         snapshot_ = std::make_shared<const QuoteSnapshot>(w, now, std::move(rankings));
     }
     return snapshot_;
+}
+
+std::vector<RankingShelf::Key> Answers::recentlyAsked(const RankingShelf& ending) const {
+    ++minutesRanked_;
+    for (const auto& key : ending.askedKeys()) lastAsked_[key] = minutesRanked_;
+    std::vector<RankingShelf::Key> wanted;
+    for (auto it = lastAsked_.begin(); it != lastAsked_.end();) {
+        if (minutesRanked_ - it->second >= kRankingsKeptMinutes) {
+            it = lastAsked_.erase(it);
+        } else {
+            wanted.push_back(it->first);
+            ++it;
+        }
+    }
+    return wanted;
+}
+
+int Answers::keepRankingsCurrent(std::uint64_t now) const {
+    if (!keep_) return 0;
+    const auto snap = snapshot(now);
+    int made = 0;
+    for (const auto& [block, title, ascending] : snap->rankings()->wanted()) {
+        if (snap->rankings()->find(block, title, ascending)) continue;
+        snap->ranking(block, title, ascending, false);
+        ++made;
+    }
+    return made;
 }
 
 void Answers::setWorld(const world::World& world) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -54,18 +55,28 @@ public:
     std::vector<std::uint8_t> history(std::uint32_t id, int period, std::uint64_t time, int rows, std::uint64_t now) const;
     // Whether the market of a commodity is trading at its status now.
     bool trading(std::uint32_t id) const;
+    // Makes the rankings clients asked for in the last minutes before
+    // `now`'s for `now`'s minute, unless made already (a server's own work
+    // between requests). Returns how many it made.
+    int keepRankingsCurrent(std::uint64_t now) const;
 
 private:
     std::vector<world::Bar> historyBars(const world::Commodity& c, int period, std::uint64_t now) const;
     // The quotes of the world answered from at `now`: the kept one when the
     // last answer asked for the same world and instant.
     std::shared_ptr<const QuoteSnapshot> snapshot(std::uint64_t now) const;
+    // The rankings asked for within the last kRankingsKeptMinutes minutes
+    // ranked, `ending` the shelf of the last; under snapshotLock_.
+    std::vector<RankingShelf::Key> recentlyAsked(const RankingShelf& ending) const;
+    static constexpr std::uint64_t kRankingsKeptMinutes = 10;
 
     std::atomic<const world::World*> world_;
     StatusOf status_;
     const bool keep_;
     mutable std::mutex snapshotLock_;
     mutable std::shared_ptr<const QuoteSnapshot> snapshot_;
+    mutable std::uint64_t minutesRanked_ = 0;
+    mutable std::map<RankingShelf::Key, std::uint64_t> lastAsked_;  // the minute ranked when last asked
 };
 
 }  // namespace testkit::marketsim

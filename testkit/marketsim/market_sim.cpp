@@ -1,5 +1,6 @@
 #include "market_sim.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -101,6 +102,7 @@ struct MarketSim::Impl {
     std::atomic<bool> stopping{false};
     std::thread acceptor;
     std::thread pusher;
+    std::thread ranker;
 
     static constexpr std::size_t kReceivedKept = 50000;
 
@@ -392,6 +394,32 @@ struct MarketSim::Impl {
         }
     }
 
+    // As each minute of the market begins, the rankings clients have been
+    // asking for are made for it, as a market's server keeps its rankings
+    // current between requests (Answers::keepRankingsCurrent).
+    void rankLoop() {
+        while (!stopping) {
+            std::uint64_t now;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait_for(lock, untilNextMinuteLocked(), [this] { return stopping.load(); });
+                if (stopping) break;
+                now = nowLocked();
+            }
+            answers.keepRankingsCurrent(now);
+        }
+    }
+
+    // Real time to the next minute of the market's clock (a second's look
+    // when the clock stands still).
+    std::chrono::milliseconds untilNextMinuteLocked() const {
+        if (config.speed <= 0) return std::chrono::seconds(1);
+        const std::uint64_t now = nowLocked();  // decimal YYYYMMDDhhmmssmmm
+        const std::uint64_t intoMinute = (now / 1000 % 100) * 1000 + now % 1000;
+        const double realMs = static_cast<double>(60000 - std::min<std::uint64_t>(intoMinute, 60000)) / config.speed;
+        return std::chrono::milliseconds(std::clamp<std::int64_t>(static_cast<std::int64_t>(realMs) + 1, 1, 1000));
+    }
+
     void pushTo(Session& s, std::uint64_t now) {
         std::vector<PushSub> subs;
         {
@@ -479,6 +507,7 @@ bool MarketSim::start(std::uint16_t port) {
     }
     d.acceptor = std::thread([&d] { d.acceptLoop(); });
     d.pusher = std::thread([&d] { d.pushLoop(); });
+    d.ranker = std::thread([&d] { d.rankLoop(); });
     return true;
 }
 
@@ -489,6 +518,7 @@ void MarketSim::stop() {
     d.wake.notify_all();
     if (d.acceptor.joinable()) d.acceptor.join();
     if (d.pusher.joinable()) d.pusher.join();
+    if (d.ranker.joinable()) d.ranker.join();
     std::list<std::shared_ptr<Session>> sessions;
     std::vector<std::thread> delayed;
     {

@@ -95,6 +95,16 @@ void RankingShelf::keep(std::uint32_t block, int title, bool ascending, std::sha
     rankings_.emplace(std::make_tuple(block, title, ascending), std::move(ranking));
 }
 
+void RankingShelf::asked(const Key& key) {
+    std::lock_guard lock(lock_);
+    if (std::find(asked_.begin(), asked_.end(), key) == asked_.end()) asked_.push_back(key);
+}
+
+std::vector<RankingShelf::Key> RankingShelf::askedKeys() const {
+    std::lock_guard lock(lock_);
+    return asked_;
+}
+
 QuoteSnapshot::QuoteSnapshot(const world::World& world, std::uint64_t now, std::shared_ptr<RankingShelf> rankings)
     : world_(world),
       now_(now),
@@ -134,7 +144,8 @@ std::int64_t QuoteSnapshot::sortValue(const Entry& e, int title) const {
     }
 }
 
-std::shared_ptr<const Ranking> QuoteSnapshot::ranking(std::uint32_t block, int title, bool ascending) const {
+std::shared_ptr<const Ranking> QuoteSnapshot::ranking(std::uint32_t block, int title, bool ascending, bool asked) const {
+    if (keep_ && asked) rankings_->asked({block, title, ascending});
     if (keep_)
         if (auto kept = rankings_->find(block, title, ascending)) return kept;
     std::lock_guard lock(lock_);

@@ -10,6 +10,11 @@
 // the world ends, so a ranking made at one instant holds until the minute
 // is over, and a running clock ranks a block once a minute.
 //
+// A market's server keeps its rankings current as the market moves: the
+// rankings clients asked for in one minute are made again as the next one
+// begins (Answers::keepRankingsCurrent), so a client asking for one is
+// answered at once instead of waiting while the whole market is sorted.
+//
 // A snapshot that keeps nothing generates afresh on every call: the
 // reference the kept answers are compared with.
 //
@@ -43,12 +48,22 @@ feedgate::wire::Qt quoteRecord(const world::Commodity* c, const world::Quote& q,
 // The rankings of one world made within one minute.
 class RankingShelf {
 public:
-    RankingShelf(const world::World& world, std::uint64_t now) : world_(&world), minute_(minuteOf(now)) {}
+    // A block or market, the column and the direction.
+    using Key = std::tuple<std::uint32_t, int, bool>;
+
+    // `wanted`: the rankings asked for in the minute before, to be made
+    // again for this one.
+    RankingShelf(const world::World& world, std::uint64_t now, std::vector<Key> wanted = {})
+        : world_(&world), minute_(minuteOf(now)), wanted_(std::move(wanted)) {}
     // Whether a ranking made for this shelf holds at `now` in `world`.
     bool holdsFor(const world::World& world, std::uint64_t now) const { return &world == world_ && minuteOf(now) == minute_; }
 
     std::shared_ptr<const Ranking> find(std::uint32_t block, int title, bool ascending) const;
     void keep(std::uint32_t block, int title, bool ascending, std::shared_ptr<const Ranking> ranking);
+    // Records that a client asked for a ranking in this minute.
+    void asked(const Key& key);
+    std::vector<Key> askedKeys() const;
+    const std::vector<Key>& wanted() const { return wanted_; }
 
 private:
     // Decimal time YYYYMMDDhhmmssmmm without its seconds.
@@ -56,8 +71,10 @@ private:
 
     const world::World* world_;
     std::uint64_t minute_;
+    const std::vector<Key> wanted_;
     mutable std::mutex lock_;
-    std::map<std::tuple<std::uint32_t, int, bool>, std::shared_ptr<const Ranking>> rankings_;
+    std::map<Key, std::shared_ptr<const Ranking>> rankings_;
+    std::vector<Key> asked_;
 };
 
 class QuoteSnapshot {
@@ -74,8 +91,10 @@ public:
     // The quote record of a commodity at this instant (also for an id the
     // world does not know, which is never kept).
     feedgate::wire::Qt quote(std::uint32_t id) const;
-    // A block's or market's members ranked by a column.
-    std::shared_ptr<const Ranking> ranking(std::uint32_t block_or_market, int title, bool ascending) const;
+    // A block's or market's members ranked by a column. `asked`: for a
+    // client, which has the ranking made again in the next minute.
+    std::shared_ptr<const Ranking> ranking(std::uint32_t block_or_market, int title, bool ascending,
+                                           bool asked = true) const;
 
 private:
     struct Entry {

@@ -132,4 +132,28 @@ TEST(KeptAnswers, ConcurrentAnswersAtDifferentInstantsStayExact) {
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+// The server makes again, as a minute begins, the rankings asked for in the
+// minutes before, and answers from them exactly as afresh; rankings nobody
+// asks for any more are left after ten minutes.
+TEST(KeptAnswers, RankingsAskedForAreMadeAsEachMinuteBeginsUntilNoLongerAsked) {
+    const auto& w = worlds();
+    const int day = w.first.tradingDays().back();
+    ms::Answers kept(w.first, statusTrading);
+    ms::Answers fresh(w.first, statusTrading, false);
+    const auto requests = mt::boardRequests(w.first);
+    EXPECT_EQ(kept.keepRankingsCurrent(tw::makeTime(day, 10 * 60 + 29)), 0) << "nothing asked yet";
+    for (const auto& r : requests) mt::answerBytes(kept, r.frame, tw::makeTime(day, 10 * 60 + 30));
+
+    const std::uint64_t next = tw::makeTime(day, 10 * 60 + 31);
+    EXPECT_GT(kept.keepRankingsCurrent(next), 0);
+    EXPECT_EQ(kept.keepRankingsCurrent(next + 5000), 0) << "made once a minute";
+    for (const auto& r : requests)
+        ASSERT_EQ(mt::answerBytes(kept, r.frame, next + 5000), mt::answerBytes(fresh, r.frame, next + 5000)) << r.name;
+
+    // Asked for at 10:31 last: kept current for the ten minutes after it.
+    for (int minute = 32; minute <= 41; ++minute)
+        EXPECT_GT(kept.keepRankingsCurrent(tw::makeTime(day, 10 * 60 + minute)), 0) << "10:" << minute;
+    EXPECT_EQ(kept.keepRankingsCurrent(tw::makeTime(day, 10 * 60 + 42)), 0);
+}
+
 }  // namespace
