@@ -1,11 +1,10 @@
 #pragma once
 // Pictures of a whole window's size (a window's kept picture is one) with
-// their pixels in huge pages where the system offers them: a fresh 1920x1080
-// picture is some two thousand pages of memory, each a page fault on first
-// touch, which on a virtual machine costs more than drawing the picture;
-// in huge pages it is four. Pictures from 64 KB up have all their pages
-// made in one call when they are made; smaller ones are plain. Private to
-// platform/ui.
+// their pages made when they are made: a fresh 1920x1080 picture is some
+// two thousand pages of memory, each a page fault on first touch, which on
+// a virtual machine costs more than drawing the picture. Pictures from 64 KB
+// up have all their pages made in one call; smaller ones are plain. Private
+// to platform/ui.
 //
 // Threads: any.
 

@@ -24,8 +24,7 @@ public:
     Image(int width, int height, Format format = Format::Argb32);
     // The same, for a picture a window keeps between its paints (of about
     // the window's size, made once per size, not per frame): its pages are
-    // made in one go, in huge pages where it is large, instead of a page
-    // fault at each first touch.
+    // made in one go instead of a page fault at each first touch.
     static Image keptForWindow(int width, int height, Format format = Format::Argb32);
     ~Image();
     Image(const Image&);  // shares pixels until either side draws (copy on write)

@@ -1,9 +1,7 @@
 // Window pictures with their pages made at once: whatever the size (plain
-// below the mapped sizes, mapped pages, huge pages), the picture is the
+// below the mapped sizes, mapped pages), the picture is the
 // asked size and format, every pixel can be written and read back, and a
 // copy detaches from the mapped pixels.
-#include <cstdint>
-
 #include <QColor>
 #include <QImage>
 #include <QSize>
@@ -18,26 +16,22 @@ struct PictureCase {
     const char* name;
     QSize size;
     QImage::Format format;
-    bool onHugePage;  // the pixels start on a 2 MB boundary
 };
 
 TEST(BigImageTest, PicturesOfEverySizeHoldTheirPixels) {
     const PictureCase cases[] = {
-        {"small plain", {40, 30}, QImage::Format_RGB32, false},
-        {"panel, mapped pages", {420, 115}, QImage::Format_RGB32, false},
-        {"strip, mapped pages", {1280, 57}, QImage::Format_ARGB32_Premultiplied, false},
-        {"board under 2 MB, huge page", {1267, 384}, QImage::Format_RGB32, true},
-        {"full screen, huge pages", {1920, 1080}, QImage::Format_ARGB32_Premultiplied, true},
-        {"not 32-bit: plain", {1920, 1080}, QImage::Format_Grayscale8, false},
+        {"small plain", {40, 30}, QImage::Format_RGB32},
+        {"panel, mapped pages", {420, 115}, QImage::Format_RGB32},
+        {"strip, mapped pages", {1280, 57}, QImage::Format_ARGB32_Premultiplied},
+        {"board", {1267, 384}, QImage::Format_RGB32},
+        {"full screen", {1920, 1080}, QImage::Format_ARGB32_Premultiplied},
+        {"not 32-bit: plain", {1920, 1080}, QImage::Format_Grayscale8},
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.name);
         QImage image = bigImage(c.size, c.format);
         ASSERT_EQ(image.size(), c.size);
         EXPECT_EQ(image.format(), c.format);
-        if (c.onHugePage) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.constBits()) % (std::uintptr_t{2} << 20), 0u);
-        }
         image.fill(QColor(10, 20, 30));
         const QPoint last(c.size.width() - 1, c.size.height() - 1);
         image.setPixelColor(last, QColor(200, 100, 50));
