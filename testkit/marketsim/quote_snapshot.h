@@ -11,9 +11,9 @@
 // is over, and a running clock ranks a block once a minute.
 //
 // A market's server keeps its rankings current as the market moves: the
-// rankings clients asked for in one minute are made again as the next one
-// begins (Answers::keepRankingsCurrent), so a client asking for one is
-// answered at once instead of waiting while the whole market is sorted.
+// rankings clients asked for in the last ten minutes are made again as each
+// minute begins (Answers::keepRankingsCurrent), so a client asking for one
+// is answered at once instead of waiting while the whole market is sorted.
 //
 // A snapshot that keeps nothing generates afresh on every call: the
 // reference the kept answers are compared with.
@@ -51,7 +51,7 @@ public:
     // A block or market, the column and the direction.
     using Key = std::tuple<std::uint32_t, int, bool>;
 
-    // `wanted`: the rankings asked for in the minute before, to be made
+    // `wanted`: the rankings asked for in the last minutes, to be made
     // again for this one.
     RankingShelf(const world::World& world, std::uint64_t now, std::vector<Key> wanted = {})
         : world_(&world), minute_(minuteOf(now)), wanted_(std::move(wanted)) {}

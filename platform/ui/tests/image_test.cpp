@@ -179,8 +179,6 @@ TEST_F(ImageTest, PixelsReadAndWrittenAsQtConvertsThem) {
 namespace plat {
 namespace {
 
-// A .cur file is an icon file of type 2 with the hot spot in place of the
-// planes and bit count of its directory entry.
 // A window's kept picture starts as a plain one of its size does, whichever
 // way its pages are made, and a copy shares no drawing with it.
 TEST_F(ImageTest, KeptForWindowStartsAsAPlainPictureDoes) {
@@ -205,6 +203,8 @@ TEST_F(ImageTest, KeptForWindowStartsAsAPlainPictureDoes) {
     EXPECT_TRUE(Image::keptForWindow(0, 10).isNull());
 }
 
+// A .cur file is an icon file of type 2 with the hot spot in place of the
+// planes and bit count of its directory entry.
 TEST_F(ImageTest, CursorsFromCurAndPngFiles) {
     Image arrow(16, 16);
     arrow.fill(rgb(0, 0, 0));
