@@ -1,6 +1,9 @@
 #include "big_image.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <sys/mman.h>
 
 namespace plat::detail {
@@ -21,6 +24,8 @@ void unmapPixels(void* info) {
     delete mapping;
 }
 
+void makePages(void* start, std::size_t length) { ::madvise(start, length, MADV_POPULATE_WRITE); }
+
 }  // namespace
 
 QImage bigImage(const QSize& size, QImage::Format format) {
@@ -35,9 +40,27 @@ QImage bigImage(const QSize& size, QImage::Format format) {
     // much). Kernels before 5.14 refuse it and the pages come at first touch.
     // Plain pages, not huge ones: making huge pages for a start's dozen
     // window pictures took 10-43 ms here against 2-5 ms for plain pages.
-    ::madvise(start, length, MADV_POPULATE_WRITE);
+    makePages(start, length);
     auto* pixels = static_cast<uchar*>(start);
     return QImage(pixels, size.width(), size.height(), line, format, &unmapPixels, new Mapping{start, length});
+}
+
+void makePagesOnce(const QImage& picture) {
+    const auto bytes = static_cast<std::size_t>(picture.sizeInBytes());
+    if (bytes < kMappedFrom) return;
+    // The last pictures met, by their memory: a window system keeps one a
+    // window, made again only when the window's size changes. Threads: the
+    // UI thread's only.
+    static std::array<std::pair<const uchar*, std::size_t>, 4> met{};
+    static std::size_t next = 0;
+    const uchar* bits = picture.constBits();
+    if (std::find(met.begin(), met.end(), std::make_pair(bits, bytes)) != met.end()) return;
+    met[next++ % met.size()] = {bits, bytes};
+    // Whole pages inside the picture only: the ones at its ends may be
+    // shared with other memory, which is left alone.
+    const auto first = (reinterpret_cast<std::uintptr_t>(bits) + kPage - 1) / kPage * kPage;
+    const auto end = (reinterpret_cast<std::uintptr_t>(bits) + bytes) / kPage * kPage;
+    if (end > first) makePages(reinterpret_cast<void*>(first), end - first);
 }
 
 }  // namespace plat::detail

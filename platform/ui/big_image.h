@@ -16,4 +16,10 @@ namespace plat::detail {
 // A picture of `size` and `format` (uninitialised, as QImage's own).
 QImage bigImage(const QSize& size, QImage::Format format);
 
+// Makes the pages of a big picture made by someone else (the window
+// system's backing store, which a window's picture is copied onto) the
+// first time it is met: one call instead of a fault at each first touch.
+// Pictures below 64 KB and ones met before are left as they are.
+void makePagesOnce(const QImage& picture);
+
 }  // namespace plat::detail

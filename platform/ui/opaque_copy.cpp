@@ -9,11 +9,15 @@
 namespace plat::detail {
 
 bool copiesOpaque(const QPainter& p, const QImage& device, const QImage& from, QPoint& shift) {
-    const auto is32 = [](QImage::Format f) {
-        return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied;
-    };
-    if (from.format() != QImage::Format_RGB32 || !is32(device.format()) || from.devicePixelRatio() != 1.0 ||
-        device.devicePixelRatio() != 1.0 || p.opacity() != 1.0 || device.constBits() == from.constBits())
+    if (from.format() != QImage::Format_RGB32 || from.devicePixelRatio() != 1.0 || device.constBits() == from.constBits())
+        return false;
+    return writesStraight(p, device, shift);
+}
+
+bool writesStraight(const QPainter& p, const QImage& device, QPoint& shift) {
+    const QImage::Format f = device.format();
+    if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) || device.devicePixelRatio() != 1.0 ||
+        p.opacity() != 1.0)
         return false;
     const QTransform mapping = p.deviceTransform();
     if (mapping.type() > QTransform::TxTranslate || mapping.dx() != std::trunc(mapping.dx()) ||

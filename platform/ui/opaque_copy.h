@@ -23,6 +23,11 @@ namespace plat::detail {
 // `shift`: where the painter's origin lies on `device`.
 bool copiesOpaque(const QPainter& p, const QImage& device, const QImage& from, QPoint& shift);
 
+// Whether `p` writes straight onto `device`, a 32-bit image at pixel ratio
+// 1, pixel for pixel (a shift by whole pixels, full opacity); `shift`: where
+// the painter's origin lies on `device`.
+bool writesStraight(const QPainter& p, const QImage& device, QPoint& shift);
+
 // Copies `from`'s pixels to `to` over `where` (device pixels of `to`), the
 // pixel at (x, y) of `to` taking `from`'s pixel at (x, y) + `offset`. Every
 // rectangle of `where` must lie inside both images so placed.

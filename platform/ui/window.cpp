@@ -65,9 +65,12 @@ bool WindowWidget::event(QEvent* e) {
 void WindowWidget::paintEvent(QPaintEvent* e) {
     if (!owner) return;
     Window::Impl& impl = owner->impl();
-    impl.ensureBackBuffer();
-    if (!impl.invalid.isEmpty()) impl.runPaint();
     QPainter p(this);
+    if (impl.paintInPlace(p, e->region())) return;
+    impl.ensureBackBuffer();
+    // Only what Qt asks for: the parts under opaque children are left
+    // invalid and are painted when they show.
+    if (!impl.invalid.isEmpty()) impl.runPaint(e->region());
     if (impl.style & ws::Translucent) p.setCompositionMode(QPainter::CompositionMode_Source);
     // An opaque window's picture is copied straight onto the backing store
     // where the painter writes to an image (opaque_copy.h), within the
@@ -78,6 +81,7 @@ void WindowWidget::paintEvent(QPaintEvent* e) {
     if (!(impl.style & ws::Translucent) && device && device->devType() == QInternal::Image &&
         detail::copiesOpaque(p, *static_cast<QImage*>(device), impl.back, shift)) {
         auto& image = *static_cast<QImage*>(device);
+        detail::makePagesOnce(image);
         QRegion where = e->region().intersected(impl.back.rect()).translated(shift).intersected(image.rect());
         if (const QRegion system = engine->systemClip(); !system.isEmpty()) where &= system;
         detail::copyOpaque(image, where, impl.back, -shift);
@@ -118,20 +122,66 @@ void Window::Impl::ensureBackBuffer() {
     if (back.size() == sz) return;
     const bool alpha = style & ws::Translucent;
     QImage fresh = detail::bigImage(sz, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    fresh.fill(alpha ? QColor(0, 0, 0, 0) : QColor(255, 255, 255));
     if (!back.isNull()) {
+        // A resized window keeps its picture where it still fits.
+        fresh.fill(alpha ? QColor(0, 0, 0, 0) : QColor(255, 255, 255));
         QPainter p(&fresh);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, back);
+        blank = QRegion();
+    } else {
+        blank = QRegion(fresh.rect());
     }
     back = fresh;
     invalid = QRegion(back.rect());
 }
 
-void Window::Impl::runPaint() {
+void Window::Impl::clearBlank(const QRegion& region) {
+    const QRegion fill = blank.intersected(region);
+    if (fill.isEmpty()) return;
+    blank -= fill;
+    const QColor colour = (style & ws::Translucent) ? QColor(0, 0, 0, 0) : QColor(255, 255, 255);
+    QPainter p(&back);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : fill) p.fillRect(r, colour);
+}
+
+bool Window::Impl::paintInPlace(QPainter& p, const QRegion& asked) {
+    if (!inPlace || !back.isNull() || (style & ws::Translucent) || !widget) return false;
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto& image = *static_cast<QImage*>(device);
+    QPoint shift;
+    if (!detail::writesStraight(p, image, shift)) return false;
+    const QRect placed = widget->rect().translated(shift);
+    if (!image.rect().contains(placed)) return false;
+    detail::makePagesOnce(image);
+    QRegion region = asked.intersected(widget->rect());
+    if (const QRegion system = engine->systemClip(); !system.isEmpty()) region &= system.translated(-shift);
+    if (region.isEmpty()) return true;
+    // The window's part of the device's pixels, in the window's own
+    // coordinates, as its back buffer for this paint only: the painter's
+    // memory is written while it paints, as a kept picture's copy is.
+    auto* pixels = const_cast<uchar*>(std::as_const(image).constBits()) +
+                   static_cast<qsizetype>(placed.top()) * image.bytesPerLine() + static_cast<qsizetype>(placed.left()) * 4;
+    back = QImage(pixels, placed.width(), placed.height(), image.bytesPerLine(), image.format());
+    // Nothing of the picture is kept: the area asked for is painted afresh,
+    // white first.
+    blank = region;
+    invalid += region;
+    runPaint(region);
+    back = QImage();
+    blank = QRegion();
+    return true;
+}
+
+void Window::Impl::runPaint(const std::optional<QRegion>& within) {
     QRegion region = invalid.intersected(back.rect());
-    invalid = QRegion();
+    if (within) region &= *within;
+    invalid -= region;
     if (region.isEmpty()) return;
+    clearBlank(region);
     auto ci = std::make_unique<Canvas::Impl>(&back);
     ci->baseClip = region;
     ci->applyClip();
@@ -263,6 +313,7 @@ void Window::destroy() {
     impl_->handle = 0;
     impl_->back = QImage();
     impl_->invalid = QRegion();
+    impl_->blank = QRegion();
     impl_->destroying = false;
 }
 
@@ -454,9 +505,10 @@ void Window::update() {
     if (!w || impl_->invalid.isEmpty()) return;
     if (w->isVisible()) {
         w->repaint(impl_->invalid);
-    } else {
+    } else if (!impl_->inPlace || !impl_->back.isNull()) {
         // Hidden windows still paint into their back buffer, so that a
-        // later grab or show sees the current picture.
+        // later grab or show sees the current picture (a window painting in
+        // place paints when it shows or is grabbed).
         impl_->ensureBackBuffer();
         impl_->runPaint();
     }
@@ -469,13 +521,30 @@ Canvas Window::canvas() {
     if (!impl_->widget || isNativeControl()) {
         return Canvas(std::make_unique<Canvas::Impl>(nullptr));
     }
+    const bool kept = !impl_->back.isNull();
     impl_->ensureBackBuffer();
+    // A window painting in place keeps its picture from now on, painted
+    // first as it shows, so that what is drawn lands on it.
+    if (!kept && impl_->inPlace) impl_->runPaint();
+    // Drawing outside a paint lands on the picture as it will show.
+    impl_->clearBlank(impl_->blank);
     auto ci = std::make_unique<Canvas::Impl>(&impl_->back);
     QPointer<QWidget> w = impl_->widget;
     ci->onEnd = [w] {
         if (w) w->update();
     };
     return Canvas(std::move(ci));
+}
+
+void Window::paintInPlace(bool inPlace) {
+    if (impl_->inPlace == inPlace) return;
+    impl_->inPlace = inPlace;
+    if (!inPlace || impl_->back.isNull() || !impl_->widget) return;
+    // The kept picture goes: the window paints afresh where it shows.
+    impl_->back = QImage();
+    impl_->blank = QRegion();
+    impl_->invalid = QRegion(impl_->widget->rect());
+    impl_->widget->update();
 }
 
 Image Window::grab() {
@@ -496,6 +565,7 @@ void Window::updateLayered(const Image& img, Point topLeft, int alpha) {
     if (!w || img.isNull()) return;
     impl_->back = img.impl().image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     impl_->invalid = QRegion();
+    impl_->blank = QRegion();
     w->setGeometry(QRect(qt::point(topLeft), impl_->back.size()));
     w->setWindowOpacity(std::clamp(alpha, 0, 255) / 255.0);
     w->update();

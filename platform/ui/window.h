@@ -12,7 +12,12 @@
 // Painting: every window has a back buffer. An invalidated area is painted
 // by WM_PAINT into the back buffer (get the canvas with `paintCanvas`) and
 // then shown; drawing outside paint through `canvas()` (XOR cross-hairs,
-// rubber bands) goes to the back buffer and is shown at once.
+// rubber bands) goes to the back buffer and is shown at once. Only the
+// part that shows is painted: what lies under opaque child windows stays
+// invalid until it shows. A window that paints in place (`paintInPlace`)
+// keeps no back buffer until `canvas()` asks for one: WM_PAINT draws
+// straight onto the top-level window's picture, the area it shows filled
+// white first, as a fresh back buffer is.
 //
 // Threads: UI thread only, except `post` of message.h.
 
@@ -133,6 +138,12 @@ public:
     // A canvas on the back buffer outside paint (GetDC). What it draws is
     // shown when the canvas goes. Invalid canvas without a window.
     Canvas canvas();
+    // Paint straight onto the top-level window's picture, without a back
+    // buffer of the window's own: for a window mostly under its children
+    // (a frame, a view of panes), whose back buffer would be megabytes of
+    // memory for a few lines of border. Its WM_PAINT must draw the whole
+    // area asked for. Off by default.
+    void paintInPlace(bool inPlace);
     // The window and its children rendered into an image (a screenshot).
     Image grab();
     // Layered window content: the image becomes the back buffer and the

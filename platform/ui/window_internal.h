@@ -4,12 +4,14 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QEventLoop>
 #include <QImage>
 #include <QObject>
+#include <QPainter>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
@@ -83,6 +85,13 @@ struct plat::Window::Impl {
 
     QImage back;
     QRegion invalid;
+    // The part of a fresh back buffer not painted yet: it is filled with the
+    // window's blank colour only as it is painted, so that the pages of a
+    // window mostly under its children (a frame, a view of panes) are
+    // neither cleared nor painted.
+    QRegion blank;
+    // Painted straight onto the top-level window's picture (paintInPlace).
+    bool inPlace = false;
     Canvas* paintCanvas = nullptr;
     QRect paintRect;
 
@@ -107,7 +116,14 @@ struct plat::Window::Impl {
     std::wstring imeResult;
 
     void ensureBackBuffer();
-    void runPaint();
+    // Paints the invalid part of `within` (all of it unless given).
+    void runPaint(const std::optional<QRegion>& within = std::nullopt);
+    // Fills what is still blank of the back buffer in `region`.
+    void clearBlank(const QRegion& region);
+    // Paints `asked` straight onto `device`, the picture `p` paints on,
+    // when the window paints in place and the device allows it; false,
+    // with nothing done, otherwise.
+    bool paintInPlace(QPainter& p, const QRegion& asked);
     // The widget went (deleted by Qt with its parent, or by destroy).
     void widgetGone();
     int hitTest(QPoint local) const;

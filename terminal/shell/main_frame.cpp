@@ -70,6 +70,10 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     tab_ = std::move(tab);
     settingsFile_ = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
     if (!create(nullptr, rect, plat::ws::Frameless, kMainTitle)) return false;
+    // The tab strip, the view and the status bar cover the frame but for a
+    // one-pixel edge: a picture of its own would be a screen's worth of
+    // memory for it.
+    paintInPlace(true);
     setMinimumSize({kMinWidth, kMinHeight});
     statusBar_ = std::make_unique<QvRibbonStatusBar>();
     const plat::Rect c = clientRect();

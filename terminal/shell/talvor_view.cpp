@@ -100,6 +100,9 @@ CTalvorView* CTalvorView::Instance() { return g_view; }
 bool CTalvorView::Create(plat::Window* frame, const plat::Rect& rect, Hooks hooks) {
     hooks_ = std::move(hooks);
     if (!create(frame, rect, plat::ws::Child | plat::ws::Visible)) return false;
+    // Its panes' windows cover it but for the margins and the lines between
+    // them.
+    paintInPlace(true);
     OnCreate();
     return true;
 }

@@ -560,29 +560,50 @@ public:
 };
 
 // Windows' pictures reach the screen and a grab each at its own place: a
-// child inside its parent, the parent around it.
+// child inside its parent, the parent around it. What of the parent lies
+// under the child is painted once the child goes, whether the parent keeps
+// a back buffer or paints in place.
 TEST(WindowPaintTest, PicturesShowAtTheirPlacesOnScreenAndInGrabs) {
     test::app();
-    SolidWindow parent(rgb(200, 40, 40)), child(rgb(20, 160, 220));
-    // At the screen's far corner, away from where other tests' windows sit.
-    const Rect all = screen::virtualScreen();
-    const Rect frame = Rect::fromSize(all.right - 130, all.bottom - 100, 120, 90);
-    ASSERT_TRUE(parent.create(nullptr, frame, ws::Frameless | ws::Visible));
-    ASSERT_TRUE(child.create(&parent, Rect::fromSize(30, 20, 50, 40), ws::Child | ws::Visible));
-    ASSERT_TRUE(test::pumpUntil([&] { return parent.paints > 0 && child.paints > 0; }));
-    auto wrongPixels = [&](const Image& picture) {
-        int wrong = 0;
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x) {
-                const bool inChild = x >= 30 && x < 80 && y >= 20 && y < 60;
-                if (picture.pixelColor(x, y) != (inChild ? child.colour : parent.colour)) ++wrong;
-            }
-        return wrong;
-    };
-    EXPECT_EQ(wrongPixels(parent.grab()), 0) << "the window's grab";
-    const Image onScreen = screen::grab(frame);
-    ASSERT_FALSE(onScreen.isNull());
-    EXPECT_EQ(wrongPixels(onScreen), 0) << "the screen";
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "painting in place" : "with a back buffer");
+        SolidWindow parent(rgb(200, 40, 40)), child(rgb(20, 160, 220));
+        parent.paintInPlace(inPlace);
+        // At the screen's far corner, away from where other tests' windows sit.
+        const Rect all = screen::virtualScreen();
+        const Rect frame = Rect::fromSize(all.right - 130, all.bottom - 100, 120, 90);
+        ASSERT_TRUE(parent.create(nullptr, frame, ws::Frameless | ws::Visible));
+        ASSERT_TRUE(child.create(&parent, Rect::fromSize(30, 20, 50, 40), ws::Child | ws::Visible));
+        ASSERT_TRUE(test::pumpUntil([&] { return parent.paints > 0 && child.paints > 0; }));
+        bool childShows = true;
+        auto wrongPixels = [&](const Image& picture) {
+            int wrong = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x) {
+                    const bool inChild = childShows && x >= 30 && x < 80 && y >= 20 && y < 60;
+                    if (picture.pixelColor(x, y) != (inChild ? child.colour : parent.colour)) ++wrong;
+                }
+            return wrong;
+        };
+        EXPECT_EQ(wrongPixels(parent.grab()), 0) << "the window's grab";
+        Image onScreen = screen::grab(frame);
+        ASSERT_FALSE(onScreen.isNull());
+        EXPECT_EQ(wrongPixels(onScreen), 0) << "the screen";
+
+        child.show(ShowCommand::Hide);
+        childShows = false;
+        EXPECT_TRUE(test::pumpUntil([&] { return wrongPixels(screen::grab(frame)) == 0; })) << "the screen, child gone";
+        EXPECT_EQ(wrongPixels(parent.grab()), 0) << "the window's grab, child gone";
+
+        // Drawing outside paint lands on the picture as shown.
+        {
+            Canvas c = parent.canvas();
+            c.fillRect(Rect{0, 0, 10, 10}, child.colour);
+        }
+        const Image drawn = parent.grab();
+        EXPECT_EQ(drawn.pixelColor(5, 5), child.colour);
+        EXPECT_EQ(drawn.pixelColor(50, 40), parent.colour);
+    }
 }
 
 }  // namespace
