@@ -169,11 +169,10 @@ void CMarketMonitor::request() {
     m_pData->ChangeCondition(m_condition);
 }
 
-void CMarketMonitor::Paint(plat::Canvas* dc, const plat::Rect& clip) {
-    QvContent::Paint(dc, clip);
-    if (!dc || !paintDC) return;
-    paintDC->fillRect(plat::Rect{0, 0, rect.width(), rect.height()}, m_crBk);
-    dc->drawImage(paintBitmap, rect);
+// The list is a window of its own: the pane's background is filled
+// straight onto the page.
+void CMarketMonitor::Paint(plat::Canvas* dc, const plat::Rect&) {
+    if (dc) dc->fillRect(rect, m_crBk);
 }
 
 void CMarketMonitor::fetchgoodsdata(link_message_info info) {

@@ -119,8 +119,9 @@ void CQuotation::SetRect(plat::Rect r) {
     grid->invalidate(true);
 }
 
-void CQuotation::Paint(plat::Canvas* dc, const plat::Rect& clip) {
-    QvContent::Paint(dc, clip);
+// The lists are windows of their own: the pane draws only its border, straight
+// onto the page (a cache of the pane's size would hold one frame of pixels).
+void CQuotation::Paint(plat::Canvas* dc, const plat::Rect&) {
     if (dc) draw_Border(dc, rect, m_crBorder);
 }
 

@@ -130,18 +130,17 @@ void CQuotationBoard::fitColumns(CGridCtrlEx* grid, int width) {
                                        : widths[static_cast<std::size_t>(c)]);
 }
 
-void CQuotationBoard::Paint(plat::Canvas* dc, const plat::Rect& clip) {
-    QvContent::Paint(dc, clip);
-    if (!dc || !paintDC) return;
-    plat::Canvas& c = *paintDC;
-    const plat::Rect local{0, 0, rect.width(), rect.height()};
-    c.fillRect(local, m_crBk);
-    c.frameRect(plat::Rect{m_rcFrame.left - rect.left, m_rcFrame.top - rect.top, m_rcFrame.right - rect.left,
-                           m_rcFrame.bottom - rect.top},
-                m_crBorder);
-    c.setPen(plat::Pen{plat::PenStyle::Solid, 1, m_crBorder});
-    for (const Separator& s : m_vecLines) c.line(s.x1 - rect.left, s.y1 - rect.top, s.x2 - rect.left, s.y2 - rect.top);
-    dc->drawImage(paintBitmap, rect);
+// The lists are windows of their own: the pane draws its background, frame
+// and separators straight onto the page, where they show between the lists.
+void CQuotationBoard::Paint(plat::Canvas* dc, const plat::Rect&) {
+    if (!dc) return;
+    dc->save();
+    dc->intersectClipRect(rect);
+    dc->fillRect(rect, m_crBk);
+    dc->frameRect(m_rcFrame, m_crBorder);
+    dc->setPen(plat::Pen{plat::PenStyle::Solid, 1, m_crBorder});
+    for (const Separator& s : m_vecLines) dc->line(s.x1, s.y1, s.x2, s.y2);
+    dc->restore();
 }
 
 void CQuotationBoard::fetchgoodsdata(link_message_info info) {
