@@ -302,19 +302,27 @@ TEST_F(QuoteList, APushRepaintsOnlyTheCellsThatChanged) {
 }
 
 // The terminal times its start to the first paint of a board with rows: a
-// list painted before its rows came is not it, and it is reported once.
-TEST_F(QuoteList, FirstPaintWithRowsIsReportedOnce) {
-    int reported = 0;
+// list painted before its rows came is not it, and it is reported once. The
+// work put off for it waits until then, and work put off later runs at once.
+TEST_F(QuoteList, FirstPaintWithRowsIsReportedOnceAndReleasesThePutOffWork) {
+    int reported = 0, putOff = 0, putOffLater = 0;
     SetFirstRowsPaintedHandler([&] { ++reported; });
+    AfterFirstRows([&] { ++putOff; });
     ASSERT_TRUE(open(0));
     host_->grab();
+    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(reported, 0) << "no rows yet";
+    EXPECT_EQ(putOff, 0) << "no rows yet";
     list_->fetchgoodsdata({0, kBlock});
     ASSERT_TRUE(settle());
     host_->grab();
     EXPECT_EQ(reported, 1) << "the first paint with rows";
+    EXPECT_TRUE(testkit::pumpUntil([&] { return putOff == 1; })) << "the put-off work after the first rows";
     host_->grab();
     EXPECT_EQ(reported, 1) << "reported once";
+    AfterFirstRows([&] { ++putOffLater; });
+    EXPECT_TRUE(testkit::pumpUntil([&] { return putOffLater == 1; })) << "work put off once the rows showed";
+    EXPECT_EQ(putOff, 1);
     SetFirstRowsPaintedHandler(nullptr);
 }
 

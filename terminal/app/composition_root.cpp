@@ -25,6 +25,7 @@
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/store_loading.h"
+#include "quotation/first_rows_paint.h"
 #include "qvutility.h"
 #include "system/atomic_file.h"
 #include "system/hook_table.h"
@@ -82,9 +83,10 @@ void fillFrameHooks(shell::CMainFrame::Hooks& f) {
         cloud.set_save_path(folder.string());
         cloud.init();
         // The catalogue's update is fetched from the cloud server, on this
-        // thread: it waits until the window is made and shown, so that a
-        // slow server does not keep the user from the board.
-        plat::Application::postTask([] { CloudIndexMgr::instance().update(); });
+        // thread: it waits until the first board is painted, so that a slow
+        // server (or loading the transfer library) does not keep the user
+        // from the board.
+        qvquote::AfterFirstRows([] { CloudIndexMgr::instance().update(); });
     };
     f.cloudIndexUpdate = [] {
         CloudIndexMgr::instance().update();

@@ -7,6 +7,7 @@
 #include "news_hosts.h"
 #include "owned_messages.h"
 #include "panel_codes.h"
+#include "quotation/first_rows_paint.h"
 #include "qv_timer.h"
 #include "qvutility.h"
 #include "talvor_view.h"
@@ -74,6 +75,22 @@ void QvStatusNews::SetTickerFactory(newsbox::NewsTickerFactory factory) { newsTi
 bool QvStatusNews::Create(plat::Window* parent) {
     QvContent::Create(parent);
     ticker_->start(parent, kRotatePeriodMs, [this] { OnRotateTimer(); });
+    // The first fetch loads the transfer library, which the start's first
+    // board does not wait for.
+    std::weak_ptr<Shared> weak = shared_;
+    qvquote::AfterFirstRows([weak] {
+        if (const std::shared_ptr<Shared> s = weak.lock(); s && s->owner) s->owner->StartFetching();
+    });
+    const std::filesystem::path sys = CQvPathMgr::Instance().GetSysDataPath();
+    hand_ = plat::Cursor::fromFile(sys / "Handle.cur");
+    if (hand_.isNull()) hand_ = plat::Cursor::standard(plat::IDC_HAND);
+    left_ = plat::Image::load(sys / "pic" / "new-bg-l.png");
+    centre_ = plat::Image::load(sys / "pic" / "new-bg-c.png");
+    right_ = plat::Image::load(sys / "pic" / "new-bg-r.png");
+    return true;
+}
+
+void QvStatusNews::StartFetching() {
     std::weak_ptr<Shared> weak = shared_;
     fetcher_ = std::make_unique<newsbox::NewsFetcher>(
         plat::text::toUtf8(newsbox::newsFragmentAddress()), [weak](newsbox::NewsGroups groups) {
@@ -88,13 +105,6 @@ bool QvStatusNews::Create(plat::Window* parent) {
                 if (const std::shared_ptr<Shared> s = weak.lock(); s && s->owner) s->owner->Repaint();
             });
         });
-    const std::filesystem::path sys = CQvPathMgr::Instance().GetSysDataPath();
-    hand_ = plat::Cursor::fromFile(sys / "Handle.cur");
-    if (hand_.isNull()) hand_ = plat::Cursor::standard(plat::IDC_HAND);
-    left_ = plat::Image::load(sys / "pic" / "new-bg-l.png");
-    centre_ = plat::Image::load(sys / "pic" / "new-bg-c.png");
-    right_ = plat::Image::load(sys / "pic" / "new-bg-r.png");
-    return true;
 }
 
 void QvStatusNews::SetRect(plat::Rect r) {

@@ -5,7 +5,8 @@
 // pop-up (UM_OPENPAGE with "<address>#财经"). Only http and https
 // addresses open.
 //
-// The headlines come from NewsFetcher's worker thread, which replaces the
+// The headlines come from NewsFetcher's worker thread, started once the
+// first board is painted (qvquote::AfterFirstRows), which replaces the
 // three groups under the lock and asks the UI thread to repaint; the first
 // group bounds the rotation but is never shown.
 //
@@ -68,6 +69,8 @@ private:
     struct Shared;
     bool IndexValid() const;  // lock held
     void Repaint();
+    // Starts the worker that fetches the headlines.
+    void StartFetching();
 
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<newsbox::NewsTicker> ticker_;
