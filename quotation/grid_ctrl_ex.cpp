@@ -121,6 +121,9 @@ CGridCtrlEx::~CGridCtrlEx() { destroy(); }
 
 bool CGridCtrlEx::Create(const plat::Rect& rect, plat::Window* parent, int id, std::uint32_t style) {
     if (!CGridCtrl::Create(rect, parent, id, style)) return false;
+    // The picture of its cells is the grid's kept picture: a back buffer
+    // would be a second copy of it in fresh memory.
+    paintInPlace(true);
     setTimer(kFlashTimer, kFlashTick);
     m_horzBar.Create(true, true, plat::Rect{}, this, kBarId);
     m_vertBar.Create(false, true, plat::Rect{}, this, kBarId);
