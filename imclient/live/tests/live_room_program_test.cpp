@@ -89,7 +89,7 @@ TEST_F(LiveRoomProgram, RoomRequestOpensThePageAndItsRequestsReachTheRoom) {
     dlg.dispatch(plat::WM_SIZE, plat::SIZE_RESTORED, plat::sizeToLParam(dlg.clientRect().width(), dlg.clientRect().height()));
     plat::Image shot = dlg.grab();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.copy(plat::Rect{0, 0, shot.width(), 2 * CRoomBase::kTitleHeight})
+    EXPECT_TRUE(shot.copy(plat::Rect{0, 0, shot.width(), CRoomBase::kTitleHeight})
                     .save(fs::path(IMCLIENT_SHOT_DIR) / "imclient_room_window.png"));
 
     // Closing the room closes its view; the browser program stays with the
