@@ -23,6 +23,42 @@ QImage::Format qtFormat(Image::Format f) {
     return f == Image::Format::Rgb32 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
 }
 
+// The picture format a file's first bytes name, for the formats Qt reads
+// itself or with a single plugin; empty for any other.
+QByteArray formatNamedBy(const QByteArray& head) {
+    if (head.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+    if (head.startsWith("BM")) return "bmp";
+    if (head.startsWith("\xff\xd8\xff")) return "jpeg";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
+    return {};
+}
+
+}  // namespace
+
+void detail::nameFormat(QImageReader& reader, const QByteArray& format) {
+    QByteArray named = format;
+    if (named.isEmpty()) {
+        QIODevice* device = reader.device();
+        // A file that does not open is left to the reader, which also looks
+        // for the name with each format's suffix added.
+        if (device == nullptr || (!device->isOpen() && !device->open(QIODevice::ReadOnly))) return;
+        named = formatNamedBy(device->peek(8));
+        if (named.isEmpty()) return;
+    }
+    reader.setFormat(named);
+    reader.setAutoDetectImageFormat(false);
+}
+
+QImage detail::readPicture(QByteArray bytes, const QByteArray& format) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    nameFormat(reader, format);
+    return reader.read();
+}
+
+namespace {
+
 // Images the layer draws on are kept in one of the two raster formats the
 // paint engine handles fastest.
 QImage normalize(QImage img) {
@@ -74,6 +110,7 @@ Image Image::load(const std::filesystem::path& file) {
         std::error_code ec;
         if (path.has_extension() && !std::filesystem::exists(path, ec) && !ec) return QImage();
         QImageReader reader(pathString(path));
+        detail::nameFormat(reader);
         reader.setAutoTransform(true);
         return normalize(reader.read());
     });
@@ -82,9 +119,8 @@ Image Image::load(const std::filesystem::path& file) {
 
 Image Image::loadFromMemory(const void* data, std::size_t size) {
     Image img;
-    QImage q;
-    q.loadFromData(static_cast<const uchar*>(data), static_cast<int>(size));
-    img.impl_->image = normalize(q);
+    img.impl_->image = normalize(
+        detail::readPicture(QByteArray::fromRawData(static_cast<const char*>(data), static_cast<qsizetype>(size))));
     return img;
 }
 
@@ -113,6 +149,7 @@ std::vector<Frame> readAllFrames(QImageReader& reader, Normalize normalizeImage)
 
 std::vector<Image::Frame> Image::loadFrames(const std::filesystem::path& file) {
     QImageReader reader(pathString(file));
+    detail::nameFormat(reader);
     return readAllFrames<Frame>(reader, [](const QImage& q) { return normalize(q); });
 }
 
@@ -121,6 +158,7 @@ std::vector<Image::Frame> Image::loadFramesFromMemory(const void* data, std::siz
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    detail::nameFormat(reader);
     return readAllFrames<Frame>(reader, [](const QImage& q) { return normalize(q); });
 }
 

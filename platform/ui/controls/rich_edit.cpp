@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "ui/font_internal.h"
+#include "ui/image_internal.h"
 #include "ui/native_theme.h"
 #include "ui/qt_convert.h"
 #include "ui/window_internal.h"
@@ -282,6 +283,7 @@ bool RichEdit::insertObject(const std::filesystem::path& picture, std::uint64_t 
         first = playing->currentImage();
     } else {
         QImageReader reader(file);
+        detail::nameFormat(reader);
         first = reader.read();
         animated = reader.supportsAnimation() && reader.imageCount() != 1;
     }

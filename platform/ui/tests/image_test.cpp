@@ -1,11 +1,13 @@
 #include "ui/image.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include "gif_maker.h"
 #include "test_app.h"
@@ -34,6 +36,64 @@ protected:
     }
     fs::path dir = tempDir();
 };
+
+// A 2x1 picture, red then blue, as a PNG and as a 24-bit BMP.
+const std::string kRedBluePng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00\x00"
+    "\x00\x7b\x40\xe8\xdd\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\x00\x04\xff\x01\x07\x00\x01\xff\xe2\x23"
+    "\x9e\x59\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    70);
+const std::string kRedBlueBmp(
+    "\x42\x4d\x3e\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00"
+    "\x18\x00\x00\x00\x00\x00\x08\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\xff\xff\x00\x00\x00\x00",
+    62);
+
+// How many of Qt's picture plugins this process has mapped.
+int mappedPicturePlugins() {
+    int count = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name && std::string(info->dlpi_name).find("/imageformats/") != std::string::npos)
+                ++*static_cast<int*>(data);
+            return 0;
+        },
+        &count);
+    return count;
+}
+
+// Reads PNG and BMP pictures from files (one named without its format's
+// suffix) and from memory, and a cursor file holding a PNG; 0 when each
+// reads right and no picture plugin was loaded for them.
+int readPicturesCountingPlugins(const fs::path& dir) {
+    std::ofstream(dir / "red-blue.png", std::ios::binary) << kRedBluePng;
+    std::ofstream(dir / "red-blue.bmp", std::ios::binary) << kRedBlueBmp;
+    std::ofstream(dir / "red-blue-unnamed", std::ios::binary) << kRedBluePng;
+    const auto redThenBlue = [](const Image& image) {
+        return image.size() == Size{2, 1} && image.pixelColor(0, 0) == rgb(255, 0, 0) &&
+               image.pixelColor(1, 0) == rgb(0, 0, 255);
+    };
+    if (!redThenBlue(Image::load(dir / "red-blue.png"))) return 10;
+    if (!redThenBlue(Image::load(dir / "red-blue.bmp"))) return 11;
+    if (!redThenBlue(Image::load(dir / "red-blue-unnamed"))) return 12;
+    if (!redThenBlue(Image::loadFromMemory(kRedBluePng.data(), kRedBluePng.size()))) return 13;
+    if (!redThenBlue(Image::loadFromMemory(kRedBlueBmp.data(), kRedBlueBmp.size()))) return 14;
+    if (Image::loadFrames(dir / "red-blue.png").size() != 1) return 15;
+    // A cursor file of one PNG entry, its hot spot at (1, 0).
+    const std::string cursorDirectory("\0\0\2\0\1\0\2\1\0\0\1\0\0\0\x46\0\0\0\x16\0\0\0", 22);
+    std::ofstream(dir / "red-blue.cur", std::ios::binary) << cursorDirectory << kRedBluePng;
+    const Cursor cursor = Cursor::fromFile(dir / "red-blue.cur");
+    if (cursor.isNull() || cursor.hotSpot() != Point{1, 0}) return 16;
+    return mappedPicturePlugins();
+}
+
+// Qt, left to find a picture's format, loads every picture plugin (and the
+// libraries they need) to ask each whether it reads the picture; a picture
+// whose first bytes name its format loads none.
+TEST_F(ImageTest, PicturesWhoseBytesNameTheirFormatLoadNoPicturePlugin) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(readPicturesCountingPlugins(dir)), ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(ImageTest, GifFramesKeepTheirDelays) {
     const fs::path file = dir / "anim.gif";
