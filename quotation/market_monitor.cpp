@@ -115,6 +115,10 @@ void CMarketMonitor::SetRect(plat::Rect r) {
             CGridCtrlEx* grid = GetGridCtrl(0);
             grid->SetRowCount(1);
             grid->move(plat::Rect::fromSize(rect.left, rect.top + (rect.height() - m_nRowHeight + 1) / 2, rect.width(), m_nRowHeight));
+            // One row at any size: the newest event asked for already shows,
+            // and pushes keep it new. A start lays the status bar out several
+            // times, each ask a round trip to the data service.
+            if (m_condition.count == -1) return;
             m_condition.count = -1;
             break;
         }

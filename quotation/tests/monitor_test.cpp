@@ -85,6 +85,11 @@ TEST_F(Monitor, OneLineShowsTheNewestEvent) {
     push();
     EXPECT_EQ(line(0, 0), L"股票5") << "a pushed event replaces it";
     EXPECT_TRUE(api_.monitorAsks.back().local);
+    const std::size_t asked = api_.monitorAsks.size();
+    monitor_->SetRect({0, 0, 800, 30});
+    EXPECT_EQ(api_.monitorAsks.size(), asked) << "a new width asks nothing again";
+    EXPECT_EQ(monitor_->GetGridCtrl(0)->geometryInParent().width(), 800);
+    EXPECT_EQ(line(0, 0), L"股票5");
 }
 
 // A market's new trading day: the data service dropped the old day's events
