@@ -33,6 +33,23 @@ QByteArray formatNamedBy(const QByteArray& head) {
     return {};
 }
 
+// The size the header of a PNG picture (its first bytes) gives, or an
+// invalid size for anything else.
+QSize pngSize(const QByteArray& head) {
+    if (head.size() < 24 || formatNamedBy(head) != "png" || head.mid(12, 4) != "IHDR") return {};
+    const auto bigEndian = [&head](int at) {
+        return static_cast<int>((static_cast<quint32>(static_cast<uchar>(head[at])) << 24) |
+                                (static_cast<quint32>(static_cast<uchar>(head[at + 1])) << 16) |
+                                (static_cast<quint32>(static_cast<uchar>(head[at + 2])) << 8) |
+                                static_cast<quint32>(static_cast<uchar>(head[at + 3])));
+    };
+    const QSize size(bigEndian(16), bigEndian(20));
+    // Beyond this a header is taken as broken: the reader decides now.
+    constexpr int kLargest = 1 << 15;
+    return size.width() > 0 && size.height() > 0 && size.width() <= kLargest && size.height() <= kLargest ? size
+                                                                                                          : QSize();
+}
+
 }  // namespace
 
 void detail::nameFormat(QImageReader& reader, const QByteArray& format) {
@@ -72,6 +89,18 @@ QColor freshColour(Image::Format format) { return format == Image::Format::Rgb32
 
 QString pathString(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
+QImage readPictureFile(const std::filesystem::path& path) {
+    // Qt looks for a missing file under its name with each picture format's
+    // suffix added, opening every format plugin, some two million
+    // instructions a name; a name with its suffix means that file.
+    std::error_code ec;
+    if (path.has_extension() && !std::filesystem::exists(path, ec) && !ec) return QImage();
+    QImageReader reader(pathString(path));
+    detail::nameFormat(reader);
+    reader.setAutoTransform(true);
+    return normalize(reader.read());
+}
+
 }  // namespace
 
 Image::Image() : impl_(new Impl) {}
@@ -90,37 +119,60 @@ Image Image::keptForWindow(int width, int height, Format format) {
     return image;
 }
 Image::~Image() = default;
-Image::Image(const Image& o) : impl_(new Impl{o.impl_->image}) {}
+Image::Image(const Image& o) : impl_(new Impl{o.impl_->image, o.impl_->pending}) {}
 Image& Image::operator=(const Image& o) {
     impl_->image = o.impl_->image;
+    impl_->pending = o.impl_->pending;
     return *this;
 }
-Image::Image(Image&& o) noexcept : impl_(new Impl{std::move(o.impl_->image)}) {}
+Image::Image(Image&& o) noexcept : impl_(new Impl{std::move(o.impl_->image), std::move(o.impl_->pending)}) {}
 Image& Image::operator=(Image&& o) noexcept {
     impl_->image = std::move(o.impl_->image);
+    impl_->pending = std::move(o.impl_->pending);
     return *this;
+}
+
+Image::Impl& Image::impl() {
+    impl_->settle();
+    return *impl_;
+}
+const Image::Impl& Image::impl() const {
+    impl_->settle();
+    return *impl_;
 }
 
 Image Image::load(const std::filesystem::path& file) {
     Image img;
-    img.impl_->image = detail::cachedImageOfFile(file, [](const std::filesystem::path& path) {
-        // Qt looks for a missing file under its name with each picture
-        // format's suffix added, opening every format plugin, some two
-        // million instructions a name; a name with its suffix means that file.
-        std::error_code ec;
-        if (path.has_extension() && !std::filesystem::exists(path, ec) && !ec) return QImage();
-        QImageReader reader(pathString(path));
-        detail::nameFormat(reader);
-        reader.setAutoTransform(true);
-        return normalize(reader.read());
-    });
+    if (std::optional<QImage> kept = detail::keptImageOfFile(file)) {
+        img.impl_->image = std::move(*kept);
+        return img;
+    }
+    // The file's bytes as they are now: the file may go or change before a
+    // worker decodes them.
+    std::optional<detail::FileSnapshot> snapshot = detail::snapshotOfFile(file);
+    if (const QSize size = snapshot ? pngSize(snapshot->bytes) : QSize(); size.isValid()) {
+        img.impl_->pending = detail::decodeOnWorker(size, [taken = std::move(*snapshot)] {
+            QImage image = normalize(detail::readPicture(taken.bytes));
+            detail::keepImageOfSnapshot(taken, image);
+            return image;
+        });
+    } else {
+        img.impl_->image = detail::cachedImageOfFile(file, readPictureFile);
+    }
     return img;
 }
 
 Image Image::loadFromMemory(const void* data, std::size_t size) {
     Image img;
-    img.impl_->image = normalize(
-        detail::readPicture(QByteArray::fromRawData(static_cast<const char*>(data), static_cast<qsizetype>(size))));
+    const QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (const QSize pictureSize = pngSize(bytes); pictureSize.isValid()) {
+        // The caller's bytes may go once this returns: the worker reads its
+        // own copy.
+        img.impl_->pending = detail::decodeOnWorker(
+            pictureSize, [copy = QByteArray(bytes.constData(), bytes.size())] { return normalize(detail::readPicture(copy)); });
+    } else {
+        img.impl_->image = normalize(detail::readPicture(bytes));
+    }
     return img;
 }
 
@@ -162,38 +214,39 @@ std::vector<Image::Frame> Image::loadFramesFromMemory(const void* data, std::siz
     return readAllFrames<Frame>(reader, [](const QImage& q) { return normalize(q); });
 }
 
-bool Image::isNull() const { return impl_->image.isNull(); }
-int Image::width() const { return impl_->image.width(); }
-int Image::height() const { return impl_->image.height(); }
-bool Image::hasAlpha() const { return impl_->image.hasAlphaChannel(); }
+// A picture still decoding answers from its header.
+bool Image::isNull() const { return impl_->pending ? false : impl_->image.isNull(); }
+int Image::width() const { return impl_->pending ? impl_->pending->size().width() : impl_->image.width(); }
+int Image::height() const { return impl_->pending ? impl_->pending->size().height() : impl_->image.height(); }
+bool Image::hasAlpha() const { return impl().image.hasAlphaChannel(); }
 
 Image Image::clone() const {
     Image img;
-    img.impl_->image = impl_->image.copy();
+    img.impl_->image = impl().image.copy();
     return img;
 }
 
 Image Image::copy(const Rect& r) const {
     Image img;
-    img.impl_->image = impl_->image.copy(qt::rect(r));
+    img.impl_->image = impl().image.copy(qt::rect(r));
     return img;
 }
 
 Image Image::scaled(int width, int height, bool smooth) const {
     Image img;
-    img.impl_->image = impl_->image.scaled(width, height, Qt::IgnoreAspectRatio,
+    img.impl_->image = impl().image.scaled(width, height, Qt::IgnoreAspectRatio,
                                            smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     return img;
 }
 
-void Image::fill(Color c, int alpha) { impl_->image.fill(qt::color(c, alpha)); }
+void Image::fill(Color c, int alpha) { impl().image.fill(qt::color(c, alpha)); }
 
 // Skins key and tint their pictures pixel by pixel, some ten thousand a
 // picture: the 32-bit formats are read and written in place where that
 // gives exactly what Qt's colour conversion gives (opaque and clear pixels
 // need no premultiplying), the rest go through QColor.
 Argb Image::pixel(int x, int y) const {
-    const QImage& q = impl_->image;
+    const QImage& q = impl().image;
     if (x < 0 || y < 0 || x >= q.width() || y >= q.height()) return 0;
     const QRgb v = reinterpret_cast<const QRgb*>(q.constScanLine(y))[x];
     switch (q.format()) {
@@ -213,7 +266,7 @@ Color Image::pixelColor(int x, int y) const {
 }
 
 void Image::setPixel(int x, int y, Argb value) {
-    QImage& q = impl_->image;
+    QImage& q = impl().image;
     if (x < 0 || y < 0 || x >= q.width() || y >= q.height()) return;
     const QImage::Format f = q.format();
     const std::uint32_t alpha = value >> 24;
@@ -229,7 +282,7 @@ void Image::setPixel(int x, int y, Argb value) {
 }
 
 void Image::applyColorKey(Color key) {
-    QImage& q = impl_->image;
+    QImage& q = impl().image;
     if (q.isNull()) return;
     q = q.convertToFormat(QImage::Format_ARGB32);
     const QRgb k = qRgb(redOf(key), greenOf(key), blueOf(key));
@@ -249,7 +302,7 @@ void Image::fade(int alpha) {
 }
 
 void Image::applyColorMatrix(const float (&m)[5][5]) {
-    QImage& q = impl_->image;
+    QImage& q = impl().image;
     if (q.isNull()) return;
     q = q.convertToFormat(QImage::Format_ARGB32);
     auto clamp8 = [](float v) { return std::clamp(static_cast<int>(std::lround(v * 255.0f)), 0, 255); };
@@ -280,7 +333,7 @@ bool Image::save(const std::filesystem::path& file, const std::string& format, i
     // Written aside and renamed over the target, so that a reader never
     // sees half a picture and a failed write leaves the old file.
     const std::filesystem::path tmp = file.string() + ".tmp-" + std::to_string(::getpid());
-    QImage out = impl_->image;
+    QImage out = impl().image;
     if (fmt == "JPEG" && out.hasAlphaChannel()) out = out.convertToFormat(QImage::Format_RGB32);
     bool ok;
     {
@@ -298,7 +351,7 @@ std::string Image::encodePng() const {
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
-    impl_->image.save(&buf, "PNG");
+    impl().image.save(&buf, "PNG");
     return bytes.toStdString();
 }
 

@@ -33,7 +33,10 @@ public:
     Image& operator=(Image&&) noexcept;
 
     // Null when the file is missing or not an image. For a GIF, the first
-    // frame; `frameCount` and `frame` give the others.
+    // frame; `frameCount` and `frame` give the others. A PNG decodes on a
+    // worker thread: its size is known at once, from its header, and its
+    // pixels are waited for at their first use (a PNG whose header reads but
+    // whose pixels do not is null from then on).
     static Image load(const std::filesystem::path& file);
     static Image loadFromMemory(const void* data, std::size_t size);
     // Every frame of an animated image; one entry for a still image.
@@ -71,8 +74,9 @@ public:
     std::string encodePng() const;
 
     struct Impl;
-    Impl& impl() { return *impl_; }
-    const Impl& impl() const { return *impl_; }
+    // The picture whole: one still decoding is waited for.
+    Impl& impl();
+    const Impl& impl() const;
 
 private:
     std::unique_ptr<Impl> impl_;

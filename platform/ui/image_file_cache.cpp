@@ -1,10 +1,13 @@
 #include "image_file_cache.h"
 
 #include <list>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
+
+#include <QFile>
 
 namespace plat::detail {
 namespace {
@@ -14,13 +17,6 @@ namespace {
 // read each time rather than kept.
 constexpr qsizetype kCacheBytes = 16 * 1024 * 1024;
 constexpr qsizetype kLargestKept = 1024 * 1024;
-
-struct FileStamp {
-    long long size = -1;
-    long long modifiedNs = 0;
-    long long inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
 
 struct CachedImage {
     FileStamp stamp;
@@ -55,37 +51,76 @@ bool fileStampOf(const std::string& file, FileStamp& stamp) {
     return true;
 }
 
-}  // namespace
-
-QImage cachedImageOfFile(const std::filesystem::path& file,
-                         const std::function<QImage(const std::filesystem::path&)>& read) {
+std::string keyOf(const std::filesystem::path& file) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    const std::string key = (ec ? file : absolute).lexically_normal().string();
-    FileStamp stamp;
-    if (!fileStampOf(key, stamp)) return read(file);
+    return (ec ? file : absolute).lexically_normal().string();
+}
+
+// The kept picture of the file under `key` while the file is as `stamp`
+// says; a kept one of a changed file is dropped.
+std::optional<QImage> kept(const std::string& key, const FileStamp& stamp) {
     ImageCache& c = imageCache();
-    {
-        std::lock_guard lock(c.mutex);
-        const auto found = c.entries.find(key);
-        if (found != c.entries.end()) {
-            if (found->second.stamp == stamp) {
-                c.ages.splice(c.ages.end(), c.ages, found->second.age);
-                return found->second.image;
-            }
-            c.drop(found);
-        }
-    }
-    const QImage image = read(file);
-    const qsizetype size = image.sizeInBytes();
-    if (image.isNull() || size > kLargestKept) return image;
     std::lock_guard lock(c.mutex);
-    if (c.entries.count(key)) return image;  // another thread read it meanwhile
+    const auto found = c.entries.find(key);
+    if (found == c.entries.end()) return std::nullopt;
+    if (found->second.stamp == stamp) {
+        c.ages.splice(c.ages.end(), c.ages, found->second.age);
+        return found->second.image;
+    }
+    c.drop(found);
+    return std::nullopt;
+}
+
+// Keeps `image`, read from the file under `key` as `stamp` says, when it is
+// small enough and no other thread kept one meanwhile.
+void keep(const std::string& key, const FileStamp& stamp, const QImage& image) {
+    const qsizetype size = image.sizeInBytes();
+    if (image.isNull() || size > kLargestKept) return;
+    ImageCache& c = imageCache();
+    std::lock_guard lock(c.mutex);
+    if (c.entries.count(key)) return;
     while (c.bytes + size > kCacheBytes && !c.ages.empty()) c.drop(c.entries.find(c.ages.front()));
     c.ages.push_back(key);
     c.entries.emplace(key, CachedImage{stamp, image, std::prev(c.ages.end())});
     c.bytes += size;
+}
+
+}  // namespace
+
+std::optional<QImage> keptImageOfFile(const std::filesystem::path& file) {
+    const std::string key = keyOf(file);
+    FileStamp stamp;
+    if (!fileStampOf(key, stamp)) return std::nullopt;
+    return kept(key, stamp);
+}
+
+QImage cachedImageOfFile(const std::filesystem::path& file,
+                         const std::function<QImage(const std::filesystem::path&)>& read) {
+    const std::string key = keyOf(file);
+    FileStamp stamp;
+    if (!fileStampOf(key, stamp)) return read(file);
+    if (std::optional<QImage> image = kept(key, stamp)) return *image;
+    const QImage image = read(file);
+    keep(key, stamp, image);
     return image;
 }
+
+std::optional<FileSnapshot> snapshotOfFile(const std::filesystem::path& file) {
+    FileSnapshot snapshot;
+    snapshot.key = keyOf(file);
+    if (!fileStampOf(snapshot.key, snapshot.stamp)) return std::nullopt;
+    QFile f(QString::fromStdString(snapshot.key));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    snapshot.bytes = f.readAll();
+    // A file written while it was read is no snapshot.
+    FileStamp after;
+    if (!fileStampOf(snapshot.key, after) || !(after == snapshot.stamp) ||
+        snapshot.bytes.size() != snapshot.stamp.size)
+        return std::nullopt;
+    return snapshot;
+}
+
+void keepImageOfSnapshot(const FileSnapshot& snapshot, const QImage& image) { keep(snapshot.key, snapshot.stamp, image); }
 
 }  // namespace plat::detail

@@ -10,10 +10,40 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
+#include <QByteArray>
 #include <QImage>
 
 namespace plat::detail {
+
+// What a file was at one moment: a file whose stamp is unchanged is taken
+// as unchanged.
+struct FileStamp {
+    long long size = -1;
+    long long modifiedNs = 0;
+    long long inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A file's bytes as they were at one moment, for a picture decoded from
+// them elsewhere (on a worker) and kept as that moment's picture of the file.
+struct FileSnapshot {
+    std::string key;
+    FileStamp stamp;
+    QByteArray bytes;
+};
+
+// The kept picture of `file` while the file is unchanged, or nothing.
+std::optional<QImage> keptImageOfFile(const std::filesystem::path& file);
+
+// The whole of `file` now; nothing when it cannot be read whole, or was
+// written while it was read.
+std::optional<FileSnapshot> snapshotOfFile(const std::filesystem::path& file);
+// Keeps `image`, decoded from `snapshot`, as cachedImageOfFile keeps what it
+// reads.
+void keepImageOfSnapshot(const FileSnapshot& snapshot, const QImage& image);
 
 // The picture of `file`: the kept one while the file is unchanged, else
 // `read(file)`, kept when it is not null and small enough for the cache.

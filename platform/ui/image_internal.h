@@ -1,12 +1,24 @@
 #pragma once
 // Private to platform/ui.
+#include <memory>
+
 #include <QImage>
 
 #include "image.h"
+#include "pending_picture.h"
 #include "region.h"
 
 struct plat::Image::Impl {
     QImage image;
+    // Set while the picture decodes on a worker thread; Image::impl() takes
+    // its pixels into `image` first, so every user of `image` meets the
+    // picture whole.
+    std::shared_ptr<detail::PendingPicture> pending;
+    void settle() {
+        if (!pending) return;
+        image = pending->wait();
+        pending.reset();
+    }
 };
 
 class QImageReader;

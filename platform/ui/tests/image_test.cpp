@@ -95,6 +95,43 @@ TEST_F(ImageTest, PicturesWhoseBytesNameTheirFormatLoadNoPicturePlugin) {
     EXPECT_EXIT(std::exit(readPicturesCountingPlugins(dir)), ::testing::ExitedWithCode(0), "");
 }
 
+// A PNG decodes on a worker: its size is known from its header at once, and
+// whoever uses its pixels first (a canvas drawing it, a copy, a pixel read)
+// meets the whole picture, whichever order the pictures are used in.
+TEST_F(ImageTest, PngPicturesDecodeOnAWorkerAndAreWholeAtTheirFirstUse) {
+    std::vector<std::string> pngs;
+    for (int i = 0; i < 24; ++i) {
+        Image source(3 + i, 2, Image::Format::Rgb32);
+        source.fill(rgb(i * 10, 255 - i * 10, 7));
+        pngs.push_back(source.encodePng());
+        std::ofstream(dir / ("p" + std::to_string(i) + ".png"), std::ios::binary) << pngs.back();
+    }
+    std::vector<Image> pictures;
+    for (int i = 0; i < 24; ++i) {
+        pictures.push_back(i % 2 ? Image::loadFromMemory(pngs[i].data(), pngs[i].size())
+                                 : Image::load(dir / ("p" + std::to_string(i) + ".png")));
+        EXPECT_FALSE(pictures.back().isNull());
+        EXPECT_EQ(pictures.back().width(), 3 + i) << "the header gives the size";
+        EXPECT_EQ(pictures.back().height(), 2);
+    }
+    pngs.clear();  // the caller's bytes may go at once
+    const Image copyBeforeUse = pictures[5];
+    for (int i = 23; i >= 0; --i) EXPECT_EQ(pictures[i].pixelColor(2, 1), rgb(i * 10, 255 - i * 10, 7)) << i;
+    {
+        Canvas c(pictures[5]);
+        c.fillRect(Rect{0, 0, 1, 1}, rgb(1, 2, 3));
+    }
+    EXPECT_EQ(pictures[5].pixelColor(0, 0), rgb(1, 2, 3));
+    EXPECT_EQ(copyBeforeUse.pixelColor(0, 0), rgb(50, 205, 7)) << "a copy keeps its own pixels";
+
+    // A header that reads over pixels that do not: null from the first use.
+    std::string broken = kRedBluePng.substr(0, 33) + std::string(40, '\x55');
+    const Image undecodable = Image::loadFromMemory(broken.data(), broken.size());
+    EXPECT_EQ(undecodable.width(), 2);
+    EXPECT_EQ(undecodable.pixelColor(0, 0), rgb(0, 0, 0));
+    EXPECT_TRUE(undecodable.isNull());
+}
+
 TEST_F(ImageTest, GifFramesKeepTheirDelays) {
     const fs::path file = dir / "anim.gif";
     std::ofstream(file, std::ios::binary) << test::makeGif({{0, 1, 2, 3}, {3, 3, 0, 0}, {1, 1, 1, 1}}, {10, 25, 7});

@@ -1,0 +1,48 @@
+#include "pending_picture.h"
+
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+
+namespace plat::detail {
+namespace {
+
+// The decoders' own pool: a thread waiting for a picture is never one of
+// them, so a wait never holds up the decode it waits for.
+QThreadPool& decoders() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;  // used until the process ends
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+void PendingPicture::run() {
+    if (claimed_.exchange(true)) return;
+    QImage image = decode_();
+    decode_ = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        image_ = std::move(image);
+        done_ = true;
+    }
+    ended_.notify_all();
+}
+
+QImage PendingPicture::wait() {
+    run();
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return done_; });
+    return image_;
+}
+
+std::shared_ptr<PendingPicture> decodeOnWorker(QSize size, std::function<QImage()> decode) {
+    auto pending = std::make_shared<PendingPicture>(size, std::move(decode));
+    decoders().start([pending] { pending->run(); });
+    return pending;
+}
+
+}  // namespace plat::detail
