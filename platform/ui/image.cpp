@@ -222,7 +222,12 @@ bool Image::hasAlpha() const { return impl().image.hasAlphaChannel(); }
 
 Image Image::clone() const {
     Image img;
-    img.impl_->image = impl().image.copy();
+    // Still decoding, the clone waits for the same pixels: the first to draw
+    // on them gets a copy of its own.
+    if (impl_->pending)
+        img.impl_->pending = impl_->pending;
+    else
+        img.impl_->image = impl_->image.copy();
     return img;
 }
 

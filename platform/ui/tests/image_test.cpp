@@ -116,6 +116,14 @@ TEST_F(ImageTest, PngPicturesDecodeOnAWorkerAndAreWholeAtTheirFirstUse) {
     }
     pngs.clear();  // the caller's bytes may go at once
     const Image copyBeforeUse = pictures[5];
+    Image cloneBeforeUse = pictures[6].clone();
+    EXPECT_EQ(cloneBeforeUse.width(), 9);
+    {
+        Canvas c(cloneBeforeUse);
+        c.fillRect(Rect{0, 0, 1, 1}, rgb(4, 5, 6));
+    }
+    EXPECT_EQ(cloneBeforeUse.pixelColor(0, 0), rgb(4, 5, 6));
+    EXPECT_EQ(cloneBeforeUse.pixelColor(1, 0), rgb(60, 195, 7));
     for (int i = 23; i >= 0; --i) EXPECT_EQ(pictures[i].pixelColor(2, 1), rgb(i * 10, 255 - i * 10, 7)) << i;
     {
         Canvas c(pictures[5]);
@@ -123,6 +131,7 @@ TEST_F(ImageTest, PngPicturesDecodeOnAWorkerAndAreWholeAtTheirFirstUse) {
     }
     EXPECT_EQ(pictures[5].pixelColor(0, 0), rgb(1, 2, 3));
     EXPECT_EQ(copyBeforeUse.pixelColor(0, 0), rgb(50, 205, 7)) << "a copy keeps its own pixels";
+    EXPECT_EQ(pictures[6].pixelColor(0, 0), rgb(60, 195, 7)) << "so does a clone's original";
 
     // A header that reads over pixels that do not: null from the first use.
     std::string broken = kRedBluePng.substr(0, 33) + std::string(40, '\x55');
