@@ -1,8 +1,8 @@
 #include "image_file_cache.h"
 
 #include <list>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>

@@ -41,4 +41,3 @@ private:
 std::shared_ptr<PendingPicture> decodeOnWorker(QSize size, std::function<QImage()> decode);
 
 }  // namespace plat::detail
-
