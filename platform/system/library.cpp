@@ -24,12 +24,10 @@ Library& Library::operator=(Library&& other) noexcept {
     return *this;
 }
 
-bool Library::load(const std::filesystem::path& file) {
+bool Library::load(const std::filesystem::path& file, Binding binding) {
     unload();
     error_.clear();
-    // All symbols are bound at once, so a missing one fails here and not at
-    // some later call.
-    handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = ::dlopen(file.c_str(), (binding == Binding::atLoad ? RTLD_NOW : RTLD_LAZY) | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = ::dlerror();
         error_ = why != nullptr ? why : "cannot load " + file.string();

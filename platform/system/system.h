@@ -92,6 +92,17 @@ ProcessResult runAndWait(const std::vector<std::string>& argv, std::chrono::mill
                          const std::filesystem::path& outputFile = {});
 
 // ---- Shared libraries ----------------------------------------------------
+// When a library's calls to other libraries are bound.
+enum class Binding {
+    // All at its load, so a missing symbol fails the load and not some later
+    // call.
+    atLoad,
+    // Each at its first call, so a program's start pays only for the calls
+    // it makes. For the libraries linked with --no-undefined, whose every
+    // symbol the linker found in the libraries they name.
+    atFirstCall,
+};
+
 class Library {
 public:
     Library() = default;
@@ -102,7 +113,7 @@ public:
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
-    bool load(const std::filesystem::path& file);
+    bool load(const std::filesystem::path& file, Binding binding = Binding::atLoad);
     void unload();
     bool loaded() const { return handle_ != nullptr; }
     void* symbol(const char* name) const;

@@ -170,7 +170,7 @@ bool startDetached(const std::vector<std::string>& argv, const std::filesystem::
 namespace talvor {
 
 void LoadBrowserLibrary(ProgramLibraries& libraries, const std::filesystem::path& folder) {
-    if (!libraries.browser.load(folder / kBrowserLibrary))
+    if (!libraries.browser.load(folder / kBrowserLibrary, plat::sys::Binding::atFirstCall))
         plat::softFailure("Talvor", std::string("not loaded: ") + kBrowserLibrary);
 }
 
@@ -187,10 +187,10 @@ void SweepInterruptedSaves(const std::filesystem::path& folder) {
 void LoadContentLibraries(ProgramLibraries& libraries, const std::filesystem::path& folder) {
     for (const char* name : kContentLibraries) {
         plat::sys::Library library;
-        if (library.load(folder / name)) libraries.contents.push_back(std::move(library));
+        if (library.load(folder / name, plat::sys::Binding::atFirstCall)) libraries.contents.push_back(std::move(library));
         else plat::softFailure("Talvor", std::string("not loaded: ") + name);
     }
-    libraries.mainTab.load(folder / shell::kMainTabLibrary);
+    libraries.mainTab.load(folder / shell::kMainTabLibrary, plat::sys::Binding::atFirstCall);
 }
 
 void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libraries,
