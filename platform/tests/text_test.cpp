@@ -1,6 +1,7 @@
 #include "text/text.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,34 @@ TEST(TextTest, Md5HexMatchesTheKnownDigests) {
         {std::string("a\0b", 3), "70350f6027bce3713f6b76473084309b"},
     };
     for (const auto& c : cases) EXPECT_EQ(plat::text::md5Hex(c.in), c.hex) << c.in.size();
+}
+
+// The stored files' blocks: AES-128-CBC with a zero vector, whole blocks
+// only, in either direction and in place.
+TEST(TextTest, Aes128CbcZeroIvMatchesTheKnownBlocksAndTurnsBack) {
+    using plat::text::aes128CbcZeroIv;
+    using plat::text::CipherDirection;
+    const unsigned char key[16] = {};
+    // Two zero blocks: the first is AES-128 of zeros under the zero key, the
+    // second that block encrypted again (chaining).
+    unsigned char plain[32] = {};
+    unsigned char cipher[32] = {};
+    ASSERT_TRUE(aes128CbcZeroIv(CipherDirection::encrypt, key, plain, sizeof plain, cipher));
+    const unsigned char first[16] = {0x66, 0xe9, 0x4b, 0xd4, 0xef, 0x8a, 0x2c, 0x3b,
+                                     0x88, 0x4c, 0xfa, 0x59, 0xca, 0x34, 0x2b, 0x2e};
+    EXPECT_EQ(0, std::memcmp(cipher, first, 16));
+    unsigned char again[16] = {};
+    ASSERT_TRUE(aes128CbcZeroIv(CipherDirection::encrypt, key, first, 16, again));
+    EXPECT_EQ(0, std::memcmp(cipher + 16, again, 16));
+
+    unsigned char buffer[32];
+    std::memcpy(buffer, cipher, sizeof buffer);
+    ASSERT_TRUE(aes128CbcZeroIv(CipherDirection::decrypt, key, buffer, sizeof buffer, buffer));
+    EXPECT_EQ(0, std::memcmp(buffer, plain, sizeof plain));
+
+    // A part of a block is refused, nothing written.
+    unsigned char out[17] = {};
+    EXPECT_FALSE(aes128CbcZeroIv(CipherDirection::encrypt, key, plain, 17, out));
 }
 
 TEST(TextAtExit, ConversionsStillWorkInStaticDestructors) {

@@ -4,12 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include <openssl/evp.h>
-#include <openssl/md5.h>
-
 #include "quantcore/store/ansi_text.h"
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula.h"
+#include "text/digest.h"
 
 namespace quantcore {
 
@@ -31,23 +29,11 @@ void appendUnits(std::vector<uint8_t>& out, const std::wstring& text) {
     for (char16_t u : toUtf16(text)) appendLe(out, u, 2);
 }
 
-struct CipherCtx {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
-};
-
 // AES-128-CBC, zero initialisation vector, no padding; size is a multiple of 16.
 bool aes(bool encrypt, const std::string& key, const uint8_t* in, size_t size, uint8_t* out) {
-    CipherCtx c;
-    if (!c.ctx || key.size() < 16) return false;
-    const uint8_t iv[16] = {};
-    const auto* k = reinterpret_cast<const unsigned char*>(key.data());
-    if (EVP_CipherInit_ex(c.ctx, EVP_aes_128_cbc(), nullptr, k, iv, encrypt ? 1 : 0) != 1) return false;
-    EVP_CIPHER_CTX_set_padding(c.ctx, 0);
-    int len = 0, tail = 0;
-    if (EVP_CipherUpdate(c.ctx, out, &len, in, static_cast<int>(size)) != 1) return false;
-    if (EVP_CipherFinal_ex(c.ctx, out + len, &tail) != 1) return false;
-    return static_cast<size_t>(len + tail) == size;
+    if (key.size() < 16) return false;
+    return plat::text::aes128CbcZeroIv(encrypt ? plat::text::CipherDirection::encrypt : plat::text::CipherDirection::decrypt,
+                                       reinterpret_cast<const unsigned char*>(key.data()), in, size, out);
 }
 }  // namespace
 
@@ -60,8 +46,8 @@ std::string block_key(const CFormula& f) {
     appendUnits(material, f.m_strName);
     appendLe(material, f.m_dwAttrB, 4);
     appendLe(material, f.m_dwUserID, 4);
-    unsigned char digest[MD5_DIGEST_LENGTH];
-    EVP_Digest(material.data(), material.size(), digest, nullptr, EVP_md5(), nullptr);
+    const auto digest = plat::text::md5(std::string_view(reinterpret_cast<const char*>(material.data()), material.size()))
+                            .value_or(std::array<unsigned char, 16>{});
     char hex[33];
     for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02X", digest[i]);
     return std::string(hex, 16);

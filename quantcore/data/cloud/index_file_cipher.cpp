@@ -6,10 +6,9 @@
 #include <iterator>
 #include <vector>
 
-#include <openssl/evp.h>
-
 #include "quantcore/data/formula_settings.h"
 #include "system/atomic_file.h"
+#include "text/digest.h"
 
 namespace quantcore {
 namespace {
@@ -35,16 +34,9 @@ bool crypt(bool encrypt, int version, const unsigned char* in, int n, unsigned c
     std::string key;
     make_index_file_key(version, key);
     if (key.size() < 16) return false;
-    const unsigned char iv[16] = {};
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    if (!ctx) return false;
-    int len = 0, tail = 0;
-    bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr,
-                                reinterpret_cast<const unsigned char*>(key.data()), iv, encrypt ? 1 : 0) == 1 &&
-              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, out, &len, in, n) == 1 &&
-              EVP_CipherFinal_ex(ctx, out + len, &tail) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    return ok && len + tail == n;
+    return plat::text::aes128CbcZeroIv(encrypt ? plat::text::CipherDirection::encrypt : plat::text::CipherDirection::decrypt,
+                                       reinterpret_cast<const unsigned char*>(key.data()), in,
+                                       static_cast<std::size_t>(n), out);
 }
 
 }  // namespace
@@ -53,11 +45,10 @@ void make_index_file_key(int version, std::string& key) {
     std::string input(4, '\0');
     for (int i = 0; i < 4; ++i) input[i] = static_cast<char>(static_cast<uint32_t>(version) >> (8 * i));
     if (version == kIndexFileVersion) input += data::formulaSettings().index_file_key_text;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16) return;
+    const auto digest = plat::text::md5(input);
+    if (!digest) return;
     char hex[33];
-    for (unsigned i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02X", digest[i]);
+    for (unsigned i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02X", (*digest)[i]);
     key.assign(hex, 32);
 }
 
