@@ -2,6 +2,7 @@
 // from other programs of the same user are handed to local windows as if
 // posted or sent here.
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -10,12 +11,10 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 
 #include "internal.h"
 #include "ipc.h"
@@ -29,10 +28,34 @@ namespace {
 
 namespace wire = ipc::wire;
 
+// A program connected to this one. Its socket is read when the event loop
+// sees bytes on it, and while the UI thread waits for an answer of its own
+// (serveIncoming).
 struct Peer {
+    int fd = -1;
     std::uint32_t pid = 0;
     std::string buffer;
+    // Answers the socket could not take at once, written when it can.
+    std::string unsent;
     bool busy = false;  // its frames are being handled further up the stack
+    bool gone = false;  // it left, or was dropped: nothing more is read or written
+    std::unique_ptr<QSocketNotifier> readable;
+    std::unique_ptr<QSocketNotifier> writable;
+
+    ~Peer() { close(); }
+
+    // The notifiers go with the next turn of the event loop: this may run in
+    // one of their own signals.
+    void close() {
+        gone = true;
+        for (auto* notifier : {&readable, &writable}) {
+            if (!*notifier) continue;
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
 };
 
 // The sockets of programs that were killed and so could not remove them:
@@ -52,6 +75,32 @@ void removeDeadSockets(const std::filesystem::path& folder) {
     }
 }
 
+// A listening socket at `path` that only this user may reach, or -1 with
+// the reason in `why`.
+int listenAt(const std::filesystem::path& path, std::string& why) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (name.size() >= sizeof(address.sun_path)) {
+        why = "the path is too long for a socket";
+        return -1;
+    }
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(path.c_str());
+        return -1;
+    }
+    return fd;
+}
+
 class Server {
 public:
     bool start() {
@@ -60,107 +109,150 @@ public:
             softFailure("ipc server", "no private runtime folder; other programs cannot reach this one");
             return false;
         }
-        const QString name = QString::fromStdString(path_.string());
-        QLocalServer::removeServer(name);  // a file left by a dead process of the same pid
+        ::unlink(path_.c_str());  // a file left by a dead process of the same pid
         removeDeadSockets(path_.parent_path());
-        server_.setSocketOptions(QLocalServer::UserAccessOption);
-        if (!server_.listen(name)) {
-            softFailure("ipc server", "cannot serve " + path_.string() + ": " + server_.errorString().toStdString());
+        std::string why;
+        fd_ = listenAt(path_, why);
+        if (fd_ < 0) {
+            softFailure("ipc server", "cannot serve " + path_.string() + ": " + why);
             return false;
         }
         sys::removeOnTermination(path_);
-        QObject::connect(&server_, &QLocalServer::newConnection, [this] { acceptAll(); });
+        listening_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(listening_.get(), &QSocketNotifier::activated, [this] { acceptAll(); });
         return true;
     }
 
     ~Server() {
-        server_.close();
+        for (auto& [fd, peer] : peers_) peer->close();
+        listening_.reset();
+        if (fd_ >= 0) ::close(fd_);
         if (path_.empty()) return;
         sys::forgetOnTermination(path_);
         ::unlink(path_.c_str());
     }
 
-private:
-    void acceptAll() {
-        while (QLocalSocket* s = server_.nextPendingConnection()) accept(s);
+    // Reads and handles what waits on every connection now.
+    void serveIncoming() {
+        acceptAll();
+        auto peers = peers_;
+        for (auto& [fd, peer] : peers)
+            if (!peer->busy && !peer->gone) read(peer);
     }
 
-    void accept(QLocalSocket* s) {
+private:
+    void acceptAll() {
+        for (;;) {
+            const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR) continue;
+                return;  // none waits (or the queue failed; the notifier tells again)
+            }
+            accept(fd);
+        }
+    }
+
+    void accept(int fd) {
         ucred cred{};
         socklen_t len = sizeof(cred);
-        const int fd = static_cast<int>(s->socketDescriptor());
         // Only programs of this user may talk to our windows.
-        if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
             softFailure("ipc connection", "refused a connection from uid " + std::to_string(cred.uid));
-            s->abort();
-            s->deleteLater();
+            ::close(fd);
             return;
         }
         auto peer = std::make_shared<Peer>();
+        peer->fd = fd;
         peer->pid = static_cast<std::uint32_t>(cred.pid);
-        peers_[s] = peer;
-        QObject::connect(s, &QLocalSocket::readyRead, s, [this, s, peer] { read(s, *peer); });
-        QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        QObject::connect(s, &QObject::destroyed, &server_, [this, s] { peers_.erase(s); });
-        if (s->bytesAvailable() > 0) read(s, *peer);
+        peer->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        std::weak_ptr<Peer> weak = peer;
+        QObject::connect(peer->readable.get(), &QSocketNotifier::activated, [this, weak] {
+            if (auto p = weak.lock()) read(p);
+        });
+        peers_[fd] = peer;
+        read(peer);
     }
 
-public:
-    // Reads and handles what waits on every connection now.
-    void serveIncoming() {
-        server_.waitForNewConnection(0);
-        auto peers = peers_;
-        for (auto& [s, peer] : peers) {
-            if (peer->busy || !peers_.count(s)) continue;
-            if (s->bytesAvailable() > 0 || s->waitForReadyRead(0)) read(s, *peer);
+    // Appends what the socket holds now to the peer's buffer; false once the
+    // other side has closed or the socket failed.
+    static bool receive(Peer& peer) {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = ::recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got > 0) {
+                peer.buffer.append(chunk, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     }
 
-private:
-    void read(QLocalSocket* socket, Peer& peer) {
-        if (peer.busy) return;  // the outer call takes the bytes in turn
-        // A window's handler may run an event loop in which the other
-        // program leaves and its socket is deleted.
-        const QPointer<QLocalSocket> s(socket);
-        const QByteArray data = s->readAll();
-        peer.buffer.append(data.constData(), static_cast<std::size_t>(data.size()));
+    void read(const std::shared_ptr<Peer>& peer) {
+        if (peer->busy || peer->gone) return;  // the outer call takes the bytes in turn
+        bool open = receive(*peer);
         bool bad = false;
-        peer.busy = true;
-        while (auto body = wire::takeFrame(peer.buffer, bad)) {
-            if (!handle(s, peer, *body)) bad = true;
-            if (!s) {  // gone with what it had sent
-                peer.busy = false;
-                return;
-            }
-            if (bad) break;
-            if (s->bytesAvailable() > 0) {
-                const QByteArray more = s->readAll();
-                peer.buffer.append(more.constData(), static_cast<std::size_t>(more.size()));
-            }
+        peer->busy = true;
+        // A window's handler may run an event loop: the socket is not watched
+        // meanwhile (its bytes would wake that loop again and again); what
+        // comes then is read after each frame.
+        peer->readable->setEnabled(false);
+        while (auto body = wire::takeFrame(peer->buffer, bad)) {
+            if (!handle(*peer, *body)) bad = true;
+            if (bad || peer->gone) break;
+            if (open) open = receive(*peer);
         }
-        peer.busy = false;
-        if (bad) {
-            softFailure("ipc message", "dropped a malformed message from process " + std::to_string(peer.pid));
-            s->abort();
+        peer->busy = false;
+        if (bad) softFailure("ipc message", "dropped a malformed message from process " + std::to_string(peer->pid));
+        if (bad || !open || peer->gone) {
+            drop(*peer);
+            return;
         }
+        peer->readable->setEnabled(true);
     }
 
-    static void reply(const QPointer<QLocalSocket>& s, const Peer& peer, std::uint64_t seq, bool ok,
-                      std::int64_t result, const std::string* text = nullptr) {
-        if (!s || s->state() != QLocalSocket::ConnectedState) {
+    void drop(Peer& peer) {
+        const int fd = peer.fd;
+        peer.close();
+        peers_.erase(fd);
+    }
+
+    void reply(Peer& peer, std::uint64_t seq, bool ok, std::int64_t result, const std::string* text = nullptr) {
+        if (peer.gone) {
             softFailure("ipc answer", "process " + std::to_string(peer.pid) + " left before its answer");
             return;
         }
         wire::Writer w(wire::kReply, seq);
         w.u8(ok ? 1 : 0).i64(result);
         if (text) w.u32(static_cast<std::uint32_t>(text->size())).raw(text->data(), text->size());
-        const std::string f = w.frame();
-        s->write(f.data(), static_cast<qint64>(f.size()));
-        s->flush();
+        peer.unsent += w.frame();
+        flush(peer);
+    }
+
+    // Writes what the socket takes now; the rest when it can take more.
+    void flush(Peer& peer) {
+        while (!peer.unsent.empty()) {
+            const ssize_t put = ::send(peer.fd, peer.unsent.data(), peer.unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (put > 0) {
+                peer.unsent.erase(0, static_cast<std::size_t>(put));
+                continue;
+            }
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            softFailure("ipc answer", "process " + std::to_string(peer.pid) + " left before its answer");
+            peer.unsent.clear();
+            return;  // the read side sees the end and drops the peer
+        }
+        if (!peer.writable && !peer.unsent.empty()) {
+            peer.writable = std::make_unique<QSocketNotifier>(peer.fd, QSocketNotifier::Write);
+            // The notifier is the peer's own: it never outlives it.
+            QObject::connect(peer.writable.get(), &QSocketNotifier::activated, [this, &peer] { flush(peer); });
+        }
+        if (peer.writable) peer.writable->setEnabled(!peer.unsent.empty());
     }
 
     // False for a malformed body (the connection is dropped).
-    bool handle(const QPointer<QLocalSocket>& s, const Peer& peer, const std::string& body) {
+    bool handle(Peer& peer, const std::string& body) {
         wire::Reader r(body);
         std::uint8_t kind = 0;
         std::uint64_t seq = 0, to = 0;
@@ -181,7 +273,7 @@ private:
                 LResult result = 0;
                 bool ok = local && sendTimeout(to, id, static_cast<WParam>(wp), static_cast<LParam>(lp),
                                                std::chrono::milliseconds(0), &result);
-                reply(s, peer, seq, ok, result);
+                reply(peer, seq, ok, result);
                 return true;
             }
             case wire::kCopyData: {
@@ -195,7 +287,7 @@ private:
                     softFailure("ipc copy data", "refused copy data from process " + std::to_string(peer.pid) +
                                            " claiming another sender");
                 bool ok = honest && local && copyData(to, from, static_cast<std::uintptr_t>(dw), bytes.data(), size);
-                reply(s, peer, seq, ok, ok ? 1 : 0);
+                reply(peer, seq, ok, ok ? 1 : 0);
                 return true;
             }
             case wire::kCommand: {
@@ -207,21 +299,23 @@ private:
                     std::int64_t result = 0;
                     std::string text;
                     const bool ok = local && answerQuery(to, op, argument, peer.pid, result, text);
-                    reply(s, peer, seq, ok, result, &text);
+                    reply(peer, seq, ok, result, &text);
                     return true;
                 }
                 if (!r.atEnd()) return false;
                 const bool ok = (local || op == wire::kActivateInstance) && runCommand(to, op);
-                reply(s, peer, seq, ok, ok ? 1 : 0);
+                reply(peer, seq, ok, ok ? 1 : 0);
                 return true;
             }
             default: return false;
         }
     }
 
-    QLocalServer server_;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> listening_;
     std::filesystem::path path_;
-    std::map<QLocalSocket*, std::shared_ptr<Peer>> peers_;
+    // By socket.
+    std::map<int, std::shared_ptr<Peer>> peers_;
 };
 
 std::unique_ptr<Server>& theServer() {

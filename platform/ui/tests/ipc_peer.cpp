@@ -101,6 +101,11 @@ int otherUser(Handle target) {
     return n <= 0 ? 0 : 23;  // any answer means the server listened
 }
 
+// The caption of the other program's window: `length` times "行".
+int caption(Handle target, std::size_t length) {
+    return ipc::windowText(target) == std::wstring(length, L'行') ? 0 : 30;
+}
+
 int impatient(Handle target) {
     return sendTimeout(target, WM_USER + 13, 0, 0, std::chrono::milliseconds(200)) ? 8 : 0;
 }
@@ -124,5 +129,6 @@ int main(int argc, char** argv) {
     if (mode == "otheruser") return otherUser(parseHandle(argv[2]));
     if (mode == "second") return second(argv[2]);
     if (mode == "impatient") return impatient(parseHandle(argv[2]));
+    if (mode == "caption" && argc >= 4) return caption(parseHandle(argv[2]), std::stoul(argv[3]));
     return 2;
 }

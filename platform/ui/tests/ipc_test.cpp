@@ -140,6 +140,14 @@ TEST_F(IpcTest, SenderThatLeavesDuringTheHandlerIsDroppedSafely) {
     EXPECT_EQ(runPeer({"forge", std::to_string(target.handle())}), 0);
 }
 
+// An answer larger than the socket takes at once (1.2 MB against its
+// buffer of some 200 KB) is written as the other program reads it.
+TEST_F(IpcTest, AnAnswerLargerThanTheSocketTakesArrivesWhole) {
+    constexpr std::size_t kLength = 400000;  // three UTF-8 bytes each
+    target.setCaption(std::wstring(kLength, L'行'));
+    EXPECT_EQ(runPeer({"caption", std::to_string(target.handle()), std::to_string(kLength)}), 0);
+}
+
 TEST_F(IpcTest, SecondInstanceBringsTheFirstForward) {
     const std::string name = "plat-ui-test-" + std::to_string(::getpid());
     ipc::SingleInstance first(name);
