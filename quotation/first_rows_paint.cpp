@@ -48,6 +48,11 @@ bool FirstRowsPaintAwaited() {
     return (!s.done && s.handler) || !s.putOff.empty();
 }
 
+bool FirstBoardAwaited() {
+    const FirstPaint& s = firstPaint();
+    return !s.done && s.handler;
+}
+
 void NoteRowsPainted() {
     FirstPaint& s = firstPaint();
     s.rowsPainted = true;

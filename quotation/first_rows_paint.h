@@ -18,6 +18,11 @@ void SetFirstRowsPaintedHandler(std::function<void()> handler);
 // what their rows show only then.
 bool FirstRowsPaintAwaited();
 
+// Whether the program waits for its first board: a handler is set and has
+// not run. What the start can show a moment after the board (a status
+// line's data) is put off then (AfterFirstRows).
+bool FirstBoardAwaited();
+
 // Called by the quote grids after a paint of their window that showed a row
 // of data: runs the waiting handler and lets the work put off for it go.
 void NoteRowsPainted();

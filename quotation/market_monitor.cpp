@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "datahelpers/qvtime.h"
+#include "first_rows_paint.h"
 #include "quotation_ids.h"
 #include "qvutility.h"
 #include "ui/message.h"
@@ -120,6 +121,15 @@ void CMarketMonitor::SetRect(plat::Rect r) {
             // times, each ask a round trip to the data service.
             if (m_condition.count == -1) return;
             m_condition.count = -1;
+            // The status bar's line is laid out while the program starts,
+            // when the data service is busy with its own start: the first
+            // board does not wait for the answer.
+            if (qvquote::FirstBoardAwaited()) {
+                qvquote::AfterFirstRows([this, alive = std::weak_ptr<int>(m_lifetime)] {
+                    if (!alive.expired()) request();
+                });
+                return;
+            }
             break;
         }
         case SIZE_MODEL_LIST: {

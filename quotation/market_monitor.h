@@ -79,6 +79,9 @@ private:
     void repaintLists();
 
     std::unique_ptr<CMarketMonitorData> m_pData;
+    // Gone with the monitor: an ask put off until the start's first board
+    // finds it so.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     MarketMonitorCondition m_condition;
     int m_nRowHeight = 0;
     int m_nListWidth = 0;

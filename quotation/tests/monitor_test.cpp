@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "first_rows_paint.h"
 #include "list_fixture.h"
 #include "market_monitor.h"
 
@@ -90,6 +91,22 @@ TEST_F(Monitor, OneLineShowsTheNewestEvent) {
     EXPECT_EQ(api_.monitorAsks.size(), asked) << "a new width asks nothing again";
     EXPECT_EQ(monitor_->GetGridCtrl(0)->geometryInParent().width(), 800);
     EXPECT_EQ(line(0, 0), L"股票5");
+}
+
+// While the program's first board is awaited the line does not hold the
+// start up with a round trip to the data service: it asks once that board is
+// painted.
+TEST_F(Monitor, OneLineAsksAfterTheFirstBoardWhileOneIsAwaited) {
+    hold(5);
+    qvquote::SetFirstRowsPaintedHandler([] {});
+    const std::size_t before = api_.monitorAsks.size();
+    ASSERT_TRUE(openMonitor(SIZE_MODEL_LINE, {0, 0, 600, 30}));
+    EXPECT_EQ(api_.monitorAsks.size(), before) << "asked before the first board";
+    qvquote::NoteRowsPainted();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return api_.monitorAsks.size() > before; }));
+    EXPECT_EQ(api_.monitorAsks.back().count, -1);
+    EXPECT_EQ(line(0, 0), L"股票4");
+    qvquote::SetFirstRowsPaintedHandler(nullptr);
 }
 
 // A market's new trading day: the data service dropped the old day's events
