@@ -24,10 +24,12 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 struct Slot {
     std::atomic<bool> ready{false};
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
 
-Slot slots[kSlots];
+// Zero at load, with no code run: a table filled at start would touch each
+// of its 32 pages in every library that carries this file.
+constinit Slot slots[kSlots]{};
 std::mutex tableMutex;  // registration, removal and installation; never the handler
 
 // The write end of the stop pipe once the program closes in order; the
