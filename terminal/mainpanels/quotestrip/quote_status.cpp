@@ -5,6 +5,7 @@
 
 #include "minute_thumbnail_dlg.h"
 #include "panel_codes.h"
+#include "quotation/first_rows_paint.h"
 #include "quote_status_item.h"
 #include "quote_strip_data_api.h"
 #include "quote_strip_layout.h"
@@ -67,13 +68,27 @@ CQvQuote_Status::~CQvQuote_Status() {
 bool CQvQuote_Status::Create(plat::Window* host) {
     host_ = host;
     hostHandle_ = host ? host->handle() : 0;
-    LoadItems();
-    FetchQuotes(false);
+    // The strip is made while the program starts, when the data service is
+    // busy with its own start: the first board does not wait for its
+    // quotes, which fill it right after.
+    if (qvquote::FirstBoardAwaited())
+        qvquote::AfterFirstRows([this, alive = std::weak_ptr<int>(lifetime_)] {
+            if (!alive.expired()) FillItems();
+        });
+    else
+        FillItems();
     hand_ = plat::Cursor::fromFile(std::filesystem::path(CQvPathMgr::Instance().GetSysDataPath()) / "Handle.cur");
     handLoaded_ = !hand_.isNull();
     // The minute thumbnail is made when the mouse first rests on an item,
     // not at the start: the board shows sooner.
     return true;
+}
+
+void CQvQuote_Status::FillItems() {
+    LoadItems();
+    FetchQuotes(false);
+    SetRect(given_);
+    Repaint();
 }
 
 void CQvQuote_Status::LoadItems() {

@@ -63,6 +63,8 @@ private:
     void Repaint();
     // Reads the group, makes its items and subscribes them.
     void LoadItems();
+    // Loads the items and their quotes, and shows them.
+    void FillItems();
 
     plat::Window* host_ = nullptr;
     std::atomic<plat::Handle> hostHandle_{0};
@@ -80,4 +82,7 @@ private:
     std::unique_ptr<CQvMinuteTimeThumbnailDlg> thumbnail_;
     std::uint32_t hoveredId_ = 0;
     std::unique_ptr<QvTimer> hoverTimer_;
+    // Gone with the strip: a fill put off until the start's first board
+    // finds it so.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

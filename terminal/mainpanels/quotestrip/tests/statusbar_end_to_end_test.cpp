@@ -17,6 +17,7 @@
 #include "feedgate/api/feedgate_api.h"
 #include "market_monitor.h"
 #include "minute_thumbnail_dlg.h"
+#include "quotation/first_rows_paint.h"
 #include "monitor/market_monitor_dlg.h"
 #include "monitor/market_monitor_simple.h"
 #include "quantcore/data/data_api.h"
@@ -177,6 +178,22 @@ protected:
 };
 
 world::World* QuotestripStatusBarTest::world_ = nullptr;
+
+// While the program waits for its first board, the strip does not hold it
+// up with its asks to the data service: it fills once the board is painted.
+TEST_F(QuotestripStatusBarTest, QuoteStripFillsAfterTheFirstBoardWhileOneIsAwaited) {
+    qvquote::SetFirstRowsPaintedHandler([] {});
+    open();
+    EXPECT_TRUE(strip_->Items().empty()) << "filled before the first board";
+    qvquote::NoteRowsPainted();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !strip_->Items().empty(); }));
+    std::vector<std::uint32_t> shown;
+    for (const auto& item : strip_->Items()) shown.push_back(item->commodity);
+    EXPECT_EQ(shown, group_);
+    EXPECT_FALSE(strip_->Items().front()->cell.isEmpty()) << "laid out in the strip";
+    EXPECT_TRUE(testkit::pumpUntil([&] { return stripShowsQuotes(); }, 60s)) << "names and prices arrive";
+    qvquote::SetFirstRowsPaintedHandler(nullptr);
+}
 
 TEST_F(QuotestripStatusBarTest, QuoteStripFollowsTheDefaultGroupAndShowsTheThumbnail) {
     open();
