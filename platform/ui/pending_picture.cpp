@@ -1,5 +1,8 @@
 #include "pending_picture.h"
 
+#include <cstdlib>
+
+#include <QCoreApplication>
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -7,12 +10,25 @@
 namespace plat::detail {
 namespace {
 
+QThreadPool& decoders();
+
+// No decode may run while Qt's picture readers go (with the application,
+// or with Qt's own statics at the process's exit): the queued decodes are
+// dropped (a picture still wanted decodes on the thread that asks for it)
+// and the running ones waited for.
+void finishDecodes() {
+    decoders().clear();
+    decoders().waitForDone();
+}
+
 // The decoders' own pool: a thread waiting for a picture is never one of
 // them, so a wait never holds up the decode it waits for.
 QThreadPool& decoders() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;  // used until the process ends
         p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        qAddPostRoutine(finishDecodes);
+        std::atexit(finishDecodes);
         return p;
     }();
     return *pool;

@@ -98,6 +98,25 @@ TEST_F(ImageTest, PicturesWhoseBytesNameTheirFormatLoadNoPicturePlugin) {
 // A PNG decodes on a worker: its size is known from its header at once, and
 // whoever uses its pixels first (a canvas drawing it, a copy, a pixel read)
 // meets the whole picture, whichever order the pictures are used in.
+// A program that ends while its pictures still decode (a launcher that
+// finds the main program running and leaves at once) ends cleanly: no
+// decode runs on while Qt's picture readers go.
+TEST_F(ImageTest, AProgramEndingWhilePicturesDecodeEndsCleanly) {
+    Image source(300, 300, Image::Format::Rgb32);
+    source.fill(rgb(20, 200, 90));
+    const std::string png = source.encodePng();
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EXIT(
+            {
+                std::vector<Image> pictures;
+                for (int i = 0; i < 300; ++i) pictures.push_back(Image::loadFromMemory(png.data(), png.size()));
+                std::exit(pictures.back().width() == 300 ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << round;
+    }
+}
+
 TEST_F(ImageTest, PngPicturesDecodeOnAWorkerAndAreWholeAtTheirFirstUse) {
     std::vector<std::string> pngs;
     for (int i = 0; i < 24; ++i) {
