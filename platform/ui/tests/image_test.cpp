@@ -102,6 +102,9 @@ TEST_F(ImageTest, PicturesWhoseBytesNameTheirFormatLoadNoPicturePlugin) {
 // finds the main program running and leaves at once) ends cleanly: no
 // decode runs on while Qt's picture readers go.
 TEST_F(ImageTest, AProgramEndingWhilePicturesDecodeEndsCleanly) {
+    // A child started afresh, not forked: a forked child would inherit this
+    // process's decoders without their threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Image source(300, 300, Image::Format::Rgb32);
     source.fill(rgb(20, 200, 90));
     const std::string png = source.encodePng();
