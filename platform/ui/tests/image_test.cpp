@@ -95,15 +95,13 @@ TEST_F(ImageTest, PicturesWhoseBytesNameTheirFormatLoadNoPicturePlugin) {
     EXPECT_EXIT(std::exit(readPicturesCountingPlugins(dir)), ::testing::ExitedWithCode(0), "");
 }
 
-// A PNG decodes on a worker: its size is known from its header at once, and
-// whoever uses its pixels first (a canvas drawing it, a copy, a pixel read)
-// meets the whole picture, whichever order the pictures are used in.
 // A program that ends while its pictures still decode (a launcher that
 // finds the main program running and leaves at once) ends cleanly: no
 // decode runs on while Qt's picture readers go.
 TEST_F(ImageTest, AProgramEndingWhilePicturesDecodeEndsCleanly) {
     // A child started afresh, not forked: a forked child would inherit this
     // process's decoders without their threads.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Image source(300, 300, Image::Format::Rgb32);
     source.fill(rgb(20, 200, 90));
@@ -118,8 +116,12 @@ TEST_F(ImageTest, AProgramEndingWhilePicturesDecodeEndsCleanly) {
             ::testing::ExitedWithCode(0), "")
             << round;
     }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
+// A PNG decodes on a worker: its size is known from its header at once, and
+// whoever uses its pixels first (a canvas drawing it, a copy, a pixel read)
+// meets the whole picture, whichever order the pictures are used in.
 TEST_F(ImageTest, PngPicturesDecodeOnAWorkerAndAreWholeAtTheirFirstUse) {
     std::vector<std::string> pngs;
     for (int i = 0; i < 24; ++i) {
