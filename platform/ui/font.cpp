@@ -48,6 +48,7 @@ bool isFixedPitchFace(const QString& face) {
 }  // namespace
 
 void installFontSubstitutions() {
+    awaitFontConfiguration();
     QString sans = firstInstalled(kCjkCandidates, std::size(kCjkCandidates));
     QString serif = firstInstalled(kSerifCandidates, std::size(kSerifCandidates));
     if (serif.isEmpty()) serif = sans;

@@ -37,6 +37,13 @@ struct FontMetrics {
 Size textExtent(const Font& font, const std::wstring& text);
 FontMetrics fontMetrics(const Font& font);
 
+// Starts reading the system's font configuration (which the first look at
+// the installed fonts needs, several milliseconds of work) on a thread of
+// its own, for a program that has other work to do before it makes its
+// Application: the Application then uses what was read instead of reading
+// it again. Once a process; later calls do nothing.
+void preloadFontConfiguration();
+
 // The installed family that the face resolves to, for diagnostics.
 std::wstring resolvedFamily(const Font& font);
 // The installed font families, sorted (EnumFontFamiliesEx), for face lists.

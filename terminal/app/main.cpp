@@ -9,17 +9,21 @@
 #include "composition_root.h"
 #include "system/system.h"
 #include "ui/application.h"
+#include "ui/font.h"
 #include "ui/soft_check.h"
 
 int main(int argc, char** argv) {
+    // The font configuration is read beside the loading of the libraries:
+    // the application's first look at the fonts uses it.
+    plat::preloadFontConfiguration();
     const std::filesystem::path folder = plat::sys::programFolder();
     // Kept to the process's end (see ProgramLibraries).
     talvor::ProgramLibraries& libraries = *new talvor::ProgramLibraries;
     talvor::LoadBrowserLibrary(libraries, folder);
-    plat::Application application(argc, argv);
-    application.closeOnStopSignal();
     plat::sys::setChinaTimeZone();
     talvor::LoadContentLibraries(libraries, folder);
+    plat::Application application(argc, argv);
+    application.closeOnStopSignal();
 
     shell::CTalvorApp::Services services;
     shell::ViewWebDialogs webDialogs;
