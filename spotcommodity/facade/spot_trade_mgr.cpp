@@ -1,9 +1,5 @@
 #include "facade/spot_trade_mgr.h"
 
-#include <mutex>
-
-#include <ace/Init_ACE.h>
-
 #include "conditions/condition_mgr.h"
 #include "display/number_text.h"
 #include "protocol/local_results.h"
@@ -54,8 +50,7 @@ void CSpotTrade_Mgr::create_SpotTrade(plat::Handle host) {
     close_mode = s.close_mode;
     const std::string address = spot::readServerAddress(s.server_type);
 
-    static std::once_flag aceReady;
-    std::call_once(aceReady, [] { ACE::init(); });
+    spot::init_transport();
     spot::setup_http();
     spot::start_request_thread();
     // Replaces the built-in default even when the file names no server.

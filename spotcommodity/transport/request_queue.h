@@ -7,6 +7,10 @@
 
 namespace spot {
 
+// Makes the transport ready (ACE's start), once per process; before the
+// first request thread or timer thread.
+void init_transport();
+
 // Appends a request text and returns at once, from any thread. A heartbeat
 // query already waiting is not queued twice. When the queue holds its
 // high-water mark of bytes, waiting heartbeat queries are dropped to make

@@ -1,0 +1,14 @@
+#include <mutex>
+
+#include <ace/Init_ACE.h>
+
+#include "transport/request_queue.h"
+
+namespace spot {
+
+void init_transport() {
+    static std::once_flag ready;
+    std::call_once(ready, [] { ACE::init(); });
+}
+
+}  // namespace spot
