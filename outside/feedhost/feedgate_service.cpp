@@ -273,6 +273,9 @@ void FeedgateService::StartUp() {
         for (const std::string& name : unset) line += " " + name;
         if (unset.empty()) line += " none";
         g_write_log(true, unset.empty() ? ".di.log" : ".di.err", line);
+        // The column titles, read from the configuration database at their
+        // first fetch: every terminal's board asks for them as it opens.
+        locked([] { ::FetchAllTitle(); });
     } catch (const std::exception& e) {
         g_write_log(true, ".di.err", std::string("Feedhost::StartUp, ") + e.what());
     }
