@@ -3,8 +3,8 @@
 // their pages made when they are made: a fresh 1920x1080 picture is some
 // two thousand pages of memory, each a page fault on first touch, which on
 // a virtual machine costs more than drawing the picture. Pictures from 64 KB
-// up have all their pages made in one call; smaller ones are plain. Private
-// to platform/ui.
+// up have all their pages made in one call (those a thread touched ahead
+// are kept as they are); smaller ones are plain. Private to platform/ui.
 //
 // Threads: any.
 
