@@ -8,13 +8,22 @@
 extern "C" __attribute__((visibility("default"))) const spot::TransportCalls* QvSpotTransportCalls() {
     static const spot::TransportCalls calls = [] {
         spot::init_transport();
-        return spot::TransportCalls{
-            spot::init_transport,       spot::start_timer_thread_once, spot::set_timer_thread_starter,
-            spot::timer_thread_started, spot::heartbeat_tick,          spot::reset_heartbeat_for_test,
-            spot::logLine,              spot::logLineNumber,           spot::logLineText,
-            spot::logFile,              spot::queue_request,           spot::flush_requests,
-            spot::pending_requests,     spot::adopt_request_thread,    spot::request_thread_idle,
-            spot::start_request_thread};
+        return spot::TransportCalls{.init_transport = spot::init_transport,
+                                    .start_timer_thread_once = spot::start_timer_thread_once,
+                                    .set_timer_thread_starter = spot::set_timer_thread_starter,
+                                    .timer_thread_started = spot::timer_thread_started,
+                                    .heartbeat_tick = spot::heartbeat_tick,
+                                    .reset_heartbeat_for_test = spot::reset_heartbeat_for_test,
+                                    .logLine = spot::logLine,
+                                    .logLineNumber = spot::logLineNumber,
+                                    .logLineText = spot::logLineText,
+                                    .logFile = spot::logFile,
+                                    .queue_request = spot::queue_request,
+                                    .flush_requests = spot::flush_requests,
+                                    .pending_requests = spot::pending_requests,
+                                    .adopt_request_thread = spot::adopt_request_thread,
+                                    .request_thread_idle = spot::request_thread_idle,
+                                    .start_request_thread = spot::start_request_thread};
     }();
     return &calls;
 }

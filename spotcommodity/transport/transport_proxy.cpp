@@ -3,13 +3,14 @@
 // goes on to its call. See transport_calls.h.
 
 #include <string>
+#include <utility>
 
 #include "system/system.h"
-#include "ui/soft_check.h"
 #include "transport/exchange_timer.h"
 #include "transport/request_queue.h"
 #include "transport/spot_log.h"
 #include "transport/transport_calls.h"
+#include "ui/soft_check.h"
 
 namespace spot {
 namespace {
@@ -28,8 +29,22 @@ std::filesystem::path noFile() { return {}; }
 void noRequest(const std::string&) {}
 std::vector<std::string> noRequests() { return {}; }
 int notStarted() { return -1; }
-constexpr TransportCalls kMissing{none,   none,     noStarter, no,     none,       none, noText, noNumber,
-                                  noValue, noFile, noRequest, none,  noRequests, none, yes,    notStarted};
+constexpr TransportCalls kMissing{.init_transport = none,
+                                  .start_timer_thread_once = none,
+                                  .set_timer_thread_starter = noStarter,
+                                  .timer_thread_started = no,
+                                  .heartbeat_tick = none,
+                                  .reset_heartbeat_for_test = none,
+                                  .logLine = noText,
+                                  .logLineNumber = noNumber,
+                                  .logLineText = noValue,
+                                  .logFile = noFile,
+                                  .queue_request = noRequest,
+                                  .flush_requests = none,
+                                  .pending_requests = noRequests,
+                                  .adopt_request_thread = none,
+                                  .request_thread_idle = yes,
+                                  .start_request_thread = notStarted};
 
 const TransportCalls& transport() {
     static const TransportCalls* const calls = [] {
