@@ -77,6 +77,16 @@ bool CefContent::Navigate(const std::wstring& address) {
     return true;
 }
 
+void CefContent::fetchgoodsdata(link_message_info info) {
+    QvContent::fetchgoodsdata(info);
+    if (!props_->SHAREED) return;
+    const std::wstring& shared = QvContent::GetShare().text3;
+    // The address handed last is shown once; the user's own moves inside
+    // the page stay until another address is handed.
+    if (shared.empty() || shared == address_) return;
+    Navigate(shared);
+}
+
 std::string CefContent::OnPageCall(const std::string& method, const std::string& argsJson) {
     if (!view_ || !qvbrowser::SameOrigin(view_->url(), address_)) return "false";
     const auto request = qvbrowser::ParsePaneCall(method, argsJson);

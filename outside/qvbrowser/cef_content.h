@@ -7,6 +7,11 @@
 // Only web addresses (http, https) are opened: an address from a saved
 // layout or a command must not open local files or run script.
 //
+// A pane that follows the shared goods (record key SHAREED, the default)
+// shows the web address the shared record carries as its third text when
+// the page asks it to fetch: the main tab hands a tool-box page's address
+// so, and a text that is no web address leaves the pane as it is.
+//
 // The page speaks to the window the pane was created on (the main view)
 // through its page object `qvbrowser` (see pane_calls.h), once the page's
 // scripts run (the document event "qvbrowserready"); only a page of the
@@ -46,6 +51,7 @@ public:
     void SetRect(plat::Rect r) override;
     void Paint(plat::Canvas* dc, const plat::Rect& clip) override;
     void SetRunTimeRectStat(int stat) override;
+    void fetchgoodsdata(link_message_info info) override;
 
     CWeb_SerializeData* GetSerializaPtr() const { return props_.get(); }
     // The address shown (empty: a blank page).

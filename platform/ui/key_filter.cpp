@@ -113,6 +113,8 @@ void playKey(Window& target, int vk, bool down) {
 
 namespace detail {
 
+int qtKeyOf(int vk) { return qtKeyOfVirtualKey(vk); }
+
 bool filterKeyEvent(QObject* receiver, const QEvent* e) {
     if (filters().empty()) return false;
     const auto* ke = static_cast<const QKeyEvent*>(e);

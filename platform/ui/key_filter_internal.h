@@ -10,6 +10,9 @@ namespace plat::detail {
 // True when a filter swallowed the key (a QEvent::KeyPress or KeyRelease).
 bool filterKeyEvent(QObject* receiver, const QEvent* e);
 
+// The Qt key a virtual-key code is typed with; 0 for none.
+int qtKeyOf(int vk);
+
 // Shift, Ctrl and Alt (Qt modifier bits) as keys played left them (input.cpp).
 struct PlayedModifiers {
     int held = 0;    // down

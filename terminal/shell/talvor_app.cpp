@@ -184,6 +184,7 @@ CMainFrame::Hooks CTalvorApp::FrameHooks(const Services& services) {
     hooks.view.accountHost = plat::text::toUtf8(
         plat::sys::getPrivateProfileString(L"Terminal", L"account_host", L"http://passport.talvor.cn", terminalIni));
     hooks.webHost = plat::sys::getPrivateProfileString(L"Terminal", L"web_host", hooks.webHost, terminalIni);
+    hooks.view.blogHost = plat::sys::getPrivateProfileString(L"Terminal", L"blog_host", hooks.view.blogHost, terminalIni);
     return hooks;
 }
 

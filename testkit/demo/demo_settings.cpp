@@ -37,6 +37,8 @@ std::vector<IniLine> serviceLines(const std::string& base) {
         {"Terminal", "account_host", base},
         {"Terminal", "news_host", base},
         {"Terminal", "web_host", base},
+        // The microblog service under a prefix of its own on the host.
+        {"Terminal", "blog_host", base + "/weibo"},
         {"TalvorLogin", "DnsServers", "127.0.0.1"},
         {"TalvorLogin", "GuestService", base},
         {"TalvorLogin", "GuestSigningConstant", kGuestSigningConstant},
@@ -72,6 +74,27 @@ bool rewriteXml(const fs::path& file, const std::string& base,
     return writeTextFile(file, text, secret);
 }
 
+// The installed files that name web pages: the command bar's buttons, the
+// single-stock panel's title links and the shipped pages' web panes.
+std::vector<fs::path> webAddressFiles(const fs::path& folder) {
+    std::vector<fs::path> files = {folder / "sys" / "cmdinfo.xml", folder / "sys" / "title_url.xml"};
+    std::error_code ec;
+    for (const char* width : {"1024", "1280"})
+        for (const auto& entry : fs::directory_iterator(folder / "QvPage" / width, ec))
+            if (entry.path().extension() == ".pag") files.push_back(entry.path());
+    return files;
+}
+
+// Points every web address of the file at the HTTP host: the public hosts
+// the installation ships with, and the host's port of an earlier start.
+bool pointWebAddressesAt(const fs::path& file, const std::string& base) {
+    const std::string text = readText(file);
+    if (text.empty()) return false;
+    static const std::regex kHosts(R"((https?://[A-Za-z0-9.-]*talvor\.cn|http://127\.0\.0\.1:[0-9]+))");
+    const std::string pointed = std::regex_replace(text, kHosts, base);
+    return pointed == text || writeTextFile(file, pointed, false);
+}
+
 }  // namespace
 
 std::string iniValue(const fs::path& file, const std::string& section, const std::string& key) {
@@ -97,6 +120,13 @@ bool writePeerSettings(const fs::path& folder, const DemoPorts& ports, bool with
         !seed::writeConfigDb((folder / "Data" / "talvor_config.dat").string(), options)) {
         error = "cannot write the formula engine's settings or the configuration database";
         return false;
+    }
+
+    for (const fs::path& file : webAddressFiles(folder)) {
+        if (!pointWebAddressesAt(file, base)) {
+            error = "cannot point the web addresses of " + file.string() + " at the HTTP host";
+            return false;
+        }
     }
 
     if (!rewriteXml(folder / "talvor.xml", base, {}, false)) {

@@ -20,8 +20,9 @@ inline constexpr const char* kGuestSigningConstant = "TlvDemoGst12";
 // addresses), wirelink.ini (the market-data server), Zerldriver/settings.xml
 // (the driver's service list), trade/spot.ini (the spot exchange),
 // imconfig.xml (the IM server and its web services), the formula engine's
-// settings and the configuration database's service addresses. Files with
-// passwords get mode 0600.
+// settings and the configuration database's service addresses, and points
+// every web address of the installed command bar, title links and pages at
+// the HTTP host. Files with passwords get mode 0600.
 bool writePeerSettings(const std::filesystem::path& folder, const DemoPorts& ports, bool withXmpp, std::string& error);
 
 // The value of `key` in `section` of an INI file, as the programs read it

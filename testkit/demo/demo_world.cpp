@@ -27,6 +27,7 @@
 #include "testkit/httpd/panel_info_routes.h"
 #include "testkit/httpd/share_routes.h"
 #include "testkit/httpd/status_news_routes.h"
+#include "testkit/httpd/web_door_routes.h"
 #include "testkit/httpd/zby_share_routes.h"
 #include "testkit/indexsvc/formula_routes.h"
 #include "testkit/indexsvc/index_service.h"
@@ -408,6 +409,7 @@ bool DemoWorld::start() {
         return rows;
     });
     peers->browser.addRoutes(http);
+    WebDoorRoutes::addRoutes(http);
     peers->share.addRoutes(http);
     peers->zbyShare.addRoutes(http);
     peers->imWeb.install(http);

@@ -80,7 +80,7 @@ const std::vector<BrowserIndexRow> kFixedIndexRows = {{"上证指数", 3245.61, 
 }  // namespace
 
 void BrowserRoutes::addRoutes(HttpServer& server) {
-    server.route("GET", kPage, [this](const HttpRequest&) {
+    const HttpHandler todaysMarket = [this](const HttpRequest&) {
         const std::vector<BrowserIndexRow> rows = indexRows_ ? indexRows_() : kFixedIndexRows;
         return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>行情资讯</title>"
                                 "<style>body{margin:0;padding:12px 16px;background:#1d202c;color:#d6dae4;font:14px sans-serif}"
@@ -100,7 +100,9 @@ void BrowserRoutes::addRoutes(HttpServer& server) {
                     "window.addEventListener('load', function () { report('loaded ' + location.pathname); });"
                     "</script></head><body><h1>今日行情</h1>" + indexTable(rows) + pageLinks(rows) +
                     "<br><input id='field' placeholder='输入代码或简称'></body></html>");
-    });
+    };
+    server.route("GET", kPage, todaysMarket);
+    server.route("GET", kMarketNews, todaysMarket);
     server.route("GET", kNatives, [](const HttpRequest&) {
         return html(std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>natives</title><script>") +
                     kReport +

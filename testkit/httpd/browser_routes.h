@@ -32,6 +32,8 @@ struct BrowserIndexRow {
 class BrowserRoutes {
 public:
     static constexpr const char* kPage = "/browser/page.html";
+    // The same page as the command bar's 市场资讯 names it.
+    static constexpr const char* kMarketNews = "/market/";
     static constexpr const char* kNatives = "/browser/natives.html";
     static constexpr const char* kSlow = "/browser/slow.html";
     static constexpr const char* kPopupOpener = "/browser/popup.html";

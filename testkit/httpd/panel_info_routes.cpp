@@ -94,7 +94,24 @@ HttpResponse PanelInfoRoutes::popupPage(const HttpRequest& request) const {
 HttpResponse PanelInfoRoutes::fullPage(const HttpRequest& request) const {
     const Topic* topic = findTopic(request.path.size() > 1 ? request.path.substr(1) : std::string());
     if (topic == nullptr) return panelInfoHtml(404, "not found", "", "<p>not found</p>");
-    return panelInfoHtml(200, topic->title, "", std::string("<h2>") + topic->title + "</h2><p>" + topic->title + "</p>");
+    // The topic over the market's leading shares, one row each.
+    static const char* const kCodes[] = {"600105", "600112", "000158", "600131", "000173", "600147", "000126", "600189"};
+    std::string rows;
+    for (const char* code : kCodes) {
+        std::string name = config_.goods_name ? config_.goods_name(code) : std::string();
+        if (name.empty()) name = code;
+        const std::uint32_t h = panelInfoHash(std::string(topic->path) + "|" + code);
+        char figures[160];
+        std::snprintf(figures, sizeof figures, "<td>%u.%u</td><td>%u</td><td>2026-%02u-%02u</td>", h % 5 + 5,
+                      h / 7 % 10, h / 71 % 300 + 1, h / 13 % 12 + 1, h / 17 % 28 + 1);
+        rows += std::string("<tr><td>") + code + "</td><td>" + panelInfoEscape(name) + "</td>" + figures + "</tr>";
+    }
+    return panelInfoHtml(200, topic->title,
+                         "h2{font-size:16px;color:#f0c040;margin:0;padding:12px 18px;border-bottom:1px solid #2c3340}"
+                         "table{border-collapse:collapse;margin:10px 18px}td,th{padding:5px 14px;text-align:left;"
+                         "border-bottom:1px solid #2c3340}th{color:#8f98ad;font-weight:normal}",
+                         std::string("<h2>") + topic->title + "</h2><table><tr><th>代码</th><th>简称</th><th>评分</th>"
+                         "<th>同业排名</th><th>更新</th></tr>" + rows + "</table>");
 }
 
 }  // namespace testkit

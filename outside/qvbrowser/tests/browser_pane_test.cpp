@@ -98,6 +98,54 @@ TEST_F(BrowserPaneTest, OnlyWebAddressesOpen) {
     EXPECT_EQ(content.Address(), L"HTTPS://example.invalid/page");
 }
 
+// The main tab hands a tool-box page's address as the shared record's third
+// text and asks the page's panes to fetch: a pane that follows the share
+// shows it; one that keeps its own page, or a text that is no web address,
+// leaves the pane as it was.
+TEST_F(BrowserPaneTest, APaneFollowingTheShareShowsTheAddressHandedInIt) {
+    struct Case {
+        const char* what;
+        bool follows;
+        std::wstring handed;
+        std::wstring shown;
+    };
+    const std::wstring page = address("/news.html");
+    const Case cases[] = {
+        {"an address handed", true, page, page},
+        {"a pane keeping its own page", false, page, L""},
+        {"a text that is no address", true, L"上证指数", L""},
+        {"a local file", true, L"file:///etc/passwd", L""},
+        {"nothing handed", true, L"", L""},
+    };
+    for (const Case& c : cases) {
+        CefContent content;
+        content.GetSerializaPtr()->SHAREED = c.follows;
+        ASSERT_TRUE(content.Create(&page_));
+        content.SetRect(plat::Rect{0, 0, 600, 400});
+        QvShare share;
+        share.text2 = L"我的应用中心→新闻";
+        share.text3 = c.handed;
+        QvContent::SetShare(share);
+        content.fetchgoodsdata(link_message_info{});
+        EXPECT_EQ(content.Address(), c.shown) << c.what;
+    }
+    QvContent::SetShare(QvShare{});
+
+    // The page handed arrives in the pane's view.
+    CefContent content;
+    ASSERT_TRUE(content.Create(&page_));
+    content.SetRect(plat::Rect{0, 0, 600, 400});
+    QvShare share;
+    share.text3 = page;
+    QvContent::SetShare(share);
+    content.fetchgoodsdata(link_message_info{});
+    QvContent::SetShare(QvShare{});
+    EXPECT_TRUE(testkit::waitFor([&] {
+        plat::Application::processEvents();
+        return content.View()->title() == L"行情资讯";
+    }, std::chrono::seconds(60)));
+}
+
 TEST(BrowserPaneCalls, OnlyTheTwoCallsOfTheirShapeAskForAnything) {
     struct Case {
         const char* method;

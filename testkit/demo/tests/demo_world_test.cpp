@@ -237,6 +237,56 @@ TEST_F(DemoWorldTest, EveryPeerAnswersOnThePortItsSettingsNameAndNoneOutlivesThe
         EXPECT_NE(entry.path().filename().string().rfind("talvor-prosody-", 0), 0u) << "the IM server's folder was left";
 }
 
+// Every web address the installation names (the command bar's buttons, the
+// single-stock panel's title links, the shipped pages' web panes) and every
+// page the terminal builds from its hosts (news, help, feedback, microblog)
+// is a page of the demo's HTTP host, with a title and text on it.
+TEST_F(DemoWorldTest, EveryWebAddressOfTheInstallationIsAPageOfTheHost) {
+    DemoWorld world(folder_, smallOptions());
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    const std::string base = world.httpBase();
+
+    std::vector<fs::path> files = {folder_ / "sys" / "cmdinfo.xml", folder_ / "sys" / "title_url.xml"};
+    for (const char* width : {"1024", "1280"})
+        for (const auto& entry : fs::directory_iterator(folder_ / "QvPage" / width))
+            if (entry.path().extension() == ".pag") files.push_back(entry.path());
+    std::vector<std::string> addresses;
+    for (const fs::path& file : files) {
+        const std::string text = demoRead(file);
+        ASSERT_FALSE(text.empty()) << file;
+        for (std::size_t at = text.find("http"); at != std::string::npos; at = text.find("http", at + 1)) {
+            if (text.compare(at, 7, "http://") != 0 && text.compare(at, 8, "https://") != 0) continue;
+            std::string address = text.substr(at, text.find_first_of("<\"' ", at) - at);
+            // A title link's pop-up names its size after '@' and the goods
+            // code as a placeholder.
+            address = address.substr(0, address.find('@'));
+            if (const auto code = address.find('#'); code != std::string::npos)
+                address = address.substr(0, code) + "600105";
+            EXPECT_EQ(address.rfind(base + "/", 0), 0u) << file << ": " << address;
+            addresses.push_back(address);
+        }
+    }
+    EXPECT_GE(addresses.size(), 12u) << "the installation names fewer web pages than it ships";
+    const fs::path ini = folder_ / "sys" / "talvor.ini";
+    const std::string news = testkit::demo::iniValue(ini, "Terminal", "news_host");
+    const std::string web = testkit::demo::iniValue(ini, "Terminal", "web_host");
+    const std::string blog = testkit::demo::iniValue(ini, "Terminal", "blog_host");
+    for (const std::string& address : {news + "/web/cjyw.html", web + "/help/", web + "/topic.aspx?value=x",
+                                       blog + "/home.html", blog + "/1024"}) {
+        EXPECT_EQ(address.rfind(base + "/", 0), 0u) << address;
+        addresses.push_back(address);
+    }
+    for (const std::string& address : addresses) {
+        const DemoReply page = demoGet(address);
+        EXPECT_EQ(page.status, 200) << address;
+        const auto title = page.body.find("<title>");
+        EXPECT_TRUE(title != std::string::npos && page.body.compare(title + 7, 8, "</title>") != 0)
+            << address << " has no title: " << page.body;
+        EXPECT_GT(page.body.size(), 300u) << address << " is an empty page";
+    }
+}
+
 // What each demo user finds on the IM server: the other one as a two-way
 // contact, his expert flag (the first user's own live room), and the demo
 // circle, owned by the expert, with both as members and its members-only

@@ -1,0 +1,182 @@
+#include "system_input.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QWidget>
+#include <QWindow>
+
+#include "input_method.h"
+#include "key_filter_internal.h"
+#include "message_ids.h"
+#include "system_input_qt.h"
+#include "window.h"
+
+// The window system's entry points for input played into a program (the
+// same ones Qt's own test library uses); exported by QtGui.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+QT_END_NAMESPACE
+
+namespace plat::systemInput {
+namespace {
+
+Qt::MouseButtons& held() {
+    static Qt::MouseButtons buttons;
+    return buttons;
+}
+
+// The time of the strokes: a press counts as a double click only when the
+// second press of doubleClick follows the first within the interval.
+int& stamp() {
+    static int ms = 1;
+    return ms;
+}
+
+int nextPressStamp(bool secondOfDouble) {
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    stamp() += secondOfDouble ? 10 : interval + 100;
+    return stamp();
+}
+
+Qt::KeyboardModifiers modifiersOf(int keys) {
+    Qt::KeyboardModifiers mods;
+    if (keys & MK_CONTROL) mods |= Qt::ControlModifier;
+    if (keys & MK_SHIFT) mods |= Qt::ShiftModifier;
+    return mods;
+}
+
+Qt::MouseButton qtButton(Button b) { return b == Button::Right ? Qt::RightButton : Qt::LeftButton; }
+
+QWidget* widgetOf(Window& w) { return w.nativeWidget(); }
+
+QPoint pointOf(Point p) { return QPoint(p.x, p.y); }
+
+}  // namespace
+
+void mouseAt(QWidget& widget, QPointF local, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods,
+             bool secondOfDouble) {
+    QWidget* top = widget.window();
+    if (!top->windowHandle()) top->winId();
+    QWindow* window = top->windowHandle();
+    if (!window) return;
+    const QPointF global = widget.mapToGlobal(local);
+    const QPointF inWindow = window->mapFromGlobal(global);
+    int time = stamp();
+    if (type == QEvent::MouseButtonPress) {
+        held() |= button;
+        time = nextPressStamp(secondOfDouble);
+    } else if (type == QEvent::MouseButtonRelease) {
+        held() &= ~Qt::MouseButtons(button);
+        time = ++stamp();
+    } else {
+        time = ++stamp();
+    }
+    qt_handleMouseEvent(window, inWindow, global, held(), type == QEvent::MouseMove ? Qt::NoButton : button, type, mods,
+                        time);
+}
+
+void clickAt(QWidget& widget, QPointF local) {
+    mouseAt(widget, local, QEvent::MouseMove, Qt::NoButton, Qt::NoModifier, false);
+    mouseAt(widget, local, QEvent::MouseButtonPress, Qt::LeftButton, Qt::NoModifier, false);
+    mouseAt(widget, local, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoModifier, false);
+}
+
+void keyTo(QWidget* top, int qtKey, bool down, Qt::KeyboardModifiers mods, const QString& text) {
+    QWindow* window = QGuiApplication::focusWindow();
+    if (!window && QApplication::activeWindow()) window = QApplication::activeWindow()->windowHandle();
+    if (!window && top) {
+        if (!top->window()->windowHandle()) top->window()->winId();
+        window = top->window()->windowHandle();
+    }
+    if (!window) return;
+    qt_handleKeyEvent(window, down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, mods, text, false, 1);
+}
+
+void mouseMove(Window& w, Point client, int keys) {
+    if (QWidget* widget = widgetOf(w))
+        mouseAt(*widget, pointOf(client), QEvent::MouseMove, Qt::NoButton, modifiersOf(keys), false);
+}
+
+void mouseDown(Window& w, Point client, Button button, int keys) {
+    if (QWidget* widget = widgetOf(w))
+        mouseAt(*widget, pointOf(client), QEvent::MouseButtonPress, qtButton(button), modifiersOf(keys), false);
+}
+
+void mouseUp(Window& w, Point client, Button button, int keys) {
+    if (QWidget* widget = widgetOf(w))
+        mouseAt(*widget, pointOf(client), QEvent::MouseButtonRelease, qtButton(button), modifiersOf(keys), false);
+}
+
+void click(Window& w, Point client, Button button, int keys) {
+    // A held key goes down before the mouse and up after it.
+    if (keys & MK_CONTROL) key(w, VK_CONTROL, true);
+    if (keys & MK_SHIFT) key(w, VK_SHIFT, true);
+    mouseMove(w, client, keys);
+    mouseDown(w, client, button, keys);
+    mouseUp(w, client, button, keys);
+    if (keys & MK_SHIFT) key(w, VK_SHIFT, false);
+    if (keys & MK_CONTROL) key(w, VK_CONTROL, false);
+}
+
+void doubleClick(Window& w, Point client) {
+    QWidget* widget = widgetOf(w);
+    if (!widget) return;
+    const QPointF at = pointOf(client);
+    mouseAt(*widget, at, QEvent::MouseMove, Qt::NoButton, Qt::NoModifier, false);
+    mouseAt(*widget, at, QEvent::MouseButtonPress, Qt::LeftButton, Qt::NoModifier, false);
+    mouseAt(*widget, at, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoModifier, false);
+    mouseAt(*widget, at, QEvent::MouseButtonPress, Qt::LeftButton, Qt::NoModifier, true);
+    mouseAt(*widget, at, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoModifier, false);
+}
+
+void key(Window& w, int vk, bool down) {
+    const int qtKey = detail::qtKeyOf(vk);
+    if (qtKey == 0) return;
+    // The modifiers as they stand after this key.
+    Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    const Qt::KeyboardModifier own = vk == VK_SHIFT     ? Qt::ShiftModifier
+                                     : vk == VK_CONTROL ? Qt::ControlModifier
+                                     : vk == VK_MENU    ? Qt::AltModifier
+                                                        : Qt::NoModifier;
+    if (own != Qt::NoModifier) mods = down ? (mods | own) : (mods & ~Qt::KeyboardModifiers(own));
+    // Letters and digits type their character unless Ctrl or Alt is held.
+    const bool typing = down && !(mods & (Qt::ControlModifier | Qt::AltModifier));
+    const bool upper = mods & Qt::ShiftModifier;
+    const QString text = typing && vk >= 'A' && vk <= 'Z' ? QString(QChar(upper ? vk : vk - 'A' + 'a'))
+                         : typing && vk >= '0' && vk <= '9' ? QString(QChar(vk))
+                         : typing && vk == VK_SPACE          ? QString(QChar(' '))
+                         : typing && vk == VK_RETURN         ? QString(QChar('\r'))
+                                                              : QString();
+    keyTo(widgetOf(w), qtKey, down, mods, text);
+}
+
+void pressKey(Window& w, int vk, bool ctrl) {
+    if (ctrl) key(w, VK_CONTROL, true);
+    key(w, vk, true);
+    key(w, vk, false);
+    if (ctrl) key(w, VK_CONTROL, false);
+}
+
+void typeText(Window& w, const std::wstring& text) {
+    for (wchar_t c : text) {
+        const bool upper = c >= L'A' && c <= L'Z';
+        if (upper || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9')) {
+            const int vk = upper || (c >= L'0' && c <= L'9') ? static_cast<int>(c) : static_cast<int>(c - L'a' + L'A');
+            if (upper) key(w, VK_SHIFT, true);
+            key(w, vk, true);
+            key(w, vk, false);
+            if (upper) key(w, VK_SHIFT, false);
+        } else {
+            // Where the keys go: the focused window of the program.
+            Window* focused = Window::fromHandle(Window::focus());
+            playInputMethodCommit(focused ? *focused : w, std::wstring(1, c));
+        }
+    }
+}
+
+}  // namespace plat::systemInput

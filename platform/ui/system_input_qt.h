@@ -1,0 +1,24 @@
+#pragma once
+// The window system's input for Qt's own widgets (pop-up menus, message
+// boxes, item views) that have no window of this layer: see
+// system_input.h. Only the tour's hands on those widgets include it.
+
+#include <QEvent>
+#include <QPointF>
+#include <QString>
+
+class QWidget;
+
+namespace plat::systemInput {
+
+// One mouse event at a point of `widget`; a press given as the second of a
+// double click follows the first within the double-click interval.
+void mouseAt(QWidget& widget, QPointF local, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods,
+             bool secondOfDouble);
+// The mouse moved onto the point, pressed and let go.
+void clickAt(QWidget& widget, QPointF local);
+// A Qt key pressed or let go where the keyboard sends it (`top`'s window
+// when no window of the program has the focus).
+void keyTo(QWidget* top, int qtKey, bool down, Qt::KeyboardModifiers mods, const QString& text);
+
+}  // namespace plat::systemInput

@@ -1,0 +1,290 @@
+// The terminal's web doors as the program puts it together (the frame, the
+// main tab's script, the tool box, the browser panes' library from the
+// composition root) on a seeded installation whose web hosts are a local
+// HTTP host: each door opened by the user's click, or by the message
+// another program or a chart panel sends, shows its page in a web pane of
+// the page shown (the page's title and address, loaded from the host).
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cef_content.h"
+#include "data_api.h"
+#include "host_window.h"
+#include "owned_messages.h"
+#include "process_msg.h"
+#include "quote_status_mgr.h"
+#include "qvnodepanel.h"
+#include "qvutility.h"
+#include "system/ini_file.h"
+#include "terminal/app/composition_root.h"
+#include "terminal/lua/lua_scripts.h"
+#include "terminal/mainpanels/maintab/main_tab_shell_controller.h"
+#include "terminal/mainpanels/maintab/main_tab_strip.h"
+#include "terminal/mainpanels/tabstrip/main_tab_ctrl.h"
+#include "terminal/mainpanels/toolbox/tool_box.h"
+#include "terminal/mainpanels/toolbox/toolbox_button.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/shell_ids.h"
+#include "terminal/shell/talvor_app.h"
+#include "terminal/shell/web_dialogs.h"
+#include "testkit/httpd/browser_routes.h"
+#include "testkit/httpd/http_server.h"
+#include "testkit/httpd/status_news_routes.h"
+#include "testkit/httpd/web_door_routes.h"
+#include "testkit/support/feedhost_session.h"
+#include "testkit/support/processes.h"
+#include "testkit/support/test_environment.h"
+#include "testkit/support/ui_home.h"
+#include "testkit/support/wait_for.h"
+#include "text/text.h"
+#include "theme.h"
+#include "title_group_mgr.h"
+#include "ui/message.h"
+#include "ui/system_input.h"
+#include "ui/web/web_view.h"
+#include "ui/window.h"
+#include "xe_scroll_bar.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::WebDoorRoutes;
+
+// The program's libraries, loaded once for the binary and kept to its end;
+// the browser panes' library first, before the application object.
+talvor::ProgramLibraries& doorLibraries() {
+    static talvor::ProgramLibraries& libraries = []() -> talvor::ProgramLibraries& {
+        auto* loaded = new talvor::ProgramLibraries;
+        talvor::LoadBrowserLibrary(*loaded, testkit::testBinFolder());
+        talvor::LoadContentLibraries(*loaded, testkit::testBinFolder());
+        return *loaded;
+    }();
+    return libraries;
+}
+
+std::string doorRead(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Another program's window (the IM client's main window).
+class PeerWindow : public plat::Window {
+public:
+    ~PeerWindow() override { destroy(); }
+};
+
+class WebDoorsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doorLibraries();
+        testkit::usePrivateRuntimeFolder();
+        testkit::uiApp(true);
+        testkit::endFeedhostService();
+        std::string pattern = (fs::temp_directory_path() / "talvor-doors-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        env_ = std::make_unique<testkit::ScopedEnv>("TALVOR_HOME", home_.string());
+        CQvPathMgr::Instance().SetRootPath(home_.string());
+        ASSERT_TRUE(testkit::seedSmallHome(home_));
+        for (const char* f : {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "sys/pic", "sys/scripts",
+                              "sys/product.xml", "QvPage/1280", "pixmaps", "Data/SysFml.fal"})
+            ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
+        CXeScrollBar::SetSkinFolder(home_ / "pixmaps" / "scroll");
+        qvtheme::load(home_ / "sys" / "theme.ini");
+
+        // The web hosts of the installation: the local host.
+        browser_.addRoutes(http_);
+        news_.addRoutes(http_);
+        WebDoorRoutes::addRoutes(http_);
+        ASSERT_TRUE(http_.start());
+        base_ = http_.baseUrl();
+        const fs::path ini = home_ / "sys" / "talvor.ini";
+        for (const auto& [key, value] : std::vector<std::pair<std::wstring, std::string>>{
+                 {L"news_host", base_}, {L"web_host", base_}, {L"blog_host", base_ + WebDoorRoutes::kBlog}})
+            ASSERT_TRUE(plat::sys::writePrivateProfileString(L"Terminal", key, plat::text::fromUtf8(value), ini));
+        // The 资讯 tab's pages name the news host as the installation does.
+        for (const char* name : {"news.pag", "notice.pag"}) {
+            const fs::path page = home_ / "QvPage" / "1280" / name;
+            std::string text = doorRead(page);
+            const std::string shipped = "http://news.talvor.cn";
+            const auto at = text.find(shipped);
+            ASSERT_NE(at, std::string::npos) << name << " names no page of the news host";
+            text.replace(at, shipped.size(), base_);
+            std::ofstream(page, std::ios::binary | std::ios::trunc) << text;
+        }
+
+        const fs::path bin = testkit::testBinFolder();
+        const int port = testkit::freeLoopbackPort();
+        ASSERT_TRUE(market_.start({(bin / "marketsim").string(), "--port", std::to_string(port), "--start",
+                                   "20261211100000", "--speed", "60"}));
+        std::ofstream(home_ / "wirelink.ini")
+            << "servers=127.0.0.1:" << port << "\nuser=demo\npassword=demo\nauth_type=1\n";
+        qvquote::setDataApi(qvquote::feedportDataApi());
+        CTitleGroupMgr::ReleaseInstance();
+        CQuoteStatusMgr::Instance().Clear();
+        ASSERT_TRUE(OpenLuaState());
+        RegisterLuaBindings();
+        LuaScripts::Instance().SetFolder(home_ / "sys" / "scripts");
+        talvor::FillServices(services_, doorLibraries(), webDialogs_, home_);
+
+        std::unique_ptr<shell::MainTabController> tab = services_.createMainTab();
+        ASSERT_NE(tab, nullptr);
+        shell::CMainFrame::Hooks hooks = shell::CTalvorApp::FrameHooks(services_);
+        // The IM client is not under test: its start is recorded, not made.
+        hooks.view.startProcess = [](const std::vector<std::string>&) { return true; };
+        frame_ = std::make_unique<shell::CMainFrame>();
+        ASSERT_TRUE(frame_->Create(plat::Rect{0, 0, 1920, 1080}, std::move(tab), std::move(hooks)));
+        frame_->show();
+        frame_->GetView()->SetPageFolder(home_ / "QvPage" / "1280");
+        frame_->GetView()->OnInitialUpdate();
+        ASSERT_TRUE(testkit::pumpUntil([&] { return page() != nullptr && QvTBox::Current() != nullptr; },
+                                       std::chrono::seconds(30)));
+    }
+    void TearDown() override {
+        frame_.reset();
+        CTitleGroupMgr::ReleaseInstance();
+        testkit::endFeedhostService();
+        market_.terminate();
+        market_.wait(std::chrono::seconds(5));
+        qvquote::SetQuotationHostWnd(0);
+        QvContent::SetShare(QvShare{});
+        CloseLuaState();
+        http_.stop();
+        env_.reset();
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+
+    QvNodePanel* page() { return frame_->GetView()->GetPage(); }
+    ui::CTalvorMainTabCtrl& strip() {
+        auto* tab = dynamic_cast<maintab::MainTabShellController*>(frame_->GetTab());
+        EXPECT_NE(tab, nullptr);
+        return tab->Strip().Window();
+    }
+
+    CefContent* webPane() {
+        QvNodePanel* p = page();
+        if (!p) return nullptr;
+        for (int i = 0; i < static_cast<int>(p->GetLeafNodes().size()); ++i)
+            if (auto* c = dynamic_cast<CefContent*>(p->GetContentByIndex(i))) return c;
+        return nullptr;
+    }
+
+    // Waits for a web pane of the page shown to have loaded the host's
+    // page at `path` with `title`; what it shows otherwise.
+    ::testing::AssertionResult showsPage(const std::string& path, const std::string& title) {
+        const std::string address = base_ + path;
+        const bool shown = testkit::pumpUntil(
+            [&] {
+                CefContent* pane = webPane();
+                plat::WebView* web = pane ? pane->View() : nullptr;
+                return web && web->isVisible() && !web->isLoading() && web->title() == plat::text::fromUtf8(title) &&
+                       plat::text::toUtf8(web->url()).rfind(address, 0) == 0;
+            },
+            std::chrono::seconds(60));
+        if (shown) return ::testing::AssertionSuccess();
+        CefContent* pane = webPane();
+        plat::WebView* web = pane ? pane->View() : nullptr;
+        return ::testing::AssertionFailure()
+               << "no web pane shows " << address << " (" << title << "); "
+               << (web ? "it shows \"" + plat::text::toUtf8(web->title()) + "\" at " + plat::text::toUtf8(web->url())
+                       : std::string(pane ? "a pane without a view" : "no web pane"));
+    }
+
+    std::wstring shownLabel() {
+        const ui::CTabItem* item = strip().GetUncategorisedItem();
+        return item ? item->text : std::wstring();
+    }
+
+    void clickToolBoxButton(const std::wstring& caption) {
+        QvTBox* box = QvTBox::Current();
+        ASSERT_NE(box, nullptr);
+        for (std::size_t i = 0; i < toolbox::kToolboxButtons.size(); ++i)
+            if (toolbox::ToolboxButton* button = box->Button(i); button && button->Caption() == caption) {
+                plat::systemInput::click(*button, button->clientRect().center());
+                return;
+            }
+        FAIL() << "the tool box has no button " << plat::text::toUtf8(caption);
+    }
+
+    fs::path home_;
+    std::unique_ptr<testkit::ScopedEnv> env_;
+    plat::sys::Process market_;
+    testkit::HttpServer http_;
+    testkit::BrowserRoutes browser_;
+    testkit::StatusNewsRoutes news_;
+    std::string base_;
+    shell::CTalvorApp::Services services_;
+    shell::ViewWebDialogs webDialogs_;
+    std::unique_ptr<shell::CMainFrame> frame_;
+};
+
+// Each door of the tool-box tab: what the user clicks or another program
+// sends, and the page and the tab's label it shows.
+TEST_F(WebDoorsTest, EachToolBoxDoorShowsItsPageInTheApplicationsTab) {
+    PeerWindow im;
+    ASSERT_TRUE(im.create(nullptr, plat::Rect::fromSize(0, 0, 10, 10), 0));
+    const plat::Handle view = frame_->GetView()->handle();
+    struct Door {
+        const char* name;
+        std::function<void()> open;
+        std::string path;
+        const char* title;
+        std::wstring label;
+    };
+    const std::vector<Door> doors = {
+        {"the tool box's 新闻", [&] { clickToolBoxButton(L"新闻"); }, WebDoorRoutes::kNews, WebDoorRoutes::kNewsTitle,
+         L"我的应用中心→财经要闻"},
+        {"the window button ?", [&] { plat::systemInput::click(strip(), strip().helpButton->rect.center()); },
+         WebDoorRoutes::kHelp, WebDoorRoutes::kHelpTitle, L"我的应用中心→帮助"},
+        {"the window button 建议", [&] { plat::systemInput::click(strip(), strip().suggestButton->rect.center()); },
+         WebDoorRoutes::kFeedback, WebDoorRoutes::kFeedbackTitle, L"我的应用中心→意见反馈"},
+        {"the IM client's 微博", [&] { plat::post(view, shell::UM_IMOPENBLOG, 0, 0); },
+         std::string(WebDoorRoutes::kBlog) + "/home.html", WebDoorRoutes::kBlogTitle, L"我的应用中心→微博"},
+        {"the IM client's 新闻", [&] { plat::post(view, shell::UM_IMOPENNEWS, 0, 0); }, WebDoorRoutes::kNews,
+         WebDoorRoutes::kNewsTitle, L"我的应用中心→财经要闻"},
+        {"the IM client's record 13 (a user's microblog)",
+         [&] {
+             plat::post(view, shell::UM_IMREADY, static_cast<plat::WParam>(im.handle()), 0);
+             testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+             CSendProcessMsg(13, 0, L"demo#演示用户#1024", L"").sendmsg(view, im.handle());
+         },
+         std::string(WebDoorRoutes::kBlog) + "/1024", WebDoorRoutes::kBlogTitle, L"我的应用中心→微博"},
+        {"a chart panel's page request (45614)",
+         [&] {
+             qvpanel::PostOwnedText(view, shell::UM_SHOWHTMLDLG,
+                                    L"个股资讯#" + plat::text::fromUtf8(base_ + WebDoorRoutes::kStockNews), 0);
+         },
+         WebDoorRoutes::kStockNews, WebDoorRoutes::kStockNewsTitle, L"我的应用中心→个股资讯"},
+    };
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.name);
+        door.open();
+        EXPECT_TRUE(showsPage(door.path, door.title));
+        EXPECT_EQ(plat::text::toUtf8(shownLabel()), plat::text::toUtf8(door.label));
+    }
+}
+
+// The 资讯 tab's two items each show their page from the news host.
+TEST_F(WebDoorsTest, TheNewsTabShowsItsTwoPages) {
+    const ui::CTabCategory* news = strip().FindCategory(5);
+    ASSERT_NE(news, nullptr);
+    ASSERT_EQ(plat::text::toUtf8(news->text), "资讯");
+    plat::systemInput::click(strip(), news->rect.center());
+    EXPECT_TRUE(showsPage(WebDoorRoutes::kNews, WebDoorRoutes::kNewsTitle));
+    const ui::CTabItem* notices = strip().FindItem(5, 2);
+    ASSERT_NE(notices, nullptr);
+    plat::systemInput::click(strip(), notices->rect.center());
+    EXPECT_TRUE(showsPage(WebDoorRoutes::kNotices, WebDoorRoutes::kNoticesTitle));
+}
+
+}  // namespace
