@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "input_method.h"
 #include "key_filter_internal.h"
@@ -18,8 +20,8 @@ QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
                                       Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
                                       Qt::KeyboardModifiers mods, int timestamp);
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
-                                    const QString& text, bool autorep, ushort count);
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 QT_END_NAMESPACE
 
 namespace plat::systemInput {
@@ -68,6 +70,10 @@ void mouseAt(QWidget& widget, QPointF local, QEvent::Type type, Qt::MouseButton 
     const QPointF inWindow = window->mapFromGlobal(global);
     int time = stamp();
     if (type == QEvent::MouseButtonPress) {
+        // The desktop makes the window clicked the active one (a pop-up
+        // keeps the mouse to itself until it closes).
+        if (!QApplication::activePopupWidget() && QApplication::activeWindow() != top && top->isVisible())
+            QApplication::setActiveWindow(top);
         held() |= button;
         time = nextPressStamp(secondOfDouble);
     } else if (type == QEvent::MouseButtonRelease) {
@@ -87,14 +93,24 @@ void clickAt(QWidget& widget, QPointF local) {
 }
 
 void keyTo(QWidget* top, int qtKey, bool down, Qt::KeyboardModifiers mods, const QString& text) {
-    QWindow* window = QGuiApplication::focusWindow();
-    if (!window && QApplication::activeWindow()) window = QApplication::activeWindow()->windowHandle();
-    if (!window && top) {
-        if (!top->window()->windowHandle()) top->window()->winId();
-        window = top->window()->windowHandle();
-    }
+    // The keyboard goes to the focused widget of the active window (a pop-up
+    // while one is open); a window shown and hidden again keeps no focus on
+    // a desktop.
+    QWidget* window = QApplication::activePopupWidget();
+    if (!window && QApplication::activeWindow() && QApplication::activeWindow()->isVisible())
+        window = QApplication::activeWindow();
+    if (!window && top) window = top->window();
     if (!window) return;
-    qt_handleKeyEvent(window, down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, mods, text, false, 1);
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    // As the window system delivers a key: first offered to the shortcuts,
+    // then to the application's filters and the widget, marked as coming
+    // from outside the program.
+    const int time = ++stamp();
+    if (down && qt_sendShortcutOverrideEvent(target, static_cast<ulong>(time), qtKey, mods, text, false, 1)) return;
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, mods, text);
+    e.setTimestamp(static_cast<ulong>(time));
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::instance()->notify(target, &e);
 }
 
 void mouseMove(Window& w, Point client, int keys) {

@@ -1,9 +1,11 @@
 #pragma once
 // The user's mouse and keyboard as the window system hands them to the
-// program. Each stroke enters at the top-level window as the display's own
-// input does: the program then finds the window under the pointer, the one
-// that holds the mouse (a button held, a pop-up menu open), the window with
-// the keyboard focus, and runs every event filter and hook on the way. The
+// program. A mouse stroke enters at the top-level window as the display's
+// own input does: the program then finds the window under the pointer or
+// the one that holds the mouse (a button held, a pop-up menu open); a
+// click makes its window the active one, as the desktop does. A key goes to
+// the focused widget of the active window, the shortcuts first. Every
+// event filter and hook on the way sees them. The
 // tour and the end-to-end tests drive the programs with it.
 //
 // Threads: UI thread only.
@@ -30,9 +32,9 @@ void mouseUp(Window& w, Point client, Button button = Button::Left, int keys = 0
 void click(Window& w, Point client, Button button = Button::Left, int keys = 0);
 void doubleClick(Window& w, Point client);
 
-// A key pressed or let go where the keyboard sends it: to the window of
-// this program with the keyboard focus, else the active window, else `w`'s
-// top-level window.
+// A key pressed or let go where the keyboard sends it: to the focused
+// widget of the active window (an open pop-up first), else `w`'s window;
+// the shortcuts see it first, then the application's filters.
 void key(Window& w, int vk, bool down);
 // Pressed and let go, with Ctrl held when asked.
 void pressKey(Window& w, int vk, bool ctrl = false);

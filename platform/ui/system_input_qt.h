@@ -17,8 +17,8 @@ void mouseAt(QWidget& widget, QPointF local, QEvent::Type type, Qt::MouseButton 
              bool secondOfDouble);
 // The mouse moved onto the point, pressed and let go.
 void clickAt(QWidget& widget, QPointF local);
-// A Qt key pressed or let go where the keyboard sends it (`top`'s window
-// when no window of the program has the focus).
+// A Qt key pressed or let go where the keyboard sends it: the focused
+// widget of the active window (`top`'s window when none is active).
 void keyTo(QWidget* top, int qtKey, bool down, Qt::KeyboardModifiers mods, const QString& text);
 
 }  // namespace plat::systemInput

@@ -8,6 +8,7 @@
 
 #include "modal_hand.h"
 #include "tour_context.h"
+#include "ui/system_input_qt.h"
 
 namespace testkit::tour {
 
@@ -38,9 +39,7 @@ void clickEntry(QMenu& menu, QAction& entry) {
     for (int move = 0; move < kMovesBeforeClick; ++move) {
         const QPointF on(line.left() + 2 + (at.x() - line.left() - 2) * move / (kMovesBeforeClick - 1),
                          at.y());
-        QMouseEvent moved(QEvent::MouseMove, on, menu.mapToGlobal(on), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(&menu, &moved);
+        plat::systemInput::mouseAt(menu, on, QEvent::MouseMove, Qt::NoButton, Qt::NoModifier, false);
     }
     clickQtWidget(menu, at);
 }

@@ -16,6 +16,7 @@
 #include "ui/controls/list_view.h"
 #include "ui/controls/tree_view.h"
 #include "ui/message.h"
+#include "ui/system_input_qt.h"
 
 namespace testkit::tour {
 
@@ -46,21 +47,13 @@ std::unique_ptr<QTimer> lookingTimer(const std::function<void()>& look) {
     return timer;
 }
 
-void clickQtWidget(QWidget& widget, const QPointF& local) {
-    const QPointF global = widget.mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &release);
-}
+void clickQtWidget(QWidget& widget, const QPointF& local) { plat::systemInput::clickAt(widget, local); }
 
 void pressQtKey(QWidget& widget, int key, int modifiers, const std::wstring& text) {
     const auto mods = Qt::KeyboardModifiers(modifiers);
     const QString typed = QString::fromStdWString(text);
-    QKeyEvent press(QEvent::KeyPress, key, mods, typed);
-    QCoreApplication::sendEvent(&widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, typed);
-    QCoreApplication::sendEvent(&widget, &release);
+    plat::systemInput::keyTo(&widget, key, true, mods, typed);
+    plat::systemInput::keyTo(&widget, key, false, mods, typed);
 }
 
 // ---- ModalHand ----------------------------------------------------------------
@@ -143,12 +136,19 @@ QAbstractItemView* itemViewOf(const plat::Window& control) {
     return view;
 }
 
-// A click in the middle of a line of an item view, given in the view's
-// coordinates: the lines take the mouse on its viewport.
-bool clickItemLine(QAbstractItemView& view, const plat::Rect& line) {
-    if (line.isEmpty()) return false;
-    const QPoint at = view.viewport()->mapFrom(&view, QPoint(line.center().x, line.center().y));
-    clickQtWidget(*view.viewport(), QPointF(at));
+// A click in the middle of a line of an item view (`line` scrolls it into
+// sight and gives it in the view's coordinates), once the view shows it:
+// the mouse reaches only what the window shows.
+bool clickItemLine(QAbstractItemView& view, const std::function<plat::Rect()>& line) {
+    // The part of the line the viewport shows, in the viewport's coordinates.
+    const auto shown = [&] {
+        const plat::Rect r = line();
+        if (r.isEmpty()) return QRect();
+        const QPoint topLeft = view.viewport()->mapFrom(&view, QPoint(r.left, r.top));
+        return QRect(topLeft, QSize(r.width(), r.height())).intersected(view.viewport()->rect());
+    };
+    if (!pumpUntil([&] { return !shown().isEmpty(); }, kUiLimit)) return false;
+    clickQtWidget(*view.viewport(), QRectF(shown()).center());
     return true;
 }
 
@@ -157,15 +157,20 @@ bool clickItemLine(QAbstractItemView& view, const plat::Rect& line) {
 bool clickListRow(plat::ListView& list, int row) {
     QAbstractItemView* view = itemViewOf(list);
     if (!view) return false;
-    list.ensureVisible(row);
-    return clickItemLine(*view, list.itemRect(row));
+    // Scrolled again while the view lays its rows out.
+    return clickItemLine(*view, [&] {
+        list.ensureVisible(row);
+        return list.itemRect(row);
+    });
 }
 
 bool clickTreeLine(plat::TreeView& tree, plat::TreeItem item) {
     QAbstractItemView* view = itemViewOf(tree);
     if (!view) return false;
-    tree.ensureVisible(item);
-    return clickItemLine(*view, tree.itemRect(item));
+    return clickItemLine(*view, [&] {
+        tree.ensureVisible(item);
+        return tree.itemRect(item);
+    });
 }
 
 }  // namespace testkit::tour

@@ -56,7 +56,9 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         // run while the data host waits for its next turn to hear the new
         // day's open.
         {"the market rolls to a new day", &stepMarketRollsToANewDay, false},
-        {"the browser pane on a local page", &stepBrowserPane, false},
+        {"the tool box's 新闻 shows the news page in the 我的应用 tab", &stepToolBoxNews, false},
+        {"the 资讯 tab shows 财经要闻 and 公司公告", &stepNewsTab, false},
+        {"the command bar's 市场资讯 opens 今日行情 in the pane above it", &stepBrowserPane, false},
         {"chat with the second demo user", &stepChat, false},
         {"a post in the demo circle", &stepCirclePost, false},
         {"the demo user opens his live room from the IM client; its page shows in the terminal", &stepLiveRoom, false},

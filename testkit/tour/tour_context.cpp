@@ -11,6 +11,8 @@
 #include "picture_name.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quotation.h"
+#include "terminal/mainpanels/toolbox/tool_box.h"
+#include "terminal/mainpanels/toolbox/toolbox_button.h"
 #include "terminal/shell/main_frame.h"
 #include "testkit/demo/demo_world.h"
 #include "testkit/support/ui_home.h"
@@ -19,10 +21,9 @@
 #include "ui/application.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
-#include "ui/input_method.h"
-#include "ui/key_filter.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/system_input.h"
 #include "ui/web/web_view.h"
 #include "ui/window.h"
 
@@ -100,44 +101,34 @@ std::vector<fs::path> TourContext::finishPictureWrites() {
 }
 
 void TourContext::pressKey(unsigned key) {
-    // Where the keyboard sends it: the window of the terminal with the
-    // focus, the view when none has it.
-    plat::Window* target = plat::Window::fromHandle(plat::Window::focus());
-    if (target == nullptr) target = view();
-    pressKeyIn(*target, static_cast<int>(key));
+    // The keyboard sends it to the window of the terminal with the focus.
+    plat::systemInput::pressKey(*view(), static_cast<int>(key));
 }
 
-void click(plat::Window* w, plat::Point p) {
-    w->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(p));
-    w->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(p));
+void click(plat::Window* w, plat::Point p) { plat::systemInput::click(*w, p); }
+
+void rightClick(plat::Window& w, plat::Point p, bool ctrl) {
+    plat::systemInput::click(w, p, plat::systemInput::Button::Right, ctrl ? plat::MK_CONTROL : 0);
 }
 
 void clickControl(plat::Window& window, const ui::CTalvorControlBase& control) {
-    const plat::Point at = control.rect.center();
-    window.dispatch(plat::WM_MOUSEMOVE, 0, plat::pointToLParam(at));
-    click(&window, at);
+    plat::systemInput::click(window, control.rect.center());
 }
 
-void typeKeys(plat::Window& w, const std::wstring& text) {
-    for (wchar_t c : text) {
-        const bool upper = c >= L'A' && c <= L'Z';
-        if (upper || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9')) {
-            const int vk = upper || (c >= L'0' && c <= L'9') ? static_cast<int>(c) : static_cast<int>(c - L'a' + L'A');
-            if (upper) plat::playKey(w, plat::VK_SHIFT, true);
-            plat::playKey(w, vk, true);
-            plat::playKey(w, vk, false);
-            if (upper) plat::playKey(w, plat::VK_SHIFT, false);
-        } else {
-            plat::playInputMethodCommit(w, std::wstring(1, c));
-        }
+void typeKeys(plat::Window& w, const std::wstring& text) { plat::systemInput::typeText(w, text); }
+
+void pressKeyIn(plat::Window& w, int vk, bool ctrl) { plat::systemInput::pressKey(w, vk, ctrl); }
+
+void clickToolBoxButton(const std::wstring& caption) {
+    QvTBox* box = QvTBox::Current();
+    expectTrue(box != nullptr, "the main window's status bar has no tool box");
+    for (std::size_t i = 0; i < toolbox::kToolboxButtons.size(); ++i) {
+        toolbox::ToolboxButton* button = box->Button(i);
+        if (!button || button->Caption() != caption) continue;
+        click(button, button->clientRect().center());
+        return;
     }
-}
-
-void pressKeyIn(plat::Window& w, int vk, bool ctrl) {
-    if (ctrl) plat::playKey(w, plat::VK_CONTROL, true);
-    plat::playKey(w, vk, true);
-    plat::playKey(w, vk, false);
-    if (ctrl) plat::playKey(w, plat::VK_CONTROL, false);
+    expectTrue(false, "the tool box has no button \"" + narrow(caption) + "\"");
 }
 
 void waitForWebPageDrawn(plat::WebView& web) {

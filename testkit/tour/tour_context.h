@@ -1,7 +1,9 @@
 #pragma once
 // What every tour step shares: the world, the main window made in this
 // process, the picture folder, and the small helpers a step drives the
-// window with (messages, keys and clicks only) and checks what it shows.
+// window with (the window system's mouse and keys, which reach the window
+// under the pointer or with the focus as a user's would) and checks what it
+// shows.
 
 #include <chrono>
 #include <cstdint>
@@ -107,16 +109,25 @@ struct TourContext {
     std::shared_ptr<void> imSession;
 };
 
+// A left click at a client point of `w`, the mouse moved there first; the
+// window under the pointer (or holding the mouse) takes it.
 void click(plat::Window* w, plat::Point p);
+// A right click there, with Ctrl held when asked; a menu it opens runs its
+// loop before this returns.
+void rightClick(plat::Window& w, plat::Point p, bool ctrl = false);
 // A click in the middle of a windowless control of `window`, the mouse
 // moved there first, as the mouse gives it.
 void clickControl(plat::Window& window, const ui::CTalvorControlBase& control);
-// Types `text` into `w` as the keyboard does: letters and digits by their
+// Types `text` where the keyboard sends it (the focused window; `w` names
+// the program's window when none has the focus): letters and digits by their
 // keys (Shift held for capitals), any other character as the input method
 // commits it.
 void typeKeys(plat::Window& w, const std::wstring& text);
-// A key pressed and released in `w`, with Ctrl held when asked.
+// A key pressed and released where the keyboard sends it, with Ctrl held
+// when asked.
 void pressKeyIn(plat::Window& w, int vk, bool ctrl = false);
+// A click on the button of the status bar's tool box that reads `caption`.
+void clickToolBoxButton(const std::wstring& caption);
 // Waits until the web engine has drawn `web`'s page with something on it
 // (its first frames are one blank colour), as a picture of it needs.
 void waitForWebPageDrawn(plat::WebView& web);

@@ -42,6 +42,8 @@ std::filesystem::path stepLiveRoom(TourContext& tour);  // steps/live_room.cpp
 // steps/spot.cpp
 std::filesystem::path stepSpotOrder(TourContext& tour);
 // steps/browser.cpp
+std::filesystem::path stepToolBoxNews(TourContext& tour);
+std::filesystem::path stepNewsTab(TourContext& tour);
 std::filesystem::path stepBrowserPane(TourContext& tour);
 // steps/view_pages.cpp: the web-page dialogs of the tour's view, and its steps
 shell::ViewWebDialogs& tourWebDialogs();

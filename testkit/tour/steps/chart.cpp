@@ -53,6 +53,11 @@ fs::path stepSpiritToKLine(TourContext& tour) {
     expectTrue(goods != nullptr, "the top row's goods is not in the world");
     expectTrue(pumpUntil([] { return CInputSpirit::CommodityCount() > 0; }, kDataLimit),
                "the keyboard spirit has no goods");
+    // The user clicks the list's top row and types its code there.
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    plat::Rect cell;
+    expectTrue(grid->GetCellRect(1, 1, cell), "the list's top row is not on screen");
+    click(grid, cell.center());
     typeKeys(*tour.view(), plat::text::fromUtf8(goods->code));
     CSelectGoodsDlg* picker = QvKeyBordSpirit::Instance().Picker();
     expectTrue(

@@ -22,6 +22,7 @@
 #include "testkit/world/world.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/system_input.h"
 #include "ui/window.h"
 
 namespace testkit::tour {
@@ -146,14 +147,12 @@ fs::path stepTrendLine(TourContext& tour) {
             if (line->record.draw_state == 1) return line.get();
         return nullptr;
     };
-    const auto pointTo = [&](plat::Point at, plat::WParam buttons) {
-        view->dispatch(plat::WM_MOUSEMOVE, buttons, plat::pointToLParam(at));
-    };
-    pointTo(from, 0);
-    view->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(from));
+    const auto pointTo = [&](plat::Point at) { plat::systemInput::mouseMove(*view, at); };
+    pointTo(from);
+    plat::systemInput::mouseDown(*view, from);
     expectTrue(pumpUntil([&] { return placing() != nullptr; }, kUiLimit), "the press started no line");
     for (const plat::Point at : {plat::Point{(from.x + to.x) / 2, (from.y + to.y) / 2}, to}) {
-        pointTo(at, plat::MK_LBUTTON);
+        pointTo(at);
         const bool follows = pumpUntil(
             [&] {
                 const CDrawLine* line = placing();
@@ -164,7 +163,7 @@ fs::path stepTrendLine(TourContext& tour) {
         expectTrue(follows, "the line being drawn does not follow the pointer to " + std::to_string(at.x) + "," +
                                 std::to_string(at.y));
     }
-    view->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(to));
+    plat::systemInput::mouseUp(*view, to);
     expectTrue(pumpUntil([&] { return trendSegment(k) != nullptr; }, kUiLimit),
                "press, drag and release drew no trend line");
     expectTrue(tools.selected_DrawingType() == 0, "the finished line did not release the tool");

@@ -132,7 +132,7 @@ void maDriveEditor(const std::shared_ptr<MaEditorRun>& run) {
     if (!field || !edited || edited->GetName() != L"MA") {
         run->failure = "the editor is not MA's or shows no first parameter";
     } else {
-        field->setFocus();
+        click(field, field->clientRect().center());
         pressKeyIn(*field, 'A', true);
         typeKeys(*field, std::to_wstring(run->value));
         try {
@@ -172,8 +172,7 @@ std::string maEditFirstParam(TourContext& tour, int value, std::function<void(CF
     plat::Application::postTask([run] { maDriveEditor(run); });
     const plat::Rect graph = k->main_Block()->main_graph()->rect();
     const plat::Point at{(graph.left + graph.right) / 2, graph.bottom - 4};
-    tour.view()->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, plat::pointToLParam(at));
-    tour.view()->dispatch(plat::WM_RBUTTONUP, 0, plat::pointToLParam(at));
+    rightClick(*tour.view(), at);
     if (!menu.picked()) return "the chart's right-button menu offers no \"当前主图指标 > 修改当前指标公式\"" + menu.offered();
     if (!pumpUntil([&] { return run->done && chart_FormulaDialog() == nullptr; }, kUiLimit + kUiLimit))
         return "the formula editor did not close";

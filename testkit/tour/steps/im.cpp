@@ -46,6 +46,7 @@
 #include "ui/main_window.h"
 #include "ui/message.h"
 #include "ui/mouse_filter.h"
+#include "ui/system_input.h"
 #include "ui/web_browser.h"
 #include "uicontrols/push_buttons.h"
 
@@ -222,7 +223,7 @@ void doubleClickTreeLine(CTalvorTreeCtrl& tree, plat::TreeItem item, const std::
     tree.ensureVisible(item);
     const plat::Rect line = tree.itemRect(item);
     expectTrue(!line.isEmpty(), what + "'s line is not shown in its tree");
-    plat::playMouse(tree, plat::WM_LBUTTONDBLCLK, {line.left + line.width() / 2, (line.top + line.bottom) / 2});
+    plat::systemInput::doubleClick(tree, {line.left + line.width() / 2, (line.top + line.bottom) / 2});
 }
 
 }  // namespace
@@ -261,7 +262,7 @@ std::filesystem::path stepChat(TourContext& tour) {
 
     // Typed and sent with Ctrl+Enter.
     const std::wstring question = L"你好，今天大盘怎么看？";
-    chat->Input().setFocus();
+    click(&chat->Input(), chat->Input().clientRect().center());
     typeKeys(chat->Input(), question);
     pressKeyIn(chat->Input(), plat::VK_RETURN, true);
     expectTrue(im.partnerReceives(plat::text::toUtf8(question)),
@@ -331,7 +332,7 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
                "the member heading shows " + narrow(window->MemberHeading()) + ", not " + narrow(heading));
 
     const std::wstring post = L"各位好，明天关注半导体。";
-    window->Input().setFocus();
+    click(&window->Input(), window->Input().clientRect().center());
     typeKeys(window->Input(), post);
     pressKeyIn(window->Input(), plat::VK_RETURN, true);
     expectTrue(im.partnerReceives(plat::text::toUtf8(post)),

@@ -13,6 +13,8 @@
 #include "../file_chooser_hand.h"
 #include "../menu_hand.h"
 #include "../tour_context.h"
+#include "cef_content.h"
+#include "qvnode.h"
 #include "qvnodepanel.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/page_menu.h"
@@ -21,17 +23,23 @@
 
 namespace testkit::tour {
 
-// A right click on the view at a point (its middle by default; with Ctrl
-// when asked), and the entry of that text path picked in the menu it shows
-// as the user picks it. `menuName` names the menu in a failure.
+// The middle of the first pane of the page that takes the view's own
+// clicks: a web pane's page stands over its pane and takes them itself.
+inline plat::Point viewOwnPoint(TourContext& tour) {
+    for (QvNode* leaf : tour.page()->GetLeafNodes())
+        if (!dynamic_cast<CefContent*>(leaf->GetContent())) return leaf->GetRect().center();
+    const plat::Rect c = tour.view()->clientRect();
+    return plat::Point{c.width() / 2, c.height() / 2};
+}
+
+// A right click on the view at a point (by default the middle of a pane
+// the view's own clicks reach; with Ctrl when asked), and the entry of that
+// text path picked in the menu it shows as the user picks it. `menuName`
+// names the menu in a failure.
 inline void chooseViewMenuEntry(TourContext& tour, const std::vector<std::wstring>& path, bool ctrl,
                                 std::optional<plat::Point> point, const std::string& menuName) {
     MenuHand hand(path);
-    const plat::Rect c = tour.view()->clientRect();
-    const plat::LParam at = plat::pointToLParam(point.value_or(plat::Point{c.width() / 2, c.height() / 2}));
-    const plat::WParam keys = ctrl ? plat::MK_CONTROL : 0;
-    tour.view()->dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON | keys, at);
-    tour.view()->dispatch(plat::WM_RBUTTONUP, keys, at);
+    rightClick(*tour.view(), point.value_or(viewOwnPoint(tour)), ctrl);
     std::string named;
     for (const std::wstring& text : path) named += (named.empty() ? "" : " > ") + narrow(text);
     expectTrue(hand.picked(), menuName + " does not offer " + named + hand.offered());

@@ -62,19 +62,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A click on the button of the status bar's tool box that reads `caption`.
-void clickToolBoxButton(const std::wstring& caption) {
-    QvTBox* box = QvTBox::Current();
-    expectTrue(box != nullptr, "the main window's status bar has no tool box");
-    for (std::size_t i = 0; i < toolbox::kToolboxButtons.size(); ++i) {
-        toolbox::ToolboxButton* button = box->Button(i);
-        if (!button || button->Caption() != caption) continue;
-        plat::playMouse(*button, plat::WM_LBUTTONDOWN, button->clientRect().center());
-        return;
-    }
-    expectTrue(false, "the tool box has no button \"" + narrow(caption) + "\"");
-}
-
 void selectionCentreOnScreen(plat::Window& w) {
     const plat::Rect own = w.windowRect();
     const int x = (kWidth - own.width()) / 2, y = (kHeight - own.height()) / 2;
@@ -478,9 +465,7 @@ fs::path stepBackTest(TourContext& tour) {
         expectTrue(!line.isEmpty(), narrow(kBackTestSystem) + "'s line is not shown in the formula manager");
         const auto wizard = whenModal<CIndex_TradeEvaluateDlg>("back-test wizard", runWizard);
         MenuHand menu({L"交易评测"});
-        const plat::LParam at = plat::pointToLParam(line.center());
-        tree.dispatch(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, at);
-        tree.dispatch(plat::WM_RBUTTONUP, 0, at);
+        rightClick(tree, line.center());
         expectTrue(menu.picked(),
                    "the right-click menu of " + narrow(kBackTestSystem) + " does not offer \"交易评测\"" + menu.offered());
         wizard->expectDone(kUiLimit);

@@ -108,7 +108,7 @@ fs::path stepSignIn(TourContext& tour) {
                 // Typed as the user does, over whatever the list remembered.
                 for (auto [field, text] : {std::pair<plat::Window*, std::string>{&dialog.accountEdit(), user.name},
                                            {&dialog.passwordEdit(), user.password}}) {
-                    field->setFocus();
+                    click(field, field->clientRect().center());
                     pressKeyIn(*field, 'A', true);
                     typeKeys(*field, plat::text::fromUtf8(text));
                 }
@@ -127,7 +127,7 @@ fs::path stepSignIn(TourContext& tour) {
                 // A refusal or failure shows a box and keeps the dialog:
                 // the tour ends it as the user would.
                 if (boxes.empty()) return false;
-                plat::playMouse(dialog.cancelButton(), plat::WM_LBUTTONDOWN, dialog.cancelButton().clientRect().center());
+                click(&dialog.cancelButton(), dialog.cancelButton().clientRect().center());
                 return true;
             },
         });

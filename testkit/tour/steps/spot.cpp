@@ -49,19 +49,19 @@ namespace {
 
 // Typed as the user does, over whatever the field held.
 void typeOver(plat::Window& field, const std::wstring& text) {
-    field.setFocus();
+    click(&field, field.clientRect().center());
     pressKeyIn(field, 'A', true);
     typeKeys(field, text);
 }
 
 // A press and release of the mouse in the middle of a button.
 void clickButton(plat::Window& button) {
-    plat::playMouse(button, plat::WM_LBUTTONDOWN, button.clientRect().center());
+    click(&button, button.clientRect().center());
 }
 
 // A click on a page tab of a tab strip.
 void clickTab(plat::TabStrip& tabs, int index) {
-    plat::playMouse(tabs, plat::WM_LBUTTONDOWN, tabs.itemRect(index).center());
+    click(&tabs, tabs.itemRect(index).center());
 }
 
 // The order list's row of the order `number`, or -1.
