@@ -17,6 +17,7 @@ public:
     static std::wstring noticeAddress(const std::string& server);
 
     plat::WebView& browser() { return browser_; }
+    plat::Button& closeButton() { return close_; }
     plat::LResult handleMessage(plat::Message& m) override;
 
 protected:

@@ -120,7 +120,8 @@ fs::path stepLiveRoom(TourContext& tour) {
     expectTrue(pumpUntil([&] { return (room = CTalvorConversations::FindRoom(user)) != nullptr && room->roomWindow; },
                          kUiLimit),
                "\"进入聊天\" opened no live room");
-    entry->dispatch(plat::WM_CLOSE, 0, 0);
+    expectTrue(entry->btnClose != nullptr, "the expert's entry window has no close box");
+    clickControl(*entry, *entry->btnClose);
     CLiveDlg& window = *room->roomWindow;
 
     // The terminal's manager started a browser program, which reported

@@ -154,7 +154,8 @@ fs::path stepSpotOrder(TourContext& tour) {
         kDataLimit);
     expectTrue(noticeLoaded, "the exchange's announcement did not load (it shows \"" +
                                  narrow(notice->browser().url()) + "\")");
-    if (notice->isVisible()) notice->dispatch(plat::WM_CLOSE, 0, 0);
+    if (notice->isVisible()) clickButton(notice->closeButton());
+    expectTrue(pumpUntil([&] { return !notice->isVisible(); }, kUiLimit), "the announcement's close button did not close it");
 
     // A buy of one lot of the first goods at its lower limit: it rests.
     CTrade_Block& panel = *windows.panel();
