@@ -36,6 +36,7 @@
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/talvor_app.h"
 #include "terminal/shell/web_dialogs.h"
+#include "terminal/tests/composed_terminal_home.h"
 #include "testkit/httpd/browser_routes.h"
 #include "testkit/httpd/http_server.h"
 #include "testkit/httpd/status_news_routes.h"
@@ -86,20 +87,8 @@ class WebDoorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         doorLibraries();
-        testkit::usePrivateRuntimeFolder();
-        testkit::uiApp(true);
-        testkit::endFeedhostService();
-        std::string pattern = (fs::temp_directory_path() / "talvor-doors-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
-        env_ = std::make_unique<testkit::ScopedEnv>("TALVOR_HOME", home_.string());
-        CQvPathMgr::Instance().SetRootPath(home_.string());
-        ASSERT_TRUE(testkit::seedSmallHome(home_));
-        for (const char* f : {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "sys/pic", "sys/scripts",
-                              "sys/product.xml", "QvPage/1280", "pixmaps", "Data/SysFml.fal"})
-            ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
-        CXeScrollBar::SetSkinFolder(home_ / "pixmaps" / "scroll");
-        qvtheme::load(home_ / "sys" / "theme.ini");
+        ASSERT_NO_FATAL_FAILURE(terminal_.open("talvor-doors"));
+        home_ = terminal_.home();
 
         // The web hosts of the installation: the local host.
         browser_.addRoutes(http_);
@@ -122,18 +111,6 @@ protected:
             std::ofstream(page, std::ios::binary | std::ios::trunc) << text;
         }
 
-        const fs::path bin = testkit::testBinFolder();
-        const int port = testkit::freeLoopbackPort();
-        ASSERT_TRUE(market_.start({(bin / "marketsim").string(), "--port", std::to_string(port), "--start",
-                                   "20261211100000", "--speed", "60"}));
-        std::ofstream(home_ / "wirelink.ini")
-            << "servers=127.0.0.1:" << port << "\nuser=demo\npassword=demo\nauth_type=1\n";
-        qvquote::setDataApi(qvquote::feedportDataApi());
-        CTitleGroupMgr::ReleaseInstance();
-        CQuoteStatusMgr::Instance().Clear();
-        ASSERT_TRUE(OpenLuaState());
-        RegisterLuaBindings();
-        LuaScripts::Instance().SetFolder(home_ / "sys" / "scripts");
         talvor::FillServices(services_, doorLibraries(), webDialogs_, home_);
 
         std::unique_ptr<shell::MainTabController> tab = services_.createMainTab();
@@ -151,17 +128,8 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
-        CTitleGroupMgr::ReleaseInstance();
-        testkit::endFeedhostService();
-        market_.terminate();
-        market_.wait(std::chrono::seconds(5));
-        qvquote::SetQuotationHostWnd(0);
-        QvContent::SetShare(QvShare{});
-        CloseLuaState();
         http_.stop();
-        env_.reset();
-        std::error_code ec;
-        fs::remove_all(home_, ec);
+        terminal_.close();
     }
 
     QvNodePanel* page() { return frame_->GetView()->GetPage(); }
@@ -216,9 +184,8 @@ protected:
         FAIL() << "the tool box has no button " << plat::text::toUtf8(caption);
     }
 
+    ComposedTerminalHome terminal_;
     fs::path home_;
-    std::unique_ptr<testkit::ScopedEnv> env_;
-    plat::sys::Process market_;
     testkit::HttpServer http_;
     testkit::BrowserRoutes browser_;
     testkit::StatusNewsRoutes news_;

@@ -38,6 +38,7 @@
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/talvor_app.h"
 #include "terminal/shell/web_dialogs.h"
+#include "terminal/tests/composed_terminal_home.h"
 #include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -74,34 +75,8 @@ T* findContent(QvNodePanel* page) {
 class BoardTypingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testkit::usePrivateRuntimeFolder();
-        testkit::uiApp(true);
-        testkit::endFeedhostService();
-        std::string pattern = (fs::temp_directory_path() / "talvor-keys-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
-        env_ = std::make_unique<testkit::ScopedEnv>("TALVOR_HOME", home_.string());
-        CQvPathMgr::Instance().SetRootPath(home_.string());
-        ASSERT_TRUE(testkit::seedSmallHome(home_));
-        for (const char* f : {"sys/theme.ini", "sys/TitleDef.xml", "sys/TitleGrp.xml", "sys/pic",
-                              "sys/scripts", "sys/product.xml", "QvPage/1280", "pixmaps", "Data/SysFml.fal"})
-            ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
-        CXeScrollBar::SetSkinFolder(home_ / "pixmaps" / "scroll");
-        qvtheme::load(home_ / "sys" / "theme.ini");
-        const fs::path bin = testkit::testBinFolder();
-        const int port = testkit::freeLoopbackPort();
-        ASSERT_TRUE(market_.start({(bin / "marketsim").string(), "--port", std::to_string(port), "--start",
-                                   "20261211100000", "--speed", "60"}));
-        std::ofstream(home_ / "wirelink.ini")
-            << "servers=127.0.0.1:" << port << "\nuser=demo\npassword=demo\nauth_type=1\n";
-        qvquote::setDataApi(qvquote::feedportDataApi());
-        CTitleGroupMgr::ReleaseInstance();
-        CQuoteStatusMgr::Instance().Clear();
-        // The program's start: its scripts, then its formulas.
-        ASSERT_TRUE(OpenLuaState());
-        RegisterLuaBindings();
-        // The scripts' folder is read once per process; each test has a home of its own.
-        LuaScripts::Instance().SetFolder(home_ / "sys" / "scripts");
+        ASSERT_NO_FATAL_FAILURE(terminal_.open("talvor-keys"));
+        home_ = terminal_.home();
         // The installation is the program folder of its helpers and logs.
         talvor::FillServices(services_, programLibraries(), webDialogs_, home_);
         // The formula store loads as the program's does: once the board is
@@ -113,16 +88,7 @@ protected:
         frame_.reset();
         quantcore::setStoreLoader(nullptr);
         CInputSpirit::UninitDB();
-        CTitleGroupMgr::ReleaseInstance();
-        testkit::endFeedhostService();
-        market_.terminate();
-        market_.wait(std::chrono::seconds(5));
-        qvquote::SetQuotationHostWnd(0);
-        QvContent::SetShare(QvShare{});
-        CloseLuaState();
-        env_.reset();
-        std::error_code ec;
-        fs::remove_all(home_, ec);
+        terminal_.close();
     }
 
     // The frame as the program makes it, on the shipped first page with its
@@ -193,9 +159,8 @@ protected:
 
     void typeCodeEnterAndF5(bool oneBurst);
 
+    ComposedTerminalHome terminal_;
     fs::path home_;
-    std::unique_ptr<testkit::ScopedEnv> env_;
-    plat::sys::Process market_;
     shell::CTalvorApp::Services services_;
     shell::ViewWebDialogs webDialogs_;
     std::unique_ptr<shell::CMainFrame> frame_;
