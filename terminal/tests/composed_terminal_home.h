@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include "qvutility.h"
 #include "system/system.h"
 #include "terminal/lua/lua_scripts.h"
+#include "terminal/shell/main_frame.h"
+#include "terminal/shell/talvor_app.h"
 #include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -79,6 +82,20 @@ public:
     }
 
     const std::filesystem::path& home() const { return home_; }
+
+    // The main window as the program makes it from `services`, shown, its
+    // page folder the home's; the IM client's start is recorded, not made.
+    // The caller then lets the view start (OnInitialUpdate).
+    void openFrame(shell::CTalvorApp::Services& services, std::unique_ptr<shell::CMainFrame>& frame) {
+        std::unique_ptr<shell::MainTabController> tab = services.createMainTab();
+        ASSERT_NE(tab, nullptr);
+        shell::CMainFrame::Hooks hooks = shell::CTalvorApp::FrameHooks(services);
+        hooks.view.startProcess = [](const std::vector<std::string>&) { return true; };
+        frame = std::make_unique<shell::CMainFrame>();
+        ASSERT_TRUE(frame->Create(plat::Rect{0, 0, 1920, 1080}, std::move(tab), std::move(hooks)));
+        frame->show();
+        frame->GetView()->SetPageFolder(home_ / "QvPage" / "1280");
+    }
 
 private:
     std::filesystem::path home_;

@@ -113,15 +113,7 @@ protected:
 
         talvor::FillServices(services_, doorLibraries(), webDialogs_, home_);
 
-        std::unique_ptr<shell::MainTabController> tab = services_.createMainTab();
-        ASSERT_NE(tab, nullptr);
-        shell::CMainFrame::Hooks hooks = shell::CTalvorApp::FrameHooks(services_);
-        // The IM client is not under test: its start is recorded, not made.
-        hooks.view.startProcess = [](const std::vector<std::string>&) { return true; };
-        frame_ = std::make_unique<shell::CMainFrame>();
-        ASSERT_TRUE(frame_->Create(plat::Rect{0, 0, 1920, 1080}, std::move(tab), std::move(hooks)));
-        frame_->show();
-        frame_->GetView()->SetPageFolder(home_ / "QvPage" / "1280");
+        ASSERT_NO_FATAL_FAILURE(terminal_.openFrame(services_, frame_));
         frame_->GetView()->OnInitialUpdate();
         ASSERT_TRUE(testkit::pumpUntil([&] { return page() != nullptr && QvTBox::Current() != nullptr; },
                                        std::chrono::seconds(30)));

@@ -94,18 +94,10 @@ protected:
     // The frame as the program makes it, on the shipped first page with its
     // board and list filled.
     void openTerminal() {
-        std::unique_ptr<shell::MainTabController> tab = services_.createMainTab();
-        ASSERT_NE(tab, nullptr);
-        shell::CMainFrame::Hooks hooks = shell::CTalvorApp::FrameHooks(services_);
-        // The IM client is not under test: its start is recorded, not made.
-        hooks.view.startProcess = [](const std::vector<std::string>&) { return true; };
-        frame_ = std::make_unique<shell::CMainFrame>();
-        ASSERT_TRUE(frame_->Create(plat::Rect{0, 0, 1920, 1080}, std::move(tab), std::move(hooks)));
-        frame_->show();
+        ASSERT_NO_FATAL_FAILURE(terminal_.openFrame(services_, frame_));
         frame_->nativeWidget()->activateWindow();
         ASSERT_TRUE(
             testkit::pumpUntil([&] { return QApplication::activeWindow() == frame_->nativeWidget(); }));
-        frame_->GetView()->SetPageFolder(home_ / "QvPage" / "1280");
         frame_->GetView()->OnInitialUpdate();
         ASSERT_TRUE(testkit::pumpUntil([&] { return board() && list(); }, std::chrono::seconds(30)));
         ASSERT_TRUE(testkit::pumpUntil(
