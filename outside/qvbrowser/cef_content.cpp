@@ -24,6 +24,8 @@ CefContent::CefContent(const std::wstring& address) : CefContent() {
     if (QvHtmlDialog::isAllowedAddress(address)) {
         address_ = address;
         props_->URL = plat::text::toUtf8(address);
+        // A pane made for its own page takes only addresses handed later.
+        handed_ = QvContent::GetShare().text3;
     }
 }
 
@@ -44,8 +46,12 @@ void CefContent::Serialize(QvSerialize& archive) {
     // A loaded layout names the page in its own text; only web addresses count.
     const std::wstring loaded = plat::text::fromUtf8(props_->URL);
     if (loaded != address_) {
-        if (QvHtmlDialog::isAllowedAddress(loaded)) Navigate(loaded);
-        else props_->URL = plat::text::toUtf8(address_);
+        if (QvHtmlDialog::isAllowedAddress(loaded)) {
+            Navigate(loaded);
+            handed_ = QvContent::GetShare().text3;
+        } else {
+            props_->URL = plat::text::toUtf8(address_);
+        }
     }
 }
 
@@ -81,9 +87,10 @@ void CefContent::fetchgoodsdata(link_message_info info) {
     QvContent::fetchgoodsdata(info);
     if (!props_->SHAREED) return;
     const std::wstring& shared = QvContent::GetShare().text3;
-    // The address handed last is shown once; the user's own moves inside
-    // the page stay until another address is handed.
-    if (shared.empty() || shared == address_) return;
+    // An address is shown once, when it is handed; the user's own moves
+    // inside the page stay until another one is handed.
+    if (shared.empty() || shared == handed_) return;
+    handed_ = shared;
     Navigate(shared);
 }
 

@@ -10,7 +10,9 @@
 // A pane that follows the shared goods (record key SHAREED, the default)
 // shows the web address the shared record carries as its third text when
 // the page asks it to fetch: the main tab hands a tool-box page's address
-// so, and a text that is no web address leaves the pane as it is.
+// so, and a text that is no web address leaves the pane as it is. A pane
+// made for a page of its own (an address given, or a layout's URL) keeps it
+// until an address is handed after it was made.
 //
 // The page speaks to the window the pane was created on (the main view)
 // through its page object `qvbrowser` (see pane_calls.h), once the page's
@@ -70,5 +72,8 @@ private:
     std::unique_ptr<CWeb_SerializeData> props_;
     std::unique_ptr<plat::WebView> view_;
     std::wstring address_;
+    // The shared record's address this pane took last (or found there when
+    // it was made for a page of its own).
+    std::wstring handed_;
     plat::Handle host_ = 0;
 };

@@ -131,6 +131,24 @@ TEST_F(BrowserPaneTest, APaneFollowingTheShareShowsTheAddressHandedInIt) {
     }
     QvContent::SetShare(QvShare{});
 
+    // A pane made for its own page (a command bar's) while the record still
+    // names a tool-box page keeps its own until another one is handed.
+    {
+        QvShare earlier;
+        earlier.text3 = page;
+        QvContent::SetShare(earlier);
+        CefContent own(address("/own.html"));
+        ASSERT_TRUE(own.Create(&page_));
+        own.fetchgoodsdata(link_message_info{});
+        EXPECT_EQ(own.Address(), address("/own.html"));
+        QvShare later;
+        later.text3 = address("/later.html");
+        QvContent::SetShare(later);
+        own.fetchgoodsdata(link_message_info{});
+        EXPECT_EQ(own.Address(), address("/later.html"));
+        QvContent::SetShare(QvShare{});
+    }
+
     // The page handed arrives in the pane's view.
     CefContent content;
     ASSERT_TRUE(content.Create(&page_));
