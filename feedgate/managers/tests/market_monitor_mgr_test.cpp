@@ -172,6 +172,45 @@ TEST_F(MarketMonitorMgrTest, FetchWindowsAndFilters) {
     EXPECT_TRUE(sent.empty()) << "no-request fetches";
 }
 
+// A filtered window reaches the newest (or oldest) event the service has
+// when no held event beyond it passes the filters; the status bar's line of a
+// block's events follows new events only while its window does.
+TEST_F(MarketMonitorMgrTest, FilteredWindowEndsWhereNoFurtherEventPasses) {
+    mgr.StoreMarketMonitorData(1, Events(20));  // 19, the newest, is kFuture's
+    struct Case {
+        const char* name;
+        uint32_t block;
+        bool filter;
+        std::vector<uint8_t> kinds;
+        qvtime time;
+        int count;
+        bool begin, end;
+    };
+    const Case cases[] = {
+        {"newest of the block", kBlock, false, {}, kOpenUpperBound, -1, false, true},
+        {"newest of the kind", 0, true, {1}, kOpenUpperBound, -2, false, true},
+        {"a newer event of the block exists", kBlock, false, {}, EventTime(10), -2, false, false},
+        {"oldest of the kind", 0, true, {2}, EventTime(3), -5, true, false},
+        {"every event of the block", kBlock, false, {}, kOpenUpperBound, -20, true, true},
+        {"unfiltered short of the newest", 0, false, {}, EventTime(18), -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = mgr.FetchMarketMonitor(1, c.block, c.filter, c.kinds, c.time, c.count, true, 0);
+        ASSERT_FALSE(r->events.empty());
+        EXPECT_EQ(r->fetch_begin, c.begin);
+        EXPECT_EQ(r->fetch_end, c.end);
+    }
+    // A newer event of another commodity leaves the block's window at its end.
+    mgr.StoreMarketMonitorData(1, Events(1, 21));
+    EXPECT_TRUE(mgr.FetchMarketMonitor(1, kBlock, false, {}, kOpenUpperBound, -1, true, 0)->fetch_end);
+    mgr.StoreMarketMonitorData(1, Events(1, 22));
+    auto r = mgr.FetchMarketMonitor(1, kBlock, false, {}, kOpenUpperBound, -1, true, 0);
+    ASSERT_EQ(r->count, 1);
+    EXPECT_EQ(r->events.back().time, EventTime(22));
+    EXPECT_TRUE(r->fetch_end);
+}
+
 TEST_F(MarketMonitorMgrTest, FetchRequests) {
     auto r = mgr.FetchMarketMonitor(1, 0, false, {}, kBase, -10, false, 5);
     EXPECT_EQ(r->begin_time, kQvtimeUnset);
