@@ -4,6 +4,7 @@
 
 #include "data_api.h"
 #include "host_window.h"
+#include "no_value_text.h"
 #include "quotation_ids.h"
 #include "quote_status_mgr.h"
 #include "qvserialize.h"
@@ -270,7 +271,9 @@ void CQuotation::GetDisplayInfo(CGridCtrlEx* grid, GV_ITEM& item) {
     }
     const auto value = m_pData->GetData(grid, item.row, title);
     if (!value || value->colour < 0 || value->colour >= 64) return;
-    const std::wstring& text = value->text;
+    static const std::wstring kNoValue = L"--";
+    const bool none = ShowsNoValue(title, value->text);
+    const std::wstring& text = none ? kNoValue : value->text;
     const int width = displayWidth(text);
     const int length = record.attribute;
     // Padding at the needed length: names line up left, numbers right. Put
@@ -284,7 +287,7 @@ void CQuotation::GetDisplayInfo(CGridCtrlEx* grid, GV_ITEM& item) {
     shown += text;
     if (title == kTitleName) shown.append(pad, L' ');
     item.nFormat = align | plat::DT_VCENTER | plat::DT_SINGLELINE;
-    item.crFgClr = TableColor(value->colour);
+    item.crFgClr = TableColor(none ? 3 : value->colour);
     if (title == kTitleLast || title == kTitleChange || title == kTitleChangeRate)
         flashIfChanged(grid, item.row, item.col, title, *value);
 }

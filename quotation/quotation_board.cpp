@@ -5,6 +5,7 @@
 
 #include "data_api.h"
 #include "host_window.h"
+#include "no_value_text.h"
 #include "quotation_ids.h"
 #include "qvserialize.h"
 #include "text/text.h"
@@ -177,8 +178,9 @@ void CQuotationBoard::GetDisplayInfo(CGridCtrlEx* grid, GV_ITEM& item) {
     const stTitle& title = *m_pTitleGroup->GetTitles()[static_cast<std::size_t>(item.col)];
     const auto value = m_pData->GetData(grid, item.row, title.id);
     if (!value) return;
-    item.strText = value->text;
-    item.crFgClr = TableColor(value->colour);
+    const bool none = ShowsNoValue(title.id, value->text);
+    item.strText = none ? std::wstring(L"--") : value->text;
+    item.crFgClr = TableColor(none ? 3 : value->colour);
     item.lfFont = TextFont();
     item.mask |= GVIF_FONT;
     item.nFormat = (title.id == kTitleName ? plat::DT_CENTER : plat::DT_RIGHT) | plat::DT_VCENTER | plat::DT_SINGLELINE;

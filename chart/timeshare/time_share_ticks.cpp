@@ -90,8 +90,11 @@ std::vector<stAxisTick> build_PercentLabels(const std::vector<stTimeShareTick>& 
     for (const auto& tick : ticks) {
         stAxisTick label;
         label.y = tick.row;
-        label.text = format_AxisLabel(std::fabs(tick.value - p) / p * 100, 0, true, 2);
-        label.colour = std::fabs(tick.value - p) < unit / 10 ? colours.text
+        // Below the previous close a fall: signed, as the change column
+        // prints it, so the label reads the same without its colour.
+        const bool flat = std::fabs(tick.value - p) < unit / 10;
+        label.text = format_AxisLabel(flat ? 0.0 : (tick.value - p) / p * 100, 0, true, 2);
+        label.colour = flat ? colours.text
                        : tick.value > p                      ? colours.rising
                                                              : colours.falling;
         labels.push_back(label);

@@ -7,6 +7,7 @@
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/runs/run_messages.h"
 #include "evaldesk/runs/run_progress.h"
+#include "market_day.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "text/text.h"
@@ -94,7 +95,7 @@ bool CDownLoad_HisData::OnInitDialog() {
     for (const wchar_t* name : {L"上证A股", L"深证A股", L"上证B股", L"深证B股", L"封闭基金"})
         if (const unsigned id = stock_block_mgr::instance().get_id_by_name(name)) m_vecBlocks.push_back(id);
     m_bDateRange = 0;
-    m_tmBegin = m_tmEnd = std::time(nullptr);
+    m_tmBegin = m_tmEnd = evaldesk::marketNow();
     for (int id : {1044, 1045}) {
         if (auto* picker = Item<plat::DatePicker>(id)) {
             picker->setRange({1970, 1, 2, 0, 0, 0}, {2038, 1, 1, 0, 0, 0});

@@ -10,6 +10,7 @@
 #include "evaldesk/runs/run_dialog_descriptions.h"
 #include "evaldesk/stock_tree_wnd.h"
 #include "evaldesk/value_text.h"
+#include "market_day.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "text/text.h"
@@ -103,7 +104,7 @@ std::unique_ptr<plat::Control> CEval_JCTJ::CreateNativeItem(int id) {
 
 bool CEval_JCTJ::OnInitDialog() {
     CStackedPage::OnInitDialog();
-    const int64_t now = std::time(nullptr);
+    const int64_t now = evaldesk::marketNow();
     const std::pair<int, int64_t> pickers[] = {{390, now - 31536000}, {391, now}};
     for (const auto& [id, t] : pickers) {
         if (auto* picker = Item<plat::DatePicker>(id)) {

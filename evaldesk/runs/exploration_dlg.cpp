@@ -13,6 +13,7 @@
 #include "evaldesk/runs/run_progress.h"
 #include "evaldesk/runs/success_test_dlg.h"
 #include "evaldesk/sel_formula_exp_dlg.h"
+#include "market_day.h"
 #include "quantcore/data/kdata_mgr.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/store/backtest/market_selection.h"
@@ -135,7 +136,7 @@ bool CExplorationDlg::OnInitDialog() {
     if (m_pProgress) m_pProgress->SetVisible(false);
 
     m_bHistory = 0;
-    m_tmBegin = m_tmEnd = std::time(nullptr);
+    m_tmBegin = m_tmEnd = evaldesk::marketNow();
     const plat::DateTime first{1970, 1, 2, 0, 0, 0}, last{2038, 1, 1, 0, 0, 0};
     for (int id : {390, 391}) {
         if (auto* picker = Item<plat::DatePicker>(id)) {

@@ -13,6 +13,7 @@
 #include "evaldesk/runs/run_progress.h"
 #include "evaldesk/runs/trade_detail_dlg.h"
 #include "evaldesk/value_text.h"
+#include "market_day.h"
 #include "quantcore/data/commodity_mgr.h"
 #include "quantcore/store/backtest/market_selection.h"
 #include "text/text.h"
@@ -92,7 +93,7 @@ bool CSuccessTestDlg::OnInitDialog() {
     m_hSelf = handle();
     if (auto* tabs = Item<plat::TabStrip>(366))
         for (const wchar_t* t : {L"统计报告", L"统计列表", L"分布图"}) tabs->insertItem(-1, t);
-    const std::int64_t now = std::time(nullptr);
+    const std::int64_t now = evaldesk::marketNow();
     m_param.begin_time = m_param.end_time = now;
     for (int id : {390, 391}) {
         if (auto* picker = Item<plat::DatePicker>(id)) {

@@ -1,12 +1,15 @@
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "evaldesk/runs/market_day.h"
 #include "evaldesk/runs/run_messages.h"
 #include "evaldesk/runs/selection_run.h"
+#include "quantcore/data/data_api.h"
 #include "testkit/support/wait_for.h"
 
 namespace {
@@ -213,6 +216,39 @@ TEST(SelectionRange, ProgressTexts) {
         {4, 0, 0, L"选股中止，选中:0支 比例:0.00%"},
     };
     for (const Case& c : cases) EXPECT_EQ(SelectionRun::progressText(c.kind, c.selected, c.candidates), c.text);
+}
+
+}  // namespace
+
+namespace {
+
+// The dialogs' "today" is the market's day as the data service heard it; the
+// wall clock only while no status was heard.
+TEST(MarketDay, TheMarketsClockOrElseTheWallClock) {
+    struct Restore {
+        ~Restore() { quantcore::data::setDataApi(quantcore::data::offlineDataApi()); }
+    } restore;
+    quantcore::data::DataApi api = quantcore::data::offlineDataApi();
+    std::int64_t heard = 20261211100000000LL;
+    api.fetchMarketStatus = [&heard](std::uint16_t market) {
+        auto status = std::make_shared<stMarketStatus_T>();
+        status->market_id = market;
+        status->time = heard;
+        status->market_status = heard ? 2 : 255;
+        return status;
+    };
+    quantcore::data::setDataApi(api);
+    const std::time_t market = static_cast<std::time_t>(evaldesk::marketNow());
+    std::tm local{};
+    localtime_r(&market, &local);
+    EXPECT_EQ((local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday, 20261211);
+    EXPECT_EQ(local.tm_hour * 100 + local.tm_min, 1000);
+
+    heard = 0;
+    const std::int64_t before = std::time(nullptr);
+    const std::int64_t now = evaldesk::marketNow();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 }  // namespace

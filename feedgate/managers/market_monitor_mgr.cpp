@@ -168,6 +168,7 @@ std::shared_ptr<stMarketMonitorFetchData> CMarketMonitorMgr::FetchMarketMonitor(
     qvtime entry_begin = kQvtimeUnset;
     qvtime entry_end = kQvtimeUnset;
     qvtime oldest = kQvtimeUnset;
+    bool none_passes_before = false, none_passes_after = false;
     const size_t want = static_cast<size_t>(std::abs(static_cast<int64_t>(count)));
     {
         GuardedLock<qvmutex> lock(_mutex);
@@ -214,6 +215,24 @@ std::shared_ptr<stMarketMonitorFetchData> CMarketMonitorMgr::FetchMarketMonitor(
                     }
                 }
             }
+            // With a filter, the window reaches an end of what the service
+            // has when no held event beyond it passes: a view that follows
+            // the newest events of a block keeps following while the events
+            // of other commodities come in.
+            if (!result->events.empty() && (kind_filter || block != 0)) {
+                const qvtime first = result->events.front().time, last = result->events.back().time;
+                none_passes_before = none_passes_after = true;
+                for (auto it = events.begin(); it != events.end() && it->first < first; ++it)
+                    if (passes(it->second)) {
+                        none_passes_before = false;
+                        break;
+                    }
+                for (auto it = events.upper_bound(last); it != events.end(); ++it)
+                    if (passes(it->second)) {
+                        none_passes_after = false;
+                        break;
+                    }
+            }
         } catch (...) {
             fgapi::reportDropped("CMarketMonitorMgr::FetchMarketMonitor");
         }
@@ -221,8 +240,10 @@ std::shared_ptr<stMarketMonitorFetchData> CMarketMonitorMgr::FetchMarketMonitor(
     result->count = static_cast<int32_t>(result->events.size());
     if (!result->events.empty()) {
         const uint64_t first = result->events.front().time;
-        result->fetch_begin = entry_begin != kQvtimeUnset && first == oldest && first <= entry_begin;
-        result->fetch_end = entry_end != kQvtimeUnset && result->events.back().time == entry_end;
+        const uint64_t last = result->events.back().time;
+        result->fetch_begin = entry_begin != kQvtimeUnset && (first == oldest || none_passes_before) &&
+                              oldest <= entry_begin;
+        result->fetch_end = entry_end != kQvtimeUnset && (last == entry_end || (none_passes_after && newest == entry_end));
     }
     const ChartDataServices& s = chartDataServices();
     if (s.requestOption() && !no_request) {

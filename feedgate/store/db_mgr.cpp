@@ -103,6 +103,7 @@ int CDBMgr::OpenStaticDB() {
     try {
         static_->open(DataFile("talvor_static.dat"));
         CreateCustomDBFunction(static_.get());
+        GetConfigDB();
         CreateDBTable(static_.get(), "static-view");
         CreateDBTable(static_.get(), "static-table-dyncreate");
         return 0;
@@ -118,6 +119,11 @@ int CDBMgr::OpenMemoryDB() {
         memory_->open(":memory:");
         AttachStaticDB(memory_.get());
         CreateCustomDBFunction(memory_.get());
+        // Its tables come from the configuration database: opened first
+        // (the first quote answer of a user block), it would stay without
+        // t_quote and its own block_code_info, and every write of quotes
+        // and temporary blocks would fail.
+        GetConfigDB();
         CreateDBTable(memory_.get(), "memory");
         return 0;
     } catch (const DbError& e) {

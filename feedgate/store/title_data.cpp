@@ -19,9 +19,12 @@ constexpr int kSourceTable = 3;
 constexpr int kSourceExpression = 7;
 constexpr int kFormatText = 4;
 
+// The volume ratio (x100) rises from 1.00 on, as a price above its previous
+// close does: state 2, which every view colours as a rise, board and quote
+// panel alike; below (or no number), state 1.
 int valueState(std::int32_t titleId, double value) {
     if (titleId != 97) return 0;
-    return value < 100.0 ? 2 : 1;
+    return value >= 100.0 ? 2 : 1;
 }
 
 struct Column {

@@ -28,6 +28,7 @@ DataApi feedportDataApi() {
     a.fetchAllocateData = [](uint32_t id) { return FetchAllocateData(id); };
     a.fetchCommodityDataByMarketID = [](unsigned market) { return FetchCommodityDataByMarketID(market); };
     a.fetchExchangeInfo = [](uint16_t id) { return FetchExchangeInfo(id); };
+    a.fetchMarketStatus = [](uint16_t market) { return FetchMarketStatus(market); };
     a.updateStaticData = [](std::string path, bool reload) { return UpdateStaticData(std::move(path), reload); };
     a.attendDataAddRef = [](uint32_t id, eDataType_T k, eTimePeriod_T p) { AttendDataAddRef(id, k, p); };
     a.attendDataRelease = [](uint32_t id, eDataType_T k, eTimePeriod_T p) { AttendDataRelease(id, k, p); };
@@ -60,6 +61,7 @@ DataApi offlineDataApi() {
     a.fetchAllocateData = [](uint32_t) { return std::make_shared<std::vector<stAllocate_T>>(); };
     a.fetchCommodityDataByMarketID = [](unsigned) { return std::make_shared<stCommodityFetchData>(); };
     a.fetchExchangeInfo = [](uint16_t) { return std::make_shared<stExchangeInfo>(); };
+    a.fetchMarketStatus = [](uint16_t) { return std::make_shared<stMarketStatus_T>(); };
     a.updateStaticData = [](std::string, bool) { return 0; };
     a.attendDataAddRef = [](uint32_t, eDataType_T, eTimePeriod_T) {};
     a.attendDataRelease = [](uint32_t, eDataType_T, eTimePeriod_T) {};

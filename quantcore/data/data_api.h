@@ -29,6 +29,9 @@ struct DataApi {
     std::function<std::shared_ptr<std::vector<stAllocate_T>>(uint32_t)> fetchAllocateData;
     std::function<std::shared_ptr<stCommodityFetchData>(unsigned)> fetchCommodityDataByMarketID;
     std::function<std::shared_ptr<stExchangeInfo>(uint16_t)> fetchExchangeInfo;
+    // The market's status as the data service last heard it, with the
+    // market's clock at that moment.
+    std::function<std::shared_ptr<stMarketStatus_T>(uint16_t)> fetchMarketStatus;
     std::function<int(std::string, bool)> updateStaticData;
     std::function<void(uint32_t, eDataType_T, eTimePeriod_T)> attendDataAddRef;
     std::function<void(uint32_t, eDataType_T, eTimePeriod_T)> attendDataRelease;

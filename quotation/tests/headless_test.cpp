@@ -10,6 +10,7 @@
 
 #include "grid_ctrl_ex.h"
 #include "host_window.h"
+#include "no_value_text.h"
 #include "quotation_base.h"
 #include "quotation_data.h"
 #include "quotation_ids.h"
@@ -463,6 +464,22 @@ TEST_F(DataSources, BoardFillsSixPagesOfEight) {
         EXPECT_EQ(data.GetData(&grids[static_cast<std::size_t>(g)], 7, 6)->text, std::to_wstring(100 * (g + 1) + 7));
         EXPECT_EQ(data.GetBlock(&grids[static_cast<std::size_t>(g)]), 0x158001u + static_cast<std::uint32_t>(g));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A zero in a value cell reads "--"; the change keeps its "0.00".
+TEST(NoValueText, ZeroNumbersButTheChange) {
+    const struct {
+        int title;
+        const wchar_t* text;
+        bool none;
+    } cases[] = {{36, L"0.00", true},  {37, L"0.000", true}, {97, L"0.00", true},  {90, L"0.00", false},
+                 {91, L"0.00%", false}, {36, L"10.00", false}, {42, L"0", true},    {36, L"--", false},
+                 {36, L"", false},      {36, L"0.01", false}};
+    for (const auto& c : cases) EXPECT_EQ(qvquote::ShowsNoValue(c.title, c.text), c.none) << c.title << " " << plat::text::toUtf8(c.text);
 }
 
 }  // namespace

@@ -607,6 +607,43 @@ TEST_F(ListEndToEnd, MarketMonitorShowsTheWorldsEvents) {
     EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_monitor.png").string()));
 }
 
+// The market server plays 60 minutes a minute: a new event every few
+// seconds. The status bar's one-line monitor and a full list, both showing
+// the events of the block they start with, follow them with nothing touched,
+// from the data service's subscription alone, also when the newest event is
+// of a commodity outside that block.
+TEST_F(ListEndToEnd, MarketMonitorFollowsTheMarketsNewEvents) {
+    host_ = std::make_unique<test::PageHost>();
+    ASSERT_TRUE(host_->open(1600, 600));
+    std::vector<double> cut{0.5};
+    host_->panel->CutActiveNode(45101, &cut);
+    std::vector<CMarketMonitor*> monitors;
+    for (SIZE_MODEL model : {SIZE_MODEL_LINE, SIZE_MODEL_COLUMNS}) {
+        auto* m = dynamic_cast<CMarketMonitor*>(qvpanel::createContent("CMarketMonitor"));
+        ASSERT_NE(m, nullptr);
+        m->SetLayoutModel(model);
+        m->Create(host_.get());
+        host_->panel->GetNodeByIndex(static_cast<int>(monitors.size()))->SetContent(m);
+        monitors.push_back(m);
+    }
+    host_->panel->SetRect(host_->clientRect());
+    QvShare share;
+    QvContent::SetShare(share);
+    auto newest = [](CMarketMonitor* m) -> std::uint64_t {
+        const auto shown = m->GetDataSource()->Shown();
+        return shown && !shown->events.empty() ? shown->events.back().time : 0;
+    };
+    for (CMarketMonitor* m : monitors)
+        ASSERT_TRUE(testkit::pumpUntil([&] { return newest(m) != 0; }, std::chrono::seconds(30))) << "the first events";
+    const std::uint64_t first = std::max(newest(monitors[0]), newest(monitors[1]));
+    for (CMarketMonitor* m : monitors)
+        EXPECT_TRUE(testkit::pumpUntil([&] { return newest(m) > first; }, std::chrono::seconds(60)))
+            << "a newer event shows: still " << newest(m) << " after " << first;
+    EXPECT_EQ(monitors[0]->GetDataSource()->Shown()->events.size(), 1u) << "the line shows the newest event alone";
+    EXPECT_TRUE(testkit::pumpUntil([&] { return newest(monitors[0]) == newest(monitors[1]); }, std::chrono::seconds(30)))
+        << "both end at the newest event";
+}
+
 TEST_F(ListEndToEnd, GroupEditsReachTheDataService) {
     CQuotation* list = openList(1600, 700);
     ASSERT_NE(list, nullptr);

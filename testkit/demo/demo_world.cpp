@@ -39,6 +39,7 @@
 #include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/prosody/room_occupants.h"
 #include "testkit/prosody/room_web_routes.h"
+#include "testkit/seed/routes.h"
 #include "testkit/seed/seed.h"
 #include "testkit/seed/update_archive.h"
 #include "testkit/spotx/spot_exchange.h"
@@ -167,9 +168,18 @@ struct DemoWorld::Peers {
         : market(world, marketConfig(options)),
           archive(world),
           panel(std::move(panelConfig)),
-          indexGroups(std::map<std::uint32_t, IndexGroupsOfGoods>{}),
+          indexGroups(indexGroupsOf(world)),
           cloud(seed::kCloudIndexSite, seed::kCloudDataSite),
           formulas(seed::kSigningConstant) {}
+
+    // Every goods has its indicator groups, as the index service of a real
+    // installation gives them (the K-line's menu lists them).
+    static std::map<std::uint32_t, IndexGroupsOfGoods> indexGroupsOf(const world::World& world) {
+        std::map<std::uint32_t, IndexGroupsOfGoods> groups;
+        for (const world::Commodity& c : world.commodities())
+            groups[c.id] = IndexGroupRoutes::fromIndicators(c.id, {"MACD", "KDJ", "RSI", "BOLL"});
+        return groups;
+    }
 
     static marketsim::SimConfig marketConfig(const DemoOptions& options) {
         marketsim::SimConfig config;
@@ -184,6 +194,9 @@ struct DemoWorld::Peers {
     marketsim::MarketSim market;
     hisarchive::HisArchive archive;
     LoginRoutes login;
+    // The custom-stock groups kept for each user, which the terminal
+    // uploads as they change.
+    seed::CustomStockService customStocks;
     // Route modules whose handlers point back at them live as long as the host.
     PanelInfoRoutes panel;
     IndexGroupRoutes indexGroups;
@@ -389,7 +402,18 @@ bool DemoWorld::start() {
         }
         return bars;
     };
+    // The information days of a goods: a few of the last half year's
+    // trading days, the same ones each run.
+    chart.mine_days = [&w](int, const std::string& code) {
+        std::vector<std::pair<int, std::string>> days;
+        const std::vector<int>& all = w.tradingDays();
+        const std::size_t from = all.size() > 120 ? all.size() - 120 : 0;
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (std::hash<std::string>{}(code + "|" + std::to_string(all[i])) % 9 == 0) days.emplace_back(all[i], "");
+        return days;
+    };
     ChartServiceRoutes(chart).addRoutes(http);
+    peers->customStocks.install(http);
     peers->indexGroups.addRoutes(http);
     peers->news.addRoutes(http);
     // The page's index table: the exchanges' indices as the market server

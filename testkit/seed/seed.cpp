@@ -85,18 +85,13 @@ bool writeConfigDb(const std::string& path, const SeedOptions& options) {
     for (const schema::StoredStatement& s : schema::storedStatements())
         db.insert("insert into sql_statement values(?,?,?,?);", {s.sql, s.name, s.category, n(++order)});
     // The colours of a column's states, by colour table index: column 9
-    // colours state 2, which is a price above the previous close, so a rise
-    // is red (1) and a fall green (2). The volume ratio's state 2 is the
-    // other way round, a pace below the days before: its row swaps the two.
+    // colours state 2, which is a rise (a price above the previous close, a
+    // volume ratio from 1.00 on), red (1); column 10 a fall, green (2).
     constexpr std::int64_t kRisingColour = 1, kFallingColour = 2, kPlainColour = 3;
-    constexpr int kVolumeRatio = 97;
     for (const schema::TitleRow& t : schema::titleRows()) {
-        const bool belowIsFalling = t.id == kVolumeRatio;
-        const std::int64_t state2 = belowIsFalling ? kFallingColour : kRisingColour;
-        const std::int64_t state1 = belowIsFalling ? kRisingColour : kFallingColour;
         db.insert("insert into title_info values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
                   {n(t.id), n(t.valueType), n(0), n(t.source), n(t.format), n(0), t.caption, t.table, t.field,
-                   n(state2), n(state1), n(kPlainColour), std::string(), n(0), t.sortExpr});
+                   n(kRisingColour), n(kFallingColour), n(kPlainColour), std::string(), n(0), t.sortExpr});
     }
     for (const world::MonitorEventKind& e : world::kMonitorEventKinds)
         db.insert("insert into string_table values(?,?,?,'');", {std::string("MarketMonitor"), n(e.type), std::string(e.name)});

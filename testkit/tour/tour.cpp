@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "data_host_log.h"
 #include "host_window.h"
 #include "processor_time.h"
 #include "qvcontent.h"
@@ -108,6 +109,13 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         results.push_back(r);
         if (report) report(r);
     }
+    // The data host made every write the walk asked of it.
+    StepResult written;
+    written.name = "the data host's error log holds no failed write";
+    written.detail = firstFailedWrite(impl_->world.folder());
+    written.passed = written.detail.empty();
+    results.push_back(written);
+    if (report) report(written);
     return results;
 }
 

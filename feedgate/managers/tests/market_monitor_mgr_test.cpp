@@ -138,29 +138,37 @@ TEST_F(MarketMonitorMgrTest, AnswerWithoutBoundsIsNotStored) {
     EXPECT_FALSE(mgr.HasEntry(1));
 }
 
+// A window asked of the manager, without a request to the service.
+struct Window {
+    const char* name;
+    uint32_t block;
+    bool filter;
+    std::vector<uint8_t> kinds;
+    qvtime time;
+    int count;
+    std::shared_ptr<stMarketMonitorFetchData> of(CMarketMonitorMgr& mgr) const {
+        return mgr.FetchMarketMonitor(1, block, filter, kinds, time, count, true, 0);
+    }
+};
+
 TEST_F(MarketMonitorMgrTest, FetchWindowsAndFilters) {
     mgr.StoreMarketMonitorData(1, Events(20));
     struct Case {
-        const char* name;
-        uint32_t block;
-        bool filter;
-        std::vector<uint8_t> kinds;
-        qvtime time;
-        int count;
+        Window window;
         std::vector<int> expected;  // event seconds
     };
     const Case cases[] = {
-        {"exact backwards", 0, false, {}, EventTime(10), -3, {8, 9, 10}},
-        {"exact zero count", 0, false, {}, EventTime(10), 0, {10}},
-        {"between forwards", 0, false, {}, EventTime(10) + 500, 5, {11, 12, 13, 14, 15}},
-        {"kind filter", 0, true, {2}, EventTime(10), -3, {5, 7, 9}},
-        {"empty kind list lets nothing through", 0, true, {}, EventTime(10), -3, {}},
-        {"block filter", kBlock, false, {}, EventTime(10), 3, {10, 12, 14}},
-        {"before the oldest backwards", 0, false, {}, EventTime(0) - 1, -3, {}},
+        {{"exact backwards", 0, false, {}, EventTime(10), -3}, {8, 9, 10}},
+        {{"exact zero count", 0, false, {}, EventTime(10), 0}, {10}},
+        {{"between forwards", 0, false, {}, EventTime(10) + 500, 5}, {11, 12, 13, 14, 15}},
+        {{"kind filter", 0, true, {2}, EventTime(10), -3}, {5, 7, 9}},
+        {{"empty kind list lets nothing through", 0, true, {}, EventTime(10), -3}, {}},
+        {{"block filter", kBlock, false, {}, EventTime(10), 3}, {10, 12, 14}},
+        {{"before the oldest backwards", 0, false, {}, EventTime(0) - 1, -3}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = mgr.FetchMarketMonitor(1, c.block, c.filter, c.kinds, c.time, c.count, true, 0);
+        SCOPED_TRACE(c.window.name);
+        auto r = c.window.of(mgr);
         std::vector<int> got;
         for (const auto& e : r->events) got.push_back(static_cast<int>((e.time - kBase) / 1000));
         EXPECT_EQ(got, c.expected);
@@ -170,6 +178,40 @@ TEST_F(MarketMonitorMgrTest, FetchWindowsAndFilters) {
         EXPECT_EQ(r->end_time, EventTime(19));
     }
     EXPECT_TRUE(sent.empty()) << "no-request fetches";
+}
+
+// A filtered window reaches the newest (or oldest) event the service has
+// when no held event beyond it passes the filters; the status bar's line of a
+// block's events follows new events only while its window does.
+TEST_F(MarketMonitorMgrTest, FilteredWindowEndsWhereNoFurtherEventPasses) {
+    mgr.StoreMarketMonitorData(1, Events(20));  // 19, the newest, is kFuture's
+    struct Case {
+        Window window;
+        bool begin, end;
+    };
+    const Case cases[] = {
+        {{"newest of the block", kBlock, false, {}, kOpenUpperBound, -1}, false, true},
+        {{"newest of the kind", 0, true, {1}, kOpenUpperBound, -2}, false, true},
+        {{"a newer event of the block exists", kBlock, false, {}, EventTime(10), -2}, false, false},
+        {{"oldest of the kind", 0, true, {2}, EventTime(3), -5}, true, false},
+        {{"every event of the block", kBlock, false, {}, kOpenUpperBound, -20}, true, true},
+        {{"unfiltered short of the newest", 0, false, {}, EventTime(18), -1}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.name);
+        auto r = c.window.of(mgr);
+        ASSERT_FALSE(r->events.empty());
+        EXPECT_EQ(r->fetch_begin, c.begin);
+        EXPECT_EQ(r->fetch_end, c.end);
+    }
+    // A newer event of another commodity leaves the block's window at its end.
+    mgr.StoreMarketMonitorData(1, Events(1, 21));
+    EXPECT_TRUE(mgr.FetchMarketMonitor(1, kBlock, false, {}, kOpenUpperBound, -1, true, 0)->fetch_end);
+    mgr.StoreMarketMonitorData(1, Events(1, 22));
+    auto r = mgr.FetchMarketMonitor(1, kBlock, false, {}, kOpenUpperBound, -1, true, 0);
+    ASSERT_EQ(r->count, 1);
+    EXPECT_EQ(r->events.back().time, EventTime(22));
+    EXPECT_TRUE(r->fetch_end);
 }
 
 TEST_F(MarketMonitorMgrTest, FetchRequests) {

@@ -219,8 +219,9 @@ TEST_F(UserGroups, MembersOfMoreUserAndTemporaryBlocksThanOneStatementBinds) {
     EXPECT_EQ(mgr().ModifyBlockCommodity(temp, {}, MODIFY_RESET_COMMODITY, 0), MODIFY_RESULT_OK);
 }
 
+// The memory database opened first, as a terminal's first temporary block
+// opens it.
 TEST_F(UserGroups, TemporaryBlocksLiveInTheMemoryDatabase) {
-    g_dbmgr.GetConfigDB();
     const std::uint32_t temp = kTempBlockBase + 5;
     EXPECT_EQ(mgr().ModifyBlockCommodity(temp, {1, 2, 3}, MODIFY_ADD_COMMODITY, 0), MODIFY_RESULT_OK);
     EXPECT_EQ(mgr().ModifyBlockCommodity(temp, {2}, MODIFY_REMOVE_COMMODITY, 0), MODIFY_RESULT_OK);

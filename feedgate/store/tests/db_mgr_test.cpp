@@ -38,6 +38,13 @@ TEST_F(DbMgr, DatabasesOpenedFirstStillGetTheirTables) {
     auto dynamic = g_dbmgr.GetDynamicDB();
     ASSERT_NE(dynamic, nullptr);
     EXPECT_EQ(count(*dynamic, "select count(*) from sqlite_master where type='table';") > 0, true);
+    // The memory database: its quotes and its temporary blocks' members.
+    g_dbmgr.CloseAllDB();
+    auto memory = g_dbmgr.GetMemoryDB();
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(count(*memory, "select count(*) from main.t_quote;"), 0);
+    memory->run("insert into block_code_info values(?,?);", {std::int64_t{1}, std::int64_t{1600000}});
+    EXPECT_EQ(count(*memory, "select count(*) from main.block_code_info;"), 1);
 }
 
 TEST_F(DbMgr, ConcurrentFirstCallsShareOneConnection) {

@@ -111,13 +111,14 @@ TEST_F(StaticData, TitleValuesFillPlaceholdersFromTheQuote) {
     EXPECT_EQ((*untouched)[0].text, L"--");
 }
 
-// The volume ratio (column 97) is "below" in the fall colour (index 2) under
-// 1 and "above" in the rise colour (index 1) from 1 on.
+// The volume ratio (column 97) falls (state 1, the fall colour, index 2)
+// under 1 and rises (state 2, the rise colour, index 1) from 1 on, as the
+// quote panel colours a state without the column's colours.
 TEST_F(StaticData, VolumeRatioColourFollowsItsState) {
     const struct {
         double projected;  // the quote's projected day volume (column 120)
         int state, colour;
-    } cases[] = {{0.0, 2, 2}, {1e18, 1, 1}};
+    } cases[] = {{0.0, 1, 2}, {1e18, 2, 1}};
     const testkit::world::Commodity* share = world().commodityByCode(1, "600000");
     stCommodity commodity;
     commodity.id = share->id;

@@ -24,7 +24,10 @@ constexpr std::uint32_t kMarketStatusInterval = 30;
 constexpr std::uint32_t kFastMarketInterval = 1;
 constexpr std::uint16_t kFastMarket = 4;
 constexpr std::int32_t kStatusUnknown = 255;
-constexpr std::int32_t kStatusTrading = 2;
+constexpr std::int32_t kStatusClosed = 3;
+
+// A market whose subscriptions wait: closed, or its status not yet heard.
+bool parked(std::int32_t status) { return status == kStatusUnknown || status == kStatusClosed; }
 
 bool sameType(std::uint16_t a, std::uint16_t b) { return (a & 0x7FFF) == (b & 0x7FFF); }
 
@@ -162,9 +165,13 @@ int NetworkIO::_execute(bool push, std::uint16_t market, std::uint16_t wire_type
         _wake.notify();
         return 0;
     }
-    // A subscription: parked while its market is not trading, except the
-    // market-status subscription itself. The status is read before
-    // _push_req_mutex is taken (SetMarketStatus nests them the other way).
+    // A subscription: parked while its market is closed or its status not
+    // yet heard, except the market-status subscription itself. Before the
+    // open it goes out: the pre-open quotes are the day's first, and the
+    // open then shows at the subscription's next turn, not only when the
+    // status subscription hears it, up to half a minute later. The status is
+    // read before _push_req_mutex is taken (SetMarketStatus nests them the
+    // other way).
     const std::int32_t status = GetMarketStatus(market);
     GuardedLock<qvmutex> lock(_push_req_mutex);
     if (_push_req_items.size() >= kMaxQueuedRequests) return -1;
@@ -175,8 +182,7 @@ int NetworkIO::_execute(bool push, std::uint16_t market, std::uint16_t wire_type
             _wait_req_items.remove(old->second);
         }
     }
-    const bool park = wire_type != fw::kTypeMarketStatus &&
-                      (status == kStatusUnknown || status == 0 || status == 3);
+    const bool park = wire_type != fw::kTypeMarketStatus && parked(status);
     (park ? _wait_req_items : _push_req_items).push_back(item);
     _push_req_item_map[key] = item;
     _wake.notify();
@@ -504,7 +510,7 @@ void NetworkIO::SetMarketStatus(std::uint16_t market, std::int32_t status) {
     if (_market_status.size() <= market) _market_status.resize(static_cast<std::size_t>(market) + 1, kStatusUnknown);
     const std::int32_t old = _market_status[market];
     if (old == status) return;
-    if ((old == kStatusUnknown || old == 0 || old == 3) && status == kStatusTrading) {
+    if (parked(old) && !parked(status)) {
         GuardedLock<qvmutex> subs(_push_req_mutex);
         for (auto it = _wait_req_items.begin(); it != _wait_req_items.end();) {
             auto next = std::next(it);
@@ -512,7 +518,7 @@ void NetworkIO::SetMarketStatus(std::uint16_t market, std::int32_t status) {
             it = next;
         }
         _wake.notify();
-    } else if (old == kStatusTrading && (status == 3 || status == 0)) {
+    } else if (!parked(old) && parked(status)) {
         GuardedLock<qvmutex> subs(_push_req_mutex);
         for (auto it = _push_req_items.begin(); it != _push_req_items.end();) {
             auto next = std::next(it);

@@ -101,10 +101,10 @@ bool boardShowsTheMarketNow(TourContext& tour, CQuotation* list, std::string& wh
     return true;
 }
 
-// No cell of the status bar's quote strip shows a price other than the last
-// the market server plays now (a cell whose quote is still asked for shows
-// "--"); `why` names one that does.
-bool stripShowsTheMarketNow(TourContext& tour, std::string& why) {
+// Every cell of the status bar's quote strip shows the last price the
+// market server plays now (before the open, the previous close); `why`
+// names one that does not.
+bool stripShowsTheMarketNow(TourContext& tour, std::string& why, int* traded = nullptr) {
     shell::QvRibbonStatusBar* bar = tour.frame->GetStatusBar();
     CQvQuote_Status* strip = bar ? findContent<CQvQuote_Status>(bar->GetPage()) : nullptr;
     if (!strip || strip->Items().empty()) return why = "no quote strip", false;
@@ -114,13 +114,13 @@ bool stripShowsTheMarketNow(TourContext& tour, std::string& why) {
         if (!goods || cell == item->cells.end()) continue;
         const double expected = static_cast<double>(tour.world.quoteNow(goods->id).last) / goods->scale;
         const std::wstring& last = cell->second.text;
-        if (last == L"--") continue;
         wchar_t* end = nullptr;
         const double price = std::wcstod(last.c_str(), &end);
         if (end == last.c_str() || std::abs(price - expected) > 0.5 / goods->scale)
             return why = "the strip shows " + goods->code + " at " + narrow(last) + ", the market's last is " +
                          std::to_string(expected),
                    false;
+        if (traded && tour.world.quoteNow(goods->id).last != tour.world.quoteNow(goods->id).lastClose) ++*traded;
     }
     return true;
 }
@@ -234,6 +234,15 @@ fs::path stepMarketRollsToANewDay(TourContext& tour) {
     // The open; the data host hears it at its subscription's next turn on
     // the new connection, which the next steps do not wait for.
     expectTrue(demo->openDay(), "the demo market did not open the new day");
+    // The strip's quotes go out before the open too: the open shows at
+    // their next turn, with the board, not when the data host hears it.
+    expectTrue(pumpUntil(
+                   [&] {
+                       int traded = 0;
+                       return stripShowsTheMarketNow(tour, why, &traded) && traded > 0;
+                   },
+                   kDataLimit),
+               "the quote strip does not follow the open: " + why);
     tour.newListing = listing->id;
     showChosenGoodsChart(tour);
     return picture;

@@ -284,6 +284,29 @@ TEST_F(PullChannel, ParkedSubscriptionsResumeWhenTheMarketOpens) {
     EXPECT_EQ(io_->Sizes().wait, 1u);
 }
 
+// Subscriptions wait while their market is closed or its status unheard;
+// before the open they go out, so that the open shows at their next turn.
+TEST_F(PullChannel, SubscriptionsWaitOnlyWhileTheMarketIsClosedOrUnheard) {
+    struct Step {
+        int status;
+        std::size_t waiting;
+    };
+    // Filed before the open, it goes out at once.
+    io_->SetMarketStatus(1, 0);
+    io_->AddAttendData(1600000, fw::kTypeMinute, 11);
+    ASSERT_EQ(io_->RequestMinData(1, 1600000, 570, 0, 100, "", true), 0);
+    EXPECT_EQ(io_->Sizes().wait, 0u);
+    advance(3);
+    ASSERT_TRUE(waitSent(1)) << "sent before the open";
+    EXPECT_EQ(+loop_.last().header().type, 0x4004);
+    const Step walk[] = {{3, 1}, {0, 0}, {2, 0}, {0, 0}, {3, 1}, {2, 0}, {255, 1}, {0, 0}};
+    for (const Step& step : walk) {
+        SCOPED_TRACE("status " + std::to_string(step.status));
+        io_->SetMarketStatus(1, step.status);
+        EXPECT_EQ(io_->Sizes().wait, step.waiting);
+    }
+}
+
 TEST_F(PullChannel, FullQueueRefusesNewRequestsAndKeepsTheQueued) {
     int refused = 0;
     for (int i = 0; i < 7000; ++i) refused += fileDeal(1600000 + static_cast<std::uint32_t>(i % 4000)) == -1;
