@@ -28,6 +28,7 @@
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "terminal/shell/talvor_app.h"
+#include "testkit/support/launcher_window.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -41,19 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The launcher's window, as far as the main program sees it.
-class LauncherWindow : public plat::Window {
-public:
-    ~LauncherWindow() override { destroy(); }
-    plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == plat::WM_CLOSE) {
-            ++closes;
-            return 0;
-        }
-        return Window::handleMessage(m);
-    }
-    int closes = 0;
-};
+using testkit::LauncherWindow;
 
 // A server on 127.0.0.1 that takes connections and reads what comes but
 // never answers, as an unreachable cloud service looks to a client that

@@ -45,6 +45,7 @@
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/support/debugged_page.h"
+#include "testkit/support/launcher_window.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -920,21 +921,6 @@ TEST_F(DemoWorldProgramTest, TheImClientSignsOnInEveryRunAndNoRuntimeFileStays) 
     }
 }
 
-// The launcher's window, as far as the terminal sees it: it is closed once
-// the terminal's frame is up.
-class HandOverWindow : public plat::Window {
-public:
-    ~HandOverWindow() override { destroy(); }
-    plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == plat::WM_CLOSE) {
-            ++closes;
-            return 0;
-        }
-        return Window::handleMessage(m);
-    }
-    int closes = 0;
-};
-
 // The real terminal on the world, stopped as the README says (SIGTERM to
 // the world, Ctrl-C to its job, a log-out's SIGTERM and SIGHUP together):
 // the terminal closes in order (its pages written back, exit 0), the one
@@ -985,7 +971,7 @@ TEST_F(DemoWorldProgramTest, EachStopEndsTheProgramsInOrderWithTheirSavesMade) {
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.name);
-        HandOverWindow launcher;
+        testkit::LauncherWindow launcher;
         ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
         const std::string log = hostLog();
         ASSERT_TRUE(startProgram({(folder_ / "Talvor").string(), plat::handleToString(launcher.handle()),
