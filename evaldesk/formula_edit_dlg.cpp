@@ -19,13 +19,16 @@
 #include "quantcore/language/compile_errors.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "text/text.h"
 #include "text_label.h"
+#include "ui/application.h"
 #include "ui/controls/button.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/tab_strip.h"
 #include "ui/dialogs.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -205,6 +208,7 @@ void CFormulaEditDlg::LoadFields() {
     SetChecked(407, m_fields.limitAxis);
     m_source.SetText(m_fields.source);
     m_source.m_bModified = 0;
+    m_loaded = m_fields;
     if (auto* tab = Item<plat::TabStrip>(366)) tab->setCurSel(0);
     m_bLoading = false;
     ShowParamPage(0);
@@ -341,6 +345,7 @@ void CFormulaEditDlg::OnBtnOK() {
     Gather(eCallBack_EditorClosed);
     CCallBackMgr::instance()->send(newName, oldName);
     if (m_saveStore && !m_saveStore()) return;
+    m_answered = true;
     EndDialog(plat::IDOK);
 }
 
@@ -356,6 +361,7 @@ void CFormulaEditDlg::OnBtnCancel() {
         Gather(eCallBack_EditorClosed);
         CCallBackMgr::instance()->send(m_pBackFormula->GetName(), m_pBackFormula->GetName());
     }
+    m_answered = true;
     EndDialog(plat::IDCANCEL);
 }
 
@@ -506,7 +512,29 @@ void CFormulaEditDlg::OnSize() {
     LayoutBottomButtons();
 }
 
+void CFormulaEditDlg::TellUnconfirmedEdit() {
+    if (!m_pFormula || m_answered || !plat::Application::stopSignal()) return;
+    // The fields as the user left them; the controls still live while the
+    // dialog gets WM_DESTROY.
+    ReadEdits();
+    evaldesk::EditorFields now = m_fields, loaded = m_loaded;
+    now.source = loaded.source = L"";
+    std::string what;
+    if (m_source.m_bModified) what += " source";
+    if (now.params != loaded.params) what += " parameters";
+    now.params = loaded.params;
+    if (now != loaded) what += " settings";
+    if (what.empty()) return;
+    // No question can be asked once the program is stopping, and an edit
+    // that was never compiled is not written into the formula files.
+    plat::logFailure("formula editor", "the edit of " + plat::text::toUtf8(m_pBackFormula ? m_pBackFormula->GetName()
+                                                                                           : m_pFormula->GetName()) +
+                                           " was neither confirmed nor cancelled when a stop signal came; not kept (" +
+                                           what.substr(1) + ")");
+}
+
 plat::LResult CFormulaEditDlg::handleMessage(plat::Message& m) {
+    if (m.id == plat::WM_DESTROY) TellUnconfirmedEdit();
     if (m.id == plat::WM_DRAWITEM && m.wparam == 385) {
         m_colours.DrawItem(*reinterpret_cast<plat::DrawItem*>(m.lparam));
         return 1;

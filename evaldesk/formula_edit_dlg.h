@@ -91,7 +91,13 @@ private:
     void ConnectButtons();
     void OnClick(ui::CEventObject* sender, ui::CTalvorArgs&);
 
+    // An edit neither confirmed nor cancelled when a stop signal ends the
+    // program is told in the log, with what it changed.
+    void TellUnconfirmedEdit();
+
     evaldesk::EditorFields m_fields;
+    evaldesk::EditorFields m_loaded;  // the fields as last loaded
+    bool m_answered = false;          // OK or Cancel ended the dialog
     CFncScriptEdit m_source;
     CColorPickerCB m_colours;
     CFormula* m_pFormula = nullptr;      // working copy (owned)

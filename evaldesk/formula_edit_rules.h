@@ -18,6 +18,7 @@ inline constexpr int kEditorParamRows = 16;
 
 struct EditorParamRow {
     std::wstring name, def, min, max, step;
+    bool operator==(const EditorParamRow&) const = default;
 };
 
 struct EditorFields {
@@ -27,6 +28,7 @@ struct EditorFields {
     std::array<EditorParamRow, kEditorParamRows> params;
     std::array<int, 4> tradePrice{5, 5, 5, 5};
     std::array<std::uint32_t, 4> tradeColor{};
+    bool operator==(const EditorFields&) const = default;
 };
 
 // Storing results besides 0.

@@ -1,6 +1,7 @@
 // The formula editor: the storing rules without a window, then the dialog
 // offscreen, driven through its controls and platform messages.
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "evaldesk/tip_wnd.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
+#include "system/system.h"
 #include "test_app.h"
+#include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
 #include "text_label.h"
@@ -451,6 +454,27 @@ TEST_F(FormulaEditor, SourceBoxTipsMenuAndTab) {
     box->dispatch(plat::WM_CHAR, L'\t', 0);
     EXPECT_EQ(box->text().front(), L'\t');
     EXPECT_TRUE(dlg.SourceBox().m_bModified);
+}
+
+// A stop signal while an edit is open and not confirmed: no question can be
+// asked, and the edit, never compiled, is not kept; the log tells the user
+// what was dropped.
+TEST(FormulaEditorStop, AnUnconfirmedEditEndedByAStopSignalIsLogged) {
+    const fs::path log = testkit::testFolders().temp / "stop-log";
+    const auto run = plat::sys::runAndWait(
+        {(testkit::testBinFolder() / "evaldesk_edit_stop_probe").string(), log.string()}, std::chrono::seconds(60));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(log, ec)) {
+        std::ifstream in(entry.path());
+        text.append(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("formula editor: the edit of MA was neither confirmed nor cancelled when a stop signal came; "
+                        "not kept (parameters)"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

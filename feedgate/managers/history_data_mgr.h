@@ -143,6 +143,9 @@ class CHistoryDataMgr : public CDataMgrBase {
   void ReleaseIdleData(std::uint64_t cut);
   // Waits until every queued save has been written (tests, shutdown).
   void FlushSaves();
+  // Writes every queued save and ends the saver thread (a later save
+  // starts it again).
+  void EndSaveThread() { _saver.EndThread(); }
   // Saves the saver thread has finished so far.
   std::uint64_t SavePasses() { return _saver.Passes(); }
 

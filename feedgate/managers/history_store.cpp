@@ -95,6 +95,20 @@ void HistorySaver::Stop() {
   if (_thread.joinable()) _thread.join();
 }
 
+void HistorySaver::EndThread() {
+  std::unique_lock<std::mutex> lock(_mutex);
+  if (_stop || !_thread.joinable()) return;
+  _stop = true;
+  _wake.notify_all();
+  std::thread ending = std::move(_thread);
+  lock.unlock();
+  ending.join();
+  lock.lock();
+  _stop = false;
+  // A job queued while the thread ended starts it again.
+  if (!_queue.empty()) _thread = std::thread([this] { run(); });
+}
+
 std::uint64_t HistorySaver::Passes() {
   std::lock_guard<std::mutex> lock(_mutex);
   return _passes;

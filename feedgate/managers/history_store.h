@@ -48,6 +48,10 @@ class HistorySaver {
   // Returns when the queue is empty and no job runs.
   void Flush();
   void Stop();
+  // Drains the queue and ends the thread, as Stop does, but a later job
+  // starts it again: for an owner that must see every thread joined (the
+  // host's way out) while the manager lives on.
+  void EndThread();
   // Saves finished so far (tests wait for saves, not for time).
   std::uint64_t Passes();
 

@@ -1,12 +1,51 @@
 #include "stale_processes.h"
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// How long a stale program may take over its orderly close (pages and
+// settings written) before it is killed.
+constexpr std::chrono::seconds kGrace{10};
+
+// A handle on the process that stays with it: a signal through it never
+// reaches another process that took the number, and it reads ready once
+// the process has ended.
+int openProcess(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+bool signalProcess(int handle, int signal) {
+    return ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0;
+}
+
+// Asks each process to end, waits for their ends (up to the grace), then
+// kills the ones left.
+void endInOrder(const std::vector<int>& handles) {
+    std::vector<pollfd> waiting;
+    for (int handle : handles)
+        if (signalProcess(handle, SIGTERM)) waiting.push_back({handle, POLLIN, 0});
+    const auto until = std::chrono::steady_clock::now() + kGrace;
+    while (!waiting.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (::poll(waiting.data(), waiting.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        std::erase_if(waiting, [](const pollfd& p) { return p.revents != 0; });
+    }
+    for (const pollfd& p : waiting) signalProcess(p.fd, SIGKILL);
+    for (int handle : handles) ::close(handle);
+}
+
+}  // namespace
 
 int KillProcessesByName(const std::string& imageName, const fs::path& installFolder) {
     std::error_code ec;
@@ -18,6 +57,7 @@ int KillProcessesByName(const std::string& imageName, const fs::path& installFol
     const fs::path wantedFolder = fs::weakly_canonical(installFolder, ec);
     const uid_t me = ::getuid();
     const pid_t self = ::getpid();
+    std::vector<int> stale;
     for (const auto& entry : it) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
@@ -35,7 +75,9 @@ int KillProcessesByName(const std::string& imageName, const fs::path& installFol
         if (running.parent_path() != wantedFolder ||
             strcasecmp(running.filename().c_str(), imageName.c_str()) != 0)
             continue;
-        ::kill(pid, SIGKILL);
+        const int handle = openProcess(pid);
+        if (handle >= 0) stale.push_back(handle);
     }
+    endInOrder(stale);
     return 0;
 }

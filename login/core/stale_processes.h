@@ -1,7 +1,10 @@
 #pragma once
 // Ending stale processes of the system at the launcher's start: only this
 // user's processes that run the named program of this installation are
-// ended; other installations and other users are left alone.
+// ended; other installations and other users are left alone. Each is asked
+// to end (SIGTERM: a terminal writes its pages and settings as on its exit
+// command) and killed only when it has not ended within a few seconds; the
+// call returns once every one has ended.
 
 #include <filesystem>
 #include <string>

@@ -35,4 +35,23 @@ TEST_F(StaleProcesses, OnlyThisInstallationsProgramIsEnded) {
     other.wait(std::chrono::seconds(5));
 }
 
+// A stale program is asked to end first and closes in order (a terminal
+// writes its pages); the call returns once it has ended.
+TEST_F(StaleProcesses, AProgramIsAskedToEndAndClosesByItself) {
+    std::filesystem::create_directories(dir_ / "install");
+    std::filesystem::copy_file("/bin/sh", dir_ / "install/Talvor");
+    const auto closed = dir_ / "closed.txt";
+    plat::sys::Process stale;
+    ASSERT_TRUE(stale.start({(dir_ / "install/Talvor").string(), "-c",
+                             "trap 'echo closed > " + closed.string() + "; exit 0' TERM; echo up > " +
+                                 (dir_ / "up.txt").string() + "; while :; do sleep 0.1; done"},
+                            dir_, "/dev/null"));
+    ASSERT_TRUE(testkit::waitFor([&] { return std::filesystem::exists(dir_ / "up.txt"); }, std::chrono::seconds(20)));
+
+    EXPECT_EQ(KillProcessesByName("Talvor", dir_ / "install"), 0);
+    EXPECT_TRUE(stale.wait(std::chrono::seconds(5))) << "the call returned before the program ended";
+    EXPECT_EQ(stale.exitCode(), 0) << "killed rather than asked";
+    EXPECT_TRUE(std::filesystem::exists(closed));
+}
+
 }  // namespace

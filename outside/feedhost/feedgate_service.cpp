@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "feedgate/api/feedgate_api.h"
+#include "feedgate/api/service_end.h"
 #include "feedgate/api/service_hooks.h"
 #include "qvutility.h"
 
@@ -288,6 +289,15 @@ void FeedgateService::SaveHistory() {
         ::SaveHistoryData();
     } catch (const std::exception& e) {
         g_write_log(true, ".di.err", std::string("Feedhost::SaveHistory, ") + e.what());
+    }
+}
+
+void FeedgateService::StopWorkers() {
+    if (!used_) return;
+    try {
+        ::StopDataService();
+    } catch (const std::exception& e) {
+        g_write_log(true, ".di.err", std::string("Feedhost::StopWorkers, ") + e.what());
     }
 }
 

@@ -131,6 +131,10 @@ public:
     // no client ever reached the data service (the managers were never built
     // and there is nothing to save).
     void SaveHistory();
+    // Ends every worker thread of the data service (network IO, background
+    // jobs, history saver); the host's last step before main returns.
+    // Without g_criticalsection: the workers take it until they end.
+    void StopWorkers();
 
 private:
     template <typename F>

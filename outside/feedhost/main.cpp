@@ -27,22 +27,26 @@
 // managers and reaches the servers (the first use of the data API). A second
 // Feedhost finds the pipe served and exits at once with 0. SIGTERM, SIGINT
 // or SIGHUP stop serving (every client's registrations and subscriptions end),
-// save the buffered K-line history and exit with 0.
+// save the buffered K-line history, end every worker thread of the data
+// service and exit with 0; the last line of the log tells the threads left.
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "feedgate/api/fault_report.h"
 #include "feedgate_service.h"
 #include "open_file_limit.h"
 #include "pipe_host.h"
 #include "pipelink.h"
+#include "pipelink_server.h"
 #include "qvutility.h"
 #include "system/system.h"
 
@@ -72,6 +76,15 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// The threads of this process now, from /proc.
+int threadCount() {
+    std::error_code ec;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+        ++count;
+    return count;
+}
+
 }  // namespace
 
 int main() {
@@ -93,6 +106,10 @@ int main() {
         return 1;
     }
     g_write_log(true, ".di.log", "Feedhost::main, serving the data pipe");
+    // Gone however the host ends: a deliberate second Ctrl-C during the
+    // close ends it at once.
+    const std::vector<std::filesystem::path> pipeFiles = pipelink::serverFiles(feedhost::kPipeName);
+    for (const auto& file : pipeFiles) plat::sys::removeOnTermination(file);
     // Clients are served meanwhile; their calls wait for the start-up only
     // where they need the data service.
     std::thread startUp;
@@ -118,10 +135,16 @@ int main() {
     // waits for all of them.
     const StepClock clock;
     host.stop();
+    // Removed by the stop; a later host of this user may serve the same
+    // names before this one has exited.
+    for (const auto& file : pipeFiles) plat::sys::forgetOnTermination(file);
     clock.log("clients gone");
     if (startUp.joinable()) startUp.join();
     clock.log("start-up joined");
     service.SaveHistory();
-    clock.log("history saved, exiting");
+    clock.log("history saved");
+    // No worker may outlive main: the statics they read go after it.
+    service.StopWorkers();
+    clock.log(("workers joined, exiting with " + std::to_string(threadCount()) + " thread(s)").c_str());
     return 0;
 }

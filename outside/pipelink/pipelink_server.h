@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,11 @@ struct ServerLimits {
     // says so and the client's further requests wait to be read.
     std::size_t maxQueuedBytes = 8u << 20;
 };
+
+// The files a server of `pipeName` keeps in the runtime folder while it
+// serves (the socket and its lock), for a program that must see them go
+// even when a signal ends it before stop() runs.
+PIPELINK_API std::vector<std::filesystem::path> serverFiles(std::wstring_view pipeName);
 
 class PIPELINK_API Server {
 public:

@@ -735,4 +735,10 @@ std::vector<ClientId> Server::clients() const {
     return out;
 }
 
+std::vector<std::filesystem::path> serverFiles(std::wstring_view pipeName) {
+    const std::filesystem::path socket = io::socketPath(pipeName);
+    if (socket.empty()) return {};
+    return {socket, io::lockPath(socket)};
+}
+
 }  // namespace pipelink

@@ -75,11 +75,15 @@ void reapWhenEnded(pid_t pid, const std::shared_ptr<Process::Watch>& watch) {
 
 Process::~Process() = default;
 
-Process::Process(Process&& other) noexcept : pid_(other.pid_), watch_(std::move(other.watch_)) { other.pid_ = -1; }
+Process::Process(Process&& other) noexcept
+    : pid_(other.pid_), ownGroup_(other.ownGroup_), watch_(std::move(other.watch_)) {
+    other.pid_ = -1;
+}
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
         pid_ = other.pid_;
+        ownGroup_ = other.ownGroup_;
         watch_ = std::move(other.watch_);
         other.pid_ = -1;
     }
@@ -122,7 +126,12 @@ bool Process::start(const std::vector<std::string>& argv, const std::filesystem:
     sigdelset(&all, SIGSTOP);
     posix_spawnattr_setsigmask(&setup.attr, &none);
     posix_spawnattr_setsigdefault(&setup.attr, &all);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (ownGroup_) {
+        posix_spawnattr_setpgroup(&setup.attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&setup.attr, flags);
 
     pid_t pid = -1;
     const bool byPath = argv[0].find('/') != std::string::npos;

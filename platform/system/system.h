@@ -66,6 +66,10 @@ public:
     bool start(const std::vector<std::string>& argv,
                const std::filesystem::path& workingFolder = {},
                const std::filesystem::path& outputFile = {});
+    // Starts the next child as the leader of a process group of its own,
+    // with whatever it starts in turn: a Ctrl-C typed at this process's
+    // terminal then reaches this process alone, which ends them in order.
+    void setOwnProcessGroup(bool own) { ownGroup_ = own; }
     // Waits up to `limit` (forever when nullopt); true when the child ended.
     bool wait(std::optional<std::chrono::milliseconds> limit = std::nullopt);
     bool running();
@@ -83,6 +87,7 @@ private:
     void signal(int number);
 
     int pid_ = -1;
+    bool ownGroup_ = false;
     std::shared_ptr<Watch> watch_;
 };
 
@@ -161,10 +166,12 @@ void forgetOnTermination(const std::filesystem::path& file);
 // and SIGHUP (a desktop logout, Ctrl-C, a kill) as on its exit command:
 // after the first call the first of those signals writes its number to the
 // pipe whose (non-blocking) read end is returned, for the program's loop to
-// read with `readStopSignal`; a second signal during the close ends the
-// process at once, its runtime files removed. The files registered above
-// and not removed by their owners go at the process's exit. A signal the
-// program ignores (nohup) stays ignored. -1 when no pipe could be made.
+// read with `readStopSignal`. Further stop signals during the close are
+// ignored (a log-out sends SIGTERM and SIGHUP at once), but for SIGINT
+// three seconds or more after the first: a user's deliberate second Ctrl-C
+// ends the process at once, its runtime files removed. The files registered
+// above and not removed by their owners go at the process's exit. A signal
+// the program ignores (nohup) stays ignored. -1 when no pipe could be made.
 int stopSignalPipe();
 // The number of the stop signal waiting in the pipe; 0 when none is.
 int readStopSignal();

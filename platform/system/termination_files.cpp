@@ -1,7 +1,8 @@
 // Files removed when a stop signal ends the process, and the stop signals
 // turned into an orderly close. The handler may run on any thread at any
 // moment, so the table is fixed-size, filled before a slot is marked ready,
-// and the handler only calls write, unlink, sigaction and raise.
+// and the handler only calls write, unlink, sigaction, clock_gettime and
+// raise.
 
 #include <atomic>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "system/system.h"
@@ -33,10 +35,21 @@ constinit Slot slots[kSlots]{};
 std::mutex tableMutex;  // registration, removal and installation; never the handler
 
 // The write end of the stop pipe once the program closes in order; the
-// first signal goes there, a second one ends the process at once.
+// first signal goes there. Further signals do not cut the close short: a
+// desktop log-out sends SIGTERM and SIGHUP together, and a stopping world
+// may ask twice. Only an interrupt the user types once the close has run
+// for a while (a close that seems stuck) ends the process at once.
 std::atomic<int> stopWriteEnd{-1};
 int stopReadEnd = -1;
 std::atomic<bool> stopSignalled{false};
+std::atomic<long long> firstSignalAtMs{0};
+constexpr long long kInsistAfterMs = 3000;
+
+long long monotonicMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
 
 void removeRegisteredFiles() {
     for (Slot& slot : slots)
@@ -46,11 +59,19 @@ void removeRegisteredFiles() {
 void onStopSignal(int signal) {
     const int saved = errno;
     const int pipe = stopWriteEnd.load(std::memory_order_acquire);
-    if (pipe >= 0 && !stopSignalled.exchange(true)) {
-        const unsigned char number = static_cast<unsigned char>(signal);
-        [[maybe_unused]] const ssize_t written = ::write(pipe, &number, 1);
-        errno = saved;
-        return;
+    if (pipe >= 0) {
+        if (!stopSignalled.exchange(true)) {
+            firstSignalAtMs.store(monotonicMs(), std::memory_order_release);
+            const unsigned char number = static_cast<unsigned char>(signal);
+            [[maybe_unused]] const ssize_t written = ::write(pipe, &number, 1);
+            errno = saved;
+            return;
+        }
+        const long long since = monotonicMs() - firstSignalAtMs.load(std::memory_order_acquire);
+        if (signal != SIGINT || since < kInsistAfterMs) {
+            errno = saved;
+            return;
+        }
     }
     removeRegisteredFiles();
     // The default back: the signal ends the process as it would have
@@ -80,7 +101,9 @@ void installHandlers(bool orderly) {
         if (!isDefault && (!orderly || isIgnored)) continue;
         struct sigaction action {};
         action.sa_handler = onStopSignal;
+        // One handler at a time: a second signal sees the first one's time.
         sigemptyset(&action.sa_mask);
+        for (int other : kStopSignals) sigaddset(&action.sa_mask, other);
         // A signal that only asks for the close must not fail the calls it
         // interrupts.
         action.sa_flags = SA_RESTART;

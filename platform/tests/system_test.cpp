@@ -289,12 +289,38 @@ TEST_F(StopSignalTest, EachStopSignalClosesInOrderAndTheRuntimeFilesGo) {
     }
 }
 
-TEST_F(StopSignalTest, ASecondSignalDuringTheCloseEndsAtOnce) {
+// Signals that follow the first (a log-out's SIGTERM and SIGHUP together,
+// a stopper that asks twice) leave the close to end by itself.
+TEST_F(StopSignalTest, FurtherSignalsDoNotCutTheCloseShort) {
+    const std::vector<std::vector<int>> sequences = {
+        {SIGTERM, SIGHUP}, {SIGTERM, SIGTERM}, {SIGHUP, SIGINT}, {SIGINT, SIGINT, SIGTERM}};
+    for (const auto& sequence : sequences) {
+        ASSERT_NO_FATAL_FAILURE(start("1500"));
+        for (int signal : sequence) ASSERT_EQ(::kill(child_.pid(), signal), 0);
+        ASSERT_TRUE(child_.wait(30s));
+        EXPECT_EQ(child_.exitCode(), 0) << "the close ran to its end after signal " << sequence.front();
+        // Signals pending together come lowest number first: any may open the close.
+        EXPECT_TRUE(said("closing ")) << readFile(output());
+        EXPECT_FALSE(fs::exists(runtimeFile()));
+    }
+}
+
+// A user who presses Ctrl-C again once the close has run for seconds ends
+// the process at once; the interrupts typed before then do not.
+TEST_F(StopSignalTest, AnInterruptSecondsIntoTheCloseEndsAtOnce) {
     ASSERT_NO_FATAL_FAILURE(start("60000"));
     ASSERT_EQ(::kill(child_.pid(), SIGTERM), 0);
     ASSERT_TRUE(testkit::waitFor([&] { return said("closing"); }, 20s)) << readFile(output());
-    ASSERT_EQ(::kill(child_.pid(), SIGINT), 0);
-    ASSERT_TRUE(child_.wait(20s));
+    const auto first = std::chrono::steady_clock::now();
+    const bool ended = testkit::waitFor(
+        [&] {
+            if (!child_.running()) return true;
+            ::kill(child_.pid(), SIGINT);
+            return false;
+        },
+        50s, 100ms);
+    ASSERT_TRUE(ended) << "no interrupt ended the close";
+    EXPECT_GE(std::chrono::steady_clock::now() - first, 3s) << "an interrupt right after the first signal ended it";
     EXPECT_EQ(child_.exitCode(), 128 + SIGINT);
     EXPECT_FALSE(fs::exists(runtimeFile())) << "removed on the way out";
 }

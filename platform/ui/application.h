@@ -52,7 +52,8 @@ public:
     // that runs, modal ones as if cancelled and `exec` with 0, and every
     // loop started afterwards ends at once (a close after a signal never
     // waits on a question). The program then runs, after `exec`, the close
-    // its exit command runs. A second signal ends the process at once.
+    // its exit command runs. Further signals do not cut that close short,
+    // but for a user's deliberate second Ctrl-C seconds later.
     void closeOnStopSignal();
     // The stop signal that ended the loops; 0 while none came.
     static int stopSignal();

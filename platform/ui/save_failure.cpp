@@ -13,8 +13,10 @@ void tellSaveFailure(Handle owner, const std::filesystem::path& file, int error)
 }
 
 void tellSaveFailure(Handle owner, const std::wstring& text) {
-    // Logged first: the box waits for the user, the log line must not.
-    softFailure("save", text::toUtf8(text));
+    // Logged first: the box waits for the user, the log line must not. Each
+    // file not saved has its line, however many fail at once (a stop's saves
+    // on a full disk).
+    logFailure("save", text::toUtf8(text));
     messageBox(owner, text, sys::kSaveFailureCaption, MB_OK | MB_ICONERROR);
 }
 

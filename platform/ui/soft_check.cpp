@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -74,6 +76,35 @@ bool appendLine(const std::filesystem::path& folder, const std::string& line) {
     return ok;
 }
 
+std::string shortPlace(std::string_view where) {
+    // A source path is told by its file name only.
+    const auto slash = where.rfind('/');
+    return std::string(slash == std::string_view::npos ? where : where.substr(slash + 1));
+}
+
+void writeLine(const std::filesystem::path& folder, const std::string& line) {
+    if (folder.empty() || !appendLine(folder, line)) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// At the process's exit: the count of every kind whose last lines were held
+// back, which no later line of that kind will tell now.
+void tellSuppressedAtExit() {
+    std::vector<std::string> lines;
+    std::filesystem::path folder;
+    {
+        std::lock_guard guard(lock());
+        State& s = state();
+        for (auto& [where, kind] : s.kinds) {
+            if (kind.suppressed == 0) continue;
+            lines.push_back("ui: " + shortPlace(where) + ": " + std::to_string(kind.suppressed) +
+                            " more like it suppressed before the exit");
+            kind.suppressed = 0;
+        }
+        folder = s.folder;
+    }
+    for (const std::string& line : lines) writeLine(folder, line);
+}
+
 }  // namespace
 
 void setSoftCheckLogFolder(const std::filesystem::path& folder) {
@@ -95,12 +126,11 @@ void softFailure(std::string_view where, std::string_view what) {
             it = s.kinds.emplace(std::string(where), KindState{}).first;
         } else if (now - it->second.lastLine < kLineInterval) {
             ++it->second.suppressed;
+            static std::once_flag atExit;
+            std::call_once(atExit, [] { std::atexit(tellSuppressedAtExit); });
             return;
         }
-        // A source path is told by its file name only.
-        const auto slash = where.rfind('/');
-        line = "ui: " + std::string(slash == std::string_view::npos ? where : where.substr(slash + 1)) + ": " +
-               std::string(what);
+        line = "ui: " + shortPlace(where) + ": " + std::string(what);
         if (it->second.suppressed > 0)
             line += " (" + std::to_string(it->second.suppressed) + " more like it suppressed)";
         it->second.lastLine = now;
@@ -108,7 +138,17 @@ void softFailure(std::string_view where, std::string_view what) {
         folder = s.folder;
     }
     // Written outside the lock: a slow disk holds up no other thread's check.
-    if (folder.empty() || !appendLine(folder, line)) std::fprintf(stderr, "%s\n", line.c_str());
+    writeLine(folder, line);
+}
+
+void logFailure(std::string_view where, std::string_view what) {
+    std::filesystem::path folder;
+    {
+        std::lock_guard guard(lock());
+        ++state().total;
+        folder = state().folder;
+    }
+    writeLine(folder, "ui: " + shortPlace(where) + ": " + std::string(what));
 }
 
 void softDropped(std::string_view where) noexcept {

@@ -10,8 +10,10 @@
 //     try { ... } catch (...) { plat::softDropped("layout reader"); }
 //
 // Lines of one kind (the `where` text) are rate-limited: at most one a
-// second, the number suppressed is told with the next one, so a check that
-// fails on every paint cannot flood the log.
+// second, the number suppressed is told with the next one (or at the
+// process's exit when none comes), so a check that fails on every paint
+// cannot flood the log. A failure the user must be able to trace, such as a
+// file not saved, goes through `logFailure`, whose every line is written.
 //
 // Where lines go: `<folder>/<yyyymmdd>.di.err` once a program has named its
 // log folder (the install's `Log/`), as the data layers write; stderr until
@@ -30,6 +32,10 @@ void setSoftCheckLogFolder(const std::filesystem::path& folder);
 
 // Logs "where: what" (rate-limited per `where`) and returns.
 void softFailure(std::string_view where, std::string_view what);
+
+// Logs "where: what" every time: for failures that each lose something of
+// the user's (one line per file not saved).
+void logFailure(std::string_view where, std::string_view what);
 
 // For a catch-all where dropping is right: logs the exception in flight
 // (its text when it is a std::exception) under `where`. Never throws.

@@ -50,10 +50,11 @@ int main(int argc, char** argv) {
     talvor::SweepInterruptedSaves(folder);
     shell::CTalvorApp app(std::move(services));
     const int code = app.InitInstance(args) ? plat::Application::instance()->exec() : 0;
-    // A stop signal ended the loop: the close of the exit command follows
-    // (pages, drawn lines and settings written, the IM client told to end).
+    // A stop signal ended the loop: the close of the window follows without
+    // its question (favourites saved, usage reports sent, pages, drawn lines
+    // and settings written, the IM client told to end).
     if (shell::CMainFrame* frame = app.MainFrame(); plat::Application::stopSignal() && frame && frame->exists())
-        frame->CloseNow();
+        frame->CloseOnStopSignal();
     const int exitCode = app.ExitInstance();
     return code ? code : exitCode;
 }

@@ -344,6 +344,11 @@ void CMainFrame::CloseNow() {
     if (app) plat::Application::quit(0);
 }
 
+void CMainFrame::CloseOnStopSignal() {
+    if (hooks_.beforeClose) hooks_.beforeClose();
+    CloseNow();
+}
+
 void CMainFrame::OnClose() {
     if (hooks_.beforeClose) hooks_.beforeClose();
     const FrameSettings s = ReadFrameSettings(settingsFile_);

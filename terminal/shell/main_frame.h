@@ -148,8 +148,12 @@ public:
 
     plat::LResult handleMessage(plat::Message& m) override;
     // Closes the program without a question: the exit command once it is
-    // confirmed, and a stop signal.
+    // confirmed.
     void CloseNow();
+    // The close after a stop signal (a log-out, Ctrl-C): as a confirmed
+    // close of the window, favourites saved and the pending usage reports
+    // sent (beforeClose), without a question.
+    void CloseOnStopSignal();
 
 private:
     void LayOut();

@@ -479,6 +479,23 @@ TEST_F(FrameViewTest, CloseAsksAndFollowsTheAnswer) {
     }
 }
 
+// A stop signal closes as a confirmed close does: the favourites saved and
+// the usage reports sent first, no question asked.
+TEST_F(FrameViewTest, TheCloseOnAStopSignalRunsWhatEveryCloseRunsFirst) {
+    int asked = 0, before = 0;
+    CMainFrame::Hooks hooks;
+    hooks.exitQuestion = [&](int, int) {
+        ++asked;
+        return std::optional<CMainFrame::ExitAnswer>{};
+    };
+    hooks.beforeClose = [&] { ++before; };
+    open(std::move(hooks));
+    frame_->CloseOnStopSignal();
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(frame_->exists());
+}
+
 TEST_F(FrameViewTest, ImClientIsStartedWithoutSecretsAndShownOnceItReports) {
     std::vector<std::vector<std::string>> started;
     int running = 0;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -23,9 +24,11 @@
 #include <gtest/gtest.h>
 
 #include "login/core/hand_over.h"
+#include "login/core/stale_processes.h"
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "terminal/shell/talvor_app.h"
+#include "testkit/support/launcher_window.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -39,19 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The launcher's window, as far as the main program sees it.
-class LauncherWindow : public plat::Window {
-public:
-    ~LauncherWindow() override { destroy(); }
-    plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == plat::WM_CLOSE) {
-            ++closes;
-            return 0;
-        }
-        return Window::handleMessage(m);
-    }
-    int closes = 0;
-};
+using testkit::LauncherWindow;
 
 // A server on 127.0.0.1 that takes connections and reads what comes but
 // never answers, as an unreachable cloud service looks to a client that
@@ -264,10 +255,11 @@ TEST_F(ProgramTest, ACloudServiceThatDoesNotAnswerDoesNotKeepTheFrameFromTakingO
 }
 
 // Over the real program with the real IM client it starts: the frame up, a
-// stop signal (a desktop logout, Ctrl-C, the demo's stop) closes as the
-// exit command does: the page shown written back, the IM client told to
-// end and ended, the runtime files gone, the exit code 0.
-TEST_F(ProgramTest, AStopSignalClosesAsTheExitCommandDoes) {
+// stop (a desktop logout, Ctrl-C, the demo's stop, a log-out's SIGTERM and
+// SIGHUP together, the launcher ending a stale terminal) closes as the exit
+// command does: the page shown written back, the IM client told to end and
+// ended, none of their files left in the runtime folder, the exit code 0.
+TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
     ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
     // The real client, its output kept: it says when its window is up, and
     // only then does the terminal know the window to tell.
@@ -275,11 +267,45 @@ TEST_F(ProgramTest, AStopSignalClosesAsTheExitCommandDoes) {
     std::ofstream(home_ / "QirvoIMClient") << "#!/bin/sh\nexec " << (bin_ / "QirvoIMClient").string() << " \"$@\" >>"
                                            << imOut.string() << "\n";
     fs::permissions(home_ / "QirvoIMClient", fs::perms::owner_all);
+    // The launcher ends the programs of its own installation only: a copy of
+    // the program in this test's folder, its libraries found in the build.
+    fs::copy_file(bin_ / "Talvor", home_ / "Talvor");
     const fs::path pages[] = {home_ / "QvPage" / "1024" / "hq.pag", home_ / "QvPage" / "1280" / "hq.pag"};
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::string ownSocket = "plat-" + std::to_string(::getpid()) + ".sock";
+    const auto leftInRuntime = [&] {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(plat::sys::runtimeFolder())) {
+            const std::string name = entry.path().filename().string();
+            // This test's own socket, and the data host it runs itself.
+            if (name != ownSocket && name.rfind("pipe-TalvorFeedhost-", 0) != 0) left.push_back(name);
+        }
+        return left;
+    };
+    struct Stop {
+        const char* name;
+        std::vector<int> signals;  // sent at once, in this order
+        bool staleEnd = false;     // the launcher's end of a stale program
+    };
+    const Stop stops[] = {
+        {"SIGTERM", {SIGTERM}},
+        {"SIGINT", {SIGINT}},
+        {"SIGHUP", {SIGHUP}},
+        {"SIGTERM and SIGHUP at once", {SIGTERM, SIGHUP}},
+        {"SIGTERM twice", {SIGTERM, SIGTERM}},
+        {"the launcher's end of a stale terminal", {}, true},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
         LauncherWindow launcher;
         ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
-        ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
+        std::vector<std::string> args = talvorArgs(launcher.handle());
+        std::optional<testkit::ScopedEnv> libraries;
+        if (stop.staleEnd) {
+            args[0] = (home_ / "Talvor").string();
+            libraries.emplace("LD_LIBRARY_PATH", bin_.string());
+        }
+        ASSERT_TRUE(talvor_.start(args, home_, home_ / "talvor.out"));
+        libraries.reset();
         ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
             << read(home_ / "talvor.out");
         int& im = im_;
@@ -293,16 +319,27 @@ TEST_F(ProgramTest, AStopSignalClosesAsTheExitCommandDoes) {
         ASSERT_TRUE(testkit::waitFor([&] { return fs::exists(socket); }, std::chrono::seconds(30)));
         const ino_t before[] = {inodeOf(pages[0]), inodeOf(pages[1])};
 
-        ASSERT_EQ(::kill(talvor_.pid(), signal), 0);
+        for (int signal : stop.signals) ASSERT_EQ(::kill(talvor_.pid(), signal), 0);
+        if (stop.staleEnd) {
+            // The launcher waits on the program's end; this test's windows
+            // are served meanwhile.
+            std::atomic<bool> ended{false};
+            std::thread ender([&] {
+                KillProcessesByName("Talvor", home_);
+                ended = true;
+            });
+            testkit::pumpUntil([&] { return ended.load(); }, std::chrono::seconds(60));
+            ender.join();
+        }
         // Well inside the 15 s a stopping session gives before it kills.
-        ASSERT_TRUE(talvor_.wait(std::chrono::seconds(15))) << "signal " << signal;
-        EXPECT_EQ(talvor_.exitCode(), 0) << "signal " << signal << "\n" << read(home_ / "talvor.out");
-        EXPECT_TRUE(inodeOf(pages[0]) != before[0] || inodeOf(pages[1]) != before[1])
-            << "the page shown was written back, signal " << signal;
-        EXPECT_TRUE(testkit::waitFor([&] { return ended(im); }, std::chrono::seconds(15)))
-            << "the IM client ended, signal " << signal;
-        EXPECT_FALSE(fs::exists(socket)) << "signal " << signal;
+        ASSERT_TRUE(talvor_.wait(std::chrono::seconds(15)));
+        EXPECT_EQ(talvor_.exitCode(), 0) << read(home_ / "talvor.out");
+        EXPECT_TRUE(inodeOf(pages[0]) != before[0] || inodeOf(pages[1]) != before[1]) << "the page shown was written back";
+        EXPECT_TRUE(testkit::waitFor([&] { return ended(im); }, std::chrono::seconds(15))) << "the IM client ended";
+        EXPECT_FALSE(fs::exists(socket));
         EXPECT_FALSE(plat::sys::isInstanceRunning("Talvor2011-6-7"));
+        EXPECT_TRUE(testkit::waitFor([&] { return leftInRuntime().empty(); }, std::chrono::seconds(15)))
+            << "left in the runtime folder: " << testing::PrintToString(leftInRuntime());
     }
 }
 

@@ -83,22 +83,31 @@ void reap(const std::set<int>& children) {
     for (int pid : children) ::waitpid(pid, nullptr, WNOHANG);
 }
 
-// Asks every program to end, then ends what is left; true when none is left.
+// Asks each program once to end and waits for its close: a second stop
+// signal would not cut a close short, and killing one cuts the user's saves.
+// The programs go first, the data service's host after them (it saves its
+// K-line history, and a client closing meanwhile would start another); a
+// program left after its grace is killed. Orphans of the programs arrive
+// here as they are reparented and are asked in turn. True when none is left.
 bool endPrograms() {
     using namespace std::chrono;
-    for (int signal : {SIGTERM, SIGKILL}) {
-        const auto until = steady_clock::now() + seconds(signal == SIGTERM ? 15 : 10);
-        for (int pid : programChildren()) ::kill(pid, signal);
-        while (steady_clock::now() < until) {
-            const auto left = programChildren();
-            reap(left);
-            if (programChildren().empty()) return true;
-            // Orphans of the programs arrive here as they are reparented.
-            for (int pid : left) ::kill(pid, signal);
+    std::set<int> asked;
+    const auto askAndWait = [&](bool withDataService, int signal, seconds grace) {
+        const auto until = steady_clock::now() + grace;
+        for (;;) {
+            reap(programChildren());
+            const std::set<int> left = programChildren(withDataService);
+            if (left.empty()) return true;
+            if (steady_clock::now() >= until) return false;
+            for (int pid : left)
+                if (asked.insert(pid).second || signal == SIGKILL) ::kill(pid, signal);
             std::this_thread::sleep_for(milliseconds(50));
         }
-    }
-    return programChildren().empty();
+    };
+    askAndWait(false, SIGTERM, seconds(15));
+    askAndWait(true, SIGTERM, seconds(15));
+    asked.clear();
+    return askAndWait(true, SIGKILL, seconds(10));
 }
 
 int usage() {
@@ -166,6 +175,7 @@ int main(int argc, char** argv) {
         // The stop signals stay blocked here: a stop asked while the program
         // starts must stop the world in order, not kill it with its peers
         // left running. The program itself starts with no signal blocked.
+        program.setOwnProcessGroup(true);
         const bool started = program.start(launch, folder);
         if (!started) {
             std::fprintf(stderr, "talvor-demo-world: cannot start %s\n", launch.front().c_str());
@@ -199,7 +209,6 @@ int main(int argc, char** argv) {
         }
     }
     std::fflush(stdout);
-    if (program.pid() > 0 && program.running()) program.terminate();
     const bool clean = endPrograms();
     if (program.pid() > 0) program.wait(std::chrono::seconds(5));
     world.stop();

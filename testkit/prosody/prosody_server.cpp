@@ -146,6 +146,9 @@ ProsodyServer::StartResult ProsodyServer::startOnce() {
     std::error_code ec;
     const std::uintmax_t logStart = fs::exists(folder_ / "prosody.log") ? fs::file_size(folder_ / "prosody.log", ec) : 0;
     const std::vector<std::string> argv = {"prosody", "--config", (folder_ / "prosody.cfg.lua").string(), "-F"};
+    // Its own group: a Ctrl-C typed at the demo's terminal reaches the world,
+    // which ends the IM server after the programs signed on to it.
+    child_->process.setOwnProcessGroup(true);
     if (!child_->process.start(argv, folder_, folder_ / "stdout.txt")) return StartResult::Failed;
     // The server logs how its client service came up: on our port, or on
     // none when the port was taken.

@@ -13,9 +13,9 @@
 #include <mutex>
 #include <optional>
 #include <signal.h>
+#include <sstream>
 #include <stdlib.h>
 #include <string>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -226,6 +226,7 @@ TEST_F(FeedhostProcess, EachStopSignalEndsTheHostCleanly) {
         ASSERT_TRUE(first_.wait(20s)) << "signal " << signal << " did not end the host";
         EXPECT_EQ(first_.exitCode(), 0) << signal;
         EXPECT_FALSE(pipelink_find(kPipeName)) << signal;
+        EXPECT_TRUE(fs::is_empty(root_ / "run")) << "the pipe and its lock went, signal " << signal;
     }
 }
 
@@ -373,6 +374,19 @@ std::string hostLog(const fs::path& root) {
     return text;
 }
 
+// A second signal right after the first (a log-out's SIGTERM and SIGHUP)
+// leaves the way out to end by itself: history saved, workers joined, the
+// pipe's files gone.
+TEST_F(FeedhostProcess, ASecondSignalDoesNotCutTheWayOutShort) {
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_EQ(::kill(first_.pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(first_.pid(), SIGHUP), 0);
+    ASSERT_TRUE(endsWhileWorking(first_)) << hostLog(root_);
+    EXPECT_EQ(first_.exitCode(), 0) << hostLog(root_);
+    EXPECT_NE(hostLog(root_).find("workers joined, exiting with 1 thread(s)"), std::string::npos) << hostLog(root_);
+    EXPECT_TRUE(fs::is_empty(root_ / "run"));
+}
+
 // The host buffers the K-lines of every commodity of the world in two
 // periods (a few hundred entries over several history files); SIGTERM saves
 // each of them whole before the host ends.
@@ -421,6 +435,10 @@ TEST_F(FeedhostProcess, TermSavesEveryBufferedHistoryBeforeEnding) {
     first_.terminate();
     ASSERT_TRUE(endsWhileWorking(first_)) << "SIGTERM did not end the host; its log:\n" << hostLog(root_);
     EXPECT_EQ(first_.exitCode(), 0) << hostLog(root_);
+    // The network IO, its requests and the saver ran: every one of their
+    // threads was joined before main returned, the main thread alone left.
+    EXPECT_NE(hostLog(root_).find("workers joined, exiting with 1 thread(s)"), std::string::npos) << hostLog(root_);
+    EXPECT_TRUE(fs::is_empty(root_ / "run")) << "the pipe and its lock went with the host";
     for (const auto& [key, times] : fetched)
         EXPECT_EQ(storedBarTimes(root_, markets[key], key.second, key.first), times)
             << "commodity " << key.first << " period " << key.second;

@@ -10,6 +10,8 @@
 //   second <name>: a later instance; asks the first to come forward.
 //   impatient <window>: sends to <window> with a short limit and leaves
 //       when it passed; exits 0 when the send failed.
+//   failures <log folder> <kind> <count>: fails a soft check of <kind>
+//       <count> times at once and returns from main (the soft checks' tests).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "ui/application.h"
 #include "ui/ipc.h"
 #include "ui/ipc_wire.h"
+#include "ui/soft_check.h"
 #include "ui/window.h"
 
 using namespace plat;
@@ -130,5 +133,10 @@ int main(int argc, char** argv) {
     if (mode == "second") return second(argv[2]);
     if (mode == "impatient") return impatient(parseHandle(argv[2]));
     if (mode == "caption" && argc >= 4) return caption(parseHandle(argv[2]), std::stoul(argv[3]));
+    if (mode == "failures" && argc >= 5) {
+        setSoftCheckLogFolder(argv[2]);
+        for (int i = std::atoi(argv[4]); i > 0; --i) softFailure(argv[3], "failed");
+        return 0;
+    }
     return 2;
 }

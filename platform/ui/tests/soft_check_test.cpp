@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "system/system.h"
 #include "testkit/support/wait_for.h"
 
 namespace plat {
@@ -71,6 +72,30 @@ TEST_F(SoftCheckTest, OneLinePerKindAndTheSuppressedAreToldLater) {
         },
         std::chrono::seconds(5), std::chrono::milliseconds(50)));
     EXPECT_NE(logged().find("more like it suppressed"), std::string::npos) << logged();
+}
+
+// Failures that each lose something of the user's (a file not saved) are
+// never held back, however many come at once.
+TEST_F(SoftCheckTest, EveryLoggedFailureHasItsLine) {
+    const auto before = softFailureCount();
+    for (const char* file : {"1024/hq.pag", "1280/hq.pag", "1024/mine.pag"})
+        logFailure(kind_, std::string("cannot save ") + file);
+    const std::string text = logged();
+    for (const char* file : {"1024/hq.pag", "1280/hq.pag", "1024/mine.pag"})
+        EXPECT_EQ(count(text, kind_ + ": cannot save " + file + "\r\n"), 1) << text;
+    EXPECT_EQ(softFailureCount() - before, 3u);
+}
+
+// A program that ends right after failures of one kind still tells how
+// many were held back.
+TEST_F(SoftCheckTest, TheSuppressedAreToldAtTheProcesssExit) {
+    const std::string peer = (fs::read_symlink("/proc/self/exe").parent_path() / "plat_ui_test_peer").string();
+    const auto run = sys::runAndWait({peer, "failures", folder_.string(), kind_, "5"}, std::chrono::seconds(60));
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0);
+    const std::string text = logged();
+    EXPECT_EQ(count(text, kind_ + ": failed\r\n"), 1) << text;
+    EXPECT_EQ(count(text, kind_ + ": 4 more like it suppressed before the exit\r\n"), 1) << text;
 }
 
 int checkedHalf(int value) {

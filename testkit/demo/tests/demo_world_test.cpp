@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <netinet/in.h>
 #include <optional>
 #include <set>
@@ -26,6 +27,7 @@
 
 #include "chart/drawtools/draw_line_serialize.h"
 #include "k_content.h"
+#include "login/core/hand_over.h"
 #include "login_list.h"
 #include "panelmanager/qvnode.h"
 #include "panelmanager/qvnodepanel.h"
@@ -43,6 +45,7 @@
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/support/debugged_page.h"
+#include "testkit/support/launcher_window.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -50,7 +53,9 @@
 #include "testkit/world/world.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
+#include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -850,6 +855,8 @@ protected:
               std::string("--")})
             argv.push_back(more);
         argv.insert(argv.end(), launch.begin(), launch.end());
+        // A group of its own, as a shell's job: Ctrl-C reaches its group.
+        program_.setOwnProcessGroup(true);
         return program_.start(argv, {}, output_);
     }
     void TearDown() override {
@@ -961,6 +968,84 @@ TEST_F(DemoWorldProgramTest, TheImClientSignsOnInEveryRunAndNoRuntimeFileStays) 
         EXPECT_EQ(program_.exitCode(), 0) << demoRead(output_);
         EXPECT_NE(demoRead(record).find("\nexit 0"), std::string::npos) << demoRead(record);
         EXPECT_EQ(ourRuntimeFiles(), std::vector<std::string>{});
+    }
+}
+
+// The real terminal on the world, stopped as the README says (SIGTERM to
+// the world, Ctrl-C to its job, a log-out's SIGTERM and SIGHUP together):
+// the terminal closes in order (its pages written back, exit 0), the one
+// data host writes its history and joins its workers after the programs
+// have gone (no new host starts), and nothing is left in the runtime folder.
+TEST_F(DemoWorldProgramTest, EachStopEndsTheProgramsInOrderWithTheirSavesMade) {
+    testkit::uiApp(true);
+    const fs::path runtime = plat::sys::runtimeFolder();
+    const std::string ownSocket = "plat-" + std::to_string(::getpid()) + ".sock";
+    const auto leftInRuntime = [&] {
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(runtime, ec))
+            if (entry.path().filename() != ownSocket) left.push_back(entry.path().filename().string());
+        return left;
+    };
+    const auto hostLog = [&] {
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder_ / "Log", ec))
+            if (entry.path().filename().string().ends_with(".di.log")) text += demoRead(entry.path());
+        return text;
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const auto pageInodes = [&] {
+        std::map<std::string, ino_t> inodes;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_ / "QvPage", ec)) {
+            struct stat info {};
+            if (entry.path().extension() == ".pag" && ::stat(entry.path().c_str(), &info) == 0)
+                inodes[entry.path().string()] = info.st_ino;
+        }
+        return inodes;
+    };
+    struct Stop {
+        const char* name;
+        std::vector<int> signals;
+        bool toGroup;
+    };
+    const Stop stops[] = {
+        {"SIGTERM to the world", {SIGTERM}, false},
+        {"Ctrl-C to the world's job", {SIGINT}, true},
+        {"SIGTERM and SIGHUP at once", {SIGTERM, SIGHUP}, false},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        testkit::LauncherWindow launcher;
+        ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+        const std::string log = hostLog();
+        ASSERT_TRUE(startProgram({(folder_ / "Talvor").string(), plat::handleToString(launcher.handle()),
+                                  login::kLaunchMarker}));
+        ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1 || !program_.running(); }, 180s))
+            << demoRead(output_);
+        ASSERT_EQ(launcher.closes, 1) << demoRead(output_);
+        ASSERT_TRUE(testkit::waitFor(
+            [&] { return count(hostLog(), "Feedhost::main, serving the data pipe") > count(log, "serving the data pipe"); },
+            60s));
+        const auto before = pageInodes();
+        ASSERT_FALSE(before.empty());
+
+        for (int signal : stop.signals) ASSERT_EQ(::kill(stop.toGroup ? -program_.pid() : program_.pid(), signal), 0);
+        ASSERT_TRUE(testkit::pumpUntil([&] { return !program_.running(); }, 120s)) << demoRead(output_);
+        EXPECT_EQ(program_.exitCode(), 0) << demoRead(output_);
+        EXPECT_EQ(demoRead(output_).find("would not end"), std::string::npos) << demoRead(output_);
+        EXPECT_NE(pageInodes(), before) << "the pages shown were written back";
+        const std::string after = hostLog().substr(log.size());
+        EXPECT_EQ(count(after, "Feedhost::main, serving the data pipe"), 1) << "one data host, none started at the stop\n"
+                                                                            << after;
+        EXPECT_EQ(count(after, "Feedhost::main, history saved"), 1) << after;
+        EXPECT_EQ(count(after, "workers joined, exiting with 1 thread(s)"), 1) << after;
+        EXPECT_EQ(leftInRuntime(), std::vector<std::string>{});
     }
 }
 
