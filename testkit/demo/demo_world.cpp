@@ -76,21 +76,13 @@ std::vector<int> daysUpTo(const world::World& world, int lastDay) {
 
 // Each demo user has every other one as a contact with a two-way
 // subscription, in the group "好友".
-bool writeRosters(const ProsodyServer& server) {
-    const fs::path folder = server.folder() / "data" / prosodyStorageName(server.domain()) / "roster";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+bool writeRosters(ProsodyServer& server) {
     for (const auto& user : kDemoUsers) {
-        std::ostringstream roster;
-        roster << "return {\n\t[false] = { [\"version\"] = 1; };\n";
-        for (const auto& other : kDemoUsers) {
-            if (&other == &user) continue;
-            roster << "\t[" << prosodyLuaString(std::string(other.name) + "@" + server.domain()) << "] = { [\"subscription\"] = \"both\"; "
-                   << "[\"name\"] = " << prosodyLuaString(other.displayName) << "; [\"groups\"] = { [" << prosodyLuaString("好友")
-                   << "] = true; }; };\n";
-        }
-        roster << "};\n";
-        if (!writeTextFile(folder / (prosodyStorageName(user.name) + ".dat"), roster.str(), true)) return false;
+        std::vector<ProsodyServer::Contact> contacts;
+        for (const auto& other : kDemoUsers)
+            if (&other != &user)
+                contacts.push_back({std::string(other.name) + "@" + server.domain(), other.displayName, "好友", "both"});
+        if (!server.setRoster(user.name, contacts)) return false;
     }
     return true;
 }

@@ -195,6 +195,28 @@ TEST_F(MainWindowTest, SignOnFillsTheContactTreeAndADoubleClickOpensTheChat) {
     shot.save(IMCLIENT_SHOT_DIR "imclient_main_window.png");
 }
 
+// Contacts the server keeps with a two-way subscription are confirmed
+// friends while offline; one-way or pending ones are not.
+TEST_F(MainWindowTest, ARosterFriendBothWaysIsConfirmedWhileOffline) {
+    ASSERT_TRUE(server_->setRoster("alice", {{"bob@localhost", "演示伙伴", "好友", "both"},
+                                             {"carol@localhost", "卡萝", "好友", "from"}}));
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn()) << server_->log();
+    const auto lineOf = [&](const std::wstring& alias) {
+        for (const std::wstring& line : treeLines())
+            if (line.rfind(L"  " + alias + L"(", 0) == 0) return line;
+        return std::wstring();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return !lineOf(L"演示伙伴").empty() && !lineOf(L"卡萝").empty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return lineOf(L"演示伙伴").find(L"未认证") == std::wstring::npos; }))
+        << plat::text::toUtf8(lineOf(L"演示伙伴"));
+    EXPECT_EQ(lineOf(L"卡萝"), L"  卡萝(未认证)");
+    PurpleBuddy* bob = FindBuddy("bob@localhost");
+    ASSERT_NE(bob, nullptr);
+    EXPECT_TRUE(IsBuddyChatAllowed(bob));
+    EXPECT_FALSE(IsBuddyChatAllowed(FindBuddy("carol@localhost")));
+}
+
 TEST_F(MainWindowTest, ContactMenusFollowTheItemKind) {
     open(L"alice", L"alice-cookie");
     ASSERT_TRUE(signedOn());
