@@ -177,8 +177,9 @@ TEST_F(BrowserPaneRequestsTest, ClicksInThePanesPageReachTheTerminal) {
          [&] { return tab_->record.categories.size() == 2 && QvContent::GetShare().text1 == L"资金流向"; }},
         {"#index-group", [&] { return groups_ == std::vector<std::string>{plat::text::toGbk(L"趋势指标")}; }},
         {"#add-399001", [&] { return appended_.size() == 1 && appended_[0].second == 2 && view()->LastTip(); }},
-        // A chat text for the IM client (its record names the type "chat").
-        {"#share", [&] { return im_.texts == std::vector<std::wstring>{L"今日行情：沪深两市指数"}; }},
+        // A private-chat request for the IM client (its record names the
+        // type "chat").
+        {"#share", [&] { return im_.texts == std::vector<std::wstring>{L"{name:,username:expert,type:100}"}; }},
     };
     for (const Click& c : clicks) {
         SCOPED_TRACE(c.selector);

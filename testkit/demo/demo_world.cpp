@@ -399,6 +399,8 @@ bool DemoWorld::start() {
         }
         return rows;
     });
+    // The page's chat button opens a chat with the demo's expert.
+    peers->browser.setChatPartner(kDemoExpert.name);
     peers->browser.addRoutes(http);
     peers->share.addRoutes(http);
     peers->zbyShare.addRoutes(http);

@@ -467,6 +467,19 @@ TEST_F(MainWindowTest, CopyDataOpensChatsOnlyFromTheTerminal) {
     EXPECT_TRUE(pumpUntil(chatWithCarol));
 }
 
+// A page of the terminal hands the client a request (UM_SENDTOIM): the
+// terminal sends it as type 6 on the page's behalf, spelt "type=chat".
+TEST_F(MainWindowTest, APageRequestHandedOnByTheTerminalOpensTheChat) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    const std::string record = "type=chat;my=im;context={name:,username:bob,type:100};reverse=;";
+    ASSERT_TRUE(plat::copyData(window_->handle(), terminal_->handle(), 0, record));
+    EXPECT_TRUE(pumpUntil([] {
+        PurpleAccount* account = purple_accounts_find("alice@localhost/talvor", "prpl-jabber");
+        return account && purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", account);
+    }));
+}
+
 TEST_F(MainWindowTest, RoomRequestsAndStockSharingReachTheRoomWindows) {
     std::vector<RoomRequest> created;
     int shares = 0;
