@@ -12,6 +12,7 @@
 #include "platform/system/system.h"
 #include "testkit/cloudindex/cloud_index_service.h"
 #include "testkit/demo/demo_broker.h"
+#include "testkit/demo/demo_cloud.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/driversim/driver_sim.h"
@@ -423,6 +424,12 @@ bool DemoWorld::start() {
         driversim::serviceListXml({{1, "sim1", "127.0.0.1", peers->driver.port(), 1}}, peers->driver.market());
     driversim::addServiceListRoutes(http, [serviceList] { return serviceList; });
     if (!http.start()) return fail("the HTTP host did not start");
+    {
+        std::vector<std::string> users;
+        for (const auto& user : kDemoUsers) users.emplace_back(user.name);
+        std::string why;
+        if (!publishDemoCloudIndicators(http.baseUrl(), users, peers->index, peers->cloud, why)) return fail(why);
+    }
     if (!peers->market.start()) return fail("the market-data server did not start");
     peers->spot.install(peers->spotHttp);
     if (!peers->spotHttp.start()) return fail("the spot exchange did not start");
