@@ -57,11 +57,11 @@ bool publishDemoCloudIndicators(const std::string& baseUrl, const std::vector<st
     cloud.setFile("demo-kdj.fal", kdj);
     cloud.setCatalogue({kDemoCloudBatchDate});
     cloud.setBatch(kDemoCloudBatchDate,
-                   {{"5001", "MACD", "1", cloudindex::CloudIndexService::fileUrl(baseUrl, "demo-macd.fal")},
+                   {{std::to_string(kDemoCloudMacdId), "MACD", "1", cloudindex::CloudIndexService::fileUrl(baseUrl, "demo-macd.fal")},
                     {"5002", "KDJ", "1", cloudindex::CloudIndexService::fileUrl(baseUrl, "demo-kdj.fal")}});
 
     index.setFile("demo-macd.fal", macd);
-    const indexsvc::IndexEntry entry{"5001", "MACD", baseUrl + indexsvc::IndexService::filePath("demo-macd.fal"), "1",
+    const indexsvc::IndexEntry entry{std::to_string(kDemoCloudMacdId), "MACD", baseUrl + indexsvc::IndexService::filePath("demo-macd.fal"), "1",
                                      std::string(kDemoCloudBatchDate) + " 09:00:00"};
     const std::string document = indexsvc::indexListDocument({{"1", {entry}}});
     for (const std::string& user : users) index.setIndexDocument(user, document);

@@ -19,6 +19,8 @@
 namespace testkit::demo {
 
 inline constexpr const char* kDemoCloudBatchDate = "2026-12-01";
+// The id of MACD in the services' lists (the formula's id in the terminal).
+inline constexpr int kDemoCloudMacdId = 5001;
 
 bool publishDemoCloudIndicators(const std::string& baseUrl, const std::vector<std::string>& users,
                                 indexsvc::IndexService& index, cloudindex::CloudIndexService& cloud, std::string& error);

@@ -11,6 +11,7 @@
 
 #include "platform/system/system.h"
 #include "testkit/cloudindex/cloud_index_service.h"
+#include "testkit/demo/demo_auto_share.h"
 #include "testkit/demo/demo_broker.h"
 #include "testkit/demo/demo_cloud.h"
 #include "testkit/demo/demo_install.h"
@@ -413,6 +414,13 @@ bool DemoWorld::start() {
     peers->formulas.install(http);
     peers->upload.install(http);
     peers->archive.addRoutes(http);
+    {
+        std::string why;
+        if (!addDemoAutoShareRoutes(http, w, why)) {
+            error_ = why;
+            return false;
+        }
+    }
 
     auto fail = [this, &peers](const std::string& what) {
         error_ = what;

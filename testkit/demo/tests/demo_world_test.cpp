@@ -39,7 +39,9 @@
 #include "terminal/mainpanels/brokers/brokerage_list.h"
 #include "terminal/mainpanels/brokers/trade_setup_step.h"
 #include "terminal/mainpanels/brokers/trade_wizard.h"
+#include "testkit/demo/demo_auto_share.h"
 #include "testkit/demo/demo_broker.h"
+#include "testkit/demo/demo_cloud.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/marketsim/market_sim.h"
@@ -601,6 +603,31 @@ TEST_F(DemoWorldTest, TheCloudIndicatorsOfThePagesLinksArePublished) {
         CFormulaTree formulas;
         ASSERT_EQ(formulas.Load(plat::text::fromUtf8(stored.string())), 1);
         EXPECT_NE(formulas.GetFoumulaByName(L"MACD"), nullptr);
+    }
+    world.stop();
+}
+
+// The automatic-share lists the terminal downloads after 17:00: one line
+// each, naming the demo user's cloud indicator MACD by its id, the demo
+// user's first custom goods and a signal range of its trading days.
+TEST_F(DemoWorldTest, TheAutomaticShareListsNameTheUsersCloudIndicatorAndAGoods) {
+    testkit::demo::DemoOptions options = smallOptions();
+    options.withXmpp = false;
+    DemoWorld world(folder_, options);
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    for (const char* path : {testkit::demo::kAutoShareTipPath, testkit::demo::kAutoShareTradePath}) {
+        const DemoReply list = demoGet(world.httpBase() + path);
+        ASSERT_EQ(list.status, 200) << path;
+        unsigned state = 0, goods = 0;
+        int formula = 0;
+        double rise = 0;
+        long long start = 0, end = 0;
+        ASSERT_EQ(std::sscanf(list.body.c_str(), "%u,%d,%u,%lf,%lld,%lld", &state, &formula, &goods, &rise, &start, &end), 6)
+            << list.body;
+        EXPECT_EQ(formula, testkit::demo::kDemoCloudMacdId);
+        EXPECT_EQ(goods, testkit::demo::firstGroupGoods(world.world()));
+        EXPECT_LT(start, end);
     }
     world.stop();
 }
