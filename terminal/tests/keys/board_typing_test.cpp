@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "data_api.h"
 #include "grid_ctrl_ex.h"
 #include "host_window.h"
+#include "html_dialog.h"
 #include "input_spirit.h"
 #include "k_content.h"
 #include "owned_messages.h"
@@ -50,6 +52,7 @@
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
+#include "text/text.h"
 #include "theme.h"
 #include "time_chart_content.h"
 #include "title_group_mgr.h"
@@ -337,6 +340,45 @@ TEST_F(BoardTypingTest, APagesIndicatorGroupAndCloudIndicatorReachTheChart) {
     })) << "the chart shows goods " << chartGoods();
     CFormulaTree::instance()->RemoveFormula(cloud);
     delete cloud;
+}
+
+// The page's other requests, as the browser pane posts them, each change
+// what the user sees in the terminal as the program puts it together: a
+// headline opens the news dialog (3), a name opens its goods' chart (5), a
+// category link selects the main tab's page (8), with a text for it (15).
+TEST_F(BoardTypingTest, APagesRequestsChangeWhatTheUserSees) {
+    openTerminal();
+    const plat::Handle view = frame_->GetView()->handle();
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    const testkit::world::Commodity* share = nullptr;
+    for (const auto& c : world.commodities())
+        if (c.kind == testkit::world::Kind::AShare && c.code.size() == 6 && share == nullptr) share = &c;
+    ASSERT_NE(share, nullptr);
+    const struct Request {
+        int kind;
+        std::wstring text;
+        std::function<bool()> seen;
+        const char* what;
+    } requests[] = {
+        {3, L"http://127.0.0.1:9/news/1",
+         [&] {
+             const QvHtmlDialog* news = webDialogs_.Dialog(shell::ViewWebDialogs::kNews);
+             return news != nullptr && news->isVisible();
+         },
+         "the news dialog"},
+        {5, L"1#" + plat::text::fromUtf8(share->code) + L"#" + std::to_wstring(share->market),
+         [&] { return chartGoods() == share->id; }, "the goods' chart"},
+        {8, L"1#1#0#0", [&] { return board() != nullptr && chartGoods() == 0; }, "the board page"},
+        {15, L"1#2#资金流向",
+         [&] { return board() == nullptr && list() != nullptr && QvContent::GetShare().text1 == L"资金流向"; },
+         "the list page with the text"},
+    };
+    for (const Request& r : requests) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(qvpanel::PostOwnedText(view, shell::UM_QV3WMSGCOMING, r.text, static_cast<std::uintptr_t>(r.kind)));
+        EXPECT_TRUE(testkit::pumpUntil(r.seen, std::chrono::seconds(20)));
+    }
+    if (QvHtmlDialog* news = webDialogs_.Dialog(shell::ViewWebDialogs::kNews)) news->hide();
 }
 
 TEST_F(BoardTypingTest, EnterThenF5ShowsTheTypedCode) {
