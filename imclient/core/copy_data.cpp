@@ -26,7 +26,12 @@ std::optional<CopyDataRecord> DecodeCopyData(const void* data, std::size_t size)
         if (eq == std::wstring_view::npos) continue;
         const std::wstring_view key = item.substr(0, eq);
         const std::wstring value(item.substr(eq + 1));
-        if (key == L"type") {
+        if (key == L"type" && value == L"chat") {
+            // The terminal's spelling of type 6 sent on behalf of its pages
+            // (UM_SENDTOIM): the same request as "type=6".
+            record.type = 6;
+            ++types;
+        } else if (key == L"type") {
             const std::string digits = plat::text::toUtf8(value);
             const auto [end_, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), record.type);
             if (ec != std::errc() || end_ != digits.data() + digits.size()) return std::nullopt;

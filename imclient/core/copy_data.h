@@ -20,7 +20,8 @@ constexpr std::size_t kMaxCopyDataBytes = 64 * 1024;
 constexpr std::size_t kMaxCopyDataItemChars = 16 * 1024;
 
 // Reads up to the first zero byte. Nullopt unless the text is valid UTF-8,
-// holds exactly one "type" (a decimal number) and one "context", and no
+// holds exactly one "type" (a decimal number, or "chat", the terminal's
+// spelling of 6 for its pages' requests) and one "context", and no
 // item is oversized. The context ends at the next ';'.
 std::optional<CopyDataRecord> DecodeCopyData(const void* data, std::size_t size);
 

@@ -17,6 +17,7 @@
 #include "purple/host_lookup.h"
 #include "purple/live_messages.h"
 #include "purple/room_moderation.h"
+#include "purple/roster_relation.h"
 #include "purple/talvor_account.h"
 #include "purple/ui_ops.h"
 #include "purple/xml_logger.h"
@@ -65,6 +66,7 @@ void uiInit() {
     CTalvorAccount::Instance().AttachToCore();
     AttachAccountRegistration();
     AttachRoomModeration();
+    AttachRosterRelations();
     AttachLiveMessages();
     AttachCircleList();
     ConnectBuddySignals();
@@ -168,6 +170,7 @@ void ShutdownLibpurple() {
     CTalvorAccount::Instance().DetachFromCore();
     DetachAccountRegistration();
     DetachRoomModeration();
+    DetachRosterRelations();
     DetachLiveMessages();
     DetachCircleList();
     purple_core_quit();

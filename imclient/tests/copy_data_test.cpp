@@ -17,6 +17,8 @@ TEST(CopyData, DecodesTypeAndContext) {
     } cases[] = {
         {"type=6;my=im;context={name:r1};reverse=1;", true, 6, L"{name:r1}", L"im", L"1"},
         {"type=17;context=中文;", true, 17, L"中文", L"", L""},
+        // A page's request handed on by the terminal (type 6 on its behalf).
+        {"type=chat;my=im;context={type:100};reverse=;", true, 6, L"{type:100}", L"im", L""},
         {";;type=5;;context=q;;", true, 5, L"q", L"", L""},
         {"type=3;context=a;b;", true, 3, L"a", L"", L""},  // the context ends at ';'
         {"type=-2;context=;", true, -2, L"", L"", L""},

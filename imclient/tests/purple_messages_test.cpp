@@ -72,8 +72,10 @@ TEST_F(Messages, FriendsSeeEachOthersPresence) {
 
     purple_account_set_status(bob_, "away", TRUE, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return GetBuddyStatusName(FindBuddy("bob@localhost")) == L"Away"; }));
+    // A friend both ways stays one while offline.
     purple_account_disconnect(bob_);
-    EXPECT_TRUE(pumpUntil([&] { return GetUserOnlineState("bob@localhost") == -1; }));
+    EXPECT_TRUE(pumpUntil([&] { return GetUserOnlineState("bob@localhost") == 0; }));
+    EXPECT_TRUE(IsUserChatAllowed("bob@localhost"));
 }
 
 TEST_F(Messages, AskingAgainForAuthorisationReachesThePartner) {

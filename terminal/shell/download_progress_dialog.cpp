@@ -102,9 +102,11 @@ struct CDownloadProgressDlg::Transfer {
         CURL* h = curl.get();
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         curl_easy_setopt(h, CURLOPT_USERAGENT, "Talvor-download");
-        // Only web addresses are fetched: the address comes from outside
-        // settings and must not name a local file or another protocol.
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        // What is downloaded here is a program that will run: only https,
+        // with the host's certificate verified, never a local file or plain
+        // http that anyone on the way could replace.
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());

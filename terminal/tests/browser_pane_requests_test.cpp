@@ -175,10 +175,13 @@ TEST_F(BrowserPaneRequestsTest, ClicksInThePanesPageReachTheTerminal) {
         {"#category", [&] { return tab_->record.categories == std::vector<std::pair<int, int>>{{1, 1}}; }},
         {"#category-text",
          [&] { return tab_->record.categories.size() == 2 && QvContent::GetShare().text1 == L"资金流向"; }},
-        {"#index-group", [&] { return groups_ == std::vector<std::string>{plat::text::toGbk(L"趋势指标")}; }},
+        // The group as its JSON text, which the real group manager takes.
+        {"#index-group",
+         [&] { return groups_.size() == 1 && groups_[0].find(plat::text::toGbk(L"\"趋势指标\"")) != std::string::npos; }},
         {"#add-399001", [&] { return appended_.size() == 1 && appended_[0].second == 2 && view()->LastTip(); }},
-        // A chat text for the IM client (its record names the type "chat").
-        {"#share", [&] { return im_.texts == std::vector<std::wstring>{L"今日行情：沪深两市指数"}; }},
+        // A private-chat request for the IM client (its record names the
+        // type "chat").
+        {"#share", [&] { return im_.texts == std::vector<std::wstring>{L"{name:,username:expert,type:100}"}; }},
     };
     for (const Click& c : clicks) {
         SCOPED_TRACE(c.selector);

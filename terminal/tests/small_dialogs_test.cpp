@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "qvutility.h"
 #include "terminal/shell/download_progress_dialog.h"
 #include "terminal/shell/list_item_editor.h"
 #include "testkit/httpd/http_server.h"
+#include "testkit/httpd/tls_identity.h"
 #include "testkit/support/file_size_limit.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -62,11 +64,21 @@ protected:
             r.body = payload_;
             return r;
         });
-        ASSERT_TRUE(server_.start());
+        // The host's certificate is trusted through the installation's CA
+        // setting, as a broker's own download host would be.
+        const testkit::TlsIdentity identity = testkit::makeSelfSignedIdentity();
+        ASSERT_FALSE(identity.certificatePem.empty());
+        std::ofstream(folder_ / "download-ca.pem") << identity.certificatePem;
+        const fs::path sys = CQvPathMgr::Instance().GetSysDataPath();
+        fs::create_directories(sys);
+        std::ofstream(sys / "talvor.ini") << "[Terminal]\nDownloadCaFile=" << (folder_ / "download-ca.pem").string() << "\n";
+        ASSERT_TRUE(server_.startTls(identity));
     }
     void TearDown() override {
         release();
         server_.stop();
+        std::error_code ec;
+        fs::remove(fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini", ec);
     }
     void release() {
         std::lock_guard lock(gate_);
@@ -76,6 +88,19 @@ protected:
     std::wstring url(const std::string& path) const {
         return plat::text::fromUtf8(server_.baseUrl() + path);
     }
+    // The same installer on a plain http host.
+    std::wstring plainUrl(const std::string& path) {
+        if (!plain_.port()) {
+            plain_.route("GET", "/setup.exe", [this](const testkit::HttpRequest&) {
+                testkit::HttpResponse r;
+                r.body = payload_;
+                return r;
+            });
+            plain_.start();
+        }
+        return plat::text::fromUtf8(plain_.baseUrl() + path);
+    }
+    testkit::HttpServer plain_;
 
     fs::path folder_;
     std::string payload_;
@@ -123,6 +148,7 @@ TEST_F(DownloadProgressDialogTest, FailedTransfersEndWithCancel) {
         url("/no-such-installer.exe"),  // an error page is not the file
         L"http://127.0.0.1:" + std::to_wstring(closedPort) + L"/setup.exe",
         L"file://" + (folder_ / "elsewhere.bin").wstring(),  // only web addresses are fetched
+        plainUrl("/setup.exe"),  // a program is never taken over plain http
     };
     std::ofstream(folder_ / "elsewhere.bin") << "local";
     for (const std::wstring& address : cases) {
@@ -131,7 +157,9 @@ TEST_F(DownloadProgressDialogTest, FailedTransfersEndWithCancel) {
         shell::CDownloadProgressDlg dlg(address, target.wstring());
         EXPECT_EQ(dlg.DoModal(), plat::IDCANCEL);
         EXPECT_NE(readWhole(target), "local");
+        EXPECT_FALSE(fs::exists(target));
     }
+    EXPECT_TRUE(plain_.requests().empty());
 }
 
 TEST_F(DownloadProgressDialogTest, CancelDuringTheTransferEndsAtOnce) {

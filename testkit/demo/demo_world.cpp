@@ -11,7 +11,9 @@
 
 #include "platform/system/system.h"
 #include "testkit/cloudindex/cloud_index_service.h"
+#include "testkit/demo/demo_auto_share.h"
 #include "testkit/demo/demo_broker.h"
+#include "testkit/demo/demo_cloud.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/driversim/driver_sim.h"
@@ -78,21 +80,13 @@ std::vector<int> daysUpTo(const world::World& world, int lastDay) {
 
 // Each demo user has every other one as a contact with a two-way
 // subscription, in the group "好友".
-bool writeRosters(const ProsodyServer& server) {
-    const fs::path folder = server.folder() / "data" / prosodyStorageName(server.domain()) / "roster";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+bool writeRosters(ProsodyServer& server) {
     for (const auto& user : kDemoUsers) {
-        std::ostringstream roster;
-        roster << "return {\n\t[false] = { [\"version\"] = 1; };\n";
-        for (const auto& other : kDemoUsers) {
-            if (&other == &user) continue;
-            roster << "\t[" << prosodyLuaString(std::string(other.name) + "@" + server.domain()) << "] = { [\"subscription\"] = \"both\"; "
-                   << "[\"name\"] = " << prosodyLuaString(other.displayName) << "; [\"groups\"] = { [" << prosodyLuaString("好友")
-                   << "] = true; }; };\n";
-        }
-        roster << "};\n";
-        if (!writeTextFile(folder / (prosodyStorageName(user.name) + ".dat"), roster.str(), true)) return false;
+        std::vector<ProsodyServer::Contact> contacts;
+        for (const auto& other : kDemoUsers)
+            if (&other != &user)
+                contacts.push_back({std::string(other.name) + "@" + server.domain(), other.displayName, "好友", "both"});
+        if (!server.setRoster(user.name, contacts)) return false;
     }
     return true;
 }
@@ -432,6 +426,8 @@ bool DemoWorld::start() {
         }
         return rows;
     });
+    // The page's chat button opens a chat with the demo's expert.
+    peers->browser.setChatPartner(kDemoExpert.name);
     peers->browser.addRoutes(http);
     WebDoorRoutes::addRoutes(http);
     peers->share.addRoutes(http);
@@ -444,6 +440,13 @@ bool DemoWorld::start() {
     peers->formulas.install(http);
     peers->upload.install(http);
     peers->archive.addRoutes(http);
+    {
+        std::string why;
+        if (!addDemoAutoShareRoutes(http, w, why)) {
+            error_ = why;
+            return false;
+        }
+    }
 
     auto fail = [this, &peers](const std::string& what) {
         error_ = what;
@@ -455,6 +458,12 @@ bool DemoWorld::start() {
         driversim::serviceListXml({{1, "sim1", "127.0.0.1", peers->driver.port(), 1}}, peers->driver.market());
     driversim::addServiceListRoutes(http, [serviceList] { return serviceList; });
     if (!http.start()) return fail("the HTTP host did not start");
+    {
+        std::vector<std::string> users;
+        for (const auto& user : kDemoUsers) users.emplace_back(user.name);
+        std::string why;
+        if (!publishDemoCloudIndicators(http.baseUrl(), users, peers->index, peers->cloud, why)) return fail(why);
+    }
     if (!peers->market.start()) return fail("the market-data server did not start");
     peers->spot.install(peers->spotHttp);
     if (!peers->spotHttp.start()) return fail("the spot exchange did not start");

@@ -32,6 +32,15 @@ std::string scriptText(const std::string& text) {
     return out;
 }
 
+// The indicator group of the page's link (kind 21): the JSON group text the
+// terminal's group manager reads, of the cloud indicators MACD and KDJ the
+// demo's cloud service publishes, for a goods.
+const char* const kIndexGroup =
+    "function indexGroup(goods) { return JSON.stringify({index_group_id: 'G-TREND', index_group_name: '趋势指标',"
+    " index_group_type: 1, fld_userid: 0, fld_username: '', stockid: goods,"
+    " index_base: {indexid: 5001, indexname: 'MACD', indexclass: 1},"
+    " index_attach: {indexid: 5002, indexname: 'KDJ', indexclass: 1}}); }";
+
 std::string call(const std::string& method, const std::string& args) {
     return "onclick=\"terminal('" + method + "', " + args + "); return false;\"";
 }
@@ -60,16 +69,18 @@ std::string indexTable(const std::vector<BrowserIndexRow>& rows) {
 // dialog (kind 3, the page's address), a category of the main tab (kind
 // 8), the same with a text for its page (kind 15), an indicator group
 // (kind 21), a cloud indicator over the first row's goods (kind 22,
-// operation 2) and a share of the page's headline with the IM client.
-std::string pageLinks(const std::vector<BrowserIndexRow>& rows) {
+// operation 2) and a chat with the expert in the IM client (a private-chat
+// request, type "100", which the terminal hands on).
+std::string pageLinks(const std::vector<BrowserIndexRow>& rows, const std::string& chatPartner) {
     const std::string goods = rows.empty() ? std::string("0") : std::to_string(rows.front().id);
     return "<div class='links'>"
            "<a id='news' href='#top' " + call("message", "[3, location.origin + '/news/1']") + ">市场要闻</a>"
            "<a id='category' href='#top' " + call("message", "[8, '1#1#0#0']") + ">沪深行情</a>"
            "<a id='category-text' href='#top' " + call("message", "[15, '1#2#资金流向']") + ">资金流向</a>"
-           "<a id='index-group' href='#top' " + call("message", "[21, '趋势指标']") + ">趋势指标组</a>"
+           "<a id='index-group' href='#top' " + call("message", "[21, indexGroup(" + goods + ")]") + ">趋势指标组</a>"
            "<a id='cloud-index' href='#top' " + call("message", "[22, '2#" + goods + "#0#MACD']") + ">云指标 MACD</a>"
-           "<button id='share' " + call("sendtoim", "['今日行情：沪深两市指数']") + ">分享到聊天</button>"
+           "<button id='share' " + call("sendtoim", "['{name:,username:" + scriptText(chatPartner) + ",type:100}']") +
+           ">和专家聊天</button>"
            "</div>";
 }
 
@@ -92,13 +103,13 @@ void BrowserRoutes::addRoutes(HttpServer& server) {
                                 "button{background:#2a3042;color:#d6dae4;border:1px solid #3a4156;padding:4px 10px}"
                                 "input{background:#14161f;color:#d6dae4;border:1px solid #3a4156;padding:4px 6px;margin-top:10px}"
                                 "</style><script>") +
-                    kReport + kTerminal +
+                    kReport + kTerminal + kIndexGroup +
                     "var last = '';"
                     "function size() { var s = 'size:' + innerWidth + 'x' + innerHeight;"
                     " if (s !== last && innerWidth > 100) { last = s; report(s); } }"
                     "window.addEventListener('resize', size);"
                     "window.addEventListener('load', function () { report('loaded ' + location.pathname); });"
-                    "</script></head><body><h1>今日行情</h1>" + indexTable(rows) + pageLinks(rows) +
+                    "</script></head><body><h1>今日行情</h1>" + indexTable(rows) + pageLinks(rows, chatPartner_) +
                     "<br><input id='field' placeholder='输入代码或简称'></body></html>");
     };
     server.route("GET", kPage, todaysMarket);

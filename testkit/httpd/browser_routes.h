@@ -52,6 +52,9 @@ public:
     // demo gives the market's indices as its market server plays them);
     // unset: three fixed rows. Set before the server starts.
     void setIndexRows(std::function<std::vector<BrowserIndexRow>()> rows) { indexRows_ = std::move(rows); }
+    // The user the page's chat button asks the IM client to chat with (the
+    // demo's expert); set before the server starts.
+    void setChatPartner(std::string user) { chatPartner_ = std::move(user); }
     void addRoutes(HttpServer& server);
     // Lets a slow page's answer go (at the latest it goes after 30 s).
     void release();
@@ -63,6 +66,7 @@ private:
     bool release_ = false;
     bool slowRequested_ = false;
     std::function<std::vector<BrowserIndexRow>()> indexRows_;
+    std::string chatPartner_ = "expert";
 };
 
 }  // namespace testkit

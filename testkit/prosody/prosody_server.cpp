@@ -68,6 +68,21 @@ bool ProsodyServer::addUser(const std::string& name, const std::string& password
     return plat::sys::writeFileAtomically(file, text, 0600);
 }
 
+bool ProsodyServer::setRoster(const std::string& user, const std::vector<Contact>& contacts) {
+    if (folder_.empty() || user.empty()) return false;
+    std::string roster = "return {\n\t[false] = { [\"version\"] = 1; };\n";
+    for (const Contact& c : contacts) {
+        roster += "\t[" + prosodyLuaString(c.jid) + "] = { [\"subscription\"] = " + prosodyLuaString(c.subscription) +
+                  "; [\"name\"] = " + prosodyLuaString(c.name) + "; [\"groups\"] = { [" + prosodyLuaString(c.group) +
+                  "] = true; }; };\n";
+    }
+    roster += "};\n";
+    const fs::path folder = folder_ / "data" / prosodyStorageName(domain_) / "roster";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return plat::sys::writeFileAtomically(folder / (prosodyStorageName(user) + ".dat"), roster, 0600);
+}
+
 bool ProsodyServer::writeConfig() const {
     const std::string root = folder_.string();
     std::ostringstream c;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace testkit {
 
@@ -32,6 +33,16 @@ public:
     // since the server reads accounts from its data folder at each sign-in.
     // `expert` users get masterhand="1"; the flag is read at start.
     bool addUser(const std::string& name, const std::string& password, bool expert = false);
+    // Writes a user's contact list as the server keeps it (each contact's
+    // bare JID, display name, group and subscription: "both", "to", "from"
+    // or "none"); before start, or for a user not signed on.
+    struct Contact {
+        std::string jid;
+        std::string name;
+        std::string group;
+        std::string subscription = "both";
+    };
+    bool setRoster(const std::string& user, const std::vector<Contact>& contacts);
     // Lets clients register new accounts themselves (XEP-0077); read at
     // the next start.
     void setRegistrationAllowed(bool allowed) { registrationAllowed_ = allowed; }

@@ -316,6 +316,16 @@ TEST_F(LiveRoomEndToEnd, TheAudiencesPageInTheBrowserProgramFollowsTheExpertsRoo
     // The forum and blog shares go to the terminal as records from the room's window.
     EXPECT_TRUE(imtest::pumpUntil([&] { return recorded("copydata 12 a#b#c").size() == 1; })) << "ToGuba";
     EXPECT_TRUE(imtest::pumpUntil([&] { return recorded("copydata 13 a#b#c").size() == 1; })) << "ToWeibo";
+    // The room page's own share links make the same requests: the forum
+    // share opens the terminal's tool box (category 8, item 1) with the
+    // room's title and stock, the blog share the host's blog page.
+    ASSERT_TRUE(page_.click("#share-guba"));
+    EXPECT_TRUE(imtest::pumpUntil([&] { return recorded("copydata 12 8#1#alice").size() == 1; })) << "the forum link";
+    ASSERT_TRUE(page_.click("#share-weibo"));
+    EXPECT_TRUE(imtest::pumpUntil([&] {
+        const auto lines = recorded("copydata 13 alice");
+        return lines.size() == 1 && lines[0].size() > 2 && lines[0].substr(lines[0].size() - 2) == "#0";
+    })) << "the blog link";
 
     // The connection goes: the page is told, and a question now only gets
     // the guard's notice.

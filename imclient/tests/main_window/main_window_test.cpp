@@ -195,6 +195,28 @@ TEST_F(MainWindowTest, SignOnFillsTheContactTreeAndADoubleClickOpensTheChat) {
     shot.save(IMCLIENT_SHOT_DIR "imclient_main_window.png");
 }
 
+// Contacts the server keeps with a two-way subscription are confirmed
+// friends while offline; one-way or pending ones are not.
+TEST_F(MainWindowTest, ARosterFriendBothWaysIsConfirmedWhileOffline) {
+    ASSERT_TRUE(server_->setRoster("alice", {{"bob@localhost", "演示伙伴", "好友", "both"},
+                                             {"carol@localhost", "卡萝", "好友", "from"}}));
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn()) << server_->log();
+    const auto lineOf = [&](const std::wstring& alias) {
+        for (const std::wstring& line : treeLines())
+            if (line.rfind(L"  " + alias + L"(", 0) == 0) return line;
+        return std::wstring();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return !lineOf(L"演示伙伴").empty() && !lineOf(L"卡萝").empty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return lineOf(L"演示伙伴").find(L"未认证") == std::wstring::npos; }))
+        << plat::text::toUtf8(lineOf(L"演示伙伴"));
+    EXPECT_EQ(lineOf(L"卡萝"), L"  卡萝(未认证)");
+    PurpleBuddy* bob = FindBuddy("bob@localhost");
+    ASSERT_NE(bob, nullptr);
+    EXPECT_TRUE(IsBuddyChatAllowed(bob));
+    EXPECT_FALSE(IsBuddyChatAllowed(FindBuddy("carol@localhost")));
+}
+
 TEST_F(MainWindowTest, ContactMenusFollowTheItemKind) {
     open(L"alice", L"alice-cookie");
     ASSERT_TRUE(signedOn());
@@ -443,6 +465,19 @@ TEST_F(MainWindowTest, CopyDataOpensChatsOnlyFromTheTerminal) {
     EXPECT_FALSE(chatWithCarol()) << "another window's request is dropped";
     window_->dispatch(plat::WM_COPYDATA, static_cast<plat::WParam>(terminal_->handle()), reinterpret_cast<plat::LParam>(&record));
     EXPECT_TRUE(pumpUntil(chatWithCarol));
+}
+
+// A page of the terminal hands the client a request (UM_SENDTOIM): the
+// terminal sends it as type 6 on the page's behalf, spelt "type=chat".
+TEST_F(MainWindowTest, APageRequestHandedOnByTheTerminalOpensTheChat) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    const std::string record = "type=chat;my=im;context={name:,username:bob,type:100};reverse=;";
+    ASSERT_TRUE(plat::copyData(window_->handle(), terminal_->handle(), 0, record));
+    EXPECT_TRUE(pumpUntil([] {
+        PurpleAccount* account = purple_accounts_find("alice@localhost/talvor", "prpl-jabber");
+        return account && purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", account);
+    }));
 }
 
 TEST_F(MainWindowTest, RoomRequestsAndStockSharingReachTheRoomWindows) {

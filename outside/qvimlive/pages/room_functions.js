@@ -63,3 +63,22 @@ function sendPublic() {
   uiapp().SendPublicMessage(input.value);
   input.value = '';
 }
+
+// Shares of the room through the terminal: to the forum, whose page is the
+// terminal's tool box (category 8, item 1 of its main tab) given the room's
+// title and stock; to the microblog, the page of the room's host (the
+// query's "userid", else the microblog's home page).
+function queryValue(key) {
+  var m = location.search.match(new RegExp('[?&]' + key + '=([^&]*)'));
+  return m ? decodeURIComponent(m[1]) : '';
+}
+function roomShareText() {
+  var title = document.getElementById('room-title').textContent;
+  var stock = document.getElementById('stock').textContent;
+  // The terminal splits the shared texts at "#".
+  return (stock ? title + ' ' + stock : title).replace(/#/g, ' ');
+}
+function shareToGuba() { if (uiapp()) uiapp().ToGuba('8', '1', roomShareText()); }
+function shareToWeibo() {
+  if (uiapp()) uiapp().ToWeibo(roomShareText(), queryValue('username'), queryValue('userid') || '0');
+}

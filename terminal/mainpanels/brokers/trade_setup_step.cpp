@@ -15,6 +15,9 @@
 namespace brokers {
 namespace {
 
+constexpr const wchar_t* kInsecureInstallerAddress =
+    L"安装程序只能从 https 地址下载，此地址不安全，不会下载。请改用 https 地址或选择手动安装。";
+
 void brokersRadioImages(ui::CTalvorRadioBox* r, const std::wstring& kind) {
     r->SetImages(kind + L"CheckNormal", kind + L"CheckHover", kind + L"CheckDown", kind + L"CheckDisable");
     r->SetUncheckedImages(kind + L"UnCheckNormal", kind + L"UnCheckHover", kind + L"UnCheckDown",
@@ -157,6 +160,12 @@ bool CTradeSetupStep::DownloadAndInstall() {
     const std::string relative = items.size() > 1 ? plat::text::toUtf8(items[1]) : std::string();
     if (address.empty()) {
         brokersSetupError(wizard_, L"找不到下载地址！请选择手动安装。");
+        return false;
+    }
+    // A program that will run is fetched only where its host proves who it
+    // is: over https, its certificate verified by the download.
+    if (address.size() <= 8 || !brokersSameNoCase(address.substr(0, 8), L"https://")) {
+        brokersSetupError(wizard_, kInsecureInstallerAddress);
         return false;
     }
 

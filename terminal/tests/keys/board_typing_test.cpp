@@ -4,11 +4,14 @@
 // market simulator on a seeded installation. Six digits typed fast into the
 // focused board and Enter open the typed goods; F5 then shows its chart,
 // never the board's row that had the focus before, also when F5 is already
-// queued behind Enter.
+// queued behind Enter. A browser page's indicator requests (an indicator
+// group, a cloud indicator) reach the chart through the program's own hooks.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +26,12 @@
 #include "data_api.h"
 #include "grid_ctrl_ex.h"
 #include "host_window.h"
+#include "html_dialog.h"
 #include "input_spirit.h"
 #include "k_content.h"
+#include "owned_messages.h"
+#include "quantcore/store/formula.h"
+#include "quantcore/store/formula_tree.h"
 #include "quantcore/store/store_loading.h"
 #include "quotation.h"
 #include "quotation_board.h"
@@ -36,6 +43,7 @@
 #include "terminal/lua/lua_scripts.h"
 #include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "terminal/shell/main_frame.h"
+#include "terminal/shell/shell_ids.h"
 #include "terminal/shell/talvor_app.h"
 #include "terminal/shell/web_dialogs.h"
 #include "terminal/tests/composed_terminal_home.h"
@@ -45,6 +53,7 @@
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
+#include "text/text.h"
 #include "theme.h"
 #include "time_chart_content.h"
 #include "title_group_mgr.h"
@@ -228,6 +237,105 @@ TEST_F(BoardTypingTest, AFormulaAskedForBeforeTheStoreLoadedIsFound) {
     EXPECT_TRUE(hooks.view.formulaExists(L"MACD"));
     EXPECT_TRUE(quantcore::storeLoaded());
     EXPECT_FALSE(hooks.view.formulaExists(L"无此公式"));
+}
+
+// The "今日行情" page's links, as the browser pane posts them to the view:
+// the group text goes to the formula engine's group manager (the hook the
+// composition root fills), which names the group to the active chart; the
+// cloud indicator link switches the chart's goods and shows the user's
+// cloud formula "MACD(云)" in a pane.
+TEST_F(BoardTypingTest, APagesIndicatorGroupAndCloudIndicatorReachTheChart) {
+    openTerminal();
+    typeFast({{Qt::Key_F5, QString()}});
+    ASSERT_TRUE(testkit::pumpUntil([&] { return chartGoods() != 0; }, std::chrono::seconds(20))) << "F5 showed no chart";
+    CK_Content* chart = findContent<CK_Content>(page());
+    ASSERT_NE(chart, nullptr);
+    // A click on the chart makes it the page's active content, as the user
+    // picks the pane the page's links are for.
+    const plat::Rect area = chart->get_Rect();
+    QWidget* viewWidget = frame_->GetView()->nativeWidget();
+    const QPointF at((area.left + area.right) / 2.0, area.top + (area.bottom - area.top) / 3.0);
+    const QPointF global = viewWidget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewWidget, &press);
+    QApplication::sendEvent(viewWidget, &release);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == chart; }));
+    const plat::Handle view = frame_->GetView()->handle();
+
+    const std::wstring group =
+        L"{\"index_group_id\":\"G-TREND\",\"index_group_name\":\"趋势指标\",\"index_group_type\":1,\"fld_userid\":0,"
+        L"\"fld_username\":\"\",\"stockid\":" + std::to_wstring(chartGoods()) +
+        L",\"index_base\":{\"indexid\":5001,\"indexname\":\"MACD\",\"indexclass\":1},"
+        L"\"index_attach\":{\"indexid\":5002,\"indexname\":\"KDJ\",\"indexclass\":1}}";
+    ASSERT_TRUE(qvpanel::PostOwnedText(view, shell::UM_QV3WMSGCOMING, group, 21));
+    EXPECT_TRUE(testkit::pumpUntil([&] { return chart->get_groupName() == L"趋势指标"; }))
+        << "the group did not reach the chart";
+
+    // The user's cloud formula, as the data service's list puts it into
+    // the formula tree.
+    const CFormula* macd = CFormulaTree::instance()->GetFoumulaByName(L"MACD");
+    ASSERT_NE(macd, nullptr);
+    CFormula* cloud = macd->clone();
+    cloud->set_name(L"MACD(云)");
+    cloud->set_cloud(true);
+    CFormulaTree::instance()->AddFormula(cloud);
+    const auto paneNames = [&] {
+        std::vector<std::wstring> names;
+        for (const auto& pane : chart->panes()) names.push_back(pane->get_BlockName());
+        return names;
+    };
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    const testkit::world::Commodity* other = nullptr;
+    for (const auto& c : world.commodities())
+        if (c.kind == testkit::world::Kind::AShare && c.id != chartGoods()) other = &c;
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(qvpanel::PostOwnedText(view, shell::UM_QV3WMSGCOMING, L"2#" + std::to_wstring(other->id) + L"#0#MACD", 22));
+    EXPECT_TRUE(testkit::pumpUntil([&] {
+        const auto names = paneNames();
+        return chartGoods() == other->id && std::find(names.begin(), names.end(), L"MACD(云)") != names.end();
+    })) << "the chart shows goods " << chartGoods();
+    CFormulaTree::instance()->RemoveFormula(cloud);
+    delete cloud;
+}
+
+// The page's other requests, as the browser pane posts them, each change
+// what the user sees in the terminal as the program puts it together: a
+// headline opens the news dialog (3), a name opens its goods' chart (5), a
+// category link selects the main tab's page (8), with a text for it (15).
+TEST_F(BoardTypingTest, APagesRequestsChangeWhatTheUserSees) {
+    openTerminal();
+    const plat::Handle view = frame_->GetView()->handle();
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    const testkit::world::Commodity* share = nullptr;
+    for (const auto& c : world.commodities())
+        if (c.kind == testkit::world::Kind::AShare && c.code.size() == 6 && share == nullptr) share = &c;
+    ASSERT_NE(share, nullptr);
+    const struct Request {
+        int kind;
+        std::wstring text;
+        std::function<bool()> seen;
+        const char* what;
+    } requests[] = {
+        {3, L"http://127.0.0.1:9/news/1",
+         [&] {
+             const QvHtmlDialog* news = webDialogs_.Dialog(shell::ViewWebDialogs::kNews);
+             return news != nullptr && news->isVisible();
+         },
+         "the news dialog"},
+        {5, L"1#" + plat::text::fromUtf8(share->code) + L"#" + std::to_wstring(share->market),
+         [&] { return chartGoods() == share->id; }, "the goods' chart"},
+        {8, L"1#1#0#0", [&] { return board() != nullptr && chartGoods() == 0; }, "the board page"},
+        {15, L"1#2#资金流向",
+         [&] { return board() == nullptr && list() != nullptr && QvContent::GetShare().text1 == L"资金流向"; },
+         "the list page with the text"},
+    };
+    for (const Request& r : requests) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(qvpanel::PostOwnedText(view, shell::UM_QV3WMSGCOMING, r.text, static_cast<std::uintptr_t>(r.kind)));
+        EXPECT_TRUE(testkit::pumpUntil(r.seen, std::chrono::seconds(20)));
+    }
+    if (QvHtmlDialog* news = webDialogs_.Dialog(shell::ViewWebDialogs::kNews)) news->hide();
 }
 
 TEST_F(BoardTypingTest, EnterThenF5ShowsTheTypedCode) {

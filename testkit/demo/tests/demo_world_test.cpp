@@ -34,16 +34,21 @@
 #include "panelmanager/qvserialize.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/system.h"
+#include "quantcore/data/cloud/cloud_index_mgr.h"
+#include "quantcore/data/formula_settings.h"
 #include "quantcore/store/formula_tree.h"
 #include "terminal/mainpanels/brokers/broker_channels.h"
 #include "terminal/mainpanels/brokers/brokerage_list.h"
 #include "terminal/mainpanels/brokers/trade_setup_step.h"
 #include "terminal/mainpanels/brokers/trade_wizard.h"
+#include "testkit/demo/demo_auto_share.h"
 #include "testkit/demo/demo_broker.h"
+#include "testkit/demo/demo_cloud.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
+#include "testkit/seed/seed.h"
 #include "testkit/support/debugged_page.h"
 #include "testkit/support/launcher_window.h"
 #include "testkit/support/processes.h"
@@ -607,6 +612,79 @@ std::vector<std::string> demoTexts(const std::string& text, const std::string& o
         out.push_back(text.substr(at + open.size(), end - at - open.size()));
     }
     return out;
+}
+
+// The cloud indicators the demo publishes, read by the formula engine's own
+// clients: MACD and KDJ through the cloud catalogue after the seeded date
+// ("MACD(云)" and "KDJ(云)", the "今日行情" page's indicator group), and
+// MACD in each demo user's own indicator list, a formula file the
+// terminal's formula tree loads.
+TEST_F(DemoWorldTest, TheCloudIndicatorsOfThePagesLinksArePublished) {
+    testkit::demo::DemoOptions options = smallOptions();
+    options.withXmpp = false;
+    DemoWorld world(folder_, options);
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+
+    auto settings = quantcore::data::formulaSettings();
+    const auto before = settings;
+    settings.cloud_server_address = world.httpBase();
+    settings.cloud_index_site = testkit::seed::kCloudIndexSite;
+    settings.cloud_data_site = testkit::seed::kCloudDataSite;
+    quantcore::data::setFormulaSettings(settings);
+    {
+        CloudIndexMgr catalogue;
+        catalogue.set_save_path((folder_ / "cloud_index").string() + "/");
+        catalogue.init();
+        catalogue.update();
+        ASSERT_TRUE(testkit::waitFor([&] { return catalogue.queued() == 0; }, std::chrono::seconds(30)));
+        for (const wchar_t* name : {L"MACD(云)", L"KDJ(云)"})
+            EXPECT_TRUE(testkit::waitFor([&] { return catalogue.get_formula(plat::text::toGbk(name)) != nullptr; }))
+                << plat::text::toUtf8(name);
+    }
+    quantcore::data::setFormulaSettings(before);
+
+    for (const auto& user : testkit::demo::kDemoUsers) {
+        const DemoReply list = demoGet(world.httpBase() + "/kmrinner/KMRIF/GetMyIndexFileEx?fld_username=" + user.name);
+        ASSERT_EQ(list.status, 200) << user.name;
+        const std::vector<std::string> files = demoTexts(list.body, "<indexfilepath>", "</indexfilepath>");
+        ASSERT_EQ(files.size(), 1u) << list.body;
+        EXPECT_NE(list.body.find("<indexname>MACD</indexname>"), std::string::npos) << list.body;
+        const DemoReply file = demoGet(files[0]);
+        ASSERT_EQ(file.status, 200) << files[0];
+        const fs::path stored = folder_ / "QvTemp" / "cloud-macd.fal";
+        fs::create_directories(stored.parent_path());
+        std::ofstream(stored, std::ios::binary) << file.body;
+        CFormulaTree formulas;
+        ASSERT_EQ(formulas.Load(plat::text::fromUtf8(stored.string())), 1);
+        EXPECT_NE(formulas.GetFoumulaByName(L"MACD"), nullptr);
+    }
+    world.stop();
+}
+
+// The automatic-share lists the terminal downloads after 17:00: one line
+// each, naming the demo user's cloud indicator MACD by its id, the demo
+// user's first custom goods and a signal range of its trading days.
+TEST_F(DemoWorldTest, TheAutomaticShareListsNameTheUsersCloudIndicatorAndAGoods) {
+    testkit::demo::DemoOptions options = smallOptions();
+    options.withXmpp = false;
+    DemoWorld world(folder_, options);
+    ASSERT_TRUE(world.seed(false)) << world.lastError();
+    ASSERT_TRUE(world.start()) << world.lastError();
+    for (const char* path : {testkit::demo::kAutoShareTipPath, testkit::demo::kAutoShareTradePath}) {
+        const DemoReply list = demoGet(world.httpBase() + path);
+        ASSERT_EQ(list.status, 200) << path;
+        unsigned state = 0, goods = 0;
+        int formula = 0;
+        double rise = 0;
+        long long start = 0, end = 0;
+        ASSERT_EQ(std::sscanf(list.body.c_str(), "%u,%d,%u,%lf,%lld,%lld", &state, &formula, &goods, &rise, &start, &end), 6)
+            << list.body;
+        EXPECT_EQ(formula, testkit::demo::kDemoCloudMacdId);
+        EXPECT_EQ(goods, testkit::demo::firstGroupGoods(world.world()));
+        EXPECT_LT(start, end);
+    }
+    world.stop();
 }
 
 // The web services answer for every security of the market at the market

@@ -520,10 +520,24 @@ TEST_F(BrokersDownloadTest, TheAddressMustBeThereAndACustomOneMoreThanItsPrefix)
         const wchar_t* custom;  // typed with the switch on; null: switch off
         const wchar_t* message;
     };
+    // The same installer over plain http: a program that will run is never
+    // taken from there, whoever names the address.
+    testkit::HttpServer plain;
+    plain.route("GET", "/setup/*", [](const testkit::HttpRequest&) {
+        testkit::HttpResponse answer;
+        answer.body = BrokersInstallerHost::installerScript("good");
+        return answer;
+    });
+    ASSERT_TRUE(plain.start());
+    const std::wstring plainAddress = plat::text::fromUtf8(plain.baseUrl() + "/setup/good");
+    const wchar_t* insecure = L"安装程序只能从 https 地址下载，此地址不安全，不会下载。请改用 https 地址或选择手动安装。";
     const Row rows[] = {
         {"only the prefix", description("good"), L"HtTp://", L"下载地址无效！请重新设置。"},
         {"no address in the description", L"|bin/trade", nullptr, L"找不到下载地址！请选择手动安装。"},
         {"an empty custom address", description("good"), L"", L"找不到下载地址！请选择手动安装。"},
+        {"an http address in the description", plainAddress + L"|bin/trade", nullptr, insecure},
+        {"a typed http address", description("good"), plainAddress.c_str(), insecure},
+        {"another scheme", L"ftp://127.0.0.1/setup|bin/trade", nullptr, insecure},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -544,6 +558,8 @@ TEST_F(BrokersDownloadTest, TheAddressMustBeThereAndACustomOneMoreThanItsPrefix)
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].text, r.message);
         EXPECT_TRUE(host_->server_.requests().empty());
+        EXPECT_TRUE(plain.requests().empty());
+        EXPECT_FALSE(fs::exists(installerFile()));
         wizard.PressCancel();
     }
     // A custom address replaces the description's.

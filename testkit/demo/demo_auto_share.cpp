@@ -1,0 +1,56 @@
+#include "testkit/demo/demo_auto_share.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "testkit/demo/demo_cloud.h"
+#include "testkit/demo/demo_install.h"
+
+namespace testkit::demo {
+
+namespace {
+
+// Seconds since 1970 of a day (decimal YYYYMMDD...) at 15:00 Beijing time.
+std::int64_t closeOfDay(std::uint64_t time) {
+    const auto day = static_cast<int>(time / 1'000'000'000ULL);
+    std::tm t{};
+    t.tm_year = day / 10000 - 1900;
+    t.tm_mon = day / 100 % 100 - 1;
+    t.tm_mday = day % 100;
+    t.tm_hour = 15;
+    return static_cast<std::int64_t>(::timegm(&t)) - 8 * 3600;
+}
+
+}  // namespace
+
+bool addDemoAutoShareRoutes(HttpServer& server, const world::World& world, std::string& error) {
+    const std::uint32_t goods = firstGroupGoods(world);
+    const auto& days = world.tradingDays();
+    if (goods == 0 || days.size() < 26) {
+        error = "no goods for the automatic-share lists";
+        return false;
+    }
+    const auto from = world.dailyBar(goods, days[days.size() - 26]);
+    const auto to = world.dailyBar(goods, days[days.size() - 21]);
+    if (!from || !to) {
+        error = "the automatic-share goods has no bars";
+        return false;
+    }
+    const double rise = from->close ? 100.0 * (static_cast<double>(to->close) - from->close) / from->close : 0.0;
+    char line[160];
+    std::snprintf(line, sizeof line, "1,%d,%u,%.2f,%lld,%lld\n", kDemoCloudMacdId, goods, rise,
+                  static_cast<long long>(closeOfDay(from->time)), static_cast<long long>(closeOfDay(to->time)));
+    const auto serve = [&server](const char* path, std::string body) {
+        server.route("GET", path, [body](const HttpRequest&) {
+            HttpResponse r;
+            r.headers["Content-Type"] = "text/plain";
+            r.body = body;
+            return r;
+        });
+    };
+    serve(kAutoShareTipPath, line);
+    serve(kAutoShareTradePath, line);
+    return true;
+}
+
+}  // namespace testkit::demo

@@ -1,0 +1,71 @@
+#include "testkit/demo/demo_cloud.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "quantcore/store/formula_library.h"
+#include "quantcore/store/formula_tree.h"
+#include "text/text.h"
+
+namespace testkit::demo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMacdText =
+    "formula: MACD\nkind: 0\ngroup: 云指标\ndescription: 平滑异同平均线\n"
+    "param: SHORT 12 2 200 1\nparam: LONG 26 2 200 1\nparam: MID 9 2 200 1\n"
+    "source:\nDIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\nDEA:EMA(DIF,MID);\nMACD:(DIF-DEA)*2,COLORSTICK;\nend\n";
+constexpr const char* kKdjText =
+    "formula: KDJ\nkind: 0\ngroup: 云指标\ndescription: 随机指标\n"
+    "param: N 9 1 100 1\nparam: M1 3 2 40 1\nparam: M2 3 2 40 1\n"
+    "source:\nRSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;\nK:SMA(RSV,M1,1);\nD:SMA(K,M2,1);\nJ:3*K-2*D;\nend\n";
+
+// One indicator's formula file as the services publish it: the formula
+// compiled by the engine and exported as the formula dialogs export it.
+std::string formulaFile(const char* text, const std::string& name, std::string& error) {
+    std::vector<std::string> errors;
+    auto parsed = quantcore::parse_formula_library(text, name, errors);
+    CFormulaTree tree;
+    if (!errors.empty() || quantcore::build_formula_library(std::move(parsed), tree, name, errors) != 1) {
+        error = "the cloud indicator " + name + " does not compile";
+        return {};
+    }
+    const fs::path file = fs::temp_directory_path() / ("talvor-demo-cloud-" + std::to_string(::getpid()) + "-" + name + ".fal");
+    const bool exported = tree.Export(plat::text::fromUtf8(file.string())) == 1;
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (!exported || bytes.empty()) error = "the cloud indicator " + name + " could not be written";
+    return exported ? bytes : std::string();
+}
+
+}  // namespace
+
+bool publishDemoCloudIndicators(const std::string& baseUrl, const std::vector<std::string>& users,
+                                indexsvc::IndexService& index, cloudindex::CloudIndexService& cloud, std::string& error) {
+    const std::string macd = formulaFile(kMacdText, "MACD", error);
+    const std::string kdj = macd.empty() ? std::string() : formulaFile(kKdjText, "KDJ", error);
+    if (macd.empty() || kdj.empty()) return false;
+
+    cloud.setFile("demo-macd.fal", macd);
+    cloud.setFile("demo-kdj.fal", kdj);
+    cloud.setCatalogue({kDemoCloudBatchDate});
+    cloud.setBatch(kDemoCloudBatchDate,
+                   {{std::to_string(kDemoCloudMacdId), "MACD", "1", cloudindex::CloudIndexService::fileUrl(baseUrl, "demo-macd.fal")},
+                    {"5002", "KDJ", "1", cloudindex::CloudIndexService::fileUrl(baseUrl, "demo-kdj.fal")}});
+
+    index.setFile("demo-macd.fal", macd);
+    const indexsvc::IndexEntry entry{std::to_string(kDemoCloudMacdId), "MACD", baseUrl + indexsvc::IndexService::filePath("demo-macd.fal"), "1",
+                                     std::string(kDemoCloudBatchDate) + " 09:00:00"};
+    const std::string document = indexsvc::indexListDocument({{"1", {entry}}});
+    for (const std::string& user : users) index.setIndexDocument(user, document);
+    return true;
+}
+
+}  // namespace testkit::demo

@@ -1,0 +1,28 @@
+#pragma once
+// The demo's cloud indicators, published by its web services as the real
+// services publish theirs:
+// - the cloud indicator service's catalogue: one batch (after the date the
+//   seeded installation last updated to) with MACD and KDJ, whose files the
+//   terminal downloads as "MACD(云)" and "KDJ(云)" (the indicator group of
+//   the "今日行情" page names these two);
+// - each demo user's own indicator list on the indicator web service: MACD,
+//   which the terminal takes into its formula tree as "MACD(云)" (the page's
+//   cloud indicator link applies it).
+// Call once the HTTP host has started (the lists name files by its address).
+
+#include <string>
+#include <vector>
+
+#include "testkit/cloudindex/cloud_index_service.h"
+#include "testkit/indexsvc/index_service.h"
+
+namespace testkit::demo {
+
+inline constexpr const char* kDemoCloudBatchDate = "2026-12-01";
+// The id of MACD in the services' lists (the formula's id in the terminal).
+inline constexpr int kDemoCloudMacdId = 5001;
+
+bool publishDemoCloudIndicators(const std::string& baseUrl, const std::vector<std::string>& users,
+                                indexsvc::IndexService& index, cloudindex::CloudIndexService& cloud, std::string& error);
+
+}  // namespace testkit::demo
