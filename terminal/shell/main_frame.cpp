@@ -339,6 +339,7 @@ void CMainFrame::HideToTray() {
 }
 
 void CMainFrame::CloseNow() {
+    if (exists() && isVisible()) wasMaximized_ = isMaximized();
     if (tray_) tray_->RemoveIcon();
     plat::Application* app = plat::Application::instance();
     destroy();

@@ -144,6 +144,9 @@ public:
     void ShowFromTray();
     void HideToTray();
     bool ExitToHide() const { return exitToHide_; }
+    // Whether the frame is maximised, or was when it was last shown (hidden
+    // in the tray or closed): the next start opens it so again.
+    bool WasMaximized() const { return exists() && isVisible() ? isMaximized() : wasMaximized_; }
     // The add bar picked a commodity: the custom-stock script adds it.
     void OnSelfBlockInput(int goods);
     // The condition selection's result for a block.

@@ -431,6 +431,27 @@ TEST_F(FrameViewTest, InitialUpdateLoadsTheFirstPageInViewingMode) {
     EXPECT_EQ(QvNodePanel::GetAppMode(), APPMODE_VIEW);
 }
 
+// The frame's last state, which the next start opens it in: maximised or
+// not when it closed, also when it was hidden in the tray first.
+TEST_F(FrameViewTest, TheFrameTellsWhetherItWasMaximizedWhenItClosed) {
+    for (const bool maximized : {true, false}) {
+        for (const bool hiddenFirst : {false, true}) {
+            SCOPED_TRACE(std::string(maximized ? "maximised" : "normal") + (hiddenFirst ? ", hidden first" : ""));
+            CMainFrame::Hooks hooks;
+            hooks.trayAvailable = [] { return true; };
+            hooks.exitQuestion = [](int, int) { return std::optional(CMainFrame::ExitAnswer{true, false}); };
+            open(std::move(hooks));
+            frame_->show(maximized ? plat::ShowCommand::Maximize : plat::ShowCommand::Show);
+            ASSERT_TRUE(testkit::pumpUntil([&] { return frame_->isMaximized() == maximized; }));
+            if (hiddenFirst) frame_->HideToTray();
+            frame_->dispatch(plat::WM_CLOSE);
+            ASSERT_FALSE(frame_->exists());
+            EXPECT_EQ(frame_->WasMaximized(), maximized);
+            frame_.reset();
+        }
+    }
+}
+
 TEST_F(FrameViewTest, CloseAsksAndFollowsTheAnswer) {
     struct Row {
         const char* stored;  // talvor.ini before the close

@@ -303,6 +303,12 @@ TEST_F(ProgramTest, AStopSignalClosesAsTheExitCommandDoes) {
             << "the IM client ended, signal " << signal;
         EXPECT_FALSE(fs::exists(socket)) << "signal " << signal;
         EXPECT_FALSE(plat::sys::isInstanceRunning("Talvor2011-6-7"));
+        // Opened maximised (the first start, then as it was left), it notes
+        // so for the next start.
+        EXPECT_EQ(plat::sys::getPrivateProfileInt(shell::CTalvorApp::kWorkSpaceSection, L"Maximized", 0,
+                                                  shell::CTalvorApp::SettingsStore()),
+                  1)
+            << "signal " << signal;
     }
 }
 
